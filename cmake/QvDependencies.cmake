@@ -1,0 +1,43 @@
+# The outside libraries, each as one imported target named qv::<name>.
+# scripts/install-deps installs their Debian packages.
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+find_package(Boost 1.74 REQUIRED COMPONENTS regex filesystem date_time thread system)
+add_library(qv::boost INTERFACE IMPORTED)
+target_link_libraries(qv::boost INTERFACE
+  Boost::headers Boost::regex Boost::filesystem Boost::date_time Boost::thread Boost::system)
+target_compile_definitions(qv::boost INTERFACE BOOST_BIND_GLOBAL_PLACEHOLDERS)
+
+pkg_check_modules(QV_CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
+add_library(qv::cryptopp ALIAS PkgConfig::QV_CRYPTOPP)
+
+pkg_check_modules(QV_LOG4CPLUS REQUIRED IMPORTED_TARGET log4cplus)
+add_library(qv::log4cplus ALIAS PkgConfig::QV_LOG4CPLUS)
+
+find_package(CURL REQUIRED)
+add_library(qv::curl ALIAS CURL::libcurl)
+
+find_package(nlohmann_json 3 REQUIRED)
+add_library(qv::json ALIAS nlohmann_json::nlohmann_json)
+
+# IANA time-zone rules (header-only with the system tz database).
+find_path(QV_DATE_INCLUDE date/tz.h REQUIRED)
+add_library(qv::date INTERFACE IMPORTED)
+target_include_directories(qv::date INTERFACE ${QV_DATE_INCLUDE})
+target_compile_definitions(qv::date INTERFACE USE_OS_TZDB=1 HAS_REMOTE_API=0)
+
+find_package(wxWidgets 3.2 COMPONENTS webview aui propgrid stc xrc html adv net xml core base)
+if(wxWidgets_FOUND)
+  add_library(qv::wx INTERFACE IMPORTED)
+  target_include_directories(qv::wx INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(qv::wx INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(qv::wx INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(qv::wx INTERFACE ${wxWidgets_LIBRARIES})
+endif()
+
+find_package(GTest REQUIRED)
+if(QV_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,44 @@
+# Build options, compiler launcher, warnings and sanitizers shared by every target.
+
+option(QV_WERROR "Treat compiler warnings as errors" OFF)
+set(QV_SANITIZE "" CACHE STRING
+    "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
+option(QV_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+option(QV_BENCH "Build the benchmarks" ON)
+
+find_program(QV_CCACHE ccache)
+if(QV_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE})
+endif()
+
+# Every target links this interface target: include roots, warnings, sanitizers.
+add_library(qv_build_options INTERFACE)
+target_include_directories(qv_build_options INTERFACE
+  ${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/backend)
+target_compile_options(qv_build_options INTERFACE -Wall -Wextra)
+if(QV_WERROR)
+  target_compile_options(qv_build_options INTERFACE -Werror)
+endif()
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # Checked standard containers catch out-of-range indexing in tests.
+  target_compile_definitions(qv_build_options INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+
+if(QV_SANITIZE)
+  set(_qv_san -fsanitize=${QV_SANITIZE} -fno-omit-frame-pointer)
+  if(QV_SANITIZE MATCHES "undefined")
+    list(APPEND _qv_san -fno-sanitize-recover=undefined)
+  endif()
+  target_compile_options(qv_build_options INTERFACE ${_qv_san})
+  target_link_options(qv_build_options INTERFACE ${_qv_san})
+endif()
+
+if(QV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QV_FUZZ needs clang (CXX=clang++)")
+  endif()
+  # Libraries get coverage instrumentation; only fuzz targets link the fuzzer main.
+  target_compile_options(qv_build_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,79 @@
+# qv_folder: the build of one source folder.
+#
+#   qv_folder(<library> [DEPS <targets>...] [TEST_DEPS <targets>...]
+#             [PCH <headers>...] [GUI_TESTS])
+#
+# Every *.cpp of the folder goes into the static library <library>, except
+#   *_test.cpp and *_fixture.cpp  -> the folder's one test executable <library>_test
+#   *_fuzz.cpp                    -> one libFuzzer target each (only with QV_FUZZ)
+#   main.cpp                      -> left to the folder's own add_executable
+# A folder without library sources still gets an INTERFACE target, so that
+# dependants can name it. Tests run from the checkout root, so that
+# etc/qv_protocol.logconfig is found as every main expects; tests must write
+# only into temporary folders. GUI_TESTS labels the tests "gui" (they need a
+# display; scripts/test gives them a virtual one).
+function(qv_folder lib)
+  cmake_parse_arguments(ARG "GUI_TESTS" "" "DEPS;TEST_DEPS;PCH" ${ARGN})
+
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_src)
+  set(_tests)
+  set(_fuzz)
+  foreach(_f IN LISTS _all)
+    get_filename_component(_n ${_f} NAME)
+    if(_n MATCHES "_(test|fixture)\\.cpp$")
+      list(APPEND _tests ${_f})
+    elseif(_n MATCHES "_fuzz\\.cpp$")
+      list(APPEND _fuzz ${_f})
+    elseif(NOT _n STREQUAL "main.cpp")
+      list(APPEND _src ${_f})
+    endif()
+  endforeach()
+
+  if(_src)
+    add_library(${lib} STATIC ${_src})
+    target_link_libraries(${lib} PUBLIC qv_build_options ${ARG_DEPS})
+    if(ARG_PCH)
+      target_precompile_headers(${lib} PRIVATE ${ARG_PCH})
+    endif()
+  else()
+    add_library(${lib} INTERFACE)
+    target_link_libraries(${lib} INTERFACE qv_build_options ${ARG_DEPS})
+  endif()
+
+  if(_tests)
+    add_executable(${lib}_test ${_tests})
+    target_link_libraries(${lib}_test PRIVATE ${lib} ${ARG_TEST_DEPS} qv_test_main)
+    if(ARG_PCH)
+      target_precompile_headers(${lib}_test PRIVATE ${ARG_PCH})
+    endif()
+    set(_labels unit)
+    if(ARG_GUI_TESTS)
+      set(_labels gui)
+    endif()
+    gtest_discover_tests(${lib}_test
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${_labels}" TIMEOUT 300)
+  endif()
+
+  if(QV_FUZZ)
+    foreach(_f IN LISTS _fuzz)
+      get_filename_component(_n ${_f} NAME_WE)
+      add_executable(${_n} ${_f})
+      target_link_libraries(${_n} PRIVATE ${lib})
+      target_link_options(${_n} PRIVATE -fsanitize=fuzzer)
+      set_property(GLOBAL APPEND PROPERTY QV_FUZZ_TARGETS ${_n})
+    endforeach()
+  endif()
+endfunction()
+
+# qv_bench(<name> <targets>...): a Google Benchmark program bench/<name>.cpp.
+function(qv_bench name)
+  if(NOT QV_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark qv_build_options)
+  set_property(GLOBAL APPEND PROPERTY QV_BENCH_TARGETS ${name})
+endfunction()
