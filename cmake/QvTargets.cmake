@@ -1,7 +1,7 @@
 # qv_folder: the build of one source folder.
 #
 #   qv_folder(<library> [DEPS <targets>...] [TEST_DEPS <targets>...]
-#             [PCH <headers>...] [GUI_TESTS])
+#             [PCH <headers>...] [GUI_TESTS] [TEST_MAIN <target>])
 #
 # Every *.cpp of the folder goes into the static library <library>, except
 #   *_test.cpp and *_fixture.cpp  -> the folder's one test executable <library>_test
@@ -11,9 +11,14 @@
 # dependants can name it. Tests run from the checkout root, so that
 # etc/qv_protocol.logconfig is found as every main expects; tests must write
 # only into temporary folders. GUI_TESTS labels the tests "gui" (they need a
-# display; scripts/test gives them a virtual one).
+# display; scripts/test gives them a virtual one). TEST_MAIN replaces the
+# test main (which sets up the protocol library's logging) for folders that
+# must not link the protocol library.
 function(qv_folder lib)
-  cmake_parse_arguments(ARG "GUI_TESTS" "" "DEPS;TEST_DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "GUI_TESTS" "TEST_MAIN" "DEPS;TEST_DEPS;PCH" ${ARGN})
+  if(NOT ARG_TEST_MAIN)
+    set(ARG_TEST_MAIN qv_test_main)
+  endif()
 
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_src)
@@ -43,7 +48,7 @@ function(qv_folder lib)
 
   if(_tests)
     add_executable(${lib}_test ${_tests})
-    target_link_libraries(${lib}_test PRIVATE ${lib} ${ARG_TEST_DEPS} qv_test_main)
+    target_link_libraries(${lib}_test PRIVATE ${lib} ${ARG_TEST_DEPS} ${ARG_TEST_MAIN})
     if(ARG_PCH)
       target_precompile_headers(${lib}_test PRIVATE ${ARG_PCH})
     endif()
