@@ -1,0 +1,131 @@
+#include "lib_qv_protocol/query/expr.h"
+
+#include <gtest/gtest.h>
+
+#include "lib_qv_protocol/query/query_test_support.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+struct EqualityCase {
+  std::string name;
+  ExprPtr a;
+  ExprPtr b;
+  bool equal;
+};
+
+TEST(Expr, StructuralEqualityComparesClassesAndOperandsByPosition) {
+  const ExprPtr nan = make_double_expr(std::nan(""));
+  const std::vector<EqualityCase> cases = {
+      {"equal trees built apart", F(30) == L(5), F(30) == L(5), true},
+      {"swapped operands", F(30) == L(5), L(5) == F(30), false},
+      {"other operator", F(30) == L(5), F(30) != L(5), false},
+      {"less is not greater", F(30) < L(5), F(30) > L(5), false},
+      {"conjunction order", (F(1) == L(1)) && (F(2) == L(2)), (F(2) == L(2)) && (F(1) == L(1)),
+       false},
+      {"deep equal", like(F(30), make_string_expr("A%")) || !(F(41) >= make_double_expr(1.5)),
+       like(F(30), make_string_expr("A%")) || !(F(41) >= make_double_expr(1.5)), true},
+      {"integer 5 is no double 5", L(5), make_double_expr(5.0), false},
+      {"field 5 is no integer 5", F(5), L(5), false},
+      {"nan equals nothing", nan, nan, false},
+      {"zero and negative zero", make_double_expr(0.0), make_double_expr(-0.0), true},
+      {"text with a zero byte", make_string_expr("abc"), make_string_expr(std::string("abc\0", 4)),
+       false},
+      {"int and long builders", make_int_expr(-7), make_long_expr(-7), true},
+      {"unsigned is zero-extended", make_int_expr(4294967295u), L(4294967295LL), true},
+      {"signed is sign-extended", make_int_expr(-1), L(-1), true},
+      {"float widened", make_double_expr(0.5f), make_double_expr(0.5), true},
+      {"code and string builders", make_code_expr("STI.SI"), make_string_expr("STI.SI"), true},
+      {"negations of equal operands", !(F(1) == L(1)), !(F(1) == L(1)), true},
+      {"assignments", assign(F(244), L(1)), assign(F(244), L(1)), true},
+      {"assignment is no equality", assign(F(244), L(1)), F(244) == L(1), false},
+      {"operator with an empty operand", std::make_shared<Eq>(F(1), nullptr),
+       std::make_shared<Eq>(F(1), nullptr), true},
+      {"empty and present operand", std::make_shared<Eq>(F(1), nullptr), F(1) == L(1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.a->equals(*c.b), c.equal);
+    EXPECT_EQ(c.b->equals(*c.a), c.equal);
+  }
+}
+
+TEST(Expr, NegationHasOnlyALeftOperand) {
+  const ExprPtr condition = F(30) == L(1);
+  const ExprPtr negation = !condition;
+  const auto* node = dynamic_cast<const Not*>(negation.get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->left().get(), condition.get());
+  EXPECT_EQ(node->right().get(), nullptr);
+}
+
+TEST(Expr, ListsAreEqualElementByElement) {
+  EXPECT_TRUE(exprs_equal({}, {}));
+  EXPECT_TRUE(exprs_equal({F(1), L(2)}, {F(1), L(2)}));
+  EXPECT_FALSE(exprs_equal({F(1), L(2)}, {L(2), F(1)}));
+  // Lengths differ: no element is looked at, empty handles included.
+  EXPECT_FALSE(exprs_equal({nullptr}, {nullptr, nullptr}));
+}
+
+// Counts the leaves it meets; handles only field and integer leaves.
+class LeafCounter : public BaseVisitor,
+                    public Visitor<LeafExpr<FieldID>>,
+                    public Visitor<LeafExpr<long long>> {
+ public:
+  void visit(LeafExpr<FieldID>&) override { ++fields; }
+  void visit(LeafExpr<long long>&) override { ++integers; }
+  int fields = 0;
+  int integers = 0;
+};
+
+// Walks equalities and negations, recording the order of what it meets.
+class Tracer : public LeafCounter, public Visitor<Eq>, public Visitor<Not> {
+ public:
+  using LeafCounter::visit;
+  void visit(Eq& node) override {
+    trace += "EQ(";
+    node.left()->accept(*this);
+    node.right()->accept(*this);
+    trace += ")";
+  }
+  void visit(Not& node) override {
+    trace += "NOT(";
+    node.left()->accept(*this);
+    trace += ")";
+  }
+  std::string trace;
+};
+
+TEST(Expr, VisitorReachesTheConcreteClassOrThrowsBeforeDescending) {
+  LeafCounter counter;
+  F(30)->accept(counter);
+  L(1)->accept(counter);
+  EXPECT_EQ(counter.fields, 1);
+  EXPECT_EQ(counter.integers, 1);
+
+  try {
+    (F(30) == L(1))->accept(counter);
+    ADD_FAILURE() << "the equality was accepted";
+  } catch (const ErrorCatchAll<void, Eq>::UnknownVisitor& e) {
+    EXPECT_STREQ(e.what(), "Visitor is not recognized...");
+  }
+  EXPECT_EQ(counter.fields, 1);  // no leaf was visited
+
+  using UnknownForText = ErrorCatchAll<void, LeafExpr<std::string>>::UnknownVisitor;
+  EXPECT_THROW(make_string_expr("x")->accept(counter), UnknownForText);
+
+  Tracer tracer;
+  (!(F(30) == L(1)))->accept(tracer);
+  EXPECT_EQ(tracer.trace, "NOT(EQ())");
+  EXPECT_EQ(tracer.fields, 1);
+  EXPECT_EQ(tracer.integers, 1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,122 @@
+#include "lib_qv_protocol/wire/field_codec.h"
+
+#include <cstdint>
+
+namespace qv {
+namespace {
+
+constexpr unsigned char escape_flag = 0xC0;
+constexpr unsigned char highest_escaped = 12;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads 1 or 2 digits at `pos` into `out` (zero-padded to two characters).
+bool take_short_number(std::string_view text, std::size_t& pos, std::string& out) {
+  std::size_t start = pos;
+  while (pos < text.size() && pos - start < 2 && is_digit(text[pos])) ++pos;
+  if (pos == start) return false;
+  if (pos - start == 1) out += '0';
+  out.append(text.substr(start, pos - start));
+  return true;
+}
+
+bool take_char(std::string_view text, std::size_t& pos, char c) {
+  if (pos < text.size() && text[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void append_number_text(std::string& out, long long value) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  // At most 10 base-100 digits in 64 bits; collect least significant first.
+  unsigned char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<unsigned char>(magnitude % 100 + digit_offset);
+    magnitude /= 100;
+  } while (magnitude != 0);
+  if (value < 0) out += static_cast<char>(number_sign_byte);
+  while (count > 0) out += static_cast<char>(digits[--count]);
+}
+
+std::string encode_number_text(long long value) {
+  std::string text;
+  append_number_text(text, value);
+  return text;
+}
+
+long long decode_number_text(std::string_view text) {
+  bool negative = !text.empty() && static_cast<unsigned char>(text[0]) == number_sign_byte;
+  if (negative) text.remove_prefix(1);
+  std::uint64_t accumulator = 0;
+  for (char c : text) {
+    accumulator =
+        accumulator * 100 + static_cast<std::uint8_t>(static_cast<unsigned char>(c) - digit_offset);
+  }
+  if (negative) accumulator = 0 - accumulator;
+  return static_cast<long long>(accumulator);
+}
+
+void append_masked_text(std::string& out, std::string_view text) {
+  for (char c : text) {
+    auto masked = static_cast<unsigned char>(static_cast<unsigned char>(c) ^ text_mask);
+    if (masked <= highest_escaped) {
+      out += static_cast<char>(number_sign_byte);
+      out += static_cast<char>(masked | escape_flag);
+    } else {
+      out += static_cast<char>(masked);
+    }
+  }
+}
+
+std::string mask_text(std::string_view text) {
+  std::string wire;
+  wire.reserve(text.size());
+  append_masked_text(wire, text);
+  return wire;
+}
+
+std::string unmask_text(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == number_sign_byte && i + 1 < text.size()) {
+      byte = static_cast<unsigned char>(text[++i]) & 0x0F;
+    }
+    plain += static_cast<char>(byte ^ text_mask);
+  }
+  return plain;
+}
+
+std::string normalize_time_stamp(std::string_view text) {
+  if (text.size() == 14) {
+    bool all_digits = true;
+    for (char c : text) all_digits = all_digits && is_digit(c);
+    if (all_digits) return std::string(text);
+  }
+  // "YYYY-M-D h:m:s", each part after the year one or two digits.
+  std::string stamp;
+  stamp.reserve(14);
+  std::size_t pos = 0;
+  bool year = text.size() >= 4 && is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2]) &&
+              is_digit(text[3]);
+  if (year) {
+    stamp.append(text.substr(0, 4));
+    pos = 4;
+    bool ok = take_char(text, pos, '-') && take_short_number(text, pos, stamp) &&
+              take_char(text, pos, '-') && take_short_number(text, pos, stamp) &&
+              take_char(text, pos, ' ') && take_short_number(text, pos, stamp) &&
+              take_char(text, pos, ':') && take_short_number(text, pos, stamp) &&
+              take_char(text, pos, ':') && take_short_number(text, pos, stamp);
+    if (ok && pos == text.size()) return stamp;
+  }
+  return std::string(14, '0');
+}
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+// The wire texts of field values: base-100 numbers, masked and escaped texts,
+// 14-digit time stamps. Every byte these produce is a value byte of the frame
+// (never 0x01..0x06), so frames can be cut at their markers.
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The one-byte mask every text byte is XORed with, the same both ways. The
+// peer uses the same constant.
+inline constexpr unsigned char text_mask = 0x10;
+
+// The sign byte of a negative number; also starts an escape in a text.
+inline constexpr unsigned char number_sign_byte = 0x0B;
+// A base-100 digit d travels as the byte d + digit_offset (0x0C..0x6F).
+inline constexpr unsigned char digit_offset = 0x0C;
+
+// Base-100 digits of |value|, most significant first, with 0x0B in front of
+// a negative number. Zero is the single byte 0x0C.
+void append_number_text(std::string& out, long long value);
+std::string encode_number_text(long long value);
+
+// The number back; empty text or a lone sign byte read as 0. Digit count is
+// not checked: excess digits wrap in 64-bit arithmetic.
+long long decode_number_text(std::string_view text);
+
+// Each byte XORed with text_mask; a masked byte of 12 or less travels as the
+// two bytes 0x0B, (masked | 0xC0).
+void append_masked_text(std::string& out, std::string_view text);
+std::string mask_text(std::string_view text);
+// The plain text back. A trailing lone 0x0B is unmasked as it is.
+std::string unmask_text(std::string_view text);
+
+// A time text as 14 digits (YYYYMMDDhhmmss): 14 digits unchanged,
+// "Y-M-D h:m:s" (one- or two-digit parts after a four-digit year) padded,
+// anything else "00000000000000".
+std::string normalize_time_stamp(std::string_view text);
+
+}  // namespace qv

@@ -1,0 +1,136 @@
+#pragma once
+// Typed message fields: a field id and a value, and the class that turns the
+// value into wire text and back.
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "lib_qv_protocol/wire/field_value.h"
+
+namespace qv {
+
+class MsgField;
+
+// Fields are shared by intrusive reference counting: records of several
+// messages may hold the same field object, and the last reference deletes it.
+void intrusive_ptr_add_ref(const MsgField* field) noexcept;
+void intrusive_ptr_release(const MsgField* field) noexcept;
+
+using MsgFieldPtr = boost::intrusive_ptr<MsgField>;
+
+class MsgField {
+ public:
+  class InvalidValue : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  // A new field holds the integer 0. Only the low byte of the id travels.
+  explicit MsgField(int id) noexcept : id_(id) {}
+  MsgField& operator=(const MsgField&) = delete;
+  virtual ~MsgField() = default;
+
+  int id() const noexcept { return id_; }
+
+  // True while more than one reference holds the field (another record or
+  // message shares it).
+  bool is_shared() const noexcept { return refs_.load(std::memory_order_acquire) > 1; }
+
+  // Throws InvalidValue "Output is not available." when is_valid() is false.
+  const FieldValue& value() const;
+  // Throws InvalidValue "Wrong input value or type" when accepts() is false;
+  // otherwise replaces the value, alternative and all.
+  void set_value(FieldValue value);
+
+  // The wire text of the value: only value bytes (never 0x01..0x06).
+  std::string to_text() const;
+  // Appends the wire text to `out` (what the writer uses).
+  virtual void append_text(std::string& out) const = 0;
+  // Sets the value from wire text.
+  virtual void from_text(std::string_view text) = 0;
+  // A new field of the same class, id, value and precision.
+  virtual MsgFieldPtr clone() const = 0;
+
+ protected:
+  // A copy has the same id and value and a reference count of its own.
+  MsgField(const MsgField& other) : value_(other.value_), id_(other.id_) {}
+
+  // Hooks for derived classes; the shipped classes accept every value.
+  virtual bool accepts(const FieldValue&) const { return true; }
+  virtual bool is_valid() const { return true; }
+
+  FieldValue value_{0LL};
+
+ private:
+  friend void intrusive_ptr_add_ref(const MsgField*) noexcept;
+  friend void intrusive_ptr_release(const MsgField*) noexcept;
+
+  int id_;
+  mutable std::atomic<int> refs_{0};
+};
+
+// A number carried as base-100 digit bytes of round(value x 10^precision).
+// Precision 0 keeps integers; 1..6 give doubles.
+class NumericMsgField final : public MsgField {
+ public:
+  // Throws std::runtime_error "precision is out of range" unless 0 <= precision <= 6.
+  NumericMsgField(int id, int precision);
+
+  int precision() const noexcept { return precision_; }
+
+  void append_text(std::string& out) const override;
+  void from_text(std::string_view text) override;
+  MsgFieldPtr clone() const override;
+
+ private:
+  NumericMsgField(const NumericMsgField&) = default;
+
+  int precision_;
+};
+
+// A text carried masked and escaped.
+class TextMsgField final : public MsgField {
+ public:
+  explicit TextMsgField(int id) noexcept : MsgField(id) {}
+
+  void append_text(std::string& out) const override;
+  void from_text(std::string_view text) override;
+  MsgFieldPtr clone() const override;
+
+ private:
+  TextMsgField(const TextMsgField&) = default;
+};
+
+// A time stamp: sent as the number of its 14 digits, read back as its
+// decimal text.
+class TimeStampMsgField final : public MsgField {
+ public:
+  explicit TimeStampMsgField(int id) noexcept : MsgField(id) {}
+
+  void append_text(std::string& out) const override;
+  void from_text(std::string_view text) override;
+  MsgFieldPtr clone() const override;
+
+ private:
+  TimeStampMsgField(const TimeStampMsgField&) = default;
+};
+
+// A field of an id the factory does not know: writes nothing and drops what
+// it reads, so its value stays the integer 0.
+class UnknownMsgField final : public MsgField {
+ public:
+  explicit UnknownMsgField(int id) noexcept : MsgField(id) {}
+
+  void append_text(std::string& out) const override;
+  void from_text(std::string_view text) override;
+  MsgFieldPtr clone() const override;
+
+ private:
+  UnknownMsgField(const UnknownMsgField&) = default;
+};
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+#include "lib_qv_protocol/wire/msg_type_table.h"
+
+#include "lib_qv_protocol/wire/sorted_id_table.h"
+
+namespace qv {
+namespace {
+
+// Control messages are made with a placeholder code; the parsed header
+// replaces it.
+constexpr int unset_control_code = 2048;
+
+template <class Msg>
+QVMsgPtr make() {
+  return std::make_shared<Msg>();
+}
+
+QVMsgPtr make_data() { return std::make_shared<QVDataMsg>(true, true); }
+
+QVMsgPtr make_control() { return std::make_shared<QVControlMsg>(unset_control_code); }
+
+std::vector<MsgTypeEntry> make_msg_factory() {
+  std::vector<MsgTypeEntry> table;
+  auto insert = [&table](int type, MsgCreator create) {
+    wire_detail::insert_id(table, type, create, wire_detail::OnDuplicate::keep_first);
+  };
+  insert(MT_DATA_FIRST, make_data);
+  insert(MT_DATA_LAST, make_data);
+  insert(MT_DATA_MORE, make_data);
+  insert(MT_DATA_ONLY, make_data);
+  insert(MT_ACK_NO, make<QVAckNoMsg>);
+  insert(MT_ACK_YES, make<QVAckYesMsg>);
+  insert(MT_SUBSCRIBE, make<QVSubscribeMsg>);
+  insert(MT_UNSUBSCRIBE, make<QVUnsubscribeMsg>);
+  insert(MT_SELECT, make<QVSelectMsg>);
+  insert(MT_UPDATE, make<QVUpdateMsg>);
+  insert(MT_CONTROL, make_control);
+  return table;
+}
+
+}  // namespace
+
+const std::vector<MsgTypeEntry>& msg_type_table() {
+  static const std::vector<MsgTypeEntry> table = make_msg_factory();
+  return table;
+}
+
+QVMsgPtr make_msg_for_type(int type) {
+  const auto& table = msg_type_table();
+  auto it = wire_detail::find_id(table, type);
+  if (it == table.end()) {
+    return std::make_shared<QVUnknownMsg>(static_cast<MessageType>(type));
+  }
+  QVMsgPtr msg = it->second();
+  msg->set_type(static_cast<MessageType>(type));
+  return msg;
+}
+
+}  // namespace qv
