@@ -1,0 +1,147 @@
+#include "qv_orbisk/formula/builtin_function_table.h"
+
+#include <stdexcept>
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include "qv_orbisk/formula/data_provider.h"
+#include "qv_orbisk/formula/formula_data.h"
+
+namespace {
+
+bool accepts(int code, const FormulaValue& argument) {
+  switch (argument.index()) {
+    case kIntKind:
+    case kDoubleKind:
+      return code == kIntKind || code == kDoubleKind;
+    case kTextKind:
+      return code == kTextKind;
+    default:
+      return code == kIntKind || code == kDoubleKind || code == kSeriesKind;
+  }
+}
+
+// A built-in data name: the series of one field of the provider.
+struct DataName {
+  const char* name;
+  int field;
+  int drawKind;
+  const char* lowerBound;  // axis lower bound text, or nullptr
+  const char* format;
+  const char* seriesName;  // or nullptr
+};
+
+constexpr DataName kDataNames[] = {
+    {"V", DataProvider::kVolume, kDrawVolStick, "0", "%.1f", "Volume"},
+    {"VOL", DataProvider::kVolume, kDrawVolStick, "0", "%.1f", "Volume"},
+    {"VOLUME", DataProvider::kVolume, kDrawVolStick, "0", "%.1f", "Volume"},
+    {"C", DataProvider::kClose, kDrawLine, nullptr, "%.3f", nullptr},
+    {"CLOSE", DataProvider::kClose, kDrawLine, nullptr, "%.3f", nullptr},
+    {"O", DataProvider::kOpen, kDrawLine, nullptr, "%.3f", nullptr},
+    {"OPEN", DataProvider::kOpen, kDrawLine, nullptr, "%.3f", nullptr},
+    {"H", DataProvider::kHigh, kDrawLine, nullptr, "%.3f", nullptr},
+    {"HIGH", DataProvider::kHigh, kDrawLine, nullptr, "%.3f", nullptr},
+    {"L", DataProvider::kLow, kDrawLine, nullptr, "%.3f", nullptr},
+    {"LOW", DataProvider::kLow, kDrawLine, nullptr, "%.3f", nullptr},
+    {"OPENINTEREST", DataProvider::kOpenInterest, kDrawLine, nullptr, "%.0f", nullptr},
+    {"SHORTSELLVOLUME", DataProvider::kShortSellVolume, kDrawVolStick, "0", "%.1f",
+     "ShortSellVolume"},
+    {"SHORTSELLVOL", DataProvider::kShortSellVolume, kDrawVolStick, "0", "%.1f", "ShortSellVolume"},
+};
+
+const DataName* find_data_name(const std::string& upperName) {
+  for (const DataName& entry : kDataNames) {
+    if (upperName == entry.name) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void BuiltinFunctionTable::Register(std::string name, BuiltinFunction function,
+                                    std::vector<int> parameterTypes) {
+  boost::algorithm::to_upper(name);
+  auto& byCount = entries_[name];
+  const std::size_t k = parameterTypes.size();
+  if (byCount.size() <= k) {
+    byCount.resize(k + 1);
+  }
+  byCount[k].push_back(BuiltinOverload{std::move(function), std::move(parameterTypes)});
+}
+
+const BuiltinFunction* BuiltinFunctionTable::Find(const std::string& upperName,
+                                                  const std::deque<FormulaValue>& arguments) const {
+  const auto it = entries_.find(upperName);
+  const std::size_t k = arguments.size();
+  if (it == entries_.end() || k >= it->second.size()) {
+    return nullptr;
+  }
+  const std::vector<BuiltinOverload>& overloads = it->second[k];
+  if (overloads.size() == 1) {
+    return &overloads.front().function;
+  }
+  for (const BuiltinOverload& overload : overloads) {
+    bool fits = true;
+    for (std::size_t i = 0; i < k && fits; ++i) {
+      fits = accepts(overload.parameterTypes[i], arguments[i]);
+    }
+    if (fits) {
+      return &overload.function;
+    }
+  }
+  return nullptr;
+}
+
+std::size_t BuiltinFunctionTable::OverloadCount() const {
+  std::size_t count = 0;
+  for (const auto& [name, byCount] : entries_) {
+    for (const auto& overloads : byCount) {
+      count += overloads.size();
+    }
+  }
+  return count;
+}
+
+std::vector<std::vector<int>> BuiltinFunctionTable::Signatures(const std::string& upperName) const {
+  std::vector<std::vector<int>> signatures;
+  if (const auto it = entries_.find(upperName); it != entries_.end()) {
+    for (const auto& overloads : it->second) {
+      for (const BuiltinOverload& overload : overloads) {
+        signatures.push_back(overload.parameterTypes);
+      }
+    }
+  }
+  return signatures;
+}
+
+const BuiltinFunctionTable& builtin_function_table() {
+  static const BuiltinFunctionTable table = register_builtin_functions();
+  return table;
+}
+
+void resolve_function(FormulaValue& result, std::shared_ptr<DataProvider> provider,
+                      const std::string& name, std::deque<FormulaValue>& arguments) {
+  const std::string upperName = boost::algorithm::to_upper_copy(name);
+  if (const DataName* data = find_data_name(upperName)) {
+    auto series = std::make_shared<FormulaData>(provider ? provider->GetSeries(data->field)
+                                                         : std::vector<double>());
+    series->drawKind = data->drawKind;
+    series->visualAttribute.textAttributes[VisualAttribute::kValueFormat] = data->format;
+    if (data->lowerBound != nullptr) {
+      series->visualAttribute.textAttributes[VisualAttribute::kAxisLower] = data->lowerBound;
+    }
+    if (data->seriesName != nullptr) {
+      series->name = data->seriesName;
+    }
+    result = std::move(series);
+    return;
+  }
+  const BuiltinFunction* function = builtin_function_table().Find(upperName, arguments);
+  if (function == nullptr) {
+    throw std::runtime_error("cannot find function named: " + name + " parameter " +
+                             std::to_string(arguments.size()));
+  }
+  result = (*function)(provider, arguments);
+}

@@ -1,0 +1,247 @@
+#include "qv_orbisk/formula/fml_instructions.h"
+
+#include <iomanip>
+#include <ostream>
+#include <stdexcept>
+
+#include "qv_orbisk/formula/builtin_function_table.h"
+#include "qv_orbisk/formula/data_provider.h"
+#include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/operators.h"
+
+namespace {
+
+constexpr const char* kOpcodeNames[] = {
+    "op_push",   "op_push_ref",    "op_call_func", "op_pop",         "op_inc",      "op_dec",
+    "op_neg",    "op_log_not",     "op_mul",       "op_div",         "op_mod",      "op_add",
+    "op_sub",    "op_cmp_less_eq", "op_cmp_less",  "op_cmp_grtr_eq", "op_cmp_grtr", "op_eq",
+    "op_neq",    "op_bit_and",     "op_bit_or",    "op_bit_xor",     "op_log_and",  "op_log_or",
+    "op_assign", "op_output",      "op_invalid"};
+
+using UnaryOperator = FormulaValue (*)(const FormulaValue&);
+using BinaryOperator = FormulaValue (*)(const FormulaValue&, const FormulaValue&);
+
+UnaryOperator unary_operator(int opcode) {
+  switch (opcode) {
+    case op_inc:
+      return eval_inc;
+    case op_dec:
+      return eval_dec;
+    case op_neg:
+      return eval_neg;
+    case op_log_not:
+      return eval_log_not;
+    default:
+      return nullptr;
+  }
+}
+
+BinaryOperator binary_operator(int opcode) {
+  static constexpr BinaryOperator kTable[] = {eval_mul,    eval_div,     eval_mod,     eval_add,
+                                              eval_sub,    eval_less_eq, eval_less,    eval_grtr_eq,
+                                              eval_grtr,   eval_eq,      eval_neq,     eval_bit_and,
+                                              eval_bit_or, eval_bit_xor, eval_log_and, eval_log_or};
+  if (opcode < op_mul || opcode > op_log_or) {
+    return nullptr;
+  }
+  return kTable[opcode - op_mul];
+}
+
+// The state of one run.
+class Machine {
+ public:
+  Machine(std::shared_ptr<DataProvider> provider, const FormulaParameterValues& parameters,
+          FormulaOutputs& outputs, const FunctionResolver& resolver)
+      : provider_(std::move(provider)),
+        variables_(parameters),
+        outputs_(outputs),
+        resolver_(resolver) {}
+
+  void Prepare() {
+    barCount_ = static_cast<int>(provider_->GetSeries(DataProvider::kBarTime).size());
+    const std::size_t fundamentalCount =
+        provider_->GetFundamentalSeries(DataProvider::kFundamentalTime).size();
+    if (barCount_ > 0 && fundamentalCount > 0 &&
+        fundamentalCount < static_cast<std::size_t>(barCount_)) {
+      provider_->ExtendFundamentalData();
+    }
+  }
+
+  void Execute(const FmlInstruction& instruction) {
+    const int opcode = instruction.opcode;
+    switch (opcode) {
+      case op_push:
+        stack_.push_back(instruction.operand);
+        return;
+      case op_push_ref:
+        PushReference(to_text(instruction.operand));
+        return;
+      case op_call_func:
+        Call(to_int(instruction.operand));
+        return;
+      case op_pop:
+        Pop();
+        return;
+      case op_assign:
+        Assign(to_text(instruction.operand));
+        return;
+      case op_output:
+        Output(to_text(instruction.operand));
+        return;
+      default:
+        break;
+    }
+    if (const UnaryOperator op = unary_operator(opcode)) {
+      const FormulaValue x = Pop();
+      stack_.push_back(op(x));
+    } else if (const BinaryOperator op2 = binary_operator(opcode)) {
+      const FormulaValue right = Pop();
+      const FormulaValue left = Pop();
+      stack_.push_back(op2(left, right));
+    } else {
+      throw std::runtime_error("Invalid operator when run script");
+    }
+  }
+
+  void Finish() const {
+    if (!stack_.empty()) {
+      throw std::runtime_error("script wrong : op stack not completely consumed");
+    }
+  }
+
+ private:
+  FormulaValue Pop() {
+    if (stack_.empty()) {
+      throw std::runtime_error("script wrong : op stack is empty");
+    }
+    FormulaValue top = std::move(stack_.back());
+    stack_.pop_back();
+    return top;
+  }
+
+  FormulaValue& Top() {
+    if (stack_.empty()) {
+      throw std::runtime_error("script wrong : op stack is empty");
+    }
+    return stack_.back();
+  }
+
+  void PushReference(const std::string& name) {
+    const auto it = variables_.find(name);
+    if (it == variables_.end()) {
+      throw std::runtime_error("cannot find reference for " + name);
+    }
+    stack_.push_back(it->second);
+  }
+
+  void Call(int count) {
+    const std::string name = to_text(Pop());
+    std::deque<FormulaValue> arguments;
+    for (int i = 0; i < count; ++i) {
+      arguments.push_back(Pop());
+    }
+    FormulaValue result;
+    resolver_(result, provider_, name, arguments);
+    if (name != "FML") {
+      stack_.push_back(std::move(result));
+      return;
+    }
+    FormulaDataPtr series = to_series(result);
+    if (series && series->sourceProvider) {
+      // The first call that brings an instrument in keeps its provider.
+      fmlSources_.try_emplace(series->sourceProvider->GetText(DataProvider::kName),
+                              series->sourceProvider);
+    }
+    stack_.push_back(std::move(series));
+  }
+
+  void Assign(const std::string& name) {
+    FormulaValue series = to_series(Pop());
+    variables_.insert_or_assign(name, series);
+    stack_.push_back(std::move(series));
+  }
+
+  void Output(const std::string& name) {
+    const FormulaDataPtr series = to_series(Top());
+    if (!series) {
+      return;
+    }
+    if (series->sourceProvider) {
+      fmlSources_[series->sourceProvider->GetText(DataProvider::kName)].reset();
+    } else {
+      for (auto& [instrument, source] : fmlSources_) {
+        if (source) {
+          series->sourceProvider = std::move(source);
+          source.reset();
+          break;
+        }
+      }
+    }
+    series->name = name;
+    series->ExtendTo(barCount_);
+    outputs_.push_back(series);
+  }
+
+  std::shared_ptr<DataProvider> provider_;
+  FormulaParameterValues variables_;
+  FormulaOutputs& outputs_;
+  const FunctionResolver& resolver_;
+  std::vector<FormulaValue> stack_;
+  std::map<std::string, std::shared_ptr<DataProvider>> fmlSources_;
+  int barCount_ = 0;
+};
+
+}  // namespace
+
+void FmlInstructions::Run(std::shared_ptr<DataProvider> provider,
+                          const FormulaParameterValues& parameters, FormulaOutputs& outputs) const {
+  static const FunctionResolver builtins = resolve_function;
+  Run(std::move(provider), parameters, outputs, builtins);
+}
+
+void FmlInstructions::Run(std::shared_ptr<DataProvider> provider,
+                          const FormulaParameterValues& parameters, FormulaOutputs& outputs,
+                          const FunctionResolver& resolver) const {
+  if (!provider) {
+    return;
+  }
+  Machine machine(std::move(provider), parameters, outputs, resolver);
+  machine.Prepare();
+  for (const FmlInstruction& instruction : code_) {
+    machine.Execute(instruction);
+  }
+  machine.Finish();
+}
+
+const char* opcode_name(int opcode) {
+  if (opcode < op_push || opcode > op_invalid) {
+    return nullptr;
+  }
+  return kOpcodeNames[opcode];
+}
+
+std::ostream& write_instruction(std::ostream& out, const FmlInstruction& instruction) {
+  const char* name = opcode_name(instruction.opcode);
+  if (name == nullptr) {
+    return out;
+  }
+  out.flags(std::ios::left);
+  out.precision(15);
+  out << std::setw(15) << name;
+  switch (instruction.opcode) {
+    case op_push:
+    case op_push_ref:
+      out << '\t' << instruction.operand;
+      break;
+    case op_call_func:
+      out << "\t(" << instruction.operand << " parameters)";
+      break;
+    case op_assign:
+    case op_output:
+      out << "\t-> " << instruction.operand;
+      break;
+    default:
+      break;
+  }
+  return out;
+}
