@@ -1,0 +1,715 @@
+#include "peers/data_server/data_server.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <boost/asio.hpp>
+
+#include "lib_qv_protocol/query/expr.h"
+#include "lib_qv_protocol/wire/field_id.h"
+#include "lib_qv_protocol/wire/msg_parser.h"
+#include "peers/data_server/domain_table.h"
+#include "peers/data_server/statement.h"
+
+namespace peers {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+constexpr int kUsersDomain = 9;
+constexpr long long kUnknownMarket = 2047;
+
+// Record kinds of streamed changes.
+constexpr int kKindNew = 0;
+constexpr int kKindChanged = 1;
+constexpr int kKindRemoved = 2;
+
+// Appends the row's fields that the statement asks for, in the asked order
+// (all of them, in row order, when it names none).
+void add_projection(qv::QVMsg::Record& record, const DataRow& row, const std::vector<int>& fields) {
+  if (fields.empty()) {
+    for (const auto& [field, value] : row) record.add(field, value);
+    return;
+  }
+  for (int field : fields) {
+    if (const qv::FieldValue* value = find_field(row, field)) record.add(field, *value);
+  }
+}
+
+// The text literal compared with `field` by an equality inside a chain of
+// ANDs, or null.
+const std::string* equality_literal(const qv::ExprPtr& expr, int field) {
+  if (const auto* both = dynamic_cast<const qv::And*>(expr.get())) {
+    if (const std::string* found = equality_literal(both->left(), field)) return found;
+    return equality_literal(both->right(), field);
+  }
+  const auto* eq = dynamic_cast<const qv::Eq*>(expr.get());
+  if (eq == nullptr) return nullptr;
+  const auto* name = dynamic_cast<const qv::LeafExpr<qv::FieldID>*>(eq->left().get());
+  const auto* text = dynamic_cast<const qv::LeafExpr<std::string>*>(eq->right().get());
+  if (name == nullptr || text == nullptr || name->value() != field) return nullptr;
+  return &text->value();
+}
+
+struct Subscription {
+  int domain = 0;
+  long long market = kUnknownMarket;
+  std::vector<int> fields;
+  qv::ExprPtr where;
+};
+
+}  // namespace
+
+class DataServer::Impl {
+ public:
+  class Session;
+
+  explicit Impl(DataServerOptions options) : options_(std::move(options)) {
+    if (options_.records_per_message == 0) options_.records_per_message = 1;
+    if (!options_.users_file.empty()) users_ = UserTable::load(options_.users_file);
+  }
+
+  ~Impl() { stop(); }
+
+  void start();
+  void stop();
+
+  // Runs `job` on the network thread and waits for it; runs it at once when
+  // that thread is not running (before start, after stop) or is the caller.
+  template <class F>
+  auto run(F&& job) -> decltype(job()) {
+    if (!running_ || std::this_thread::get_id() == thread_.get_id()) return job();
+    std::packaged_task<decltype(job())()> task(std::forward<F>(job));
+    auto result = task.get_future();
+    asio::post(io_, [&task] { task(); });
+    return result.get();
+  }
+
+  void accept_next();
+  void on_session_closed(Session& session);
+  void handle_frame(Session& session, std::string_view frame);
+  void stream_change(int domain, const DomainTable::Change& change);
+  void end_subscriptions(int domain);
+  void count_subscriptions(int domain, int delta);
+  void notify(const std::function<void()>& update) {
+    {
+      std::lock_guard lock(watch_mutex_);
+      update();
+    }
+    watch_cv_.notify_all();
+  }
+  template <class Pred>
+  bool wait(std::chrono::milliseconds limit, Pred pred) const {
+    std::unique_lock lock(watch_mutex_);
+    return watch_cv_.wait_for(lock, limit, pred);
+  }
+
+  // The io_context outlives every socket and timer below.
+  asio::io_context io_;
+  DataServerOptions options_;
+  UserTable users_;
+  std::map<int, DomainTable> domains_;
+  std::map<int, std::string> refusals_;
+  std::map<SessionId, std::shared_ptr<Session>> sessions_;
+  SessionId next_session_ = 1;
+  std::optional<tcp::acceptor> acceptor_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  bool started_ = false;
+  std::uint16_t port_ = 0;
+
+  // What tests wait for, written on the network thread.
+  mutable std::mutex watch_mutex_;
+  mutable std::condition_variable watch_cv_;
+  std::size_t session_count_ = 0;
+  std::size_t frames_ = 0;
+  std::map<int, std::size_t> subscription_counts_;
+};
+
+// One client connection: the handshake, then frames cut at their end byte.
+class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(Impl& server, tcp::socket socket, SessionId id)
+      : server_(server), socket_(std::move(socket)), pause_(server.io_), id_(id) {}
+
+  SessionId id() const noexcept { return id_; }
+
+  void begin() {
+    boost::system::error_code ignored;
+    socket_.set_option(tcp::no_delay(true), ignored);
+    auto self = shared_from_this();
+    asio::async_read(socket_, asio::buffer(version_),
+                     [this, self](const boost::system::error_code& error, std::size_t) {
+                       if (error) return close();
+                       answer_version();
+                       read_more();
+                     });
+  }
+
+  // Queues bytes; `pause_after` holds back the next chunk that long.
+  void write(std::string bytes, std::chrono::milliseconds pause_after = {}) {
+    if (closed_) return;
+    out_.push_back({std::move(bytes), pause_after});
+    if (out_.size() == 1) write_front();
+  }
+
+  void send(const qv::QVMsg& msg) {
+    std::string frame;
+    qv::QVMsg::write(msg, frame);
+    write(std::move(frame));
+  }
+
+  void close() {
+    if (closed_) return;
+    const auto keep_alive = shared_from_this();  // the server's map may hold the last owner
+    closed_ = true;
+    boost::system::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    pause_.cancel();
+    out_.clear();
+    server_.on_session_closed(*this);
+  }
+
+  bool logged_in = false;
+  std::map<long long, Subscription> subscriptions;
+
+ private:
+  struct Chunk {
+    std::string bytes;
+    std::chrono::milliseconds pause_after;
+  };
+
+  void answer_version() {
+    const std::uint16_t version = server_.options_.version;
+    const std::string bytes{static_cast<char>(version >> 8), static_cast<char>(version & 0xFF)};
+    switch (server_.options_.handshake) {
+      case HandshakeMode::Answer:
+        write(bytes);
+        break;
+      case HandshakeMode::SplitAnswer:
+        write(bytes.substr(0, 1), server_.options_.split_pause);
+        write(bytes.substr(1));
+        break;
+      case HandshakeMode::Silent:
+        break;
+    }
+  }
+
+  void read_more() {
+    auto self = shared_from_this();
+    socket_.async_read_some(
+        asio::buffer(read_buffer_),
+        [this, self](const boost::system::error_code& error, std::size_t size) {
+          if (error || closed_) return close();
+          in_.append(read_buffer_.data(), size);
+          // Only the new bytes are scanned for frame ends, so a long frame that
+          // arrives in many reads costs linear time.
+          std::size_t start = 0;
+          for (std::size_t end = in_.find(static_cast<char>(qv::frame_end), scanned_);
+               end != std::string::npos;
+               end = in_.find(static_cast<char>(qv::frame_end), end + 1)) {
+            server_.handle_frame(*this, std::string_view(in_).substr(start, end + 1 - start));
+            if (closed_) return;
+            start = end + 1;
+          }
+          in_.erase(0, start);
+          scanned_ = in_.size();
+          if (in_.size() > server_.options_.max_frame_bytes) return close();
+          read_more();
+        });
+  }
+
+  void write_front() {
+    auto self = shared_from_this();
+    asio::async_write(socket_, asio::buffer(out_.front().bytes),
+                      [this, self](const boost::system::error_code& error, std::size_t) {
+                        if (error || closed_) return close();
+                        const auto pause = out_.front().pause_after;
+                        out_.pop_front();
+                        if (out_.empty()) return;
+                        if (pause.count() <= 0) return write_front();
+                        pause_.expires_after(pause);
+                        pause_.async_wait([this, self](const boost::system::error_code& waited) {
+                          if (!waited && !closed_) write_front();
+                        });
+                      });
+  }
+
+  Impl& server_;
+  tcp::socket socket_;
+  asio::steady_timer pause_;
+  const SessionId id_;
+  std::array<unsigned char, 2> version_{};
+  std::array<char, 64 * 1024> read_buffer_{};
+  std::string in_;
+  std::size_t scanned_ = 0;
+  std::deque<Chunk> out_;
+  bool closed_ = false;
+};
+
+namespace {
+
+using Session = DataServer::Impl::Session;
+
+// An integer header field of a message from outside, when it is there.
+std::optional<long long> header_int(const qv::QVMsg& msg, int field) {
+  const auto it = msg.header().find(field);
+  if (it == msg.header().end() || !std::holds_alternative<long long>((*it)->value())) {
+    return std::nullopt;
+  }
+  return std::get<long long>((*it)->value());
+}
+
+// The header of every answer: the request's market, domain and query id.
+void copy_header(const qv::QVMsg& request, qv::QVMsg& answer, std::optional<int> domain) {
+  answer.set_market(
+      static_cast<int>(header_int(request, qv::field::MarketID).value_or(kUnknownMarket)));
+  if (domain) answer.set_domain(*domain);
+  answer.set_query_id(request.get_query_id());
+}
+
+void send_ack(Session& session, const qv::QVMsg& request, std::optional<int> domain,
+              const std::string* reason) {
+  if (reason == nullptr) {
+    qv::QVAckYesMsg ack;
+    copy_header(request, ack, domain);
+    session.send(ack);
+  } else {
+    qv::QVAckNoMsg ack;
+    copy_header(request, ack, domain);
+    ack.add_record(0).add(qv::field::Text, *reason);
+    session.send(ack);
+  }
+}
+
+void refuse(Session& session, const qv::QVMsg& request, std::optional<int> domain,
+            const std::string& reason) {
+  send_ack(session, request, domain, &reason);
+}
+
+// Sends the rows as data messages of at most `per_message` records: 14 alone
+// or 11, 13..., 12 for a closed answer; 11 then 13... for a snapshot that
+// stays open (at least one 11, even without rows).
+void send_rows(Session& session, const qv::QVMsg& request, int domain,
+               const std::vector<const DataRow*>& rows, const std::vector<int>& fields,
+               std::size_t per_message, bool stays_open) {
+  std::size_t sent = 0;
+  do {
+    const std::size_t count = std::min(per_message, rows.size() - sent);
+    const bool first = sent == 0;
+    const bool last = !stays_open && sent + count == rows.size();
+    qv::QVDataMsg msg(first, last);
+    copy_header(request, msg, domain);
+    for (std::size_t i = sent; i < sent + count; ++i) {
+      add_projection(msg.add_record(kKindNew), *rows[i], fields);
+    }
+    session.send(msg);
+    sent += count;
+  } while (sent < rows.size());
+}
+
+bool type_fits(qv::MessageType type, Statement::Kind kind) {
+  switch (kind) {
+    case Statement::Kind::Select:
+      return type == qv::MT_SELECT;
+    case Statement::Kind::Subscribe:
+      return type == qv::MT_SUBSCRIBE;
+    case Statement::Kind::Unsubscribe:
+      return type == qv::MT_UNSUBSCRIBE;
+    default:
+      return type == qv::MT_UPDATE;
+  }
+}
+
+}  // namespace
+
+void DataServer::Impl::start() {
+  if (started_) throw std::logic_error("the data server was started already");
+  started_ = true;
+  try {
+    acceptor_.emplace(io_, tcp::endpoint(asio::ip::address_v4::loopback(), options_.port));
+  } catch (const boost::system::system_error& e) {
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
+                             e.code().message());
+  }
+  port_ = acceptor_->local_endpoint().port();
+  work_.emplace(io_.get_executor());
+  accept_next();
+  thread_ = std::thread([this] { io_.run(); });
+  running_ = true;
+}
+
+void DataServer::Impl::stop() {
+  if (!running_) return;
+  run([this] {
+    boost::system::error_code ignored;
+    acceptor_->close(ignored);
+    while (!sessions_.empty()) sessions_.begin()->second->close();
+  });
+  work_.reset();
+  io_.stop();
+  thread_.join();
+  running_ = false;
+}
+
+void DataServer::Impl::accept_next() {
+  acceptor_->async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+    if (error) {
+      if (error != asio::error::operation_aborted && acceptor_->is_open()) accept_next();
+      return;
+    }
+    auto session = std::make_shared<Session>(*this, std::move(socket), next_session_++);
+    sessions_.emplace(session->id(), session);
+    notify([this] { ++session_count_; });
+    session->begin();
+    accept_next();
+  });
+}
+
+void DataServer::Impl::on_session_closed(Session& session) {
+  for (const auto& [id, subscription] : session.subscriptions) {
+    count_subscriptions(subscription.domain, -1);
+  }
+  session.subscriptions.clear();
+  notify([this] { --session_count_; });
+  sessions_.erase(session.id());  // may drop the last owner but for the running handler
+}
+
+void DataServer::Impl::count_subscriptions(int domain, int delta) {
+  notify([&] { subscription_counts_[domain] += static_cast<std::size_t>(delta); });
+}
+
+void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
+  notify([this] { ++frames_; });
+  const qv::QVMsgPtr msg = qv::MsgParser::parse(frame);
+  // A malformed frame has no query id to answer under: it is skipped.
+  if (!msg) return;
+  const qv::MessageType type = msg->type();
+  if (type != qv::MT_SELECT && type != qv::MT_SUBSCRIBE && type != qv::MT_UNSUBSCRIBE &&
+      type != qv::MT_UPDATE) {
+    return;  // answers and control messages from a client mean nothing here
+  }
+  const std::optional<long long> query_id = header_int(*msg, qv::field::QueryID);
+  if (!query_id) return;
+  std::optional<int> domain;
+  if (const auto header_domain = header_int(*msg, qv::field::DomainType)) {
+    domain = static_cast<int>(*header_domain);
+  }
+
+  Statement statement;
+  try {
+    if (msg->records().size() != 1) throw StatementError("Malformed statement: no statement");
+    const auto content = msg->records().front().find(qv::field::QueryStatment);
+    if (content == msg->records().front().end() ||
+        !std::holds_alternative<std::string>((*content)->value())) {
+      throw StatementError("Malformed statement: no statement");
+    }
+    statement = Statement::parse(std::get<std::string>((*content)->value()));
+    if (!type_fits(type, statement.kind)) {
+      throw StatementError(std::string(statement_name(statement.kind)) +
+                           " does not fit the message type");
+    }
+  } catch (const StatementError& e) {
+    return refuse(session, *msg, domain, e.what());
+  }
+  if (statement.domain) domain = statement.domain;
+
+  if (statement.kind == Statement::Kind::Select && domain == kUsersDomain) {
+    const std::string* user = equality_literal(statement.where, qv::field::ID);
+    const std::string* password = equality_literal(statement.where, qv::field::Password);
+    const std::int32_t number = user && password ? users_.check(*user, *password) : 0;
+    DataRow row;
+    if (number != 0) {
+      session.logged_in = true;
+      row = {{qv::field::UserID, static_cast<long long>(number)}, {qv::field::ID, *user}};
+    }
+    std::vector<const DataRow*> rows;
+    if (number != 0) rows.push_back(&row);
+    const std::vector<int> fields =
+        statement.fields.empty() ? std::vector<int>{qv::field::UserID} : statement.fields;
+    return send_rows(session, *msg, *domain, rows, fields, 1, false);
+  }
+
+  if (options_.require_login && !session.logged_in) {
+    return refuse(session, *msg, domain, "Login first");
+  }
+  if (statement.kind == Statement::Kind::Unsubscribe) {
+    const auto it = session.subscriptions.find(statement.cancelled_id);
+    if (it == session.subscriptions.end()) {
+      return refuse(session, *msg, domain, "Unknown subscription");
+    }
+    count_subscriptions(it->second.domain, -1);
+    session.subscriptions.erase(it);
+    return send_ack(session, *msg, domain, nullptr);
+  }
+  if (!domain) return refuse(session, *msg, domain, "Malformed statement: no domain");
+  if (const auto refusal = refusals_.find(*domain); refusal != refusals_.end()) {
+    return refuse(session, *msg, domain, refusal->second);
+  }
+  const auto table = domains_.find(*domain);
+  if (table == domains_.end()) {
+    return refuse(session, *msg, domain, "Unknown domain " + std::to_string(*domain));
+  }
+
+  try {
+    switch (statement.kind) {
+      case Statement::Kind::Select:
+        send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
+                  options_.records_per_message, false);
+        return;
+      case Statement::Kind::Subscribe: {
+        const long long id = *query_id;
+        if (session.subscriptions.count(id) != 0) {
+          return refuse(session, *msg, domain, "Subscription already open");
+        }
+        send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
+                  options_.records_per_message, true);
+        Subscription subscription{*domain,
+                                  header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
+                                  statement.fields, statement.where};
+        session.subscriptions.emplace(id, std::move(subscription));
+        count_subscriptions(*domain, 1);
+        return;
+      }
+      default: {
+        const std::vector<DomainTable::Change> changes = table->second.apply(statement);
+        for (const auto& change : changes) stream_change(*domain, change);
+        return send_ack(session, *msg, domain, nullptr);
+      }
+    }
+  } catch (const StatementError& e) {
+    return refuse(session, *msg, domain, e.what());
+  }
+}
+
+void DataServer::Impl::stream_change(int domain, const DomainTable::Change& change) {
+  // Each side of the change becomes an evaluation context once, whatever the
+  // number of subscriptions.
+  std::optional<qv::FieldRecord> before_context;
+  std::optional<qv::FieldRecord> after_context;
+  if (change.before) before_context = row_context(*change.before);
+  if (change.after) after_context = row_context(*change.after);
+  for (const auto& [session_id, session] : sessions_) {
+    for (const auto& [query_id, subscription] : session->subscriptions) {
+      if (subscription.domain != domain) continue;
+      // A condition that cannot be evaluated for a record does not hold for it.
+      const auto holds = [&](const std::optional<qv::FieldRecord>& context) {
+        try {
+          return context && context_matches(subscription.where, *context);
+        } catch (const qv::InvalidExpr&) {
+          return false;
+        }
+      };
+      const bool before = holds(before_context);
+      const bool after = holds(after_context);
+      if (!before && !after) continue;
+      const int kind = after ? (before ? kKindChanged : kKindNew) : kKindRemoved;
+      qv::QVDataMsg msg(false, false);
+      msg.set_market(static_cast<int>(subscription.market));
+      msg.set_domain(domain);
+      msg.set_query_id(query_id);
+      add_projection(msg.add_record(kind), after ? *change.after : *change.before,
+                     subscription.fields);
+      session->send(msg);
+    }
+  }
+}
+
+void DataServer::Impl::end_subscriptions(int domain) {
+  for (const auto& [session_id, session] : sessions_) {
+    for (auto it = session->subscriptions.begin(); it != session->subscriptions.end();) {
+      if (it->second.domain != domain) {
+        ++it;
+        continue;
+      }
+      qv::QVDataMsg msg(false, true);
+      msg.set_market(static_cast<int>(it->second.market));
+      msg.set_domain(domain);
+      msg.set_query_id(it->first);
+      session->send(msg);
+      count_subscriptions(domain, -1);
+      it = session->subscriptions.erase(it);
+    }
+  }
+}
+
+// ---- DataServer -------------------------------------------------------------
+
+DataServer::DataServer(DataServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+DataServer::~DataServer() = default;
+
+void DataServer::start() { impl_->start(); }
+void DataServer::stop() { impl_->stop(); }
+std::uint16_t DataServer::port() const { return impl_->port_; }
+
+void DataServer::add_user(std::string user_id, std::string password, std::int32_t number) {
+  impl_->run([&] { impl_->users_.add(std::move(user_id), std::move(password), number); });
+}
+
+void DataServer::define_domain(int domain, int key_field) {
+  impl_->run([&] {
+    auto [it, added] = impl_->domains_.try_emplace(domain, key_field);
+    if (!added) it->second.set_key_field(key_field);
+  });
+}
+
+void DataServer::upsert_record(int domain, DataRow row) {
+  impl_->run([&] {
+    if (row.empty()) throw std::invalid_argument("a record needs at least its key field");
+    auto it = impl_->domains_.try_emplace(domain, row.front().first).first;
+    impl_->stream_change(domain, it->second.upsert(std::move(row)));
+  });
+}
+
+bool DataServer::remove_record(int domain, const qv::FieldValue& key) {
+  return impl_->run([&] {
+    const auto it = impl_->domains_.find(domain);
+    if (it == impl_->domains_.end()) return false;
+    std::optional<DataRow> removed = it->second.remove(key);
+    if (!removed) return false;
+    impl_->stream_change(domain, {std::move(removed), std::nullopt});
+    return true;
+  });
+}
+
+std::vector<DataRow> DataServer::records(int domain) const {
+  return impl_->run([&] {
+    std::vector<DataRow> rows;
+    if (const auto it = impl_->domains_.find(domain); it != impl_->domains_.end()) {
+      for (const auto& entry : it->second.rows()) rows.push_back(entry.second);
+    }
+    return rows;
+  });
+}
+
+void DataServer::end_subscriptions(int domain) {
+  impl_->run([&] { impl_->end_subscriptions(domain); });
+}
+
+void DataServer::refuse_domain(int domain, std::string reason) {
+  impl_->run([&] {
+    if (reason.empty()) {
+      impl_->refusals_.erase(domain);
+    } else {
+      impl_->refusals_[domain] = std::move(reason);
+    }
+  });
+}
+
+std::vector<DataServer::SessionId> DataServer::sessions() const {
+  return impl_->run([&] {
+    std::vector<SessionId> ids;
+    for (const auto& entry : impl_->sessions_) ids.push_back(entry.first);
+    return ids;
+  });
+}
+
+bool DataServer::wait_for_sessions(std::size_t count, std::chrono::milliseconds limit) const {
+  return impl_->wait(limit, [&] { return impl_->session_count_ >= count; });
+}
+
+std::size_t DataServer::subscription_count(int domain) const {
+  std::lock_guard lock(impl_->watch_mutex_);
+  const auto it = impl_->subscription_counts_.find(domain);
+  return it == impl_->subscription_counts_.end() ? 0 : it->second;
+}
+
+bool DataServer::wait_for_subscriptions(int domain, std::size_t count,
+                                        std::chrono::milliseconds limit) const {
+  return impl_->wait(limit, [&] {
+    const auto it = impl_->subscription_counts_.find(domain);
+    return it != impl_->subscription_counts_.end() && it->second >= count;
+  });
+}
+
+std::size_t DataServer::frames_received() const {
+  std::lock_guard lock(impl_->watch_mutex_);
+  return impl_->frames_;
+}
+
+bool DataServer::wait_for_frames(std::size_t count, std::chrono::milliseconds limit) const {
+  return impl_->wait(limit, [&] { return impl_->frames_ >= count; });
+}
+
+void DataServer::set_handshake(HandshakeMode mode, std::uint16_t version) {
+  impl_->run([&] {
+    impl_->options_.handshake = mode;
+    impl_->options_.version = version;
+  });
+}
+
+std::size_t DataServer::send_control(int code, const std::string& text,
+                                     std::optional<SessionId> session) {
+  qv::QVControlMsg msg(code);
+  msg.set_text(text);
+  return impl_->run([&] {
+    std::size_t sent = 0;
+    for (const auto& [id, open] : impl_->sessions_) {
+      if (session && *session != id) continue;
+      open->send(msg);
+      ++sent;
+    }
+    return sent;
+  });
+}
+
+bool DataServer::drop(SessionId session) {
+  return impl_->run([&] {
+    const auto it = impl_->sessions_.find(session);
+    if (it == impl_->sessions_.end()) return false;
+    it->second->close();
+    return true;
+  });
+}
+
+void DataServer::drop_all() {
+  impl_->run([&] {
+    while (!impl_->sessions_.empty()) impl_->sessions_.begin()->second->close();
+  });
+}
+
+bool DataServer::send_raw(SessionId session, std::string bytes) {
+  return impl_->run([&] {
+    const auto it = impl_->sessions_.find(session);
+    if (it == impl_->sessions_.end()) return false;
+    it->second->write(std::move(bytes));
+    return true;
+  });
+}
+
+bool DataServer::send_message(SessionId session, const qv::QVMsg& msg, std::size_t chunk_size) {
+  std::string frame;
+  qv::QVMsg::write(msg, frame);
+  return impl_->run([&] {
+    const auto it = impl_->sessions_.find(session);
+    if (it == impl_->sessions_.end()) return false;
+    if (chunk_size == 0) chunk_size = frame.size();
+    for (std::size_t at = 0; at < frame.size(); at += chunk_size) {
+      const bool last = at + chunk_size >= frame.size();
+      it->second->write(frame.substr(at, chunk_size),
+                        last ? std::chrono::milliseconds{} : impl_->options_.split_pause);
+    }
+    return true;
+  });
+}
+
+bool DataServer::send_batch(SessionId session, const std::vector<qv::QVMsgPtr>& messages) {
+  std::string frames;
+  for (const auto& msg : messages) qv::QVMsg::write(*msg, frames);
+  return send_raw(session, std::move(frames));
+}
+
+}  // namespace peers

@@ -1,0 +1,243 @@
+#include "peers/data_server/domain_table.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "lib_qv_protocol/query/field_record.h"
+
+namespace peers {
+namespace {
+
+qv::ExprValue to_expr_value(const qv::FieldValue& value) {
+  return std::visit([](const auto& v) { return qv::ExprValue(v); }, value);
+}
+
+qv::FieldValue to_field_value(const qv::ExprValue& value) {
+  switch (value.index()) {
+    case 0: {
+      const qv::Logic logic = std::get<qv::Logic>(value);
+      if (logic == qv::Logic::Unknown) throw StatementError("Cannot assign an unknown value");
+      return static_cast<long long>(logic == qv::Logic::True);
+    }
+    case 1:
+      return static_cast<long long>(std::get<bool>(value));
+    case 2:
+      return static_cast<long long>(std::get<std::int32_t>(value));
+    case 3:
+      return std::get<long long>(value);
+    case 4:
+      return std::get<double>(value);
+    default:
+      return std::get<std::string>(value);
+  }
+}
+
+}  // namespace
+
+qv::FieldRecord row_context(const DataRow& row) {
+  qv::FieldRecord context;
+  for (const auto& [field, value] : row) {
+    context.set_field(static_cast<qv::FieldID>(field), to_expr_value(value));
+  }
+  return context;
+}
+
+namespace {
+
+// Sort order of order-by keys: unknown values first, then numbers by value,
+// then texts byte-wise.
+int rank(const qv::ExprValue& value) {
+  if (value.index() == 5) return 2;
+  if (value.index() == 0 && std::get<qv::Logic>(value) == qv::Logic::Unknown) return 0;
+  return 1;
+}
+
+double number_of(const qv::ExprValue& value) {
+  switch (value.index()) {
+    case 0:
+      return static_cast<double>(static_cast<int>(std::get<qv::Logic>(value)));
+    case 1:
+      return std::get<bool>(value) ? 1.0 : 0.0;
+    case 2:
+      return std::get<std::int32_t>(value);
+    case 3:
+      return static_cast<double>(std::get<long long>(value));
+    default:
+      return std::get<double>(value);
+  }
+}
+
+bool key_less(const qv::ExprValue& a, const qv::ExprValue& b) {
+  const int ra = rank(a);
+  const int rb = rank(b);
+  if (ra != rb) return ra < rb;
+  if (ra == 2) return std::get<std::string>(a) < std::get<std::string>(b);
+  if (ra == 1) return number_of(a) < number_of(b);
+  return false;
+}
+
+template <class F>
+auto evaluating(F&& body) {
+  try {
+    return body();
+  } catch (const qv::InvalidExpr& e) {
+    throw StatementError(e.what());
+  }
+}
+
+}  // namespace
+
+const qv::FieldValue* find_field(const DataRow& row, int field) {
+  for (const auto& entry : row) {
+    if (entry.first == field) return &entry.second;
+  }
+  return nullptr;
+}
+
+void set_field(DataRow& row, int field, qv::FieldValue value) {
+  for (auto& entry : row) {
+    if (entry.first == field) {
+      entry.second = std::move(value);
+      return;
+    }
+  }
+  row.emplace_back(field, std::move(value));
+}
+
+bool context_matches(const qv::ExprPtr& condition, const qv::EvalContext& context) {
+  return condition.get() == nullptr ||
+         qv::to_logic(condition->evaluate(context)) == qv::Logic::True;
+}
+
+bool row_matches(const qv::ExprPtr& condition, const DataRow& row) {
+  return condition.get() == nullptr || context_matches(condition, row_context(row));
+}
+
+void DomainTable::set_key_field(int key_field) {
+  if (key_field != key_field_ && !rows_.empty()) {
+    throw std::invalid_argument("the key field of a domain with records cannot change");
+  }
+  key_field_ = key_field;
+}
+
+DomainTable::Change DomainTable::upsert(DataRow row) {
+  const qv::FieldValue* key = find_field(row, key_field_);
+  if (key == nullptr) {
+    throw std::invalid_argument("record lacks the key field " + std::to_string(key_field_));
+  }
+  Change change;
+  auto [it, added] = rows_.try_emplace(*key);
+  if (!added) change.before = std::move(it->second);
+  it->second = std::move(row);
+  change.after = it->second;
+  return change;
+}
+
+std::optional<DataRow> DomainTable::remove(const qv::FieldValue& key) {
+  const auto it = rows_.find(key);
+  if (it == rows_.end()) return std::nullopt;
+  DataRow row = std::move(it->second);
+  rows_.erase(it);
+  return row;
+}
+
+std::vector<const DataRow*> DomainTable::matching(const qv::ExprPtr& condition) const {
+  return evaluating([&] {
+    std::vector<const DataRow*> found;
+    for (const auto& entry : rows_) {
+      if (row_matches(condition, entry.second)) found.push_back(&entry.second);
+    }
+    return found;
+  });
+}
+
+std::vector<const DataRow*> DomainTable::select(const Statement& statement) const {
+  std::vector<const DataRow*> found = matching(statement.where);
+  if (!statement.order_by.empty()) {
+    evaluating([&] {
+      // Each row's keys once, then a stable sort on them.
+      std::vector<std::pair<std::vector<qv::ExprValue>, const DataRow*>> keyed;
+      keyed.reserve(found.size());
+      for (const DataRow* row : found) {
+        const qv::FieldRecord context = row_context(*row);
+        std::vector<qv::ExprValue> keys;
+        for (const auto& key : statement.order_by) keys.push_back(key->evaluate(context));
+        keyed.emplace_back(std::move(keys), row);
+      }
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(),
+                                            b.first.end(), key_less);
+      });
+      for (std::size_t i = 0; i < keyed.size(); ++i) found[i] = keyed[i].second;
+      return 0;
+    });
+  }
+  if (statement.limit && found.size() > static_cast<std::size_t>(*statement.limit)) {
+    found.resize(static_cast<std::size_t>(*statement.limit));
+  }
+  return found;
+}
+
+std::vector<DomainTable::Change> DomainTable::apply(const Statement& statement) {
+  switch (statement.kind) {
+    case Statement::Kind::Insert:
+      return apply_insert(statement);
+    case Statement::Kind::Update:
+      return apply_update(statement);
+    case Statement::Kind::Delete:
+      return apply_delete(statement);
+    default:
+      throw StatementError(std::string(statement_name(statement.kind)) + " changes no records");
+  }
+}
+
+std::vector<DomainTable::Change> DomainTable::apply_insert(const Statement& statement) {
+  DataRow row;
+  evaluating([&] {
+    const qv::FieldRecord none;
+    for (const auto& assignment : statement.assignments) {
+      set_field(row, assignment.field, to_field_value(assignment.value->evaluate(none)));
+    }
+    return 0;
+  });
+  const qv::FieldValue* key = find_field(row, key_field_);
+  if (key == nullptr) {
+    throw StatementError("Insert needs the key field " + std::to_string(key_field_));
+  }
+  if (rows_.count(*key) != 0) throw StatementError("Duplicate key");
+  return {upsert(std::move(row))};
+}
+
+std::vector<DomainTable::Change> DomainTable::apply_update(const Statement& statement) {
+  for (const auto& assignment : statement.assignments) {
+    if (assignment.field == key_field_) throw StatementError("The key field cannot be updated");
+  }
+  // Work out every new record first, so a failing assignment changes nothing.
+  std::vector<DataRow> updated;
+  for (const DataRow* row : matching(statement.where)) {
+    updated.push_back(*row);
+    evaluating([&] {
+      const qv::FieldRecord context = row_context(*row);
+      for (const auto& assignment : statement.assignments) {
+        set_field(updated.back(), assignment.field,
+                  to_field_value(assignment.value->evaluate(context)));
+      }
+      return 0;
+    });
+  }
+  std::vector<Change> changes;
+  for (DataRow& row : updated) changes.push_back(upsert(std::move(row)));
+  return changes;
+}
+
+std::vector<DomainTable::Change> DomainTable::apply_delete(const Statement& statement) {
+  std::vector<qv::FieldValue> keys;
+  for (const DataRow* row : matching(statement.where))
+    keys.push_back(*find_field(*row, key_field_));
+  std::vector<Change> changes;
+  for (const auto& key : keys) changes.push_back({remove(key), std::nullopt});
+  return changes;
+}
+
+}  // namespace peers
