@@ -151,14 +151,7 @@ void BusTransmitter::pass_up(const QVPacketPtr& packet) {
       key = candidate.level();
     }
   }
-  if (target) {
-    hand_over(packet, *source, *target);
-    return;
-  }
-  if (warn_enabled()) {
-    LOG4CPLUS_WARN(bus_logger(), "Packet " << packet->text() << " cannot pass up any more");
-  }
-  source->complete_send(packet, false);
+  finish_route(packet, *source, target.get(), "up");
 }
 
 void BusTransmitter::pass_down(const QVPacketPtr& packet) {
@@ -179,14 +172,7 @@ void BusTransmitter::pass_down(const QVPacketPtr& packet) {
       key = candidate.level();
     }
   }
-  if (target) {
-    hand_over(packet, *source, *target);
-    return;
-  }
-  if (warn_enabled()) {
-    LOG4CPLUS_WARN(bus_logger(), "Packet " << packet->text() << " cannot pass down any more");
-  }
-  source->complete_send(packet, false);
+  finish_route(packet, *source, target.get(), "down");
 }
 
 void BusTransmitter::pass_end_to_end(const QVPacketPtr& packet) {
@@ -207,6 +193,19 @@ void BusTransmitter::pass_end_to_end(const QVPacketPtr& packet) {
     LOG4CPLUS_DEBUG(bus_logger(), "Packet " << packet->text() << " cannot find open peer");
   }
   source->complete_send(packet, false);
+}
+
+void BusTransmitter::finish_route(const QVPacketPtr& packet, PacketEndPoint& source,
+                                  PacketEndPoint* target, const char* direction) {
+  if (target) {
+    hand_over(packet, source, *target);
+    return;
+  }
+  if (warn_enabled()) {
+    LOG4CPLUS_WARN(bus_logger(),
+                   "Packet " << packet->text() << " cannot pass " << direction << " any more");
+  }
+  source.complete_send(packet, false);
 }
 
 void BusTransmitter::hand_over(const QVPacketPtr& packet, PacketEndPoint& source,

@@ -40,6 +40,9 @@ class BusTransmitter : public std::enable_shared_from_this<BusTransmitter> {
   void pass_up(const QVPacketPtr& packet);
   void pass_down(const QVPacketPtr& packet);
   void pass_end_to_end(const QVPacketPtr& packet);
+  // Hands an upward or downward packet to its target, or reports that it found none.
+  void finish_route(const QVPacketPtr& packet, PacketEndPoint& source, PacketEndPoint* target,
+                    const char* direction);
   void hand_over(const QVPacketPtr& packet, PacketEndPoint& source, PacketEndPoint& target);
 
   AsyncActivity activity_;
