@@ -17,6 +17,8 @@ pkg_check_modules(QV_LOG4CPLUS REQUIRED IMPORTED_TARGET log4cplus)
 add_library(qv::log4cplus ALIAS PkgConfig::QV_LOG4CPLUS)
 
 find_package(CURL REQUIRED)
+# TLS for the web-service stand-in's HTTPS (OpenSSL::SSL, OpenSSL::Crypto).
+find_package(OpenSSL REQUIRED)
 add_library(qv::curl ALIAS CURL::libcurl)
 
 find_package(nlohmann_json 3 REQUIRED)

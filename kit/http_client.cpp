@@ -1,0 +1,281 @@
+#include "kit/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace kit {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+struct Transfer {
+  const HttpRequest& request;
+  HttpResponse& response;
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
+  bool idleExpired = false;
+  bool tooLarge = false;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (!transfer.request.readBody) return bytes;
+  if (transfer.response.body.size() + bytes > transfer.request.maxBodyBytes) {
+    transfer.tooLarge = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  transfer.response.body.append(data, bytes);
+  return bytes;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& response = static_cast<Transfer*>(user)->response;
+  const std::size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    // A new status line: an interim (100) or redirected reply came before.
+    response.headers.clear();
+    response.rawHeaders.clear();
+    response.statusText.clear();
+    const auto first = line.find(' ');
+    if (first != line.npos) {
+      const auto second = line.find(' ', first + 1);
+      if (second != line.npos) response.statusText = std::string(Trim(line.substr(second + 1)));
+    }
+  } else if (const auto colon = line.find(':'); colon != line.npos) {
+    response.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                  std::string(Trim(line.substr(colon + 1))));
+  }
+  if (!Trim(line).empty()) {
+    response.rawHeaders.append(Trim(line));
+    response.rawHeaders.append("\r\n");
+  }
+  return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (down != transfer.lastDown || up != transfer.lastUp) {
+    transfer.lastDown = down;
+    transfer.lastUp = up;
+    transfer.lastActivity = now;
+    return 0;
+  }
+  if (now - transfer.lastActivity > transfer.request.idleTimeout) {
+    transfer.idleExpired = true;
+    return 1;  // aborts the transfer
+  }
+  return 0;
+}
+
+HttpError MapError(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return HttpError::None;
+    case CURLE_URL_MALFORMAT:
+      return HttpError::InvalidUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The scheme was checked before sending, so this is a reply that is
+      // not HTTP (libcurl refuses HTTP/0.9) or a redirect to another scheme.
+      return HttpError::NoResponse;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpError::ResolveFailed;
+    case CURLE_COULDNT_CONNECT:
+      return HttpError::ConnectFailed;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpError::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      return HttpError::CertificateRejected;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_USE_SSL_FAILED:
+      return HttpError::TlsFailed;
+    case CURLE_SEND_ERROR:
+      return HttpError::SendFailed;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return HttpError::ReceiveFailed;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return HttpError::NoResponse;
+    default:
+      return HttpError::Other;
+  }
+}
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::GetHeader(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (EqualsNoCase(key, name)) return value;
+  return std::nullopt;
+}
+
+HttpResult HttpClient::Perform(const HttpRequest& request) {
+  GlobalInit();
+  HttpResult result;
+
+  // Header lines are built from the caller's texts: a line break in one would
+  // let it add headers or a second request of its own.
+  if (HasLineBreak(request.method) || HasLineBreak(request.userAgent) ||
+      HasLineBreak(request.url)) {
+    result.error = HttpError::InvalidHeader;
+    result.message = "line break in the request line or user agent";
+    return result;
+  }
+  const auto schemeEnd = request.url.find("://");
+  const std::string scheme =
+      schemeEnd == std::string::npos ? std::string() : request.url.substr(0, schemeEnd);
+  if (!EqualsNoCase(scheme, "http") && !EqualsNoCase(scheme, "https")) {
+    result.error =
+        schemeEnd == std::string::npos ? HttpError::InvalidUrl : HttpError::UnsupportedScheme;
+    result.message = "only http and https addresses are served: " + request.url;
+    return result;
+  }
+  std::unique_ptr<curl_slist, ListDeleter> headerList;
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != name.npos) {
+      result.error = HttpError::InvalidHeader;
+      result.message = "bad request header: " + name;
+      return result;
+    }
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+    if (!grown) {
+      result.error = HttpError::Other;
+      result.message = "out of memory";
+      return result;
+    }
+    headerList.release();
+    headerList.reset(grown);
+  }
+  // libcurl would add "Expect: 100-continue" to larger bodies; servers of the
+  // services do not all answer it.
+  if (request.body) {
+    curl_slist* grown = curl_slist_append(headerList.get(), "Expect:");
+    if (grown) {
+      headerList.release();
+      headerList.reset(grown);
+    }
+  }
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) {
+    result.error = HttpError::Other;
+    result.message = "cannot create a request";
+    return result;
+  }
+  CURL* h = easy.get();
+  Transfer transfer{request, result.response};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A CA file adds to the system's trusted certificates (the system folder
+  // stays in use), it does not replace them.
+  if (!request.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  if (!request.userAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
+  if (headerList) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+
+  if (request.method == "GET" && !request.body) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.body) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body->size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    }
+    if (request.method != "POST" || !request.body)
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (request.connectTimeout.count() > 0)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.connectTimeout.count()));
+  if (request.totalTimeout.count() > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+  if (request.idleTimeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  }
+
+  const CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  result.response.status = status;
+
+  if (code != CURLE_OK) {
+    if (transfer.idleExpired) {
+      result.error = HttpError::TimedOut;
+      result.message = "no data moved within the time-out";
+    } else if (transfer.tooLarge) {
+      result.error = HttpError::TooLarge;
+      result.message = "the reply is larger than allowed";
+    } else {
+      result.error = MapError(code);
+      result.message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+    // A request that failed part-way leaves no half reply behind.
+    result.response.body.clear();
+  } else if (status == 0) {
+    result.error = HttpError::NoResponse;
+    result.message = "no status line in the reply";
+  }
+  return result;
+}
+
+}  // namespace kit

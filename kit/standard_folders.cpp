@@ -1,0 +1,61 @@
+#include "kit/standard_folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace kit {
+
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+std::filesystem::path FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return {};
+  std::filesystem::path path(value);
+  return path.is_absolute() ? path : std::filesystem::path();
+}
+
+}  // namespace
+
+std::filesystem::path GetStandardFolder(FolderKind kind) {
+  static constexpr const char* kHomeNames[] = {"config", "data", "state", "cache", "shared"};
+  const auto index = static_cast<std::size_t>(kind);
+  if (auto home = FromEnvironment("ORBISK_HOME"); !home.empty()) return home / kHomeNames[index];
+
+  struct Xdg {
+    const char* variable;
+    const char* fallback;  // below HOME
+  };
+  static constexpr Xdg kXdg[] = {
+      {"XDG_CONFIG_HOME", ".config"},     {"XDG_DATA_HOME", ".local/share"},
+      {"XDG_STATE_HOME", ".local/state"}, {"XDG_CACHE_HOME", ".cache"},
+      {"XDG_DATA_HOME", ".local/share"},
+  };
+  std::filesystem::path base = FromEnvironment(kXdg[index].variable);
+  if (base.empty()) {
+    const auto home = FromEnvironment("HOME");
+    if (home.empty()) throw std::runtime_error("the home folder is not known (HOME is not set)");
+    base = home / kXdg[index].fallback;
+  }
+  // The shared folder lives in the user's own data folder; only the group
+  // rights given to what is made in it open it to others.
+  if (kind == FolderKind::SharedData) base /= "shared";
+  return base;
+}
+
+bool MakePrivateFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder &&
+      !MakePrivateFolder(folder.parent_path()))
+    return false;
+  if (::mkdir(folder.c_str(), 0700) == 0) return true;
+  return errno == EEXIST && std::filesystem::is_directory(folder, ec);
+}
+
+}  // namespace kit

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+
+namespace kit {
+
+// The base folders the program writes into, after the XDG base directories.
+// When the environment variable ORBISK_HOME is set, every one of them moves
+// below it (config/, data/, state/, cache/, shared/), so that tests and the
+// demo never touch a real user's files.
+enum class FolderKind {
+  Config,      // settings (the profile store)
+  Data,        // the user's own data: templates, scripts
+  State,       // layouts and logs
+  Cache,       // downloaded history
+  SharedData,  // data meant for other accounts too; shared by group, never by all
+};
+
+// The base folder of that kind; it is not made here. Throws std::runtime_error
+// when neither ORBISK_HOME, the XDG variable nor HOME tells where it is.
+std::filesystem::path GetStandardFolder(FolderKind kind);
+
+// Makes the folder and its missing parents with owner-only rights for the
+// folders made; true when the folder exists afterwards.
+bool MakePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace kit

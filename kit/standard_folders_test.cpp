@@ -1,0 +1,86 @@
+#include "kit/standard_folders.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "kit/temp_home_fixture.h"
+
+namespace {
+
+// Sets the variables for the life of the object and puts the old ones back.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(StandardFolders, FollowOrbiskHomeThenXdgThenHome) {
+  struct Case {
+    std::optional<std::string> orbiskHome, xdgConfig, xdgData, home;
+    kit::FolderKind kind;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/o", "/x", "/d", "/h", kit::FolderKind::Config, "/o/config"},
+      {"/o", {}, {}, "/h", kit::FolderKind::SharedData, "/o/shared"},
+      {{}, "/x", {}, "/h", kit::FolderKind::Config, "/x"},
+      {{}, {}, {}, "/h", kit::FolderKind::Config, "/h/.config"},
+      {{}, "relative", {}, "/h", kit::FolderKind::Config, "/h/.config"},
+      {{}, {}, "/d", "/h", kit::FolderKind::Data, "/d"},
+      {{}, {}, "/d", "/h", kit::FolderKind::SharedData, "/d/shared"},
+      {{}, {}, {}, "/h", kit::FolderKind::Cache, "/h/.cache"},
+      {{}, {}, {}, "/h", kit::FolderKind::State, "/h/.local/state"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment env({{"ORBISK_HOME", c.orbiskHome},
+                           {"XDG_CONFIG_HOME", c.xdgConfig},
+                           {"XDG_DATA_HOME", c.xdgData},
+                           {"XDG_STATE_HOME", std::nullopt},
+                           {"XDG_CACHE_HOME", std::nullopt},
+                           {"HOME", c.home}});
+    EXPECT_EQ(kit::GetStandardFolder(c.kind), c.expected) << c.expected;
+  }
+  ScopedEnvironment none(
+      {{"ORBISK_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}});
+  EXPECT_THROW(kit::GetStandardFolder(kit::FolderKind::Config), std::runtime_error);
+}
+
+using PrivateFolderTest = kit::testing::TempHomeTest;
+
+TEST_F(PrivateFolderTest, MadeFoldersAreOwnerOnly) {
+  const auto folder = Home() / "a" / "b";
+  ASSERT_TRUE(kit::MakePrivateFolder(folder));
+  EXPECT_TRUE(kit::MakePrivateFolder(folder));
+  struct stat info {};
+  ASSERT_EQ(::stat((Home() / "a").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // A file in the way is no folder.
+  std::ofstream(Home() / "file") << "x";
+  EXPECT_FALSE(kit::MakePrivateFolder(Home() / "file" / "sub"));
+}
+
+}  // namespace
