@@ -1,0 +1,228 @@
+#include "qv_orbisk/common/http_session.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "kit/temp_home_fixture.h"
+#include "peers/web_service/web_service.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HttpSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = kit::testing::MakeTempFolder("http-session");
+    std::ofstream(root_ / "quote.txt", std::ios::binary) << std::string("price\0 42", 9);
+    std::ofstream(root_ / "empty.txt");
+    peers::WebService::Options options;
+    options.fileRoot = root_;
+    service_ = std::make_unique<peers::WebService>(options);
+  }
+  void TearDown() override {
+    service_.reset();
+    fs::remove_all(root_);
+  }
+
+  std::string Url(const std::string& path) const { return service_->BaseUrl() + path; }
+
+  // The echo of the one GET the session makes to /echo<suffix>.
+  nlohmann::json Echo(CHttpSession& session, const std::string& suffix = "") {
+    std::string body;
+    EXPECT_EQ(session.Get(Url("/echo" + suffix), body), 1);
+    return nlohmann::json::parse(body, nullptr, false);
+  }
+
+  fs::path root_;
+  std::unique_ptr<peers::WebService> service_;
+};
+
+TEST_F(HttpSessionTest, GetMapsRepliesToTheResultConvention) {
+  struct Case {
+    const char* path;
+    int result;
+    std::string body;  // what the body text holds afterwards (it starts as "old")
+  };
+  const std::vector<Case> cases = {
+      {"/files/quote.txt", 1, std::string("price\0 42", 9)},
+      {"/files/empty.txt", 1, ""},
+      {"/files/missing.txt", 404, "old"},
+      {"/files/../etc/passwd", 404, "old"},
+      {"/status/500", 500, "old"},
+      {"/status/201", 201, "old"},
+      {"/close", CHttpSession::kNoStatus, "old"},
+      {"/garbage", CHttpSession::kNoStatus, "old"},
+  };
+  for (const auto& c : cases) {
+    CHttpSession session;
+    std::string body = "old";
+    EXPECT_EQ(session.Get(Url(c.path), body), c.result) << c.path;
+    EXPECT_EQ(body, c.body) << c.path;
+  }
+}
+
+TEST_F(HttpSessionTest, FailuresOnTheWayGiveTheirNumberAndText) {
+  const std::string closedUrl = service_->BaseUrl() + "/files/quote.txt";
+  service_->Stop();
+  struct Case {
+    std::string url;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {closedUrl, CHttpSession::ERROR_INTERNET_CANNOT_CONNECT},
+      {"ftp://127.0.0.1/x", CHttpSession::ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+      {"http://[::1", CHttpSession::ERROR_INTERNET_INVALID_URL},
+  };
+  for (const auto& c : cases) {
+    CHttpSession session;
+    std::string body = "old";
+    std::string error;
+    EXPECT_EQ(session.Get(c.url, body, &error), c.result) << c.url;
+    EXPECT_FALSE(error.empty()) << c.url;
+    EXPECT_EQ(body, "old") << c.url;
+    // The error text is optional.
+    EXPECT_EQ(session.Get(c.url, body), c.result) << c.url;
+  }
+}
+
+TEST_F(HttpSessionTest, ReceiveTimeOutEndsASlowRequest) {
+  CHttpSession session;
+  session.SetOption(CHttpSession::INTERNET_OPTION_RECEIVE_TIMEOUT, 300);
+  std::string body = "old";
+  std::string error;
+  EXPECT_EQ(session.Get(Url("/delay/20000"), body, &error), CHttpSession::ERROR_INTERNET_TIMEOUT);
+  EXPECT_EQ(body, "old");
+  // Within the time-out the same session gets its answer.
+  EXPECT_EQ(session.Get(Url("/delay/10"), body), 1);
+  EXPECT_EQ(body, "delayed");
+}
+
+TEST_F(HttpSessionTest, StoredHeadersGoWithEveryRequestLastValueWinning) {
+  CHttpSession session;
+  session.SetRequestHeader("X-Token", "first");
+  session.SetRequestHeader("X-Token", "second");
+  session.SetRequestHeader("Accept-Language", "en");
+  EXPECT_EQ(session.GetRequestHeaderBlock(), "Accept-Language: en\r\nX-Token: second\r\n");
+  for (int i = 0; i < 2; ++i) {
+    const auto echo = Echo(session);
+    EXPECT_EQ(echo["headers"]["X-Token"], "second");
+    EXPECT_EQ(echo["headers"]["Accept-Language"], "en");
+    EXPECT_EQ(echo["headers"]["User-Agent"], "Quorvex Orbisk");
+  }
+  session.ClearRequestHeaders();
+  EXPECT_EQ(session.GetRequestHeaderBlock(), "");
+  EXPECT_FALSE(Echo(session)["headers"].contains("X-Token"));
+}
+
+TEST_F(HttpSessionTest, RedirectLinksSendTheBuildUserAgentFromThenOn) {
+  CHttpSession plain;
+  EXPECT_EQ(Echo(plain, "/Redirect")["headers"]["User-Agent"], "Quorvex Orbisk");
+  CHttpSession session;
+  EXPECT_EQ(Echo(session, "?to=redirect")["headers"]["User-Agent"], "qvorbisk b858");
+  EXPECT_EQ(Echo(session)["headers"]["User-Agent"], "qvorbisk b858");
+}
+
+TEST_F(HttpSessionTest, PostSendsTheFormUnchangedWithItsVerb) {
+  struct Case {
+    int verb;
+    const char* method;
+  };
+  for (const auto& c :
+       {Case{CHttpSession::HTTP_VERB_POST, "POST"}, Case{CHttpSession::HTTP_VERB_PUT, "PUT"},
+        Case{CHttpSession::HTTP_VERB_DELETE, "DELETE"}}) {
+    CHttpSession session;
+    std::string reply;
+    const std::string form = "user=a%20b&pass=x+y&note=ü";
+    ASSERT_EQ(session.Post(Url("/echo/form"), form, reply, 0, nullptr, c.verb), 1) << c.method;
+    const auto echo = nlohmann::json::parse(reply);
+    EXPECT_EQ(echo["method"], c.method);
+    EXPECT_EQ(echo["body"], form);
+    EXPECT_EQ(echo["headers"]["Content-Type"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(session.GetOption(CHttpSession::INTERNET_OPTION_RECEIVE_TIMEOUT), 60'000u);
+  }
+  CHttpSession session;
+  std::string reply = "old";
+  EXPECT_EQ(session.Post(Url("/status/403"), "a=1", reply), 403);
+  EXPECT_EQ(reply, "old");
+  EXPECT_EQ(session.Post(Url("/echo"), "a=1", reply, 0, nullptr, 99), CHttpSession::kNoRequest);
+}
+
+TEST_F(HttpSessionTest, PostWithAnInfoLevelReturnsThatReplyHeader) {
+  struct Case {
+    int level;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {CHttpSession::HTTP_QUERY_CONTENT_TYPE, "application/json"},
+      {CHttpSession::HTTP_QUERY_STATUS_CODE, "200"},
+      {CHttpSession::HTTP_QUERY_STATUS_TEXT, "OK"},
+  };
+  for (const auto& c : cases) {
+    CHttpSession session;
+    std::string reply;
+    ASSERT_EQ(session.Post(Url("/echo"), "a=1", reply, c.level), 1);
+    EXPECT_EQ(reply, c.expected) << c.level;
+  }
+  CHttpSession session;
+  std::string reply;
+  ASSERT_EQ(session.Post(Url("/echo"), "a=1", reply, CHttpSession::HTTP_QUERY_RAW_HEADERS_CRLF), 1);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
+  EXPECT_NE(reply.find("Content-Type: application/json\r\n"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("\"body\""), std::string::npos) << "the body is not read";
+}
+
+// HTTPS against a certificate the test makes: refused while it is not trusted,
+// accepted once a CA file names it; the check is never switched off.
+class HttpsSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = kit::testing::MakeTempFolder("https-session");
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        (dir_ / "key.pem").string() + "' -out '" + (dir_ / "cert.pem").string() +
+        "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
+    std::ofstream(dir_ / "page.txt") << "secure page";
+    peers::WebService::Options options;
+    options.fileRoot = dir_;
+    options.certFile = dir_ / "cert.pem";
+    options.keyFile = dir_ / "key.pem";
+    service_ = std::make_unique<peers::WebService>(options);
+  }
+  void TearDown() override {
+    service_.reset();
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<peers::WebService> service_;
+};
+
+TEST_F(HttpsSessionTest, UntrustedCertificateIsRefusedAndATrustedOneServes) {
+  const std::string url = service_->BaseUrl() + "/files/page.txt";
+  ASSERT_TRUE(url.starts_with("https://"));
+  CHttpSession untrusted;
+  std::string body = "old";
+  std::string error;
+  EXPECT_EQ(untrusted.Get(url, body, &error), CHttpSession::ERROR_INTERNET_INVALID_CA);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(body, "old");
+
+  CHttpSession trusted;
+  trusted.SetCaFile(dir_ / "cert.pem");
+  EXPECT_EQ(trusted.Get(url, body), 1);
+  EXPECT_EQ(body, "secure page");
+
+  // The process-wide setting serves sessions made after it.
+  CHttpSession::SetDefaultCaFile(dir_ / "cert.pem");
+  CHttpSession later;
+  CHttpSession::SetDefaultCaFile({});
+  EXPECT_EQ(later.Get(url, body), 1);
+}
+
+}  // namespace

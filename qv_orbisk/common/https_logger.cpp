@@ -1,0 +1,26 @@
+#include "qv_orbisk/common/https_logger.h"
+
+#include "qv_orbisk/common/http_session.h"
+#include "qv_orbisk/common/url_escape.h"
+
+HttpsLogger& HttpsLogger::instance() {
+  // Made on first use (thread-safe) and kept until exit.
+  static HttpsLogger* logger = new HttpsLogger;
+  return *logger;
+}
+
+bool HttpsLogger::PostErrorLog(const std::string& text, const std::string& user,
+                               const std::string& baseUrl) {
+  try {
+    // The blank after "txt=" is part of the reported value, as the logger has
+    // always received it.
+    const std::string url =
+        baseUrl + url_escape(user, true) + "&txt=" + url_escape(" " + text, true);
+    CHttpSession session;
+    std::string scratch;
+    session.Get(url, scratch);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,86 @@
+#include "qv_orbisk/common/xml_document_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace xml_test {
+
+namespace {
+void dump_level(XmlDocument& doc, int depth, bool sort, std::string& out) {
+  while (doc.find_element()) {
+    const XmlDocument::Pos e = doc.current();
+    out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + doc.get_tag_name(e);
+    std::string name, value;
+    std::vector<std::string> attributes;
+    for (int n = 0; doc.get_attribute_at(n, name, value); ++n) {
+      attributes.push_back(" @" + name + "=" + value);
+    }
+    if (sort) std::sort(attributes.begin(), attributes.end());
+    for (const std::string& a : attributes) out += a;
+    const ElementRecord* r = doc.element(e);
+    if (r->first_child == 0) out += " text=" + doc.get_text(e);
+    out += "\n";
+    if (r->first_child != 0) {
+      doc.enter_element();
+      dump_level(doc, depth + 1, sort, out);
+      doc.leave_element();
+    }
+  }
+}
+
+void layout_of(const XmlDocument& doc, XmlDocument::Pos pos, int depth, std::string& out) {
+  for (XmlDocument::Pos c = doc.element(pos)->first_child; c != 0; c = doc.element(c)->next) {
+    const ElementRecord* r = doc.element(c);
+    std::ostringstream line;
+    line << depth << ' ' << r->start << ' ' << r->length << ' ' << r->start_tag_length << ' '
+         << r->end_tag_length << ' ' << ((r->state & XmlDocument::state_no_end_tag) ? "open" : "")
+         << '\n';
+    out += line.str();
+    layout_of(doc, c, depth + 1, out);
+  }
+}
+}  // namespace
+
+std::string dump_tree(XmlDocument& doc, bool sort_attributes) {
+  std::string out;
+  doc.reset_position();
+  dump_level(doc, 0, sort_attributes, out);
+  doc.reset_position();
+  return out;
+}
+
+std::string dump_layout(const XmlDocument& doc) {
+  std::string out;
+  layout_of(doc, 0, 0, out);
+  return out;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "xml_test_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
+  root_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string read_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+}
+
+}  // namespace xml_test

@@ -1,0 +1,86 @@
+#include "qv_orbisk/common/xml_prop_exchange.h"
+
+#include <stdexcept>
+
+XmlPropExchange::XmlPropExchange(XmlDocument& document, XmlDocument::Pos element, bool loading)
+    : PropExchange(loading), document_(document), element_(element) {
+  if (element_ != 0 && !document_.element(element_))
+    throw std::invalid_argument("no element at that position of the document");
+}
+
+void XmlPropExchange::RequireElement() const {
+  if (element_ == 0) throw std::logic_error("storing into an element that is not there");
+}
+
+void XmlPropExchange::Focus() const {
+  document_.set_position(document_.get_parent(element_), element_, 0);
+}
+
+XmlDocument::Pos XmlPropExchange::FindChild(std::string_view name, std::size_t index) const {
+  if (element_ == 0) return 0;
+  Focus();
+  for (std::size_t i = 0; i <= index; ++i)
+    if (!document_.find_child_element(name)) return 0;
+  return document_.child();
+}
+
+XmlDocument::Pos XmlPropExchange::AppendChild(std::string_view name) {
+  RequireElement();
+  Focus();
+  // After the last child: a failed search leaves the child where it was.
+  while (document_.find_child_element()) {
+  }
+  if (!document_.add_element(name, {}, XmlDocument::as_child))
+    throw std::invalid_argument("cannot store a section named " + std::string(name));
+  return document_.child();
+}
+
+std::optional<kit::PropValue> XmlPropExchange::ReadValue(std::string_view key, kit::PropKind kind) {
+  if (element_ == 0) return std::nullopt;
+  Focus();
+  // Attributes are looked at one by one, so that a missing attribute and an
+  // empty one are told apart.
+  std::string name;
+  std::string value;
+  for (int n = 0; document_.get_attribute_at(n, name, value); ++n)
+    if (name == key) return kit::ParsePropValue(value, kind);
+  return std::nullopt;
+}
+
+void XmlPropExchange::WriteValue(std::string_view key, const kit::PropValue& value) {
+  RequireElement();
+  Focus();
+  if (!document_.set_attribute(element_, key, kit::FormatPropValue(value)))
+    throw std::invalid_argument("cannot store a value named " + std::string(key));
+}
+
+std::unique_ptr<kit::PropExchange> XmlPropExchange::OpenSection(std::string_view name,
+                                                                bool loading) {
+  XmlDocument::Pos child = FindChild(name, 0);
+  if (child == 0 && !loading) child = AppendChild(name);
+  return std::make_unique<XmlPropExchange>(document_, child, loading);
+}
+
+void XmlPropExchange::RemoveSection(std::string_view name) {
+  if (element_ == 0) return;
+  Focus();
+  while (document_.find_child_element(name)) document_.remove_child_element();
+}
+
+std::size_t XmlPropExchange::BeginList(std::string_view name, std::size_t storeCount) {
+  if (IsStoring()) {
+    RemoveSection(name);
+    for (std::size_t i = 0; i < storeCount; ++i) AppendChild(name);
+    return storeCount;
+  }
+  if (element_ == 0) return 0;
+  Focus();
+  std::size_t count = 0;
+  while (document_.find_child_element(name)) ++count;
+  return count;
+}
+
+std::unique_ptr<kit::PropExchange> XmlPropExchange::OpenListItem(std::string_view name,
+                                                                 std::size_t index) {
+  return std::make_unique<XmlPropExchange>(document_, FindChild(name, index), IsLoading());
+}

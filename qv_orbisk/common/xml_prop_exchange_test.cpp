@@ -1,0 +1,78 @@
+#include "qv_orbisk/common/xml_prop_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/prop_sample_fixture.h"
+
+namespace {
+
+using kit::testing::PropSample;
+
+// The root element of a document parsed from the text.
+XmlDocument::Pos Root(XmlDocument& doc, const std::string& text) {
+  EXPECT_TRUE(doc.set_document(text)) << text;
+  doc.reset_position();
+  EXPECT_TRUE(doc.find_element()) << text;
+  return doc.current();
+}
+
+// Stores the sample into a fresh document and returns its text.
+std::string StoreToText(PropSample sample, const std::string& start = "<Settings/>") {
+  XmlDocument doc;
+  XmlPropExchange px(doc, Root(doc, start), false);
+  sample.Exchange(px);
+  return doc.text();
+}
+
+PropSample LoadFromText(const std::string& text) {
+  XmlDocument doc;
+  XmlPropExchange px(doc, Root(doc, text), true);
+  PropSample sample;
+  sample.Exchange(px);
+  return sample;
+}
+
+TEST(XmlPropExchange, StoredSettingsReadBackFromTheDocumentText) {
+  const std::string text = StoreToText(PropSample::Filled());
+  // The text is well-formed XML in the documented layout.
+  XmlDocument check;
+  ASSERT_TRUE(check.set_document(text)) << text;
+  EXPECT_NE(text.find("<Inner Nested=\"deep\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<Item Value=\"6\""), std::string::npos) << text;
+  EXPECT_EQ(LoadFromText(text), PropSample::Filled());
+}
+
+TEST(XmlPropExchange, MissingOrUnreadableValuesGiveTheDefaults) {
+  EXPECT_EQ(LoadFromText("<Settings/>"), PropSample::Defaults());
+  PropSample junk = LoadFromText(
+      "<Settings Count=\"many\" Ratio=\"\" Flag=\"maybe\" Blob=\"xyz\">"
+      "<Item/><Item Value=\"3\"/></Settings>");
+  EXPECT_EQ(junk.count, 42);
+  EXPECT_EQ(junk.ratio, 2.5);
+  EXPECT_TRUE(junk.flag);
+  EXPECT_TRUE(junk.blob.empty());
+  EXPECT_EQ(junk.items, (std::vector<int>{-7, 3}));
+  // An empty attribute is a stored empty text, not a missing one.
+  EXPECT_EQ(LoadFromText("<Settings Name=\"\"/>").name, "");
+}
+
+TEST(XmlPropExchange, StoringReplacesOldItemsAndKeepsOtherContent) {
+  PropSample shorter = PropSample::Filled();
+  shorter.items = {9};
+  const std::string text = StoreToText(
+      shorter, "<Settings><Item Value=\"1\"/><Other keep=\"yes\"/><Item Value=\"2\"/></Settings>");
+  EXPECT_EQ(LoadFromText(text).items, std::vector<int>{9});
+  EXPECT_NE(text.find("<Other keep=\"yes\"/>"), std::string::npos) << text;
+}
+
+TEST(XmlPropExchange, NamesThatAreNoXmlNamesAreRefused) {
+  XmlDocument doc;
+  XmlPropExchange px(doc, Root(doc, "<Settings/>"), false);
+  std::string value = "v";
+  EXPECT_THROW(px.Exchange("bad name", value), std::invalid_argument);
+  EXPECT_THROW(px.GetSection("1st"), std::invalid_argument);
+  XmlPropExchange nowhere(doc, 0, false);
+  EXPECT_THROW(nowhere.Exchange("Name", value), std::logic_error);
+}
+
+}  // namespace
