@@ -38,7 +38,9 @@ BusService::BusService(QVPacketBus& bus)
   };
 }
 
-BusService::~BusService() {
+BusService::~BusService() { shut_down(); }
+
+void BusService::shut_down() {
   {
     std::lock_guard guard(gate_->lock);
     gate_->service = nullptr;

@@ -28,9 +28,8 @@ class BusService : public RepositService {
   enum State : int { kStarting = 0, kStarted = 1, kStopped = 3 };
 
   explicit BusService(QVPacketBus& bus);
-  // Subclasses stop the service in their own destructor, so that the worker
-  // never runs a half-destroyed subclass. Closes the end point, so the bus
-  // never calls back into a destroyed service.
+  // Subclasses call shut_down() first in their own destructor, so that
+  // neither the worker nor a bus callback reaches a half-destroyed subclass.
   ~BusService() override;
 
   void initialize(void*) override {}
@@ -51,6 +50,11 @@ class BusService : public RepositService {
   const std::shared_ptr<PacketEndPoint>& end_point() const { return end_point_; }
 
  protected:
+  // Ends every call into the service: shuts the bus callbacks out (waiting
+  // for one in progress), stops the worker and closes the end point.
+  // Idempotent; the destructor calls it too.
+  void shut_down();
+
   virtual void process_packet(const QVPacketPtr& packet) = 0;
   virtual void on_packet_delivered(const QVPacketPtr&) {}
   virtual void on_packet_rejected(const QVPacketPtr&) {}

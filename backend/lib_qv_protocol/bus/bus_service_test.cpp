@@ -27,7 +27,7 @@ class RecordingService : public BusService {
   explicit RecordingService(QVPacketBus& bus, bool set_up = true) : BusService(bus) {
     if (set_up) setup("TestService", 1002, std::make_shared<AcceptAllFilter>());
   }
-  ~RecordingService() override { stop(); }
+  ~RecordingService() override { shut_down(); }
 
   std::vector<QVPacketPtr> processed() {
     std::lock_guard guard(lock_);

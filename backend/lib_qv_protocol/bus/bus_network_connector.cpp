@@ -1,0 +1,219 @@
+#include "lib_qv_protocol/bus/bus_network_connector.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <exception>
+
+#include "lib_qv_protocol/bus/async_msg_socket.h"
+#include "lib_qv_protocol/bus/sync_queue.h"
+#include "lib_qv_protocol/socket/inet_socket.h"
+
+namespace qv {
+
+namespace {
+
+log4cplus::Logger& connector_logger() {
+  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.bus.connector");
+  return logger;
+}
+
+log4cplus::Logger& service_logger() {
+  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.pump.service");
+  return logger;
+}
+
+using DeadQueue = SyncQueue<std::shared_ptr<BusNetworkConnector>>;
+
+// Never destroyed: connectors still queued at exit are not deleted, so no
+// thread is joined during static destruction.
+DeadQueue& dead_connectors() {
+  static DeadQueue* queue = new DeadQueue;
+  return *queue;
+}
+
+constexpr char kEtx = 3;
+
+}  // namespace
+
+// Lets the completions reach the connector only while it lives; recursive
+// because a receive satisfied from the inbox completes inside the previous
+// receive's completion.
+struct BusNetworkConnector::Gate {
+  std::recursive_mutex lock;
+  BusNetworkConnector* connector = nullptr;
+};
+
+std::shared_ptr<BusNetworkConnector> BusNetworkConnector::attach(
+    std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket) {
+  auto msg_socket = std::make_shared<AsyncMsgSocket>(socket, MsgDelimiter<char>{kEtx});
+  return create(std::move(end_point), std::move(msg_socket), std::move(socket));
+}
+
+std::shared_ptr<BusNetworkConnector> BusNetworkConnector::create(
+    std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<MsgIO> socket,
+    std::shared_ptr<InetSocket> tcp) {
+  std::shared_ptr<BusNetworkConnector> connector(
+      new BusNetworkConnector(std::move(end_point), std::move(socket), std::move(tcp)));
+  connector->start();
+  collect_dead();
+  return connector;
+}
+
+BusNetworkConnector::BusNetworkConnector(std::shared_ptr<PacketEndPoint> end_point,
+                                         std::shared_ptr<MsgIO> socket,
+                                         std::shared_ptr<InetSocket> tcp)
+    : socket_(std::move(socket)),
+      tcp_(std::move(tcp)),
+      end_point_(std::move(end_point)),
+      gate_(std::make_shared<Gate>()) {
+  msg_socket_ = std::dynamic_pointer_cast<AsyncMsgSocket>(socket_);
+  gate_->connector = this;
+  std::weak_ptr<Gate> gate = gate_;
+  auto bind = [gate](auto member) {
+    return [gate, member](const auto& result) {
+      if (auto g = gate.lock()) {
+        std::lock_guard guard(g->lock);
+        if (g->connector) (g->connector->*member)(result);
+      }
+    };
+  };
+  on_msg_received_ = bind(&BusNetworkConnector::on_msg_received);
+  on_msg_sent_ = bind(&BusNetworkConnector::on_msg_sent);
+  on_packet_received_ = bind(&BusNetworkConnector::on_packet_received);
+  on_packet_sent_ = bind(&BusNetworkConnector::on_packet_sent);
+}
+
+BusNetworkConnector::~BusNetworkConnector() {
+  {
+    std::lock_guard guard(gate_->lock);
+    gate_->connector = nullptr;
+  }
+  close_once(false);
+  LOG4CPLUS_DEBUG(service_logger(), "A NetworkConnector Deleted");
+}
+
+void BusNetworkConnector::start() {
+  self_ = shared_from_this();
+  started_ = true;
+  try {
+    end_point_->beginReceive(QVPacketPtr(), on_packet_received_);
+    socket_->beginReceive(QVMsgPtr(), on_msg_received_);
+  } catch (const MsgIO::IOError& e) {
+    LOG4CPLUS_DEBUG(service_logger(), "Client Socket Error in StartRecv:" << e.what());
+    close_on_error();
+  } catch (const PacketEndPoint::IOError& e) {
+    LOG4CPLUS_WARN(service_logger(), "Bus Socket Error in StartRecv:" << e.what());
+    close_on_error();
+  }
+}
+
+bool BusNetworkConnector::is_started() const { return started_.load(std::memory_order_acquire); }
+
+void BusNetworkConnector::on_msg_received(const MsgIO::ResultPtr& result) {
+  try {
+    socket_->endReceive(result);
+    if (!started_) return;
+    if (result->element) {
+      QVPacketPtr packet(new QVPacket(std::move(result->element), QVPacket::kUp));
+      packet->read_routing();
+      end_point_->beginSend(std::move(packet), on_packet_sent_);
+    }
+    if (started_) socket_->beginReceive(QVMsgPtr(), on_msg_received_);
+  } catch (const MsgIO::IOError& e) {
+    LOG4CPLUS_DEBUG(connector_logger(), "Client Socket Error in Recving:" << e.what());
+    close_on_error();
+  } catch (const PacketEndPoint::IOError& e) {
+    LOG4CPLUS_DEBUG(connector_logger(), "Bus Socket Error in BeginSend:" << e.what());
+    close_on_error();
+  } catch (...) {
+    LOG4CPLUS_WARN(connector_logger(), "Unknow error in BusNetworkConnector::onMsgReceived");
+  }
+}
+
+void BusNetworkConnector::on_packet_received(const PacketEndPoint::ResultPtr& result) {
+  try {
+    end_point_->endReceive(result);
+    if (!started_) return;
+    if (result->element) {
+      QVPacketPtr packet = std::move(result->element);
+      socket_->beginSend(packet->message, on_msg_sent_);
+    }
+    if (started_) end_point_->beginReceive(QVPacketPtr(), on_packet_received_);
+  } catch (const MsgIO::IOError& e) {
+    LOG4CPLUS_DEBUG(connector_logger(), "Client Socket Error in BeginSend:" << e.what());
+    close_on_error();
+  } catch (const PacketEndPoint::IOError& e) {
+    LOG4CPLUS_DEBUG(connector_logger(), "Bus Socket Error in Recving:" << e.what());
+    close_on_error();
+  } catch (...) {
+    LOG4CPLUS_WARN(connector_logger(), "Unknown error in BusNetworkConnector::onPacketReceived");
+  }
+}
+
+void BusNetworkConnector::on_msg_sent(const MsgIO::ResultPtr& result) {
+  try {
+    socket_->endSend(result);
+  } catch (const MsgIO::IOError& e) {
+    LOG4CPLUS_DEBUG(connector_logger(), "Client Socket Error:" << e.what());
+    close_on_error();
+  }
+}
+
+void BusNetworkConnector::on_packet_sent(const PacketEndPoint::ResultPtr& result) {
+  // A packet the bus could not place (ok false) is dropped without notice.
+  try {
+    end_point_->endSend(result);
+  } catch (const PacketEndPoint::IOError& e) {
+    LOG4CPLUS_DEBUG(connector_logger(), "Bus Socket Error in EndSending:" << e.what());
+    close_on_error();
+  }
+}
+
+void BusNetworkConnector::close_on_error() {
+  if (connector_logger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL)) {
+    std::string host, peer;
+    int host_port = 0, peer_port = 0;
+    if (tcp_) {
+      BasicSocket::Error ignored;
+      host = tcp_->get_host_addr(&ignored);
+      host_port = tcp_->get_host_port(&ignored);
+      peer = tcp_->get_peer_addr(&ignored);
+      peer_port = tcp_->get_peer_port(&ignored);
+    }
+    LOG4CPLUS_DEBUG(connector_logger(), "Host address: " << host << ", Host port: " << host_port
+                                                         << ", Peer address: " << peer
+                                                         << ", Peer port: " << peer_port);
+  }
+  close();
+}
+
+void BusNetworkConnector::close() { close_once(true); }
+
+void BusNetworkConnector::close_once(bool queue_as_dead) {
+  std::shared_ptr<BusNetworkConnector> self;
+  {
+    std::lock_guard guard(close_lock_);
+    if (!started_.exchange(false)) return;
+    end_point_->close();
+    socket_->close();
+    self = std::move(self_);
+  }
+  if (queue_as_dead && self) dead_connectors().push(std::move(self));
+}
+
+bool BusNetworkConnector::close_and_join(std::chrono::milliseconds limit) {
+  close();
+  return !msg_socket_ || msg_socket_->wait_ended(limit);
+}
+
+std::size_t BusNetworkConnector::dead_connector_count() { return dead_connectors().size(); }
+
+void BusNetworkConnector::collect_dead() {
+  if (dead_connectors().size() <= kDeadConnectorsKept) return;
+  std::shared_ptr<BusNetworkConnector> oldest;
+  dead_connectors().try_pop(oldest, std::chrono::milliseconds(1));
+  // `oldest` is released here, on the attaching thread.
+}
+
+}  // namespace qv

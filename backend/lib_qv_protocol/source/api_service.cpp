@@ -1,0 +1,111 @@
+#include "lib_qv_protocol/source/api_service.h"
+
+#include <exception>
+
+#include "lib_qv_protocol/bus/packet_filter.h"
+#include "lib_qv_protocol/query/query_translator.h"
+
+namespace qv {
+
+RecordsPtr make_query_result(const QVMsg& message) {
+  auto records = std::make_shared<Records>();
+  for (const QVMsg::Record& wire : message.records()) {
+    Records::Record& record = records->items.emplace_back();
+    record.kind = wire.kind();
+    record.fields.reserve(wire.size());
+    for (const MsgFieldPtr& field : wire) {
+      record.fields.emplace_back(static_cast<FieldID>(field->id()), field->value());
+    }
+  }
+  return records;
+}
+
+StreamingSource::QVAPIService::QVAPIService(QVPacketBus& bus) : BusService(bus) {
+  setup("APIService", kLevel, std::make_shared<AcceptAllFilter>());
+}
+
+StreamingSource::QVAPIService::~QVAPIService() { shut_down(); }
+
+void StreamingSource::QVAPIService::query(const Query& query, ResultCallback callback) {
+  if (query.nodes().empty()) throw QueryError("Empty query");
+  std::shared_ptr<QVQueryMsg> message = QueryTranslator().translate(query);
+  ResultCallback cancelled;  // released after the lock
+  {
+    std::lock_guard guard(lock_);
+    pending_queries_.try_emplace(query.id(), std::move(callback));
+    if (query.kind() == Query::kUnsubscribe) {
+      if (const auto* node =
+              dynamic_cast<const detail::UnsubscribeNode*>(query.nodes().front().get())) {
+        auto it = pending_queries_.find(node->query_id);
+        if (it != pending_queries_.end()) {
+          cancelled = std::move(it->second);
+          pending_queries_.erase(it);
+        }
+      }
+    }
+  }
+  message->set_market(query.market());
+  post_message(std::move(message));
+}
+
+void StreamingSource::QVAPIService::drop_pending() {
+  std::map<long long, ResultCallback> dropped;
+  {
+    std::lock_guard guard(lock_);
+    dropped.swap(pending_queries_);
+  }
+}
+
+std::size_t StreamingSource::QVAPIService::pending_count() const {
+  std::lock_guard guard(lock_);
+  return pending_queries_.size();
+}
+
+void StreamingSource::QVAPIService::process_packet(const QVPacketPtr& packet) {
+  if (packet->message) packet->message->accept(*this);
+}
+
+void StreamingSource::QVAPIService::on_packet_rejected(const QVPacketPtr& packet) {
+  if (auto* query = dynamic_cast<QVQueryMsg*>(packet->message.get())) {
+    find(query->get_query_id(), true);
+  }
+}
+
+StreamingSource::ResultCallback StreamingSource::QVAPIService::find(long long id, bool remove) {
+  std::lock_guard guard(lock_);
+  auto it = pending_queries_.find(id);
+  if (it == pending_queries_.end()) return {};
+  if (!remove) return it->second;
+  ResultCallback callback = std::move(it->second);
+  pending_queries_.erase(it);
+  return callback;
+}
+
+void StreamingSource::QVAPIService::visit(QVDataMsg& message) {
+  const long long id = message.get_query_id();
+  const bool last = message.is_last();
+  ResultCallback callback = find(id, last);
+  deliver_result(callback,
+                 AsyncQueryResult(message.is_first(), last, true, make_query_result(message)));
+}
+
+void StreamingSource::QVAPIService::visit(QVAckYesMsg& message) { acknowledge(message, true); }
+
+void StreamingSource::QVAPIService::visit(QVAckNoMsg& message) { acknowledge(message, false); }
+
+void StreamingSource::QVAPIService::acknowledge(QVMsg& message, bool success) {
+  ResultCallback callback = find(message.get_query_id(), true);
+  deliver_result(callback, AsyncQueryResult(true, true, success, make_query_result(message)));
+}
+
+void StreamingSource::QVAPIService::deliver_result(const ResultCallback& callback,
+                                                   AsyncQueryResult result) {
+  if (!callback) return;
+  try {
+    callback(std::move(result));
+  } catch (...) {
+    // A caller's fault must not stop the replies of other queries.
+  }
+}
+
+}  // namespace qv

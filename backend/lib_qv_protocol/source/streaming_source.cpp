@@ -1,0 +1,153 @@
+#include "lib_qv_protocol/source/streaming_source.h"
+
+#include <arpa/inet.h>
+
+#include "lib_qv_protocol/bus/bus_network_connector.h"
+#include "lib_qv_protocol/bus/packet_bus.h"
+#include "lib_qv_protocol/query/expr.h"
+#include "lib_qv_protocol/socket/inet_socket.h"
+#include "lib_qv_protocol/source/api_service.h"
+#include "lib_qv_protocol/source/connection_monitor.h"
+
+namespace qv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int to_ms(std::chrono::milliseconds duration) { return static_cast<int>(duration.count()); }
+
+}  // namespace
+
+StreamingSource::StreamingSource() = default;
+
+StreamingSource::~StreamingSource() { release_connection(); }
+
+bool StreamingSource::connect(const std::string& destination) {
+  const std::string context = "when connecting to " + destination;
+  auto socket = std::make_shared<InetSocket>(InetSocket::WAIT_SELECT, -1);
+  socket->set_opt(InetSocket::IO_TIMEOUT, to_ms(handshake_timeout_), nullptr);
+
+  BasicSocket::Error error;
+  if (!socket->connect(destination, &error)) {
+    ConnectionError failure(error.what());
+    report_error(failure);
+    return false;
+  }
+
+  const std::uint16_t version = htons(kClientVersion);
+  const char* out = reinterpret_cast<const char*>(&version);
+  unsigned int sent = 0;
+  while (sent < sizeof version) {
+    const unsigned int n = socket->send(out + sent, sizeof version - sent, &error);
+    if (error.get_error_no() != BasicSocket::ERR_NONE || n == 0) {
+      ConnectionError failure("Network delay problem " + context +
+                              ": fail to send protocol version.");
+      report_error(failure);
+      return false;
+    }
+    sent += n;
+  }
+
+  // The two bytes may come in separate reads; both must be in within the
+  // handshake's time limit.
+  unsigned char reply[2] = {0, 0};
+  unsigned int received = 0;
+  const auto deadline = Clock::now() + handshake_timeout_;
+  while (received < sizeof reply) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    unsigned int n = 0;
+    if (left.count() > 0) {
+      socket->set_opt(InetSocket::IO_TIMEOUT, to_ms(left), nullptr);
+      n = socket->recv(reinterpret_cast<char*>(reply) + received, sizeof reply - received, &error);
+    }
+    if (left.count() <= 0 || error.get_error_no() != BasicSocket::ERR_NONE || n == 0) {
+      ConnectionError failure("Network delay problem " + context +
+                              ": fail to recv protocol version.");
+      report_error(failure);
+      return false;
+    }
+    received += n;
+  }
+  const unsigned server_version = (static_cast<unsigned>(reply[0]) << 8) | reply[1];
+  if (server_version > kHighestServerVersion) {
+    WrongProtocolVersion failure("Incorrect protocol version " + context + ". At least " +
+                                 std::to_string(server_version / 10) + "." +
+                                 std::to_string(server_version % 10));
+    report_error(failure);
+    return false;
+  }
+  socket->set_opt(InetSocket::IO_TIMEOUT, to_ms(kSessionIoTimeout), nullptr);
+
+  release_connection();
+
+  auto bus = std::make_shared<QVPacketBus>();
+  auto end_point = bus->open_end_point(kConnectorLevel);
+  auto connector = BusNetworkConnector::attach(end_point, socket);
+  auto service = std::make_shared<QVAPIService>(*bus);
+  service->start();
+  std::weak_ptr<QVAPIService> weak_service = service;
+  auto monitor = std::make_shared<ConnectionMonitor>(
+      *bus, end_point, socket, [this](std::exception& e) { return report_error(e); }, first_check_,
+      check_period_,
+      [weak_service] {
+        if (auto s = weak_service.lock()) s->drop_pending();
+      });
+
+  std::lock_guard guard(parts_lock_);
+  bus_ = std::move(bus);
+  connector_ = std::move(connector);
+  monitor_ = std::move(monitor);
+  api_service_ = std::move(service);
+  return true;
+}
+
+void StreamingSource::release_connection() {
+  std::shared_ptr<ConnectionMonitor> monitor;
+  std::shared_ptr<QVAPIService> service;
+  std::shared_ptr<QVPacketBus> bus;
+  std::shared_ptr<BusNetworkConnector> connector;
+  {
+    std::lock_guard guard(parts_lock_);
+    monitor = std::move(monitor_);
+    service = std::move(api_service_);
+    bus = std::move(bus_);
+    connector = std::move(connector_);
+  }
+  // The parts end before their bus: first the connection itself, then the
+  // monitor and the service, whose end points close with them.
+  if (connector) connector->close_and_join(kJoinLimit);
+  monitor.reset();
+  if (service) service->stop();
+  service.reset();  // pending queries are dropped: their blocking waits end
+  bus.reset();
+}
+
+std::int32_t StreamingSource::login(const std::string& user_id, const std::string& password) {
+  Query login_query(ALL_MARKETS);
+  login_query.select({field::UserID})
+      .domain(kUsersDomain)
+      .where((make_field_expr(field::ID) == make_string_expr(user_id)) &&
+             (make_field_expr(field::Password) == make_string_expr(password)));
+  RecordsPtr records = query_sync(login_query);
+  if (!records || records->empty() || records->front().fields.empty()) return 0;
+  logged_in_ = true;
+  return field_value_to_long(records->front().fields.front().second);
+}
+
+void StreamingSource::query(const Query& query, ResultCallback callback) {
+  {
+    // Held while the query is handed over, so that a reconnect cannot
+    // destroy the service under it; handing over never waits.
+    std::lock_guard guard(parts_lock_);
+    if (api_service_ && (logged_in() || query.market() == ALL_MARKETS)) {
+      api_service_->query(query, std::move(callback));
+      return;
+    }
+  }
+  callback = nullptr;  // a refused query's blocking wait ends
+  WrongStatusError refused("Login first");
+  report_error(refused);
+}
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lib_qv_protocol/source/data_source.h"
+
+namespace qv {
+
+class BusNetworkConnector;
+class QVPacketBus;
+
+// The data source that talks to one market-data server over one TCP
+// connection: version handshake, then per connection a packet bus, the
+// network connector, the connection monitor and the API service. Queries
+// other than those for all markets (the login) are refused until login.
+class StreamingSource : public DataSource {
+ public:
+  class QVAPIService;
+  class ConnectionMonitor;
+
+  static constexpr std::uint16_t kClientVersion = 36;
+  static constexpr std::uint16_t kHighestServerVersion = 36;
+  static constexpr std::chrono::milliseconds kHandshakeTimeout{12000};
+  static constexpr std::chrono::milliseconds kSessionIoTimeout{480000};
+  static constexpr std::int32_t kConnectorLevel = 80;
+  static constexpr int kUsersDomain = 9;
+
+  // How long the parts of a replaced connection may take to end.
+  static constexpr std::chrono::seconds kJoinLimit{10};
+
+  StreamingSource();
+  ~StreamingSource() override;
+
+  // "host:port". Blocking. True when the connection is up; failures are
+  // reported through report_error. A failed connect keeps the previous
+  // connection; a successful one ends the previous connection's parts first.
+  bool connect(const std::string& destination);
+
+  // The user's number, 0 when the server knows no such user. Blocking.
+  std::int32_t login(const std::string& user_id, const std::string& password);
+
+  void query(const Query& query, ResultCallback callback) override;
+
+  bool logged_in() const { return logged_in_.load(std::memory_order_acquire); }
+
+  // For tests and tuning: the handshake's time limit and the monitor's check
+  // periods (first check, then every period) of the next connect.
+  void set_handshake_timeout(std::chrono::milliseconds timeout) { handshake_timeout_ = timeout; }
+  void set_monitor_periods(double first_check_seconds, double period_seconds) {
+    first_check_ = first_check_seconds;
+    check_period_ = period_seconds;
+  }
+
+ private:
+  // Ends the current connection's parts: connector, monitor, service, bus.
+  void release_connection();
+
+  std::shared_ptr<ConnectionMonitor> monitor_;
+  std::shared_ptr<QVAPIService> api_service_;
+  std::shared_ptr<QVPacketBus> bus_;
+  std::shared_ptr<BusNetworkConnector> connector_;
+  std::atomic<bool> logged_in_{false};
+  mutable std::mutex parts_lock_;  // guards the four parts above against query()
+
+  std::chrono::milliseconds handshake_timeout_ = kHandshakeTimeout;
+  double first_check_ = 20.0;
+  double check_period_ = 15.0;
+};
+
+}  // namespace qv

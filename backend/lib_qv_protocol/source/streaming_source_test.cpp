@@ -1,0 +1,309 @@
+// The streaming source against the data-server stand-in over loopback.
+#include "lib_qv_protocol/source/streaming_source.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+
+#include "lib_qv_protocol/bus/scripted_peer_fixture.h"
+#include "lib_qv_protocol/query/query.h"
+#include "lib_qv_protocol/source/source_test_fixture.h"
+#include "peers/data_server/data_server.h"
+
+namespace qv {
+namespace {
+
+using testing::ErrorLog;
+using testing::ResultLog;
+
+constexpr int kQuotes = 4;
+constexpr int kCode = 30;
+constexpr int kPrice = 41;
+
+std::vector<FieldID> quote_fields() { return {FieldID(kCode), FieldID(kPrice)}; }
+
+Query select_quotes() {
+  Query query(HK);
+  query.select(quote_fields()).domain(kQuotes);
+  return query;
+}
+
+Query subscribe_quotes() {
+  Query query(HK);
+  query.subscribe(quote_fields()).domain(kQuotes);
+  return query;
+}
+
+std::vector<std::string> codes_of(const Records& records) {
+  std::vector<std::string> codes;
+  for (const auto& record : records) {
+    for (const auto& [id, value] : record.fields) {
+      if (id == kCode) codes.push_back(std::get<std::string>(value));
+    }
+  }
+  return codes;
+}
+
+class StreamingSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start_server({}); }
+
+  void start_server(peers::DataServerOptions options) {
+    options.records_per_message = 2;
+    server_ = std::make_unique<peers::DataServer>(options);
+    server_->add_user("alice", "s3cret", 1001);
+    server_->define_domain(kQuotes, kCode);
+    for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
+      server_->upsert_record(kQuotes, {{kCode, std::string(code)}, {kPrice, 1.5}});
+    }
+    server_->start();
+    source_ = std::make_unique<StreamingSource>();
+    source_->set_connection_error_handler(errors_.handler());
+    source_->set_handshake_timeout(std::chrono::milliseconds(500));
+  }
+
+  std::string destination() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  void connect_and_login() {
+    ASSERT_TRUE(source_->connect(destination()));
+    ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  }
+
+  std::unique_ptr<peers::DataServer> server_;
+  ErrorLog errors_;
+  std::unique_ptr<StreamingSource> source_;  // after the log: destroyed first
+};
+
+TEST_F(StreamingSourceTest, HandshakeAcceptsVersionsUpTo36) {
+  struct Case {
+    peers::HandshakeMode mode;
+    std::uint16_t version;
+    bool connects;
+    std::string kind;
+    std::string text_end;
+  };
+  const std::string context = "when connecting to " + destination();
+  const std::vector<Case> cases = {
+      {peers::HandshakeMode::Answer, 36, true, "", ""},
+      {peers::HandshakeMode::Answer, 12, true, "", ""},
+      {peers::HandshakeMode::SplitAnswer, 36, true, "", ""},
+      {peers::HandshakeMode::Answer, 37, false, "WrongProtocolVersion", ". At least 3.7"},
+      {peers::HandshakeMode::Answer, 256, false, "WrongProtocolVersion", ". At least 25.6"},
+      {peers::HandshakeMode::Silent, 36, false, "ConnectionError",
+       "Network delay problem " + context + ": fail to recv protocol version."},
+  };
+  std::size_t reported = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    server_->set_handshake(c.mode, c.version);
+    EXPECT_EQ(source_->connect(destination()), c.connects);
+    if (c.connects) continue;
+    ASSERT_TRUE(errors_.wait_for(++reported));
+    const auto report = errors_.reports().back();
+    EXPECT_EQ(report.kind, c.kind);
+    EXPECT_TRUE(report.text.ends_with(c.text_end)) << report.text;
+    if (c.kind == "WrongProtocolVersion") {
+      EXPECT_EQ(report.text, "Incorrect protocol version " + context + c.text_end);
+    }
+  }
+}
+
+TEST_F(StreamingSourceTest, ConnectToNothingReportsTheSocketError) {
+  const std::string gone = destination();
+  server_->stop();
+  EXPECT_FALSE(source_->connect(gone));
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].kind, "ConnectionError");
+  EXPECT_FALSE(errors_.reports()[0].text.empty());
+}
+
+TEST_F(StreamingSourceTest, OnlyAllMarketQueriesPassBeforeLogin) {
+  ResultLog refused;
+  source_->query(select_quotes(), refused.callback());  // never connected
+  ASSERT_TRUE(source_->connect(destination()));
+  source_->query(select_quotes(), refused.callback());
+  ASSERT_TRUE(errors_.wait_for(2));
+  for (const auto& report : errors_.reports()) {
+    EXPECT_EQ(report.kind, "WrongStatusError");
+    EXPECT_EQ(report.text, "Login first");
+  }
+
+  EXPECT_EQ(source_->login("alice", "wrong"), 0);
+  EXPECT_FALSE(source_->logged_in());
+  EXPECT_EQ(source_->login("nobody", "s3cret"), 0);
+  EXPECT_EQ(source_->login("alice", "s3cret"), 1001);
+  EXPECT_TRUE(source_->logged_in());
+  EXPECT_EQ(refused.size(), 0u);
+  EXPECT_EQ(errors_.reports().size(), 2u);
+}
+
+TEST_F(StreamingSourceTest, ABlockingQueryRefusedBeforeLoginEndsAtOnce) {
+  ASSERT_TRUE(source_->connect(destination()));
+  RecordsPtr records = source_->query_sync(select_quotes());
+  ASSERT_NE(records, nullptr);
+  EXPECT_TRUE(records->empty());
+  const auto reports = errors_.reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].text, "Login first");
+  EXPECT_EQ(reports[1].kind, "QueryError");
+  EXPECT_EQ(reports[1].text, "Query ended without a reply");
+}
+
+TEST_F(StreamingSourceTest, SelectCollectsEveryPartOfTheAnswer) {
+  connect_and_login();
+  ResultLog parts;
+  source_->query(select_quotes(), parts.callback());
+  ASSERT_TRUE(parts.wait_for(3));
+  const auto results = parts.results();
+  const std::vector<std::pair<bool, bool>> flags = {{true, false}, {false, false}, {false, true}};
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    EXPECT_EQ(results[i].first, flags[i].first) << i;
+    EXPECT_EQ(results[i].last, flags[i].second) << i;
+    EXPECT_TRUE(results[i].success);
+  }
+  RecordsPtr all = source_->query_sync(select_quotes());
+  EXPECT_EQ(codes_of(*all), (std::vector<std::string>{"AAA", "BBB", "CCC", "DDD", "EEE"}));
+  EXPECT_TRUE(errors_.reports().empty());
+}
+
+TEST_F(StreamingSourceTest, RefusedQueryReportsTheServersReason) {
+  connect_and_login();
+  server_->refuse_domain(kQuotes, "No access to quotes");
+  RecordsPtr records = source_->query_sync(select_quotes());
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].kind, "QueryError");
+  EXPECT_EQ(errors_.reports()[0].text, "No access to quotes");
+  ASSERT_NE(records, nullptr);
+}
+
+TEST_F(StreamingSourceTest, SubscriptionStreamsUntilTheServerEndsIt) {
+  connect_and_login();
+  ResultLog updates;
+  source_->query(subscribe_quotes(), updates.callback());
+  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
+  // The snapshot comes in three parts of at most two records.
+  ASSERT_TRUE(updates.wait_for(3));
+  server_->upsert_record(kQuotes, {{kCode, std::string("BBB")}, {kPrice, 9.25}});
+  ASSERT_TRUE(updates.wait_for(4));
+  server_->end_subscriptions(kQuotes);
+  ASSERT_TRUE(updates.wait_for(5));
+  const auto results = updates.results();
+  EXPECT_TRUE(results[0].first);
+  std::size_t snapshot = 0;
+  for (int i = 0; i < 3; ++i) snapshot += codes_of(*results[i].records).size();
+  EXPECT_EQ(snapshot, 5u);
+  EXPECT_FALSE(results[3].first || results[3].last);
+  EXPECT_EQ(codes_of(*results[3].records), std::vector<std::string>{"BBB"});
+  EXPECT_TRUE(results[4].last);
+  EXPECT_EQ(updates.size(), 5u);
+}
+
+TEST_F(StreamingSourceTest, UnsubscribeStopsDeliveryAndIsAcknowledged) {
+  connect_and_login();
+  ResultLog updates;
+  Query subscription = subscribe_quotes();
+  source_->query(subscription, updates.callback());
+  ASSERT_TRUE(updates.wait_for(3));  // the whole snapshot
+  Query cancel = subscription;
+  cancel.unsubscribe();
+  ResultLog ack;
+  source_->query(cancel, ack.callback());
+  ASSERT_TRUE(ack.wait_for(1));
+  EXPECT_TRUE(ack.results()[0].success);
+  EXPECT_TRUE(ack.results()[0].last);
+  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 0, testing::kWaitLimit));
+  server_->upsert_record(kQuotes, {{kCode, std::string("AAA")}, {kPrice, 2.0}});
+  source_->query_sync(select_quotes());  // replies arrive in order: a barrier
+  EXPECT_EQ(updates.size(), 3u);
+}
+
+TEST_F(StreamingSourceTest, ClosingControlMessagesAreReportedOthersIgnored) {
+  connect_and_login();
+  ASSERT_EQ(server_->send_control(5, "just news"), 1u);
+  ASSERT_EQ(server_->send_control(1, "Logged in elsewhere"), 1u);
+  ASSERT_TRUE(errors_.wait_for(1));
+  // A later code is not received any more.
+  server_->send_control(0, "Server shutting down");
+  source_->query_sync(select_quotes());
+  const auto reports = errors_.reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].kind, "ControlError");
+  EXPECT_EQ(reports[0].code, 1);
+  EXPECT_EQ(reports[0].text, "Logged in elsewhere");
+}
+
+TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
+  connect_and_login();
+  server_->send_control(0, "Server shutting down");
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].code, 0);
+  EXPECT_EQ(errors_.reports()[0].text, "Server shutting down");
+  // The source can send no more: a query on the shut connection gets no answer.
+  source_->set_sync_timeout(std::chrono::milliseconds(300));
+  source_->query_sync(select_quotes());
+  ASSERT_TRUE(errors_.wait_for(2));
+  EXPECT_EQ(errors_.reports()[1].kind, "QueryError");
+}
+
+TEST_F(StreamingSourceTest, LostConnectionIsReportedAtTheCheckAndEndsBlockingQueries) {
+  source_->set_monitor_periods(0.05, 0.05);
+  connect_and_login();
+  // A subscription waited for synchronously ends only with the connection.
+  auto waiting =
+      std::async(std::launch::async, [&] { return source_->query_sync(subscribe_quotes()); });
+  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
+  server_->drop_all();
+  ASSERT_EQ(waiting.wait_for(testing::kWaitLimit), std::future_status::ready);
+  waiting.get();
+  ASSERT_TRUE(errors_.wait_for(2));
+  const auto reports = errors_.reports();
+  EXPECT_EQ(reports[0].kind, "ConnectionError");
+  EXPECT_EQ(reports[0].text, "Fault in Network Connection.");
+  EXPECT_EQ(reports[1].kind, "QueryError");
+  EXPECT_EQ(reports[1].text, "Query ended without a reply");
+}
+
+TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnection) {
+  // The login layer logs in again after a reconnect; this server does not
+  // ask for it, so the source's own gate is what is tested.
+  peers::DataServerOptions options;
+  options.require_login = false;
+  start_server(options);
+  connect_and_login();
+  ASSERT_TRUE(source_->connect(destination()));
+  EXPECT_TRUE(source_->logged_in());
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  // The replaced connection was closed.
+  EXPECT_TRUE(testing::eventually([&] { return server_->sessions().size() == 1; }));
+
+  server_->set_handshake(peers::HandshakeMode::Answer, 40);
+  EXPECT_FALSE(source_->connect(destination()));
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  ASSERT_EQ(errors_.reports().size(), 1u);
+  EXPECT_EQ(errors_.reports()[0].kind, "WrongProtocolVersion");
+}
+
+// A peer that completes the handshake and then never answers.
+TEST(StreamingSourceSilentPeer, BlockingQueryEndsAtItsTimeOut) {
+  testing::ScriptedPeer peer;
+  ErrorLog errors;
+  StreamingSource source;
+  source.set_connection_error_handler(errors.handler());
+  ASSERT_TRUE(source.connect(peer.destination()));
+  ASSERT_NE(peer.connection(), nullptr);
+  EXPECT_EQ(peer.client_version(), std::string("\x00\x24", 2));
+  source.set_sync_timeout(std::chrono::milliseconds(200));
+  Query query(ALL_MARKETS);
+  query.select(quote_fields()).domain(kQuotes);
+  source.query_sync(query);
+  ASSERT_TRUE(errors.wait_for(1));
+  EXPECT_EQ(errors.reports()[0].text, "Query timed out");
+  // The query did go out.
+  QVMsgPtr sent = peer.connection()->read_frame();
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->type(), MT_SELECT);
+}
+
+}  // namespace
+}  // namespace qv
