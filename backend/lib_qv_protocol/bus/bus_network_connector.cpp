@@ -25,11 +25,13 @@ log4cplus::Logger& service_logger() {
 
 using DeadQueue = SyncQueue<std::shared_ptr<BusNetworkConnector>>;
 
-// Never destroyed: connectors still queued at exit are not deleted, so no
-// thread is joined during static destruction.
+// Connectors close themselves on their own completion thread, where they
+// cannot be deleted (deleting joins that thread); they wait here and are
+// deleted later on another thread. Those still queued at exit are deleted
+// then, which joins their ended threads.
 DeadQueue& dead_connectors() {
-  static DeadQueue* queue = new DeadQueue;
-  return *queue;
+  static DeadQueue queue;
+  return queue;
 }
 
 constexpr char kEtx = 3;

@@ -122,7 +122,7 @@ InetSocket::InetSocket(InetSocket&& other) noexcept
       handle(std::exchange(other.handle, -1)),
       sending(other.sending),
       receiving(other.receiving),
-      peer_closed(other.peer_closed),
+      peer_closed(other.peer_closed.load()),
       block_mode(other.block_mode),
       timeout_sec(other.timeout_sec),
       timeout_usec(other.timeout_usec) {}
@@ -133,7 +133,7 @@ InetSocket& InetSocket::operator=(InetSocket&& other) noexcept {
     handle = std::exchange(other.handle, -1);
     sending = other.sending;
     receiving = other.receiving;
-    peer_closed = other.peer_closed;
+    peer_closed = other.peer_closed.load();
     block_mode = other.block_mode;
     timeout_sec = other.timeout_sec;
     timeout_usec = other.timeout_usec;

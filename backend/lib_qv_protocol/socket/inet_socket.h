@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -94,7 +95,8 @@ class QV_SOCKET_API InetSocket : public BasicSocket {
   int handle;
   Transfer sending;
   Transfer receiving;
-  bool peer_closed = false;
+  // Set by the reading and the writing thread of a connection alike.
+  std::atomic<bool> peer_closed{false};
   BlockMode block_mode;
   int timeout_sec = 0;
   int timeout_usec = 0;
