@@ -72,9 +72,9 @@ void BM_RouteUp(benchmark::State& state) {
     consumer.wait();
   }
   state.SetItemsProcessed(state.iterations() * producers * kPerProducer);
-  state.counters["packets/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * producers * kPerProducer),
-      benchmark::Counter::kIsRate);
+  state.counters["packets/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * producers * kPerProducer),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RouteUp)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

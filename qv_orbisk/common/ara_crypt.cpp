@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "kit/prop_exchange.h"
+
 namespace {
 
 // The masks, seeds and default key are part of the stored format: text scrambled
@@ -20,7 +22,9 @@ constexpr char kDefaultKey[ARACrypt::kKeyLength] = {'\xA7', '\x3C', '\xE1', '\x5
                                                     '\xB8', '\x64', '\xC3', '\x1E', '\x85', '\x7B'};
 
 std::mutex g_key_mutex;
-std::string g_program_key = "quintabrol";
+// Files written so far were scrambled with this key.
+constexpr const char* kDefaultProgramKey = "quintabrol";
+std::string g_program_key = kDefaultProgramKey;
 
 }  // namespace
 
@@ -92,4 +96,10 @@ std::string program_scrambler_key() {
 void set_program_scrambler_key(std::string key) {
   std::lock_guard lock(g_key_mutex);
   g_program_key = std::move(key);
+}
+
+void exchange_program_scrambler_key(kit::PropExchange& px) {
+  std::string key = program_scrambler_key();
+  px.Exchange("ScramblerKey", key, kDefaultProgramKey);
+  if (px.IsLoading()) set_program_scrambler_key(std::move(key));
 }

@@ -52,3 +52,11 @@ class ARACrypt {
 // settings store binds to these. Safe to call from any thread.
 std::string program_scrambler_key();
 void set_program_scrambler_key(std::string key);
+
+namespace kit {
+class PropExchange;
+}
+
+// Loads or stores the program's scrambler key as the setting "ScramblerKey"
+// (default "quintabrol") of the given settings section.
+void exchange_program_scrambler_key(kit::PropExchange& px);

@@ -1,5 +1,7 @@
 #include "qv_orbisk/common/ara_crypt.h"
 
+#include "kit/memory_prop_exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -124,6 +126,18 @@ TEST(ARACryptTest, ProgramKeyIsASettingWithTheOldDefault) {
   std::thread writer([] { set_program_scrambler_key("other"); });
   writer.join();
   EXPECT_EQ(program_scrambler_key(), "other");
+  set_program_scrambler_key("quintabrol");
+
+  // Through the settings: nothing stored keeps the old default, a stored key wins.
+  auto empty = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange load_default(empty, /*loading=*/true);
+  exchange_program_scrambler_key(load_default);
+  EXPECT_EQ(program_scrambler_key(), "quintabrol");
+  auto stored = std::make_shared<kit::PropNode>();
+  stored->values["ScramblerKey"] = std::string("site key");
+  kit::MemoryPropExchange load_stored(stored, /*loading=*/true);
+  exchange_program_scrambler_key(load_stored);
+  EXPECT_EQ(program_scrambler_key(), "site key");
   set_program_scrambler_key("quintabrol");
 }
 

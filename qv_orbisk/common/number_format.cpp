@@ -1,5 +1,7 @@
 #include "qv_orbisk/common/number_format.h"
 
+#include "kit/prop_exchange.h"
+
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -7,6 +9,17 @@
 #include <cstdlib>
 
 #include <locale.h>
+
+namespace {
+
+// Numbers in texts are read in the C locale, so that "." is the decimal point
+// whatever the user's locale says.
+locale_t c_locale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return locale;
+}
+
+}  // namespace
 
 bool is_zero(double value) { return value > -1e-8 && value < 1e-8; }
 
@@ -65,11 +78,9 @@ bool parse_number(std::string_view text, double& out) {
   for (char c : text) {
     if (c != ',' && c != ' ') cleaned.push_back(c);
   }
-  // Reads as a "%lf" scan does, but in the C locale so that "." is the decimal
-  // point whatever the user's locale says.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  // Reads as a "%lf" scan does.
   char* stop = nullptr;
-  const double value = strtod_l(cleaned.c_str(), &stop, c_locale);
+  const double value = strtod_l(cleaned.c_str(), &stop, c_locale());
   if (stop == cleaned.c_str()) return false;
   out = value;
   return true;
@@ -83,3 +94,14 @@ bool is_numeric_text(std::string_view text) {
 }
 
 std::string ulong_to_cstring(std::uint32_t value) { return std::to_string(value); }
+
+void px_double_as_text(kit::PropExchange& px, std::string_view key, double& value, double def) {
+  auto as_text = [](double v) {
+    char buffer[1100];  // "%.8f" of the largest double fits
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 8);
+    return std::string(buffer, end.ptr);
+  };
+  std::string text = px.IsStoring() ? as_text(value) : std::string();
+  px.Exchange(key, text, as_text(def));
+  if (px.IsLoading()) value = strtod_l(text.c_str(), nullptr, c_locale());  // 0 without a number
+}

@@ -27,3 +27,12 @@ bool parse_number(std::string_view text, double& out);
 bool is_numeric_text(std::string_view text);
 
 std::string ulong_to_cstring(std::uint32_t value);
+
+namespace kit {
+class PropExchange;
+}
+
+// Keeps a double in the settings as its "%.8f" text (a stored 1.5 stands as
+// 1.50000000); loading reads the text under `key`, or the default's text when
+// there is none, back with the standard text-to-double conversion.
+void px_double_as_text(kit::PropExchange& px, std::string_view key, double& value, double def);

@@ -5,6 +5,10 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
+
+#include "kit/memory_prop_exchange.h"
 
 namespace {
 
@@ -119,3 +123,34 @@ TEST(NumberFormatTest, TextTests) {
 }
 
 }  // namespace
+
+TEST(NumberFormatTest, DoublesAreKeptInTheSettingsAsText) {
+  auto node = std::make_shared<kit::PropNode>();
+  double stored = 1.5;
+  {
+    kit::MemoryPropExchange px(node, /*loading=*/false);
+    px_double_as_text(px, "Ratio", stored, 2.0);
+  }
+  EXPECT_EQ(std::get<std::string>(node->values["Ratio"]), "1.50000000");
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // what the settings hold under the key
+    double expected;
+  };
+  const Case cases[] = {
+      {"stored text", std::string("1.50000000"), 1.5},
+      {"missing key takes the default", std::nullopt, 2.0},
+      {"text without a number reads as 0", std::string("abc"), 0.0},
+      {"leading number of a longer text", std::string("-3.25x"), -3.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto held = std::make_shared<kit::PropNode>();
+    if (c.text) held->values["Ratio"] = *c.text;
+    kit::MemoryPropExchange px(held, /*loading=*/true);
+    double loaded = 99;
+    px_double_as_text(px, "Ratio", loaded, 2.0);
+    EXPECT_DOUBLE_EQ(loaded, c.expected);
+  }
+}

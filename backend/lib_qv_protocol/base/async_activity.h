@@ -50,7 +50,7 @@ class AsyncActivity {
   void Run();
 
   std::atomic<int> state_{kIdle};
-  mutable std::mutex lock_;  // guards the state changes and `worker_`
+  mutable std::mutex lock_;                     // guards the state changes and `worker_`
   mutable std::condition_variable done_event_;  // signalled when a run ends
   std::thread worker_;
 };

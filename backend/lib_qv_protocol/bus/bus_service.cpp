@@ -101,8 +101,8 @@ void BusService::run_worker() {
       if (packet && worker_.state() == AsyncActivity::kRunning) process_packet(packet);
     } catch (const std::exception& e) {
       if (error_enabled()) {
-        LOG4CPLUS_ERROR(service_logger(),
-                        status_text() << ": error in packet processing:" << e.what());
+        LOG4CPLUS_ERROR(service_logger(), status_text()
+                                              << ": error in packet processing:" << e.what());
       }
     } catch (...) {
       if (error_enabled()) {

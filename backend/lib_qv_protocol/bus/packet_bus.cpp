@@ -41,10 +41,14 @@ EndPointList::iterator lower_bound_level(EndPointList& list, std::int32_t level)
 
 const char* step_name(int step) {
   switch (step) {
-    case 1: return "end2end";
-    case 2: return "up";
-    case 3: return "down";
-    default: return "unknown";
+    case 1:
+      return "end2end";
+    case 2:
+      return "up";
+    case 3:
+      return "down";
+    default:
+      return "unknown";
   }
 }
 
@@ -136,15 +140,14 @@ void BusTransmitter::pass_up(const QVPacketPtr& packet) {
         // source always reaching the same one.
         PacketEndPoint* candidates[4] = {&candidate};
         std::size_t count = 1;
-        for (auto next = it + 1; next != end_points_.end() && count < 4 &&
-                                 (*next)->level() == candidate.level();
+        for (auto next = it + 1;
+             next != end_points_.end() && count < 4 && (*next)->level() == candidate.level();
              ++next) {
           if ((*next)->has_pending_receive() && (*next)->accepts(*packet)) {
             candidates[count++] = next->get();
           }
         }
-        PacketEndPoint* chosen =
-            candidates[static_cast<std::uint64_t>(source->id()) % count];
+        PacketEndPoint* chosen = candidates[static_cast<std::uint64_t>(source->id()) % count];
         target = chosen->shared_from_this();
         break;
       }

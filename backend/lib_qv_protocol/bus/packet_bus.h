@@ -47,7 +47,7 @@ class BusTransmitter : public std::enable_shared_from_this<BusTransmitter> {
 
   AsyncActivity activity_;
   SyncQueue<QVPacketPtr> transmit_queue_;
-  std::mutex list_lock_;  // guards end_points_ and id_counter_
+  std::mutex list_lock_;                                    // guards end_points_ and id_counter_
   std::deque<std::shared_ptr<PacketEndPoint>> end_points_;  // ascending id order
   std::uint64_t id_counter_ = 0;
 };

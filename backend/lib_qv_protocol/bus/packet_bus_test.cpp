@@ -61,8 +61,8 @@ TEST(PacketBusRouting, EachMessageKindReachesItsLevel) {
   const Case cases[] = {
       {"data up skips the monitor", data_msg, QVPacket::kUp, &ConnectionLevels::connector,
        &ConnectionLevels::api},
-      {"control up stops at the monitor", control_msg, QVPacket::kUp,
-       &ConnectionLevels::connector, &ConnectionLevels::monitor},
+      {"control up stops at the monitor", control_msg, QVPacket::kUp, &ConnectionLevels::connector,
+       &ConnectionLevels::monitor},
       {"query down passes the monitor", select_msg, QVPacket::kDown, &ConnectionLevels::api,
        &ConnectionLevels::connector},
       {"monitor down reaches the connector", control_msg, QVPacket::kDown,
@@ -71,8 +71,8 @@ TEST(PacketBusRouting, EachMessageKindReachesItsLevel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ConnectionLevels levels;
-    for (Member m : {&ConnectionLevels::connector, &ConnectionLevels::monitor,
-                     &ConnectionLevels::api}) {
+    for (Member m :
+         {&ConnectionLevels::connector, &ConnectionLevels::monitor, &ConnectionLevels::api}) {
       levels.receive(levels.*m);
     }
     QVPacketPtr packet = packet_of(c.make(), c.direction);
@@ -82,8 +82,8 @@ TEST(PacketBusRouting, EachMessageKindReachesItsLevel) {
     auto& target = levels.received[(levels.*c.to).get()];
     ASSERT_TRUE(target.wait_for(1));
     EXPECT_EQ(target.results()[0]->element, packet);
-    for (Member m : {&ConnectionLevels::connector, &ConnectionLevels::monitor,
-                     &ConnectionLevels::api}) {
+    for (Member m :
+         {&ConnectionLevels::connector, &ConnectionLevels::monitor, &ConnectionLevels::api}) {
       if (m != c.to) {
         EXPECT_EQ(levels.received[(levels.*m).get()].size(), 0u);
       }
@@ -143,7 +143,8 @@ TEST(PacketBus, UpperLevelSharesLoadByUpToFourEndPointsBySourceId) {
     for (int r = 0; r < 16; ++r) upper[i]->beginReceive({}, got[i].callback());
   }
   for (auto& source : sources) {
-    for (int k = 0; k < 2; ++k) source->beginSend(packet_of(data_msg(), QVPacket::kUp), sent.callback());
+    for (int k = 0; k < 2; ++k)
+      source->beginSend(packet_of(data_msg(), QVPacket::kUp), sent.callback());
   }
   ASSERT_TRUE(sent.wait_for(16));
   ASSERT_TRUE(testing::settle(sources[0]));
