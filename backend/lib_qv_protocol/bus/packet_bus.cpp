@@ -54,7 +54,18 @@ const char* step_name(int step) {
 
 }  // namespace
 
-BusTransmitter::~BusTransmitter() { stop(); }
+BusTransmitter::~BusTransmitter() {
+  stop();
+  // End points still open when their bus goes are closed: their pending sends
+  // and inbox packets refer back to them, and nothing else would ever release
+  // those references.
+  std::deque<std::shared_ptr<PacketEndPoint>> open;
+  {
+    std::lock_guard guard(list_lock_);
+    open.swap(end_points_);
+  }
+  for (auto& end_point : open) end_point->close();
+}
 
 void BusTransmitter::start() {
   activity_.body = [this] { run(); };

@@ -217,12 +217,22 @@ TEST(PacketBus, APacketWithoutADirectionIsDroppedAndItsSendStaysPending) {
 
 TEST(PacketBus, EndPointsOutlivingTheirBusRefuseToSend) {
   std::shared_ptr<PacketEndPoint> orphan;
+  auto message = data_msg();
   {
     QVPacketBus bus;
     orphan = bus.open_end_point(80);
+    // A packet that waits in the inbox names its own end point as source.
+    Completions sent;
+    QVPacketPtr to_self = packet_of(message, QVPacket::kEndToEnd);
+    to_self->destination = orphan;
+    orphan->beginSend(to_self, sent.callback());
+    ASSERT_TRUE(sent.wait_for(1));
   }
+  // The bus closed it on its way out, releasing what it held.
+  EXPECT_FALSE(orphan->is_open());
+  EXPECT_EQ(message.use_count(), 1);
   Completions sent;
-  EXPECT_THROW(orphan->beginSend(packet_of(data_msg(), QVPacket::kUp), sent.callback()),
+  EXPECT_THROW(orphan->beginSend(packet_of(message, QVPacket::kUp), sent.callback()),
                PacketEndPoint::IOClosed);
   orphan->close();  // must not reach the gone bus
 }
