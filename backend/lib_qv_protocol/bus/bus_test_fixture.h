@@ -1,48 +1,21 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "lib_qv_protocol/bus/packet.h"
 #include "lib_qv_protocol/bus/packet_end_point.h"
+#include "testing/collector.h"
 
 namespace qv::testing {
 
-// Collects completion results that arrive on the bus thread, so that a test
-// can wait for them with a time limit.
-class Completions {
+// Collects completion results that arrive on the bus thread.
+class Completions : public Collector<PacketEndPoint::ResultPtr> {
  public:
   PacketEndPoint::Callback callback() {
-    return [this](const PacketEndPoint::ResultPtr& r) {
-      // Notified under the lock: a waiter may destroy this object as soon as
-      // it sees the result.
-      std::lock_guard guard(lock_);
-      results_.push_back(r);
-      changed_.notify_all();
-    };
+    return [this](const PacketEndPoint::ResultPtr& r) { push(r); };
   }
-
-  bool wait_for(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, limit, [&] { return results_.size() >= count; });
-  }
-
-  std::vector<PacketEndPoint::ResultPtr> results() const {
-    std::lock_guard guard(lock_);
-    return results_;
-  }
-
-  std::size_t size() const {
-    std::lock_guard guard(lock_);
-    return results_.size();
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<PacketEndPoint::ResultPtr> results_;
+  std::vector<PacketEndPoint::ResultPtr> results() const { return items(); }
 };
 
 // Waits until the bus has handled every packet queued before this call: a

@@ -11,46 +11,14 @@
 #include <vector>
 
 #include "lib_qv_protocol/source/data_source.h"
+#include "testing/collector.h"
 
 namespace qv::testing {
-
-inline constexpr std::chrono::seconds kWaitLimit{5};
 
 struct Report {
   std::string kind;  // "ConnectionError", "ControlError", ...
   std::string text;
   int code = -1;  // ControlError only
-};
-
-// Items that arrive on the library's threads, waited for with a time limit.
-template <class T>
-class Collector {
- public:
-  void push(T item) {
-    std::lock_guard guard(lock_);
-    items_.push_back(std::move(item));
-    changed_.notify_all();
-  }
-
-  bool wait_for(std::size_t count) {
-    std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, kWaitLimit, [&] { return items_.size() >= count; });
-  }
-
-  std::vector<T> items() const {
-    std::lock_guard guard(lock_);
-    return items_;
-  }
-
-  std::size_t size() const {
-    std::lock_guard guard(lock_);
-    return items_.size();
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<T> items_;
 };
 
 class ErrorLog : public Collector<Report> {
