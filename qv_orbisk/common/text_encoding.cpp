@@ -256,6 +256,9 @@ std::string convert_code_page(std::string_view bytes, int from, int to, bool* lo
   Iconv encode(to_name, "UTF-32LE");
   if (!decode.ok() || !encode.ok()) return std::string(bytes);
 
+  const std::size_t source_unit = from_name.starts_with("UTF-32")   ? 4
+                                  : from_name.starts_with("UTF-16") ? 2
+                                                                    : 1;
   std::string wide;
   wide.reserve(bytes.size() * 4);
   std::string_view in = bytes;
@@ -265,7 +268,9 @@ std::string convert_code_page(std::string_view bytes, int from, int to, bool* lo
     wide.append(kQuestionMark32);
     if (lost) *lost = true;
     if (err == EINVAL) break;  // a sequence cut at the end of the input
-    in.remove_prefix(1);
+    // A wide source is skipped by whole units, so that the units after a broken
+    // one are still read in step.
+    in.remove_prefix(std::min(source_unit, in.size()));
   }
 
   std::string out;

@@ -97,6 +97,14 @@ TEST(TextEncodingTest, ConvertsBetweenCodePages) {
       {"x\xFFy", 0, 0, "x\xFFy", false},
       {"", 1252, 0, "", false},
       {"\xA4", 28605, 65001, "\xE2\x82\xAC", false},
+      // A broken unit of a wide source is replaced whole: the units after it
+      // stay in step.
+      {std::string("A\0\x00\xDC"
+                   "B\0C\0",
+                   8),
+       1200, 0, "A?BC", true},
+      {std::string("\0A\xDC\x00\0B", 6), 1201, 0, "A?B", true},
+      {std::string("A\0\0\0\0\0\x11\0B\0\0\0", 12), 12000, 0, "A?B", true},
   };
   for (const auto& c : cases) {
     bool lost = !c.lost;
