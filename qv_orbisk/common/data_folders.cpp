@@ -133,12 +133,16 @@ int grant_everyone_access(const std::string& path) {
 
 bool start_detached_program(const fs::path& program, const fs::path& folder) {
   // The program runs as a grandchild, so that no zombie is left to reap.
+  // Everything the child needs is made before the fork: in a copy of a
+  // threaded process the child must not allocate (another thread may have
+  // held the allocator's lock at the fork).
+  const std::string path = program.string();
+  const std::string dir = folder.string();
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
     pid_t grandchild = 0;
     const int started = ::posix_spawn(&grandchild, path.c_str(), nullptr, nullptr, argv, environ);
     ::_exit(started == 0 ? 0 : 1);
