@@ -503,11 +503,14 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
   for (const auto& [session_id, session] : sessions_) {
     for (const auto& [query_id, subscription] : session->subscriptions) {
       if (subscription.domain != domain) continue;
-      // A condition that cannot be evaluated for a record does not hold for it.
+      // A condition that cannot be evaluated for a record (a LIKE pattern
+      // that is no regular expression included) does not hold for it.
       const auto holds = [&](const std::optional<qv::FieldRecord>& context) {
         try {
           return context && context_matches(subscription.where, *context);
         } catch (const qv::InvalidExpr&) {
+          return false;
+        } catch (const std::runtime_error&) {
           return false;
         }
       };

@@ -391,6 +391,20 @@ TEST_F(DataServerTest, ChangingStatementsAreAppliedOrRefusedWithAReason) {
          q.delete_from().domain(kQuotes).where(qv::make_int_expr(1) && qv::make_int_expr(2));
        },
        "Require a bool type in expression", unchanged},
+      // A price that no wire number can carry would make the record unsendable.
+      {"insert of a price beyond the wire's range",
+       [](qv::Query& q) {
+         q.insert({qv::assign(field(kCode), text("ZZZ")),
+                   qv::assign(field(kPrice), qv::make_double_expr(1e300))})
+             .domain(kQuotes);
+       },
+       "Value out of range for field 41", unchanged},
+      {"update of a price beyond the wire's range",
+       [](qv::Query& q) {
+         q.update({qv::assign(field(kPrice), field(kPrice) * qv::make_double_expr(1e300))})
+             .domain(kQuotes);
+       },
+       "Value out of range for field 41", unchanged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,6 +422,11 @@ TEST_F(DataServerTest, ChangingStatementsAreAppliedOrRefusedWithAReason) {
       EXPECT_EQ(testing::ack_reason(*ack), c.reason);
     }
     EXPECT_EQ(codes_in(server_->records(kQuotes)), c.codes_after);
+    // Every record kept can still be sent.
+    qv::Query all(kMarket);
+    all.select(ids({kCode, kPrice})).domain(kQuotes);
+    client->send_query(all);
+    EXPECT_EQ(codes_of(*expect_next(*client)), c.codes_after);
   }
 }
 
@@ -513,6 +532,55 @@ TEST_F(DataServerTest, MalformedInputIsSkippedOrRefusedAndTheSessionGoesOn) {
     }
     expect_round_trip(*client);
   }
+}
+
+TEST_F(DataServerTest, APatternThatIsNoRegularExpressionIsRefusedAndTheServerGoesOn) {
+  // "(" opens a group it never closes: matching it fails in the pattern
+  // library, not in the expression.
+  const auto bad_like = [] { return qv::like(field(kCode), text("A(")); };
+  struct Case {
+    const char* name;
+    std::function<void(qv::Query&)> build;
+  };
+  const std::vector<Case> cases = {
+      {"select", [&](qv::Query& q) { q.select(ids({kCode})).domain(kQuotes).where(bad_like()); }},
+      {"delete", [&](qv::Query& q) { q.delete_from().domain(kQuotes).where(bad_like()); }},
+      {"update",
+       [&](qv::Query& q) {
+         q.update({qv::assign(field(kPrice), qv::make_double_expr(1.0))})
+             .domain(kQuotes)
+             .where(bad_like());
+       }},
+  };
+  start();
+  auto client = logged_in();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::Query query(kMarket);
+    c.build(query);
+    const long long id = client->send_query(query);
+    const auto refusal = expect_next(*client);
+    EXPECT_EQ(refusal->type(), qv::MT_ACK_NO);
+    EXPECT_EQ(refusal->get_query_id(), id);
+    EXPECT_FALSE(testing::ack_reason(*refusal).empty());
+    expect_round_trip(*client);
+  }
+  EXPECT_EQ(codes_in(server_->records(kQuotes)),
+            (std::vector<std::string>{"AAA", "BBB", "CCC", "DDD"}));
+
+  // A subscription on an empty domain takes the pattern unchecked; a change
+  // there must not bring the server down, and the pattern holds for nothing.
+  constexpr int kEmpty = 5;
+  server_->define_domain(kEmpty, kCode);
+  qv::Query subscribe(kMarket);
+  subscribe.subscribe(ids({kCode})).domain(kEmpty).where(bad_like());
+  client->send_query(subscribe);
+  EXPECT_EQ(expect_next(*client)->type(), qv::MT_DATA_FIRST);  // the empty snapshot
+  qv::Query insert(kMarket);
+  insert.insert({qv::assign(field(kCode), text("A("))}).domain(kEmpty);
+  client->send_query(insert);
+  EXPECT_EQ(expect_next(*client)->type(), qv::MT_ACK_YES);
+  expect_round_trip(*client);
 }
 
 TEST_F(DataServerTest, FramesAreCutWhereverTheReadsEnd) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib_qv_protocol/query/field_record.h"
+#include "lib_qv_protocol/wire/msg_field_factory.h"
 
 namespace peers {
 namespace {
@@ -77,12 +78,36 @@ bool key_less(const qv::ExprValue& a, const qv::ExprValue& b) {
   return false;
 }
 
+// An expression that cannot be evaluated refuses the statement. A LIKE
+// pattern that is no regular expression fails in the pattern library, with
+// its own error type: that refuses the statement too.
 template <class F>
 auto evaluating(F&& body) {
   try {
     return body();
+  } catch (const StatementError&) {
+    throw;
   } catch (const qv::InvalidExpr& e) {
     throw StatementError(e.what());
+  } catch (const std::runtime_error& e) {
+    throw StatementError(e.what());
+  }
+}
+
+// A value the wire cannot carry (a number beyond the 64-bit range once
+// scaled to its field's precision) would leave a record that no answer can
+// hold: the statement that makes it is refused instead.
+void check_sendable(const DataRow& row) {
+  std::string text;
+  for (const auto& [field, value] : row) {
+    try {
+      const qv::MsgFieldPtr wire = qv::MsgFieldFactory::instance().create(field);
+      wire->set_value(value);
+      text.clear();
+      wire->append_text(text);
+    } catch (const std::exception&) {
+      throw StatementError("Value out of range for field " + std::to_string(field));
+    }
   }
 }
 
@@ -206,6 +231,7 @@ std::vector<DomainTable::Change> DomainTable::apply_insert(const Statement& stat
     throw StatementError("Insert needs the key field " + std::to_string(key_field_));
   }
   if (rows_.count(*key) != 0) throw StatementError("Duplicate key");
+  check_sendable(row);
   return {upsert(std::move(row))};
 }
 
@@ -225,6 +251,7 @@ std::vector<DomainTable::Change> DomainTable::apply_update(const Statement& stat
       }
       return 0;
     });
+    check_sendable(updated.back());
   }
   std::vector<Change> changes;
   for (DataRow& row : updated) changes.push_back(upsert(std::move(row)));

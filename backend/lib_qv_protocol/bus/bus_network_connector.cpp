@@ -30,6 +30,10 @@ using DeadQueue = SyncQueue<std::shared_ptr<BusNetworkConnector>>;
 // deleted later on another thread. Those still queued at exit are deleted
 // then, which joins their ended threads.
 DeadQueue& dead_connectors() {
+  // The loggers the connectors use are made first, so that they are destroyed
+  // after the queue whose connectors log while they go.
+  connector_logger();
+  service_logger();
   static DeadQueue queue;
   return queue;
 }

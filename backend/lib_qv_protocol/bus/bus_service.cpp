@@ -61,13 +61,16 @@ void BusService::start() {
     if (error_enabled()) LOG4CPLUS_ERROR(service_logger(), "Bus socket not create yet");
     return;
   }
-  state_ = kStarting;
+  // Started before the first receive: that receive may complete at once (a
+  // packet already waiting) or on the bus thread before the worker runs, and
+  // its completion issues the next receive only in the started state.
+  state_ = kStarted;
   try {
     end_point_->beginReceive(QVPacketPtr(), receive_handler_);
     worker_.body = [this] { run_worker(); };
     worker_.Start();
-    state_ = kStarted;
   } catch (const PacketEndPoint::IOError& e) {
+    state_ = kStarting;
     if (error_enabled()) {
       LOG4CPLUS_ERROR(service_logger(), "Bus Socket Error in BeginRecving." << e.what());
     }

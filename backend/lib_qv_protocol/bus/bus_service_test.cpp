@@ -163,6 +163,28 @@ TEST(BusService, StopWaitsForThePacketInProgressAndLeavesTheRestUnprocessed) {
   EXPECT_LE(service.processed().size(), 1u);
 }
 
+TEST(BusService, APacketWaitingAtStartDoesNotEndReceiving) {
+  QVPacketBus bus;
+  auto below = bus.open_end_point(80);
+  RecordingService service(bus);
+  // A packet reaches the service's end point before the service starts: the
+  // first receive then completes at once, inside start().
+  QVPacketPtr early(new QVPacket(std::make_shared<QVDataMsg>(true, true), QVPacket::kEndToEnd));
+  early->destination = service.end_point();
+  Completions sent;
+  below->beginSend(early, sent.callback());
+  ASSERT_TRUE(sent.wait_for(1));
+  ASSERT_TRUE(sent.results()[0]->ok);
+  service.start();
+  // Receiving goes on after that first packet.
+  QVPacketPtr later = up_packet();
+  below->beginSend(later, sent.callback());
+  ASSERT_TRUE(sent.wait_for(2));
+  EXPECT_TRUE(sent.results()[1]->ok);
+  ASSERT_TRUE(service.wait([](auto& s) { return s.processed_count() == 2; }));
+  EXPECT_EQ(service.processed(), (std::vector<QVPacketPtr>{early, later}));
+}
+
 TEST(BusService, ADestroyedServiceIsNeverCalledBack) {
   QVPacketBus bus;
   auto below = bus.open_end_point(80);
