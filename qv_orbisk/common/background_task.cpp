@@ -39,6 +39,9 @@ bool CAsyncRunner::Run(std::unique_ptr<CTaskTemplate> task) {
             // An owner's failure is its own; the dispatcher goes on.
           }
         }
+        // Freed here, on the owner's thread, when nobody took it; not
+        // whenever the worker thread happens to drop its copy of the holder.
+        holder->reset();
       });
     } catch (...) {
       // A failed task is not delivered; the holder frees it.
