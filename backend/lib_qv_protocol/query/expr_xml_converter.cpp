@@ -38,12 +38,16 @@ void ExprXMLConverter::visit(LeafExpr<std::string>& leaf) {
   current_->add_child("StrVal", leaf.value());
 }
 
-void ExprXMLConverter::visit(LeafExpr<double>& leaf) {
+std::string double_literal_text(double value) {
   // Ten significant digits, "." as decimal point whatever the locale.
   char buffer[32];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, leaf.value(), std::chars_format::general, 10);
-  current_->add_child("DblVal", std::string(buffer, result.ptr));
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+  return std::string(buffer, result.ptr);
+}
+
+void ExprXMLConverter::visit(LeafExpr<double>& leaf) {
+  current_->add_child("DblVal", double_literal_text(leaf.value()));
 }
 
 void ExprXMLConverter::visit(LeafExpr<FieldID>& leaf) {

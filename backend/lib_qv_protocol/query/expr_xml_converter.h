@@ -66,4 +66,7 @@ class ExprXMLConverter : public BaseVisitor,
 // The XML text of an expression; the empty text for an empty handle.
 std::string expr_to_xml(const ExprPtr& expr);
 
+// The text of a "DblVal" element: ten significant digits ("%.10g" form).
+std::string double_literal_text(double value);
+
 }  // namespace qv

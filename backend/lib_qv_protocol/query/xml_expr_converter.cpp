@@ -74,20 +74,6 @@ const std::array<Entry, 18>& converter_table() {
   return table;
 }
 
-// Depth of the element tree, walked without recursion.
-int tree_depth(const XMLNode& root, int limit) {
-  std::vector<std::pair<const XMLNode*, int>> pending{{&root, 1}};
-  int deepest = 0;
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    deepest = std::max(deepest, depth);
-    if (deepest > limit) break;
-    for (const auto& child : node->children) pending.emplace_back(child.get(), depth + 1);
-  }
-  return deepest;
-}
-
 }  // namespace
 
 ExprPtr XMLExprConverter::convert(const XMLNode& element) const {
@@ -104,7 +90,7 @@ ExprPtr XMLExprConverter::convert(const XMLNode& element) const {
 ExprPtr XMLExprConverter::from_xml(std::string_view text) const {
   XMLNode root;
   parse_xml(root, text);
-  if (tree_depth(root, kMaxDepth) > kMaxDepth) {
+  if (xml_depth(root, kMaxDepth) > kMaxDepth) {
     throw XMLFormatError("Expression nested too deeply");
   }
   return XMLExprConverter::convert(root);

@@ -1,7 +1,9 @@
 #include "lib_qv_protocol/query/xml_node.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 XMLNode::~XMLNode() {
   std::vector<std::unique_ptr<XMLNode>> pending = std::move(children);
@@ -102,6 +104,19 @@ std::ostream& write_xml_element(std::ostream& out, const XMLNode& element) {
     }
   }
   return out;
+}
+
+int xml_depth(const XMLNode& root, int limit) {
+  std::vector<std::pair<const XMLNode*, int>> pending{{&root, 1}};
+  int deepest = 0;
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    if (deepest > limit) break;
+    for (const auto& child : node->children) pending.emplace_back(child.get(), depth + 1);
+  }
+  return deepest;
 }
 
 std::string xml_text(const XMLNode& element) {

@@ -46,4 +46,8 @@ std::ostream& write_xml_element(std::ostream& out, const XMLNode& element);
 // The element as XML text (write_xml_element into a string).
 std::string xml_text(const XMLNode& element);
 
+// Depth of the element tree (1 for a lone element), walked without recursion;
+// the walk stops as soon as it passes `limit`, returning a value above it.
+int xml_depth(const XMLNode& root, int limit);
+
 }  // namespace qv

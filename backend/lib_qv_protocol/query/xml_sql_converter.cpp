@@ -96,6 +96,9 @@ void XMLSQLConverter::convert_element(const XMLNode& element, std::string& out) 
 std::string XMLSQLConverter::to_sql(std::string_view xml) const {
   XMLNode root;
   parse_xml(root, xml);
+  // Rendering recurses once per level: documents from outside nested deeper
+  // than any statement are refused instead of exhausting the stack.
+  if (xml_depth(root, kMaxDepth) > kMaxDepth) throw XMLFormatError("Xml nested too deeply.");
   std::string out;
   convert(root, out);
   return out;
@@ -183,7 +186,14 @@ void FieldNameConvertor::convert(const XMLNode& element, std::string& out) const
 }
 
 void IntValueConvertor::convert(const XMLNode& element, std::string& out) const {
-  out += element.text;
+  // The number the text starts with, written as the expression writer writes
+  // it: the same text for documents it wrote, and nothing of a document from
+  // outside beyond its number reaches the statement.
+  if (element.name == "DblVal") {
+    out += double_literal_text(parse_double_prefix(element.text));
+  } else {
+    out += std::to_string(parse_int64_prefix(element.text));
+  }
 }
 
 void StrValueConvertor::convert(const XMLNode& element, std::string& out) const {

@@ -36,8 +36,11 @@ class XMLSQLConverter {
   // a convertor ("Unsubscribe", "QueryID", anything unknown) appends nothing.
   static void convert_element(const XMLNode& element, std::string& out);
 
-  // Parses a statement document and renders it.
+  // Parses a statement document and renders it. Documents nested deeper
+  // than kMaxDepth are refused with XMLFormatError.
   std::string to_sql(std::string_view xml) const;
+
+  static constexpr int kMaxDepth = 1000;
 };
 
 // Select, subscribe, update and delete: up to five children, each written
@@ -141,7 +144,7 @@ class FieldNameConvertor final : public XMLSQLConverter {
   void convert(const XMLNode& element, std::string& out) const override;
 };
 
-// Integer and double literals: their text unchanged.
+// Integer and double literals: the number their text starts with.
 class IntValueConvertor final : public XMLSQLConverter {
  public:
   void convert(const XMLNode& element, std::string& out) const override;

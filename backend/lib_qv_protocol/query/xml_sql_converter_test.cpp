@@ -189,6 +189,52 @@ TEST(XMLSQLConverter, RefusesDocumentsItCannotRender) {
             "InstCode,,TradePrice");
 }
 
+// A number literal of a document from outside shows as the number it holds,
+// so that its text cannot add to the statement; the texts the expression
+// writer gives numbers show unchanged.
+TEST(XMLSQLConverter, RendersNumberLiteralsAsNumbers) {
+  struct LiteralCase {
+    std::string literal;
+    std::string sql;
+  };
+  const std::vector<LiteralCase> cases = {
+      {"<IntVal>-5</IntVal>", "-5"},
+      {"<IntVal>1) or (1=1</IntVal>", "1"},
+      {"<IntVal>abc</IntVal>", "0"},
+      {"<IntVal> 7; delete from AlertSetting</IntVal>", "7"},
+      {"<DblVal>0.3333333333</DblVal>", "0.3333333333"},
+      {"<DblVal>1e-05</DblVal>", "1e-05"},
+      {"<DblVal>2.5) or (1=1</DblVal>", "2.5"},
+      {"<DblVal>x</DblVal>", "0"},
+  };
+  const XMLSQLConverter converter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literal);
+    EXPECT_EQ(
+        converter.to_sql("<Query><Delete><Domain>11</Domain><Where><EQ><FieldID>20</FieldID>" +
+                         c.literal + "</EQ></Where></Delete></Query>"),
+        "delete from AlertSetting where (ObjectID = " + c.sql + ") ");
+  }
+}
+
+// Documents from outside may nest without bound; rendering them must end in
+// an error, not in a stack overflow.
+TEST(XMLSQLConverter, RefusesDocumentsNestedTooDeeply) {
+  const auto nested = [](std::size_t depth) {
+    std::string xml;
+    for (std::size_t i = 0; i < depth; ++i) xml += "<NOT>";
+    xml += "<IntVal>1</IntVal>";
+    for (std::size_t i = 0; i < depth; ++i) xml += "</NOT>";
+    return xml;
+  };
+  const XMLSQLConverter converter;
+  EXPECT_EQ(converter.to_sql(nested(3)), "not not not 1");
+  EXPECT_NO_THROW(converter.to_sql(nested(XMLSQLConverter::kMaxDepth - 1)));
+  EXPECT_THROW(converter.to_sql(nested(XMLSQLConverter::kMaxDepth)),
+               XMLSQLConverter::XMLFormatError);
+  EXPECT_THROW(converter.to_sql(nested(1'000'000)), XMLSQLConverter::XMLFormatError);
+}
+
 TEST(SelectElements, FollowsADottedPathFromTheRoot) {
   XMLNode root;
   qv::parse_xml(root,
