@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +38,10 @@ class KitPropertyExchange final : public PropertyExchange {
   void ExchangeFloat(const std::string& key, float& value, float defaultValue) override {
     double wide = value;
     px_.Exchange(key, wide, static_cast<double>(defaultValue));
-    value = static_cast<float>(wide);
+    // A stored value that is no finite float (damaged or hand-edited
+    // settings) keeps the default; narrowing it would be undefined.
+    const bool fits = std::isfinite(wide) && std::fabs(wide) <= std::numeric_limits<float>::max();
+    value = fits ? static_cast<float>(wide) : defaultValue;
   }
 
   void ExchangeString(const std::string& key, std::string& value,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/visual_attribute.h"
@@ -49,6 +52,31 @@ TEST(KitPropertyExchangeTest, AColourOutsideThe32BitRangeLoadsAsTheDefault) {
   std::uint32_t color = 0;
   load.ExchangeUInt32("Color", color, 0xFF000000u);
   EXPECT_EQ(color, 0xFF000000u);
+}
+
+// A width read from a damaged or hand-edited profile must be a finite float;
+// anything else keeps the default instead of reaching the chart.
+TEST(KitPropertyExchangeTest, AWidthThatIsNoFiniteFloatLoadsAsTheDefault) {
+  struct Case {
+    double stored;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {2.5, 2.5f},
+      {1e300, 1.0f},
+      {-1e300, 1.0f},
+      {std::numeric_limits<double>::infinity(), 1.0f},
+      {std::numeric_limits<double>::quiet_NaN(), 1.0f},
+  };
+  for (const Case& c : cases) {
+    auto tree = std::make_shared<kit::PropNode>();
+    tree->values["Width"] = kit::PropValue(c.stored);
+    kit::MemoryPropExchange px(tree, /*loading=*/true);
+    KitPropertyExchange load(px);
+    float width = 0;
+    load.ExchangeFloat("Width", width, 1.0f);
+    EXPECT_EQ(width, c.expected) << c.stored;
+  }
 }
 
 }  // namespace
