@@ -34,9 +34,11 @@ class ConnectorTest : public ::testing::Test {
     peer_ = std::make_unique<RawEnd>(fds[1]);
     wire_end_ = bus_.open_end_point(80);
     upper_ = bus_.open_end_point(1002);
-    dead_before_ = BusNetworkConnector::dead_connector_count();
     connector_ = BusNetworkConnector::attach(
         wire_end_, std::make_shared<InetSocket>(InetSocket::WAIT_SELECT, fds[0]));
+    // Counted after the attach, which releases the oldest dead connector once
+    // the queue is full (repeated runs fill it).
+    dead_before_ = BusNetworkConnector::dead_connector_count();
   }
   void TearDown() override { connector_->close_and_join(std::chrono::seconds(5)); }
 
@@ -80,8 +82,10 @@ TEST_F(ConnectorTest, ServerMessagesGoUpAndBusPacketsGoOut) {
 
 TEST_F(ConnectorTest, ServerClosingClosesTheEndPointAndQueuesTheConnectorOnce) {
   peer_->close();
-  ASSERT_TRUE(
-      eventually([&] { return BusNetworkConnector::dead_connector_count() == dead_before_ + 1; }));
+  ASSERT_TRUE(eventually([&] {
+    return BusNetworkConnector::dead_connector_count() == dead_before_ + 1;
+  })) << BusNetworkConnector::dead_connector_count()
+      << " dead, " << dead_before_ << " before";
   EXPECT_FALSE(wire_end_->is_open());
   EXPECT_FALSE(connector_->is_started());
   connector_->close();
@@ -92,8 +96,10 @@ TEST_F(ConnectorTest, AClosedEndPointEndsTheConnectionAtTheNextServerMessage) {
   wire_end_->close();
   peer_->write(*data_msg(4));
   EXPECT_TRUE(peer_->wait_end());
-  EXPECT_TRUE(
-      eventually([&] { return BusNetworkConnector::dead_connector_count() == dead_before_ + 1; }));
+  EXPECT_TRUE(eventually([&] {
+    return BusNetworkConnector::dead_connector_count() == dead_before_ + 1;
+  })) << BusNetworkConnector::dead_connector_count()
+      << " dead, " << dead_before_ << " before";
   EXPECT_FALSE(connector_->is_started());
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "lib_qv_protocol/bus/scripted_peer_fixture.h"
 #include "lib_qv_protocol/query/query.h"
@@ -303,6 +306,75 @@ TEST(StreamingSourceSilentPeer, BlockingQueryEndsAtItsTimeOut) {
   QVMsgPtr sent = peer.connection()->read_frame();
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(sent->type(), MT_SELECT);
+}
+
+// Queries and subscriptions from several threads while the connection is
+// replaced, dropped by the server and finally destroyed with work in flight
+// (worth running under ThreadSanitizer with repeats).
+class StreamingSourceChurnTest : public StreamingSourceTest {
+ protected:
+  void SetUp() override {
+    peers::DataServerOptions options;
+    options.require_login = false;
+    start_server(options);
+    source_->set_sync_timeout(std::chrono::milliseconds(2000));
+    source_->set_monitor_periods(0.01, 0.01);
+    ASSERT_TRUE(source_->connect(destination()));
+    ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  }
+  // The source goes before the result log below it, which its callbacks fill.
+  void TearDown() override {
+    stop_clients();
+    source_.reset();
+  }
+
+  // Each client alternates a subscription or select handed over without
+  // waiting and a blocking one, and counts the blocking queries that ended.
+  void start_clients(int count) {
+    for (int i = 0; i < count; ++i) {
+      clients_.emplace_back([this, i] {
+        while (!stop_) {
+          source_->query(i % 2 == 0 ? subscribe_quotes() : select_quotes(), results_.callback());
+          source_->query_sync(i % 2 == 0 ? select_quotes() : subscribe_quotes());
+          ended_.fetch_add(1);
+        }
+      });
+    }
+  }
+
+  void stop_clients() {
+    stop_ = true;
+    for (auto& client : clients_) client.join();
+    clients_.clear();
+  }
+
+  ResultLog results_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> ended_{0};
+  std::vector<std::thread> clients_;
+};
+
+TEST_F(StreamingSourceChurnTest, ReconnectsAndDropsWhileQueriesRunEndEveryBlockingQuery) {
+  start_clients(4);
+  for (int round = 0; round < 6; ++round) {
+    const int before = ended_.load();
+    // Every connection serves: the blocking queries keep ending.
+    EXPECT_TRUE(testing::eventually([&] { return ended_.load() >= before + 4; })) << round;
+    if (round % 2 == 0) server_->drop_all();
+    EXPECT_TRUE(source_->connect(destination()));
+  }
+  stop_clients();
+}
+
+TEST_F(StreamingSourceChurnTest, NoReplyReachesACallbackAfterTheSourceIsGone) {
+  for (int i = 0; i < 20; ++i) source_->query(subscribe_quotes(), results_.callback());
+  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 20, testing::kWaitLimit));
+  server_->upsert_record(kQuotes, {{kCode, std::string("AAA")}, {kPrice, 2.5}});
+  source_.reset();
+  const std::size_t seen = results_.size();
+  server_->upsert_record(kQuotes, {{kCode, std::string("BBB")}, {kPrice, 3.5}});
+  server_->stop();
+  EXPECT_EQ(results_.size(), seen);
 }
 
 }  // namespace
