@@ -512,5 +512,5 @@ bool encodings_differ(std::string_view a, std::string_view b) {
 
 bool cannot_report_loss(int cp) {
   return (cp >= 50220 && cp <= 50222) || cp == 50225 || cp == 50227 || cp == 50229 || cp == 52936 ||
-         cp == 54936 || (cp >= 57002 && cp <= 57011) || cp == 65000 || cp == 65001;
+         cp == 54936 || (cp >= 57002 && cp <= 57011) || cp == 65000 || cp == kUtf8CodePage;
 }
