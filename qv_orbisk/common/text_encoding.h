@@ -92,8 +92,9 @@ std::string convert_code_page(std::string_view bytes, int from, int to, bool* lo
 // them; the empty or an unknown name is the document's own encoding, UTF-8.
 // UTF-16 and UTF-32 text is given and returned as bytes in little-endian
 // (native) unit order. Characters the target cannot hold, and broken input,
-// become "?" (UTF-8 input is read by its shape only); a code-page pair without
-// a converter leaves the bytes as they are.
+// become one "?" each (a broken UTF-8 sequence is stepped over as far as its
+// shape reaches); a code-page pair without a converter leaves the bytes as
+// they are.
 class TextConverter {
  public:
   TextConverter(std::string_view target, std::string_view source);
