@@ -1,5 +1,7 @@
 #include "qv_orbisk/formula/builtin_functions.h"
 
+#include "qv_orbisk/formula/formula_error.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -107,6 +109,6 @@ FormulaData cross_number_left(double x, const FormulaData& y, int n) {
 
 BuiltinFunction not_built(const std::string& name) {
   return [name](std::shared_ptr<DataProvider>, std::deque<FormulaValue>&) -> FormulaValue {
-    throw std::runtime_error("built-in function " + name + " is not built yet");
+    throw FormulaError("built-in function " + name + " is not built yet");
   };
 }

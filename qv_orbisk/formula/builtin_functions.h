@@ -6,6 +6,7 @@
 
 #include "qv_orbisk/formula/builtin_function_table.h"
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/formula_error.h"
 
 // The bodies of the built-in functions that the runtime core itself needs:
 // constants, the attribute setter that compiled scripts call, the moving
@@ -39,6 +40,6 @@ BuiltinFunction not_built(const std::string& name);
 template <class Adaptor>
 Adaptor not_built_inner(const std::string& name) {
   return Adaptor([name](auto&&...) -> FormulaData {
-    throw std::runtime_error("built-in function " + name + " is not built yet");
+    throw FormulaError("built-in function " + name + " is not built yet");
   });
 }
