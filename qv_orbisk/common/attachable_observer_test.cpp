@@ -14,10 +14,26 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// An observer that writes every call it gets, prefixed with its name.
-class Recorder : public qv2::LinkableObserver {
+// Writes the hooks an observer gets, prefixed with its name.
+template <class Base>
+class Logging : public Base {
  public:
-  Recorder(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+  Logging(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+
+ protected:
+  void on_before_attach(const std::string& code) override {
+    log_.push_back(name_ + " before " + code);
+  }
+  void on_after_detach() override { log_.push_back(name_ + " after"); }
+
+  std::string name_;
+  Log& log_;
+};
+
+// An observer that also writes its attach and detach calls.
+class Recorder : public Logging<qv2::LinkableObserver> {
+ public:
+  using Logging::Logging;
   bool throw_on_attach = false;
 
  protected:
@@ -26,31 +42,9 @@ class Recorder : public qv2::LinkableObserver {
     if (throw_on_attach) throw std::runtime_error("cannot show " + code);
   }
   void detach() override { log_.push_back(name_ + " detach " + code()); }
-  void on_before_attach(const std::string& code) override {
-    log_.push_back(name_ + " before " + code);
-  }
-  void on_after_detach() override { log_.push_back(name_ + " after"); }
-
- private:
-  std::string name_;
-  Log& log_;
 };
 
-// A relayer that also writes the calls it gets.
-class RecordingRelayer : public qv2::AttachEventRelayer {
- public:
-  RecordingRelayer(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-
- protected:
-  void on_before_attach(const std::string& code) override {
-    log_.push_back(name_ + " before " + code);
-  }
-  void on_after_detach() override { log_.push_back(name_ + " after"); }
-
- private:
-  std::string name_;
-  Log& log_;
-};
+using RecordingRelayer = Logging<qv2::AttachEventRelayer>;
 
 struct Detach {};  // a detach_code() step
 

@@ -5,24 +5,13 @@
 #include <string>
 
 #include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/session/account_message_fixture.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace {
 
-AccountMessageSettings Settings() {
-  AccountMessageSettings s;
-  s.sg_support_email = "sg@example.com";
-  s.sg_support_tel = "65";
-  s.my_support_email = "my@example.com";
-  s.my_support_tel = "60";
-  s.partner_email = "partner@example.org";
-  s.partner_tel = "99";
-  s.portal_host = "portal.example.com";
-  s.partner_host = "partner.example.org";
-  s.redirect_url = [](int type) { return "link " + std::to_string(type); };
-  return s;
-}
+AccountMessageSettings Settings() { return session_testing::FilledAccountMessageSettings(); }
 
 std::string Contact(const char* whom, const char* email, const char* tel) {
   return std::string("Alternatively, you can contact ") + whom + " at:\nEmail: " + email +
@@ -41,13 +30,13 @@ TEST(AccountMessage, EachCaseSaysItsTextAndLinks) {
     const char* link_caption;
   };
   const std::string partner_right = std::string(44, '0') + "1";  // feature 44
-  const std::string sg = Contact("membership support", "sg@example.com", "65");
-  const std::string my = Contact("membership support", "my@example.com", "60");
+  const std::string sg = Contact("membership support", "members.sg@example.com", "+65 6000 0000");
+  const std::string my = Contact("membership support", "members.my@example.com", "+60 3 0000 0000");
   const Case cases[] = {
       {0, 0, "", "QV_SG", "No Access", sg, 56, "portal.example.com"},
       {0, 3062, "", "QV_SG", "No Access", sg, 56, "portal.example.com"},
       {0, 3062, partner_right, "QV_MY", "No Access",
-       Contact("Peloria Charts", "partner@example.org", "99"), 60, "partner.example.org"},
+       Contact("Peloria Charts", "charts@example.org", "+65 6111 1111"), 60, "charts.example.org"},
       {0, 1, partner_right, "QV_SG", "No Access", sg, 56, "portal.example.com"},
       {1, 0, "", "QV_MY", "Confirm User Name", my, 51, "portal.example.com"},
       {2, 0, "", "QV_SG", "Update Profile", sg, 52, "portal.example.com"},
@@ -65,7 +54,9 @@ TEST(AccountMessage, EachCaseSaysItsTextAndLinks) {
     EXPECT_EQ(m.support_text, c.support);
     EXPECT_EQ(m.link_type, c.link_type);
     EXPECT_EQ(m.link_caption, c.link_caption);
-    EXPECT_EQ(m.link_url, c.link_type ? "link " + std::to_string(c.link_type) : "");
+    EXPECT_EQ(m.link_url, c.link_type ? "https://portal.example.com/home/redirect.html?&type=" +
+                                            std::to_string(c.link_type)
+                                      : "");
     EXPECT_EQ(m.main_text.empty(), c.message_case > 3);
   }
 }
@@ -80,8 +71,8 @@ TEST(AccountMessage, SettingsRoundTrip) {
   AccountMessageSettings loaded;
   kit::MemoryPropExchange px(node, true);
   loaded.Exchange(px);
-  EXPECT_EQ(loaded.my_support_email, "my@example.com");
-  EXPECT_EQ(loaded.partner_host, "partner.example.org");
+  EXPECT_EQ(loaded.my_support_email, "members.my@example.com");
+  EXPECT_EQ(loaded.partner_host, "charts.example.org");
   EXPECT_EQ(node->values.size(), 8u);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/session/account_message_fixture.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -55,28 +56,12 @@ bool RunUntil(Condition done, std::chrono::milliseconds limit = std::chrono::sec
   return true;
 }
 
-AccountMessageSettings Settings() {
-  AccountMessageSettings s;
-  s.sg_support_email = "members.sg@example.com";
-  s.sg_support_tel = "+65 6000 0000";
-  s.my_support_email = "members.my@example.com";
-  s.my_support_tel = "+60 3 0000 0000";
-  s.partner_email = "charts@example.org";
-  s.partner_tel = "+65 6111 1111";
-  s.portal_host = "portal.example.com";
-  s.partner_host = "charts.example.org";
-  s.redirect_url = [](int type) {
-    return "https://portal.example.com/home/redirect.html?&type=" + std::to_string(type);
-  };
-  return s;
-}
-
 class UserSubscribeDlgTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(WxEnvironment::ok()); }
   OptionManagerImpl options_;
   UserPrivileges privileges_{options_};
-  AccountMessageSettings settings_ = Settings();
+  AccountMessageSettings settings_ = session_testing::FilledAccountMessageSettings();
 };
 
 std::string Label(wxWindow* dlg, int id) {
