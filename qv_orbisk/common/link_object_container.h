@@ -13,6 +13,20 @@
 
 namespace impl_detail {
 
+class LinkNodeImpl_;
+
+// A notification walk in progress on this thread: the node it calls next. A
+// node that leaves its list moves every walk that was to call it on to its
+// successor, so a walk survives any change of the list by the listeners it
+// calls. Walks nest (a listener may notify again), newest first.
+struct ActiveWalk {
+  LinkNodeImpl_* next;
+  const void* container;
+  bool dead;  // the list was emptied or destroyed during a call
+  ActiveWalk* outer;
+};
+inline thread_local ActiveWalk* t_active_walks = nullptr;
+
 // A link of a circular list. A node in no list points to itself both ways.
 class LinkNodeImpl_ {
  public:
@@ -26,6 +40,8 @@ class LinkNodeImpl_ {
   // Joins the neighbours to each other; a node that is not linked stays as it is.
   void unlink() noexcept {
     if (!linked()) return;
+    for (ActiveWalk* w = t_active_walks; w; w = w->outer)
+      if (w->next == this) w->next = next;
     prev->next = next;
     next->prev = prev;
     prev = next = this;
@@ -43,13 +59,36 @@ class LinkNodeImpl_ {
   LinkNodeImpl_* next;
 };
 
+// Registers a walk for its lifetime (also when an exception ends it).
+class WalkScope {
+ public:
+  WalkScope(const void* container, LinkNodeImpl_* first) noexcept
+      : walk_{first, container, false, t_active_walks} {
+    t_active_walks = &walk_;
+  }
+  ~WalkScope() { t_active_walks = walk_.outer; }
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+
+  ActiveWalk& walk() noexcept { return walk_; }
+
+  // Marks the walks of a container that is being emptied.
+  static void end_walks_of(const void* container) noexcept {
+    for (ActiveWalk* w = t_active_walks; w; w = w->outer)
+      if (w->container == container) w->dead = true;
+  }
+
+ private:
+  ActiveWalk walk_;
+};
+
 }  // namespace impl_detail
 
 template <int N>
 class LinkableObject;
 
 // The node of link kind N. Its owner is the listener it stands for; the head of
-// a list and the walk markers have none.
+// a list and the end marks of walks have none.
 template <int N>
 struct LinkNode : impl_detail::LinkNodeImpl_ {
   LinkableObject<N>* owner = nullptr;
@@ -153,6 +192,7 @@ class LinkObjectContainer {
   }
 
   void unlink_all() noexcept {
+    impl_detail::WalkScope::end_walks_of(this);
     while (head_.next != &head_) head_.next->unlink();
   }
 
@@ -163,26 +203,25 @@ class LinkObjectContainer {
   // from fn ends the walk and passes on.
   template <class Fn>
   void for_each(Fn&& fn) {
-    // Two marker nodes without owner: the cursor sits right after the listener
-    // being called, the end mark where the list ended when the walk began. A
-    // listener that leaves unlinks only its own node, so both stay valid.
+    // The end mark (a node without owner) stands where the list ended when the
+    // walk began; the walk record holds the node to call next.
     Node end_mark;
     end_mark.link_before(head_);
-    Node cursor;
-    cursor.link_before(*head_.next);
+    impl_detail::WalkScope scope(this, head_.next);
+    impl_detail::ActiveWalk& walk = scope.walk();
     for (;;) {
-      impl_detail::LinkNodeImpl_* n = cursor.next;
+      impl_detail::LinkNodeImpl_* n = walk.next;
+      // Other walks' end marks have no owner either.
       while (n != &end_mark && static_cast<Node*>(n)->owner == nullptr) n = n->next;
       if (n == &end_mark) break;
-      cursor.unlink();
-      cursor.link_before(*n->next);
+      walk.next = n->next;
       fn(static_cast<Listener*>(static_cast<Node*>(n)->owner));
-      if (!cursor.linked()) return;  // the subject was destroyed or emptied meanwhile
+      if (walk.dead) return;  // the subject was destroyed or emptied meanwhile
     }
   }
 
  private:
-  // Skips the nodes without owner (markers of walks in progress).
+  // Skips the nodes without owner (end marks of walks in progress).
   const impl_detail::LinkNodeImpl_* next_listener(
       const impl_detail::LinkNodeImpl_* p) const noexcept {
     while (p != &head_ && static_cast<const Node*>(p)->owner == nullptr) p = p->next;

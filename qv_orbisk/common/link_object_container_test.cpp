@@ -196,6 +196,23 @@ TYPED_TEST(ObserverListTest, NestedNotificationsEachReachEveryListener) {
   EXPECT_EQ(this->log, (Log{"a", "a", "b", "b"}));
 }
 
+TYPED_TEST(ObserverListTest, ListenerDestroyedInANestedNotificationIsSkippedByBothWalks) {
+  using L = typename TestFixture::L;
+  typename TestFixture::S s;
+  L a("a", this->log), c("c", this->log);
+  auto b = std::make_unique<L>("b", this->log);
+  for (auto* l : {&a, b.get(), &c}) s.attach(l);
+  int depth = 0;
+  a.action = [&] {
+    if (++depth == 1)
+      s.notify();  // both walks are to call b next
+    else
+      b.reset();
+  };
+  s.notify();
+  EXPECT_EQ(this->log, (Log{"a", "a", "c", "c"}));
+}
+
 TEST(ObserverListLinkKinds, SingleListListenerMovesWhileMultiListListenerJoinsBoth) {
   Log log;
   Subject<0> first0, second0;
