@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -251,6 +252,7 @@ class SubjectSourceImpl : public LinkObjectContainer<Listener> {
 
   // Links the listener (not null) at the end of the list, then on_attached.
   virtual void attach(Listener* listener) {
+    assert(listener);
     this->link(listener);
     on_attached(listener);
   }
