@@ -1,0 +1,96 @@
+#include "qv_orbisk/formula/builtin_dispersion.h"
+
+#include <cmath>
+
+#include "qv_orbisk/formula/builtin_elementwise.h"
+#include "qv_orbisk/formula/builtin_moving.h"
+#include "qv_orbisk/formula/builtin_series_support.h"
+
+using builtin_support::kNaN;
+
+namespace {
+
+// MA(X * X, n) - MA(X, n)^2.
+FormulaData population_variance(const FormulaData& x, int n) {
+  return series_difference(moving_average(square(x), n), square(moving_average(x, n)));
+}
+
+// The regression's zero test for the spread of the bar positions.
+bool spread_is_zero(double x) { return std::fabs(x) < 1e-8; }
+
+}  // namespace
+
+FormulaData variance(const FormulaData& x, int n) {
+  if (n <= 0) {
+    return x;
+  }
+  FormulaData p = population_variance(x, n);
+  if (n == 1) {
+    return p;
+  }
+  const double factor = static_cast<double>(n) / (n - 1);
+  return series_product(p, builtin_support::constant_series(p.values.size(), factor));
+}
+
+FormulaData standard_deviation(const FormulaData& x, int n) { return square_root(variance(x, n)); }
+
+FormulaData average_deviation(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n <= 0 || builtin_support::length_of(n) > length) {
+    return result;
+  }
+  const FormulaData mean = moving_average(x, n);
+  const std::size_t window = builtin_support::length_of(n);
+  for (std::size_t e = window - 1; e < length; ++e) {
+    double sum = 0;
+    for (std::size_t j = e + 1 - window; j <= e; ++j) {
+      sum += std::fabs(x.values[j] - mean.values[e]);
+    }
+    result.values[e] = sum / n;
+  }
+  return result;
+}
+
+FormulaData correlation(const FormulaData& x, const FormulaData& y, int n) {
+  const FormulaData mx = moving_average(x, n);
+  const FormulaData my = moving_average(y, n);
+  const FormulaData covariance =
+      series_difference(moving_average(series_product(x, y), n), series_product(mx, my));
+  const FormulaData spread = series_product(square_root(population_variance(x, n)),
+                                            square_root(population_variance(y, n)));
+  return series_quotient(covariance, spread);
+}
+
+RegressionLine series_linear_regression(const FormulaData& s, int last, int n) {
+  if (last < n - 1 || s.values.empty() || n <= 0) {
+    return {kNaN, kNaN};
+  }
+  const std::size_t end = s.values.size() - 1;
+  double sumY = 0;
+  double sumIY = 0;
+  double sumII = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t bar = static_cast<std::size_t>(last - n + 1 + i);
+    const double y = s.values[bar > end ? end : bar];
+    sumY += y;
+    sumIY += i * y;
+    sumII += static_cast<double>(i) * i;
+  }
+  const double xm = (n - 1) * 0.5;
+  const double sxx = sumII - n * xm * xm;
+  const double b = spread_is_zero(sxx) ? 0.0 : (sumIY - n * xm * (sumY / n)) / sxx;
+  return {sumY / n - b * xm, b};
+}
+
+FormulaData slope(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n <= 1 || builtin_support::length_of(n) > length) {
+    return result;
+  }
+  for (std::size_t e = builtin_support::length_of(n) - 1; e < length; ++e) {
+    result.values[e] = series_linear_regression(x, static_cast<int>(e), n).slope;
+  }
+  return result;
+}
