@@ -122,7 +122,11 @@ FormulaData power(const FormulaData& x, double exponent) {
   return each(x, [exponent](double v) { return std::pow(v, exponent); });
 }
 
-FormulaData square(const FormulaData& x) { return power(x, 2); }
+// POW(X, 2): the product is the correctly rounded square, as the power
+// function gives it, without the general power's cost.
+FormulaData square(const FormulaData& x) {
+  return each(x, [](double v) { return v * v; });
+}
 
 FormulaData square_root(const FormulaData& x) {
   return each(x, [](double v) { return std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v); });
