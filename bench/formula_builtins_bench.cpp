@@ -72,24 +72,33 @@ void run(benchmark::State& state, const std::function<FormulaData(const Bars&)>&
   count_bars(state);
 }
 
+// Runs both calls alternately in every iteration; the time of the first over
+// that of the second.
+template <class First, class Second>
+double time_ratio(benchmark::State& state, First first, Second second) {
+  double firstTime = 0;
+  double secondTime = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(first());
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(second());
+    const auto t2 = std::chrono::steady_clock::now();
+    firstTime += std::chrono::duration<double>(t1 - t0).count();
+    secondTime += std::chrono::duration<double>(t2 - t1).count();
+  }
+  return firstTime / secondTime;
+}
+
 using Windowed = FormulaData (*)(const FormulaData&, int);
 
 // The time of a window of 500 bars over that of a window of 5, both over the
 // close, measured alternately in the same run.
 void window_scaling(benchmark::State& state, Windowed function) {
   const Bars& b = bars();
-  double shortWindow = 0;
-  double longWindow = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(function(b.close, 5));
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(function(b.close, 500));
-    const auto t2 = std::chrono::steady_clock::now();
-    shortWindow += std::chrono::duration<double>(t1 - t0).count();
-    longWindow += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["500/5"] = longWindow / shortWindow;
+  const double ratio = time_ratio(
+      state, [&] { return function(b.close, 500); }, [&] { return function(b.close, 5); });
+  state.counters["500/5"] = ratio;
   state.counters["bars/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 2 * static_cast<double>(kBars),
                          benchmark::Counter::kIsRate);
@@ -113,18 +122,9 @@ std::vector<double> plain_moving_average(const std::vector<double>& x, std::size
 
 void BM_MovingAverageAgainstPlainLoop(benchmark::State& state) {
   const Bars& b = bars();
-  double builtin = 0;
-  double plain = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(moving_average(b.close, 20));
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(plain_moving_average(b.close.values, 20));
-    const auto t2 = std::chrono::steady_clock::now();
-    builtin += std::chrono::duration<double>(t1 - t0).count();
-    plain += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["MA/plain"] = builtin / plain;
+  state.counters["MA/plain"] = time_ratio(
+      state, [&] { return moving_average(b.close, 20); },
+      [&] { return plain_moving_average(b.close.values, 20); });
 }
 BENCHMARK(BM_MovingAverageAgainstPlainLoop)->Unit(benchmark::kMillisecond);
 

@@ -146,17 +146,19 @@ void conditions_and_crossings(Catalogue& c) {
   c.Add("CROSS", F_3P_D2_I3(cross_number_right), {S, D, I});
   c.Add("CROSS", F_3P_D1_I3(cross_number_left), {D, S, I});
   c.Add("CROSSOVER_SINCE", F_4P_I3_I4(crossed_over_since), {S, S, I, I});
-  c.Add("CROSSOVER_SINCE", F_4P_D2_I3_I4(crossed_over_since_number_right), {S, D, I, I});
-  c.Add("CROSSOVER_SINCE", F_4P_D1_I3_I4(crossed_over_since_number_left), {D, S, I, I});
+  c.Add("CROSSOVER_SINCE", F_4P_D2_I3_I4(with_number_right<crossed_over_since, int, int>),
+        {S, D, I, I});
+  c.Add("CROSSOVER_SINCE", F_4P_D1_I3_I4(with_number_left<crossed_over_since, int, int>),
+        {D, S, I, I});
   c.Add("CROSSOVER_SINCE_ALL", F_3P_I3(crossed_over), {S, S, I});
-  c.Add("CROSSOVER_SINCE_ALL", F_3P_D2_I3(crossed_over_number_right), {S, D, I});
-  c.Add("CROSSOVER_SINCE_ALL", F_3P_D1_I3(crossed_over_number_left), {D, S, I});
+  c.Add("CROSSOVER_SINCE_ALL", F_3P_D2_I3(with_number_right<crossed_over, int>), {S, D, I});
+  c.Add("CROSSOVER_SINCE_ALL", F_3P_D1_I3(with_number_left<crossed_over, int>), {D, S, I});
   c.Add("ABOVE", F_3P_I3(above_for), {S, S, I});
-  c.Add("ABOVE", F_3P_D2_I3(above_for_number_right), {S, D, I});
-  c.Add("ABOVE", F_3P_D1_I3(above_for_number_left), {D, S, I});
+  c.Add("ABOVE", F_3P_D2_I3(with_number_right<above_for, int>), {S, D, I});
+  c.Add("ABOVE", F_3P_D1_I3(with_number_left<above_for, int>), {D, S, I});
   c.Add("BELOW", F_3P_I3(below_for), {S, S, I});
-  c.Add("BELOW", F_3P_D2_I3(below_for_number_right), {S, D, I});
-  c.Add("BELOW", F_3P_D1_I3(below_for_number_left), {D, S, I});
+  c.Add("BELOW", F_3P_D2_I3(with_number_right<below_for, int>), {S, D, I});
+  c.Add("BELOW", F_3P_D1_I3(with_number_left<below_for, int>), {D, S, I});
   c.Add("BARSSINCE", F_1P(bars_since), {S});
   c.Add("BARSCOUNT", F_1P(bar_numbers), {S});
   c.Add("BACKSET", F_2P_I2(back_set), {S, I});

@@ -6,7 +6,6 @@
 #include "qv_orbisk/formula/builtin_series_support.h"
 
 using builtin_support::above;
-using builtin_support::constant_series;
 using builtin_support::equal;
 using builtin_support::kNaN;
 
@@ -137,51 +136,25 @@ FormulaData cross(const FormulaData& x, const FormulaData& y, int n) {
 }
 
 FormulaData cross_number_right(const FormulaData& x, double y, int n) {
-  return cross(x, constant_series(x.values.size(), y), n);
+  return with_number_right<cross>(x, y, n);
 }
 
 FormulaData cross_number_left(double x, const FormulaData& y, int n) {
-  return cross(constant_series(y.values.size(), x), y, n);
+  return with_number_left<cross>(x, y, n);
 }
 
 FormulaData above_for(const FormulaData& x, const FormulaData& y, int n) {
   return flag(shorter(x, y), above_over_last(x, y, n));
 }
-FormulaData above_for_number_right(const FormulaData& x, double y, int n) {
-  return above_for(x, constant_series(x.values.size(), y), n);
-}
-FormulaData above_for_number_left(double x, const FormulaData& y, int n) {
-  return above_for(constant_series(y.values.size(), x), y, n);
-}
 FormulaData below_for(const FormulaData& x, const FormulaData& y, int n) {
   return flag(shorter(x, y), above_over_last(y, x, n));
 }
-FormulaData below_for_number_right(const FormulaData& x, double y, int n) {
-  return below_for(x, constant_series(x.values.size(), y), n);
-}
-FormulaData below_for_number_left(double x, const FormulaData& y, int n) {
-  return below_for(constant_series(y.values.size(), x), y, n);
-}
-
 FormulaData crossed_over_since(const FormulaData& x, const FormulaData& y, int n, int within) {
   return flag(shorter(x, y), crossed_since(x, y, n, within));
-}
-FormulaData crossed_over_since_number_right(const FormulaData& x, double y, int n, int within) {
-  return crossed_over_since(x, constant_series(x.values.size(), y), n, within);
-}
-FormulaData crossed_over_since_number_left(double x, const FormulaData& y, int n, int within) {
-  return crossed_over_since(constant_series(y.values.size(), x), y, n, within);
 }
 FormulaData crossed_over(const FormulaData& x, const FormulaData& y, int n) {
   return crossed_over_since(x, y, n, 0);
 }
-FormulaData crossed_over_number_right(const FormulaData& x, double y, int n) {
-  return crossed_over_since_number_right(x, y, n, 0);
-}
-FormulaData crossed_over_number_left(double x, const FormulaData& y, int n) {
-  return crossed_over_since_number_left(x, y, n, 0);
-}
-
 FormulaData new_high(const FormulaData& x, int n) {
   return new_extreme(x, n, [](double v, double m) { return v >= m; });
 }

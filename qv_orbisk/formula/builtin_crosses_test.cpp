@@ -107,14 +107,14 @@ TEST(CrossBuiltinsTest, NumberForms) {
   const FormulaData x(Values{1, 3, 1, 3});
   EXPECT_EQ(cross_number_right(x, 2, 1).values, (Values{0, 1, 0, 1}));
   EXPECT_EQ(cross_number_left(2, x, 1).values, (Values{0, 0, 1, 0}));
-  EXPECT_EQ(above_for_number_right(x, 0, 4).values, (Values{1, 1, 1, 1}));
-  EXPECT_EQ(above_for_number_left(5, x, 2).values, (Values{1, 1, 1, 1}));
-  EXPECT_EQ(below_for_number_right(x, 5, 2).values, (Values{1, 1, 1, 1}));
-  EXPECT_EQ(below_for_number_left(0, x, 2).values, (Values{1, 1, 1, 1}));
-  EXPECT_EQ(crossed_over_since_number_right(x, 2, 1, 1).values, (Values{1, 1, 1, 1}));
-  EXPECT_EQ(crossed_over_since_number_left(2, x, 1, 0).values, (Values{0, 0, 0, 0}));
-  EXPECT_EQ(crossed_over_number_right(x, 2, 1).values, (Values{1, 1, 1, 1}));
-  EXPECT_EQ(crossed_over_number_left(4, x, 1).values, (Values{0, 0, 0, 0}));
+  EXPECT_EQ(with_number_right<above_for>(x, 0, 4).values, (Values{1, 1, 1, 1}));
+  EXPECT_EQ(with_number_left<above_for>(5, x, 2).values, (Values{1, 1, 1, 1}));
+  EXPECT_EQ(with_number_right<below_for>(x, 5, 2).values, (Values{1, 1, 1, 1}));
+  EXPECT_EQ(with_number_left<below_for>(0, x, 2).values, (Values{1, 1, 1, 1}));
+  EXPECT_EQ(with_number_right<crossed_over_since>(x, 2, 1, 1).values, (Values{1, 1, 1, 1}));
+  EXPECT_EQ(with_number_left<crossed_over_since>(2, x, 1, 0).values, (Values{0, 0, 0, 0}));
+  EXPECT_EQ(with_number_right<crossed_over>(x, 2, 1).values, (Values{1, 1, 1, 1}));
+  EXPECT_EQ(with_number_left<crossed_over>(4, x, 1).values, (Values{0, 0, 0, 0}));
 }
 
 TEST(CrossBuiltinsTest, OneSeriesCounters) {

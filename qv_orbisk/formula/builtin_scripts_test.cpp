@@ -78,8 +78,9 @@ TEST_F(BuiltinScriptsTest, FamiliesAnswerByName) {
       {"X : CROSS(C, 3, 1);", cross_number_right(close, 3, 1).values},
       {"X : ABOVE(C, 0, 2);", Values(10, 1.0)},  // the missing last bar is passed over
       {"X : BELOW(C, 10, 3);", Values(10, 1.0)},
-      {"X : CROSSOVER_SINCE(C, 5, 1, 3);", crossed_over_since_number_right(close, 5, 1, 3).values},
-      {"X : CROSSOVER_SINCE_ALL(C, 5, 1);", crossed_over_number_right(close, 5, 1).values},
+      {"X : CROSSOVER_SINCE(C, 5, 1, 3);",
+       with_number_right<crossed_over_since>(close, 5, 1, 3).values},
+      {"X : CROSSOVER_SINCE_ALL(C, 5, 1);", with_number_right<crossed_over>(close, 5, 1).values},
       {"X : BARSSINCE(C > 4);", Values{0, 0, 0, 0, 0, 0, 0, 1, 0, 1}},
       {"X : BARSCOUNT(C);", Values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"X : BACKSET(C > 8, 2);", Values{0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
