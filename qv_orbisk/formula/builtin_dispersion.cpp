@@ -89,8 +89,48 @@ FormulaData slope(const FormulaData& x, int n) {
   if (n <= 1 || builtin_support::length_of(n) > length) {
     return result;
   }
-  for (std::size_t e = builtin_support::length_of(n) - 1; e < length; ++e) {
-    result.values[e] = series_linear_regression(x, static_cast<int>(e), n).slope;
+  // The line of each window from running sums of y and of i * y (i the
+  // position in the window), so that the work does not grow with n. The
+  // sums move by one bar as: sumIY - (sumY - leaving) + (n - 1) * entering.
+  // Values that are not finite are counted instead of summed; a window
+  // holding one has no line.
+  const std::size_t window = builtin_support::length_of(n);
+  double sumII = 0;
+  for (int i = 0; i < n; ++i) {
+    sumII += static_cast<double>(i) * i;
+  }
+  const double xm = (n - 1) * 0.5;
+  const double sxx = sumII - n * xm * xm;
+  const auto usable = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  double sumY = 0;
+  double sumIY = 0;
+  std::size_t spoilt = 0;
+  for (std::size_t e = 0; e < length; ++e) {
+    const double entering = x.values[e];
+    spoilt += std::isfinite(entering) ? 0 : 1;
+    if (e < window) {
+      sumIY += static_cast<double>(e) * usable(entering);
+      sumY += usable(entering);
+    } else if (e % window == 0) {
+      // Once per window length the sums start afresh, so that rounding does
+      // not build up over a long series; the work stays one pass.
+      spoilt -= std::isfinite(x.values[e - window]) ? 0 : 1;
+      sumY = 0;
+      sumIY = 0;
+      for (std::size_t i = 0; i < window; ++i) {
+        const double y = usable(x.values[e + 1 - window + i]);
+        sumY += y;
+        sumIY += static_cast<double>(i) * y;
+      }
+    } else {
+      const double leaving = x.values[e - window];
+      spoilt -= std::isfinite(leaving) ? 0 : 1;
+      sumIY += (n - 1) * usable(entering) - (sumY - usable(leaving));
+      sumY += usable(entering) - usable(leaving);
+    }
+    if (e + 1 >= window && spoilt == 0) {
+      result.values[e] = (sumIY - n * xm * (sumY / n)) / sxx;
+    }
   }
   return result;
 }

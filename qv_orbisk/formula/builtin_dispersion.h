@@ -20,7 +20,7 @@ FormulaData average_deviation(const FormulaData& x, int n);
 // spread is zero.
 FormulaData correlation(const FormulaData& x, const FormulaData& y, int n);
 // The slope per bar of the least-squares line over the n bars ending at
-// each bar (n >= 2).
+// each bar (n >= 2); NaN where the window holds a value that is not finite.
 FormulaData slope(const FormulaData& x, int n);
 
 // The least-squares line over the n bars ending at bar `last` (bars past

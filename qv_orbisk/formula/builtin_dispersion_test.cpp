@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 using Values = std::vector<double>;
 
 TEST(DispersionBuiltinsTest, WorkedExamples) {
@@ -36,6 +37,8 @@ TEST(DispersionBuiltinsTest, WorkedExamples) {
       {"SLOPE 2", slope, {2, 4, 6, 8}, 2, {kNaN, 2, 2, 2}},
       {"SLOPE 1", slope, {2, 4, 6, 8}, 1, {kNaN, kNaN, kNaN, kNaN}},
       {"SLOPE 3, NaN inside", slope, {1, 2, kNaN, 4, 5, 6}, 3, {kNaN, kNaN, kNaN, kNaN, kNaN, 1}},
+      {"SLOPE 2, an infinite value", slope, {1, kInf, 3, 5, 4}, 2, {kNaN, kNaN, kNaN, 2, -1}},
+      {"SLOPE 3, long series", slope, {0, 1, 4, 9, 16, 25, 36}, 3, {kNaN, kNaN, 2, 4, 6, 8, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
