@@ -186,6 +186,7 @@ void register_families() {
       {"scaling/MA", moving_average},           {"scaling/SUM", window_sum},
       {"scaling/WMA", weighted_moving_average}, {"scaling/HHV", highest_values},
       {"scaling/LLV", lowest_values},           {"scaling/HHVBARS", bars_since_highest},
+      {"scaling/SLOPE", slope},
   };
   for (const auto& [name, function] : scaling) {
     benchmark::RegisterBenchmark(name, [f = function](benchmark::State& state) {
