@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include "qv_orbisk/formula/reference_series_fixture.h"
 #include "qv_orbisk/formula/series_values_fixture.h"
 
 namespace {
@@ -57,6 +60,41 @@ TEST(ZigZagBuiltinsTest, TurningPoints) {
   EXPECT_TRUE(same_values(trough_value(x, x, 10, 1).values, {1, 1, 2, 2, 3, 3}));
   const FormulaData y(Values{1, 5, 2, 6, 3});
   EXPECT_TRUE(same_values(trough_value(y, y, 10, 1).values, {kNaN, kNaN, 1, 1, 2}));
+}
+
+TEST(ZigZagBuiltinsTest, LineOverARandomWalkJoinsItsTurningPoints) {
+  const Values prices = random_prices(10000, 4);
+  Values low(prices.size());
+  Values high(prices.size());
+  for (std::size_t i = 0; i < prices.size(); ++i) {
+    low[i] = prices[i] - 0.5;
+    high[i] = prices[i] + 0.5;
+  }
+  const double lowest = *std::min_element(low.begin(), low.end());
+  const double highest = *std::max_element(high.begin(), high.end());
+  for (double percent : {0.0, 1.0, 5.0, 50.0}) {
+    SCOPED_TRACE(percent);
+    const FormulaData line = zig_zag(FormulaData(low), FormulaData(high), percent);
+    ASSERT_EQ(line.values.size(), prices.size());
+    EXPECT_EQ(line.values.front(), low.front());
+    for (double v : line.values) {
+      ASSERT_FALSE(std::isnan(v));
+      ASSERT_GE(v, lowest);
+      ASSERT_LE(v, highest);
+    }
+    // Peaks stand on highs and troughs on lows.
+    const int whole = static_cast<int>(percent);
+    const FormulaData peaks = find_peaks(FormulaData(low), FormulaData(high), whole);
+    const FormulaData troughs = find_troughs(FormulaData(low), FormulaData(high), whole);
+    for (std::size_t i = 1; i + 1 < line.values.size(); ++i) {
+      if (peaks.values[i] == 1) {
+        ASSERT_EQ(line.values[i], high[i]) << "bar " << i;
+      }
+      if (troughs.values[i] == 1) {
+        ASSERT_EQ(line.values[i], low[i]) << "bar " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
