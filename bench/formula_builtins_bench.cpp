@@ -145,6 +145,7 @@ void register_families() {
       // Dispersion and regression.
       {"dispersion/STD20", [](const Bars& b) { return standard_deviation(b.close, 20); }},
       {"dispersion/AVEDEV20", [](const Bars& b) { return average_deviation(b.close, 20); }},
+      {"dispersion/AVEDEV5000", [](const Bars& b) { return average_deviation(b.close, 5000); }},
       {"dispersion/CORR20", [](const Bars& b) { return correlation(b.close, b.high, 20); }},
       {"dispersion/SLOPE20", [](const Bars& b) { return slope(b.close, 20); }},
       // Extremes.
@@ -183,9 +184,12 @@ void register_families() {
     })->Unit(benchmark::kMillisecond);
   }
   const std::vector<std::pair<const char*, Windowed>> scaling = {
-      {"scaling/MA", moving_average},           {"scaling/SUM", window_sum},
-      {"scaling/WMA", weighted_moving_average}, {"scaling/HHV", highest_values},
-      {"scaling/LLV", lowest_values},           {"scaling/HHVBARS", bars_since_highest},
+      {"scaling/MA", moving_average},
+      {"scaling/SUM", window_sum},
+      {"scaling/WMA", weighted_moving_average},
+      {"scaling/HHV", highest_values},
+      {"scaling/LLV", lowest_values},
+      {"scaling/HHVBARS", bars_since_highest},
       {"scaling/SLOPE", slope},
   };
   for (const auto& [name, function] : scaling) {

@@ -1,6 +1,8 @@
 #include "qv_orbisk/formula/builtin_dispersion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "qv_orbisk/formula/builtin_elementwise.h"
 #include "qv_orbisk/formula/builtin_moving.h"
@@ -14,6 +16,32 @@ namespace {
 FormulaData population_variance(const FormulaData& x, int n) {
   return series_difference(moving_average(square(x), n), square(moving_average(x, n)));
 }
+
+// Counts and sums of values by rank (a Fenwick tree of both).
+class RankSums {
+ public:
+  explicit RankSums(std::size_t size) : count_(size + 1), sum_(size + 1) {}
+  void Add(std::size_t rank, double count, double value) {
+    for (std::size_t i = rank + 1; i < count_.size(); i += i & (~i + 1)) {
+      count_[i] += count;
+      sum_[i] += value;
+    }
+  }
+  // Count and sum of the ranks below `end`.
+  std::pair<double, double> Prefix(std::size_t end) const {
+    double count = 0;
+    double sum = 0;
+    for (std::size_t i = end; i > 0; i -= i & (~i + 1)) {
+      count += count_[i];
+      sum += sum_[i];
+    }
+    return {count, sum};
+  }
+
+ private:
+  std::vector<double> count_;
+  std::vector<double> sum_;
+};
 
 // The regression's zero test for the spread of the bar positions.
 bool spread_is_zero(double x) { return std::fabs(x) < 1e-8; }
@@ -42,12 +70,64 @@ FormulaData average_deviation(const FormulaData& x, int n) {
   }
   const FormulaData mean = moving_average(x, n);
   const std::size_t window = builtin_support::length_of(n);
-  for (std::size_t e = window - 1; e < length; ++e) {
-    double sum = 0;
-    for (std::size_t j = e + 1 - window; j <= e; ++j) {
-      sum += std::fabs(x.values[j] - mean.values[e]);
+  if (window <= kAverageDeviationDirectWindow) {
+    for (std::size_t e = window - 1; e < length; ++e) {
+      double sum = 0;
+      for (std::size_t j = e + 1 - window; j <= e; ++j) {
+        sum += std::fabs(x.values[j] - mean.values[e]);
+      }
+      result.values[e] = sum / n;
     }
-    result.values[e] = sum / n;
+    return result;
+  }
+  // Long windows: the window's values by rank, with their counts and sums,
+  // so that the deviations below and above the mean add up in log time:
+  // (m * below - sum below) + (sum above - m * above).
+  std::vector<double> ranks;
+  for (double v : x.values) {
+    if (!std::isnan(v)) {
+      ranks.push_back(v);
+    }
+  }
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  // Each bar's rank, found once (NaN bars get none).
+  std::vector<std::size_t> rank(length, 0);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!std::isnan(x.values[i])) {
+      rank[i] = static_cast<std::size_t>(std::lower_bound(ranks.begin(), ranks.end(), x.values[i]) -
+                                         ranks.begin());
+    }
+  }
+  RankSums window_values(ranks.size());
+  std::size_t missing = 0;
+  double windowSum = 0;
+  const auto move = [&](std::size_t bar, bool entering) {
+    const double v = x.values[bar];
+    if (std::isnan(v)) {
+      entering ? ++missing : --missing;
+    } else {
+      const double sign = entering ? 1.0 : -1.0;
+      window_values.Add(rank[bar], sign, sign * v);
+      windowSum += sign * v;
+    }
+  };
+  for (std::size_t e = 0; e < length; ++e) {
+    move(e, true);
+    if (e >= window) {
+      move(e - window, false);
+    }
+    if (e + 1 < window || missing > 0) {
+      continue;
+    }
+    const double m = mean.values[e];
+    const std::size_t atOrBelow =
+        static_cast<std::size_t>(std::upper_bound(ranks.begin(), ranks.end(), m) - ranks.begin());
+    const auto [countBelow, sumBelow] = window_values.Prefix(atOrBelow);
+    const double countAbove = static_cast<double>(window) - countBelow;
+    const double deviation =
+        (m * countBelow - sumBelow) + ((windowSum - sumBelow) - m * countAbove);
+    result.values[e] = deviation / n;
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "qv_orbisk/formula/formula_data.h"
@@ -14,7 +15,11 @@
 FormulaData variance(const FormulaData& x, int n);
 // The square root of the variance.
 FormulaData standard_deviation(const FormulaData& x, int n);
-// The mean absolute deviation from the window's mean.
+// The mean absolute deviation from the window's mean. Windows up to the
+// length below sum their deviations bar by bar; longer ones keep the
+// window's values by rank, so that the cost per bar stops growing with the
+// window.
+inline constexpr std::size_t kAverageDeviationDirectWindow = 2048;
 FormulaData average_deviation(const FormulaData& x, int n);
 // The correlation coefficient of two series over n bars; 0 where either
 // spread is zero.

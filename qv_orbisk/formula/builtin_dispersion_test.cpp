@@ -116,6 +116,40 @@ Reference reference(const Values& x, const Values& y, int n) {
   return r;
 }
 
+// The mean absolute deviation from the window's mean; NaN where the window
+// holds a NaN.
+Values reference_average_deviation(const Values& x, int n) {
+  Values out(x.size(), kNaN);
+  for (std::size_t e = n - 1; e < x.size(); ++e) {
+    double mean = 0;
+    for (int j = 0; j < n; ++j) {
+      mean += x[e - j];
+    }
+    mean /= n;
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      sum += std::fabs(x[e - j] - mean);
+    }
+    out[e] = sum / n;
+  }
+  return out;
+}
+
+TEST(DispersionBuiltinsTest, AverageDeviationOfShortAndLongWindows) {
+  Values x = random_prices(10000, 5);
+  for (std::size_t i = 3000; i < x.size(); i += 2500) {
+    x[i] = kNaN;  // inside; each spoils the windows that hold it
+  }
+  x.back() = kNaN;
+  x[7] = x[8];  // equal values share a rank
+  const int direct = static_cast<int>(kAverageDeviationDirectWindow);
+  for (int n : {1, 20, direct, direct + 1, 3000}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    EXPECT_TRUE(agrees_with(average_deviation(FormulaData(x), n).values,
+                            reference_average_deviation(x, n)));
+  }
+}
+
 TEST(DispersionBuiltinsTest, AgreeWithTheTextbookDefinitions) {
   const FormulaData x(random_prices(10000, 1));
   const FormulaData y(random_prices(10000, 2));
