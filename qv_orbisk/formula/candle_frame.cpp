@@ -35,28 +35,41 @@ const double* CandleBars::Fit(const FormulaData& series, std::vector<double>& st
   return storage.data();
 }
 
-std::vector<double> trend_slope(const double* close, std::size_t n, int period) {
-  if (period <= 1 || static_cast<std::size_t>(period) > n) {
-    return std::vector<double>(n, kNaN);
+TrendLine::TrendLine(int period, std::size_t n)
+    : period_(period > 1 && static_cast<std::size_t>(period) <= n ? period : 0) {
+  if (period_ == 0) {
+    return;
   }
-  std::vector<double> slope(n, kNaN);
-  const double p = period;
-  const double m = (p - 1) * 0.5;
+  const double p = period_;
+  m_ = (p - 1) * 0.5;
   double xx = 0;
-  for (int i = 0; i < period; ++i) {
+  for (int i = 0; i < period_; ++i) {
     xx += static_cast<double>(i) * i;
   }
-  const double denominator = xx - (p * m) * m;
-  const bool flat = denominator > -1e-8 && denominator < 1e-8;
-  for (std::size_t x = static_cast<std::size_t>(period) - 1; x < n; ++x) {
-    const double* window = close + (x + 1 - static_cast<std::size_t>(period));
-    double y = 0;
-    double xy = 0;
-    for (int i = 0; i < period; ++i) {
-      y += window[i];
-      xy += i * window[i];
-    }
-    slope[x] = flat ? 0.0 : (xy - (p * m) * (y / p)) / denominator;
+  denominator_ = xx - (p * m_) * m_;
+  flat_ = denominator_ > -1e-8 && denominator_ < 1e-8;
+}
+
+double TrendLine::SlopeAt(const double* close, int x) const {
+  if (period_ == 0 || x < period_ - 1) {
+    return kNaN;
+  }
+  const double* window = close + (x + 1 - period_);
+  double y = 0;
+  double xy = 0;
+  for (int i = 0; i < period_; ++i) {
+    y += window[i];
+    xy += i * window[i];
+  }
+  const double p = period_;
+  return flat_ ? 0.0 : (xy - (p * m_) * (y / p)) / denominator_;
+}
+
+std::vector<double> trend_slope(const double* close, std::size_t n, int period) {
+  const TrendLine line(period, n);
+  std::vector<double> slope(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    slope[x] = line.SlopeAt(close, static_cast<int>(x));
   }
   return slope;
 }
@@ -69,14 +82,21 @@ CandleFrame::CandleFrame(const CandleBars& bars, const PatternShape& shape,
       l_(bars.low()),
       n_(static_cast<int>(bars.size())),
       k_(shape.candles),
-      period_(period) {
-  if (period && *period > 1 && *period <= n_) {
-    trend_ = trend_slope(c_, bars.size(), *period);
-  }
+      period_(period),
+      trend_(period.value_or(0), bars.size()) {
   sums_.reserve(shape.sums.size());
   for (const SumSpec& s : shape.sums) {
     sums_.push_back({s.measure, s.candle, 0.0});
   }
+}
+
+bool CandleFrame::rising(int j) const {
+  const int x = Bar(j);
+  if (x != slopeBar_) {
+    slopeBar_ = x;
+    slope_ = trend_.SlopeAt(c_, x);
+  }
+  return slope_ >= 0;
 }
 
 bool CandleFrame::bare(int j) const {

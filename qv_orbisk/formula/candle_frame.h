@@ -94,9 +94,22 @@ class CandleBars {
   const double* low_;
 };
 
-// The least-squares slope of the last `period` closes at every bar; NaN
+// The least-squares slope of the last `period` closes ending at a bar; NaN
 // before the first full window, and everywhere when the period is at most 1
-// or longer than the history.
+// or longer than the history of n bars.
+class TrendLine {
+ public:
+  TrendLine(int period, std::size_t n);
+  double SlopeAt(const double* close, int x) const;
+
+ private:
+  int period_;  // 0: no slope anywhere
+  double m_ = 0;
+  double denominator_ = 0;
+  bool flat_ = false;
+};
+
+// The slope at every bar.
 std::vector<double> trend_slope(const double* close, std::size_t n, int period);
 
 // One running sum of a pattern: measure M seen from candle j.
@@ -151,7 +164,8 @@ class CandleFrame {
   // the pattern's sums unless its window is 0.
   double ref(Measure m, int j) const;
 
-  bool rising(int j) const { return !trend_.empty() && trend_[Bar(j)] >= 0; }
+  // The slope is computed when a test first asks for it at a bar.
+  bool rising(int j) const;
   bool falling(int j) const { return !rising(j); }
   // The trend tests that a period of 1 switches off.
   bool filterOff() const { return period_ == 1; }
@@ -178,7 +192,9 @@ class CandleFrame {
   int n_;
   int k_;
   std::optional<int> period_;
-  std::vector<double> trend_;
+  TrendLine trend_;
+  mutable int slopeBar_ = -1;
+  mutable double slope_ = 0;
   std::vector<RunningSum> sums_;
 };
 
