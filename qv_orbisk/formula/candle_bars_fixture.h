@@ -19,6 +19,13 @@ struct Bar {
   double o, h, l, c;
 };
 
+// Candles the fixtures share: bodies of 3 (long) and 1 (small) at the
+// lead-in's last close.
+inline constexpr Bar kLongWhite{100, 103.25, 99.75, 103};
+inline constexpr Bar kLongBlack{103, 103.25, 99.75, 100};
+inline constexpr Bar kSmallWhite{100, 101.25, 99.75, 101};
+inline constexpr Bar kSmallBlack{101, 101.25, 99.75, 100};
+
 enum class Lead { kRising, kFalling };
 
 // The trend that a pattern's trend tests ask for before its first candle.

@@ -7,8 +7,6 @@ namespace {
 using namespace candle_test;
 
 TEST(LongCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
-  const Bar longWhite{100, 103.25, 99.75, 103};
-  const Bar longBlack{103, 103.25, 99.75, 100};
   const std::vector<PatternCase> cases = {
       {"CSP_3LINESTRIKE",
        Trend::kRising,
@@ -41,7 +39,7 @@ TEST(LongCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
         {"second body touches the first", {{2, 'o', 102}, {2, 'h', 102.25}}}}},
       {"CSP_BREAKAWAY",
        Trend::kRising,
-       {longWhite,
+       {kLongWhite,
         {104, 105.25, 103.75, 105},
         {105.5, 106, 104.5, 105.75},
         {106, 106.75, 105, 106.5},
@@ -74,7 +72,7 @@ TEST(LongCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
         {"fifth opens at the fourth open", {{5, 'o', 101.5}}}}},
       {"CSP_MATHOLD",
        Trend::kRising,
-       {longWhite,
+       {kLongWhite,
         {104, 104.25, 103.25, 103.5},
         {103.25, 103.5, 102.5, 102.75},
         {103, 103.125, 102.5, 102.75},
@@ -85,7 +83,7 @@ TEST(LongCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
         {"third dips a tenth into the first body", {{3, 'c', 103 - 0.1 * 3}}}}},
       {"CSP_RISEFALL3METHODS",
        Trend::kFalling,
-       {longWhite,
+       {kLongWhite,
         {102.75, 103, 102.25, 102.5},
         {102.25, 102.5, 101.75, 102},
         {101.75, 102, 101.25, 101.5},
@@ -97,7 +95,7 @@ TEST(LongCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
          {{2, 'o', 103.5}, {2, 'c', 103.25}, {2, 'h', 103.75}, {2, 'l', 103.25}}}}},
       {"CSP_RISEFALL3METHODS",
        Trend::kFalling,
-       {longBlack,
+       {kLongBlack,
         {100.25, 100.75, 100, 100.5},
         {100.75, 101.25, 100.5, 101},
         {101.25, 101.75, 101, 101.5},
