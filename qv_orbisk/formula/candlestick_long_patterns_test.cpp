@@ -35,6 +35,7 @@ TEST(LongCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
         {98, 101.75, 97.5, 101.5}},
        10,
        {{"third white", {{3, 'o', 99}, {3, 'c', 99.5}}, 10},
+        {"first body at the long level", {{1, 'o', 103}}},
         {"fifth closes at the second open", {{5, 'c', 101}}},
         {"second body touches the first", {{2, 'o', 102}, {2, 'h', 102.25}}}}},
       {"CSP_BREAKAWAY",
