@@ -16,6 +16,8 @@ TEST(TwoCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
        {{98, 98, 95, 95.5}, {97, 97.5, 94, 95}},
        -10,
        {{"first high touches the bar before", {{1, 'h', 98.25}}},
+        // A first body of 3.5 makes the short level seen from the second 1.25.
+        {"second body at the short level", {{1, 'c', 94.5}, {1, 'l', 94}, {2, 'c', 95.75}}},
         {"first body at the short level", {{1, 'o', 96.5}}},
         {"equal highs", {{2, 'h', 98}}},
         {"second body short", {{2, 'c', 96}}},
@@ -112,6 +114,9 @@ TEST(TwoCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
        {kLongWhite, {101, 102.25, 100.75, 102}},
        -10,
        {{"equal opens", {{2, 'o', 100}, {2, 'c', 101}}},
+        {"second body at the short level",
+         {{1, 'o', 99.5}, {1, 'l', 99.25}, {2, 'o', 100.75}, {2, 'l', 100.5}},
+         -10},
         {"equal closes", {{2, 'o', 102}, {2, 'c', 103}, {2, 'h', 103.25}}},
         {"second black", {{2, 'o', 102}, {2, 'c', 101}}}}},
       {"CSP_HOMINGPIGEON",
