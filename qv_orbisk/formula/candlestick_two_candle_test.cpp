@@ -65,6 +65,8 @@ TEST(TwoCandlePatterns, FixturesAndTheConditionsEachRowBreaks) {
        {{100, 102.25, 99.75, 102}, {102.5, 102.75, 102.25, 102.5}},
        -10,
        {{"upper shadow above the short level", {{2, 'h', 103.25}}},
+        // First shadows of 1.5 make the short-shadow level seen from the second 0.75.
+        {"upper shadow at the short level", {{1, 'h', 102.75}, {1, 'l', 99.25}, {2, 'h', 103.25}}},
         {"first body at the long level", {{1, 'o', 101}}},
         {"lower shadow above the short level", {{2, 'l', 101.75}}},
         {"body touches the first top",
