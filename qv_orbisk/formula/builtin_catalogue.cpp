@@ -17,6 +17,7 @@
 #include "qv_orbisk/formula/builtin_functions.h"
 #include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/builtin_zigzag.h"
+#include "qv_orbisk/formula/candlestick_patterns.h"
 
 namespace {
 
@@ -206,73 +207,23 @@ void indicators_and_other_data(Catalogue& c) {
 }
 
 void candlestick_patterns(Catalogue& c) {
-  for (const char* name : {"CSP_2BLACKGAPPING",
-                           "CSP_2CROWS",
-                           "CSP_2LINESSHOOTINGSTAR",
-                           "CSP_3BLACKCROWS",
-                           "CSP_3INSIDE",
-                           "CSP_3LINESTRIKE",
-                           "CSP_3OUTSIDE",
-                           "CSP_3STARSINSOUTH",
-                           "CSP_3WHITESOLDIER",
-                           "CSP_ABANDONEDBABY",
-                           "CSP_ABOVEBELOWSTOMACH",
-                           "CSP_ADVANCEBLOCK",
-                           "CSP_BELTHOLD",
-                           "CSP_BREAKAWAY",
-                           "CSP_COLLAPSINGDOJISTAR",
-                           "CSP_CONCEALBABYSWALL",
-                           "CSP_COUNTERATTACK",
-                           "CSP_DARKCLOUDCOVER",
-                           "CSP_DOJI",
-                           "CSP_DOJIGAP",
-                           "CSP_DOJISTAR",
-                           "CSP_DRAGONFLYDOJI",
-                           "CSP_ENGULFING",
-                           "CSP_EVENINGDOJISTAR",
-                           "CSP_EVENINGSTAR",
-                           "CSP_GAPSIDESIDEWHITE",
-                           "CSP_GRAVESTONEDOJI",
-                           "CSP_HAMMER",
-                           "CSP_HANGINGMAN",
-                           "CSP_HARAMI",
-                           "CSP_HARAMICROSS",
-                           "CSP_HAWK",
-                           "CSP_HOMINGPIGEON",
-                           "CSP_IDENTICAL3CROWS",
-                           "CSP_INNECK",
-                           "CSP_INVERTEDHAMMER",
-                           "CSP_LADDERBOTTOM",
-                           "CSP_LASTENGULFING",
-                           "CSP_MARUBOZU",
-                           "CSP_MATCHINGLOW",
-                           "CSP_MATHOLD",
-                           "CSP_MEETINGLINES",
-                           "CSP_MORNINGDOJISTAR",
-                           "CSP_MORNINGSTAR",
-                           "CSP_ONNECK",
-                           "CSP_PIERCING",
-                           "CSP_RAILROAD_TRACK",
-                           "CSP_RISEFALL3METHODS",
-                           "CSP_RISEFALLWINDOW",
-                           "CSP_SEPARATINGLINES",
-                           "CSP_SHOOTINGSTAR",
-                           "CSP_STALLEDPATTERN",
-                           "CSP_STICKSANDWICH",
-                           "CSP_TAKURI",
-                           "CSP_TASUKIGAP",
-                           "CSP_THRUSTING",
-                           "CSP_TRISTAR",
-                           "CSP_TWEEZER",
-                           "CSP_UNIQUE3RIVER",
-                           "CSP_UPSIDEGAP2CROWS",
-                           "CSP_XSIDEGAP3METHODS"}) {
-    c.PendingVia<F_4P_TA_I1>(name, {I});
-  }
-  for (const char* name :
-       {"CSP_CLOSINGMARUBOZU", "CSP_HIGHWAVE", "CSP_HIKKAKE", "CSP_KICKING", "CSP_LONGLEGGEDDOJI",
-        "CSP_LONGLINE", "CSP_OPENINGMARUBOZU", "CSP_RICKSHAWMAN", "CSP_SPINNINGTOP"}) {
-    c.PendingVia<F_4P_TA>(name, {});
+  for (const candle::CandlePattern& pattern : candle::candle_patterns()) {
+    const candle::CandlePattern* p = &pattern;
+    if (pattern.hasPeriod) {
+      c.Add(pattern.name,
+            F_4P_TA_I1([p](const FormulaData& open, const FormulaData& close,
+                           const FormulaData& high, const FormulaData& low, int period) {
+              return candle::run_candle_pattern(*p, open, close, high, low, period);
+            }),
+            {I});
+    } else {
+      c.Add(pattern.name,
+            F_4P_TA([p](const FormulaData& open, const FormulaData& close, const FormulaData& high,
+                        const FormulaData& low) {
+              return candle::run_candle_pattern(*p, open, close, high, low, std::nullopt);
+            }),
+            {});
+    }
   }
 }
 
