@@ -95,7 +95,8 @@ class CTradeSystemManager::Worker {
   }
 
   bool Running() const {
-    return activity_.state() == AsyncActivity::kRunning && owner_.IsCurrentLogon(logon_);
+    return !stopping_ && activity_.state() == AsyncActivity::kRunning &&
+           owner_.GetLoginState() == kLoggedIn && owner_.IsCurrentLogon(logon_);
   }
 
   void HeartBeatLoop() {
@@ -104,8 +105,7 @@ class CTradeSystemManager::Worker {
       while (Running()) {
         owner_.SendOn(*socket_, build_trade_frame("0", std::to_string(counter++)));
         std::unique_lock guard(wake_lock_);
-        wake_.wait_for(guard, owner_.timings_.heartbeat_interval,
-                       [this] { return stopping_ || !Running(); });
+        wake_.wait_for(guard, owner_.timings_.heartbeat_interval, [this] { return !Running(); });
       }
     } catch (const std::exception& e) {
       LOG4CPLUS_WARN(logger(), "Trade hub heartbeat ended: " << e.what());
@@ -142,7 +142,7 @@ class CTradeSystemManager::Worker {
   TradeFrameSplitter splitter_;
   std::mutex wake_lock_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   // Last: destroyed first, so the loop has returned before the rest goes.
   AsyncActivity activity_;
 };

@@ -125,6 +125,7 @@ void TradeFrameSplitter::append(std::string_view bytes) {
 }
 
 std::optional<std::string_view> TradeFrameSplitter::next_frame() {
+  if (overflowed_) return std::nullopt;
   const char* from = buffer_.data() + start_ + scanned_;
   const std::size_t left = buffer_.size() - start_ - scanned_;
   const void* end = left > 0 ? std::memchr(from, kFrameEnd, left) : nullptr;
@@ -133,6 +134,10 @@ std::optional<std::string_view> TradeFrameSplitter::next_frame() {
     return std::nullopt;
   }
   const std::size_t length = static_cast<const char*>(end) - (buffer_.data() + start_) + 1;
+  if (length > limit_) {
+    overflowed_ = true;
+    return std::nullopt;
+  }
   std::string_view frame(buffer_.data() + start_, length);
   start_ += length;
   scanned_ = 0;

@@ -99,7 +99,8 @@ class TradeBodyWriter {
 
 // Cuts frames out of a byte stream: bytes go in as they arrive, and every
 // frame up to and including its 0x04 comes out in order. Each byte is scanned
-// once. Holding more than `limit` bytes without a frame end is overflow().
+// once. A frame longer than `limit`, or as many bytes without a frame end,
+// is overflow(): nothing more comes out.
 class TradeFrameSplitter {
  public:
   explicit TradeFrameSplitter(std::size_t limit) : limit_(limit) {}
@@ -107,7 +108,7 @@ class TradeFrameSplitter {
   void append(std::string_view bytes);
   // The next whole frame (valid until the next append or next_frame), or nothing.
   std::optional<std::string_view> next_frame();
-  bool overflow() const { return buffer_.size() - start_ > limit_; }
+  bool overflow() const { return overflowed_ || buffer_.size() - start_ > limit_; }
   std::size_t pending() const { return buffer_.size() - start_; }
 
  private:
@@ -115,6 +116,7 @@ class TradeFrameSplitter {
   std::size_t start_ = 0;    // first byte not yet handed out
   std::size_t scanned_ = 0;  // bytes from start_ already known to hold no 0x04
   std::size_t limit_;
+  bool overflowed_ = false;
 };
 
 // The client order id of a new order: a fresh random UUID as 36 upper-case

@@ -111,8 +111,9 @@ TEST(TradeWire, BodyWriterJoinsPairsAndRefusesValuesThatWouldAddTags) {
   EXPECT_TRUE(body.ok());
   EXPECT_EQ(body.text(), "95=alice|60=20250307 03:04:05.0000");
 
-  for (const std::string& value : {std::string("A1|1=other"), std::string("x\x04y"), std::string("x\x08"),
-                                  std::string("\x03"), std::string("\x05")}) {
+  for (const std::string& value :
+       {std::string("A1|1=other"), std::string("x\x04y"), std::string("x\x08"), std::string("\x03"),
+        std::string("\x05")}) {
     TradeBodyWriter bad;
     bad.add("1", "A123").add("55", value);
     EXPECT_FALSE(bad.ok()) << value;
@@ -152,6 +153,23 @@ TEST(TradeWire, SplitterReportsOverflowPastItsLimit) {
   splitter.append("6");
   EXPECT_FALSE(splitter.next_frame());
   EXPECT_TRUE(splitter.overflow());
+
+  // A frame end that comes too late lets no frame through.
+  TradeFrameSplitter late(8);
+  late.append(
+      "\x03L\x05"
+      "123456\x04"
+      "\x03"
+      "0\x04");
+  EXPECT_FALSE(late.next_frame());
+  EXPECT_TRUE(late.overflow());
+
+  TradeFrameSplitter exact(8);
+  exact.append(
+      "\x03L\x05"
+      "1234\x04");
+  EXPECT_TRUE(exact.next_frame());
+  EXPECT_FALSE(exact.overflow());
 }
 
 TEST(TradeWire, ClientOrderIdsAreFreshUpperCaseUuids) {
