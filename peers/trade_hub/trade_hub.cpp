@@ -560,22 +560,19 @@ std::string TradeHub::Impl::on_order_rows(Session& session) {
 std::string TradeHub::Impl::on_summary(Session& session, const TradeFieldList& fields) {
   const std::string account = field(fields, "1");
   if (!owns_account(session, account)) return trading::build_trade_frame("S", "58=Unknown account");
+  // Realised profit of the matched part of each instrument's buys and sells.
   double realised = 0;
-  double unrealised = 0;
   for (const auto& [key, position] : positions_) {
-    if (key.first != account) continue;
-    const long long closed = std::min(position.bought, position.sold);
-    if (closed > 0 && position.bought > 0 && position.sold > 0) {
-      realised +=
-          closed * (position.sold_value / position.sold - position.bought_value / position.bought);
-    }
-    (void)unrealised;
+    if (key.first != account || position.bought == 0 || position.sold == 0) continue;
+    const auto matched = static_cast<double>(std::min(position.bought, position.sold));
+    realised += matched * (position.sold_value / static_cast<double>(position.sold) -
+                           position.bought_value / static_cast<double>(position.bought));
   }
   TradeBodyWriter body;
   body.add("5007", account).add("5003", "Client " + account);
   for (int tag = 5011; tag <= 5019; ++tag)
     body.add(std::to_string(tag), amount(100000.0 * (tag - 5010)));
-  body.add("5020", amount(realised)).add("5021", amount(unrealised)).add("5022", amount(0));
+  body.add("5020", amount(realised)).add("5021", amount(0)).add("5022", amount(0));
   return trading::build_trade_frame("S", body.text());
 }
 

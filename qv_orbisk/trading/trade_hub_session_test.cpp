@@ -179,11 +179,15 @@ TEST_F(TradeHubClientTest, AccountsSummaryAndPositions) {
             (std::vector<std::string>{"11", "1", "38", "40", "54", "55", "59", "60", "107", "167",
                                       "207", "5009", "5010"}));
 
-  const std::size_t before = listener_.events.size();
   ASSERT_EQ(client_->RequestAccountSummary("A123"), "");
   ASSERT_EQ(client_->RequestPositionsT("A123"), "");
   ASSERT_EQ(client_->RequestPositionsO("A123"), "");
-  ASSERT_TRUE(listener_.events.wait_for(before + 3));
+  ASSERT_TRUE(Eventually([&] {
+    const auto events = listener_.events.items();
+    return std::count(events.begin(), events.end(), "T") == 1 &&
+           std::count(events.begin(), events.end(), "O") == 1 &&
+           std::count(events.begin(), events.end(), "S") == 1;
+  }));
   EXPECT_EQ(listener_.summary().account_code, "A123");
   EXPECT_EQ(listener_.summary().client_name, "Client A123");
   EXPECT_TRUE(listener_.closed().empty());  // the hub's "no position" message is no row
@@ -269,11 +273,14 @@ TEST_F(TradeHubClientTest, FramesTogetherInOneReadAndOneFrameInManyReads) {
 
   hub_->set_split(3);
   hub_->set_records_per_frame(1);
-  const std::size_t before = listener_.events.size();
   ASSERT_EQ(client_->RequestPositionsT("A123"), "");
   ASSERT_EQ(client_->RequestAccountSummary("A123"), "");
-  ASSERT_TRUE(listener_.events.wait_for(before + 2));
-  EXPECT_EQ(listener_.summary().account_code, "A123");
+  EXPECT_TRUE(Eventually([&] { return listener_.summary().account_code == "A123"; }));
+  EXPECT_TRUE(Eventually([&] {
+    const auto events = listener_.events.items();
+    return std::count(events.begin(), events.end(), "T") == 1;
+  }));
+  EXPECT_EQ(Requests("T"), 1u);
   EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
 }
 
@@ -313,13 +320,12 @@ TEST_F(TradeHubClientTest, SendsHeartbeatsAndReportsRunTogether) {
     }
     filling = false;
   });
-  int rounds = 0;
-  while (filling || rounds < 5) {
+  // A bounded number of rounds, so that the hub is not buried under requests.
+  for (int rounds = 0; rounds < 200 && (filling || rounds < 20); ++rounds) {
     client_->RequestAccountSummary("A123");
     client_->RequestPositionsO("A123");
     client_->GetOrders();
     client_->GetActivePositions();
-    ++rounds;
   }
   filler.join();
   EXPECT_TRUE(Eventually([&] {
