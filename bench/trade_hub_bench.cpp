@@ -100,36 +100,35 @@ std::size_t memchr_pass(const std::string& stream) {
   return fields;
 }
 
-// Frames cut from the stream by the splitter, unframed, and every field visited.
-std::size_t visit_pass(const std::string& stream) {
+// Frames cut from the stream by the splitter and unframed; each record goes
+// to `count_fields`, which returns how many fields it read.
+template <class CountFields>
+std::size_t unframe_pass(const std::string& stream, CountFields&& count_fields) {
   trading::TradeFrameSplitter splitter(1 << 20);
   splitter.append(stream);
   std::size_t fields = 0;
   while (auto frame = splitter.next_frame()) {
-    const auto unframed = trading::unframe_trade_frame(*frame);
-    for (std::string_view record : unframed->records) {
-      fields +=
-          trading::for_each_trade_field(record, [](std::string_view tag, std::string_view value) {
-            benchmark::DoNotOptimize(tag.data());
-            benchmark::DoNotOptimize(value.data());
-          });
+    for (std::string_view record : trading::unframe_trade_frame(*frame)->records) {
+      fields += count_fields(record);
     }
   }
   return fields;
 }
 
-// The same, each record parsed into the field list the reply handlers take.
+// Every field visited in place.
+std::size_t visit_pass(const std::string& stream) {
+  return unframe_pass(stream, [](std::string_view record) {
+    return trading::for_each_trade_field(record, [](std::string_view tag, std::string_view value) {
+      benchmark::DoNotOptimize(tag.data());
+      benchmark::DoNotOptimize(value.data());
+    });
+  });
+}
+
+// Each record parsed into the field list the reply handlers take.
 std::size_t field_list_pass(const std::string& stream) {
-  trading::TradeFrameSplitter splitter(1 << 20);
-  splitter.append(stream);
-  std::size_t fields = 0;
-  while (auto frame = splitter.next_frame()) {
-    const auto unframed = trading::unframe_trade_frame(*frame);
-    for (std::string_view record : unframed->records) {
-      fields += trading::parse_trade_body(record).size();
-    }
-  }
-  return fields;
+  return unframe_pass(
+      stream, [](std::string_view record) { return trading::parse_trade_body(record).size(); });
 }
 
 void BM_MemchrBaseline(benchmark::State& state) { run(state, "memchr", memchr_pass); }

@@ -5,12 +5,12 @@
 // (never from the command line, where other users could read it). It listens
 // on 127.0.0.1 (port 3100 unless told), prints the address and serves until
 // SIGINT or SIGTERM. The users file format is described in trade_hub_users.h.
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "lib_qv_protocol/base/protocol_logging.h"
+#include "peers/loopback_server.h"
 #include "peers/trade_hub/trade_hub.h"
 
 namespace {
@@ -48,18 +48,12 @@ int main(int argc, char** argv) {
   if (options.users_file.empty()) return usage("no users file");
   options.pass_phrase = pass_phrase;
 
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
+  peers::StopSignals stop_signals;
   try {
     peers::TradeHub hub(options);
     hub.start();
     std::cout << "listening on " << hub.address() << std::endl;
-    int received = 0;
-    sigwait(&stop_signals, &received);
+    stop_signals.wait();
     hub.stop();
   } catch (const std::exception& e) {
     std::cerr << "qv_trade_hub: " << e.what() << "\n";

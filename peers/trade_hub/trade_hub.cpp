@@ -16,6 +16,7 @@
 
 #include <boost/asio.hpp>
 
+#include "peers/loopback_server.h"
 #include "peers/trade_hub/trade_hub_users.h"
 #include "qv_orbisk/trading/trade_crypto.h"
 #include "qv_orbisk/trading/trade_wire.h"
@@ -101,11 +102,7 @@ class TradeHub::Impl {
 
   template <class F>
   auto run(F&& job) -> decltype(job()) {
-    if (!running_ || std::this_thread::get_id() == thread_.get_id()) return job();
-    std::packaged_task<decltype(job())()> task(std::forward<F>(job));
-    auto result = task.get_future();
-    asio::post(io_, [&task] { task(); });
-    return result.get();
+    return server_.run(std::forward<F>(job));
   }
 
   template <class Pred>
@@ -116,7 +113,6 @@ class TradeHub::Impl {
 
   void start();
   void stop();
-  void accept_next();
   void handle_frame(Session& session, std::string_view frame);
   void closed(Session& session);
   void record(std::string type, std::string body) {
@@ -157,7 +153,8 @@ class TradeHub::Impl {
   std::string on_positions(Session& session, bool active, const TradeFieldList& fields);
   bool owns_account(const Session& session, const std::string& account) const;
 
-  asio::io_context io_;
+  // First: the sessions' sockets and timers live on its context.
+  LoopbackServer server_;
   TradeHubOptions options_;
   trading::TradeCipher cipher_;
   TradeHubUsers users_;
@@ -171,12 +168,6 @@ class TradeHub::Impl {
   std::size_t split_ = 0;
   std::size_t records_per_frame_ = 0;
   std::string logon_reply_;
-  std::optional<tcp::acceptor> acceptor_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-  std::thread thread_;
-  std::atomic<bool> running_{false};
-  bool started_ = false;
-  std::uint16_t port_ = 0;
 
   mutable std::mutex watch_lock_;
   mutable std::condition_variable watch_;
@@ -190,8 +181,8 @@ class TradeHub::Impl::Session : public std::enable_shared_from_this<Session> {
   Session(Impl& hub, tcp::socket socket, std::uint64_t id)
       : hub_(hub),
         socket_(std::move(socket)),
-        pause_(hub.io_),
-        heartbeat_(hub.io_),
+        pause_(hub.server_.io()),
+        heartbeat_(hub.server_.io()),
         id_(id),
         splitter_(hub.options_.max_frame_bytes) {}
 
@@ -288,40 +279,7 @@ class TradeHub::Impl::Session : public std::enable_shared_from_this<Session> {
 };
 
 void TradeHub::Impl::start() {
-  if (started_) throw std::logic_error("the trade hub was started already");
-  started_ = true;
-  try {
-    acceptor_.emplace(io_, tcp::endpoint(asio::ip::address_v4::loopback(), options_.port));
-  } catch (const boost::system::system_error& e) {
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
-                             e.code().message());
-  }
-  port_ = acceptor_->local_endpoint().port();
-  work_.emplace(io_.get_executor());
-  accept_next();
-  thread_ = std::thread([this] { io_.run(); });
-  running_ = true;
-}
-
-void TradeHub::Impl::stop() {
-  if (!running_) return;
-  run([this] {
-    boost::system::error_code ignored;
-    acceptor_->close(ignored);
-    while (!sessions_.empty()) sessions_.begin()->second->close();
-  });
-  work_.reset();
-  io_.stop();
-  thread_.join();
-  running_ = false;
-}
-
-void TradeHub::Impl::accept_next() {
-  acceptor_->async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-    if (error) {
-      if (error != asio::error::operation_aborted && acceptor_->is_open()) accept_next();
-      return;
-    }
+  server_.start(options_.port, [this](tcp::socket socket) {
     auto session = std::make_shared<Session>(*this, std::move(socket), next_session_++);
     sessions_.emplace(session->id(), session);
     {
@@ -330,7 +288,12 @@ void TradeHub::Impl::accept_next() {
     }
     watch_.notify_all();
     session->begin();
-    accept_next();
+  });
+}
+
+void TradeHub::Impl::stop() {
+  server_.stop([this] {
+    while (!sessions_.empty()) sessions_.begin()->second->close();
   });
 }
 
@@ -620,8 +583,8 @@ TradeHub::~TradeHub() = default;
 
 void TradeHub::start() { impl_->start(); }
 void TradeHub::stop() { impl_->stop(); }
-std::uint16_t TradeHub::port() const { return impl_->port_; }
-std::string TradeHub::address() const { return "127.0.0.1:" + std::to_string(impl_->port_); }
+std::uint16_t TradeHub::port() const { return impl_->server_.port(); }
+std::string TradeHub::address() const { return "127.0.0.1:" + std::to_string(port()); }
 
 void TradeHub::add_user(std::string user_id, std::string password,
                         std::vector<std::string> accounts) {

@@ -33,7 +33,19 @@ bool is_whole_positive_quantity(std::string_view text) {
 bool has_limit_price(std::string_view type) { return type == "2" || type == "4"; }
 bool has_stop_price(std::string_view type) { return type == "3" || type == "4"; }
 
-// The tags after the price of a new or replaced order, in their order.
+constexpr const char* kBadQuantity = "The quantity must be a whole number above 0";
+
+// The tags from the quantity to the time stamp of a new or replaced order.
+void add_order_terms(TradeBodyWriter& body, const TradeOrderRequest& order) {
+  body.add("38", order.quantity)
+      .add("40", order.order_type_code)
+      .add("54", order.side_code)
+      .add("55", order.symbol)
+      .add("59", trade_time_in_force_code(order.time_in_force_text))
+      .add("60", format_trade_time());
+}
+
+// The tags after the prices of a new or replaced order, in their order.
 void add_order_tail(TradeBodyWriter& body, const TradeOrderRequest& order,
                     const std::string& user_id) {
   body.add("107", order.security_desc);
@@ -53,18 +65,10 @@ void merge_text(std::string& field, const std::string& reported) {
 }  // namespace
 
 std::string CTradeSystemManager::PlaceOrder(const TradeOrderRequest& order) {
-  if (!is_whole_positive_quantity(order.quantity)) {
-    return "The quantity must be a whole number above 0";
-  }
+  if (!is_whole_positive_quantity(order.quantity)) return kBadQuantity;
   return SendRequest("D", true, [&](TradeBodyWriter& body) {
-    body.add("11", make_client_order_id())
-        .add("1", order.account)
-        .add("38", order.quantity)
-        .add("40", order.order_type_code)
-        .add("54", order.side_code)
-        .add("55", order.symbol)
-        .add("59", trade_time_in_force_code(order.time_in_force_text))
-        .add("60", format_trade_time());
+    body.add("11", make_client_order_id()).add("1", order.account);
+    add_order_terms(body, order);
     if (has_limit_price(order.order_type_code)) body.add("44", order.price);
     if (has_stop_price(order.order_type_code)) body.add("99", order.stop_price);
     add_order_tail(body, order, user_id_);
@@ -74,21 +78,12 @@ std::string CTradeSystemManager::PlaceOrder(const TradeOrderRequest& order) {
 std::string CTradeSystemManager::ReplaceOrder(const std::string& cl_ord_id,
                                               const std::string& order_id,
                                               const TradeOrderRequest& order) {
-  if (!is_whole_positive_quantity(order.quantity)) {
-    return "The quantity must be a whole number above 0";
-  }
+  if (!is_whole_positive_quantity(order.quantity)) return kBadQuantity;
   const TradeOrder known = FindOrder(cl_ord_id, order.security_desc);
   if (cl_ord_id.empty() || order_id.empty() || known.cl_ord_id.empty()) return kOrderGone;
   return SendRequest("G", true, [&](TradeBodyWriter& body) {
-    body.add("11", cl_ord_id)
-        .add("1", order.account)
-        .add("37", order_id)
-        .add("38", order.quantity)
-        .add("40", order.order_type_code)
-        .add("54", order.side_code)
-        .add("55", order.symbol)
-        .add("59", trade_time_in_force_code(order.time_in_force_text))
-        .add("60", format_trade_time());
+    body.add("11", cl_ord_id).add("1", order.account).add("37", order_id);
+    add_order_terms(body, order);
     if (has_stop_price(order.order_type_code)) body.add("99", order.stop_price);
     if (order.order_type_code != "3") body.add("44", order.price);
     add_order_tail(body, order, user_id_);
@@ -191,7 +186,8 @@ void CTradeSystemManager::OnExecutionReport(const TradeFieldList& fields) {
         report.time_in_force_text = *text;
       }
     } else if (tag == "103" || tag == "58") {
-      report.remark = value + " ";
+      report.remark = value;
+      report.remark += ' ';
     } else if (tag == "60") {
       report.transact_time = parse_trade_time(value);
     } else if (tag == "75") {
@@ -200,7 +196,8 @@ void CTradeSystemManager::OnExecutionReport(const TradeFieldList& fields) {
       report.expire_date = parse_trade_time(value);
     }
   }
-  if (stop_order) report.price = "0";
+  // (Assigned as one character: GCC 12 warns wrongly on the literal here.)
+  if (stop_order) report.price.assign(1, '0');
 
   // One lock over the search and the merge: readers see the order before or after.
   std::lock_guard guard(data_lock_);
