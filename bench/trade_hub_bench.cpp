@@ -108,7 +108,8 @@ std::size_t unframe_pass(const std::string& stream, CountFields&& count_fields) 
   splitter.append(stream);
   std::size_t fields = 0;
   while (auto frame = splitter.next_frame()) {
-    for (std::string_view record : trading::unframe_trade_frame(*frame)->records) {
+    const auto unframed = trading::unframe_trade_frame(*frame);
+    for (std::string_view record : unframed->records) {
       fields += count_fields(record);
     }
   }
