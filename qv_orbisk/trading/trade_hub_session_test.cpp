@@ -179,12 +179,16 @@ TEST_F(TradeHubClientTest, AccountsSummaryAndPositions) {
             (std::vector<std::string>{"11", "1", "38", "40", "54", "55", "59", "60", "107", "167",
                                       "207", "5009", "5010"}));
 
+  // A request empties its list at once, before any reply.
+  client_->DispatchMessage(build_trade_frame("T", std::vector<std::string>{"55=OLD"}));
+  ASSERT_EQ(client_->GetClosedPositions().size(), 1u);
   ASSERT_EQ(client_->RequestAccountSummary("A123"), "");
   ASSERT_EQ(client_->RequestPositionsT("A123"), "");
+  EXPECT_TRUE(client_->GetClosedPositions().empty());
   ASSERT_EQ(client_->RequestPositionsO("A123"), "");
   ASSERT_TRUE(Eventually([&] {
     const auto events = listener_.events.items();
-    return std::count(events.begin(), events.end(), "T") == 1 &&
+    return std::count(events.begin(), events.end(), "T") == 2 &&
            std::count(events.begin(), events.end(), "O") == 1 &&
            std::count(events.begin(), events.end(), "S") == 1;
   }));
