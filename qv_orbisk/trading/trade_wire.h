@@ -58,7 +58,7 @@ std::optional<std::string_view> unframe_logon_reply(std::string_view frame);
 // Calls visit(tag, value) for each pair of a record. A pair is a tag of one or
 // more characters other than "=" (so it may hold "|"), "=", and a value of
 // characters other than "|"; pairs are joined by "|". Reading stops at the
-// first piece that is no pair. Returns the number of pairs visited.
+// first stretch of text that is no pair. Returns the number of pairs visited.
 template <class Visit>
 std::size_t for_each_trade_field(std::string_view record, Visit&& visit) {
   std::size_t count = 0;
