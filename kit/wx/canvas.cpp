@@ -172,15 +172,7 @@ void Canvas::Text(const std::string& text, int x, int y) {
 }
 
 void Canvas::RotatedText(const std::string& text, int x, int y, double degrees) {
-  // wxGraphicsContext rotates around the text's top-left corner; step back by
-  // the ascent along the rotated vertical so that (x, y) is the baseline start.
-  wxDouble width = 0, height = 0, descent = 0, leading = 0;
-  context_->GetTextExtent(wxString::FromUTF8(text), &width, &height, &descent, &leading);
-  const double ascent = height - descent;
-  const double angle = degrees * kPi / 180.0;
-  const double left = x - ascent * std::sin(angle);
-  const double top = y - ascent * std::cos(angle);
-  context_->DrawText(wxString::FromUTF8(text), left, top, angle);
+  context_->DrawText(wxString::FromUTF8(text), x, y, degrees * kPi / 180.0);
 }
 
 void Canvas::Clip(const wxRect& rect) {

@@ -61,8 +61,9 @@ class Canvas {
   wxSize TextExtent(const std::string& text) const;
   // Text with its top-left corner at (x, y), unrotated.
   void Text(const std::string& text, int x, int y);
-  // Text rotated counter-clockwise by `degrees` around the start of its
-  // baseline at (x, y), as the system's escapement rotates it.
+  // Text rotated counter-clockwise by `degrees` around its top-left corner at
+  // (x, y), as the system's escapement rotates text of the default alignment:
+  // at 90 degrees it runs upward from y with its top edge at x.
   void RotatedText(const std::string& text, int x, int y, double degrees);
 
   // Drawing is limited to the rectangle until ResetClip.

@@ -42,7 +42,7 @@ TEST(CanvasTest, PolylinesAndClippingCoverWholePixels) {
   EXPECT_EQ(image.Pixel(30, 30), kWhite);  // outside the clip
 }
 
-TEST(CanvasTest, RotatedTextRunsUpwardFromItsBaseline) {
+TEST(CanvasTest, RotatedTextRunsUpwardFromItsTopLeftCorner) {
   kit::FontRecord record;
   record.SetFaceName("Arial");
   record.height = -18;
@@ -55,21 +55,23 @@ TEST(CanvasTest, RotatedTextRunsUpwardFromItsBaseline) {
     canvas.RotatedText("Define Range", 22, 150, 90);
   });
   ASSERT_GT(extent.x, 60);
-  // Ink lies left of the baseline and above its start, within the text's length.
+  // Ink lies right of x and above y, within the text's length and height.
   const wxImage shot = image.Image();
-  int top = shot.GetHeight(), bottom = -1, right = -1;
+  int top = shot.GetHeight(), bottom = -1, right = -1, left = shot.GetWidth();
   for (int y = 0; y < shot.GetHeight(); ++y)
     for (int x = 0; x < shot.GetWidth(); ++x)
       if (shot.GetRed(x, y) < 128) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
         right = std::max(right, x);
+        left = std::min(left, x);
       }
   EXPECT_LE(bottom, 150);
   EXPECT_GE(top, 150 - extent.x - 2);
   EXPECT_LT(bottom - top, extent.x + 2);
   EXPECT_GT(bottom - top, extent.x / 2);
-  EXPECT_LE(right, 22 + extent.y / 3);  // only descenders cross the baseline
+  EXPECT_GE(left, 22);
+  EXPECT_LE(right, 22 + extent.y);
 }
 
 TEST(CanvasTest, FacesOfTheSystemMapToInstalledStandIns) {

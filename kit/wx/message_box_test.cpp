@@ -32,12 +32,7 @@ TEST(MessageBoxTest, RealBoxIsShownOnTheDisplayAndAnswered) {
   int answer = qv::testing::gui::RunModal(
       [] { return kit::ShowWarning("The connection was lost."); },
       [] {
-        wxDialog* box = nullptr;
-        qv::testing::gui::RunUntil([&] {
-          for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) box = d;
-          return box != nullptr && box->IsShownOnScreen();
-        });
+        auto* box = qv::testing::gui::WaitForModal<wxDialog>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->GetTitle(), "Warning");
         qv::testing::gui::SaveScreenshot(*box, "kit_message_box_warning");

@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/window.h>
@@ -91,12 +92,34 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
     wxMemoryDC memory(shot);
     memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
   }
+  return SaveImage(shot.ConvertToImage(), name);
+}
+
+std::filesystem::path SaveImage(const wxImage& image, const std::string& name) {
   std::error_code error;
   std::filesystem::create_directories(ScreenshotFolder(), error);
   const auto path = ScreenshotFolder() / (name + ".png");
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  if (!shot.ConvertToImage().SaveFile(path.string(), wxBITMAP_TYPE_PNG)) return {};
+  if (!image.SaveFile(path.string(), wxBITMAP_TYPE_PNG)) return {};
   return path;
+}
+
+wxWindow* WaitForModalWindow(const std::function<bool(wxWindow&)>& matches) {
+  wxWindow* found = nullptr;
+  RunUntil([&] {
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(w);
+      if (dialog && dialog->IsModal() && dialog->IsShownOnScreen() && matches(*dialog)) {
+        found = dialog;
+      }
+    }
+    return found != nullptr;
+  });
+  if (found) {
+    found->Update();
+    Flush();
+  }
+  return found;
 }
 
 int RunModal(const std::function<int()>& show, const std::function<void()>& driver) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class wxImage;
 class wxWindow;
 
 namespace qv::testing::gui {
@@ -31,9 +32,25 @@ std::filesystem::path ScreenshotFolder();
 // returns the file's path (empty when it could not be written).
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
 
+// Writes an image (an off-screen drawing) into <folder>/<name>.png.
+std::filesystem::path SaveImage(const wxImage& image, const std::string& name);
+
+// Finds the shown modal dialog of type T among the top-level windows,
+// waiting for it to appear; null when none came.
+template <class T>
+T* WaitForModal();
+
 // Runs `driver` inside the modal loop that `show` starts (a dialog's
 // ShowModal), so that a test can drive the dialog and close it; returns what
 // `show` returned.
 int RunModal(const std::function<int()>& show, const std::function<void()>& driver);
+
+wxWindow* WaitForModalWindow(const std::function<bool(wxWindow&)>& matches);
+
+template <class T>
+T* WaitForModal() {
+  return static_cast<T*>(
+      WaitForModalWindow([](wxWindow& w) { return dynamic_cast<T*>(&w) != nullptr; }));
+}
 
 }  // namespace qv::testing::gui
