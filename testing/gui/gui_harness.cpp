@@ -2,8 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -11,6 +9,11 @@
 
 #include <memory>
 #include <system_error>
+#include <vector>
+
+// Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qv::testing::gui {
 
@@ -78,21 +81,73 @@ bool ShowAndWait(wxWindow& window) {
 
 std::filesystem::path ScreenshotFolder() { return std::filesystem::path(QV_SCREENSHOT_DIR); }
 
-std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) {
+namespace {
+
+// Repaints the window and waits until the paint has been handled and the
+// toolkit has had its frame to put it on the display.
+void RepaintAndWait(wxWindow& window) {
+  int painted = 0;
+  auto onPaint = [&painted](wxPaintEvent& event) {
+    ++painted;
+    event.Skip();
+  };
+  // Child windows paint themselves; the first one to paint shows the window is drawn.
+  std::vector<wxWindow*> watched{&window};
+  for (wxWindow* child : window.GetChildren()) watched.push_back(child);
+  for (wxWindow* w : watched) w->Bind(wxEVT_PAINT, onPaint);
   window.Refresh();
   window.Update();
+  RunUntil([&] { return painted > 0; }, std::chrono::seconds(3));
+  for (wxWindow* w : watched) w->Unbind(wxEVT_PAINT, onPaint);
+  // The toolkit copies a frame to the display after its paint handlers ran;
+  // a second repaint request is only served after that copy.
+  int second = 0;
+  auto onSecond = [&second](wxPaintEvent& event) {
+    ++second;
+    event.Skip();
+  };
+  window.Bind(wxEVT_PAINT, onSecond);
+  for (wxWindow* child : window.GetChildren()) child->Bind(wxEVT_PAINT, onSecond);
+  window.Refresh();
+  RunUntil([&] { return second > 0; }, std::chrono::seconds(3));
+  window.Unbind(wxEVT_PAINT, onSecond);
+  for (wxWindow* child : window.GetChildren()) child->Unbind(wxEVT_PAINT, onSecond);
   Flush();
+}
+
+}  // namespace
+
+std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) {
+  RepaintAndWait(window);
   // The display's contents, as a person would see them: with no window
   // manager on the virtual display the window's screen rectangle is all its own.
   const wxRect area = window.GetScreenRect();
   if (area.IsEmpty()) return {};
-  wxBitmap shot(area.GetSize(), 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+  // Read from the display itself each time (wxScreenDC keeps what it read first).
+  static Display* display = XOpenDisplay(nullptr);
+  if (!display) return {};
+  XSync(display, False);
+  XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
+                             static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                             AllPlanes, ZPixmap);
+  if (!pixels) return {};
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (!mask) return static_cast<unsigned char>(0);
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / max);
+  };
+  wxImage shot(area.width, area.height);
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const unsigned long p = XGetPixel(pixels, x, y);
+      shot.SetRGB(x, y, channel(p, pixels->red_mask), channel(p, pixels->green_mask),
+                  channel(p, pixels->blue_mask));
+    }
   }
-  return SaveImage(shot.ConvertToImage(), name);
+  XDestroyImage(pixels);
+  return SaveImage(shot, name);
 }
 
 std::filesystem::path SaveImage(const wxImage& image, const std::string& name) {

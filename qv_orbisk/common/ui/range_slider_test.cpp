@@ -77,11 +77,12 @@ TEST_F(RangeSliderTest, ShownOnTheDisplayThePromptBlinksEverySecond) {
   wxMouseEvent click(wxEVT_LEFT_DOWN);
   click.SetEventObject(slider_);
   slider_->HandleWindowEvent(click);
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(RunUntil([&] { return slider_->IsBlinkOn(); }, std::chrono::seconds(3)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  const auto on = std::chrono::steady_clock::now();
   qv::testing::gui::SaveScreenshot(*frame_, "range_slider_define_range_and_inverted");
+  // The frame goes off again a period later.
   ASSERT_TRUE(RunUntil([&] { return !slider_->IsBlinkOn(); }, std::chrono::seconds(3)));
+  EXPECT_GE(std::chrono::steady_clock::now() - on, std::chrono::milliseconds(900));
   slider_->SetLowMarker(10);
   slider_->SetHighMarker(20);
   qv::testing::gui::SaveScreenshot(*frame_, "range_slider_between_and_inverted");

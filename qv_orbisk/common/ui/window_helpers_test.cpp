@@ -54,41 +54,30 @@ class FolderPickerTest : public kit::testing::TempHomeTest {};
 TEST_F(FolderPickerTest, PickedFolderIsAnsweredAndCancelAnswersNothing) {
   const auto folder = Home() / "charts";
   std::filesystem::create_directory(folder);
-  for (bool pick : {true, false}) {
-    const std::string answer =
-        gui::RunModal(
-            [&] {
-              return static_cast<int>(browse_for_folder("Choose the chart folder", nullptr).size());
-            },
-            [&] {
-              auto* dialog = gui::WaitForModal<FolderPicker>();
-              ASSERT_NE(dialog, nullptr);
-              dialog->SetPath(folder.string());
-              if (pick) gui::SaveScreenshot(*dialog, "folder_picker");
-              auto* button = dialog->FindWindow(pick ? wxID_OK : wxID_CANCEL);
-              ASSERT_NE(button, nullptr);
-              wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-              click.SetEventObject(button);
-              button->HandleWindowEvent(click);
-            }) > 0
-            ? "picked"
-            : "";
-    EXPECT_EQ(answer.empty(), !pick);
+  struct Case {
+    int button;
+    std::string answer;
+  } cases[] = {{wxID_OK, folder.string()}, {wxID_CANCEL, ""}};
+  for (const auto& c : cases) {
+    std::string picked = "unset";
+    gui::RunModal(
+        [&] {
+          picked = browse_for_folder("Choose the chart folder", nullptr);
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<FolderPicker>();
+          ASSERT_NE(dialog, nullptr);
+          dialog->SetPath(folder.string());
+          if (c.button == wxID_OK) gui::SaveScreenshot(*dialog, "folder_picker");
+          auto* button = dialog->FindWindow(c.button);
+          ASSERT_NE(button, nullptr);
+          wxCommandEvent click(wxEVT_BUTTON, c.button);
+          click.SetEventObject(button);
+          button->HandleWindowEvent(click);
+        });
+    EXPECT_EQ(picked, c.answer);
   }
-  // The answer is the folder itself.
-  std::string picked;
-  gui::RunModal(
-      [&] {
-        picked = browse_for_folder("Choose", nullptr);
-        return 0;
-      },
-      [&] {
-        auto* dialog = gui::WaitForModal<FolderPicker>();
-        ASSERT_NE(dialog, nullptr);
-        dialog->SetPath(folder.string());
-        dialog->EndModal(wxID_OK);
-      });
-  EXPECT_EQ(picked, folder.string());
 }
 
 }  // namespace
