@@ -54,6 +54,7 @@ Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
     context = graphics->GetGraphicsContext();
     graphics->SetGraphicsContext(nullptr);
   }
+  if (!context) context = wxGraphicsContext::CreateFromUnknownDC(dc);
   context_.reset(context);
   SetAntialias(false);
 }
