@@ -2,11 +2,11 @@
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
-#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace kit {
@@ -50,11 +50,10 @@ Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
     context = wxGraphicsContext::Create(*memory);
   } else if (auto* window = dynamic_cast<wxWindowDC*>(&dc)) {
     context = wxGraphicsContext::Create(*window);
-  } else if (auto* graphics = dynamic_cast<wxGCDC*>(&dc)) {
-    context = graphics->GetGraphicsContext();
-    graphics->SetGraphicsContext(nullptr);
+  } else {
+    context = wxGraphicsContext::CreateFromUnknownDC(dc);
   }
-  if (!context) context = wxGraphicsContext::CreateFromUnknownDC(dc);
+  if (!context) throw std::invalid_argument("the drawing layer cannot draw on this device context");
   context_.reset(context);
   SetAntialias(false);
 }

@@ -34,6 +34,8 @@ class Canvas {
  public:
   enum class Fill { Winding, Alternate };
 
+  // A canvas on a window, memory or printer DC; throws std::invalid_argument
+  // for a DC it cannot draw on.
   explicit Canvas(wxDC& dc);
   explicit Canvas(std::unique_ptr<wxGraphicsContext> context);
   ~Canvas();

@@ -1,5 +1,6 @@
 #include "testing/gui/gui_harness.h"
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
@@ -177,8 +178,30 @@ wxWindow* WaitForModalWindow(const std::function<bool(wxWindow&)>& matches) {
   return found;
 }
 
+namespace {
+
+std::vector<wxDialog*> OpenModalDialogs() {
+  std::vector<wxDialog*> open;
+  for (wxWindow* w : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
+      open.push_back(dialog);
+    }
+  }
+  return open;
+}
+
+}  // namespace
+
 int RunModal(const std::function<int()>& show, const std::function<void()>& driver) {
-  wxTheApp->CallAfter([driver] { driver(); });
+  wxTheApp->CallAfter([driver] {
+    driver();
+    // Input the driver sent may still be on its way; a dialog still open after
+    // that is a failure, and is closed so that the test ends instead of hanging.
+    if (!RunUntil([] { return OpenModalDialogs().empty(); })) {
+      ADD_FAILURE() << "a modal dialog was left open";
+      for (wxDialog* dialog : OpenModalDialogs()) dialog->EndModal(wxID_CANCEL);
+    }
+  });
   return show();
 }
 
