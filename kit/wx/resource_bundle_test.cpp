@@ -10,6 +10,7 @@
 #include "kit/temp_home_fixture.h"
 #include "kit/wx/application.h"
 #include "kit/wx/message_box.h"
+#include "testing/gui/gui_harness.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ TEST(ResourceBundleTest, BuiltBundleGivesStringsLayoutsPicturesAndTexts) {
   ASSERT_TRUE(bundle->LoadDialog(dialog, nullptr, 1287));
   EXPECT_EQ(dialog.GetTitle(), "Field Chooser");
   // Controls keep the system's control ids.
-  EXPECT_NE(dynamic_cast<wxListBox*>(dialog.FindWindow(2114)), nullptr);
+  auto* fields = dynamic_cast<wxListBox*>(dialog.FindWindow(2114));
+  ASSERT_NE(fields, nullptr);
+  for (const char* field : {"Last", "Change", "Volume", "Bid", "Ask"}) fields->Append(field);
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(dialog));
+  qv::testing::gui::SaveScreenshot(dialog, "bundle_dialog_1287");
+  dialog.Hide();
   wxDialog missing;
   EXPECT_FALSE(bundle->LoadDialog(missing, nullptr, 1));
 
