@@ -13,8 +13,12 @@
 #include <vector>
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qv::testing::gui {
 
@@ -118,6 +122,78 @@ void RepaintAndWait(wxWindow& window) {
 
 }  // namespace
 
+namespace {
+
+Display* XDisplay() {
+  static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+// The X window of one of our top-level windows: among the root's children, the
+// mapped one that GTK marked with our process id and that covers `area`.
+Window XWindowOf(Display* display, const wxRect& area) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pidAtom == 0) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = count; i-- > 0 && !found;) {  // topmost first
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable || attributes.x != area.x || attributes.y != area.y) {
+      continue;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+      if (items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == getpid()) {
+        found = children[i];
+      }
+      XFree(data);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+KeyboardFocus::KeyboardFocus(wxWindow& window) {
+  Display* display = XDisplay();
+  wxWindow* top = wxGetTopLevelParent(&window);
+  if (!display || !top) return;
+  // One test process at a time owns the keyboard of a display; the lock goes
+  // with the process if it dies.
+  std::string name = DisplayString(display);
+  for (char& c : name) {
+    if (c == ':' || c == '/' || c == '.') c = '_';
+  }
+  const auto lockFile = std::filesystem::temp_directory_path() / ("qv-gui-keyboard" + name);
+  lock_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) return;
+  // Without a window manager keys go to the window under the pointer, which on
+  // a shared display may be another process's: give ours the X focus outright.
+  const Window target = XWindowOf(display, top->GetScreenRect());
+  if (!target) return;
+  XRaiseWindow(display, target);
+  XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  window.SetFocus();
+  Flush();
+  focused_ = RunUntil([&] { return wxWindow::FindFocus() == &window; });
+}
+
+KeyboardFocus::~KeyboardFocus() {
+  // Keys sent so far have been routed by the server once it answers.
+  if (Display* display = XDisplay()) XSync(display, False);
+  if (lock_ >= 0) ::close(lock_);
+}
+
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) {
   RepaintAndWait(window);
   // The display's contents, as a person would see them: with no window
@@ -125,7 +201,7 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
   const wxRect area = window.GetScreenRect();
   if (area.IsEmpty()) return {};
   // Read from the display itself each time (wxScreenDC keeps what it read first).
-  static Display* display = XOpenDisplay(nullptr);
+  Display* display = XDisplay();
   if (!display) return {};
   XSync(display, False);
   XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x, area.y,

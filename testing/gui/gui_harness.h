@@ -25,6 +25,22 @@ void Flush();
 // Shows the window, raises it and waits until it is shown on the display.
 bool ShowAndWait(wxWindow& window);
 
+// While it lives, the window has the keyboard of the display, so that keys
+// sent with wxUIActionSimulator reach it even when other test processes share
+// the display (they wait for their turn).
+class KeyboardFocus {
+ public:
+  explicit KeyboardFocus(wxWindow& window);
+  ~KeyboardFocus();
+  KeyboardFocus(const KeyboardFocus&) = delete;
+  KeyboardFocus& operator=(const KeyboardFocus&) = delete;
+  bool Ok() const { return focused_; }
+
+ private:
+  int lock_ = -1;
+  bool focused_ = false;
+};
+
 // Where screenshots go: a folder under the build tree.
 std::filesystem::path ScreenshotFolder();
 

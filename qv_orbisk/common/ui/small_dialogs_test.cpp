@@ -68,11 +68,13 @@ TEST(InputBoxTest, TypedTextIsTakenWithTheReturnKey) {
         auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CInputBox::kEdit));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->GetValue(), "Watchlist");
-        edit->SetFocus();
-        edit->SelectAll();
+        gui::KeyboardFocus keyboard(*edit);
+        ASSERT_TRUE(keyboard.Ok());
         wxUIActionSimulator keys;
+        keys.Char('a', wxMOD_CONTROL);  // select the old name, then type over it
         keys.Text("Banks 2");
-        ASSERT_TRUE(gui::RunUntil([&] { return edit->GetValue() == "Banks 2"; }));
+        ASSERT_TRUE(gui::RunUntil([&] { return edit->GetValue() == "Banks 2"; }))
+            << edit->GetValue().utf8_string();
         gui::SaveScreenshot(*dialog, "input_box_rename");
         keys.Char(WXK_RETURN);
       });
