@@ -18,13 +18,9 @@ namespace qv {
 // a convertor writes its own element and asks the table for its children.
 class XMLSQLConverter {
  public:
-  class XMLFormatError : public std::exception {
+  class XMLFormatError : public ProtocolError {
    public:
-    explicit XMLFormatError(const char* message) : message_(message) {}
-    const char* what() const noexcept override { return message_; }
-
-   private:
-    const char* message_;
+    explicit XMLFormatError(std::string message) : ProtocolError(std::move(message)) {}
   };
 
   virtual ~XMLSQLConverter() = default;

@@ -54,6 +54,12 @@ struct AbandonGuard {
 }  // namespace
 
 RecordsPtr DataSource::query_sync(const Query& query) {
+  bool accepted = false;
+  return query_sync(query, accepted);
+}
+
+RecordsPtr DataSource::query_sync(const Query& query, bool& accepted) {
+  accepted = false;
   auto state = std::make_shared<SyncState>();
   {
     auto guard = std::make_shared<AbandonGuard>(state);
@@ -80,7 +86,9 @@ RecordsPtr DataSource::query_sync(const Query& query) {
     }
     QueryError error(text);
     report_error(error);
+    return records;
   }
+  accepted = true;
   return records;
 }
 
@@ -97,6 +105,9 @@ bool DataSource::report_error(std::exception& error) {
     handler = error_handler_;
   }
   if (handler) return handler(error);
+  // The caller's object may live on its stack: a copy of the same class goes.
+  if (const auto* own = dynamic_cast<const ExceptionBase*>(&error)) own->raise();
+  if (const auto* query = dynamic_cast<const QueryError*>(&error)) throw *query;
   throw std::runtime_error(error.what());
 }
 

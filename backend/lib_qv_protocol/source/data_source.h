@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_qv_protocol/base/protocol_error.h"
 #include "lib_qv_protocol/query/query.h"
 #include "lib_qv_protocol/query/query_error.h"
 #include "lib_qv_protocol/wire/field_id.h"
@@ -53,22 +54,21 @@ struct AsyncQueryResult {
 
 // The one interface through which the application talks to a market-data
 // server. Every failure that is not thrown directly goes through
-// report_error: to the installed handler, or thrown as a plain
-// std::exception with the same text when there is none.
+// report_error: to the installed handler, or thrown when there is none (an
+// error of this library as itself, any other as a std::runtime_error with
+// the same text).
 class DataSource {
  public:
   using ResultCallback = std::function<void(AsyncQueryResult)>;
   using ErrorHandler = std::function<bool(std::exception&)>;
 
-  class ExceptionBase : public std::exception {
+  class ExceptionBase : public ProtocolError {
    public:
-    explicit ExceptionBase(std::string text) : text_(std::move(text)) {}
-    const char* what() const noexcept override { return text_.c_str(); }
+    explicit ExceptionBase(std::string text) : ProtocolError(std::move(text)) {}
     // A copy of the same class, so that a capturing handler keeps it intact.
     virtual std::unique_ptr<ExceptionBase> clone() const = 0;
-
-   private:
-    std::string text_;
+    // Throws a copy of the same class.
+    [[noreturn]] virtual void raise() const = 0;
   };
 
   template <class Derived>
@@ -78,6 +78,7 @@ class DataSource {
     std::unique_ptr<ExceptionBase> clone() const override {
       return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
+    [[noreturn]] void raise() const override { throw static_cast<const Derived&>(*this); }
   };
 
   class ConnectionError : public ExceptionOf<ConnectionError> {
@@ -118,12 +119,17 @@ class DataSource {
 
   // Returns the handler it replaces (possibly empty).
   ErrorHandler set_connection_error_handler(ErrorHandler handler);
-  // The handler's answer for this very object; without a handler, throws a
-  // std::exception with the same text.
+  // The handler's answer for this very object; without a handler, throws
+  // the error (see above).
   bool report_error(std::exception& error);
 
   void set_sync_timeout(std::chrono::milliseconds timeout) { sync_timeout_ = timeout; }
   std::chrono::milliseconds sync_timeout() const { return sync_timeout_; }
+
+ protected:
+  // query_sync that also tells whether the last reply accepted the query
+  // (false after a negative acknowledgement, a lost query or a time-out).
+  RecordsPtr query_sync(const Query& query, bool& accepted);
 
  private:
   mutable std::mutex handler_lock_;  // handlers are swapped while others report

@@ -226,14 +226,17 @@ TEST_F(StreamingSourceTest, ClosingControlMessagesAreReportedOthersIgnored) {
   ASSERT_EQ(server_->send_control(5, "just news"), 1u);
   ASSERT_EQ(server_->send_control(1, "Logged in elsewhere"), 1u);
   ASSERT_TRUE(errors_.wait_for(1));
-  // A later code is not received any more.
+  // The watch goes on after a closing code: a later one is reported too.
   server_->send_control(0, "Server shutting down");
-  source_->query_sync(select_quotes());
+  ASSERT_TRUE(errors_.wait_for(2));
   const auto reports = errors_.reports();
-  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].kind, "ControlError");
   EXPECT_EQ(reports[0].code, 1);
   EXPECT_EQ(reports[0].text, "Logged in elsewhere");
+  EXPECT_EQ(reports[1].kind, "ControlError");
+  EXPECT_EQ(reports[1].code, 0);
+  EXPECT_EQ(reports[1].text, "Server shutting down");
 }
 
 TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
