@@ -107,6 +107,7 @@ TEST_F(HttpSessionTest, StoredHeadersGoWithEveryRequestLastValueWinning) {
   session.SetRequestHeader("X-Token", "second");
   session.SetRequestHeader("Accept-Language", "en");
   EXPECT_EQ(session.GetRequestHeaderBlock(), "Accept-Language: en\r\nX-Token: second\r\n");
+
   for (int i = 0; i < 2; ++i) {
     const auto echo = Echo(session);
     EXPECT_EQ(echo["headers"]["X-Token"], "second");
@@ -116,6 +117,23 @@ TEST_F(HttpSessionTest, StoredHeadersGoWithEveryRequestLastValueWinning) {
   session.ClearRequestHeaders();
   EXPECT_EQ(session.GetRequestHeaderBlock(), "");
   EXPECT_FALSE(Echo(session)["headers"].contains("X-Token"));
+}
+
+TEST_F(HttpSessionTest, HeaderNamesDifferingOnlyInCaseAreOneHeader) {
+  CHttpSession session;
+  session.SetRequestHeader("X-A", "first");
+  session.SetRequestHeader("b-middle", "1");
+  session.SetRequestHeader("x-a", "second");
+  EXPECT_EQ(session.GetRequestHeaderBlock(), "b-middle: 1\r\nx-a: second\r\n");
+  const auto echo = Echo(session);
+  std::size_t sent = 0;
+  for (const auto& [name, value] : echo["headers"].items()) {
+    if (name == "X-A" || name == "x-a") {
+      ++sent;
+      EXPECT_EQ(value, "second");
+    }
+  }
+  EXPECT_EQ(sent, 1u);
 }
 
 TEST_F(HttpSessionTest, RedirectLinksSendTheBuildUserAgentFromThenOn) {
