@@ -56,12 +56,15 @@ void AsyncMsgSocket::endReceive(const ResultPtr& result) {
   if (is_closed() && !(result && result->element)) throw IOClosed();
 }
 
-void AsyncMsgSocket::close() {
+void AsyncMsgSocket::close() { end(true); }
+
+void AsyncMsgSocket::end(bool discard_received) {
   closed_.store(true, std::memory_order_release);
   reader_.RequestStop();
   dispatcher_.RequestStop();
   {
     std::lock_guard guard(lock_);  // no waiter misses the change
+    if (discard_received) discard_received_ = true;
   }
   changed_.notify_all();
   if (!shut_down_.exchange(true, std::memory_order_acq_rel)) {
@@ -138,7 +141,7 @@ void AsyncMsgSocket::finish_reading(QVMsgPtr last) {
     reader_done_ = true;
   }
   changed_.notify_all();
-  close();
+  end(false);
 }
 
 void AsyncMsgSocket::run_dispatcher() {
@@ -162,12 +165,15 @@ void AsyncMsgSocket::run_dispatcher() {
       guard.unlock();
       complete(request);
       guard.lock();
-    } else if (stopping && reader_done_) {
-      // Every message read has been paired with a request that was waiting;
-      // requests left over learn of the close from an empty message. No new
-      // request is taken now: the socket is closed and nothing waits.
+    } else if (stopping && reader_done_ && (received_.empty() || discard_received_)) {
+      // Every message read has been delivered (or the owner closed the socket
+      // and wants no more); requests left over learn of the close from an
+      // empty message. No new request is taken now: the socket is closed and
+      // nothing waits.
       std::deque<IoRequest> left;
       left.swap(receive_requests_);
+      std::deque<QVMsgPtr> dropped;
+      dropped.swap(received_);
       guard.unlock();
       for (IoRequest& request : left) {
         request.result->element = nullptr;

@@ -58,9 +58,11 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   // IOClosed for the empty message of a closed socket; a message read before
   // the close passes.
   void endReceive(const ResultPtr& result) override;
-  // Marks the socket closed and asks both threads to end. A TCP connection
-  // underneath is shut down, so that a reader blocked in its read wakes at
-  // once instead of at the read time-out.
+  // Marks the socket closed and asks both threads to end; messages not yet
+  // delivered are dropped. A TCP connection underneath is shut down, so that
+  // a reader blocked in its read wakes at once instead of at the read
+  // time-out. (When the stream ends by itself, the messages read before its
+  // end wait for their receive requests until the socket is closed.)
   void close() override;
 
   bool is_closed() const { return closed_.load(std::memory_order_acquire); }
@@ -91,6 +93,8 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   // before that message.
   void finish_reading(QVMsgPtr last);
   void run_dispatcher();
+  // close(), keeping or dropping the messages not yet delivered.
+  void end(bool discard_received);
   void write_message(const QVMsg& message);
   static void complete(const IoRequest& request);
 
@@ -111,7 +115,9 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   std::deque<QVMsgPtr> received_;
   std::deque<IoRequest> receive_requests_;
   std::deque<IoRequest> send_requests_;
-  bool reader_done_ = false;  // the reader has pushed its last message
+  bool reader_done_ = false;
+  bool discard_received_ = false;  // close() was called: undelivered messages go  // the reader has
+                                   // pushed its last message
 };
 
 }  // namespace qv

@@ -105,9 +105,6 @@ bool DataSource::report_error(std::exception& error) {
     handler = error_handler_;
   }
   if (handler) return handler(error);
-  // The caller's object may live on its stack: a copy of the same class goes.
-  if (const auto* own = dynamic_cast<const ExceptionBase*>(&error)) own->raise();
-  if (const auto* query = dynamic_cast<const QueryError*>(&error)) throw *query;
   throw std::runtime_error(error.what());
 }
 

@@ -54,9 +54,8 @@ struct AsyncQueryResult {
 
 // The one interface through which the application talks to a market-data
 // server. Every failure that is not thrown directly goes through
-// report_error: to the installed handler, or thrown when there is none (an
-// error of this library as itself, any other as a std::runtime_error with
-// the same text).
+// report_error: to the installed handler, or thrown as a plain
+// std::exception with the same text when there is none.
 class DataSource {
  public:
   using ResultCallback = std::function<void(AsyncQueryResult)>;
@@ -67,8 +66,6 @@ class DataSource {
     explicit ExceptionBase(std::string text) : ProtocolError(std::move(text)) {}
     // A copy of the same class, so that a capturing handler keeps it intact.
     virtual std::unique_ptr<ExceptionBase> clone() const = 0;
-    // Throws a copy of the same class.
-    [[noreturn]] virtual void raise() const = 0;
   };
 
   template <class Derived>
@@ -78,7 +75,6 @@ class DataSource {
     std::unique_ptr<ExceptionBase> clone() const override {
       return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
-    [[noreturn]] void raise() const override { throw static_cast<const Derived&>(*this); }
   };
 
   class ConnectionError : public ExceptionOf<ConnectionError> {
@@ -119,8 +115,8 @@ class DataSource {
 
   // Returns the handler it replaces (possibly empty).
   ErrorHandler set_connection_error_handler(ErrorHandler handler);
-  // The handler's answer for this very object; without a handler, throws
-  // the error (see above).
+  // The handler's answer for this very object; without a handler, throws a
+  // std::exception with the same text.
   bool report_error(std::exception& error);
 
   void set_sync_timeout(std::chrono::milliseconds timeout) { sync_timeout_ = timeout; }
