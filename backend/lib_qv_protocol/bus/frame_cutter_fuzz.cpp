@@ -2,6 +2,7 @@
 // cutter of the message socket, and parses every frame as the socket does.
 // The frames and the rest must give back the stream exactly, each frame must
 // end at its first delimiter, and the cap must hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

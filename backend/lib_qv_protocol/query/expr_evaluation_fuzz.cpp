@@ -11,28 +11,17 @@
 
 #include "lib_qv_protocol/query/field_record.h"
 #include "lib_qv_protocol/query/xml_expr_converter.h"
+#include "lib_qv_protocol/query/xml_node.h"
 
 namespace {
 
-// The text as XML character data.
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+// A LIKE element matching field 12 against the pattern, written by the
+// library's own writer.
+std::string like_document(std::string_view pattern) {
+  XMLNode like("LIKE");
+  like.add_child("FieldID", "12");
+  like.add_child("StrVal", std::string(pattern));
+  return qv::xml_text(like);
 }
 
 void evaluate(std::string_view document, const qv::FieldRecord& record) {
@@ -61,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.set_field(qv::FieldID{12}, std::string(value));
 
   evaluate(input, record);
-  evaluate("<LIKE><FieldID>12</FieldID><StrVal>" + escaped(pattern) + "</StrVal></LIKE>", record);
+  evaluate(like_document(pattern), record);
   return 0;
 }
