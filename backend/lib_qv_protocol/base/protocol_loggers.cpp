@@ -4,43 +4,29 @@ namespace qv::log {
 
 namespace {
 
-log4cplus::Logger& named(const char* name) {
-  // Never destroyed: loggers are used from threads and destructors that may
-  // run during exit.
-  return *new log4cplus::Logger(log4cplus::Logger::getInstance(name));
+constexpr char kProtocol[] = "qv.protocol";
+constexpr char kService[] = "qv.pump.service";
+constexpr char kServiceImpl[] = "qv.pump.service_impl";
+constexpr char kConnector[] = "qv.bus.connector";
+constexpr char kMsgSocket[] = "qv.bus.msg_socket";
+constexpr char kSource[] = "qv.source";
+
+// Made on first use and never destroyed: loggers are used from threads and
+// destructors that may run during exit.
+template <const char* Name>
+log4cplus::Logger& named() {
+  static log4cplus::Logger& logger = *new log4cplus::Logger(log4cplus::Logger::getInstance(Name));
+  return logger;
 }
 
 }  // namespace
 
-log4cplus::Logger& protocol() {
-  static log4cplus::Logger& logger = named("qv.protocol");
-  return logger;
-}
-
-log4cplus::Logger& service() {
-  static log4cplus::Logger& logger = named("qv.pump.service");
-  return logger;
-}
-
-log4cplus::Logger& service_impl() {
-  static log4cplus::Logger& logger = named("qv.pump.service_impl");
-  return logger;
-}
-
-log4cplus::Logger& connector() {
-  static log4cplus::Logger& logger = named("qv.bus.connector");
-  return logger;
-}
-
-log4cplus::Logger& msg_socket() {
-  static log4cplus::Logger& logger = named("qv.bus.msg_socket");
-  return logger;
-}
-
-log4cplus::Logger& source() {
-  static log4cplus::Logger& logger = named("qv.source");
-  return logger;
-}
+log4cplus::Logger& protocol() { return named<kProtocol>(); }
+log4cplus::Logger& service() { return named<kService>(); }
+log4cplus::Logger& service_impl() { return named<kServiceImpl>(); }
+log4cplus::Logger& connector() { return named<kConnector>(); }
+log4cplus::Logger& msg_socket() { return named<kMsgSocket>(); }
+log4cplus::Logger& source() { return named<kSource>(); }
 
 void make_all() {
   protocol();

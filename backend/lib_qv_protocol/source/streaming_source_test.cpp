@@ -253,21 +253,37 @@ TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
 }
 
 TEST_F(StreamingSourceTest, LostConnectionIsReportedAtTheCheckAndEndsBlockingQueries) {
+  // Whatever the server said before (a closing code included), the loss is
+  // reported and ends the waiting query.
+  const std::vector<int> codes_before = {-1, 1};
   source_->set_monitor_periods(0.05, 0.05);
-  connect_and_login();
-  // A subscription waited for synchronously ends only with the connection.
-  auto waiting =
-      std::async(std::launch::async, [&] { return source_->query_sync(subscribe_quotes()); });
-  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
-  server_->drop_all();
-  ASSERT_EQ(waiting.wait_for(testing::kWaitLimit), std::future_status::ready);
-  waiting.get();
-  ASSERT_TRUE(errors_.wait_for(2));
-  const auto reports = errors_.reports();
-  EXPECT_EQ(reports[0].kind, "ConnectionError");
-  EXPECT_EQ(reports[0].text, "Fault in Network Connection.");
-  EXPECT_EQ(reports[1].kind, "QueryError");
-  EXPECT_EQ(reports[1].text, "Query ended without a reply");
+  for (const int code : codes_before) {
+    SCOPED_TRACE(code);
+    const std::size_t before = errors_.size();
+    connect_and_login();
+    // A subscription waited for synchronously ends only with the connection.
+    auto waiting =
+        std::async(std::launch::async, [&] { return source_->query_sync(subscribe_quotes()); });
+    ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
+    std::vector<std::string> expected;
+    if (code >= 0) {
+      server_->send_control(code, "Logged in elsewhere");
+      ASSERT_TRUE(errors_.wait_for(before + 1));
+      expected.push_back("ControlError");
+    }
+    server_->drop_all();
+    ASSERT_EQ(waiting.wait_for(testing::kWaitLimit), std::future_status::ready);
+    waiting.get();
+    expected.insert(expected.end(), {"ConnectionError", "QueryError"});
+    ASSERT_TRUE(errors_.wait_for(before + expected.size()));
+    const auto reports = errors_.reports();
+    ASSERT_EQ(reports.size(), before + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(reports[before + i].kind, expected[i]) << i;
+    }
+    EXPECT_EQ(reports[reports.size() - 2].text, "Fault in Network Connection.");
+    EXPECT_EQ(reports.back().text, "Query ended without a reply");
+  }
 }
 
 TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnection) {
@@ -310,26 +326,6 @@ TEST_F(StreamingSourceTest, TheServersLastWordsBeforeItHangsUpReachTheHandler) {
       EXPECT_EQ(report.text, c.text);
     }
   }
-}
-
-TEST_F(StreamingSourceTest, ALossAfterAClosingCodeIsReportedAndEndsTheBlockingQuery) {
-  source_->set_monitor_periods(0.05, 0.05);
-  connect_and_login();
-  auto waiting =
-      std::async(std::launch::async, [&] { return source_->query_sync(subscribe_quotes()); });
-  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
-  server_->send_control(1, "Logged in elsewhere");
-  ASSERT_TRUE(errors_.wait_for(1));
-  server_->drop_all();
-  ASSERT_EQ(waiting.wait_for(testing::kWaitLimit), std::future_status::ready);
-  waiting.get();
-  ASSERT_TRUE(errors_.wait_for(3));
-  const auto reports = errors_.reports();
-  EXPECT_EQ(reports[0].kind, "ControlError");
-  EXPECT_EQ(reports[1].kind, "ConnectionError");
-  EXPECT_EQ(reports[1].text, "Fault in Network Connection.");
-  EXPECT_EQ(reports[2].kind, "QueryError");
-  EXPECT_EQ(reports[2].text, "Query ended without a reply");
 }
 
 TEST_F(StreamingSourceTest, AFrameThatCannotBeRoutedIsDroppedAndReceivingGoesOn) {
