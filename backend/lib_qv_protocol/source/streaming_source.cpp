@@ -1,6 +1,7 @@
 #include "lib_qv_protocol/source/streaming_source.h"
 
 #include <arpa/inet.h>
+#include <log4cplus/loggingmacros.h>
 
 #include <vector>
 
@@ -164,6 +165,7 @@ void StreamingSource::retire(Parts parts) {
   // The connection is closed now; its threads end when their parts do.
   if (parts.connector) parts.connector->close();
   if (!parts.bus) return;
+  LOG4CPLUS_DEBUG(log::source(), "A connection replaced from its own thread ends later");
   std::shared_ptr<void> held = std::make_shared<Parts>(std::move(parts));
   RetiredParts& retired = retired_parts();
   std::lock_guard guard(retired.lock);
