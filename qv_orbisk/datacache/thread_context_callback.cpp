@@ -1,5 +1,6 @@
 #include "qv_orbisk/datacache/thread_context_callback.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "qv_orbisk/datacache/error_box.h"
@@ -81,14 +82,35 @@ std::string result_error_text(const qv::RecordsPtr& records, const char* fallbac
   return fallback;
 }
 
+struct ThreadContextQueryCallback::EndWatch {
+  EndWatch(ThreadContextCallback context, ErrorCallback on_error)
+      : context(std::move(context)), on_error(std::move(on_error)) {}
+  EndWatch(const EndWatch&) = delete;
+  EndWatch& operator=(const EndWatch&) = delete;
+  ~EndWatch() {
+    if (answered.load(std::memory_order_acquire)) return;
+    auto records = std::make_shared<qv::Records>();
+    qv::Records::Record record;
+    record.fields.emplace_back(qv::FieldID{11}, std::string("Query ended without a reply"));
+    records->items.push_back(std::move(record));
+    context.post(std::make_unique<QueryResultJob>(
+        nullptr, on_error, qv::AsyncQueryResult(true, true, false, std::move(records))));
+  }
+
+  ThreadContextCallback context;
+  ErrorCallback on_error;
+  std::atomic<bool> answered{false};
+};
+
 ThreadContextQueryCallback::ThreadContextQueryCallback(ThreadContextCallback context,
                                                        qv::DataSource::ResultCallback callback,
                                                        ErrorCallback on_error)
-    : context_(std::move(context)),
-      callback_(std::move(callback)),
-      on_error_(std::move(on_error)) {}
+    : context_(std::move(context)), callback_(std::move(callback)), on_error_(std::move(on_error)) {
+  if (on_error_) watch_ = std::make_shared<EndWatch>(context_, on_error_);
+}
 
 void ThreadContextQueryCallback::operator()(qv::AsyncQueryResult result) const {
+  if (watch_) watch_->answered.store(true, std::memory_order_release);
   context_.post(std::make_unique<QueryResultJob>(callback_, on_error_, std::move(result)));
 }
 

@@ -58,7 +58,10 @@ std::string result_error_text(const qv::RecordsPtr& records, const char* fallbac
 // The result callback handed to the streaming source: called on its worker
 // thread, it posts the result to the issuing thread. There a success reaches
 // `callback`; a failure reaches `on_error` with the server's text, or, for
-// an issuer that gave none, the "Error" box.
+// an issuer that gave none, the "Error" box. When the source lets go of the
+// callback before any reply came (the query was refused or dropped with its
+// connection), `on_error` is told "Query ended without a reply"; a query
+// that was answered at least once (a cancelled subscription) ends silently.
 class ThreadContextQueryCallback {
  public:
   ThreadContextQueryCallback(ThreadContextCallback context, qv::DataSource::ResultCallback callback,
@@ -67,9 +70,12 @@ class ThreadContextQueryCallback {
   void operator()(qv::AsyncQueryResult result) const;
 
  private:
+  struct EndWatch;
+
   ThreadContextCallback context_;
   qv::DataSource::ResultCallback callback_;
   ErrorCallback on_error_;
+  std::shared_ptr<EndWatch> watch_;  // shared by the copies; not by the jobs
 };
 
 }  // namespace data_module
