@@ -109,6 +109,10 @@ ThreadContextQueryCallback::ThreadContextQueryCallback(ThreadContextCallback con
   if (on_error_) watch_ = std::make_shared<EndWatch>(context_, on_error_);
 }
 
+void ThreadContextQueryCallback::dismiss() const {
+  if (watch_) watch_->answered.store(true, std::memory_order_release);
+}
+
 void ThreadContextQueryCallback::operator()(qv::AsyncQueryResult result) const {
   if (watch_) watch_->answered.store(true, std::memory_order_release);
   context_.post(std::make_unique<QueryResultJob>(callback_, on_error_, std::move(result)));

@@ -69,6 +69,9 @@ class ThreadContextQueryCallback {
 
   void operator()(qv::AsyncQueryResult result) const;
 
+  // No end notice for this query: its refusal reaches the issuer otherwise.
+  void dismiss() const;
+
  private:
   struct EndWatch;
 

@@ -123,9 +123,14 @@ void WinDataSource::query(const qv::Query& query) {
 
 void WinDataSource::query_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
                                ErrorCallback on_error) {
-  ThreadContextCallback context;
-  source_->query(query, ThreadContextQueryCallback(std::move(context), std::move(callback),
-                                                   std::move(on_error)));
+  const ThreadContextQueryCallback delivery(ThreadContextCallback(), std::move(callback),
+                                            std::move(on_error));
+  try {
+    source_->query(query, delivery);
+  } catch (...) {
+    delivery.dismiss();  // the caller hears of the refusal itself
+    throw;
+  }
 }
 
 qv::RecordsPtr WinDataSource::run_sync(const qv::Query& query) {
