@@ -6,6 +6,7 @@
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/datacache/wire_fields.h"
+#include "qv_orbisk/session/user_privileges.h"
 
 namespace data_module {
 namespace {
@@ -142,6 +143,11 @@ Transaction parse_record(const WireRecord& wire, Transaction r, const MarketView
     }
   }
   return r;
+}
+
+Transaction parse_record(const WireRecord& wire, Transaction record) {
+  return parse_record(wire, std::move(record),
+                      [](int market) { return UserPrivileges::instance().CanViewMarket(market); });
 }
 
 TransactionGrp parse_record(const WireRecord& wire, TransactionGrp r) {
