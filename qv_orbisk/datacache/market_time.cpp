@@ -41,7 +41,16 @@ bool summer_by_current_rules(std::int64_t time) {
 
 bool is_australian_summer_time(std::int64_t time) {
   if (const date::time_zone* zone = sydney_zone()) {
-    return zone->get_info(Seconds{std::chrono::seconds{time}}).save != std::chrono::minutes{0};
+    // Trade times come in runs within one period between two changes: the
+    // period of the last answer is kept per thread and asked first.
+    thread_local date::sys_info period{};
+    thread_local bool known = false;
+    const Seconds instant{std::chrono::seconds{time}};
+    if (!known || instant < period.begin || instant >= period.end) {
+      period = zone->get_info(instant);
+      known = true;
+    }
+    return period.save != std::chrono::minutes{0};
   }
   return summer_by_current_rules(time);
 }
