@@ -1,0 +1,117 @@
+#pragma once
+// What the data-cache tests share: the test dispatcher installed as the
+// user-interface thread's (the test thread owns it), the error box replaced
+// by a recorder, and the data-server stand-in with one small quote table.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui_dispatcher.h"
+#include "lib_qv_protocol/query/query.h"
+#include "peers/data_server/data_server.h"
+#include "qv_orbisk/datacache/error_box.h"
+#include "qv_orbisk/datacache/win_data_source.h"
+#include "testing/collector.h"
+
+namespace data_module::testing {
+
+using qv::testing::kWaitLimit;
+
+struct Box {
+  std::string caption;
+  std::string text;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatcher_ = std::make_shared<kit::QueueDispatcher>();
+    kit::UiDispatcher::SetMain(dispatcher_);
+    previous_box_ = set_error_box([this](const std::string& caption, const std::string& text) {
+      boxes_.push({caption, text});
+    });
+  }
+  void TearDown() override {
+    set_error_box(std::move(previous_box_));
+    kit::UiDispatcher::SetMain(nullptr);
+  }
+
+  // "caption: text" of each box shown, from the `from`th on.
+  std::vector<std::string> box_texts(std::size_t from = 0) const {
+    std::vector<std::string> texts;
+    const std::vector<Box> boxes = boxes_.items();
+    for (std::size_t i = from; i < boxes.size(); ++i) {
+      texts.push_back(boxes[i].caption + ": " + boxes[i].text);
+    }
+    return texts;
+  }
+
+  std::shared_ptr<kit::QueueDispatcher> dispatcher_;
+  qv::testing::Collector<Box> boxes_;
+  ErrorBoxFunction previous_box_;
+};
+
+inline constexpr int kQuotes = 4;
+inline constexpr int kCode = 30;
+inline constexpr int kPrice = 41;
+
+inline qv::Query select_quotes() {
+  qv::Query query(qv::HK);
+  query.select({qv::FieldID(kCode), qv::FieldID(kPrice)}).domain(kQuotes);
+  return query;
+}
+
+inline qv::Query subscribe_quotes() {
+  qv::Query query(qv::HK);
+  query.subscribe({qv::FieldID(kCode), qv::FieldID(kPrice)}).domain(kQuotes);
+  return query;
+}
+
+inline std::vector<std::string> codes_of(const qv::Records& records) {
+  std::vector<std::string> codes;
+  for (const auto& record : records) {
+    for (const auto& [id, value] : record.fields) {
+      if (id == kCode) codes.push_back(qv::field_value_to_string(value));
+    }
+  }
+  return codes;
+}
+
+class DataServerTest : public DispatcherTest {
+ protected:
+  void SetUp() override {
+    DispatcherTest::SetUp();
+    peers::DataServerOptions options;
+    options.records_per_message = 2;  // five quotes travel in three data messages
+    server_ = std::make_unique<peers::DataServer>(options);
+    server_->add_user("alice", "s3cret", 1001);
+    server_->define_domain(kQuotes, kCode);
+    for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
+      server_->upsert_record(kQuotes, {{kCode, std::string(code)}, {kPrice, 1.5}});
+    }
+    server_->start();
+    source_ = std::make_shared<WinDataSource>();
+    source_->source().set_handshake_timeout(std::chrono::milliseconds(500));
+    source_->source().set_monitor_periods(0.05, 0.05);
+  }
+
+  void TearDown() override {
+    source_.reset();
+    server_.reset();
+    DispatcherTest::TearDown();
+  }
+
+  void connect_and_login() {
+    std::shared_ptr<std::exception> error;
+    ASSERT_TRUE(source_->connect("127.0.0.1", server_->port(), error));
+    ASSERT_EQ(source_->control("alice", "s3cret", error), 1001);
+  }
+
+  std::unique_ptr<peers::DataServer> server_;
+  std::shared_ptr<WinDataSource> source_;
+};
+
+}  // namespace data_module::testing

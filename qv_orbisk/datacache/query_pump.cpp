@@ -1,0 +1,157 @@
+#include "qv_orbisk/datacache/query_pump.h"
+
+#include <stdexcept>
+
+#include "kit/prop_exchange.h"
+#include "qv_orbisk/common/https_logger.h"
+#include "qv_orbisk/datacache/data_source_provider.h"
+#include "qv_orbisk/datacache/win_data_source.h"
+#include "qv_orbisk/session/login_profile.h"
+
+namespace data_module {
+namespace {
+
+std::shared_ptr<WinDataSource> current_data_source() {
+  auto provider = DataSourceProvider::Installed();
+  auto source = provider ? provider->GetDataSource() : nullptr;
+  if (!source) throw std::runtime_error("No data source");
+  return source;
+}
+
+// A failure that kept a query from being sent reaches its issuer as a failed
+// reply would: later, on the issuing thread, never inside its own call.
+class FailureJob : public ThreadContextCallback::AsyncJobBase {
+ public:
+  FailureJob(ErrorCallback on_error, std::string text)
+      : on_error_(std::move(on_error)), text_(std::move(text)) {}
+  void run() override { on_error_(text_); }
+
+ private:
+  ErrorCallback on_error_;
+  std::string text_;
+};
+
+void tell_issuer(const ErrorCallback& on_error, const std::string& text) {
+  if (!on_error) return;
+  try {
+    ThreadContextCallback context;
+    context.post(std::make_unique<FailureJob>(on_error, text));
+  } catch (const std::exception&) {
+    // A thread without a dispatcher has nobody to tell.
+  }
+}
+
+}  // namespace
+
+QVQueryCallback::QVQueryCallback() : token_(std::make_shared<int>(0)) {}
+
+QVQueryCallback::QVQueryCallback(const QVQueryCallback&) : token_(std::make_shared<int>(0)) {}
+
+QVQueryCallback& QVQueryCallback::operator=(const QVQueryCallback& other) {
+  if (this != &other) token_ = std::make_shared<int>(0);
+  return *this;
+}
+
+void QVQueryCallback::query(const qv::Query& query, qv::DataSource::ResultCallback callback,
+                            ErrorCallback on_error) {
+  if (query.nodes().empty()) return;
+  std::weak_ptr<int> token = token_;
+  ErrorCallback safe_error;
+  if (on_error) {
+    safe_error = [on_error = std::move(on_error), token](const std::string& text) {
+      if (!token.expired()) on_error(text);
+    };
+  }
+  QueryPump::instance().pump_async_run_back(query, SafeCallBack(std::move(callback), token),
+                                            std::move(safe_error));
+}
+
+void QVQueryCallback::send(const qv::Query& query) { QueryPump::instance().pump_async_run(query); }
+
+void SafeCallBack::operator()(qv::AsyncQueryResult result) const {
+  if (!token_.expired() && callback_) callback_(std::move(result));
+}
+
+QueryPump& QueryPump::instance() {
+  static QueryPump* const pump = new QueryPump();  // kept for the process
+  return *pump;
+}
+
+void QueryPump::pump_async_run(const qv::Query& query) {
+  try {
+    current_data_source()->query(query);
+  } catch (...) {
+    report(" catch exception when run pump_async_run function.");
+  }
+}
+
+void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
+                                    ErrorCallback on_error) {
+  std::string failure;
+  try {
+    current_data_source()->query_back(query, std::move(callback), on_error);
+    return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "Unknown error";
+  }
+  report(" catch exception when run pump_async_run back function.");
+  tell_issuer(on_error, failure);
+}
+
+qv::RecordsPtr QueryPump::pump_sync_run(const qv::Query& query, std::string* error) {
+  if (error) error->clear();
+  try {
+    return current_data_source()->run_sync(query);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+  } catch (...) {
+    if (error) *error = "Unknown Error";
+  }
+  report(" catch exception when run pump_sync_run back function.");
+  return std::make_shared<qv::Records>();
+}
+
+QueryPump::ErrorLog QueryPump::set_error_log(ErrorLog log) {
+  std::lock_guard guard(lock_);
+  std::swap(log, log_);
+  return log;
+}
+
+void QueryPump::set_error_log_address(std::string address) {
+  std::lock_guard guard(lock_);
+  address_ = std::move(address);
+}
+
+std::string QueryPump::error_log_address() const {
+  std::lock_guard guard(lock_);
+  return address_;
+}
+
+void QueryPump::exchange_settings(kit::PropExchange& px) {
+  std::string address = error_log_address();
+  px.Exchange("ErrorLogAddress", address, "");
+  set_error_log_address(std::move(address));
+}
+
+void QueryPump::report(const std::string& message) const {
+  ErrorLog log;
+  std::string address;
+  {
+    std::lock_guard guard(lock_);
+    log = log_;
+    address = address_;
+  }
+  try {
+    if (log) {
+      log(message);
+    } else if (!address.empty()) {
+      HttpsLogger::instance().PostErrorLog(message, LoginProfile::instance().user_id, address);
+    }
+  } catch (...) {
+    // The report is best effort; the sender goes on either way.
+  }
+}
+
+}  // namespace data_module

@@ -1,0 +1,89 @@
+#pragma once
+// Every object that sends queries derives from QVQueryCallback: its liveness
+// token drops results that arrive after the object is gone. The queries go
+// through the one QueryPump, which finds the current data source and never
+// lets an exception reach the sender: it reports it to the remote error log
+// and tells the sender through its error callback, when it gave one.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "lib_qv_protocol/source/data_source.h"
+#include "qv_orbisk/datacache/thread_context_callback.h"
+
+namespace kit {
+class PropExchange;
+}
+
+namespace data_module {
+
+class QVQueryCallback {
+ public:
+  QVQueryCallback();
+  // Copies and assignments take a fresh token: queries of the source (or of
+  // the target before the assignment) never deliver to this object.
+  QVQueryCallback(const QVQueryCallback&);
+  QVQueryCallback& operator=(const QVQueryCallback&);
+  virtual ~QVQueryCallback() = default;
+
+  // Sends the query; its results (and a failure, to `on_error`) reach this
+  // object on the calling thread while it lives. A query without a statement
+  // is not sent.
+  void query(const qv::Query& query, qv::DataSource::ResultCallback callback,
+             ErrorCallback on_error = {});
+  // Sends without result callback (writes, unsubscribes).
+  void send(const qv::Query& query);
+
+ private:
+  std::shared_ptr<int> token_;
+};
+
+// Forwards results to the inner callback while its issuer's token lives.
+class SafeCallBack {
+ public:
+  SafeCallBack(qv::DataSource::ResultCallback callback, std::weak_ptr<int> token)
+      : callback_(std::move(callback)), token_(std::move(token)) {}
+  void operator()(qv::AsyncQueryResult result) const;
+
+ private:
+  qv::DataSource::ResultCallback callback_;
+  std::weak_ptr<int> token_;
+};
+
+class QueryPump {
+ public:
+  // Gets one report text of a failed pump call.
+  using ErrorLog = std::function<void(const std::string& message)>;
+
+  static QueryPump& instance();
+
+  void pump_async_run(const qv::Query& query);
+  // The callback runs on the calling thread; a failure, also one that keeps
+  // the query from being sent, reaches `on_error` there.
+  void pump_async_run_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
+                           ErrorCallback on_error = {});
+  // The records of the completed query; an empty list after a failure,
+  // whose text goes to `error` when given (cleared on success).
+  qv::RecordsPtr pump_sync_run(const qv::Query& query, std::string* error = nullptr);
+
+  // The remote error log. By default a report is one request to the
+  // error-log address (a setting, empty by default: no request) with the
+  // login profile's user id. Returns the log it replaces.
+  ErrorLog set_error_log(ErrorLog log);
+  void set_error_log_address(std::string address);
+  std::string error_log_address() const;
+  // Loads or stores the address as "ErrorLogAddress".
+  void exchange_settings(kit::PropExchange& px);
+
+ private:
+  QueryPump() = default;
+  void report(const std::string& message) const;
+
+  mutable std::mutex lock_;
+  ErrorLog log_;
+  std::string address_;
+};
+
+}  // namespace data_module

@@ -1,0 +1,154 @@
+// The query pump and the issuers' liveness tokens, through the data source
+// that an installed provider hands out, against the data-server stand-in.
+#include "qv_orbisk/datacache/query_pump.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/datacache/data_source_provider.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
+
+namespace data_module {
+namespace {
+
+using testing::codes_of;
+using testing::kQuotes;
+using testing::kWaitLimit;
+using testing::select_quotes;
+
+class FixedProvider : public DataSourceProvider {
+ public:
+  explicit FixedProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
+  std::shared_ptr<WinDataSource> GetDataSource() override { return source_; }
+
+ private:
+  std::shared_ptr<WinDataSource> source_;
+};
+
+// An object that sends queries and counts what reaches it.
+class Issuer : public QVQueryCallback {
+ public:
+  void ask(const qv::Query& query) {
+    this->query(
+        query, [this](qv::AsyncQueryResult result) { codes += codes_of(*result.records).size(); },
+        [this](const std::string& text) { failures.push_back(text); });
+  }
+  std::size_t codes = 0;
+  std::vector<std::string> failures;
+};
+
+class QueryPumpTest : public testing::DataServerTest {
+ protected:
+  void SetUp() override {
+    DataServerTest::SetUp();
+    DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
+    previous_log_ = QueryPump::instance().set_error_log(
+        [this](const std::string& m) { reports_.push_back(m); });
+  }
+  void TearDown() override {
+    QueryPump::instance().set_error_log(std::move(previous_log_));
+    DataSourceProvider::Install(nullptr);
+    DataServerTest::TearDown();
+  }
+
+  std::vector<std::string> reports_;
+  QueryPump::ErrorLog previous_log_;
+};
+
+TEST_F(QueryPumpTest, ResultsReachALivingIssuerOnly) {
+  connect_and_login();
+  Issuer living;
+  living.ask(select_quotes());
+  EXPECT_TRUE(dispatcher_->RunJobs(3, kWaitLimit));
+  EXPECT_EQ(living.codes, 5u);
+
+  auto dying = std::make_unique<Issuer>();
+  dying->ask(select_quotes());
+  dying.reset();
+  // The three replies still arrive on this thread and are dropped there.
+  EXPECT_TRUE(dispatcher_->RunJobs(3, kWaitLimit));
+
+  // After an assignment the target's earlier queries deliver nothing, its
+  // later ones do.
+  Issuer target;
+  target.ask(select_quotes());
+  target = living;
+  target.codes = 0;
+  EXPECT_TRUE(dispatcher_->RunJobs(3, kWaitLimit));
+  EXPECT_EQ(target.codes, 0u);
+  target.ask(select_quotes());
+  EXPECT_TRUE(dispatcher_->RunJobs(3, kWaitLimit));
+  EXPECT_EQ(target.codes, 5u);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(QueryPumpTest, AFailedQueryReachesItsIssuerAndTheErrorLog) {
+  // Not connected: the source refuses the query (thrown, as no connection
+  // handler is installed); the issuer is told on its thread, later.
+  Issuer issuer;
+  issuer.ask(select_quotes());
+  EXPECT_EQ(reports_,
+            std::vector<std::string>{" catch exception when run pump_async_run back function."});
+  EXPECT_TRUE(issuer.failures.empty());
+  EXPECT_TRUE(dispatcher_->RunJobs(1, kWaitLimit));
+  EXPECT_EQ(issuer.failures, std::vector<std::string>{"Login first"});
+
+  // A refusal of the server reaches the issuer only.
+  connect_and_login();
+  server_->refuse_domain(kQuotes, "Not today");
+  issuer.ask(select_quotes());
+  EXPECT_TRUE(dispatcher_->RunJobs(1, kWaitLimit));
+  EXPECT_EQ(issuer.failures, (std::vector<std::string>{"Login first", "Not today"}));
+  EXPECT_EQ(reports_.size(), 1u);
+  EXPECT_TRUE(box_texts().empty());
+
+  // An issuer gone before its failure arrives hears nothing.
+  auto gone = std::make_unique<Issuer>();
+  gone->ask(select_quotes());
+  gone.reset();
+  EXPECT_TRUE(dispatcher_->RunJobs(1, kWaitLimit));
+  EXPECT_TRUE(box_texts().empty());
+}
+
+TEST_F(QueryPumpTest, SynchronousRunsAndSends) {
+  connect_and_login();
+  std::string error = "stale";
+  EXPECT_EQ(QueryPump::instance().pump_sync_run(select_quotes(), &error)->size(), 5u);
+  EXPECT_EQ(error, "");
+
+  server_->refuse_domain(kQuotes, "Closed");
+  const auto refused = QueryPump::instance().pump_sync_run(select_quotes(), &error);
+  EXPECT_TRUE(refused->empty());
+  EXPECT_EQ(error, "Closed");
+  EXPECT_EQ(reports_,
+            std::vector<std::string>{" catch exception when run pump_sync_run back function."});
+
+  // A query without a statement is not sent and not reported.
+  Issuer issuer;
+  issuer.ask(qv::Query(qv::HK));
+  EXPECT_EQ(reports_.size(), 1u);
+  EXPECT_EQ(dispatcher_->QueuedCount(), 0u);
+
+  // Without a data source every call is one report.
+  DataSourceProvider::Install(nullptr);
+  issuer.send(select_quotes());
+  QueryPump::instance().pump_sync_run(select_quotes(), &error);
+  EXPECT_EQ(error, "No data source");
+  EXPECT_EQ(reports_.size(), 3u);
+  EXPECT_EQ(reports_[1], " catch exception when run pump_async_run function.");
+}
+
+TEST_F(QueryPumpTest, TheErrorLogAddressIsASetting) {
+  auto node = std::make_shared<kit::PropNode>();
+  QueryPump::instance().set_error_log_address("https://logs.example.test/logger.pl?user=");
+  kit::MemoryPropExchange storing(node, false);
+  QueryPump::instance().exchange_settings(storing);
+  QueryPump::instance().set_error_log_address("");
+  kit::MemoryPropExchange loading(node, true);
+  QueryPump::instance().exchange_settings(loading);
+  EXPECT_EQ(QueryPump::instance().error_log_address(), "https://logs.example.test/logger.pl?user=");
+  QueryPump::instance().set_error_log_address("");
+}
+
+}  // namespace
+}  // namespace data_module

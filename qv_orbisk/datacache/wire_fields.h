@@ -1,0 +1,67 @@
+#pragma once
+// The ids of the record fields that the data cache's parsers read, with
+// their dictionary names.
+
+#include "lib_qv_protocol/wire/field_id.h"
+
+namespace data_module::wire {
+
+inline constexpr int Text = 11;
+inline constexpr int DateTime = 18;
+inline constexpr int TagList = 19;
+inline constexpr int ObjectID = 20;
+inline constexpr int ObjectDesc = 21;
+inline constexpr int Id = 24;
+inline constexpr int InstCode = 30;
+inline constexpr int TradePrice = 41;
+inline constexpr int Identity = 101;
+inline constexpr int Headline = 102;
+inline constexpr int Body = 103;
+inline constexpr int Name = 104;
+inline constexpr int Content = 105;
+inline constexpr int Privilege = 109;
+inline constexpr int TotalGainers = 110;
+inline constexpr int TotalLosers = 111;
+inline constexpr int TotalUnchanges = 112;
+inline constexpr int TotalMarketVolume = 113;
+inline constexpr int TotalMarketValue = 114;
+inline constexpr int AutoVolumnOffer = 125;
+inline constexpr int AutoVolumnDone = 126;
+inline constexpr int ManualVolumnOffer = 127;
+inline constexpr int ManualVolumnDone = 128;
+inline constexpr int CommissionRate = 130;
+inline constexpr int ClearingRate = 131;
+inline constexpr int SGXAccessFee = 132;
+inline constexpr int GST = 133;
+inline constexpr int MinCommission = 134;
+inline constexpr int DefaultBroker = 135;
+inline constexpr int StampDuty = 136;
+inline constexpr int MaxStampDuty = 137;
+inline constexpr int MaxClearingCharge = 138;
+inline constexpr int BrokerID = 139;
+inline constexpr int OrderTradeType = 140;
+inline constexpr int OrderTradedShares = 141;
+inline constexpr int OrderTradedPrice = 142;
+inline constexpr int OrderCost = 145;
+inline constexpr int OrderStatus = 146;
+inline constexpr int OrderDetail = 147;
+inline constexpr int OrderGroupID = 148;
+inline constexpr int ExchangeRate = 149;
+inline constexpr int UserID = 209;
+inline constexpr int ShareID = 229;
+inline constexpr int MasterID = 230;
+inline constexpr int MasterName = 231;
+inline constexpr int StudentID = 232;
+inline constexpr int StudentName = 233;
+inline constexpr int ExpressContent = 241;
+inline constexpr int EmailPortfolio = 242;
+inline constexpr int AlertStatus = 244;
+inline constexpr int AlertMethod = 245;
+inline constexpr int AlertRepeat = 246;
+inline constexpr int FolderID = 247;
+inline constexpr int ReportCurrency = 248;
+inline constexpr int Sequence = 249;
+inline constexpr int BrokerName = 250;
+inline constexpr int Country = 253;
+
+}  // namespace data_module::wire
