@@ -241,7 +241,8 @@ std::string EncodeScriptForScreen(const std::string& script) {
         ",CIRCLEDOT",    ",CENTER",      ",HCENTER",        ",VCENTER",   ",TOP",
         ",BOTTOM",       ",LEFT",        ",RIGHT",          ",INVISIBLE"})
     boost::ierase_all(text, style);
-  std::string encoded;
-  CBase64Coding().EncodeText(text, encoded);
-  return encoded;
+  // Without the text form's line break: the screener reads one unbroken value.
+  CBase64Coding::Bytes encoded;
+  CBase64Coding().EncodeBytes(CBase64Coding::Bytes(text.begin(), text.end()), encoded);
+  return std::string(encoded.begin(), encoded.end());
 }
