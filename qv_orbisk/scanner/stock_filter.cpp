@@ -13,6 +13,10 @@
 
 namespace {
 
+// Whether a handle holds an expression. The expression builders overload "!"
+// and "&&" for handles, so a handle is never tested with those.
+bool Has(const qv::ExprPtr& expr) { return expr.get() != nullptr; }
+
 // Saved composites nest; a file nesting deeper than this is refused.
 constexpr int kMaxDepth = 64;
 
@@ -34,7 +38,7 @@ qv::ExprPtr ReadFormula(kit::PropExchange& px) {
   if (xml.empty()) return {};
   try {
     qv::ExprPtr expr = qv::expr_from_xml(xml);
-    if (!expr) throw FilterFormatError("a saved formula is empty");
+    if (!Has(expr)) throw FilterFormatError("a saved formula is empty");
     return expr;
   } catch (const FilterFormatError&) {
     throw;
@@ -44,7 +48,7 @@ qv::ExprPtr ReadFormula(kit::PropExchange& px) {
 }
 
 void WriteFormula(kit::PropExchange& px, const qv::ExprPtr& expr) {
-  std::string xml = expr ? qv::expr_to_xml(expr) : std::string();
+  std::string xml = Has(expr) ? qv::expr_to_xml(expr) : std::string();
   px.Exchange("Formula", xml);
 }
 
@@ -198,8 +202,8 @@ qv::ExprPtr CCompositeFilter::CreateExpr() const {
   for (const auto& child : *this) {
     if (!child || !child->IsActive()) continue;
     qv::ExprPtr expr = child->CreateExpr();
-    if (!expr) continue;
-    built = built ? (built && expr) : expr;
+    if (!Has(expr)) continue;
+    built = Has(built) ? (built && expr) : expr;
   }
   return built;
 }
@@ -261,7 +265,7 @@ std::string CRangeFilter::GetFilterText() const {
 }
 
 qv::ExprPtr CRangeFilter::CreateExpr() const {
-  if (!IsValid() || !field_) return {};
+  if (!IsValid() || !Has(field_)) return {};
   const bool invert = IsInvertRange();
   if (lower_.HasValue() && upper_.HasValue() && lower_.GetValue() == upper_.GetValue()) {
     const auto lo = qv::make_double_expr(lower_.GetValue());
@@ -277,13 +281,13 @@ qv::ExprPtr CRangeFilter::CreateExpr() const {
     const auto hi = qv::make_double_expr(upper_.GetValue());
     up = invert ? (field_ >= hi) : (field_ <= hi);
   }
-  if (low && up) return invert ? (low || up) : (low && up);
-  return low ? low : up;
+  if (Has(low) && Has(up)) return invert ? (low || up) : (low && up);
+  return Has(low) ? low : up;
 }
 
 bool CRangeFilter::IsSameCondition(const CFilterBase& other) const {
   const auto* o = dynamic_cast<const CRangeFilter*>(&other);
-  return o && field_ && o->field_ && qv::same_expr(field_, o->field_);
+  return o && Has(field_) && Has(o->field_) && qv::same_expr(field_, o->field_);
 }
 
 FilterPtr CRangeFilter::Clone() const { return std::make_shared<CRangeFilter>(*this); }
@@ -316,7 +320,7 @@ void CSelectionFilter::DoPropExchange(kit::PropExchange& px) {
     } catch (const FilterFormatError&) {
       continue;  // an item that cannot be read is left out
     }
-    if (item.expr) selections_.push_back(std::move(item));
+    if (Has(item.expr)) selections_.push_back(std::move(item));
   }
   if (!IsValid()) select_index_ = -1;
 }
@@ -342,7 +346,7 @@ bool CSelectionFilter::IsSameCondition(const CFilterBase& other) const {
   for (std::size_t i = 0; i < selections_.size(); ++i) {
     const auto& a = selections_[i].expr;
     const auto& b = o->selections_[i].expr;
-    if (a && b && !qv::same_expr(a, b)) return false;
+    if (Has(a) && Has(b) && !qv::same_expr(a, b)) return false;
   }
   return true;
 }
@@ -350,7 +354,7 @@ bool CSelectionFilter::IsSameCondition(const CFilterBase& other) const {
 FilterPtr CSelectionFilter::Clone() const { return std::make_shared<CSelectionFilter>(*this); }
 
 void CSelectionFilter::AddSelection(qv::ExprPtr expr, std::string description) {
-  if (expr) selections_.push_back({std::move(expr), std::move(description)});
+  if (Has(expr)) selections_.push_back({std::move(expr), std::move(description)});
 }
 
 std::string CSelectionFilter::GetSelectionText(int index) const {
