@@ -94,7 +94,9 @@ TEST_F(CriterionRowsTest, ValidationKindsStopAtTheFirstFailure) {
     const bool accept = std::string(c.message).empty();
     EXPECT_EQ(reader.CheckValueKinds(c.kinds, text), accept) << c.text;
     EXPECT_EQ(messages_.size(), accept ? 0u : 1u) << c.text;
-    if (!accept) EXPECT_EQ(messages_[0], c.message);
+    if (!accept) {
+      EXPECT_EQ(messages_[0], c.message);
+    }
   }
 }
 

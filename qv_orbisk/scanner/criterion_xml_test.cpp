@@ -17,18 +17,21 @@ CriterionForm Form(std::string tmpl, std::string kpv = {}, std::string display =
   return CriterionForm{std::move(kpv), std::move(tmpl), std::move(display), std::move(val)};
 }
 
+// The working texts of one case, in the order the table gives them.
 struct Texts {
-  std::string comparison, value1, value2, years, sell;
-  bool between = false;
-  std::string m1, m2, p1, p2, p3, p4;
-
-  CriterionWorkingTexts Make() const {
-    CriterionWorkingTexts t;
-    t.comparison = comparison, t.value1 = value1, t.value2 = value2, t.years = years;
-    t.sellValue = sell, t.between = between, t.maType1 = m1, t.maType2 = m2;
-    t.param1 = p1, t.param2 = p2, t.param3 = p3, t.param4 = p4;
-    return t;
+  Texts(std::string comparison = {}, std::string value1 = {}, std::string value2 = {},
+        std::string years = {}, std::string sell = {}, bool between = false, std::string m1 = {},
+        std::string m2 = {}, std::string p1 = {}, std::string p2 = {}, std::string p3 = {},
+        std::string p4 = {}) {
+    t.comparison = std::move(comparison), t.value1 = std::move(value1);
+    t.value2 = std::move(value2), t.years = std::move(years), t.sellValue = std::move(sell);
+    t.between = between, t.maType1 = std::move(m1), t.maType2 = std::move(m2);
+    t.param1 = std::move(p1), t.param2 = std::move(p2), t.param3 = std::move(p3);
+    t.param4 = std::move(p4);
   }
+  CriterionWorkingTexts Make() const { return t; }
+
+  CriterionWorkingTexts t;
 };
 
 TEST(BuildCriterionXml, GoldenTable) {

@@ -90,22 +90,23 @@ std::vector<std::string> ScreenerConfig::GetCategoryFirsts(int market) const {
   return result;
 }
 
+std::vector<std::string> ScreenerConfig::LookupCategory(int market, const std::string& text,
+                                                        bool by_first) const {
+  if (const auto* list = Categories(market); list && !text.empty())
+    for (const auto& category : *list)
+      for (const auto& [first, second] : category.entries)
+        if ((by_first ? first : second) == text) return {by_first ? second : first};
+  return {};
+}
+
 std::vector<std::string> ScreenerConfig::GetCategorySecondByFirst(int market,
                                                                   const std::string& first) const {
-  if (const auto* list = Categories(market); list && !first.empty())
-    for (const auto& category : *list)
-      for (const auto& entry : category.entries)
-        if (entry.first == first) return {entry.second};
-  return {};
+  return LookupCategory(market, first, true);
 }
 
 std::vector<std::string> ScreenerConfig::GetCategoryFirstBySecond(int market,
                                                                   const std::string& second) const {
-  if (const auto* list = Categories(market); list && !second.empty())
-    for (const auto& category : *list)
-      for (const auto& entry : category.entries)
-        if (entry.second == second) return {entry.first};
-  return {};
+  return LookupCategory(market, second, false);
 }
 
 CriterionForm ScreenerConfig::FindCriterionForm(const std::string& key) const {

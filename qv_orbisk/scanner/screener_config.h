@@ -80,6 +80,8 @@ class ScreenerConfig {
 
  private:
   const std::vector<ScreenerCategory>* Categories(int market) const;
+  // The other half of the first entry whose first (or second) half is the text.
+  std::vector<std::string> LookupCategory(int market, const std::string& text, bool by_first) const;
 
   std::map<std::string, CriterionForm> forms_;
   std::vector<ScreenerGroup> fa_groups_;

@@ -48,7 +48,9 @@ TEST(ScreenerJsonParser, ConfigMembersBecomeDefinitions) {
   ASSERT_EQ(parser.definitions.size(), 2u);
   const CriterionDefinition pe{"faPE", "PE", "P/E", "tmpl_x", "1", "k", {"sgx"}, {"float"}};
   EXPECT_EQ(parser.definitions[0], pe);
-  EXPECT_EQ(parser.definitions[1], CriterionDefinition{.key = "faEPS"});
+  CriterionDefinition eps;
+  eps.key = "faEPS";
+  EXPECT_EQ(parser.definitions[1], eps);
 }
 
 TEST(ScreenerJsonParser, TemplatesTable) {

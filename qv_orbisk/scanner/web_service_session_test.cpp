@@ -309,7 +309,21 @@ TEST_F(ScreenerServiceTest, TheTokenGoesOnlyToTheServiceAddress) {
   EXPECT_EQ(messages[0].text.find("token"), std::string::npos);
 }
 
-TEST_F(ScreenerServiceTest, StartupJobLogsInAndLoadsTheConfiguration) {
+// The only test that builds the process's configuration.
+TEST_F(ScreenerServiceTest, StartupJobBuildsTheProcessConfigurationOnce) {
+  auto client = Client(transport_);
+  screener_startup_job(client);
+  EXPECT_EQ(endpoints_.LoginCount(), 1);
+  EXPECT_EQ(Count("GET", "/screener/config"), 1u);
+  auto& config = ScreenerConfig::instance(client);
+  EXPECT_EQ(config.GetCriterionFormTemplate("faPE"), "tmpl_times_for_years");
+  screener_startup_job(client);
+  EXPECT_EQ(&ScreenerConfig::instance(client), &config);
+  EXPECT_EQ(Count("GET", "/screener/config"), 1u);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ScreenerServiceTest, ConfigurationLoadTakesAllFourRepliesOrNone) {
   auto client = Client(transport_);
   ScreenerConfig config;
   client.Login();
