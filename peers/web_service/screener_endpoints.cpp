@@ -184,7 +184,7 @@ bool ScreenerEndpoints::Handle(const WebService::Request& request, WebService::R
         if (criteria.is_discarded()) criteria = nlohmann::ordered_json::array();
         list.push_back({{"id", t.id}, {"name", t.name}, {"criteria", criteria}});
       }
-      Json(reply, 200, list.dump());
+      Json(reply, 200, list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
       return true;
     }
     if (path == "/screener/query") {

@@ -237,8 +237,10 @@ void ScreenerJsonParser::Parse(const std::string& text, int kind) {
         if (!value.is_object()) continue;
         CriterionDefinition d;
         d.key = name;
-        for (const auto& [member, v] : value.items()) {
-          const auto text = [&](std::string& field) {
+        for (const auto& item : value.items()) {
+          const std::string& member = item.key();
+          const Json& v = item.value();
+          const auto text = [&v](std::string& field) {
             if (v.is_string()) field = v.get<std::string>();
           };
           if (member == "title")
