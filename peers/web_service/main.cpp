@@ -4,10 +4,14 @@
 #include <iostream>
 #include <string>
 
+#include "peers/web_service/screener_endpoints.h"
 #include "peers/web_service/web_service.h"
 
 int main(int argc, char** argv) {
   peers::WebService::Options options;
+  peers::ScreenerEndpoints screener;
+  options.handler = screener.Handler();
+  std::string user;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     const std::string value = argv[i + 1];
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
       options.certFile = value;
     } else if (name == "--key") {
       options.keyFile = value;
+    } else if (name == "--user") {
+      user = value;
+    } else if (name == "--password") {
+      screener.AddUser(user, value);
     } else {
       std::cerr << "unknown option " << name << "\n";
       return 2;

@@ -114,8 +114,9 @@ struct WebService::Impl {
   template <typename Stream>
   void Serve(Stream& stream);
   template <typename Stream>
-  bool Answer(Stream& stream, const http::request<http::string_body>& request);
-  void Record(const http::request<http::string_body>& request);
+  bool Answer(Stream& stream, const http::request<http::string_body>& request,
+              const WebService::Request& recorded);
+  WebService::Request Record(const http::request<http::string_body>& request);
   // Waits the time unless the service stops first; false when it stops.
   bool Sleep(std::chrono::milliseconds time);
 };
@@ -235,12 +236,12 @@ void WebService::Impl::Serve(Stream& stream) {
     http::read(stream, buffer, parser, ec);
     if (ec) return;
     const auto& request = parser.get();
-    Record(request);
-    if (!Answer(stream, request) || !request.keep_alive()) return;
+    const WebService::Request recorded = Record(request);
+    if (!Answer(stream, request, recorded) || !request.keep_alive()) return;
   }
 }
 
-void WebService::Impl::Record(const http::request<http::string_body>& request) {
+WebService::Request WebService::Impl::Record(const http::request<http::string_body>& request) {
   Request recorded;
   recorded.method = std::string(request.method_string());
   recorded.target = std::string(request.target());
@@ -248,7 +249,8 @@ void WebService::Impl::Record(const http::request<http::string_body>& request) {
     recorded.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   recorded.body = request.body();
   std::lock_guard lock(mutex);
-  requests.push_back(std::move(recorded));
+  requests.push_back(recorded);
+  return recorded;
 }
 
 bool WebService::Impl::Sleep(std::chrono::milliseconds time) {
@@ -257,7 +259,8 @@ bool WebService::Impl::Sleep(std::chrono::milliseconds time) {
 }
 
 template <typename Stream>
-bool WebService::Impl::Answer(Stream& stream, const http::request<http::string_body>& request) {
+bool WebService::Impl::Answer(Stream& stream, const http::request<http::string_body>& request,
+                              const WebService::Request& recorded) {
   const std::string target(request.target());
   const std::string path = target.substr(0, target.find('?'));
   http::response<http::string_body> reply;
@@ -266,12 +269,20 @@ bool WebService::Impl::Answer(Stream& stream, const http::request<http::string_b
   reply.result(http::status::ok);
   reply.set(http::field::content_type, "text/plain");
 
-  if (path == "/close") return false;
-  if (path == "/garbage") {
+  WebService::Reply added;
+  const bool answered = options.handler && options.handler(recorded, added);
+  if (answered) {
+    if (added.delay.count() > 0 && !Sleep(added.delay)) return false;
+    reply.result(added.status);
+    reply.set(http::field::content_type, added.contentType);
+    for (const auto& [name, value] : added.headers) reply.set(name, value);
+    reply.body() = std::move(added.body);
+  } else if (path == "/close") {
+    return false;
+  } else if (path == "/garbage") {
     asio::write(stream, asio::buffer(std::string_view("this is not an answer\r\n\r\n")));
     return false;
-  }
-  if (path.starts_with("/echo")) {
+  } else if (path.starts_with("/echo")) {
     nlohmann::json headers = nlohmann::json::object();
     for (const auto& field : request)
       headers[std::string(field.name_string())] = std::string(field.value());

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,11 +28,24 @@ namespace peers {
 // Every request is recorded for the tests to inspect.
 class WebService {
  public:
+  struct Request;
+  // An answer made by an added endpoint (see Options::handler).
+  struct Reply {
+    unsigned status = 200;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::chrono::milliseconds delay{0};  // waited before answering
+  };
+  // Added endpoints: asked first for every request; true when it answered.
+  using Handler = std::function<bool(const Request&, Reply&)>;
+
   struct Options {
     std::filesystem::path fileRoot;  // served under /files/; empty: none
     std::filesystem::path certFile;  // PEM; with keyFile the service speaks TLS
     std::filesystem::path keyFile;
     unsigned short port = 0;
+    Handler handler;
   };
 
   struct Request {

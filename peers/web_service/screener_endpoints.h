@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "peers/web_service/web_service.h"
+
+namespace peers {
+
+// The screener part of the web-service stand-in, under "/web_services/v3":
+//   POST   /user/login.json           form username, password (hex MD5 of the
+//                                    lower-cased password), service=qv-orbisk;
+//                                    200 with the token in "Authorization", else 401
+//   GET    /screener/groups|config?version=v4, /screener/templates/predefined,
+//          /screener/templates/portfolio_series, /screener/categories/<market>
+//                                    the configured texts
+//   GET    /screener/templates?version=v4   the user's templates (JSON array)
+//   POST   /screener/templates/create       form name, criteria
+//   POST   /screener/templates/reorder      form ordered_list[] (ids, new order)
+//   POST   /screener/templates/<id>         form id, name?, criteria?
+//   DELETE /screener/templates/<id>
+//   POST   /screener/screen                 form xml, market -> {"queue_num":...}
+//   GET    /screener/query?queue_num=&market=  {"complete":false} until the
+//                                    screen has been polled PollsBeforeResult
+//                                    times, then the result
+// Every request but the login needs "Authorization" with a token that is still
+// valid, else 401. Tests make tokens stale, make paths fail or answer slowly.
+class ScreenerEndpoints {
+ public:
+  static constexpr const char* kBasePath = "/web_services/v3";
+
+  struct Template {
+    int id = 0;
+    std::string name;
+    std::string criteria;  // JSON text as stored
+  };
+
+  ScreenerEndpoints();
+
+  // The handler to give WebService::Options; it refers to this object.
+  WebService::Handler Handler();
+
+  void AddUser(const std::string& name, const std::string& password);
+  // Tokens issued so far are refused from now on.
+  void ExpireTokens();
+  // The next `count` requests whose path (below the base) starts with the
+  // prefix are answered with the status.
+  void FailNext(const std::string& pathPrefix, unsigned status, int count);
+  // Requests whose path starts with the prefix wait this long before answering.
+  void SetDelay(const std::string& pathPrefix, std::chrono::milliseconds delay);
+  // The reply of a configuration path ("/screener/groups", ...).
+  void SetConfigReply(const std::string& path, std::string json);
+  void SetScreenResult(std::string json);  // the "results" array
+  void SetPollsBeforeResult(int polls);
+
+  std::vector<Template> Templates() const;
+  int LoginCount() const;
+  int ScreenCount() const;  // screens submitted
+
+ private:
+  bool Handle(const WebService::Request& request, WebService::Reply& reply);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> users_;  // name -> password
+  std::vector<std::string> validTokens_;
+  int tokenSerial_ = 0;
+  int logins_ = 0;
+  std::vector<std::pair<std::string, std::pair<unsigned, int>>> failures_;
+  std::vector<std::pair<std::string, std::chrono::milliseconds>> delays_;
+  std::map<std::string, std::string> config_;
+  std::string screenResult_ = "[]";
+  int pollsBeforeResult_ = 2;
+  std::map<std::string, int> screens_;  // queue number -> polls so far
+  int screenSerial_ = 0;
+  std::vector<Template> templates_;
+  int templateSerial_ = 100;
+};
+
+// The fields of a form body ("a=1&b=2"), decoded, in order.
+std::vector<std::pair<std::string, std::string>> DecodeForm(std::string_view body);
+
+}  // namespace peers

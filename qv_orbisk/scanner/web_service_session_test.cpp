@@ -1,0 +1,352 @@
+#include "qv_orbisk/scanner/web_service_session.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "kit/http_client.h"
+#include "peers/web_service/screener_endpoints.h"
+#include "peers/web_service/web_service.h"
+#include "qv_orbisk/scanner/screener_config.h"
+#include "qv_orbisk/session/login_profile.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A transport that gives up on a silent server quickly (the session's own
+// requests wait a minute), so that a time-out can be shown in a test.
+class QuickTransport : public WebTransport {
+ public:
+  int Send(int verb, const std::string& url, const Headers& headers, const std::string& body,
+           bool wantHeaders, std::string& reply) override {
+    kit::HttpRequest request;
+    request.method = verb == CHttpSession::HTTP_VERB_GET ? "GET" : "POST";
+    request.url = url;
+    request.headers = headers;
+    if (verb != CHttpSession::HTTP_VERB_GET) request.body = body;
+    request.idleTimeout = 200ms;
+    const auto result = kit::HttpClient::Perform(request);
+    if (result.error == kit::HttpError::TimedOut) return CHttpSession::ERROR_INTERNET_TIMEOUT;
+    if (!result.Ok()) return CHttpSession::ERROR_INTERNET_CANNOT_CONNECT;
+    if (result.response.status != 200) return static_cast<int>(result.response.status);
+    reply = wantHeaders ? result.response.rawHeaders : result.response.body;
+    return CHttpSession::kSuccess;
+  }
+};
+
+struct Message {
+  std::string caption;
+  std::string text;
+  bool operator==(const Message&) const = default;
+};
+
+class ScreenerServiceTest : public ::testing::Test {
+ protected:
+  ScreenerServiceTest() {
+    endpoints_.AddUser("alice", "Secret");
+    endpoints_.SetPollsBeforeResult(2);
+    profile_.user_id = "alice";
+    profile_.password_digest = LoginProfile::MakePasswordDigest("Secret");
+  }
+
+  peers::WebService::Options Options() {
+    peers::WebService::Options options;
+    options.handler = endpoints_.Handler();
+    return options;
+  }
+
+  WebServiceClient::Settings Settings() const {
+    WebServiceClient::Settings settings;
+    settings.baseUrl = service_.BaseUrl() + peers::ScreenerEndpoints::kBasePath;
+    settings.pollInterval = 10ms;
+    return settings;
+  }
+
+  WebServiceClient Client(WebTransport& transport) {
+    return WebServiceClient(profile_, transport, Settings(), [this](auto& caption, auto& text) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back({caption, text});
+    });
+  }
+
+  std::vector<Message> Messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+  std::size_t Count(const std::string& method, const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& r : service_.Requests())
+      if (r.method == method && r.target.starts_with(peers::ScreenerEndpoints::kBasePath + path))
+        ++n;
+    return n;
+  }
+
+  peers::ScreenerEndpoints endpoints_;
+  peers::WebService service_{Options()};
+  LoginProfile profile_;
+  HttpSessionTransport transport_;
+  std::mutex mutex_;
+  std::vector<Message> messages_;
+};
+
+TEST_F(ScreenerServiceTest, LoginSendsTheDigestAndKeepsTheToken) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  EXPECT_EQ(profile_.GetWebToken(), "token-1");
+  const auto login = service_.Requests().back();
+  EXPECT_EQ(login.Header("Authorization"), "");
+  EXPECT_EQ(peers::DecodeForm(login.body),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"username", "alice"},
+                {"password", LoginProfile::MakePasswordDigest("secret")},
+                {"service", "qv-orbisk"}}));
+
+  profile_.password_digest = LoginProfile::MakePasswordDigest("wrong");
+  EXPECT_FALSE(client.Login());
+  EXPECT_EQ(profile_.GetWebToken(), "token-1");  // a refused login keeps the old token
+  EXPECT_EQ(endpoints_.LoginCount(), 2);         // and is not repeated
+  EXPECT_EQ(Messages(), (std::vector<Message>{{"Error in token login", "Status Code: 401"}}));
+}
+
+TEST_F(ScreenerServiceTest, StaleTokenLeadsToOneLoginAndOneRepeat) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  endpoints_.ExpireTokens();
+  std::string reply;
+  EXPECT_TRUE(client.Get("/screener/config?version=v4", reply));
+  EXPECT_NE(reply.find("faPE"), std::string::npos);
+  EXPECT_EQ(endpoints_.LoginCount(), 2);
+  EXPECT_EQ(Count("GET", "/screener/config"), 2u);
+  const auto requests = service_.Requests();
+  EXPECT_EQ(requests.back().Header("Authorization"), "token-2");
+  EXPECT_TRUE(Messages().empty());
+
+  // A second refusal after the new login goes back to the caller.
+  endpoints_.FailNext("/screener/templates/", 401, 2);
+  EXPECT_FALSE(client.DeleteTemplate("7"));
+  EXPECT_EQ(endpoints_.LoginCount(), 3);
+  EXPECT_EQ(Count("DELETE", "/screener/templates/7"), 2u);
+  EXPECT_EQ(Messages(), (std::vector<Message>{{"Error in delete template", "Status Code: 401"}}));
+}
+
+TEST_F(ScreenerServiceTest, FailuresOtherThanARefusedTokenAreNotRepeated) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  endpoints_.FailNext("/screener/templates/", 500, 1);
+  EXPECT_FALSE(client.DeleteTemplate("7"));
+  EXPECT_EQ(Count("DELETE", "/screener/templates/7"), 1u);
+  EXPECT_EQ(endpoints_.LoginCount(), 1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], (Message{"Error in delete template", "Status Code: 500"}));
+}
+
+TEST_F(ScreenerServiceTest, APostThatTimedOutIsNotSentAgain) {
+  QuickTransport quick;
+  auto client = Client(quick);
+  ASSERT_TRUE(client.Login());
+  endpoints_.SetDelay("/screener/templates/create", 2s);
+  EXPECT_FALSE(client.CreateTemplate("Slow", "[]"));
+  EXPECT_EQ(Count("POST", "/screener/templates/create"), 1u);
+  EXPECT_EQ(Messages(),
+            (std::vector<Message>{
+                {"Error in create template",
+                 "Status Code: " + std::to_string(CHttpSession::ERROR_INTERNET_TIMEOUT)}}));
+  // The service did act: one template, not two.
+  EXPECT_EQ(endpoints_.Templates().size(), 1u);
+
+  endpoints_.SetDelay("/screener/screen", 2s);
+  std::string result, error;
+  EXPECT_FALSE(client.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_EQ(endpoints_.ScreenCount(), 1);
+  EXPECT_EQ(Count("POST", "/screener/screen"), 1u);
+  EXPECT_EQ(error, "Url: /screener/screen\nStatus Code: " +
+                       std::to_string(CHttpSession::ERROR_INTERNET_TIMEOUT));
+}
+
+TEST_F(ScreenerServiceTest, TemplatesAreCreatedRenamedReorderedAndDeleted) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  // A name holding form syntax stays one field.
+  const std::string tricky = "A&criteria=[]&name=B +-%";
+  const std::string criteria = R"([[{"key":"faPE","operator":"LTEQ","val":"10"}]])";
+  ASSERT_TRUE(client.CreateTemplate(tricky, criteria));
+  ASSERT_TRUE(client.CreateTemplate("Second", "[]"));
+  auto stored = endpoints_.Templates();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].name, tricky);
+  EXPECT_EQ(stored[0].criteria, criteria);
+  EXPECT_TRUE(service_.Requests().back().body.starts_with("&name="));
+
+  ScreenerConfig config;
+  config.LoadUserTemplates(client);
+  auto templates = config.GetUserTemplates();
+  ASSERT_EQ(templates.size(), 2u);
+  EXPECT_EQ(templates[0].name, tricky);
+  ASSERT_EQ(templates[0].groups.size(), 1u);
+  EXPECT_EQ(templates[0].groups[0][0].op, "LTEQ");
+  const std::string first = std::to_string(templates[0].id);
+  const std::string second = std::to_string(templates[1].id);
+
+  ASSERT_TRUE(client.UpdateTemplate(first, "Renamed", ""));
+  EXPECT_EQ(peers::DecodeForm(service_.Requests().back().body),
+            (std::vector<std::pair<std::string, std::string>>{{"id", first}, {"name", "Renamed"}}));
+  ASSERT_TRUE(client.UpdateTemplate(first, "", ""));
+  EXPECT_EQ(service_.Requests().back().body, "id=" + first);
+  ASSERT_TRUE(client.ReorderTemplates({second, first}));
+  ASSERT_TRUE(client.DeleteTemplate(second));
+  EXPECT_FALSE(client.DeleteTemplate("999"));
+
+  config.LoadUserTemplates(client);
+  templates = config.GetUserTemplates();
+  ASSERT_EQ(templates.size(), 1u);
+  EXPECT_EQ(templates[0].name, "Renamed");
+  EXPECT_EQ(templates[0].groups.size(), 1u);  // criteria kept by a rename
+  stored = endpoints_.Templates();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(Messages(), (std::vector<Message>{{"Error in delete template", "Status Code: 404"}}));
+}
+
+TEST_F(ScreenerServiceTest, ScreenIsPolledToItsResult) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  endpoints_.SetPollsBeforeResult(3);
+  endpoints_.SetScreenResult(R"([{"counter":"D05","attributes":{"faPE":{"value_f":"9.5"}}}])");
+  const std::string xml = "<GTEQ><Field>faPE</Field><DblVal>1</DblVal></GTEQ>";
+  std::string result, error;
+  EXPECT_TRUE(client.RunScreen(xml, "sgx", result, error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(Count("GET", "/screener/query?queue_num=1&market=sgx"), 3u);
+  const auto rows = ScreenerJsonParser::ParseResults(result);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].counter, "D05");
+  EXPECT_EQ(rows[0].values.at("faPE"), "9.5");
+  bool sawScreen = false;
+  for (const auto& r : service_.Requests())
+    if (r.target.ends_with("/screener/screen")) {
+      sawScreen = true;
+      EXPECT_EQ(peers::DecodeForm(r.body), (std::vector<std::pair<std::string, std::string>>{
+                                               {"xml", xml}, {"market", "sgx"}}));
+    }
+  EXPECT_TRUE(sawScreen);
+}
+
+TEST_F(ScreenerServiceTest, ScreenRepliesThatEndWithoutAResult) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  std::string result, error;
+  // No criteria: the service answers with its message instead of a queue number.
+  EXPECT_TRUE(client.RunScreen("", "sgx", result, error));
+  EXPECT_EQ(error, "missing criteria(400)");
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(Count("GET", "/screener/query"), 0u);
+
+  endpoints_.FailNext("/screener/query", 500, 1);
+  error.clear();
+  EXPECT_FALSE(client.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_EQ(error, "Url: /screener/query\nStatus Code: 500");
+  EXPECT_EQ(result, "");
+
+  endpoints_.SetPollsBeforeResult(1);
+  endpoints_.SetScreenResult(R"([], "success":false)");
+  error.clear();
+  EXPECT_TRUE(client.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_EQ(error, "Error encountered! Please rescan.");
+  EXPECT_EQ(result, "");
+
+  // A screen that never completes is given up at its deadline.
+  endpoints_.SetPollsBeforeResult(1 << 30);
+  auto settings = Settings();
+  settings.screenDeadline = 100ms;
+  WebServiceClient bounded(profile_, transport_, settings);
+  error.clear();
+  EXPECT_FALSE(bounded.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_EQ(error, "The screen took too long. Please rescan.");
+  EXPECT_EQ(result, "");
+}
+
+TEST_F(ScreenerServiceTest, ACancelledScreenStopsAndItsResultIsNeverAccepted) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  endpoints_.SetPollsBeforeResult(1 << 30);
+  ScreenRunner runner(client);
+  const auto first = runner.Begin();
+  auto running = std::async(std::launch::async, [&] { return runner.Run(first, "<EQ/>", "sgx"); });
+  // Cancel once the screen is being polled.
+  for (int i = 0; i < 500 && Count("GET", "/screener/query") == 0; ++i)
+    ASSERT_EQ(running.wait_for(10ms), std::future_status::timeout);
+  runner.Cancel();
+  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+  const auto cancelled = running.get();
+  EXPECT_FALSE(runner.Accept(cancelled));
+  EXPECT_EQ(cancelled.result, "");
+
+  // A screen outrun by a newer one: its result comes, but is not accepted.
+  endpoints_.SetPollsBeforeResult(1);
+  const auto older = runner.Begin();
+  const auto newer = runner.Begin();
+  const auto late = runner.Run(older, "<EQ/>", "sgx");
+  EXPECT_FALSE(runner.Accept(late));
+  const auto current = runner.Run(newer, "<EQ/>", "sgx");
+  EXPECT_TRUE(current.ok);
+  EXPECT_TRUE(runner.Accept(current));
+  EXPECT_NE(current.result.find("\"complete\":true"), std::string::npos);
+}
+
+TEST_F(ScreenerServiceTest, TheTokenGoesOnlyToTheServiceAddress) {
+  auto client = Client(transport_);
+  ASSERT_TRUE(client.Login());
+  std::string reply;
+  // A path that is not below the base address would name another host.
+  EXPECT_FALSE(client.Get("@evil.example/steal", reply));
+  EXPECT_FALSE(client.PostWithRelogin(service_.BaseUrl() + "/echo", "", reply) ==
+               CHttpSession::kSuccess);
+  for (const auto& r : service_.Requests())
+    if (!r.target.starts_with(peers::ScreenerEndpoints::kBasePath)) FAIL() << r.target;
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text.find("token"), std::string::npos);
+}
+
+// The only test that builds the process's configuration.
+TEST_F(ScreenerServiceTest, StartupJobBuildsTheProcessConfigurationOnce) {
+  auto client = Client(transport_);
+  screener_startup_job(client);
+  EXPECT_EQ(endpoints_.LoginCount(), 1);
+  EXPECT_EQ(Count("GET", "/screener/config"), 1u);
+  auto& config = ScreenerConfig::instance(client);
+  EXPECT_EQ(config.GetCriterionFormTemplate("faPE"), "tmpl_times_for_years");
+  screener_startup_job(client);
+  EXPECT_EQ(&ScreenerConfig::instance(client), &config);
+  EXPECT_EQ(Count("GET", "/screener/config"), 1u);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ScreenerServiceTest, ConfigurationLoadTakesAllFourRepliesOrNone) {
+  auto client = Client(transport_);
+  ScreenerConfig config;
+  client.Login();
+  config.Load(client);
+  ASSERT_EQ(config.GetFaGroups().size(), 1u);
+  EXPECT_EQ(config.GetFaGroups()[0].name, "fa");
+  EXPECT_EQ(config.GetTaGroups()[0].criteria, std::vector<std::string>{"taMaCross"});
+  EXPECT_EQ(config.GetCriterionFormTemplate("faPE"), "tmpl_times_for_years");
+  EXPECT_EQ(config.GetPredefinedTemplates().size(), 1u);
+  EXPECT_EQ(config.GetCategorySecondByFirst(ScreenerConfig::kBursa, "Plantation"),
+            std::vector<std::string>{"PL"});
+  EXPECT_TRUE(Messages().empty());
+
+  // One failed configuration reply: nothing of the four is taken.
+  endpoints_.FailNext("/screener/templates/predefined", 500, 1);
+  ScreenerConfig partial;
+  partial.LoadConfig(client);
+  EXPECT_TRUE(partial.GetFaGroups().empty());
+  EXPECT_TRUE(partial.GetCriteriaDefinitions().empty());
+  EXPECT_EQ(Count("GET", "/screener/templates/portfolio_series"), 2u);  // still asked
+  EXPECT_EQ(Messages(),
+            (std::vector<Message>{{"Error in GET request",
+                                   "Url: /screener/templates/predefined\nStatus Code: 500"}}));
+}
+
+}  // namespace
