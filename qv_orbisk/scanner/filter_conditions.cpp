@@ -43,7 +43,7 @@ enum Field : int {
   kBeta500d = 170,
 };
 
-qv::ExprPtr F(int field) { return qv::make_field_expr(field); }
+qv::Term F(int field) { return qv::make_field_expr(field); }
 
 FilterPtr Range(const char* name, qv::ExprPtr expr, double scale, int precision,
                 const char* postfix, const char* description) {

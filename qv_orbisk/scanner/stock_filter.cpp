@@ -203,7 +203,7 @@ qv::ExprPtr CCompositeFilter::CreateExpr() const {
     if (!child || !child->IsActive()) continue;
     qv::ExprPtr expr = child->CreateExpr();
     if (!Has(expr)) continue;
-    built = Has(built) ? (built && expr) : expr;
+    built = Has(built) ? qv::ExprPtr(qv::Term(built) && expr) : expr;
   }
   return built;
 }
@@ -281,7 +281,7 @@ qv::ExprPtr CRangeFilter::CreateExpr() const {
     const auto hi = qv::make_double_expr(upper_.GetValue());
     up = invert ? (field_ >= hi) : (field_ <= hi);
   }
-  if (Has(low) && Has(up)) return invert ? (low || up) : (low && up);
+  if (Has(low) && Has(up)) return invert ? qv::Term(low) || up : qv::Term(low) && up;
   return Has(low) ? low : up;
 }
 

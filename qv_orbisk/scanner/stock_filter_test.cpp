@@ -13,8 +13,8 @@ namespace {
 
 using qv::ExprPtr;
 
-ExprPtr F(int field) { return qv::make_field_expr(field); }
-ExprPtr D(double value) { return qv::make_double_expr(value); }
+qv::Term F(int field) { return qv::make_field_expr(field); }
+qv::Term D(double value) { return qv::make_double_expr(value); }
 
 std::shared_ptr<CRangeFilter> PriceRange(double lo, double up, bool invert = false) {
   auto range = std::make_shared<CRangeFilter>("Price", "d", F(41), 1.0, 2, "$");
@@ -107,7 +107,7 @@ TEST(CompositeFilter, JoinsActiveValidChildrenLeftDeep) {
   c->SetActive(true);
   d->SetActive(true);
   EXPECT_TRUE(qv::same_expr(composite.CreateExpr(),
-                            (a->CreateExpr() && c->CreateExpr()) && d->CreateExpr()));
+                            (qv::Term(a->CreateExpr()) && c->CreateExpr()) && d->CreateExpr()));
 }
 
 TEST(Filters, SameConditionAndCopies) {
