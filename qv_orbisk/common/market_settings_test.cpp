@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/memory_prop_exchange.h"
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 #include "kit/temp_home_fixture.h"
 
 namespace {

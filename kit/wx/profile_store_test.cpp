@@ -1,4 +1,4 @@
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

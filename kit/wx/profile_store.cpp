@@ -1,4 +1,4 @@
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "kit/standard_folders.h"
+#include "kit/wx/profile_prop_exchange.h"
 
 namespace kit {
 
@@ -87,6 +88,7 @@ std::filesystem::path ProfileStore::PathForProfile(std::string_view profile) {
 ProfileStore& ProfileStore::OpenApplication(std::string_view profile) {
   auto store = std::make_unique<ProfileStore>(PathForProfile(profile));
   std::lock_guard lock(g_appMutex);
+  SetApplicationSettings(store.get());
   g_app = std::move(store);
   return *g_app;
 }
@@ -99,7 +101,12 @@ ProfileStore& ProfileStore::Application() {
 
 void ProfileStore::CloseApplication() {
   std::lock_guard lock(g_appMutex);
+  SetApplicationSettings(nullptr);
   g_app.reset();
+}
+
+std::unique_ptr<PropExchange> ProfileStore::OpenSection(std::string_view section, bool loading) {
+  return std::make_unique<ProfilePropExchange>(*this, std::string(section), loading);
 }
 
 bool ProfileStore::HasSection(std::string_view section) const {

@@ -1,4 +1,4 @@
-#include "kit/wx_ui_dispatcher.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 
 #include <memory>
 

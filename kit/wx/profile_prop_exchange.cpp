@@ -1,8 +1,8 @@
-#include "kit/profile_prop_exchange.h"
+#include "kit/wx/profile_prop_exchange.h"
 
 #include <stdexcept>
 
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 
 namespace kit {
 

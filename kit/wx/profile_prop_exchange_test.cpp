@@ -1,0 +1,77 @@
+#include "kit/wx/profile_prop_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/prop_sample_fixture.h"
+#include "kit/temp_home_fixture.h"
+#include "kit/wx/profile_store.h"
+
+namespace {
+
+using kit::testing::PropSample;
+
+class PropExchangeRoundTrip : public kit::testing::TempHomeTest,
+                              public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    const std::string kind = GetParam();
+    if (kind == "memory") {
+      auto node = std::make_shared<kit::PropNode>();
+      open_ = [node](bool loading) {
+        return std::make_unique<kit::MemoryPropExchange>(node, loading);
+      };
+    } else {
+      // The profile store is flushed and read back from its file each time.
+      const auto file = Home() / "p.ini";
+      open_ = [this, file](bool loading) -> std::unique_ptr<kit::PropExchange> {
+        if (store_ && !loading) store_->Flush();
+        store_ = std::make_unique<kit::ProfileStore>(file);
+        return std::make_unique<kit::ProfilePropExchange>(*store_, "Top/Settings", loading);
+      };
+    }
+  }
+
+  void Store(PropSample s) {
+    auto px = open_(false);
+    s.Exchange(*px);
+    px.reset();
+    if (store_) {
+      ASSERT_TRUE(store_->Flush());
+    }
+  }
+
+  PropSample Load() {
+    PropSample s;
+    auto px = open_(true);
+    s.Exchange(*px);
+    return s;
+  }
+
+  std::function<std::unique_ptr<kit::PropExchange>(bool)> open_;
+  std::unique_ptr<kit::ProfileStore> store_;
+};
+
+TEST_P(PropExchangeRoundTrip, LoadingAnEmptyStoreGivesTheDefaults) {
+  EXPECT_EQ(Load(), PropSample::Defaults());
+}
+
+TEST_P(PropExchangeRoundTrip, StoredValuesLoadBackUnchanged) {
+  Store(PropSample::Filled());
+  EXPECT_EQ(Load(), PropSample::Filled());
+}
+
+TEST_P(PropExchangeRoundTrip, StoringAShorterListDropsTheOldItems) {
+  Store(PropSample::Filled());
+  PropSample shorter = PropSample::Filled();
+  shorter.items = {9};
+  Store(shorter);
+  EXPECT_EQ(Load().items, std::vector<int>{9});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PropExchangeRoundTrip, ::testing::Values("memory", "profile"));
+
+}  // namespace
