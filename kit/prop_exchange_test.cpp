@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "kit/memory_prop_exchange.h"
 
 namespace {
@@ -41,6 +44,39 @@ TEST(PropExchangeValues, NumbersOutsideTheFieldReadAsTheDefault) {
   px.Exchange("Text", narrow, 5);
   EXPECT_EQ(narrow, 17);
   EXPECT_THROW(px.GetEnumerator("None").Item(0), std::out_of_range);
+}
+
+TEST(PropExchangeValues, AColourOutsideThe32BitRangeLoadsAsTheDefault) {
+  auto tree = std::make_shared<kit::PropNode>();
+  tree->values["Color"] = kit::PropValue(0x1FFFFFFFFLL);
+  kit::MemoryPropExchange px(tree, /*loading=*/true);
+  std::uint32_t color = 0;
+  px.Exchange("Color", color, 0xFF000000u);
+  EXPECT_EQ(color, 0xFF000000u);
+}
+
+// A width read from a damaged or hand-edited profile must be a finite float;
+// anything else keeps the default instead of reaching the chart.
+TEST(PropExchangeValues, AWidthThatIsNoFiniteFloatLoadsAsTheDefault) {
+  struct Case {
+    double stored;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {2.5, 2.5f},
+      {1e300, 1.0f},
+      {-1e300, 1.0f},
+      {std::numeric_limits<double>::infinity(), 1.0f},
+      {std::numeric_limits<double>::quiet_NaN(), 1.0f},
+  };
+  for (const Case& c : cases) {
+    auto tree = std::make_shared<kit::PropNode>();
+    tree->values["Width"] = kit::PropValue(c.stored);
+    kit::MemoryPropExchange px(tree, /*loading=*/true);
+    float width = 0;
+    px.Exchange("Width", width, 1.0f);
+    EXPECT_EQ(width, c.expected) << c.stored;
+  }
 }
 
 }  // namespace

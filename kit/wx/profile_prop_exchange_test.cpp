@@ -8,6 +8,7 @@
 #include "kit/prop_sample_fixture.h"
 #include "kit/temp_home_fixture.h"
 #include "kit/wx/profile_store.h"
+#include "testing/scoped_locale.h"
 
 namespace {
 
@@ -70,6 +71,17 @@ TEST_P(PropExchangeRoundTrip, StoringAShorterListDropsTheOldItems) {
   shorter.items = {9};
   Store(shorter);
   EXPECT_EQ(Load().items, std::vector<int>{9});
+}
+
+// The toolkit sets the C library's locale from the environment: numbers kept
+// as text must not take its decimal comma.
+TEST_P(PropExchangeRoundTrip, NumbersLoadBackUnchangedUnderACommaDecimalLocale) {
+  qv::testing::CommaDecimalLocale locale;
+  if (locale.Name().empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+  PropSample sample = PropSample::Filled();
+  sample.ratio = 1.5;
+  Store(sample);
+  EXPECT_EQ(Load(), sample);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PropExchangeRoundTrip, ::testing::Values("memory", "profile"));

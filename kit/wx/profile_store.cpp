@@ -133,12 +133,10 @@ std::optional<std::string> ProfileStore::ReadString(std::string_view section,
 std::optional<long long> ProfileStore::ReadInteger(std::string_view section,
                                                    std::string_view key) const {
   const auto text = ReadString(section, key);
-  if (!text || text->empty()) return std::nullopt;
-  long long value = 0;
-  const char* last = text->data() + text->size();
-  const auto result = std::from_chars(text->data(), last, value);
-  if (result.ec != std::errc() || result.ptr != last) return std::nullopt;
-  return value;
+  if (!text) return std::nullopt;
+  const auto value = ParsePropValue(*text, PropKind::Integer);
+  if (!value) return std::nullopt;
+  return std::get<long long>(*value);
 }
 
 std::optional<double> ProfileStore::ReadDouble(std::string_view section,
@@ -146,12 +144,10 @@ std::optional<double> ProfileStore::ReadDouble(std::string_view section,
   // Doubles are kept as shortest round-trip text in the C locale, whatever the
   // user's locale, so that a value reads back exactly.
   const auto text = ReadString(section, key);
-  if (!text || text->empty()) return std::nullopt;
-  double value = 0;
-  const char* last = text->data() + text->size();
-  const auto result = std::from_chars(text->data(), last, value);
-  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) return std::nullopt;
-  return value;
+  if (!text) return std::nullopt;
+  const auto value = ParsePropValue(*text, PropKind::Double);
+  if (!value) return std::nullopt;
+  return std::get<double>(*value);
 }
 
 std::optional<bool> ProfileStore::ReadBool(std::string_view section, std::string_view key) const {
@@ -184,10 +180,7 @@ void ProfileStore::WriteInteger(std::string_view section, std::string_view key, 
 }
 
 void ProfileStore::WriteDouble(std::string_view section, std::string_view key, double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  WriteString(section, key,
-              std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  WriteString(section, key, FormatPropValue(PropValue(value)));
 }
 
 void ProfileStore::WriteBool(std::string_view section, std::string_view key, bool value) {
