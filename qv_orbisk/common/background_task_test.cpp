@@ -114,6 +114,23 @@ TEST_F(BackgroundTaskTest, FailedTaskIsNotDelivered) {
   EXPECT_TRUE(owner.done.empty());
 }
 
+// The workers are owned, not detached: once JoinTasks() returns every task has
+// run to its end, so its completion is queued (or, failed, it is freed)
+// without any further wait.
+TEST_F(BackgroundTaskTest, JoinTasksReturnsOnlyOnceEveryWorkerHasEnded) {
+  Owner owner;
+  kit::Event go;
+  kit::Event freedFailed;
+  go.Set();
+  for (int i = 0; i < 3; ++i) owner.Run(std::make_unique<GatedTask>(go, nullptr));
+  owner.Run(std::make_unique<GatedTask>(go, &freedFailed, true));
+  CAsyncRunner::JoinTasks();
+  EXPECT_EQ(dispatcher_->QueuedCount(), 3u);
+  EXPECT_TRUE(freedFailed.IsSet());
+  EXPECT_EQ(dispatcher_->RunPending(), 3u);
+  EXPECT_EQ(owner.done.size(), 3u);
+}
+
 TEST_F(BackgroundTaskTest, CopyOfARunnerHasATokenOfItsOwn) {
   Owner original;
   kit::Event go;
