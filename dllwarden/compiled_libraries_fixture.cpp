@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/temp_folder.h"
+
 namespace dllwarden::testing {
 namespace {
 
@@ -29,11 +31,7 @@ void run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-fs::path make_temp_folder() {
-  std::string pattern = (fs::temp_directory_path() / "dllwarden-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::canonical(pattern);
-}
+fs::path make_temp_folder() { return fs::canonical(qv::testing::MakeTempFolder("dllwarden")); }
 
 CompiledLibraries::CompiledLibraries() : root_(make_temp_folder()) {
   const fs::path stubs = root_ / "stubs";

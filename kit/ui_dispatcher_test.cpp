@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/event.h"
+#include "testing/wait.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(QueueDispatcher, NestedWaitRunsJobsUntilAWorkerSetsTheEvent) {
   // which it can do only if the waiting owner keeps dispatching.
   std::thread worker([&] {
     dispatcher.Post([&] { ++ran; });
-    while (ran.load() == 0) std::this_thread::yield();
+    qv::testing::WaitUntil([&] { return ran.load() != 0; }, 10s);
     done.Set();
   });
   EXPECT_TRUE(dispatcher.WaitFor(done, 10s));

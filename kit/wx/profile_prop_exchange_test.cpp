@@ -6,15 +6,15 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/prop_sample_fixture.h"
-#include "kit/temp_home_fixture.h"
 #include "kit/wx/profile_store.h"
 #include "testing/scoped_locale.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
 using kit::testing::PropSample;
 
-class PropExchangeRoundTrip : public kit::testing::TempHomeTest,
+class PropExchangeRoundTrip : public qv::testing::TempHomeTest,
                               public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {

@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
-using ProfileStoreTest = kit::testing::TempHomeTest;
+using ProfileStoreTest = qv::testing::TempHomeTest;
 
 TEST_F(ProfileStoreTest, TypedValuesSurviveFlushAndReopen) {
   const auto path = kit::ProfileStore::PathForProfile("Quorvex Orbisk");

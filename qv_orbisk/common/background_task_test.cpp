@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "kit/event.h"
-#include "kit/temp_home_fixture.h"
 #include "kit/ui_dispatcher.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/common/background_task_url_download.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ class UrlDownloadTest : public BackgroundTaskTest {
  protected:
   void SetUp() override {
     BackgroundTaskTest::SetUp();
-    root_ = kit::testing::MakeTempFolder("download");
+    root_ = qv::testing::MakeTempFolder("download");
     std::ofstream(root_ / "list.txt") << "A1;B2;C3";
     peers::WebService::Options options;
     options.fileRoot = root_;

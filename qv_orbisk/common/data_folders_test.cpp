@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <thread>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
+#include "testing/wait.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ mode_t ModeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-using DataFoldersTest = kit::testing::TempHomeTest;
+using DataFoldersTest = qv::testing::TempHomeTest;
 
 TEST_F(DataFoldersTest, FoldersAreMadeOnceWhereExpectedWithTheirRights) {
   struct Case {
@@ -116,9 +116,7 @@ TEST_F(DataFoldersTest, DetachedProgramStartsInTheGivenFolder) {
   const fs::path folder = Home() / "work";
   fs::create_directory(folder);
   ASSERT_TRUE(start_detached_program(script, folder));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  qv::testing::WaitUntil([&] { return fs::exists(marker); }, 10s);
   std::string started;
   std::getline(std::ifstream(marker), started);
   EXPECT_EQ(fs::path(started), folder);
