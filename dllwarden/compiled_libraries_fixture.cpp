@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 
 namespace dllwarden::testing {
@@ -54,10 +55,9 @@ CompiledLibraries::CompiledLibraries() : root_(make_temp_folder()) {
   compile(lib() / "libcycb.so", "libcycb.so", {from_stubs, "-lcyca", "-labsent"});
   compile(lib() / "libcyca.so", "libcyca.so", {from_lib, "-lcycb"});
 
-  std::ifstream good(lib() / "libgood.so", std::ios::binary);
-  std::string head(100, '\0');
-  good.read(head.data(), static_cast<std::streamsize>(head.size()));
-  std::ofstream(lib() / "libcorrupt.so", std::ios::binary) << head;
+  // A library cut short after its first 100 bytes.
+  qv::testing::WriteWholeFile(lib() / "libcorrupt.so",
+                              qv::testing::ReadWholeFile(lib() / "libgood.so").substr(0, 100));
 }
 
 CompiledLibraries::~CompiledLibraries() {

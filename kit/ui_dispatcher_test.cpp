@@ -72,4 +72,15 @@ TEST(QueueDispatcher, JobsPostedByJobsRunInTheSameDrain) {
   EXPECT_EQ(dispatcher.QueuedCount(), 0u);
 }
 
+// Draining the queue or waiting off the owner thread would run jobs where
+// their code does not expect them; debug builds stop there at once.
+TEST(QueueDispatcherDeathTest, OwnerThreadOnlyCallsAreCaughtOffIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  kit::QueueDispatcher dispatcher;
+  kit::Event never;
+  EXPECT_DEBUG_DEATH(std::thread([&] { dispatcher.RunPending(); }).join(), "owner thread");
+  EXPECT_DEBUG_DEATH(std::thread([&] { dispatcher.RunJobs(1, 1ms); }).join(), "owner thread");
+  EXPECT_DEBUG_DEATH(std::thread([&] { dispatcher.WaitFor(never, 1ms); }).join(), "owner thread");
+}
+
 }  // namespace

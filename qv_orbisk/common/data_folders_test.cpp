@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 #include "testing/wait.h"
 
@@ -117,9 +118,8 @@ TEST_F(DataFoldersTest, DetachedProgramStartsInTheGivenFolder) {
   fs::create_directory(folder);
   ASSERT_TRUE(start_detached_program(script, folder));
   qv::testing::WaitUntil([&] { return fs::exists(marker); }, 10s);
-  std::string started;
-  std::getline(std::ifstream(marker), started);
-  EXPECT_EQ(fs::path(started), folder);
+  const std::string started = qv::testing::ReadWholeFile(marker);
+  EXPECT_EQ(fs::path(started.substr(0, started.find('\n'))), folder);
   EXPECT_FALSE(start_detached_program(Home() / "no-such-program", folder));
   EXPECT_FALSE(get_program_folder().empty());
   EXPECT_EQ(get_program_folder().back(), '/');
