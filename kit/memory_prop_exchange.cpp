@@ -1,12 +1,14 @@
 #include "kit/memory_prop_exchange.h"
 
+#include "kit/kit_error.h"
+
 #include <stdexcept>
 
 namespace kit {
 
 MemoryPropExchange::MemoryPropExchange(std::shared_ptr<PropNode> node, bool loading)
     : PropExchange(loading), node_(std::move(node)) {
-  if (!node_) throw std::invalid_argument("a memory exchange needs a node");
+  if (!node_) throw kit::InvalidArgument("a memory exchange needs a node");
 }
 
 std::optional<PropValue> MemoryPropExchange::ReadValue(std::string_view key, PropKind kind) {

@@ -1,5 +1,7 @@
 #include "kit/prop_exchange.h"
 
+#include "kit/kit_error.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -200,7 +202,7 @@ std::size_t PropEnumerator::Begin(std::size_t storeCount) {
 }
 
 std::unique_ptr<PropExchange> PropEnumerator::Item(std::size_t index) {
-  if (index >= count_) throw std::out_of_range("list item beyond the list");
+  if (index >= count_) throw kit::OutOfRange("list item beyond the list");
   return owner_.OpenListItem(name_, index);
 }
 

@@ -1,5 +1,7 @@
 #include "kit/standard_folders.h"
 
+#include "kit/kit_error.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -39,7 +41,7 @@ std::filesystem::path GetStandardFolder(FolderKind kind) {
   std::filesystem::path base = FromEnvironment(kXdg[index].variable);
   if (base.empty()) {
     const auto home = FromEnvironment("HOME");
-    if (home.empty()) throw std::runtime_error("the home folder is not known (HOME is not set)");
+    if (home.empty()) throw kit::RuntimeError("the home folder is not known (HOME is not set)");
     base = home / kXdg[index].fallback;
   }
   // The shared folder lives in the user's own data folder; only the group

@@ -1,5 +1,7 @@
 #include "kit/wx/profile_prop_exchange.h"
 
+#include "kit/kit_error.h"
+
 #include <stdexcept>
 
 #include "kit/wx/profile_store.h"
@@ -51,7 +53,7 @@ void ProfilePropExchange::WriteValue(std::string_view key, const PropValue& valu
 std::string ProfilePropExchange::SubSection(std::string_view name) const {
   // A sub-section is one more name, never a path of its own.
   if (name.empty() || name.find('/') != name.npos)
-    throw std::invalid_argument("bad section name: " + std::string(name));
+    throw kit::InvalidArgument("bad section name: " + std::string(name));
   return section_.empty() ? std::string(name) : section_ + "/" + std::string(name);
 }
 

@@ -1,5 +1,7 @@
 #include "kit/wx/profile_store.h"
 
+#include "kit/kit_error.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
@@ -31,16 +33,16 @@ std::string FromWx(const wxString& text) {
 // Section paths are names joined by "/"; ".." or an empty name would walk out
 // of the section, and a "/" in a key would make it a path, so both are refused.
 void CheckName(std::string_view name, bool allowSlash) {
-  if (name.empty()) throw std::invalid_argument("empty settings name");
+  if (name.empty()) throw kit::InvalidArgument("empty settings name");
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
     const auto part =
         name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
     if (part.empty() || part == "." || part == "..")
-      throw std::invalid_argument("bad settings name: " + std::string(name));
+      throw kit::InvalidArgument("bad settings name: " + std::string(name));
     if (slash == std::string_view::npos) break;
-    if (!allowSlash) throw std::invalid_argument("bad settings key: " + std::string(name));
+    if (!allowSlash) throw kit::InvalidArgument("bad settings key: " + std::string(name));
     start = slash + 1;
   }
 }
@@ -81,7 +83,7 @@ ProfileStore::~ProfileStore() = default;
 
 std::filesystem::path ProfileStore::PathForProfile(std::string_view profile) {
   if (profile.empty() || profile.find('/') != profile.npos || profile == "." || profile == "..")
-    throw std::invalid_argument("bad profile name");
+    throw kit::InvalidArgument("bad profile name");
   return GetStandardFolder(FolderKind::Config) / std::string(profile) / "settings.ini";
 }
 
@@ -95,7 +97,7 @@ ProfileStore& ProfileStore::OpenApplication(std::string_view profile) {
 
 ProfileStore& ProfileStore::Application() {
   std::lock_guard lock(g_appMutex);
-  if (!g_app) throw std::logic_error("the application's settings store is not open");
+  if (!g_app) throw kit::LogicError("the application's settings store is not open");
   return *g_app;
 }
 
@@ -229,8 +231,7 @@ void ProfileStore::DeleteValue(std::string_view section, std::string_view key) {
 }
 
 void ProfileStore::DeleteSection(std::string_view section) {
-  if (section.empty())
-    throw std::invalid_argument("the whole store cannot be deleted as a section");
+  if (section.empty()) throw kit::InvalidArgument("the whole store cannot be deleted as a section");
   const wxString path = SectionPath(section);
   std::lock_guard lock(mutex_);
   config_->DeleteGroup(path);

@@ -33,8 +33,8 @@ std::vector<qv::FieldID> ids(std::initializer_list<int> list) {
   return out;
 }
 
-qv::ExprPtr field(int id) { return qv::make_field_expr(id); }
-qv::ExprPtr text(const char* value) { return qv::make_string_expr(value); }
+qv::Term field(int id) { return qv::make_field_expr(id); }
+qv::Term text(const char* value) { return qv::make_string_expr(value); }
 
 DataRow quote(const char* code, double price, std::optional<long long> volume = std::nullopt) {
   DataRow row{{kCode, std::string(code)}, {kPrice, price}};

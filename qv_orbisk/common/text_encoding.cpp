@@ -4,72 +4,30 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <stdexcept>
 
 namespace {
 
 [[noreturn]] void bad_conversion() { throw std::range_error("bad conversion"); }
 
-bool is_surrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+bool is_unicode_scalar(std::uint32_t cp) { return cp <= 0x10FFFF && !is_surrogate(cp); }
 
-// Reads one code point at `pos` and moves past it; -1 for a broken sequence
-// (leaving `pos` on the byte after the lead byte).
-std::int32_t next_code_point(std::string_view s, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(s[pos++]);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (s.size() - pos < static_cast<std::size_t>(extra)) return -1;
-  for (int i = 0; i < extra; ++i) {
-    const auto c = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-    if ((c & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || is_surrogate(cp)) return -1;
-  pos += static_cast<std::size_t>(extra);
-  return static_cast<std::int32_t>(cp);
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || is_surrogate(cp)) bad_conversion();
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+void append_strict_utf8(std::string& out, std::uint32_t cp) {
+  if (!is_unicode_scalar(cp)) bad_conversion();
+  encode_utf8_char(cp, &out);
 }
 
 template <typename Append>
-void decode_utf8(std::string_view text, Append append) {
+void decode_strict_utf8(std::string_view text, Append append) {
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::int32_t cp = next_code_point(text, pos);
+    const std::int32_t cp = decode_utf8_char(text, pos);
     if (cp < 0) bad_conversion();
-    append(static_cast<char32_t>(cp));
+    append(static_cast<std::uint32_t>(cp));
   }
 }
 
-// Closes the descriptor however the conversion ends.
+// The one iconv descriptor wrapper; closes the descriptor however the
+// conversion ends.
 class Iconv {
  public:
   Iconv(const std::string& to, const std::string& from)
@@ -82,8 +40,8 @@ class Iconv {
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts as much as it can, appending to `out`; returns 0 when all input was
-  // taken, else the errno that stopped it (EILSEQ or EINVAL), with `in` moved to
-  // the byte that stopped it.
+  // taken (the shift state then flushed), else the errno that stopped it (EILSEQ
+  // or EINVAL), with `in` moved to the byte that stopped it.
   int run(std::string_view& in, std::string& out) {
     char* src = const_cast<char*>(in.data());
     std::size_t src_left = in.size();
@@ -99,7 +57,6 @@ class Iconv {
         break;
       }
     }
-    // Flush any shift state the target needs at the end of the text.
     if (result == 0) {
       char buffer[64];
       char* dst = buffer;
@@ -117,19 +74,175 @@ class Iconv {
 
 constexpr std::string_view kQuestionMark32("?\0\0\0", 4);  // "?" in UTF-32LE
 
+bool is_utf16_page(int cp) { return cp == 1200 || cp == 1201; }
+bool is_utf32_page(int cp) { return cp == 12000 || cp == 12001 || cp == kUtf32NativeCodePage; }
+
+// Bytes of one source unit to step over when a conversion meets a bad one.
+std::size_t bad_unit_size(int cp, std::string_view rest, Utf8Check check) {
+  if (is_utf16_page(cp)) return std::min<std::size_t>(2, rest.size());
+  if (is_utf32_page(cp)) return std::min<std::size_t>(4, rest.size());
+  if (cp == kUtf8CodePage && check == Utf8Check::shape_only) {
+    std::size_t i = 0;
+    decode_utf8_char(rest, i, check);
+    return std::max<std::size_t>(1, i);
+  }
+  return std::min<std::size_t>(1, rest.size());
+}
+
+// "?" in the unit form of a code page.
+std::string_view replacement(int cp) {
+  using namespace std::string_view_literals;
+  switch (cp) {
+    case 1200:
+      return "?\0"sv;
+    case 1201:
+      return "\0?"sv;
+    case 12000:
+    case kUtf32NativeCodePage:
+      return kQuestionMark32;
+    case 12001:
+      return "\0\0\0?"sv;
+    default:
+      return "?"sv;
+  }
+}
+
+// Runs the whole input through `cd`; each unit it cannot take is stepped over
+// and marked by `mark(out)`. Returns whether anything was replaced.
+template <typename Mark>
+bool convert_replacing(Iconv& cd, std::string_view in, std::string& out, int from, Utf8Check check,
+                       Mark mark) {
+  bool replaced = false;
+  while (cd.run(in, out) != 0) {
+    mark(out);
+    replaced = true;
+    in.remove_prefix(bad_unit_size(from, in, check));
+  }
+  return replaced;
+}
+
+std::uint32_t unit32(std::string_view s, std::size_t i) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + 3])) << 24;
+}
+
+void append_unit16(std::string& out, std::uint32_t u) {
+  out.push_back(static_cast<char>(u & 0xFF));
+  out.push_back(static_cast<char>((u >> 8) & 0xFF));
+}
+
+void append_unit32(std::string& out, std::uint32_t u) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((u >> (8 * k)) & 0xFF));
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- characters
+
+std::int32_t decode_utf8_char(std::string_view s, std::size_t& pos, Utf8Check check) {
+  const auto lead = static_cast<unsigned char>(s[pos++]);
+  if (lead < 0x80) return lead;
+  const bool strict = check == Utf8Check::strict;
+  // A continuation byte cannot lead; the shape check reads it by its length bits.
+  if (strict && lead < 0xC0) return -1;
+  int extra = 0;
+  std::uint32_t cp = 0;
+  std::uint32_t min = 0;
+  if (!(lead & 0x20)) {
+    extra = 1, cp = lead & 0x1F, min = 0x80;
+  } else if (!(lead & 0x10)) {
+    extra = 2, cp = lead & 0x0F, min = 0x800;
+  } else if (!(lead & 0x08)) {
+    extra = 3, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return -1;
+  }
+  const std::size_t after_lead = pos;
+  for (int k = 0; k < extra; ++k) {
+    const bool broken =
+        pos >= s.size() || (strict ? (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80
+                                   : static_cast<unsigned char>(s[pos]) < 0x80);
+    if (broken) {
+      if (strict) pos = after_lead;
+      return -1;
+    }
+    cp = (cp << 6) | (static_cast<unsigned char>(s[pos]) & 0x3F);
+    ++pos;
+  }
+  if (strict && (cp < min || !is_unicode_scalar(cp))) {
+    pos = after_lead;
+    return -1;
+  }
+  return static_cast<std::int32_t>(cp);
+}
+
+int encode_utf8_char(std::uint32_t cp, std::string* out) {
+  char buf[4];
+  int n = 0;
+  if (cp < 0x80) {
+    buf[n++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    buf[n++] = static_cast<char>(0xC0 | (cp >> 6));
+    buf[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp <= 0xFFFF) {
+    buf[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    buf[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    buf[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    buf[n++] = static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+    buf[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    buf[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    buf[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  if (out) out->append(buf, static_cast<std::size_t>(n));
+  return n;
+}
+
+std::int32_t decode_utf16_char(std::u16string_view s, std::size_t& pos) {
+  const std::uint32_t first = s[pos++];
+  if (!is_surrogate(first)) return static_cast<std::int32_t>(first);
+  if (pos >= s.size() || s[pos] == 0) return -1;
+  const std::uint32_t second = s[pos++];
+  return static_cast<std::int32_t>((((first * 1024) & 0xFFFFF) | (second & 0x3FF)) + 0x10000);
+}
+
+int encode_utf16_char(std::uint32_t cp, std::u16string* out) {
+  if (cp < 0x10000) {
+    if (out) out->push_back(static_cast<char16_t>(cp));
+    return 1;
+  }
+  if (out) {
+    out->push_back(static_cast<char16_t>(0xD800 | (((cp - 0x10000) >> 10) & 0x3FF)));
+    out->push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+  }
+  return 2;
+}
+
+bool is_valid_utf8(std::string_view text, Utf8Check check, std::size_t* high_bytes) {
+  std::size_t high = 0;
+  bool valid = true;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t from = pos;
+    if (decode_utf8_char(text, pos, check) < 0) {
+      valid = false;
+      break;
+    }
+    if (high_bytes) {
+      for (std::size_t k = from; k < pos; ++k) high += static_cast<unsigned char>(text[k]) >= 0x80;
+    }
+  }
+  if (high_bytes) *high_bytes = high;
+  return valid;
+}
+
+// ---------------------------------------------------------------- whole texts
 
 std::u16string utf8_to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  decode_utf8(text, [&out](char32_t cp) {
-    if (cp < 0x10000) {
-      out.push_back(static_cast<char16_t>(cp));
-    } else {
-      out.push_back(static_cast<char16_t>(0xD800 | ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-    }
-  });
+  decode_strict_utf8(text, [&out](std::uint32_t cp) { encode_utf16_char(cp, &out); });
   return out;
 }
 
@@ -137,12 +250,12 @@ std::string utf16_to_utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
+    std::uint32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF) {
       if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) bad_conversion();
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00u);
     }
-    append_utf8(out, cp);  // rejects a lone low half
+    append_strict_utf8(out, cp);  // rejects a lone low half
   }
   return out;
 }
@@ -151,98 +264,18 @@ std::wstring utf8_to_wide(std::string_view text) {
   static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
   std::wstring out;
   out.reserve(text.size());
-  decode_utf8(text, [&out](char32_t cp) { out.push_back(static_cast<wchar_t>(cp)); });
+  decode_strict_utf8(text, [&out](std::uint32_t cp) { out.push_back(static_cast<wchar_t>(cp)); });
   return out;
 }
 
 std::string wide_to_utf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t c : text) append_utf8(out, static_cast<char32_t>(c));
+  for (wchar_t c : text) append_strict_utf8(out, static_cast<std::uint32_t>(c));
   return out;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (next_code_point(text, pos) < 0) return false;
-  }
-  return true;
-}
-
-std::optional<std::string> code_page_charset(int cp) {
-  switch (cp) {
-    case kAnsiCodePage:
-    case kUtf8CodePage:
-      return "UTF-8";
-    case 1200:
-      return "UTF-16LE";
-    case 1201:
-      return "UTF-16BE";
-    case 12000:
-      return "UTF-32LE";
-    case 12001:
-      return "UTF-32BE";
-    case 20127:
-      return "ASCII";
-    case 20866:
-      return "KOI8-R";
-    case 21866:
-      return "KOI8-U";
-    case 20932:
-    case 51932:
-      return "EUC-JP";
-    case 51949:
-      return "EUC-KR";
-    case 50220:
-    case 50221:
-    case 50222:
-      return "ISO-2022-JP";
-    case 50225:
-      return "ISO-2022-KR";
-    case 54936:
-      return "GB18030";
-    case 10000:
-      return "MACINTOSH";
-    case 28603:
-      return "ISO-8859-13";
-    case 28605:
-      return "ISO-8859-15";
-    case 437:
-    case 737:
-    case 775:
-    case 850:
-    case 852:
-    case 855:
-    case 857:
-    case 860:
-    case 861:
-    case 862:
-    case 863:
-    case 864:
-    case 865:
-    case 866:
-    case 869:
-    case 874:
-    case 932:
-    case 936:
-    case 949:
-    case 950:
-    case 1250:
-    case 1251:
-    case 1252:
-    case 1253:
-    case 1254:
-    case 1255:
-    case 1256:
-    case 1257:
-    case 1258:
-      return "CP" + std::to_string(cp);
-    default:
-      break;
-  }
-  if (cp >= 28591 && cp <= 28599) return "ISO-8859-" + std::to_string(cp - 28590);
-  return std::nullopt;
-}
+// ---------------------------------------------------------------- conversions
 
 std::string convert_code_page(std::string_view bytes, int from, int to, bool* lost) {
   if (lost) *lost = false;
@@ -256,9 +289,6 @@ std::string convert_code_page(std::string_view bytes, int from, int to, bool* lo
   Iconv encode(to_name, "UTF-32LE");
   if (!decode.ok() || !encode.ok()) return std::string(bytes);
 
-  const std::size_t source_unit = from_name.starts_with("UTF-32")   ? 4
-                                  : from_name.starts_with("UTF-16") ? 2
-                                                                    : 1;
   std::string wide;
   wide.reserve(bytes.size() * 4);
   std::string_view in = bytes;
@@ -270,18 +300,82 @@ std::string convert_code_page(std::string_view bytes, int from, int to, bool* lo
     if (err == EINVAL) break;  // a sequence cut at the end of the input
     // A wide source is skipped by whole units, so that the units after a broken
     // one are still read in step.
-    in.remove_prefix(std::min(source_unit, in.size()));
+    in.remove_prefix(bad_unit_size(from, in, Utf8Check::strict));
   }
 
   std::string out;
   out.reserve(bytes.size());
-  std::string_view units = wide;
-  while (!units.empty()) {
-    if (encode.run(units, out) == 0) break;
-    std::string_view mark = kQuestionMark32;
-    encode.run(mark, out);
-    if (lost) *lost = true;
-    units.remove_prefix(std::min<std::size_t>(4, units.size()));
+  // The "?" goes through the encoder too, which ends any shift state first.
+  const bool replaced = convert_replacing(encode, wide, out, kUtf32NativeCodePage,
+                                          Utf8Check::strict, [&encode](std::string& o) {
+                                            std::string_view mark = kQuestionMark32;
+                                            encode.run(mark, o);
+                                          });
+  if (replaced && lost) *lost = true;
+  return out;
+}
+
+TextConverter::TextConverter(std::string_view target, std::string_view source) {
+  target_ = encoding_code_page(target);
+  source_ = encoding_code_page(source);
+  // Unknown names count as the document's own encoding.
+  if (target_ <= 0) target_ = kUtf8CodePage;
+  if (source_ <= 0) source_ = kUtf8CodePage;
+}
+
+std::string TextConverter::convert(std::string_view src) const {
+  loss_ = false;
+  std::string out;
+  if (source_ == target_) return std::string(src);
+  if (source_ == kUtf32NativeCodePage) {
+    if (target_ != kUtf8CodePage && target_ != 1200) return out;
+    for (std::size_t i = 0; i + 4 <= src.size(); i += 4) {
+      const std::uint32_t u = unit32(src, i);
+      if (target_ == kUtf8CodePage) {
+        encode_utf8_char(u, &out);
+      } else {
+        std::u16string units;
+        encode_utf16_char(u, &units);
+        for (char16_t c : units) append_unit16(out, c);
+      }
+    }
+    return out;
   }
+  if (target_ == kUtf32NativeCodePage) {
+    if (source_ == 1200) {
+      std::u16string units;
+      for (std::size_t i = 0; i + 2 <= src.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(src[i]) |
+                                              static_cast<unsigned char>(src[i + 1]) << 8));
+      }
+      for (std::size_t i = 0; i < units.size();) {
+        const std::int32_t cp = decode_utf16_char(units, i);
+        append_unit32(out, cp < 0 ? '?' : static_cast<std::uint32_t>(cp));
+      }
+    } else if (source_ == kUtf8CodePage) {
+      for (std::size_t i = 0; i < src.size();) {
+        const std::int32_t cp = decode_utf8_char(src, i, Utf8Check::shape_only);
+        append_unit32(out, cp < 0 ? '?' : static_cast<std::uint32_t>(cp));
+      }
+    }
+    return out;
+  }
+  const std::optional<std::string> to = code_page_charset(target_);
+  const std::optional<std::string> from = code_page_charset(source_);
+  if (!to || !from) {
+    // No converter for this pair: the bytes stay as they are.
+    loss_ = true;
+    return std::string(src);
+  }
+  Iconv cd(*to, *from);
+  if (!cd.ok()) {
+    loss_ = true;
+    return std::string(src);
+  }
+  out.reserve(src.size() * 2 + 16);
+  const std::string_view mark = replacement(target_);
+  const bool replaced = convert_replacing(cd, src, out, source_, Utf8Check::shape_only,
+                                          [mark](std::string& o) { o.append(mark); });
+  loss_ = replaced && !cannot_report_loss(target_);
   return out;
 }

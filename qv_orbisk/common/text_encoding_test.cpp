@@ -53,6 +53,45 @@ TEST(TextEncodingTest, BrokenInputIsABadConversion) {
   EXPECT_THROW(wide_to_utf8(std::wstring(1, static_cast<wchar_t>(0x110000))), std::range_error);
 }
 
+// The one decoder read strictly and by shape only: the XML document keeps its
+// tolerance for old files through the shape check.
+TEST(TextEncodingTest, DecoderReadsStrictlyOrByShape) {
+  struct Case {
+    std::string bytes;
+    std::int32_t strict_cp;
+    std::size_t strict_next;
+    std::int32_t shape_cp;
+    std::size_t shape_next;
+  };
+  const Case cases[] = {
+      {"A", 'A', 1, 'A', 1},
+      {"\xC3\xA9", 0xE9, 2, 0xE9, 2},
+      {"\xF0\x9F\x93\x88", 0x1F4C8, 4, 0x1F4C8, 4},
+      {"\xC0\xAF", -1, 1, '/', 2},               // overlong
+      {"\xED\xA0\x80", -1, 1, 0xD800, 3},        // surrogate half
+      {"\xF4\x90\x80\x80", -1, 1, 0x110000, 4},  // above U+10FFFF
+      {"\x80\x80", -1, 1, 0, 2},                 // a continuation byte leads
+      {"\xC3\xC3", -1, 1, 0xC3, 2},              // any high byte follows by shape
+      {"\xE2\x82(", -1, 1, -1, 2},               // broken after two bytes
+      {"\xE2\x82", -1, 1, -1, 2},                // cut at the end
+      {"\xF8\x80", -1, 1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    EXPECT_EQ(decode_utf8_char(c.bytes, pos), c.strict_cp) << c.bytes;
+    EXPECT_EQ(pos, c.strict_next) << c.bytes;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.strict_cp >= 0 && c.strict_next == c.bytes.size());
+    pos = 0;
+    EXPECT_EQ(decode_utf8_char(c.bytes, pos, Utf8Check::shape_only), c.shape_cp) << c.bytes;
+    EXPECT_EQ(pos, c.shape_next) << c.bytes;
+  }
+  std::size_t high = 99;
+  EXPECT_TRUE(is_valid_utf8("a\xC0\xAF\xC3\xA9", Utf8Check::shape_only, &high));
+  EXPECT_EQ(high, 4u);
+  EXPECT_FALSE(is_valid_utf8("a\xC0\xAF\xC3\xA9", Utf8Check::strict, &high));
+  EXPECT_EQ(high, 0u) << "high bytes count only up to the first broken sequence";
+}
+
 TEST(TextEncodingTest, EveryKnownCodePageOpensInIconv) {
   for (int cp = 0; cp < 70000; ++cp) {
     const auto name = code_page_charset(cp);

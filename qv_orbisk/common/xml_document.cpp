@@ -1,9 +1,9 @@
 #include "qv_orbisk/common/xml_document.h"
 
+#include "qv_orbisk/common/text_encoding.h"
 #include "qv_orbisk/common/xml_entity_table.h"
 #include "qv_orbisk/common/xml_markup_scanner.h"
 #include "qv_orbisk/common/xml_result_report.h"
-#include "qv_orbisk/common/xml_unicode.h"
 
 #include <unordered_map>
 #include <vector>
@@ -697,7 +697,7 @@ std::string XmlDocument::decode_text(std::string_view text, int flags) {
         const std::uint32_t cp = reference_code_point(text.substr(i + 1, j - i - 1));
         if (cp != 0) {
           std::string bytes;
-          xml::encode_utf8_char(cp, &bytes);
+          encode_utf8_char(cp, &bytes);
           put_other(bytes);
           i = j + 1;
           continue;

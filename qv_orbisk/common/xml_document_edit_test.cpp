@@ -11,6 +11,7 @@ namespace {
 // The element table after edits says the same as a fresh parse of the text.
 void expect_in_step(const XmlDocument& doc, const std::string& what) {
   XmlDocument fresh;
+  fresh.set_flags(doc.flags());
   fresh.set_document(doc.text());
   EXPECT_EQ(xml_test::dump_layout(doc), xml_test::dump_layout(fresh)) << what << "\n" << doc.text();
 }
@@ -47,6 +48,14 @@ TEST(XmlDocumentEdit, BuildingFromAnEmptyDocument) {
   ASSERT_TRUE(doc.add_element("n", "v", XmlDocument::as_child | XmlDocument::no_line_break));
   EXPECT_EQ(doc.text(), "<u</ ><n>v</n></u>");
   expect_in_step(doc, "double slash");
+
+  // Tags that pair only when case is ignored still pair after an edit.
+  doc.set_flags(XmlDocument::ignore_case);
+  doc.set_document("<R></r>");
+  ASSERT_TRUE(doc.find_element("r"));
+  ASSERT_TRUE(doc.add_element("n", "v", XmlDocument::as_child | XmlDocument::no_line_break));
+  EXPECT_EQ(doc.text(), "<R><n>v</n></r>");
+  expect_in_step(doc, "ignore case");
 }
 
 TEST(XmlDocumentEdit, ValuesAreEscapedAndReadBack) {
@@ -119,6 +128,10 @@ TEST(XmlDocumentEdit, Attributes) {
       {"<e x=>t</e>", "x", "1", "<e x=\"1\">t</e>"},
       // A value after an "=" that follows no name still counts as a value.
       {"<e= a\"1\"/>t</e>", "k", "v", "<e= a\"1\"/ k=\"v\">t</e>"},
+      // A quote where a name belongs is a stray character: the "=" inside it
+      // starts an unquoted value that runs to the ">", "/" included.
+      {"<r'=='/></r>", "k", "v", "<r'=='/ k=\"v\"></r>"},
+      {"<r 'a b'/>", "k", "v", "<r 'a b' k=\"v\"/>"},
   };
   for (const Case& c : cases) {
     XmlDocument doc;

@@ -2,9 +2,9 @@
 // any input must parse without reading out of bounds, every node must be
 // reachable, and edits of a well-formed document must keep the table in step
 // with a fresh parse of the text.
+#include "qv_orbisk/common/text_encoding.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/common/xml_file_transfer.h"
-#include "qv_orbisk/common/xml_text_converter.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +48,8 @@ void layout(const XmlDocument& doc, XmlDocument::Pos pos, std::string& out) {
 
 void expect_in_step(const XmlDocument& doc) {
   XmlDocument fresh;
+  // The same flags: with ignore_case "<R></r>" pairs, without it it does not.
+  fresh.set_flags(doc.flags());
   fresh.set_document(doc.text());
   std::string a, b;
   layout(doc, 0, a);

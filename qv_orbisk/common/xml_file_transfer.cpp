@@ -1,10 +1,9 @@
 #include "qv_orbisk/common/xml_file_transfer.h"
 
+#include "qv_orbisk/common/text_encoding.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/common/xml_markup_scanner.h"
 #include "qv_orbisk/common/xml_result_report.h"
-#include "qv_orbisk/common/xml_text_converter.h"
-#include "qv_orbisk/common/xml_unicode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -311,18 +310,19 @@ bool XmlFileTransfer::read_text(std::string& text) {
     return true;
   }
   const bool detect = encoding_.empty();
-  if (detect || !xml::encodings_differ("", encoding_)) {
+  if (detect || !encodings_differ("", encoding_)) {
     if (!read_raw(text)) return false;
     if (detect) {
       std::size_t high = 0;
-      const bool valid = xml::is_valid_utf8(text, &high);
+      const bool valid = is_valid_utf8(std::string_view(text).substr(0, text.find('\0')),
+                                       Utf8Check::shape_only, &high);
       if (valid && high > 0) {
         encoding_ = "UTF-8";
         xml::add_result_entry(result_, "read", encoding_,
                               xml::result_encoding | xml::result_update);
         // The program's text is UTF-8 already: converting is only needed
         // where the two encodings differ.
-        if (xml::encodings_differ("", encoding_)) {
+        if (encodings_differ("", encoding_)) {
           bytes.swap(text);
           convert_from(bytes, encoding_);
         }
@@ -366,7 +366,7 @@ bool XmlFileTransfer::write_text(std::string_view text) {
                           static_cast<long long>(text.size()));
     return write_raw(units);
   }
-  if (!xml::encodings_differ(encoding_, "")) return write_raw(text);
+  if (!encodings_differ(encoding_, "")) return write_raw(text);
   const TextConverter converter(encoding_, "");
   const std::string out = converter.convert(text);
   xml::add_result_entry(result_, "converted_from", "", xml::result_encoding | xml::result_length,

@@ -1,8 +1,8 @@
 #include "qv_orbisk/common/xml_file_transfer.h"
 
+#include "qv_orbisk/common/text_encoding.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/common/xml_document_fixture.h"
-#include "qv_orbisk/common/xml_text_converter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,13 +230,13 @@ TEST(XmlTextConverter, CodePagesAndCoders) {
                         {"Shift_JIS", 932},
                         {"x-nothing", -1},
                         {"UTF-8", 65001}};
-  for (const Name& n : names) EXPECT_EQ(xml::encoding_code_page(n.name), n.code_page) << n.name;
-  EXPECT_EQ(xml::encoding_code_page(std::string(100, 'a')), -1);
-  EXPECT_FALSE(xml::encodings_differ("", "utf8"));
-  EXPECT_FALSE(xml::encodings_differ("", "x-nothing"));
-  EXPECT_TRUE(xml::encodings_differ("latin1", ""));
-  EXPECT_TRUE(xml::cannot_report_loss(65001));
-  EXPECT_FALSE(xml::cannot_report_loss(1252));
+  for (const Name& n : names) EXPECT_EQ(encoding_code_page(n.name), n.code_page) << n.name;
+  EXPECT_EQ(encoding_code_page(std::string(100, 'a')), -1);
+  EXPECT_FALSE(encodings_differ("", "utf8"));
+  EXPECT_FALSE(encodings_differ("", "x-nothing"));
+  EXPECT_TRUE(encodings_differ("latin1", ""));
+  EXPECT_TRUE(cannot_report_loss(65001));
+  EXPECT_FALSE(cannot_report_loss(1252));
 
   const TextConverter to_latin1("latin1", "");
   EXPECT_EQ(to_latin1.convert("\xC3\xA9\xE2\x82\xAC"), "\xE9?");

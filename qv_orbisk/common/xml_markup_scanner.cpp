@@ -110,6 +110,14 @@ AttributeScan MarkupScanner::scan_attributes(std::size_t from, std::size_t limit
     if (is_quote(c)) {
       std::size_t q = p + 1;
       while (q < n && text_[q] != c) ++q;
+      if (!expect_value && text_.substr(p, q - p).find('=') != npos) {
+        // Where a name is expected the tag-end scan sees no quoted token, and
+        // an "=" inside starts a value there: a quote is one stray character
+        // here too, so that an insertion never lands inside that value.
+        ++p;
+        scan.stop = p;
+        continue;
+      }
       p = q < n ? q + 1 : n;
       if (expect_value) {
         current.has_value = true;

@@ -11,6 +11,7 @@
 
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/formula_value.h"
 
 // Call adaptors: each is registered as a BuiltinFunction, converts the
@@ -29,7 +30,7 @@ struct Converted<const FormulaData&> {
   explicit Converted(const FormulaValue& value) : series(to_series(value)) {
     if (!series) {
       // A text where a series is expected: nothing to compute on.
-      throw std::runtime_error("series argument expected, not text");
+      throw FormulaError("series argument expected, not text");
     }
   }
   const FormulaData& get() const { return *series; }
@@ -63,14 +64,14 @@ inline FormulaValue share(FormulaData&& result) {
 
 inline DataProvider& require_provider(const std::shared_ptr<DataProvider>& provider) {
   if (!provider) {
-    throw std::runtime_error("no data provider for a built-in function");
+    throw FormulaError("no data provider for a built-in function");
   }
   return *provider;
 }
 
 inline void require_arguments(const std::deque<FormulaValue>& arguments, std::size_t count) {
   if (arguments.size() < count) {
-    throw std::runtime_error("too few arguments for a built-in function");
+    throw FormulaError("too few arguments for a built-in function");
   }
 }
 

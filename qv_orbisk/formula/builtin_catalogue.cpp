@@ -6,8 +6,18 @@
 #include <string>
 
 #include "qv_orbisk/formula/builtin_adaptors.h"
+#include "qv_orbisk/formula/builtin_attributes.h"
+#include "qv_orbisk/formula/builtin_conditionals.h"
+#include "qv_orbisk/formula/builtin_crosses.h"
+#include "qv_orbisk/formula/builtin_dispersion.h"
+#include "qv_orbisk/formula/builtin_drawing.h"
+#include "qv_orbisk/formula/builtin_elementwise.h"
+#include "qv_orbisk/formula/builtin_extremes.h"
 #include "qv_orbisk/formula/builtin_function_table.h"
 #include "qv_orbisk/formula/builtin_functions.h"
+#include "qv_orbisk/formula/builtin_moving.h"
+#include "qv_orbisk/formula/builtin_zigzag.h"
+#include "qv_orbisk/formula/candlestick_patterns.h"
 
 namespace {
 
@@ -52,121 +62,134 @@ void constants_and_instrument(Catalogue& c) {
 }
 
 void series_attributes(Catalogue& c) {
-  c.Pending("CLONE", {S});
-  c.Pending("CopyMiscAttr", {S, S});
-  c.Pending("CopyNumericAttr", {S, S});
-  c.Pending("GetNumericAttr", {S, I});
-  c.Pending("SetNumericAttr", {S, I, S});
+  c.Add("CLONE", builtin_clone, {S});
+  c.Add("CopyMiscAttr", builtin_copy_misc_attr, {S, S});
+  c.Add("CopyNumericAttr", builtin_copy_numeric_attr, {S, S});
+  c.Add("GetNumericAttr", builtin_get_numeric_attr, {S, I});
+  c.Add("SetNumericAttr", builtin_set_numeric_attr, {S, I, S});
   c.Add("SET_ATTRIBUTE", builtin_set_attribute, {S, T});
-  c.Pending("SetYMinMax", {S, I, I});
+  c.Add("SetYMinMax", builtin_set_y_min_max, {S, I, I});
   c.Add("SetTextVisible", builtin_ignore, {I});
   c.Add("SetName", builtin_ignore, {T});
-  c.Pending("SetName", {S, T});
-  c.Pending("SetColorScript", {S, T, T});
-  c.Pending("PARAMCOLOR", {T});
-  c.Pending("SetBarFillColor", {S});
-  c.Pending("SetBarBorderColor", {S});
-  c.Pending("LastValue", {S});
+  c.Add("SetName", builtin_set_name, {S, T});
+  c.Add("SetColorScript", builtin_set_color_script, {S, T, T});
+  c.Add("PARAMCOLOR", builtin_param_color, {T});
+  c.Add("SetBarFillColor", builtin_set_bar_fill_color, {S});
+  c.Add("SetBarBorderColor", builtin_set_bar_border_color, {S});
+  c.Add("LastValue", builtin_last_value, {S});
 }
 
 void series_arithmetic(Catalogue& c) {
-  c.PendingVia<F_2P>("MAX", {S, S});
-  c.PendingVia<F_2P>("MIN", {S, S});
-  c.PendingVia<F_1P>("ABS", {S});
-  for (const char* name : {"ROUND", "FLOOR", "CEIL"}) {
-    c.PendingVia<F_1P>(name, {S});
-    c.PendingVia<F_2P_I2>(name, {S, I});
-  }
-  c.PendingVia<F_2P_I2>("SUM", {S, I});
-  c.PendingVia<F_1P>("SUM", {S});
-  c.PendingVia<F_1P>("MUL", {S});
-  c.PendingVia<F_2P_I2>("COUNT", {S, I});
-  c.PendingVia<F_1P>("EXP", {S});
-  c.PendingVia<F_1P>("LOG", {S});
-  c.PendingVia<F_2P_D2>("LOG", {S, D});
-  c.PendingVia<F_1P>("LN", {S});
-  c.PendingVia<F_1P>("LOG10", {S});
-  c.PendingVia<F_2P_D2>("POW", {S, D});
-  c.PendingVia<F_1P>("SQRT", {S});
-  c.PendingVia<F_1P>("SQR", {S});
+  c.Add("MAX", F_2P(series_max), {S, S});
+  c.Add("MIN", F_2P(series_min), {S, S});
+  c.Add("ABS", F_1P(absolute), {S});
+  c.Add("ROUND", F_1P(round_whole), {S});
+  c.Add("ROUND", F_2P_I2(round_to), {S, I});
+  c.Add("FLOOR", F_1P(round_down_whole), {S});
+  c.Add("FLOOR", F_2P_I2(round_down), {S, I});
+  c.Add("CEIL", F_1P(round_up_whole), {S});
+  c.Add("CEIL", F_2P_I2(round_up), {S, I});
+  c.Add("SUM", F_2P_I2(window_sum), {S, I});
+  c.Add("SUM", F_1P(cumulative_sum), {S});
+  c.Add("MUL", F_1P(cumulative_product), {S});
+  c.Add("COUNT", F_2P_I2(window_sum), {S, I});
+  c.Add("EXP", F_1P(exponential), {S});
+  c.Add("LOG", F_1P(natural_log), {S});
+  c.Add("LOG", F_2P_D2(log_to_base), {S, D});
+  c.Add("LN", F_1P(natural_log), {S});
+  c.Add("LOG10", F_1P(decimal_log), {S});
+  c.Add("POW", F_2P_D2(power), {S, D});
+  c.Add("SQRT", F_1P(square_root), {S});
+  c.Add("SQR", F_1P(square), {S});
 }
 
 void moving_statistics(Catalogue& c) {
   c.Add("MA", builtin_ma_of_close, {I});
   c.Add("MA", F_2P_I2(moving_average), {S, I});
   c.Add("MA", F_2P_PRICE(moving_average), {T, I});
-  for (const char* name : {"EMA", "WMA"}) {
-    c.PendingVia<F_2P_I2>(name, {S, I});
-    c.PendingVia<F_2P_PRICE>(name, {T, I});
-  }
-  c.PendingVia<F_3P_I2_I3>("SMA", {S, I, I});
-  for (const char* name : {"STD", "VAR", "AVEDEV", "WilderSum"}) {
-    c.PendingVia<F_2P_I2>(name, {S, I});
-  }
-  c.PendingVia<F_2P_PRICE>("SLOPE", {T, I});
-  c.PendingVia<F_2P_I2>("SLOPE", {S, I});
-  c.PendingVia<F_3P_I3>("CORR", {S, S, I});
+  c.Add("EMA", F_2P_I2(exponential_moving_average), {S, I});
+  c.Add("EMA", F_2P_PRICE(exponential_moving_average), {T, I});
+  c.Add("WMA", F_2P_I2(weighted_moving_average), {S, I});
+  c.Add("WMA", F_2P_PRICE(weighted_moving_average), {T, I});
+  c.Add("SMA", F_3P_I2_I3(smoothed_moving_average), {S, I, I});
+  c.Add("STD", F_2P_I2(standard_deviation), {S, I});
+  c.Add("VAR", F_2P_I2(variance), {S, I});
+  c.Add("AVEDEV", F_2P_I2(average_deviation), {S, I});
+  c.Add("WilderSum", F_2P_I2(wilder_sum), {S, I});
+  c.Add("SLOPE", F_2P_PRICE(slope), {T, I});
+  c.Add("SLOPE", F_2P_I2(slope), {S, I});
+  c.Add("CORR", F_3P_I3(correlation), {S, S, I});
 }
 
 void references_and_extremes(Catalogue& c) {
-  for (const char* name : {"REF", "REF_EXPAND", "HHV", "LLV", "MAX_LAST_N_DATASET",
-                           "MIN_LAST_N_DATASET", "HHVBARS", "LLVBARS"}) {
-    c.PendingVia<F_2P_I2>(name, {S, I});
-  }
-  c.PendingVia<F_4P_I3_I4>("PEAK", {S, S, I, I});
-  c.PendingVia<F_4P_I3_I4>("TROUGH", {S, S, I, I});
-  c.PendingVia<F_3P_I3>("FINDPEAK", {S, S, I});
-  c.PendingVia<F_3P_I3>("FINDTROUGH", {S, S, I});
-  c.PendingVia<F_3P_D3>("ZIG", {S, S, D});
-  c.PendingVia<F_2P_D2>("ZIG", {S, D});
-  c.PendingVia<F_2P_I2>("NEWHIGH", {S, I});
-  c.PendingVia<F_2P_I2>("NEWLOW", {S, I});
-  c.PendingVia<F_3P_I3>("LOWESTSINCE", {S, S, I});
-  c.PendingVia<F_3P_I3>("HIGHESTSINCE", {S, S, I});
+  c.Add("REF", F_2P_I2(reference), {S, I});
+  c.Add("REF_EXPAND", F_2P_I2(reference_expanded), {S, I});
+  c.Add("HHV", F_2P_I2(highest_values), {S, I});
+  c.Add("LLV", F_2P_I2(lowest_values), {S, I});
+  c.Add("MAX_LAST_N_DATASET", F_2P_I2(highest_of_last), {S, I});
+  c.Add("MIN_LAST_N_DATASET", F_2P_I2(lowest_of_last), {S, I});
+  c.Add("HHVBARS", F_2P_I2(bars_since_highest), {S, I});
+  c.Add("LLVBARS", F_2P_I2(bars_since_lowest), {S, I});
+  c.Add("PEAK", F_4P_I3_I4(peak_value), {S, S, I, I});
+  c.Add("TROUGH", F_4P_I3_I4(trough_value), {S, S, I, I});
+  c.Add("FINDPEAK", F_3P_I3(find_peaks), {S, S, I});
+  c.Add("FINDTROUGH", F_3P_I3(find_troughs), {S, S, I});
+  c.Add("ZIG", F_3P_D3(zig_zag), {S, S, D});
+  c.Add("ZIG", F_2P_D2(zig_zag_of), {S, D});
+  c.Add("NEWHIGH", F_2P_I2(new_high), {S, I});
+  c.Add("NEWLOW", F_2P_I2(new_low), {S, I});
+  c.Add("LOWESTSINCE", F_3P_I3(lowest_since), {S, S, I});
+  c.Add("HIGHESTSINCE", F_3P_I3(highest_since), {S, S, I});
 }
 
 void conditions_and_crossings(Catalogue& c) {
   c.Add("CROSS", F_3P_I3(cross), {S, S, I});
   c.Add("CROSS", F_3P_D2_I3(cross_number_right), {S, D, I});
   c.Add("CROSS", F_3P_D1_I3(cross_number_left), {D, S, I});
-  c.PendingVia<F_4P_I3_I4>("CROSSOVER_SINCE", {S, S, I, I});
-  c.PendingVia<F_4P_D2_I3_I4>("CROSSOVER_SINCE", {S, D, I, I});
-  c.PendingVia<F_4P_D1_I3_I4>("CROSSOVER_SINCE", {D, S, I, I});
-  for (const char* name : {"CROSSOVER_SINCE_ALL", "ABOVE", "BELOW"}) {
-    c.PendingVia<F_3P_I3>(name, {S, S, I});
-    c.PendingVia<F_3P_D2_I3>(name, {S, D, I});
-    c.PendingVia<F_3P_D1_I3>(name, {D, S, I});
-  }
-  c.PendingVia<F_1P>("BARSSINCE", {S});
-  c.PendingVia<F_1P>("BARSCOUNT", {S});
-  c.PendingVia<F_2P_I2>("BACKSET", {S, I});
-  for (const char* name : {"IF", "IF_PREV", "REPLACE"}) {
-    c.PendingVia<F_3P>(name, {S, S, S});
-  }
-  c.PendingVia<F_3P_I3>("VALUEWHEN", {S, S, I});
-  c.PendingVia<F_2P_I2>("VALUEWHENBARS", {S, I});
-  c.PendingVia<F_3P_I3>("VALUEWHENBARS", {S, S, I});
-  c.PendingVia<F_3P_D3>("RECUSIVE_LOOP", {S, S, D});
-  c.PendingVia<F_4P_D2_D3>("RECUSIVE_LOOP", {S, D, D, S});
-  c.PendingVia<F_5P>("RECUSIVE_LOOP", {S, I, I, S, I});
+  c.Add("CROSSOVER_SINCE", F_4P_I3_I4(crossed_over_since), {S, S, I, I});
+  c.Add("CROSSOVER_SINCE", F_4P_D2_I3_I4(with_number_right<crossed_over_since, int, int>),
+        {S, D, I, I});
+  c.Add("CROSSOVER_SINCE", F_4P_D1_I3_I4(with_number_left<crossed_over_since, int, int>),
+        {D, S, I, I});
+  c.Add("CROSSOVER_SINCE_ALL", F_3P_I3(crossed_over), {S, S, I});
+  c.Add("CROSSOVER_SINCE_ALL", F_3P_D2_I3(with_number_right<crossed_over, int>), {S, D, I});
+  c.Add("CROSSOVER_SINCE_ALL", F_3P_D1_I3(with_number_left<crossed_over, int>), {D, S, I});
+  c.Add("ABOVE", F_3P_I3(above_for), {S, S, I});
+  c.Add("ABOVE", F_3P_D2_I3(with_number_right<above_for, int>), {S, D, I});
+  c.Add("ABOVE", F_3P_D1_I3(with_number_left<above_for, int>), {D, S, I});
+  c.Add("BELOW", F_3P_I3(below_for), {S, S, I});
+  c.Add("BELOW", F_3P_D2_I3(with_number_right<below_for, int>), {S, D, I});
+  c.Add("BELOW", F_3P_D1_I3(with_number_left<below_for, int>), {D, S, I});
+  c.Add("BARSSINCE", F_1P(bars_since), {S});
+  c.Add("BARSCOUNT", F_1P(bar_numbers), {S});
+  c.Add("BACKSET", F_2P_I2(back_set), {S, I});
+  c.Add("IF", F_3P(if_then_else), {S, S, S});
+  c.Add("IF_PREV", F_3P(if_else_accumulate), {S, S, S});
+  c.Add("REPLACE", F_3P(replace_values), {S, S, S});
+  c.Add("VALUEWHEN", F_3P_I3(value_when), {S, S, I});
+  c.Add("VALUEWHENBARS", F_2P_I2(bars_since_event), {S, I});
+  c.Add("VALUEWHENBARS", F_3P_I3(bars_since_event_ignoring), {S, S, I});
+  c.Add("RECUSIVE_LOOP", F_3P_D3(recursion_scaled), {S, S, D});
+  c.Add("RECUSIVE_LOOP", F_4P_D2_D3(recursion_shifted), {S, D, D, S});
+  c.Add("RECUSIVE_LOOP", F_5P(recursion_multiplied), {S, I, I, S, I});
 }
 
 void drawing(Catalogue& c) {
-  c.Pending("STOCK", {});
-  c.Pending("FILLRGN", {S, S, S});
-  c.Pending("FILLAREA", {S});
-  c.Pending("DRAWSIGNAL", {S, S, I});
-  c.Pending("AC_DRAWSIGNAL", {S, S, I});
-  c.Pending("DRAWICON", {S, S, T});
-  c.Pending("DRAWSHAPE", {S, S, T});
-  c.PendingVia<F_3P_S3>("DRAWTEXT", {S, S, T});
-  c.PendingVia<F_3P>("DRAWTEXT", {S, S, S});
+  c.Add("STOCK", builtin_stock, {});
+  c.Add("FILLRGN", builtin_fill_region, {S, S, S});
+  c.Add("FILLAREA", builtin_fill_area, {S});
+  c.Add("DRAWSIGNAL", builtin_draw_signal, {S, S, I});
+  c.Add("AC_DRAWSIGNAL", builtin_draw_other_signal, {S, S, I});
+  c.Add("DRAWICON", builtin_draw_icon, {S, S, T});
+  c.Add("DRAWSHAPE", builtin_draw_shape, {S, S, T});
+  c.Add("DRAWTEXT", F_3P_S3(draw_text), {S, S, T});
+  c.Add("DRAWTEXT", F_3P(draw_text_series), {S, S, S});
 }
 
 void indicators_and_other_data(Catalogue& c) {
   c.Pending("SAR", {I, I, I});
   c.Pending("IVWAP", {});
-  c.Pending("VOLUMEOVERPRICE", {I});
+  c.Add("VOLUMEOVERPRICE", builtin_volume_over_price, {I});
   c.Pending("PIVOTSEGMENT", {T, I, S, I});
   c.Pending("PIVOTSEGMENT", {T, I, S, I, I});
   c.Pending("FML", {T, T});
@@ -176,81 +199,31 @@ void indicators_and_other_data(Catalogue& c) {
   c.Pending("GETDATA", {T, I, T});
   c.Pending("GETDATA", {T, I, I});
   c.Pending("GETDATA", {T});
-  c.PendingVia<F_DATE>("DAYOFWEEK", {});
-  c.PendingVia<F_DATE>("DAYOFMONTH", {});
+  c.Add("DAYOFWEEK", F_DATE(day_of_week), {});
+  c.Add("DAYOFMONTH", F_DATE(day_of_month), {});
   for (const char* name : {"EARNINGS", "NAV", "NTA", "CASHFLOW", "DIVIDEND", "SHARES"}) {
     c.Pending(name, {});
   }
 }
 
 void candlestick_patterns(Catalogue& c) {
-  for (const char* name : {"CSP_2BLACKGAPPING",
-                           "CSP_2CROWS",
-                           "CSP_2LINESSHOOTINGSTAR",
-                           "CSP_3BLACKCROWS",
-                           "CSP_3INSIDE",
-                           "CSP_3LINESTRIKE",
-                           "CSP_3OUTSIDE",
-                           "CSP_3STARSINSOUTH",
-                           "CSP_3WHITESOLDIER",
-                           "CSP_ABANDONEDBABY",
-                           "CSP_ABOVEBELOWSTOMACH",
-                           "CSP_ADVANCEBLOCK",
-                           "CSP_BELTHOLD",
-                           "CSP_BREAKAWAY",
-                           "CSP_COLLAPSINGDOJISTAR",
-                           "CSP_CONCEALBABYSWALL",
-                           "CSP_COUNTERATTACK",
-                           "CSP_DARKCLOUDCOVER",
-                           "CSP_DOJI",
-                           "CSP_DOJIGAP",
-                           "CSP_DOJISTAR",
-                           "CSP_DRAGONFLYDOJI",
-                           "CSP_ENGULFING",
-                           "CSP_EVENINGDOJISTAR",
-                           "CSP_EVENINGSTAR",
-                           "CSP_GAPSIDESIDEWHITE",
-                           "CSP_GRAVESTONEDOJI",
-                           "CSP_HAMMER",
-                           "CSP_HANGINGMAN",
-                           "CSP_HARAMI",
-                           "CSP_HARAMICROSS",
-                           "CSP_HAWK",
-                           "CSP_HOMINGPIGEON",
-                           "CSP_IDENTICAL3CROWS",
-                           "CSP_INNECK",
-                           "CSP_INVERTEDHAMMER",
-                           "CSP_LADDERBOTTOM",
-                           "CSP_LASTENGULFING",
-                           "CSP_MARUBOZU",
-                           "CSP_MATCHINGLOW",
-                           "CSP_MATHOLD",
-                           "CSP_MEETINGLINES",
-                           "CSP_MORNINGDOJISTAR",
-                           "CSP_MORNINGSTAR",
-                           "CSP_ONNECK",
-                           "CSP_PIERCING",
-                           "CSP_RAILROAD_TRACK",
-                           "CSP_RISEFALL3METHODS",
-                           "CSP_RISEFALLWINDOW",
-                           "CSP_SEPARATINGLINES",
-                           "CSP_SHOOTINGSTAR",
-                           "CSP_STALLEDPATTERN",
-                           "CSP_STICKSANDWICH",
-                           "CSP_TAKURI",
-                           "CSP_TASUKIGAP",
-                           "CSP_THRUSTING",
-                           "CSP_TRISTAR",
-                           "CSP_TWEEZER",
-                           "CSP_UNIQUE3RIVER",
-                           "CSP_UPSIDEGAP2CROWS",
-                           "CSP_XSIDEGAP3METHODS"}) {
-    c.PendingVia<F_4P_TA_I1>(name, {I});
-  }
-  for (const char* name :
-       {"CSP_CLOSINGMARUBOZU", "CSP_HIGHWAVE", "CSP_HIKKAKE", "CSP_KICKING", "CSP_LONGLEGGEDDOJI",
-        "CSP_LONGLINE", "CSP_OPENINGMARUBOZU", "CSP_RICKSHAWMAN", "CSP_SPINNINGTOP"}) {
-    c.PendingVia<F_4P_TA>(name, {});
+  for (const candle::CandlePattern& pattern : candle::candle_patterns()) {
+    const candle::CandlePattern* p = &pattern;
+    if (pattern.hasPeriod) {
+      c.Add(pattern.name,
+            F_4P_TA_I1([p](const FormulaData& open, const FormulaData& close,
+                           const FormulaData& high, const FormulaData& low, int period) {
+              return candle::run_candle_pattern(*p, open, close, high, low, period);
+            }),
+            {I});
+    } else {
+      c.Add(pattern.name,
+            F_4P_TA([p](const FormulaData& open, const FormulaData& close, const FormulaData& high,
+                        const FormulaData& low) {
+              return candle::run_candle_pattern(*p, open, close, high, low, std::nullopt);
+            }),
+            {});
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "qv_orbisk/formula/builtin_function_table.h"
 
+#include "qv_orbisk/formula/formula_error.h"
+
 #include <stdexcept>
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -140,8 +142,8 @@ void resolve_function(FormulaValue& result, std::shared_ptr<DataProvider> provid
   }
   const BuiltinFunction* function = builtin_function_table().Find(upperName, arguments);
   if (function == nullptr) {
-    throw std::runtime_error("cannot find function named: " + name + " parameter " +
-                             std::to_string(arguments.size()));
+    throw FormulaError("cannot find function named: " + name + " parameter " +
+                       std::to_string(arguments.size()));
   }
   result = (*function)(provider, arguments);
 }

@@ -51,7 +51,7 @@ BuiltinFunctionTable register_builtin_functions();
 const BuiltinFunctionTable& builtin_function_table();
 
 // Answers a call: the price and volume data names first, then the table.
-// Throws std::runtime_error "cannot find function named: <name> parameter
+// Throws FormulaError "cannot find function named: <name> parameter
 // <count>" when nothing fits.
 void resolve_function(FormulaValue& result, std::shared_ptr<DataProvider> provider,
                       const std::string& name, std::deque<FormulaValue>& arguments);

@@ -7,6 +7,7 @@
 #include "qv_orbisk/formula/builtin_function_table.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/operators.h"
 
 namespace {
@@ -99,20 +100,20 @@ class Machine {
       const FormulaValue left = Pop();
       stack_.push_back(op2(left, right));
     } else {
-      throw std::runtime_error("Invalid operator when run script");
+      throw FormulaError("Invalid operator when run script");
     }
   }
 
   void Finish() const {
     if (!stack_.empty()) {
-      throw std::runtime_error("script wrong : op stack not completely consumed");
+      throw FormulaError("script wrong : op stack not completely consumed");
     }
   }
 
  private:
   FormulaValue Pop() {
     if (stack_.empty()) {
-      throw std::runtime_error("script wrong : op stack is empty");
+      throw FormulaError("script wrong : op stack is empty");
     }
     FormulaValue top = std::move(stack_.back());
     stack_.pop_back();
@@ -121,7 +122,7 @@ class Machine {
 
   FormulaValue& Top() {
     if (stack_.empty()) {
-      throw std::runtime_error("script wrong : op stack is empty");
+      throw FormulaError("script wrong : op stack is empty");
     }
     return stack_.back();
   }
@@ -129,7 +130,7 @@ class Machine {
   void PushReference(const std::string& name) {
     const auto it = variables_.find(name);
     if (it == variables_.end()) {
-      throw std::runtime_error("cannot find reference for " + name);
+      throw FormulaError("cannot find reference for " + name);
     }
     stack_.push_back(it->second);
   }

@@ -74,7 +74,7 @@ class FmlInstructions {
 
   // Runs the program with the parameter values as the starting variables and
   // appends each output series to `outputs`. Does nothing for an empty
-  // provider. Throws std::runtime_error on any failure; outputs appended
+  // provider. Throws FormulaError on any failure; outputs appended
   // before it stay.
   void Run(std::shared_ptr<DataProvider> provider, const FormulaParameterValues& parameters,
            FormulaOutputs& outputs) const;

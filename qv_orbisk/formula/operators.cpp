@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/series_operations.h"
 
 namespace {
@@ -33,16 +34,16 @@ FormulaValue apply(const BinaryRule& rule, const FormulaValue& l, const FormulaV
   const auto rk = r.index();
   if (lk == kTextKind || rk == kTextKind) {
     if (lk != rk) {
-      throw std::runtime_error(kTypeMismatch);
+      throw FormulaError(kTypeMismatch);
     }
     if (rule.textForm == nullptr) {
-      throw std::runtime_error(rule.textMessage);
+      throw FormulaError(rule.textMessage);
     }
     return rule.textForm(std::get<std::string>(l), std::get<std::string>(r));
   }
   if (lk != kSeriesKind && rk != kSeriesKind) {
     if (rule.intForm == nullptr) {
-      throw std::runtime_error(rule.numberMessage);
+      throw FormulaError(rule.numberMessage);
     }
     if (lk == kIntKind && rk == kIntKind) {
       return rule.intForm(std::get<int>(l), std::get<int>(r));
@@ -52,10 +53,10 @@ FormulaValue apply(const BinaryRule& rule, const FormulaValue& l, const FormulaV
   const FormulaDataPtr left = to_series(l);
   const FormulaDataPtr right = to_series(r);
   if (!left || !right) {
-    throw std::runtime_error(rule.emptyMessage);
+    throw FormulaError(rule.emptyMessage);
   }
   if (rule.seriesForm == nullptr) {
-    throw std::runtime_error(kNotImplemented);
+    throw FormulaError(kNotImplemented);
   }
   return std::make_shared<FormulaData>(rule.seriesForm(*left, *right));
 }
@@ -76,16 +77,16 @@ FormulaValue apply(const UnaryRule& rule, const FormulaValue& x) {
     case kDoubleKind:
       return rule.doubleForm(std::get<double>(x));
     case kTextKind:
-      throw std::runtime_error(rule.textMessage);
+      throw FormulaError(rule.textMessage);
     default:
       break;
   }
   const FormulaDataPtr& series = std::get<FormulaDataPtr>(x);
   if (!series) {
-    throw std::runtime_error(rule.emptyMessage);
+    throw FormulaError(rule.emptyMessage);
   }
   if (rule.seriesForm == nullptr) {
-    throw std::runtime_error(kNotImplemented);
+    throw FormulaError(kNotImplemented);
   }
   return std::make_shared<FormulaData>(rule.seriesForm(*series));
 }

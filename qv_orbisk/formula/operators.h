@@ -3,7 +3,7 @@
 #include "qv_orbisk/formula/formula_value.h"
 
 // The operators of the script language, one function per operator opcode.
-// They never change their operands; every failure is a std::runtime_error
+// They never change their operands; every failure is a FormulaError
 // with a fixed message. A number that meets a series is promoted to a
 // one-value series in its own position; text meets only text.
 

@@ -103,7 +103,7 @@ int ScriptCompiler::CompileConstant(std::string_view source, const ScriptNode& n
       return K::string_constant;
     }
     default:
-      throw std::runtime_error("unknown constant node type: " + text);
+      throw FormulaError("unknown constant node type: " + text);
   }
 }
 
@@ -152,7 +152,7 @@ void ScriptCompiler::CompileStatement(const ScriptNode& script, CompileContext& 
         CompileInputDeclaration(form, context);
         break;
       default:
-        throw std::runtime_error("unknown statement : " + node_text(source_, statement));
+        throw FormulaError("unknown statement : " + node_text(source_, statement));
     }
   }
 }
@@ -191,7 +191,7 @@ void ScriptCompiler::CompileAssignment(const ScriptNode& node, CompileContext& c
     context.program.Append(op_output, name);
     context.program.Append(op_pop, 0);
   } else {
-    throw std::runtime_error("unknown assignment operator :" + op);
+    throw FormulaError("unknown assignment operator :" + op);
   }
   ApplyAttributes(node, 3, name, context);
 }
@@ -200,7 +200,7 @@ void ScriptCompiler::CompileInputDeclaration(const ScriptNode& node, CompileCont
   const std::string name = LeafText(node.children.at(0));
   const std::size_t count = node.children.size();
   if (count != 2 && count != 4 && count != 5 && count != 6) {
-    throw std::runtime_error("wrong number of parameters for input variable");
+    throw FormulaError("wrong number of parameters for input variable");
   }
   FormulaValue values[5] = {0, 0, 0, 0, 0};
   int kinds[5] = {K::integer_constant, K::integer_constant, K::integer_constant,
@@ -210,13 +210,13 @@ void ScriptCompiler::CompileInputDeclaration(const ScriptNode& node, CompileCont
   }
   const std::size_t constants = count - 1;
   if (constants >= 3 && (kinds[1] != kinds[0] || kinds[2] != kinds[0])) {
-    throw std::runtime_error("the data types are different for input declaration");
+    throw FormulaError("the data types are different for input declaration");
   }
   if (constants >= 4 && kinds[3] != kinds[0]) {
-    throw std::runtime_error("the step type is different for input declaration");
+    throw FormulaError("the step type is different for input declaration");
   }
   if (constants == 5 && kinds[4] != K::string_constant) {
-    throw std::runtime_error("need a string description for input declaration");
+    throw FormulaError("need a string description for input declaration");
   }
   const int type = kinds[0] == K::real_constant     ? FormulaParam::kDouble
                    : kinds[0] == K::string_constant ? FormulaParam::kText
@@ -240,7 +240,7 @@ void ScriptCompiler::CompileLevel(const ScriptNode& node, CompileContext& contex
     const std::string op = LeafText(node.children[i]);
     const int opcode = map(op);
     if (opcode < 0) {
-      throw std::runtime_error(failure + op);
+      throw FormulaError(failure + op);
     }
     context.program.Append(opcode, 0);
   }
@@ -283,7 +283,7 @@ void ScriptCompiler::CompileUnaryExpr(const ScriptNode& node, CompileContext& co
   const std::string op = LeafText(node.children[0]);
   const int opcode = unary_opcode(op);
   if (opcode < 0) {
-    throw std::runtime_error("unknown unary expr op: " + op);
+    throw FormulaError("unknown unary expr op: " + op);
   }
   context.program.Append(opcode, 0);
 }
@@ -307,7 +307,7 @@ void ScriptCompiler::CompileAtom(const ScriptNode& node, CompileContext& context
       return;
     }
     default:
-      throw std::runtime_error("unknown expr_atom node :" + node_text(source_, node));
+      throw FormulaError("unknown expr_atom node :" + node_text(source_, node));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qv_orbisk/formula/fml_instructions.h"
+#include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/formula_param.h"
 #include "qv_orbisk/formula/script_node.h"
 
@@ -14,9 +15,9 @@ class ScriptFormula;
 
 // A script that does not compile: "syntax error. when parsing to line N" or
 // "compile error. " followed by the code generator's message.
-class ScriptCompileError : public std::runtime_error {
+class ScriptCompileError : public FormulaError {
  public:
-  using std::runtime_error::runtime_error;
+  using FormulaError::FormulaError;
 };
 
 // What the code generator writes into: the program (only appended to) and

@@ -3,7 +3,7 @@
 namespace qv {
 
 bool same_expr(const ExprPtr& a, const ExprPtr& b) {
-  if (a.get() == nullptr || b.get() == nullptr) return a.get() == b.get();
+  if (!a || !b) return a == b;
   return a->equals(*b);
 }
 
@@ -19,57 +19,31 @@ bool exprs_equal(const ExprList& a, const ExprList& b) {
   return true;
 }
 
-ExprPtr operator!(ExprPtr operand) { return std::make_shared<Not>(std::move(operand)); }
+Term assign(Term field, Term value) { return Term(std::make_shared<Assign>(field, value)); }
 
-#define QV_BINARY_BUILDER(op, Node)                                   \
-  ExprPtr operator op(ExprPtr left, ExprPtr right) {                  \
-    return std::make_shared<Node>(std::move(left), std::move(right)); \
-  }
+Term like(Term text, Term pattern) { return Term(std::make_shared<Like>(text, pattern)); }
 
-QV_BINARY_BUILDER(==, Eq)
-QV_BINARY_BUILDER(!=, NotEq)
-QV_BINARY_BUILDER(>, Gt)
-QV_BINARY_BUILDER(>=, GtEq)
-QV_BINARY_BUILDER(<, Lt)
-QV_BINARY_BUILDER(<=, LtEq)
-QV_BINARY_BUILDER(+, Add)
-QV_BINARY_BUILDER(-, Minus)
-QV_BINARY_BUILDER(*, Times)
-QV_BINARY_BUILDER(/, Divide)
-QV_BINARY_BUILDER(&&, And)
-QV_BINARY_BUILDER(||, Or)
-
-#undef QV_BINARY_BUILDER
-
-ExprPtr assign(const ExprPtr& field, const ExprPtr& value) {
-  return std::make_shared<Assign>(field, value);
-}
-
-ExprPtr like(const ExprPtr& text, const ExprPtr& pattern) {
-  return std::make_shared<Like>(text, pattern);
-}
-
-ExprPtr make_field_expr(std::int32_t field) {
+Term make_field_expr(std::int32_t field) {
   return std::make_shared<LeafExpr<FieldID>>(static_cast<FieldID>(field));
 }
 
-ExprPtr make_int_expr(std::int32_t value) { return make_int64_expr(value); }
-ExprPtr make_int_expr(std::uint32_t value) { return make_int64_expr(value); }
-ExprPtr make_long_expr(std::int32_t value) { return make_int64_expr(value); }
+Term make_int_expr(std::int32_t value) { return make_int64_expr(value); }
+Term make_int_expr(std::uint32_t value) { return make_int64_expr(value); }
+Term make_long_expr(std::int32_t value) { return make_int64_expr(value); }
 
-ExprPtr make_int64_expr(std::int64_t value) {
+Term make_int64_expr(std::int64_t value) {
   return std::make_shared<LeafExpr<long long>>(static_cast<long long>(value));
 }
 
-ExprPtr make_double_expr(double value) { return std::make_shared<LeafExpr<double>>(value); }
-ExprPtr make_double_expr(float value) { return make_double_expr(static_cast<double>(value)); }
+Term make_double_expr(double value) { return std::make_shared<LeafExpr<double>>(value); }
+Term make_double_expr(float value) { return make_double_expr(static_cast<double>(value)); }
 
-ExprPtr make_string_expr(const char* text) { return make_string_expr(std::string(text)); }
+Term make_string_expr(const char* text) { return make_string_expr(std::string(text)); }
 
-ExprPtr make_string_expr(std::string text) {
+Term make_string_expr(std::string text) {
   return std::make_shared<LeafExpr<std::string>>(std::move(text));
 }
 
-ExprPtr make_code_expr(std::string code) { return make_string_expr(std::move(code)); }
+Term make_code_expr(std::string code) { return make_string_expr(std::move(code)); }
 
 }  // namespace qv

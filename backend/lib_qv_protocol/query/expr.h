@@ -1,5 +1,7 @@
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,10 +19,9 @@ class Expr;
 
 // Shared handle to an expression node. Nodes never change once built, so
 // subtrees are shared freely between trees, queries and threads. An empty
-// handle means "no expression". Because the builders below overload "!" and
-// the comparison operators for handles, test a handle with
-// `.get() == nullptr`: `!handle` builds a negation, and `handle == nullptr`
-// does not compile (the standard library's comparison itself applies "!").
+// handle means "no expression". Trees are built through Term (below), so "!",
+// "==" and the other operators mean on an ExprPtr what they mean on any
+// shared_ptr.
 using ExprPtr = std::shared_ptr<Expr>;
 using ExprList = std::vector<ExprPtr>;
 
@@ -169,37 +170,75 @@ class LeafExpr final : public Expr {
   const T value_;
 };
 
-// Builders. The operators take their operands by value and check nothing: an
-// empty handle is stored as it is.
-ExprPtr operator!(ExprPtr operand);
-ExprPtr operator==(ExprPtr left, ExprPtr right);
-ExprPtr operator!=(ExprPtr left, ExprPtr right);
-ExprPtr operator>(ExprPtr left, ExprPtr right);
-ExprPtr operator>=(ExprPtr left, ExprPtr right);
-ExprPtr operator<(ExprPtr left, ExprPtr right);
-ExprPtr operator<=(ExprPtr left, ExprPtr right);
-ExprPtr operator+(ExprPtr left, ExprPtr right);
-ExprPtr operator-(ExprPtr left, ExprPtr right);
-ExprPtr operator*(ExprPtr left, ExprPtr right);
-ExprPtr operator/(ExprPtr left, ExprPtr right);
-ExprPtr operator&&(ExprPtr left, ExprPtr right);
-ExprPtr operator||(ExprPtr left, ExprPtr right);
-ExprPtr assign(const ExprPtr& field, const ExprPtr& value);
-ExprPtr like(const ExprPtr& text, const ExprPtr& pattern);
+class Term;
+Term make_int64_expr(std::int64_t value);
+Term make_double_expr(double value);
+Term make_string_expr(const char* text);
+Term make_string_expr(std::string text);
 
-ExprPtr make_field_expr(std::int32_t field);
-ExprPtr make_int_expr(std::int32_t value);
-ExprPtr make_int_expr(std::uint32_t value);  // zero-extended
-ExprPtr make_long_expr(std::int32_t value);
-ExprPtr make_int64_expr(std::int64_t value);
-ExprPtr make_double_expr(double value);
-ExprPtr make_double_expr(float value);
-ExprPtr make_string_expr(const char* text);
-ExprPtr make_string_expr(std::string text);
-ExprPtr make_code_expr(std::string code);  // an instrument code or other text
+// An expression under construction: the handle the builders work on. The
+// operators below are found only through a Term operand, so they never apply
+// to two ExprPtr; a Term converts to and from ExprPtr, and numbers and texts
+// convert to leaves, so that `field(F) == 5 && !(field(G) < 3)` builds a tree.
+// The operators check nothing: an empty operand is stored as it is.
+class Term {
+ public:
+  Term() = default;
+  Term(std::nullptr_t) {}
+  template <std::derived_from<Expr> Node>
+  Term(std::shared_ptr<Node> expr) : expr_(std::move(expr)) {}
+  template <std::integral T>
+  requires(!std::same_as<T, bool>) Term(T value)
+      : Term(make_int64_expr(static_cast<std::int64_t>(value))) {}
+  template <std::floating_point T>
+  Term(T value) : Term(make_double_expr(static_cast<double>(value))) {}
+  Term(const char* text) : Term(make_string_expr(text)) {}
+  Term(std::string text) : Term(make_string_expr(std::move(text))) {}
+
+  operator ExprPtr() const& { return expr_; }
+  operator ExprPtr() && { return std::move(expr_); }
+  const ExprPtr& expr() const { return expr_; }
+  Expr* operator->() const { return expr_.get(); }
+  Expr& operator*() const { return *expr_; }
+
+  friend Term operator!(Term operand) {
+    return Term(std::make_shared<Not>(std::move(operand.expr_)));
+  }
+
+#define QV_BINARY_BUILDER(op, Node)                                                     \
+  friend Term operator op(Term left, Term right) {                                      \
+    return Term(std::make_shared<Node>(std::move(left.expr_), std::move(right.expr_))); \
+  }
+  QV_BINARY_BUILDER(==, Eq)
+  QV_BINARY_BUILDER(!=, NotEq)
+  QV_BINARY_BUILDER(>, Gt)
+  QV_BINARY_BUILDER(>=, GtEq)
+  QV_BINARY_BUILDER(<, Lt)
+  QV_BINARY_BUILDER(<=, LtEq)
+  QV_BINARY_BUILDER(+, Add)
+  QV_BINARY_BUILDER(-, Minus)
+  QV_BINARY_BUILDER(*, Times)
+  QV_BINARY_BUILDER(/, Divide)
+  QV_BINARY_BUILDER(&&, And)
+  QV_BINARY_BUILDER(||, Or)
+#undef QV_BINARY_BUILDER
+
+ private:
+  ExprPtr expr_;
+};
+
+Term assign(Term field, Term value);
+Term like(Term text, Term pattern);
+
+Term make_field_expr(std::int32_t field);
+Term make_int_expr(std::int32_t value);
+Term make_int_expr(std::uint32_t value);  // zero-extended
+Term make_long_expr(std::int32_t value);
+Term make_double_expr(float value);
+Term make_code_expr(std::string code);  // an instrument code or other text
 // A text leaf holding the XML text of `expr` (empty for an empty handle);
 // alert records keep their condition this way.
-ExprPtr make_xml_text_expr(const ExprPtr& expr);
+Term make_xml_text_expr(const ExprPtr& expr);
 
 // Equal length and each element equals the element at the same position.
 bool exprs_equal(const ExprList& a, const ExprList& b);

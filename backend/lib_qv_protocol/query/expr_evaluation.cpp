@@ -232,7 +232,7 @@ ExprValue apply(const ExprValue& left, const ExprValue& right) {
 // An operand of a node built from an empty handle is an error of the
 // expression, not a null dereference.
 const Expr& operand(const ExprPtr& expr) {
-  if (expr.get() == nullptr) throw InvalidExpr("Missing operand in expression");
+  if (!expr) throw InvalidExpr("Missing operand in expression");
   return *expr;
 }
 

@@ -27,11 +27,11 @@ FieldRecord sample_record() {
   return record;
 }
 
-const ExprPtr kTrue = L(1) == L(1);
-const ExprPtr kFalse = L(1) == L(2);
-const ExprPtr kUnknown = F(99) == L(5);
+const Term kTrue = L(1) == L(1);
+const Term kFalse = L(1) == L(2);
+const Term kUnknown = F(99) == L(5);
 // Any evaluation of this throws.
-const ExprPtr kThrows = !L(5);
+const Term kThrows = !L(5);
 
 std::string describe(const ExprValue& value) {
   std::ostringstream out;
@@ -51,7 +51,7 @@ std::string describe(const ExprValue& value) {
 
 struct ValueCase {
   std::string name;
-  ExprPtr expr;
+  Term expr;
   ExprValue expected;
 };
 
@@ -123,7 +123,7 @@ TEST(ExprEvaluation, ValuesFollowTheRulesOfEachPairOfKinds) {
 
 struct ErrorCase {
   std::string name;
-  ExprPtr expr;
+  Term expr;
   std::string error;
 };
 
@@ -206,7 +206,7 @@ TEST(FieldRecord, KeepsTheFirstValueOfAFieldInIdOrder) {
 TEST(ExprEvaluation, ThreeValuedLogicMatchesSql) {
   struct Truth {
     const char* sql;
-    ExprPtr expr;
+    Term expr;
   };
   const std::vector<Truth> truths = {{"NULL", kUnknown}, {"1", kTrue}, {"0", kFalse}};
   auto text = [](const ExprValue& v) -> std::string {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -58,11 +60,39 @@ TEST(Expr, StructuralEqualityComparesClassesAndOperandsByPosition) {
 
 TEST(Expr, NegationHasOnlyALeftOperand) {
   const ExprPtr condition = F(30) == L(1);
-  const ExprPtr negation = !condition;
+  const ExprPtr negation = !Term(condition);
   const auto* node = dynamic_cast<const Not*>(negation.get());
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->left().get(), condition.get());
   EXPECT_EQ(node->right().get(), nullptr);
+}
+
+// "!" and "==" on an ExprPtr mean what they mean on any shared_ptr; only a
+// Term operand builds nodes, and numbers and texts beside it become leaves.
+TEST(Expr, OnlyTermsBuildNodesHandlesCompareAsPointers) {
+  static_assert(std::is_same_v<decltype(!std::declval<ExprPtr>()), bool>);
+  static_assert(std::is_same_v<decltype(std::declval<ExprPtr>() == nullptr), bool>);
+  static_assert(std::is_same_v<decltype(std::declval<ExprPtr>() == std::declval<ExprPtr>()), bool>);
+  static_assert(std::is_same_v<decltype(std::declval<ExprPtr>() && std::declval<ExprPtr>()), bool>);
+  static_assert(std::is_same_v<decltype(!std::declval<Term>()), Term>);
+  static_assert(std::is_same_v<decltype(std::declval<ExprPtr>() && std::declval<Term>()), Term>);
+  static_assert(!std::is_constructible_v<Term, bool>, "a bool is no leaf");
+
+  const ExprPtr empty;
+  const ExprPtr leaf = F(30);
+  EXPECT_TRUE(!empty);
+  EXPECT_TRUE(empty == nullptr);
+  EXPECT_FALSE(!leaf);
+  EXPECT_TRUE(leaf != nullptr);
+  EXPECT_TRUE(leaf == leaf);
+  EXPECT_FALSE(leaf == ExprPtr(F(30))) << "two nodes, however alike";
+
+  const ExprPtr built = (F(30) == 5 && !(F(41) < 2.5)) || F(3) != "A";
+  EXPECT_TRUE(same_expr(built, (F(30) == L(5) && !(F(41) < D(2.5))) || F(3) != S("A")));
+  const ExprPtr mixed = leaf && F(41) > L(0);
+  EXPECT_TRUE(same_expr(mixed, F(30) && F(41) > L(0)));
+  const ExprPtr missing = Term(empty) == 1;
+  EXPECT_EQ(dynamic_cast<const Eq&>(*missing).left(), nullptr) << "an empty operand stays empty";
 }
 
 TEST(Expr, ListsAreEqualElementByElement) {

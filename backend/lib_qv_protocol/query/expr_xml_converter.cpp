@@ -20,13 +20,13 @@ std::unique_ptr<XMLNode> ExprXMLConverter::convert(Expr& expr) {
 }
 
 void ExprXMLConverter::add_operator(const char* name, ConnectiveExpr& node) {
-  if (node.left().get() == nullptr) {
+  if (!node.left()) {
     throw std::invalid_argument(std::string("Operator ") + name + " has no operand");
   }
   XMLNode* const parent = current_;
   current_ = &parent->add_child(name);
   node.left()->accept(*this);
-  if (node.right().get() != nullptr) node.right()->accept(*this);
+  if (node.right()) node.right()->accept(*this);
   current_ = parent;
 }
 
@@ -55,10 +55,10 @@ void ExprXMLConverter::visit(LeafExpr<FieldID>& leaf) {
 }
 
 std::string expr_to_xml(const ExprPtr& expr) {
-  if (expr.get() == nullptr) return {};
+  if (!expr) return {};
   return xml_text(*ExprXMLConverter().convert(*expr));
 }
 
-ExprPtr make_xml_text_expr(const ExprPtr& expr) { return make_string_expr(expr_to_xml(expr)); }
+Term make_xml_text_expr(const ExprPtr& expr) { return make_string_expr(expr_to_xml(expr)); }
 
 }  // namespace qv

@@ -78,7 +78,7 @@ Query& Query::domain(int domain_id) {
 
 Query& Query::where(const ExprPtr& condition) {
   require_nodes(2);
-  if (condition.get() == nullptr) throw IncompleteError();
+  if (!condition) throw IncompleteError();
   nodes_.push_back(std::make_shared<detail::WhereNode>(condition));
   return *this;
 }

@@ -10,10 +10,10 @@
 // Short builders for the tests of the query library.
 namespace qv::testing {
 
-inline ExprPtr F(int id) { return make_field_expr(id); }
-inline ExprPtr L(long long v) { return make_int64_expr(v); }
-inline ExprPtr D(double v) { return make_double_expr(v); }
-inline ExprPtr S(const std::string& v) { return make_string_expr(v); }
+inline Term F(int id) { return make_field_expr(id); }
+inline Term L(long long v) { return make_int64_expr(v); }
+inline Term D(double v) { return make_double_expr(v); }
+inline Term S(const std::string& v) { return make_string_expr(v); }
 
 inline std::vector<FieldID> fields(std::initializer_list<int> ids) {
   std::vector<FieldID> out;

@@ -40,14 +40,14 @@ std::unique_ptr<XMLNode> QueryTranslator::make_expr_list_element(const char* nam
                                                                  const ExprList& exprs) {
   auto element = std::make_unique<XMLNode>(name);
   for (const auto& expr : exprs) {
-    if (expr.get() != nullptr) element->add_child(ExprXMLConverter().convert(*expr));
+    if (expr) element->add_child(ExprXMLConverter().convert(*expr));
   }
   return element;
 }
 
 std::unique_ptr<XMLNode> QueryTranslator::make_expr_element(const char* name, const ExprPtr& expr) {
   auto element = std::make_unique<XMLNode>(name);
-  if (expr.get() != nullptr) element->add_child(ExprXMLConverter().convert(*expr));
+  if (expr) element->add_child(ExprXMLConverter().convert(*expr));
   return element;
 }
 

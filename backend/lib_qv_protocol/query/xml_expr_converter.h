@@ -9,16 +9,21 @@
 
 namespace qv {
 
+// Query-language XML that cannot be read: an unknown element, a document
+// nested too deeply, too few or too many elements. Both converters (XML to
+// expression, XML to SQL text) throw it.
+class XMLFormatError : public TextError {
+ public:
+  using TextError::TextError;
+};
+
 // Reads expression elements back into a tree. The base class looks the
 // element's name up in the table of converters (the four leaves and the
 // operators; "ASSIGN" is written but never read back) and hands the element
 // to the converter found.
 class XMLExprConverter {
  public:
-  class XMLFormatError : public TextError {
-   public:
-    using TextError::TextError;
-  };
+  using XMLFormatError = qv::XMLFormatError;
 
   virtual ~XMLExprConverter() = default;
 

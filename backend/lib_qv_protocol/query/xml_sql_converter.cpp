@@ -248,7 +248,7 @@ std::ostream& operator<<(std::ostream& out, const Expr& expr) {
 }
 
 std::ostream& operator<<(std::ostream& out, const ExprPtr& expr) {
-  if (expr.get() != nullptr) out << *expr;
+  if (expr) out << *expr;
   return out;
 }
 

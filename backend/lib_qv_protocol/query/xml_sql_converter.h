@@ -1,13 +1,13 @@
 #pragma once
 
 #include <array>
-#include <exception>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib_qv_protocol/query/expr.h"
+#include "lib_qv_protocol/query/xml_expr_converter.h"
 #include "lib_qv_protocol/query/xml_node.h"
 
 namespace qv {
@@ -18,14 +18,7 @@ namespace qv {
 // a convertor writes its own element and asks the table for its children.
 class XMLSQLConverter {
  public:
-  class XMLFormatError : public std::exception {
-   public:
-    explicit XMLFormatError(const char* message) : message_(message) {}
-    const char* what() const noexcept override { return message_; }
-
-   private:
-    const char* message_;
-  };
+  using XMLFormatError = qv::XMLFormatError;
 
   virtual ~XMLSQLConverter() = default;
 

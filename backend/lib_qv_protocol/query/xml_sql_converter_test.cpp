@@ -4,6 +4,7 @@
 
 #include "lib_qv_protocol/query/query_test_support.h"
 
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -233,6 +234,29 @@ TEST(XMLSQLConverter, RefusesDocumentsNestedTooDeeply) {
   EXPECT_THROW(converter.to_sql(nested(XMLSQLConverter::kMaxDepth)),
                XMLSQLConverter::XMLFormatError);
   EXPECT_THROW(converter.to_sql(nested(1'000'000)), XMLSQLConverter::XMLFormatError);
+}
+
+// Malformed query-language XML is one kind of error, whichever converter
+// reads it, and keeps its text whole after the throw.
+TEST(XMLSQLConverter, BothConvertersReportMalformedXmlAsOneError) {
+  struct Case {
+    std::function<void()> read;
+    std::string error;
+  };
+  const XMLSQLConverter converter;
+  const Case cases[] = {
+      {[&] { converter.to_sql("<Query><Update><NewValues/></Update></Query>"); },
+       "Too few xml nodes."},
+      {[] { expr_from_xml("<Foo/>"); }, "Cannot find node Foo"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << c.error;
+    } catch (const XMLFormatError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
 }
 
 TEST(SelectElements, FollowsADottedPathFromTheRoot) {

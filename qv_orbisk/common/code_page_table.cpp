@@ -1,18 +1,9 @@
-#include "qv_orbisk/common/xml_text_converter.h"
-
+// The code-page table: code page numbers, the encoding names documents use
+// for them, and the iconv names of their converters.
 #include "qv_orbisk/common/text_encoding.h"
-#include "qv_orbisk/common/xml_unicode.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdint>
-#include <memory>
-#include <optional>
-
-namespace xml {
 
 namespace {
 struct CodePageName {
@@ -390,14 +381,43 @@ constexpr std::array<CodePageName, 365> code_page_names{{
 
 }};
 
-// The iconv name of a code page; nothing where the C library has no converter.
-// The common code pages are named by the text-encoding helpers; the rarer ones
-// that XML declarations may still name are added here.
-std::optional<std::string> iconv_name(int cp) {
-  if (cp == utf32_code_page) return "UTF-32LE";
-  if (cp == 51932) return "EUC-JP-MS";
-  if (std::optional<std::string> name = code_page_charset(cp)) return name;
+}  // namespace
+
+std::optional<std::string> code_page_charset(int cp) {
   switch (cp) {
+    case kAnsiCodePage:
+    case kUtf8CodePage:
+      return "UTF-8";
+    case 1200:
+      return "UTF-16LE";
+    case 1201:
+      return "UTF-16BE";
+    case 12000:
+      return "UTF-32LE";
+    case 12001:
+      return "UTF-32BE";
+    case 20127:
+      return "ASCII";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 20932:
+      return "EUC-JP";
+    case 51932:
+      return "EUC-JP-MS";
+    case 51949:
+      return "EUC-KR";
+    case 50220:
+    case 50221:
+    case 50222:
+      return "ISO-2022-JP";
+    case 50225:
+      return "ISO-2022-KR";
+    case 54936:
+      return "GB18030";
+    case kUtf32NativeCodePage:
+      return "UTF-32LE";
     case 154:
       return "PT154";
     case 708:
@@ -424,65 +444,52 @@ std::optional<std::string> iconv_name(int cp) {
       return "EUC-CN";
     case 65000:
       return "UTF-7";
+    case 10000:
+      return "MACINTOSH";
+    case 28603:
+      return "ISO-8859-13";
+    case 28605:
+      return "ISO-8859-15";
+    case 437:
+    case 737:
+    case 775:
+    case 850:
+    case 852:
+    case 855:
+    case 857:
+    case 860:
+    case 861:
+    case 862:
+    case 863:
+    case 864:
+    case 865:
+    case 866:
+    case 869:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+      return "CP" + std::to_string(cp);
     default:
-      return std::nullopt;
+      break;
   }
+  if (cp >= 28591 && cp <= 28599) return "ISO-8859-" + std::to_string(cp - 28590);
+  return std::nullopt;
 }
-
-// Bytes of one source unit to step over when a conversion meets a bad one.
-std::size_t bad_unit_size(int cp, std::string_view rest) {
-  if (cp == 1200 || cp == 1201) return std::min<std::size_t>(2, rest.size());
-  if (cp == 12000 || cp == 12001 || cp == utf32_code_page)
-    return std::min<std::size_t>(4, rest.size());
-  if (cp == 65001) {
-    std::size_t i = 0;
-    decode_utf8_char(rest, i);
-    return std::max<std::size_t>(1, i);
-  }
-  return 1;
-}
-
-std::string_view replacement(int cp) {
-  using namespace std::string_view_literals;
-  switch (cp) {
-    case 1200:
-      return "?\0"sv;
-    case 1201:
-      return "\0?"sv;
-    case 12000:
-    case utf32_code_page:
-      return "?\0\0\0"sv;
-    case 12001:
-      return "\0\0\0?"sv;
-    default:
-      return "?"sv;
-  }
-}
-
-struct IconvCloser {
-  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-
-std::uint32_t unit32(std::string_view s, std::size_t i) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + 3])) << 24;
-}
-
-void append_unit16(std::string& out, std::uint32_t u) {
-  out.push_back(static_cast<char>(u & 0xFF));
-  out.push_back(static_cast<char>((u >> 8) & 0xFF));
-}
-
-void append_unit32(std::string& out, std::uint32_t u) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((u >> (8 * k)) & 0xFF));
-}
-}  // namespace
 
 int encoding_code_page(std::string_view name) {
   if (name.empty()) return 0;
-  if (name.substr(0, 6) == "UTF-32") return utf32_code_page;
+  if (name.substr(0, 6) == "UTF-32") return kUtf32NativeCodePage;
   if (name.size() >= 100) return -1;
   std::string lowered(name);
   for (char& c : lowered) {
@@ -498,107 +505,12 @@ bool encodings_differ(std::string_view a, std::string_view b) {
   int x = encoding_code_page(a);
   int y = encoding_code_page(b);
   if (x < 0 || y < 0) return false;
-  if (x == 0) x = ansi_code_page;
-  if (y == 0) y = ansi_code_page;
+  if (x == 0) x = kUtf8CodePage;
+  if (y == 0) y = kUtf8CodePage;
   return x != y;
 }
 
 bool cannot_report_loss(int cp) {
   return (cp >= 50220 && cp <= 50222) || cp == 50225 || cp == 50227 || cp == 50229 || cp == 52936 ||
-         cp == 54936 || (cp >= 57002 && cp <= 57011) || cp == 65000 || cp == 65001;
-}
-
-}  // namespace xml
-
-TextConverter::TextConverter(std::string_view target, std::string_view source) {
-  target_ = xml::encoding_code_page(target);
-  source_ = xml::encoding_code_page(source);
-  // Unknown names count as the document's own encoding.
-  if (target_ <= 0) target_ = xml::ansi_code_page;
-  if (source_ <= 0) source_ = xml::ansi_code_page;
-}
-
-std::string TextConverter::convert(std::string_view src) const {
-  using namespace xml;
-  loss_ = false;
-  std::string out;
-  bool replaced = false;
-  if (source_ == target_) return std::string(src);
-  if (source_ == utf32_code_page) {
-    if (target_ != 65001 && target_ != 1200) return out;
-    for (std::size_t i = 0; i + 4 <= src.size(); i += 4) {
-      const std::uint32_t u = unit32(src, i);
-      if (target_ == 65001) {
-        encode_utf8_char(u, &out);
-      } else {
-        std::u16string units;
-        encode_utf16_char(u, &units);
-        for (char16_t c : units) append_unit16(out, c);
-      }
-    }
-    return out;
-  }
-  if (target_ == utf32_code_page) {
-    if (source_ == 1200) {
-      std::u16string units;
-      for (std::size_t i = 0; i + 2 <= src.size(); i += 2) {
-        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(src[i]) |
-                                              static_cast<unsigned char>(src[i + 1]) << 8));
-      }
-      for (std::size_t i = 0; i < units.size();) {
-        const std::int32_t cp = decode_utf16_char(units, i);
-        append_unit32(out, cp < 0 ? '?' : static_cast<std::uint32_t>(cp));
-      }
-    } else if (source_ == 65001) {
-      for (std::size_t i = 0; i < src.size();) {
-        const std::int32_t cp = decode_utf8_char(src, i);
-        append_unit32(out, cp < 0 ? '?' : static_cast<std::uint32_t>(cp));
-      }
-    }
-    return out;
-  }
-  const std::optional<std::string> to = iconv_name(target_);
-  const std::optional<std::string> from = iconv_name(source_);
-  iconv_t cd =
-      (to && from) ? iconv_open(to->c_str(), from->c_str()) : reinterpret_cast<iconv_t>(-1);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // No converter for this pair: the bytes stay as they are.
-    loss_ = true;
-    return std::string(src);
-  }
-  std::unique_ptr<void, IconvCloser> guard(cd);
-  out.resize(src.size() * 2 + 16);
-  std::size_t used = 0;
-  char* in = const_cast<char*>(src.data());
-  std::size_t in_left = src.size();
-  bool flushing = false;
-  while (true) {
-    char* op = out.data() + used;
-    std::size_t out_left = out.size() - used;
-    const std::size_t r = flushing ? iconv(cd, nullptr, nullptr, &op, &out_left)
-                                   : iconv(cd, &in, &in_left, &op, &out_left);
-    used = static_cast<std::size_t>(op - out.data());
-    if (r != static_cast<std::size_t>(-1)) {
-      if (flushing) break;
-      flushing = true;
-      continue;
-    }
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2 + 16);
-      continue;
-    }
-    // A character the target lacks, or broken input: put "?" and step over it.
-    const std::string_view rep = replacement(target_);
-    if (out.size() - used < rep.size()) out.resize(out.size() * 2 + 16);
-    std::copy(rep.begin(), rep.end(), out.begin() + static_cast<std::ptrdiff_t>(used));
-    used += rep.size();
-    replaced = true;
-    const std::size_t skip = bad_unit_size(source_, std::string_view(in, in_left));
-    in += skip;
-    in_left -= skip;
-    if (in_left == 0 && !flushing) flushing = true;
-  }
-  out.resize(used);
-  loss_ = replaced && !cannot_report_loss(target_);
-  return out;
+         cp == 54936 || (cp >= 57002 && cp <= 57011) || cp == 65000 || cp == kUtf8CodePage;
 }

@@ -1,0 +1,216 @@
+#include "qv_orbisk/formula/builtin_dispersion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "qv_orbisk/formula/builtin_elementwise.h"
+#include "qv_orbisk/formula/builtin_moving.h"
+#include "qv_orbisk/formula/builtin_series_support.h"
+
+using builtin_support::kNaN;
+
+namespace {
+
+// MA(X * X, n) - MA(X, n)^2.
+FormulaData population_variance(const FormulaData& x, int n) {
+  return series_difference(moving_average(square(x), n), square(moving_average(x, n)));
+}
+
+// Counts and sums of values by rank (a Fenwick tree of both).
+class RankSums {
+ public:
+  explicit RankSums(std::size_t size) : count_(size + 1), sum_(size + 1) {}
+  void Add(std::size_t rank, double count, double value) {
+    for (std::size_t i = rank + 1; i < count_.size(); i += i & (~i + 1)) {
+      count_[i] += count;
+      sum_[i] += value;
+    }
+  }
+  // Count and sum of the ranks below `end`.
+  std::pair<double, double> Prefix(std::size_t end) const {
+    double count = 0;
+    double sum = 0;
+    for (std::size_t i = end; i > 0; i -= i & (~i + 1)) {
+      count += count_[i];
+      sum += sum_[i];
+    }
+    return {count, sum};
+  }
+
+ private:
+  std::vector<double> count_;
+  std::vector<double> sum_;
+};
+
+// The regression's zero test for the spread of the bar positions.
+bool spread_is_zero(double x) { return std::fabs(x) < 1e-8; }
+
+}  // namespace
+
+FormulaData variance(const FormulaData& x, int n) {
+  if (n <= 0) {
+    return x;
+  }
+  FormulaData p = population_variance(x, n);
+  if (n == 1) {
+    return p;
+  }
+  const double factor = static_cast<double>(n) / (n - 1);
+  return series_product(p, builtin_support::constant_series(p.values.size(), factor));
+}
+
+FormulaData standard_deviation(const FormulaData& x, int n) { return square_root(variance(x, n)); }
+
+FormulaData average_deviation(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n <= 0 || builtin_support::length_of(n) > length) {
+    return result;
+  }
+  const FormulaData mean = moving_average(x, n);
+  const std::size_t window = builtin_support::length_of(n);
+  if (window <= kAverageDeviationDirectWindow) {
+    for (std::size_t e = window - 1; e < length; ++e) {
+      double sum = 0;
+      for (std::size_t j = e + 1 - window; j <= e; ++j) {
+        sum += std::fabs(x.values[j] - mean.values[e]);
+      }
+      result.values[e] = sum / n;
+    }
+    return result;
+  }
+  // Long windows: the window's values by rank, with their counts and sums,
+  // so that the deviations below and above the mean add up in log time:
+  // (m * below - sum below) + (sum above - m * above).
+  std::vector<double> ranks;
+  for (double v : x.values) {
+    if (!std::isnan(v)) {
+      ranks.push_back(v);
+    }
+  }
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  // Each bar's rank, found once (NaN bars get none).
+  std::vector<std::size_t> rank(length, 0);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!std::isnan(x.values[i])) {
+      rank[i] = static_cast<std::size_t>(std::lower_bound(ranks.begin(), ranks.end(), x.values[i]) -
+                                         ranks.begin());
+    }
+  }
+  RankSums window_values(ranks.size());
+  std::size_t missing = 0;
+  double windowSum = 0;
+  const auto move = [&](std::size_t bar, bool entering) {
+    const double v = x.values[bar];
+    if (std::isnan(v)) {
+      entering ? ++missing : --missing;
+    } else {
+      const double sign = entering ? 1.0 : -1.0;
+      window_values.Add(rank[bar], sign, sign * v);
+      windowSum += sign * v;
+    }
+  };
+  for (std::size_t e = 0; e < length; ++e) {
+    move(e, true);
+    if (e >= window) {
+      move(e - window, false);
+    }
+    if (e + 1 < window || missing > 0) {
+      continue;
+    }
+    const double m = mean.values[e];
+    const std::size_t atOrBelow =
+        static_cast<std::size_t>(std::upper_bound(ranks.begin(), ranks.end(), m) - ranks.begin());
+    const auto [countBelow, sumBelow] = window_values.Prefix(atOrBelow);
+    const double countAbove = static_cast<double>(window) - countBelow;
+    const double deviation =
+        (m * countBelow - sumBelow) + ((windowSum - sumBelow) - m * countAbove);
+    result.values[e] = deviation / n;
+  }
+  return result;
+}
+
+FormulaData correlation(const FormulaData& x, const FormulaData& y, int n) {
+  const FormulaData mx = moving_average(x, n);
+  const FormulaData my = moving_average(y, n);
+  const FormulaData covariance =
+      series_difference(moving_average(series_product(x, y), n), series_product(mx, my));
+  const FormulaData spread = series_product(square_root(population_variance(x, n)),
+                                            square_root(population_variance(y, n)));
+  return series_quotient(covariance, spread);
+}
+
+RegressionLine series_linear_regression(const FormulaData& s, int last, int n) {
+  if (last < n - 1 || s.values.empty() || n <= 0) {
+    return {kNaN, kNaN};
+  }
+  const std::size_t end = s.values.size() - 1;
+  double sumY = 0;
+  double sumIY = 0;
+  double sumII = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t bar = static_cast<std::size_t>(last - n + 1 + i);
+    const double y = s.values[bar > end ? end : bar];
+    sumY += y;
+    sumIY += i * y;
+    sumII += static_cast<double>(i) * i;
+  }
+  const double xm = (n - 1) * 0.5;
+  const double sxx = sumII - n * xm * xm;
+  const double b = spread_is_zero(sxx) ? 0.0 : (sumIY - n * xm * (sumY / n)) / sxx;
+  return {sumY / n - b * xm, b};
+}
+
+FormulaData slope(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n <= 1 || builtin_support::length_of(n) > length) {
+    return result;
+  }
+  // The line of each window from running sums of y and of i * y (i the
+  // position in the window), so that the work does not grow with n. The
+  // sums move by one bar as: sumIY - (sumY - leaving) + (n - 1) * entering.
+  // Values that are not finite are counted instead of summed; a window
+  // holding one has no line.
+  const std::size_t window = builtin_support::length_of(n);
+  double sumII = 0;
+  for (int i = 0; i < n; ++i) {
+    sumII += static_cast<double>(i) * i;
+  }
+  const double xm = (n - 1) * 0.5;
+  const double sxx = sumII - n * xm * xm;
+  const auto usable = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  double sumY = 0;
+  double sumIY = 0;
+  std::size_t spoilt = 0;
+  for (std::size_t e = 0; e < length; ++e) {
+    const double entering = x.values[e];
+    spoilt += std::isfinite(entering) ? 0 : 1;
+    if (e < window) {
+      sumIY += static_cast<double>(e) * usable(entering);
+      sumY += usable(entering);
+    } else if (e % window == 0) {
+      // Once per window length the sums start afresh, so that rounding does
+      // not build up over a long series; the work stays one pass.
+      spoilt -= std::isfinite(x.values[e - window]) ? 0 : 1;
+      sumY = 0;
+      sumIY = 0;
+      for (std::size_t i = 0; i < window; ++i) {
+        const double y = usable(x.values[e + 1 - window + i]);
+        sumY += y;
+        sumIY += static_cast<double>(i) * y;
+      }
+    } else {
+      const double leaving = x.values[e - window];
+      spoilt -= std::isfinite(leaving) ? 0 : 1;
+      sumIY += (n - 1) * usable(entering) - (sumY - usable(leaving));
+      sumY += usable(entering) - usable(leaving);
+    }
+    if (e + 1 >= window && spoilt == 0) {
+      result.values[e] = (sumIY - n * xm * (sumY / n)) / sxx;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,223 @@
+#include "qv_orbisk/formula/builtin_extremes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <limits>
+
+#include "qv_orbisk/formula/builtin_series_support.h"
+
+using builtin_support::kNaN;
+
+namespace {
+
+// The candidates for the extreme of a sliding window: bar indices whose
+// values run from the best down, so the front is the window's extreme.
+// `Better` is std::greater for the highest, std::less for the lowest.
+template <class Better>
+class WindowExtreme {
+ public:
+  explicit WindowExtreme(const std::vector<double>& values) : values_(values) {}
+
+  // Adds a bar; with `laterWinsTies` an equal value replaces the earlier one.
+  void Push(std::size_t i, bool laterWinsTies) {
+    const double v = values_[i];
+    while (!bars_.empty() &&
+           (Better()(v, values_[bars_.back()]) || (laterWinsTies && v == values_[bars_.back()]))) {
+      bars_.pop_back();
+    }
+    bars_.push_back(i);
+  }
+  // Drops the bars before `first`.
+  void DropBefore(std::size_t first) {
+    while (!bars_.empty() && bars_.front() < first) {
+      bars_.pop_front();
+    }
+  }
+  void Clear() { bars_.clear(); }
+  bool Empty() const { return bars_.empty(); }
+  std::size_t Best() const { return bars_.front(); }
+
+ private:
+  const std::vector<double>& values_;
+  std::deque<std::size_t> bars_;
+};
+
+template <class Better>
+FormulaData extreme_values(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  if (n < 0 || builtin_support::length_of(n) > length) {
+    return builtin_support::missing_series(length);
+  }
+  if (n == 1) {
+    return x;
+  }
+  FormulaData result = builtin_support::missing_series(length);
+  const std::size_t window = n == 0 ? length : builtin_support::length_of(n);
+  const std::size_t firstOut = n == 0 ? 0 : window - 1;
+  WindowExtreme<Better> extreme(x.values);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (std::isnan(x.values[i])) {
+      extreme.Clear();  // the NaN restarts: nothing before it counts again
+      continue;
+    }
+    extreme.Push(i, false);
+    if (i + 1 > window) {
+      extreme.DropBefore(i + 1 - window);
+    }
+    if (i >= firstOut) {
+      result.values[i] = x.values[extreme.Best()];
+    }
+  }
+  return result;
+}
+
+template <class Better>
+FormulaData bars_since_extreme(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  if (n < 0 || builtin_support::length_of(n) > length) {
+    return builtin_support::missing_series(length);
+  }
+  if (n == 1) {
+    return FormulaData(1u, 0.0);
+  }
+  FormulaData result(std::vector<double>(length, 0.0));
+  const std::size_t window = n == 0 ? length : builtin_support::length_of(n);
+  WindowExtreme<Better> extreme(x.values);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!std::isnan(x.values[i])) {
+      extreme.Push(i, true);
+    }
+    if (i + 1 > window) {
+      extreme.DropBefore(i + 1 - window);
+    }
+    if (!extreme.Empty()) {
+      result.values[i] = static_cast<double>(i - extreme.Best());
+    }
+  }
+  return result;
+}
+
+template <class Better>
+FormulaData extreme_of_last(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  if (n < 0) {
+    return builtin_support::missing_series(length);
+  }
+  const std::size_t window =
+      (n == 0 || builtin_support::length_of(n) > length) ? length : builtin_support::length_of(n);
+  double best = kNaN;
+  for (std::size_t i = length - window; i < length; ++i) {
+    const double v = x.values[i];
+    if (std::isnan(best) || std::isnan(v) || Better()(v, best)) {
+      best = v;
+    }
+  }
+  return FormulaData(length, best);
+}
+
+// The start bar of each bar's scan: the n-th most recent bar at which the
+// condition holds, or bar 0.
+std::vector<std::size_t> scan_starts(const std::vector<double>& condition, int n) {
+  std::vector<std::size_t> starts(condition.size(), 0);
+  std::vector<std::size_t> events;
+  for (std::size_t i = 0; i < condition.size(); ++i) {
+    const bool event = builtin_support::holds(condition[i]);
+    if (event) {
+      events.push_back(i);
+    }
+    if (n >= 1) {
+      if (events.size() >= builtin_support::length_of(n)) {
+        starts[i] = events[events.size() - builtin_support::length_of(n)];
+      }
+    } else if (n == 0 && !event) {
+      starts[i] = i;  // the count is already 0 after the bar itself
+    }
+  }
+  return starts;
+}
+
+// Scanned from the newest bar back, a NaN makes the extreme NaN and the bar
+// before it replaces that NaN; so the result is the extreme of the bars from
+// the start up to the first NaN after it, or NaN when the start bar itself
+// is NaN. The ranges move forward with the bars (for n >= 1), so one sliding
+// window serves them all.
+template <class Better>
+FormulaData extreme_since(const FormulaData& condition, const FormulaData& x, int n) {
+  const std::size_t length = std::max(condition.values.size(), x.values.size());
+  const std::vector<double> cond = builtin_support::values_extended_to(condition, length);
+  const std::vector<double> v = builtin_support::values_extended_to(x, length);
+  const double initial =
+      Better()(1.0, 0.0) ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  std::vector<std::size_t> nextMissing(length + 1, length);
+  for (std::size_t i = length; i-- > 0;) {
+    nextMissing[i] = std::isnan(v[i]) ? i : nextMissing[i + 1];
+  }
+  const std::vector<std::size_t> starts = scan_starts(cond, n);
+  FormulaData result = builtin_support::missing_series(length);
+  WindowExtreme<Better> window(v);
+  std::size_t pushed = 0;  // bars [0, pushed) have been offered to the window
+  std::size_t prefixEnd = 0;
+  double prefixBest = initial;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::size_t s = starts[i];
+    if (nextMissing[s] == s) {
+      continue;  // the oldest bar of the scan is NaN
+    }
+    const std::size_t last = std::min(i, nextMissing[s] - 1);
+    double best = initial;
+    if (n >= 1) {
+      while (pushed <= last) {
+        if (!std::isnan(v[pushed])) {
+          window.Push(pushed, false);
+        }
+        ++pushed;
+      }
+      window.DropBefore(s);
+      best = Better()(v[window.Best()], initial) ? v[window.Best()] : initial;
+    } else if (s == i) {
+      best = Better()(v[i], initial) ? v[i] : initial;
+    } else {
+      // From bar 0: a running extreme of the prefix.
+      while (prefixEnd <= last) {
+        if (Better()(v[prefixEnd], prefixBest)) {
+          prefixBest = v[prefixEnd];
+        }
+        ++prefixEnd;
+      }
+      best = prefixBest;
+    }
+    result.values[i] = best;
+  }
+  return result;
+}
+
+}  // namespace
+
+FormulaData highest_values(const FormulaData& x, int n) {
+  return extreme_values<std::greater<double>>(x, n);
+}
+FormulaData lowest_values(const FormulaData& x, int n) {
+  return extreme_values<std::less<double>>(x, n);
+}
+FormulaData bars_since_highest(const FormulaData& x, int n) {
+  return bars_since_extreme<std::greater<double>>(x, n);
+}
+FormulaData bars_since_lowest(const FormulaData& x, int n) {
+  return bars_since_extreme<std::less<double>>(x, n);
+}
+FormulaData highest_of_last(const FormulaData& x, int n) {
+  return extreme_of_last<std::greater<double>>(x, n);
+}
+FormulaData lowest_of_last(const FormulaData& x, int n) {
+  return extreme_of_last<std::less<double>>(x, n);
+}
+FormulaData highest_since(const FormulaData& condition, const FormulaData& x, int n) {
+  return extreme_since<std::greater<double>>(condition, x, n);
+}
+FormulaData lowest_since(const FormulaData& condition, const FormulaData& x, int n) {
+  return extreme_since<std::less<double>>(condition, x, n);
+}
+FormulaData series_max(const FormulaData& a, const FormulaData& b) { return series_maximum(a, b); }
+FormulaData series_min(const FormulaData& a, const FormulaData& b) { return series_minimum(a, b); }

@@ -1,0 +1,213 @@
+#include "qv_orbisk/formula/builtin_moving.h"
+
+#include <cmath>
+
+#include "qv_orbisk/formula/builtin_series_support.h"
+
+using builtin_support::kNaN;
+
+namespace {
+
+// The running sum over the last n bars, one pass: each bar adds its value
+// (or counts a NaN) and from bar n on the leaving value is taken out again.
+// Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN.
+FormulaData running_window(const FormulaData& x, std::size_t window, double divisor) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  const double* in = x.values.data();
+  double* out = result.values.data();
+  double sum = 0;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (std::isnan(in[i])) {
+      ++missing;
+    } else {
+      sum += in[i];
+    }
+    if (i >= window) {
+      if (std::isnan(in[i - window])) {
+        --missing;
+      } else {
+        sum -= in[i - window];
+      }
+    }
+    if (i + 1 >= window) {
+      out[i] = missing == 0 ? sum / divisor : kNaN;
+    }
+  }
+  return result;
+}
+
+bool fits(const FormulaData& x, int n) {
+  return n >= 0 && static_cast<std::size_t>(n) <= x.values.size();
+}
+
+}  // namespace
+
+FormulaData moving_average(const FormulaData& x, int n) {
+  if (n <= 0 || !fits(x, n)) {
+    return builtin_support::missing_series(x.values.size());  // n = 0 is 0 / 0 on every bar
+  }
+  return running_window(x, builtin_support::length_of(n), static_cast<double>(n));
+}
+
+FormulaData exponential_moving_average(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (length == 0 || n < 0) {
+    return result;
+  }
+  const double alpha = 2.0 / (static_cast<double>(n) + 1.0);
+  std::size_t leading = 0;
+  while (leading < length && std::isnan(x.values[leading])) {
+    ++leading;
+  }
+  // The first bar that may be written, counted from the first valid value.
+  const long long first = static_cast<long long>(leading) + n - 1;
+  double e = x.values[0];
+  for (std::size_t j = 1; j < length; ++j) {
+    const double v = x.values[j];
+    if (std::isnan(v)) {
+      continue;
+    }
+    if (std::isnan(e)) {
+      e = v;  // the seed is never written
+      continue;
+    }
+    e = e * (1 - alpha) + v * alpha;
+    if (static_cast<long long>(j) >= first) {
+      result.values[j] = e;
+    }
+  }
+  return result;
+}
+
+FormulaData weighted_moving_average(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n < 1 || !fits(x, n)) {
+    return result;
+  }
+  // The weighted sum moves by one bar as: weighted - plain sum + n * new
+  // value, with missing values counted as 0 and remembered by a count.
+  const std::size_t window = builtin_support::length_of(n);
+  const double divisor = static_cast<double>(n) * (n + 1) / 2;
+  const double* in = x.values.data();
+  double plain = 0;
+  double weighted = 0;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const double v = std::isnan(in[i]) ? 0.0 : in[i];
+    missing += std::isnan(in[i]) ? 1 : 0;
+    if (i < window) {
+      weighted += static_cast<double>(i + 1) * v;
+      plain += v;
+    } else {
+      const double leaving = in[i - window];
+      weighted += static_cast<double>(n) * v - plain;
+      plain += v - (std::isnan(leaving) ? 0.0 : leaving);
+      missing -= std::isnan(leaving) ? 1 : 0;
+    }
+    if (i + 1 >= window) {
+      result.values[i] = missing == 0 ? weighted / divisor : kNaN;
+    }
+  }
+  return result;
+}
+
+FormulaData smoothed_moving_average(const FormulaData& x, int n, int m) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n < 0 || m < 0 || length == 0 || !fits(x, n)) {
+    return result;
+  }
+  const int count = n == 0 ? 1 : n;
+  const double w = static_cast<double>(m) / count;
+  // The seed: the mean of the first `count` valid values.
+  std::size_t seen = 0;
+  std::size_t p = 0;
+  double sum = 0;
+  for (; p < length; ++p) {
+    if (!std::isnan(x.values[p])) {
+      sum += x.values[p];
+      if (++seen == static_cast<std::size_t>(count)) {
+        break;
+      }
+    }
+  }
+  if (seen < static_cast<std::size_t>(count)) {
+    return result;
+  }
+  result.values[p] = sum / count;
+  for (std::size_t i = p + 1; i < length; ++i) {
+    const double v = x.values[i];
+    if (std::isnan(v)) {
+      continue;
+    }
+    const double previous = result.values[i - 1];
+    result.values[i] = std::isnan(previous) ? v : (1 - w) * previous + w * v;
+  }
+  return result;
+}
+
+FormulaData wilder_sum(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  FormulaData result = builtin_support::missing_series(length);
+  if (n < 0 || length == 0 || !fits(x, n)) {
+    return result;
+  }
+  const std::size_t count = n == 0 ? 1 : builtin_support::length_of(n);
+  double s = kNaN;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (!std::isnan(x.values[j])) {
+      s = std::isnan(s) ? x.values[j] : s + x.values[j];
+    }
+  }
+  for (std::size_t j = count; j < length; ++j) {
+    const double v = x.values[j];
+    if (std::isnan(v)) {
+      continue;
+    }
+    if (std::isnan(s)) {
+      s = v;
+      continue;
+    }
+    s = v + s - s / static_cast<double>(count);
+    result.values[j] = s;
+  }
+  return result;
+}
+
+FormulaData window_sum(const FormulaData& x, int n) {
+  if (!fits(x, n)) {
+    return builtin_support::missing_series(x.values.size());
+  }
+  if (n == 0) {
+    return cumulative_sum(x);
+  }
+  return running_window(x, builtin_support::length_of(n), 1.0);
+}
+
+FormulaData cumulative_sum(const FormulaData& x) {
+  FormulaData result = builtin_support::missing_series(x.values.size());
+  double total = 0;
+  for (std::size_t i = 0; i < x.values.size(); ++i) {
+    if (!std::isnan(x.values[i])) {
+      total += x.values[i];
+      result.values[i] = total;
+    }
+  }
+  return result;
+}
+
+FormulaData cumulative_product(const FormulaData& x) {
+  FormulaData result = builtin_support::missing_series(x.values.size());
+  double product = 1;
+  for (std::size_t i = 0; i < x.values.size(); ++i) {
+    if (!std::isnan(x.values[i])) {
+      product *= x.values[i];
+      result.values[i] = product;
+    }
+  }
+  return result;
+}

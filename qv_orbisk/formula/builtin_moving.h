@@ -1,0 +1,31 @@
+#pragma once
+
+#include "qv_orbisk/formula/formula_data.h"
+
+// Moving averages and running sums of one series. Every result is a new
+// series as long as the input, unnamed, NaN wherever nothing is written.
+
+// The simple moving average over n bars; NaN where the window holds a NaN,
+// on the first n - 1 bars, and everywhere when n is 0, negative or longer
+// than the series.
+FormulaData moving_average(const FormulaData& x, int n);
+// The exponential moving average with weight 2 / (n + 1), seeded with the
+// first valid value (never written itself); the first n - 1 bars from the
+// first valid value stay NaN and a NaN bar is passed over without a restart.
+FormulaData exponential_moving_average(const FormulaData& x, int n);
+// The linearly weighted moving average (weight 1 for the oldest bar, n for
+// the newest); NaN where the window holds a NaN.
+FormulaData weighted_moving_average(const FormulaData& x, int n);
+// The moving average with weight m / n, seeded with the mean of the first n
+// valid values and restarted by the first valid value after a gap.
+FormulaData smoothed_moving_average(const FormulaData& x, int n, int m);
+// Wilder's running sum s = x + s - s / n, seeded with the sum of the first
+// n bars (not written).
+FormulaData wilder_sum(const FormulaData& x, int n);
+// The sum over n bars (NaN where the window holds a NaN); n = 0 is the
+// cumulative sum.
+FormulaData window_sum(const FormulaData& x, int n);
+// The running total and product of the valid values; NaN bars stay NaN and
+// do not break the total.
+FormulaData cumulative_sum(const FormulaData& x);
+FormulaData cumulative_product(const FormulaData& x);

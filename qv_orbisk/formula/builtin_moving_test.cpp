@@ -1,0 +1,171 @@
+#include "qv_orbisk/formula/builtin_moving.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "qv_orbisk/formula/reference_series_fixture.h"
+#include "qv_orbisk/formula/series_values_fixture.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using Values = std::vector<double>;
+using Unary = std::function<FormulaData(const FormulaData&)>;
+
+struct Case {
+  const char* what;
+  Unary function;
+  Values x;
+  Values expected;
+};
+
+Unary with(FormulaData (*f)(const FormulaData&, int), int n) {
+  return [f, n](const FormulaData& x) { return f(x, n); };
+}
+
+Unary sma(int n, int m) {
+  return [n, m](const FormulaData& x) { return smoothed_moving_average(x, n, m); };
+}
+
+TEST(MovingBuiltinsTest, WorkedExamples) {
+  const std::vector<Case> cases = {
+      {"MA 2", with(moving_average, 2), {1, 2, 3, 4}, {kNaN, 1.5, 2.5, 3.5}},
+      {"MA 2, NaN inside", with(moving_average, 2), {1, kNaN, 3, 4}, {kNaN, kNaN, kNaN, 3.5}},
+      {"MA longer than the series", with(moving_average, 5), {1, 2, 3}, {kNaN, kNaN, kNaN}},
+      {"MA negative", with(moving_average, -1), {1, 2, 3}, {kNaN, kNaN, kNaN}},
+      {"MA 0", with(moving_average, 0), {1, 2, 3}, {kNaN, kNaN, kNaN}},
+      {"EMA 1: bar 0 is the seed",
+       with(exponential_moving_average, 1),
+       {1, 2, 3, 4},
+       {kNaN, 2, 3, 4}},
+      {"EMA 3", with(exponential_moving_average, 3), {1, 2, 3, 4}, {kNaN, kNaN, 2.25, 3.125}},
+      {"EMA 2, NaN at the start",
+       with(exponential_moving_average, 2),
+       {kNaN, kNaN, 1, 2, 3},
+       {kNaN, kNaN, kNaN, 5.0 / 3, 23.0 / 9}},
+      {"EMA 1, NaN inside keeps the average",
+       with(exponential_moving_average, 1),
+       {1, kNaN, 3},
+       {kNaN, kNaN, 3}},
+      {"EMA 3, NaN inside is passed over",
+       with(exponential_moving_average, 3),
+       {1, 2, kNaN, 3, kNaN},
+       {kNaN, kNaN, kNaN, 2.25, kNaN}},
+      {"EMA negative", with(exponential_moving_average, -1), {1, 2}, {kNaN, kNaN}},
+      {"SMA 3 1", sma(3, 1), {3, 6, 9, 12}, {kNaN, kNaN, 6, 8}},
+      {"SMA 2 1, NaN at the start", sma(2, 1), {kNaN, 2, 4, 6}, {kNaN, kNaN, 3, 4.5}},
+      {"SMA 2 1, restart after a gap", sma(2, 1), {2, 4, kNaN, 8, 10}, {kNaN, 3, kNaN, 8, 9}},
+      {"SMA 0 1: one bar seed", sma(0, 1), {5, 7}, {5, 7}},
+      {"SMA too few valid values", sma(3, 1), {1, kNaN, kNaN, 2}, {kNaN, kNaN, kNaN, kNaN}},
+      {"WMA 3", with(weighted_moving_average, 3), {1, 2, 3}, {kNaN, kNaN, 14.0 / 6}},
+      {"WMA 2, NaN inside",
+       with(weighted_moving_average, 2),
+       {1, kNaN, 3, 4, 5},
+       {kNaN, kNaN, kNaN, 11.0 / 3, 14.0 / 3}},
+      {"WMA 0", with(weighted_moving_average, 0), {1, 2}, {kNaN, kNaN}},
+      {"WilderSum 2", with(wilder_sum, 2), {1, 1, 1, 1}, {kNaN, kNaN, 2, 2}},
+      {"WilderSum 2, NaN inside and at the end",
+       with(wilder_sum, 2),
+       {2, 2, kNaN, 4, kNaN},
+       {kNaN, kNaN, kNaN, 6, kNaN}},
+      {"WilderSum 2, missing seed",
+       with(wilder_sum, 2),
+       {kNaN, kNaN, 3, 4},
+       {kNaN, kNaN, kNaN, 5.5}},
+      {"SUM 0 is cumulative", with(window_sum, 0), {1, kNaN, 2}, {1, kNaN, 3}},
+      {"SUM 2, NaN inside", with(window_sum, 2), {1, kNaN, 2}, {kNaN, kNaN, kNaN}},
+      {"SUM 2", with(window_sum, 2), {1, 2, 3, kNaN}, {kNaN, 3, 5, kNaN}},
+      {"SUM longer than the series", with(window_sum, 4), {1, 2, 3}, {kNaN, kNaN, kNaN}},
+      {"SUM negative", with(window_sum, -1), {1, 2}, {kNaN, kNaN}},
+      {"SUM cumulative, NaN at the start", cumulative_sum, {kNaN, 1, 2}, {kNaN, 1, 3}},
+      {"MUL", cumulative_product, {2, kNaN, 3}, {2, kNaN, 6}},
+      {"MUL, NaN at the start and end",
+       cumulative_product,
+       {kNaN, 4, 0.5, kNaN},
+       {kNaN, 4, 2, kNaN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FormulaData result = c.function(FormulaData(c.x));
+    EXPECT_TRUE(same_values(result.values, c.expected, 1e-12));
+    EXPECT_TRUE(result.name.empty());
+  }
+  for (const Unary& f : {with(moving_average, 2), with(exponential_moving_average, 2),
+                         with(weighted_moving_average, 2), with(window_sum, 2), sma(2, 1),
+                         with(wilder_sum, 2), Unary(cumulative_sum)}) {
+    EXPECT_TRUE(f(FormulaData(Values{})).values.empty());
+  }
+}
+
+// The textbook definitions, one plain loop per bar.
+Values reference_ma(const Values& x, int n) {
+  Values out(x.size(), kNaN);
+  for (std::size_t e = n - 1; e < x.size(); ++e) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      sum += x[e - j];
+    }
+    out[e] = sum / n;
+  }
+  return out;
+}
+
+Values reference_sum(const Values& x, int n) {
+  Values out = reference_ma(x, n);
+  for (double& v : out) {
+    v *= n;
+  }
+  return out;
+}
+
+Values reference_wma(const Values& x, int n) {
+  Values out(x.size(), kNaN);
+  for (std::size_t e = n - 1; e < x.size(); ++e) {
+    double sum = 0;
+    for (int j = 1; j <= n; ++j) {
+      sum += j * x[e - n + j];
+    }
+    out[e] = sum / (n * (n + 1) / 2.0);
+  }
+  return out;
+}
+
+// e(0) = x(0), e(j) = a x(j) + (1 - a) e(j - 1).
+Values reference_ema(const Values& x, int n) {
+  const double a = 2.0 / (n + 1);
+  Values out(x.size());
+  out[0] = x[0];
+  for (std::size_t j = 1; j < x.size(); ++j) {
+    out[j] = a * x[j] + (1 - a) * out[j - 1];
+  }
+  return out;
+}
+
+TEST(MovingBuiltinsTest, AgreeWithTheTextbookDefinitions) {
+  const FormulaData x(random_prices(10000));
+  for (int n : {1, 2, 20, 250}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    EXPECT_TRUE(agrees_with(moving_average(x, n).values, reference_ma(x.values, n)));
+    EXPECT_TRUE(agrees_with(window_sum(x, n).values, reference_sum(x.values, n)));
+    EXPECT_TRUE(agrees_with(weighted_moving_average(x, n).values, reference_wma(x.values, n)));
+
+    // Differs on purpose: the seed bar and the first n - 1 bars are not
+    // written; from bar max(1, n - 1) on the values are the textbook ones.
+    Values ema = reference_ema(x.values, n);
+    for (std::size_t j = 0; j < std::max<std::size_t>(1, n - 1); ++j) {
+      ema[j] = kNaN;
+    }
+    EXPECT_TRUE(agrees_with(exponential_moving_average(x, n).values, ema));
+  }
+  Values running(x.values.size());
+  double total = 0;
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    running[i] = total += x.values[i];
+  }
+  EXPECT_TRUE(agrees_with(window_sum(x, 0).values, running));
+}
+
+}  // namespace

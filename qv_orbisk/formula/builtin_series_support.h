@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/series_operations.h"
+
+// Small helpers shared by the series built-ins: the missing value, the
+// tolerance tests of the language and the lengthening of plain value lists.
+namespace builtin_support {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Valid and at least the tolerance away from zero.
+inline bool non_zero(double x) { return !std::isnan(x) && std::fabs(x) >= kSeriesTolerance; }
+// Within the tolerance of zero (a NaN is not zero).
+inline bool is_zero(double x) { return std::fabs(x) < kSeriesTolerance; }
+// A condition holds when it is within the tolerance of 1.
+inline bool holds(double x) { return std::fabs(x - 1.0) < kSeriesTolerance; }
+// Within the tolerance of each other.
+inline bool equal(double a, double b) { return std::fabs(a - b) < kSeriesTolerance; }
+// a above b.
+inline bool above(double a, double b) { return a - b > kSeriesTolerance; }
+
+// A new ordinary series of n missing values.
+inline FormulaData missing_series(std::size_t n) {
+  return FormulaData(std::vector<double>(n, kNaN));
+}
+
+// The values of a series lengthened to n bars as FormulaData::ExtendTo does
+// (a one-value series repeats its value, an ordinary one gets NaN); longer
+// series keep their length.
+inline std::vector<double> values_extended_to(const FormulaData& s, std::size_t n) {
+  std::vector<double> values = s.values;
+  if (values.size() < n) {
+    const double fill = (s.isSeries || values.empty()) ? kNaN : values.front();
+    values.resize(n, fill);
+  }
+  return values;
+}
+
+// A series of n copies of a number, for the forms that take a number where
+// the two-series form takes a series.
+inline FormulaData constant_series(std::size_t n, double value) {
+  return FormulaData(std::vector<double>(n, value));
+}
+
+inline std::size_t length_of(int n) { return static_cast<std::size_t>(n); }
+
+}  // namespace builtin_support
