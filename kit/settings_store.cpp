@@ -1,7 +1,8 @@
 #include "kit/settings_store.h"
 
 #include <atomic>
-#include <stdexcept>
+
+#include "kit/kit_error.h"
 
 namespace kit {
 
@@ -13,7 +14,7 @@ std::atomic<SettingsStore*> g_application{nullptr};
 
 SettingsStore& ApplicationSettings() {
   SettingsStore* store = g_application.load();
-  if (!store) throw std::logic_error("the application's settings store is not open");
+  if (!store) throw LogicError("the application's settings store is not open");
   return *store;
 }
 

@@ -23,7 +23,7 @@ class SettingsStore {
 
 // The application's settings store, installed by whoever opens it at start-up
 // (the profile store does so itself). ApplicationSettings() throws
-// std::logic_error while none is installed.
+// kit::LogicError while none is installed.
 SettingsStore& ApplicationSettings();
 void SetApplicationSettings(SettingsStore* store);
 
