@@ -156,12 +156,26 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
                      });
   }
 
-  // Queues bytes; `pause_after` holds back the next chunk that long.
+  // Queues bytes; `pause_after` holds back the next chunk that long. Before
+  // the version answer the bytes wait behind it: a client reads nothing
+  // before the version (with a silent handshake, nothing at all).
   void write(std::string bytes, std::chrono::milliseconds pause_after = {}) {
     if (closed_) return;
-    out_.push_back({std::move(bytes), pause_after});
-    if (out_.size() == 1) write_front();
+    if (!answered_) {
+      held_.push_back({std::move(bytes), pause_after});
+      return;
+    }
+    queue(std::move(bytes), pause_after);
   }
+
+  // Closes once everything queued has been written (at once when nothing is).
+  void close_after_output() {
+    if (out_.empty()) return close();
+    close_when_written_ = true;
+  }
+
+  // True until the version answer is queued.
+  bool in_handshake() const noexcept { return !answered_; }
 
   void send(const qv::QVMsg& msg) {
     std::string frame;
@@ -178,6 +192,7 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
     socket_.close(ignored);
     pause_.cancel();
     out_.clear();
+    held_.clear();
     server_.on_session_closed(*this);
   }
 
@@ -190,20 +205,28 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
     std::chrono::milliseconds pause_after;
   };
 
+  void queue(std::string bytes, std::chrono::milliseconds pause_after) {
+    out_.push_back({std::move(bytes), pause_after});
+    if (out_.size() == 1) write_front();
+  }
+
   void answer_version() {
     const std::uint16_t version = server_.options_.version;
     const std::string bytes{static_cast<char>(version >> 8), static_cast<char>(version & 0xFF)};
     switch (server_.options_.handshake) {
       case HandshakeMode::Answer:
-        write(bytes);
+        queue(bytes, {});
         break;
       case HandshakeMode::SplitAnswer:
-        write(bytes.substr(0, 1), server_.options_.split_pause);
-        write(bytes.substr(1));
+        queue(bytes.substr(0, 1), server_.options_.split_pause);
+        queue(bytes.substr(1), {});
         break;
       case HandshakeMode::Silent:
-        break;
+        return;
     }
+    answered_ = true;
+    for (Chunk& chunk : held_) queue(std::move(chunk.bytes), chunk.pause_after);
+    held_.clear();
   }
 
   void read_more() {
@@ -237,7 +260,10 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
                         if (error || closed_) return close();
                         const auto pause = out_.front().pause_after;
                         out_.pop_front();
-                        if (out_.empty()) return;
+                        if (out_.empty()) {
+                          if (close_when_written_) close();
+                          return;
+                        }
                         if (pause.count() <= 0) return write_front();
                         pause_.expires_after(pause);
                         pause_.async_wait([this, self](const boost::system::error_code& waited) {
@@ -255,6 +281,9 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
   std::string in_;
   std::size_t scanned_ = 0;
   std::deque<Chunk> out_;
+  std::deque<Chunk> held_;  // written before the version answer
+  bool answered_ = false;
+  bool close_when_written_ = false;
   bool closed_ = false;
 };
 
@@ -424,6 +453,12 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     return refuse(session, *msg, domain, e.what());
   }
   if (statement.domain) domain = statement.domain;
+  // A refused domain refuses every query, the login on the users' domain too.
+  if (domain) {
+    if (const auto refusal = refusals_.find(*domain); refusal != refusals_.end()) {
+      return refuse(session, *msg, domain, refusal->second);
+    }
+  }
 
   if (statement.kind == Statement::Kind::Select && domain == kUsersDomain) {
     const std::string* user = equality_literal(statement.where, qv::field::ID);
@@ -454,9 +489,6 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     return send_ack(session, *msg, domain, nullptr);
   }
   if (!domain) return refuse(session, *msg, domain, "Malformed statement: no domain");
-  if (const auto refusal = refusals_.find(*domain); refusal != refusals_.end()) {
-    return refuse(session, *msg, domain, refusal->second);
-  }
   const auto table = domains_.find(*domain);
   if (table == domains_.end()) {
     return refuse(session, *msg, domain, "Unknown domain " + std::to_string(*domain));
@@ -501,7 +533,10 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
   if (change.before) before_context = row_context(*change.before);
   if (change.after) after_context = row_context(*change.after);
   for (const auto& [session_id, session] : sessions_) {
-    for (const auto& [query_id, subscription] : session->subscriptions) {
+    for (const auto& entry : session->subscriptions) {
+      // Named, not bound: a lambda below refers to it.
+      const long long query_id = entry.first;
+      const Subscription& subscription = entry.second;
       if (subscription.domain != domain) continue;
       // A condition that cannot be evaluated for a record (a LIKE pattern
       // that is no regular expression included) does not hold for it.
@@ -662,6 +697,8 @@ std::size_t DataServer::send_control(int code, const std::string& text,
     std::size_t sent = 0;
     for (const auto& [id, open] : impl_->sessions_) {
       if (session && *session != id) continue;
+      // A broadcast goes to the sessions past their handshake only.
+      if (!session && open->in_handshake()) continue;
       open->send(msg);
       ++sent;
     }
@@ -678,8 +715,14 @@ bool DataServer::drop(SessionId session) {
   });
 }
 
-void DataServer::drop_all() {
+void DataServer::drop_all(bool after_output) {
   impl_->run([&] {
+    if (after_output) {
+      std::vector<std::shared_ptr<Impl::Session>> open;
+      for (const auto& entry : impl_->sessions_) open.push_back(entry.second);
+      for (const auto& session : open) session->close_after_output();
+      return;
+    }
     while (!impl_->sessions_.empty()) impl_->sessions_.begin()->second->close();
   });
 }

@@ -140,13 +140,16 @@ class DataServer {
   // Applies to connections accepted from now on.
   void set_handshake(HandshakeMode mode, std::uint16_t version);
   // Sends a control message (type 42, code in header field 10, text in field
-  // 11) to one session, or to all when none is named; returns the number of
-  // sessions it went to.
+  // 11) to one session, or to all past their handshake when none is named;
+  // returns the number of sessions it went to. Whatever is written to a
+  // session before its version answer waits behind that answer.
   std::size_t send_control(int code, const std::string& text,
                            std::optional<SessionId> session = std::nullopt);
-  // Closes the connection of one session / of every session.
+  // Closes the connection of one session / of every session; `after_output`
+  // first writes what was already sent to them, as a server that says its
+  // last words and hangs up.
   bool drop(SessionId session);
-  void drop_all();
+  void drop_all(bool after_output = false);
   // Writes the bytes as they are (for malformed frames); false for an unknown session.
   bool send_raw(SessionId session, std::string bytes);
   // Writes the frame of `msg`; a chunk size above 0 writes it in chunks of

@@ -125,6 +125,25 @@ TEST_F(DataServerTest, HandshakeAnswersAsConfigured) {
   }
 }
 
+TEST_F(DataServerTest, NothingReachesASessionBeforeItsVersionAnswer) {
+  start();
+  WireClient waiting(server_->port());
+  ASSERT_TRUE(server_->wait_for_sessions(1, kWaitLimit));
+  const DataServer::SessionId session = server_->sessions().front();
+  // A broadcast passes a session in its handshake by; what is sent to it by
+  // name waits behind the version.
+  EXPECT_EQ(server_->send_control(1, "to everyone"), 0u);
+  EXPECT_TRUE(server_->send_raw(session, "\x02\x28\x03"));
+  qv::QVControlMsg named(5);
+  named.set_text("to this session");
+  EXPECT_TRUE(server_->send_message(session, named, 4));
+  EXPECT_EQ(waiting.handshake(), std::optional<std::uint16_t>(36));
+  EXPECT_EQ(waiting.read_bytes(3), "\x02\x28\x03");
+  EXPECT_EQ(expect_next(waiting)->get_text(), "to this session");
+  EXPECT_EQ(server_->send_control(1, "to everyone"), 1u);
+  EXPECT_EQ(expect_next(waiting)->get_text(), "to everyone");
+}
+
 TEST_F(DataServerTest, LoginAnswersTheUserNumberOnlyForTheRightPassword) {
   struct Case {
     const char* user;

@@ -123,8 +123,17 @@ void CHttpSession::SetTimeouts(unsigned long milliseconds) {
     SetOption(option, milliseconds);
 }
 
+bool CHttpSession::NameLess::operator()(const std::string& a, const std::string& b) const {
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+    return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
+  });
+}
+
 void CHttpSession::SetRequestHeader(const std::string& name, const std::string& value) {
-  headers_[name] = value;
+  // The newest spelling of the name goes out, with the newest value.
+  headers_.erase(name);
+  headers_.emplace(name, value);
 }
 
 void CHttpSession::ClearRequestHeaders() { headers_.clear(); }
@@ -173,6 +182,7 @@ int CHttpSession::Request(const char* method, const std::string& url, const std:
           INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT})
       idle = std::max(idle, GetOption(option));
     request.idleTimeout = std::chrono::milliseconds(idle);
+    request.totalTimeout = timeLimit_;
 
     kit::HttpResult result = kit::HttpClient::Perform(request);
     if (!result.Ok()) {

@@ -78,6 +78,9 @@ class CHttpSession {
   // Sets the connect, send, receive, data-send and data-receive time-outs.
   void SetTimeouts(unsigned long milliseconds);
   unsigned long GetOption(Option option) const;
+  // The longest a whole request may take, whatever moves; zero (the
+  // default) sets no such limit.
+  void SetRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
   // A CA file trusted besides the system's certificates, for this session or
   // (the setting) for every session made afterwards. Checks stay on either way.
@@ -85,9 +88,12 @@ class CHttpSession {
   static void SetDefaultCaFile(std::filesystem::path file);
   static std::filesystem::path GetDefaultCaFile();
 
+  // Header names are compared without regard to letter case, as HTTP does:
+  // "x-token" replaces a stored "X-Token", name and value.
   void SetRequestHeader(const std::string& name, const std::string& value);
   void ClearRequestHeaders();
-  // "Name: value" CR LF per stored header, in name order; empty when none.
+  // "Name: value" CR LF per stored header, in name order (letter case
+  // ignored); empty when none.
   std::string GetRequestHeaderBlock() const;
 
   int Get(const std::string& url, std::string& body, std::string* error = nullptr);
@@ -98,11 +104,17 @@ class CHttpSession {
            std::string* error = nullptr, int verb = HTTP_VERB_POST);
 
  private:
+  // Orders header names by their ASCII letters without regard to case.
+  struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
   int Request(const char* method, const std::string& url, const std::string* form,
               std::string& output, int infoLevel, std::string* error);
 
   std::string agent_;
-  std::map<std::string, std::string> headers_;
+  std::map<std::string, std::string, NameLess> headers_;
   std::map<int, unsigned long> options_;
   std::filesystem::path caFile_;
+  std::chrono::milliseconds timeLimit_{0};
 };

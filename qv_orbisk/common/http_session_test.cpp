@@ -113,6 +113,19 @@ TEST_F(HttpSessionTest, StoredHeadersGoWithEveryRequestLastValueWinning) {
     EXPECT_EQ(echo["headers"]["Accept-Language"], "en");
     EXPECT_EQ(echo["headers"]["User-Agent"], "Quorvex Orbisk");
   }
+  // A name that differs only in letter case is the same header: it replaces
+  // the stored one, and one header goes out.
+  session.SetRequestHeader("x-token", "third");
+  EXPECT_EQ(session.GetRequestHeaderBlock(), "Accept-Language: en\r\nx-token: third\r\n");
+  std::size_t tokens = 0;
+  const auto echo = Echo(session);
+  for (const auto& [name, value] : echo["headers"].items()) {
+    if (name == "X-Token" || name == "x-token") {
+      ++tokens;
+      EXPECT_EQ(value, "third");
+    }
+  }
+  EXPECT_EQ(tokens, 1u);
   session.ClearRequestHeaders();
   EXPECT_EQ(session.GetRequestHeaderBlock(), "");
   EXPECT_FALSE(Echo(session)["headers"].contains("X-Token"));

@@ -1,7 +1,15 @@
 #include "qv_orbisk/common/https_logger.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "kit/ui_dispatcher.h"
 #include "peers/web_service/web_service.h"
 
 namespace {
@@ -34,6 +42,63 @@ TEST(HttpsLogger, ReportsReachTheLoggerAsWrittenWhateverTheyHold) {
   service.Stop();
   EXPECT_TRUE(HttpsLogger::instance().PostErrorLog("x", "u", base));
   EXPECT_EQ(&HttpsLogger::instance(), &HttpsLogger::instance());
+}
+
+// A server that takes connections and never answers: a listening socket
+// that nobody accepts on (the system completes the connections).
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no listening socket";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { Close(); }
+  // Closing resets the waiting connections, which ends a request stuck on one.
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/logger.pl?user=";
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(HttpsLogger, AReportToALoggerThatNeverAnswersEndsAtItsTimeOut) {
+  SilentListener silent;
+  HttpsLogger& logger = HttpsLogger::instance();
+  EXPECT_EQ(logger.GetTimeout(), HttpsLogger::kDefaultTimeout);
+  logger.SetTimeout(std::chrono::milliseconds(300));
+  auto posted = std::async(std::launch::async, [&] {
+    return logger.PostErrorLog("stuck", "trader1", silent.BaseUrl());
+  });
+  const bool ended = posted.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  silent.Close();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(posted.get());
+  logger.SetTimeout(HttpsLogger::kDefaultTimeout);
+}
+
+TEST(HttpsLoggerDeathTest, TheUserInterfaceThreadMayNotPostReports) {
+  EXPECT_DEBUG_DEATH(
+      {
+        kit::UiDispatcher::SetMain(std::make_shared<kit::QueueDispatcher>());
+        HttpsLogger::instance().PostErrorLog("x", "u", "http://127.0.0.1:1/logger.pl?user=");
+      },
+      "worker thread");
+  kit::UiDispatcher::SetMain(nullptr);
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/value_format.h"
 
 const FormulaValue& builtin_argument(const BuiltinArguments& arguments, std::size_t position) {
   if (position >= arguments.size()) {
-    throw std::runtime_error("too few arguments for a built-in function");
+    throw FormulaError("too few arguments for a built-in function");
   }
   return arguments[position];
 }
@@ -17,7 +18,7 @@ const FormulaValue& builtin_argument(const BuiltinArguments& arguments, std::siz
 FormulaDataPtr builtin_series_argument(const BuiltinArguments& arguments, std::size_t position) {
   FormulaDataPtr series = to_series(builtin_argument(arguments, position));
   if (!series) {
-    throw std::runtime_error("series argument expected, not text");
+    throw FormulaError("series argument expected, not text");
   }
   return series;
 }

@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/formula_error.h"
 
 namespace {
 
 DataProvider& provider_of(const BuiltinProvider& provider) {
   if (!provider) {
-    throw std::runtime_error("no data provider for a built-in function");
+    throw FormulaError("no data provider for a built-in function");
   }
   return *provider;
 }

@@ -1,8 +1,11 @@
 #include "lib_qv_protocol/base/async_activity.h"
 
+#include <cassert>
 #include <exception>
 
 AsyncActivity::~AsyncActivity() {
+  // Waiting here for the own run would never end.
+  assert(!IsOwnThread() && "an activity destroyed on its own thread");
   RequestStop();
   WaitForEnd();
   std::thread finished;
@@ -42,7 +45,13 @@ bool AsyncActivity::WaitForEnd(std::chrono::milliseconds timeout) const {
   return done_event_.wait_for(guard, timeout, [this] { return state_.load() == kIdle; });
 }
 
+bool AsyncActivity::IsOwnThread() const {
+  std::lock_guard guard(lock_);
+  return worker_.get_id() == std::this_thread::get_id();
+}
+
 void AsyncActivity::WaitForEnd() const {
+  assert((state() == kIdle || !IsOwnThread()) && "an activity waiting for its own run");
   std::unique_lock guard(lock_);
   done_event_.wait(guard, [this] { return state_.load() == kIdle; });
 }

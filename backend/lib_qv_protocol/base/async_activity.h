@@ -42,9 +42,13 @@ class AsyncActivity {
   void RequestStop();
 
   // Waits until no run is in progress. Returns false when `timeout` passed
-  // first; without a time-out it waits as long as the run takes.
+  // first; without a time-out it waits as long as the run takes, and must not
+  // be called from the body's own thread (checked in debug builds).
   bool WaitForEnd(std::chrono::milliseconds timeout) const;
   void WaitForEnd() const;
+
+  // True on the thread of the current (or last) run.
+  bool IsOwnThread() const;
 
  private:
   void Run();

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib_qv_protocol/base/protocol_error.h"
+
 // Begin/end asynchronous I/O with completion callbacks over elements of type T
 // (packets for bus end points, messages for the network message socket).
 //
@@ -25,9 +27,9 @@ class AsyncIOBase {
   using ResultPtr = std::shared_ptr<AsyncResult>;
   using Callback = std::function<void(const ResultPtr&)>;
 
-  class IOError : public std::runtime_error {
+  class IOError : public qv::ProtocolError {
    public:
-    explicit IOError(const std::string& text) : std::runtime_error(text) {}
+    explicit IOError(const std::string& text) : qv::ProtocolError(text) {}
   };
 
   class IOClosed : public IOError {

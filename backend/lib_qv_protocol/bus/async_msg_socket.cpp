@@ -1,28 +1,19 @@
 #include "lib_qv_protocol/bus/async_msg_socket.h"
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <exception>
 #include <string_view>
 
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/socket/basic_socket.h"
 #include "lib_qv_protocol/socket/inet_socket.h"
 
 namespace qv {
 
-namespace {
-
-log4cplus::Logger& socket_logger() {
-  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.bus.msg_socket");
-  return logger;
-}
-
-}  // namespace
-
 AsyncMsgSocket::AsyncMsgSocket(std::shared_ptr<BasicSocket> socket, MsgDelimiter<char> delimiter,
                                std::size_t buffer_cap)
-    : delimiter_(delimiter.value), socket_(std::move(socket)), buffer_cap_(buffer_cap) {
+    : socket_(std::move(socket)), frames_(delimiter.value, buffer_cap) {
   dispatcher_.body = [this] { run_dispatcher(); };
   reader_.body = [this] { run_reader(); };
   dispatcher_.Start();
@@ -37,11 +28,12 @@ AsyncMsgSocket::~AsyncMsgSocket() {
 }
 
 AsyncMsgSocket::ResultPtr AsyncMsgSocket::queue_request(std::deque<IoRequest>& queue,
-                                                        QVMsgPtr element, Callback callback) {
-  if (is_closed()) throw IOClosed();
+                                                        QVMsgPtr element, Callback callback,
+                                                        bool while_messages_wait) {
   auto result = std::make_shared<AsyncResult>(std::move(element), true);
   {
     std::lock_guard guard(lock_);
+    if (is_closed() && !(while_messages_wait && !received_.empty())) throw IOClosed();
     queue.push_back({result, std::move(callback)});
   }
   changed_.notify_all();
@@ -49,35 +41,42 @@ AsyncMsgSocket::ResultPtr AsyncMsgSocket::queue_request(std::deque<IoRequest>& q
 }
 
 AsyncMsgSocket::ResultPtr AsyncMsgSocket::beginSend(QVMsgPtr message, Callback callback) {
-  return queue_request(send_requests_, std::move(message), std::move(callback));
+  return queue_request(send_requests_, std::move(message), std::move(callback), false);
 }
 
 AsyncMsgSocket::ResultPtr AsyncMsgSocket::beginReceive(QVMsgPtr state, Callback callback) {
-  return queue_request(receive_requests_, std::move(state), std::move(callback));
+  return queue_request(receive_requests_, std::move(state), std::move(callback), true);
 }
 
 void AsyncMsgSocket::endSend(const ResultPtr&) {
   if (is_closed()) throw IOClosed();
 }
 
-void AsyncMsgSocket::endReceive(const ResultPtr&) {
-  if (is_closed()) throw IOClosed();
+void AsyncMsgSocket::endReceive(const ResultPtr& result) {
+  if (is_closed() && !(result && result->element)) throw IOClosed();
 }
 
-void AsyncMsgSocket::close() {
-  const bool was_closed = closed_.exchange(true, std::memory_order_acq_rel);
+void AsyncMsgSocket::close() { end(true); }
+
+void AsyncMsgSocket::end(bool discard_received) {
+  closed_.store(true, std::memory_order_release);
   reader_.RequestStop();
   dispatcher_.RequestStop();
   {
     std::lock_guard guard(lock_);  // no waiter misses the change
+    if (discard_received) discard_received_ = true;
   }
   changed_.notify_all();
-  if (!was_closed) {
+  if (!shut_down_.exchange(true, std::memory_order_acq_rel)) {
     if (auto* inet = dynamic_cast<InetSocket*>(socket_.get())) {
       BasicSocket::Error ignored;
       inet->shutdown(true, &ignored);
     }
   }
+}
+
+std::size_t AsyncMsgSocket::receive_buffer_reserved() const {
+  return buffer_reserved_.load(std::memory_order_relaxed);
 }
 
 bool AsyncMsgSocket::wait_ended(std::chrono::milliseconds limit) const {
@@ -89,71 +88,60 @@ bool AsyncMsgSocket::wait_ended(std::chrono::milliseconds limit) const {
 }
 
 void AsyncMsgSocket::run_reader() {
-  while (reader_.state() == AsyncActivity::kRunning) {
-    QVMsgPtr message;
-    try {
-      message = extract_message();
-    } catch (const std::exception& e) {
-      LOG4CPLUS_ERROR(socket_logger(), "Error in reading messages: " << e.what());
-      close();
-    }
-    {
-      std::lock_guard guard(lock_);
-      received_.push_back(std::move(message));
-    }
-    changed_.notify_all();
+  QVMsgPtr last;
+  try {
+    last = read_frames();
+  } catch (const std::exception& e) {
+    LOG4CPLUS_ERROR(log::msg_socket(), "Error in reading messages: " << e.what());
   }
+  frames_.release();
+  buffer_reserved_.store(0, std::memory_order_relaxed);
+  finish_reading(std::move(last));
+}
+
+QVMsgPtr AsyncMsgSocket::read_frames() {
+  while (reader_.state() == AsyncActivity::kRunning) {
+    while (const auto frame = frames_.next()) push_received(QVMsg::parse(*frame));
+    if (frames_.over_cap()) {
+      LOG4CPLUS_ERROR(log::msg_socket(), "Receive buffer holds "
+                                             << frames_.rest().size()
+                                             << " bytes without a frame end; connection closed.");
+      return nullptr;
+    }
+    BasicSocket::Error error;
+    char* room = frames_.prepare(kReadChunk);
+    const unsigned int got = socket_->recv(room, kReadChunk, &error);
+    frames_.commit(got);
+    buffer_reserved_.store(frames_.reserved(), std::memory_order_relaxed);
+    if (error.get_error_no() != BasicSocket::ERR_NONE || got == 0) {
+      // The stream ended: the complete frames go first, whatever is left is
+      // the last message.
+      while (const auto frame = frames_.next()) push_received(QVMsg::parse(*frame));
+      return frames_.rest().empty() ? nullptr : QVMsg::parse(frames_.rest());
+    }
+  }
+  return nullptr;
+}
+
+void AsyncMsgSocket::push_received(QVMsgPtr message) {
   {
     std::lock_guard guard(lock_);
-    reader_done_ = true;
+    received_.push_back(std::move(message));
   }
   changed_.notify_all();
 }
 
-QVMsgPtr AsyncMsgSocket::extract_message() {
-  for (;;) {
-    const std::size_t found = buffer_.find(delimiter_, scanned_);
-    if (found != std::string::npos) return take_frame(found + 1);
-    scanned_ = buffer_.size();
-    if (buffer_.size() - start_ > buffer_cap_) {
-      LOG4CPLUS_ERROR(socket_logger(), "Receive buffer holds more than "
-                                           << buffer_cap_
-                                           << " bytes without a frame end; connection closed.");
-      close();
-      buffer_.clear();
-      start_ = scanned_ = 0;
-      return nullptr;
-    }
-    if (start_ > 0) {  // drop the bytes of frames already cut before growing
-      buffer_.erase(0, start_);
-      scanned_ -= start_;
-      start_ = 0;
-    }
-    const std::size_t old_size = buffer_.size();
-    buffer_.resize(old_size + kReadChunk);
-    BasicSocket::Error error;
-    const unsigned int got = socket_->recv(buffer_.data() + old_size, kReadChunk, &error);
-    buffer_.resize(old_size + (got <= kReadChunk ? got : 0));
-    if (error.get_error_no() != BasicSocket::ERR_NONE || got == 0) {
-      // The stream ended: whatever is left is the last frame.
-      close();
-      return take_frame(buffer_.size());
-    }
+void AsyncMsgSocket::finish_reading(QVMsgPtr last) {
+  {
+    std::lock_guard guard(lock_);
+    // An empty last message is not queued: the requests still waiting get
+    // one when the dispatcher ends.
+    if (last) received_.push_back(std::move(last));
+    closed_.store(true, std::memory_order_release);
+    reader_done_ = true;
   }
-}
-
-QVMsgPtr AsyncMsgSocket::take_frame(std::size_t end) {
-  QVMsgPtr message;
-  if (end > start_) {
-    message = QVMsg::parse(std::string_view(buffer_).substr(start_, end - start_));
-  }
-  if (end >= buffer_.size()) {
-    buffer_.clear();
-    start_ = scanned_ = 0;
-  } else {
-    start_ = scanned_ = end;
-  }
-  return message;
+  changed_.notify_all();
+  end(false);
 }
 
 void AsyncMsgSocket::run_dispatcher() {
@@ -177,8 +165,20 @@ void AsyncMsgSocket::run_dispatcher() {
       guard.unlock();
       complete(request);
       guard.lock();
-    } else if (stopping && reader_done_) {
-      // The reader's last message has been paired if a request was waiting.
+    } else if (stopping && reader_done_ && (received_.empty() || discard_received_)) {
+      // Every message read has been delivered (or the owner closed the socket
+      // and wants no more); requests left over learn of the close from an
+      // empty message. No new request is taken now: the socket is closed and
+      // nothing waits.
+      std::deque<IoRequest> left;
+      left.swap(receive_requests_);
+      std::deque<QVMsgPtr> dropped;
+      dropped.swap(received_);
+      guard.unlock();
+      for (IoRequest& request : left) {
+        request.result->element = nullptr;
+        complete(request);
+      }
       return;
     } else {
       changed_.wait(guard);
@@ -191,7 +191,7 @@ void AsyncMsgSocket::write_message(const QVMsg& message) {
   try {
     QVMsg::write(message, write_text_);
   } catch (const std::exception& e) {
-    LOG4CPLUS_ERROR(socket_logger(), "Cannot write message: " << e.what());
+    LOG4CPLUS_ERROR(log::msg_socket(), "Cannot write message: " << e.what());
     return;
   }
   std::size_t sent = 0;
@@ -212,9 +212,9 @@ void AsyncMsgSocket::complete(const IoRequest& request) {
   try {
     request.completion(request.result);
   } catch (const std::exception& e) {
-    LOG4CPLUS_WARN(socket_logger(), "Error in a message completion: " << e.what());
+    LOG4CPLUS_WARN(log::msg_socket(), "Error in a message completion: " << e.what());
   } catch (...) {
-    LOG4CPLUS_WARN(socket_logger(), "Unknown error in a message completion.");
+    LOG4CPLUS_WARN(log::msg_socket(), "Unknown error in a message completion.");
   }
 }
 

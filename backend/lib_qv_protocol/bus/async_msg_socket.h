@@ -11,6 +11,7 @@
 
 #include "lib_qv_protocol/base/async_activity.h"
 #include "lib_qv_protocol/bus/async_io_base.h"
+#include "lib_qv_protocol/bus/frame_cutter.h"
 #include "lib_qv_protocol/wire/qv_msg.h"
 
 class BasicSocket;
@@ -31,7 +32,11 @@ struct MsgDelimiter {
 //
 // A frame that does not parse arrives as an empty message. When the peer
 // closes, a read fails or the receive buffer would grow past its cap, the
-// socket closes itself and delivers one last message (normally empty).
+// socket closes itself and delivers one last message (normally empty); every
+// message read before that is still delivered first, so a peer's last words
+// before it hangs up are never lost. A closed socket keeps no receive buffer.
+// Every receive request is completed once: those still waiting when the
+// socket has ended get an empty message.
 class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
  public:
   static constexpr std::size_t kReadChunk = 65536;
@@ -47,14 +52,22 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
 
   ResultPtr beginSend(QVMsgPtr message, Callback callback) override;
   void endSend(const ResultPtr& result) override;
+  // Refused with IOClosed once the socket is closed and no message read
+  // before the close waits any more.
   ResultPtr beginReceive(QVMsgPtr state, Callback callback) override;
+  // IOClosed for the empty message of a closed socket; a message read before
+  // the close passes.
   void endReceive(const ResultPtr& result) override;
-  // Marks the socket closed and asks both threads to end. A TCP connection
-  // underneath is shut down, so that a reader blocked in its read wakes at
-  // once instead of at the read time-out.
+  // Marks the socket closed and asks both threads to end; messages not yet
+  // delivered are dropped. A TCP connection underneath is shut down, so that
+  // a reader blocked in its read wakes at once instead of at the read
+  // time-out. (When the stream ends by itself, the messages read before its
+  // end wait for their receive requests until the socket is closed.)
   void close() override;
 
   bool is_closed() const { return closed_.load(std::memory_order_acquire); }
+  // The memory the receive buffer holds (for tests and monitoring).
+  std::size_t receive_buffer_reserved() const;
   const std::shared_ptr<BasicSocket>& socket() const { return socket_; }
 
   // Waits until both threads have ended (after a close); false when `limit`
@@ -68,29 +81,32 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   };
 
   // Queues a begin operation's request; the dispatcher completes it.
-  ResultPtr queue_request(std::deque<IoRequest>& queue, QVMsgPtr element, Callback callback);
+  ResultPtr queue_request(std::deque<IoRequest>& queue, QVMsgPtr element, Callback callback,
+                          bool while_messages_wait);
   void run_reader();
+  // Reads until the stream ends or the socket closes; the stream's last
+  // message (the unframed rest, normally none).
+  QVMsgPtr read_frames();
+  void push_received(QVMsgPtr message);
+  // Queues the last message (when there is one), marks the socket closed and
+  // the reader done in one step, so that no request sees a closed socket
+  // before that message.
+  void finish_reading(QVMsgPtr last);
   void run_dispatcher();
-  QVMsgPtr extract_message();
-  // The frame ends at `end` (delimiter included); it is parsed and dropped
-  // from the buffer.
-  QVMsgPtr take_frame(std::size_t end);
+  // close(), keeping or dropping the messages not yet delivered.
+  void end(bool discard_received);
   void write_message(const QVMsg& message);
   static void complete(const IoRequest& request);
 
   std::atomic<bool> closed_{false};
+  std::atomic<bool> shut_down_{false};  // the connection underneath was shut down
   AsyncActivity dispatcher_;
   AsyncActivity reader_;
-  char delimiter_;
   std::shared_ptr<BasicSocket> socket_;
-  std::size_t buffer_cap_;
 
-  // Reader thread only: unframed bytes from `start_`, of which those before
-  // `scanned_` are known to hold no delimiter.
-  std::string buffer_;
-  std::size_t start_ = 0;
-  std::size_t scanned_ = 0;
-  std::string write_text_;  // dispatcher thread only
+  FrameCutter frames_;                           // reader thread only
+  std::atomic<std::size_t> buffer_reserved_{0};  // frames_.reserved(), for other threads
+  std::string write_text_;                       // dispatcher thread only
 
   // One lock and one condition serve all three queues, so the dispatcher can
   // wait for "a send request, or a received message with a request to take it".
@@ -99,7 +115,9 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   std::deque<QVMsgPtr> received_;
   std::deque<IoRequest> receive_requests_;
   std::deque<IoRequest> send_requests_;
-  bool reader_done_ = false;  // the reader has pushed its last message
+  bool reader_done_ = false;
+  bool discard_received_ = false;  // close() was called: undelivered messages go  // the reader has
+                                   // pushed its last message
 };
 
 }  // namespace qv

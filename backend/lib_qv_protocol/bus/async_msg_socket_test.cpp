@@ -133,20 +133,39 @@ TEST_F(AsyncMsgSocketTest, PeerClosingMidFrameEndsWithAnEmptyMessageAndIOClosed)
   const std::string frame = frame_of(*data_msg(3, "gamma"));
   peer_->write(frame + frame.substr(0, frame.size() / 2));
   peer_->close();
-  // The whole frame arrives; the half frame never does. Whether the close is
-  // seen at the frame's endReceive or at a later receive depends on timing.
+  // The whole frame arrives and passes its endReceive although the socket
+  // has closed meanwhile; the half frame never does. The close shows at the
+  // next receive.
   const auto got = wait_closed();
-  ASSERT_FALSE(got.empty());
-  ASSERT_LE(got.size(), 2u);
+  ASSERT_EQ(got.size(), 2u);
   ASSERT_NE(got[0].message, nullptr);
   EXPECT_EQ(got[0].message->get_query_id(), 3);
-  EXPECT_TRUE(got.back().closed);
-  EXPECT_EQ(got.back().closed_text, "IO closed.");
-  if (got.size() == 2) {
-    EXPECT_EQ(got[1].message, nullptr);
-  }
+  EXPECT_FALSE(got[0].closed);
+  EXPECT_TRUE(got[1].closed);
+  EXPECT_EQ(got[1].closed_text, "IO closed.");
+  EXPECT_EQ(got[1].message, nullptr);
   EXPECT_TRUE(socket_->is_closed());
   EXPECT_TRUE(socket_->wait_ended(std::chrono::seconds(5)));
+  EXPECT_LE(socket_->receive_buffer_reserved(), std::string().capacity());
+}
+
+TEST_F(AsyncMsgSocketTest, EveryFrameBeforeTheEndOfTheStreamIsDelivered) {
+  // Many frames in the peer's last write, and no receive asked for before
+  // the stream has ended: all of them still come, then the close.
+  std::string last_words;
+  for (int i = 0; i < 50; ++i) last_words += frame_of(*data_msg(i, "bye"));
+  peer_->write(last_words);
+  peer_->close();
+  ASSERT_TRUE(testing::eventually([&] { return socket_->is_closed(); }));
+  keep_receiving();
+  const auto got = wait_closed();
+  ASSERT_EQ(got.size(), 51u);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_NE(got[i].message, nullptr) << i;
+    EXPECT_EQ(got[i].message->get_query_id(), i);
+    EXPECT_FALSE(got[i].closed) << i;
+  }
+  EXPECT_TRUE(got[50].closed);
 }
 
 TEST_F(AsyncMsgSocketTest, MessagesWaitForALaterReceiveRequest) {
@@ -206,6 +225,9 @@ TEST_F(AsyncMsgSocketTest, UnframedBytesPastTheCapCloseTheSocket) {
   EXPECT_EQ(got[0].message, nullptr);
   EXPECT_TRUE(got[0].closed);
   EXPECT_TRUE(peer_->wait_end());
+  // The closed socket holds no receive buffer any more.
+  EXPECT_TRUE(socket_->wait_ended(std::chrono::seconds(5)));
+  EXPECT_LE(socket_->receive_buffer_reserved(), std::string().capacity());
 }
 
 }  // namespace

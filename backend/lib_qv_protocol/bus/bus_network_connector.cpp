@@ -1,10 +1,10 @@
 #include "lib_qv_protocol/bus/bus_network_connector.h"
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <exception>
 
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/bus/async_msg_socket.h"
 #include "lib_qv_protocol/bus/sync_queue.h"
 #include "lib_qv_protocol/socket/inet_socket.h"
@@ -13,16 +13,6 @@ namespace qv {
 
 namespace {
 
-log4cplus::Logger& connector_logger() {
-  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.bus.connector");
-  return logger;
-}
-
-log4cplus::Logger& service_logger() {
-  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.pump.service");
-  return logger;
-}
-
 using DeadQueue = SyncQueue<std::shared_ptr<BusNetworkConnector>>;
 
 // Connectors close themselves on their own completion thread, where they
@@ -30,10 +20,9 @@ using DeadQueue = SyncQueue<std::shared_ptr<BusNetworkConnector>>;
 // deleted later on another thread. Those still queued at exit are deleted
 // then, which joins their ended threads.
 DeadQueue& dead_connectors() {
-  // The loggers the connectors use are made first, so that they are destroyed
-  // after the queue whose connectors log while they go.
-  connector_logger();
-  service_logger();
+  // The loggers the connectors use are made first, so that they are still
+  // there when the queue's connectors log while they go.
+  log::make_all();
   static DeadQueue queue;
   return queue;
 }
@@ -41,14 +30,6 @@ DeadQueue& dead_connectors() {
 constexpr char kEtx = 3;
 
 }  // namespace
-
-// Lets the completions reach the connector only while it lives; recursive
-// because a receive satisfied from the inbox completes inside the previous
-// receive's completion.
-struct BusNetworkConnector::Gate {
-  std::recursive_mutex lock;
-  BusNetworkConnector* connector = nullptr;
-};
 
 std::shared_ptr<BusNetworkConnector> BusNetworkConnector::attach(
     std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket) {
@@ -69,34 +50,19 @@ std::shared_ptr<BusNetworkConnector> BusNetworkConnector::create(
 BusNetworkConnector::BusNetworkConnector(std::shared_ptr<PacketEndPoint> end_point,
                                          std::shared_ptr<MsgIO> socket,
                                          std::shared_ptr<InetSocket> tcp)
-    : socket_(std::move(socket)),
-      tcp_(std::move(tcp)),
-      end_point_(std::move(end_point)),
-      gate_(std::make_shared<Gate>()) {
+    : socket_(std::move(socket)), tcp_(std::move(tcp)), end_point_(std::move(end_point)) {
   msg_socket_ = std::dynamic_pointer_cast<AsyncMsgSocket>(socket_);
-  gate_->connector = this;
-  std::weak_ptr<Gate> gate = gate_;
-  auto bind = [gate](auto member) {
-    return [gate, member](const auto& result) {
-      if (auto g = gate.lock()) {
-        std::lock_guard guard(g->lock);
-        if (g->connector) (g->connector->*member)(result);
-      }
-    };
-  };
-  on_msg_received_ = bind(&BusNetworkConnector::on_msg_received);
-  on_msg_sent_ = bind(&BusNetworkConnector::on_msg_sent);
-  on_packet_received_ = bind(&BusNetworkConnector::on_packet_received);
-  on_packet_sent_ = bind(&BusNetworkConnector::on_packet_sent);
+  on_msg_received_ = gate_.bind(&BusNetworkConnector::on_msg_received);
+  on_msg_sent_ = gate_.bind(&BusNetworkConnector::on_msg_sent);
+  on_packet_received_ = gate_.bind(&BusNetworkConnector::on_packet_received);
+  on_packet_sent_ = gate_.bind(&BusNetworkConnector::on_packet_sent);
 }
 
 BusNetworkConnector::~BusNetworkConnector() {
-  {
-    std::lock_guard guard(gate_->lock);
-    gate_->connector = nullptr;
-  }
+  gate_.close();
   close_once(false);
-  LOG4CPLUS_DEBUG(service_logger(), "A NetworkConnector Deleted");
+  end_point_->close();
+  LOG4CPLUS_DEBUG(log::service(), "A NetworkConnector Deleted");
 }
 
 void BusNetworkConnector::start() {
@@ -106,10 +72,10 @@ void BusNetworkConnector::start() {
     end_point_->beginReceive(QVPacketPtr(), on_packet_received_);
     socket_->beginReceive(QVMsgPtr(), on_msg_received_);
   } catch (const MsgIO::IOError& e) {
-    LOG4CPLUS_DEBUG(service_logger(), "Client Socket Error in StartRecv:" << e.what());
+    LOG4CPLUS_DEBUG(log::service(), "Client Socket Error in StartRecv:" << e.what());
     close_on_error();
   } catch (const PacketEndPoint::IOError& e) {
-    LOG4CPLUS_WARN(service_logger(), "Bus Socket Error in StartRecv:" << e.what());
+    LOG4CPLUS_WARN(log::service(), "Bus Socket Error in StartRecv:" << e.what());
     close_on_error();
   }
 }
@@ -122,18 +88,28 @@ void BusNetworkConnector::on_msg_received(const MsgIO::ResultPtr& result) {
     if (!started_) return;
     if (result->element) {
       QVPacketPtr packet(new QVPacket(std::move(result->element), QVPacket::kUp));
-      packet->read_routing();
-      end_point_->beginSend(std::move(packet), on_packet_sent_);
+      bool routed = true;
+      try {
+        packet->read_routing();
+      } catch (const std::exception& e) {
+        // One bad message from the server must not stop the rest.
+        routed = false;
+        LOG4CPLUS_WARN(log::connector(), "Dropped a message that cannot be routed: " << e.what());
+      }
+      if (routed) end_point_->beginSend(std::move(packet), on_packet_sent_);
     }
     if (started_) socket_->beginReceive(QVMsgPtr(), on_msg_received_);
   } catch (const MsgIO::IOError& e) {
-    LOG4CPLUS_DEBUG(connector_logger(), "Client Socket Error in Recving:" << e.what());
+    LOG4CPLUS_DEBUG(log::connector(), "Client Socket Error in Recving:" << e.what());
     close_on_error();
   } catch (const PacketEndPoint::IOError& e) {
-    LOG4CPLUS_DEBUG(connector_logger(), "Bus Socket Error in BeginSend:" << e.what());
+    LOG4CPLUS_DEBUG(log::connector(), "Bus Socket Error in BeginSend:" << e.what());
     close_on_error();
   } catch (...) {
-    LOG4CPLUS_WARN(connector_logger(), "Unknow error in BusNetworkConnector::onMsgReceived");
+    // Receiving cannot go on from here: ending the connection lets the
+    // monitor report it instead of leaving it open and deaf.
+    LOG4CPLUS_WARN(log::connector(), "Unknow error in BusNetworkConnector::onMsgReceived");
+    close_on_error();
   }
 }
 
@@ -147,13 +123,14 @@ void BusNetworkConnector::on_packet_received(const PacketEndPoint::ResultPtr& re
     }
     if (started_) end_point_->beginReceive(QVPacketPtr(), on_packet_received_);
   } catch (const MsgIO::IOError& e) {
-    LOG4CPLUS_DEBUG(connector_logger(), "Client Socket Error in BeginSend:" << e.what());
+    LOG4CPLUS_DEBUG(log::connector(), "Client Socket Error in BeginSend:" << e.what());
     close_on_error();
   } catch (const PacketEndPoint::IOError& e) {
-    LOG4CPLUS_DEBUG(connector_logger(), "Bus Socket Error in Recving:" << e.what());
+    LOG4CPLUS_DEBUG(log::connector(), "Bus Socket Error in Recving:" << e.what());
     close_on_error();
   } catch (...) {
-    LOG4CPLUS_WARN(connector_logger(), "Unknown error in BusNetworkConnector::onPacketReceived");
+    LOG4CPLUS_WARN(log::connector(), "Unknown error in BusNetworkConnector::onPacketReceived");
+    close_on_error();
   }
 }
 
@@ -161,7 +138,7 @@ void BusNetworkConnector::on_msg_sent(const MsgIO::ResultPtr& result) {
   try {
     socket_->endSend(result);
   } catch (const MsgIO::IOError& e) {
-    LOG4CPLUS_DEBUG(connector_logger(), "Client Socket Error:" << e.what());
+    LOG4CPLUS_DEBUG(log::connector(), "Client Socket Error:" << e.what());
     close_on_error();
   }
 }
@@ -171,13 +148,14 @@ void BusNetworkConnector::on_packet_sent(const PacketEndPoint::ResultPtr& result
   try {
     end_point_->endSend(result);
   } catch (const PacketEndPoint::IOError& e) {
-    LOG4CPLUS_DEBUG(connector_logger(), "Bus Socket Error in EndSending:" << e.what());
+    LOG4CPLUS_DEBUG(log::connector(), "Bus Socket Error in EndSending:" << e.what());
     close_on_error();
   }
+  close_end_point_when_drained();
 }
 
 void BusNetworkConnector::close_on_error() {
-  if (connector_logger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL)) {
+  if (log::connector().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL)) {
     std::string host, peer;
     int host_port = 0, peer_port = 0;
     if (tcp_) {
@@ -187,11 +165,30 @@ void BusNetworkConnector::close_on_error() {
       peer = tcp_->get_peer_addr(&ignored);
       peer_port = tcp_->get_peer_port(&ignored);
     }
-    LOG4CPLUS_DEBUG(connector_logger(), "Host address: " << host << ", Host port: " << host_port
-                                                         << ", Peer address: " << peer
-                                                         << ", Peer port: " << peer_port);
+    LOG4CPLUS_DEBUG(log::connector(), "Host address: " << host << ", Host port: " << host_port
+                                                       << ", Peer address: " << peer
+                                                       << ", Peer port: " << peer_port);
   }
-  close();
+  std::shared_ptr<BusNetworkConnector> self;
+  {
+    std::lock_guard guard(close_lock_);
+    if (!started_.exchange(false)) return;
+    socket_->close();
+    // What was read before the end is still on its way up the bus.
+    end_point_draining_ = true;
+    self = std::move(self_);
+  }
+  close_end_point_when_drained();
+  if (self) dead_connectors().push(std::move(self));
+}
+
+void BusNetworkConnector::close_end_point_when_drained() {
+  {
+    std::lock_guard guard(close_lock_);
+    if (!end_point_draining_ || end_point_->has_pending_send()) return;
+    end_point_draining_ = false;
+  }
+  end_point_->close();
 }
 
 void BusNetworkConnector::close() { close_once(true); }
@@ -201,6 +198,7 @@ void BusNetworkConnector::close_once(bool queue_as_dead) {
   {
     std::lock_guard guard(close_lock_);
     if (!started_.exchange(false)) return;
+    end_point_draining_ = false;
     end_point_->close();
     socket_->close();
     self = std::move(self_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "lib_qv_protocol/base/callback_gate.h"
 #include "lib_qv_protocol/bus/async_io_base.h"
 #include "lib_qv_protocol/bus/packet_end_point.h"
 #include "lib_qv_protocol/wire/qv_msg.h"
@@ -22,6 +23,12 @@ class AsyncMsgSocket;
 // until the first error in either direction, then closes its socket and its
 // end point and joins the process-wide queue of dead connectors, which keeps
 // the 100 most recently closed ones. Logs to "qv.bus.connector".
+//
+// When the connection ends (the peer closed, a read or a write failed), the
+// messages read before the end still go up the bus: the end point closes
+// only once the bus has taken every packet sent through it. A message the bus
+// cannot route (a query-type message without its routing headers) is logged
+// and dropped, and receiving goes on.
 class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnector> {
  public:
   using MsgIO = AsyncIOBase<QVMsgPtr>;
@@ -57,12 +64,12 @@ class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnec
   static std::size_t dead_connector_count();
 
  private:
-  struct Gate;
-
   BusNetworkConnector(std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<MsgIO> socket,
                       std::shared_ptr<InetSocket> tcp);
   void start();
   void close_on_error();
+  // Closes the end point once nothing sent through it waits for the bus.
+  void close_end_point_when_drained();
   // Closes once; a running connector hands its self-reference to the dead queue.
   void close_once(bool queue_as_dead);
   void on_msg_received(const MsgIO::ResultPtr& result);
@@ -76,12 +83,13 @@ class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnec
   std::shared_ptr<AsyncMsgSocket> msg_socket_;  // the same object, when it is one
   std::shared_ptr<InetSocket> tcp_;
   std::shared_ptr<PacketEndPoint> end_point_;
-  std::shared_ptr<Gate> gate_;
+  CallbackGate<BusNetworkConnector> gate_{this};
   MsgIO::Callback on_msg_received_;
   MsgIO::Callback on_msg_sent_;
   PacketEndPoint::Callback on_packet_received_;
   PacketEndPoint::Callback on_packet_sent_;
   std::mutex close_lock_;
+  bool end_point_draining_ = false;  // guarded by close_lock_
   // Keeps a running connector alive without an owner; moves to the dead queue on close.
   std::shared_ptr<BusNetworkConnector> self_;
 };

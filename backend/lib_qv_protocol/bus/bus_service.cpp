@@ -1,50 +1,30 @@
 #include "lib_qv_protocol/bus/bus_service.h"
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <exception>
 
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/bus/packet_bus.h"
 
 namespace qv {
 
 namespace {
 
-log4cplus::Logger& service_logger() {
-  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.pump.service");
-  return logger;
-}
-
-bool error_enabled() { return service_logger().isEnabledFor(log4cplus::ERROR_LOG_LEVEL); }
+bool error_enabled() { return log::service().isEnabledFor(log4cplus::ERROR_LOG_LEVEL); }
 
 }  // namespace
 
 BusService::BusService(QVPacketBus& bus)
-    : RepositService("Unknown"), gate_(std::make_shared<Gate>()), bus_(&bus) {
-  gate_->service = this;
-  std::weak_ptr<Gate> gate = gate_;
-  receive_handler_ = [gate](const PacketEndPoint::ResultPtr& result) {
-    if (auto g = gate.lock()) {
-      std::lock_guard guard(g->lock);
-      if (g->service) g->service->on_receive(result);
-    }
-  };
-  send_handler_ = [gate](const PacketEndPoint::ResultPtr& result) {
-    if (auto g = gate.lock()) {
-      std::lock_guard guard(g->lock);
-      if (g->service) g->service->on_send_complete(result);
-    }
-  };
-}
+    : RepositService("Unknown"),
+      receive_handler_(gate_.bind(&BusService::on_receive)),
+      send_handler_(gate_.bind(&BusService::on_send_complete)),
+      bus_(&bus) {}
 
 BusService::~BusService() { shut_down(); }
 
 void BusService::shut_down() {
-  {
-    std::lock_guard guard(gate_->lock);
-    gate_->service = nullptr;
-  }
+  gate_.close();
   stop();
   if (end_point_) end_point_->close();
 }
@@ -58,7 +38,7 @@ void BusService::setup(const std::string& name, std::int32_t level,
 
 void BusService::start() {
   if (!end_point_) {
-    if (error_enabled()) LOG4CPLUS_ERROR(service_logger(), "Bus socket not create yet");
+    if (error_enabled()) LOG4CPLUS_ERROR(log::service(), "Bus socket not create yet");
     return;
   }
   // Started before the first receive: that receive may complete at once (a
@@ -72,7 +52,7 @@ void BusService::start() {
   } catch (const PacketEndPoint::IOError& e) {
     state_ = kStarting;
     if (error_enabled()) {
-      LOG4CPLUS_ERROR(service_logger(), "Bus Socket Error in BeginRecving." << e.what());
+      LOG4CPLUS_ERROR(log::service(), "Bus Socket Error in BeginRecving." << e.what());
     }
   }
 }
@@ -91,7 +71,7 @@ void BusService::on_receive(const PacketEndPoint::ResultPtr& result) {
     if (state_ == kStarted) end_point_->beginReceive(QVPacketPtr(), receive_handler_);
   } catch (const PacketEndPoint::IOError& e) {
     if (error_enabled()) {
-      LOG4CPLUS_ERROR(service_logger(), "Bus Socket Error in Recving." << e.what());
+      LOG4CPLUS_ERROR(log::service(), "Bus Socket Error in Recving." << e.what());
     }
   }
 }
@@ -104,12 +84,12 @@ void BusService::run_worker() {
       if (packet && worker_.state() == AsyncActivity::kRunning) process_packet(packet);
     } catch (const std::exception& e) {
       if (error_enabled()) {
-        LOG4CPLUS_ERROR(service_logger(), status_text()
-                                              << ": error in packet processing:" << e.what());
+        LOG4CPLUS_ERROR(log::service(), status_text()
+                                            << ": error in packet processing:" << e.what());
       }
     } catch (...) {
       if (error_enabled()) {
-        LOG4CPLUS_ERROR(service_logger(), status_text() << ": unknown error in packet processing.");
+        LOG4CPLUS_ERROR(log::service(), status_text() << ": unknown error in packet processing.");
       }
     }
   }
@@ -118,14 +98,14 @@ void BusService::run_worker() {
 
 void BusService::send_packet(QVPacketPtr packet) {
   if (!end_point_) {
-    if (error_enabled()) LOG4CPLUS_ERROR(service_logger(), "Bus socket not create yet");
+    if (error_enabled()) LOG4CPLUS_ERROR(log::service(), "Bus socket not create yet");
     return;
   }
   try {
     end_point_->beginSend(std::move(packet), send_handler_);
   } catch (const PacketEndPoint::IOError& e) {
     if (error_enabled()) {
-      LOG4CPLUS_ERROR(service_logger(), "Bus Socket Error in BeginSend." << e.what());
+      LOG4CPLUS_ERROR(log::service(), "Bus Socket Error in BeginSend." << e.what());
     }
   }
 }
@@ -146,7 +126,7 @@ void BusService::on_send_complete(const PacketEndPoint::ResultPtr& result) {
     }
   } catch (const PacketEndPoint::IOError& e) {
     if (error_enabled()) {
-      LOG4CPLUS_ERROR(service_logger(), "Bus Socket Error in EndSend." << e.what());
+      LOG4CPLUS_ERROR(log::service(), "Bus Socket Error in EndSend." << e.what());
     }
   }
 }

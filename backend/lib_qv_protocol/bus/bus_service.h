@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "lib_qv_protocol/base/async_activity.h"
+#include "lib_qv_protocol/base/callback_gate.h"
 #include "lib_qv_protocol/bus/packet.h"
 #include "lib_qv_protocol/bus/packet_end_point.h"
 #include "lib_qv_protocol/bus/service_base.h"
@@ -60,12 +61,6 @@ class BusService : public RepositService {
   virtual void on_packet_rejected(const QVPacketPtr&) {}
 
  private:
-  // Lets the bus's callbacks reach the service only while it lives.
-  struct Gate {
-    std::recursive_mutex lock;
-    BusService* service = nullptr;
-  };
-
   void on_receive(const PacketEndPoint::ResultPtr& result);
   void on_send_complete(const PacketEndPoint::ResultPtr& result);
   void run_worker();
@@ -73,7 +68,8 @@ class BusService : public RepositService {
 
   std::atomic<int> state_{kStopped};
   std::shared_ptr<PacketEndPoint> end_point_;
-  std::shared_ptr<Gate> gate_;
+  CallbackGate<BusService> gate_{
+      this};  // the bus's callbacks reach the service only while it lives
   PacketEndPoint::Callback receive_handler_;
   PacketEndPoint::Callback send_handler_;
   QVPacketBus* bus_;

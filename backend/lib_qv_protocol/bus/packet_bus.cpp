@@ -1,23 +1,18 @@
 #include "lib_qv_protocol/bus/packet_bus.h"
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <exception>
 
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/bus/packet_end_point.h"
 
 namespace qv {
 
 namespace {
 
-log4cplus::Logger& bus_logger() {
-  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.pump.service_impl");
-  return logger;
-}
-
-bool warn_enabled() { return bus_logger().isEnabledFor(log4cplus::WARN_LOG_LEVEL); }
+bool warn_enabled() { return log::service_impl().isEnabledFor(log4cplus::WARN_LOG_LEVEL); }
 
 using EndPointList = std::deque<std::shared_ptr<PacketEndPoint>>;
 
@@ -123,12 +118,12 @@ void BusTransmitter::run() {
       }
     } catch (const std::exception& e) {
       if (warn_enabled()) {
-        LOG4CPLUS_WARN(bus_logger(), "Error in packet transmitting. dir : " << step_name(step)
-                                                                            << " ." << e.what());
+        LOG4CPLUS_WARN(log::service_impl(), "Error in packet transmitting. dir : "
+                                                << step_name(step) << " ." << e.what());
       }
     } catch (...) {
       if (warn_enabled()) {
-        LOG4CPLUS_WARN(bus_logger(),
+        LOG4CPLUS_WARN(log::service_impl(),
                        "Unknown error in packet transmitting. dir: " << step_name(step));
       }
     }
@@ -203,8 +198,8 @@ void BusTransmitter::pass_end_to_end(const QVPacketPtr& packet) {
     hand_over(packet, *source, *destination);
     return;
   }
-  if (destination && bus_logger().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL)) {
-    LOG4CPLUS_DEBUG(bus_logger(), "Packet " << packet->text() << " cannot find open peer");
+  if (destination && log::service_impl().isEnabledFor(log4cplus::DEBUG_LOG_LEVEL)) {
+    LOG4CPLUS_DEBUG(log::service_impl(), "Packet " << packet->text() << " cannot find open peer");
   }
   source->complete_send(packet, false);
 }
@@ -216,7 +211,7 @@ void BusTransmitter::finish_route(const QVPacketPtr& packet, PacketEndPoint& sou
     return;
   }
   if (warn_enabled()) {
-    LOG4CPLUS_WARN(bus_logger(),
+    LOG4CPLUS_WARN(log::service_impl(),
                    "Packet " << packet->text() << " cannot pass " << direction << " any more");
   }
   source.complete_send(packet, false);

@@ -1,22 +1,13 @@
 #include "lib_qv_protocol/bus/packet_end_point.h"
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/bus/packet_bus.h"
 
 namespace qv {
-
-namespace {
-
-log4cplus::Logger& bus_logger() {
-  static log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.pump.service_impl");
-  return logger;
-}
-
-}  // namespace
 
 PacketEndPoint::PacketEndPoint(std::weak_ptr<BusTransmitter> bus,
                                std::shared_ptr<const PacketFilter> filter, std::int64_t id)
@@ -108,8 +99,8 @@ void PacketEndPoint::complete_send(const QVPacketPtr& packet, bool ok) {
   if (found.first && found.second) {
     found.first->ok = ok;
     found.second(found.first);
-  } else if (bus_logger().isEnabledFor(log4cplus::WARN_LOG_LEVEL)) {
-    LOG4CPLUS_WARN(bus_logger(), "Error. Sent an out-of-order packet : " << packet->text());
+  } else if (log::service_impl().isEnabledFor(log4cplus::WARN_LOG_LEVEL)) {
+    LOG4CPLUS_WARN(log::service_impl(), "Error. Sent an out-of-order packet : " << packet->text());
   }
 }
 

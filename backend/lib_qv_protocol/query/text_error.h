@@ -1,19 +1,16 @@
 #pragma once
 
-#include <exception>
 #include <string>
+
+#include "lib_qv_protocol/base/protocol_error.h"
 
 namespace qv {
 
 // Base of the query library's errors that carry a fixed or built message
 // text, which what() returns.
-class TextError : public std::exception {
+class TextError : public ProtocolError {
  public:
-  explicit TextError(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  std::string message_;
+  explicit TextError(std::string message) : ProtocolError(std::move(message)) {}
 };
 
 }  // namespace qv

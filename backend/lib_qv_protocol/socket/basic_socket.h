@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "lib_qv_protocol/base/protocol_error.h"
 #include "lib_qv_protocol/socket/socket_export.h"
 
 // A byte-stream endpoint that is connected to a destination given as text,
@@ -31,14 +32,13 @@ class QV_SOCKET_API BasicSocket {
   };
 
   // The error record of a socket operation; also what is thrown.
-  class QV_SOCKET_API Error : public std::exception {
+  class QV_SOCKET_API Error : public qv::ProtocolError {
    public:
-    explicit Error(error_types number = ERR_NONE) : error_no(number) {}
+    explicit Error(error_types number = ERR_NONE) : qv::ProtocolError({}), error_no(number) {}
     // An error known only by its text counts as a failure.
-    explicit Error(const std::string& text) : error_no(ERR_FAILED), error_str(text) {}
-    Error(error_types number, std::string text) : error_no(number), error_str(std::move(text)) {}
-
-    const char* what() const noexcept override { return error_str.c_str(); }
+    explicit Error(const std::string& text) : qv::ProtocolError(text), error_no(ERR_FAILED) {}
+    Error(error_types number, std::string text)
+        : qv::ProtocolError(std::move(text)), error_no(number) {}
 
     // Errors compare by number only: two reports of the same kind are equal
     // whatever their texts say.
@@ -47,15 +47,14 @@ class QV_SOCKET_API BasicSocket {
 
     error_types get_error_no() const { return error_no; }
     void set_error_no(const error_types& number) { error_no = number; }
-    void set_error_str(const std::string& text) { error_str = text; }
+    void set_error_str(const std::string& text) { set_message(text); }
     void reset() {
       error_no = ERR_NONE;
-      error_str.clear();
+      set_message({});
     }
 
    private:
     error_types error_no;
-    std::string error_str;
   };
 
   BasicSocket() = default;

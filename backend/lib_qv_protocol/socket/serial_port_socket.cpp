@@ -84,11 +84,28 @@ std::optional<speed_t> speed_of(int baud) {
   }
 }
 
-// Sets the baud rate and 8-bit bytes. Parity, stop bits and flow control stay
-// as the port has them; the terminal line discipline is turned off, so that
-// bytes pass unchanged as on a plain serial line.
-bool configure_port(int handle, int baud) {
-  const auto speed = speed_of(baud);
+// How the destination asks the line to be paced.
+enum class FlowControl {
+  Unchanged,  // no "flow=": hardware flow control stays as the port has it
+  None,       // "flow=none"
+  XonXoff,    // "flow=xonxoff": software flow control (0x11 and 0x13 pace the line)
+  RtsCts,     // "flow=rtscts": hardware flow control
+};
+
+struct SerialSettings {
+  int port;
+  int baud;
+  FlowControl flow;
+};
+
+// Sets the baud rate and 8-bit bytes and puts the line in raw mode: every
+// byte value passes unchanged both ways (no echo, no line editing, no
+// character translation, no signals) and a read returns as soon as any byte
+// is there. Software flow control is off, since 0x11 and 0x13 are data on
+// the wire, unless the destination asks for it. Parity and stop bits stay as
+// the port has them.
+bool configure_port(int handle, const SerialSettings& wanted) {
+  const auto speed = speed_of(wanted.baud);
   termios settings{};
   if (!speed || tcgetattr(handle, &settings) != 0) {
     return false;
@@ -97,10 +114,24 @@ bool configure_port(int handle, int baud) {
     return false;
   }
   settings.c_cflag = (settings.c_cflag & ~CSIZE) | CS8 | CREAD | CLOCAL;
-  settings.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
-  settings.c_iflag &= ~(INLCR | IGNCR | ICRNL | ISTRIP | IGNBRK | BRKINT | PARMRK);
+  settings.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  settings.c_iflag &= ~(INLCR | IGNCR | ICRNL | IUCLC | ISTRIP | IGNBRK | BRKINT | PARMRK | IXON |
+                        IXOFF | IXANY | IMAXBEL);
   settings.c_oflag &= ~OPOST;
-  // A read returns as soon as any byte is there; recv loops for the rest.
+  switch (wanted.flow) {
+    case FlowControl::Unchanged:
+      break;
+    case FlowControl::None:
+      settings.c_cflag &= ~CRTSCTS;
+      break;
+    case FlowControl::XonXoff:
+      settings.c_cflag &= ~CRTSCTS;
+      settings.c_iflag |= IXON | IXOFF;
+      break;
+    case FlowControl::RtsCts:
+      settings.c_cflag |= CRTSCTS;
+      break;
+  }
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   return tcsetattr(handle, TCSANOW, &settings) == 0;
@@ -135,18 +166,38 @@ int to_int(std::optional<std::string_view> digits, int fallback) {
   return digits ? std::stoi(std::string(*digits)) : fallback;
 }
 
-// "[port=<n>][,][baud=<n>]", every part optional: the port number and baud rate.
-std::optional<std::pair<int, int>> parse_serial_destination(const std::string& text) {
+// The flow-control part "flow=<name>" at the front of `rest`: Unchanged when
+// there is none, no value when the name is unknown.
+std::optional<FlowControl> take_flow(std::string_view& rest) {
+  constexpr std::string_view key = "flow=";
+  if (rest.substr(0, key.size()) != key) {
+    return FlowControl::Unchanged;
+  }
+  const std::string_view name = rest.substr(key.size());
+  rest = {};
+  if (name == "none") return FlowControl::None;
+  if (name == "xonxoff") return FlowControl::XonXoff;
+  if (name == "rtscts") return FlowControl::RtsCts;
+  return std::nullopt;
+}
+
+// "[port=<n>][,][baud=<n>][,flow=none|xonxoff|rtscts]", every part
+// optional: the port number, baud rate and flow control.
+std::optional<SerialSettings> parse_serial_destination(const std::string& text) {
   std::string_view rest(text);
   const auto port = take_number(rest, "port=");
   if (!rest.empty() && rest.front() == ',') {
     rest.remove_prefix(1);
   }
   const auto baud = take_number(rest, "baud=");
-  if (!rest.empty()) {
+  if (!rest.empty() && rest.front() == ',' && (port || baud)) {
+    rest.remove_prefix(1);
+  }
+  const auto flow = take_flow(rest);
+  if (!rest.empty() || !flow) {
     return std::nullopt;
   }
-  return std::pair{to_int(port, default_port), to_int(baud, default_baud)};
+  return SerialSettings{to_int(port, default_port), to_int(baud, default_baud), *flow};
 }
 
 }  // namespace
@@ -190,9 +241,7 @@ bool SerialPortSocket::connect(std::string destination, Error* error) {
     set_error(error, ERR_FAILED, "Wrong format of destination string");
     return false;
   }
-  const auto [port, baud] = *settings;
-
-  const std::string path = device_path(device_pattern, port);
+  const std::string path = device_path(device_pattern, settings->port);
   int handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (handle < 0) {
     set_error(error, ERR_FAILED, "Cannot open " + path);
@@ -200,7 +249,7 @@ bool SerialPortSocket::connect(std::string destination, Error* error) {
   }
   // The port is ours alone while it is open.
   ioctl(handle, TIOCEXCL);
-  if (!configure_port(handle, baud)) {
+  if (!configure_port(handle, *settings)) {
     qv::socket_detail::close_handle(handle);
     set_error(error, ERR_FAILED, "Cannot set comm statu");
     return false;
@@ -225,27 +274,28 @@ unsigned int SerialPortSocket::recv(char* buffer, unsigned int size, Error* erro
   return transfer(
       size, [&](unsigned int done) { return ::read(port_handle, buffer + done, size - done); },
       "SerialPortSocket:recv() error: not opened.", "SerialPortSocket:recv() error: cannot recv.",
-      error);
+      false, error);
 }
 
 unsigned int SerialPortSocket::send(const char* data, unsigned int size, Error* error) {
   return transfer(
       size, [&](unsigned int done) { return ::write(port_handle, data + done, size - done); },
       "SerialPortSocket:send() error: not opened.", "SerialPortSocket:send() error: cannot send.",
-      error);
+      true, error);
 }
 
 template <typename Step>
 unsigned int SerialPortSocket::transfer(unsigned int size, Step step, const char* closed_text,
-                                        const char* failed_text, Error* error) {
+                                        const char* failed_text, bool whole, Error* error) {
   clear_error(error);
   if (!is_open || port_handle < 0) {
     set_error(error, ERR_NOT_READY, closed_text);
     return 0;
   }
-  // Runs until the whole count has moved or the line fails.
+  // A write runs until the whole count has moved, a read until one read
+  // delivered something; either stops when the line fails.
   unsigned int moved = 0;
-  while (moved < size) {
+  while (moved < size && (whole || moved == 0)) {
     const ssize_t n = step(moved);
     if (n < 0 && errno == EINTR) {
       continue;

@@ -11,8 +11,15 @@
 // "{port}" in the pattern stands for n and "{index}" for n - 1, so the
 // default "/dev/ttyS{index}" maps port 1 to /dev/ttyS0.
 //
-// Reads and writes block until the whole requested count has moved. The
-// object owns the open port: it moves but does not copy.
+// The line is raw: every byte value passes unchanged, without echo, line
+// editing or software flow control. A last part "flow=xonxoff" turns
+// software flow control on, "flow=rtscts" hardware flow control, "flow=none"
+// both off; without it hardware flow control stays as the port has it.
+//
+// A write blocks until the whole count has moved; a read blocks until at
+// least one byte is there and returns what one read of the line delivers, as
+// a TCP socket does. The object owns the open port: it moves but does not
+// copy.
 class QV_SOCKET_API SerialPortSocket : public BasicSocket {
  public:
   static constexpr const char* default_device_pattern = "/dev/ttyS{index}";
@@ -41,10 +48,10 @@ class QV_SOCKET_API SerialPortSocket : public BasicSocket {
   bool is_opened() const { return is_open; }
 
  private:
-  // One blocking read or write of the whole count through `step`.
+  // One blocking read (`whole` false) or write of the whole count through `step`.
   template <typename Step>
   unsigned int transfer(unsigned int size, Step step, const char* closed_text,
-                        const char* failed_text, Error* error);
+                        const char* failed_text, bool whole, Error* error);
 
   int port_handle = -1;
   bool is_open = false;

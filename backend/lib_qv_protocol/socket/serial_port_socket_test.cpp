@@ -100,12 +100,80 @@ TEST_F(SerialPortSocketTest, BytesPassUnchangedBothWays) {
   EXPECT_EQ(socket.send(out, &error), out.size());
   EXPECT_EQ(read_master(out.size()), out);
 
-  // A read waits until the whole count has come, even across several writes.
   const std::string in("\r\n\x03\x04reply\n", 11);
-  ASSERT_EQ(write(master, in.data(), 4), 4);
-  ASSERT_EQ(write(master, in.data() + 4, in.size() - 4), static_cast<ssize_t>(in.size() - 4));
+  ASSERT_EQ(write(master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
   EXPECT_EQ(recv_guarded(in.size(), &error), in);
   EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_NONE) << error.what();
+}
+
+TEST_F(SerialPortSocketTest, EveryByteValuePassesInOrderBothWays) {
+  link_port(1);
+  BasicSocket::Error error;
+  ASSERT_TRUE(socket.connect("", &error)) << error.what();
+  // XON and XOFF (0x11, 0x13), interrupt and end-of-file characters are data.
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  EXPECT_EQ(socket.send(all, &error), all.size());
+  EXPECT_EQ(read_master(all.size()), all);
+
+  ASSERT_EQ(write(master, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+  std::string got;
+  while (got.size() < all.size()) {
+    const std::string part = recv_guarded(all.size() - got.size(), &error);
+    if (part.empty()) break;
+    got += part;
+  }
+  EXPECT_EQ(got, all);
+  // Output was never paused by the XOFF that went through.
+  EXPECT_EQ(socket.send("after", &error), 5u);
+  EXPECT_EQ(read_master(5), "after");
+}
+
+TEST_F(SerialPortSocketTest, AReadReturnsTheFrameThatArrivedWithoutFillingTheBuffer) {
+  link_port(1);
+  BasicSocket::Error error;
+  ASSERT_TRUE(socket.connect("", &error)) << error.what();
+  const std::string frame(
+      "\x02\x28\x0a\x01\x0b"
+      "abcd\x03",
+      10);
+  ASSERT_EQ(write(master, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  EXPECT_EQ(recv_guarded(64, &error), frame);
+  EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_NONE) << error.what();
+}
+
+TEST_F(SerialPortSocketTest, FlowControlIsOffUnlessTheDestinationAsksForIt) {
+  link_port(1);
+  struct Case {
+    const char* destination;
+    bool software;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"baud=9600", false},
+      {"flow=none", false},
+      {"port=1,baud=9600,flow=xonxoff", true},
+      {"flow=xonxoff", true},
+      {"port=1,flow=rtscts", false},
+  };
+  for (const Case& c : cases) {
+    // The line starts with software flow control on, as Linux sets it.
+    termios before{};
+    tcgetattr(slave, &before);
+    before.c_iflag |= IXON | IXOFF;
+    tcsetattr(slave, TCSANOW, &before);
+    BasicSocket::Error error;
+    ASSERT_TRUE(socket.connect(c.destination, &error)) << c.destination << ": " << error.what();
+    termios settings{};
+    tcgetattr(slave, &settings);
+    EXPECT_EQ((settings.c_iflag & IXON) != 0, c.software) << c.destination;
+    EXPECT_EQ((settings.c_iflag & IXOFF) != 0, c.software) << c.destination;
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u) << c.destination;
+    socket.disconnect(nullptr);
+  }
+  BasicSocket::Error error;
+  EXPECT_FALSE(socket.connect("flow=sometimes", &error));
+  EXPECT_STREQ(error.what(), "Wrong format of destination string");
 }
 
 TEST_F(SerialPortSocketTest, DestinationChoosesPortAndBaudRate) {

@@ -15,15 +15,7 @@ StreamingSource::ConnectionMonitor::ConnectionMonitor(
       reporter_(std::move(reporter)),
       on_lost_(std::move(on_lost)),
       socket_(std::move(socket)),
-      gate_(std::make_shared<Gate>()) {
-  gate_->monitor = this;
-  std::weak_ptr<Gate> gate = gate_;
-  receive_handler_ = [gate](const PacketEndPoint::ResultPtr& result) {
-    if (auto g = gate.lock()) {
-      std::lock_guard guard(g->lock);
-      if (g->monitor) g->monitor->on_control_received(result);
-    }
-  };
+      receive_handler_(gate_.bind(&ConnectionMonitor::on_control_received)) {
   end_point_ = bus.open_end_point(kLevel, std::make_shared<MsgTypeFilter>(MT_CONTROL));
   begin_receive();
   scheduler_.start();
@@ -33,10 +25,7 @@ StreamingSource::ConnectionMonitor::ConnectionMonitor(
 
 StreamingSource::ConnectionMonitor::~ConnectionMonitor() {
   scheduler_.stop();
-  {
-    std::lock_guard guard(gate_->lock);
-    gate_->monitor = nullptr;
-  }
+  gate_.close();
   end_point_->close();
 }
 
@@ -56,19 +45,22 @@ void StreamingSource::ConnectionMonitor::report(std::exception& error) {
 void StreamingSource::ConnectionMonitor::on_control_received(
     const PacketEndPoint::ResultPtr& result) {
   QVPacketPtr packet = std::move(result->element);
-  if (!packet || !packet->message || packet->message->type() != MT_CONTROL) return;
-  if (auto* control = dynamic_cast<QVControlMsg*>(packet->message.get())) {
-    const std::string& text = control->get_text();
+  auto* control = packet && packet->message && packet->message->type() == MT_CONTROL
+                      ? dynamic_cast<QVControlMsg*>(packet->message.get())
+                      : nullptr;
+  if (control) {
     const int code = control->get_code();
     if (code == 0 || code == 1) {
-      stopped_ = true;
       if (code == 0 && socket_) {
         BasicSocket::Error ignored;
         socket_->shutdown(false, &ignored);
       }
-      DataSource::ControlError error(code, text);
-      report(error);
-      return;
+      DataSource::ControlError error(code, control->get_text());
+      try {
+        report(error);
+      } catch (...) {
+        // Without a handler the report throws; watching goes on.
+      }
     }
   }
   try {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "lib_qv_protocol/base/callback_gate.h"
 #include "lib_qv_protocol/bus/packet_end_point.h"
 #include "lib_qv_protocol/source/streaming_source.h"
 #include "lib_qv_protocol/source/time_scheduler.h"
@@ -14,10 +15,12 @@ class InetSocket;
 
 namespace qv {
 
-// Watches one connection: turns closing control messages (type 42) from the
-// server into ControlError reports, and checks periodically that the
-// network connector's end point is still open, reporting a lost connection
-// once as ConnectionError "Fault in Network Connection.".
+// Watches one connection: turns closing control messages (type 42, codes 0
+// and 1) from the server into ControlError reports, and checks periodically
+// that the network connector's end point is still open, reporting a lost
+// connection once as ConnectionError "Fault in Network Connection.". A
+// closing control message does not end the watch: the loss of the connection
+// that normally follows it is reported too, and ends the waiting queries.
 class StreamingSource::ConnectionMonitor {
  public:
   using Reporter = std::function<bool(std::exception&)>;
@@ -38,14 +41,10 @@ class StreamingSource::ConnectionMonitor {
   // the monitor afterwards.
   ~ConnectionMonitor();
 
+  // True once the lost connection was reported.
   bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
  private:
-  struct Gate {
-    std::recursive_mutex lock;
-    ConnectionMonitor* monitor = nullptr;
-  };
-
   void on_control_received(const PacketEndPoint::ResultPtr& result);
   void check_connection();
   void begin_receive();
@@ -57,7 +56,7 @@ class StreamingSource::ConnectionMonitor {
   Reporter reporter_;
   std::function<void()> on_lost_;
   std::shared_ptr<InetSocket> socket_;
-  std::shared_ptr<Gate> gate_;
+  CallbackGate<ConnectionMonitor> gate_{this};
   PacketEndPoint::Callback receive_handler_;
   utility::TimeScheduler<> scheduler_;  // last: its thread ends first
 };

@@ -50,18 +50,24 @@ TEST_F(ConnectionMonitorTest, AClosedConnectionIsReportedOnce) {
   EXPECT_EQ(lost_, 1);
 }
 
-TEST_F(ConnectionMonitorTest, OnlyClosingCodesAreReportedAndSilenceTheCheck) {
+TEST_F(ConnectionMonitorTest, ClosingCodesAreReportedAndTheLossAfterThemToo) {
   send_control(5, "news");
   send_control(1, "Logged in elsewhere");
   ASSERT_TRUE(errors_.wait_for(1));
+  // The connection that goes after a closing code is still reported, once,
+  // and its waiting queries end.
   watched_->close();
+  ASSERT_TRUE(errors_.wait_for(2));
+  ASSERT_TRUE(testing::eventually([&] { return lost_ == 1; }));
   monitor_.reset();
   const auto reports = errors_.reports();
-  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].kind, "ControlError");
   EXPECT_EQ(reports[0].code, 1);
   EXPECT_EQ(reports[0].text, "Logged in elsewhere");
-  EXPECT_EQ(lost_, 0);
+  EXPECT_EQ(reports[1].kind, "ConnectionError");
+  EXPECT_EQ(reports[1].text, "Fault in Network Connection.");
+  EXPECT_EQ(lost_, 1);
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ struct AbandonGuard {
 }  // namespace
 
 RecordsPtr DataSource::query_sync(const Query& query) {
+  bool accepted = false;
+  return query_sync(query, accepted);
+}
+
+RecordsPtr DataSource::query_sync(const Query& query, bool& accepted) {
+  accepted = false;
   auto state = std::make_shared<SyncState>();
   {
     auto guard = std::make_shared<AbandonGuard>(state);
@@ -80,7 +86,9 @@ RecordsPtr DataSource::query_sync(const Query& query) {
     }
     QueryError error(text);
     report_error(error);
+    return records;
   }
+  accepted = true;
   return records;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_qv_protocol/base/protocol_error.h"
 #include "lib_qv_protocol/query/query.h"
 #include "lib_qv_protocol/query/query_error.h"
 #include "lib_qv_protocol/wire/field_id.h"
@@ -60,15 +61,11 @@ class DataSource {
   using ResultCallback = std::function<void(AsyncQueryResult)>;
   using ErrorHandler = std::function<bool(std::exception&)>;
 
-  class ExceptionBase : public std::exception {
+  class ExceptionBase : public ProtocolError {
    public:
-    explicit ExceptionBase(std::string text) : text_(std::move(text)) {}
-    const char* what() const noexcept override { return text_.c_str(); }
+    explicit ExceptionBase(std::string text) : ProtocolError(std::move(text)) {}
     // A copy of the same class, so that a capturing handler keeps it intact.
     virtual std::unique_ptr<ExceptionBase> clone() const = 0;
-
-   private:
-    std::string text_;
   };
 
   template <class Derived>
@@ -124,6 +121,11 @@ class DataSource {
 
   void set_sync_timeout(std::chrono::milliseconds timeout) { sync_timeout_ = timeout; }
   std::chrono::milliseconds sync_timeout() const { return sync_timeout_; }
+
+ protected:
+  // query_sync that also tells whether the last reply accepted the query
+  // (false after a negative acknowledgement, a lost query or a time-out).
+  RecordsPtr query_sync(const Query& query, bool& accepted);
 
  private:
   mutable std::mutex handler_lock_;  // handlers are swapped while others report

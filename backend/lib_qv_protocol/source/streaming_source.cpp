@@ -1,7 +1,11 @@
 #include "lib_qv_protocol/source/streaming_source.h"
 
 #include <arpa/inet.h>
+#include <log4cplus/loggingmacros.h>
 
+#include <vector>
+
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/bus/bus_network_connector.h"
 #include "lib_qv_protocol/bus/packet_bus.h"
 #include "lib_qv_protocol/query/expr.h"
@@ -17,11 +21,41 @@ using Clock = std::chrono::steady_clock;
 
 int to_ms(std::chrono::milliseconds duration) { return static_cast<int>(duration.count()); }
 
+// How many callback scopes the calling thread is inside.
+thread_local int callback_depth = 0;
+
+// Parts of connections closed on their own threads, waiting to be ended on
+// another one. Those still here at exit are ended then.
+struct RetiredParts {
+  std::mutex lock;
+  std::vector<std::shared_ptr<void>> parts;  // each a connection's Parts
+};
+
 }  // namespace
+
+StreamingSource::CallbackScope::CallbackScope() { ++callback_depth; }
+StreamingSource::CallbackScope::~CallbackScope() { --callback_depth; }
+bool StreamingSource::CallbackScope::active() { return callback_depth > 0; }
+
+StreamingSource::Parts::~Parts() {
+  if (connector) connector->close_and_join(kJoinLimit);
+  monitor.reset();
+  if (api_service) api_service->stop();
+  api_service.reset();  // pending queries are dropped: their blocking waits end
+  bus.reset();
+}
 
 StreamingSource::StreamingSource() = default;
 
-StreamingSource::~StreamingSource() { release_connection(); }
+StreamingSource::~StreamingSource() {
+  gate_.close();
+  release_connection();
+}
+
+bool StreamingSource::report_from_connection(std::exception& error) {
+  CallbackScope scope;
+  return report_error(error);
+}
 
 bool StreamingSource::connect(const std::string& destination) {
   const std::string context = "when connecting to " + destination;
@@ -88,39 +122,64 @@ bool StreamingSource::connect(const std::string& destination) {
   service->start();
   std::weak_ptr<QVAPIService> weak_service = service;
   auto monitor = std::make_shared<ConnectionMonitor>(
-      *bus, end_point, socket, [this](std::exception& e) { return report_error(e); }, first_check_,
-      check_period_,
-      [weak_service] {
+      *bus, end_point, socket, gate_.bind(&StreamingSource::report_from_connection), first_check_,
+      check_period_, [weak_service] {
         if (auto s = weak_service.lock()) s->drop_pending();
       });
 
   std::lock_guard guard(parts_lock_);
-  bus_ = std::move(bus);
-  connector_ = std::move(connector);
-  monitor_ = std::move(monitor);
-  api_service_ = std::move(service);
+  parts_.bus = std::move(bus);
+  parts_.connector = std::move(connector);
+  parts_.monitor = std::move(monitor);
+  parts_.api_service = std::move(service);
   return true;
 }
 
 void StreamingSource::release_connection() {
-  std::shared_ptr<ConnectionMonitor> monitor;
-  std::shared_ptr<QVAPIService> service;
-  std::shared_ptr<QVPacketBus> bus;
-  std::shared_ptr<BusNetworkConnector> connector;
+  Parts parts;
   {
     std::lock_guard guard(parts_lock_);
-    monitor = std::move(monitor_);
-    service = std::move(api_service_);
-    bus = std::move(bus_);
-    connector = std::move(connector_);
+    parts = std::move(parts_);
+    parts_ = Parts();
   }
-  // The parts end before their bus: first the connection itself, then the
-  // monitor and the service, whose end points close with them.
-  if (connector) connector->close_and_join(kJoinLimit);
-  monitor.reset();
-  if (service) service->stop();
-  service.reset();  // pending queries are dropped: their blocking waits end
-  bus.reset();
+  if (CallbackScope::active()) {
+    retire(std::move(parts));
+    return;
+  }
+  { Parts ending = std::move(parts); }
+  end_retired();
+}
+
+namespace {
+
+RetiredParts& retired_parts() {
+  // The loggers are made first, so that parts ended at exit still find them.
+  log::make_all();
+  static RetiredParts retired;
+  return retired;
+}
+
+}  // namespace
+
+void StreamingSource::retire(Parts parts) {
+  // The connection is closed now; its threads end when their parts do.
+  if (parts.connector) parts.connector->close();
+  if (!parts.bus) return;
+  LOG4CPLUS_DEBUG(log::source(), "A connection replaced from its own thread ends later");
+  std::shared_ptr<void> held = std::make_shared<Parts>(std::move(parts));
+  RetiredParts& retired = retired_parts();
+  std::lock_guard guard(retired.lock);
+  retired.parts.push_back(std::move(held));
+}
+
+void StreamingSource::end_retired() {
+  RetiredParts& retired = retired_parts();
+  decltype(retired.parts) ending;
+  {
+    std::lock_guard guard(retired.lock);
+    ending.swap(retired.parts);
+  }
+  // `ending` goes here, joining the threads of every retired connection.
 }
 
 std::int32_t StreamingSource::login(const std::string& user_id, const std::string& password) {
@@ -129,8 +188,10 @@ std::int32_t StreamingSource::login(const std::string& user_id, const std::strin
       .domain(kUsersDomain)
       .where((make_field_expr(field::ID) == make_string_expr(user_id)) &&
              (make_field_expr(field::Password) == make_string_expr(password)));
-  RecordsPtr records = query_sync(login_query);
-  if (!records || records->empty() || records->front().fields.empty()) return 0;
+  bool accepted = false;
+  RecordsPtr records = query_sync(login_query, accepted);
+  // A refusal carries its reason as a record: only an accepted reply counts.
+  if (!accepted || !records || records->empty() || records->front().fields.empty()) return 0;
   logged_in_ = true;
   return field_value_to_long(records->front().fields.front().second);
 }
@@ -140,8 +201,8 @@ void StreamingSource::query(const Query& query, ResultCallback callback) {
     // Held while the query is handed over, so that a reconnect cannot
     // destroy the service under it; handing over never waits.
     std::lock_guard guard(parts_lock_);
-    if (api_service_ && (logged_in() || query.market() == ALL_MARKETS)) {
-      api_service_->query(query, std::move(callback));
+    if (parts_.api_service && (logged_in() || query.market() == ALL_MARKETS)) {
+      parts_.api_service->query(query, std::move(callback));
       return;
     }
   }

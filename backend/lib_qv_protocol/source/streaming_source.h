@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "lib_qv_protocol/base/callback_gate.h"
 #include "lib_qv_protocol/source/data_source.h"
 
 namespace qv {
@@ -39,9 +40,16 @@ class StreamingSource : public DataSource {
   // "host:port". Blocking. True when the connection is up; failures are
   // reported through report_error. A failed connect keeps the previous
   // connection; a successful one ends the previous connection's parts first.
+  //
+  // The source may be reconnected or destroyed from inside its own error
+  // handler or a query callback, which run on the connection's threads: the
+  // old connection is then closed at once, and its parts, which cannot join
+  // the thread they run on, are ended later on another thread (the next
+  // connect or destruction of a source elsewhere, or at exit).
   bool connect(const std::string& destination);
 
-  // The user's number, 0 when the server knows no such user. Blocking.
+  // The user's number, 0 when the server knows no such user or refuses the
+  // login. Blocking. Only an accepted login opens the other queries.
   std::int32_t login(const std::string& user_id, const std::string& password);
 
   void query(const Query& query, ResultCallback callback) override;
@@ -57,19 +65,50 @@ class StreamingSource : public DataSource {
   }
 
  private:
-  // Ends the current connection's parts: connector, monitor, service, bus.
-  void release_connection();
+  // The parts of one connection. Ending them joins their threads: connector
+  // first, then monitor and service, whose end points close with them, then
+  // the bus.
+  struct Parts {
+    Parts() = default;
+    Parts(Parts&&) = default;
+    Parts& operator=(Parts&&) = default;
+    ~Parts();
 
-  std::shared_ptr<ConnectionMonitor> monitor_;
-  std::shared_ptr<QVAPIService> api_service_;
-  std::shared_ptr<QVPacketBus> bus_;
-  std::shared_ptr<BusNetworkConnector> connector_;
+    std::shared_ptr<ConnectionMonitor> monitor;
+    std::shared_ptr<QVAPIService> api_service;
+    std::shared_ptr<QVPacketBus> bus;
+    std::shared_ptr<BusNetworkConnector> connector;
+  };
+
+  // Marks the calling thread, while it lives, as one that runs this
+  // library's handlers and callbacks for a connection.
+  class CallbackScope {
+   public:
+    CallbackScope();
+    ~CallbackScope();
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+    static bool active();
+  };
+
+  // Ends the current connection's parts: at once, or, on one of the
+  // connection's own threads, after closing the connection, later elsewhere.
+  void release_connection();
+  static void retire(Parts parts);
+  // Ends the parts retired earlier; never on a connection's thread.
+  static void end_retired();
+  // The handler's answer to a report from the connection's threads.
+  bool report_from_connection(std::exception& error);
+
+  Parts parts_;
   std::atomic<bool> logged_in_{false};
-  mutable std::mutex parts_lock_;  // guards the four parts above against query()
+  mutable std::mutex parts_lock_;  // guards parts_ against query()
 
   std::chrono::milliseconds handshake_timeout_ = kHandshakeTimeout;
   double first_check_ = 20.0;
   double check_period_ = 15.0;
+  // Last: closed first, so that no retired part reports to a source that is gone.
+  CallbackGate<StreamingSource> gate_{this};
 };
 
 }  // namespace qv

@@ -226,14 +226,17 @@ TEST_F(StreamingSourceTest, ClosingControlMessagesAreReportedOthersIgnored) {
   ASSERT_EQ(server_->send_control(5, "just news"), 1u);
   ASSERT_EQ(server_->send_control(1, "Logged in elsewhere"), 1u);
   ASSERT_TRUE(errors_.wait_for(1));
-  // A later code is not received any more.
+  // The watch goes on after a closing code: a later one is reported too.
   server_->send_control(0, "Server shutting down");
-  source_->query_sync(select_quotes());
+  ASSERT_TRUE(errors_.wait_for(2));
   const auto reports = errors_.reports();
-  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].kind, "ControlError");
   EXPECT_EQ(reports[0].code, 1);
   EXPECT_EQ(reports[0].text, "Logged in elsewhere");
+  EXPECT_EQ(reports[1].kind, "ControlError");
+  EXPECT_EQ(reports[1].code, 0);
+  EXPECT_EQ(reports[1].text, "Server shutting down");
 }
 
 TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
@@ -250,21 +253,37 @@ TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
 }
 
 TEST_F(StreamingSourceTest, LostConnectionIsReportedAtTheCheckAndEndsBlockingQueries) {
+  // Whatever the server said before (a closing code included), the loss is
+  // reported and ends the waiting query.
+  const std::vector<int> codes_before = {-1, 1};
   source_->set_monitor_periods(0.05, 0.05);
-  connect_and_login();
-  // A subscription waited for synchronously ends only with the connection.
-  auto waiting =
-      std::async(std::launch::async, [&] { return source_->query_sync(subscribe_quotes()); });
-  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
-  server_->drop_all();
-  ASSERT_EQ(waiting.wait_for(testing::kWaitLimit), std::future_status::ready);
-  waiting.get();
-  ASSERT_TRUE(errors_.wait_for(2));
-  const auto reports = errors_.reports();
-  EXPECT_EQ(reports[0].kind, "ConnectionError");
-  EXPECT_EQ(reports[0].text, "Fault in Network Connection.");
-  EXPECT_EQ(reports[1].kind, "QueryError");
-  EXPECT_EQ(reports[1].text, "Query ended without a reply");
+  for (const int code : codes_before) {
+    SCOPED_TRACE(code);
+    const std::size_t before = errors_.size();
+    connect_and_login();
+    // A subscription waited for synchronously ends only with the connection.
+    auto waiting =
+        std::async(std::launch::async, [&] { return source_->query_sync(subscribe_quotes()); });
+    ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, testing::kWaitLimit));
+    std::vector<std::string> expected;
+    if (code >= 0) {
+      server_->send_control(code, "Logged in elsewhere");
+      ASSERT_TRUE(errors_.wait_for(before + 1));
+      expected.push_back("ControlError");
+    }
+    server_->drop_all();
+    ASSERT_EQ(waiting.wait_for(testing::kWaitLimit), std::future_status::ready);
+    waiting.get();
+    expected.insert(expected.end(), {"ConnectionError", "QueryError"});
+    ASSERT_TRUE(errors_.wait_for(before + expected.size()));
+    const auto reports = errors_.reports();
+    ASSERT_EQ(reports.size(), before + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(reports[before + i].kind, expected[i]) << i;
+    }
+    EXPECT_EQ(reports[reports.size() - 2].text, "Fault in Network Connection.");
+    EXPECT_EQ(reports.back().text, "Query ended without a reply");
+  }
 }
 
 TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnection) {
@@ -285,6 +304,107 @@ TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnectio
   EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
   ASSERT_EQ(errors_.reports().size(), 1u);
   EXPECT_EQ(errors_.reports()[0].kind, "WrongProtocolVersion");
+}
+
+TEST_F(StreamingSourceTest, TheServersLastWordsBeforeItHangsUpReachTheHandler) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {{0, "Server shutting down"}, {1, "Logged in elsewhere"}};
+  for (const Case& c : cases) {
+    for (int round = 0; round < 50; ++round) {
+      SCOPED_TRACE(std::to_string(c.code) + " round " + std::to_string(round));
+      const std::size_t before = errors_.size();
+      connect_and_login();
+      ASSERT_EQ(server_->send_control(c.code, c.text), 1u);
+      server_->drop_all(true);
+      ASSERT_TRUE(errors_.wait_for(before + 1));
+      const auto report = errors_.reports()[before];
+      EXPECT_EQ(report.kind, "ControlError");
+      EXPECT_EQ(report.code, c.code);
+      EXPECT_EQ(report.text, c.text);
+    }
+  }
+}
+
+TEST_F(StreamingSourceTest, AFrameThatCannotBeRoutedIsDroppedAndReceivingGoesOn) {
+  connect_and_login();
+  ResultLog updates;
+  source_->query(subscribe_quotes(), updates.callback());
+  ASSERT_TRUE(updates.wait_for(3));  // the snapshot
+  const auto session = server_->sessions().front();
+  // A select message without its routing headers.
+  ASSERT_TRUE(server_->send_raw(session, "\x02\x17\x03"));
+  server_->send_control(1, "after the bad frame");
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].text, "after the bad frame");
+  // Every update of a flood is taken in: nothing piles up unread.
+  constexpr int kUpdates = 2000;
+  for (int i = 0; i < kUpdates; ++i) {
+    server_->upsert_record(kQuotes, {{kCode, std::string("AAA")}, {kPrice, 1.0 + i}});
+  }
+  EXPECT_TRUE(updates.wait_for(3 + kUpdates));
+}
+
+TEST_F(StreamingSourceTest, ABroadcastDuringTheHandshakeDoesNotSpoilTheConnect) {
+  std::atomic<bool> stop{false};
+  std::thread broadcaster([&] {
+    while (!stop) server_->send_control(5, "news");
+  });
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(source_->connect(destination())) << i;
+  stop = true;
+  broadcaster.join();
+  EXPECT_TRUE(errors_.reports().empty());
+}
+
+TEST_F(StreamingSourceTest, ARefusedLoginWithAReasonLeavesTheSourceLoggedOut) {
+  ASSERT_TRUE(source_->connect(destination()));
+  server_->refuse_domain(StreamingSource::kUsersDomain, "Account locked");
+  EXPECT_EQ(source_->login("alice", "s3cret"), 0);
+  EXPECT_FALSE(source_->logged_in());
+  ResultLog refused;
+  source_->query(select_quotes(), refused.callback());
+  ASSERT_TRUE(errors_.wait_for(2));
+  EXPECT_EQ(errors_.reports()[0].text, "Account locked");
+  EXPECT_EQ(errors_.reports()[1].kind, "WrongStatusError");
+  EXPECT_EQ(errors_.reports()[1].text, "Login first");
+}
+
+// What the error handler does with the source when the server says goodbye.
+TEST_F(StreamingSourceTest, TheHandlerMayReconnectOrDestroyTheSource) {
+  enum class Act { Reconnect, Destroy };
+  for (const Act act : {Act::Reconnect, Act::Destroy}) {
+    SCOPED_TRACE(act == Act::Reconnect ? "reconnect" : "destroy");
+    if (!source_) source_ = std::make_unique<StreamingSource>();
+    std::promise<bool> acted;
+    auto done = acted.get_future();
+    source_->set_connection_error_handler([&](std::exception& e) {
+      auto* control = dynamic_cast<DataSource::ControlError*>(&e);
+      if (control == nullptr || control->code != 1) return true;
+      if (act == Act::Reconnect) {
+        acted.set_value(source_->connect(destination()));
+      } else {
+        source_.reset();
+        acted.set_value(true);
+      }
+      return true;
+    });
+    connect_and_login();
+    ASSERT_TRUE(server_->wait_for_sessions(1, testing::kWaitLimit));
+    server_->send_control(1, "Logged in elsewhere");
+    ASSERT_EQ(done.wait_for(testing::kWaitLimit), std::future_status::ready);
+    EXPECT_TRUE(done.get());
+    if (act == Act::Reconnect) {
+      // The new connection serves; the old one was closed.
+      EXPECT_TRUE(testing::eventually([&] { return server_->sessions().size() == 1; }));
+      EXPECT_EQ(source_->login("alice", "s3cret"), 1001);
+      EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+    } else {
+      EXPECT_EQ(source_, nullptr);
+      EXPECT_TRUE(testing::eventually([&] { return server_->sessions().empty(); }));
+    }
+  }
 }
 
 // A peer that completes the handshake and then never answers.

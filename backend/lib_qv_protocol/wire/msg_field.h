@@ -9,6 +9,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "lib_qv_protocol/base/protocol_error.h"
+
 #include "lib_qv_protocol/wire/field_value.h"
 
 namespace qv {
@@ -24,9 +26,9 @@ using MsgFieldPtr = boost::intrusive_ptr<MsgField>;
 
 class MsgField {
  public:
-  class InvalidValue : public std::runtime_error {
+  class InvalidValue : public ProtocolError {
    public:
-    using std::runtime_error::runtime_error;
+    using ProtocolError::ProtocolError;
   };
 
   // A new field holds the integer 0. Only the low byte of the id travels.

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include "lib_qv_protocol/base/protocol_loggers.h"
 #include "lib_qv_protocol/wire/msg_field_factory.h"
 #include "lib_qv_protocol/wire/msg_type_table.h"
 
@@ -135,8 +135,7 @@ QVMsgPtr QVMsg::parse(std::string_view frame) {
   if (!msg) {
     const std::string description = describe_frame(frame, failure);
     std::fprintf(stderr, "QVMsg parse fail. %s\n", description.c_str());
-    static const log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.protocol");
-    LOG4CPLUS_WARN(logger, "parse fail. " << description);
+    LOG4CPLUS_WARN(log::protocol(), "parse fail. " << description);
   }
   return msg;
 }

@@ -8,7 +8,7 @@
 namespace qv {
 
 QVMsg::Record::FieldNotFound::FieldNotFound(int id)
-    : std::runtime_error("Field " + std::to_string(id) + " not found!"), id_(id) {}
+    : ProtocolError("Field " + std::to_string(id) + " not found!"), id_(id) {}
 
 QVMsg::Record::const_iterator QVMsg::Record::find(int id) const noexcept {
   return std::find_if(fields_.begin(), fields_.end(),

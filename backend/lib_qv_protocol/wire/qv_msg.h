@@ -38,9 +38,9 @@ using QVMsgPtr = std::shared_ptr<QVMsg>;
 
 class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
  public:
-  class MalformatedMsg : public std::runtime_error {
+  class MalformatedMsg : public ProtocolError {
    public:
-    MalformatedMsg() : std::runtime_error("message is corrupted") {}
+    MalformatedMsg() : ProtocolError("message is corrupted") {}
   };
 
   // One record: an ordered list of fields and a kind (0 new, 1 partial
@@ -48,7 +48,7 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
   // the first.
   class Record {
    public:
-    class FieldNotFound : public std::runtime_error {
+    class FieldNotFound : public ProtocolError {
      public:
       explicit FieldNotFound(int id);
       int id() const noexcept { return id_; }

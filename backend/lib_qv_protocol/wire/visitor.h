@@ -12,6 +12,8 @@
 #include <exception>
 #include <type_traits>
 
+#include "lib_qv_protocol/base/protocol_error.h"
+
 class BaseVisitor {
  public:
   virtual ~BaseVisitor() = default;
@@ -37,9 +39,9 @@ struct IgnoreUnknownVisit {
 
 // Common base of every ErrorCatchAll<R, Visited>::UnknownVisitor, so that a
 // caller can catch all of them at once.
-class UnknownVisitorError : public std::exception {
+class UnknownVisitorError : public qv::ProtocolError {
  public:
-  const char* what() const noexcept override { return "Visitor is not recognized..."; }
+  UnknownVisitorError() : qv::ProtocolError("Visitor is not recognized...") {}
 };
 
 // Catch-all policy: a visitor without a handler for the class is an error.

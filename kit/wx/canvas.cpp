@@ -1,0 +1,208 @@
+#include "kit/wx/canvas.h"
+
+#include <wx/dc.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace kit {
+
+namespace {
+
+// Windows faces and the Liberation faces drawn to the same metrics.
+constexpr std::pair<const char*, const char*> kFaceStandIns[] = {
+    {"Arial", "Liberation Sans"},
+    {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
+constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+wxColour SystemColour(int index) {
+  if (index < 0 || index >= wxSYS_COLOUR_MAX) return *wxBLACK;
+  return wxSystemSettings::GetColour(static_cast<wxSystemColour>(index));
+}
+
+std::string SubstituteFace(const std::string& face) {
+  for (const auto& [original, standIn] : kFaceStandIns) {
+    if (wxString::FromUTF8(face).IsSameAs(original, false)) return standIn;
+  }
+  return face;
+}
+
+std::string OriginalFace(const std::string& face) {
+  for (const auto& [original, standIn] : kFaceStandIns) {
+    if (wxString::FromUTF8(face).IsSameAs(standIn, false)) return original;
+  }
+  return face;
+}
+
+Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
+  wxGraphicsContext* context = nullptr;
+  if (auto* memory = dynamic_cast<wxMemoryDC*>(&dc)) {
+    context = wxGraphicsContext::Create(*memory);
+  } else if (auto* window = dynamic_cast<wxWindowDC*>(&dc)) {
+    context = wxGraphicsContext::Create(*window);
+  } else {
+    context = wxGraphicsContext::CreateFromUnknownDC(dc);
+  }
+  if (!context) throw std::invalid_argument("the drawing layer cannot draw on this device context");
+  context_.reset(context);
+  SetAntialias(false);
+}
+
+Canvas::Canvas(std::unique_ptr<wxGraphicsContext> context) : context_(std::move(context)) {
+  if (context_) SetAntialias(false);
+}
+
+Canvas::~Canvas() {
+  if (context_) context_->Flush();
+}
+
+void Canvas::SetAntialias(bool on) {
+  if (!context_) return;
+  context_->SetAntialiasMode(on ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
+}
+
+void Canvas::SetPen(const wxColour& colour, int width, wxPenStyle style) {
+  hasPen_ = true;
+  penColour_ = colour;
+  penWidth_ = std::max(1, width);
+  penStyle_ = style;
+  ApplyPen();
+}
+
+void Canvas::SetNoPen() {
+  hasPen_ = false;
+  context_->SetPen(*wxTRANSPARENT_PEN);
+}
+
+void Canvas::ApplyPen() { context_->SetPen(wxPen(penColour_, penWidth_, penStyle_)); }
+
+void Canvas::SetBrush(const wxColour& colour) {
+  hasBrush_ = true;
+  brushColour_ = colour;
+  ApplyBrush();
+}
+
+void Canvas::ApplyBrush() {
+  context_->SetBrush(hasBrush_ ? wxBrush(brushColour_) : *wxTRANSPARENT_BRUSH);
+}
+
+void Canvas::SetNoBrush() {
+  hasBrush_ = false;
+  context_->SetBrush(*wxTRANSPARENT_BRUSH);
+}
+
+void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {
+  if (points.size() < 2) return;
+  wxGraphicsPath path = context_->CreatePath();
+  path.MoveToPoint(points[0].x, points[0].y);
+  for (size_t i = 1; i < points.size(); ++i) path.AddLineToPoint(points[i].x, points[i].y);
+  path.CloseSubpath();
+  const wxPolygonFillMode mode = fill == Fill::Winding ? wxWINDING_RULE : wxODDEVEN_RULE;
+  if (hasBrush_) context_->FillPath(path, mode);
+  if (hasPen_) context_->StrokePath(path);
+}
+
+void Canvas::Polyline(const std::vector<wxPoint>& points) {
+  if (points.size() < 2 || !hasPen_) return;
+  std::vector<wxPoint2DDouble> line;
+  line.reserve(points.size());
+  // Through pixel centres, so that a one-pixel line covers one row of pixels.
+  for (const auto& p : points) line.emplace_back(p.x + 0.5, p.y + 0.5);
+  context_->StrokeLines(line.size(), line.data());
+}
+
+void Canvas::Line(wxPoint from, wxPoint to) { Polyline({from, to}); }
+
+void Canvas::Rectangle(const wxRect& rect) {
+  if (hasBrush_) {
+    context_->SetPen(*wxTRANSPARENT_PEN);
+    context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
+  }
+  if (hasPen_) {
+    ApplyPen();
+    context_->SetBrush(*wxTRANSPARENT_BRUSH);
+    context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
+    ApplyBrush();
+  }
+}
+
+void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
+  context_->SetPen(*wxTRANSPARENT_PEN);
+  context_->SetBrush(wxBrush(colour));
+  context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
+  if (hasPen_) ApplyPen();
+  ApplyBrush();
+}
+
+void Canvas::FocusRect(const wxRect& rect) {
+  context_->SetBrush(*wxTRANSPARENT_BRUSH);
+  context_->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+  context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
+  ApplyBrush();
+  if (hasPen_)
+    ApplyPen();
+  else
+    context_->SetPen(*wxTRANSPARENT_PEN);
+}
+
+void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
+  font_ = font;
+  fontColour_ = colour;
+  context_->SetFont(font, colour);
+}
+
+wxSize Canvas::TextExtent(const std::string& text) const {
+  wxDouble width = 0, height = 0;
+  context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
+  return wxSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+void Canvas::Text(const std::string& text, int x, int y) {
+  context_->DrawText(wxString::FromUTF8(text), x, y);
+}
+
+void Canvas::RotatedText(const std::string& text, int x, int y, double degrees) {
+  context_->DrawText(wxString::FromUTF8(text), x, y, degrees * kPi / 180.0);
+}
+
+void Canvas::Clip(const wxRect& rect) {
+  context_->ResetClip();
+  context_->Clip(rect.x, rect.y, rect.width, rect.height);
+}
+
+void Canvas::ResetClip() { context_->ResetClip(); }
+
+void Canvas::Image(const wxBitmap& bitmap, int x, int y) {
+  context_->DrawBitmap(bitmap, x, y, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
+OffscreenImage::OffscreenImage(wxSize size, const wxColour& background)
+    : bitmap_(size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1, 24) {
+  wxMemoryDC dc(bitmap_);
+  dc.SetBackground(wxBrush(background));
+  dc.Clear();
+}
+
+void OffscreenImage::Draw(const std::function<void(Canvas&)>& draw) {
+  wxMemoryDC dc(bitmap_);
+  Canvas canvas(dc);
+  draw(canvas);
+}
+
+wxColour OffscreenImage::Pixel(int x, int y) const {
+  const wxImage image = Image();
+  if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return wxColour();
+  return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+}  // namespace kit

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxDC;
+
+namespace kit {
+
+// A system colour by the system's colour index (button face 15, active caption
+// 2, grey text 17, window 5, window text 8, ...); black for an unknown index.
+wxColour SystemColour(int index);
+
+// The face to ask the system for: metric-compatible stand-ins for the faces the
+// system's windows name (Arial, Times New Roman, Courier New), else the face.
+std::string SubstituteFace(const std::string& face);
+// The other way: the face the system's records name for a stand-in.
+std::string OriginalFace(const std::string& face);
+
+// The drawing layer: pens, brushes, polygons, polylines, rotated and clipped
+// text and images over wxGraphicsContext, in device pixels. It draws on a
+// window's paint DC or into an OffscreenImage. Anti-aliasing is off by
+// default, so that shapes cover whole pixels as the system's drawing does.
+class Canvas {
+ public:
+  enum class Fill { Winding, Alternate };
+
+  // A canvas on a window, memory or printer DC; throws std::invalid_argument
+  // for a DC it cannot draw on.
+  explicit Canvas(wxDC& dc);
+  explicit Canvas(std::unique_ptr<wxGraphicsContext> context);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  void SetAntialias(bool on);
+
+  void SetPen(const wxColour& colour, int width = 1, wxPenStyle style = wxPENSTYLE_SOLID);
+  void SetNoPen();
+  void SetBrush(const wxColour& colour);
+  void SetNoBrush();
+
+  void Polygon(const std::vector<wxPoint>& points, Fill fill = Fill::Winding);
+  void Polyline(const std::vector<wxPoint>& points);
+  void Line(wxPoint from, wxPoint to);
+  // Outlines with the pen and fills with the brush.
+  void Rectangle(const wxRect& rect);
+  void FillRect(const wxRect& rect, const wxColour& colour);
+  // A dotted frame inside the rectangle, as keyboard focus is shown.
+  void FocusRect(const wxRect& rect);
+
+  void SetFont(const wxFont& font, const wxColour& colour);
+  // The text's width and height (ascent plus descent) in the current font.
+  wxSize TextExtent(const std::string& text) const;
+  // Text with its top-left corner at (x, y), unrotated.
+  void Text(const std::string& text, int x, int y);
+  // Text rotated counter-clockwise by `degrees` around its top-left corner at
+  // (x, y), as the system's escapement rotates text of the default alignment:
+  // at 90 degrees it runs upward from y with its top edge at x.
+  void RotatedText(const std::string& text, int x, int y, double degrees);
+
+  // Drawing is limited to the rectangle until ResetClip.
+  void Clip(const wxRect& rect);
+  void ResetClip();
+
+  void Image(const wxBitmap& bitmap, int x, int y);
+
+  wxGraphicsContext& Context() { return *context_; }
+
+ private:
+  void ApplyPen();
+  void ApplyBrush();
+  std::unique_ptr<wxGraphicsContext> context_;
+  bool hasPen_ = true;
+  bool hasBrush_ = false;
+  wxColour penColour_ = *wxBLACK;
+  wxColour brushColour_ = *wxWHITE;
+  int penWidth_ = 1;
+  wxPenStyle penStyle_ = wxPENSTYLE_SOLID;
+  wxFont font_;
+  wxColour fontColour_ = *wxBLACK;
+};
+
+// A memory image to draw into, for image export, double-buffered painting and
+// tests that read back the pixels.
+class OffscreenImage {
+ public:
+  OffscreenImage(wxSize size, const wxColour& background);
+
+  // Runs the drawing on a canvas over the image; the drawing is complete in
+  // the image when it returns.
+  void Draw(const std::function<void(Canvas&)>& draw);
+
+  const wxBitmap& Bitmap() const { return bitmap_; }
+  wxImage Image() const { return bitmap_.ConvertToImage(); }
+  wxColour Pixel(int x, int y) const;
+  wxSize Size() const { return bitmap_.GetSize(); }
+
+ private:
+  wxBitmap bitmap_;
+};
+
+}  // namespace kit

@@ -1,0 +1,101 @@
+#include "kit/wx/canvas.h"
+
+#include <gtest/gtest.h>
+#include <wx/fontenum.h>
+#include <wx/settings.h>
+
+#include "kit/wx/font_record.h"
+
+namespace {
+
+const wxColour kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
+
+TEST(CanvasTest, WindingFillCoversTheOverlapThatAlternateLeavesOpen) {
+  // A five-pointed star drawn in one stroke: its centre is wound twice.
+  const std::vector<wxPoint> star = {{50, 5}, {79, 95}, {2, 39}, {98, 39}, {21, 95}};
+  for (auto [fill, centre] : {std::pair{kit::Canvas::Fill::Winding, kRed},
+                              std::pair{kit::Canvas::Fill::Alternate, kWhite}}) {
+    kit::OffscreenImage image({100, 100}, kWhite);
+    image.Draw([&](kit::Canvas& canvas) {
+      canvas.SetNoPen();
+      canvas.SetBrush(kRed);
+      canvas.Polygon(star, fill);
+    });
+    EXPECT_EQ(image.Pixel(50, 55), centre);
+    EXPECT_EQ(image.Pixel(50, 20), kRed);  // a point of the star
+    EXPECT_EQ(image.Pixel(5, 5), kWhite);
+  }
+}
+
+TEST(CanvasTest, PolylinesAndClippingCoverWholePixels) {
+  kit::OffscreenImage image({40, 40}, kWhite);
+  image.Draw([](kit::Canvas& canvas) {
+    canvas.SetPen(kBlue);
+    canvas.Polyline({{0, 10}, {39, 10}});
+    canvas.Clip({0, 20, 20, 20});
+    canvas.FillRect({0, 20, 40, 20}, kRed);
+  });
+  EXPECT_EQ(image.Pixel(20, 10), kBlue);
+  EXPECT_EQ(image.Pixel(20, 9), kWhite);
+  EXPECT_EQ(image.Pixel(20, 11), kWhite);
+  EXPECT_EQ(image.Pixel(10, 30), kRed);
+  EXPECT_EQ(image.Pixel(30, 30), kWhite);  // outside the clip
+}
+
+TEST(CanvasTest, RotatedTextRunsUpwardFromItsTopLeftCorner) {
+  kit::FontRecord record;
+  record.SetFaceName("Arial");
+  record.height = -18;
+  record.weight = 700;
+  kit::OffscreenImage image({40, 160}, kWhite);
+  wxSize extent;
+  image.Draw([&](kit::Canvas& canvas) {
+    canvas.SetFont(kit::ToWxFont(record), *wxBLACK);
+    extent = canvas.TextExtent("Define Range");
+    canvas.RotatedText("Define Range", 22, 150, 90);
+  });
+  ASSERT_GT(extent.x, 60);
+  // Ink lies right of x and above y, within the text's length and height.
+  const wxImage shot = image.Image();
+  int top = shot.GetHeight(), bottom = -1, right = -1, left = shot.GetWidth();
+  for (int y = 0; y < shot.GetHeight(); ++y)
+    for (int x = 0; x < shot.GetWidth(); ++x)
+      if (shot.GetRed(x, y) < 128) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        right = std::max(right, x);
+        left = std::min(left, x);
+      }
+  EXPECT_LE(bottom, 150);
+  EXPECT_GE(top, 150 - extent.x - 2);
+  EXPECT_LT(bottom - top, extent.x + 2);
+  EXPECT_GT(bottom - top, extent.x / 2);
+  EXPECT_GE(left, 22);
+  EXPECT_LE(right, 22 + extent.y);
+}
+
+TEST(CanvasTest, FacesOfTheSystemMapToInstalledStandIns) {
+  struct Case {
+    const char* face;
+    const char* standIn;
+  } cases[] = {{"Arial", "Liberation Sans"},
+               {"times new roman", "Liberation Serif"},
+               {"Courier New", "Liberation Mono"},
+               {"Tahoma", "Tahoma"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(kit::SubstituteFace(c.face), c.standIn);
+    if (std::string(c.face) != c.standIn) {
+      EXPECT_TRUE(wxFontEnumerator::IsValidFacename(c.standIn)) << c.standIn;
+    }
+  }
+  EXPECT_EQ(kit::OriginalFace("Liberation Sans"), "Arial");
+}
+
+TEST(CanvasTest, SystemColoursByTheSystemsIndex) {
+  EXPECT_EQ(kit::SystemColour(15), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  EXPECT_EQ(kit::SystemColour(17), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  EXPECT_EQ(kit::SystemColour(-1), *wxBLACK);
+  EXPECT_EQ(kit::SystemColour(1000), *wxBLACK);
+}
+
+}  // namespace

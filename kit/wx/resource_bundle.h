@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+class wxDialog;
+class wxMenu;
+class wxMenuBar;
+class wxWindow;
+class wxXmlResource;
+
+namespace kit {
+
+// A bundle that is missing or damaged; the message says which and why.
+class ResourceBundleError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The program's resources, by the system's resource ids: dialog and menu
+// layouts (XRC objects named by their id), the string table, pictures and the
+// text resources. The bundle is a zip archive:
+//   dialogs.xrc, menus.xrc   XRC documents
+//   strings.xml              <strings><string id="N">text</string>...</strings>
+//   pictures/N.png           one picture per id
+//   text/N.*                 one text resource per id (bytes as stored)
+// Load() reads and checks all of it at once, so a damaged bundle is found at
+// start-up rather than when a dialog first opens.
+class ResourceBundle {
+ public:
+  ResourceBundle();
+  ~ResourceBundle();
+  ResourceBundle(const ResourceBundle&) = delete;
+  ResourceBundle& operator=(const ResourceBundle&) = delete;
+
+  // Throws ResourceBundleError.
+  static std::unique_ptr<ResourceBundle> Load(const std::filesystem::path& file);
+
+  // The bundle beside the running program ("orbisk_res.zip").
+  static std::filesystem::path DefaultPath();
+
+  // The process-wide bundle the program loaded at start-up; none until then.
+  static void SetCurrent(std::shared_ptr<ResourceBundle> bundle);
+  static std::shared_ptr<ResourceBundle> Current();
+
+  // The string of the id; empty when there is none.
+  std::string String(int id) const;
+  bool HasString(int id) const { return strings_.count(id) != 0; }
+  // The picture of the id; an invalid image when there is none.
+  wxImage Picture(int id) const;
+  // The bytes of text resource `id`; empty when there is none.
+  std::string Text(int id) const;
+
+  // Fills `dialog` from the layout of dialog `id`; false when there is none.
+  bool LoadDialog(wxDialog& dialog, wxWindow* parent, int id) const;
+  // The menu or menu bar of the id; null when there is none.
+  wxMenu* LoadMenu(int id) const;
+  wxMenuBar* LoadMenuBar(int id) const;
+
+ private:
+  std::unique_ptr<wxXmlResource> layouts_;
+  std::map<int, std::string> strings_;
+  std::map<int, wxImage> pictures_;
+  std::map<int, std::string> texts_;
+};
+
+// The string of the id from the current bundle; empty when there is none.
+std::string LoadResourceString(int id);
+
+}  // namespace kit

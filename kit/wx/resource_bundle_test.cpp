@@ -1,0 +1,94 @@
+#include "kit/wx/resource_bundle.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+
+#include <fstream>
+
+#include "testing/temp_folder.h"
+#include "kit/wx/application.h"
+#include "kit/wx/message_box.h"
+#include "testing/gui/gui_harness.h"
+
+namespace {
+
+const std::filesystem::path kBuiltBundle = QV_RESOURCE_BUNDLE;
+
+TEST(ResourceBundleTest, BuiltBundleGivesStringsLayoutsPicturesAndTexts) {
+  auto bundle = kit::ResourceBundle::Load(kBuiltBundle);
+  EXPECT_EQ(bundle->String(61713), "Please enter a number.");
+  EXPECT_EQ(bundle->String(1), "");
+
+  wxDialog dialog;
+  ASSERT_TRUE(bundle->LoadDialog(dialog, nullptr, 1287));
+  EXPECT_EQ(dialog.GetTitle(), "Field Chooser");
+  // Controls keep the system's control ids.
+  auto* fields = dynamic_cast<wxListBox*>(dialog.FindWindow(2114));
+  ASSERT_NE(fields, nullptr);
+  for (const char* field : {"Last", "Change", "Volume", "Bid", "Ask"}) fields->Append(field);
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(dialog));
+  qv::testing::gui::SaveScreenshot(dialog, "bundle_dialog_1287");
+  dialog.Hide();
+  wxDialog missing;
+  EXPECT_FALSE(bundle->LoadDialog(missing, nullptr, 1));
+
+  std::unique_ptr<wxMenu> menu(bundle->LoadMenu(1128));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(menu->FindItem(3089), nullptr);
+
+  const wxImage picture = bundle->Picture(10149);
+  ASSERT_TRUE(picture.IsOk());
+  EXPECT_EQ(picture.GetSize(), wxSize(16, 16));
+  EXPECT_FALSE(bundle->Picture(4).IsOk());
+
+  EXPECT_NE(bundle->Text(10072).find("<Namespaces>"), std::string::npos);
+  EXPECT_NE(bundle->Text(10075).find("<Program"), std::string::npos);
+}
+
+class DamagedBundleTest : public qv::testing::TempHomeTest {};
+
+TEST_F(DamagedBundleTest, MissingOrDamagedBundlesAreClearErrors) {
+  const auto folder = Home();
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return folder / name;
+  };
+  std::ifstream in(kBuiltBundle, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  struct Case {
+    std::filesystem::path file;
+    const char* says;
+  } cases[] = {
+      {folder / "none.zip", "was not found"},
+      {write("text.zip", "this is no archive"), "damaged"},
+      {write("empty.zip", ""), "damaged"},
+      {write("cut.zip", good.substr(0, good.size() / 2)), "damaged"},
+  };
+  for (const auto& c : cases) {
+    try {
+      kit::ResourceBundle::Load(c.file);
+      ADD_FAILURE() << c.file << " loaded";
+    } catch (const kit::ResourceBundleError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.file.string()), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST_F(DamagedBundleTest, StartingWithoutABundleShowsTheErrorAndRefuses) {
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  EXPECT_FALSE(kit::Application::LoadResources(Home() / "orbisk_res.zip"));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].caption, "Error");
+  EXPECT_NE(boxes.Shown()[0].text.find("orbisk_res.zip\" was not found"), std::string::npos);
+  EXPECT_EQ(kit::ResourceBundle::Current(), nullptr);
+
+  EXPECT_TRUE(kit::Application::LoadResources(kBuiltBundle));
+  EXPECT_EQ(kit::LoadResourceString(61713), "Please enter a number.");
+  kit::ResourceBundle::SetCurrent(nullptr);
+  EXPECT_EQ(kit::LoadResourceString(61713), "");
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "qv_orbisk/common/ui/window_helpers.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/dirctrl.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "qv_orbisk/common/base64_coding.h"
+
+namespace {
+
+constexpr std::size_t kPlacementSize = 44;
+enum ShowState : std::int32_t { kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3 };
+
+// The record's fields: length, flags, show state, minimised position (x, y),
+// maximised position (x, y), normal rectangle (left, top, right, bottom), each
+// a little-endian 32-bit value.
+struct Placement {
+  std::int32_t fields[11] = {};
+};
+
+CBase64Coding::Bytes Pack(const Placement& p) {
+  CBase64Coding::Bytes bytes;
+  for (std::int32_t v : p.fields) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<std::uint8_t>(u >> shift));
+  }
+  return bytes;
+}
+
+Placement Unpack(const CBase64Coding::Bytes& bytes) {
+  Placement p;
+  for (std::size_t i = 0; i < 11; ++i) {
+    std::uint32_t u = 0;
+    for (int b = 3; b >= 0; --b) u = (u << 8) | bytes[i * 4 + static_cast<std::size_t>(b)];
+    p.fields[i] = static_cast<std::int32_t>(u);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string window_placement_to_base64(const wxTopLevelWindow* window) {
+  if (!window) return {};
+  const wxRect r = window->GetRect();
+  const std::int32_t show = window->IsIconized()    ? kShowMinimized
+                            : window->IsMaximized() ? kShowMaximized
+                                                    : kShowNormal;
+  Placement p{{static_cast<std::int32_t>(kPlacementSize), 0, show, -1, -1, -1, -1, r.x, r.y,
+               r.x + r.width, r.y + r.height}};
+  std::string text;
+  CBase64Coding().EncodeBytesToText(Pack(p), text);
+  return text;
+}
+
+bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text) {
+  if (!window || text.empty()) return false;
+  CBase64Coding::Bytes bytes;
+  CBase64Coding().DecodeText(text, bytes);
+  if (bytes.size() != kPlacementSize) return false;
+  const Placement p = Unpack(bytes);
+  const wxRect normal(p.fields[7], p.fields[8], p.fields[9] - p.fields[7],
+                      p.fields[10] - p.fields[8]);
+  if (normal.width <= 0 || normal.height <= 0) return false;
+  if (window->IsMaximized()) window->Maximize(false);
+  window->SetSize(normal);
+  if (p.fields[2] == kShowMaximized) window->Maximize(true);
+  if (p.fields[2] == kShowMinimized) window->Iconize(true);
+  return true;
+}
+
+FolderPicker::FolderPicker(wxWindow* owner, const std::string& title)
+    : wxDialog(owner, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(420, 460),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  tree_ = new wxGenericDirCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxDIRCTRL_DIR_ONLY);
+  edit_ = new wxTextCtrl(this, wxID_ANY);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(tree_, 1, wxEXPAND | wxALL, 8);
+  sizer->Add(edit_, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+  sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+  SetSizer(sizer);
+  tree_->Bind(wxEVT_DIRCTRL_SELECTIONCHANGED,
+              [this](wxTreeEvent&) { edit_->ChangeValue(tree_->GetPath()); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+    // Only an existing folder is an answer; the dialog stays open otherwise.
+    if (e.GetId() == wxID_OK && Path().empty()) {
+      wxBell();
+      return;
+    }
+    e.Skip();
+  });
+  SetPath(wxGetCwd().utf8_string());
+  CentreOnParent();
+}
+
+void FolderPicker::SetPath(const std::string& path) {
+  tree_->SetPath(wxString::FromUTF8(path));
+  edit_->ChangeValue(wxString::FromUTF8(path));
+}
+
+std::string FolderPicker::Path() const {
+  const wxString typed = edit_->GetValue();
+  return wxFileName::DirExists(typed) ? typed.utf8_string() : std::string();
+}
+
+std::string browse_for_folder(const std::string& title, wxWindow* owner) {
+  FolderPicker dialog(owner, title);
+  if (dialog.ShowModal() != wxID_OK) return {};
+  return dialog.Path();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include <wx/dialog.h>
+
+class wxGenericDirCtrl;
+class wxTextCtrl;
+class wxTopLevelWindow;
+
+// The window's placement (show state and normal rectangle) as Base64 text of
+// the system's 44-byte placement record; empty text when there is no window.
+std::string window_placement_to_base64(const wxTopLevelWindow* window);
+
+// Applies a placement made by window_placement_to_base64; false (and nothing
+// changed) when there is no window, the text does not decode to exactly one
+// record, or the record's rectangle is empty.
+bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text);
+
+// The folder picker: a folder tree with an edit box for a typed path.
+class FolderPicker : public wxDialog {
+ public:
+  FolderPicker(wxWindow* owner, const std::string& title);
+  void SetPath(const std::string& path);
+  // The folder in the edit box; empty when it names no existing folder.
+  std::string Path() const;
+
+ private:
+  wxGenericDirCtrl* tree_;
+  wxTextCtrl* edit_;
+};
+
+// Lets the user pick a folder; its path, or empty text when cancelled.
+std::string browse_for_folder(const std::string& title, wxWindow* owner);

@@ -1,0 +1,83 @@
+#include "qv_orbisk/common/ui/window_helpers.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+
+#include "testing/temp_folder.h"
+#include "qv_orbisk/common/base64_coding.h"
+#include "testing/gui/gui_harness.h"
+
+namespace {
+
+namespace gui = qv::testing::gui;
+
+TEST(WindowPlacementTest, PlacementRoundTripsAsText) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "placement", wxPoint(100, 80), wxSize(300, 200));
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  const wxRect placed = frame->GetRect();
+  const std::string text = window_placement_to_base64(frame);
+  CBase64Coding::Bytes bytes;
+  CBase64Coding().DecodeText(text, bytes);
+  EXPECT_EQ(bytes.size(), 44u);
+  EXPECT_EQ(bytes[0], 44);
+
+  frame->SetSize(wxRect(10, 10, 120, 90));
+  ASSERT_TRUE(restore_window_placement_from_base64(frame, text));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->GetRect() == placed; }));
+  frame->Destroy();
+}
+
+TEST(WindowPlacementTest, TextsOfOtherLengthsOrEmptyRectanglesChangeNothing) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "placement", wxPoint(50, 50), wxSize(200, 150));
+  const wxRect before = frame->GetRect();
+  const auto encode = [](CBase64Coding::Bytes bytes) {
+    std::string text;
+    CBase64Coding().EncodeBytesToText(bytes, text);
+    return text;
+  };
+  CBase64Coding::Bytes emptyRect(44, 0);
+  emptyRect[0] = 44;
+  for (const std::string& text :
+       {std::string(), std::string("not base64!"), encode(CBase64Coding::Bytes(43, 1)),
+        encode(CBase64Coding::Bytes(45, 1)), encode(emptyRect)}) {
+    EXPECT_FALSE(restore_window_placement_from_base64(frame, text)) << text;
+  }
+  EXPECT_FALSE(restore_window_placement_from_base64(nullptr, encode(emptyRect)));
+  EXPECT_EQ(window_placement_to_base64(nullptr), "");
+  EXPECT_EQ(frame->GetRect(), before);
+  frame->Destroy();
+}
+
+class FolderPickerTest : public qv::testing::TempHomeTest {};
+
+TEST_F(FolderPickerTest, PickedFolderIsAnsweredAndCancelAnswersNothing) {
+  const auto folder = Home() / "charts";
+  std::filesystem::create_directory(folder);
+  struct Case {
+    int button;
+    std::string answer;
+  } cases[] = {{wxID_OK, folder.string()}, {wxID_CANCEL, ""}};
+  for (const auto& c : cases) {
+    std::string picked = "unset";
+    gui::RunModal(
+        [&] {
+          picked = browse_for_folder("Choose the chart folder", nullptr);
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<FolderPicker>();
+          ASSERT_NE(dialog, nullptr);
+          dialog->SetPath(folder.string());
+          if (c.button == wxID_OK) gui::SaveScreenshot(*dialog, "folder_picker");
+          auto* button = dialog->FindWindow(c.button);
+          ASSERT_NE(button, nullptr);
+          wxCommandEvent click(wxEVT_BUTTON, c.button);
+          click.SetEventObject(button);
+          button->HandleWindowEvent(click);
+        });
+    EXPECT_EQ(picked, c.answer);
+  }
+}
+
+}  // namespace

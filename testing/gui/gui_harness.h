@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class wxImage;
+class wxWindow;
+
+namespace qv::testing::gui {
+
+// How long GUI tests wait for something the event loop should bring.
+inline constexpr std::chrono::seconds kGuiWaitLimit{10};
+
+// Runs the event loop (the active one, or a fresh one when none runs) until the
+// condition holds or time runs out; true when it held. It waits on events, so
+// it wakes as soon as a timer, a posted message or an input event arrives.
+bool RunUntil(const std::function<bool()>& condition,
+              std::chrono::milliseconds limit = kGuiWaitLimit);
+
+// Runs the event loop until the events queued now have been handled.
+void Flush();
+
+// Shows the window, raises it and waits until it is shown on the display.
+bool ShowAndWait(wxWindow& window);
+
+// While it lives, the window has the keyboard of the display, so that keys
+// sent with wxUIActionSimulator reach it even when other test processes share
+// the display (they wait for their turn).
+class KeyboardFocus {
+ public:
+  explicit KeyboardFocus(wxWindow& window);
+  ~KeyboardFocus();
+  KeyboardFocus(const KeyboardFocus&) = delete;
+  KeyboardFocus& operator=(const KeyboardFocus&) = delete;
+  bool Ok() const { return focused_; }
+
+ private:
+  int lock_ = -1;
+  bool focused_ = false;
+};
+
+// Where screenshots go: a folder under the build tree.
+std::filesystem::path ScreenshotFolder();
+
+// Writes the window as it is on the display into <folder>/<name>.png and
+// returns the file's path (empty when it could not be written).
+std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
+
+// Writes an image (an off-screen drawing) into <folder>/<name>.png.
+std::filesystem::path SaveImage(const wxImage& image, const std::string& name);
+
+// Finds the shown modal dialog of type T among the top-level windows,
+// waiting for it to appear; null when none came.
+template <class T>
+T* WaitForModal();
+
+// Runs `driver` inside the modal loop that `show` starts (a dialog's
+// ShowModal), so that a test can drive the dialog and close it; returns what
+// `show` returned.
+int RunModal(const std::function<int()>& show, const std::function<void()>& driver);
+
+wxWindow* WaitForModalWindow(const std::function<bool(wxWindow&)>& matches);
+
+template <class T>
+T* WaitForModal() {
+  return static_cast<T*>(
+      WaitForModalWindow([](wxWindow& w) { return dynamic_cast<T*>(&w) != nullptr; }));
+}
+
+}  // namespace qv::testing::gui

@@ -1,0 +1,48 @@
+// The main of GUI test executables. It sets up logging as every main does,
+// starts wxWidgets on the display (a virtual one under scripts/test) and runs
+// the tests on the main thread, which is the user-interface thread.
+#include <gmock/gmock.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+
+#include "lib_qv_protocol/base/protocol_logging.h"
+
+namespace {
+
+class GuiTestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qv::configure_protocol_logging();
+  testing::InitGoogleMock(&argc, argv);
+  // Listing the tests needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+  wxApp::SetInstance(new GuiTestApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "GUI tests: wxWidgets could not start (is DISPLAY set?)\n");
+    return 1;
+  }
+  // wxWidgets' own complaints go to stderr rather than into modal log windows
+  // that nobody would close.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  // A failed wxWidgets assertion fails the running test instead of opening a
+  // dialog that would stop the run.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str(), line) << "wxWidgets assertion " << cond.utf8_string() << " in "
+                                          << func.utf8_string() << ": " << msg.utf8_string();
+  });
+  wxTheApp->CallOnInit();
+  const int result = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
