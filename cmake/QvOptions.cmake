@@ -31,6 +31,11 @@ if(QV_SANITIZE)
   if(QV_SANITIZE MATCHES "undefined")
     list(APPEND _qv_san -fno-sanitize-recover=undefined)
   endif()
+  if(QV_SANITIZE MATCHES "thread")
+    # GCC warns that it cannot instrument the fences in Boost's and the
+    # standard library's headers; with -Werror that would stop the build.
+    list(APPEND _qv_san -Wno-tsan)
+  endif()
   target_compile_options(qv_build_options INTERFACE ${_qv_san})
   target_link_options(qv_build_options INTERFACE ${_qv_san})
 endif()

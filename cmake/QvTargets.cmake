@@ -7,6 +7,11 @@
 #   *_test.cpp and *_fixture.cpp  -> the folder's one test executable <library>_test
 #   *_fuzz.cpp                    -> one libFuzzer target each (only with QV_FUZZ)
 #   main.cpp                      -> left to the folder's own add_executable
+# PCH <wx/wxprec.h> precompiles the whole of wxWidgets' common headers
+# (WX_PRECOMP is defined for it; without it that header holds next to
+# nothing). Precompile only what many files of the folder include: a heavy
+# header that one file includes (Asio and Beast in the peers, behind their
+# classes' own headers) gains nothing from it.
 # A folder without library sources still gets an INTERFACE target, so that
 # dependants can name it. Tests run from the checkout root, so that
 # etc/qv_protocol.logconfig is found as every main expects; tests must write
@@ -14,6 +19,12 @@
 # display; scripts/test gives them a virtual one). TEST_MAIN replaces the
 # test main (which sets up the protocol library's logging) for folders that
 # must not link the protocol library.
+function(_qv_pch_definitions target pch)
+  if("<wx/wxprec.h>" IN_LIST pch)
+    target_compile_definitions(${target} PRIVATE WX_PRECOMP)
+  endif()
+endfunction()
+
 function(qv_folder lib)
   cmake_parse_arguments(ARG "GUI_TESTS" "TEST_MAIN" "DEPS;TEST_DEPS;PCH" ${ARGN})
   if(NOT ARG_TEST_MAIN)
@@ -40,6 +51,7 @@ function(qv_folder lib)
     target_link_libraries(${lib} PUBLIC qv_build_options ${ARG_DEPS})
     if(ARG_PCH)
       target_precompile_headers(${lib} PRIVATE ${ARG_PCH})
+      _qv_pch_definitions(${lib} "${ARG_PCH}")
     endif()
   else()
     add_library(${lib} INTERFACE)
@@ -51,6 +63,7 @@ function(qv_folder lib)
     target_link_libraries(${lib}_test PRIVATE ${lib} ${ARG_TEST_DEPS} ${ARG_TEST_MAIN})
     if(ARG_PCH)
       target_precompile_headers(${lib}_test PRIVATE ${ARG_PCH})
+      _qv_pch_definitions(${lib}_test "${ARG_PCH}")
     endif()
     set(_labels unit)
     if(ARG_GUI_TESTS)

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
+
 namespace dllwarden::testing {
 namespace {
 
@@ -29,11 +32,7 @@ void run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-fs::path make_temp_folder() {
-  std::string pattern = (fs::temp_directory_path() / "dllwarden-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return fs::canonical(pattern);
-}
+fs::path make_temp_folder() { return fs::canonical(qv::testing::MakeTempFolder("dllwarden")); }
 
 CompiledLibraries::CompiledLibraries() : root_(make_temp_folder()) {
   const fs::path stubs = root_ / "stubs";
@@ -56,10 +55,9 @@ CompiledLibraries::CompiledLibraries() : root_(make_temp_folder()) {
   compile(lib() / "libcycb.so", "libcycb.so", {from_stubs, "-lcyca", "-labsent"});
   compile(lib() / "libcyca.so", "libcyca.so", {from_lib, "-lcycb"});
 
-  std::ifstream good(lib() / "libgood.so", std::ios::binary);
-  std::string head(100, '\0');
-  good.read(head.data(), static_cast<std::streamsize>(head.size()));
-  std::ofstream(lib() / "libcorrupt.so", std::ios::binary) << head;
+  // A library cut short after its first 100 bytes.
+  qv::testing::WriteWholeFile(lib() / "libcorrupt.so",
+                              qv::testing::ReadWholeFile(lib() / "libgood.so").substr(0, 100));
 }
 
 CompiledLibraries::~CompiledLibraries() {

@@ -29,8 +29,8 @@ class Event {
   // true when it was set.
   bool WaitFor(std::chrono::milliseconds timeout) const;
 
-  // Wakers are called every time the event is set; a waker must not add or
-  // remove wakers of the same event.
+  // Wakers are called every time the event is set; a waker must not set the
+  // same event or add or remove its wakers (asserted in debug builds).
   std::size_t AddWaker(Waker waker) const;
   void RemoveWaker(std::size_t id) const;
 

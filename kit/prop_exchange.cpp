@@ -135,10 +135,24 @@ void PropExchange::Exchange(std::string_view key, long long& value, long long de
   ExchangeIntegral(key, value, def);
 }
 
+void PropExchange::Exchange(std::string_view key, std::uint32_t& value, std::uint32_t def) {
+  ExchangeIntegral(key, value, def);
+}
+
 void PropExchange::Exchange(std::string_view key, double& value, double def) {
   if (IsStoring()) return WriteValue(key, PropValue(value));
   const auto stored = ReadValue(key, PropKind::Double);
   value = stored ? std::get<double>(*stored) : def;
+}
+
+void PropExchange::Exchange(std::string_view key, float& value, float def) {
+  if (IsStoring()) return WriteValue(key, PropValue(static_cast<double>(value)));
+  const auto stored = ReadValue(key, PropKind::Double);
+  // Damaged or hand-edited settings may hold a double no float can carry;
+  // narrowing it would be undefined.
+  const bool fits =
+      stored && std::fabs(std::get<double>(*stored)) <= std::numeric_limits<float>::max();
+  value = fits ? static_cast<float>(std::get<double>(*stored)) : def;
 }
 
 void PropExchange::Exchange(std::string_view key, bool& value, bool def) {

@@ -45,7 +45,11 @@ class PropExchange {
   void Exchange(std::string_view key, int& value, int def = 0);
   void Exchange(std::string_view key, long& value, long def = 0);
   void Exchange(std::string_view key, long long& value, long long def = 0);
+  // Colours and other 32-bit words; kept as integers.
+  void Exchange(std::string_view key, std::uint32_t& value, std::uint32_t def = 0);
   void Exchange(std::string_view key, double& value, double def = 0);
+  // Kept as a double; a stored value that is no finite float loads as the default.
+  void Exchange(std::string_view key, float& value, float def = 0);
   void Exchange(std::string_view key, bool& value, bool def = false);
   void Exchange(std::string_view key, std::vector<std::uint8_t>& value);
 

@@ -2,78 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <limits>
+#include <vector>
 
 #include "kit/memory_prop_exchange.h"
-#include "kit/profile_prop_exchange.h"
-#include "kit/profile_store.h"
-#include "kit/prop_sample_fixture.h"
-#include "kit/temp_home_fixture.h"
 
 namespace {
-
-using kit::testing::PropSample;
-
-class PropExchangeRoundTrip : public kit::testing::TempHomeTest,
-                              public ::testing::WithParamInterface<const char*> {
- protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    const std::string kind = GetParam();
-    if (kind == "memory") {
-      auto node = std::make_shared<kit::PropNode>();
-      open_ = [node](bool loading) {
-        return std::make_unique<kit::MemoryPropExchange>(node, loading);
-      };
-    } else {
-      // The profile store is flushed and read back from its file each time.
-      const auto file = Home() / "p.ini";
-      open_ = [this, file](bool loading) -> std::unique_ptr<kit::PropExchange> {
-        if (store_ && !loading) store_->Flush();
-        store_ = std::make_unique<kit::ProfileStore>(file);
-        return std::make_unique<kit::ProfilePropExchange>(*store_, "Top/Settings", loading);
-      };
-    }
-  }
-
-  void Store(PropSample s) {
-    auto px = open_(false);
-    s.Exchange(*px);
-    px.reset();
-    if (store_) {
-      ASSERT_TRUE(store_->Flush());
-    }
-  }
-
-  PropSample Load() {
-    PropSample s;
-    auto px = open_(true);
-    s.Exchange(*px);
-    return s;
-  }
-
-  std::function<std::unique_ptr<kit::PropExchange>(bool)> open_;
-  std::unique_ptr<kit::ProfileStore> store_;
-};
-
-TEST_P(PropExchangeRoundTrip, LoadingAnEmptyStoreGivesTheDefaults) {
-  EXPECT_EQ(Load(), PropSample::Defaults());
-}
-
-TEST_P(PropExchangeRoundTrip, StoredValuesLoadBackUnchanged) {
-  Store(PropSample::Filled());
-  EXPECT_EQ(Load(), PropSample::Filled());
-}
-
-TEST_P(PropExchangeRoundTrip, StoringAShorterListDropsTheOldItems) {
-  Store(PropSample::Filled());
-  PropSample shorter = PropSample::Filled();
-  shorter.items = {9};
-  Store(shorter);
-  EXPECT_EQ(Load().items, std::vector<int>{9});
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, PropExchangeRoundTrip, ::testing::Values("memory", "profile"));
 
 TEST(PropExchangeValues, TextFormsParseOnlyWhenWhole) {
   struct Case {
@@ -110,6 +44,39 @@ TEST(PropExchangeValues, NumbersOutsideTheFieldReadAsTheDefault) {
   px.Exchange("Text", narrow, 5);
   EXPECT_EQ(narrow, 17);
   EXPECT_THROW(px.GetEnumerator("None").Item(0), std::out_of_range);
+}
+
+TEST(PropExchangeValues, AColourOutsideThe32BitRangeLoadsAsTheDefault) {
+  auto tree = std::make_shared<kit::PropNode>();
+  tree->values["Color"] = kit::PropValue(0x1FFFFFFFFLL);
+  kit::MemoryPropExchange px(tree, /*loading=*/true);
+  std::uint32_t color = 0;
+  px.Exchange("Color", color, 0xFF000000u);
+  EXPECT_EQ(color, 0xFF000000u);
+}
+
+// A width read from a damaged or hand-edited profile must be a finite float;
+// anything else keeps the default instead of reaching the chart.
+TEST(PropExchangeValues, AWidthThatIsNoFiniteFloatLoadsAsTheDefault) {
+  struct Case {
+    double stored;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {2.5, 2.5f},
+      {1e300, 1.0f},
+      {-1e300, 1.0f},
+      {std::numeric_limits<double>::infinity(), 1.0f},
+      {std::numeric_limits<double>::quiet_NaN(), 1.0f},
+  };
+  for (const Case& c : cases) {
+    auto tree = std::make_shared<kit::PropNode>();
+    tree->values["Width"] = kit::PropValue(c.stored);
+    kit::MemoryPropExchange px(tree, /*loading=*/true);
+    float width = 0;
+    px.Exchange("Width", width, 1.0f);
+    EXPECT_EQ(width, c.expected) << c.stored;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(StandardFolders, FollowOrbiskHomeThenXdgThenHome) {
   EXPECT_THROW(kit::GetStandardFolder(kit::FolderKind::Config), std::runtime_error);
 }
 
-using PrivateFolderTest = kit::testing::TempHomeTest;
+using PrivateFolderTest = qv::testing::TempHomeTest;
 
 TEST_F(PrivateFolderTest, MadeFoldersAreOwnerOnly) {
   const auto folder = Home() / "a" / "b";

@@ -1,5 +1,7 @@
 #include "kit/ui_dispatcher.h"
 
+#include <cassert>
+
 #include "kit/event.h"
 
 namespace kit {
@@ -45,7 +47,11 @@ bool QueueDispatcher::RunOne(std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
+// Jobs run on the owner thread only: drained anywhere else, they would run on
+// a thread their code does not expect, and a nested wait would wait for
+// itself.
 std::size_t QueueDispatcher::RunPending() {
+  assert(IsOwnerThread() && "jobs run on the dispatcher's owner thread only");
   std::unique_lock lock(mutex_);
   std::size_t ran = 0;
   while (RunOne(lock)) ++ran;
@@ -53,6 +59,7 @@ std::size_t QueueDispatcher::RunPending() {
 }
 
 bool QueueDispatcher::RunJobs(std::size_t count, std::chrono::milliseconds timeout) {
+  assert(IsOwnerThread() && "jobs run on the dispatcher's owner thread only");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(mutex_);
   std::size_t ran = 0;
@@ -67,6 +74,7 @@ bool QueueDispatcher::RunJobs(std::size_t count, std::chrono::milliseconds timeo
 }
 
 bool QueueDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeout) {
+  assert(IsOwnerThread() && "WaitFor is for the dispatcher's owner thread only");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // The event's waker wakes this wait when a worker sets the event.
   const std::size_t waker = done.AddWaker([this] {

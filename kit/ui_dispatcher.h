@@ -26,7 +26,8 @@ class UiDispatcher {
 
   virtual void Post(Job job) = 0;
 
-  // Call on the owner thread only. True when the event was set in time.
+  // Call on the owner thread only (asserted in debug builds). True when the
+  // event was set in time.
   virtual bool WaitFor(const Event& done, std::chrono::milliseconds timeout) = 0;
 
   bool IsOwnerThread() const { return std::this_thread::get_id() == owner_; }
@@ -50,8 +51,8 @@ class QueueDispatcher : public UiDispatcher {
   void Post(Job job) override;
   bool WaitFor(const Event& done, std::chrono::milliseconds timeout) override;
 
-  // Runs every job queued now (and those they post), on the calling thread;
-  // returns how many ran.
+  // Runs every job queued now (and those they post); returns how many ran.
+  // This and RunJobs() are for the owner thread only, like WaitFor().
   std::size_t RunPending();
 
   // Waits up to the time-out for `count` jobs to have run; true when they did.

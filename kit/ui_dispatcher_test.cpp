@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/event.h"
+#include "testing/wait.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(QueueDispatcher, NestedWaitRunsJobsUntilAWorkerSetsTheEvent) {
   // which it can do only if the waiting owner keeps dispatching.
   std::thread worker([&] {
     dispatcher.Post([&] { ++ran; });
-    while (ran.load() == 0) std::this_thread::yield();
+    qv::testing::WaitUntil([&] { return ran.load() != 0; }, 10s);
     done.Set();
   });
   EXPECT_TRUE(dispatcher.WaitFor(done, 10s));
@@ -69,6 +70,17 @@ TEST(QueueDispatcher, JobsPostedByJobsRunInTheSameDrain) {
   EXPECT_EQ(dispatcher.RunPending(), 2u);
   EXPECT_EQ(ran, 2);
   EXPECT_EQ(dispatcher.QueuedCount(), 0u);
+}
+
+// Draining the queue or waiting off the owner thread would run jobs where
+// their code does not expect them; debug builds stop there at once.
+TEST(QueueDispatcherDeathTest, OwnerThreadOnlyCallsAreCaughtOffIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  kit::QueueDispatcher dispatcher;
+  kit::Event never;
+  EXPECT_DEBUG_DEATH(std::thread([&] { dispatcher.RunPending(); }).join(), "owner thread");
+  EXPECT_DEBUG_DEATH(std::thread([&] { dispatcher.RunJobs(1, 1ms); }).join(), "owner thread");
+  EXPECT_DEBUG_DEATH(std::thread([&] { dispatcher.WaitFor(never, 1ms); }).join(), "owner thread");
 }
 
 }  // namespace

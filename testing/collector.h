@@ -5,10 +5,9 @@
 #include <mutex>
 #include <vector>
 
-namespace qv::testing {
+#include "testing/wait.h"
 
-// How long tests wait for something that happens on another thread.
-inline constexpr std::chrono::seconds kWaitLimit{5};
+namespace qv::testing {
 
 // Items that arrive on other threads (completions, callbacks, reports), kept
 // in arrival order and waited for with a time limit.

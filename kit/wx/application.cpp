@@ -2,7 +2,7 @@
 
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
-#include "kit/wx_ui_dispatcher.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 
 namespace kit {
 

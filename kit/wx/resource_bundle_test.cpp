@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 #include "kit/wx/application.h"
 #include "kit/wx/message_box.h"
 #include "testing/gui/gui_harness.h"
@@ -47,7 +47,7 @@ TEST(ResourceBundleTest, BuiltBundleGivesStringsLayoutsPicturesAndTexts) {
   EXPECT_NE(bundle->Text(10075).find("<Program"), std::string::npos);
 }
 
-class DamagedBundleTest : public kit::testing::TempHomeTest {};
+class DamagedBundleTest : public qv::testing::TempHomeTest {};
 
 TEST_F(DamagedBundleTest, MissingOrDamagedBundlesAreClearErrors) {
   const auto folder = Home();

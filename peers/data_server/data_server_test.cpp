@@ -12,13 +12,13 @@
 #include "lib_qv_protocol/query/query.h"
 #include "lib_qv_protocol/query/query_translator.h"
 #include "lib_qv_protocol/wire/field_id.h"
-#include "peers/data_server/wire_client_fixture.h"
+#include "testing/wire/wire_client.h"
 
 namespace peers {
 namespace {
 
-using testing::kWaitLimit;
-using testing::WireClient;
+using qv::testing::kWaitLimit;
+using qv::testing::WireClient;
 
 constexpr int kQuotes = 4;
 constexpr int kCode = 30;
@@ -187,7 +187,7 @@ TEST_F(DataServerTest, LoginAnswersTheUserNumberOnlyForTheRightPassword) {
       EXPECT_EQ(data->type(), qv::MT_DATA_ONLY);
     } else {
       EXPECT_EQ(data->type(), qv::MT_ACK_NO);
-      EXPECT_EQ(testing::ack_reason(*data), "Login first");
+      EXPECT_EQ(qv::testing::ack_reason(*data), "Login first");
     }
   }
 }
@@ -365,7 +365,7 @@ TEST_F(DataServerTest, UnsubscribeIsAcknowledgedUnderItsOwnId) {
   client->send_query(query);  // the same cancellation again
   const auto refusal = expect_next(*client);
   EXPECT_EQ(refusal->type(), qv::MT_ACK_NO);
-  EXPECT_EQ(testing::ack_reason(*refusal), "Unknown subscription");
+  EXPECT_EQ(qv::testing::ack_reason(*refusal), "Unknown subscription");
 }
 
 TEST_F(DataServerTest, ChangingStatementsAreAppliedOrRefusedWithAReason) {
@@ -438,7 +438,7 @@ TEST_F(DataServerTest, ChangingStatementsAreAppliedOrRefusedWithAReason) {
       EXPECT_EQ(ack->type(), qv::MT_ACK_YES);
     } else {
       EXPECT_EQ(ack->type(), qv::MT_ACK_NO);
-      EXPECT_EQ(testing::ack_reason(*ack), c.reason);
+      EXPECT_EQ(qv::testing::ack_reason(*ack), c.reason);
     }
     EXPECT_EQ(codes_in(server_->records(kQuotes)), c.codes_after);
     // Every record kept can still be sent.
@@ -490,7 +490,7 @@ TEST_F(DataServerTest, RefusedDomainAnswersTheGivenReason) {
   client->send_query(select);
   const auto refusal = expect_next(*client);
   EXPECT_EQ(refusal->type(), qv::MT_ACK_NO);
-  EXPECT_EQ(testing::ack_reason(*refusal), "Domain closed for maintenance");
+  EXPECT_EQ(qv::testing::ack_reason(*refusal), "Domain closed for maintenance");
 
   server_->refuse_domain(kQuotes, "");
   expect_round_trip(*client);
@@ -547,7 +547,7 @@ TEST_F(DataServerTest, MalformedInputIsSkippedOrRefusedAndTheSessionGoesOn) {
     if (c.reason != nullptr) {
       const auto refusal = expect_next(*client);
       EXPECT_EQ(refusal->type(), qv::MT_ACK_NO);
-      EXPECT_EQ(testing::ack_reason(*refusal), c.reason);
+      EXPECT_EQ(qv::testing::ack_reason(*refusal), c.reason);
     }
     expect_round_trip(*client);
   }
@@ -581,7 +581,7 @@ TEST_F(DataServerTest, APatternThatIsNoRegularExpressionIsRefusedAndTheServerGoe
     const auto refusal = expect_next(*client);
     EXPECT_EQ(refusal->type(), qv::MT_ACK_NO);
     EXPECT_EQ(refusal->get_query_id(), id);
-    EXPECT_FALSE(testing::ack_reason(*refusal).empty());
+    EXPECT_FALSE(qv::testing::ack_reason(*refusal).empty());
     expect_round_trip(*client);
   }
   EXPECT_EQ(codes_in(server_->records(kQuotes)),

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 namespace peers {
 namespace {
 
@@ -71,9 +73,7 @@ TEST(UserTable, ChecksTheWholePassword) {
 }
 
 TEST(UserTable, LoadsAFileAndNamesAMissingOne) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv_users_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path folder = pattern;
+  const std::filesystem::path folder = qv::testing::MakeTempFolder("qv_users");
   const auto file = folder / "users.txt";
   std::ofstream(file) << "alice s3cret 1001\n";
   EXPECT_EQ(UserTable::load(file).check("alice", "s3cret"), 1001);

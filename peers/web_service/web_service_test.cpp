@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "kit/http_client.h"
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(WebServiceDecode, QueryValuesDecodeAndBrokenEscapesStay) {
 }
 
 TEST(WebService, ServesOnlyFilesBelowItsRoot) {
-  const fs::path base = kit::testing::MakeTempFolder("web-service");
+  const fs::path base = qv::testing::MakeTempFolder("web-service");
   fs::create_directories(base / "root" / "sub");
   std::ofstream(base / "root" / "sub" / "a.txt") << "inside";
   std::ofstream(base / "secret.txt") << "outside";

@@ -13,7 +13,9 @@ class CTaskTemplate {
 // own; when the task is done, OnTaskDone() gets it on the user-interface thread
 // (the thread of kit::UiDispatcher::Main()), but only while the runner is alive
 // and has not renewed its token since the task started. A task whose Execute()
-// throws is not delivered. Tasks that are not delivered are freed.
+// throws is not delivered. Tasks that are not delivered are freed. The worker
+// threads are owned by the process, not detached: each is joined once done,
+// and every one still running is waited for at exit (or by JoinTasks()).
 class CAsyncRunner {
  public:
   CAsyncRunner();
@@ -29,6 +31,10 @@ class CAsyncRunner {
 
   // Drops the completions of every task started before.
   void RenewToken();
+
+  // Waits until the worker thread of every task started so far has ended.
+  // Not from a task's own Execute(): it would wait for itself.
+  static void JoinTasks();
 
  protected:
   // The callee owns the task from here on.

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "kit/event.h"
-#include "kit/temp_home_fixture.h"
 #include "kit/ui_dispatcher.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/common/background_task_url_download.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -114,6 +114,23 @@ TEST_F(BackgroundTaskTest, FailedTaskIsNotDelivered) {
   EXPECT_TRUE(owner.done.empty());
 }
 
+// The workers are owned, not detached: once JoinTasks() returns every task has
+// run to its end, so its completion is queued (or, failed, it is freed)
+// without any further wait.
+TEST_F(BackgroundTaskTest, JoinTasksReturnsOnlyOnceEveryWorkerHasEnded) {
+  Owner owner;
+  kit::Event go;
+  kit::Event freedFailed;
+  go.Set();
+  for (int i = 0; i < 3; ++i) owner.Run(std::make_unique<GatedTask>(go, nullptr));
+  owner.Run(std::make_unique<GatedTask>(go, &freedFailed, true));
+  CAsyncRunner::JoinTasks();
+  EXPECT_EQ(dispatcher_->QueuedCount(), 3u);
+  EXPECT_TRUE(freedFailed.IsSet());
+  EXPECT_EQ(dispatcher_->RunPending(), 3u);
+  EXPECT_EQ(owner.done.size(), 3u);
+}
+
 TEST_F(BackgroundTaskTest, CopyOfARunnerHasATokenOfItsOwn) {
   Owner original;
   kit::Event go;
@@ -137,7 +154,7 @@ class UrlDownloadTest : public BackgroundTaskTest {
  protected:
   void SetUp() override {
     BackgroundTaskTest::SetUp();
-    root_ = kit::testing::MakeTempFolder("download");
+    root_ = qv::testing::MakeTempFolder("download");
     std::ofstream(root_ / "list.txt") << "A1;B2;C3";
     peers::WebService::Options options;
     options.fileRoot = root_;

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <thread>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
+#include "testing/wait.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ mode_t ModeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-using DataFoldersTest = kit::testing::TempHomeTest;
+using DataFoldersTest = qv::testing::TempHomeTest;
 
 TEST_F(DataFoldersTest, FoldersAreMadeOnceWhereExpectedWithTheirRights) {
   struct Case {
@@ -116,12 +117,9 @@ TEST_F(DataFoldersTest, DetachedProgramStartsInTheGivenFolder) {
   const fs::path folder = Home() / "work";
   fs::create_directory(folder);
   ASSERT_TRUE(start_detached_program(script, folder));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  std::string started;
-  std::getline(std::ifstream(marker), started);
-  EXPECT_EQ(fs::path(started), folder);
+  qv::testing::WaitUntil([&] { return fs::exists(marker); }, 10s);
+  const std::string started = qv::testing::ReadWholeFile(marker);
+  EXPECT_EQ(fs::path(started.substr(0, started.find('\n'))), folder);
   EXPECT_FALSE(start_detached_program(Home() / "no-such-program", folder));
   EXPECT_FALSE(get_program_folder().empty());
   EXPECT_EQ(get_program_folder().back(), '/');

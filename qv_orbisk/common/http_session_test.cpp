@@ -6,8 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "kit/temp_home_fixture.h"
 #include "peers/web_service/web_service.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 class HttpSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = kit::testing::MakeTempFolder("http-session");
+    root_ = qv::testing::MakeTempFolder("http-session");
     std::ofstream(root_ / "quote.txt", std::ios::binary) << std::string("price\0 42", 9);
     std::ofstream(root_ / "empty.txt");
     peers::WebService::Options options;
@@ -193,7 +193,7 @@ TEST_F(HttpSessionTest, PostWithAnInfoLevelReturnsThatReplyHeader) {
 class HttpsSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = kit::testing::MakeTempFolder("https-session");
+    dir_ = qv::testing::MakeTempFolder("https-session");
     const std::string command =
         "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
         " -addext subjectAltName=IP:127.0.0.1 -keyout '" +

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "kit/profile_prop_exchange.h"
-#include "kit/profile_store.h"
+#include "kit/settings_store.h"
 
 namespace {
 
@@ -124,26 +123,25 @@ bool MarketSettings::load() { return load(nullptr); }
 
 bool MarketSettings::save() { return save(nullptr); }
 
-bool MarketSettings::load(kit::ProfileStore& store) { return load(&store); }
+bool MarketSettings::load(kit::SettingsStore& store) { return load(&store); }
 
-bool MarketSettings::save(kit::ProfileStore& store) { return save(&store); }
+bool MarketSettings::save(kit::SettingsStore& store) { return save(&store); }
 
 // Without a store, the application's; any failure on the way is a false.
-bool MarketSettings::load(kit::ProfileStore* store) {
+bool MarketSettings::load(kit::SettingsStore* store) {
   try {
-    kit::ProfilePropExchange px(store ? *store : kit::ProfileStore::Application(), kSection, true);
-    exchange(px);
+    auto px = (store ? *store : kit::ApplicationSettings()).OpenSection(kSection, true);
+    exchange(*px);
     return true;
   } catch (...) {
     return false;
   }
 }
 
-bool MarketSettings::save(kit::ProfileStore* store) {
+bool MarketSettings::save(kit::SettingsStore* store) {
   try {
-    auto& target = store ? *store : kit::ProfileStore::Application();
-    kit::ProfilePropExchange px(target, kSection, false);
-    exchange(px);
+    auto& target = store ? *store : kit::ApplicationSettings();
+    exchange(*target.OpenSection(kSection, false));
     return target.Flush();
   } catch (...) {
     return false;

@@ -6,8 +6,8 @@
 #include "lib_qv_protocol/base/market.h"
 
 namespace kit {
-class ProfileStore;
 class PropExchange;
+class SettingsStore;
 }  // namespace kit
 
 // One exchange of the market table.
@@ -68,16 +68,16 @@ class MarketSettings {
   // Reads or writes the "Market" list: per entry its "Id", "Lot" and "Active".
   void exchange(kit::PropExchange& px);
 
-  // Through the application's settings store (kit::ProfileStore::Application).
+  // Through the application's settings store (kit::ApplicationSettings).
   bool load();
   bool save();
-  bool load(kit::ProfileStore& store);
+  bool load(kit::SettingsStore& store);
   // Writes the section and flushes the store; false when it could not be written.
-  bool save(kit::ProfileStore& store);
+  bool save(kit::SettingsStore& store);
 
  private:
-  bool load(kit::ProfileStore* store);
-  bool save(kit::ProfileStore* store);
+  bool load(kit::SettingsStore* store);
+  bool save(kit::SettingsStore* store);
 
   std::vector<MarketInfo> markets_;
   std::vector<MarketInfo> defaults_;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/memory_prop_exchange.h"
-#include "kit/profile_store.h"
-#include "kit/temp_home_fixture.h"
+#include "kit/wx/profile_store.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(MarketSettings, LoadedFlagsCountOnlyForActiveMarkets) {
   EXPECT_TRUE(settings.all_active_markets_loaded());
 }
 
-using MarketSettingsStoreTest = kit::testing::TempHomeTest;
+using MarketSettingsStoreTest = qv::testing::TempHomeTest;
 
 TEST_F(MarketSettingsStoreTest, SaveAndLoadThroughTheApplicationStore) {
   MarketSettings fresh;

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 
 #include <locale.h>
 
@@ -17,6 +19,15 @@ namespace {
 locale_t c_locale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
   return locale;
+}
+
+template <class T>
+T extract_number(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  T value{};
+  in >> value;
+  return in.fail() ? T{} : value;
 }
 
 }  // namespace
@@ -95,6 +106,14 @@ bool is_numeric_text(std::string_view text) {
 
 std::string ulong_to_cstring(std::uint32_t value) { return std::to_string(value); }
 
+double cstring_to_double(const std::string& text) {
+  return strtod_l(text.c_str(), nullptr, c_locale());
+}
+
+float cstring_stream_to_double(const std::string& text) { return extract_number<float>(text); }
+
+int cstring_stream_to_int(const std::string& text) { return extract_number<int>(text); }
+
 void px_double_as_text(kit::PropExchange& px, std::string_view key, double& value, double def) {
   auto as_text = [](double v) {
     char buffer[1100];  // "%.8f" of the largest double fits
@@ -103,5 +122,5 @@ void px_double_as_text(kit::PropExchange& px, std::string_view key, double& valu
   };
   std::string text = px.IsStoring() ? as_text(value) : std::string();
   px.Exchange(key, text, as_text(def));
-  if (px.IsLoading()) value = strtod_l(text.c_str(), nullptr, c_locale());  // 0 without a number
+  if (px.IsLoading()) value = cstring_to_double(text);  // 0 without a number
 }

@@ -28,11 +28,28 @@ bool is_numeric_text(std::string_view text);
 
 std::string ulong_to_cstring(std::uint32_t value);
 
+// Text-to-number conversions shared by settings, grid cells and formula
+// parameters, all with "." as the decimal point whatever the locale. None of
+// them throws; text that is not a number gives 0.
+
+// The longest leading decimal number after leading blanks (the C library's
+// conversion); 0.0 when the text does not begin with a number.
+double cstring_to_double(const std::string& text);
+
+// One single-precision number read by stream extraction; the result carries
+// only float precision. 0 when no number can be read.
+float cstring_stream_to_double(const std::string& text);
+
+// One int read by stream extraction; 0 when the text does not start with a
+// number.
+int cstring_stream_to_int(const std::string& text);
+
 namespace kit {
 class PropExchange;
 }
 
 // Keeps a double in the settings as its "%.8f" text (a stored 1.5 stands as
 // 1.50000000); loading reads the text under `key`, or the default's text when
-// there is none, back with the standard text-to-double conversion.
+// there is none, back with cstring_to_double. Both ways use "." whatever the
+// locale, so settings written under one locale read back under any other.
 void px_double_as_text(kit::PropExchange& px, std::string_view key, double& value, double def);

@@ -122,6 +122,17 @@ TEST(NumberFormatTest, TextTests) {
   EXPECT_EQ(ulong_to_cstring(0), "0");
 }
 
+TEST(NumberTextTest, Conversions) {
+  EXPECT_EQ(cstring_to_double("12.5abc"), 12.5);
+  EXPECT_EQ(cstring_to_double("abc"), 0.0);
+  EXPECT_EQ(cstring_to_double("  -3e2"), -300.0);
+  EXPECT_EQ(static_cast<double>(cstring_stream_to_double("0.1")), static_cast<double>(0.1f));
+  EXPECT_EQ(cstring_stream_to_double("abc"), 0.0f);
+  EXPECT_EQ(cstring_stream_to_double("7 8"), 7.0f);
+  EXPECT_EQ(cstring_stream_to_int(" 12x"), 12);
+  EXPECT_EQ(cstring_stream_to_int("x12"), 0);
+}
+
 }  // namespace
 
 TEST(NumberFormatTest, DoublesAreKeptInTheSettingsAsText) {

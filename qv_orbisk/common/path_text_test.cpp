@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 
+#include "testing/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -219,16 +221,14 @@ TEST(PathTextTest, OutputAndTextHelpers) {
   EXPECT_EQ(quote_path_spaces("\"/my dir/x\""), "\"/my dir/x\"");
 }
 
-class PathTextFilesTest : public testing::Test {
+class PathTextFilesTest : public qv::testing::TempFolderTest {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "qv_path_text_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    TempFolderTest::SetUp();
+    dir_ = Folder();
     fs::create_directory(dir_ / "sub");
     std::ofstream(dir_ / "quotes.csv") << "x";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
 

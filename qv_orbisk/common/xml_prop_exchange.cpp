@@ -68,19 +68,31 @@ void XmlPropExchange::RemoveSection(std::string_view name) {
 }
 
 std::size_t XmlPropExchange::BeginList(std::string_view name, std::size_t storeCount) {
+  listName_ = name;
+  listItems_.clear();
   if (IsStoring()) {
     RemoveSection(name);
-    for (std::size_t i = 0; i < storeCount; ++i) AppendChild(name);
+    if (storeCount == 0) return 0;
+    // The first item goes after the last child, each further one after the
+    // item before it.
+    listItems_.reserve(storeCount);
+    listItems_.push_back(AppendChild(name));
+    for (std::size_t i = 1; i < storeCount; ++i) {
+      if (!document_.add_element(name, {}, XmlDocument::as_child))
+        throw std::invalid_argument("cannot store a section named " + std::string(name));
+      listItems_.push_back(document_.child());
+    }
     return storeCount;
   }
   if (element_ == 0) return 0;
   Focus();
-  std::size_t count = 0;
-  while (document_.find_child_element(name)) ++count;
-  return count;
+  while (document_.find_child_element(name)) listItems_.push_back(document_.child());
+  return listItems_.size();
 }
 
 std::unique_ptr<kit::PropExchange> XmlPropExchange::OpenListItem(std::string_view name,
                                                                  std::size_t index) {
-  return std::make_unique<XmlPropExchange>(document_, FindChild(name, index), IsLoading());
+  const XmlDocument::Pos item =
+      name == listName_ && index < listItems_.size() ? listItems_[index] : FindChild(name, index);
+  return std::make_unique<XmlPropExchange>(document_, item, IsLoading());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/xml_document.h"
 
@@ -35,4 +38,8 @@ class XmlPropExchange : public kit::PropExchange {
 
   XmlDocument& document_;
   XmlDocument::Pos element_;
+  // The items of the list begun last, found or made in one pass, so that
+  // reaching each item does not scan the children again.
+  std::string listName_;
+  std::vector<XmlDocument::Pos> listItems_;
 };

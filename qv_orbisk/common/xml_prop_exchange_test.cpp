@@ -65,6 +65,39 @@ TEST(XmlPropExchange, StoringReplacesOldItemsAndKeepsOtherContent) {
   EXPECT_NE(text.find("<Other keep=\"yes\"/>"), std::string::npos) << text;
 }
 
+// Each list is found or made in one pass; its items must still be the right
+// elements when lists of other names sit among them or are read in between.
+TEST(XmlPropExchange, ListItemsAreTheirOwnElementsAmongOthers) {
+  XmlDocument doc;
+  XmlPropExchange px(doc, Root(doc, "<Settings><Row V='0'/><Col V='a'/><Row V='1'/></Settings>"),
+                     true);
+  auto rows = px.GetEnumerator("Row");
+  auto cols = px.GetEnumerator("Col");
+  ASSERT_EQ(rows.Begin(), 2u);
+  ASSERT_EQ(cols.Begin(), 1u);
+  std::string value;
+  rows.Item(1)->Exchange("V", value);
+  EXPECT_EQ(value, "1");
+  cols.Item(0)->Exchange("V", value);
+  EXPECT_EQ(value, "a");
+  rows.Item(0)->Exchange("V", value);
+  EXPECT_EQ(value, "0");
+
+  XmlDocument out;
+  XmlPropExchange store(out, Root(out, "<Settings><Keep/></Settings>"), false);
+  auto list = store.GetEnumerator("Item");
+  const std::size_t n = list.Begin(300);
+  for (std::size_t i = 0; i < n; ++i) {
+    int number = static_cast<int>(i);
+    list.Item(i)->Exchange("Value", number);
+  }
+  PropSample loaded = LoadFromText(out.text());
+  ASSERT_EQ(loaded.items.size(), 300u);
+  for (std::size_t i = 0; i < loaded.items.size(); ++i)
+    EXPECT_EQ(loaded.items[i], static_cast<int>(i)) << i;
+  EXPECT_LT(out.text().find("<Keep/>"), out.text().find("<Item")) << out.text();
+}
+
 TEST(XmlPropExchange, NamesThatAreNoXmlNamesAreRefused) {
   XmlDocument doc;
   XmlPropExchange px(doc, Root(doc, "<Settings/>"), false);

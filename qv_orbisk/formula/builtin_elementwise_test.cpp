@@ -8,6 +8,7 @@
 
 #include "qv_orbisk/formula/series_values_fixture.h"
 #include "qv_orbisk/formula/value_format.h"
+#include "testing/scoped_locale.h"
 
 namespace {
 
@@ -156,6 +157,16 @@ TEST(ValueFormatTest, OnlyFixedPointFormatsAreUsed) {
   EXPECT_EQ(format_value(2.345, series.visualAttribute.textAttributes.at(0)), "2.35");
   series.SetAttributes("FORMAT%S%S%N");
   EXPECT_EQ(format_value(2.345, series.visualAttribute.textAttributes.at(0)), "2.345");
+}
+
+// The toolkit sets the C library's locale from the environment; values are
+// still written with "." as the decimal point.
+TEST(ValueFormatTest, WritesAPointUnderACommaDecimalLocale) {
+  qv::testing::CommaDecimalLocale locale;
+  if (locale.Name().empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+  EXPECT_EQ(format_value(1.5, "%.2f"), "1.50");
+  EXPECT_EQ(format_value(-1234.5, "%f"), "-1234.500000");
+  EXPECT_EQ(format_fixed(2.0 / 3.0, 15), "0.666666666666667");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "qv_orbisk/formula/formula_data.h"
-#include "qv_orbisk/formula/number_text.h"
 
 namespace {
 
@@ -64,17 +63,6 @@ TEST(FormulaValueTest, StreamOutput) {
   out.precision(15);
   out << FormulaValue(42) << '|' << FormulaValue(0.1) << '|' << FormulaValue(std::string("t"));
   EXPECT_EQ(out.str(), "42|0.1|t");
-}
-
-TEST(NumberTextTest, Conversions) {
-  EXPECT_EQ(cstring_to_double("12.5abc"), 12.5);
-  EXPECT_EQ(cstring_to_double("abc"), 0.0);
-  EXPECT_EQ(cstring_to_double("  -3e2"), -300.0);
-  EXPECT_EQ(static_cast<double>(cstring_stream_to_double("0.1")), static_cast<double>(0.1f));
-  EXPECT_EQ(cstring_stream_to_double("abc"), 0.0f);
-  EXPECT_EQ(cstring_stream_to_double("7 8"), 7.0f);
-  EXPECT_EQ(cstring_stream_to_int(" 12x"), 12);
-  EXPECT_EQ(cstring_stream_to_int("x12"), 0);
 }
 
 }  // namespace

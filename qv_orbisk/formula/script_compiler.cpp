@@ -5,7 +5,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
-#include "qv_orbisk/formula/number_text.h"
+#include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/script_parser.h"
 

@@ -6,7 +6,7 @@
 
 #include <boost/algorithm/string/trim.hpp>
 
-#include "qv_orbisk/formula/property_exchange.h"
+#include "kit/prop_exchange.h"
 #include "qv_orbisk/formula/script_compiler.h"
 
 namespace {
@@ -115,30 +115,30 @@ void ScriptFormula::CopyVisualAttributesTo(std::shared_ptr<Formula> other) const
   }
 }
 
-void ScriptFormula::DoPropExchange(PropertyExchange& px) {
+void ScriptFormula::DoPropExchange(kit::PropExchange& px) {
+  kit::PropEnumerator entries = px.GetEnumerator("FormulaData");
   if (px.IsLoading()) {
     visualAttributes_.clear();
-    for (const auto& entry : px.ExchangeEntries("FormulaData", 0)) {
+    const std::size_t count = entries.Begin();
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto entry = entries.Item(i);
       std::string name;
-      entry->ExchangeString("Name", name, "");
+      entry->Exchange("Name", name, "");
       auto attribute = std::make_shared<VisualAttribute>();
       attribute->DoPropExchange(*entry);
       SetVisualAttribute(name, std::move(attribute));
     }
     return;
   }
-  auto entries = px.ExchangeEntries("FormulaData", visualAttributes_.size());
+  entries.Begin(visualAttributes_.size());
   std::size_t i = 0;
   for (const auto& [name, attribute] : visualAttributes_) {
-    if (i >= entries.size()) {
-      break;
-    }
-    PropertyExchange& entry = *entries[i++];
+    const auto entry = entries.Item(i++);
     std::string stored = name;
-    entry.ExchangeString("Name", stored, "");
+    entry->Exchange("Name", stored, "");
     // An output whose attribute pointer is empty is stored with defaults.
     VisualAttribute defaults;
-    (attribute ? *attribute : defaults).DoPropExchange(entry);
+    (attribute ? *attribute : defaults).DoPropExchange(*entry);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "qv_orbisk/formula/visual_attribute.h"
 
 class DataProvider;
-class PropertyExchange;
+namespace kit {
+class PropExchange;
+}
 
 // A parameter name with a value, as the chart sets and reads it.
 struct ParameterValue {
@@ -24,7 +26,7 @@ class Formula : public std::enable_shared_from_this<Formula> {
   virtual ~Formula() = default;
 
   // Loads or stores the visual attributes chosen per output name.
-  virtual void DoPropExchange(PropertyExchange& px) = 0;
+  virtual void DoPropExchange(kit::PropExchange& px) = 0;
   // The output series in output order.
   virtual FormulaOutputs Calculate(std::shared_ptr<DataProvider> provider) = 0;
   // The name followed by the parameter values, such as MA(13,'close price').
@@ -66,7 +68,7 @@ class ScriptFormula : public Formula {
 
   const std::shared_ptr<const FmlInstructions>& Program() const { return program_; }
 
-  void DoPropExchange(PropertyExchange& px) override;
+  void DoPropExchange(kit::PropExchange& px) override;
   FormulaOutputs Calculate(std::shared_ptr<DataProvider> provider) override;
   std::string GetDescription() const override;
   std::string GetName() const override { return name_; }

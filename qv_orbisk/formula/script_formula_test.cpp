@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/formula/bar_provider_fixture.h"
 #include "qv_orbisk/formula/formula_data.h"
-#include "qv_orbisk/formula/memory_property_exchange_fixture.h"
 #include "qv_orbisk/formula/script_compiler.h"
 
 namespace {
@@ -173,15 +173,17 @@ TEST(ScriptFormulaAttributesTest, PersistedPerOutputName) {
   b->stockStyle = 2;
   formula->SetVisualAttribute("B", b);
   formula->SetVisualAttribute("A", a);
-  auto section = std::make_shared<MemorySection>();
-  MemoryPropertyExchange store(section, false);
+  auto section = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange store(section, false);
   formula->DoPropExchange(store);
-  ASSERT_EQ(section->lists["FormulaData"].size(), 2u);
-  EXPECT_EQ(std::get<std::string>(section->lists["FormulaData"][0]->keys["Name"]), "A");
+  const auto& list = section->sections["FormulaData"];
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::get<long long>(list->values["Count"]), 2);
+  EXPECT_EQ(std::get<std::string>(list->sections["Item0"]->values["Name"]), "A");
 
   auto loaded = make_script_formula(nullptr, {}, "");
   loaded->SetVisualAttribute("stale", std::make_shared<VisualAttribute>());
-  MemoryPropertyExchange load(section, true);
+  kit::MemoryPropExchange load(section, true);
   loaded->DoPropExchange(load);
   EXPECT_EQ(loaded->GetVisualAttribute("stale"), nullptr);
   ASSERT_NE(loaded->GetVisualAttribute("A"), nullptr);
@@ -189,9 +191,40 @@ TEST(ScriptFormulaAttributesTest, PersistedPerOutputName) {
   EXPECT_EQ(*loaded->GetVisualAttribute("A"), *a);
   EXPECT_EQ(*loaded->GetVisualAttribute("B"), *b);
 
-  MemoryPropertyExchange none(std::make_shared<MemorySection>(), true);
+  kit::MemoryPropExchange none(std::make_shared<kit::PropNode>(), true);
   loaded->DoPropExchange(none);
   EXPECT_EQ(loaded->GetVisualAttribute("A"), nullptr);
+}
+
+// The formula's settings reach the program's property exchange: attributes
+// of each output, in a list, with the 32-bit colours and float widths intact.
+TEST(ScriptFormulaAttributesTest, FormulaOutputsRoundTripThroughTheSettingsTree) {
+  auto formula = make_script_formula(nullptr, {}, "");
+  auto a = std::make_shared<VisualAttribute>();
+  a->color = OptionalColor(0xFF00FF00);
+  a->width = 2.5f;
+  a->widthIsDefault = false;
+  a->stockStyle = 1;
+  auto b = std::make_shared<VisualAttribute>();
+  b->visible = false;
+  b->colorScriptName = "Trend";
+  formula->SetVisualAttribute("A", a);
+  formula->SetVisualAttribute("B", b);
+
+  auto tree = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange px(tree, /*loading=*/false);
+    formula->DoPropExchange(px);
+  }
+  auto loaded = make_script_formula(nullptr, {}, "");
+  {
+    kit::MemoryPropExchange px(tree, /*loading=*/true);
+    loaded->DoPropExchange(px);
+  }
+  ASSERT_NE(loaded->GetVisualAttribute("A"), nullptr);
+  ASSERT_NE(loaded->GetVisualAttribute("B"), nullptr);
+  EXPECT_EQ(*loaded->GetVisualAttribute("A"), *a);
+  EXPECT_EQ(*loaded->GetVisualAttribute("B"), *b);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "qv_orbisk/formula/value_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 std::optional<int> value_format_decimals(const std::string& format) {
   if (format == "%f") {
@@ -32,13 +32,12 @@ std::string format_fixed(double value, int decimals) {
     return {};
   }
   decimals = std::clamp(decimals, 0, kMaxFormatDecimals);
-  // The format text is a literal; only the precision varies.
-  const int size = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
-  }
-  return text;
+  // Written as "%.*f" writes in the C locale, whatever locale the toolkit set
+  // from the environment: "." is the decimal point of every value shown.
+  char buffer[16 + 309 + kMaxFormatDecimals];  // sign, the largest double's digits, decimals
+  char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+  return std::string(buffer, end);
 }
 
 std::string format_value(double value, const std::string& format, int fallbackDecimals) {

@@ -9,8 +9,8 @@
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
 
-#include "qv_orbisk/formula/number_text.h"
-#include "qv_orbisk/formula/property_exchange.h"
+#include "kit/prop_exchange.h"
+#include "qv_orbisk/common/number_format.h"
 
 namespace {
 
@@ -251,29 +251,14 @@ std::uint32_t hex_byte(const std::string& text, std::size_t at) {
   return static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 0)) & 0xFFu;
 }
 
-// Stores a double as text with eight decimals, the settings' form.
-void exchange_double_as_text(PropertyExchange& px, const std::string& key, double& value,
-                             double defaultValue) {
-  auto format = [](double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.8f", v);
-    return std::string(buffer);
-  };
-  std::string text = format(value);
-  px.ExchangeString(key, text, format(defaultValue));
-  if (px.IsLoading()) {
-    value = cstring_to_double(text);
-  }
-}
-
-void exchange_color(PropertyExchange& px, const std::string& key, OptionalColor& color) {
+void exchange_color(kit::PropExchange& px, const char* key, OptionalColor& color) {
   if (px.IsLoading()) {
     std::uint32_t value = kNoColor;
-    px.ExchangeUInt32(key, value, kNoColor);
+    px.Exchange(key, value, kNoColor);
     color = OptionalColor(value);
   } else if (!color.isNone) {
     std::uint32_t value = color.argb;
-    px.ExchangeUInt32(key, value, kNoColor);
+    px.Exchange(key, value, kNoColor);
   }
 }
 
@@ -329,15 +314,15 @@ void VisualAttribute::ApplyStyle(const VisualAttribute& other) {
   }
 }
 
-void VisualAttribute::DoPropExchange(PropertyExchange& px) {
+void VisualAttribute::DoPropExchange(kit::PropExchange& px) {
   const bool loading = px.IsLoading();
   if (loading) {
     float loaded = 0;
-    px.ExchangeFloat("Width", loaded, 0);
+    px.Exchange("Width", loaded, 0);
     widthIsDefault = std::fabs(loaded) < 1e-7;
     width = widthIsDefault ? 0 : loaded;
   } else if (!widthIsDefault) {
-    px.ExchangeFloat("Width", width, 0);
+    px.Exchange("Width", width, 0);
   }
   exchange_color(px, "Color", color);
   exchange_color(px, "UpColor", upColor);
@@ -346,7 +331,7 @@ void VisualAttribute::DoPropExchange(PropertyExchange& px) {
   exchange_color(px, "DownBarColor", downBarColor);
   if (loading) {
     std::string format;
-    px.ExchangeString("StringFormat", format, "");
+    px.Exchange("StringFormat", format, "");
     if (!format.empty()) {
       textAttributes[kValueFormat] = format;
     }
@@ -354,23 +339,23 @@ void VisualAttribute::DoPropExchange(PropertyExchange& px) {
     const auto it = textAttributes.find(kValueFormat);
     if (it != textAttributes.end() && !it->second.empty()) {
       std::string format = it->second;
-      px.ExchangeString("StringFormat", format, "");
+      px.Exchange("StringFormat", format, "");
     }
   }
-  px.ExchangeInt("LineStyle", lineStyle, 0);
-  px.ExchangeInt("StockStyle", stockStyle, 2);
-  px.ExchangeInt("SmoothOption", smoothOption, 1);
-  px.ExchangeInt("ValueMode", valueMode, 1);
-  px.ExchangeInt("Shape", shape, 0);
-  px.ExchangeInt("ColorIndex", colorIndex, -1);
-  px.ExchangeInt("HornShift", horizontalDisplacement, 0);
-  px.ExchangeString("ColorScriptName", colorScriptName, "Default");
-  exchange_double_as_text(px, "HighPercent", highPercent, 1.0);
-  exchange_double_as_text(px, "LowPercent", lowPercent, 0);
-  exchange_double_as_text(px, "RefStartTime", refStartTime, 0);
-  exchange_double_as_text(px, "RefEndTime", refEndTime, 0);
+  px.Exchange("LineStyle", lineStyle, 0);
+  px.Exchange("StockStyle", stockStyle, 2);
+  px.Exchange("SmoothOption", smoothOption, 1);
+  px.Exchange("ValueMode", valueMode, 1);
+  px.Exchange("Shape", shape, 0);
+  px.Exchange("ColorIndex", colorIndex, -1);
+  px.Exchange("HornShift", horizontalDisplacement, 0);
+  px.Exchange("ColorScriptName", colorScriptName, "Default");
+  px_double_as_text(px, "HighPercent", highPercent, 1.0);
+  px_double_as_text(px, "LowPercent", lowPercent, 0);
+  px_double_as_text(px, "RefStartTime", refStartTime, 0);
+  px_double_as_text(px, "RefEndTime", refEndTime, 0);
   int shown = visible ? 1 : 0;
-  px.ExchangeInt("Visiable", shown, 1);
+  px.Exchange("Visiable", shown, 1);
   if (loading) {
     visible = shown == 1;
   }

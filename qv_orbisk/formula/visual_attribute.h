@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-class PropertyExchange;
+namespace kit {
+class PropExchange;
+}
 
 // The colour value that means "no colour" (fully transparent white, the same
 // value as the named colour TRANSPARENT).
@@ -91,7 +93,7 @@ struct VisualAttribute {
   // alignments, the colour scripts and the per-bar colour lists).
   void ApplyStyle(const VisualAttribute& other);
   // Loads or stores the persisted keys.
-  void DoPropExchange(PropertyExchange& px);
+  void DoPropExchange(kit::PropExchange& px);
   // The text of the colour script in use; empty when there is none.
   std::string CurrentColorScript() const;
   // Applies one attribute word (any letter case) to this record; a draw-kind

@@ -4,8 +4,9 @@
 
 #include <functional>
 
+#include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/formula/formula_data.h"
-#include "qv_orbisk/formula/memory_property_exchange_fixture.h"
+#include "testing/scoped_locale.h"
 
 namespace {
 
@@ -133,20 +134,20 @@ TEST(VisualAttributeTest, ColorScriptNames) {
 }
 
 TEST(VisualAttributeTest, StoresOnlySetValuesAndLoadsThemBack) {
-  auto section = std::make_shared<MemorySection>();
+  auto section = std::make_shared<kit::PropNode>();
   VisualAttribute defaults;
-  MemoryPropertyExchange store(section, false);
+  kit::MemoryPropExchange store(section, false);
   defaults.DoPropExchange(store);
   for (const char* absent :
        {"Width", "Color", "UpColor", "DownColor", "UpBarColor", "DownBarColor", "StringFormat"}) {
-    EXPECT_EQ(section->keys.count(absent), 0u) << absent;
+    EXPECT_EQ(section->values.count(absent), 0u) << absent;
   }
   for (const char* present :
        {"LineStyle", "StockStyle", "SmoothOption", "ValueMode", "Shape", "ColorIndex", "HornShift",
         "ColorScriptName", "HighPercent", "LowPercent", "RefStartTime", "RefEndTime", "Visiable"}) {
-    EXPECT_EQ(section->keys.count(present), 1u) << present;
+    EXPECT_EQ(section->values.count(present), 1u) << present;
   }
-  EXPECT_EQ(std::get<std::string>(section->keys["HighPercent"]), "1.00000000");
+  EXPECT_EQ(std::get<std::string>(section->values["HighPercent"]), "1.00000000");
 
   VisualAttribute set;
   set.width = 2.5f;
@@ -157,20 +158,45 @@ TEST(VisualAttributeTest, StoresOnlySetValuesAndLoadsThemBack) {
   set.highPercent = 0.75;
   set.visible = false;
   set.colorScriptName = "Trend";
-  auto stored = std::make_shared<MemorySection>();
-  MemoryPropertyExchange storeSet(stored, false);
+  auto stored = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange storeSet(stored, false);
   set.DoPropExchange(storeSet);
   VisualAttribute loaded;
-  MemoryPropertyExchange load(stored, true);
+  kit::MemoryPropExchange load(stored, true);
   loaded.DoPropExchange(load);
   EXPECT_EQ(loaded, set);
 
   VisualAttribute fromEmpty;
-  MemoryPropertyExchange loadEmpty(std::make_shared<MemorySection>(), true);
+  kit::MemoryPropExchange loadEmpty(std::make_shared<kit::PropNode>(), true);
   fromEmpty.DoPropExchange(loadEmpty);
   VisualAttribute expected;
   expected.stockStyle = 2;
   EXPECT_EQ(fromEmpty, expected);
+}
+
+// The toolkit sets the C library's locale from the environment; under a
+// comma-decimal one the doubles kept as text must still read "1.50000000"
+// and load back whole, not as 1.0.
+TEST(VisualAttributeTest, DoublesKeepTheirPointUnderACommaDecimalLocale) {
+  qv::testing::CommaDecimalLocale locale;
+  if (locale.Name().empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+  VisualAttribute set;
+  set.highPercent = 1.5;
+  set.lowPercent = -0.25;
+  set.refStartTime = 45123.75;
+  set.width = 2.5f;
+  set.widthIsDefault = false;
+  auto section = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange store(section, false);
+  set.DoPropExchange(store);
+  EXPECT_EQ(std::get<std::string>(section->values["HighPercent"]), "1.50000000");
+  EXPECT_EQ(std::get<std::string>(section->values["LowPercent"]), "-0.25000000");
+  EXPECT_EQ(std::get<std::string>(section->values["RefStartTime"]), "45123.75000000");
+
+  VisualAttribute loaded;
+  kit::MemoryPropExchange load(section, true);
+  loaded.DoPropExchange(load);
+  EXPECT_EQ(loaded, set);
 }
 
 TEST(VisualAttributeTest, ApplyStyleAndMove) {

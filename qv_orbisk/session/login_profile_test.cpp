@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "kit/memory_prop_exchange.h"
-#include "kit/profile_prop_exchange.h"
-#include "kit/profile_store.h"
-#include "kit/temp_home_fixture.h"
+#include "kit/wx/profile_prop_exchange.h"
+#include "kit/wx/profile_store.h"
 #include "qv_orbisk/common/ara_crypt.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ mode_t FileMode(const std::filesystem::path& path) {
 
 // The scrambler key and the service-account names are process-wide settings:
 // each test starts from the delivered values and leaves them so.
-class LoginProfileTest : public kit::testing::TempHomeTest {
+class LoginProfileTest : public qv::testing::TempHomeTest {
  protected:
   void SetUp() override {
     TempHomeTest::SetUp();

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kit/memory_prop_exchange.h"
-#include "kit/profile_prop_exchange.h"
-#include "kit/profile_store.h"
-#include "kit/temp_home_fixture.h"
+#include "kit/wx/profile_prop_exchange.h"
+#include "kit/wx/profile_store.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ std::shared_ptr<kit::PropNode> Stored(const OptionManagerImpl& options) {
   return node;
 }
 
-using UserOptionsTest = kit::testing::TempHomeTest;
+using UserOptionsTest = qv::testing::TempHomeTest;
 
 TEST_F(UserOptionsTest, NothingStoredGivesEveryDefaultAndSavingWritesThem) {
   OptionManagerImpl options;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 #include "kit/ui_dispatcher.h"
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -71,7 +71,7 @@ class RecordingListener : public CTradeSystemMsgListener {
 
 // A client in a temporary home, its user interface on a queue dispatcher
 // owned by the test thread, and its listener.
-class TradeClientTest : public kit::testing::TempHomeTest {
+class TradeClientTest : public qv::testing::TempHomeTest {
  protected:
   void SetUp() override;
   void TearDown() override;

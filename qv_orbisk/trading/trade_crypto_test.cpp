@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace trading {
 namespace {
@@ -38,7 +38,7 @@ std::string run(const std::string& command) {
 
 class TradeCryptoOpenssl : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = kit::testing::MakeTempFolder("trade-crypto"); }
+  void SetUp() override { folder_ = qv::testing::MakeTempFolder("trade-crypto"); }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string Write(const std::string& name, const std::string& bytes) {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace trading {
 namespace {
@@ -25,7 +25,7 @@ unsigned mode_of(const std::filesystem::path& path) {
   return status.st_mode & 0777;
 }
 
-class TradeLogFileTest : public kit::testing::TempHomeTest {};
+class TradeLogFileTest : public qv::testing::TempHomeTest {};
 
 TEST_F(TradeLogFileTest, LineIsLocalTimeAndBase64InAPrivateFileOfAMadeFolder) {
   const auto path = Home() / "missing" / "TradeSystem" / "Log.txt";

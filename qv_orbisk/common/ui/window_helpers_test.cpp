@@ -4,7 +4,7 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 #include "qv_orbisk/common/base64_coding.h"
 #include "testing/gui/gui_harness.h"
 
@@ -49,7 +49,7 @@ TEST(WindowPlacementTest, TextsOfOtherLengthsOrEmptyRectanglesChangeNothing) {
   frame->Destroy();
 }
 
-class FolderPickerTest : public kit::testing::TempHomeTest {};
+class FolderPickerTest : public qv::testing::TempHomeTest {};
 
 TEST_F(FolderPickerTest, PickedFolderIsAnsweredAndCancelAnswersNothing) {
   const auto folder = Home() / "charts";

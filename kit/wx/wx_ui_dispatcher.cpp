@@ -1,5 +1,6 @@
-#include "kit/wx_ui_dispatcher.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 
+#include <cassert>
 #include <memory>
 
 #include <wx/app.h>
@@ -39,6 +40,8 @@ void WxUiDispatcher::Post(Job job) {
 }
 
 bool WxUiDispatcher::WaitFor(const Event& done, std::chrono::milliseconds timeout) {
+  // Another thread would dispatch the owner's event loop from the outside.
+  assert(IsOwnerThread() && "WaitFor is for the dispatcher's owner thread only");
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const std::size_t waker = done.AddWaker([] { wxWakeUpIdle(); });
 

@@ -1,4 +1,4 @@
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 
 #include "kit/kit_error.h"
 
@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "kit/standard_folders.h"
+#include "kit/wx/profile_prop_exchange.h"
 
 namespace kit {
 
@@ -89,6 +90,7 @@ std::filesystem::path ProfileStore::PathForProfile(std::string_view profile) {
 ProfileStore& ProfileStore::OpenApplication(std::string_view profile) {
   auto store = std::make_unique<ProfileStore>(PathForProfile(profile));
   std::lock_guard lock(g_appMutex);
+  SetApplicationSettings(store.get());
   g_app = std::move(store);
   return *g_app;
 }
@@ -101,7 +103,12 @@ ProfileStore& ProfileStore::Application() {
 
 void ProfileStore::CloseApplication() {
   std::lock_guard lock(g_appMutex);
+  SetApplicationSettings(nullptr);
   g_app.reset();
+}
+
+std::unique_ptr<PropExchange> ProfileStore::OpenSection(std::string_view section, bool loading) {
+  return std::make_unique<ProfilePropExchange>(*this, std::string(section), loading);
 }
 
 bool ProfileStore::HasSection(std::string_view section) const {
@@ -128,12 +135,10 @@ std::optional<std::string> ProfileStore::ReadString(std::string_view section,
 std::optional<long long> ProfileStore::ReadInteger(std::string_view section,
                                                    std::string_view key) const {
   const auto text = ReadString(section, key);
-  if (!text || text->empty()) return std::nullopt;
-  long long value = 0;
-  const char* last = text->data() + text->size();
-  const auto result = std::from_chars(text->data(), last, value);
-  if (result.ec != std::errc() || result.ptr != last) return std::nullopt;
-  return value;
+  if (!text) return std::nullopt;
+  const auto value = ParsePropValue(*text, PropKind::Integer);
+  if (!value) return std::nullopt;
+  return std::get<long long>(*value);
 }
 
 std::optional<double> ProfileStore::ReadDouble(std::string_view section,
@@ -141,12 +146,10 @@ std::optional<double> ProfileStore::ReadDouble(std::string_view section,
   // Doubles are kept as shortest round-trip text in the C locale, whatever the
   // user's locale, so that a value reads back exactly.
   const auto text = ReadString(section, key);
-  if (!text || text->empty()) return std::nullopt;
-  double value = 0;
-  const char* last = text->data() + text->size();
-  const auto result = std::from_chars(text->data(), last, value);
-  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) return std::nullopt;
-  return value;
+  if (!text) return std::nullopt;
+  const auto value = ParsePropValue(*text, PropKind::Double);
+  if (!value) return std::nullopt;
+  return std::get<double>(*value);
 }
 
 std::optional<bool> ProfileStore::ReadBool(std::string_view section, std::string_view key) const {
@@ -179,10 +182,7 @@ void ProfileStore::WriteInteger(std::string_view section, std::string_view key, 
 }
 
 void ProfileStore::WriteDouble(std::string_view section, std::string_view key, double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  WriteString(section, key,
-              std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  WriteString(section, key, FormatPropValue(PropValue(value)));
 }
 
 void ProfileStore::WriteBool(std::string_view section, std::string_view key, bool value) {

@@ -1,10 +1,10 @@
-#include "kit/profile_prop_exchange.h"
+#include "kit/wx/profile_prop_exchange.h"
 
 #include "kit/kit_error.h"
 
 #include <stdexcept>
 
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 
 namespace kit {
 

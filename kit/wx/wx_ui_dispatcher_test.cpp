@@ -1,9 +1,11 @@
-#include "kit/wx_ui_dispatcher.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/init.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "kit/event.h"
@@ -12,15 +14,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// wxWidgets without a display: the console application object and its loop
-// serve the dispatcher as the GUI one does.
+// The GUI test main has started wxWidgets already; run without it, the
+// console application object and its loop serve the dispatcher as the GUI
+// one does. Starting wxWidgets a second time would break its clean-up.
 class WxUiDispatcherTest : public ::testing::Test {
  protected:
-  wxInitializer init_;
+  void SetUp() override {
+    if (!wxTheApp) init_.emplace();
+  }
+  bool WxReady() const { return !init_ || init_->IsOk(); }
+
+  std::optional<wxInitializer> init_;
 };
 
 TEST_F(WxUiDispatcherTest, NestedWaitRunsJobsPostedFromAWorkerOnTheOwner) {
-  ASSERT_TRUE(init_.IsOk());
+  ASSERT_TRUE(WxReady());
   kit::WxUiDispatcher dispatcher;
   kit::Event done;
   const auto owner = std::this_thread::get_id();
@@ -37,7 +45,7 @@ TEST_F(WxUiDispatcherTest, NestedWaitRunsJobsPostedFromAWorkerOnTheOwner) {
 }
 
 TEST_F(WxUiDispatcherTest, NestedWaitWakesWhenAWorkerSetsTheEvent) {
-  ASSERT_TRUE(init_.IsOk());
+  ASSERT_TRUE(WxReady());
   kit::WxUiDispatcher dispatcher;
   kit::Event done;
   std::thread worker([&] { done.Set(); });

@@ -1,4 +1,4 @@
-#include "peers/data_server/wire_client_fixture.h"
+#include "testing/wire/wire_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,7 @@
 #include "lib_qv_protocol/wire/field_id.h"
 #include "lib_qv_protocol/wire/field_value.h"
 
-namespace peers::testing {
+namespace qv::testing {
 
 WireClient::WireClient(std::uint16_t port) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -139,4 +139,4 @@ std::string ack_reason(const qv::QVMsg& msg) {
   return qv::field_value_to_string(msg.records().front().fields().front()->value());
 }
 
-}  // namespace peers::testing
+}  // namespace qv::testing

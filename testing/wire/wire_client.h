@@ -1,5 +1,5 @@
 #pragma once
-// A deliberately plain client for the data-server tests: a blocking loopback
+// A deliberately plain client for tests that talk to a peer on the wire: a blocking loopback
 // socket, frames written with QVMsg::write and read back with QVMsg::parse.
 // Every read waits with a time limit, never longer.
 
@@ -11,10 +11,9 @@
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/query/query.h"
 #include "lib_qv_protocol/wire/qv_msg.h"
+#include "testing/wait.h"
 
-namespace peers::testing {
-
-inline constexpr std::chrono::milliseconds kWaitLimit{5000};
+namespace qv::testing {
 
 class WireClient {
  public:
@@ -59,4 +58,4 @@ class WireClient {
 // The control, data and acknowledgement fields tests look at.
 std::string ack_reason(const qv::QVMsg& msg);
 
-}  // namespace peers::testing
+}  // namespace qv::testing

@@ -1,15 +1,15 @@
-#include "kit/profile_store.h"
+#include "kit/wx/profile_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "kit/temp_home_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
-using ProfileStoreTest = kit::testing::TempHomeTest;
+using ProfileStoreTest = qv::testing::TempHomeTest;
 
 TEST_F(ProfileStoreTest, TypedValuesSurviveFlushAndReopen) {
   const auto path = kit::ProfileStore::PathForProfile("Quorvex Orbisk");

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/settings_store.h"
+
 class wxFileConfig;
 
 namespace kit {
@@ -18,11 +20,11 @@ namespace kit {
 // stay in memory until Flush(), which writes a temporary file and renames it
 // into place, so a crash never leaves half a file. The file is owner-only.
 // All members are safe to call from several threads.
-class ProfileStore {
+class ProfileStore : public SettingsStore {
  public:
   // Opens the store kept in `file` (made on the first Flush when missing).
   explicit ProfileStore(std::filesystem::path file);
-  ~ProfileStore();
+  ~ProfileStore() override;
   ProfileStore(const ProfileStore&) = delete;
   ProfileStore& operator=(const ProfileStore&) = delete;
 
@@ -31,6 +33,7 @@ class ProfileStore {
 
   // The application's store: OpenApplication() is called once at start-up
   // with the profile name; Application() throws std::logic_error before that.
+  // The open store is also the kit's ApplicationSettings().
   static ProfileStore& OpenApplication(std::string_view profile);
   static ProfileStore& Application();
   static void CloseApplication();
@@ -62,8 +65,11 @@ class ProfileStore {
   void DeleteValue(std::string_view section, std::string_view key);
   void DeleteSection(std::string_view section);
 
+  // A section as a property exchange (a ProfilePropExchange).
+  std::unique_ptr<PropExchange> OpenSection(std::string_view section, bool loading) override;
+
   // Writes the store to its file atomically; false when it could not.
-  bool Flush();
+  bool Flush() override;
 
  private:
   std::vector<std::string> ListNames(std::string_view section, bool groups) const;

@@ -1,0 +1,96 @@
+// Loading and storing an enumerated list through the XML property exchange,
+// against a plain walk over the same children of the document. The exchange
+// must stay within a small factor of the walk at every size (linear); the
+// "ratio" counter is exchange time over walk time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "qv_orbisk/common/xml_document.h"
+#include "qv_orbisk/common/xml_prop_exchange.h"
+
+namespace {
+
+std::string list_document(std::size_t items) {
+  std::string out = "<Settings>";
+  for (std::size_t i = 0; i < items; ++i)
+    out += "<Item Value=\"" + std::to_string(i) + "\" Name=\"row\"/>";
+  out += "</Settings>";
+  return out;
+}
+
+XmlDocument::Pos root(XmlDocument& doc) {
+  doc.reset_position();
+  doc.find_element();
+  return doc.current();
+}
+
+long long load_through_exchange(XmlDocument& doc) {
+  XmlPropExchange px(doc, root(doc), true);
+  auto list = px.GetEnumerator("Item");
+  const std::size_t n = list.Begin();
+  long long total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    int value = 0;
+    list.Item(i)->Exchange("Value", value);
+    total += value;
+  }
+  return total;
+}
+
+long long load_by_walk(XmlDocument& doc) {
+  doc.set_position(0, root(doc), 0);
+  long long total = 0;
+  while (doc.find_child_element("Item"))
+    total += std::stoll(doc.get_attribute(doc.child(), "Value"));
+  return total;
+}
+
+template <class F>
+double seconds_of(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(f());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LoadList(benchmark::State& state) {
+  const auto items = static_cast<std::size_t>(state.range(0));
+  XmlDocument doc;
+  doc.set_document(list_document(items));
+  double exchange = 0;
+  double walk = 0;
+  for (auto _ : state) {
+    exchange += seconds_of([&] { return load_through_exchange(doc); });
+    state.PauseTiming();
+    walk += seconds_of([&] { return load_by_walk(doc); });
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  state.counters["ratio"] = walk > 0 ? exchange / walk : 0;
+}
+BENCHMARK(BM_LoadList)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+
+void BM_StoreList(benchmark::State& state) {
+  const auto items = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    XmlDocument doc;
+    doc.set_document("<Settings/>");
+    XmlPropExchange px(doc, root(doc), false);
+    auto list = px.GetEnumerator("Item");
+    list.Begin(items);
+    for (std::size_t i = 0; i < items; ++i) {
+      int value = static_cast<int>(i);
+      list.Item(i)->Exchange("Value", value);
+    }
+    benchmark::DoNotOptimize(doc.text().size());
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_StoreList)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qv::testing {
+
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces the file's content with `content`, bytes as they are; throws
+// std::runtime_error when the file cannot be written.
+void WriteWholeFile(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace qv::testing
