@@ -330,7 +330,9 @@ void AuiDockingPaneManager::Join(int id, int key) {
     group.book->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &AuiDockingPaneManager::OnTabRightDown,
                      this);
     group.book->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &AuiDockingPaneManager::OnPageClose, this);
-    wxAuiPaneInfo info = *Info(id);
+    wxAuiPaneInfo info = Info(id) ? *Info(id) : wxAuiPaneInfo().Bottom();
+    // The member's floating frame goes with it; the group gets its own.
+    info.frame = nullptr;
     info.Name(GroupName(key)).Caption(wxString::FromUTF8(pane.title)).CloseButton(false).Show();
     aui_->DetachPane(pane.holder);
     aui_->AddPane(group.book, info);
@@ -356,6 +358,7 @@ void AuiDockingPaneManager::Leave(int id) {
     if (page != wxNOT_FOUND) group.book->RemovePage(page);
     pane.holder->Reparent(host_);
     wxAuiPaneInfo info = place;
+    info.frame = nullptr;
     info.Name(PaneName(member)).Caption(wxString::FromUTF8(pane.title)).CloseButton(true);
     aui_->AddPane(pane.holder, info);
     pane.group = -1;
@@ -374,12 +377,12 @@ void AuiDockingPaneManager::Leave(int id) {
 
 void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighbour) {
   if (id == neighbour || !HasPane(id) || !HasPane(neighbour)) return;
-  if (GetTabGroup(id) >= 0 && GetTabGroup(id) == GetTabGroup(neighbour)) Leave(id);
   Leave(id);
   wxAuiPaneInfo* next = ShownInfo(neighbour);
   wxAuiPaneInfo* info = Info(id);
   if (!next || !info) return;
   wxAuiPaneInfo moved = *info;
+  moved.frame = nullptr;
   int level = wxAUI_INSERT_PANE;
   PlaceBeside(moved, *next, direction, level);
   moved.Show();
