@@ -606,12 +606,9 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
     item->Exchange("Key", key, -1);
     item->Exchange("Members", members);
     std::vector<int> ids;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = members.find(',', start)) != std::string::npos;
-         start = comma + 1) {
+    for (const std::string& piece : SplitMarkedList(members)) {
       long id = -1;
-      if (wxString(members.substr(start, comma - start)).ToLong(&id) && HasPane(id) &&
-          GetTabGroup(id) < 0)
+      if (wxString(piece).ToLong(&id) && HasPane(id) && GetTabGroup(id) < 0)
         ids.push_back(static_cast<int>(id));
     }
     if (key < 0 || groups_.count(key) || ids.size() < 2) continue;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class wxWindow;
@@ -68,6 +69,17 @@ class DockingPaneSite {
   // Returns the result the manager acts on (see PaneNotify::Code).
   virtual long OnDockingPaneNotify(int code, PaneNotify& data) = 0;
 };
+
+// Lists kept in layouts as text, each item followed by the mark
+// ("109001,109002,"): the items, in order; a last piece without its mark is
+// not an item (it was cut).
+inline std::vector<std::string> SplitMarkedList(std::string_view text, char mark = ',') {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(mark, start)) != std::string_view::npos; start = end + 1)
+    items.emplace_back(text.substr(start, end - start));
+  return items;
+}
 
 class DockingPaneManager {
  public:

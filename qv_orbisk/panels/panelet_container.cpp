@@ -375,19 +375,13 @@ void PaneletContainer::restore_links(kit::PropExchange& px, const std::string& p
     const std::string path =
         prefix.empty() ? std::to_string(id) : prefix + "." + std::to_string(id);
     entry->Exchange("PaneObservers", observers);
-    // Nested containers first, so that their links are in place before their own.
-    restore_links(*entry, path);
+    // Nested containers first, so that their links are in place before their
+    // own. Only entries that are containers in the loaded tree are entered, so a
+    // stored text nests no deeper than the panels that were made from it.
+    PaneletPtr source = root->find_panelet_by_path(path);
+    if (as_container(source.get())) restore_links(*entry, path);
 
-    PaneletPtr source;
-    bool resolved = false;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = observers.find(',', start)) != std::string::npos;
-         start = comma + 1) {
-      const std::string piece = observers.substr(start, comma - start);
-      if (!resolved) {
-        source = root->find_panelet_by_path(path);
-        resolved = true;
-      }
+    for (const std::string& piece : kit::SplitMarkedList(observers)) {
       if (!source || piece.empty()) continue;
       PaneletPtr target;
       if (piece[0] == '.') {
