@@ -253,3 +253,43 @@ TEST_F(AuiPanes, FloatingPanesComeBackWhereTheyWereAfterSaveAndLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuiPanes, MinimisingTheMainWindowKeepsFloatingWindowsWhereTheyWere) {
+  auto quotes = add("Quotes", wxColour(220, 235, 250));
+  ASSERT_TRUE(gui::RunUntil([&] { return all_shown(); }));
+  auto* floating = dynamic_cast<CQvDockingPaneMiniWnd*>(quotes->float_pane({200, 150, 500, 350}));
+  ASSERT_NE(floating, nullptr);
+  floating->SetSize(210, 160, 320, 220);
+  gui::Flush();
+  const wxRect before = floating->GetRect();
+
+  wxIconizeEvent minimised(frame->GetId(), true);
+  minimised.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(minimised);
+  EXPECT_FALSE(floating->frame_pos().empty());
+  // Whatever happens to the window meanwhile, restoring puts it back.
+  floating->SetSize(20, 20, 200, 100);
+  gui::Flush();
+  wxIconizeEvent restored(frame->GetId(), false);
+  restored.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(restored);
+  ASSERT_TRUE(gui::RunUntil([&] { return floating->GetRect() == before; }))
+      << floating->GetRect().x << "," << floating->GetRect().y;
+}
+
+TEST(ContainerFrameStyle, ASunkenClientEdgeIsDroppedAndTheRestKept) {
+  struct Case {
+    long asked;
+    long made;
+  };
+  const Case cases[] = {
+      {wxDEFAULT_FRAME_STYLE | wxBORDER_SUNKEN, wxDEFAULT_FRAME_STYLE},
+      {wxDEFAULT_FRAME_STYLE, wxDEFAULT_FRAME_STYLE},
+      {wxCAPTION | wxBORDER_SIMPLE, wxCAPTION | wxBORDER_SIMPLE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(container_frame_style(c.asked), c.made) << c.asked;
+}
+
+}  // namespace
