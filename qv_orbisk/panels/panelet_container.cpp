@@ -55,7 +55,10 @@ void PaneletContainer::add_panelet(const PaneletPtr& panelet, kit::DockDirection
   const int m = std::min((screen.cx - size.cx) / 2, (screen.cy - size.cy) / 2);
   const int step = 4 * static_cast<int>(panelets_.size());
   const int offset = step <= m ? step + 100 : step - m;
-  manager_->CreatePane(id, {offset, offset, offset + size.cx, offset + size.cy}, direction);
+  // An id whose pane exists already (the same panelet added twice, or a
+  // stored id taken) would give two panelets one pane.
+  if (!manager_->CreatePane(id, {offset, offset, offset + size.cx, offset + size.cy}, direction))
+    return;
 
   panelet->set_container(this);
   panelet->apply_to_pane(id);

@@ -38,6 +38,13 @@ TEST_F(PaneletTest, PaneIdsAreHandedOutFromTheFirstIdAndAfterTheHighestAsked) {
     }
     EXPECT_EQ(given, c.given);
   }
+  // A pane id in use is refused, and so is the same panelet twice.
+  auto first = std::make_shared<CodePanelet>(1, 109004);
+  box.add_panelet(first);
+  box.add_panelet(first);
+  box.add_panelet(std::make_shared<CodePanelet>(1, 109004));
+  EXPECT_EQ(box.size(), 1u);
+  EXPECT_EQ(first->get_container(), &box);
 }
 
 TEST_F(PaneletTest, NewPanesCascadeFromOneHundredAndRestartPastTheCentre) {
