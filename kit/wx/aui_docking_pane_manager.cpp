@@ -1,0 +1,631 @@
+#include "kit/wx/aui_docking_pane_manager.h"
+
+#include <algorithm>
+
+#include <wx/display.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "kit/prop_exchange.h"
+
+namespace kit {
+
+namespace {
+
+constexpr long kFloatingStyle = wxRESIZE_BORDER | wxSYSTEM_MENU | wxCAPTION | wxMINIMIZE_BOX |
+                                wxMAXIMIZE_BOX | wxCLOSE_BOX | wxFRAME_NO_TASKBAR |
+                                wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN;
+
+wxString PaneName(int id) { return wxString::Format("pane%d", id); }
+wxString GroupName(int key) { return wxString::Format("group%d", key); }
+
+int AuiDirection(DockDirection direction) {
+  switch (direction) {
+    case DockDirection::Left:
+      return wxAUI_DOCK_LEFT;
+    case DockDirection::Right:
+      return wxAUI_DOCK_RIGHT;
+    case DockDirection::Top:
+      return wxAUI_DOCK_TOP;
+    case DockDirection::Bottom:
+      break;
+  }
+  return wxAUI_DOCK_BOTTOM;
+}
+
+// Places `info` at the edge of `neighbour`: along its dock when the edge runs
+// along it, else in a new row of that dock.
+void PlaceBeside(wxAuiPaneInfo& info, const wxAuiPaneInfo& neighbour, DockDirection direction,
+                 int& insertLevel) {
+  const bool horizontalDock =
+      neighbour.dock_direction == wxAUI_DOCK_TOP || neighbour.dock_direction == wxAUI_DOCK_BOTTOM;
+  const bool alongEdge =
+      horizontalDock ? (direction == DockDirection::Left || direction == DockDirection::Right)
+                     : (direction == DockDirection::Top || direction == DockDirection::Bottom);
+  const bool after = direction == DockDirection::Right || direction == DockDirection::Bottom;
+  info.Direction(neighbour.dock_direction).Layer(neighbour.dock_layer).Dock();
+  if (alongEdge) {
+    info.Row(neighbour.dock_row).Position(neighbour.dock_pos + (after ? 1 : 0));
+    insertLevel = wxAUI_INSERT_PANE;
+  } else {
+    info.Row(neighbour.dock_row + 1).Position(0);
+    insertLevel = wxAUI_INSERT_ROW;
+  }
+}
+
+}  // namespace
+
+class AuiDockingPaneManager::Aui : public wxAuiManager {
+ public:
+  explicit Aui(AuiDockingPaneManager& owner) : owner_(owner) {}
+  wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& p) override {
+    return owner_.CreateFloatingFrame(parent, p);
+  }
+  using wxAuiManager::HitTest;
+
+ private:
+  AuiDockingPaneManager& owner_;
+};
+
+FloatingPaneFrame::FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& manager,
+                                     const wxAuiPaneInfo& pane)
+    : wxAuiFloatingFrame(parent, &manager.GetAuiManager(), pane, wxID_ANY, kFloatingStyle),
+      manager_(manager),
+      pane_id_(AuiDockingPaneManager::PaneIdOf(pane.name)) {
+  Bind(wxEVT_CONTEXT_MENU, &FloatingPaneFrame::OnContextMenu, this);
+  RefreshFromPane();
+}
+
+void FloatingPaneFrame::RefreshFromPane() {
+  const int id = pane_id_;
+  if (id < 0) return;
+  const std::string title = manager_.GetTitle(id);
+  SetTitle(wxString::FromUTF8(title));
+  SetToolTip(wxString::FromUTF8(title));
+  const wxBitmap bitmap = manager_.GetIconBitmap(manager_.GetIcon(id));
+  if (bitmap.IsOk()) {
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    SetIcon(icon);
+  }
+}
+
+void FloatingPaneFrame::OnContextMenu(wxContextMenuEvent& event) {
+  const int id = GetPaneId();
+  if (id < 0) {
+    event.Skip();
+    return;
+  }
+  manager_.ReportCaptionClick(id, PaneNotify::kPane);
+}
+
+AuiDockingPaneManager::AuiDockingPaneManager() : aui_(std::make_unique<Aui>(*this)) {}
+
+AuiDockingPaneManager::~AuiDockingPaneManager() {
+  *alive_ = false;
+  Uninstall();
+}
+
+wxAuiManager& AuiDockingPaneManager::GetAuiManager() { return *aui_; }
+
+void AuiDockingPaneManager::Install(wxWindow* host) {
+  if (host_ || !host) return;
+  host_ = host;
+  aui_->SetManagedWindow(host_);
+  aui_->Bind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
+  host_->Bind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
+}
+
+void AuiDockingPaneManager::Uninstall() {
+  if (!host_) return;
+  host_->Unbind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
+  aui_->Unbind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
+  aui_->UnInit();
+  host_ = nullptr;
+}
+
+wxBitmap AuiDockingPaneManager::GetIconBitmap(int icon) const {
+  return icons_ && icon >= 0 ? icons_(icon) : wxBitmap();
+}
+
+int AuiDockingPaneManager::PaneIdOf(const wxString& name) {
+  long id = -1;
+  if (!name.StartsWith("pane") || !name.Mid(4).ToLong(&id)) return -1;
+  return static_cast<int>(id);
+}
+
+FloatingPaneFrame* AuiDockingPaneManager::CreateFloatingFrame(wxWindow* parent,
+                                                              const wxAuiPaneInfo& pane) {
+  return new FloatingPaneFrame(parent, *this, pane);
+}
+
+wxAuiPaneInfo* AuiDockingPaneManager::Info(int id) {
+  auto it = panes_.find(id);
+  if (it == panes_.end() || it->second.group >= 0) return nullptr;
+  wxAuiPaneInfo& info = aui_->GetPane(it->second.holder);
+  return info.IsOk() ? &info : nullptr;
+}
+
+const wxAuiPaneInfo* AuiDockingPaneManager::Info(int id) const {
+  return const_cast<AuiDockingPaneManager*>(this)->Info(id);
+}
+
+wxAuiPaneInfo* AuiDockingPaneManager::ShownInfo(int id) {
+  auto it = panes_.find(id);
+  if (it == panes_.end()) return nullptr;
+  if (it->second.group < 0) return Info(id);
+  wxAuiPaneInfo& info = aui_->GetPane(groups_[it->second.group].book);
+  return info.IsOk() ? &info : nullptr;
+}
+
+PaneSize AuiDockingPaneManager::GetScreenSize() const {
+  const int index = host_ ? wxDisplay::GetFromWindow(host_) : wxNOT_FOUND;
+  const wxRect r =
+      wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+  return {r.width, r.height};
+}
+
+bool AuiDockingPaneManager::CreatePane(int id, const PaneRect& floating, DockDirection direction,
+                                       int neighbour) {
+  if (!host_ || HasPane(id)) return false;
+  Pane pane;
+  pane.holder = new wxPanel(host_, wxID_ANY);
+  pane.holder->SetSizer(new wxBoxSizer(wxVERTICAL));
+  wxAuiPaneInfo info;
+  info.Name(PaneName(id))
+      .Caption(wxString::Format("%d", id))
+      .FloatingPosition(floating.left, floating.top)
+      .FloatingSize(floating.width(), floating.height())
+      .BestSize(floating.width(), floating.height())
+      .Direction(AuiDirection(direction))
+      .CloseButton(true)
+      .DestroyOnClose(false);
+  int level = wxAUI_INSERT_PANE;
+  const wxAuiPaneInfo* next = ShownInfo(neighbour);
+  if (next) PlaceBeside(info, *next, direction, level);
+  panes_[id] = pane;
+  order_.push_back(id);
+  if (next)
+    aui_->InsertPane(pane.holder, info, level);
+  else
+    aui_->AddPane(pane.holder, info);
+  aui_->Update();
+  DeferShowing(id);
+  return true;
+}
+
+void AuiDockingPaneManager::DeferShowing(int id) {
+  // The owner takes the pane over after creating it; its window is asked for
+  // once the current work is done, as a toolkit reports a pane being shown.
+  std::weak_ptr<bool> alive = alive_;
+  host_->CallAfter([this, alive, id] {
+    if (alive.expired() || !HasPane(id)) return;
+    ApplyOptions(id);
+    wxAuiPaneInfo* info = ShownInfo(id);
+    if (info && info->IsShown() && !IsValid(id)) {
+      PaneNotify data;
+      data.pane = id;
+      Notify(PaneNotify::kShowing, data);
+      aui_->Update();
+    }
+  });
+}
+
+void AuiDockingPaneManager::DestroyPane(int id) {
+  auto it = panes_.find(id);
+  if (it == panes_.end()) return;
+  Leave(id);
+  Pane& pane = it->second;
+  // The owner's window is the owner's to destroy: hand it back to the host.
+  if (pane.child && pane.child->GetParent() == pane.holder) {
+    pane.holder->GetSizer()->Detach(pane.child);
+    pane.child->Hide();
+    pane.child->Reparent(host_);
+  }
+  aui_->DetachPane(pane.holder);
+  pane.holder->Destroy();
+  panes_.erase(it);
+  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  aui_->Update();
+}
+
+void AuiDockingPaneManager::ShowPane(int id, bool focus) {
+  wxAuiPaneInfo* info = ShownInfo(id);
+  if (!info) return;
+  info->Show();
+  auto& pane = panes_[id];
+  if (pane.group >= 0 && focus) {
+    wxAuiNotebook* book = groups_[pane.group].book;
+    const int page = book->GetPageIndex(pane.holder);
+    if (page != wxNOT_FOUND) book->SetSelection(page);
+  }
+  aui_->Update();
+  if (!IsValid(id)) {
+    PaneNotify data;
+    data.pane = id;
+    Notify(PaneNotify::kShowing, data);
+    aui_->Update();
+  }
+}
+
+void AuiDockingPaneManager::ClosePane(int id) {
+  if (!HasPane(id)) return;
+  Leave(id);
+  if (wxAuiPaneInfo* info = Info(id)) info->Hide();
+  aui_->Update();
+}
+
+void AuiDockingPaneManager::HidePane(int id) { ClosePane(id); }
+
+bool AuiDockingPaneManager::IsClosed(int id) const {
+  const wxAuiPaneInfo* info = const_cast<AuiDockingPaneManager*>(this)->ShownInfo(id);
+  return !info || !info->IsShown();
+}
+
+wxWindow* AuiDockingPaneManager::FloatPane(int id, const PaneRect& rect) {
+  if (!HasPane(id) || (panes_[id].options & kPaneNoFloatable)) return nullptr;
+  Leave(id);
+  wxAuiPaneInfo* info = Info(id);
+  if (!info) return nullptr;
+  info->Float()
+      .FloatingPosition(rect.left, rect.top)
+      .FloatingSize(rect.width(), rect.height())
+      .Show();
+  aui_->Update();
+  return info->frame;
+}
+
+bool AuiDockingPaneManager::IsFloating(int id) const {
+  const wxAuiPaneInfo* info = Info(id);
+  return info && info->IsFloating();
+}
+
+FloatingPaneFrame* AuiDockingPaneManager::GetFloatingFrame(int id) const {
+  const wxAuiPaneInfo* info = Info(id);
+  return info && info->IsFloating() ? dynamic_cast<FloatingPaneFrame*>(info->frame) : nullptr;
+}
+
+void AuiDockingPaneManager::ToggleDocking(int id) {
+  wxAuiPaneInfo* info = ShownInfo(id);
+  if (!info) return;
+  if (info->IsFloating())
+    info->Dock();
+  else if (!(panes_[id].options & kPaneNoFloatable))
+    info->Float();
+  aui_->Update();
+}
+
+int AuiDockingPaneManager::GetTabGroup(int id) const {
+  auto it = panes_.find(id);
+  return it == panes_.end() ? -1 : it->second.group;
+}
+
+void AuiDockingPaneManager::AttachPane(int id, int neighbour) {
+  if (id == neighbour || !HasPane(id) || !HasPane(neighbour)) return;
+  PaneNotify data;
+  data.pane = id;
+  data.action = PaneNotify::kAttachToTabGroup;
+  Notify(PaneNotify::kAction, data);
+  if (data.cancel) return;
+  int key = panes_[neighbour].group;
+  if (key >= 0 && key == panes_[id].group) return;
+  Leave(id);
+  if (key < 0) {
+    key = neighbour;
+    while (groups_.count(key)) ++key;
+    Join(neighbour, key);
+  }
+  Join(id, key);
+  aui_->Update();
+}
+
+void AuiDockingPaneManager::Join(int id, int key) {
+  Pane& pane = panes_[id];
+  Group& group = groups_[key];
+  if (!group.book) {
+    // The tab group takes the place of its first member.
+    group.book = new wxAuiNotebook(
+        host_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+        wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_CLOSE_ON_ACTIVE_TAB);
+    group.book->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &AuiDockingPaneManager::OnTabRightDown,
+                     this);
+    group.book->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &AuiDockingPaneManager::OnPageClose, this);
+    wxAuiPaneInfo info = Info(id) ? *Info(id) : wxAuiPaneInfo().Bottom();
+    // The member's floating frame goes with it; the group gets its own.
+    info.frame = nullptr;
+    info.Name(GroupName(key)).Caption(wxString::FromUTF8(pane.title)).CloseButton(false).Show();
+    aui_->DetachPane(pane.holder);
+    aui_->AddPane(group.book, info);
+  } else {
+    aui_->DetachPane(pane.holder);
+  }
+  pane.holder->Reparent(group.book);
+  pane.holder->Show();
+  group.book->AddPage(pane.holder, wxString::FromUTF8(pane.title), true);
+  group.members.push_back(id);
+  pane.group = key;
+}
+
+void AuiDockingPaneManager::Leave(int id) {
+  auto it = panes_.find(id);
+  if (it == panes_.end() || it->second.group < 0) return;
+  const int key = it->second.group;
+  Group& group = groups_[key];
+  wxAuiPaneInfo place = aui_->GetPane(group.book);
+  auto takeOut = [&](int member) {
+    Pane& pane = panes_[member];
+    const int page = group.book->GetPageIndex(pane.holder);
+    if (page != wxNOT_FOUND) group.book->RemovePage(page);
+    pane.holder->Reparent(host_);
+    wxAuiPaneInfo info = place;
+    info.frame = nullptr;
+    info.Name(PaneName(member)).Caption(wxString::FromUTF8(pane.title)).CloseButton(true);
+    aui_->AddPane(pane.holder, info);
+    pane.group = -1;
+    group.members.erase(std::remove(group.members.begin(), group.members.end(), member),
+                        group.members.end());
+  };
+  takeOut(id);
+  if (group.members.size() <= 1) {
+    if (!group.members.empty()) takeOut(group.members.front());
+    aui_->DetachPane(group.book);
+    group.book->Destroy();
+    groups_.erase(key);
+  }
+  ApplyOptions(id);
+}
+
+void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighbour) {
+  if (id == neighbour || !HasPane(id) || !HasPane(neighbour)) return;
+  Leave(id);
+  wxAuiPaneInfo* next = ShownInfo(neighbour);
+  wxAuiPaneInfo* info = Info(id);
+  if (!next || !info) return;
+  wxAuiPaneInfo moved = *info;
+  moved.frame = nullptr;
+  int level = wxAUI_INSERT_PANE;
+  PlaceBeside(moved, *next, direction, level);
+  moved.Show();
+  aui_->InsertPane(panes_[id].holder, moved, level);
+  aui_->Update();
+}
+
+std::string AuiDockingPaneManager::GetTitle(int id) const {
+  auto it = panes_.find(id);
+  return it == panes_.end() ? std::string() : it->second.title;
+}
+
+void AuiDockingPaneManager::SetTitle(int id, const std::string& title) {
+  auto it = panes_.find(id);
+  if (it == panes_.end()) return;
+  it->second.title = title;
+  const wxString text = wxString::FromUTF8(title);
+  if (wxAuiPaneInfo* info = Info(id)) {
+    info->Caption(text);
+    if (auto* frame = GetFloatingFrame(id)) frame->RefreshFromPane();
+  } else if (it->second.group >= 0) {
+    wxAuiNotebook* book = groups_[it->second.group].book;
+    const int page = book->GetPageIndex(it->second.holder);
+    if (page != wxNOT_FOUND) book->SetPageText(page, text);
+  }
+  aui_->Update();
+}
+
+void AuiDockingPaneManager::SetIcon(int id, int icon) {
+  auto it = panes_.find(id);
+  if (it == panes_.end()) return;
+  it->second.icon = icon;
+  const wxBitmap bitmap = GetIconBitmap(icon);
+  if (wxAuiPaneInfo* info = Info(id)) info->Icon(bitmap);
+  if (auto* frame = GetFloatingFrame(id)) frame->RefreshFromPane();
+}
+
+int AuiDockingPaneManager::GetIcon(int id) const {
+  auto it = panes_.find(id);
+  return it == panes_.end() ? -1 : it->second.icon;
+}
+
+unsigned AuiDockingPaneManager::GetOptions(int id) const {
+  auto it = panes_.find(id);
+  return it == panes_.end() ? 0 : it->second.options;
+}
+
+void AuiDockingPaneManager::SetOptions(int id, unsigned options) {
+  auto it = panes_.find(id);
+  if (it == panes_.end()) return;
+  it->second.options = options;
+  ApplyOptions(id);
+  aui_->Update();
+}
+
+void AuiDockingPaneManager::ApplyOptions(int id) {
+  wxAuiPaneInfo* info = Info(id);
+  if (!info) return;
+  const unsigned options = panes_[id].options;
+  info->CaptionVisible(!(options & kPaneNoCaption)).Floatable(!(options & kPaneNoFloatable));
+  // Whether the pane may be dragged is the owner's rule: ask it.
+  PaneNotify data;
+  data.pane = id;
+  data.action = PaneNotify::kDrag;
+  Notify(PaneNotify::kAction, data);
+  info->Movable(!data.cancel);
+}
+
+void AuiDockingPaneManager::SetMinTrackSize(int id, PaneSize size) {
+  if (wxAuiPaneInfo* info = Info(id)) info->MinSize(size.cx, size.cy);
+}
+
+void AuiDockingPaneManager::SetMaxTrackSize(int id, PaneSize size) {
+  if (wxAuiPaneInfo* info = Info(id)) info->MaxSize(size.cx, size.cy);
+}
+
+bool AuiDockingPaneManager::IsValid(int id) const {
+  auto it = panes_.find(id);
+  return it != panes_.end() && it->second.child;
+}
+
+void AuiDockingPaneManager::Attach(int id, wxWindow* window) {
+  auto it = panes_.find(id);
+  if (it == panes_.end() || !window) return;
+  Pane& pane = it->second;
+  if (window->GetParent() != pane.holder) window->Reparent(pane.holder);
+  pane.holder->GetSizer()->Add(window, 1, wxEXPAND);
+  window->Show();
+  pane.child = window;
+  pane.holder->Layout();
+}
+
+wxWindow* AuiDockingPaneManager::GetChild(int id) const {
+  auto it = panes_.find(id);
+  return it == panes_.end() ? nullptr : it->second.child;
+}
+
+void AuiDockingPaneManager::Redraw() {
+  aui_->Update();
+  if (host_) host_->Refresh();
+}
+
+void AuiDockingPaneManager::RedrawPane(int /*id*/) { Redraw(); }
+
+void AuiDockingPaneManager::SetStandardDisplay() {
+  // Live resizing and a transparent hint while dragging.
+  aui_->SetFlags(aui_->GetFlags() | wxAUI_MGR_LIVE_RESIZE | wxAUI_MGR_TRANSPARENT_HINT);
+}
+
+void AuiDockingPaneManager::SetAdvancedDocking(bool on) {
+  // The docking guides and the rectangle hint with venetian blinds.
+  const unsigned extra = wxAUI_MGR_VENETIAN_BLINDS_HINT | wxAUI_MGR_HINT_FADE;
+  aui_->SetFlags(on ? aui_->GetFlags() | extra : aui_->GetFlags() & ~extra);
+}
+
+long AuiDockingPaneManager::ReportCaptionClick(int id, int objectKind) {
+  PaneNotify data;
+  data.pane = id;
+  data.object_kind = objectKind;
+  return Notify(PaneNotify::kCaptionClick, data);
+}
+
+void AuiDockingPaneManager::OnClose(wxAuiManagerEvent& event) {
+  const int id = event.GetPane() ? PaneIdOf(event.GetPane()->name) : -1;
+  if (id >= 0) {
+    PaneNotify data;
+    data.pane = id;
+    Notify(PaneNotify::kClosing, data);
+  }
+  event.Skip();
+}
+
+void AuiDockingPaneManager::OnRightDown(wxMouseEvent& event) {
+  wxAuiDockUIPart* part = aui_->HitTest(event.GetX(), event.GetY());
+  if (!part || part->type != wxAuiDockUIPart::typeCaption || !part->pane) {
+    event.Skip();
+    return;
+  }
+  const int id = PaneIdOf(part->pane->name);
+  if (id >= 0) {
+    ReportCaptionClick(id, PaneNotify::kPane);
+    return;
+  }
+  // A tab group's caption means its selected pane.
+  for (auto& [key, group] : groups_) {
+    if (part->pane->window != group.book) continue;
+    const int page = group.book->GetSelection();
+    for (int member : group.members)
+      if (page != wxNOT_FOUND && group.book->GetPage(page) == panes_[member].holder)
+        ReportCaptionClick(member, PaneNotify::kTabGroup);
+    return;
+  }
+  event.Skip();
+}
+
+void AuiDockingPaneManager::OnTabRightDown(wxAuiNotebookEvent& event) {
+  auto* book = dynamic_cast<wxAuiNotebook*>(event.GetEventObject());
+  if (!book || event.GetSelection() == wxNOT_FOUND) return;
+  wxWindow* page = book->GetPage(event.GetSelection());
+  for (auto& [id, pane] : panes_)
+    if (pane.holder == page) ReportCaptionClick(id, PaneNotify::kTabGroup);
+}
+
+void AuiDockingPaneManager::OnPageClose(wxAuiNotebookEvent& event) {
+  auto* book = dynamic_cast<wxAuiNotebook*>(event.GetEventObject());
+  event.Veto();  // the page is ours; the pane is closed below
+  if (!book || event.GetSelection() == wxNOT_FOUND) return;
+  wxWindow* page = book->GetPage(event.GetSelection());
+  for (auto& [id, pane] : panes_) {
+    if (pane.holder != page) continue;
+    const int closing = id;
+    PaneNotify data;
+    data.pane = closing;
+    Notify(PaneNotify::kClosing, data);
+    std::weak_ptr<bool> alive = alive_;
+    host_->CallAfter([this, alive, closing] {
+      if (!alive.expired()) ClosePane(closing);
+    });
+    return;
+  }
+}
+
+void AuiDockingPaneManager::SaveLayout(PropExchange& px) {
+  std::string perspective = aui_->SavePerspective().ToStdString();
+  px.Exchange("Perspective", perspective);
+  PropEnumerator groups = px.GetEnumerator("TabGroup");
+  groups.Begin(groups_.size());
+  std::size_t i = 0;
+  for (auto& [key, group] : groups_) {
+    auto item = groups.Item(i++);
+    int k = key;
+    std::string members;
+    for (int id : group.members) members += std::to_string(id) + ",";
+    item->Exchange("Key", k);
+    item->Exchange("Members", members);
+  }
+  std::vector<int> floating;
+  for (int id : order_)
+    if (GetFloatingFrame(id)) floating.push_back(id);
+  PropEnumerator frames = px.GetEnumerator("FloatingPane");
+  frames.Begin(floating.size());
+  for (std::size_t f = 0; f < floating.size(); ++f) {
+    auto item = frames.Item(f);
+    int id = floating[f];
+    item->Exchange("PaneID", id);
+    GetFloatingFrame(id)->SaveState(*item);
+  }
+}
+
+bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
+  std::string perspective;
+  px.Exchange("Perspective", perspective);
+  if (perspective.empty()) return false;
+  // Tab groups first, so that the perspective finds their notebooks.
+  PropEnumerator groups = px.GetEnumerator("TabGroup");
+  const std::size_t groupCount = groups.Begin();
+  for (std::size_t i = 0; i < groupCount; ++i) {
+    auto item = groups.Item(i);
+    int key = -1;
+    std::string members;
+    item->Exchange("Key", key, -1);
+    item->Exchange("Members", members);
+    std::vector<int> ids;
+    for (const std::string& piece : SplitMarkedList(members)) {
+      long id = -1;
+      if (wxString(piece).ToLong(&id) && HasPane(id) && GetTabGroup(id) < 0)
+        ids.push_back(static_cast<int>(id));
+    }
+    if (key < 0 || groups_.count(key) || ids.size() < 2) continue;
+    for (int id : ids) Join(id, key);
+  }
+  if (!aui_->LoadPerspective(wxString::FromUTF8(perspective), true)) return false;
+  for (int id : order_) ApplyOptions(id);
+  aui_->Update();
+  PropEnumerator frames = px.GetEnumerator("FloatingPane");
+  const std::size_t frameCount = frames.Begin();
+  for (std::size_t f = 0; f < frameCount; ++f) {
+    auto item = frames.Item(f);
+    int id = -1;
+    item->Exchange("PaneID", id, -1);
+    if (auto* frame = GetFloatingFrame(id)) frame->LoadState(*item);
+  }
+  return true;
+}
+
+}  // namespace kit

@@ -1,0 +1,147 @@
+// The docking-pane manager over wxAUI. Panes are AUI panes named by their id;
+// each holds a holder window into which the owner's window is attached. Tab
+// groups are AUI notebooks docked as panes of their own; floating panes live in
+// our floating frame (FloatingPaneFrame), which a derived manager may replace.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <wx/aui/aui.h>
+#include <wx/bitmap.h>
+
+#include "kit/wx/docking_pane_manager.h"
+
+namespace kit {
+
+class AuiDockingPaneManager;
+
+// The window of floating panes: an ordinary top-level frame with minimise and
+// maximise boxes, its pane's icon, its full title as tooltip, and the pane's
+// caption menu on a right click (a context-menu request) inside it.
+class FloatingPaneFrame : public wxAuiFloatingFrame {
+ public:
+  FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& manager, const wxAuiPaneInfo& pane);
+
+  // The pane it holds (each floating frame holds one).
+  int GetPaneId() const { return pane_id_; }
+  AuiDockingPaneManager& GetManager() const { return manager_; }
+  // Takes the pane's title (as tooltip too) and icon.
+  void RefreshFromPane();
+
+  // Its own state in the docking layout, beside the manager's.
+  virtual void SaveState(PropExchange& /*px*/) {}
+  virtual void LoadState(PropExchange& /*px*/) {}
+
+ private:
+  void OnContextMenu(wxContextMenuEvent& event);
+
+  AuiDockingPaneManager& manager_;
+  int pane_id_;
+};
+
+class AuiDockingPaneManager : public DockingPaneManager {
+ public:
+  AuiDockingPaneManager();
+  ~AuiDockingPaneManager() override;
+
+  // Takes the host window the panes dock in (once, before any pane).
+  void Install(wxWindow* host);
+  void Uninstall();
+  wxWindow* GetHost() const { return host_; }
+  wxAuiManager& GetAuiManager();
+  // Pane icons by the owner's icon id.
+  void SetIconSource(std::function<wxBitmap(int icon)> source) { icons_ = std::move(source); }
+  wxBitmap GetIconBitmap(int icon) const;
+
+  bool CreatePane(int id, const PaneRect& floating, DockDirection direction,
+                  int neighbour = -1) override;
+  void DestroyPane(int id) override;
+  bool HasPane(int id) const override { return panes_.count(id) != 0; }
+  std::vector<int> GetPaneList() const override { return order_; }
+  PaneSize GetScreenSize() const override;
+
+  void ShowPane(int id, bool focus = true) override;
+  void ClosePane(int id) override;
+  void HidePane(int id) override;
+  bool IsClosed(int id) const override;
+  wxWindow* FloatPane(int id, const PaneRect& rect) override;
+  bool IsFloating(int id) const override;
+  void ToggleDocking(int id) override;
+  void AttachPane(int id, int neighbour) override;
+  void DockPane(int id, DockDirection direction, int neighbour) override;
+
+  std::string GetTitle(int id) const override;
+  void SetTitle(int id, const std::string& title) override;
+  void SetIcon(int id, int icon) override;
+  int GetIcon(int id) const;
+  unsigned GetOptions(int id) const override;
+  void SetOptions(int id, unsigned options) override;
+  void SetMinTrackSize(int id, PaneSize size) override;
+  void SetMaxTrackSize(int id, PaneSize size) override;
+
+  bool IsValid(int id) const override;
+  void Attach(int id, wxWindow* window) override;
+  wxWindow* GetChild(int id) const override;
+
+  void Redraw() override;
+  void RedrawPane(int id) override;
+  void SetStandardDisplay() override;
+  void SetAdvancedDocking(bool on) override;
+  void HideClient(bool /*hide*/) override {}
+
+  void SaveLayout(PropExchange& px) override;
+  bool LoadLayout(PropExchange& px) override;
+
+  // The floating frame holding the pane, or null when it is not floating.
+  FloatingPaneFrame* GetFloatingFrame(int id) const;
+  // The id of the tab group the pane is in (its first member), or -1.
+  int GetTabGroup(int id) const;
+  // Reports a right click on the pane's caption to the site.
+  long ReportCaptionClick(int id, int objectKind);
+  // The pane named by an AUI pane name ("pane<id>"), or -1.
+  static int PaneIdOf(const wxString& name);
+
+ protected:
+  // Makes the floating window of a pane; a derived manager gives its own.
+  virtual FloatingPaneFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane);
+
+ private:
+  class Aui;
+  struct Pane {
+    wxWindow* holder = nullptr;  // the AUI pane's window; the owner's goes in it
+    wxWindow* child = nullptr;
+    std::string title;
+    int icon = -1;
+    unsigned options = 0;
+    int group = -1;  // tab group (its notebook's first member), -1: none
+  };
+  struct Group {
+    wxAuiNotebook* book = nullptr;
+    std::vector<int> members;
+  };
+
+  wxAuiPaneInfo* Info(int id);
+  const wxAuiPaneInfo* Info(int id) const;
+  // Where the pane is shown in AUI: itself, or its group's notebook.
+  wxAuiPaneInfo* ShownInfo(int id);
+  void ApplyOptions(int id);
+  void Leave(int id);
+  void Join(int id, int group);
+  void DeferShowing(int id);
+  void OnClose(wxAuiManagerEvent& event);
+  void OnRightDown(wxMouseEvent& event);
+  void OnTabRightDown(wxAuiNotebookEvent& event);
+  void OnPageClose(wxAuiNotebookEvent& event);
+
+  std::unique_ptr<Aui> aui_;
+  wxWindow* host_ = nullptr;
+  std::map<int, Pane> panes_;
+  std::vector<int> order_;
+  std::map<int, Group> groups_;
+  std::function<wxBitmap(int)> icons_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace kit

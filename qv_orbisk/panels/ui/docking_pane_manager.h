@@ -1,0 +1,34 @@
+// The program's docking-pane manager: wxAUI with our floating pane window,
+// which behaves like an ordinary top-level window and keeps its placement.
+#pragma once
+
+#include <string>
+
+#include "kit/wx/aui_docking_pane_manager.h"
+
+class CQvDockingPaneMiniWnd : public kit::FloatingPaneFrame {
+ public:
+  CQvDockingPaneMiniWnd(wxWindow* parent, kit::AuiDockingPaneManager& manager,
+                        const wxAuiPaneInfo& pane);
+  ~CQvDockingPaneMiniWnd() override;
+
+  // "FramePos": the placement text of the window while it is shown (empty
+  // when hidden), exchanged with the docking layout.
+  void SaveState(kit::PropExchange& px) override;
+  void LoadState(kit::PropExchange& px) override;
+  const std::string& frame_pos() const { return frame_pos_; }
+
+ private:
+  // The main window minimised keeps each floating window's placement, and
+  // restoring it puts them back.
+  void OnOwnerIconize(wxIconizeEvent& event);
+  void RememberPlacement();
+
+  std::string frame_pos_;
+  wxWindow* owner_;
+};
+
+class CDockingPaneManager : public kit::AuiDockingPaneManager {
+ protected:
+  kit::FloatingPaneFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
+};

@@ -1,0 +1,73 @@
+// A frame window that is a panelet container: its panes are docked in it by
+// the program's docking-pane manager, the manager's notifications come back
+// through the frame's numbered message 10925, and the caption menus are shown
+// as popup menus.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include "kit/wx/window_messages.h"
+#include "qv_orbisk/panels/panelet_container.h"
+#include "qv_orbisk/panels/ui/docking_pane_manager.h"
+
+// Sets what the panels need of the window layer: the screen's resolution for
+// their sizes and the input box of the caption menu's "Rename".
+void install_panel_window_services();
+
+// The frame style of a container: no sunken client edge, the rest as asked.
+long container_frame_style(long style);
+
+template <class TFrame>
+class CWndPaneletContainerBase : public TFrame, public PaneletContainer {
+ public:
+  template <class... Args>
+  explicit CWndPaneletContainerBase(Args&&... args)
+      : TFrame(std::forward<Args>(args)...),
+        PaneletContainer(std::make_unique<CDockingPaneManager>()),
+        messages_(*this) {
+    TFrame::SetWindowStyleFlag(container_frame_style(TFrame::GetWindowStyleFlag()));
+    messages_.On(kNotifyMessage, [this](std::uintptr_t code, std::intptr_t pane) {
+      kit::PaneNotify data;
+      data.pane = static_cast<int>(pane);
+      return on_docking_pane_notify(static_cast<int>(code), data);
+    });
+  }
+  ~CWndPaneletContainerBase() override { messages_.On(kNotifyMessage, {}); }
+
+  // The container's creation: the docking panes are installed in the frame;
+  // false when pre_install_panes or post_install_panes refuses.
+  bool create_container() {
+    pane_manager().Install(this);
+    return install_docking_panes();
+  }
+  CDockingPaneManager& pane_manager() {
+    return static_cast<CDockingPaneManager&>(*get_docking_pane_manager());
+  }
+  wxWindow* get_wnd() override { return this; }
+  kit::WindowMessageMap& messages() { return messages_; }
+
+ protected:
+  void post_notify(int code, int pane) override {
+    messages_.PostMessage(kNotifyMessage, static_cast<std::uintptr_t>(code), pane);
+  }
+  int track_caption_menu(const CaptionMenu& menu) override {
+    wxMenu popup;
+    for (const auto& entry : menu.entries) {
+      if (entry.id == 0)
+        popup.AppendSeparator();
+      else
+        popup.Append(entry.id, wxString::FromUTF8(entry.text));
+    }
+    const int chosen = TFrame::GetPopupMenuSelectionFromUser(popup);
+    return chosen == wxID_NONE ? 0 : chosen;
+  }
+
+ private:
+  kit::WindowMessageMap messages_;
+};
+
+using PaneletFrame = CWndPaneletContainerBase<wxFrame>;
