@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -26,11 +25,11 @@
 #include "qv_orbisk/formula/script_formula.h"
 
 namespace {
-std::atomic<long long> allocations{0};
+thread_local long long allocations = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) {
     return p;
   }
@@ -263,16 +262,16 @@ void BM_AllocationsPerRun(benchmark::State& state) {
   const auto formula = compile_script(kMultiCall[state.range(0)], {});
   state.SetLabel(state.range(0) == 0 ? "cross of averages" : "ten outputs");
   FormulaOutputs outputs;
-  const long long before = allocations.load();
+  const long long before = allocations;
   formula->Calculate(provider(), outputs);
-  const long long first = allocations.load() - before;
+  const long long first = allocations - before;
   formula->Calculate(provider(), outputs);
   long long later = 0;
   long long runs = 0;
   for (auto _ : state) {
-    const long long start = allocations.load();
+    const long long start = allocations;
     formula->Calculate(provider(), outputs);
-    later += allocations.load() - start;
+    later += allocations - start;
     ++runs;
   }
   state.counters["first_run"] = static_cast<double>(first);
