@@ -30,21 +30,6 @@ bool take_char(std::string_view text, std::size_t& pos, char c) {
 
 }  // namespace
 
-void append_number_text(std::string& out, long long value) {
-  std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  // The sign and at most 10 base-100 digits in 64 bits, written from the
-  // least significant digit backwards and appended at once.
-  char bytes[11];
-  char* first = bytes + sizeof bytes;
-  do {
-    *--first = static_cast<char>(magnitude % 100 + digit_offset);
-    magnitude /= 100;
-  } while (magnitude != 0);
-  if (value < 0) *--first = static_cast<char>(number_sign_byte);
-  out.append(first, static_cast<std::size_t>(bytes + sizeof bytes - first));
-}
-
 std::string encode_number_text(long long value) {
   std::string text;
   append_number_text(text, value);

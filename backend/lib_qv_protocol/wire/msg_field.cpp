@@ -61,15 +61,21 @@ NumericMsgField::NumericMsgField(int id, int precision) : MsgField(id), precisio
 }
 
 void NumericMsgField::append_text(std::string& out) const {
+  // The value's own alternative is read directly; the conversions are for
+  // the others.
   if (precision_ == 0) {
-    append_number_text(out, field_value_to_int64(value_));
+    const long long* integer = std::get_if<long long>(&value_);
+    append_number_text(out, integer != nullptr ? *integer : field_value_to_int64(value_));
     return;
   }
-  double scaled = field_value_to_double(value_) * powers_of_ten[precision_];
-  // Half away from zero; a product beyond the 64-bit range is refused with
-  // the numeric conversion's overflow error rather than sent as garbage.
-  scaled = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
-  append_number_text(out, double_to_int64_checked(std::trunc(scaled)));
+  const double* real = std::get_if<double>(&value_);
+  double scaled =
+      (real != nullptr ? *real : field_value_to_double(value_)) * powers_of_ten[precision_];
+  // Half away from zero; a product beyond the 64-bit range (or NaN) is
+  // refused with the numeric conversion's error rather than sent as garbage.
+  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
+  append_number_text(out, fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled));
 }
 
 void NumericMsgField::from_text(std::string_view text) {
