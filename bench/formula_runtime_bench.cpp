@@ -4,39 +4,21 @@
 // heap allocations per run of multi-call scripts (a counting allocator), and
 // the compile cost per line at 10 and 200 lines.
 
-// The counting operator new below pairs with the free() of its delete; the
-// compiler cannot see that through inlined library code.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
+
+#include "counting_allocator.h"
 
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_compiler.h"
 #include "qv_orbisk/formula/script_formula.h"
-
-namespace {
-thread_local long long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -93,7 +75,9 @@ std::shared_ptr<DataProvider> provider() {
 // The plain loops, writing into a buffer made once.
 using Loop = void (*)(const std::vector<double>&, std::vector<double>&);
 
-void loop_sum(const std::vector<double>& x, std::vector<double>& out) {
+// The running sum of 20 bars, written as it is or as the average.
+template <bool kAverage>
+void loop_window(const std::vector<double>& x, std::vector<double>& out) {
   const std::size_t n = 20;
   double s = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -101,19 +85,7 @@ void loop_sum(const std::vector<double>& x, std::vector<double>& out) {
     if (i >= n) {
       s -= x[i - n];
     }
-    out[i] = i + 1 >= n ? s : kNaN;
-  }
-}
-
-void loop_ma(const std::vector<double>& x, std::vector<double>& out) {
-  const std::size_t n = 20;
-  double s = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    s += x[i];
-    if (i >= n) {
-      s -= x[i - n];
-    }
-    out[i] = i + 1 >= n ? s / 20.0 : kNaN;
+    out[i] = i + 1 >= n ? (kAverage ? s / 20.0 : s) : kNaN;
   }
 }
 
@@ -189,12 +161,9 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {
-    {"X : MA(CLOSE, 20);", loop_ma},
-    {"X : EMA(CLOSE, 20);", loop_ema},
-    {"X : WMA(CLOSE, 20);", loop_wma},
-    {"X : SUM(CLOSE, 20);", loop_sum},
-    {"X : HHV(CLOSE, 20);", loop_extreme<true>},
-    {"X : LLV(CLOSE, 20);", loop_extreme<false>},
+    {"X : MA(CLOSE, 20);", loop_window<true>},   {"X : EMA(CLOSE, 20);", loop_ema},
+    {"X : WMA(CLOSE, 20);", loop_wma},           {"X : SUM(CLOSE, 20);", loop_window<false>},
+    {"X : HHV(CLOSE, 20);", loop_extreme<true>}, {"X : LLV(CLOSE, 20);", loop_extreme<false>},
     {"X : STD(CLOSE, 20);", loop_std},
 };
 
@@ -262,16 +231,16 @@ void BM_AllocationsPerRun(benchmark::State& state) {
   const auto formula = compile_script(kMultiCall[state.range(0)], {});
   state.SetLabel(state.range(0) == 0 ? "cross of averages" : "ten outputs");
   FormulaOutputs outputs;
-  const long long before = allocations;
+  const long long before = bench_alloc::allocations;
   formula->Calculate(provider(), outputs);
-  const long long first = allocations - before;
+  const long long first = bench_alloc::allocations - before;
   formula->Calculate(provider(), outputs);
   long long later = 0;
   long long runs = 0;
   for (auto _ : state) {
-    const long long start = allocations;
+    const long long start = bench_alloc::allocations;
     formula->Calculate(provider(), outputs);
-    later += allocations - start;
+    later += bench_alloc::allocations - start;
     ++runs;
   }
   state.counters["first_run"] = static_cast<double>(first);

@@ -1,31 +1,12 @@
 // Writing and parsing wire frames: a live quote update (one partial record)
 // and a 500-record instrument snapshot.
-// The counting operator new below pairs with the free() of its delete; the
-// compiler cannot see that through inlined library code.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "counting_allocator.h"
+
 #include "lib_qv_protocol/wire/qv_msg.h"
-
-namespace {
-// Heap allocations of the program, to show them per parsed message.
-thread_local long long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,13 +60,13 @@ void run_write(benchmark::State& state, const qv::QVMsg& msg) {
 void run_parse(benchmark::State& state, const qv::QVMsg& msg) {
   std::string frame;
   qv::QVMsg::write(msg, frame);
-  const long long before = allocations;
+  const long long before = bench_alloc::allocations;
   for (auto _ : state) {
     qv::QVMsgPtr parsed = qv::QVMsg::parse(frame);
     benchmark::DoNotOptimize(parsed.get());
   }
-  state.counters["allocs_per_msg"] =
-      static_cast<double>(allocations - before) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_msg"] = static_cast<double>(bench_alloc::allocations - before) /
+                                     static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
   state.counters["frame_bytes"] = static_cast<double>(frame.size());

@@ -1,8 +1,9 @@
 #include "qv_orbisk/formula/builtin_extremes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -18,9 +19,10 @@ namespace {
 template <class Better>
 class WindowExtreme {
  public:
-  // The candidates live in a buffer of the running formula's pool (bar
-  // indices are exact as doubles): one per bar at most, so no allocation
-  // per bar, and none at all once the pool holds a buffer that large.
+  // The candidates live in a buffer of the running formula's pool, bar
+  // indices stored bit for bit in its doubles: one per bar at most, so no
+  // allocation per bar, and none at all once the pool holds a buffer that
+  // large.
   explicit WindowExtreme(const std::vector<double>& values)
       : values_(values), bars_(pooled_buffer(values.size())) {}
   ~WindowExtreme() {
@@ -46,10 +48,10 @@ class WindowExtreme {
       tail_ -= head_;
       head_ = 0;
       if (tail_ == bars_.size()) {
-        bars_.push_back(0);
+        bars_.push_back(0.0);
       }
     }
-    bars_[tail_++] = static_cast<double>(i);
+    bars_[tail_++] = std::bit_cast<double>(static_cast<std::uint64_t>(i));
   }
   // Drops the bars before `first`.
   void DropBefore(std::size_t first) {
@@ -62,7 +64,9 @@ class WindowExtreme {
   std::size_t Best() const { return Bar(head_); }
 
  private:
-  std::size_t Bar(std::size_t k) const { return static_cast<std::size_t>(bars_[k]); }
+  std::size_t Bar(std::size_t k) const {
+    return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(bars_[k]));
+  }
 
   const std::vector<double>& values_;
   std::vector<double> bars_;
