@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "counting_allocator.h"
+
 #include "lib_qv_protocol/wire/qv_msg.h"
 
 namespace {
@@ -58,10 +60,13 @@ void run_write(benchmark::State& state, const qv::QVMsg& msg) {
 void run_parse(benchmark::State& state, const qv::QVMsg& msg) {
   std::string frame;
   qv::QVMsg::write(msg, frame);
+  const long long before = bench_alloc::allocations;
   for (auto _ : state) {
     qv::QVMsgPtr parsed = qv::QVMsg::parse(frame);
     benchmark::DoNotOptimize(parsed.get());
   }
+  state.counters["allocs_per_msg"] = static_cast<double>(bench_alloc::allocations - before) /
+                                     static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
   state.counters["frame_bytes"] = static_cast<double>(frame.size());

@@ -20,6 +20,11 @@ std::vector<double> FixedBarProvider::GetSeries(int fieldId) {
   return it == fields.end() ? std::vector<double>() : it->second;
 }
 
+const std::vector<double>* FixedBarProvider::FindSeries(int fieldId) {
+  const auto it = fields.find(fieldId);
+  return it == fields.end() ? nullptr : &it->second;
+}
+
 std::string FixedBarProvider::GetText(int key) {
   const auto it = texts.find(key);
   return it == texts.end() ? std::string() : it->second;

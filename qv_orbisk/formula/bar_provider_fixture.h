@@ -16,6 +16,7 @@ class FixedBarProvider : public DataProvider {
   static FixedBarProvider FromCloses(const std::vector<double>& closes);
 
   std::vector<double> GetSeries(int fieldId) override;
+  const std::vector<double>* FindSeries(int fieldId) override;
   std::string GetText(int key) override;
   std::vector<double> GetFundamentalSeries(int index) override;
   void ExtendFundamentalData() override { ++extendCalls; }

@@ -13,6 +13,7 @@
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/formula_value.h"
+#include "qv_orbisk/formula/series_pool.h"
 
 // Call adaptors: each is registered as a BuiltinFunction, converts the
 // arguments it reads to the types of its inner function's parameters
@@ -58,9 +59,7 @@ struct Converted<std::string> {
   std::string text;
 };
 
-inline FormulaValue share(FormulaData&& result) {
-  return std::make_shared<FormulaData>(std::move(result));
-}
+inline FormulaValue share(FormulaData&& result) { return share_series(std::move(result)); }
 
 inline DataProvider& require_provider(const std::shared_ptr<DataProvider>& provider) {
   if (!provider) {

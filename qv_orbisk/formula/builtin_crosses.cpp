@@ -16,7 +16,7 @@ std::size_t shorter(const FormulaData& x, const FormulaData& y) {
 }
 
 FormulaData flag(std::size_t length, bool value) {
-  return FormulaData(std::vector<double>(length, value ? 1.0 : 0.0));
+  return FormulaData(pooled_values(length, value ? 1.0 : 0.0));
 }
 
 bool above_over_last(const FormulaData& x, const FormulaData& y, int n) {
@@ -117,7 +117,7 @@ void for_each_stretch(const std::vector<double>& condition, int n, Fill fill) {
 
 FormulaData cross(const FormulaData& x, const FormulaData& y, int n) {
   const std::size_t length = shorter(x, y);
-  FormulaData result(std::vector<double>(length, 0.0));
+  FormulaData result(pooled_values(length, 0.0));
   long long below = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const double a = x.values[i];
@@ -163,7 +163,7 @@ FormulaData new_low(const FormulaData& x, int n) {
 }
 
 FormulaData bars_since(const FormulaData& x) {
-  FormulaData result(std::vector<double>(x.values.size(), 0.0));
+  FormulaData result(pooled_values(x.values.size(), 0.0));
   long long last = -1;
   for (std::size_t i = 0; i < x.values.size(); ++i) {
     if (builtin_support::non_zero(x.values[i])) {
@@ -185,7 +185,7 @@ FormulaData bar_numbers(const FormulaData& x) {
 }
 
 FormulaData back_set(const FormulaData& x, int n) {
-  FormulaData result(std::vector<double>(x.values.size(), 0.0));
+  FormulaData result(pooled_values(x.values.size(), 0.0));
   // From the newest bar back: each non-zero bar opens n bars (itself
   // included) that keep their own values.
   std::size_t open = 0;

@@ -60,7 +60,49 @@ FormulaData variance(const FormulaData& x, int n) {
   return series_product(p, builtin_support::constant_series(p.values.size(), factor));
 }
 
-FormulaData standard_deviation(const FormulaData& x, int n) { return square_root(variance(x, n)); }
+FormulaData standard_deviation(const FormulaData& x, int n) {
+  const std::size_t length = x.values.size();
+  if (n < 2 || builtin_support::length_of(n) > length) {
+    return square_root(variance(x, n));
+  }
+  // One pass doing, bar by bar, the very operations of
+  // sqrt((MA(X * X, n) - MA(X, n)^2) * n / (n - 1)), so that the values are
+  // the same to the last bit without the five intermediate series.
+  const std::size_t window = builtin_support::length_of(n);
+  const double divisor = static_cast<double>(n);
+  const double factor = static_cast<double>(n) / (n - 1);
+  FormulaData result(pooled_buffer(length));
+  const double* in = x.values.data();
+  double* out = result.values.data();
+  double sum = 0;
+  double squares = 0;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (std::isnan(in[i])) {
+      ++missing;
+    } else {
+      sum += in[i];
+      squares += in[i] * in[i];
+    }
+    if (i >= window) {
+      const double leaving = in[i - window];
+      if (std::isnan(leaving)) {
+        --missing;
+      } else {
+        sum -= leaving;
+        squares -= leaving * leaving;
+      }
+    }
+    if (i + 1 >= window && missing == 0) {
+      const double mean = sum / divisor;
+      const double v = (squares / divisor - mean * mean) * factor;
+      out[i] = std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
+    } else {
+      out[i] = kNaN;
+    }
+  }
+  return result;
+}
 
 FormulaData average_deviation(const FormulaData& x, int n) {
   const std::size_t length = x.values.size();

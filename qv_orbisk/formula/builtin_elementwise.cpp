@@ -11,10 +11,12 @@ namespace {
 
 template <class Transform>
 FormulaData each(const FormulaData& x, Transform transform) {
-  FormulaData result(x.values);
+  FormulaData result(pooled_buffer(x.values.size()));
   result.isSeries = x.isSeries;
-  for (double& v : result.values) {
-    v = transform(v);
+  const double* in = x.values.data();
+  double* out = result.values.data();
+  for (std::size_t i = 0; i < x.values.size(); ++i) {
+    out[i] = transform(in[i]);
   }
   return result;
 }

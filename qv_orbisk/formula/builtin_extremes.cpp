@@ -1,8 +1,9 @@
 #include "qv_orbisk/formula/builtin_extremes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -18,30 +19,59 @@ namespace {
 template <class Better>
 class WindowExtreme {
  public:
-  explicit WindowExtreme(const std::vector<double>& values) : values_(values) {}
+  // The candidates live in a buffer of the running formula's pool, bar
+  // indices stored bit for bit in its doubles: one per bar at most, so no
+  // allocation per bar, and none at all once the pool holds a buffer that
+  // large.
+  explicit WindowExtreme(const std::vector<double>& values)
+      : values_(values), bars_(pooled_buffer(values.size())) {}
+  ~WindowExtreme() {
+    if (SeriesPool* pool = SeriesPool::Current()) {
+      pool->Give(std::move(bars_));
+    }
+  }
+  WindowExtreme(const WindowExtreme&) = delete;
+  WindowExtreme& operator=(const WindowExtreme&) = delete;
 
   // Adds a bar; with `laterWinsTies` an equal value replaces the earlier one.
   void Push(std::size_t i, bool laterWinsTies) {
     const double v = values_[i];
-    while (!bars_.empty() &&
-           (Better()(v, values_[bars_.back()]) || (laterWinsTies && v == values_[bars_.back()]))) {
-      bars_.pop_back();
+    while (tail_ > head_ && (Better()(v, values_[Bar(tail_ - 1)]) ||
+                             (laterWinsTies && v == values_[Bar(tail_ - 1)]))) {
+      --tail_;
     }
-    bars_.push_back(i);
+    if (tail_ == bars_.size()) {
+      // Only reached when a caller pushes a bar twice: move the candidates
+      // to the front.
+      std::copy(bars_.begin() + static_cast<std::ptrdiff_t>(head_),
+                bars_.begin() + static_cast<std::ptrdiff_t>(tail_), bars_.begin());
+      tail_ -= head_;
+      head_ = 0;
+      if (tail_ == bars_.size()) {
+        bars_.push_back(0.0);
+      }
+    }
+    bars_[tail_++] = std::bit_cast<double>(static_cast<std::uint64_t>(i));
   }
   // Drops the bars before `first`.
   void DropBefore(std::size_t first) {
-    while (!bars_.empty() && bars_.front() < first) {
-      bars_.pop_front();
+    while (tail_ > head_ && Bar(head_) < first) {
+      ++head_;
     }
   }
-  void Clear() { bars_.clear(); }
-  bool Empty() const { return bars_.empty(); }
-  std::size_t Best() const { return bars_.front(); }
+  void Clear() { head_ = tail_ = 0; }
+  bool Empty() const { return tail_ == head_; }
+  std::size_t Best() const { return Bar(head_); }
 
  private:
+  std::size_t Bar(std::size_t k) const {
+    return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(bars_[k]));
+  }
+
   const std::vector<double>& values_;
-  std::deque<std::size_t> bars_;
+  std::vector<double> bars_;
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
 };
 
 template <class Better>

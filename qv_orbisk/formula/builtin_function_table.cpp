@@ -8,6 +8,7 @@
 
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/series_pool.h"
 
 namespace {
 
@@ -50,6 +51,51 @@ constexpr DataName kDataNames[] = {
      "ShortSellVolume"},
     {"SHORTSELLVOL", DataProvider::kShortSellVolume, kDrawVolStick, "0", "%.1f", "ShortSellVolume"},
 };
+
+// The series of a data name without its values, as every call starts it.
+FormulaData data_model(const DataName& data) {
+  FormulaData model;
+  model.drawKind = data.drawKind;
+  model.visualAttribute.textAttributes[VisualAttribute::kValueFormat] = data.format;
+  if (data.lowerBound != nullptr) {
+    model.visualAttribute.textAttributes[VisualAttribute::kAxisLower] = data.lowerBound;
+  }
+  if (data.seriesName != nullptr) {
+    model.name = data.seriesName;
+  }
+  return model;
+}
+
+// A fresh series of a data name. In a formula's run the series comes from
+// its pool with the attributes it had last time, and the values are copied
+// from the provider's own vector where it lends one.
+FormulaDataPtr data_series(const DataName& data, DataProvider* provider) {
+  SeriesPool* pool = SeriesPool::Current();
+  if (pool == nullptr) {
+    auto series = std::make_shared<FormulaData>(data_model(data));
+    if (provider != nullptr) {
+      series->values = provider->GetSeries(data.field);
+    }
+    return series;
+  }
+  static const std::vector<FormulaData> models = [] {
+    std::vector<FormulaData> all;
+    for (const DataName& each : kDataNames) {
+      all.push_back(data_model(each));
+    }
+    return all;
+  }();
+  const int index = static_cast<int>(&data - kDataNames);
+  FormulaDataPtr series = pool->Acquire(models[static_cast<std::size_t>(index)], index);
+  if (provider != nullptr) {
+    if (const std::vector<double>* values = provider->FindSeries(data.field)) {
+      series->values.assign(values->begin(), values->end());
+    } else {
+      series->values = provider->GetSeries(data.field);
+    }
+  }
+  return series;
+}
 
 const DataName* find_data_name(const std::string& upperName) {
   for (const DataName& entry : kDataNames) {
@@ -127,17 +173,7 @@ void resolve_function(FormulaValue& result, std::shared_ptr<DataProvider> provid
                       const std::string& name, std::deque<FormulaValue>& arguments) {
   const std::string upperName = boost::algorithm::to_upper_copy(name);
   if (const DataName* data = find_data_name(upperName)) {
-    auto series = std::make_shared<FormulaData>(provider ? provider->GetSeries(data->field)
-                                                         : std::vector<double>());
-    series->drawKind = data->drawKind;
-    series->visualAttribute.textAttributes[VisualAttribute::kValueFormat] = data->format;
-    if (data->lowerBound != nullptr) {
-      series->visualAttribute.textAttributes[VisualAttribute::kAxisLower] = data->lowerBound;
-    }
-    if (data->seriesName != nullptr) {
-      series->name = data->seriesName;
-    }
-    result = std::move(series);
+    result = data_series(*data, provider.get());
     return;
   }
   const BuiltinFunction* function = builtin_function_table().Find(upperName, arguments);

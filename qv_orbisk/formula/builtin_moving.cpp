@@ -10,10 +10,12 @@ namespace {
 
 // The running sum over the last n bars, one pass: each bar adds its value
 // (or counts a NaN) and from bar n on the leaving value is taken out again.
-// Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN.
+// Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN;
+// a plain sum (kDivide false) is written as it is.
+template <bool kDivide>
 FormulaData running_window(const FormulaData& x, std::size_t window, double divisor) {
   const std::size_t length = x.values.size();
-  FormulaData result = builtin_support::missing_series(length);
+  FormulaData result(pooled_buffer(length));
   const double* in = x.values.data();
   double* out = result.values.data();
   double sum = 0;
@@ -31,9 +33,7 @@ FormulaData running_window(const FormulaData& x, std::size_t window, double divi
         sum -= in[i - window];
       }
     }
-    if (i + 1 >= window) {
-      out[i] = missing == 0 ? sum / divisor : kNaN;
-    }
+    out[i] = (i + 1 >= window && missing == 0) ? (kDivide ? sum / divisor : sum) : kNaN;
   }
   return result;
 }
@@ -48,15 +48,17 @@ FormulaData moving_average(const FormulaData& x, int n) {
   if (n <= 0 || !fits(x, n)) {
     return builtin_support::missing_series(x.values.size());  // n = 0 is 0 / 0 on every bar
   }
-  return running_window(x, builtin_support::length_of(n), static_cast<double>(n));
+  return running_window<true>(x, builtin_support::length_of(n), static_cast<double>(n));
 }
 
 FormulaData exponential_moving_average(const FormulaData& x, int n) {
   const std::size_t length = x.values.size();
-  FormulaData result = builtin_support::missing_series(length);
   if (length == 0 || n < 0) {
-    return result;
+    return builtin_support::missing_series(length);
   }
+  FormulaData result(pooled_buffer(length));
+  double* out = result.values.data();
+  out[0] = kNaN;
   const double alpha = 2.0 / (static_cast<double>(n) + 1.0);
   std::size_t leading = 0;
   while (leading < length && std::isnan(x.values[leading])) {
@@ -67,6 +69,7 @@ FormulaData exponential_moving_average(const FormulaData& x, int n) {
   double e = x.values[0];
   for (std::size_t j = 1; j < length; ++j) {
     const double v = x.values[j];
+    out[j] = kNaN;
     if (std::isnan(v)) {
       continue;
     }
@@ -76,7 +79,7 @@ FormulaData exponential_moving_average(const FormulaData& x, int n) {
     }
     e = e * (1 - alpha) + v * alpha;
     if (static_cast<long long>(j) >= first) {
-      result.values[j] = e;
+      out[j] = e;
     }
   }
   return result;
@@ -84,10 +87,11 @@ FormulaData exponential_moving_average(const FormulaData& x, int n) {
 
 FormulaData weighted_moving_average(const FormulaData& x, int n) {
   const std::size_t length = x.values.size();
-  FormulaData result = builtin_support::missing_series(length);
   if (n < 1 || !fits(x, n)) {
-    return result;
+    return builtin_support::missing_series(length);
   }
+  FormulaData result(pooled_buffer(length));
+  double* out = result.values.data();
   // The weighted sum moves by one bar as: weighted - plain sum + n * new
   // value, with missing values counted as 0 and remembered by a count.
   const std::size_t window = builtin_support::length_of(n);
@@ -108,9 +112,7 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
       plain += v - (std::isnan(leaving) ? 0.0 : leaving);
       missing -= std::isnan(leaving) ? 1 : 0;
     }
-    if (i + 1 >= window) {
-      result.values[i] = missing == 0 ? weighted / divisor : kNaN;
-    }
+    out[i] = (i + 1 >= window && missing == 0) ? weighted / divisor : kNaN;
   }
   return result;
 }
@@ -185,7 +187,7 @@ FormulaData window_sum(const FormulaData& x, int n) {
   if (n == 0) {
     return cumulative_sum(x);
   }
-  return running_window(x, builtin_support::length_of(n), 1.0);
+  return running_window<false>(x, builtin_support::length_of(n), 1.0);
 }
 
 FormulaData cumulative_sum(const FormulaData& x) {

@@ -7,6 +7,7 @@
 
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/series_operations.h"
+#include "qv_orbisk/formula/series_pool.h"
 
 // Small helpers shared by the series built-ins: the missing value, the
 // tolerance tests of the language and the lengthening of plain value lists.
@@ -26,9 +27,7 @@ inline bool equal(double a, double b) { return std::fabs(a - b) < kSeriesToleran
 inline bool above(double a, double b) { return a - b > kSeriesTolerance; }
 
 // A new ordinary series of n missing values.
-inline FormulaData missing_series(std::size_t n) {
-  return FormulaData(std::vector<double>(n, kNaN));
-}
+inline FormulaData missing_series(std::size_t n) { return FormulaData(pooled_values(n, kNaN)); }
 
 // The values of a series lengthened to n bars as FormulaData::ExtendTo does
 // (a one-value series repeats its value, an ordinary one gets NaN); longer
@@ -45,7 +44,7 @@ inline std::vector<double> values_extended_to(const FormulaData& s, std::size_t 
 // A series of n copies of a number, for the forms that take a number where
 // the two-series form takes a series.
 inline FormulaData constant_series(std::size_t n, double value) {
-  return FormulaData(std::vector<double>(n, value));
+  return FormulaData(pooled_values(n, value));
 }
 
 inline std::size_t length_of(int n) { return static_cast<std::size_t>(n); }

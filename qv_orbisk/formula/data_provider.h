@@ -29,6 +29,17 @@ class DataProvider {
   // One value per bar of the current data cycle, oldest first; empty for a
   // field the provider does not hold.
   virtual std::vector<double> GetSeries(int fieldId) = 0;
+  // The series held by the provider, read in place, or nullptr when the
+  // provider does not keep it as a vector (then GetSeries is asked). Valid
+  // until the provider's data change.
+  virtual const std::vector<double>* FindSeries(int /*fieldId*/) { return nullptr; }
+  // The number of bars of the current data cycle.
+  virtual std::size_t BarCount() {
+    if (const std::vector<double>* times = FindSeries(kBarTime)) {
+      return times->size();
+    }
+    return GetSeries(kBarTime).size();
+  }
   // The instrument text of a key; empty when absent.
   virtual std::string GetText(int key) = 0;
   // A fundamental series aligned to the current data cycle; empty when no

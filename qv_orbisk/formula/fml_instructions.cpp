@@ -9,6 +9,7 @@
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_error.h"
 #include "qv_orbisk/formula/operators.h"
+#include "qv_orbisk/formula/series_pool.h"
 
 namespace {
 
@@ -52,14 +53,39 @@ BinaryOperator binary_operator(int opcode) {
 class Machine {
  public:
   Machine(std::shared_ptr<DataProvider> provider, const FormulaParameterValues& parameters,
-          FormulaOutputs& outputs, const FunctionResolver& resolver)
+          FormulaOutputs& outputs, const FunctionResolver& resolver, SeriesPool& pool)
       : provider_(std::move(provider)),
-        variables_(parameters),
         outputs_(outputs),
-        resolver_(resolver) {}
+        resolver_(resolver),
+        pool_(pool),
+        stack_(pool.Stack()),
+        arguments_(pool.Arguments()),
+        variables_(pool.VariableTable()) {
+    pool_.running = true;
+    stack_.clear();
+    arguments_.clear();
+    for (auto& [name, variable] : variables_) {
+      variable.value = 0;
+      variable.defined = false;
+    }
+    for (const auto& [name, value] : parameters) {
+      Define(name, value);
+    }
+  }
+  ~Machine() {
+    // Nothing of this run stays referenced from the pool's tables.
+    stack_.clear();
+    arguments_.clear();
+    for (auto& [name, variable] : variables_) {
+      variable.value = 0;
+    }
+    pool_.running = false;
+  }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   void Prepare() {
-    barCount_ = static_cast<int>(provider_->GetSeries(DataProvider::kBarTime).size());
+    barCount_ = static_cast<int>(provider_->BarCount());
     const std::size_t fundamentalCount =
         provider_->GetFundamentalSeries(DataProvider::kFundamentalTime).size();
     if (barCount_ > 0 && fundamentalCount > 0 &&
@@ -127,22 +153,33 @@ class Machine {
     return stack_.back();
   }
 
+  void Define(const std::string& name, FormulaValue value) {
+    auto it = variables_.find(name);
+    if (it == variables_.end()) {
+      it = variables_.emplace(name, SeriesPool::Variable{}).first;
+    }
+    it->second.value = std::move(value);
+    it->second.defined = true;
+  }
+
   void PushReference(const std::string& name) {
     const auto it = variables_.find(name);
-    if (it == variables_.end()) {
+    if (it == variables_.end() || !it->second.defined) {
       throw FormulaError("cannot find reference for " + name);
     }
-    stack_.push_back(it->second);
+    stack_.push_back(it->second.value);
   }
 
   void Call(int count) {
     const std::string name = to_text(Pop());
-    std::deque<FormulaValue> arguments;
+    std::deque<FormulaValue>& arguments = arguments_;
+    arguments.clear();
     for (int i = 0; i < count; ++i) {
       arguments.push_back(Pop());
     }
     FormulaValue result;
     resolver_(result, provider_, name, arguments);
+    arguments.clear();
     if (name != "FML") {
       stack_.push_back(std::move(result));
       return;
@@ -158,7 +195,7 @@ class Machine {
 
   void Assign(const std::string& name) {
     FormulaValue series = to_series(Pop());
-    variables_.insert_or_assign(name, series);
+    Define(name, series);
     stack_.push_back(std::move(series));
   }
 
@@ -184,29 +221,49 @@ class Machine {
   }
 
   std::shared_ptr<DataProvider> provider_;
-  FormulaParameterValues variables_;
   FormulaOutputs& outputs_;
   const FunctionResolver& resolver_;
-  std::vector<FormulaValue> stack_;
+  SeriesPool& pool_;
+  std::vector<FormulaValue>& stack_;
+  std::deque<FormulaValue>& arguments_;
+  SeriesPool::Variables& variables_;
   std::map<std::string, std::shared_ptr<DataProvider>> fmlSources_;
   int barCount_ = 0;
 };
 
 }  // namespace
 
+const FunctionResolver& FmlInstructions::BuiltinResolver() {
+  static const FunctionResolver builtins = resolve_function;
+  return builtins;
+}
+
 void FmlInstructions::Run(std::shared_ptr<DataProvider> provider,
                           const FormulaParameterValues& parameters, FormulaOutputs& outputs) const {
-  static const FunctionResolver builtins = resolve_function;
-  Run(std::move(provider), parameters, outputs, builtins);
+  SeriesPool pool;
+  Run(std::move(provider), parameters, outputs, BuiltinResolver(), pool);
 }
 
 void FmlInstructions::Run(std::shared_ptr<DataProvider> provider,
                           const FormulaParameterValues& parameters, FormulaOutputs& outputs,
                           const FunctionResolver& resolver) const {
+  SeriesPool pool;
+  Run(std::move(provider), parameters, outputs, resolver, pool);
+}
+
+void FmlInstructions::Run(std::shared_ptr<DataProvider> provider,
+                          const FormulaParameterValues& parameters, FormulaOutputs& outputs,
+                          const FunctionResolver& resolver, SeriesPool& pool) const {
   if (!provider) {
     return;
   }
-  Machine machine(std::move(provider), parameters, outputs, resolver);
+  if (pool.running) {
+    SeriesPool own;  // the same formula run again from inside its own run
+    Run(std::move(provider), parameters, outputs, resolver, own);
+    return;
+  }
+  const SeriesPool::Scope scope(pool);
+  Machine machine(std::move(provider), parameters, outputs, resolver, pool);
   machine.Prepare();
   for (const FmlInstruction& instruction : code_) {
     machine.Execute(instruction);

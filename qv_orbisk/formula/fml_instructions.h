@@ -11,6 +11,7 @@
 #include "qv_orbisk/formula/formula_value.h"
 
 class DataProvider;
+class SeriesPool;
 
 // The instruction set of the formula stack machine; the numbers are fixed.
 enum FmlOpcode : int {
@@ -81,6 +82,12 @@ class FmlInstructions {
   // The same with calls answered by another resolver than the built-in table.
   void Run(std::shared_ptr<DataProvider> provider, const FormulaParameterValues& parameters,
            FormulaOutputs& outputs, const FunctionResolver& resolver) const;
+  // The same taking series, buffers and the machine's tables from a pool the
+  // caller keeps across runs, so that a repeated run allocates nothing.
+  void Run(std::shared_ptr<DataProvider> provider, const FormulaParameterValues& parameters,
+           FormulaOutputs& outputs, const FunctionResolver& resolver, SeriesPool& pool) const;
+  // The resolver of the built-in function table.
+  static const FunctionResolver& BuiltinResolver();
 
  private:
   std::vector<FmlInstruction> code_;

@@ -1,5 +1,7 @@
 #include "qv_orbisk/formula/formula_value.h"
 
+#include "qv_orbisk/formula/series_pool.h"
+
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -86,11 +88,14 @@ FormulaDataPtr to_series(const FormulaValue& value) {
 }
 
 FormulaDataPtr make_formula_data_from_int(const int& value) {
-  return std::make_shared<FormulaData>(1u, static_cast<double>(value));
+  return make_formula_data_from_double(static_cast<double>(value));
 }
 
 FormulaDataPtr make_formula_data_from_double(const double& value) {
-  return std::make_shared<FormulaData>(1u, value);
+  FormulaData data;
+  data.values = pooled_values(1, value);
+  data.isSeries = false;
+  return share_series(std::move(data));
 }
 
 std::ostream& operator<<(std::ostream& out, const FormulaValue& value) {

@@ -1,5 +1,7 @@
 #include "qv_orbisk/formula/operators.h"
 
+#include "qv_orbisk/formula/series_pool.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -58,7 +60,7 @@ FormulaValue apply(const BinaryRule& rule, const FormulaValue& l, const FormulaV
   if (rule.seriesForm == nullptr) {
     throw FormulaError(kNotImplemented);
   }
-  return std::make_shared<FormulaData>(rule.seriesForm(*left, *right));
+  return share_series(rule.seriesForm(*left, *right));
 }
 
 // The rule of one one-operand operator.
@@ -88,7 +90,7 @@ FormulaValue apply(const UnaryRule& rule, const FormulaValue& x) {
   if (rule.seriesForm == nullptr) {
     throw FormulaError(kNotImplemented);
   }
-  return std::make_shared<FormulaData>(rule.seriesForm(*series));
+  return share_series(rule.seriesForm(*series));
 }
 
 // 32-bit integer arithmetic wraps modulo 2^32.

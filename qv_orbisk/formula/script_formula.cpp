@@ -35,10 +35,16 @@ ScriptFormula::ScriptFormula(std::shared_ptr<const FmlInstructions> program,
 
 FormulaOutputs ScriptFormula::Calculate(std::shared_ptr<DataProvider> provider) {
   FormulaOutputs outputs;
-  if (program_) {
-    program_->Run(std::move(provider), parameterValues_, outputs);
-  }
+  Calculate(std::move(provider), outputs);
   return outputs;
+}
+
+void ScriptFormula::Calculate(std::shared_ptr<DataProvider> provider, FormulaOutputs& outputs) {
+  outputs.clear();
+  if (program_) {
+    program_->Run(std::move(provider), parameterValues_, outputs,
+                  FmlInstructions::BuiltinResolver(), *pool_.pool);
+  }
 }
 
 std::string ScriptFormula::GetDescription() const {

@@ -7,6 +7,7 @@
 
 #include "qv_orbisk/formula/fml_instructions.h"
 #include "qv_orbisk/formula/formula_param.h"
+#include "qv_orbisk/formula/series_pool.h"
 #include "qv_orbisk/formula/visual_attribute.h"
 
 class DataProvider;
@@ -70,6 +71,10 @@ class ScriptFormula : public Formula {
 
   void DoPropExchange(kit::PropExchange& px) override;
   FormulaOutputs Calculate(std::shared_ptr<DataProvider> provider) override;
+  // The same into the caller's list, which is emptied first: a caller that
+  // keeps the list (and drops the outputs before the next run) lets a
+  // repeated run over the same bar count allocate nothing.
+  void Calculate(std::shared_ptr<DataProvider> provider, FormulaOutputs& outputs);
   std::string GetDescription() const override;
   std::string GetName() const override { return name_; }
   std::string GetFullName() const override { return fullName_; }
@@ -101,6 +106,16 @@ class ScriptFormula : public Formula {
   bool deletable_ = true;
   std::string scriptText_;
   std::map<std::string, std::shared_ptr<VisualAttribute>> visualAttributes_;
+
+  // The formula's own series pool; a copy (a clone) starts with an empty one,
+  // so clones may run on different threads.
+  struct OwnPool {
+    OwnPool() = default;
+    OwnPool(const OwnPool&) : OwnPool() {}
+    OwnPool& operator=(const OwnPool&) { return *this; }
+    std::unique_ptr<SeriesPool> pool = std::make_unique<SeriesPool>();
+  };
+  OwnPool pool_;
 };
 
 std::shared_ptr<ScriptFormula> make_script_formula(std::shared_ptr<const FmlInstructions> program,

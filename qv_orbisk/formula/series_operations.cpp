@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "qv_orbisk/formula/series_pool.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -23,12 +25,18 @@ class AlignedValues {
     if (s.values.size() >= n) {
       data_ = s.values.data();
     } else {
-      copy_.reserve(n);
-      copy_ = s.values;
-      copy_.resize(n, extension_fill(s));
+      copy_ = pooled_values(n, extension_fill(s));
+      std::copy(s.values.begin(), s.values.end(), copy_.begin());
       data_ = copy_.data();
     }
   }
+  ~AlignedValues() {
+    if (SeriesPool* pool = SeriesPool::Current()) {
+      pool->Give(std::move(copy_));
+    }
+  }
+  AlignedValues(const AlignedValues&) = delete;
+  AlignedValues& operator=(const AlignedValues&) = delete;
   const double* data() const { return data_; }
 
  private:
@@ -41,7 +49,7 @@ FormulaData combine(const FormulaData& l, const FormulaData& r, Op op) {
   const std::size_t n = std::max(l.values.size(), r.values.size());
   const AlignedValues left(l, n);
   const AlignedValues right(r, n);
-  FormulaData result{std::vector<double>(n)};
+  FormulaData result{pooled_buffer(n)};
   const double* a = left.data();
   const double* b = right.data();
   double* out = result.values.data();

@@ -30,20 +30,6 @@ bool take_char(std::string_view text, std::size_t& pos, char c) {
 
 }  // namespace
 
-void append_number_text(std::string& out, long long value) {
-  std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  // At most 10 base-100 digits in 64 bits; collect least significant first.
-  unsigned char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<unsigned char>(magnitude % 100 + digit_offset);
-    magnitude /= 100;
-  } while (magnitude != 0);
-  if (value < 0) out += static_cast<char>(number_sign_byte);
-  while (count > 0) out += static_cast<char>(digits[--count]);
-}
-
 std::string encode_number_text(long long value) {
   std::string text;
   append_number_text(text, value);
@@ -63,7 +49,19 @@ long long decode_number_text(std::string_view text) {
 }
 
 void append_masked_text(std::string& out, std::string_view text) {
-  for (char c : text) {
+  // The common text has no byte to escape: one masked byte per byte.
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char* to = out.data() + start;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto masked = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^ text_mask);
+    if (masked <= highest_escaped) break;
+    to[i] = static_cast<char>(masked);
+  }
+  if (i == text.size()) return;
+  out.resize(start + i);
+  for (char c : text.substr(i)) {
     auto masked = static_cast<unsigned char>(static_cast<unsigned char>(c) ^ text_mask);
     if (masked <= highest_escaped) {
       out += static_cast<char>(number_sign_byte);
@@ -82,15 +80,16 @@ std::string mask_text(std::string_view text) {
 }
 
 std::string unmask_text(std::string_view text) {
-  std::string plain;
-  plain.reserve(text.size());
+  std::string plain(text.size(), '\0');
+  std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte == number_sign_byte && i + 1 < text.size()) {
       byte = static_cast<unsigned char>(text[++i]) & 0x0F;
     }
-    plain += static_cast<char>(byte ^ text_mask);
+    plain[length++] = static_cast<char>(byte ^ text_mask);
   }
+  plain.resize(length);
   return plain;
 }
 

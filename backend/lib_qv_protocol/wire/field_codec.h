@@ -3,6 +3,7 @@
 // 14-digit time stamps. Every byte these produce is a value byte of the frame
 // (never 0x01..0x06), so frames can be cut at their markers.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,21 @@ inline constexpr unsigned char digit_offset = 0x0C;
 
 // Base-100 digits of |value|, most significant first, with 0x0B in front of
 // a negative number. Zero is the single byte 0x0C.
-void append_number_text(std::string& out, long long value);
+// Inline: every numeric field of a frame is written through it.
+inline void append_number_text(std::string& out, long long value) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  // The sign and at most 10 base-100 digits in 64 bits, written from the
+  // least significant digit backwards and appended at once.
+  char bytes[11];
+  char* first = bytes + sizeof bytes;
+  do {
+    *--first = static_cast<char>(magnitude % 100 + digit_offset);
+    magnitude /= 100;
+  } while (magnitude != 0);
+  if (value < 0) *--first = static_cast<char>(number_sign_byte);
+  out.append(first, static_cast<std::size_t>(bytes + sizeof bytes - first));
+}
 std::string encode_number_text(long long value);
 
 // The number back; empty text or a lone sign byte read as 0. Digit count is

@@ -38,6 +38,11 @@ class MsgField {
 
   int id() const noexcept { return id_; }
 
+  // Field objects live in blocks that each thread keeps for reuse (a parse
+  // makes one field per value), so parsing allocates no memory per field.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+
   // True while more than one reference holds the field (another record or
   // message shares it).
   bool is_shared() const noexcept { return refs_.load(std::memory_order_acquire) > 1; }
@@ -60,6 +65,10 @@ class MsgField {
  protected:
   // A copy has the same id and value and a reference count of its own.
   MsgField(const MsgField& other) : value_(other.value_), id_(other.id_) {}
+
+  // The first reference to a field just made: its count starts at one
+  // without an atomic increment (nobody else can see the field yet).
+  static MsgFieldPtr adopt(MsgField* fresh) noexcept;
 
   // Hooks for derived classes; the shipped classes accept every value.
   virtual bool accepts(const FieldValue&) const { return true; }

@@ -1,5 +1,6 @@
 #include "lib_qv_protocol/wire/msg_field_factory.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -110,11 +111,18 @@ class MsgFieldFactory::FieldFactoryImpl {
           break;
       }
     }
+    // Ids travel as one byte: the prototype of each byte value, looked up
+    // directly on every parsed field.
+    for (int id = 0; id < 256; ++id) {
+      auto it = wire_detail::find_id(table_, id);
+      by_byte_[static_cast<std::size_t>(id)] =
+          it != table_.end() ? it->second.get() : unknown_.get();
+    }
   }
 
   MsgFieldPtr create(int id) const {
-    auto it = wire_detail::find_id(table_, id);
-    const MsgFieldPtr& prototype = it != table_.end() ? it->second : unknown_;
+    const MsgField* prototype =
+        id >= 0 && id < 256 ? by_byte_[static_cast<std::size_t>(id)] : unknown_.get();
     return prototype->clone();
   }
 
@@ -130,6 +138,7 @@ class MsgFieldFactory::FieldFactoryImpl {
 
   MsgFieldPtr unknown_;
   std::vector<Entry> table_;
+  std::array<const MsgField*, 256> by_byte_{};
 };
 
 MsgFieldFactory::MsgFieldFactory() : impl_(std::make_shared<const FieldFactoryImpl>()) {}

@@ -1,0 +1,141 @@
+#include "qv_orbisk/formula/series_pool.h"
+
+#include <algorithm>
+
+#include "qv_orbisk/formula/formula_data.h"
+
+namespace {
+
+thread_local SeriesPool* current_pool = nullptr;
+
+bool free_slot(const FormulaDataPtr& data) { return data.use_count() == 1; }
+
+// Everything but the values, which a recycled slot refills.
+bool same_but_values(const FormulaData& a, const FormulaData& b) {
+  return a.name == b.name && a.drawKind == b.drawKind && a.isSeries == b.isSeries &&
+         a.attributeSeries.empty() && b.attributeSeries.empty() && a.attributeObjects.empty() &&
+         b.attributeObjects.empty() && a.sourceProvider == b.sourceProvider &&
+         a.visualAttribute == b.visualAttribute;
+}
+
+}  // namespace
+
+SeriesPool::Scope::Scope(SeriesPool& pool) : previous_(current_pool) {
+  current_pool = &pool;
+  pool.Recycle();
+}
+
+SeriesPool::Scope::~Scope() { current_pool = previous_; }
+
+SeriesPool* SeriesPool::Current() { return current_pool; }
+
+void SeriesPool::Recycle() {
+  for (Slot& slot : slots_) {
+    if (slot.tag < 0 && free_slot(slot.data) && slot.data->values.capacity() > 0) {
+      Give(std::move(slot.data->values));
+      slot.data->values = {};
+    }
+  }
+}
+
+std::size_t SeriesPool::BestSpare(std::size_t n) const {
+  std::size_t best = spare_.size();
+  for (std::size_t i = 0; i < spare_.size(); ++i) {
+    if (spare_[i].capacity() >= n &&
+        (best == spare_.size() || spare_[i].capacity() < spare_[best].capacity())) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::vector<double> SeriesPool::Take(std::size_t n, const double* fill) {
+  std::size_t best = BestSpare(n);
+  if (best == spare_.size()) {
+    Recycle();  // series dropped during this run give their buffers back
+    best = BestSpare(n);
+  }
+  if (best == spare_.size()) {
+    return fill != nullptr ? std::vector<double>(n, *fill) : std::vector<double>(n);
+  }
+  std::vector<double> values = std::move(spare_[best]);
+  if (best + 1 != spare_.size()) {
+    spare_[best] = std::move(spare_.back());
+  }
+  spare_.pop_back();
+  if (fill != nullptr) {
+    values.assign(n, *fill);
+  } else {
+    values.resize(n);  // what stays of the old contents is overwritten by the caller
+  }
+  return values;
+}
+
+void SeriesPool::Give(std::vector<double>&& values) {
+  if (values.capacity() == 0) {
+    return;
+  }
+  spare_.push_back(std::move(values));
+}
+
+FormulaDataPtr SeriesPool::FreeSlot(int tag) {
+  for (Slot& slot : slots_) {
+    if (slot.tag == tag && free_slot(slot.data)) {
+      return slot.data;
+    }
+  }
+  return nullptr;
+}
+
+FormulaDataPtr SeriesPool::Share(FormulaData&& result) {
+  FormulaDataPtr data = FreeSlot(-1);
+  if (!data) {
+    data = std::make_shared<FormulaData>(std::move(result));
+    slots_.push_back(Slot{data, -1});
+    return data;
+  }
+  Give(std::move(data->values));
+  *data = FormulaData();
+  *data = std::move(result);
+  return data;
+}
+
+FormulaDataPtr SeriesPool::Acquire(const FormulaData& model, int tag) {
+  FormulaDataPtr data = FreeSlot(tag);
+  if (!data) {
+    data = std::make_shared<FormulaData>(model);
+    data->values.clear();
+    slots_.push_back(Slot{data, tag});
+    return data;
+  }
+  data->values.clear();
+  if (!same_but_values(*data, model)) {
+    // Changed in place by the script (a name, an attribute): start again.
+    std::vector<double> values = std::move(data->values);
+    *data = model;
+    data->values = std::move(values);
+    data->values.clear();
+  }
+  return data;
+}
+
+std::vector<double> pooled_values(std::size_t n, double fill) {
+  if (SeriesPool* pool = SeriesPool::Current()) {
+    return pool->Take(n, &fill);
+  }
+  return std::vector<double>(n, fill);
+}
+
+std::vector<double> pooled_buffer(std::size_t n) {
+  if (SeriesPool* pool = SeriesPool::Current()) {
+    return pool->Take(n, nullptr);
+  }
+  return std::vector<double>(n);
+}
+
+FormulaDataPtr share_series(FormulaData&& result) {
+  if (SeriesPool* pool = SeriesPool::Current()) {
+    return pool->Share(std::move(result));
+  }
+  return std::make_shared<FormulaData>(std::move(result));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/formula/formula_value.h"
+
+struct FormulaData;
+
+// The series buffers one formula keeps from run to run. A run over the same
+// bar count as before takes every series, value buffer and machine stack
+// from here, so repeated runs allocate nothing and touch no fresh memory.
+// A series is reused only once nobody but the pool holds it: outputs the
+// caller still keeps stay untouched.
+//
+// The built-ins reach the pool of the running formula through
+// `SeriesPool::Current()`; without a running formula (a built-in called
+// directly) every request is an ordinary allocation.
+class SeriesPool {
+ public:
+  SeriesPool() = default;
+  SeriesPool(const SeriesPool&) = delete;
+  SeriesPool& operator=(const SeriesPool&) = delete;
+
+  // Makes this the pool of the calling thread for its lifetime (runs nest:
+  // the previous pool comes back when the scope ends) and recycles every
+  // series no one else holds any more.
+  class Scope {
+   public:
+    explicit Scope(SeriesPool& pool);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    SeriesPool* previous_;
+  };
+
+  // The pool of the formula running on this thread; nullptr outside a run.
+  static SeriesPool* Current();
+
+  // n values in the smallest spare buffer large enough, else in a new one:
+  // copies of `*fill`, or any values when `fill` is nullptr.
+  std::vector<double> Take(std::size_t n, const double* fill);
+  // Keeps a buffer for a later Take.
+  void Give(std::vector<double>&& values);
+  // A shared series holding `result`, in a recycled slot where one is free.
+  FormulaDataPtr Share(FormulaData&& result);
+  // A recycled (or new) series equal to `model` but for its values, which
+  // are empty and keep their capacity for the caller to fill. Slots keep
+  // what they were made from, so the series of a data name comes back with
+  // its attributes and costs no allocation.
+  FormulaDataPtr Acquire(const FormulaData& model, int tag);
+
+  // A script variable; names stay in the table from run to run (so that a
+  // run defines them without allocating), `defined` says whether this run
+  // has given it a value.
+  struct Variable {
+    FormulaValue value;
+    bool defined = false;
+  };
+  using Variables = std::map<std::string, Variable, std::less<>>;
+
+  // The machine's operand stack, call arguments and variables, kept with
+  // their capacity; the machine of a run empties them first.
+  std::vector<FormulaValue>& Stack() { return stack_; }
+  std::deque<FormulaValue>& Arguments() { return arguments_; }
+  Variables& VariableTable() { return variables_; }
+  // Set while a machine runs on the pool; a nested run of the same formula
+  // takes a pool of its own.
+  bool running = false;
+
+ private:
+  struct Slot {
+    FormulaDataPtr data;
+    int tag = -1;  // -1 for a built-in's result, else the model's tag
+  };
+  void Recycle();
+  std::size_t BestSpare(std::size_t n) const;
+  FormulaDataPtr FreeSlot(int tag);
+
+  std::vector<Slot> slots_;
+  std::vector<std::vector<double>> spare_;
+  std::vector<FormulaValue> stack_;
+  std::deque<FormulaValue> arguments_;
+  Variables variables_;
+};
+
+// `n` values equal to `fill`, from the running formula's pool when there is
+// one.
+std::vector<double> pooled_values(std::size_t n, double fill);
+// `n` values for the caller to overwrite, each of them.
+std::vector<double> pooled_buffer(std::size_t n);
+// A shared series of a result, from the running formula's pool when there
+// is one.
+FormulaDataPtr share_series(FormulaData&& result);
