@@ -12,7 +12,19 @@ namespace qv {
 namespace {
 
 constexpr std::size_t block_size = 64;
+// Under AddressSanitizer no block is kept, so every field goes back to the
+// heap and a use of a freed field is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kept_blocks = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kept_blocks = 0;
+#else
 constexpr std::size_t kept_blocks = 16384;
+#endif
+#else
+constexpr std::size_t kept_blocks = 16384;
+#endif
 
 static_assert(sizeof(NumericMsgField) <= block_size && sizeof(TextMsgField) <= block_size &&
                   sizeof(TimeStampMsgField) <= block_size && sizeof(UnknownMsgField) <= block_size,
