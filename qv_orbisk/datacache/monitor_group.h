@@ -196,11 +196,18 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
     query_ = make_query(key);
     active_ = true;
     if (query_.nodes().empty()) return;  // e.g. a market that is not active
-    query(query_, [this](qv::AsyncQueryResult result) { on_query_result(result); });
+    // Replies of a subscription this group has since stopped may still be
+    // on their way; only the current one's count (a late message of the old
+    // one would otherwise be taken for the new first snapshot).
+    const std::uint64_t generation = ++generation_;
+    query(query_, [this, generation](qv::AsyncQueryResult result) {
+      if (generation == generation_) on_query_result(result);
+    });
   }
 
   void stop() override {
     active_ = false;
+    ++generation_;
     if (query_.kind() != 1 || query_.nodes().empty()) return;
     query_.unsubscribe();
     send(query_);
@@ -214,6 +221,7 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
  private:
   qv::Query query_{qv::ALL_MARKETS};
   bool active_ = false;
+  std::uint64_t generation_ = 0;
 };
 
 // The group of one key: store, monitors, and the policy that turns each

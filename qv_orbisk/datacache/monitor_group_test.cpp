@@ -302,7 +302,9 @@ TEST(MonitorGroupFailure, DeadAndThrowingMonitorsAreDroppedAndTheLastOneStopsThe
     EXPECT_EQ(survivor.seen, std::vector<std::string>{"3:A=1"});
     EXPECT_EQ(group->attached_monitors().size(), 1u);
     group->on_query_result(reply({wire(0, "B", 1)}));
-    if (row.throws) EXPECT_EQ(thrower->calls, 1);  // removed at the first failure
+    if (row.throws) {
+      EXPECT_EQ(thrower->calls, 1);  // removed at the first failure
+    }
     EXPECT_EQ(group->stops, 0);
     engine.unsubscribe(survivor);
     EXPECT_EQ(group->stops, 1);
