@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 
@@ -61,11 +62,7 @@ class CDataMediator : public ConnectionStatusObserver {
   std::shared_ptr<void> timer_;
 };
 
-// How the session's privileges learn an instrument's type, and how monitor
-// adapters subscribe instrument monitors.
-template <class M>
-struct MonitorSubscription;
-
+// How the monitor adapters of the common folder subscribe instrument monitors.
 template <>
 struct MonitorSubscription<InstrumentMonitor> {
   static void subscribe(const std::string& code, InstrumentMonitor& monitor) {

@@ -103,80 +103,66 @@ qv::AsyncQueryResult reply(std::vector<qv::Records::Record> records, bool succes
 // One message of one record after a first snapshot of A=1, B=1: what the
 // attached monitor hears and what the store holds afterwards.
 
+struct PolicyRow {
+  int action;
+  const char* code;  // "A" is stored, "Z" is not
+  std::vector<std::string> heard;
+  const char* stored;
+};
+
 template <class Policy, int Replace>
-void run_policy_case(int action, const std::string& code, const std::vector<std::string>& heard,
-                     const std::string& stored, const std::string& name) {
-  SCOPED_TRACE(name);
-  Engine<QuoteGroup<Policy, Replace>> engine;
-  Recorder monitor;
-  ASSERT_TRUE(engine.register_monitor("key", monitor));
-  auto* group = engine.find_group("key");
-  ASSERT_NE(group, nullptr);
-  engine.refresh();  // tick before the first snapshot: monitor moves to attached
-  group->on_query_result(reply({wire(0, "A", 1), wire(0, "B", 1)}));
-  ASSERT_EQ(monitor.seen, std::vector<std::string>{"3:A=1,B=1"});
-  monitor.seen.clear();
-  group->on_query_result(reply({wire(action, code, 9)}));
-  EXPECT_EQ(monitor.seen, heard);
-  EXPECT_EQ(group->stored(), stored);
+void run_policy_rows(const char* policy, const std::vector<PolicyRow>& rows) {
+  for (const PolicyRow& row : rows) {
+    SCOPED_TRACE(std::string(policy) + " action " + std::to_string(row.action) + " " + row.code);
+    Engine<QuoteGroup<Policy, Replace>> engine;
+    Recorder monitor;
+    ASSERT_TRUE(engine.register_monitor("key", monitor));
+    auto* group = engine.find_group("key");
+    ASSERT_NE(group, nullptr);
+    engine.refresh();  // tick before the first snapshot: monitor moves to attached
+    group->on_query_result(reply({wire(0, "A", 1), wire(0, "B", 1)}));
+    ASSERT_EQ(monitor.seen, std::vector<std::string>{"3:A=1,B=1"});
+    monitor.seen.clear();
+    group->on_query_result(reply({wire(row.action, row.code, 9)}));
+    EXPECT_EQ(monitor.seen, row.heard);
+    EXPECT_EQ(group->stored(), row.stored);
+  }
 }
 
 TEST(MonitorGroupPolicy, EachActionOnAStoredOrUnknownRecordNotifiesAsThePolicySays) {
-  using V = std::vector<std::string>;
-  struct Row {
-    int action;
-    const char* code;
-    V heard;
-    const char* stored;
-  };
-  const std::vector<Row> batch = {
-      {0, "Z", {"0:Z=9"}, "A=1,B=1,Z=9"},
-      {1, "A", {"3:A=9,B=1"}, "A=9,B=1"},
-      {1, "Z", {}, "A=1,B=1"},
-      {2, "A", {"3:B=1"}, "B=1"},
-      {2, "Z", {}, "A=1,B=1"},
-      {7, "A", {}, "A=1,B=1"},
-  };
-  const std::vector<Row> separate = {
-      {0, "Z", {"0:Z=9"}, "A=1,B=1,Z=9"}, {1, "A", {"1:A=9"}, "A=9,B=1"}, {1, "Z", {}, "A=1,B=1"},
-      {2, "A", {"2:A=9"}, "B=1"},         {2, "Z", {}, "A=1,B=1"},
-  };
+  run_policy_rows<BatchNotificationPolicy, 0>("batch", {
+                                                           {0, "Z", {"0:Z=9"}, "A=1,B=1,Z=9"},
+                                                           {1, "A", {"3:A=9,B=1"}, "A=9,B=1"},
+                                                           {1, "Z", {}, "A=1,B=1"},
+                                                           {2, "A", {"3:B=1"}, "B=1"},
+                                                           {2, "Z", {}, "A=1,B=1"},
+                                                           {7, "A", {}, "A=1,B=1"},
+                                                       });
+  run_policy_rows<SaparateNotificationPolicy, 0>("separate", {
+                                                                 {0, "Z", {"0:Z=9"}, "A=1,B=1,Z=9"},
+                                                                 {1, "A", {"1:A=9"}, "A=9,B=1"},
+                                                                 {1, "Z", {}, "A=1,B=1"},
+                                                                 {2, "A", {"2:A=9"}, "B=1"},
+                                                                 {2, "Z", {}, "A=1,B=1"},
+                                                             });
   // Replace 1: every reply is the whole result, so nothing is stored before it.
-  const std::vector<Row> separate_replace = {
-      {0, "Z", {"0:Z=9"}, "Z=9"}, {1, "A", {"1:A=9"}, "A=9"}, {2, "A", {}, ""}};
-  const std::vector<Row> full = {
-      {0, "Z", {"3:A=1,B=1,Z=9"}, "A=1,B=1,Z=9"},
-      {1, "A", {"3:A=9,B=1"}, "A=9,B=1"},
-      {1, "Z", {}, "A=1,B=1"},
-      {2, "A", {"3:B=1"}, "B=1"},
-      {2, "Z", {}, "A=1,B=1"},
-  };
-  const std::vector<Row> instrument_query = {
-      {0, "Z", {"3:Z=9"}, "Z=9"}, {1, "A", {"3:A=9"}, "A=9"}, {2, "A", {}, ""}};
-  // Instrument-query policy with Replace 0: an unknown update is appended.
-  const std::vector<Row> instrument_query_keep = {{1, "Z", {"3:A=1,B=1,Z=9"}, "A=1,B=1,Z=9"},
-                                                  {1, "A", {"3:A=9,B=1"}, "A=9,B=1"}};
-  auto name = [](const char* policy, const Row& row) {
-    return std::string(policy) + " action " + std::to_string(row.action) + " " + row.code;
-  };
-  for (const Row& r : batch)
-    run_policy_case<BatchNotificationPolicy, 0>(r.action, r.code, r.heard, r.stored,
-                                                name("batch", r));
-  for (const Row& r : separate)
-    run_policy_case<SaparateNotificationPolicy, 0>(r.action, r.code, r.heard, r.stored,
-                                                   name("separate", r));
-  for (const Row& r : separate_replace)
-    run_policy_case<SaparateNotificationPolicy, 1>(r.action, r.code, r.heard, r.stored,
-                                                   name("separate replace", r));
-  for (const Row& r : full)
-    run_policy_case<FullSnapShotNotificationPolicy, 0>(r.action, r.code, r.heard, r.stored,
-                                                       name("full", r));
-  for (const Row& r : instrument_query)
-    run_policy_case<InstrumentQueryNotificationPolicy, 1>(r.action, r.code, r.heard, r.stored,
-                                                          name("query", r));
-  for (const Row& r : instrument_query_keep)
-    run_policy_case<InstrumentQueryNotificationPolicy, 0>(r.action, r.code, r.heard, r.stored,
-                                                          name("query keep", r));
+  run_policy_rows<SaparateNotificationPolicy, 1>(
+      "separate replace",
+      {{0, "Z", {"0:Z=9"}, "Z=9"}, {1, "A", {"1:A=9"}, "A=9"}, {2, "A", {}, ""}});
+  run_policy_rows<FullSnapShotNotificationPolicy, 0>("full",
+                                                     {
+                                                         {0, "Z", {"3:A=1,B=1,Z=9"}, "A=1,B=1,Z=9"},
+                                                         {1, "A", {"3:A=9,B=1"}, "A=9,B=1"},
+                                                         {1, "Z", {}, "A=1,B=1"},
+                                                         {2, "A", {"3:B=1"}, "B=1"},
+                                                         {2, "Z", {}, "A=1,B=1"},
+                                                     });
+  run_policy_rows<InstrumentQueryNotificationPolicy, 1>(
+      "query", {{0, "Z", {"3:Z=9"}, "Z=9"}, {1, "A", {"3:A=9"}, "A=9"}, {2, "A", {}, ""}});
+  // With Replace 0 the instrument-query policy still appends an unknown update.
+  run_policy_rows<InstrumentQueryNotificationPolicy, 0>(
+      "query keep",
+      {{1, "Z", {"3:A=1,B=1,Z=9"}, "A=1,B=1,Z=9"}, {1, "A", {"3:A=9,B=1"}, "A=9,B=1"}});
 }
 
 TEST(MonitorGroupPolicy, UpdatesGoOutDuringTheMessageAndInsertsAtItsEnd) {
