@@ -233,6 +233,13 @@ TEST_F(InstrumentCacheTest, AMarketWhoseListQueryFailedIsNotMarkedLoaded) {
       mediator_.instrument_engine().get_instrument(peers::generated_instrument_code("SI", 1)).type,
       "UN");
   EXPECT_FALSE(reports_.empty());  // the failures went to the error log
+  // No details were asked for the markets without names: a details query
+  // sent now is answered after any sent before it.
+  qv::Query details(qv::SI);
+  details.select({qv::FieldID(30)}).domain(4);
+  EXPECT_FALSE(QueryPump::instance().pump_sync_run(details)->empty());
+  dispatcher_->RunPending();
+  EXPECT_TRUE(mediator_.instrument_engine().groups().empty());
 }
 
 TEST_F(InstrumentCacheTest, ALateMarketIsLoadedAfterwardsAndItsListenersAreTold) {

@@ -92,8 +92,9 @@ bool InstrumentEngine::load_all_markets() {
         deferred.push_back(m);
         continue;
       }
-      load_market_names(m);
-      if (rights.CanViewMarket(m) && m != qv::WLD) details.push_back(m);
+      // Details of a market whose names did not come would only make
+      // nameless entries.
+      if (load_market_names(m) && rights.CanViewMarket(m) && m != qv::WLD) details.push_back(m);
     }
     for (auto it = details.rbegin(); it != details.rend(); ++it) load_market(*it, *it == qv::MD);
     for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) load_market_types(*it);
