@@ -103,6 +103,37 @@ TEST(InstrumentRecord, AnUpdateAfterADeleteNotifiesNobodyUntilTheNextInsert) {
   EXPECT_EQ(monitor.price, 5.0);
 }
 
+TEST(DataMediatorTick, TheStartedTickServesNewMonitorsUntilTheMediatorGoes) {
+  std::chrono::milliseconds period{0};
+  std::function<void()> tick;
+  auto handle = std::make_shared<int>(0);
+  std::weak_ptr<int> running = handle;
+  struct Recorder : InstrumentMonitor {
+    void on_records(const_iterator, const_iterator, int kind) override { kinds.push_back(kind); }
+    std::vector<int> kinds;
+  };
+  Recorder monitor;
+  {
+    CDataMediator mediator([&](std::chrono::milliseconds p, std::function<void()> t) {
+      period = p;
+      tick = std::move(t);
+      return std::shared_ptr<void>(std::move(handle));
+    });
+    EXPECT_EQ(period, std::chrono::milliseconds(1000));
+    ASSERT_TRUE(mediator.subscribe_instrument("ABC.XX", monitor));  // inactive market: nothing sent
+    EXPECT_TRUE(monitor.kinds.empty());
+    mediator.on_connection_status(7);  // online; still awaiting its first snapshot
+    auto* group = mediator.instrument_engine().find_group("ABC.XX");
+    group->set_awaiting_first_snapshot(false);  // no reply comes for an inactive market
+    tick();
+    EXPECT_EQ(monitor.kinds, std::vector<int>{3});  // the (empty) store as a complete set
+    tick();
+    EXPECT_EQ(monitor.kinds.size(), 1u);
+    EXPECT_FALSE(running.expired());
+  }
+  EXPECT_TRUE(running.expired());  // the tick ends with the mediator
+}
+
 // ---------------------------------------------------------------------------
 // The cache against the stand-in: a few hundred instruments in two markets.
 
