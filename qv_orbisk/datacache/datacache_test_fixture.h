@@ -12,6 +12,7 @@
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/query/query.h"
 #include "peers/data_server/data_server.h"
+#include "qv_orbisk/datacache/data_source_provider.h"
 #include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "testing/collector.h"
@@ -19,6 +20,16 @@
 namespace data_module::testing {
 
 using qv::testing::kWaitLimit;
+
+// Hands the pump one data source.
+class FixedProvider : public DataSourceProvider {
+ public:
+  explicit FixedProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
+  std::shared_ptr<WinDataSource> GetDataSource() override { return source_; }
+
+ private:
+  std::shared_ptr<WinDataSource> source_;
+};
 
 struct Box {
   std::string caption;

@@ -16,14 +16,7 @@ using testing::kQuotes;
 using testing::kWaitLimit;
 using testing::select_quotes;
 
-class FixedProvider : public DataSourceProvider {
- public:
-  explicit FixedProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
-  std::shared_ptr<WinDataSource> GetDataSource() override { return source_; }
-
- private:
-  std::shared_ptr<WinDataSource> source_;
-};
+using testing::FixedProvider;
 
 // An object that sends queries and counts what reaches it.
 class Issuer : public QVQueryCallback {

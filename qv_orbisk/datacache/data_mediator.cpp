@@ -1,0 +1,71 @@
+#include "qv_orbisk/datacache/data_mediator.h"
+
+#include <mutex>
+
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace {
+
+std::mutex& starter_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+data_module::TickStarter& installed_starter() {
+  static data_module::TickStarter starter;
+  return starter;
+}
+
+}  // namespace
+
+void CDataMediator::set_tick_starter(data_module::TickStarter starter) {
+  std::lock_guard<std::mutex> guard(starter_lock());
+  installed_starter() = std::move(starter);
+}
+
+CDataMediator& CDataMediator::instance() {
+  // A function-local static: made once under the language's own guard; a
+  // construction that throws leaves it unset and a later call tries again.
+  static CDataMediator& mediator = []() -> CDataMediator& {
+    data_module::TickStarter starter;
+    {
+      std::lock_guard<std::mutex> guard(starter_lock());
+      starter = installed_starter();
+    }
+    auto* made = new CDataMediator(starter);  // never deleted: lives until the process ends
+    UserPrivileges::instance().SetInstrumentTypeLookup([made](const std::string& code) {
+      return made->instrument_engine().get_instrument(code).type;
+    });
+    return *made;
+  }();
+  return mediator;
+}
+
+CDataMediator::CDataMediator(const data_module::TickStarter& starter)
+    : engines_{&instrument_engine_} {
+  if (starter) timer_ = starter(kTickPeriod, [this] { on_timer(); });
+}
+
+CDataMediator::~CDataMediator() { timer_.reset(); }
+
+bool CDataMediator::subscribe_instrument(const std::string& code, InstrumentMonitor& monitor) {
+  return instrument_engine_.register_monitor(code, monitor);
+}
+
+void CDataMediator::unsubscribe_instrument(InstrumentMonitor& monitor) {
+  instrument_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::load_instruments() { return instrument_engine_.load_all_markets(); }
+
+void CDataMediator::on_connection_status(int status) {
+  if (status == CConnectStatusManager::kLoggedIn) {
+    for (auto* engine : engines_) engine->on_status_connected();
+  } else if (status == CConnectStatusManager::kDisconnected) {
+    for (auto* engine : engines_) engine->on_status_disconnected();
+  }
+}
+
+void CDataMediator::on_timer() {
+  for (auto* engine : engines_) engine->refresh();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The one front object of the data cache: windows hand it a monitor and a
+// key, it picks the engine of that kind. It drives what concerns every
+// engine: the one-second refresh tick (which serves newly attached monitors)
+// and the connection status (7 restarts the groups that went offline, 0 only
+// marks everything offline; monitors stay attached across a reconnection).
+// It lives on the user-interface thread.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/common/monitor_observer_adapter.h"
+#include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/session/connect_status_manager.h"
+
+namespace data_module {
+
+// Starts a repeating tick on the calling (user-interface) thread; the tick
+// runs until the returned handle is released. The program's shell gives a
+// window timer; tests call on_timer() themselves.
+using TickStarter = std::function<std::shared_ptr<void>(std::chrono::milliseconds period,
+                                                        std::function<void()> tick)>;
+
+}  // namespace data_module
+
+class CDataMediator : public ConnectionStatusObserver {
+ public:
+  static constexpr std::chrono::milliseconds kTickPeriod{1000};
+
+  // The one mediator, made on the first call with the installed tick
+  // starter; a construction that throws leaves no instance. It hands the
+  // instrument types to the session's privileges.
+  static CDataMediator& instance();
+  // The tick starter that instance() gives the mediator (before its first call).
+  static void set_tick_starter(data_module::TickStarter starter);
+
+  // Without a starter there is no tick of its own: on_timer() is called.
+  explicit CDataMediator(const data_module::TickStarter& starter = {});
+  ~CDataMediator() override;
+  CDataMediator(const CDataMediator&) = delete;
+  CDataMediator& operator=(const CDataMediator&) = delete;
+
+  bool subscribe_instrument(const std::string& code, InstrumentMonitor& monitor);
+  void unsubscribe_instrument(InstrumentMonitor& monitor);
+
+  data_module::InstrumentEngine& instrument_engine() noexcept { return instrument_engine_; }
+
+  // The instrument lists of all active markets; false when the load failed.
+  bool load_instruments();
+
+  void on_connection_status(int status) override;
+  // The refresh tick: every engine, in member order.
+  void on_timer();
+
+ private:
+  data_module::InstrumentEngine instrument_engine_;
+  // Every engine in member order (the order of the tick and the status).
+  std::vector<data_module::EngineBase*> engines_;
+  std::shared_ptr<void> timer_;
+};
+
+// How the monitor adapters of the common folder subscribe instrument monitors.
+template <>
+struct MonitorSubscription<InstrumentMonitor> {
+  static void subscribe(const std::string& code, InstrumentMonitor& monitor) {
+    CDataMediator::instance().subscribe_instrument(code, monitor);
+  }
+  static void unsubscribe(InstrumentMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_instrument(monitor);
+  }
+};

@@ -1,0 +1,143 @@
+#pragma once
+// The per-kind half of the data cache: one monitor group per key, shared by
+// every monitor of that key (so one server subscription per key), the
+// registration ids of the monitors, the groups to refresh at the next tick,
+// and the restart of the groups when the connection comes back.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "qv_orbisk/datacache/monitor_group.h"
+
+namespace data_module {
+
+// What the mediator drives in every engine, whatever its kind.
+class EngineBase : public Refreshable {
+ public:
+  // Status 7: every group that went offline starts again; all are queued.
+  virtual void on_status_connected() = 0;
+  // Status 0: the engine and its groups are offline; nothing is stopped.
+  virtual void on_status_disconnected() = 0;
+};
+
+template <class Group>
+class Engine : public EngineBase {
+ public:
+  using Key = typename Group::Key;
+  using MonitorType = typename Group::MonitorType;
+  using GroupPtr = std::shared_ptr<Group>;
+  using GroupMap = std::map<Key, GroupPtr>;
+
+  Engine() = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Registers the monitor under the key, leaving the group it was in first.
+  bool register_monitor(const Key& key, MonitorType& monitor) {
+    unsubscribe(monitor);
+    const std::int64_t id = subscribe(key, monitor);
+    if (id <= 0) return false;
+    monitor.set_registration_id(id);
+    registrations_.emplace(id, Registration{monitor.reference(), key});
+    return true;
+  }
+
+  void unsubscribe(MonitorType& monitor) {
+    const std::int64_t id = monitor.registration_id();
+    if (id <= 0) return;
+    const auto entry = registrations_.find(id);
+    if (entry == registrations_.end()) return;
+    const auto group = groups_.find(entry->second.key);
+    if (group != groups_.end() && group->second) {
+      group->second->remove_monitor(monitor.reference(), true);
+    }
+    registrations_.erase(entry);
+    monitor.set_registration_id(0);
+  }
+
+  void refresh() override {
+    std::deque<GroupPtr> taken;
+    taken.swap(refresh_queue_);
+    for (const auto& group : taken) {
+      if (group) group->refresh();
+    }
+  }
+
+  void on_status_connected() override {
+    connected_ = true;
+    refresh_queue_.clear();
+    for (auto& [key, group] : groups_) {
+      if (!group) continue;
+      group->restart();
+      refresh_queue_.push_back(group);
+    }
+  }
+
+  void on_status_disconnected() override {
+    connected_ = false;
+    for (auto& [key, group] : groups_) {
+      if (group) group->set_online(false);
+    }
+  }
+
+  bool connected() const noexcept { return connected_; }
+  const GroupMap& groups() const noexcept { return groups_; }
+  // The group of the key; null when there is none.
+  Group* find_group(const Key& key) const {
+    const auto it = groups_.find(key);
+    return it == groups_.end() ? nullptr : it->second.get();
+  }
+  std::size_t registration_count() const noexcept { return registrations_.size(); }
+
+ protected:
+  // The group of the key, made (and given the connection rule) when absent.
+  Group& find_or_create_group(const Key& key, bool* created = nullptr) {
+    GroupPtr& slot = groups_[key];
+    if (created) *created = !slot;
+    if (!slot) {
+      slot = make_group(key);
+      if (connected_) {
+        slot->restart();
+      } else {
+        slot->set_online(false);
+      }
+    }
+    return *slot;
+  }
+
+  virtual GroupPtr make_group(const Key& key) { return std::make_shared<Group>(key); }
+
+  GroupMap& mutable_groups() noexcept { return groups_; }
+
+ private:
+  struct Registration {
+    std::weak_ptr<typename MonitorType::ReferenceHolder> monitor;
+    Key key;
+  };
+
+  std::int64_t subscribe(const Key& key, MonitorType& monitor) {
+    Group& group = find_or_create_group(key);
+    const auto reference = monitor.reference();
+    if (!reference.expired()) {
+      group.remove_monitor(reference, false);
+      const bool was_empty = !group.has_monitors();
+      group.newly_attached_monitors().push_back(reference);
+      if (was_empty) {
+        group.set_awaiting_first_snapshot(true);
+        group.attach(group.key());
+      }
+    }
+    refresh_queue_.push_back(groups_[key]);
+    return ++counter_;
+  }
+
+  GroupMap groups_;
+  std::deque<GroupPtr> refresh_queue_;
+  std::map<std::int64_t, Registration> registrations_;
+  std::int64_t counter_ = 0;
+  bool connected_ = false;
+};
+
+}  // namespace data_module
