@@ -81,11 +81,12 @@ bool TimerService::Wait(Duration delay) {
     std::lock_guard lock(mutex_);
     if (shut_down_) return false;
     id = next_id_++;
-    timers_.emplace(Now(mutex_held_t{}) + delay, Timer{id, [done, passed] {
-                                                   *passed = true;
-                                                   done->Set();
-                                                 },
-                                                 true});
+    timers_.emplace(Now(mutex_held_t{}) + delay, Timer{id,
+                                                       [done, passed] {
+                                                         *passed = true;
+                                                         done->Set();
+                                                       },
+                                                       true});
     waits_.push_back(done);
   }
   changed_.notify_all();
