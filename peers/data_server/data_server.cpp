@@ -647,11 +647,11 @@ void DataServer::refuse_account_query(std::string reason) {
   impl_->run([&] { impl_->account_refusal_ = std::move(reason); });
 }
 
-void DataServer::set_market_time_stamp(long long time) {
+void DataServer::set_market_time_stamp(std::string stamp) {
   impl_->run([&] {
     auto [it, added] = impl_->domains_.try_emplace(kMarketTimeStampDomain, kDateTimeField);
     for (auto rows = it->second.rows(); const auto& [key, row] : rows) it->second.remove(key);
-    it->second.upsert({{kDateTimeField, time}});
+    it->second.upsert({{kDateTimeField, std::move(stamp)}});
   });
 }
 

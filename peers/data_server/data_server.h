@@ -114,8 +114,9 @@ class DataServer {
   // account select (the login still passes). An empty reason answers again.
   void set_account_records_doubled(bool doubled);
   void refuse_account_query(std::string reason);
-  // Domain 100 holds one record whose DateTime (18) is `time`.
-  void set_market_time_stamp(long long time);
+  // Domain 100 holds one record whose DateTime (18) is the time stamp of 14
+  // digits, year to second ("20201220040000").
+  void set_market_time_stamp(std::string stamp);
 
   // ---- Tables -----------------------------------------------------------
   // Declares a domain and the field that identifies its records. A domain not
