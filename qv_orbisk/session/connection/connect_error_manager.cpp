@@ -15,6 +15,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/user_fields.h"
 #include "qv_orbisk/session/login_profile.h"
 
 using DS = qv::DataSource;
@@ -155,10 +156,10 @@ bool CConnectErrorManager::ShowNetworkError(const std::string& message,
 
 bool CConnectErrorManager::QueryUserExists(const std::string& name) {
   qv::Query query(qv::ALL_MARKETS);
-  query.select({qv::FieldID(210)})
-      .domain(9)
-      .where((qv::make_field_expr(210) == qv::make_string_expr(name)) &&
-             !qv::like(qv::make_field_expr(212), qv::make_string_expr("01%")));
+  query.select({qv::FieldID(user_fields::ID)})
+      .domain(user_fields::kUsersDomain)
+      .where((qv::make_field_expr(user_fields::ID) == qv::make_string_expr(name)) &&
+             !qv::like(qv::make_field_expr(user_fields::Mem_Access), qv::make_string_expr("01%")));
   try {
     const qv::RecordsPtr records = ConnectionEndpoints::instance().GetDataSource()->run_sync(query);
     return records && !records->empty();

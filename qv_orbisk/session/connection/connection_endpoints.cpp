@@ -13,18 +13,16 @@
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/user_fields.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 
 namespace {
 
-namespace fid {
-constexpr int UserID = 209, ID = 210, Mem_Access = 212, Company_Tag = 215, Market_Access = 217,
-              Userid_Changeable = 219, Address_1 = 220, KxServerAddress = 221, DateTime = 18;
-}  // namespace fid
-constexpr int kUsersDomain = 9;
-constexpr int kMarketTimeStampDomain = 100;
+namespace fid = user_fields;
+using user_fields::kMarketTimeStampDomain;
+using user_fields::kUsersDomain;
 constexpr int kTradeBroker = 5;
 constexpr unsigned kLoginAndMarketPages = 0x1001;
 constexpr unsigned kLoginPage = 0x1;
