@@ -18,6 +18,7 @@
 #include "lib_qv_protocol/wire/msg_parser.h"
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/statement.h"
+#include "peers/data_server/user_accounts.h"
 
 namespace peers {
 namespace {
@@ -26,6 +27,8 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 constexpr int kUsersDomain = 9;
+constexpr int kMarketTimeStampDomain = 100;
+constexpr int kDateTimeField = 18;
 constexpr long long kUnknownMarket = 2047;
 
 // Record kinds of streamed changes.
@@ -98,6 +101,7 @@ class DataServer::Impl {
   void on_session_closed(Session& session);
   void handle_frame(Session& session, std::string_view frame);
   void stream_change(int domain, const DomainTable::Change& change);
+  void answer_accounts(Session& session, const qv::QVMsg& msg, const Statement& statement);
   void end_subscriptions(int domain);
   void count_subscriptions(int domain, int delta);
   void notify(const std::function<void()>& update) {
@@ -117,6 +121,9 @@ class DataServer::Impl {
   asio::io_context io_;
   DataServerOptions options_;
   UserTable users_;
+  AccountTable accounts_;
+  bool accounts_doubled_ = false;
+  std::string account_refusal_;
   std::map<int, DomainTable> domains_;
   std::map<int, std::string> refusals_;
   std::map<SessionId, std::shared_ptr<Session>> sessions_;
@@ -197,6 +204,7 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   bool logged_in = false;
+  std::int32_t user_number = 0;
   std::map<long long, Subscription> subscriptions;
 
  private:
@@ -460,13 +468,17 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     }
   }
 
+  const std::string* password = equality_literal(statement.where, qv::field::Password);
+  if (statement.kind == Statement::Kind::Select && domain == kUsersDomain && !password) {
+    return answer_accounts(session, *msg, statement);
+  }
   if (statement.kind == Statement::Kind::Select && domain == kUsersDomain) {
     const std::string* user = equality_literal(statement.where, qv::field::ID);
-    const std::string* password = equality_literal(statement.where, qv::field::Password);
     const std::int32_t number = user && password ? users_.check(*user, *password) : 0;
     DataRow row;
     if (number != 0) {
       session.logged_in = true;
+      session.user_number = number;
       row = {{qv::field::UserID, static_cast<long long>(number)}, {qv::field::ID, *user}};
     }
     std::vector<const DataRow*> rows;
@@ -522,6 +534,29 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     }
   } catch (const StatementError& e) {
     return refuse(session, *msg, domain, e.what());
+  }
+}
+
+// A select of the users' domain other than the login: answered from the
+// account records the logged-in user may read, so nobody reads another
+// user's record (or learns that a name exists) without the right to act for
+// others.
+void DataServer::Impl::answer_accounts(Session& session, const qv::QVMsg& msg,
+                                       const Statement& statement) {
+  if (!session.logged_in) return refuse(session, msg, kUsersDomain, "Login first");
+  if (!account_refusal_.empty()) return refuse(session, msg, kUsersDomain, account_refusal_);
+  DomainTable visible(qv::field::UserID);
+  for (DataRow& row : accounts_.visible_to(session.user_number)) visible.upsert(std::move(row));
+  try {
+    std::vector<const DataRow*> rows = visible.select(statement);
+    if (accounts_doubled_) {
+      const std::size_t count = rows.size();
+      for (std::size_t i = 0; i < count; ++i) rows.push_back(rows[i]);
+    }
+    send_rows(session, msg, kUsersDomain, rows, statement.fields, options_.records_per_message,
+              false);
+  } catch (const StatementError& e) {
+    refuse(session, msg, kUsersDomain, e.what());
   }
 }
 
@@ -595,6 +630,29 @@ std::uint16_t DataServer::port() const { return impl_->port_; }
 
 void DataServer::add_user(std::string user_id, std::string password, std::int32_t number) {
   impl_->run([&] { impl_->users_.add(std::move(user_id), std::move(password), number); });
+}
+
+void DataServer::add_account(UserAccount account) {
+  impl_->run([&] {
+    impl_->users_.add(account.id, account.password_digest, account.number);
+    impl_->accounts_.set(std::move(account));
+  });
+}
+
+void DataServer::set_account_records_doubled(bool doubled) {
+  impl_->run([&] { impl_->accounts_doubled_ = doubled; });
+}
+
+void DataServer::refuse_account_query(std::string reason) {
+  impl_->run([&] { impl_->account_refusal_ = std::move(reason); });
+}
+
+void DataServer::set_market_time_stamp(std::string stamp) {
+  impl_->run([&] {
+    auto [it, added] = impl_->domains_.try_emplace(kMarketTimeStampDomain, kDateTimeField);
+    for (auto rows = it->second.rows(); const auto& [key, row] : rows) it->second.remove(key);
+    it->second.upsert({{kDateTimeField, std::move(stamp)}});
+  });
 }
 
 void DataServer::define_domain(int domain, int key_field) {

@@ -51,6 +51,8 @@
 
 namespace peers {
 
+struct UserAccount;
+
 // One record of a domain: (field id, value) in the order the fields were
 // given; each field id at most once.
 using DataRow = std::vector<std::pair<int, qv::FieldValue>>;
@@ -104,6 +106,17 @@ class DataServer {
 
   // ---- Users ----------------------------------------------------------
   void add_user(std::string user_id, std::string password, std::int32_t number);
+  // A user with an account record (user_accounts.h): the login takes the
+  // digest as the password, and selects of the users' domain other than the
+  // login answer from the accounts the session may read.
+  void add_account(UserAccount account);
+  // Test hooks: every account record answered twice; a refusal of every
+  // account select (the login still passes). An empty reason answers again.
+  void set_account_records_doubled(bool doubled);
+  void refuse_account_query(std::string reason);
+  // Domain 100 holds one record whose DateTime (18) is the time stamp of 14
+  // digits, year to second ("20201220040000").
+  void set_market_time_stamp(std::string stamp);
 
   // ---- Tables -----------------------------------------------------------
   // Declares a domain and the field that identifies its records. A domain not
