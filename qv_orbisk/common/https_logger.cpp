@@ -2,8 +2,10 @@
 
 #include <cassert>
 #include <memory>
+#include <utility>
 
 #include "kit/ui_dispatcher.h"
+#include "qv_orbisk/common/background_task.h"
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/url_escape.h"
 
@@ -30,6 +32,39 @@ bool HttpsLogger::PostErrorLog(const std::string& text, const std::string& user,
     session.Get(url, scratch);
     return true;
   } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+
+class ErrorLogTask : public CTaskTemplate {
+ public:
+  ErrorLogTask(std::string text, std::string user, std::string baseUrl)
+      : text_(std::move(text)), user_(std::move(user)), base_url_(std::move(baseUrl)) {}
+  void Execute() override { HttpsLogger::instance().PostErrorLog(text_, user_, base_url_); }
+
+ private:
+  std::string text_;
+  std::string user_;
+  std::string base_url_;
+};
+
+// Nothing comes back from a report, so its completion is dropped.
+class ErrorLogRunner : public CAsyncRunner {
+ protected:
+  void OnTaskDone(std::unique_ptr<CTaskTemplate>) override {}
+};
+
+}  // namespace
+
+bool HttpsLogger::PostErrorLogInBackground(std::string text, std::string user,
+                                           std::string baseUrl) {
+  static ErrorLogRunner runner;
+  try {
+    return runner.Run(
+        std::make_unique<ErrorLogTask>(std::move(text), std::move(user), std::move(baseUrl)));
+  } catch (const std::exception&) {
     return false;
   }
 }

@@ -30,6 +30,12 @@ class HttpsLogger {
   // remote server (checked in debug builds).
   bool PostErrorLog(const std::string& text, const std::string& user, const std::string& baseUrl);
 
+  // The same report made by a background task, so that any thread (the
+  // user-interface thread included) may report without waiting; the task's
+  // thread is owned and joined like every background task's. Best effort:
+  // false when no task could be started (no user-interface dispatcher yet).
+  bool PostErrorLogInBackground(std::string text, std::string user, std::string baseUrl);
+
  private:
   HttpsLogger() = default;
 

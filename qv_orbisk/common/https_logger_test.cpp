@@ -11,6 +11,7 @@
 
 #include "kit/ui_dispatcher.h"
 #include "peers/web_service/web_service.h"
+#include "qv_orbisk/common/background_task.h"
 
 namespace {
 
@@ -99,6 +100,34 @@ TEST(HttpsLoggerDeathTest, TheUserInterfaceThreadMayNotPostReports) {
       },
       "worker thread");
   kit::UiDispatcher::SetMain(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The user-interface thread reports through a background task: the call
+// returns at once, the report still reaches the logger, and nothing waits
+// on the server.
+TEST(HttpsLogger, TheUserInterfaceThreadReportsInTheBackground) {
+  peers::WebService service({});
+  const std::string base = service.BaseUrl() + "/logger.pl?user=";
+  kit::UiDispatcher::SetMain(std::make_shared<kit::QueueDispatcher>());
+  EXPECT_TRUE(HttpsLogger::instance().PostErrorLogInBackground("from the window", "trader1", base));
+  CAsyncRunner::JoinTasks();
+  kit::UiDispatcher::SetMain(nullptr);
+  const auto reports = service.ErrorReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].user, "trader1");
+  EXPECT_EQ(reports[0].text, " from the window");
+}
+
+// Without a user-interface dispatcher no task can start: the report is
+// dropped and the caller told so.
+TEST(HttpsLogger, ABackgroundReportWithoutADispatcherIsRefused) {
+  kit::UiDispatcher::SetMain(nullptr);
+  EXPECT_FALSE(HttpsLogger::instance().PostErrorLogInBackground(
+      "x", "u", "http://127.0.0.1:1/logger.pl?user="));
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ void QueryPump::report(const std::string& message) const {
     if (log) {
       log(message);
     } else if (!address.empty()) {
-      HttpsLogger::instance().PostErrorLog(message, LoginProfile::instance().user_id, address);
+      HttpsLogger::instance().PostErrorLogInBackground(message, LoginProfile::instance().user_id,
+                                                       address);
     }
   } catch (...) {
     // The report is best effort; the sender goes on either way.

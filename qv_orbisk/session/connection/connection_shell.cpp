@@ -1,24 +1,17 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 
-#include <thread>
-
 #include "qv_orbisk/common/https_logger.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/login_profile.h"
 
 namespace {
 
-// The report is a blocking request, so it is made on a thread of its own,
-// never on the user-interface thread; reports are best effort.
+// The report is a blocking request, so a background task makes it, never the
+// user-interface thread; reports are best effort.
 void post_remote_log(const std::string& text) {
   const std::string address = data_module::QueryPump::instance().error_log_address();
   if (address.empty()) return;
-  std::thread([text, address, user = LoginProfile::instance().user_id] {
-    try {
-      HttpsLogger::instance().PostErrorLog(text, user, address);
-    } catch (...) {
-    }
-  }).detach();
+  HttpsLogger::instance().PostErrorLogInBackground(text, LoginProfile::instance().user_id, address);
 }
 
 }  // namespace
