@@ -16,9 +16,9 @@
 # dependants can name it. Tests run from the checkout root, so that
 # etc/qv_protocol.logconfig is found as every main expects; tests must write
 # only into temporary folders. GUI_TESTS labels the tests "gui" (they need a
-# display; scripts/test gives them a virtual one). TEST_MAIN replaces the
-# test main (which sets up the protocol library's logging) for folders that
-# must not link the protocol library.
+# display; scripts/test gives them a virtual one) and runs them one at a time.
+# TEST_MAIN replaces the test main (which sets up the protocol library's
+# logging) for folders that must not link the protocol library.
 function(_qv_pch_definitions target pch)
   if("<wx/wxprec.h>" IN_LIST pch)
     target_compile_definitions(${target} PRIVATE WX_PRECOMP)
@@ -66,13 +66,18 @@ function(qv_folder lib)
       _qv_pch_definitions(${lib}_test "${ARG_PCH}")
     endif()
     set(_labels unit)
+    set(_lock)
     if(ARG_GUI_TESTS)
       set(_labels gui)
+      # GUI tests share one display: one at a time, so that no window of
+      # another test takes the keyboard focus or the pointer from a test that
+      # is typing or clicking. Unit tests still run beside them.
+      set(_lock RESOURCE_LOCK display)
     endif()
     gtest_discover_tests(${lib}_test
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${_labels}" TIMEOUT 300)
+      PROPERTIES LABELS "${_labels}" TIMEOUT 300 ${_lock})
   endif()
 
   if(QV_FUZZ)
