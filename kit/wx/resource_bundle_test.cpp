@@ -5,12 +5,11 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 
-#include <fstream>
-
-#include "testing/temp_folder.h"
 #include "kit/wx/application.h"
 #include "kit/wx/message_box.h"
+#include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -52,11 +51,10 @@ class DamagedBundleTest : public qv::testing::TempHomeTest {};
 TEST_F(DamagedBundleTest, MissingOrDamagedBundlesAreClearErrors) {
   const auto folder = Home();
   const auto write = [&](const char* name, const std::string& bytes) {
-    std::ofstream(folder / name, std::ios::binary) << bytes;
+    qv::testing::WriteWholeFile(folder / name, bytes);
     return folder / name;
   };
-  std::ifstream in(kBuiltBundle, std::ios::binary);
-  const std::string good((std::istreambuf_iterator<char>(in)), {});
+  const std::string good = qv::testing::ReadWholeFile(kBuiltBundle);
   struct Case {
     std::filesystem::path file;
     const char* says;

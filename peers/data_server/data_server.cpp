@@ -1,15 +1,12 @@
 #include "peers/data_server/data_server.h"
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include <boost/asio.hpp>
 
@@ -19,6 +16,7 @@
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/statement.h"
 #include "peers/data_server/user_accounts.h"
+#include "peers/loopback_server.h"
 
 namespace peers {
 namespace {
@@ -90,14 +88,10 @@ class DataServer::Impl {
   // that thread is not running (before start, after stop) or is the caller.
   template <class F>
   auto run(F&& job) -> decltype(job()) {
-    if (!running_ || std::this_thread::get_id() == thread_.get_id()) return job();
-    std::packaged_task<decltype(job())()> task(std::forward<F>(job));
-    auto result = task.get_future();
-    asio::post(io_, [&task] { task(); });
-    return result.get();
+    return net_.run(std::forward<F>(job));
   }
 
-  void accept_next();
+  void on_accept(tcp::socket socket);
   void on_session_closed(Session& session);
   void handle_frame(Session& session, std::string_view frame);
   void stream_change(int domain, const DomainTable::Change& change);
@@ -117,8 +111,8 @@ class DataServer::Impl {
     return watch_cv_.wait_for(lock, limit, pred);
   }
 
-  // The io_context outlives every socket and timer below.
-  asio::io_context io_;
+  // Its io_context outlives every socket and timer below.
+  LoopbackServer net_;
   DataServerOptions options_;
   UserTable users_;
   AccountTable accounts_;
@@ -128,12 +122,6 @@ class DataServer::Impl {
   std::map<int, std::string> refusals_;
   std::map<SessionId, std::shared_ptr<Session>> sessions_;
   SessionId next_session_ = 1;
-  std::optional<tcp::acceptor> acceptor_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-  std::thread thread_;
-  std::atomic<bool> running_{false};
-  bool started_ = false;
-  std::uint16_t port_ = 0;
 
   // What tests wait for, written on the network thread.
   mutable std::mutex watch_mutex_;
@@ -147,7 +135,7 @@ class DataServer::Impl {
 class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& server, tcp::socket socket, SessionId id)
-      : server_(server), socket_(std::move(socket)), pause_(server.io_), id_(id) {}
+      : server_(server), socket_(std::move(socket)), pause_(server.net_.io()), id_(id) {}
 
   SessionId id() const noexcept { return id_; }
 
@@ -372,46 +360,20 @@ bool type_fits(qv::MessageType type, Statement::Kind kind) {
 }  // namespace
 
 void DataServer::Impl::start() {
-  if (started_) throw std::logic_error("the data server was started already");
-  started_ = true;
-  try {
-    acceptor_.emplace(io_, tcp::endpoint(asio::ip::address_v4::loopback(), options_.port));
-  } catch (const boost::system::system_error& e) {
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
-                             e.code().message());
-  }
-  port_ = acceptor_->local_endpoint().port();
-  work_.emplace(io_.get_executor());
-  accept_next();
-  thread_ = std::thread([this] { io_.run(); });
-  running_ = true;
+  net_.start(options_.port, [this](tcp::socket socket) { on_accept(std::move(socket)); });
 }
 
 void DataServer::Impl::stop() {
-  if (!running_) return;
-  run([this] {
-    boost::system::error_code ignored;
-    acceptor_->close(ignored);
+  net_.stop([this] {
     while (!sessions_.empty()) sessions_.begin()->second->close();
   });
-  work_.reset();
-  io_.stop();
-  thread_.join();
-  running_ = false;
 }
 
-void DataServer::Impl::accept_next() {
-  acceptor_->async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
-    if (error) {
-      if (error != asio::error::operation_aborted && acceptor_->is_open()) accept_next();
-      return;
-    }
-    auto session = std::make_shared<Session>(*this, std::move(socket), next_session_++);
-    sessions_.emplace(session->id(), session);
-    notify([this] { ++session_count_; });
-    session->begin();
-    accept_next();
-  });
+void DataServer::Impl::on_accept(tcp::socket socket) {
+  auto session = std::make_shared<Session>(*this, std::move(socket), next_session_++);
+  sessions_.emplace(session->id(), session);
+  notify([this] { ++session_count_; });
+  session->begin();
 }
 
 void DataServer::Impl::on_session_closed(Session& session) {
@@ -626,7 +588,7 @@ DataServer::~DataServer() = default;
 
 void DataServer::start() { impl_->start(); }
 void DataServer::stop() { impl_->stop(); }
-std::uint16_t DataServer::port() const { return impl_->port_; }
+std::uint16_t DataServer::port() const { return impl_->net_.port(); }
 
 void DataServer::add_user(std::string user_id, std::string password, std::int32_t number) {
   impl_->run([&] { impl_->users_.add(std::move(user_id), std::move(password), number); });

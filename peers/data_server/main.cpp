@@ -4,13 +4,13 @@
 // It listens on 127.0.0.1 (port 3090 unless told), prints the address it
 // listens on and serves until it receives SIGINT or SIGTERM. The users file
 // format is described in user_table.h.
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "peers/data_server/data_server.h"
+#include "peers/loopback_server.h"
 
 namespace {
 
@@ -52,19 +52,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Block the stop signals before any thread starts, so that only sigwait sees them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Before any thread starts, so that only the wait below sees them.
+  peers::StopSignals stop_signals;
 
   try {
     peers::DataServer server(options);
     server.start();
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
-    int received = 0;
-    sigwait(&stop_signals, &received);
+    stop_signals.wait();
     server.stop();
   } catch (const std::exception& e) {
     std::cerr << "qv_data_server: " << e.what() << "\n";

@@ -1,10 +1,6 @@
 #include "qv_orbisk/common/xml_document_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -58,29 +54,6 @@ std::string dump_layout(const XmlDocument& doc) {
   std::string out;
   layout_of(doc, 0, 0, out);
   return out;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "xml_test_XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
-  root_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::string read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out << bytes;
 }
 
 }  // namespace xml_test

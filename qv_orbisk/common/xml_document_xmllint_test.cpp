@@ -4,6 +4,8 @@
 #include "qv_orbisk/common/xml_document.h"
 
 #include "qv_orbisk/common/xml_document_fixture.h"
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +112,10 @@ class CorpusMaker {
   std::mt19937 random_;
 };
 
-TEST(XmlDocumentXmllint, TreesAgreeWithLibxml2) {
+using XmlDocumentXmllint = qv::testing::TempFolderTest;
+
+TEST_F(XmlDocumentXmllint, TreesAgreeWithLibxml2) {
   if (!have_xmllint()) GTEST_SKIP() << "xmllint is not installed";
-  xml_test::TempFolder folder;
   std::vector<std::string> corpus = {
       "<r/>",
       "<r a=\"1\" b='2'><s>t</s><s>u</s></r>",
@@ -121,8 +124,8 @@ TEST(XmlDocumentXmllint, TreesAgreeWithLibxml2) {
   };
   for (unsigned seed = 1; seed <= 40; ++seed) corpus.push_back(CorpusMaker(seed).document());
   for (std::size_t i = 0; i < corpus.size(); ++i) {
-    const auto file = folder.path("doc" + std::to_string(i) + ".xml");
-    xml_test::write_bytes(file, corpus[i]);
+    const auto file = Folder() / ("doc" + std::to_string(i) + ".xml");
+    qv::testing::WriteWholeFile(file, corpus[i]);
     const std::string canonical = run("xmllint --nonet --c14n '" + file.string() + "' 2>&1");
     ASSERT_FALSE(canonical.empty()) << corpus[i];
 

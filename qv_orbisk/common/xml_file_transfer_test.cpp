@@ -3,6 +3,8 @@
 #include "qv_orbisk/common/text_encoding.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/common/xml_document_fixture.h"
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +13,9 @@
 
 namespace {
 
-using xml_test::read_bytes;
-using xml_test::write_bytes;
+using XmlFileTransfer = qv::testing::TempFolderTest;
+using qv::testing::ReadWholeFile;
+using qv::testing::WriteWholeFile;
 
 // "Zürich café" as UTF-16 units, written with the given byte order.
 std::string utf16(std::u16string_view units, bool big_endian) {
@@ -28,7 +31,7 @@ std::string utf16(std::u16string_view units, bool big_endian) {
 const char* const utf8_markup = "<r city=\"Z\xC3\xBCrich\">caf\xC3\xA9</r>";
 const char16_t* const utf16_markup = u"<r city=\"Z\u00FCrich\">caf\u00E9</r>";
 
-TEST(XmlFileTransfer, EveryEncodingLoadsToTheSameDocumentAndSavesBackTheSameBytes) {
+TEST_F(XmlFileTransfer, EveryEncodingLoadsToTheSameDocumentAndSavesBackTheSameBytes) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -50,33 +53,32 @@ TEST(XmlFileTransfer, EveryEncodingLoadsToTheSameDocumentAndSavesBackTheSameByte
       {"latin1", latin1, 0,
        "<read encoding=\"ISO-8859-1\" length=\"68\"/><converted_to encoding=\"\" length=\"70\"/>"},
   };
-  xml_test::TempFolder folder;
   XmlDocument reference;
   reference.set_document(utf8_markup);
   const std::string expected_tree = xml_test::dump_tree(reference);
   for (const Case& c : cases) {
-    const auto file = folder.path(std::string(c.name) + ".xml");
-    write_bytes(file, c.bytes);
+    const auto file = Folder() / (std::string(c.name) + ".xml");
+    WriteWholeFile(file, c.bytes);
     XmlDocument doc;
     ASSERT_TRUE(doc.load_file(file.string())) << c.name << ": " << doc.result();
     EXPECT_EQ(doc.result(), c.result) << c.name;
     EXPECT_EQ(doc.flags(), c.flags) << c.name;
     EXPECT_EQ(xml_test::dump_tree(doc), expected_tree) << c.name;
 
-    const auto copy = folder.path(std::string(c.name) + ".copy.xml");
+    const auto copy = Folder() / (std::string(c.name) + ".copy.xml");
     ASSERT_TRUE(doc.save_file(copy.string())) << c.name << ": " << doc.result();
-    EXPECT_EQ(read_bytes(copy), c.bytes) << c.name;
+    EXPECT_EQ(ReadWholeFile(copy), c.bytes) << c.name;
     XmlDocument again;
     ASSERT_TRUE(again.load_file(copy.string()));
     EXPECT_EQ(again.text(), doc.text()) << c.name;
   }
   // Only the documents themselves are left: the temporary files were renamed.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("")),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / ""),
                           std::filesystem::directory_iterator()),
             10);
 }
 
-TEST(XmlFileTransfer, SaveReports) {
+TEST_F(XmlFileTransfer, SaveReports) {
   struct Case {
     const char* name;
     int flags;
@@ -93,18 +95,17 @@ TEST(XmlFileTransfer, SaveReports) {
        "<write encoding=\"windows-1252\" length=\"54\"/>"},
       {"empty", 0, "", "<write encoding=\"UTF-8\" length=\"0\"/>"},
   };
-  xml_test::TempFolder folder;
   for (const Case& c : cases) {
     XmlDocument doc;
     doc.set_document(c.text);
     doc.set_flags(c.flags);
-    ASSERT_TRUE(doc.save_file(folder.path(c.name).string())) << c.name;
+    ASSERT_TRUE(doc.save_file((Folder() / c.name).string())) << c.name;
     EXPECT_EQ(doc.result(), c.result) << c.name;
   }
-  EXPECT_EQ(read_bytes(folder.path("lossy")).substr(45), "<a>\x80?</a>");
+  EXPECT_EQ(ReadWholeFile(Folder() / "lossy").substr(45), "<a>\x80?</a>");
 }
 
-TEST(XmlFileTransfer, DetectionNullsAndDeclarations) {
+TEST_F(XmlFileTransfer, DetectionNullsAndDeclarations) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -126,10 +127,9 @@ TEST(XmlFileTransfer, DetectionNullsAndDeclarations) {
        "<?xml version='1.0' encoding='x-nothing'?><a>\xE9</a>",
        "<read encoding=\"x-nothing\" length=\"50\"/>"},
   };
-  xml_test::TempFolder folder;
   for (const Case& c : cases) {
-    const auto file = folder.path(c.name);
-    write_bytes(file, c.bytes);
+    const auto file = Folder() / c.name;
+    WriteWholeFile(file, c.bytes);
     XmlDocument doc;
     doc.load_file(file.string());
     if (*c.text) {
@@ -138,14 +138,14 @@ TEST(XmlFileTransfer, DetectionNullsAndDeclarations) {
     EXPECT_EQ(doc.result().substr(0, std::string(c.result).size()), c.result) << c.name;
   }
   XmlDocument html;
-  html.load_file(folder.path("html").string());
+  html.load_file((Folder() / "html").string());
   ASSERT_TRUE(html.find_child_element("head"));
   EXPECT_NE(html.text().find("<b>\xC3\xA9</b>"), std::string::npos);
   EXPECT_EQ(XmlDocument::describe_result("<bom/><read encoding=\"UTF-8\" length=\"4\"/>"),
             "BOM + UTF-8 length 4");
 }
 
-TEST(XmlFileTransfer, DeclaredEncodings) {
+TEST_F(XmlFileTransfer, DeclaredEncodings) {
   struct Case {
     const char* text;
     const char* encoding;
@@ -167,53 +167,51 @@ TEST(XmlFileTransfer, DeclaredEncodings) {
   for (const Case& c : cases) EXPECT_EQ(xml::find_declared_encoding(c.text), c.encoding) << c.text;
 }
 
-TEST(XmlFileTransfer, FileErrorsAndTheMarkTheDocumentKeeps) {
-  xml_test::TempFolder folder;
+TEST_F(XmlFileTransfer, FileErrorsAndTheMarkTheDocumentKeeps) {
   XmlDocument doc;
   doc.set_document("<a/>");
-  EXPECT_FALSE(doc.load_file(folder.path("missing.xml").string()));
+  EXPECT_FALSE(doc.load_file((Folder() / "missing.xml").string()));
   EXPECT_EQ(doc.result(), "<file_error msg=\"No such file or directory\" n=\"2\"/>");
   EXPECT_EQ(doc.text(), "");
   EXPECT_FALSE(doc.find_element());
-  EXPECT_FALSE(doc.save_file(folder.path("no/such/folder.xml").string()));
+  EXPECT_FALSE(doc.save_file((Folder() / "no/such/folder.xml").string()));
   EXPECT_EQ(XmlDocument::describe_result(doc.result()), "No such file or directory");
-  EXPECT_FALSE(doc.load_file(folder.path("").string()));
+  EXPECT_FALSE(doc.load_file((Folder() / "").string()));
   EXPECT_EQ(doc.result(), "<file_error msg=\"Is a directory\" n=\"21\"/>");
 
-  write_bytes(folder.path("empty.xml"), "");
-  EXPECT_FALSE(doc.load_file(folder.path("empty.xml").string())) << "no root element";
+  WriteWholeFile(Folder() / "empty.xml", "");
+  EXPECT_FALSE(doc.load_file((Folder() / "empty.xml").string())) << "no root element";
   EXPECT_EQ(doc.result(), "<read encoding=\"\" length=\"0\"/>");
 
   // A document remembers the mark it loaded; the next load of a file without
   // a mark forgets it.
-  write_bytes(folder.path("be.xml"), "\xFE\xFF" + utf16(u"<a/>", true));
-  ASSERT_TRUE(doc.load_file(folder.path("be.xml").string()));
+  WriteWholeFile(Folder() / "be.xml", "\xFE\xFF" + utf16(u"<a/>", true));
+  ASSERT_TRUE(doc.load_file((Folder() / "be.xml").string()));
   EXPECT_EQ(doc.flags() & XmlDocument::utf16be_bom, XmlDocument::utf16be_bom);
-  write_bytes(folder.path("plain.xml"), "<b>\xC3\xA9</b>");
-  ASSERT_TRUE(doc.load_file(folder.path("plain.xml").string()));
+  WriteWholeFile(Folder() / "plain.xml", "<b>\xC3\xA9</b>");
+  ASSERT_TRUE(doc.load_file((Folder() / "plain.xml").string()));
   EXPECT_EQ(doc.flags(), 0);
   EXPECT_EQ(doc.text(), "<b>\xC3\xA9</b>");
 }
 
-TEST(XmlFileTransfer, SavingKeepsModeAndAppendsWhenAsked) {
-  xml_test::TempFolder folder;
-  const std::string file = folder.path("settings.xml").string();
-  write_bytes(file, "<old/>");
+TEST_F(XmlFileTransfer, SavingKeepsModeAndAppendsWhenAsked) {
+  const std::string file = (Folder() / "settings.xml").string();
+  WriteWholeFile(file, "<old/>");
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
   XmlDocument doc;
   doc.set_document("<new/>");
   ASSERT_TRUE(doc.save_file(file));
-  EXPECT_EQ(read_bytes(file), "<new/>");
+  EXPECT_EQ(ReadWholeFile(file), "<new/>");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   doc.set_flags(XmlDocument::append_file | XmlDocument::utf8_bom);
   ASSERT_TRUE(doc.save_file(file));
-  EXPECT_EQ(read_bytes(file), "<new/><new/>") << "no mark in the middle of a file";
+  EXPECT_EQ(ReadWholeFile(file), "<new/><new/>") << "no mark in the middle of a file";
   EXPECT_EQ(doc.flags(), XmlDocument::utf8_bom) << "appending is asked for once";
   ASSERT_TRUE(doc.save_file(file));
-  EXPECT_EQ(read_bytes(file), "\xEF\xBB\xBF<new/>");
+  EXPECT_EQ(ReadWholeFile(file), "\xEF\xBB\xBF<new/>");
 }
 
 TEST(XmlTextConverter, CodePagesAndCoders) {

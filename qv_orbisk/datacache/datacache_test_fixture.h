@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/ui_dispatcher.h"
-#include "lib_qv_protocol/query/query.h"
+#include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "peers/data_server/data_server.h"
 #include "qv_orbisk/datacache/data_source_provider.h"
 #include "qv_orbisk/datacache/error_box.h"
@@ -65,45 +65,18 @@ class DispatcherTest : public ::testing::Test {
   ErrorBoxFunction previous_box_;
 };
 
-inline constexpr int kQuotes = 4;
-inline constexpr int kCode = 30;
-inline constexpr int kPrice = 41;
-
-inline qv::Query select_quotes() {
-  qv::Query query(qv::HK);
-  query.select({qv::FieldID(kCode), qv::FieldID(kPrice)}).domain(kQuotes);
-  return query;
-}
-
-inline qv::Query subscribe_quotes() {
-  qv::Query query(qv::HK);
-  query.subscribe({qv::FieldID(kCode), qv::FieldID(kPrice)}).domain(kQuotes);
-  return query;
-}
-
-inline std::vector<std::string> codes_of(const qv::Records& records) {
-  std::vector<std::string> codes;
-  for (const auto& record : records) {
-    for (const auto& [id, value] : record.fields) {
-      if (id == kCode) codes.push_back(qv::field_value_to_string(value));
-    }
-  }
-  return codes;
-}
+using qv::testing::codes_of;
+using qv::testing::kCode;
+using qv::testing::kPrice;
+using qv::testing::kQuotes;
+using qv::testing::select_quotes;
+using qv::testing::subscribe_quotes;
 
 class DataServerTest : public DispatcherTest {
  protected:
   void SetUp() override {
     DispatcherTest::SetUp();
-    peers::DataServerOptions options;
-    options.records_per_message = 2;  // five quotes travel in three data messages
-    server_ = std::make_unique<peers::DataServer>(options);
-    server_->add_user("alice", "s3cret", 1001);
-    server_->define_domain(kQuotes, kCode);
-    for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
-      server_->upsert_record(kQuotes, {{kCode, std::string(code)}, {kPrice, 1.5}});
-    }
-    server_->start();
+    server_ = qv::testing::start_quote_server();  // five quotes in three data messages
     source_ = std::make_shared<WinDataSource>();
     source_->source().set_handshake_timeout(std::chrono::milliseconds(500));
     source_->source().set_monitor_periods(0.05, 0.05);

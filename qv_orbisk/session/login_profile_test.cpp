@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "kit/wx/profile_prop_exchange.h"
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/common/ara_crypt.h"
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -33,11 +33,6 @@ std::shared_ptr<kit::PropNode> Saved(LoginProfile& profile) {
 void LoadFrom(LoginProfile& profile, std::shared_ptr<kit::PropNode> node) {
   kit::MemoryPropExchange px(std::move(node), true);
   profile.Load(px);
-}
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 mode_t FileMode(const std::filesystem::path& path) {
@@ -80,7 +75,7 @@ TEST_F(LoginProfileTest, RoundTripThroughTheProfileStoreKeepsSecretsScrambledAnd
     profile.Save(px);
     ASSERT_TRUE(store.Flush());
     // Neither the password nor its digest stands in the file.
-    const std::string file = FileText(path);
+    const std::string file = qv::testing::ReadWholeFile(path);
     EXPECT_EQ(file.find(password), std::string::npos);
     EXPECT_EQ(file.find(profile.password_digest), std::string::npos);
     EXPECT_EQ(file.find("trader7"), std::string::npos);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "testing/temp_folder.h"
 
@@ -36,18 +35,8 @@ std::string run(const std::string& command) {
   return out;
 }
 
-class TradeCryptoOpenssl : public ::testing::Test {
+class TradeCryptoOpenssl : public qv::testing::TempFolderTest {
  protected:
-  void SetUp() override { folder_ = qv::testing::MakeTempFolder("trade-crypto"); }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const auto path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-
-  std::filesystem::path folder_;
 };
 
 TEST_F(TradeCryptoOpenssl, KeyAndVectorAreTheDigestsOfTheUtf16Bytes) {
@@ -57,7 +46,7 @@ TEST_F(TradeCryptoOpenssl, KeyAndVectorAreTheDigestsOfTheUtf16Bytes) {
     utf16 += '\0';
   }
   ASSERT_EQ(utf16.size(), 40u);
-  const std::string material = Write("material", utf16);
+  const std::string material = WriteFile("material", utf16);
   const TradeCipher cipher(kPassPhrase);
   EXPECT_EQ(run("openssl dgst -sha256 -r " + material).substr(0, 64),
             hex(cipher.Key().data(), cipher.Key().size()));
@@ -74,13 +63,13 @@ TEST_F(TradeCryptoOpenssl, CiphertextMatchesOpensslForBodiesAroundTheBlockSize) 
         std::string(15, 'x'), std::string(16, 'y'), std::string(17, 'z'),
         std::string("58=caf\xC3\xA9")}) {
     SCOPED_TRACE(body.size());
-    const std::string plain = Write("plain", body);
+    const std::string plain = WriteFile("plain", body);
     const std::string expected =
         run("openssl enc -aes-256-cbc -K " + key + " -iv " + iv + " -base64 -A -in " + plain);
     const std::string encrypted = cipher.Encrypt(body);
     EXPECT_EQ(encrypted, expected);
     EXPECT_EQ(encrypted.size() % 4, 0u);
-    const std::string cipher_file = Write("cipher", encrypted + "\n");
+    const std::string cipher_file = WriteFile("cipher", encrypted + "\n");
     EXPECT_EQ(run("openssl enc -d -aes-256-cbc -K " + key + " -iv " + iv + " -base64 -A -in " +
                   cipher_file + " | od -An -c | tr -d ' \\n'"),
               run("od -An -c " + plain + " | tr -d ' \\n'"));

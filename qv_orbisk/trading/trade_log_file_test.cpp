@@ -5,19 +5,14 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 
 namespace trading {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using qv::testing::ReadWholeFile;
 
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat status {};
@@ -31,14 +26,14 @@ TEST_F(TradeLogFileTest, LineIsLocalTimeAndBase64InAPrivateFileOfAMadeFolder) {
   const auto path = Home() / "missing" / "TradeSystem" / "Log.txt";
   TradeLogFile log(path);
   ASSERT_TRUE(log.Append("abc"));
-  const std::string text = read_file(path);
+  const std::string text = ReadWholeFile(path);
   EXPECT_TRUE(
       std::regex_match(text, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}: YWJj\r\n)")))
       << text;
   EXPECT_EQ(mode_of(path), 0600u);
   EXPECT_EQ(mode_of(path.parent_path()), 0700u);
   ASSERT_TRUE(log.Append("Hide Confirmation Order Dialog"));
-  EXPECT_EQ(read_file(path).substr(text.size() + 21),
+  EXPECT_EQ(ReadWholeFile(path).substr(text.size() + 21),
             "SGlkZSBDb25maXJtYXRpb24gT3JkZXIgRGlhbG9n\r\n");
 }
 
@@ -61,11 +56,11 @@ TEST_F(TradeLogFileTest, RotatesOnlyPastTheThresholdAndReplacesTheOlderBackup) {
   ASSERT_TRUE(log.Append("abe", 0));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(std::filesystem::file_size(log.BackupPath()), 81u);
-  EXPECT_NE(read_file(log.BackupPath()).find("YWJl\r\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(log.BackupPath()).find("YWJl\r\n"), std::string::npos);
 
   for (const char* entry : {"x01", "x02", "x03"}) ASSERT_TRUE(log.Append(entry, 0));
   EXPECT_FALSE(std::filesystem::exists(path));
-  const std::string backup = read_file(log.BackupPath());
+  const std::string backup = ReadWholeFile(log.BackupPath());
   EXPECT_EQ(backup.find("YWJj"), std::string::npos);
   EXPECT_NE(backup.find("eDAz"), std::string::npos);
   ASSERT_TRUE(log.Append("new", 0));

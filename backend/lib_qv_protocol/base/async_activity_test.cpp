@@ -8,6 +8,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "testing/wait.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -55,7 +57,7 @@ TEST(AsyncActivity, DestructorStopsALoopingBodyAndWaits) {
     std::promise<void> started;
     activity.body = [&] {
       started.set_value();
-      while (activity.state() == AsyncActivity::kRunning) std::this_thread::yield();
+      qv::testing::WaitUntil([&] { return activity.state() != AsyncActivity::kRunning; });
       saw_closing = activity.state() == AsyncActivity::kClosing;
       returned = true;
     };
@@ -69,7 +71,7 @@ TEST(AsyncActivity, DestructorStopsALoopingBodyAndWaits) {
 TEST(AsyncActivity, RequestStopEndsACooperatingBody) {
   AsyncActivity activity;
   activity.body = [&] {
-    while (activity.state() == AsyncActivity::kRunning) std::this_thread::yield();
+    qv::testing::WaitUntil([&] { return activity.state() != AsyncActivity::kRunning; });
   };
   activity.Start();
   activity.RequestStop();

@@ -9,6 +9,7 @@
 
 #include "lib_qv_protocol/bus/scripted_peer_fixture.h"
 #include "lib_qv_protocol/socket/inet_socket.h"
+#include "testing/wait.h"
 
 namespace qv {
 namespace {
@@ -37,7 +38,7 @@ class AsyncMsgSocketTest : public ::testing::Test {
   // No completion may run once the test's members are gone.
   void TearDown() override {
     socket_->close();
-    EXPECT_TRUE(socket_->wait_ended(std::chrono::seconds(5)));
+    EXPECT_TRUE(socket_->wait_ended(qv::testing::kWaitLimit));
   }
 
   void make_socket(std::size_t cap) {
@@ -81,14 +82,14 @@ class AsyncMsgSocketTest : public ::testing::Test {
 
   std::vector<Received> wait_closed() {
     std::unique_lock guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(5),
+    changed_.wait_for(guard, qv::testing::kWaitLimit,
                       [&] { return !received_.empty() && received_.back().closed; });
     return received_;
   }
 
   std::vector<Received> wait_received(std::size_t count) {
     std::unique_lock guard(lock_);
-    changed_.wait_for(guard, std::chrono::seconds(5), [&] { return received_.size() >= count; });
+    changed_.wait_for(guard, qv::testing::kWaitLimit, [&] { return received_.size() >= count; });
     return received_;
   }
 
@@ -145,7 +146,7 @@ TEST_F(AsyncMsgSocketTest, PeerClosingMidFrameEndsWithAnEmptyMessageAndIOClosed)
   EXPECT_EQ(got[1].closed_text, "IO closed.");
   EXPECT_EQ(got[1].message, nullptr);
   EXPECT_TRUE(socket_->is_closed());
-  EXPECT_TRUE(socket_->wait_ended(std::chrono::seconds(5)));
+  EXPECT_TRUE(socket_->wait_ended(qv::testing::kWaitLimit));
   EXPECT_LE(socket_->receive_buffer_reserved(), std::string().capacity());
 }
 
@@ -156,7 +157,7 @@ TEST_F(AsyncMsgSocketTest, EveryFrameBeforeTheEndOfTheStreamIsDelivered) {
   for (int i = 0; i < 50; ++i) last_words += frame_of(*data_msg(i, "bye"));
   peer_->write(last_words);
   peer_->close();
-  ASSERT_TRUE(testing::eventually([&] { return socket_->is_closed(); }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return socket_->is_closed(); }));
   keep_receiving();
   const auto got = wait_closed();
   ASSERT_EQ(got.size(), 51u);
@@ -201,7 +202,7 @@ TEST_F(AsyncMsgSocketTest, WritesWholeFramesInSendOrder) {
     EXPECT_EQ(message->get_query_id(), id);
   }
   std::unique_lock guard(lock);
-  EXPECT_TRUE(done.wait_for(guard, std::chrono::seconds(5), [&] { return completed == 3; }));
+  EXPECT_TRUE(done.wait_for(guard, qv::testing::kWaitLimit, [&] { return completed == 3; }));
 }
 
 TEST_F(AsyncMsgSocketTest, ClosedSocketRefusesEveryOperationAndShutsTheConnection) {
@@ -212,7 +213,7 @@ TEST_F(AsyncMsgSocketTest, ClosedSocketRefusesEveryOperationAndShutsTheConnectio
   EXPECT_THROW(socket_->endSend(nullptr), AsyncMsgSocket::IOClosed);
   EXPECT_THROW(socket_->endReceive(nullptr), AsyncMsgSocket::IOClosed);
   // The reader did not wait for its read time-out, and nothing was written.
-  EXPECT_TRUE(socket_->wait_ended(std::chrono::seconds(5)));
+  EXPECT_TRUE(socket_->wait_ended(qv::testing::kWaitLimit));
   EXPECT_TRUE(peer_->wait_end());
 }
 
@@ -226,7 +227,7 @@ TEST_F(AsyncMsgSocketTest, UnframedBytesPastTheCapCloseTheSocket) {
   EXPECT_TRUE(got[0].closed);
   EXPECT_TRUE(peer_->wait_end());
   // The closed socket holds no receive buffer any more.
-  EXPECT_TRUE(socket_->wait_ended(std::chrono::seconds(5)));
+  EXPECT_TRUE(socket_->wait_ended(qv::testing::kWaitLimit));
   EXPECT_LE(socket_->receive_buffer_reserved(), std::string().capacity());
 }
 

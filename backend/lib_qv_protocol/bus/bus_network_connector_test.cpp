@@ -9,13 +9,14 @@
 #include "lib_qv_protocol/bus/packet_bus.h"
 #include "lib_qv_protocol/bus/scripted_peer_fixture.h"
 #include "lib_qv_protocol/socket/inet_socket.h"
+#include "testing/wait.h"
 
 namespace qv {
 namespace {
 
 using testing::Completions;
-using testing::eventually;
 using testing::RawEnd;
+using testing::WaitUntil;
 
 std::shared_ptr<QVMsg> data_msg(long long query_id) {
   auto message = std::make_shared<QVDataMsg>(false, false);
@@ -40,7 +41,7 @@ class ConnectorTest : public ::testing::Test {
     // the queue is full (repeated runs fill it).
     dead_before_ = BusNetworkConnector::dead_connector_count();
   }
-  void TearDown() override { connector_->close_and_join(std::chrono::seconds(5)); }
+  void TearDown() override { connector_->close_and_join(qv::testing::kWaitLimit); }
 
   void receive_upper(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) upper_->beginReceive(nullptr, received_.callback());
@@ -82,7 +83,7 @@ TEST_F(ConnectorTest, ServerMessagesGoUpAndBusPacketsGoOut) {
 
 TEST_F(ConnectorTest, ServerClosingClosesTheEndPointAndQueuesTheConnectorOnce) {
   peer_->close();
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     return BusNetworkConnector::dead_connector_count() == dead_before_ + 1;
   })) << BusNetworkConnector::dead_connector_count()
       << " dead, " << dead_before_ << " before";
@@ -96,7 +97,7 @@ TEST_F(ConnectorTest, AClosedEndPointEndsTheConnectionAtTheNextServerMessage) {
   wire_end_->close();
   peer_->write(*data_msg(4));
   EXPECT_TRUE(peer_->wait_end());
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return BusNetworkConnector::dead_connector_count() == dead_before_ + 1;
   })) << BusNetworkConnector::dead_connector_count()
       << " dead, " << dead_before_ << " before";

@@ -12,6 +12,7 @@
 #include "lib_qv_protocol/bus/packet_bus.h"
 #include "lib_qv_protocol/wire/qv_msg.h"
 #include "testing/log_capture.h"
+#include "testing/wait.h"
 
 namespace qv {
 namespace {
@@ -153,10 +154,7 @@ TEST(BusService, StopWaitsForThePacketInProgressAndLeavesTheRestUnprocessed) {
   ASSERT_TRUE(sent.wait_for(5));
   std::thread stopper([&] { service.stop(); });
   // Release the worker only once the stop has been asked for.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (service.status() != BusService::kStopped && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  testing::WaitUntil([&] { return service.status() == BusService::kStopped; });
   hold.unlock();
   stopper.join();  // returns only once the worker has ended
   EXPECT_EQ(service.status(), BusService::kStopped);

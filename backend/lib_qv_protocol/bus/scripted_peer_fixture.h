@@ -19,19 +19,9 @@
 #include <vector>
 
 #include "lib_qv_protocol/wire/qv_msg.h"
+#include "testing/wait.h"
 
 namespace qv::testing {
-
-// Waits for a state that no event announces, checking it often, within a limit.
-template <class Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 inline std::string frame_of(const QVMsg& message) {
   std::string out;
@@ -58,7 +48,7 @@ class RawEnd {
   void write(const QVMsg& message) { write(frame_of(message)); }
 
   // The next frame up to its ETX, parsed; empty on time-out or end of stream.
-  QVMsgPtr read_frame(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  QVMsgPtr read_frame(std::chrono::milliseconds limit = qv::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       const auto end = pending_.find('\x03');
@@ -73,7 +63,7 @@ class RawEnd {
 
   // Reads until `count` bytes are in; what arrived.
   std::string read_bytes(std::size_t count,
-                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                         std::chrono::milliseconds limit = qv::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (pending_.size() < count && read_some(deadline)) {
     }
@@ -84,7 +74,7 @@ class RawEnd {
 
   // True when the other side ended the stream within the limit (data before
   // the end is dropped).
-  bool wait_end(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool wait_end(std::chrono::milliseconds limit = qv::testing::kWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (read_some(deadline)) pending_.clear();
     return ended_;
@@ -149,7 +139,7 @@ class ScriptedPeer {
 
   // The accepted connection once the handshake was answered; null when none
   // came within the limit.
-  RawEnd* connection(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  RawEnd* connection(std::chrono::milliseconds limit = qv::testing::kWaitLimit) {
     std::unique_lock guard(lock_);
     ready_.wait_for(guard, limit, [this] { return connection_ != nullptr; });
     return connection_.get();

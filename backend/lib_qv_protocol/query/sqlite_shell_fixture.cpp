@@ -3,20 +3,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <vector>
+
+#include "testing/temp_folder.h"
 
 namespace qv::testing {
 
-SqliteShell::SqliteShell() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv_sqlite_XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  folder_ = buffer.data();
-}
+SqliteShell::SqliteShell() : folder_(MakeTempFolder("qv_sqlite")) {}
 
 SqliteShell::~SqliteShell() {
   std::error_code ignored;
@@ -27,7 +21,7 @@ SqliteShell::Result SqliteShell::run(const std::string& script) const {
   const auto script_path = folder_ / "script.sql";
   std::ofstream(script_path) << script << '\n';
   // A fresh in-memory database for every script. The folder name comes from
-  // mkdtemp: letters, digits, "/", "_" and ".".
+  // MakeTempFolder: letters, digits, "/", "_", "-" and ".".
   const std::string command = "sqlite3 -batch -bail < '" + script_path.string() + "' 2>&1";
   Result result;
   FILE* pipe = popen(command.c_str(), "r");

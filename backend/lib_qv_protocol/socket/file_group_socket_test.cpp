@@ -5,26 +5,26 @@
 #include <filesystem>
 #include <string>
 
-#include "lib_qv_protocol/socket/temp_folder_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
 // A folder of dated recordings among files that do not belong to the group.
-class FileGroupSocketTest : public TempFolderTest {
+class FileGroupSocketTest : public qv::testing::TempFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    write_file("q_20240103.dat", "third|");
-    write_file("q_20240101.dat", "first|");
-    write_file("q_20240102.dat", "second|");
-    write_file("q_2024.dat", "short date|");
-    write_file("q_20240104.dat.bak", "other ending|");
-    write_file("Q_20240105.dat", "other case|");
-    std::filesystem::create_directory(folder / "q_20240100.dat");
+    qv::testing::TempFolderTest::SetUp();
+    WriteFile("q_20240103.dat", "third|");
+    WriteFile("q_20240101.dat", "first|");
+    WriteFile("q_20240102.dat", "second|");
+    WriteFile("q_2024.dat", "short date|");
+    WriteFile("q_20240104.dat.bak", "other ending|");
+    WriteFile("Q_20240105.dat", "other case|");
+    std::filesystem::create_directory(Folder() / "q_20240100.dat");
   }
 
   std::string group_destination(const std::string& suffix) const {
-    return folder.string() + "PATq_YYYYMMDD\\.dat" + suffix;
+    return Folder().string() + "PATq_YYYYMMDD\\.dat" + suffix;
   }
 
   // Everything the socket plays, read a few bytes at a time.
@@ -50,7 +50,7 @@ TEST_F(FileGroupSocketTest, PlaysMatchingFilesInOrderOfName) {
   EXPECT_EQ(data, "first|second|third|");
   EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_FAILED);
   EXPECT_STREQ(error.what(), "run through the end of file group");
-  const std::string base = folder.string() + "/q_2024010";
+  const std::string base = Folder().string() + "/q_2024010";
   EXPECT_EQ(printed, "Open " + base + "1.dat\nOpen " + base + "2.dat\nOpen " + base + "3.dat\n");
   // Used up: every further read reports the end again.
   char c;
@@ -78,19 +78,19 @@ TEST_F(FileGroupSocketTest, ConnectingAgainStartsAFreshPlayList) {
 TEST_F(FileGroupSocketTest, BadDestinationsAreReported) {
   const std::string format =
       "Wrong format of destination string. Correct format 'pathPATpattern[:rw][@100]'";
-  const std::string missing = (folder / "missing").string();
+  const std::string missing = (Folder() / "missing").string();
   struct Case {
     std::string destination;
     std::string text;
   };
   const Case cases[] = {
-      {folder.string() + "q_YYYYMMDD\\.dat", format},
-      {folder.string() + "PAT", format},
+      {Folder().string() + "q_YYYYMMDD\\.dat", format},
+      {Folder().string() + "PAT", format},
       {"PATq", format},
-      {folder.string() + "PATq_(", format},
+      {Folder().string() + "PATq_(", format},
       {missing + "PATq_YYYYMMDD\\.dat", "Cannot find path " + missing},
-      {folder.string() + "PATz_YYYYMMDD\\.dat:r",
-       "Cannot find any matched path for " + folder.string() + "z_\\d{8}\\.dat"},
+      {Folder().string() + "PATz_YYYYMMDD\\.dat:r",
+       "Cannot find any matched path for " + Folder().string() + "z_\\d{8}\\.dat"},
   };
   for (const Case& c : cases) {
     FileGroupSocket socket;
@@ -100,7 +100,7 @@ TEST_F(FileGroupSocketTest, BadDestinationsAreReported) {
     EXPECT_EQ(error.what(), c.text) << c.destination;
   }
   FileGroupSocket socket;
-  const std::string file_as_folder = write_file("plain", "x");
+  const std::string file_as_folder = WriteFile("plain", "x");
   EXPECT_THROW(socket.connect(file_as_folder + "PATq", nullptr), std::filesystem::filesystem_error);
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "lib_qv_protocol/socket/temp_folder_fixture.h"
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
-using FileSocketTest = TempFolderTest;
+using FileSocketTest = qv::testing::TempFolderTest;
+using qv::testing::ReadWholeFile;
 
 // Reads until the end of data; the counts of the single reads.
 std::vector<unsigned int> read_counts(FileSocket& socket, unsigned int buffer_size,
@@ -41,7 +43,7 @@ TEST_F(FileSocketTest, ModesDecideWhatSendAndReceiveDo) {
       {":rw", "+more", "recorded+more", "recorded+more"},
   };
   for (const Case& c : cases) {
-    const std::string path = write_file("ticks.dat", "recorded");
+    const std::string path = WriteFile("ticks.dat", "recorded");
     FileSocket socket;
     BasicSocket::Error error;
     ASSERT_TRUE(socket.connect(path + c.suffix, &error)) << c.suffix << ": " << error.what();
@@ -51,12 +53,12 @@ TEST_F(FileSocketTest, ModesDecideWhatSendAndReceiveDo) {
     read_counts(socket, 64, data);
     EXPECT_EQ(data, c.read) << c.suffix;
     EXPECT_TRUE(socket.disconnect(&error));
-    EXPECT_EQ(read_whole(path), c.file_after) << c.suffix;
+    EXPECT_EQ(ReadWholeFile(path), c.file_after) << c.suffix;
   }
 }
 
 TEST_F(FileSocketTest, ReadWriteModeGoesOnReadingWhereItWas) {
-  const std::string path = write_file("log.dat", "abcdef");
+  const std::string path = WriteFile("log.dat", "abcdef");
   FileSocket socket;
   ASSERT_TRUE(socket.connect(path + ":rw", nullptr));
   char buffer[3];
@@ -65,11 +67,11 @@ TEST_F(FileSocketTest, ReadWriteModeGoesOnReadingWhereItWas) {
   std::string rest;
   read_counts(socket, 64, rest);
   EXPECT_EQ(rest, "defXYZ");
-  EXPECT_EQ(read_whole(path), "abcdefXYZ");
+  EXPECT_EQ(ReadWholeFile(path), "abcdefXYZ");
 }
 
 TEST_F(FileSocketTest, DestinationSetsTheRate) {
-  const std::string path = write_file("ticks.dat", "");
+  const std::string path = WriteFile("ticks.dat", "");
   FileSocket socket;
   EXPECT_EQ(socket.get_rate(), 104857600u);
   ASSERT_TRUE(socket.connect(path + ":w@100", nullptr));
@@ -85,7 +87,7 @@ TEST_F(FileSocketTest, OpenFailuresAreReported) {
   EXPECT_FALSE(socket.connect("", &error));
   EXPECT_STREQ(error.what(),
                "Wrong format of destination string. Correct format 'file-name[:rw][@100]'");
-  const std::string missing = (folder / "missing.dat").string();
+  const std::string missing = (Folder() / "missing.dat").string();
   EXPECT_FALSE(socket.connect(missing + ":r@10", &error));
   EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_FAILED);
   EXPECT_EQ(error.what(), "Could not open file " + missing);
@@ -102,7 +104,7 @@ TEST_F(FileSocketTest, OpenFailuresAreReported) {
 TEST_F(FileSocketTest, ReplayKeepsToTheRate) {
   std::string content(2500, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
-  const std::string path = write_file("ticks.dat", content);
+  const std::string path = WriteFile("ticks.dat", content);
   const auto start = std::chrono::steady_clock::now();
   FileSocket socket;
   ASSERT_TRUE(socket.connect(path + "@1000", nullptr));

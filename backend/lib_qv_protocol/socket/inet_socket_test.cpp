@@ -7,11 +7,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
+
+#include "testing/wait.h"
 
 namespace {
 
-constexpr int kWaitLimitMs = 5000;  // how long a test waits for its own peer
+using qv::testing::kWaitLimit;
+using qv::testing::WaitUntil;
+
+// The socket options take the wait limit in milliseconds as an int.
+constexpr int kWaitLimitMs = static_cast<int>(kWaitLimit.count());
 
 std::string local_destination(int port) { return "127.0.0.1:" + std::to_string(port); }
 
@@ -231,7 +236,7 @@ TEST_F(InetSocketTest, WritingToAClosedPeerFailsWithoutEndingTheProcess) {
   server.reset();
   // The first write after the close draws the peer's reset; a later one fails.
   BasicSocket::Error error;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
+  const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
   while (client.send("data", &error) > 0 && std::chrono::steady_clock::now() < limit) {
   }
   EXPECT_TRUE(error.get_error_no() == BasicSocket::ERR_BROKEN_PIPE ||
@@ -252,11 +257,7 @@ TEST_F(InetSocketTest, AcceptedSocketKeepsTheListenersBlockMode) {
   InetSocket client;
   ASSERT_TRUE(client.connect(local_destination(quick_listener.get_host_port(nullptr)), nullptr));
   std::unique_ptr<InetSocket> accepted;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
-  while (!accepted && std::chrono::steady_clock::now() < limit) {
-    accepted = quick_listener.accept(&error);
-    if (!accepted) std::this_thread::yield();
-  }
+  EXPECT_TRUE(WaitUntil([&] { return (accepted = quick_listener.accept(&error)) != nullptr; }));
   ASSERT_NE(accepted, nullptr);
   char buffer[4];
   EXPECT_EQ(accepted->recv(buffer, sizeof buffer, &error), 0u);

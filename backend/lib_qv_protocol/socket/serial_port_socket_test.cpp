@@ -14,31 +14,32 @@
 #include <string>
 #include <thread>
 
-#include "lib_qv_protocol/socket/temp_folder_fixture.h"
+#include "testing/temp_folder.h"
+#include "testing/wait.h"
 
 namespace {
 
 // A pseudo-terminal pair: the socket opens the slave end through a link in
 // the test's folder named after the port ("tty<port>"), the test plays the
 // device on the master end.
-class SerialPortSocketTest : public TempFolderTest {
+class SerialPortSocketTest : public qv::testing::TempFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    qv::testing::TempFolderTest::SetUp();
     char name[256] = {};
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     slave_path = name;
-    socket.set_device_pattern((folder / "tty{port}").string());
+    socket.set_device_pattern((Folder() / "tty{port}").string());
   }
   void TearDown() override {
     socket.disconnect(nullptr);
     if (master >= 0) close(master);
     close(slave);
-    TempFolderTest::TearDown();
+    qv::testing::TempFolderTest::TearDown();
   }
 
   void link_port(int port) {
-    std::filesystem::create_symlink(slave_path, folder / ("tty" + std::to_string(port)));
+    std::filesystem::create_symlink(slave_path, Folder() / ("tty" + std::to_string(port)));
   }
 
   // Reads `size` bytes from the master end, waiting for each at most 5 s.
@@ -63,7 +64,7 @@ class SerialPortSocketTest : public TempFolderTest {
     bool done = false;
     std::thread watchdog([&] {
       std::unique_lock<std::mutex> held(lock);
-      if (!finished.wait_for(held, std::chrono::seconds(5), [&] { return done; })) {
+      if (!finished.wait_for(held, qv::testing::kWaitLimit, [&] { return done; })) {
         close(master);
         master = -1;
       }
@@ -196,13 +197,13 @@ TEST_F(SerialPortSocketTest, DestinationChoosesPortAndBaudRate) {
     EXPECT_TRUE(socket.connect(c.destination, &error)) << c.destination << ": " << error.what();
     EXPECT_EQ(line_speed(), c.speed) << c.destination;
     socket.disconnect(nullptr);
-    std::filesystem::remove(folder / ("tty" + std::to_string(c.port)));
+    std::filesystem::remove(Folder() / ("tty" + std::to_string(c.port)));
   }
 }
 
 TEST_F(SerialPortSocketTest, BadDestinationsAndDevicesAreReported) {
   link_port(1);
-  write_file("tty5", "a plain file is no serial port");
+  WriteFile("tty5", "a plain file is no serial port");
   struct Case {
     const char* destination;
     std::string text;
@@ -212,7 +213,7 @@ TEST_F(SerialPortSocketTest, BadDestinationsAndDevicesAreReported) {
       {"baud=9600,port=2", "Wrong format of destination string"},
       {"port=", "Wrong format of destination string"},
       {"COM1", "Wrong format of destination string"},
-      {"port=4", "Cannot open " + (folder / "tty4").string()},
+      {"port=4", "Cannot open " + (Folder() / "tty4").string()},
       {"port=5", "Cannot set comm statu"},
       {"baud=12345", "Cannot set comm statu"},
   };

@@ -8,6 +8,7 @@
 #include "lib_qv_protocol/bus/scripted_peer_fixture.h"
 #include "lib_qv_protocol/bus/sync_queue.h"
 #include "lib_qv_protocol/source/source_test_fixture.h"
+#include "testing/wait.h"
 
 namespace qv {
 namespace {
@@ -63,7 +64,7 @@ class ApiServiceTest : public ::testing::Test {
 
   QVMsgPtr take_query() {
     QVMsgPtr message;
-    queries_.try_pop(message, std::chrono::seconds(5));
+    queries_.try_pop(message, qv::testing::kWaitLimit);
     return message;
   }
 
@@ -152,7 +153,7 @@ TEST(ApiServiceAlone, AQueryTheBusCannotPlaceIsForgotten) {
   service.start();
   ResultLog results;
   service.query(select_query(), results.callback());
-  EXPECT_TRUE(testing::eventually([&] { return service.pending_count() == 0; }));
+  EXPECT_TRUE(testing::WaitUntil([&] { return service.pending_count() == 0; }));
   EXPECT_EQ(results.size(), 0u);
 }
 

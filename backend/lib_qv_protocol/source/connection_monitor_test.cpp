@@ -40,7 +40,7 @@ class ConnectionMonitorTest : public ::testing::Test {
 TEST_F(ConnectionMonitorTest, AClosedConnectionIsReportedOnce) {
   watched_->close();
   ASSERT_TRUE(errors_.wait_for(1));
-  ASSERT_TRUE(testing::eventually([&] { return lost_ == 1; }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return lost_ == 1; }));
   // Many more checks run before the monitor is gone; none reports again.
   monitor_.reset();
   const auto reports = errors_.reports();
@@ -58,7 +58,7 @@ TEST_F(ConnectionMonitorTest, ClosingCodesAreReportedAndTheLossAfterThemToo) {
   // and its waiting queries end.
   watched_->close();
   ASSERT_TRUE(errors_.wait_for(2));
-  ASSERT_TRUE(testing::eventually([&] { return lost_ == 1; }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return lost_ == 1; }));
   monitor_.reset();
   const auto reports = errors_.reports();
   ASSERT_EQ(reports.size(), 2u);

@@ -11,6 +11,7 @@
 
 #include "lib_qv_protocol/bus/scripted_peer_fixture.h"
 #include "lib_qv_protocol/query/query.h"
+#include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "lib_qv_protocol/source/source_test_fixture.h"
 #include "peers/data_server/data_server.h"
 
@@ -20,47 +21,21 @@ namespace {
 using testing::ErrorLog;
 using testing::ResultLog;
 
-constexpr int kQuotes = 4;
-constexpr int kCode = 30;
-constexpr int kPrice = 41;
-
-std::vector<FieldID> quote_fields() { return {FieldID(kCode), FieldID(kPrice)}; }
-
-Query select_quotes() {
-  Query query(HK);
-  query.select(quote_fields()).domain(kQuotes);
-  return query;
-}
-
-Query subscribe_quotes() {
-  Query query(HK);
-  query.subscribe(quote_fields()).domain(kQuotes);
-  return query;
-}
-
-std::vector<std::string> codes_of(const Records& records) {
-  std::vector<std::string> codes;
-  for (const auto& record : records) {
-    for (const auto& [id, value] : record.fields) {
-      if (id == kCode) codes.push_back(std::get<std::string>(value));
-    }
-  }
-  return codes;
-}
+using testing::codes_of;
+using testing::kCode;
+using testing::kPrice;
+using testing::kQuotes;
+using testing::quote_fields;
+using testing::select_quotes;
+using testing::subscribe_quotes;
 
 class StreamingSourceTest : public ::testing::Test {
  protected:
   void SetUp() override { start_server({}); }
 
   void start_server(peers::DataServerOptions options) {
-    options.records_per_message = 2;
-    server_ = std::make_unique<peers::DataServer>(options);
-    server_->add_user("alice", "s3cret", 1001);
-    server_->define_domain(kQuotes, kCode);
-    for (const char* code : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
-      server_->upsert_record(kQuotes, {{kCode, std::string(code)}, {kPrice, 1.5}});
-    }
-    server_->start();
+    server_.reset();
+    server_ = testing::start_quote_server(options);
     source_ = std::make_unique<StreamingSource>();
     source_->set_connection_error_handler(errors_.handler());
     source_->set_handshake_timeout(std::chrono::milliseconds(500));
@@ -297,7 +272,7 @@ TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnectio
   EXPECT_TRUE(source_->logged_in());
   EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
   // The replaced connection was closed.
-  EXPECT_TRUE(testing::eventually([&] { return server_->sessions().size() == 1; }));
+  EXPECT_TRUE(testing::WaitUntil([&] { return server_->sessions().size() == 1; }));
 
   server_->set_handshake(peers::HandshakeMode::Answer, 40);
   EXPECT_FALSE(source_->connect(destination()));
@@ -397,12 +372,12 @@ TEST_F(StreamingSourceTest, TheHandlerMayReconnectOrDestroyTheSource) {
     EXPECT_TRUE(done.get());
     if (act == Act::Reconnect) {
       // The new connection serves; the old one was closed.
-      EXPECT_TRUE(testing::eventually([&] { return server_->sessions().size() == 1; }));
+      EXPECT_TRUE(testing::WaitUntil([&] { return server_->sessions().size() == 1; }));
       EXPECT_EQ(source_->login("alice", "s3cret"), 1001);
       EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
     } else {
       EXPECT_EQ(source_, nullptr);
-      EXPECT_TRUE(testing::eventually([&] { return server_->sessions().empty(); }));
+      EXPECT_TRUE(testing::WaitUntil([&] { return server_->sessions().empty(); }));
     }
   }
 }
@@ -479,7 +454,7 @@ TEST_F(StreamingSourceChurnTest, ReconnectsAndDropsWhileQueriesRunEndEveryBlocki
   for (int round = 0; round < 6; ++round) {
     const int before = ended_.load();
     // Every connection serves: the blocking queries keep ending.
-    EXPECT_TRUE(testing::eventually([&] { return ended_.load() >= before + 4; })) << round;
+    EXPECT_TRUE(testing::WaitUntil([&] { return ended_.load() >= before + 4; })) << round;
     if (round % 2 == 0) server_->drop_all();
     EXPECT_TRUE(source_->connect(destination()));
   }

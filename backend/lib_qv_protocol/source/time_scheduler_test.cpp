@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "testing/wait.h"
+
 namespace qv::utility {
 namespace {
 
@@ -21,7 +23,7 @@ class RunLog {
   }
   bool wait_for(int index, int count) {
     std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, std::chrono::seconds(5), [&] { return runs_[index] >= count; });
+    return changed_.wait_for(guard, qv::testing::kWaitLimit, [&] { return runs_[index] >= count; });
   }
   int runs(int index) {
     std::lock_guard guard(lock_);

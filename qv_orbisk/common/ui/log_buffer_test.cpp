@@ -4,8 +4,9 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include <optional>
 #include <vector>
+
+#include "testing/scoped_time_zone.h"
 
 namespace {
 
@@ -20,19 +21,7 @@ class Lines : public CLogBuffer {
 // Local time is UTC while a test runs, so that stamps are known.
 class LogBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) saved_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  std::optional<std::string> saved_;
+  qv::testing::ScopedTimeZone utc_{"UTC"};
   // 2020-01-02 03:04:05 UTC
   static constexpr std::int64_t kTime = 1577934245;
 };

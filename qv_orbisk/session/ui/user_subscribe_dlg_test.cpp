@@ -1,7 +1,6 @@
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -9,7 +8,6 @@
 #include <wx/image.h>
 #include <wx/stattext.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -18,47 +16,14 @@
 #include "qv_orbisk/session/account_message_fixture.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "testing/gui/gui_harness.h"
 
 namespace {
 
-// The toolkit on the display, started once for the whole test program.
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "orbisk_session_ui_test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ok_ = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-  }
-  void TearDown() override {
-    if (ok_) wxTheApp->OnExit();
-    wxEntryCleanup();
-  }
-  static bool ok() { return ok_; }
-
- private:
-  static inline bool ok_ = false;
-};
-
-[[maybe_unused]] auto* const g_wx = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-// Lets the toolkit work until the condition holds or the time is up.
-template <class Condition>
-bool RunUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-  }
-  return true;
-}
+using qv::testing::gui::RunUntil;
 
 class UserSubscribeDlgTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(WxEnvironment::ok()); }
   OptionManagerImpl options_;
   UserPrivileges privileges_{options_};
   AccountMessageSettings settings_ = session_testing::FilledAccountMessageSettings();
