@@ -6,9 +6,14 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "lib_qv_protocol/base/protocol_logging.h"
+
+// Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -16,6 +21,19 @@ class GuiTestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
+
+// A busy virtual X server now and then refuses a connection; a few tries
+// a moment apart tell that from a display that is not there at all.
+bool DisplayAnswers() {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) {
+      XCloseDisplay(display);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -26,7 +44,7 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
   wxApp::SetInstance(new GuiTestApp);
-  if (!wxEntryStart(argc, argv)) {
+  if (!DisplayAnswers() || !wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "GUI tests: wxWidgets could not start (is DISPLAY set?)\n");
     return 1;
   }
