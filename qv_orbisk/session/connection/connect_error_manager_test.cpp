@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "kit/event.h"
@@ -66,7 +67,7 @@ TEST_F(ConnectionTest, EachErrorLeadsToItsKindStatusNoticeAndEndAndLaterJobsAreD
     EXPECT_TRUE(manager.IsClosing());
     // The endpoints were closed (a wrong status leaves that to the program's end).
     if (c.kind != 2) {
-      EXPECT_TRUE(eventually([&] { return server_.sessions().empty(); })) << c.name;
+      EXPECT_TRUE(WaitUntil([&] { return server_.sessions().empty(); })) << c.name;
     }
     si().Close();
   }
@@ -75,9 +76,16 @@ TEST_F(ConnectionTest, EachErrorLeadsToItsKindStatusNoticeAndEndAndLaterJobsAreD
 TEST_F(ConnectionTest, ARestartWithoutTextWaitsOnTheClockWhileTheInterfaceRuns) {
   ASSERT_TRUE(connect_and_login());
   bool posted_ran = false;
+  std::atomic<bool> posted_done{false};
   std::thread driver([&] {
     ASSERT_TRUE(timers_->WaitForPending(1, kWaitLimit));
-    dispatcher_->Post([&] { posted_ran = restarted_ == 0; });
+    dispatcher_->Post([&] {
+      posted_ran = restarted_ == 0;
+      posted_done = true;
+    });
+    // The clock moves on only once the job posted during the wait has run,
+    // as it does for a user: the wait keeps the interface running first.
+    EXPECT_TRUE(WaitUntil([&] { return posted_done.load(); }));
     EXPECT_EQ(timers_->PendingDelays(), std::vector<std::chrono::milliseconds>{30000ms});
     timers_->Advance(30000ms);
   });
@@ -110,7 +118,7 @@ TEST_F(ConnectionTest, EventsFromTheServerReachTheirJobsOnTheInterfaceThread) {
       on_owner = std::this_thread::get_id() == owner;
     };
     c.act(server_);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       dispatcher_->RunPending();
       return CConnectErrorManager::instance().IsClosing();
     })) << c.name;

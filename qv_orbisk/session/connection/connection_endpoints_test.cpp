@@ -88,7 +88,7 @@ TEST_F(ConnectionTest, RefusedLoginsShowTheirAccountCaseAndReportToTheRemoteLog)
     EXPECT_EQ(account_cases_, std::vector<unsigned>{c.account_case}) << c.name;
     if (!c.log.empty()) {
       ++reports;
-      ASSERT_TRUE(eventually([&] { return web.ErrorReports().size() >= reports; })) << c.name;
+      ASSERT_TRUE(WaitUntil([&] { return web.ErrorReports().size() >= reports; })) << c.name;
       EXPECT_EQ(web.ErrorReports().back().text, " " + c.log);
       EXPECT_EQ(web.ErrorReports().back().user, "Alice");
     }

@@ -23,21 +23,12 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "testing/collector.h"
+#include "testing/wait.h"
 
 namespace connection_testing {
 
 using qv::testing::kWaitLimit;
-
-// Waits until the condition holds (polled), at most the limit.
-template <class Predicate>
-bool eventually(Predicate done, std::chrono::milliseconds limit = kWaitLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using qv::testing::WaitUntil;
 
 // Data privileges with the trading right of the broker (bit 56) or without.
 inline std::string market_access(bool trading) {
