@@ -216,14 +216,6 @@ WinDataSource::ErrorHandler WinDataSource::set_status_callback(ErrorHandler hand
   return source_->set_connection_error_handler(std::move(handler));
 }
 
-void WinDataSource::disconnect() {
-  // The streaming source offers no way to leave a connection but its end: a
-  // fresh, unconnected source takes its place, with the same handler and
-  // settings.
-  auto fresh = std::make_shared<qv::StreamingSource>();
-  fresh->set_connection_error_handler(source_->set_connection_error_handler({}));
-  fresh->set_sync_timeout(source_->sync_timeout());
-  source_ = std::move(fresh);
-}
+void WinDataSource::disconnect() { source_->disconnect(); }
 
 }  // namespace data_module

@@ -135,6 +135,11 @@ bool StreamingSource::connect(const std::string& destination) {
   return true;
 }
 
+void StreamingSource::disconnect() {
+  logged_in_.store(false, std::memory_order_release);
+  release_connection();
+}
+
 void StreamingSource::release_connection() {
   Parts parts;
   {

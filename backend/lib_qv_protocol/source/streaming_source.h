@@ -48,6 +48,11 @@ class StreamingSource : public DataSource {
   // connect or destruction of a source elsewhere, or at exit).
   bool connect(const std::string& destination);
 
+  // Ends the connection and the login; queries still waiting end without a
+  // reply. The handler and the settings stay for the next connect. May be
+  // called from the source's own handler, as connect may.
+  void disconnect();
+
   // The user's number, 0 when the server knows no such user or refuses the
   // login. Blocking. Only an accepted login opens the other queries.
   std::int32_t login(const std::string& user_id, const std::string& password);

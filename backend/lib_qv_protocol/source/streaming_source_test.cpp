@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
 #include <thread>
@@ -279,6 +280,25 @@ TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnectio
   EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
   ASSERT_EQ(errors_.reports().size(), 1u);
   EXPECT_EQ(errors_.reports()[0].kind, "WrongProtocolVersion");
+}
+
+TEST_F(StreamingSourceTest, DisconnectEndsConnectionAndLoginButKeepsTheSettings) {
+  connect_and_login();
+  source_->disconnect();
+  EXPECT_FALSE(source_->logged_in());
+  EXPECT_TRUE(testing::WaitUntil([&] { return server_->sessions().empty(); }));
+  RecordsPtr refused = source_->query_sync(select_quotes());
+  ASSERT_NE(refused, nullptr);
+  EXPECT_TRUE(refused->empty());
+  // The handshake limit set before still holds: a silent server fails the
+  // next connect at once rather than after the default 12 s.
+  server_->set_handshake(peers::HandshakeMode::Silent, 36);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(source_->connect(destination()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, StreamingSource::kHandshakeTimeout);
+  server_->set_handshake(peers::HandshakeMode::Answer, 36);
+  connect_and_login();
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
 }
 
 TEST_F(StreamingSourceTest, TheServersLastWordsBeforeItHangsUpReachTheHandler) {
