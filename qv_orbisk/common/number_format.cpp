@@ -32,8 +32,6 @@ T extract_number(const std::string& text) {
 
 }  // namespace
 
-bool is_zero(double value) { return value > -1e-8 && value < 1e-8; }
-
 std::string format_number(double value, int precision, bool plus_sign, bool grouping) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : (plus_sign ? "+inf" : "inf");

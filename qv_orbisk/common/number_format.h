@@ -9,7 +9,7 @@
 
 // The system's test for a missing value and for equality of floating-point data:
 // true strictly between -1e-8 and 1e-8 (a NaN is not zero).
-bool is_zero(double value);
+inline bool is_zero(double value) { return value > -1e-8 && value < 1e-8; }
 
 // Fixed-point text with `precision` decimals; a negative precision means up to 3
 // decimals without trailing zeros. A "+" goes before values above zero when

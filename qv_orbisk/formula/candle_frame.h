@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/formula/formula_data.h"
 
 namespace candle {
@@ -65,10 +66,7 @@ constexpr int kCandleCountObject = 14;
 int candle_count_of(const FormulaData& output);
 
 // Prices equal within 1e-8 (strict bounds); a NaN difference is unequal.
-inline bool equal(double x, double y) {
-  const double d = x - y;
-  return d > -1e-8 && d < 1e-8;
-}
+inline bool equal(double x, double y) { return is_zero(x - y); }
 inline bool differs(double x, double y) { return !equal(x, y); }
 
 // The four price series of one call, all as long as the open series: a

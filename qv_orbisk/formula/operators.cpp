@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTolerance = 1e-7;
 constexpr const char* kTypeMismatch = "Type mismatch in expression";
 constexpr const char* kNotImplemented = "not implement yet.";
 
@@ -97,7 +96,7 @@ FormulaValue apply(const UnaryRule& rule, const FormulaValue& x) {
 int wrap(std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(v)); }
 
 FormulaValue int_truth(bool b) { return b ? 1 : 0; }
-bool within(double a, double b) { return std::fabs(a - b) < kTolerance; }
+bool within(double a, double b) { return std::fabs(a - b) < kSeriesTolerance; }
 
 // Integer division and remainder by zero have no integer result: they give
 // the language's missing value instead of trapping.
