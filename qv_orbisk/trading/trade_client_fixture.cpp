@@ -2,18 +2,8 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace trading::testing {
-
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 bool RecordingUi::RunLoginDialog() {
   shown.push_back("login dialog");
@@ -94,7 +84,7 @@ TradeOrderList RecordingListener::orders() const {
 }
 
 bool RecordingListener::WaitForOrder(const std::function<bool(const TradeOrder&)>& test) {
-  return Eventually([&] {
+  return WaitUntil([&] {
     for (const auto& order : orders()) {
       if (test(order)) return true;
     }

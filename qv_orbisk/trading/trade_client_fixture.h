@@ -12,19 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "testing/temp_folder.h"
 #include "kit/ui_dispatcher.h"
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "testing/collector.h"
+#include "testing/temp_folder.h"
+#include "testing/wait.h"
 
 namespace trading::testing {
 
 inline constexpr const char* kPassPhrase = "ABCDEFGHIJ0123456789";
 
-// Waits until the condition holds, looking again every few milliseconds.
-bool Eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = qv::testing::kWaitLimit);
+using qv::testing::WaitUntil;
 
 class RecordingUi : public TradeUserInterface {
  public:

@@ -13,7 +13,7 @@
 namespace trading {
 namespace {
 
-using testing::Eventually;
+using testing::WaitUntil;
 using testing::FastTimings;
 using testing::TradeHubClientTest;
 
@@ -52,7 +52,7 @@ TEST_F(TradeHubClientTest, AcceptedLogonStartsHeartbeatsAndAsksForAccountsAndOrd
   ASSERT_TRUE(hub_->wait_for_requests("P", 1, qv::testing::kWaitLimit));
   EXPECT_EQ(Bodies("L"), std::vector<std::string>{"95=alice"});
   EXPECT_EQ(Bodies("P"), std::vector<std::string>{"95=alice"});
-  EXPECT_TRUE(Eventually([&] { return client_->GetAccounts().size() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return client_->GetAccounts().size() == 2; }));
   EXPECT_EQ(client_->GetAccount("B456").client_name, "Client B456");
   EXPECT_TRUE(hub_->wait_for_requests("0", 3, qv::testing::kWaitLimit));
   const auto heartbeats = Bodies("0");
@@ -149,7 +149,7 @@ TEST_F(TradeHubClientTest, AnOrderIsPlacedPartlyFilledReplacedAndCancelled) {
   ASSERT_EQ(client_->CancelOrder({order.cl_ord_id, order.account, order.order_id, "1", "FCPO",
                                   order.security_desc, "FUT"}),
             "");
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     const auto events = listener_.events.items();
     return std::count(events.begin(), events.end(), "refused F: Invalid Order") == 1;
   }));
@@ -161,7 +161,7 @@ TEST_F(TradeHubClientTest, AnOrderIsPlacedPartlyFilledReplacedAndCancelled) {
 TEST_F(TradeHubClientTest, AnOrderForAnotherUsersAccountIsRefused) {
   ASSERT_EQ(LogOn(), "");
   ASSERT_EQ(client_->PlaceOrder(limit_order("C789", "10", "1")), "");
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     const auto events = listener_.events.items();
     return std::find(events.begin(), events.end(), "refused D: Invalid Order") != events.end();
   }));
@@ -186,7 +186,7 @@ TEST_F(TradeHubClientTest, AccountsSummaryAndPositions) {
   ASSERT_EQ(client_->RequestPositionsT("A123"), "");
   EXPECT_TRUE(client_->GetClosedPositions().empty());
   ASSERT_EQ(client_->RequestPositionsO("A123"), "");
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     const auto events = listener_.events.items();
     return std::count(events.begin(), events.end(), "T") == 2 &&
            std::count(events.begin(), events.end(), "O") == 1 &&
@@ -200,7 +200,7 @@ TEST_F(TradeHubClientTest, AccountsSummaryAndPositions) {
   EXPECT_EQ(listener_.active().front().instrument, "FCPO 0320");
 
   ASSERT_EQ(client_->RequestOrderList(), "");
-  EXPECT_TRUE(Eventually([&] { return client_->GetOrderRows().count("A123") == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return client_->GetOrderRows().count("A123") == 1; }));
 }
 
 TEST_F(TradeHubClientTest, ARequestWhileLoggedOutRunsTheLoginDialogFirst) {
@@ -208,7 +208,7 @@ TEST_F(TradeHubClientTest, ARequestWhileLoggedOutRunsTheLoginDialogFirst) {
   ui_->login = [this] { return client_->Connect("alice", "s3cret").empty(); };
   ASSERT_EQ(client_->RequestAccountSummary("B456"), "");
   EXPECT_TRUE(listener_.events.wait_for(1));
-  EXPECT_TRUE(Eventually([&] { return listener_.summary().account_code == "B456"; }));
+  EXPECT_TRUE(WaitUntil([&] { return listener_.summary().account_code == "B456"; }));
 }
 
 TEST_F(TradeHubClientTest, PasswordChangeAndItsRefusal) {
@@ -217,7 +217,7 @@ TEST_F(TradeHubClientTest, PasswordChangeAndItsRefusal) {
   ASSERT_TRUE(dispatcher_->RunJobs(1, qv::testing::kWaitLimit));
   EXPECT_EQ(ui_->shown, std::vector<std::string>{"Change Password fail: Fail to change PIN"});
   ASSERT_EQ(client_->ChangePassword("s3cret", "n3w"), "");
-  EXPECT_TRUE(Eventually([&] { return hub_->password_of("alice") == "n3w"; }));
+  EXPECT_TRUE(WaitUntil([&] { return hub_->password_of("alice") == "n3w"; }));
   EXPECT_EQ(tags_of(Bodies("6").back()), (std::vector<std::string>{"95", "96", "196", "60"}));
 }
 
@@ -232,7 +232,7 @@ TEST_F(TradeHubClientTest, HubSilenceEndsTheLogon) {
   EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
   hub_->set_silent(true);
   EXPECT_TRUE(
-      Eventually([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
+      WaitUntil([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
   EXPECT_TRUE(listener_.events.items().empty() ||
               listener_.events.items() == std::vector<std::string>{"P"});
 }
@@ -241,10 +241,10 @@ TEST_F(TradeHubClientTest, ADroppedConnectionEndsTheLogonAndANewOneWorks) {
   ASSERT_EQ(LogOn(), "");
   hub_->drop_all();
   EXPECT_TRUE(
-      Eventually([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
+      WaitUntil([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
   ASSERT_EQ(LogOn(), "");
   EXPECT_EQ(client_->RequestAccountSummary("A123"), "");
-  EXPECT_TRUE(Eventually([&] { return listener_.summary().account_code == "A123"; }));
+  EXPECT_TRUE(WaitUntil([&] { return listener_.summary().account_code == "A123"; }));
 }
 
 TEST_F(TradeHubClientTest, ANewLogonIsNotEndedByTheBlockedReaderOfTheOldOne) {
@@ -265,7 +265,7 @@ TEST_F(TradeHubClientTest, ANewLogonIsNotEndedByTheBlockedReaderOfTheOldOne) {
   EXPECT_TRUE(hub_->wait_for_sessions(1, qv::testing::kWaitLimit));
   EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
   EXPECT_EQ(client_->RequestAccountSummary("A123"), "");
-  EXPECT_TRUE(Eventually([&] { return listener_.summary().account_code == "A123"; }));
+  EXPECT_TRUE(WaitUntil([&] { return listener_.summary().account_code == "A123"; }));
   EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
 }
 
@@ -273,14 +273,14 @@ TEST_F(TradeHubClientTest, FramesTogetherInOneReadAndOneFrameInManyReads) {
   ASSERT_EQ(LogOn(), "");
   hub_->send_raw(build_trade_frame("8", "11=R1|107=D|39=0") + build_trade_frame("0", "9") +
                  build_trade_frame("8", "11=R2|107=D|39=0"));
-  EXPECT_TRUE(Eventually([&] { return client_->GetOrders().size() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return client_->GetOrders().size() == 2; }));
 
   hub_->set_split(3);
   hub_->set_records_per_frame(1);
   ASSERT_EQ(client_->RequestPositionsT("A123"), "");
   ASSERT_EQ(client_->RequestAccountSummary("A123"), "");
-  EXPECT_TRUE(Eventually([&] { return listener_.summary().account_code == "A123"; }));
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] { return listener_.summary().account_code == "A123"; }));
+  EXPECT_TRUE(WaitUntil([&] {
     const auto events = listener_.events.items();
     return std::count(events.begin(), events.end(), "T") == 1;
   }));
@@ -299,7 +299,7 @@ TEST_F(TradeHubClientTest, AHubThatNeverEndsAFrameIsDroppedWithALogLine) {
       "8\x05" +
       std::string(5000, 'x'));
   EXPECT_TRUE(
-      Eventually([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
+      WaitUntil([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
   EXPECT_TRUE(log.contains(log4cplus::WARN_LOG_LEVEL, "without a frame end; connection dropped"));
 }
 
@@ -315,7 +315,7 @@ TEST_F(TradeHubClientTest, SendsHeartbeatsAndReportsRunTogether) {
   for (int i = 0; i < kOrders; ++i) {
     ASSERT_EQ(client_->PlaceOrder(limit_order(i % 2 ? "A123" : "B456", "100", "2")), "");
   }
-  ASSERT_TRUE(Eventually([&] { return hub_->orders("alice").size() == kOrders; }));
+  ASSERT_TRUE(WaitUntil([&] { return hub_->orders("alice").size() == kOrders; }));
   std::atomic<bool> filling{true};
   std::thread filler([&] {
     for (const auto& order : hub_->orders("alice")) {
@@ -332,7 +332,7 @@ TEST_F(TradeHubClientTest, SendsHeartbeatsAndReportsRunTogether) {
     client_->GetActivePositions();
   }
   filler.join();
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     const auto orders = client_->GetOrders();
     return orders.size() == kOrders && std::all_of(orders.begin(), orders.end(), [](auto& o) {
              return o.status_text == "Filled";
