@@ -22,8 +22,9 @@ class GuiTestApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
-// A busy virtual X server now and then refuses a connection; a few tries
-// a moment apart tell that from a display that is not there at all.
+// A virtual X server started without -noreset (xvfb-run's) resets itself
+// whenever its last client leaves and refuses connections meanwhile; a few
+// tries a moment apart tell that from a display that is not there at all.
 bool DisplayAnswers() {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (Display* display = XOpenDisplay(nullptr)) {
