@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
-#include "qv_orbisk/datacache/account_statements.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/domain_table.h"
+#include "qv_orbisk/datacache/account_statements.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/datacache/local_zone_fixture.h"
@@ -263,22 +263,10 @@ class AccountLiveTest : public testing::DataServerTest {
     DataServerTest::TearDown();
   }
 
-  // Runs posted jobs and ticks until `done` holds or the limit passes.
-  bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(50)));
-      mediator_.on_timer();
-    }
-    return true;
-  }
-
+  // Runs posted jobs and refresh ticks until the monitor has heard `count` times.
   template <class M>
   bool heard_count(const Recorder<M>& monitor, std::size_t count) {
-    return run_until([&] { return monitor.heard.size() >= count; });
+    return run_until([&] { return monitor.heard.size() >= count; }, [this] { mediator_.on_timer(); });
   }
 
   // Everything sent before it has been applied by the stand-in.
@@ -358,6 +346,7 @@ TEST_F(AccountLiveTest, HistoryFollowsTriggersAcknowledgementsAndDeletes) {
   ASSERT_TRUE(mediator_.subscribe_alert_history("", none));  // subscribes to nothing
   ASSERT_TRUE(heard_count(all, 1));
   ASSERT_TRUE(heard_count(one, 1));
+  EXPECT_EQ(all.heard[0], (std::pair<int, std::vector<std::int64_t>>{3, {}}));
   ASSERT_TRUE(server_->wait_for_subscriptions(peers::kAlertHistoryDomain, 2, kWaitLimit));
   EXPECT_EQ(server_->subscription_count(peers::kAlertHistoryDomain), 2u);
 
@@ -390,6 +379,7 @@ TEST_F(AccountLiveTest, TransactionWritesComeBackAsBatchesOrTheWholeStore) {
   ASSERT_TRUE(mediator_.subscribe_transaction(folder_key(), second));  // a filter built anew
   ASSERT_TRUE(heard_count(first, 1));
   ASSERT_TRUE(heard_count(second, 1));
+  EXPECT_EQ(first.heard[0], (std::pair<int, std::vector<std::int64_t>>{3, {}}));
   EXPECT_EQ(mediator_.transaction_engine().groups().size(), 1u);
   ASSERT_TRUE(server_->wait_for_subscriptions(peers::kTransactionDomain, 1, kWaitLimit));
   EXPECT_EQ(server_->subscription_count(peers::kTransactionDomain), 1u);
@@ -437,6 +427,7 @@ TEST_F(AccountLiveTest, TransactionGroupsAreGuardedByTheirFoldersOwner) {
   ASSERT_TRUE(mediator_.subscribe_transaction_grp(mine, monitor));
   ASSERT_TRUE(mediator_.subscribe_transaction_grp({}, unfiltered));
   ASSERT_TRUE(heard_count(monitor, 1));
+  EXPECT_EQ(monitor.heard[0].first, 3);
   ASSERT_TRUE(server_->wait_for_subscriptions(peers::kTransactionGroupDomain, 1, kWaitLimit));
   EXPECT_EQ(server_->subscription_count(peers::kTransactionGroupDomain), 1u);
 
