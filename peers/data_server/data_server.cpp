@@ -13,6 +13,7 @@
 #include "lib_qv_protocol/query/expr.h"
 #include "lib_qv_protocol/wire/field_id.h"
 #include "lib_qv_protocol/wire/msg_parser.h"
+#include "peers/data_server/account_domains.h"
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/owner_checks.h"
 #include "peers/data_server/statement.h"
@@ -597,14 +598,12 @@ void DataServer::Impl::end_subscriptions(int domain) {
 
 bool DataServer::Impl::trigger_alert(long long alert_id, const std::string& date_time,
                                      const std::string& text) {
-  constexpr int kAlerts = 11;
-  constexpr int kHistory = 12;
   constexpr int kObjectID = 20;
   constexpr int kObjectDesc = 21;
   constexpr int kExpressContent = 241;
   constexpr int kAlertStatus = 244;
-  const auto alerts = domains_.find(kAlerts);
-  const auto history = domains_.find(kHistory);
+  const auto alerts = domains_.find(kAlertDomain);
+  const auto history = domains_.find(kAlertHistoryDomain);
   if (alerts == domains_.end() || history == domains_.end()) return false;
   const auto alert = alerts->second.rows().find(RowKey(alert_id));
   if (alert == alerts->second.rows().end()) return false;
@@ -620,7 +619,7 @@ bool DataServer::Impl::trigger_alert(long long alert_id, const std::string& date
           RowKey(std::vector<qv::FieldValue>{alert_id, date_time}))) {
     return false;
   }
-  stream_change(kHistory, history->second.upsert(std::move(entry)));
+  stream_change(kAlertHistoryDomain, history->second.upsert(std::move(entry)));
   return true;
 }
 
