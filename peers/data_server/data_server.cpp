@@ -13,7 +13,9 @@
 #include "lib_qv_protocol/query/expr.h"
 #include "lib_qv_protocol/wire/field_id.h"
 #include "lib_qv_protocol/wire/msg_parser.h"
+#include "peers/data_server/account_domains.h"
 #include "peers/data_server/domain_table.h"
+#include "peers/data_server/owner_checks.h"
 #include "peers/data_server/statement.h"
 #include "peers/data_server/user_accounts.h"
 #include "peers/loopback_server.h"
@@ -66,6 +68,7 @@ struct Subscription {
   long long market = kUnknownMarket;
   std::vector<int> fields;
   qv::ExprPtr where;
+  RowFilter scope;  // the rows the session may see (empty: all)
 };
 
 }  // namespace
@@ -98,6 +101,7 @@ class DataServer::Impl {
   void answer_accounts(Session& session, const qv::QVMsg& msg, const Statement& statement);
   void end_subscriptions(int domain);
   void count_subscriptions(int domain, int delta);
+  bool trigger_alert(long long alert_id, const std::string& date_time, const std::string& text);
   void notify(const std::function<void()>& update) {
     {
       std::lock_guard lock(watch_mutex_);
@@ -120,6 +124,14 @@ class DataServer::Impl {
   std::string account_refusal_;
   std::map<int, DomainTable> domains_;
   std::map<int, std::string> refusals_;
+  OwnerChecks owner_checks_;
+  // The tables as the owner checks look folders up (network thread only).
+  TableLookup tables() {
+    return [this](int domain) -> const DomainTable* {
+      const auto it = domains_.find(domain);
+      return it == domains_.end() ? nullptr : &it->second;
+    };
+  }
   std::map<SessionId, std::shared_ptr<Session>> sessions_;
   SessionId next_session_ = 1;
 
@@ -468,10 +480,12 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     return refuse(session, *msg, domain, "Unknown domain " + std::to_string(*domain));
   }
 
+  const RowFilter scope = owner_checks_.scope(*domain, session.user_number, tables());
+  const std::vector<int> answered = table->second.answer_fields(statement.fields);
   try {
     switch (statement.kind) {
       case Statement::Kind::Select:
-        send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
+        send_rows(session, *msg, *domain, table->second.select(statement, scope), answered,
                   options_.records_per_message, false);
         return;
       case Statement::Kind::Subscribe: {
@@ -479,17 +493,18 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
         if (session.subscriptions.count(id) != 0) {
           return refuse(session, *msg, domain, "Subscription already open");
         }
-        send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
+        send_rows(session, *msg, *domain, table->second.select(statement, scope), answered,
                   options_.records_per_message, true);
         Subscription subscription{*domain,
                                   header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
-                                  statement.fields, statement.where};
+                                  answered, statement.where, scope};
         session.subscriptions.emplace(id, std::move(subscription));
         count_subscriptions(*domain, 1);
         return;
       }
       default: {
-        const std::vector<DomainTable::Change> changes = table->second.apply(statement);
+        const std::vector<DomainTable::Change> changes = table->second.apply(
+            statement, scope, owner_checks_.row_check(*domain, session.user_number, tables()));
         for (const auto& change : changes) stream_change(*domain, change);
         return send_ack(session, *msg, domain, nullptr);
       }
@@ -537,7 +552,9 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
       if (subscription.domain != domain) continue;
       // A condition that cannot be evaluated for a record (a LIKE pattern
       // that is no regular expression included) does not hold for it.
-      const auto holds = [&](const std::optional<qv::FieldRecord>& context) {
+      const auto holds = [&](const std::optional<qv::FieldRecord>& context,
+                             const std::optional<DataRow>& row) {
+        if (subscription.scope && row && !subscription.scope(*row)) return false;
         try {
           return context && context_matches(subscription.where, *context);
         } catch (const qv::InvalidExpr&) {
@@ -546,8 +563,8 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
           return false;
         }
       };
-      const bool before = holds(before_context);
-      const bool after = holds(after_context);
+      const bool before = holds(before_context, change.before);
+      const bool after = holds(after_context, change.after);
       if (!before && !after) continue;
       const int kind = after ? (before ? kKindChanged : kKindNew) : kKindRemoved;
       qv::QVDataMsg msg(false, false);
@@ -577,6 +594,33 @@ void DataServer::Impl::end_subscriptions(int domain) {
       it = session->subscriptions.erase(it);
     }
   }
+}
+
+bool DataServer::Impl::trigger_alert(long long alert_id, const std::string& date_time,
+                                     const std::string& text) {
+  constexpr int kObjectID = 20;
+  constexpr int kObjectDesc = 21;
+  constexpr int kExpressContent = 241;
+  constexpr int kAlertStatus = 244;
+  const auto alerts = domains_.find(kAlertDomain);
+  const auto history = domains_.find(kAlertHistoryDomain);
+  if (alerts == domains_.end() || history == domains_.end()) return false;
+  const auto alert = alerts->second.rows().find(RowKey(alert_id));
+  if (alert == alerts->second.rows().end()) return false;
+  DataRow entry{{kObjectID, alert_id}, {kDateTimeField, date_time}};
+  for (int field : {static_cast<int>(qv::field::UserID), kExpressContent, kObjectDesc}) {
+    if (const qv::FieldValue* value = find_field(alert->second, field)) {
+      entry.emplace_back(field, *value);
+    }
+  }
+  entry.emplace_back(qv::field::Text, text);
+  entry.emplace_back(kAlertStatus, 1LL);
+  if (history->second.rows().count(
+          RowKey(std::vector<qv::FieldValue>{alert_id, date_time}))) {
+    return false;
+  }
+  stream_change(kAlertHistoryDomain, history->second.upsert(std::move(entry)));
+  return true;
 }
 
 // ---- DataServer -------------------------------------------------------------
@@ -665,6 +709,35 @@ void DataServer::refuse_domain(int domain, std::string reason) {
       impl_->refusals_[domain] = std::move(reason);
     }
   });
+}
+
+void DataServer::define_domain(int domain, std::vector<int> key_fields, std::vector<int> fields) {
+  impl_->run([&] {
+    auto [it, added] = impl_->domains_.try_emplace(domain, key_fields);
+    if (!added) it->second.set_key_fields(key_fields);
+    it->second.set_fields(std::move(fields));
+    it->second.set_assigns_keys(key_fields.size() == 1);
+  });
+}
+
+void DataServer::guard_by_user(int domain) {
+  impl_->run([&] { impl_->owner_checks_.guard_by_user(domain); });
+}
+
+void DataServer::guard_by_folder(int domain, int folder_field, int folder_domain) {
+  impl_->run([&] { impl_->owner_checks_.guard_by_folder(domain, folder_field, folder_domain); });
+}
+
+void DataServer::set_user_owner_checks(bool on) {
+  impl_->run([&] { impl_->owner_checks_.set_user_checks(on); });
+}
+
+void DataServer::set_folder_owner_checks(bool on) {
+  impl_->run([&] { impl_->owner_checks_.set_folder_checks(on); });
+}
+
+bool DataServer::trigger_alert(long long alert_id, std::string date_time, std::string text) {
+  return impl_->run([&] { return impl_->trigger_alert(alert_id, date_time, text); });
 }
 
 std::vector<DataServer::SessionId> DataServer::sessions() const {

@@ -138,6 +138,27 @@ class DataServer {
   // an empty reason lifts the refusal.
   void refuse_domain(int domain, std::string reason);
 
+  // ---- The user's own domains ---------------------------------------------
+  // Declares a domain keyed on several fields together (a history entry's id
+  // and time), and the only fields its inserts and updates may assign (empty:
+  // any). Such a domain answers its key with every record; keyed on one
+  // field, it numbers inserts that come without a key (or with "NULL").
+  // Redeclaring keeps the records.
+  void define_domain(int domain, std::vector<int> key_fields, std::vector<int> fields);
+  // Guards the domain by the owner in its UserID (209) field, or by the owner
+  // of the folder its `folder_field` names (a row of `folder_domain` whose
+  // UserID is the session's user); see owner_checks.h.
+  void guard_by_user(int domain);
+  void guard_by_folder(int domain, int folder_field, int folder_domain);
+  // Test hooks: switch the two kinds of owner check off (both are on).
+  void set_user_owner_checks(bool on);
+  void set_folder_owner_checks(bool on);
+  // What the server's trigger does when an alert of domain 11 fires: adds
+  // the entry (alert id, time) to domain 12 with the alert's owner and
+  // condition, the text and AlertStatus 1 (not yet acknowledged), and
+  // streams it. False when there is no such alert or the entry exists.
+  bool trigger_alert(long long alert_id, std::string date_time, std::string text);
+
   // ---- Sessions and test hooks -------------------------------------------
   // Sessions in connection order (those past their handshake and those in it).
   std::vector<SessionId> sessions() const;

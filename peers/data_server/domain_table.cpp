@@ -139,27 +139,65 @@ bool row_matches(const qv::ExprPtr& condition, const DataRow& row) {
   return condition.get() == nullptr || context_matches(condition, row_context(row));
 }
 
-void DomainTable::set_key_field(int key_field) {
-  if (key_field != key_field_ && !rows_.empty()) {
+DomainTable::DomainTable(std::vector<int> key_fields) : key_fields_(std::move(key_fields)) {
+  if (key_fields_.empty()) throw std::invalid_argument("a domain needs at least one key field");
+}
+
+void DomainTable::set_key_field(int key_field) { set_key_fields({key_field}); }
+
+void DomainTable::set_key_fields(std::vector<int> key_fields) {
+  if (key_fields.empty()) throw std::invalid_argument("a domain needs at least one key field");
+  if (key_fields != key_fields_ && !rows_.empty()) {
     throw std::invalid_argument("the key field of a domain with records cannot change");
   }
-  key_field_ = key_field;
+  key_fields_ = std::move(key_fields);
+}
+
+std::vector<int> DomainTable::answer_fields(const std::vector<int>& asked) const {
+  if (fields_.empty() || asked.empty()) return asked;
+  std::vector<int> fields;
+  for (int key : key_fields_) {
+    if (std::find(asked.begin(), asked.end(), key) == asked.end()) fields.push_back(key);
+  }
+  fields.insert(fields.end(), asked.begin(), asked.end());
+  return fields;
+}
+
+std::optional<RowKey> DomainTable::key_of(const DataRow& row) const {
+  RowKey key;
+  key.values.reserve(key_fields_.size());
+  for (int field : key_fields_) {
+    const qv::FieldValue* value = find_field(row, field);
+    if (value == nullptr) return std::nullopt;
+    key.values.push_back(*value);
+  }
+  return key;
 }
 
 DomainTable::Change DomainTable::upsert(DataRow row) {
-  const qv::FieldValue* key = find_field(row, key_field_);
-  if (key == nullptr) {
-    throw std::invalid_argument("record lacks the key field " + std::to_string(key_field_));
+  std::optional<RowKey> key = key_of(row);
+  if (!key) {
+    for (int field : key_fields_) {
+      if (find_field(row, field) == nullptr) {
+        throw std::invalid_argument("record lacks the key field " + std::to_string(field));
+      }
+    }
+  }
+  if (key->values.size() == 1) {
+    if (const auto* number = std::get_if<long long>(&key->values.front());
+        number && *number >= next_key_) {
+      next_key_ = *number + 1;
+    }
   }
   Change change;
-  auto [it, added] = rows_.try_emplace(*key);
+  auto [it, added] = rows_.try_emplace(std::move(*key));
   if (!added) change.before = std::move(it->second);
   it->second = std::move(row);
   change.after = it->second;
   return change;
 }
 
-std::optional<DataRow> DomainTable::remove(const qv::FieldValue& key) {
+std::optional<DataRow> DomainTable::remove(const RowKey& key) {
   const auto it = rows_.find(key);
   if (it == rows_.end()) return std::nullopt;
   DataRow row = std::move(it->second);
@@ -167,18 +205,21 @@ std::optional<DataRow> DomainTable::remove(const qv::FieldValue& key) {
   return row;
 }
 
-std::vector<const DataRow*> DomainTable::matching(const qv::ExprPtr& condition) const {
+std::vector<const DataRow*> DomainTable::matching(const qv::ExprPtr& condition,
+                                                  const RowFilter& filter) const {
   return evaluating([&] {
     std::vector<const DataRow*> found;
     for (const auto& entry : rows_) {
+      if (filter && !filter(entry.second)) continue;
       if (row_matches(condition, entry.second)) found.push_back(&entry.second);
     }
     return found;
   });
 }
 
-std::vector<const DataRow*> DomainTable::select(const Statement& statement) const {
-  std::vector<const DataRow*> found = matching(statement.where);
+std::vector<const DataRow*> DomainTable::select(const Statement& statement,
+                                                const RowFilter& filter) const {
+  std::vector<const DataRow*> found = matching(statement.where, filter);
   if (!statement.order_by.empty()) {
     evaluating([&] {
       // Each row's keys once, then a stable sort on them.
@@ -204,20 +245,33 @@ std::vector<const DataRow*> DomainTable::select(const Statement& statement) cons
   return found;
 }
 
-std::vector<DomainTable::Change> DomainTable::apply(const Statement& statement) {
+std::vector<DomainTable::Change> DomainTable::apply(const Statement& statement,
+                                                   const RowFilter& filter,
+                                                   const RowCheck& check) {
   switch (statement.kind) {
     case Statement::Kind::Insert:
-      return apply_insert(statement);
+      return apply_insert(statement, check);
     case Statement::Kind::Update:
-      return apply_update(statement);
+      return apply_update(statement, filter, check);
     case Statement::Kind::Delete:
-      return apply_delete(statement);
+      return apply_delete(statement, filter);
     default:
       throw StatementError(std::string(statement_name(statement.kind)) + " changes no records");
   }
 }
 
-std::vector<DomainTable::Change> DomainTable::apply_insert(const Statement& statement) {
+void DomainTable::check_assigned_fields(const Statement& statement) const {
+  if (fields_.empty()) return;
+  for (const auto& assignment : statement.assignments) {
+    if (std::find(fields_.begin(), fields_.end(), assignment.field) == fields_.end()) {
+      throw StatementError("Unknown field " + std::to_string(assignment.field));
+    }
+  }
+}
+
+std::vector<DomainTable::Change> DomainTable::apply_insert(const Statement& statement,
+                                                          const RowCheck& check) {
+  check_assigned_fields(statement);
   DataRow row;
   evaluating([&] {
     const qv::FieldRecord none;
@@ -226,22 +280,39 @@ std::vector<DomainTable::Change> DomainTable::apply_insert(const Statement& stat
     }
     return 0;
   });
-  const qv::FieldValue* key = find_field(row, key_field_);
-  if (key == nullptr) {
-    throw StatementError("Insert needs the key field " + std::to_string(key_field_));
+  if (assigns_keys_ && key_fields_.size() == 1) {
+    const qv::FieldValue* given = find_field(row, key_field());
+    const auto* text = given ? std::get_if<std::string>(given) : nullptr;
+    if (given == nullptr || (text != nullptr && *text == "NULL")) {
+      set_field(row, key_field(), next_key_);
+    }
+  }
+  if (check) check(row);
+  const std::optional<RowKey> key = key_of(row);
+  if (!key) {
+    for (int field : key_fields_) {
+      if (find_field(row, field) == nullptr) {
+        throw StatementError("Insert needs the key field " + std::to_string(field));
+      }
+    }
   }
   if (rows_.count(*key) != 0) throw StatementError("Duplicate key");
   check_sendable(row);
   return {upsert(std::move(row))};
 }
 
-std::vector<DomainTable::Change> DomainTable::apply_update(const Statement& statement) {
+std::vector<DomainTable::Change> DomainTable::apply_update(const Statement& statement,
+                                                          const RowFilter& filter,
+                                                          const RowCheck& check) {
+  check_assigned_fields(statement);
   for (const auto& assignment : statement.assignments) {
-    if (assignment.field == key_field_) throw StatementError("The key field cannot be updated");
+    if (std::find(key_fields_.begin(), key_fields_.end(), assignment.field) != key_fields_.end()) {
+      throw StatementError("The key field cannot be updated");
+    }
   }
   // Work out every new record first, so a failing assignment changes nothing.
   std::vector<DataRow> updated;
-  for (const DataRow* row : matching(statement.where)) {
+  for (const DataRow* row : matching(statement.where, filter)) {
     updated.push_back(*row);
     evaluating([&] {
       const qv::FieldRecord context = row_context(*row);
@@ -251,6 +322,7 @@ std::vector<DomainTable::Change> DomainTable::apply_update(const Statement& stat
       }
       return 0;
     });
+    if (check) check(updated.back());
     check_sendable(updated.back());
   }
   std::vector<Change> changes;
@@ -258,10 +330,10 @@ std::vector<DomainTable::Change> DomainTable::apply_update(const Statement& stat
   return changes;
 }
 
-std::vector<DomainTable::Change> DomainTable::apply_delete(const Statement& statement) {
-  std::vector<qv::FieldValue> keys;
-  for (const DataRow* row : matching(statement.where))
-    keys.push_back(*find_field(*row, key_field_));
+std::vector<DomainTable::Change> DomainTable::apply_delete(const Statement& statement,
+                                                          const RowFilter& filter) {
+  std::vector<RowKey> keys;
+  for (const DataRow* row : matching(statement.where, filter)) keys.push_back(*key_of(*row));
   std::vector<Change> changes;
   for (const auto& key : keys) changes.push_back({remove(key), std::nullopt});
   return changes;

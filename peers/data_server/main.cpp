@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib_qv_protocol/base/protocol_logging.h"
+#include "peers/data_server/account_domains.h"
 #include "peers/data_server/data_server.h"
 #include "peers/loopback_server.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
 
   try {
     peers::DataServer server(options);
+    peers::add_account_domains(server);
     server.start();
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
     stop_signals.wait();

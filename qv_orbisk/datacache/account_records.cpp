@@ -43,9 +43,12 @@ Alert parse_record(const WireRecord& wire, Alert r) {
       case wire::ObjectDesc:
         r.description = field_value_to_cstring(value);
         break;
-      case wire::ExpressContent:
-        r.condition = qv::expr_from_xml(field_value_to_cstring(value));
+      case wire::ExpressContent: {
+        // An alert stored without a condition comes back with an empty text.
+        const std::string xml = qv::field_value_to_string(value);
+        r.condition = xml.empty() ? qv::ExprPtr() : qv::expr_from_xml(xml);
         break;
+      }
       case wire::AlertRepeat:
         r.repeat = static_cast<int>(qv::field_value_to_int_stream(value));
         break;
@@ -59,7 +62,7 @@ Alert parse_record(const WireRecord& wire, Alert r) {
         r.folder_id = field_value_to_int64(value);
         break;
       case wire::DateTime:
-        r.time = field_value_to_time(value);
+        r.date_time = field_value_to_time(value);
         break;
       default:
         break;
@@ -81,7 +84,7 @@ AlertHistoryRecord parse_record(const WireRecord& wire, AlertHistoryRecord r) {
         r.content = field_value_to_cstring(value);
         break;
       case wire::DateTime:
-        r.time = field_value_to_time(value);
+        r.date_time = field_value_to_time(value);
         break;
       default:
         break;
@@ -100,7 +103,7 @@ Transaction parse_record(const WireRecord& wire, Transaction r, const MarketView
         r.code = field_value_to_cstring(value);
         break;
       case wire::OrderTradeType:
-        r.type = field_value_to_long(value);
+        r.activity_type = field_value_to_long(value);
         break;
       case wire::OrderTradedShares:
         r.shares = field_value_to_int64(value);
@@ -109,7 +112,7 @@ Transaction parse_record(const WireRecord& wire, Transaction r, const MarketView
         r.price = field_value_to_double(value);
         break;
       case wire::OrderCost:
-        r.cost = field_value_to_double(value);
+        r.fee = field_value_to_double(value);
         break;
       case wire::ExchangeRate:
         r.exchange_rate = field_value_to_double(value);
@@ -120,14 +123,16 @@ Transaction parse_record(const WireRecord& wire, Transaction r, const MarketView
         break;
       }
       case wire::OrderStatus:
-        r.active = field_value_to_long(value) != 0 && can_view &&
-                   can_view(qv::market_of_instrument(r.code));
+        r.enabled = field_value_to_long(value) != 0 && can_view &&
+                            can_view(qv::market_of_instrument(r.code))
+                        ? 1
+                        : 0;
         break;
       case wire::OrderDetail:
         r.remark = field_value_to_cstring(value);
         break;
       case wire::ObjectDesc:
-        r.description = field_value_to_cstring(value);
+        r.note = field_value_to_cstring(value);
         break;
       case wire::BrokerID:
         r.broker_id = field_value_to_int64(value);
@@ -136,7 +141,7 @@ Transaction parse_record(const WireRecord& wire, Transaction r, const MarketView
         r.group_id = field_value_to_int64(value);
         break;
       case wire::TagList:
-        r.tag_id = tag_number(field_value_to_cstring(value));
+        r.folder_id = tag_number(field_value_to_cstring(value));
         break;
       default:
         break;
@@ -171,10 +176,10 @@ TransactionGrp parse_record(const WireRecord& wire, TransactionGrp r) {
 
 bool Transaction::is_valid() const {
   if (code.empty()) return false;
-  switch (type) {
+  switch (activity_type) {
     case 0:
     case 1:
-      return price > 0 && shares > 0 && cost >= 0 && exchange_rate > 0;
+      return price > 0 && shares > 0 && fee >= 0 && exchange_rate > 0;
     case 4:
       return shares > 0;
     case 7:

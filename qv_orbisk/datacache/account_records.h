@@ -26,19 +26,20 @@ struct Alert {
   int method;
   int status = 0;
   std::int64_t folder_id = 0;
-  std::int64_t time = 0;
+  std::int64_t date_time = 0;
 };
 
 struct AlertHistoryRecord {
   std::int64_t id = 0;
   std::string text;
   std::string content;  // the condition's XML text, kept unparsed
-  std::int64_t time = 0;
+  std::int64_t date_time = 0;
 };
 
 struct Transaction {
-  Transaction(std::string code = {}, int type = 99, std::int64_t tag_id = 0, std::int64_t time = 0)
-      : code(std::move(code)), type(type), time(time), tag_id(tag_id) {}
+  Transaction(std::string code = {}, int activity_type = 99, std::int64_t folder_id = 0,
+              std::int64_t time = 0)
+      : code(std::move(code)), activity_type(activity_type), time(time), folder_id(folder_id) {}
   bool is_new() const { return id == 0; }
   // Whether the transaction can be stored: a code, and what its type needs.
   bool is_valid() const;
@@ -52,18 +53,19 @@ struct Transaction {
 
   std::int64_t id = 0;
   std::string code;
-  int type;
+  int activity_type;  // 0 Buy, 1 Sell, 2 Bonus Issue, 3 Dividend, 4 Add Share,
+                      // 5 Share Split, 6 Share Consolidation, 7 Withdraw, 8 Deposit, 99 none
   std::int64_t shares = 0;
   double price = 0;
-  double cost = 0;
+  double fee = 0;
   double exchange_rate = 1.0;
   std::int64_t time;
-  bool active = true;
+  int enabled = 1;  // 0 or 1
   std::string remark;
-  std::string description;
+  std::string note;
   std::int64_t broker_id = 0;
   std::int64_t group_id = 0;
-  std::int64_t tag_id;
+  std::int64_t folder_id;  // read from the "<id>" tag text
 };
 
 struct TransactionGrp {
@@ -77,6 +79,8 @@ struct TransactionGrp {
 // Whether the user may view a market (the user's privileges).
 using MarketViewRight = std::function<bool(int market)>;
 
+// A condition text that is no expression XML throws (qv::XMLFormatError);
+// an empty one leaves the condition empty.
 Alert parse_record(const WireRecord& wire, Alert record);
 AlertHistoryRecord parse_record(const WireRecord& wire, AlertHistoryRecord record);
 // The time is shifted into the market of the code read so far; the status
@@ -90,5 +94,21 @@ bool same_alert_history_record(const AlertHistoryRecord& a, const AlertHistoryRe
 bool same_transaction(const Transaction& a, const Transaction& b);
 bool same_transaction_grp(const TransactionGrp& a, const TransactionGrp& b);  // by id
 bool transaction_earlier(const Transaction& a, const Transaction& b);
+
+}  // namespace data_module
+
+namespace data_module {
+
+// The identities the stores of these records find them by.
+inline bool same_identity(const Alert& a, const Alert& b) { return same_alert(a, b); }
+inline bool same_identity(const AlertHistoryRecord& a, const AlertHistoryRecord& b) {
+  return same_alert_history_record(a, b);
+}
+inline bool same_identity(const Transaction& a, const Transaction& b) {
+  return same_transaction(a, b);
+}
+inline bool same_identity(const TransactionGrp& a, const TransactionGrp& b) {
+  return same_transaction_grp(a, b);
+}
 
 }  // namespace data_module

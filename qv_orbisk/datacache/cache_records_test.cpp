@@ -218,7 +218,7 @@ TEST(AccountRecordTest, AlertsAndHistoryFromWireFields) {
   EXPECT_EQ(qv::expr_to_xml(alert.condition), condition);
   EXPECT_EQ(alert.repeat, 1);  // read through the stream form
   EXPECT_EQ(alert.method, 3);
-  EXPECT_EQ(alert.time, utc(2020, 6, 3, 1, 30));  // local time, not shifted
+  EXPECT_EQ(alert.date_time, utc(2020, 6, 3, 1, 30));  // local time, not shifted
   EXPECT_TRUE(Alert().is_new());
   EXPECT_EQ(Alert().repeat, 2);
   EXPECT_THROW(parse_record(wire_record({{wire::ExpressContent, std::string("<Nope/>")}}), Alert()),
@@ -248,14 +248,14 @@ TEST(AccountRecordTest, TransactionsFromWireFields) {
                                      Transaction(), view_singapore);
   EXPECT_EQ(t.code, "BHP.AX");
   EXPECT_EQ(t.time, utc(2020, 10, 10, 2) + 39600);  // Sydney keeps daylight saving then
-  EXPECT_FALSE(t.active);                           // a market the user may not view
-  EXPECT_EQ(t.tag_id, 15);
+  EXPECT_EQ(t.enabled, 0);  // a market the user may not view
+  EXPECT_EQ(t.folder_id, 15);
   EXPECT_EQ(t.group_id, 3);
   EXPECT_TRUE(t.is_valid());
   EXPECT_TRUE(
       parse_record(wire_record({{wire::InstCode, std::string("D05.SI")}, {wire::OrderStatus, 1LL}}),
                    Transaction(), view_singapore)
-          .active);
+          .enabled);
   EXPECT_TRUE(transaction_earlier(Transaction("", 0, 0, 1), Transaction("", 0, 0, 2)));
   EXPECT_FALSE(transaction_earlier(Transaction("", 0, 0, 2), Transaction("", 0, 0, 2)));
 
@@ -290,7 +290,7 @@ TEST(AccountRecordTest, TransactionValidity) {
     Transaction t(c.code, c.type, 0, 0);
     t.price = c.price;
     t.shares = c.shares;
-    t.cost = c.cost;
+    t.fee = c.cost;
     t.exchange_rate = c.rate;
     t.remark = c.remark;
     EXPECT_EQ(t.is_valid(), c.valid) << c.code << " type " << c.type;

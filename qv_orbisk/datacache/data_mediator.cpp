@@ -43,6 +43,8 @@ CDataMediator& CDataMediator::instance() {
 
 CDataMediator::CDataMediator(const data_module::TickStarter& starter)
     : engines_{&instrument_engine_} {
+  engines_.insert(engines_.end(), {&alert_engine_, &alert_history_engine_, &transaction_engine_,
+                                   &transaction_grp_engine_});
   if (starter) timer_ = starter(kTickPeriod, [this] { on_timer(); });
 }
 
@@ -54,6 +56,39 @@ bool CDataMediator::subscribe_instrument(const std::string& code, InstrumentMoni
 
 void CDataMediator::unsubscribe_instrument(InstrumentMonitor& monitor) {
   instrument_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_alert(const data_module::SingletonSubscription& key,
+                                    AlertMonitor& monitor) {
+  return alert_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_alert(AlertMonitor& monitor) { alert_engine_.unsubscribe(monitor); }
+
+bool CDataMediator::subscribe_alert_history(const std::string& key, AlertHistoryMonitor& monitor) {
+  return alert_history_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_alert_history(AlertHistoryMonitor& monitor) {
+  alert_history_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_transaction(const data_module::TransactionSubscription& key,
+                                          TransactionMonitor& monitor) {
+  return transaction_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_transaction(TransactionMonitor& monitor) {
+  transaction_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_transaction_grp(const data_module::TransactionSubscription& key,
+                                              TransactionGrpMonitor& monitor) {
+  return transaction_grp_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_transaction_grp(TransactionGrpMonitor& monitor) {
+  transaction_grp_engine_.unsubscribe(monitor);
 }
 
 bool CDataMediator::load_instruments() { return instrument_engine_.load_all_markets(); }

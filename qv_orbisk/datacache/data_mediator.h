@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qv_orbisk/common/monitor_observer_adapter.h"
+#include "qv_orbisk/datacache/account_monitors.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 
@@ -48,6 +49,25 @@ class CDataMediator : public ConnectionStatusObserver {
 
   data_module::InstrumentEngine& instrument_engine() noexcept { return instrument_engine_; }
 
+  // The user's own rows: alerts, their history (key "ALL" or an alert's
+  // id), transactions and transaction groups (key: the subscriber's filter).
+  bool subscribe_alert(const data_module::SingletonSubscription& key, AlertMonitor& monitor);
+  void unsubscribe_alert(AlertMonitor& monitor);
+  bool subscribe_alert_history(const std::string& key, AlertHistoryMonitor& monitor);
+  void unsubscribe_alert_history(AlertHistoryMonitor& monitor);
+  bool subscribe_transaction(const data_module::TransactionSubscription& key,
+                             TransactionMonitor& monitor);
+  void unsubscribe_transaction(TransactionMonitor& monitor);
+  bool subscribe_transaction_grp(const data_module::TransactionSubscription& key,
+                                 TransactionGrpMonitor& monitor);
+  void unsubscribe_transaction_grp(TransactionGrpMonitor& monitor);
+  data_module::AlertEngine& alert_engine() noexcept { return alert_engine_; }
+  data_module::AlertHistoryEngine& alert_history_engine() noexcept { return alert_history_engine_; }
+  data_module::TransactionEngine& transaction_engine() noexcept { return transaction_engine_; }
+  data_module::TransactionGrpEngine& transaction_grp_engine() noexcept {
+    return transaction_grp_engine_;
+  }
+
   // The instrument lists of all active markets; false when the load failed.
   bool load_instruments();
 
@@ -57,6 +77,10 @@ class CDataMediator : public ConnectionStatusObserver {
 
  private:
   data_module::InstrumentEngine instrument_engine_;
+  data_module::AlertEngine alert_engine_;
+  data_module::AlertHistoryEngine alert_history_engine_;
+  data_module::TransactionEngine transaction_engine_;
+  data_module::TransactionGrpEngine transaction_grp_engine_;
   // Every engine in member order (the order of the tick and the status).
   std::vector<data_module::EngineBase*> engines_;
   std::shared_ptr<void> timer_;
@@ -70,5 +94,26 @@ struct MonitorSubscription<InstrumentMonitor> {
   }
   static void unsubscribe(InstrumentMonitor& monitor) {
     CDataMediator::instance().unsubscribe_instrument(monitor);
+  }
+};
+
+// How the singleton and code adapters subscribe alert and alert-history monitors.
+template <>
+struct MonitorSubscription<AlertMonitor> {
+  static void subscribe(AlertMonitor& monitor) {
+    CDataMediator::instance().subscribe_alert({}, monitor);
+  }
+  static void unsubscribe(AlertMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_alert(monitor);
+  }
+};
+
+template <>
+struct MonitorSubscription<AlertHistoryMonitor> {
+  static void subscribe(const std::string& key, AlertHistoryMonitor& monitor) {
+    CDataMediator::instance().subscribe_alert_history(key, monitor);
+  }
+  static void unsubscribe(AlertHistoryMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_alert_history(monitor);
   }
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +61,20 @@ class DispatcherTest : public ::testing::Test {
       texts.push_back(boxes[i].caption + ": " + boxes[i].text);
     }
     return texts;
+  }
+
+  // Runs posted jobs until `done` holds or the wait limit passes; `between`
+  // (when given) runs after each round of jobs, e.g. a refresh tick.
+  bool run_until(const std::function<bool()>& done, const std::function<void()>& between = {}) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(50)));
+      if (between) between();
+    }
+    return true;
   }
 
   std::shared_ptr<kit::QueueDispatcher> dispatcher_;

@@ -1,0 +1,170 @@
+#include "qv_orbisk/datacache/account_monitors.h"
+
+#include <ctime>
+#include <exception>
+
+#include "qv_orbisk/datacache/account_statements.h"
+#include "qv_orbisk/datacache/error_box.h"
+#include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/wire_fields.h"
+#include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace data_module {
+namespace {
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The ObjectID of a wire record; 0 when it has none.
+std::int64_t object_id_of(const qv::Records::Record& wire) {
+  for (const auto& [id, value] : wire.fields) {
+    if (id == wire::ObjectID) return qv::field_value_to_int64(value);
+  }
+  return 0;
+}
+
+// The record to parse an update into: the stored one of the same id when
+// there is one, else `fresh` with the id.
+template <class Store, class Record>
+Record start_of(Store& store, const qv::Records::Record& wire, Record fresh) {
+  fresh.id = object_id_of(wire);
+  if (wire.kind == 1) {
+    const auto it = store.find(fresh);
+    if (store.holds(it)) return *it;
+  }
+  return fresh;
+}
+
+void send_if(QVQueryCallback& sender, const std::optional<qv::Query>& query) {
+  if (query) sender.send(*query);
+}
+
+}  // namespace
+
+std::int64_t current_user_key() { return LoginProfile::instance().user_key; }
+
+// ---- Alerts ------------------------------------------------------------------
+
+AlertMonitorGroup::AlertMonitorGroup(const SingletonSubscription& key) : MonitorGroup(key) {}
+
+qv::Query AlertMonitorGroup::make_query(const SingletonSubscription&) {
+  return alert_subscription(current_user_key());
+}
+
+Alert AlertMonitorGroup::parse_record(const qv::Records::Record& wire) {
+  return data_module::parse_record(wire, start_of(store(), wire, Alert()));
+}
+
+void AlertMonitorGroup::on_record(const qv::Records::Record& wire) {
+  try {
+    MonitorGroup::on_record(wire);
+  } catch (const std::exception& e) {
+    std::int64_t id = 0;
+    try {
+      id = object_id_of(wire);
+    } catch (const std::exception&) {
+      // an id that does not read is reported as 0
+    }
+    if (!reported_.insert(id).second) return;
+    show_error_box(kProgramCaption, "Error : alert " + int64_to_string(id) +
+                                        " skipped: " + e.what());
+  }
+}
+
+// ---- Alert history -------------------------------------------------------------
+
+AlertHistoryMonitorGroup::AlertHistoryMonitorGroup(const std::string& key) : MonitorGroup(key) {}
+
+qv::Query AlertHistoryMonitorGroup::make_query(const std::string& key) {
+  return alert_history_subscription(key, current_user_key());
+}
+
+AlertHistoryRecord AlertHistoryMonitorGroup::parse_record(const qv::Records::Record& wire) {
+  return data_module::parse_record(wire, start_of(store(), wire, AlertHistoryRecord()));
+}
+
+// ---- Transactions --------------------------------------------------------------
+
+TransactionMonitorGroup::TransactionMonitorGroup(const TransactionSubscription& key)
+    : MonitorGroup(key) {}
+
+qv::Query TransactionMonitorGroup::make_query(const TransactionSubscription& key) {
+  return transaction_subscription(key.filter, current_user_key());
+}
+
+Transaction TransactionMonitorGroup::parse_record(const qv::Records::Record& wire) {
+  return data_module::parse_record(wire, start_of(store(), wire, Transaction({}, 99, 0, now())),
+                                   [](int market) {
+                                     return UserPrivileges::instance().CanViewMarket(market);
+                                   });
+}
+
+TransactionGrpMonitorGroup::TransactionGrpMonitorGroup(const TransactionSubscription& key)
+    : MonitorGroup(key) {}
+
+qv::Query TransactionGrpMonitorGroup::make_query(const TransactionSubscription& key) {
+  return transaction_grp_subscription(key.filter);
+}
+
+TransactionGrp TransactionGrpMonitorGroup::parse_record(const qv::Records::Record& wire) {
+  return data_module::parse_record(wire, start_of(store(), wire, TransactionGrp()));
+}
+
+// ---- Writes ----------------------------------------------------------------------
+
+void AlertEngine::insert_alert(Alert alert) {
+  send(insert_alert_statement(alert, current_user_key(), now()));
+}
+
+void AlertEngine::delete_alerts(std::int64_t id) {
+  send(delete_alert_statement(id, current_user_key()));
+}
+
+bool AlertEngine::update_alert(Alert stored, Alert edited) {
+  const auto query = update_alert_statement(stored, edited, current_user_key(), now());
+  send_if(*this, query);
+  return query.has_value();
+}
+
+void AlertHistoryEngine::delete_user_history() {
+  QueryPump::instance().pump_async_run(delete_user_history_statement(current_user_key()));
+}
+
+void AlertHistoryEngine::delete_history_entry(std::int64_t id) {
+  QueryPump::instance().pump_async_run(delete_history_entry_statement(id, current_user_key()));
+}
+
+bool AlertHistoryEngine::update_history_entry(std::int64_t id) {
+  QueryPump::instance().pump_async_run(update_history_entry_statement(id, current_user_key()));
+  return true;
+}
+
+void TransactionEngine::insert_transaction(const Transaction& transaction, const std::string& tag) {
+  send(insert_transaction_statement(transaction, tag, current_user_key()));
+}
+
+void TransactionEngine::update_transaction(const Transaction& stored, const Transaction& edited) {
+  send_if(*this, update_transaction_statement(stored, edited, current_user_key()));
+}
+
+void TransactionEngine::delete_transactions(std::int64_t id) {
+  send(delete_transactions_statement(id, current_user_key()));
+}
+
+void TransactionEngine::delete_transaction(const qv::ExprPtr& condition) {
+  send_if(*this, delete_transaction_statement(condition, current_user_key()));
+}
+
+void TransactionGrpEngine::insert_transaction_group(const TransactionGrp& group) {
+  send(insert_transaction_group_statement(group));
+}
+
+void TransactionGrpEngine::update_transaction_group(const TransactionGrp& group) {
+  send(update_transaction_group_statement(group));
+}
+
+void TransactionGrpEngine::delete_transaction_group(std::int64_t id) {
+  send(delete_transaction_group_statement(id));
+}
+
+}  // namespace data_module
