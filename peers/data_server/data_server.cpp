@@ -14,6 +14,7 @@
 #include "lib_qv_protocol/wire/field_id.h"
 #include "lib_qv_protocol/wire/msg_parser.h"
 #include "peers/data_server/domain_table.h"
+#include "peers/data_server/market_scope.h"
 #include "peers/data_server/statement.h"
 #include "peers/data_server/user_accounts.h"
 #include "peers/loopback_server.h"
@@ -468,19 +469,22 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     return refuse(session, *msg, domain, "Unknown domain " + std::to_string(*domain));
   }
 
+  const long long market = header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket);
   try {
     switch (statement.kind) {
       case Statement::Kind::Select:
-        send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
-                  options_.records_per_message, false);
+        send_rows(session, *msg, *domain,
+                  rows_in_market_scope(*domain, market, table->second.select(statement)),
+                  statement.fields, options_.records_per_message, false);
         return;
       case Statement::Kind::Subscribe: {
         const long long id = *query_id;
         if (session.subscriptions.count(id) != 0) {
           return refuse(session, *msg, domain, "Subscription already open");
         }
-        send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
-                  options_.records_per_message, true);
+        send_rows(session, *msg, *domain,
+                  rows_in_market_scope(*domain, market, table->second.select(statement)),
+                  statement.fields, options_.records_per_message, true);
         Subscription subscription{*domain,
                                   header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
                                   statement.fields, statement.where};
@@ -535,6 +539,7 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
       const long long query_id = entry.first;
       const Subscription& subscription = entry.second;
       if (subscription.domain != domain) continue;
+      if (!change_in_market_scope(domain, change, subscription.market)) continue;
       // A condition that cannot be evaluated for a record (a LIKE pattern
       // that is no regular expression included) does not hold for it.
       const auto holds = [&](const std::optional<qv::FieldRecord>& context) {
