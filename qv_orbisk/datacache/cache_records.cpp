@@ -114,7 +114,11 @@ CurrencyRecord parse_record(const WireRecord& wire, CurrencyRecord r) {
 
 MarketTimerRecord parse_record(const WireRecord& wire, MarketTimerRecord r) {
   for (const auto& [id, value] : wire.fields) {
-    if (id == wire::DateTime) r.time = shift_by_local_utc_offset(field_value_to_time(value));
+    if (id != wire::DateTime) continue;
+    // An unreadable stamp stays the empty time: shifted it would pass for a
+    // time of 1 January 1970.
+    const std::int64_t time = field_value_to_time(value);
+    r.time = time == 0 ? 0 : shift_by_local_utc_offset(time);
   }
   return r;
 }
@@ -253,8 +257,8 @@ SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord r) {
   return r;
 }
 
-DirectDealRecord parse_record(const WireRecord& wire, DirectDealRecord r,
-                              const InstrumentLookup& instruments) {
+DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord r,
+                                   const InstrumentLookup& instruments) {
   double lot_unit = 1;
   for (const auto& [id, value] : wire.fields) {
     switch (id) {

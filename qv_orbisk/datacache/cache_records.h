@@ -137,8 +137,8 @@ SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord record);
 // The name comes from the instrument cache when the code arrives, the volume
 // is divided by the instrument's lot unit (1 before any code, a unit of 0
 // counts as 1), the time is shifted into the market of the code read so far.
-DirectDealRecord parse_record(const WireRecord& wire, DirectDealRecord record,
-                              const InstrumentLookup& instruments);
+DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord record,
+                                   const InstrumentLookup& instruments);
 
 // Identities of the stores (exact, case-sensitive texts).
 bool same_announcement_record(const AnnouncementRecord& a, const AnnouncementRecord& b);

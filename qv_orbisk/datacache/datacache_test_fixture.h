@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +95,18 @@ class DataServerTest : public DispatcherTest {
     std::shared_ptr<std::exception> error;
     ASSERT_TRUE(source_->connect("127.0.0.1", server_->port(), error));
     ASSERT_EQ(source_->control("alice", "s3cret", error), 1001);
+  }
+
+  // Runs posted jobs until `done` holds or the wait limit passes.
+  bool run_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(100)));
+    }
+    return true;
   }
 
   std::unique_ptr<peers::DataServer> server_;

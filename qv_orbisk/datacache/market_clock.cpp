@@ -27,7 +27,10 @@ MarketTimerImpl::MarketTimerImpl(Clock clock)
 std::int64_t MarketTimerImpl::GetServerTime() const { return impl_->clock() + impl_->offset; }
 
 std::int64_t MarketTimerImpl::GetMarketNow(int market) const {
-  const std::int64_t now = impl_->clock();
+  return MarketTimeAt(impl_->clock(), market);
+}
+
+std::int64_t MarketTimerImpl::MarketTimeAt(std::int64_t now, int market) {
   // The UTC reading of now, read back as local time: shown through the local
   // conversion it gives UTC's wall clock, to which the market's offset adds.
   const std::time_t t = static_cast<std::time_t>(now);
@@ -56,6 +59,7 @@ MarketTimerImpl::TimeImpl::~TimeImpl() {
 void MarketTimerImpl::TimeImpl::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
   const std::int64_t stamp = first->time;
+  if (stamp == 0) return;  // an unreadable stamp says nothing of the server's time
   offset = stamp - clock();
   for_each([stamp](CMarketTimerListener* listener) { listener->OnMarketTime(stamp); });
 }

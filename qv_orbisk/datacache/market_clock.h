@@ -35,6 +35,8 @@ class MarketTimerImpl {
   // The market's wall-clock time now, as the machine's local-time conversion
   // reads seconds: shown with it, it gives the market's date and time.
   std::int64_t GetMarketNow(int market) const;
+  // The same reading of the market's time at `now`.
+  static std::int64_t MarketTimeAt(std::int64_t now, int market);
   std::int64_t offset() const noexcept { return impl_->offset; }
 
   void AttachListener(CMarketTimerListener* listener) {
@@ -50,6 +52,9 @@ class MarketTimerImpl {
   class TimeImpl : public SubjectSourceImpl<CMarketTimerListener>,
                    public SingletonObserveraAdapter<MarketTimerMonitor> {
    public:
+    using SubjectSourceImpl<CMarketTimerListener>::attach;
+    using SubjectSourceImpl<CMarketTimerListener>::detach;
+
     explicit TimeImpl(Clock clock) : clock(std::move(clock)) {}
     // Leaves the subscription while the listener list still exists.
     ~TimeImpl() override;

@@ -59,7 +59,7 @@ DirectDealRecord DirectDealMonitorGroup::parse_record(const WireRecord& wire) {
     const auto stored = store().find(named);
     if (store().holds(stored)) start = *stored;
   }
-  return data_module::parse_record(wire, std::move(start), instruments_);
+  return parse_direct_deal(wire, std::move(start), instruments_);
 }
 
 // ---- Buying-in offers -------------------------------------------------------
