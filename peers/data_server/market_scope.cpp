@@ -8,22 +8,19 @@
 namespace peers {
 namespace {
 
-constexpr int kMarketSummaryDomain = 13;
-constexpr int kDirectDealsDomain = 20;
-constexpr int kBuyInMarketDomain = 21;
 constexpr int kMarketIdField = 9;
 constexpr int kCodeField = 30;
 
 }  // namespace
 
 bool is_market_scoped_domain(int domain) {
-  return domain == kMarketSummaryDomain || domain == kDirectDealsDomain ||
-         domain == kBuyInMarketDomain;
+  return domain == reference_domain::MarketSummary || domain == reference_domain::DirectDeals ||
+         domain == reference_domain::BuyInMarket;
 }
 
 std::optional<long long> row_market(int domain, const DataRow& row) {
   if (!is_market_scoped_domain(domain)) return std::nullopt;
-  if (domain == kMarketSummaryDomain) {
+  if (domain == reference_domain::MarketSummary) {
     const qv::FieldValue* market = find_field(row, kMarketIdField);
     if (market && std::holds_alternative<long long>(*market)) return std::get<long long>(*market);
     return qv::UNKNOWN_MARKET;

@@ -13,6 +13,16 @@
 
 namespace peers {
 
+// The reference domains of the stand-in.
+namespace reference_domain {
+inline constexpr int MarketSummary = 13;
+inline constexpr int DirectDeals = 20;
+inline constexpr int BuyInMarket = 21;
+inline constexpr int ExchangeRate = 52;
+inline constexpr int MarketTimeStamp = 100;
+inline constexpr int Announcement = 101;
+}  // namespace reference_domain
+
 // True for the domains whose rows belong to one market each.
 bool is_market_scoped_domain(int domain);
 // The market a row belongs to; nothing when the domain is not per market.

@@ -4,16 +4,10 @@
 #include <utility>
 
 #include "peers/data_server/data_server.h"
+#include "peers/data_server/market_scope.h"
 
 namespace peers {
 namespace {
-
-constexpr int kMarketSummaryDomain = 13;
-constexpr int kDirectDealsDomain = 20;
-constexpr int kBuyInMarketDomain = 21;
-constexpr int kExchangeRateDomain = 52;
-constexpr int kMarketTimeStampDomain = 100;
-constexpr int kAnnouncementDomain = 101;
 
 constexpr int kMarketID = 9;
 constexpr int kDateTime = 18;
@@ -68,53 +62,55 @@ std::string market_time_stamp(std::int64_t utc_seconds) {
 }
 
 void add_reference_tables(DataServer& server) {
-  server.define_domain(kMarketSummaryDomain, kMarketID);
-  server.define_domain(kDirectDealsDomain, kObjectID);
-  server.define_domain(kBuyInMarketDomain, kInstCode);
-  server.define_domain(kExchangeRateDomain, kIdentity);
-  server.define_domain(kMarketTimeStampDomain, kDateTime);
-  server.define_domain(kAnnouncementDomain, kObjectID);
+  server.define_domain(reference_domain::MarketSummary, kMarketID);
+  server.define_domain(reference_domain::DirectDeals, kObjectID);
+  server.define_domain(reference_domain::BuyInMarket, kInstCode);
+  server.define_domain(reference_domain::ExchangeRate, kIdentity);
+  server.define_domain(reference_domain::MarketTimeStamp, kDateTime);
+  server.define_domain(reference_domain::Announcement, kObjectID);
 
   const std::string stamp = market_time_stamp(std::time(nullptr));
   for (const long long market : kSummaryMarkets) {
-    server.upsert_record(kMarketSummaryDomain, summary_row(market, 0, stamp));
+    server.upsert_record(reference_domain::MarketSummary, summary_row(market, 0, stamp));
   }
-  server.upsert_record(kDirectDealsDomain, {{kObjectID, 1LL},
-                                            {kInstCode, std::string("SI0001.SI")},
-                                            {kTimeSalesType, 0LL},
-                                            {kTradePrice, 1.25},
-                                            {kLastDoneVolume, 50000LL},
-                                            {kDateTime, stamp},
-                                            {kObjectDesc, std::string("Married deal")}});
-  server.upsert_record(kDirectDealsDomain, {{kObjectID, 2LL},
-                                            {kInstCode, std::string("MY0002.MY")},
-                                            {kTimeSalesType, 1LL},
-                                            {kTradePrice, 3.4},
-                                            {kLastDoneVolume, 1200LL},
-                                            {kDateTime, stamp},
-                                            {kObjectDesc, std::string("Direct business")}});
-  server.upsert_record(kBuyInMarketDomain, {{kInstCode, std::string("MY0003.MY")},
-                                            {kTradePrice, 0.85},
-                                            {kAutoVolumnOffer, 5000LL},
-                                            {kAutoVolumnDone, 2000LL},
-                                            {kManualVolumnOffer, 1000LL},
-                                            {kManualVolumnDone, 0LL},
-                                            {kDateTime, stamp}});
+  server.upsert_record(reference_domain::DirectDeals, {{kObjectID, 1LL},
+                                                       {kInstCode, std::string("SI0001.SI")},
+                                                       {kTimeSalesType, 0LL},
+                                                       {kTradePrice, 1.25},
+                                                       {kLastDoneVolume, 50000LL},
+                                                       {kDateTime, stamp},
+                                                       {kObjectDesc, std::string("Married deal")}});
+  server.upsert_record(reference_domain::DirectDeals,
+                       {{kObjectID, 2LL},
+                        {kInstCode, std::string("MY0002.MY")},
+                        {kTimeSalesType, 1LL},
+                        {kTradePrice, 3.4},
+                        {kLastDoneVolume, 1200LL},
+                        {kDateTime, stamp},
+                        {kObjectDesc, std::string("Direct business")}});
+  server.upsert_record(reference_domain::BuyInMarket, {{kInstCode, std::string("MY0003.MY")},
+                                                       {kTradePrice, 0.85},
+                                                       {kAutoVolumnOffer, 5000LL},
+                                                       {kAutoVolumnDone, 2000LL},
+                                                       {kManualVolumnOffer, 1000LL},
+                                                       {kManualVolumnDone, 0LL},
+                                                       {kDateTime, stamp}});
   const std::pair<const char*, double> rates[] = {
       {"SGD", 1.0}, {"USD", 1.34}, {"MYR", 0.29}, {"HKD", 0.17}};
   for (const auto& [code, rate] : rates) {
-    server.upsert_record(kExchangeRateDomain, {{kIdentity, std::string(code)},
-                                               {kName, std::string(code)},
-                                               {kExchangeRate, rate},
-                                               {kTagList, std::string("1")}});
+    server.upsert_record(reference_domain::ExchangeRate, {{kIdentity, std::string(code)},
+                                                          {kName, std::string(code)},
+                                                          {kExchangeRate, rate},
+                                                          {kTagList, std::string("1")}});
   }
-  server.upsert_record(kAnnouncementDomain, {{kObjectID, 1LL},
-                                             {kUserID, 0LL},
-                                             {kHeadline, std::string("Welcome")},
-                                             {kBody, std::string("Market data of the demo server")},
-                                             {kPrivilege, 0LL},
-                                             {kContent, std::string()}});
-  server.upsert_record(kMarketTimeStampDomain, {{kDateTime, stamp}});
+  server.upsert_record(reference_domain::Announcement,
+                       {{kObjectID, 1LL},
+                        {kUserID, 0LL},
+                        {kHeadline, std::string("Welcome")},
+                        {kBody, std::string("Market data of the demo server")},
+                        {kPrivilege, 0LL},
+                        {kContent, std::string()}});
+  server.upsert_record(reference_domain::MarketTimeStamp, {{kDateTime, stamp}});
 }
 
 ReferenceFeed::ReferenceFeed(DataServer& server, std::chrono::milliseconds period)
@@ -146,12 +142,12 @@ void ReferenceFeed::step(std::int64_t utc_seconds) {
   const std::string stamp = market_time_stamp(utc_seconds);
   ++steps_;
   // The stamp is the domain's key: the old one leaves, the new one arrives.
-  for (const DataRow& row : server_.records(kMarketTimeStampDomain)) {
-    if (!row.empty()) server_.remove_record(kMarketTimeStampDomain, row.front().second);
+  for (const DataRow& row : server_.records(reference_domain::MarketTimeStamp)) {
+    if (!row.empty()) server_.remove_record(reference_domain::MarketTimeStamp, row.front().second);
   }
-  server_.upsert_record(kMarketTimeStampDomain, {{kDateTime, stamp}});
+  server_.upsert_record(reference_domain::MarketTimeStamp, {{kDateTime, stamp}});
   for (const long long market : kSummaryMarkets) {
-    server_.upsert_record(kMarketSummaryDomain, summary_row(market, steps_, stamp));
+    server_.upsert_record(reference_domain::MarketSummary, summary_row(market, steps_, stamp));
   }
 }
 
