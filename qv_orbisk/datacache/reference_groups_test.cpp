@@ -545,6 +545,22 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
   };
   ASSERT_EQ(manager.kinds(), (std::vector<int>{3}));
   EXPECT_EQ(ids(0), (std::vector<std::int64_t>{1, 2}));
+  // The user's own key is compared first, then everyone's.
+  const auto query_for = [](std::int64_t user) {
+    qv::Query query(qv::ALL_MARKETS);
+    query
+        .subscribe({qv::FieldID(wire::ObjectID), qv::FieldID(wire::UserID),
+                    qv::FieldID(wire::Headline), qv::FieldID(wire::Body),
+                    qv::FieldID(wire::Privilege), qv::FieldID(wire::Content)})
+        .domain(kAnnouncementDomain)
+        .where((qv::make_field_expr(wire::UserID) == qv::make_int64_expr(user)) ||
+               (qv::make_field_expr(wire::UserID) == qv::make_int64_expr(0)));
+    return query;
+  };
+  const auto* group = mediator_.reference_engines().announcement.find_group({});
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(group->current_query() == query_for(42));
+  EXPECT_FALSE(group->current_query() == query_for(43));
 
   server_->upsert_record(kAnnouncementDomain, announcement(5, 0));
   ASSERT_TRUE(wait_calls(manager, 2));
@@ -562,6 +578,7 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
   EXPECT_EQ(ids(2), (std::vector<std::int64_t>{2, 3}));
   EXPECT_EQ(manager.calls[3].kind, 0);
   EXPECT_EQ(ids(3), (std::vector<std::int64_t>{5}));
+  EXPECT_TRUE(group->current_query() == query_for(43));
   profile.user_key = saved_key;
 }
 
