@@ -259,7 +259,8 @@ SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord r) {
 
 DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord r,
                                    const InstrumentLookup& instruments) {
-  double lot_unit = 1;
+  // A deal merged over a stored one already has its instrument.
+  double lot_unit = r.code.empty() || !instruments ? 1 : instruments(r.code).lot_unit;
   for (const auto& [id, value] : wire.fields) {
     switch (id) {
       case wire::ObjectID:

@@ -135,8 +135,9 @@ InstrumentGroupRecord parse_record(const WireRecord& wire, InstrumentGroupRecord
 SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord record);
 
 // The name comes from the instrument cache when the code arrives, the volume
-// is divided by the instrument's lot unit (1 before any code, a unit of 0
-// counts as 1), the time is shifted into the market of the code read so far.
+// is divided by the lot unit of the code read so far (the starting record's
+// before the record's own; 1 without any code; a unit of 0 counts as 1), the
+// time is shifted into the market of the code read so far.
 DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord record,
                                    const InstrumentLookup& instruments);
 

@@ -213,6 +213,14 @@ TEST(DirectDealGroupTest, AnUpdateIsMergedOverTheStoredDealOfTheSameCodeAndId) {
   EXPECT_DOUBLE_EQ(store[0].price, 31.0);
   EXPECT_EQ(store[0].trade_type, 2);  // kept, not reset
   EXPECT_DOUBLE_EQ(store[0].volume, 20);
+  // A volume read before the update's own code is divided by the stored deal's unit.
+  group.on_query_result(message({wire_record({{wire::LastDoneVolume, 30000LL},
+                                              {wire::ObjectID, 5LL},
+                                              {wire::InstCode, std::string("D05.SI")}},
+                                             1)}));
+  EXPECT_DOUBLE_EQ(group.store().records()[0].volume, 30);
+  EXPECT_DOUBLE_EQ(group.store().records()[0].price, 31.0);
+  ASSERT_EQ(monitor.calls.size(), 3u);
   EXPECT_EQ(store[0].name, "DBS");
   EXPECT_EQ(store[0].description, "cross");
   EXPECT_EQ(store[1].code, "ZZZ.SI");
@@ -221,10 +229,10 @@ TEST(DirectDealGroupTest, AnUpdateIsMergedOverTheStoredDealOfTheSameCodeAndId) {
   // An update or delete naming only the id matches nothing.
   group.on_query_result(message({wire_record({{wire::ObjectID, 5LL}, {wire::TradePrice, 1.0}}, 1),
                                  wire_record({{wire::ObjectID, 5LL}}, 2)}));
-  EXPECT_EQ(monitor.calls.size(), 2u);
+  EXPECT_EQ(monitor.calls.size(), 3u);
   group.on_query_result(
       message({wire_record({{wire::ObjectID, 5LL}, {wire::InstCode, std::string("ZZZ.SI")}}, 2)}));
-  EXPECT_EQ(monitor.kinds(), (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(monitor.kinds(), (std::vector<int>{3, 3, 3, 3}));
   ASSERT_EQ(group.store().records().size(), 1u);
   EXPECT_EQ(group.store().records()[0].code, "D05.SI");
 }
