@@ -15,6 +15,7 @@
 #include "lib_qv_protocol/wire/msg_parser.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/domain_table.h"
+#include "peers/data_server/market_scope.h"
 #include "peers/data_server/owner_checks.h"
 #include "peers/data_server/statement.h"
 #include "peers/data_server/user_accounts.h"
@@ -482,19 +483,22 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
 
   const RowFilter scope = owner_checks_.scope(*domain, session.user_number, tables());
   const std::vector<int> answered = table->second.answer_fields(statement.fields);
+  const long long market = header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket);
   try {
     switch (statement.kind) {
       case Statement::Kind::Select:
-        send_rows(session, *msg, *domain, table->second.select(statement, scope), answered,
-                  options_.records_per_message, false);
+        send_rows(session, *msg, *domain,
+                  rows_in_market_scope(*domain, market, table->second.select(statement, scope)),
+                  answered, options_.records_per_message, false);
         return;
       case Statement::Kind::Subscribe: {
         const long long id = *query_id;
         if (session.subscriptions.count(id) != 0) {
           return refuse(session, *msg, domain, "Subscription already open");
         }
-        send_rows(session, *msg, *domain, table->second.select(statement, scope), answered,
-                  options_.records_per_message, true);
+        send_rows(session, *msg, *domain,
+                  rows_in_market_scope(*domain, market, table->second.select(statement, scope)),
+                  answered, options_.records_per_message, true);
         Subscription subscription{*domain,
                                   header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
                                   answered, statement.where, scope};
@@ -550,6 +554,7 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
       const long long query_id = entry.first;
       const Subscription& subscription = entry.second;
       if (subscription.domain != domain) continue;
+      if (!change_in_market_scope(domain, change, subscription.market)) continue;
       // A condition that cannot be evaluated for a record (a LIKE pattern
       // that is no regular expression included) does not hold for it.
       const auto holds = [&](const std::optional<qv::FieldRecord>& context,

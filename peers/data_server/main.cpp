@@ -11,6 +11,7 @@
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/data_server.h"
+#include "peers/data_server/reference_feed.h"
 #include "peers/loopback_server.h"
 
 namespace {
@@ -59,9 +60,14 @@ int main(int argc, char** argv) {
   try {
     peers::DataServer server(options);
     peers::add_account_domains(server);
+    peers::add_reference_tables(server);
     server.start();
+    // A new market time stamp each second and moving market summaries.
+    peers::ReferenceFeed reference_feed(server);
+    reference_feed.start();
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
     stop_signals.wait();
+    reference_feed.stop();
     server.stop();
   } catch (const std::exception& e) {
     std::cerr << "qv_data_server: " << e.what() << "\n";

@@ -114,7 +114,11 @@ CurrencyRecord parse_record(const WireRecord& wire, CurrencyRecord r) {
 
 MarketTimerRecord parse_record(const WireRecord& wire, MarketTimerRecord r) {
   for (const auto& [id, value] : wire.fields) {
-    if (id == wire::DateTime) r.time = shift_by_local_utc_offset(field_value_to_time(value));
+    if (id != wire::DateTime) continue;
+    // An unreadable stamp stays the empty time: shifted it would pass for a
+    // time of 1 January 1970.
+    const std::int64_t time = field_value_to_time(value);
+    r.time = time == 0 ? 0 : shift_by_local_utc_offset(time);
   }
   return r;
 }
@@ -253,6 +257,46 @@ SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord r) {
   return r;
 }
 
+DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord r,
+                                   const InstrumentLookup& instruments) {
+  // A deal merged over a stored one already has its instrument.
+  double lot_unit = r.code.empty() || !instruments ? 1 : instruments(r.code).lot_unit;
+  for (const auto& [id, value] : wire.fields) {
+    switch (id) {
+      case wire::ObjectID:
+        r.id = field_value_to_int64(value);
+        break;
+      case wire::InstCode: {
+        r.code = field_value_to_cstring(value);
+        const InstrumentBrief instrument = instruments ? instruments(r.code) : InstrumentBrief{};
+        r.name = instrument.short_name;
+        lot_unit = instrument.lot_unit;
+        break;
+      }
+      case wire::DateTime: {
+        std::int64_t time = field_value_to_time(value);
+        r.date_time = shift_to_market_time(time, qv::market_of_instrument(r.code));
+        break;
+      }
+      case wire::TimeSalesType:
+        r.trade_type = field_value_to_int(value);
+        break;
+      case wire::TradePrice:
+        r.price = field_value_to_double(value);
+        break;
+      case wire::LastDoneVolume:
+        r.volume = per_lot(static_cast<double>(field_value_to_int64(value)), lot_unit);
+        break;
+      case wire::ObjectDesc:
+        r.description = field_value_to_cstring(value);
+        break;
+      default:
+        break;
+    }
+  }
+  return r;
+}
+
 bool same_announcement_record(const AnnouncementRecord& a, const AnnouncementRecord& b) {
   return a.id == b.id;
 }
@@ -264,6 +308,10 @@ bool same_instrument_group_record(const InstrumentGroupRecord& a, const Instrume
 }
 bool buy_in_offer_has_code(const BuyInOfferRecord& offer, const std::string& code) {
   return offer.code == code;
+}
+
+bool same_time_sales_record(const DirectDealRecord& a, const DirectDealRecord& b) {
+  return a.code == b.code && a.id == b.id;
 }
 
 }  // namespace data_module

@@ -105,6 +105,19 @@ struct SharedInfoRecord {
   std::int64_t spare_value2 = 0;
 };
 
+// A direct deal: the members of a trade row that a deal list shows. A deal
+// is known by its code and its id together.
+struct DirectDealRecord {
+  std::int64_t id = 0;
+  std::string code;
+  std::string name;
+  std::string description;
+  int trade_type = -1;
+  double price = 0;
+  double volume = 0;
+  std::int64_t date_time = 0;
+};
+
 // Parsers: `record` is the starting point (new or stored).
 AnnouncementRecord parse_record(const WireRecord& wire, AnnouncementRecord record);
 // The name comes from the instrument cache when the code arrives; the four
@@ -121,11 +134,19 @@ BrokerSettingRecord parse_record(const WireRecord& wire, BrokerSettingRecord rec
 InstrumentGroupRecord parse_record(const WireRecord& wire, InstrumentGroupRecord record);
 SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord record);
 
+// The name comes from the instrument cache when the code arrives, the volume
+// is divided by the lot unit of the code read so far (the starting record's
+// before the record's own; 1 without any code; a unit of 0 counts as 1), the
+// time is shifted into the market of the code read so far.
+DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord record,
+                                   const InstrumentLookup& instruments);
+
 // Identities of the stores (exact, case-sensitive texts).
 bool same_announcement_record(const AnnouncementRecord& a, const AnnouncementRecord& b);
 bool same_broker_setting_record(const BrokerSettingRecord& a, const BrokerSettingRecord& b);
 bool same_instrument_group_record(const InstrumentGroupRecord& a, const InstrumentGroupRecord& b);
 bool buy_in_offer_has_code(const BuyInOfferRecord& offer, const std::string& code);
+bool same_time_sales_record(const DirectDealRecord& a, const DirectDealRecord& b);
 // A text equal to the record's first text field (an instrument's code).
 template <class Record>
 bool record_has_code(const Record& record, const std::string& code) {

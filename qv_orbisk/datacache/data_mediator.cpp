@@ -42,9 +42,15 @@ CDataMediator& CDataMediator::instance() {
 }
 
 CDataMediator::CDataMediator(const data_module::TickStarter& starter)
-    : engines_{&instrument_engine_} {
+    : reference_engines_([this](const std::string& code) {
+        const auto instrument = instrument_engine_.get_instrument(code);
+        return data_module::InstrumentBrief{instrument.short_name,
+                                            static_cast<double>(instrument.lot_unit)};
+      }),
+      engines_{&instrument_engine_} {
   engines_.insert(engines_.end(), {&alert_engine_, &alert_history_engine_, &transaction_engine_,
                                    &transaction_grp_engine_});
+  for (auto* engine : reference_engines_.all()) engines_.push_back(engine);
   if (starter) timer_ = starter(kTickPeriod, [this] { on_timer(); });
 }
 
@@ -89,6 +95,43 @@ bool CDataMediator::subscribe_transaction_grp(const data_module::TransactionSubs
 
 void CDataMediator::unsubscribe_transaction_grp(TransactionGrpMonitor& monitor) {
   transaction_grp_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_direct_deal(qv::Market market, DirectDealMonitor& monitor) {
+  return reference_engines_.direct_deal.register_monitor(market, monitor);
+}
+void CDataMediator::unsubscribe_direct_deal(DirectDealMonitor& monitor) {
+  reference_engines_.direct_deal.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_buy_in(qv::Market market, BuyInMonitor& monitor) {
+  return reference_engines_.buy_in.register_monitor(market, monitor);
+}
+void CDataMediator::unsubscribe_buy_in(BuyInMonitor& monitor) {
+  reference_engines_.buy_in.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_announcement(AnnouncementMonitor& monitor) {
+  return reference_engines_.announcement.register_monitor({}, monitor);
+}
+void CDataMediator::unsubscribe_announcement(AnnouncementMonitor& monitor) {
+  reference_engines_.announcement.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_market_timer(MarketTimerMonitor& monitor) {
+  return reference_engines_.market_time.register_monitor({}, monitor);
+}
+void CDataMediator::unsubscribe_market_timer(MarketTimerMonitor& monitor) {
+  reference_engines_.market_time.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_currency(CurrencyMonitor& monitor) {
+  return reference_engines_.currency.register_monitor({}, monitor);
+}
+void CDataMediator::unsubscribe_currency(CurrencyMonitor& monitor) {
+  reference_engines_.currency.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_market_summary(qv::Market market, MarketSummaryMonitor& monitor) {
+  return reference_engines_.market_summary.register_monitor(market, monitor);
+}
+void CDataMediator::unsubscribe_market_summary(MarketSummaryMonitor& monitor) {
+  reference_engines_.market_summary.unsubscribe(monitor);
 }
 
 bool CDataMediator::load_instruments() { return instrument_engine_.load_all_markets(); }

@@ -15,6 +15,7 @@
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/account_monitors.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/datacache/reference_groups.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 
 namespace data_module {
@@ -68,6 +69,23 @@ class CDataMediator : public ConnectionStatusObserver {
     return transaction_grp_engine_;
   }
 
+  // The reference tables: direct deals, buying-in offers and summaries per
+  // market; announcements, the market time stamp and the exchange rates one
+  // in all.
+  bool subscribe_direct_deal(qv::Market market, DirectDealMonitor& monitor);
+  void unsubscribe_direct_deal(DirectDealMonitor& monitor);
+  bool subscribe_buy_in(qv::Market market, BuyInMonitor& monitor);
+  void unsubscribe_buy_in(BuyInMonitor& monitor);
+  bool subscribe_announcement(AnnouncementMonitor& monitor);
+  void unsubscribe_announcement(AnnouncementMonitor& monitor);
+  bool subscribe_market_timer(MarketTimerMonitor& monitor);
+  void unsubscribe_market_timer(MarketTimerMonitor& monitor);
+  bool subscribe_currency(CurrencyMonitor& monitor);
+  void unsubscribe_currency(CurrencyMonitor& monitor);
+  bool subscribe_market_summary(qv::Market market, MarketSummaryMonitor& monitor);
+  void unsubscribe_market_summary(MarketSummaryMonitor& monitor);
+  data_module::ReferenceEngines& reference_engines() noexcept { return reference_engines_; }
+
   // The instrument lists of all active markets; false when the load failed.
   bool load_instruments();
 
@@ -81,6 +99,7 @@ class CDataMediator : public ConnectionStatusObserver {
   data_module::AlertHistoryEngine alert_history_engine_;
   data_module::TransactionEngine transaction_engine_;
   data_module::TransactionGrpEngine transaction_grp_engine_;
+  data_module::ReferenceEngines reference_engines_;
   // Every engine in member order (the order of the tick and the status).
   std::vector<data_module::EngineBase*> engines_;
   std::shared_ptr<void> timer_;
@@ -115,5 +134,62 @@ struct MonitorSubscription<AlertHistoryMonitor> {
   }
   static void unsubscribe(AlertHistoryMonitor& monitor) {
     CDataMediator::instance().unsubscribe_alert_history(monitor);
+  }
+};
+
+// How the monitor adapters subscribe the reference monitors: by the market of
+// the code they are given, or one per user.
+template <>
+struct MonitorSubscription<DirectDealMonitor> {
+  static void subscribe(qv::Market market, DirectDealMonitor& monitor) {
+    CDataMediator::instance().subscribe_direct_deal(market, monitor);
+  }
+  static void unsubscribe(DirectDealMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_direct_deal(monitor);
+  }
+};
+template <>
+struct MonitorSubscription<BuyInMonitor> {
+  static void subscribe(qv::Market market, BuyInMonitor& monitor) {
+    CDataMediator::instance().subscribe_buy_in(market, monitor);
+  }
+  static void unsubscribe(BuyInMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_buy_in(monitor);
+  }
+};
+template <>
+struct MonitorSubscription<MarketSummaryMonitor> {
+  static void subscribe(qv::Market market, MarketSummaryMonitor& monitor) {
+    CDataMediator::instance().subscribe_market_summary(market, monitor);
+  }
+  static void unsubscribe(MarketSummaryMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_market_summary(monitor);
+  }
+};
+template <>
+struct MonitorSubscription<AnnouncementMonitor> {
+  static void subscribe(AnnouncementMonitor& monitor) {
+    CDataMediator::instance().subscribe_announcement(monitor);
+  }
+  static void unsubscribe(AnnouncementMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_announcement(monitor);
+  }
+};
+template <>
+struct MonitorSubscription<MarketTimerMonitor> {
+  static void subscribe(MarketTimerMonitor& monitor) {
+    CDataMediator::instance().subscribe_market_timer(monitor);
+  }
+  static void unsubscribe(MarketTimerMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_market_timer(monitor);
+  }
+};
+template <>
+struct MonitorSubscription<CurrencyMonitor> {
+  static void subscribe(CurrencyMonitor& monitor) {
+    CDataMediator::instance().subscribe_currency(monitor);
+  }
+  static void unsubscribe(CurrencyMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_currency(monitor);
   }
 };

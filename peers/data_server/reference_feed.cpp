@@ -1,0 +1,154 @@
+#include "peers/data_server/reference_feed.h"
+
+#include <ctime>
+#include <utility>
+
+#include "peers/data_server/data_server.h"
+#include "peers/data_server/market_scope.h"
+
+namespace peers {
+namespace {
+
+constexpr int kMarketID = 9;
+constexpr int kDateTime = 18;
+constexpr int kTagList = 19;
+constexpr int kObjectID = 20;
+constexpr int kObjectDesc = 21;
+constexpr int kInstCode = 30;
+constexpr int kTradePrice = 41;
+constexpr int kLastDoneVolume = 42;
+constexpr int kTimeSalesType = 43;
+constexpr int kIdentity = 101;
+constexpr int kHeadline = 102;
+constexpr int kBody = 103;
+constexpr int kName = 104;
+constexpr int kContent = 105;
+constexpr int kPrivilege = 109;
+constexpr int kTotalGainers = 110;
+constexpr int kTotalLosers = 111;
+constexpr int kTotalUnchanges = 112;
+constexpr int kTotalMarketVolume = 113;
+constexpr int kTotalMarketValue = 114;
+constexpr int kAutoVolumnOffer = 125;
+constexpr int kAutoVolumnDone = 126;
+constexpr int kManualVolumnOffer = 127;
+constexpr int kManualVolumnDone = 128;
+constexpr int kExchangeRate = 149;
+constexpr int kUserID = 209;
+
+// The markets whose summaries move: Singapore, Malaysia, Hong Kong.
+constexpr long long kSummaryMarkets[] = {0, 1, 2};
+
+DataRow summary_row(long long market, std::int64_t step, const std::string& stamp) {
+  const long long wave = (step * 7 + market * 13) % 50;
+  return {{kMarketID, market},
+          {kTotalGainers, 100 + wave},
+          {kTotalLosers, 150 - wave},
+          {kTotalUnchanges, 80 + (step + market) % 20},
+          {kTotalMarketVolume, 1000000 + step * 2500 + market * 100000},
+          {kTotalMarketValue, 50000000 + step * 125000 + market * 1000000},
+          {kDateTime, stamp}};
+}
+
+}  // namespace
+
+std::string market_time_stamp(std::int64_t utc_seconds) {
+  const std::time_t t = static_cast<std::time_t>(utc_seconds + 8 * 3600);
+  std::tm wall{};
+  if (!gmtime_r(&t, &wall)) return "19700101000000";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &wall);
+  return text;
+}
+
+void add_reference_tables(DataServer& server) {
+  server.define_domain(reference_domain::MarketSummary, kMarketID);
+  server.define_domain(reference_domain::DirectDeals, kObjectID);
+  server.define_domain(reference_domain::BuyInMarket, kInstCode);
+  server.define_domain(reference_domain::ExchangeRate, kIdentity);
+  server.define_domain(reference_domain::MarketTimeStamp, kDateTime);
+  server.define_domain(reference_domain::Announcement, kObjectID);
+
+  const std::string stamp = market_time_stamp(std::time(nullptr));
+  for (const long long market : kSummaryMarkets) {
+    server.upsert_record(reference_domain::MarketSummary, summary_row(market, 0, stamp));
+  }
+  server.upsert_record(reference_domain::DirectDeals, {{kObjectID, 1LL},
+                                                       {kInstCode, std::string("SI0001.SI")},
+                                                       {kTimeSalesType, 0LL},
+                                                       {kTradePrice, 1.25},
+                                                       {kLastDoneVolume, 50000LL},
+                                                       {kDateTime, stamp},
+                                                       {kObjectDesc, std::string("Married deal")}});
+  server.upsert_record(reference_domain::DirectDeals,
+                       {{kObjectID, 2LL},
+                        {kInstCode, std::string("MY0002.MY")},
+                        {kTimeSalesType, 1LL},
+                        {kTradePrice, 3.4},
+                        {kLastDoneVolume, 1200LL},
+                        {kDateTime, stamp},
+                        {kObjectDesc, std::string("Direct business")}});
+  server.upsert_record(reference_domain::BuyInMarket, {{kInstCode, std::string("MY0003.MY")},
+                                                       {kTradePrice, 0.85},
+                                                       {kAutoVolumnOffer, 5000LL},
+                                                       {kAutoVolumnDone, 2000LL},
+                                                       {kManualVolumnOffer, 1000LL},
+                                                       {kManualVolumnDone, 0LL},
+                                                       {kDateTime, stamp}});
+  const std::pair<const char*, double> rates[] = {
+      {"SGD", 1.0}, {"USD", 1.34}, {"MYR", 0.29}, {"HKD", 0.17}};
+  for (const auto& [code, rate] : rates) {
+    server.upsert_record(reference_domain::ExchangeRate, {{kIdentity, std::string(code)},
+                                                          {kName, std::string(code)},
+                                                          {kExchangeRate, rate},
+                                                          {kTagList, std::string("1")}});
+  }
+  server.upsert_record(reference_domain::Announcement,
+                       {{kObjectID, 1LL},
+                        {kUserID, 0LL},
+                        {kHeadline, std::string("Welcome")},
+                        {kBody, std::string("Market data of the demo server")},
+                        {kPrivilege, 0LL},
+                        {kContent, std::string()}});
+  server.upsert_record(reference_domain::MarketTimeStamp, {{kDateTime, stamp}});
+}
+
+ReferenceFeed::ReferenceFeed(DataServer& server, std::chrono::milliseconds period)
+    : server_(server), period_(period) {}
+
+ReferenceFeed::~ReferenceFeed() { stop(); }
+
+void ReferenceFeed::start() {
+  thread_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, period_, [this] { return stopping_; })) {
+      lock.unlock();
+      step(std::time(nullptr));
+      lock.lock();
+    }
+  });
+}
+
+void ReferenceFeed::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ReferenceFeed::step(std::int64_t utc_seconds) {
+  const std::string stamp = market_time_stamp(utc_seconds);
+  ++steps_;
+  // The stamp is the domain's key: the old one leaves, the new one arrives.
+  for (const DataRow& row : server_.records(reference_domain::MarketTimeStamp)) {
+    if (!row.empty()) server_.remove_record(reference_domain::MarketTimeStamp, row.front().second);
+  }
+  server_.upsert_record(reference_domain::MarketTimeStamp, {{kDateTime, stamp}});
+  for (const long long market : kSummaryMarkets) {
+    server_.upsert_record(reference_domain::MarketSummary, summary_row(market, steps_, stamp));
+  }
+}
+
+}  // namespace peers

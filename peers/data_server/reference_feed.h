@@ -1,0 +1,53 @@
+#pragma once
+// The reference tables of the stand-in for the demo: the per-market summary
+// (13), direct deals (20), buying-in offers (21), exchange rates (52), the
+// market time stamp (100) and announcements (101), with a small starting set,
+// and a feed that each period writes a new time stamp and moves the
+// summaries, so that a terminal sees its clock and summary bar change.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace peers {
+
+class DataServer;
+
+// Declares the six domains with their key fields and adds the starting rows.
+void add_reference_tables(DataServer& server);
+
+// The 14-digit text (year to second) of Singapore's wall clock (UTC+8) at a
+// time in seconds since 1970-01-01 00:00:00 UTC: the market time stamp.
+std::string market_time_stamp(std::int64_t utc_seconds);
+
+class ReferenceFeed {
+ public:
+  explicit ReferenceFeed(DataServer& server,
+                         std::chrono::milliseconds period = std::chrono::seconds(1));
+  // Stops the feed.
+  ~ReferenceFeed();
+  ReferenceFeed(const ReferenceFeed&) = delete;
+  ReferenceFeed& operator=(const ReferenceFeed&) = delete;
+
+  // Runs step() every period on a thread of its own until stop(). Once only.
+  void start();
+  // Ends and joins the thread; idempotent.
+  void stop();
+  // One step: the stamp of `utc_seconds` replaces the stored one, and every
+  // summary moves on.
+  void step(std::int64_t utc_seconds);
+
+ private:
+  DataServer& server_;
+  const std::chrono::milliseconds period_;
+  std::int64_t steps_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace peers

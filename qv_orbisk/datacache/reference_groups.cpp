@@ -1,0 +1,158 @@
+#include "qv_orbisk/datacache/reference_groups.h"
+
+#include <string>
+
+#include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/wire_fields.h"
+#include "qv_orbisk/session/login_profile.h"
+
+namespace data_module {
+namespace {
+
+constexpr int kMarketSummaryDomain = 13;
+constexpr int kDirectDealsDomain = 20;
+constexpr int kBuyInMarketDomain = 21;
+constexpr int kExchangeRateDomain = 52;
+constexpr int kMarketTimeStampDomain = 100;
+constexpr int kAnnouncementDomain = 101;
+
+std::vector<qv::FieldID> field_list(std::initializer_list<int> ids) {
+  std::vector<qv::FieldID> fields;
+  fields.reserve(ids.size());
+  for (const int id : ids) fields.push_back(qv::FieldID(id));
+  return fields;
+}
+
+// The value of the last occurrence of the field, or null.
+const qv::FieldValue* last_field(const WireRecord& wire, int field) {
+  const qv::FieldValue* found = nullptr;
+  for (const auto& [id, value] : wire.fields) {
+    if (id == field) found = &value;
+  }
+  return found;
+}
+
+}  // namespace
+
+// ---- Direct deals -----------------------------------------------------------
+
+qv::Query DirectDealMonitorGroup::make_query(const qv::Market& market) {
+  qv::Query query(market);
+  query
+      .subscribe(field_list({wire::ObjectID, wire::InstCode, wire::DateTime, wire::TimeSalesType,
+                             wire::TradePrice, wire::LastDoneVolume, wire::ObjectDesc}))
+      .domain(kDirectDealsDomain);
+  return query;
+}
+
+DirectDealRecord DirectDealMonitorGroup::parse_record(const WireRecord& wire) {
+  DirectDealRecord start;
+  if (wire.kind == 1) {
+    // An update names its deal by code and id: it is applied over that deal.
+    DirectDealRecord named;
+    if (const qv::FieldValue* code = last_field(wire, wire::InstCode)) {
+      named.code = qv::field_value_to_cstring(*code);
+    }
+    if (const qv::FieldValue* id = last_field(wire, wire::ObjectID)) {
+      named.id = qv::field_value_to_int64(*id);
+    }
+    const auto stored = store().find(named);
+    if (store().holds(stored)) start = *stored;
+  }
+  return parse_direct_deal(wire, std::move(start), instruments_);
+}
+
+// ---- Buying-in offers -------------------------------------------------------
+
+qv::Query BuyInMonitorGroup::make_query(const qv::Market& market) {
+  qv::Query query(market);
+  query
+      .subscribe(
+          field_list({wire::InstCode, wire::DateTime, wire::TradePrice, wire::AutoVolumnOffer,
+                      wire::AutoVolumnDone, wire::ManualVolumnOffer, wire::ManualVolumnDone}))
+      .domain(kBuyInMarketDomain);
+  return query;
+}
+
+BuyInOfferRecord BuyInMonitorGroup::parse_record(const WireRecord& wire) {
+  // The code comes first, wherever the record carries it: the time and the
+  // volumes of the offer follow its instrument.
+  BuyInOfferRecord start;
+  if (const qv::FieldValue* code = last_field(wire, wire::InstCode)) {
+    start.code = qv::field_value_to_cstring(*code);
+  }
+  if (wire.kind == 1) {
+    const auto stored = store().find(start);
+    if (store().holds(stored)) start = *stored;
+  }
+  return data_module::parse_record(wire, std::move(start), instruments_);
+}
+
+// ---- Announcements ----------------------------------------------------------
+
+qv::Query AnnouncementMonitorGroup::make_query(const SingletonSubscription&) {
+  const std::int64_t user = LoginProfile::instance().user_key;
+  qv::Query query(qv::ALL_MARKETS);
+  query
+      .subscribe(field_list({wire::ObjectID, wire::UserID, wire::Headline, wire::Body,
+                             wire::Privilege, wire::Content}))
+      .domain(kAnnouncementDomain)
+      .where((qv::make_field_expr(wire::UserID) == qv::make_int64_expr(user)) ||
+             (qv::make_field_expr(wire::UserID) == qv::make_int64_expr(0)));
+  return query;
+}
+
+AnnouncementRecord AnnouncementMonitorGroup::parse_record(const WireRecord& wire) {
+  AnnouncementRecord start;
+  if (const qv::FieldValue* id = last_field(wire, wire::ObjectID)) {
+    start.id = qv::field_value_to_int64(*id);
+  }
+  if (wire.kind == 1) {
+    const auto stored = store().find(start);
+    if (store().holds(stored)) start = *stored;
+  }
+  return data_module::parse_record(wire, std::move(start));
+}
+
+// ---- Market time stamp ------------------------------------------------------
+
+qv::Query MarketTimerMonitorGroup::make_query(const SingletonSubscription&) {
+  qv::Query query(qv::ALL_MARKETS);
+  query.subscribe(field_list({wire::DateTime})).domain(kMarketTimeStampDomain);
+  return query;
+}
+
+MarketTimerRecord MarketTimerMonitorGroup::parse_record(const WireRecord& wire) {
+  return data_module::parse_record(wire, MarketTimerRecord{});
+}
+
+// ---- Exchange rates ---------------------------------------------------------
+
+qv::Query CurrencyMonitorGroup::make_query(const SingletonSubscription&) {
+  qv::Query query(qv::ALL_MARKETS);
+  query.select(field_list({wire::Identity, wire::Name, wire::ExchangeRate, wire::TagList}))
+      .domain(kExchangeRateDomain);
+  return query;
+}
+
+CurrencyRecord CurrencyMonitorGroup::parse_record(const WireRecord& wire) {
+  return data_module::parse_record(wire, CurrencyRecord{});
+}
+
+// ---- Market summary ---------------------------------------------------------
+
+qv::Query MarketSummaryMonitorGroup::make_query(const qv::Market& market) {
+  qv::Query query(market);
+  query
+      .subscribe(field_list({wire::TotalGainers, wire::TotalLosers, wire::TotalUnchanges,
+                             wire::TotalMarketValue, wire::TotalMarketVolume}))
+      .domain(kMarketSummaryDomain);
+  return query;
+}
+
+MarketSummaryRecord MarketSummaryMonitorGroup::parse_record(const WireRecord& wire) {
+  merge_record(wire, running_);
+  return running_;
+}
+
+}  // namespace data_module
