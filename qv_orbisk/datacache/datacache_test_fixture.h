@@ -111,18 +111,6 @@ class DataServerTest : public DispatcherTest {
     ASSERT_EQ(source_->control("alice", "s3cret", error), 1001);
   }
 
-  // Runs posted jobs until `done` holds or the wait limit passes.
-  bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(100)));
-    }
-    return true;
-  }
-
   std::unique_ptr<peers::DataServer> server_;
   std::shared_ptr<WinDataSource> source_;
 };
