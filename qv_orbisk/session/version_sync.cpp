@@ -68,29 +68,26 @@ std::optional<std::string> FromBase64(const std::string& text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string Digest(const std::string& bytes) {
-  std::array<CryptoPP::byte, CryptoPP::SHA256::DIGESTSIZE> digest{};
-  CryptoPP::SHA256().CalculateDigest(
-      digest.data(), reinterpret_cast<const CryptoPP::byte*>(bytes.data()), bytes.size());
+std::string Hex(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (const auto b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
-// A folder name for a user: the hex of its bytes, so that any name is safe.
-std::string UserFolderName(const std::string& user) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "u";
-  for (const unsigned char c : user) {
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char c : bytes) {
     out += kHex[c >> 4];
     out += kHex[c & 15];
   }
   return out;
 }
+
+std::string Digest(const std::string& bytes) {
+  std::array<CryptoPP::byte, CryptoPP::SHA256::DIGESTSIZE> digest{};
+  CryptoPP::SHA256().CalculateDigest(
+      digest.data(), reinterpret_cast<const CryptoPP::byte*>(bytes.data()), bytes.size());
+  return Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+// A folder name for a user: the hex of its bytes, so that any name is safe.
+std::string UserFolderName(const std::string& user) { return "u" + Hex(user); }
 
 // The template files of the kind folder (name without ".xml" -> path),
 // skipping folders, hidden and temporary files; ordered by name.
@@ -275,8 +272,10 @@ std::shared_ptr<CTemplateItem> CVersionTemplateGroupHelper::CreateItem(const std
 // --- CVersionSynchronizer
 
 CVersionSynchronizer& CVersionSynchronizer::instance() {
-  static CVersionSynchronizer* const queue = new CVersionSynchronizer;
-  return *queue;
+  // Destroyed at exit, which waits for a run in progress and joins the
+  // worker: no thread of the program is left running or unjoined.
+  static CVersionSynchronizer queue;
+  return queue;
 }
 
 CVersionSynchronizer::CVersionSynchronizer()

@@ -61,7 +61,8 @@ class CVersionSynchronizer {
   };
   static constexpr const char* kServicePath = "/user_data/user_data.pl";
 
-  // The process's queue, made on first use and never destroyed.
+  // The process's queue, made on first use; at exit it waits for a run in
+  // progress.
   static CVersionSynchronizer& instance();
 
   CVersionSynchronizer();
