@@ -69,6 +69,18 @@ TEST_F(UserDataEndpointsTest, ActionsTokensAndHooks) {
   EXPECT_EQ(endpoints_.Get("a&b=c", "StockChart")->revision, 3) << "a refused save changes nothing";
   EXPECT_EQ(endpoints_.CountCalls("save"), 4u);
   EXPECT_EQ(endpoints_.Calls().back().authorization, "t1");
+
+  // A slow answer: a client that gives up first sees no reply.
+  endpoints_.SetDelay(std::chrono::milliseconds(500));
+  kit::HttpRequest slow;
+  slow.url = service_->BaseUrl() + peers::UserDataEndpoints::kPath;
+  slow.method = "POST";
+  slow.body = "&action=latest_revision" + user;
+  slow.headers.emplace_back("Authorization", "t1");
+  slow.totalTimeout = std::chrono::milliseconds(50);
+  EXPECT_FALSE(kit::HttpClient::Perform(slow).Ok());
+  endpoints_.SetDelay(std::chrono::milliseconds(0));
+  EXPECT_EQ(Post("&action=latest_revision" + user, "t1").body, "3");
 }
 
 }  // namespace

@@ -406,6 +406,8 @@ void CTemplateGroupHelper::Enumerate() {
 
 std::shared_ptr<CTemplateItem> CTemplateGroupHelper::SaveAs(SerializableUI* source,
                                                             const std::string& name) {
+  // Without a data folder the file would land in the current folder.
+  if (GetKindFolder().empty()) return {};
   const auto it = list_->Find(name);
   if (it == list_->items.end()) {
     auto item = CreateNamedItem(name, CTemplateItem::kAll);

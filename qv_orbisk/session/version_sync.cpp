@@ -397,7 +397,7 @@ void CVersionSynchronizer::Drain(bool worker) {
 
 void CVersionSynchronizer::Check(const std::string& kind) {
   const std::string user = GetUser();
-  if (user.empty()) return;
+  if (user.empty() || get_kind_folder(kind).empty()) return;  // no data folder to keep it in
   make_template_folder(CTemplateGroupHelper::GetRootFolder());
   make_template_folder(get_kind_folder(kind));
   std::error_code ec;
@@ -594,7 +594,9 @@ bool template_sync_request(const std::string& url, const std::string& body, std:
 
 bool pack_template_folder(const std::string& kind, std::string& value) {
   std::string text = "<TemplateGroup>";
-  for (const auto& [name, path] : TemplateFiles(get_kind_folder(kind))) {
+  const std::string folder = get_kind_folder(kind);
+  for (const auto& [name, path] : folder.empty() ? std::map<std::string, fs::path>()
+                                                 : TemplateFiles(folder)) {
     std::string content;
     if (!ReadFile(path, content)) continue;
     text += "\n<GroupItem Name=\"" + XmlDocument::escape_text(name, XmlDocument::attribute_mode) +
@@ -629,7 +631,9 @@ bool read_local_revision(const std::string& kind, long long& revision, const std
 }
 
 bool write_local_revision(const std::string& kind, long long revision, const std::string& user) {
-  return write_template_file(get_revision_file_path(kind),
+  const std::string path = get_revision_file_path(kind);
+  if (path.empty()) return false;
+  return write_template_file(path,
                              std::to_string(revision) + "\n" + Base64(user));
 }
 
@@ -639,5 +643,6 @@ std::string get_kind_folder(const std::string& kind) {
 }
 
 std::string get_revision_file_path(const std::string& kind) {
-  return get_kind_folder(kind) + "/" + kRevisionFileName;
+  const std::string folder = get_kind_folder(kind);
+  return folder.empty() ? std::string() : folder + "/" + kRevisionFileName;
 }

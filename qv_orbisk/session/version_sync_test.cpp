@@ -405,6 +405,11 @@ TEST_F(VersionSyncTest, PackAndUnpackKeepTheFiles) {
   ASSERT_TRUE(pack_template_folder("Pack", value));
   XmlDocument check;
   EXPECT_TRUE(check.set_document(value)) << value;
+  if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
+    const fs::path packed = Home() / "packed.xml";
+    qv::testing::WriteWholeFile(packed, value);
+    EXPECT_EQ(std::system(("xmllint --noout '" + packed.string() + "' 2>&1").c_str()), 0) << value;
+  }
   fs::remove_all(KindFolder("Pack"));
   ASSERT_TRUE(unpack_template_folder("Pack", value));
   EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Pack") / "One.xml"), awkward);
