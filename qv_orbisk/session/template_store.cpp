@@ -1,6 +1,7 @@
 #include "qv_orbisk/session/template_store.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -148,18 +149,26 @@ std::string CFileTemplateItem::GetFilePath(const std::string& name) const {
 }
 
 bool CFileTemplateItem::DoSave(SerializableUI* source) {
-  // The kind folder may not be there yet when nothing has listed it.
-  if (!folder_.empty()) {
-    make_template_folder(fs::path(folder_).parent_path().string());
-    make_template_folder(folder_);
+  try {
+    // The kind folder may not be there yet when nothing has listed it.
+    if (!folder_.empty()) {
+      make_template_folder(fs::path(folder_).parent_path().string());
+      make_template_folder(folder_);
+    }
+    return write_template_file(GetFilePath(GetName()), store_template_text(*source));
+  } catch (...) {
+    return false;
   }
-  return write_template_file(GetFilePath(GetName()), store_template_text(*source));
 }
 
 bool CFileTemplateItem::DoLoad(SerializableUI* target) {
-  XmlDocument doc;
-  if (!doc.load_file(GetFilePath(GetName()))) return false;
-  return load_template_text(doc.text(), *target);
+  try {
+    XmlDocument doc;
+    if (!doc.load_file(GetFilePath(GetName()))) return false;
+    return load_template_text(doc.text(), *target);
+  } catch (...) {
+    return false;
+  }
 }
 
 bool CFileTemplateItem::DoRename(const std::string& old_name, const std::string& new_name) {
@@ -167,11 +176,15 @@ bool CFileTemplateItem::DoRename(const std::string& old_name, const std::string&
   const std::string to = GetFilePath(new_name);
   std::error_code ec;
   if (!fs::is_regular_file(from, ec)) return false;
-  // A name that differs only in letter case is another file here; onto an
-  // existing template the move fails, as the user's other template must stay.
-  if (fs::exists(to, ec)) return false;
-  fs::rename(from, to, ec);
-  return !ec;
+  // Onto an existing template the move fails, as the user's other template
+  // must stay: a new link is refused when the name is taken, in one step.
+  // A name that differs only in letter case is another file here.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    ::unlink(to.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool CFileTemplateItem::DoDelete() {
