@@ -263,11 +263,24 @@ CRegBinaryValueTemplateItem::CRegBinaryValueTemplateItem(std::string name, std::
       section_(std::move(section)),
       entry_(std::move(entry)) {}
 
+std::vector<std::uint8_t> CRegBinaryValueTemplateItem::ReadBytes() const {
+  auto px = kit::ApplicationSettings().OpenSection(section_, true);
+  std::vector<std::uint8_t> bytes;
+  px->Exchange(entry_, bytes);
+  return bytes;
+}
+
+bool CRegBinaryValueTemplateItem::WriteBytes(std::vector<std::uint8_t> bytes) {
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  auto px = store.OpenSection(section_, false);
+  px->Exchange(entry_, bytes);
+  px.reset();
+  return store.Flush();
+}
+
 bool CRegBinaryValueTemplateItem::DoLoad(SerializableUI* target) {
   try {
-    auto px = kit::ApplicationSettings().OpenSection(section_, true);
-    std::vector<std::uint8_t> bytes;
-    px->Exchange(entry_, bytes);
+    const std::vector<std::uint8_t> bytes = ReadBytes();
     if (bytes.empty()) return false;
     return load_template_text(std::string(bytes.begin(), bytes.end()), *target);
   } catch (...) {
@@ -278,12 +291,7 @@ bool CRegBinaryValueTemplateItem::DoLoad(SerializableUI* target) {
 bool CRegBinaryValueTemplateItem::DoSave(SerializableUI* source) {
   try {
     const std::string text = store_template_text(*source);
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    kit::SettingsStore& store = kit::ApplicationSettings();
-    auto px = store.OpenSection(section_, false);
-    px->Exchange(entry_, bytes);
-    px.reset();
-    return store.Flush();
+    return WriteBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
   } catch (...) {
     return false;
   }
@@ -291,16 +299,8 @@ bool CRegBinaryValueTemplateItem::DoSave(SerializableUI* source) {
 
 bool CRegBinaryValueTemplateItem::DoDelete() {
   try {
-    kit::SettingsStore& store = kit::ApplicationSettings();
-    auto reader = store.OpenSection(section_, true);
-    std::vector<std::uint8_t> stored;
-    reader->Exchange(entry_, stored);
-    if (stored.empty()) return false;  // missing, or deleted before
-    std::vector<std::uint8_t> empty;
-    auto px = store.OpenSection(section_, false);
-    px->Exchange(entry_, empty);
-    px.reset();
-    return store.Flush();
+    if (ReadBytes().empty()) return false;  // missing, or deleted before
+    return WriteBytes({});
   } catch (...) {
     return false;
   }

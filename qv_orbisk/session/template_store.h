@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/common/serializable_ui.h"
 
@@ -143,6 +144,9 @@ class CRegBinaryValueTemplateItem : public CTemplateItem {
   bool DoDelete() override;
 
  private:
+  std::vector<std::uint8_t> ReadBytes() const;
+  bool WriteBytes(std::vector<std::uint8_t> bytes);
+
   std::string section_;
   std::string entry_;
 };
