@@ -25,16 +25,6 @@ constexpr const char* kTemplatesFolderName = "templates";
 std::mutex g_reader_lock;
 TemplateResourceReader g_reader;
 
-// The settings exchange removes a section only inside its own list storage;
-// the registry template reaches that primitive of the backend to delete its
-// section (a member pointer taken in a derived class names the base's member).
-struct SectionRemover : kit::PropExchange {
-  static void Remove(kit::PropExchange& parent, std::string_view name) {
-    auto remove = &SectionRemover::RemoveSection;
-    (parent.*remove)(name);
-  }
-};
-
 // "A/B/C" -> ("A/B", "C"); no parent for a name without "/".
 std::pair<std::string, std::string> SplitSection(const std::string& key) {
   const auto slash = key.rfind('/');
@@ -247,7 +237,7 @@ bool CRegistryTemplateItem::DoDelete() {
     kit::SettingsStore& store = kit::ApplicationSettings();
     const auto [parent, name] = SplitSection(key_);
     auto px = store.OpenSection(parent, false);
-    SectionRemover::Remove(*px, name);
+    px->DeleteSection(name);
     px.reset();
     return store.Flush();
   } catch (...) {
