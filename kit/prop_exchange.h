@@ -61,6 +61,9 @@ class PropExchange {
   // An enumerated list of like items named `name` (see PropEnumerator).
   PropEnumerator GetEnumerator(std::string_view name);
 
+  // Removes the sub-section `name` and everything in it (nothing when absent).
+  void DeleteSection(std::string_view name) { RemoveSection(name); }
+
  protected:
   explicit PropExchange(bool loading) : loading_(loading) {}
 

@@ -1,0 +1,86 @@
+#include "peers/web_service/user_data_endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/http_client.h"
+
+namespace {
+
+struct Exchange {
+  long status;
+  std::string body;
+};
+
+class UserDataEndpointsTest : public ::testing::Test {
+ protected:
+  UserDataEndpointsTest() {
+    peers::WebService::Options options;
+    options.handler = endpoints_.Handler();
+    service_ = std::make_unique<peers::WebService>(options);
+  }
+
+  Exchange Post(const std::string& body, const std::string& token = {}) {
+    kit::HttpRequest request;
+    request.url = service_->BaseUrl() + peers::UserDataEndpoints::kPath;
+    request.method = "POST";
+    request.body = body;
+    if (!token.empty()) request.headers.emplace_back("Authorization", token);
+    const auto result = kit::HttpClient::Perform(request);
+    EXPECT_TRUE(result.Ok()) << result.message;
+    return {result.response.status, result.response.body};
+  }
+
+  peers::UserDataEndpoints endpoints_;
+  std::unique_ptr<peers::WebService> service_;
+};
+
+TEST_F(UserDataEndpointsTest, ActionsTokensAndHooks) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string token;
+    long status;
+    std::string reply;
+  };
+  const std::string user = "&user=a%26b%3Dc&key=StockChart";
+  endpoints_.SetTokens({{"a&b=c", "t1"}});
+  const std::vector<Case> cases = {
+      {"no revision yet", "&action=latest_revision" + user, "t1", 200, "0"},
+      {"wrong token", "&action=save" + user + "&revision=3&value=x", "t2", 401, "token refused"},
+      {"no token", "&action=latest_revision" + user, "", 401, "token refused"},
+      {"save", "&action=save" + user + "&revision=3&value=%3CA%20b%3D%22%C3%AB%22%2F%3E", "t1", 200,
+       "OK"},
+      {"revision", "&action=latest_revision" + user, "t1", 200, "3"},
+      {"load, encoded", "&action=load" + user, "t1", 200, "%3CA%20b%3D%22%C3%AB%22%2F%3E"},
+      {"bad revision", "&action=save" + user + "&revision=x&value=y", "t1", 400, "bad revision"},
+      {"unknown action", "&action=drop" + user, "t1", 400, "unknown action"},
+  };
+  for (const auto& c : cases) {
+    const Exchange got = Post(c.body, c.token);
+    EXPECT_EQ(got.status, c.status) << c.what;
+    EXPECT_EQ(got.body, c.reply) << c.what;
+  }
+  EXPECT_EQ(endpoints_.Get("a&b=c", "StockChart")->value, "<A b=\"ë\"/>");
+
+  endpoints_.FailNext(503, 1);
+  EXPECT_EQ(Post("&action=load" + user, "t1").status, 503);
+  endpoints_.AnswerSavesWith("busy", 1);
+  EXPECT_EQ(Post("&action=save" + user + "&revision=9&value=z", "t1").body, "busy");
+  EXPECT_EQ(endpoints_.Get("a&b=c", "StockChart")->revision, 3) << "a refused save changes nothing";
+  EXPECT_EQ(endpoints_.CountCalls("save"), 4u);
+  EXPECT_EQ(endpoints_.Calls().back().authorization, "t1");
+
+  // A slow answer: a client that gives up first sees no reply.
+  endpoints_.SetDelay(std::chrono::milliseconds(500));
+  kit::HttpRequest slow;
+  slow.url = service_->BaseUrl() + peers::UserDataEndpoints::kPath;
+  slow.method = "POST";
+  slow.body = "&action=latest_revision" + user;
+  slow.headers.emplace_back("Authorization", "t1");
+  slow.totalTimeout = std::chrono::milliseconds(50);
+  EXPECT_FALSE(kit::HttpClient::Perform(slow).Ok());
+  endpoints_.SetDelay(std::chrono::milliseconds(0));
+  EXPECT_EQ(Post("&action=latest_revision" + user, "t1").body, "3");
+}
+
+}  // namespace

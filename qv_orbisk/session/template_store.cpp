@@ -1,0 +1,422 @@
+#include "qv_orbisk/session/template_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "kit/settings_store.h"
+#include "qv_orbisk/common/data_folders.h"
+#include "qv_orbisk/common/xml_document.h"
+#include "qv_orbisk/common/xml_file_transfer.h"
+#include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/session/user_options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRootSection = "Setting";
+constexpr const char* kTemplatesFolderName = "templates";
+
+std::mutex g_reader_lock;
+TemplateResourceReader g_reader;
+
+// "A/B/C" -> ("A/B", "C"); no parent for a name without "/".
+std::pair<std::string, std::string> SplitSection(const std::string& key) {
+  const auto slash = key.rfind('/');
+  if (slash == std::string::npos) return {{}, key};
+  return {key.substr(0, slash), key.substr(slash + 1)};
+}
+
+void TakeWriteFromOthers(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return;
+  if ((info.st_mode & S_IWOTH) != 0)
+    ::chmod(path.c_str(), info.st_mode & 07777 & ~static_cast<mode_t>(S_IWOTH));
+}
+
+}  // namespace
+
+std::string get_template_extension() { return ".xml"; }
+std::string get_default_template_name() { return "Default"; }
+
+bool is_valid_template_name(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:*?\"<>|") == std::string::npos;
+}
+
+std::string store_template_text(SerializableUI& source) {
+  XmlDocument doc;
+  doc.set_document("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting/>\n");
+  doc.reset_position();
+  doc.find_element(kRootSection);
+  XmlPropExchange px(doc, doc.current(), false);
+  source.DoPropExchange(px, SerializableUI::kTemplateMode);
+  return doc.text();
+}
+
+bool load_template_text(const std::string& text, SerializableUI& target) {
+  XmlDocument doc;
+  if (!doc.set_document(text)) return false;
+  doc.reset_position();
+  if (!doc.find_element() || doc.get_tag_name(doc.current()) != kRootSection) return false;
+  XmlPropExchange px(doc, doc.current(), true);
+  target.DoPropExchange(px, SerializableUI::kTemplateMode);
+  return true;
+}
+
+bool write_template_file(const std::string& path, const std::string& text) {
+  std::string result;
+  int flags = XmlFileTransfer::write_bit;
+  grant_everyone_access(path);
+  if (!xml::write_file_text(path, text, result, flags)) return false;
+  TakeWriteFromOthers(path);
+  grant_everyone_access(path);
+  return true;
+}
+
+bool make_template_folder(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return true;
+  if (!create_directory_for_everyone(path)) return false;
+  TakeWriteFromOthers(path);
+  return true;
+}
+
+// --- CTemplateItem
+
+CTemplateItem::CTemplateItem(std::string name, int permissions)
+    : name_(std::move(name)), permissions_(permissions) {}
+
+bool CTemplateItem::Load(SerializableUI* target) {
+  return target && HasPermission(kLoad) && DoLoad(target);
+}
+
+bool CTemplateItem::Save(SerializableUI* source) {
+  return source && HasPermission(kSave) && DoSave(source);
+}
+
+bool CTemplateItem::Rename(const std::string& new_name) {
+  if (new_name == name_ || !is_valid_template_name(new_name) || !HasPermission(kRename))
+    return false;
+  if (!DoRename(name_, new_name)) return false;
+  name_ = new_name;
+  return true;
+}
+
+bool CTemplateItem::Delete() {
+  if (!HasPermission(kDelete) || !DoDelete()) return false;
+  permissions_ = 0;
+  return true;
+}
+
+// --- CFileTemplateItem
+
+CFileTemplateItem::CFileTemplateItem(std::string name, std::string folder, std::string prefix,
+                                     std::string extension, int permissions)
+    : CTemplateItem(std::move(name), permissions),
+      folder_(std::move(folder)),
+      prefix_(std::move(prefix)),
+      extension_(std::move(extension)) {}
+
+std::string CFileTemplateItem::MakeFileName(const std::string& name) const {
+  std::string file;
+  if (prefix_.empty())
+    file = name;
+  else if (name == get_default_template_name())
+    file = prefix_;
+  else
+    file = prefix_ + "_" + name;
+  return file + extension_;
+}
+
+std::string CFileTemplateItem::GetFilePath(const std::string& name) const {
+  const std::string file = MakeFileName(name);
+  return folder_.empty() ? file : folder_ + "/" + file;
+}
+
+bool CFileTemplateItem::DoSave(SerializableUI* source) {
+  try {
+    // The kind folder may not be there yet when nothing has listed it.
+    if (!folder_.empty()) {
+      make_template_folder(fs::path(folder_).parent_path().string());
+      make_template_folder(folder_);
+    }
+    return write_template_file(GetFilePath(GetName()), store_template_text(*source));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CFileTemplateItem::DoLoad(SerializableUI* target) {
+  try {
+    XmlDocument doc;
+    if (!doc.load_file(GetFilePath(GetName()))) return false;
+    return load_template_text(doc.text(), *target);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CFileTemplateItem::DoRename(const std::string& old_name, const std::string& new_name) {
+  const std::string from = GetFilePath(old_name);
+  const std::string to = GetFilePath(new_name);
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) return false;
+  // Onto an existing template the move fails, as the user's other template
+  // must stay: a new link is refused when the name is taken, in one step.
+  // A name that differs only in letter case is another file here.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    ::unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CFileTemplateItem::DoDelete() {
+  std::error_code ec;
+  return fs::remove(GetFilePath(GetName()), ec) && !ec;
+}
+
+// --- CMemoryTempalteItem
+
+CMemoryTempalteItem::CMemoryTempalteItem(std::string name, int permissions)
+    : CTemplateItem(std::move(name), permissions) {}
+
+bool CMemoryTempalteItem::DoSave(SerializableUI* source) {
+  try {
+    bytes_ = store_template_text(*source);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CMemoryTempalteItem::DoLoad(SerializableUI* target) {
+  if (bytes_.empty()) return false;
+  try {
+    return load_template_text(bytes_, *target);
+  } catch (...) {
+    return false;
+  }
+}
+
+// --- CRegistryTemplateItem
+
+CRegistryTemplateItem::CRegistryTemplateItem(std::string name, std::string key, int permissions)
+    : CTemplateItem(std::move(name), permissions), key_(std::move(key)) {}
+
+bool CRegistryTemplateItem::DoSave(SerializableUI* source) {
+  try {
+    kit::SettingsStore& store = kit::ApplicationSettings();
+    auto px = store.OpenSection(key_, false);
+    source->DoPropExchange(*px, SerializableUI::kTemplateMode);
+    px.reset();
+    return store.Flush();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CRegistryTemplateItem::DoLoad(SerializableUI* target) {
+  try {
+    auto px = kit::ApplicationSettings().OpenSection(key_, true);
+    target->DoPropExchange(*px, SerializableUI::kTemplateMode);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CRegistryTemplateItem::DoDelete() {
+  try {
+    kit::SettingsStore& store = kit::ApplicationSettings();
+    const auto [parent, name] = SplitSection(key_);
+    auto px = store.OpenSection(parent, false);
+    px->DeleteSection(name);
+    px.reset();
+    return store.Flush();
+  } catch (...) {
+    return false;
+  }
+}
+
+// --- CRegBinaryValueTemplateItem
+
+CRegBinaryValueTemplateItem::CRegBinaryValueTemplateItem(std::string name, std::string section,
+                                                         std::string entry, int permissions)
+    : CTemplateItem(std::move(name), permissions),
+      section_(std::move(section)),
+      entry_(std::move(entry)) {}
+
+std::vector<std::uint8_t> CRegBinaryValueTemplateItem::ReadBytes() const {
+  auto px = kit::ApplicationSettings().OpenSection(section_, true);
+  std::vector<std::uint8_t> bytes;
+  px->Exchange(entry_, bytes);
+  return bytes;
+}
+
+bool CRegBinaryValueTemplateItem::WriteBytes(std::vector<std::uint8_t> bytes) {
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  auto px = store.OpenSection(section_, false);
+  px->Exchange(entry_, bytes);
+  px.reset();
+  return store.Flush();
+}
+
+bool CRegBinaryValueTemplateItem::DoLoad(SerializableUI* target) {
+  try {
+    const std::vector<std::uint8_t> bytes = ReadBytes();
+    if (bytes.empty()) return false;
+    return load_template_text(std::string(bytes.begin(), bytes.end()), *target);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CRegBinaryValueTemplateItem::DoSave(SerializableUI* source) {
+  try {
+    const std::string text = store_template_text(*source);
+    return WriteBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CRegBinaryValueTemplateItem::DoDelete() {
+  try {
+    if (ReadBytes().empty()) return false;  // missing, or deleted before
+    return WriteBytes({});
+  } catch (...) {
+    return false;
+  }
+}
+
+// --- CResourceTemplateItem
+
+void SetTemplateResourceReader(TemplateResourceReader reader) {
+  std::lock_guard lock(g_reader_lock);
+  g_reader = std::move(reader);
+}
+
+CResourceTemplateItem::CResourceTemplateItem(std::string name, unsigned short resource_id)
+    : CTemplateItem(std::move(name), kLoad), resource_id_(resource_id) {}
+
+bool CResourceTemplateItem::DoLoad(SerializableUI* target) {
+  TemplateResourceReader reader;
+  {
+    std::lock_guard lock(g_reader_lock);
+    reader = g_reader;
+  }
+  if (!reader) return false;
+  try {
+    const std::optional<std::string> text = reader(resource_id_);
+    return text && !text->empty() && load_template_text(*text, *target);
+  } catch (...) {
+    return false;
+  }
+}
+
+// --- TemplateList
+
+TemplateList::Items::iterator TemplateList::Find(const std::string& name) {
+  for (auto it = items.begin(); it != items.end(); ++it)
+    if ((*it)->GetName() == name) return it;
+  return items.end();
+}
+
+bool TemplateList::Delete(const std::string& name) {
+  const auto it = Find(name);
+  if (it == items.end() || !(*it)->Delete()) return false;
+  items.erase(it);
+  return true;
+}
+
+// --- CTemplateGroupHelper
+
+CTemplateGroupHelper::CTemplateGroupHelper(TemplateList* list, std::string prefix,
+                                           std::string extension)
+    : list_(list), extension_(std::move(extension)), prefix_(std::move(prefix)) {}
+
+std::string CTemplateGroupHelper::GetRootFolder() {
+  const std::string base = OptionManagerImpl::instance().IsEnableAppDataFolder()
+                               ? get_user_data_folder()
+                               : get_common_data_folder();
+  if (base.empty()) return {};
+  return base + kTemplatesFolderName;
+}
+
+std::string CTemplateGroupHelper::GetKindFolder() const {
+  const std::string root = GetRootFolder();
+  return root.empty() ? std::string() : root + "/" + list_->GetKind();
+}
+
+std::shared_ptr<CTemplateItem> CTemplateGroupHelper::CreateItem(const std::string& name,
+                                                                const std::string& folder,
+                                                                int permissions) {
+  return std::make_shared<CFileTemplateItem>(name, folder, prefix_, extension_, permissions);
+}
+
+bool CTemplateGroupHelper::ParseFileName(std::string& file_name) {
+  if (file_name.size() <= extension_.size()) return false;
+  std::string rest = file_name.substr(0, file_name.size() - extension_.size());
+  if (prefix_.empty()) {
+    file_name = rest;
+    return true;
+  }
+  if (rest == prefix_) {
+    file_name = get_default_template_name();
+    return true;
+  }
+  const std::string lead = prefix_ + "_";
+  if (!rest.starts_with(lead)) return false;
+  file_name = rest.substr(lead.size());
+  return true;
+}
+
+std::shared_ptr<CTemplateItem> CTemplateGroupHelper::CreateNamedItem(const std::string& name,
+                                                                     int permissions) {
+  return CreateItem(name, GetKindFolder(), permissions);
+}
+
+void CTemplateGroupHelper::Enumerate() {
+  const std::string root = GetRootFolder();
+  if (root.empty()) return;
+  const std::string folder = GetKindFolder();
+  std::error_code ec;
+  make_template_folder(root);
+  make_template_folder(folder);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    std::string file = path.filename().string();
+    // Hidden files (and our own temporary files, which start with a dot) are
+    // no templates; neither is anything but a plain file.
+    if (file.starts_with(".") || !it->is_regular_file(ec)) continue;
+    if (!file.ends_with(extension_)) continue;
+    if (!ParseFileName(file)) continue;
+    // Read-only by its mode bits, whoever runs the program.
+    struct stat info {};
+    const bool read_only = ::stat(path.c_str(), &info) == 0 &&
+                           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    auto item = CreateNamedItem(file, read_only ? CTemplateItem::kLoad : CTemplateItem::kAll);
+    if (item) list_->items.push_back(std::move(item));
+  }
+}
+
+std::shared_ptr<CTemplateItem> CTemplateGroupHelper::SaveAs(SerializableUI* source,
+                                                            const std::string& name) {
+  // Without a data folder the file would land in the current folder.
+  if (GetKindFolder().empty()) return {};
+  const auto it = list_->Find(name);
+  if (it == list_->items.end()) {
+    auto item = CreateNamedItem(name, CTemplateItem::kAll);
+    if (!item || !item->Save(source)) return {};
+    list_->items.push_back(item);
+    return item;
+  }
+  return (*it)->Save(source) ? *it : nullptr;
+}

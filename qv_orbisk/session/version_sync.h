@@ -1,0 +1,144 @@
+// Template kinds kept in step with the user-data service: per kind and user
+// the service holds a revision and the packed kind folder; locally each kind
+// folder holds the revision file "version". A local save, rename or delete
+// bumps the local revision and queues a check, which uploads the folder when
+// the local revision is newer or downloads the service's copy when that is.
+//
+// Nothing a user saved is lost on the way: before a download replaces a kind
+// folder, files changed since the last sync are kept as conflict copies
+// (uploaded by the next check), and the files of another terminal user are
+// moved aside per user and come back when that user returns.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+
+#include "lib_qv_protocol/base/async_activity.h"
+#include "qv_orbisk/session/template_store.h"
+
+// A file template whose successful save, rename and delete are synchronised.
+class CVersionFileTemplateItem : public CFileTemplateItem {
+ public:
+  CVersionFileTemplateItem(std::string kind, std::string name, std::string folder,
+                           std::string prefix, std::string extension, int permissions);
+
+  // Bumps the kind's local revision and queues a check on the worker.
+  void NotifyChanged();
+
+ protected:
+  bool DoSave(SerializableUI* source) override;
+  bool DoRename(const std::string& old_name, const std::string& new_name) override;
+  bool DoDelete() override;
+
+ private:
+  std::string kind_;
+};
+
+// A template group whose items are versioned while EnableTemplateSync is on.
+class CVersionTemplateGroupHelper : public CTemplateGroupHelper {
+ public:
+  using CTemplateGroupHelper::CTemplateGroupHelper;
+  std::shared_ptr<CTemplateItem> CreateItem(const std::string& name, const std::string& folder,
+                                            int permissions) override;
+};
+
+// The synchronisation queue. The service revisions, the user, the service
+// address and the queue are guarded by one lock; the worker and a synchronous
+// caller may drain the queue together.
+class CVersionSynchronizer {
+ public:
+  enum Action : int { kCheck = 0, kUpload = 1, kDownload = 2 };
+  struct Request {
+    std::string kind;
+    int action = kCheck;
+  };
+  static constexpr const char* kServicePath = "/user_data/user_data.pl";
+
+  // The process's queue, made on first use; at exit it waits for a run in
+  // progress.
+  static CVersionSynchronizer& instance();
+
+  CVersionSynchronizer();
+  // Waits for a worker run in progress.
+  ~CVersionSynchronizer();
+  CVersionSynchronizer(const CVersionSynchronizer&) = delete;
+  CVersionSynchronizer& operator=(const CVersionSynchronizer&) = delete;
+
+  // Scheme and host of the user-data service (a setting); empty: no service.
+  void SetServiceUrl(std::string base_url);
+  // The "Authorization" value of every request; by default the login
+  // profile's web token. An empty token sends no such header.
+  void SetTokenSource(std::function<std::string()> source);
+
+  // Stores the user (empty: no synchronisation), then RefreshRevisions.
+  void SetUser(const std::string& user);
+  std::string GetUser() const;
+  // GetLatestRevision of every kind seen so far; a failure keeps the old one.
+  void RefreshRevisions();
+
+  // Nothing while the user is empty; else posts a check of the kind and
+  // starts the worker, or processes the queue on this thread.
+  void Enqueue(const std::string& kind, bool asynchronous);
+  void Post(Request request);
+  // Takes and handles requests until the queue is empty.
+  void ProcessRequests();
+  // Local revision + 1 when it can be read.
+  void OnLocalChange(const std::string& kind);
+
+  bool GetLatestRevision(const std::string& kind, long long& revision);
+  bool Download(const std::string& kind, std::string& value);
+  bool Upload(const std::string& kind, const std::string& value, long long revision);
+
+  // The last revision the service reported or accepted for the kind.
+  std::optional<long long> ServiceRevision(const std::string& kind) const;
+  // Waits until the worker's current run has ended; false on time-out.
+  bool WaitForWorker(std::chrono::milliseconds limit) const;
+
+ private:
+  // One request under the lock; a worker that finds none clears its flag.
+  bool TakeRequest(Request& request, bool worker);
+  void Drain(bool worker);
+  void Check(const std::string& kind);
+  void UploadKind(const std::string& kind);
+  void DownloadKind(const std::string& kind);
+  bool Exchange(const std::string& action, const std::string& kind, const std::string& extra,
+                std::string& reply);
+  void SetServiceRevision(const std::string& kind, long long revision);
+
+  mutable std::mutex lock_;
+  std::map<std::string, long long> revisions_;
+  std::deque<Request> queue_;
+  std::counting_semaphore<2147483647> count_{0};
+  std::string user_;
+  std::string base_url_;
+  std::function<std::string()> token_source_;
+  bool worker_active_ = false;  // a worker run is started and has not yet found the queue empty
+  AsyncActivity worker_;
+};
+
+// One POST of the form body with the service's headers; true only for 200.
+bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
+                           const std::string& token = {});
+
+// The kind folder's templates as one XML text:
+// <TemplateGroup><GroupItem Name="file name without .xml">content</GroupItem>...
+bool pack_template_folder(const std::string& kind, std::string& value);
+// Replaces the kind's template files by those of a packed value; false (the
+// folder untouched) when the value is not empty and holds no TemplateGroup.
+bool unpack_template_folder(const std::string& kind, const std::string& value);
+
+// The revision file: "<revision>\n<Base64 of the user>", or only the revision
+// (then it belongs to any user). No file: revision 1. False for a file of
+// another user, an empty one, or one of more than two lines.
+bool read_local_revision(const std::string& kind, long long& revision, const std::string& user);
+bool write_local_revision(const std::string& kind, long long revision, const std::string& user);
+
+std::string get_kind_folder(const std::string& kind);
+std::string get_revision_file_path(const std::string& kind);

@@ -1,0 +1,424 @@
+#include "qv_orbisk/session/version_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "peers/web_service/user_data_endpoints.h"
+#include "qv_orbisk/common/base64_coding.h"
+#include "qv_orbisk/common/http_session.h"
+#include "qv_orbisk/common/xml_document.h"
+#include "qv_orbisk/session/template_store_fixture.h"
+#include "testing/file_text.h"
+#include "testing/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Entry = peers::UserDataEndpoints::Entry;
+
+std::string B64(const std::string& text) {
+  std::string out;
+  CBase64Coding().EncodeText(text, out);
+  return out;
+}
+
+// The stand-in of the user-data service over HTTPS with a certificate made
+// for the suite, trusted through the sessions' CA file.
+class VersionSyncTest : public qv::testing::TemplateHomeTest {
+ protected:
+  static void SetUpTestSuite() {
+    certs_ = new fs::path(qv::testing::MakeTempFolder("user-data-cert"));
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        (*certs_ / "key.pem").string() + "' -out '" + (*certs_ / "cert.pem").string() +
+        "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
+    CHttpSession::SetDefaultCaFile(*certs_ / "cert.pem");
+  }
+  static void TearDownTestSuite() {
+    CHttpSession::SetDefaultCaFile({});
+    fs::remove_all(*certs_);
+    delete certs_;
+  }
+
+  void SetUp() override {
+    TemplateHomeTest::SetUp();
+    peers::WebService::Options options;
+    options.certFile = *certs_ / "cert.pem";
+    options.keyFile = *certs_ / "key.pem";
+    options.handler = endpoints_.Handler();
+    service_ = std::make_unique<peers::WebService>(options);
+    ASSERT_TRUE(service_->BaseUrl().starts_with("https://"));
+    sync_ = MakeSync("alice");
+  }
+  void TearDown() override {
+    sync_.reset();
+    service_.reset();
+    TemplateHomeTest::TearDown();
+  }
+
+  std::unique_ptr<CVersionSynchronizer> MakeSync(const std::string& user,
+                                                 const std::string& token = {}) {
+    auto sync = std::make_unique<CVersionSynchronizer>();
+    sync->SetServiceUrl(service_->BaseUrl());
+    sync->SetTokenSource([token] { return token; });
+    sync->SetUser(user);
+    return sync;
+  }
+
+  void PutTemplate(const std::string& kind, const std::string& name, const std::string& text) {
+    fs::create_directories(KindFolder(kind));
+    qv::testing::WriteWholeFile(KindFolder(kind) / (name + ".xml"), text);
+  }
+  std::size_t Calls(const std::string& kind, const std::string& action) {
+    std::size_t n = 0;
+    for (const auto& call : endpoints_.Calls()) n += call.key == kind && call.action == action;
+    return n;
+  }
+  std::set<std::string> Files(const std::string& kind) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(KindFolder(kind), ec), end; !ec && it != end; ++it)
+      if (it->is_regular_file() && it->path().extension() == ".xml")
+        names.insert(it->path().stem().string());
+    return names;
+  }
+  long long LocalRevision(const std::string& kind, const std::string& user = "alice") {
+    long long revision = -1;
+    return read_local_revision(kind, revision, user) ? revision : -1;
+  }
+  // A packed value of (name, content) pairs.
+  static std::string Pack(const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string text = "<TemplateGroup>";
+    for (const auto& [name, content] : items)
+      text += "<GroupItem Name=\"" + name + "\">" + XmlDocument::escape_text(content) +
+              "</GroupItem>";
+    return text + "</TemplateGroup>";
+  }
+  void Check(CVersionSynchronizer& sync, const std::string& kind) {
+    sync.Post({kind, CVersionSynchronizer::kCheck});
+    sync.ProcessRequests();
+  }
+
+  static fs::path* certs_;
+  peers::UserDataEndpoints endpoints_;
+  std::unique_ptr<peers::WebService> service_;
+  std::unique_ptr<CVersionSynchronizer> sync_;
+};
+
+fs::path* VersionSyncTest::certs_ = nullptr;
+
+// The revision cases: what a check does for a local and a service revision.
+TEST_F(VersionSyncTest, RevisionCases) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& kind)> arrange;
+    std::function<void(const std::string& kind)> verify;
+  };
+  const std::vector<Case> cases = {
+      {"no revision file against service 0: uploaded",
+       [&](const std::string& kind) { PutTemplate(kind, "Mine", "<Setting A=\"1\"/>"); },
+       [&](const std::string& kind) {
+         const auto stored = endpoints_.Get("alice", kind);
+         ASSERT_TRUE(stored);
+         EXPECT_EQ(stored->revision, 1);
+         EXPECT_NE(stored->value.find("<GroupItem Name=\"Mine\">&lt;Setting A=\"1\"/&gt;"),
+                   std::string::npos)
+             << stored->value;
+         EXPECT_EQ(sync_->ServiceRevision(kind), 1);
+       }},
+      {"no revision file against service 1: nothing",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting/>");
+         endpoints_.Put("alice", kind, {1, Pack({{"Theirs", "<Setting/>"}})});
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(Files(kind), (std::set<std::string>{"Mine"}));
+         EXPECT_EQ(endpoints_.Get("alice", kind)->revision, 1);
+       }},
+      {"service newer: downloaded, the unsynced local file kept as a conflict copy",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting Mine=\"1\"/>");
+         endpoints_.Put("alice", kind, {3, Pack({{"Theirs", "<Setting T=\"1\"/>"}})});
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(Files(kind), (std::set<std::string>{"Mine_conflict", "Theirs"}));
+         EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder(kind) / "Theirs.xml"),
+                   "<Setting T=\"1\"/>");
+         // The copy went up with the next check, one revision on.
+         EXPECT_EQ(LocalRevision(kind), 4);
+         EXPECT_EQ(endpoints_.Get("alice", kind)->revision, 4);
+         EXPECT_NE(endpoints_.Get("alice", kind)->value.find("Mine_conflict"), std::string::npos);
+       }},
+      {"a file of only the line 7 belongs to anybody",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting/>");
+         qv::testing::WriteWholeFile(KindFolder(kind) / "version", "7");
+         endpoints_.Put("alice", kind, {7, Pack({})});
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(LocalRevision(kind), 7);
+         EXPECT_EQ(Files(kind), (std::set<std::string>{"Mine"}));
+         EXPECT_EQ(Calls(kind, "load") + Calls(kind, "save"), 0u);
+       }},
+      {"revision file of another user: set aside, revision 1 for this one, empty folder up",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Bobs", "<Setting/>");
+         qv::testing::WriteWholeFile(KindFolder(kind) / "version", "5\n" + B64("bob"));
+       },
+       [&](const std::string& kind) {
+         EXPECT_TRUE(Files(kind).empty());
+         EXPECT_EQ(LocalRevision(kind), 1);
+         const auto stored = endpoints_.Get("alice", kind);
+         ASSERT_TRUE(stored);
+         EXPECT_EQ(stored->value.find("Bobs"), std::string::npos) << "bob's files stay his";
+         long long bobs = 0;
+         EXPECT_FALSE(read_local_revision(kind, bobs, "bob"));
+       }},
+      {"empty download deletes the synced files and takes the revision",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Old", "<Setting/>");
+         Check(*sync_, kind);  // uploads revision 1: "Old" is now in step
+         endpoints_.Put("alice", kind, {6, ""});
+         sync_->RefreshRevisions();
+       },
+       [&](const std::string& kind) {
+         EXPECT_TRUE(Files(kind).empty());
+         EXPECT_EQ(LocalRevision(kind), 6);
+       }},
+      {"downloaded names with a backslash or a colon are not written",
+       [&](const std::string& kind) {
+         endpoints_.Put("alice", kind,
+                        {2, Pack({{"a\\b", "<Setting/>"}, {"c:d", "<Setting/>"}, {"ok", "x"}})});
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(Files(kind), (std::set<std::string>{"ok"}));
+         EXPECT_EQ(LocalRevision(kind), 2);
+       }},
+      {"a save answered other than OK leaves the revision map",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting/>");
+         endpoints_.AnswerSavesWith("ok", 1);
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(sync_->ServiceRevision(kind), 0);
+         EXPECT_FALSE(endpoints_.Get("alice", kind));
+         Check(*sync_, kind);  // the next check uploads again
+         EXPECT_EQ(sync_->ServiceRevision(kind), 1);
+       }},
+      {"two local changes before a run: one upload, then equal",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting/>");
+         Check(*sync_, kind);
+         for (int i = 0; i < 2; ++i) {
+           sync_->OnLocalChange(kind);
+           sync_->Post({kind, CVersionSynchronizer::kCheck});
+         }
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(LocalRevision(kind), 3);
+         EXPECT_EQ(endpoints_.Get("alice", kind)->revision, 3);
+         EXPECT_EQ(Calls(kind, "save"), 2u) << "the first sync and one more";
+       }},
+      {"a refused request changes nothing and the next check retries",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting/>");
+         endpoints_.FailNext(500, 1);
+       },
+       [&](const std::string& kind) {
+         EXPECT_FALSE(endpoints_.Get("alice", kind));
+         EXPECT_FALSE(sync_->ServiceRevision(kind));
+         Check(*sync_, kind);
+         EXPECT_EQ(endpoints_.Get("alice", kind)->revision, 1);
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kind = "Kind" + std::to_string(++n);
+    sync_ = MakeSync("alice");
+    endpoints_.AnswerSavesWith({}, 0);
+    c.arrange(kind);
+    Check(*sync_, kind);
+    c.verify(kind);
+  }
+}
+
+TEST_F(VersionSyncTest, EmptyUserQueuesNothing) {
+  auto sync = MakeSync("");
+  PutTemplate("Quiet", "Mine", "<Setting/>");
+  sync->Enqueue("Quiet", false);
+  sync->Enqueue("Quiet", true);
+  EXPECT_TRUE(sync->WaitForWorker(qv::testing::kWaitLimit));
+  EXPECT_TRUE(endpoints_.Calls().empty());
+}
+
+// Names with form characters and letters beyond ASCII arrive as they are, and
+// each request carries the user's token as "Authorization", no scheme word.
+TEST_F(VersionSyncTest, UserNamesAndTokenReachTheService) {
+  endpoints_.SetTokens({{"a&b=c", "tok-1"}, {"Zoë", "tok-2"}});
+  for (const auto& [user, token] :
+       std::vector<std::pair<std::string, std::string>>{{"a&b=c", "tok-1"}, {"Zoë", "tok-2"}}) {
+    SCOPED_TRACE(user);
+    auto sync = MakeSync(user, token);
+    PutTemplate("Names", "T", "<Setting U=\"" + user + "\"/>");
+    fs::remove(KindFolder("Names") / "version");
+    Check(*sync, "Names");
+    const auto stored = endpoints_.Get(user, "Names");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->revision, 1);
+    EXPECT_NE(stored->value.find(XmlDocument::escape_text("U=\"" + user + "\"")),
+              std::string::npos);
+    const auto calls = endpoints_.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().user, user);
+    EXPECT_EQ(calls.back().authorization, token);
+  }
+  // The form went percent-encoded: the raw body never holds the bare name.
+  bool bare = false;
+  for (const auto& request : service_->Requests())
+    bare = bare || request.body.find("a&b=c") != std::string::npos;
+  EXPECT_FALSE(bare);
+
+  // A wrong token is refused and nothing changes on either side.
+  endpoints_.Put("Zoë", "Names", {9, Pack({{"Server", "<Setting/>"}})});
+  auto intruder = MakeSync("Zoë", "tok-1");
+  const auto before = Files("Names");
+  const long long local = LocalRevision("Names", "Zoë");
+  intruder->RefreshRevisions();
+  Check(*intruder, "Names");
+  EXPECT_EQ(Files("Names"), before);
+  EXPECT_EQ(LocalRevision("Names", "Zoë"), local);
+  EXPECT_EQ(endpoints_.Get("Zoë", "Names")->revision, 9);
+  EXPECT_EQ(endpoints_.Calls().back().authorization, "tok-1");
+  // No token at all: no header.
+  auto anonymous = MakeSync("Zoë", "");
+  Check(*anonymous, "Names");
+  EXPECT_EQ(endpoints_.Calls().back().authorization, "");
+}
+
+// A template saved here while another machine moved the service on: the
+// download keeps it as a copy, and the copy reaches the service too, whether
+// this terminal had seen the service's new revision or not.
+TEST_F(VersionSyncTest, SaveMadeWhileBehindSurvivesOnBothSides) {
+  for (const bool refreshed : {false, true}) {
+    SCOPED_TRACE(refreshed ? "revision map refreshed" : "revision map stale");
+    const std::string kind = refreshed ? "ChartB" : "ChartA";
+    PutTemplate(kind, "Shared", "<Setting V=\"1\"/>");
+    Check(*sync_, kind);
+    ASSERT_EQ(endpoints_.Get("alice", kind)->revision, 1);
+    // Another machine saves revision 2; here the user edits "Shared" meanwhile.
+    endpoints_.Put("alice", kind, {2, Pack({{"Shared", "<Setting V=\"2\"/>"}})});
+    PutTemplate(kind, "Shared", "<Setting V=\"local\"/>");
+    sync_->OnLocalChange(kind);
+    if (refreshed) sync_->RefreshRevisions();
+    Check(*sync_, kind);
+    EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder(kind) / "Shared.xml"),
+              "<Setting V=\"2\"/>");
+    EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder(kind) / "Shared_conflict.xml"),
+              "<Setting V=\"local\"/>");
+    const auto stored = endpoints_.Get("alice", kind);
+    EXPECT_EQ(stored->revision, 3);
+    EXPECT_NE(stored->value.find("Shared_conflict"), std::string::npos);
+    EXPECT_NE(stored->value.find("V=\"2\""), std::string::npos);
+    EXPECT_EQ(LocalRevision(kind), 3);
+  }
+}
+
+// Two users of one terminal: each finds their own templates on return.
+TEST_F(VersionSyncTest, UsersAThenBThenAKeepTheirTemplates) {
+  PutTemplate("Layout", "AlicesOwn", "<Setting/>");
+  Check(*sync_, "Layout");
+  auto bob = MakeSync("bob");
+  Check(*bob, "Layout");
+  EXPECT_TRUE(Files("Layout").empty());
+  PutTemplate("Layout", "BobsOwn", "<Setting/>");
+  bob->OnLocalChange("Layout");
+  Check(*bob, "Layout");
+  EXPECT_EQ(endpoints_.Get("bob", "Layout")->value.find("AlicesOwn"), std::string::npos);
+
+  endpoints_.FailNext(503, 100);  // alice returns while the service is away
+  auto alice = MakeSync("alice");
+  Check(*alice, "Layout");
+  EXPECT_EQ(Files("Layout"), (std::set<std::string>{"AlicesOwn"}));
+  EXPECT_EQ(LocalRevision("Layout"), 1);
+  endpoints_.FailNext(0, 0);
+  Check(*bob, "Layout");
+  EXPECT_EQ(Files("Layout"), (std::set<std::string>{"BobsOwn"}));
+  EXPECT_FALSE(WritableByOthers(KindFolder("Layout") / ".users"));
+}
+
+// The worker and a synchronous caller drain one queue at once; every kind is
+// handled once and the run is clean under ThreadSanitizer.
+TEST_F(VersionSyncTest, WorkerAndCallerDrainOneQueue) {
+  constexpr int kKinds = 12;
+  for (int i = 0; i < kKinds; ++i) PutTemplate("Q" + std::to_string(i), "T", "<Setting/>");
+  std::thread poster([&] {
+    for (int i = 0; i < kKinds; i += 2) sync_->Enqueue("Q" + std::to_string(i), true);
+  });
+  for (int i = 1; i < kKinds; i += 2) sync_->Enqueue("Q" + std::to_string(i), false);
+  poster.join();
+  sync_->Enqueue("Q0", true);
+  ASSERT_TRUE(qv::testing::WaitUntil([&] {
+    for (int i = 0; i < kKinds; ++i)
+      if (!endpoints_.Get("alice", "Q" + std::to_string(i))) return false;
+    return true;
+  }));
+  ASSERT_TRUE(sync_->WaitForWorker(qv::testing::kWaitLimit));
+  for (int i = 0; i < kKinds; ++i)
+    EXPECT_EQ(sync_->ServiceRevision("Q" + std::to_string(i)), 1) << i;
+}
+
+// A versioned template's save bumps the revision and the worker uploads it.
+TEST_F(VersionSyncTest, VersionedItemSaveIsUploadedByTheWorker) {
+  CVersionSynchronizer& sync = CVersionSynchronizer::instance();
+  sync.SetServiceUrl(service_->BaseUrl());
+  sync.SetTokenSource([] { return std::string("tok"); });
+  sync.SetUser("carol");
+  TemplateList list("StockChart");
+  CVersionTemplateGroupHelper group(&list, "", get_template_extension());
+  qv::testing::TemplateSample sample;
+  sample.data = kit::testing::PropSample::Filled();
+  auto item = group.SaveAs(&sample, "Mine");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(dynamic_cast<CVersionFileTemplateItem*>(item.get()));
+  ASSERT_TRUE(qv::testing::WaitUntil([&] { return endpoints_.Get("carol", "StockChart").has_value(); }));
+  ASSERT_TRUE(sync.WaitForWorker(qv::testing::kWaitLimit));
+  EXPECT_EQ(endpoints_.Get("carol", "StockChart")->revision, 2);
+  EXPECT_EQ(LocalRevision("StockChart", "carol"), 2);
+  sync.SetUser("");
+  sync.SetServiceUrl("");
+}
+
+// Packing and unpacking keep every byte of the files.
+TEST_F(VersionSyncTest, PackAndUnpackKeepTheFiles) {
+  const std::string awkward = "<Setting A=\"&amp; &lt;\">\n  Zoë ]]> \"q\"</Setting>\n";
+  PutTemplate("Pack", "One", awkward);
+  PutTemplate("Pack", "Two & more", "<Setting/>");
+  std::string value;
+  ASSERT_TRUE(pack_template_folder("Pack", value));
+  XmlDocument check;
+  EXPECT_TRUE(check.set_document(value)) << value;
+  if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
+    const fs::path packed = Home() / "packed.xml";
+    qv::testing::WriteWholeFile(packed, value);
+    EXPECT_EQ(std::system(("xmllint --noout '" + packed.string() + "' 2>&1").c_str()), 0) << value;
+  }
+  fs::remove_all(KindFolder("Pack"));
+  ASSERT_TRUE(unpack_template_folder("Pack", value));
+  EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Pack") / "One.xml"), awkward);
+  EXPECT_EQ(Files("Pack"), (std::set<std::string>{"One", "Two & more"}));
+  EXPECT_FALSE(unpack_template_folder("Pack", "<Other/>"));
+  EXPECT_EQ(Files("Pack").size(), 2u) << "a value without TemplateGroup changes nothing";
+  // The revision file keeps its form.
+  ASSERT_TRUE(write_local_revision("Pack", 12, "Zoë"));
+  EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Pack") / "version"), "12\n" + B64("Zoë"));
+}
+
+}  // namespace
