@@ -31,9 +31,9 @@ enum class PanelRight { kNone, kQuoteMovement, kCustomScript };
 
 struct PanelRecipe {
   int code;
-  int stored_type;                 // the panelet type, and "PaneType" of layouts
-  kit::PaneSize default_size;      // {0, 0}: the panelet's own default
-  bool track_sizes;                // the caption strip: fixed height instead
+  int stored_type;             // the panelet type, and "PaneType" of layouts
+  kit::PaneSize default_size;  // {0, 0}: the panelet's own default
+  bool track_sizes;            // the caption strip: fixed height instead
   unsigned add_flags;
   unsigned remove_flags;
   PanelRight right;

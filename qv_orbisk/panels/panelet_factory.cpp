@@ -4,7 +4,9 @@
 #include "qv_orbisk/panels/singleton.h"
 #include "qv_orbisk/session/user_privileges.h"
 
-PaneletFactoryImpl& PaneletFactoryImpl::instance() { return qv::get_instance<PaneletFactoryImpl>(); }
+PaneletFactoryImpl& PaneletFactoryImpl::instance() {
+  return qv::get_instance<PaneletFactoryImpl>();
+}
 
 void PaneletFactoryImpl::set_window_maker(int code, Maker maker) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -43,8 +45,8 @@ PaneletPtr PaneletFactoryImpl::create_panelet(int code, unsigned flags, int pane
   // A panel that stands in for a window not built yet keeps the code's type.
   const bool standing_in = !plan.no_access && !has_window_maker(code);
   PaneletPtr panelet = maker(standing_in ? code : plan.type, pane_id);
-  if (!panelet) throw kit::LogicError("the maker of panel type " + std::to_string(code) +
-                                      " made no panelet");
+  if (!panelet)
+    throw kit::LogicError("the maker of panel type " + std::to_string(code) + " made no panelet");
   apply_panel_plan(*panelet, plan);
   return panelet;
 }

@@ -155,8 +155,9 @@ std::string get_site_url() {
   }
   if (stored.empty()) return default_site_url();
   if (!is_web_address(stored)) {
-    LOG4CPLUS_WARN(logger(), "The stored portal address \"Connection\"/\"SetUrlAddress\" is not "
-                             "an http or https address; the default address is used");
+    LOG4CPLUS_WARN(logger(),
+                   "The stored portal address \"Connection\"/\"SetUrlAddress\" is not "
+                   "an http or https address; the default address is used");
     return default_site_url();
   }
   return stored;

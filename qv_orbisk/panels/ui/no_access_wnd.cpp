@@ -6,23 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
-#include "kit/wx/resource_bundle.h"
-#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/panels/panelet_factory.h"
-
-namespace wnd_panel_detail {
-
-std::string no_instrument_text() {
-  // String 1080 of the bundle; without it a fixed text serves.
-  std::string text = kit::LoadResourceString(1080);
-  return text.empty() ? std::string("(No Instrument)") : text;
-}
-
-data_module::InstrumentEngine& instrument_engine() {
-  return CDataMediator::instance().instrument_engine();
-}
-
-}  // namespace wnd_panel_detail
 
 CTextWnd::CTextWnd(std::string caption, std::string text)
     : caption_(std::move(caption)), text_(std::move(text)) {}

@@ -16,8 +16,7 @@
 class CTextWnd : public wxWindow {
  public:
   CTextWnd(std::string caption, std::string text);
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style);
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
   const std::string& text() const { return text_; }
   // Where the text's top left corner goes in a client area of `client`.
   static wxPoint TextOrigin(const wxSize& client, const wxSize& text);

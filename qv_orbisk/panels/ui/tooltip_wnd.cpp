@@ -7,8 +7,8 @@
 #include "qv_orbisk/session/user_options.h"
 
 SuperTooltipText super_tooltip_text(int feature) {
-  static const SuperTooltipTextProvider provider(OptionManagerImpl::instance(),
-                                                 [](int id) { return kit::LoadResourceString(id); });
+  static const SuperTooltipTextProvider provider(
+      OptionManagerImpl::instance(), [](int id) { return kit::LoadResourceString(id); });
   return provider.GetText(feature);
 }
 
@@ -30,8 +30,8 @@ wxRect legend_button_rect(const wxRect& client) {
 
 bool create_legend_button(wxWindow& owner, TooltipWndBase<wxButton>& button, const wxRect& rect,
                           int icon_id, int feature) {
-  if (!button.Create(&owner, wxID_ANY, wxString(),
-                     rect.GetPosition(), rect.GetSize(), wxBU_EXACTFIT | wxBU_NOTEXT))
+  if (!button.Create(&owner, wxID_ANY, wxString(), rect.GetPosition(), rect.GetSize(),
+                     wxBU_EXACTFIT | wxBU_NOTEXT))
     return false;
   if (auto bundle = kit::ResourceBundle::Current()) {
     wxImage picture = bundle->Picture(icon_id);

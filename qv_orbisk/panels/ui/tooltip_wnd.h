@@ -48,8 +48,7 @@ class CTooltipWnd : public TooltipWndBase<T> {
  public:
   using TooltipWndBase<T>::TooltipWndBase;
 
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     if (!T::Create(parent, id, pos, size, style)) return false;
     const SuperTooltipText content = super_tooltip_text(feature);
     if (this->tooltip.HasWindow() || this->tooltip.Create(this))
@@ -66,9 +65,7 @@ class LegendTooltipWndBase : public T {
     T::Bind(wxEVT_SIZE, &LegendTooltipWndBase::OnSizeLegend, this);
   }
 
-  wxRect legend_button_rect() const {
-    return ::legend_button_rect(T::GetClientRect());
-  }
+  wxRect legend_button_rect() const { return ::legend_button_rect(T::GetClientRect()); }
 
   TooltipWndBase<wxButton> legend_button;
 
@@ -92,8 +89,7 @@ class CLegendTooltipWnd : public LegendTooltipWndBase<T> {
  public:
   using LegendTooltipWndBase<T>::LegendTooltipWndBase;
 
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     if (!T::Create(parent, id, pos, size, style)) return false;
     create_legend_button(*this, this->legend_button, this->legend_button_rect(), icon_id, feature);
     return true;
@@ -104,8 +100,7 @@ template <class T>
 class COrbiskFontWnd : public T {
  public:
   using T::T;
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     return T::Create(parent, id, pos, size, style);
   }
 };

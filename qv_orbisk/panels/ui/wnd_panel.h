@@ -2,8 +2,8 @@
 // docking pane. CWndPanel<T> makes any window class T a panel:
 // - the window is made on demand (when the panelet is added to a container,
 //   hidden, or at the latest when its pane is shown) as a child of the
-//   container's host, at the panelet's default size; destroying it keeps the panelet, which makes a fresh window the next
-//   time it is shown, with the settings and the code the old one had;
+//   container's host, at the panelet's default size; destroying it keeps the panelet, which makes a
+//   fresh window the next time it is shown, with the settings and the code the old one had;
 // - the layout keeps the window's own settings, then the instrument code,
 //   then the pane title;
 // - a panel that follows an instrument code (T names a link role) is itself
@@ -37,8 +37,8 @@
 #include <wx/window.h>
 
 #include "kit/memory_prop_exchange.h"
-#include "lib_qv_protocol/base/market.h"
 #include "kit/prop_exchange.h"
+#include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
@@ -64,28 +64,19 @@ constexpr PanelLinkRole link_role_of() {
     return PanelLinkRole::kNone;
 }
 
-// The code-observer part of a panelet; the derived panelet D does the work.
-template <class D, PanelLinkRole R>
-class PanelLink {};
-
-template <class D>
-class PanelLink<D, PanelLinkRole::kObserver> : public qv2::LinkableObserver {
+// An observer that other panels can be linked to, without relaying.
+class ObservingSource : public qv2::AttachEventSource, public qv2::LinkableObserver {
  public:
-  void on_link_event(const std::string& code, const std::string& text) override {
-    self().linked_caption_event(code, text);
-  }
-
- protected:
-  void attach(const std::string& code) override { self().window_attach(code); }
-  void detach() override { self().window_detach(); }
-  void on_before_attach(const std::string& code) override { self().before_attach(code); }
-
- private:
-  D& self() { return static_cast<D&>(*this); }
+  using qv2::AttachEventSource::attach;
+  using qv2::AttachEventSource::detach;
 };
 
-template <class D>
-class PanelLink<D, PanelLinkRole::kRelayer> : public qv2::AttachEventRelayer {
+// The code-observer part of a panelet over the observer kind Base; the
+// derived panelet D does the work.
+template <class D, class Base>
+class PanelLink : public Base {
+  static constexpr bool kRelays = std::is_base_of_v<qv2::AttachEventRelayer, Base>;
+
  public:
   void on_link_event(const std::string& code, const std::string& text) override {
     self().linked_caption_event(code, text);
@@ -94,10 +85,10 @@ class PanelLink<D, PanelLinkRole::kRelayer> : public qv2::AttachEventRelayer {
  protected:
   void attach(const std::string& code) override {
     self().window_attach(code);
-    AttachEventRelayer::attach(code);
+    if constexpr (kRelays) Base::attach(code);
   }
   void detach() override {
-    AttachEventRelayer::detach();
+    if constexpr (kRelays) Base::detach();
     self().window_detach();
   }
   void on_before_attach(const std::string& code) override { self().before_attach(code); }
@@ -106,13 +97,14 @@ class PanelLink<D, PanelLinkRole::kRelayer> : public qv2::AttachEventRelayer {
   D& self() { return static_cast<D&>(*this); }
 };
 
-template <class D>
-class PanelLink<D, PanelLinkRole::kSource> : public qv2::AttachEventSource,
-                                             public PanelLink<D, PanelLinkRole::kObserver> {
- public:
-  using qv2::AttachEventSource::attach;
-  using qv2::AttachEventSource::detach;
-};
+struct NoLink {};
+
+template <class D, PanelLinkRole R>
+using PanelLinkBase = std::conditional_t<
+    R == PanelLinkRole::kNone, NoLink,
+    PanelLink<D, std::conditional_t<R == PanelLinkRole::kRelayer, qv2::AttachEventRelayer,
+                                    std::conditional_t<R == PanelLinkRole::kSource, ObservingSource,
+                                                       qv2::LinkableObserver>>>>;
 
 // The text that stands for "no instrument": a code equal to it gets no prefix.
 std::string no_instrument_text();
@@ -136,7 +128,7 @@ class SerializableWndImpl {
 template <class T>
 class SerializableWnd : public SerializableUI, protected SerializableWndImpl {
  public:
-  static constexpr bool kOwnSettings = requires(T& t, kit::PropExchange& px) {
+  static constexpr bool kOwnSettings = requires(T & t, kit::PropExchange& px) {
     t.DoPropExchange(px, 0);
   };
 
@@ -174,14 +166,13 @@ class SerializableWnd : public SerializableUI, protected SerializableWndImpl {
 };
 
 template <class T>
-class CWndPanel : public Panelet,
-                  public SerializableWnd<T>,
-                  public data_module::InstrumentListener,
-                  public wnd_panel_detail::PanelLink<CWndPanel<T>,
-                                                     wnd_panel_detail::link_role_of<T>()> {
-  using Link = wnd_panel_detail::PanelLink<CWndPanel<T>, wnd_panel_detail::link_role_of<T>()>;
+class CWndPanel
+    : public Panelet,
+      public SerializableWnd<T>,
+      public data_module::InstrumentListener,
+      public wnd_panel_detail::PanelLinkBase<CWndPanel<T>, wnd_panel_detail::link_role_of<T>()> {
+  using Link = wnd_panel_detail::PanelLinkBase<CWndPanel<T>, wnd_panel_detail::link_role_of<T>()>;
   friend Link;
-  friend wnd_panel_detail::PanelLink<CWndPanel<T>, PanelLinkRole::kObserver>;
 
  public:
   static constexpr PanelLinkRole kLinkRole = wnd_panel_detail::link_role_of<T>();
@@ -192,7 +183,7 @@ class CWndPanel : public Panelet,
 
   CWndPanel(int type, int pane_id) : Panelet(type, pane_id) {}
   // The window goes first, then the listener leaves the engine's list.
-  ~CWndPanel() override { destroy_window(); }
+  ~CWndPanel() override { drop_window(false); }
 
   wxWindow* get_wnd() override { return this->window_.get(); }
 
@@ -201,13 +192,7 @@ class CWndPanel : public Panelet,
     if (this->window_) this->window_->Show(show);
   }
 
-  void destroy_window() override {
-    if (!this->window_) return;
-    this->keep_settings();
-    T* window = this->window_.get();
-    this->window_ = nullptr;
-    window->Destroy();
-  }
+  void destroy_window() override { drop_window(true); }
 
   void append_caption_menu(CaptionMenu& menu) override { Panelet::append_caption_menu(menu); }
   bool on_caption_menu_command(int id) override {
@@ -240,7 +225,8 @@ class CWndPanel : public Panelet,
     const std::string suffix = caption.substr(dot + 1, 2);
     const std::string code = caption.substr(0, dot + 3);
     // A longer suffix is another market's ("X.SIX" is not "X.SI").
-    if (caption.size() > code.size() && std::isalnum(static_cast<unsigned char>(caption[code.size()])))
+    if (caption.size() > code.size() &&
+        std::isalnum(static_cast<unsigned char>(caption[code.size()])))
       return;
     if (static_cast<int>(qv::market_from_code(suffix)) != market) return;
     const std::string name = wnd_panel_detail::instrument_engine().get_instrument(code).short_name;
@@ -255,13 +241,13 @@ class CWndPanel : public Panelet,
   // The caption "name" + text + "--" + title (or the code in place of the
   // name while the instrument is not cached); just the title for a panel
   // that shows no prefix, and for the no-instrument code.
-  void update_linked_caption(std::string title, const std::string& code,
-                             const std::string& text) {
+  void update_linked_caption(std::string title, const std::string& code, const std::string& text) {
     const std::size_t mark = title.find(kMark);
     if (mark != std::string::npos && mark > 0) title = title.substr(mark + 2);
     std::string caption = title;
     if (!(get_flags() & kPlainTitle)) {
-      const std::string name = wnd_panel_detail::instrument_engine().get_instrument(code).short_name;
+      const std::string name =
+          wnd_panel_detail::instrument_engine().get_instrument(code).short_name;
       if (!name.empty())
         caption = name + text + kMark + title;
       else if (code != wnd_panel_detail::no_instrument_text())
@@ -298,13 +284,21 @@ class CWndPanel : public Panelet,
     on_window_created(*window);
   }
 
+  void drop_window(bool keep) {
+    if (!this->window_) return;
+    if (keep) this->keep_settings();
+    T* window = this->window_.get();
+    this->window_ = nullptr;
+    window->Destroy();
+  }
+
   void window_attach(const std::string& code) {
-    if constexpr (requires(T& t) { t.show_code(code); }) {
+    if constexpr (requires(T & t) { t.show_code(code); }) {
       if (T* window = this->window_.get()) window->show_code(code);
     }
   }
   void window_detach() {
-    if constexpr (requires(T& t) { t.clear_code(); }) {
+    if constexpr (requires(T & t) { t.clear_code(); }) {
       if (T* window = this->window_.get()) window->clear_code();
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,7 @@ namespace gui = qv::testing::gui;
 class CodeWnd : public wxPanel {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     return wxPanel::Create(parent, id, pos, size, style);
   }
   void DoPropExchange(kit::PropExchange& px, int) { px.Exchange("LineMode", line_mode); }
@@ -46,8 +46,7 @@ class FrameWnd : public wxPanel, public PaneletContainer {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kRelayer;
   FrameWnd() : PaneletContainer(std::make_unique<kit::FakeDockingPaneManager>()) {}
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     return wxPanel::Create(parent, id, pos, size, style);
   }
   wxWindow* get_wnd() override { return this; }
@@ -182,8 +181,8 @@ TEST_F(WndPanelTest, PersistenceKeepsOwnSettingsCodeAndOnlyPlainTitles) {
   struct Loaded {
     std::string title, caption;
   };
-  for (const Loaded& l : {Loaded{"Persist--Other", "My Quotes"}, Loaded{"", "My Quotes"},
-                          Loaded{"Plain", "Plain"}}) {
+  for (const Loaded& l :
+       {Loaded{"Persist--Other", "My Quotes"}, Loaded{"", "My Quotes"}, Loaded{"Plain", "Plain"}}) {
     auto in = std::make_shared<kit::PropNode>();
     in->values["Title"] = l.title;
     load(restored, in);
@@ -230,15 +229,66 @@ TEST_F(WndPanelTest, TheCaptionTurnsToTheShortNameWhenItsMarketsListArrives) {
   panel.on_instruments_loaded(2046);
   EXPECT_EQ(panel.get_caption(), "LATE1.SI--Quote");
 
-  names_arrive({{"LATE1.SI", "Late One"}});  // market 0
+  {
+    CodePanel brief(3, -1);
+    brief.attach_code("LATE4.SI");
+    EXPECT_EQ(listeners(), before + 3);
+  }
+  EXPECT_EQ(listeners(), before + 2);  // a panel that goes leaves the list
+
+  names_arrive({{"LATE1.SI", "Late One"}});  // market 0, the last of the active ones
   EXPECT_EQ(panel.get_caption(), "Late One--Quote");
   EXPECT_EQ(missing.get_caption(), "LATE3.SI--Depth");
   EXPECT_EQ(plain.get_caption(), "LATE1.SI news");
+  EXPECT_EQ(listeners(), 0u);  // every market loaded: the engine lets its listeners go
   // A longer suffix never matches.
   CodePanel longer(3, -1);
   longer.set_caption("LATE1.SIX--Quote");
   longer.on_instruments_loaded(0);
   EXPECT_EQ(longer.get_caption(), "LATE1.SIX--Quote");
+}
+
+// A summary view that reports its content height.
+class SummaryWnd : public wxPanel {
+ public:
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    return wxPanel::Create(parent, id, pos, size, style);
+  }
+  void set_labels_changed_handler(std::function<void(int)> handler) {
+    labels_changed = std::move(handler);
+  }
+  std::function<void(int)> labels_changed;
+};
+
+TEST_F(WndPanelTest, AQuickViewPaneTakesTheHeightOfItsContent) {
+  auto* frame = new HostFrame();
+  auto pane = std::make_shared<CHeightAdjustablePane<SummaryWnd>>(1, -1);
+  frame->add_panelet(pane, kit::DockDirection::Top);
+  auto* view = dynamic_cast<SummaryWnd*>(pane->get_wnd());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->labels_changed);
+  for (int height : {18, 54, 5}) {  // one line, three lines, the least
+    view->labels_changed(height);
+    EXPECT_EQ(pane->get_min_track_size(), (kit::PaneSize{1, height}));
+    EXPECT_EQ(pane->get_max_track_size(), (kit::PaneSize{2048, height}));
+  }
+  frame->Destroy();
+}
+
+// A relayer panel hands its code on to the panels linked to it; a plain
+// window panel takes no part in linking.
+TEST_F(WndPanelTest, LinkRolesFollowTheWindowClass) {
+  auto frame_panel = std::make_shared<FramePanel>(14, -1);
+  auto follower = std::make_shared<CodePanel>(3, -1);
+  auto plain = std::make_shared<CWndPanel<wxPanel>>(10, -1);
+  static_assert(!CWndPanel<wxPanel>::kCodeLinked);
+  ASSERT_TRUE(link_panelets(frame_panel, follower));
+  EXPECT_FALSE(link_panelets(frame_panel, plain));
+  EXPECT_FALSE(link_panelets(follower, frame_panel));  // an observer is no source
+  frame_panel->attach_code("RELAY1.SI");
+  EXPECT_EQ(follower->code(), "RELAY1.SI");
+  EXPECT_EQ(follower->get_caption(), "RELAY1.SI--");
 }
 
 TEST_F(WndPanelTest, APaneletIsCreatedHiddenShownDestroyedAndMadeAgainWithItsId) {
@@ -347,8 +397,7 @@ TEST_F(WndPanelTest, ADroppedInstrumentCodeAttachesItWhenTheFlagWasSetAtCreation
 // A chart-like window with the legend button.
 class ChartWnd : public wxPanel {
  public:
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     return wxPanel::Create(parent, id, pos, size, style);
   }
 };
@@ -363,8 +412,8 @@ void set_super_tooltips(bool on) {
 }
 
 TEST_F(WndPanelTest, TheLegendButtonStaysNearTheTopRightCornerAtEverySize) {
-  kit::ResourceBundle::SetCurrent(std::shared_ptr<kit::ResourceBundle>(
-      kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE)));
+  kit::ResourceBundle::SetCurrent(
+      std::shared_ptr<kit::ResourceBundle>(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE)));
   auto* frame = new wxFrame(nullptr, wxID_ANY, "legend", wxPoint(0, 0), wxSize(500, 400));
   auto* chart = new LegendChart();
   ASSERT_TRUE(chart->Create(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), 0));
