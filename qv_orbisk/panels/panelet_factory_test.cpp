@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr const char* kWnd = "window";
+constexpr const char* kNa = "no access";
+
 // Tells which maker made a panelet.
 class MadePanelet : public panels_test::PlainPanelet {
  public:
@@ -34,7 +37,7 @@ std::string features(std::initializer_list<int> bits) {
 class PaneletFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    factory.set_no_access_maker(maker("no access"));
+    factory.set_no_access_maker(maker(kNa));
     UserPrivileges::instance().SetPrivileges(features({}), "NULL", "");
   }
   void TearDown() override { UserPrivileges::instance().SetPrivileges("", "NULL", ""); }
@@ -54,7 +57,7 @@ TEST(PanelTypes, LookupsFindTheFirstRowElseTheDefaultRow) {
 
 // Code, flags and rights in; type, flags, caption, icon, sizes and maker out.
 TEST_F(PaneletFactoryTest, EachCodeGetsItsTypeFlagsCaptionIconAndSizes) {
-  for (int code : {0, 3, 8, 11, 17, 19, 30, 32}) factory.set_window_maker(code, maker("window"));
+  for (int code : {0, 3, 8, 11, 17, 19, 30, 32}) factory.set_window_maker(code, maker(kWnd));
   constexpr kit::PaneSize kNone{0, 0};
   constexpr kit::PaneSize kStart = Panelet::kStartSize;
   struct Case {
@@ -69,90 +72,32 @@ TEST_F(PaneletFactoryTest, EachCodeGetsItsTypeFlagsCaptionIconAndSizes) {
     std::string made_by;
   };
   const std::string none = features({});
+  const std::string quote = features({12});   // the quote-movement right
+  const std::string script = features({10});  // the custom-script right
   const Case cases[] = {
-      {0, 0, none, 0, 0x4C08, "Caption", 1239, kStart, {26, 26}, {2048, 26}, "window"},
-      {8, 0x2000, none, 15, 0x8400, "Stock Frame", 1236, kStart, kNone, kNone, "window"},
-      {17, 0x2001, none, 15, 0x0401, "Chart Frame", 1236, {420, 400}, kNone, kNone, "window"},
-      {32, 0, none, 15, 0x0400, "Power Chart Frame", 1236, {700, 480}, kNone, kNone, "window"},
-      {19, 0x2000, none, 16, 0x0400, "General Frame", 1238, {800, 400}, kNone, kNone, "window"},
-      {3, 0x2000, none, 3, 0x2400, "Time & Sales", 1127, {350, 260}, kNone, kNone, "window"},
+      {0, 0, none, 0, 0x4C08, "Caption", 1239, kStart, {26, 26}, {2048, 26}, kWnd},
+      {8, 0x2000, none, 15, 0x8400, "Stock Frame", 1236, kStart, kNone, kNone, kWnd},
+      {17, 0x2001, none, 15, 0x0401, "Chart Frame", 1236, {420, 400}, kNone, kNone, kWnd},
+      {32, 0, none, 15, 0x0400, "Power Chart Frame", 1236, {700, 480}, kNone, kNone, kWnd},
+      {19, 0x2000, none, 16, 0x0400, "General Frame", 1238, {800, 400}, kNone, kNone, kWnd},
+      {3, 0x2000, none, 3, 0x2400, "Time & Sales", 1127, {350, 260}, kNone, kNone, kWnd},
       // A code with a row but no panel of its own.
-      {20, 0, none, 20, 0x0400, "Mini Internet Browser", 1247, kStart, kNone, kNone, "no access"},
+      {20, 0, none, 20, 0x0400, "Mini Internet Browser", 1247, kStart, kNone, kNone, kNa},
       // Codes without a row.
-      {18, 0, none, 18, 0x0400, "UnknownPane", 1155, kStart, kNone, kNone, "no access"},
-      {99, 0, none, 99, 0x0400, "UnknownPane", 1155, kStart, kNone, kNone, "no access"},
-      {-5, 0, none, -5, 0x0400, "UnknownPane", 1155, kStart, kNone, kNone, "no access"},
+      {18, 0, none, 18, 0x0400, "UnknownPane", 1155, kStart, kNone, kNone, kNa},
+      {99, 0, none, 99, 0x0400, "UnknownPane", 1155, kStart, kNone, kNone, kNa},
+      {-5, 0, none, -5, 0x0400, "UnknownPane", 1155, kStart, kNone, kNone, kNa},
       // Rights.
-      {11, 0, none, 11, 0x0400, "Quote Movement", 1138, {520, 300}, kNone, kNone, "no access"},
-      {11,
-       0,
-       features({12}),
-       11,
-       0x0400,
-       "Quote Movement",
-       1138,
-       {520, 300},
-       kNone,
-       kNone,
-       "window"},
-      {11,
-       0,
-       features({10}),
-       11,
-       0x0400,
-       "Quote Movement",
-       1138,
-       {520, 300},
-       kNone,
-       kNone,
-       "no access"},
-      {30,
-       0,
-       features({12}),
-       30,
-       0x0400,
-       "Dynamic Charts",
-       1162,
-       {800, 600},
-       kNone,
-       kNone,
-       "no access"},
-      {30,
-       0,
-       features({10}),
-       30,
-       0x0400,
-       "Dynamic Charts",
-       1162,
-       {800, 600},
-       kNone,
-       kNone,
-       "window"},
-      {31,
-       0,
-       none,
-       31,
-       0x0400,
-       "Dynamic Charts (Linked)",
-       1162,
-       {420, 300},
-       kNone,
-       kNone,
-       "no access"},
+      {11, 0, none, 11, 0x0400, "Quote Movement", 1138, {520, 300}, kNone, kNone, kNa},
+      {11, 0, quote, 11, 0x0400, "Quote Movement", 1138, {520, 300}, kNone, kNone, kWnd},
+      {11, 0, script, 11, 0x0400, "Quote Movement", 1138, {520, 300}, kNone, kNone, kNa},
+      {30, 0, quote, 30, 0x0400, "Dynamic Charts", 1162, {800, 600}, kNone, kNone, kNa},
+      {30, 0, script, 30, 0x0400, "Dynamic Charts", 1162, {800, 600}, kNone, kNone, kWnd},
+      {31, 0, none, 31, 0x0400, "Dynamic Charts (Linked)", 1162, {420, 300}, kNone, kNone, kNa},
       // A panel whose window is not built yet stands in under its own code.
-      {15,
-       0x2000,
-       none,
-       15,
-       0x0400,
-       "General Stock Frame",
-       1236,
-       {640, 480},
-       kNone,
-       kNone,
-       "no access"},
-      {34, 0, none, 34, 0x0400, "Stock Listings", 1118, {200, 300}, kNone, kNone, "no access"},
-      {35, 0, none, 35, 0x0400, "Trade System", 4023, {1200, 700}, kNone, kNone, "no access"},
+      {15, 0x2000, none, 15, 0x0400, "General Stock Frame", 1236, {640, 480}, kNone, kNone, kNa},
+      {34, 0, none, 34, 0x0400, "Stock Listings", 1118, {200, 300}, kNone, kNone, kNa},
+      {35, 0, none, 35, 0x0400, "Trade System", 4023, {1200, 700}, kNone, kNone, kNa},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code) + " rights " + c.rights.substr(0, 13));
@@ -173,7 +118,7 @@ TEST_F(PaneletFactoryTest, EachCodeGetsItsTypeFlagsCaptionIconAndSizes) {
 
 TEST_F(PaneletFactoryTest, SizesFollowTheScreenResolution) {
   Panelet::set_screen_dpi(144);
-  factory.set_window_maker(0, maker("window"));
+  factory.set_window_maker(0, maker(kWnd));
   PaneletPtr caption = factory.create_panelet(0, 0, -1);
   PaneletPtr quote = factory.create_panelet(11, 0, -1);
   Panelet::set_screen_dpi(96);
@@ -185,7 +130,7 @@ TEST_F(PaneletFactoryTest, SizesFollowTheScreenResolution) {
 
 TEST_F(PaneletFactoryTest, WithoutTheNoAccessPanelAStandInFailsClearly) {
   factory.set_no_access_maker({});
-  factory.set_window_maker(3, maker("window"));
+  factory.set_window_maker(3, maker(kWnd));
   EXPECT_EQ(factory.create_panelet(3, 0, -1)->get_type(), 3);
   EXPECT_THROW(factory.create_panelet(4, 0, -1), kit::LogicError);
   EXPECT_THROW(factory.create_panelet(99, 0, -1), kit::LogicError);
