@@ -26,25 +26,24 @@ void PaneletFactoryImpl::set_no_access_maker(Maker maker) {
   no_access_ = std::move(maker);
 }
 
-PaneletFactoryImpl::Maker PaneletFactoryImpl::maker_of(int code) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = makers_.find(code);
-  return it == makers_.end() ? no_access_ : it->second;
-}
-
 PaneletPtr PaneletFactoryImpl::create_panelet(int code, unsigned flags, int pane_id) {
   const PanelPlan plan = plan_panel(code, flags, UserPrivileges::instance());
   Maker maker;
-  if (plan.no_access) {
+  int type = code;
+  {
     std::lock_guard<std::mutex> lock(mutex_);
-    maker = no_access_;
-  } else {
-    maker = maker_of(code);
+    auto it = plan.no_access ? makers_.end() : makers_.find(code);
+    if (it != makers_.end()) {
+      maker = it->second;
+      type = plan.type;
+    } else {
+      // No right, no panel, or a window not built yet: the no-access panel
+      // stands in under the requested code.
+      maker = no_access_;
+    }
   }
   if (!maker) throw kit::LogicError("the window layer has not installed the no-access panel");
-  // A panel that stands in for a window not built yet keeps the code's type.
-  const bool standing_in = !plan.no_access && !has_window_maker(code);
-  PaneletPtr panelet = maker(standing_in ? code : plan.type, pane_id);
+  PaneletPtr panelet = maker(type, pane_id);
   if (!panelet)
     throw kit::LogicError("the maker of panel type " + std::to_string(code) + " made no panelet");
   apply_panel_plan(*panelet, plan);

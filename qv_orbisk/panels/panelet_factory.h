@@ -35,8 +35,6 @@ class PaneletFactoryImpl : public PaneletFactory {
   void set_no_access_maker(Maker maker);
 
  private:
-  Maker maker_of(int code) const;
-
   mutable std::mutex mutex_;
   std::map<int, Maker> makers_;
   Maker no_access_;

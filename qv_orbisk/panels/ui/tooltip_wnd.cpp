@@ -13,10 +13,9 @@ SuperTooltipText super_tooltip_text(int feature) {
 }
 
 void show_info_tooltip(kit::SuperTooltip& tooltip, wxWindow* window,
-                       const SuperTooltipText& content, const wxRect* rect) {
+                       const SuperTooltipText& content) {
   if (!tooltip.HasWindow() && !tooltip.Create(window)) return;
   tooltip.SetContent({content.icon_id, content.title, content.body});
-  (void)rect;  // the whole window answers the pointer
 }
 
 wxRect legend_button_rect(const wxRect& client) {

@@ -27,10 +27,10 @@
 // user has switched super tooltips off.
 SuperTooltipText super_tooltip_text(int feature);
 
-// Hands a text to a tooltip of `window` (nothing shown until the pointer
-// comes); `rect` limits it to a part of the window.
+// Hands a text to the tooltip of `window` (created there when it has no
+// window yet); it shows when the pointer comes.
 void show_info_tooltip(kit::SuperTooltip& tooltip, wxWindow* window,
-                       const SuperTooltipText& content, const wxRect* rect = nullptr);
+                       const SuperTooltipText& content);
 
 // The legend button's place in a client area: side s = 16 pixels at 96 dpi
 // scaled to the screen, plus one.
