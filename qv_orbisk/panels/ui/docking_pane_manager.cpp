@@ -3,6 +3,7 @@
 #include <wx/toplevel.h>
 
 #include "kit/prop_exchange.h"
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 
 CQvDockingPaneMiniWnd::CQvDockingPaneMiniWnd(wxWindow* parent, kit::AuiDockingPaneManager& manager,
@@ -41,4 +42,12 @@ void CQvDockingPaneMiniWnd::OnOwnerIconize(wxIconizeEvent& event) {
 kit::FloatingPaneFrame* CDockingPaneManager::CreateFloatingFrame(wxWindow* parent,
                                                                  const wxAuiPaneInfo& pane) {
   return new CQvDockingPaneMiniWnd(parent, *this, pane);
+}
+
+CDockingPaneManager::CDockingPaneManager() {
+  SetIconSource([](int icon) {
+    auto bundle = kit::ResourceBundle::Current();
+    const wxImage picture = bundle ? bundle->Picture(icon) : wxImage();
+    return picture.IsOk() ? wxBitmap(picture) : wxBitmap();
+  });
 }

@@ -28,7 +28,11 @@ class CQvDockingPaneMiniWnd : public kit::FloatingPaneFrame {
   wxWindow* owner_;
 };
 
+// Pane icons are the pictures of the resource bundle by their ids.
 class CDockingPaneManager : public kit::AuiDockingPaneManager {
+ public:
+  CDockingPaneManager();
+
  protected:
   kit::FloatingPaneFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
 };

@@ -4,6 +4,7 @@
 #include <wx/gdicmn.h>
 
 #include "qv_orbisk/common/ui/input_box.h"
+#include "qv_orbisk/panels/ui/no_access_wnd.h"
 
 void install_panel_window_services() {
   Panelet::set_screen_dpi(wxGetDisplayPPI().x);
@@ -13,6 +14,7 @@ void install_panel_window_services() {
     if (box.ShowDialog("Edit", "Renaming to...", parent) != 1) return std::nullopt;
     return box.GetText();
   });
+  install_panelet_factory();
 }
 
 long container_frame_style(long style) {

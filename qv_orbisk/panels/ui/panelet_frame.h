@@ -15,7 +15,8 @@
 #include "qv_orbisk/panels/ui/docking_pane_manager.h"
 
 // Sets what the panels need of the window layer: the screen's resolution for
-// their sizes and the input box of the caption menu's "Rename".
+// their sizes, the input box of the caption menu's "Rename", and the panelet
+// factory with its no-access panel.
 void install_panel_window_services();
 
 // The frame style of a container: no sunken client edge, the rest as asked.
