@@ -38,8 +38,10 @@ StreamingSource::CallbackScope::~CallbackScope() { --callback_depth; }
 bool StreamingSource::CallbackScope::active() { return callback_depth > 0; }
 
 StreamingSource::Parts::~Parts() {
-  if (connector) connector->close_and_join(kJoinLimit);
+  // The watch ends before the connection closes: a check falling between the
+  // two would report the deliberate close as a lost connection.
   monitor.reset();
+  if (connector) connector->close_and_join(kJoinLimit);
   if (api_service) api_service->stop();
   api_service.reset();  // pending queries are dropped: their blocking waits end
   bus.reset();

@@ -262,6 +262,19 @@ TEST_F(StreamingSourceTest, LostConnectionIsReportedAtTheCheckAndEndsBlockingQue
   }
 }
 
+TEST_F(StreamingSourceTest, ADeliberateDisconnectIsNotReportedAsALostConnection) {
+  // Checks a millisecond apart fall inside the closing of the connection
+  // often enough to show a watch that outlives the connection it watches.
+  source_->set_monitor_periods(0.001, 0.001);
+  for (int round = 0; round < 40; ++round) {
+    connect_and_login();
+    source_->disconnect();
+  }
+  connect_and_login();
+  source_.reset();
+  EXPECT_EQ(errors_.size(), 0u);
+}
+
 TEST_F(StreamingSourceTest, ReconnectKeepsTheLoginAndAFailedOneKeepsTheConnection) {
   // The login layer logs in again after a reconnect; this server does not
   // ask for it, so the source's own gate is what is tested.
