@@ -43,6 +43,10 @@ CDataMediator& CDataMediator::instance() {
 
 CDataMediator::CDataMediator(const data_module::TickStarter& starter)
     : engines_{&instrument_engine_} {
+  // The market-data engines, after the instruments they look up.
+  engines_.insert(engines_.end(), {&time_sales_engine_, &market_depth_engine_,
+                                   &quote_movement_engine_, &news_engine_,
+                                   &instrument_query_engine_});
   if (starter) timer_ = starter(kTickPeriod, [this] { on_timer(); });
 }
 
@@ -54,6 +58,47 @@ bool CDataMediator::subscribe_instrument(const std::string& code, InstrumentMoni
 
 void CDataMediator::unsubscribe_instrument(InstrumentMonitor& monitor) {
   instrument_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_time_sales(const data_module::TimeSalesSubscription& key,
+                                         TimeSalesMonitor& monitor) {
+  return time_sales_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_time_sales(TimeSalesMonitor& monitor) {
+  time_sales_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_market_depth(const std::string& code, MarketDepthMonitor& monitor) {
+  return market_depth_engine_.register_monitor(code, monitor);
+}
+
+void CDataMediator::unsubscribe_market_depth(MarketDepthMonitor& monitor) {
+  market_depth_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_quote_movement(const std::string& code,
+                                             QuoteMovementMonitor& monitor) {
+  return quote_movement_engine_.register_monitor(code, monitor);
+}
+
+void CDataMediator::unsubscribe_quote_movement(QuoteMovementMonitor& monitor) {
+  quote_movement_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_news(const std::string& key, NewsMonitor& monitor) {
+  return news_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_news(NewsMonitor& monitor) { news_engine_.unsubscribe(monitor); }
+
+bool CDataMediator::subscribe_instrument_query(const data_module::InstrumentQuerySubscription& key,
+                                               InstrumentQueryMonitor& monitor) {
+  return instrument_query_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_instrument_query(InstrumentQueryMonitor& monitor) {
+  instrument_query_engine_.unsubscribe(monitor);
 }
 
 bool CDataMediator::load_instruments() { return instrument_engine_.load_all_markets(); }
