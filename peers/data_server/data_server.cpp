@@ -115,6 +115,12 @@ class DataServer::Impl {
   void on_session_closed(Session& session);
   void handle_frame(Session& session, std::string_view frame);
   void stream_change(int domain, const DomainTable::Change& change);
+  // Records per data message: a ranked list (ordered or limited) travels
+  // whole in one message, as its readers take each message for the list.
+  std::size_t per_message(const Statement& statement) const {
+    if (!statement.order_by.empty() || statement.limit) return static_cast<std::size_t>(-1);
+    return options_.records_per_message;
+  }
   void stream_ranked(Session& session, long long query_id, const Subscription& subscription,
                      const DomainTable& table);
   void answer_accounts(Session& session, const qv::QVMsg& msg, const Statement& statement);
@@ -494,7 +500,7 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     switch (statement.kind) {
       case Statement::Kind::Select:
         send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
-                  options_.records_per_message, false);
+                  per_message(statement), false);
         return;
       case Statement::Kind::Subscribe: {
         const long long id = *query_id;
@@ -502,7 +508,7 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
           return refuse(session, *msg, domain, "Subscription already open");
         }
         send_rows(session, *msg, *domain, table->second.select(statement), statement.fields,
-                  options_.records_per_message, true);
+                  per_message(statement), true);
         Subscription subscription{*domain,
                                   header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
                                   statement.fields, statement.where, {}, {}};
