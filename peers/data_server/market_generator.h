@@ -13,6 +13,7 @@
 // Identity), 7 time and sales and 14 quote movements (keyed by ObjectID),
 // 16 stock lists (Classification "SP500" for the US markets).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +75,7 @@ class MarketGenerator {
   void stop();
 
   const std::vector<GeneratedInstrument>& instruments() const noexcept { return instruments_; }
-  std::size_t steps() const noexcept { return steps_; }
+  std::size_t steps() const noexcept { return steps_.load(); }
 
   // The markets that get instruments.
   static const std::vector<int>& markets();
@@ -92,7 +93,7 @@ class MarketGenerator {
   std::vector<GeneratedInstrument> instruments_;
   std::vector<std::string> news_ids_;
   long long next_id_ = 1;
-  std::size_t steps_ = 0;
+  std::atomic<std::size_t> steps_{0};
 
   std::thread thread_;
   std::mutex mutex_;

@@ -32,8 +32,11 @@ class MarkeDepthMonitorGroup
   void on_record(const qv::Records::Record& wire) override;
 
  private:
+  // The deepest book any user may see, until a query settles the user's depth.
+  static constexpr std::int32_t kMostLevels = 20;
+
   std::int32_t quantity_unit_ = 1;
-  std::int32_t max_levels_ = 1;
+  std::int32_t max_levels_ = kMostLevels;
 };
 
 using MarketDepthEngine = MarketDataEngine<MarkeDepthMonitorGroup>;
