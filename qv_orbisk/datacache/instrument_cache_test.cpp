@@ -175,18 +175,6 @@ class InstrumentCacheTest : public testing::DataServerTest {
     DataServerTest::TearDown();
   }
 
-  // Runs posted jobs until `done` holds or the limit passes.
-  bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(100)));
-    }
-    return true;
-  }
-
   bool loaded(int market) const {
     return MarketSettings::instance().find_market(market).is_loaded() != 0;
   }

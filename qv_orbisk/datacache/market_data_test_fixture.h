@@ -26,6 +26,25 @@ inline std::string market_data_bits(std::initializer_list<int> bits) {
   return text;
 }
 
+// A wire record of the action (0 insert, 1 update, 2 delete) and one field of it.
+inline qv::Records::Record wire(std::vector<qv::Records::Field> fields, int action) {
+  qv::Records::Record record;
+  record.kind = action;
+  record.fields = std::move(fields);
+  return record;
+}
+inline qv::Records::Field field(int id, qv::FieldValue value) {
+  return {qv::FieldID(id), std::move(value)};
+}
+
+// Hands the group one successful data message of these records.
+template <class Group>
+void reply(Group& group, std::vector<qv::Records::Record> records) {
+  auto list = std::make_shared<qv::Records>();
+  for (auto& r : records) list->items.push_back(std::move(r));
+  group.on_query_result(qv::AsyncQueryResult(false, false, true, list));
+}
+
 // Collects what a monitor of any kind receives.
 template <class M>
 struct Recorder : M {
@@ -79,18 +98,11 @@ class MarketDataTest : public DataServerTest {
     DataServerTest::TearDown();
   }
 
-  // Runs posted jobs, with the mediator's tick after each (it serves
+  // Runs posted jobs, with the mediator's tick before each check (it serves
   // monitors attached since the last one), until `done` holds or the limit
   // passes.
   bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    for (mediator_.on_timer(); !done(); mediator_.on_timer()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(100)));
-    }
-    return true;
+    return DispatcherTest::run_until(done, [this] { mediator_.on_timer(); });
   }
 
   // The first generated instrument of the market whose type is `type`.

@@ -9,16 +9,10 @@ namespace data_module {
 namespace {
 
 using testing::kWaitLimit;
+using testing::field;
 using testing::Recorder;
-
-qv::Records::Record wire(std::vector<qv::Records::Field> fields, int action) {
-  qv::Records::Record record;
-  record.kind = action;
-  record.fields = std::move(fields);
-  return record;
-}
-
-qv::Records::Field field(int id, qv::FieldValue value) { return {qv::FieldID(id), std::move(value)}; }
+using testing::reply;
+using testing::wire;
 
 class MarketDepthTest : public testing::MarketDataTest {
  protected:
@@ -130,7 +124,7 @@ TEST_F(MarketDepthTest, LiveChangesReachTheMonitorsAsTheWholeBook) {
   EXPECT_EQ(monitor.view.size(), 4u);
 
   // A message with nothing in it delivers nothing.
-  group->on_query_result(qv::AsyncQueryResult(false, false, true, std::make_shared<qv::Records>()));
+  reply(*group, {});
   EXPECT_EQ(monitor.calls.size(), calls + 1);
   EXPECT_TRUE(reports_.empty());
 }

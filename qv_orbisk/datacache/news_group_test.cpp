@@ -10,16 +10,10 @@ namespace data_module {
 namespace {
 
 using testing::kWaitLimit;
+using testing::field;
 using testing::Recorder;
-
-qv::Records::Record wire(std::vector<qv::Records::Field> fields, int action) {
-  qv::Records::Record record;
-  record.kind = action;
-  record.fields = std::move(fields);
-  return record;
-}
-
-qv::Records::Field field(int id, qv::FieldValue value) { return {qv::FieldID(id), std::move(value)}; }
+using testing::reply;
+using testing::wire;
 
 using NewsTest = testing::MarketDataTest;
 

@@ -14,22 +14,10 @@ namespace data_module {
 namespace {
 
 using testing::kWaitLimit;
+using testing::field;
 using testing::Recorder;
-
-qv::Records::Record wire(std::vector<qv::Records::Field> fields, int action) {
-  qv::Records::Record record;
-  record.kind = action;
-  record.fields = std::move(fields);
-  return record;
-}
-
-qv::Records::Field field(int id, qv::FieldValue value) { return {qv::FieldID(id), std::move(value)}; }
-
-void reply(TimeSalesMonitorGroup& group, std::vector<qv::Records::Record> records) {
-  auto list = std::make_shared<qv::Records>();
-  for (auto& r : records) list->items.push_back(std::move(r));
-  group.on_query_result(qv::AsyncQueryResult(false, false, true, list));
-}
+using testing::reply;
+using testing::wire;
 
 // What the totals must be, summed directly from the server's trades of the
 // code in id order: per trade the cumulative volume (lots), value and the
