@@ -41,6 +41,13 @@ TEST_F(QuoteMovementTest, EntriesArriveAsSnapshotThenBatchesAndACorrectionMerges
   ASSERT_TRUE(run_until([&] { return monitor.view.size() == 3; }));
   EXPECT_EQ(monitor.calls.back().kind, kNewRecords);
 
+  // The server's correction of an entry ends its message with the whole store.
+  entry(-1, 1.40, 4000);
+  ASSERT_TRUE(run_until([&] { return monitor.view.back().price == 1.40; }));
+  EXPECT_EQ(monitor.calls.back().kind, kCompleteSet);
+  EXPECT_EQ(monitor.view.size(), 3u);
+  EXPECT_DOUBLE_EQ(monitor.view.back().value, 5600);
+
   // A correction carrying only the volume keeps price, type and time.
   const std::size_t calls = monitor.calls.size();
   auto records = std::make_shared<qv::Records>();
