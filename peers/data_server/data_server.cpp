@@ -70,7 +70,27 @@ struct Subscription {
   std::vector<int> fields;
   qv::ExprPtr where;
   RowFilter scope;  // the rows the session may see (empty: all)
+  // A ranked subscription (ordered or limited): each change that alters its
+  // list answers the whole list again, the last one sent kept to compare.
+  std::shared_ptr<const Statement> ranked;
+  mutable std::string last_ranked;
 };
+
+// The projected rows of a ranked list as one text, to tell whether it changed.
+std::string ranked_signature(const std::vector<const DataRow*>& rows,
+                             const std::vector<int>& fields) {
+  std::string signature;
+  for (const DataRow* row : rows) {
+    for (int field : fields) {
+      if (const qv::FieldValue* value = find_field(*row, field)) {
+        signature += qv::field_value_to_string(*value);
+      }
+      signature += '\x1f';
+    }
+    signature += '\x1e';
+  }
+  return signature;
+}
 
 }  // namespace
 
@@ -99,6 +119,14 @@ class DataServer::Impl {
   void on_session_closed(Session& session);
   void handle_frame(Session& session, std::string_view frame);
   void stream_change(int domain, const DomainTable::Change& change);
+  // Records per data message: a ranked list (ordered or limited) travels
+  // whole in one message, as its readers take each message for the list.
+  std::size_t per_message(const Statement& statement) const {
+    if (!statement.order_by.empty() || statement.limit) return static_cast<std::size_t>(-1);
+    return options_.records_per_message;
+  }
+  void stream_ranked(Session& session, long long query_id, const Subscription& subscription,
+                     const DomainTable& table);
   void answer_accounts(Session& session, const qv::QVMsg& msg, const Statement& statement);
   void end_subscriptions(int domain);
   void count_subscriptions(int domain, int delta);
@@ -489,7 +517,7 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
       case Statement::Kind::Select:
         send_rows(session, *msg, *domain,
                   rows_in_market_scope(*domain, market, table->second.select(statement, scope)),
-                  answered, options_.records_per_message, false);
+                  answered, per_message(statement), false);
         return;
       case Statement::Kind::Subscribe: {
         const long long id = *query_id;
@@ -498,10 +526,16 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
         }
         send_rows(session, *msg, *domain,
                   rows_in_market_scope(*domain, market, table->second.select(statement, scope)),
-                  answered, options_.records_per_message, true);
+                  answered, per_message(statement), true);
         Subscription subscription{*domain,
                                   header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
-                                  answered, statement.where, scope};
+                                  answered, statement.where, scope, {}, {}};
+        if (!statement.order_by.empty() || statement.limit) {
+          subscription.ranked = std::make_shared<const Statement>(statement);
+          subscription.last_ranked = ranked_signature(
+              rows_in_market_scope(*domain, market, table->second.select(statement, scope)),
+              answered);
+        }
         session.subscriptions.emplace(id, std::move(subscription));
         count_subscriptions(*domain, 1);
         return;
@@ -571,6 +605,10 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
       const bool before = holds(before_context, change.before);
       const bool after = holds(after_context, change.after);
       if (!before && !after) continue;
+      if (subscription.ranked) {
+        stream_ranked(*session, query_id, subscription, domains_.at(domain));
+        continue;
+      }
       const int kind = after ? (before ? kKindChanged : kKindNew) : kKindRemoved;
       qv::QVDataMsg msg(false, false);
       msg.set_market(static_cast<int>(subscription.market));
@@ -581,6 +619,26 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
       session->send(msg);
     }
   }
+}
+
+void DataServer::Impl::stream_ranked(Session& session, long long query_id,
+                                     const Subscription& subscription, const DomainTable& table) {
+  std::vector<const DataRow*> rows;
+  try {
+    rows = rows_in_market_scope(subscription.domain, subscription.market,
+                                table.select(*subscription.ranked, subscription.scope));
+  } catch (const StatementError&) {
+    return;  // a key that cannot be evaluated for some row: the list stays as sent
+  }
+  std::string signature = ranked_signature(rows, subscription.fields);
+  if (signature == subscription.last_ranked) return;
+  subscription.last_ranked = std::move(signature);
+  qv::QVDataMsg msg(false, false);
+  msg.set_market(static_cast<int>(subscription.market));
+  msg.set_domain(subscription.domain);
+  msg.set_query_id(query_id);
+  for (const DataRow* row : rows) add_projection(msg.add_record(kKindNew), *row, subscription.fields);
+  session.send(msg);
 }
 
 void DataServer::Impl::end_subscriptions(int domain) {

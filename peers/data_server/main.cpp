@@ -1,7 +1,8 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
-//   qv_data_server [--port N] [--users FILE]
-// It listens on 127.0.0.1 (port 3090 unless told), prints the address it
+//   qv_data_server [--port N] [--users FILE] [--rate STEPS]
+// It serves a generated market (market_generator.h) that moves STEPS trades
+// a second (10 unless told; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
 // listens on and serves until it receives SIGINT or SIGTERM. The users file
 // format is described in user_table.h.
 #include <cstdlib>
@@ -11,16 +12,19 @@
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/data_server.h"
+#include "peers/data_server/market_generator.h"
 #include "peers/data_server/reference_feed.h"
 #include "peers/loopback_server.h"
 
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 3090;
+constexpr double kDefaultRate = 10;
+constexpr double kMaxRate = 100000;
 
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
-            << "usage: qv_data_server [--port N] [--users FILE]\n";
+            << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS]\n";
   return 2;
 }
 
@@ -35,18 +39,31 @@ bool parse_port(const std::string& text, std::uint16_t& port) {
   return true;
 }
 
+// A number of steps a second from 0 to kMaxRate, digits and one point only.
+bool parse_rate(const std::string& text, double& rate) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != std::string::npos ||
+      text.find('.') != text.rfind('.') || text == ".") {
+    return false;
+  }
+  rate = std::stod(text);
+  return rate <= kMaxRate;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qv::configure_protocol_logging();
   peers::DataServerOptions options;
   options.port = kDefaultPort;
+  double rate = kDefaultRate;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
     const std::string value = argv[++i];
     if (name == "--port") {
       if (!parse_port(value, options.port)) return usage("bad port " + value);
+    } else if (name == "--rate") {
+      if (!parse_rate(value, rate)) return usage("bad rate " + value);
     } else if (name == "--users") {
       options.users_file = value;
     } else {
@@ -61,13 +78,17 @@ int main(int argc, char** argv) {
     peers::DataServer server(options);
     peers::add_account_domains(server);
     peers::add_reference_tables(server);
+    peers::MarketGenerator market(server);
+    market.populate();
     server.start();
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);
     reference_feed.start();
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
+    market.start(rate);
     stop_signals.wait();
     reference_feed.stop();
+    market.stop();
     server.stop();
   } catch (const std::exception& e) {
     std::cerr << "qv_data_server: " << e.what() << "\n";

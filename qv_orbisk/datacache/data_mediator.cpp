@@ -48,6 +48,11 @@ CDataMediator::CDataMediator(const data_module::TickStarter& starter)
                                             static_cast<double>(instrument.lot_unit)};
       }),
       engines_{&instrument_engine_} {
+  // The market-data engines after the instruments they look up, then the
+  // user's own rows and the reference tables.
+  engines_.insert(engines_.end(), {&time_sales_engine_, &market_depth_engine_,
+                                   &quote_movement_engine_, &news_engine_,
+                                   &instrument_query_engine_});
   engines_.insert(engines_.end(), {&alert_engine_, &alert_history_engine_, &transaction_engine_,
                                    &transaction_grp_engine_});
   for (auto* engine : reference_engines_.all()) engines_.push_back(engine);
@@ -132,6 +137,47 @@ bool CDataMediator::subscribe_market_summary(qv::Market market, MarketSummaryMon
 }
 void CDataMediator::unsubscribe_market_summary(MarketSummaryMonitor& monitor) {
   reference_engines_.market_summary.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_time_sales(const data_module::TimeSalesSubscription& key,
+                                         TimeSalesMonitor& monitor) {
+  return time_sales_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_time_sales(TimeSalesMonitor& monitor) {
+  time_sales_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_market_depth(const std::string& code, MarketDepthMonitor& monitor) {
+  return market_depth_engine_.register_monitor(code, monitor);
+}
+
+void CDataMediator::unsubscribe_market_depth(MarketDepthMonitor& monitor) {
+  market_depth_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_quote_movement(const std::string& code,
+                                             QuoteMovementMonitor& monitor) {
+  return quote_movement_engine_.register_monitor(code, monitor);
+}
+
+void CDataMediator::unsubscribe_quote_movement(QuoteMovementMonitor& monitor) {
+  quote_movement_engine_.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_news(const std::string& key, NewsMonitor& monitor) {
+  return news_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_news(NewsMonitor& monitor) { news_engine_.unsubscribe(monitor); }
+
+bool CDataMediator::subscribe_instrument_query(const data_module::InstrumentQuerySubscription& key,
+                                               InstrumentQueryMonitor& monitor) {
+  return instrument_query_engine_.register_monitor(key, monitor);
+}
+
+void CDataMediator::unsubscribe_instrument_query(InstrumentQueryMonitor& monitor) {
+  instrument_query_engine_.unsubscribe(monitor);
 }
 
 bool CDataMediator::load_instruments() { return instrument_engine_.load_all_markets(); }

@@ -15,7 +15,12 @@
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/account_monitors.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/datacache/instrument_query_group.h"
+#include "qv_orbisk/datacache/market_depth_group.h"
+#include "qv_orbisk/datacache/news_group.h"
+#include "qv_orbisk/datacache/quote_movement_group.h"
 #include "qv_orbisk/datacache/reference_groups.h"
+#include "qv_orbisk/datacache/time_sales_group.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 
 namespace data_module {
@@ -49,6 +54,29 @@ class CDataMediator : public ConnectionStatusObserver {
   void unsubscribe_instrument(InstrumentMonitor& monitor);
 
   data_module::InstrumentEngine& instrument_engine() noexcept { return instrument_engine_; }
+
+  // Market data: trades, order books, quote movements, news and ranked lists.
+  bool subscribe_time_sales(const data_module::TimeSalesSubscription& key,
+                            TimeSalesMonitor& monitor);
+  void unsubscribe_time_sales(TimeSalesMonitor& monitor);
+  bool subscribe_market_depth(const std::string& code, MarketDepthMonitor& monitor);
+  void unsubscribe_market_depth(MarketDepthMonitor& monitor);
+  bool subscribe_quote_movement(const std::string& code, QuoteMovementMonitor& monitor);
+  void unsubscribe_quote_movement(QuoteMovementMonitor& monitor);
+  bool subscribe_news(const std::string& key, NewsMonitor& monitor);
+  void unsubscribe_news(NewsMonitor& monitor);
+  bool subscribe_instrument_query(const data_module::InstrumentQuerySubscription& key,
+                                  InstrumentQueryMonitor& monitor);
+  void unsubscribe_instrument_query(InstrumentQueryMonitor& monitor);
+  data_module::TimeSalesEngine& time_sales_engine() noexcept { return time_sales_engine_; }
+  data_module::MarketDepthEngine& market_depth_engine() noexcept { return market_depth_engine_; }
+  data_module::QuoteMovementEngine& quote_movement_engine() noexcept {
+    return quote_movement_engine_;
+  }
+  data_module::NewsEngine& news_engine() noexcept { return news_engine_; }
+  data_module::InstrumentQueryEngine& instrument_query_engine() noexcept {
+    return instrument_query_engine_;
+  }
 
   // The user's own rows: alerts, their history (key "ALL" or an alert's
   // id), transactions and transaction groups (key: the subscriber's filter).
@@ -95,6 +123,11 @@ class CDataMediator : public ConnectionStatusObserver {
 
  private:
   data_module::InstrumentEngine instrument_engine_;
+  data_module::TimeSalesEngine time_sales_engine_{&instrument_engine_};
+  data_module::MarketDepthEngine market_depth_engine_{&instrument_engine_};
+  data_module::QuoteMovementEngine quote_movement_engine_{&instrument_engine_};
+  data_module::NewsEngine news_engine_{&instrument_engine_};
+  data_module::InstrumentQueryEngine instrument_query_engine_{&instrument_engine_};
   data_module::AlertEngine alert_engine_;
   data_module::AlertHistoryEngine alert_history_engine_;
   data_module::TransactionEngine transaction_engine_;

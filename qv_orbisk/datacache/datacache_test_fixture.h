@@ -53,6 +53,20 @@ class DispatcherTest : public ::testing::Test {
     kit::UiDispatcher::SetMain(nullptr);
   }
 
+  // Runs posted jobs until `done` holds or the limit passes; `between`, when
+  // given, runs before each check (the mediator's tick, say).
+  bool run_until(const std::function<bool()>& done, const std::function<void()>& between = {}) {
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    for (;;) {
+      if (between) between();
+      if (done()) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(100)));
+    }
+  }
+
   // "caption: text" of each box shown, from the `from`th on.
   std::vector<std::string> box_texts(std::size_t from = 0) const {
     std::vector<std::string> texts;

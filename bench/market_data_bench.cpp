@@ -1,0 +1,171 @@
+// The market-data groups' hot paths. Time and sales on a busy counter with
+// 100,000 trades stored: corrections of recent trades (found through the
+// group's index; yardstick: the linear search of a plain deque that the
+// generic store would do) and new trades. Market depth: one level changed
+// per message on a 20-level book, the whole book to the monitor (yardstick:
+// a plain loop changing the level and copying the book).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "qv_orbisk/datacache/market_depth_group.h"
+#include "qv_orbisk/datacache/time_sales_group.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using data_module::MarkeDepthMonitorGroup;
+using data_module::MarketDepthRecord;
+using data_module::TimeSalesMonitorGroup;
+using data_module::TimeSalesRecord;
+using data_module::TimeSalesSubscription;
+
+constexpr int kStored = 100000;
+constexpr int kMessages = 2000;
+const std::string kCode = "BUSY.XX";  // a market that is not active: nothing is sent
+
+template <class M>
+struct CountingMonitor : M {
+  void on_records(typename M::const_iterator first, typename M::const_iterator last, int) override {
+    seen += static_cast<std::size_t>(last - first);
+  }
+  std::size_t seen = 0;
+};
+
+qv::Records::Record trade(long long id, double price, long long volume, int action) {
+  return {{{qv::FieldID(20), id}, {qv::FieldID(30), kCode}, {qv::FieldID(41), price},
+           {qv::FieldID(42), volume}},
+          action};
+}
+
+qv::AsyncQueryResult message(std::vector<qv::Records::Record> records) {
+  auto list = std::make_shared<qv::Records>();
+  for (auto& r : records) list->items.push_back(std::move(r));
+  return qv::AsyncQueryResult(false, false, true, std::move(list));
+}
+
+// A group with the busy counter's history, its monitor attached.
+struct BusyCounter {
+  BusyCounter() {
+    engine.register_monitor(key, monitor);
+    engine.refresh();
+    group = engine.find_group(key);
+    std::vector<qv::Records::Record> history;
+    for (int i = 0; i < kStored; ++i) history.push_back(trade(i, 1 + (i % 50) * 0.01, 100 * (1 + i % 9), 0));
+    group->on_query_result(message(std::move(history)));
+  }
+  TimeSalesSubscription key{kCode, {DAY, 1}, {}, {}};
+  data_module::Engine<TimeSalesMonitorGroup> engine;
+  CountingMonitor<TimeSalesMonitor> monitor;
+  TimeSalesMonitorGroup* group = nullptr;
+};
+
+void BM_TimeSalesCorrections(benchmark::State& state) {
+  BusyCounter counter;
+  std::vector<qv::AsyncQueryResult> corrections;
+  for (int i = 0; i < kMessages; ++i) {
+    corrections.push_back(message({trade(kStored - 1 - i % 100, 1.5 + i * 0.0001, 500, 1)}));
+  }
+  std::deque<TimeSalesRecord> plain(counter.group->store().records().begin(),
+                                    counter.group->store().records().end());
+  Clock::duration group_time{}, linear{};
+  double sum = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const auto& correction : corrections) counter.group->on_query_result(correction);
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kMessages; ++i) {
+      const long long id = kStored - 1 - i % 100;
+      const auto it = std::find_if(plain.begin(), plain.end(), [&](const TimeSalesRecord& r) {
+        return r.id == id && r.code == kCode;
+      });
+      it->price = 1.5 + i * 0.0001;
+      sum += it->price;
+    }
+    const auto t2 = Clock::now();
+    group_time += t1 - t0;
+    linear += t2 - t1;
+    benchmark::DoNotOptimize(sum);
+  }
+  const double updates = static_cast<double>(state.iterations()) * kMessages;
+  state.counters["updates_per_s"] = updates / std::chrono::duration<double>(group_time).count();
+  state.counters["group_vs_linear_find"] =
+      std::chrono::duration<double>(group_time).count() / std::chrono::duration<double>(linear).count();
+  state.counters["stored"] = static_cast<double>(counter.group->store().records().size());
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_TimeSalesCorrections)->Unit(benchmark::kMillisecond);
+
+void BM_TimeSalesNewTrades(benchmark::State& state) {
+  BusyCounter counter;
+  long long next = kStored;
+  Clock::duration group_time{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<qv::AsyncQueryResult> trades;
+    for (int i = 0; i < kMessages; ++i) trades.push_back(message({trade(next++, 1.25, 300, 0)}));
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    for (const auto& t : trades) counter.group->on_query_result(t);
+    group_time += Clock::now() - t0;
+  }
+  state.counters["trades_per_s"] = static_cast<double>(state.iterations()) * kMessages /
+                                   std::chrono::duration<double>(group_time).count();
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_TimeSalesNewTrades)->Unit(benchmark::kMillisecond);
+
+void BM_DepthUpdates(benchmark::State& state) {
+  constexpr int kLevels = 20;
+  data_module::Engine<MarkeDepthMonitorGroup> engine;
+  CountingMonitor<MarketDepthMonitor> monitor;
+  engine.register_monitor(kCode, monitor);
+  engine.refresh();
+  MarkeDepthMonitorGroup& group = *engine.find_group(kCode);
+  std::vector<qv::Records::Record> book;
+  for (int level = 0; level < kLevels; ++level) {
+    book.push_back({{{qv::FieldID(15), static_cast<long long>(level)}, {qv::FieldID(74), 1.0 - level * 0.01},
+                     {qv::FieldID(75), 1000LL}, {qv::FieldID(76), 1.01 + level * 0.01},
+                     {qv::FieldID(77), 2000LL}},
+                    0});
+  }
+  group.on_query_result(message(book));
+  std::vector<qv::AsyncQueryResult> updates;
+  for (int i = 0; i < kMessages; ++i) {
+    updates.push_back(message({qv::Records::Record{
+        {{qv::FieldID(15), static_cast<long long>(i % kLevels)}, {qv::FieldID(75), 1000LL + i}},
+        1}}));
+  }
+  std::vector<MarketDepthRecord> plain(kLevels);
+  Clock::duration group_time{}, loop{};
+  std::size_t copied = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const auto& update : updates) group.on_query_result(update);
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kMessages; ++i) {
+      plain[static_cast<std::size_t>(i % kLevels)].bid_size = 1000.0 + i;
+      const std::deque<MarketDepthRecord> copy(plain.begin(), plain.end());
+      copied += copy.size();
+    }
+    const auto t2 = Clock::now();
+    group_time += t1 - t0;
+    loop += t2 - t1;
+    benchmark::DoNotOptimize(copied);
+  }
+  state.counters["updates_per_s"] = static_cast<double>(state.iterations()) * kMessages /
+                                    std::chrono::duration<double>(group_time).count();
+  state.counters["group_vs_plain_loop"] =
+      std::chrono::duration<double>(group_time).count() / std::chrono::duration<double>(loop).count();
+  state.counters["levels"] = static_cast<double>(group.store().records().size());
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_DepthUpdates);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,313 @@
+#include "peers/data_server/market_generator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "lib_qv_protocol/base/market.h"
+#include "peers/data_server/data_server.h"
+#include "peers/data_server/domain_table.h"
+#include "peers/data_server/instrument_lists.h"
+
+namespace peers {
+
+namespace {
+
+constexpr int kInstruments = 0;
+constexpr int kDepth = 3;
+constexpr int kDetails = 4;
+constexpr int kNews = 6;
+constexpr int kTimeSales = 7;
+constexpr int kQuoteMovement = 14;
+constexpr int kStockList = 16;
+
+constexpr int kObjectId = 20;
+constexpr int kCode = 30;
+constexpr int kIdentity = 101;
+
+const char* const kNames[] = {"ALPHA", "BRAVO", "CEDAR", "DELTA", "EMBER", "FALCON", "GARNET",
+                              "HARBOR", "IVORY", "JADE", "KESTREL", "LOTUS", "MAPLE", "NOVA",
+                              "ONYX", "PEARL", "QUARTZ", "RAVEN", "SUMMIT", "TIMBER", "UNITY",
+                              "VERTEX", "WILLOW", "XENON", "YARROW", "ZENITH"};
+const char* const kStatuses[] = {"", "", "", "CD", "XD", "CB", "XR", "CE", ""};
+const char* const kHeadlines[] = {"Quarterly results &amp; outlook", "Board changes announced",
+                                  "Dividend declared", "Share buy-back update",
+                                  "Trading halt lifted", "New contract won"};
+
+double round_to(double value, double tick) { return std::round(value / tick) * tick; }
+
+// The price step of an instrument at a price.
+double tick_for(const std::string& type, double price) {
+  if (type == "X") return 0.0001;
+  if (price >= 1000) return 1;
+  if (price >= 100) return 0.1;
+  if (price >= 1) return 0.01;
+  return 0.005;
+}
+
+}  // namespace
+
+const std::vector<int>& MarketGenerator::markets() {
+  static const std::vector<int> all{qv::SI, qv::MY, qv::HK, qv::WLD, qv::WLD_INDX, qv::MD, qv::SD,
+                                    qv::BK, qv::JK, qv::AX, qv::NQ, qv::NY, qv::NM};
+  return all;
+}
+
+MarketGenerator::MarketGenerator(DataServer& server, MarketGeneratorOptions options)
+    : server_(server), options_(options), random_(options.seed) {
+  if (options_.depth_levels == 0) options_.depth_levels = 1;
+  if (options_.trades_kept_per_instrument == 0) options_.trades_kept_per_instrument = 1;
+  if (options_.news_kept == 0) options_.news_kept = 1;
+}
+
+MarketGenerator::~MarketGenerator() { stop(); }
+
+std::string MarketGenerator::time_text() const {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc);
+  return text;
+}
+
+void MarketGenerator::add_instrument(int market, std::size_t n) {
+  GeneratedInstrument g;
+  g.market = market;
+  const std::string market_code = qv::market_code(static_cast<qv::Market>(market));
+  g.code = generated_instrument_code(market_code, n);
+  std::uniform_real_distribution<double> spread(0.5, 1.5);
+  double base = 5;
+  if (market == qv::MD) {
+    // Futures, options and forex.
+    static const char* const families[] = {"FKLI", "FCPO", "OKLI", "MFCM"};
+    g.family = families[n % 4];
+    g.type = n % 4 == 3 ? "X" : "F";
+    base = g.type == "X" ? 1.2 : 1500;
+  } else if (market == qv::WLD) {
+    g.type = n % 3 == 0 ? "X" : (n % 3 == 1 ? "F" : "I");
+    base = g.type == "X" ? 1.3 : (g.type == "F" ? 80 : 3000);
+  } else if (n < 2 || market == qv::WLD_INDX) {
+    g.type = "I";
+    base = 3000;
+  } else {
+    g.type = n % 7 == 3 ? "W" : "S";
+    base = market == qv::NY || market == qv::NQ || market == qv::NM ? 120 : (n % 3 == 0 ? 0.6 : 6);
+    if (g.type == "W") base = 0.2;
+  }
+  std::string name = kNames[n % std::size(kNames)];
+  if (n % 10 == 9) name = std::to_string(n % 10) + name;  // a counter named from a digit
+  if (n >= std::size(kNames)) name += std::to_string(n / std::size(kNames));
+  if (g.type == "S" && n % 4 == 0) name += " [S]";  // Shariah-compliant
+  g.short_name = name;
+  g.tick = tick_for(g.type, base);
+  g.prev_close = round_to(base * spread(random_), g.tick);
+  if (g.prev_close <= 0) g.prev_close = g.tick * 10;
+  g.tick = tick_for(g.type, g.prev_close);
+  g.price = g.prev_close;
+  g.high = g.price;
+  g.low = g.price;
+
+  const double prev_high = round_to(g.prev_close * 1.02, g.tick);
+  const double prev_low = round_to(g.prev_close * 0.98, g.tick);
+  g.instrument_row = DataRow{{kCode, g.code},
+                                       {31, g.short_name + " Holdings"},
+                                       {32, g.short_name},
+                                       {33, std::string(kStatuses[n % std::size(kStatuses)])},
+                                       {34, std::string(market == qv::SI ? "SGD" : "CUR")},
+                                       {36, g.type},
+                                       {39, g.family},
+                                       {47, g.prev_close},
+                                       {88, prev_high},
+                                       {89, prev_low}};
+  const double eps = round_to(g.prev_close * (0.02 + 0.01 * static_cast<double>(n % 7)), 0.001);
+  const double rolling_eps = round_to(eps * (0.8 + 0.05 * static_cast<double>(n % 9)), 0.001);
+  g.details_row = DataRow{{kCode, g.code},
+                                   {36, g.type},
+                                   {37, "Sector " + std::to_string(n % 5)},
+                                   {39, g.family},
+                                   {47, g.prev_close},
+                                   {84, round_to(g.prev_close * 1.3, g.tick)},
+                                   {85, round_to(g.prev_close * 0.7, g.tick)},
+                                   {88, prev_high},
+                                   {89, prev_low},
+                                   {150, eps},
+                                   {151, g.prev_close / eps},
+                                   {154, 0.5 + 0.1 * static_cast<double>(n % 10)},
+                                   {155, 0.5 * static_cast<double>(n % 8)},
+                                   {156, g.prev_close * 1000000.0 * static_cast<double>(n + 1)},
+                                   {157, static_cast<long long>(1000000 * (n + 1))},
+                                   {166, rolling_eps},
+                                   {167, g.prev_close / rolling_eps}};
+  if (market == qv::NY || market == qv::NQ) {
+    server_.upsert_record(kStockList, {{kCode, g.code}, {115, std::string("SP500")}});
+  }
+  instruments_.push_back(std::move(g));
+  publish_quote(instruments_.back());
+  for (std::size_t level = 0; level < options_.depth_levels; ++level) {
+    publish_level(instruments_.back(), level);
+  }
+}
+
+void MarketGenerator::populate() {
+  server_.define_domain(kInstruments, kCode);
+  server_.define_domain(kDetails, kCode);
+  server_.define_domain(kDepth, kObjectId);
+  server_.define_domain(kNews, kIdentity);
+  server_.define_domain(kTimeSales, kObjectId);
+  server_.define_domain(kQuoteMovement, kObjectId);
+  server_.define_domain(kStockList, kCode);
+  for (int market : markets()) {
+    for (std::size_t n = 0; n < options_.instruments_per_market; ++n) add_instrument(market, n);
+  }
+  publish_news();
+}
+
+void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
+  const double change = g.price - g.prev_close;
+  const double percent = g.prev_close > 0 ? change / g.prev_close * 100 : 0;
+  DataRow quote{{kCode, g.code},
+                {41, g.price},
+                {70, change},
+                {71, percent},
+                {80, g.value},
+                {81, g.volume},
+                {82, g.volume > 0 ? g.high : 0.0},
+                {83, g.volume > 0 ? g.low : 0.0}};
+  // The quote and the details both carry the live fields the ranked lists
+  // sort on; the stand-in replaces whole records, so the fixed ones go too.
+  for (int domain : {kInstruments, kDetails}) {
+    DataRow row = domain == kInstruments ? g.instrument_row : g.details_row;
+    for (const auto& [field, value] : quote) set_field(row, field, value);
+    server_.upsert_record(domain, std::move(row));
+  }
+}
+
+void MarketGenerator::publish_level(const GeneratedInstrument& g, std::size_t level) {
+  std::uniform_int_distribution<int> lots(1, 200);
+  std::uniform_int_distribution<int> orders(1, 30);
+  const double offset = g.tick * static_cast<double>(level + 1);
+  const double bid = std::max(g.tick, round_to(g.price - offset, g.tick));
+  const double ask = round_to(g.price + offset, g.tick);
+  const bool forex = g.market == qv::MD && g.type == "X";
+  server_.upsert_record(kDepth, {{kObjectId, g.code + "#" + std::to_string(level)},
+                                 {kCode, g.code},
+                                 {15, static_cast<long long>(level)},
+                                 {forex ? 176 : 74, bid},
+                                 {75, static_cast<long long>(lots(random_)) * 100},
+                                 {forex ? 177 : 76, ask},
+                                 {77, static_cast<long long>(lots(random_)) * 100},
+                                 {78, static_cast<long long>(orders(random_))},
+                                 {79, static_cast<long long>(orders(random_))}});
+}
+
+void MarketGenerator::publish_news() {
+  std::uniform_int_distribution<std::size_t> pick(0, instruments_.size() - 1);
+  const GeneratedInstrument& first = instruments_[pick(random_)];
+  const GeneratedInstrument& second = instruments_[pick(random_)];
+  const std::string identity = "N" + std::to_string(next_id_++);
+  server_.upsert_record(kNews, {{kIdentity, identity},
+                                {106, std::string("ANN")},
+                                {102, first.short_name + ": " +
+                                          kHeadlines[steps_ % std::size(kHeadlines)]},
+                                {18, time_text()},
+                                {19, std::string("1")},
+                                {105, first.code + ":" + second.code},
+                                {104, std::string("Exchange")}});
+  news_ids_.push_back(identity);
+  if (news_ids_.size() > options_.news_kept) {
+    server_.remove_record(kNews, news_ids_.front());
+    news_ids_.erase(news_ids_.begin());
+  }
+}
+
+void MarketGenerator::step() {
+  if (instruments_.empty()) return;
+  ++steps_;
+  std::uniform_int_distribution<std::size_t> pick(0, instruments_.size() - 1);
+  std::uniform_int_distribution<int> move(-2, 2);
+  std::uniform_int_distribution<int> lots(1, 50);
+  GeneratedInstrument& g = instruments_[pick(random_)];
+
+  g.price = std::max(g.tick, round_to(g.price + move(random_) * g.tick, g.tick));
+  // A day's move stays within 30% of the previous close.
+  g.price = std::clamp(g.price, round_to(g.prev_close * 0.7, g.tick),
+                       round_to(g.prev_close * 1.3, g.tick));
+  const long long volume = static_cast<long long>(lots(random_)) * 100;
+  g.high = g.volume == 0 ? g.price : std::max(g.high, g.price);
+  g.low = g.volume == 0 ? g.price : std::min(g.low, g.price);
+  g.volume += volume;
+  g.value += g.price * static_cast<double>(volume);
+  const std::string now = time_text();
+  const bool forex = g.market == qv::MD && g.type == "X";
+
+  const long long trade = next_id_++;
+  DataRow row{{kObjectId, trade},
+              {kCode, g.code},
+              {forex ? 171 : 41, g.price},
+              {42, volume},
+              {18, now},
+              {43, static_cast<long long>(steps_ % 3)},
+              {17, now},
+              {49, std::to_string(volume)},
+              {203, static_cast<long long>(steps_ % 5)},
+              {204, static_cast<long long>(steps_ % 7)}};
+  if (g.market == qv::MD) row.emplace_back(95, static_cast<double>(g.volume / 10));
+  server_.upsert_record(kTimeSales, std::move(row));
+  g.trade_ids.push_back(trade);
+  if (g.trade_ids.size() > options_.trades_kept_per_instrument) {
+    server_.remove_record(kTimeSales, g.trade_ids.front());
+    g.trade_ids.erase(g.trade_ids.begin());
+  }
+
+  const long long movement = next_id_++;
+  server_.upsert_record(kQuoteMovement, {{kObjectId, movement},
+                                         {kCode, g.code},
+                                         {48, std::to_string(1 + steps_ % 2)},
+                                         {forex ? 171 : 41, g.price},
+                                         {40, volume},
+                                         {18, now}});
+  g.movement_ids.push_back(movement);
+  if (g.movement_ids.size() > options_.trades_kept_per_instrument) {
+    server_.remove_record(kQuoteMovement, g.movement_ids.front());
+    g.movement_ids.erase(g.movement_ids.begin());
+  }
+
+  publish_quote(g);
+  publish_level(g, 0);
+  publish_level(g, steps_ % options_.depth_levels);
+  if (options_.news_every > 0 && steps_ % options_.news_every == 0) publish_news();
+}
+
+void MarketGenerator::start(double rate) {
+  if (rate <= 0 || thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+  }
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / rate));
+  thread_ = std::thread([this, period] {
+    auto next = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      lock.unlock();
+      step();
+      lock.lock();
+      next += period;
+      wake_.wait_until(lock, next, [this] { return stopping_; });
+    }
+  });
+}
+
+void MarketGenerator::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace peers

@@ -1,0 +1,104 @@
+#pragma once
+// A generated live market for the data-server stand-in: instruments in every
+// market (stocks, warrants and indices; futures, options and forex on the
+// derivatives market; currencies and commodities on the world market) with
+// plausible prices, and at each step one trade on one instrument that moves
+// its quote and details, adds a time-and-sales record and a quote movement
+// and changes its order book; now and then a news item. Started, it steps
+// at a chosen rate on a thread of its own, so a terminal connected to the
+// stand-in shows a moving market.
+//
+// Domains filled: 0 instruments and quotes, 4 details, 3 market depth (one
+// record per level, keyed by ObjectID "code#level"), 6 news (keyed by
+// Identity), 7 time and sales and 14 quote movements (keyed by ObjectID),
+// 16 stock lists (Classification "SP500" for the US markets).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "peers/data_server/data_server.h"
+
+namespace peers {
+
+struct MarketGeneratorOptions {
+  std::size_t instruments_per_market = 24;
+  std::size_t depth_levels = 20;
+  // Older trades, quote movements and news items are removed beyond these.
+  std::size_t trades_kept_per_instrument = 1000;
+  std::size_t news_kept = 200;
+  // One news item every this many steps (0: none).
+  std::size_t news_every = 25;
+  std::uint32_t seed = 20;
+};
+
+// One generated instrument and its running state.
+struct GeneratedInstrument {
+  std::string code;
+  std::string short_name;
+  std::string type;    // "S", "W", "I", "F", "X"
+  std::string family;  // the derivatives' contract family
+  int market = 0;
+  double tick = 0.01;
+  double prev_close = 0;
+  double price = 0;
+  double high = 0;
+  double low = 0;
+  long long volume = 0;  // shares traded today
+  double value = 0;
+  std::vector<long long> trade_ids;  // kept trades, oldest first
+  std::vector<long long> movement_ids;
+  DataRow instrument_row;  // the fixed fields of its records
+  DataRow details_row;
+};
+
+class MarketGenerator {
+ public:
+  explicit MarketGenerator(DataServer& server, MarketGeneratorOptions options = {});
+  ~MarketGenerator();  // stops the thread
+  MarketGenerator(const MarketGenerator&) = delete;
+  MarketGenerator& operator=(const MarketGenerator&) = delete;
+
+  // Declares the domains and fills them with the instruments, their books
+  // and a first news item. Once, before the first step.
+  void populate();
+  // One trade on one instrument (and maybe a news item).
+  void step();
+  // Steps `rate` times a second until stop(); a rate of 0 or less starts nothing.
+  void start(double rate);
+  void stop();
+
+  const std::vector<GeneratedInstrument>& instruments() const noexcept { return instruments_; }
+  std::size_t steps() const noexcept { return steps_.load(); }
+
+  // The markets that get instruments.
+  static const std::vector<int>& markets();
+
+ private:
+  void add_instrument(int market, std::size_t n);
+  void publish_quote(const GeneratedInstrument& instrument);
+  void publish_level(const GeneratedInstrument& instrument, std::size_t level);
+  void publish_news();
+  std::string time_text() const;
+
+  DataServer& server_;
+  MarketGeneratorOptions options_;
+  std::mt19937 random_;
+  std::vector<GeneratedInstrument> instruments_;
+  std::vector<std::string> news_ids_;
+  long long next_id_ = 1;
+  std::atomic<std::size_t> steps_{0};
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+};
+
+}  // namespace peers

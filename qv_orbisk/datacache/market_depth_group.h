@@ -1,0 +1,44 @@
+#pragma once
+// The order book of one instrument, level by level, as deep as the user's
+// rights on its market allow; every change hands the whole book to every
+// monitor (kind 3).
+
+#include <cstdint>
+#include <string>
+
+#include "qv_orbisk/datacache/market_data_records.h"
+
+using MarketDepthMonitor = Monitor<std::string, data_module::MarketDepthRecord>;
+
+namespace data_module {
+
+class MarkeDepthMonitorGroup
+    : public MarketDataGroup<MonitorGroup<MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>,
+                                          FullSnapShotNotificationPolicy, 0>> {
+ public:
+  MarkeDepthMonitorGroup(const std::string& code, const InstrumentEngine* instruments = nullptr)
+      : MarketDataGroup(code, instruments) {}
+
+  MarketDepthRecord parse_record(const qv::Records::Record& wire) override;
+
+  std::int32_t quantity_unit() const noexcept { return quantity_unit_; }
+  // The levels the user may see, as settled by the last query (0 to this less 1).
+  std::int32_t max_levels() const noexcept { return max_levels_; }
+
+ protected:
+  qv::Query make_query(const std::string& code) override;
+  // A level beyond the user's depth (from a server that sent more than was
+  // asked) is not kept.
+  void on_record(const qv::Records::Record& wire) override;
+
+ private:
+  // The deepest book any user may see, until a query settles the user's depth.
+  static constexpr std::int32_t kMostLevels = 20;
+
+  std::int32_t quantity_unit_ = 1;
+  std::int32_t max_levels_ = kMostLevels;
+};
+
+using MarketDepthEngine = MarketDataEngine<MarkeDepthMonitorGroup>;
+
+}  // namespace data_module

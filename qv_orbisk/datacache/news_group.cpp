@@ -1,0 +1,86 @@
+#include "qv_orbisk/datacache/news_group.h"
+
+#include <vector>
+
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/common/xml_document.h"
+#include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/datacache/wire_fields.h"
+
+namespace data_module {
+
+namespace {
+constexpr int kNewsDomain = 6;
+}  // namespace
+
+qv::Query NewsMonitorGroup::make_query(const std::string&) {
+  qv::Query query(qv::ALL_MARKETS);
+  query
+      .subscribe({qv::FieldID(wire::Type), qv::FieldID(wire::Identity),
+                  qv::FieldID(wire::Headline), qv::FieldID(wire::DateTime),
+                  qv::FieldID(wire::TagList), qv::FieldID(wire::Content),
+                  qv::FieldID(wire::Name)})
+      .domain(kNewsDomain)
+      .where(qv::make_field_expr(wire::TagList) == qv::make_string_expr("1"));
+  return query;
+}
+
+std::string NewsMonitorGroup::related_names(const std::string& content) const {
+  // Pieces between ':' runs; a leading or trailing ':' still gives an empty piece.
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] != ':') {
+      piece += content[i];
+      continue;
+    }
+    pieces.push_back(piece);
+    piece.clear();
+    while (i + 1 < content.size() && content[i + 1] == ':') ++i;
+  }
+  pieces.push_back(piece);
+  if (content.empty()) pieces.clear();
+  std::string names;
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    names += instrument(*it).short_name;
+    names += ", ";
+  }
+  const std::size_t first = names.find_first_not_of(", ");
+  if (first == std::string::npos) return {};
+  const std::size_t last = names.find_last_not_of(", ");
+  return names.substr(first, last - first + 1);
+}
+
+NewsRecord NewsMonitorGroup::parse_record(const qv::Records::Record& wire) {
+  NewsRecord r;
+  for (const auto& [id, value] : wire.fields) {
+    if (id == wire::Type) r.type = qv::field_value_to_cstring(value);
+    if (id == wire::Identity) r.identity = qv::field_value_to_cstring(value);
+  }
+  if (wire.kind == 1) {
+    const auto it = store().find(r);
+    if (store().holds(it)) r = *it;
+  }
+  for (const auto& [id, value] : wire.fields) {
+    switch (id) {
+      case wire::DateTime:
+        r.time = shift_by_local_utc_offset(qv::field_value_to_time(value));
+        break;
+      case wire::Headline:
+        r.headline = XmlDocument::decode_text(qv::field_value_to_cstring(value));
+        break;
+      case wire::Name:
+        r.name = qv::field_value_to_cstring(value);
+        break;
+      case wire::Content:
+        r.related_names = related_names(qv::field_value_to_string(value));
+        break;
+      default:
+        break;
+    }
+  }
+  return r;
+}
+
+}  // namespace data_module

@@ -1,0 +1,33 @@
+#pragma once
+// The news items of every market. New items go out as one batch per
+// message, changed and withdrawn items one by one at once. The key only
+// tells monitors apart: every news group asks for the same items.
+
+#include <string>
+
+#include "qv_orbisk/datacache/market_data_records.h"
+
+using NewsMonitor = Monitor<std::string, data_module::NewsRecord>;
+
+namespace data_module {
+
+class NewsMonitorGroup
+    : public MarketDataGroup<MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>,
+                                          SaparateNotificationPolicy, 0>> {
+ public:
+  NewsMonitorGroup(const std::string& key, const InstrumentEngine* instruments = nullptr)
+      : MarketDataGroup(key, instruments) {}
+
+  NewsRecord parse_record(const qv::Records::Record& wire) override;
+
+ protected:
+  qv::Query make_query(const std::string& key) override;
+
+ private:
+  // The short names of the codes of a Content text ("A:B"), last code first.
+  std::string related_names(const std::string& content) const;
+};
+
+using NewsEngine = MarketDataEngine<NewsMonitorGroup>;
+
+}  // namespace data_module

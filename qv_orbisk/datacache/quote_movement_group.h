@@ -1,0 +1,37 @@
+#pragma once
+// The quote-movement entries of one instrument: new entries go out as one
+// batch per message; a correction is merged onto its stored entry (fields it
+// leaves out keep their values) and the message then ends with the whole
+// store.
+
+#include <cstdint>
+#include <string>
+
+#include "qv_orbisk/datacache/market_data_records.h"
+
+using QuoteMovementMonitor = Monitor<std::string, data_module::QuoteMovementRecord>;
+
+namespace data_module {
+
+class QMMonitorGroup
+    : public MarketDataGroup<MonitorGroup<QuoteMovementMonitor,
+                                          InMemoryStorePolicy<QuoteMovementRecord>,
+                                          BatchNotificationPolicy, 0>> {
+ public:
+  QMMonitorGroup(const std::string& code, const InstrumentEngine* instruments = nullptr)
+      : MarketDataGroup(code, instruments) {}
+
+  QuoteMovementRecord parse_record(const qv::Records::Record& wire) override;
+
+  std::int32_t quantity_unit() const noexcept { return quantity_unit_; }
+
+ protected:
+  qv::Query make_query(const std::string& code) override;
+
+ private:
+  std::int32_t quantity_unit_ = 1;
+};
+
+using QuoteMovementEngine = MarketDataEngine<QMMonitorGroup>;
+
+}  // namespace data_module

@@ -1,0 +1,80 @@
+#pragma once
+// The trades of one instrument (or of a filter) and their running totals:
+// volume, value and volume-weighted average price since the subscription
+// started. Every stored trade carries the totals up to and including itself,
+// so a correction or a cancellation of a trade moves the totals of the
+// trades after it by its difference. Trades are found by id through an
+// index, so a busy counter with a long history costs no search per update.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+#include "qv_orbisk/datacache/market_data_records.h"
+#include "qv_orbisk/datacache/subscription_keys.h"
+
+using TimeSalesMonitor =
+    Monitor<data_module::TimeSalesSubscription, data_module::TimeSalesRecord>;
+
+namespace data_module {
+
+// The trades in arrival order with an index by id. A snapshot shares the
+// deque instead of copying it; the store copies it only when it is changed
+// while a snapshot is still held.
+class TimeSalesStore {
+ public:
+  static constexpr bool kSingleRecord = false;
+  using Container = std::deque<TimeSalesRecord>;
+  using iterator = Container::iterator;
+
+  // The stored trade of the same code and id, ready to be written.
+  iterator find(const TimeSalesRecord& record);
+  bool holds(iterator it) const { return it != records_->end(); }
+  void append(const TimeSalesRecord& record);
+  void erase(iterator it);
+  void clear();
+  // The trade at a position (the end past the last), ready to be written.
+  iterator at(std::size_t position);
+  std::size_t position(iterator it) const;
+  std::shared_ptr<const Container> snapshot() const { return records_; }
+  const Container& records() const noexcept { return *records_; }
+
+ private:
+  Container& writable();
+
+  std::shared_ptr<Container> records_ = std::make_shared<Container>();
+  std::unordered_multimap<std::int64_t, std::size_t> positions_;  // id -> position
+};
+
+class TimeSalesMonitorGroup
+    : public MarketDataGroup<
+          MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>> {
+ public:
+  // The lot unit is the instrument's as cached now (1 when not cached; a
+  // unit below 1 counts as 1).
+  TimeSalesMonitorGroup(const TimeSalesSubscription& key, const InstrumentEngine* instruments = nullptr);
+
+  TimeSalesRecord parse_record(const qv::Records::Record& wire) override;
+
+  double total_volume() const noexcept { return total_volume_; }
+  double total_value() const noexcept { return total_value_; }
+  std::int32_t lot_unit() const noexcept { return lot_unit_; }
+
+ protected:
+  void on_attach(const TimeSalesSubscription&) override;
+  qv::Query make_query(const TimeSalesSubscription& key) override;
+
+ private:
+  // The totals moved by one trade's change; the trades after `from` carry it too.
+  void move_totals(double volume, double value, std::size_t from);
+  void set_average(TimeSalesRecord& r) const;
+
+  double total_volume_ = 0;
+  double total_value_ = 0;
+  std::int32_t lot_unit_;
+};
+
+using TimeSalesEngine = MarketDataEngine<TimeSalesMonitorGroup>;
+
+}  // namespace data_module
