@@ -257,8 +257,8 @@ SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord r) {
   return r;
 }
 
-DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord r,
-                                   const InstrumentLookup& instruments) {
+TimeSalesRecord parse_direct_deal(const WireRecord& wire, TimeSalesRecord r,
+                                  const InstrumentLookup& instruments) {
   // A deal merged over a stored one already has its instrument.
   double lot_unit = r.code.empty() || !instruments ? 1 : instruments(r.code).lot_unit;
   for (const auto& [id, value] : wire.fields) {
@@ -275,11 +275,11 @@ DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord r,
       }
       case wire::DateTime: {
         std::int64_t time = field_value_to_time(value);
-        r.date_time = shift_to_market_time(time, qv::market_of_instrument(r.code));
+        r.time = shift_to_market_time(time, qv::market_of_instrument(r.code));
         break;
       }
       case wire::TimeSalesType:
-        r.trade_type = field_value_to_int(value);
+        r.type = field_value_to_int(value);
         break;
       case wire::TradePrice:
         r.price = field_value_to_double(value);
@@ -308,10 +308,6 @@ bool same_instrument_group_record(const InstrumentGroupRecord& a, const Instrume
 }
 bool buy_in_offer_has_code(const BuyInOfferRecord& offer, const std::string& code) {
   return offer.code == code;
-}
-
-bool same_time_sales_record(const DirectDealRecord& a, const DirectDealRecord& b) {
-  return a.code == b.code && a.id == b.id;
 }
 
 }  // namespace data_module

@@ -14,6 +14,7 @@
 
 #include "lib_qv_protocol/source/data_source.h"
 #include "qv_orbisk/datacache/field_template.h"
+#include "qv_orbisk/datacache/market_data_records.h"
 
 namespace data_module {
 
@@ -105,18 +106,6 @@ struct SharedInfoRecord {
   std::int64_t spare_value2 = 0;
 };
 
-// A direct deal: the members of a trade row that a deal list shows. A deal
-// is known by its code and its id together.
-struct DirectDealRecord {
-  std::int64_t id = 0;
-  std::string code;
-  std::string name;
-  std::string description;
-  int trade_type = -1;
-  double price = 0;
-  double volume = 0;
-  std::int64_t date_time = 0;
-};
 
 // Parsers: `record` is the starting point (new or stored).
 AnnouncementRecord parse_record(const WireRecord& wire, AnnouncementRecord record);
@@ -138,7 +127,7 @@ SharedInfoRecord parse_record(const WireRecord& wire, SharedInfoRecord record);
 // is divided by the lot unit of the code read so far (the starting record's
 // before the record's own; 1 without any code; a unit of 0 counts as 1), the
 // time is shifted into the market of the code read so far.
-DirectDealRecord parse_direct_deal(const WireRecord& wire, DirectDealRecord record,
+TimeSalesRecord parse_direct_deal(const WireRecord& wire, TimeSalesRecord record,
                                    const InstrumentLookup& instruments);
 
 // Identities of the stores (exact, case-sensitive texts).
@@ -146,7 +135,6 @@ bool same_announcement_record(const AnnouncementRecord& a, const AnnouncementRec
 bool same_broker_setting_record(const BrokerSettingRecord& a, const BrokerSettingRecord& b);
 bool same_instrument_group_record(const InstrumentGroupRecord& a, const InstrumentGroupRecord& b);
 bool buy_in_offer_has_code(const BuyInOfferRecord& offer, const std::string& code);
-bool same_time_sales_record(const DirectDealRecord& a, const DirectDealRecord& b);
 // A text equal to the record's first text field (an instrument's code).
 template <class Record>
 bool record_has_code(const Record& record, const std::string& code) {

@@ -77,20 +77,6 @@ class DispatcherTest : public ::testing::Test {
     return texts;
   }
 
-  // Runs posted jobs until `done` holds or the wait limit passes; `between`
-  // (when given) runs after each round of jobs, e.g. a refresh tick.
-  bool run_until(const std::function<bool()>& done, const std::function<void()>& between = {}) {
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      dispatcher_->RunJobs(1, std::min(left, std::chrono::milliseconds(50)));
-      if (between) between();
-    }
-    return true;
-  }
-
   std::shared_ptr<kit::QueueDispatcher> dispatcher_;
   qv::testing::Collector<Box> boxes_;
   ErrorBoxFunction previous_box_;

@@ -12,33 +12,11 @@
 
 #include "qv_orbisk/datacache/engine.h"
 #include "qv_orbisk/datacache/instrument.h"
+#include "qv_orbisk/datacache/wire_fields.h"
 
 namespace data_module {
 
 class InstrumentEngine;
-
-namespace wire {
-inline constexpr int Rank = 15;
-inline constexpr int AdjustDateTime = 17;
-inline constexpr int Volume = 40;
-inline constexpr int LastDoneVolume = 42;
-inline constexpr int TimeSalesType = 43;
-inline constexpr int QuoteMovementType = 48;
-inline constexpr int SubTradeVols = 49;
-inline constexpr int BidPrice = 74;
-inline constexpr int BidSize = 75;
-inline constexpr int AskPrice = 76;
-inline constexpr int AskSize = 77;
-inline constexpr int BidOrderNum = 78;
-inline constexpr int AskOrderNum = 79;
-inline constexpr int OpenInterest = 95;
-inline constexpr int Type = 106;
-inline constexpr int ForexPrice = 171;
-inline constexpr int ForexBidPrice = 176;
-inline constexpr int ForexAskPrice = 177;
-inline constexpr int MarketInsightRetail = 203;
-inline constexpr int MarketInsightBigboys = 204;
-}  // namespace wire
 
 // One trade.
 struct TimeSalesRecord {

@@ -45,11 +45,11 @@ qv::Query DirectDealMonitorGroup::make_query(const qv::Market& market) {
   return query;
 }
 
-DirectDealRecord DirectDealMonitorGroup::parse_record(const WireRecord& wire) {
-  DirectDealRecord start;
+TimeSalesRecord DirectDealMonitorGroup::parse_record(const WireRecord& wire) {
+  TimeSalesRecord start;
   if (wire.kind == 1) {
     // An update names its deal by code and id: it is applied over that deal.
-    DirectDealRecord named;
+    TimeSalesRecord named;
     if (const qv::FieldValue* code = last_field(wire, wire::InstCode)) {
       named.code = qv::field_value_to_cstring(*code);
     }

@@ -21,9 +21,6 @@ namespace data_module {
 
 // Store identities (found by the framework's same_identity). Time stamps,
 // rates and summaries have none: every answer replaces them.
-inline bool same_identity(const DirectDealRecord& a, const DirectDealRecord& b) {
-  return same_time_sales_record(a, b);
-}
 inline bool same_identity(const BuyInOfferRecord& a, const BuyInOfferRecord& b) {
   return buy_in_offer_has_code(a, b.code);
 }
@@ -36,7 +33,7 @@ inline bool same_identity(const MarketSummaryRecord&, const MarketSummaryRecord&
 
 }  // namespace data_module
 
-using DirectDealMonitor = Monitor<qv::Market, data_module::DirectDealRecord>;
+using DirectDealMonitor = Monitor<qv::Market, data_module::TimeSalesRecord>;
 using BuyInMonitor = Monitor<qv::Market, data_module::BuyInOfferRecord>;
 using AnnouncementMonitor =
     Monitor<data_module::SingletonSubscription, data_module::AnnouncementRecord>;
@@ -52,12 +49,12 @@ namespace data_module {
 // their values; a matched update or delete ends the message with the whole
 // store.
 class DirectDealMonitorGroup
-    : public MonitorGroup<DirectDealMonitor, InMemoryStorePolicy<DirectDealRecord>,
+    : public MonitorGroup<DirectDealMonitor, InMemoryStorePolicy<TimeSalesRecord>,
                           BatchNotificationPolicy, 0> {
  public:
   explicit DirectDealMonitorGroup(qv::Market market, InstrumentLookup instruments = {})
       : MonitorGroup(market), instruments_(std::move(instruments)) {}
-  DirectDealRecord parse_record(const WireRecord& wire) override;
+  TimeSalesRecord parse_record(const WireRecord& wire) override;
 
  protected:
   qv::Query make_query(const qv::Market& market) override;

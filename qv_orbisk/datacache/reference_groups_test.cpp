@@ -144,11 +144,11 @@ TEST(ReferenceRecordTest, DealsAndOffersTakeUnitNameAndMarketTimeOfTheirInstrume
     SCOPED_TRACE(c.what);
     Fields deal_fields = c.fields;
     deal_fields.push_back({wire::LastDoneVolume, 5000LL});
-    const DirectDealRecord deal = deals.parse_record(wire_record(deal_fields));
+    const TimeSalesRecord deal = deals.parse_record(wire_record(deal_fields));
     EXPECT_EQ(deal.name, c.name);
     EXPECT_DOUBLE_EQ(deal.volume, c.volume);
-    EXPECT_EQ(deal.date_time, c.time);
-    EXPECT_EQ(deal.trade_type, -1);
+    EXPECT_EQ(deal.time, c.time);
+    EXPECT_EQ(deal.type, -1);
 
     Fields offer_fields = c.fields;
     offer_fields.push_back({wire::AutoVolumnOffer, 5000LL});
@@ -166,7 +166,7 @@ TEST(ReferenceRecordTest, DealsAndOffersTakeUnitNameAndMarketTimeOfTheirInstrume
   // A deal's time read before its code has no market yet: +8 h. An offer's
   // code is taken first, wherever it comes.
   const Fields time_first = {{wire::DateTime, jan}, {wire::InstCode, std::string("PTT.BK")}};
-  EXPECT_EQ(deals.parse_record(wire_record(time_first)).date_time, jan_utc + 28800);
+  EXPECT_EQ(deals.parse_record(wire_record(time_first)).time, jan_utc + 28800);
   EXPECT_EQ(offers.parse_record(wire_record(time_first)).time, jan_utc + 25200);
 }
 
@@ -211,7 +211,7 @@ TEST(DirectDealGroupTest, AnUpdateIsMergedOverTheStoredDealOfTheSameCodeAndId) {
   ASSERT_EQ(store.size(), 2u);
   EXPECT_EQ(store[0].code, "D05.SI");
   EXPECT_DOUBLE_EQ(store[0].price, 31.0);
-  EXPECT_EQ(store[0].trade_type, 2);  // kept, not reset
+  EXPECT_EQ(store[0].type, 2);  // kept, not reset
   EXPECT_DOUBLE_EQ(store[0].volume, 20);
   // A volume read before the update's own code is divided by the stored deal's unit.
   group.on_query_result(message({wire_record({{wire::LastDoneVolume, 30000LL},
