@@ -61,6 +61,16 @@ class MsgField {
   virtual void from_text(std::string_view text) = 0;
   // A new field of the same class, id, value and precision.
   virtual MsgFieldPtr clone() const = 0;
+  // A new field of the same class, id and precision holding the value read
+  // from the start of `rest`, up to the first marker byte (0x01..0x06) or
+  // its end; `length` tells how many bytes that was. What the parser makes
+  // of each field: the default clones and calls from_text, the shipped
+  // classes read the value while they look for its end.
+  virtual MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const;
+  // Writes the wire text at `to` and returns its end, when it fits in
+  // `room` bytes; nullptr otherwise, and for a class that writes only
+  // through append_text (the default). The same bytes as append_text.
+  virtual char* write_text(char* to, std::size_t room) const;
 
  protected:
   // A copy has the same id and value and a reference count of its own.
@@ -96,6 +106,8 @@ class NumericMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   NumericMsgField(const NumericMsgField&) = default;
@@ -111,6 +123,8 @@ class TextMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   TextMsgField(const TextMsgField&) = default;
@@ -125,6 +139,8 @@ class TimeStampMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   TimeStampMsgField(const TimeStampMsgField&) = default;
@@ -139,6 +155,8 @@ class UnknownMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   UnknownMsgField(const UnknownMsgField&) = default;
