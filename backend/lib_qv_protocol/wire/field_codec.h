@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,32 +20,35 @@ inline constexpr unsigned char number_sign_byte = 0x0B;
 // A base-100 digit d travels as the byte d + digit_offset (0x0C..0x6F).
 inline constexpr unsigned char digit_offset = 0x0C;
 
-// At most this many bytes: the sign and 10 base-100 digits of 64 bits.
-inline constexpr std::size_t max_number_text = 11;
+// The room write_number_text needs at `to`: it stores this many bytes at
+// once, of which the number (at most the sign and 10 base-100 digits of 64
+// bits) takes the first.
+inline constexpr std::size_t number_text_room = 16;
 
 // Base-100 digits of |value|, most significant first, with 0x0B in front of
-// a negative number, written at `to` (room for max_number_text bytes);
-// returns the end. Zero is the single byte 0x0C.
+// a negative number, written at `to` (with number_text_room bytes of room);
+// returns the end of the number. Zero is the single byte 0x0C.
 // Inline: every numeric field of a frame is written through it.
 inline char* write_number_text(char* to, long long value) {
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  if (value < 0) *to++ = static_cast<char>(number_sign_byte);
-  // The digit count first, so the digits go straight to their place.
-  std::size_t digits = 1;
-  for (std::uint64_t bound = 100; digits < 10 && magnitude >= bound; bound *= 100) ++digits;
-  char* const end = to + digits;
-  char* at = end;
+  // Written from the least significant digit backwards, then copied as one
+  // block of fixed size (no call, no loop over the count).
+  char digits[11 + number_text_room];
+  char* const last = digits + 11;
+  char* first = last;
   do {
-    *--at = static_cast<char>(magnitude % 100 + digit_offset);
+    *--first = static_cast<char>(magnitude % 100 + digit_offset);
     magnitude /= 100;
   } while (magnitude != 0);
-  return end;
+  if (value < 0) *--first = static_cast<char>(number_sign_byte);
+  std::memcpy(to, first, number_text_room);
+  return to + (last - first);
 }
 
 // The same digits appended to `out`.
 inline void append_number_text(std::string& out, long long value) {
-  char bytes[max_number_text];
+  char bytes[number_text_room];
   out.append(bytes, static_cast<std::size_t>(write_number_text(bytes, value) - bytes));
 }
 std::string encode_number_text(long long value);

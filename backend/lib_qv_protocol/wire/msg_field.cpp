@@ -39,7 +39,7 @@ long long numeric_wire_number(const FieldValue& value, int precision) {
   return fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled);
 }
 
-// A time stamp's wire digits (at most max_number_text bytes).
+// A time stamp's wire digits (at most number_text_room bytes).
 char* write_time_stamp(char* to, std::string_view text) {
   bool digits = text.size() == 14;
   for (std::size_t i = 0; digits && i < text.size(); ++i) {
@@ -79,27 +79,36 @@ long long read_number(std::string_view rest, std::size_t& length) {
   return static_cast<long long>(accumulator);
 }
 
-// The decimal text of a number, as field_value_to_string writes it.
-std::string decimal_text(long long number) {
+// A time stamp's value from its wire text: the decimal text of the number,
+// as field_value_to_string writes it. The usual text, up to 9 base-100
+// digits without a sign, gives two decimal digits per byte directly.
+std::string stamp_text(std::string_view text) {
   char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, number);
-  return std::string(digits, written.ptr);
+  bool plain = text.size() <= 9;
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    plain = byte >= digit_offset && byte < digit_offset + 100;
+  }
+  if (!plain) {
+    const auto written = std::to_chars(digits, digits + sizeof digits, decode_number_text(text));
+    return std::string(digits, written.ptr);
+  }
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) == digit_offset) ++i;
+  if (i == text.size()) return std::string(1, '0');
+  char* at = digits;
+  const int first = static_cast<unsigned char>(text[i++]) - digit_offset;
+  if (first >= 10) *at++ = static_cast<char>('0' + first / 10);
+  *at++ = static_cast<char>('0' + first % 10);
+  for (; i < text.size(); ++i) {
+    const int digit = static_cast<unsigned char>(text[i]) - digit_offset;
+    *at++ = static_cast<char>('0' + digit / 10);
+    *at++ = static_cast<char>('0' + digit % 10);
+  }
+  return std::string(digits, at);
 }
 
 }  // namespace
-
-void intrusive_ptr_add_ref(const MsgField* field) noexcept {
-  field->refs_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void intrusive_ptr_release(const MsgField* field) noexcept {
-  // The only reference cannot be copied by anyone else, so the last owner
-  // skips the atomic decrement (the common case: a parsed message's fields).
-  if (field->refs_.load(std::memory_order_acquire) == 1 ||
-      field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    delete field;
-  }
-}
 
 MsgFieldPtr MsgField::adopt(MsgField* fresh) noexcept {
   fresh->refs_.store(1, std::memory_order_relaxed);
@@ -140,7 +149,7 @@ void NumericMsgField::append_text(std::string& out) const {
 }
 
 char* NumericMsgField::write_text(char* to, std::size_t room) const {
-  if (room < max_number_text) return nullptr;
+  if (room < number_text_room) return nullptr;
   return write_number_text(to, numeric_wire_number(value_, precision_));
 }
 
@@ -157,14 +166,9 @@ MsgFieldPtr NumericMsgField::clone() const { return adopt(new NumericMsgField(*t
 
 MsgFieldPtr NumericMsgField::read_copy(std::string_view rest, std::size_t& length) const {
   const long long number = read_number(rest, length);
-  auto* fresh = new NumericMsgField(*this);
-  MsgFieldPtr field = adopt(fresh);
-  if (precision_ == 0) {
-    fresh->value_ = number;
-  } else {
-    fresh->value_ = static_cast<double>(number) / powers_of_ten[precision_];
-  }
-  return field;
+  if (precision_ == 0) return adopt(new NumericMsgField(id(), 0, number));
+  return adopt(new NumericMsgField(id(), precision_,
+                                   static_cast<double>(number) / powers_of_ten[precision_]));
 }
 
 void TextMsgField::append_text(std::string& out) const {
@@ -177,10 +181,7 @@ MsgFieldPtr TextMsgField::clone() const { return adopt(new TextMsgField(*this));
 
 MsgFieldPtr TextMsgField::read_copy(std::string_view rest, std::size_t& length) const {
   length = value_length(rest);
-  auto* fresh = new TextMsgField(*this);
-  MsgFieldPtr field = adopt(fresh);
-  fresh->from_text(rest.substr(0, length));
-  return field;
+  return adopt(new TextMsgField(id(), unmask_text(rest.substr(0, length))));
 }
 
 char* TextMsgField::write_text(char* to, std::size_t room) const {
@@ -192,31 +193,26 @@ char* TextMsgField::write_text(char* to, std::size_t room) const {
 }
 
 void TimeStampMsgField::append_text(std::string& out) const {
-  char bytes[max_number_text];
+  char bytes[number_text_room];
   with_value_text(value_, [&](std::string_view text) {
     out.append(bytes, static_cast<std::size_t>(write_time_stamp(bytes, text) - bytes));
   });
 }
 
 char* TimeStampMsgField::write_text(char* to, std::size_t room) const {
-  if (room < max_number_text) return nullptr;
+  if (room < number_text_room) return nullptr;
   char* end = nullptr;
   with_value_text(value_, [&](std::string_view text) { end = write_time_stamp(to, text); });
   return end;
 }
 
-void TimeStampMsgField::from_text(std::string_view text) {
-  value_ = decimal_text(decode_number_text(text));
-}
+void TimeStampMsgField::from_text(std::string_view text) { value_ = stamp_text(text); }
 
 MsgFieldPtr TimeStampMsgField::clone() const { return adopt(new TimeStampMsgField(*this)); }
 
 MsgFieldPtr TimeStampMsgField::read_copy(std::string_view rest, std::size_t& length) const {
-  const long long number = read_number(rest, length);
-  auto* fresh = new TimeStampMsgField(*this);
-  MsgFieldPtr field = adopt(fresh);
-  fresh->value_ = decimal_text(number);
-  return field;
+  length = value_length(rest);
+  return adopt(new TimeStampMsgField(id(), stamp_text(rest.substr(0, length))));
 }
 
 void UnknownMsgField::append_text(std::string&) const {}

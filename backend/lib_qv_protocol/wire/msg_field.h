@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -19,8 +20,8 @@ class MsgField;
 
 // Fields are shared by intrusive reference counting: records of several
 // messages may hold the same field object, and the last reference deletes it.
-void intrusive_ptr_add_ref(const MsgField* field) noexcept;
-void intrusive_ptr_release(const MsgField* field) noexcept;
+inline void intrusive_ptr_add_ref(const MsgField* field) noexcept;
+inline void intrusive_ptr_release(const MsgField* field) noexcept;
 
 using MsgFieldPtr = boost::intrusive_ptr<MsgField>;
 
@@ -75,6 +76,10 @@ class MsgField {
  protected:
   // A copy has the same id and value and a reference count of its own.
   MsgField(const MsgField& other) : value_(other.value_), id_(other.id_) {}
+  // A field made with its value, one of FieldValue's alternatives (what a
+  // parse makes).
+  template <class T>
+  MsgField(int id, T&& value) noexcept : value_(std::forward<T>(value)), id_(id) {}
 
   // The first reference to a field just made: its count starts at one
   // without an atomic increment (nobody else can see the field yet).
@@ -111,6 +116,9 @@ class NumericMsgField final : public MsgField {
 
  private:
   NumericMsgField(const NumericMsgField&) = default;
+  template <class T>
+  NumericMsgField(int id, int precision, T value) noexcept
+      : MsgField(id, value), precision_(precision) {}
 
   int precision_;
 };
@@ -128,6 +136,7 @@ class TextMsgField final : public MsgField {
 
  private:
   TextMsgField(const TextMsgField&) = default;
+  TextMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {}
 };
 
 // A time stamp: sent as the number of its 14 digits, read back as its
@@ -144,6 +153,7 @@ class TimeStampMsgField final : public MsgField {
 
  private:
   TimeStampMsgField(const TimeStampMsgField&) = default;
+  TimeStampMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {}
 };
 
 // A field of an id the factory does not know: writes nothing and drops what
@@ -161,5 +171,19 @@ class UnknownMsgField final : public MsgField {
  private:
   UnknownMsgField(const UnknownMsgField&) = default;
 };
+
+// Inline: every field of a message is counted and released through these.
+inline void intrusive_ptr_add_ref(const MsgField* field) noexcept {
+  field->refs_.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void intrusive_ptr_release(const MsgField* field) noexcept {
+  // The only reference cannot be copied by anyone else, so the last owner
+  // skips the atomic decrement (the common case: a parsed message's fields).
+  if (field->refs_.load(std::memory_order_acquire) == 1 ||
+      field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete field;
+  }
+}
 
 }  // namespace qv

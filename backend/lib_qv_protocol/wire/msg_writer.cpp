@@ -25,7 +25,7 @@ class FrameBlock {
   // false) whose text is empty (only an unknown field or an empty text
   // gives one) is left out rather than spoiling the frame.
   void put_field(unsigned char mark, const MsgField& field, bool keep_empty) {
-    if (static_cast<std::size_t>(end() - at_) < 2 + max_number_text) flush();
+    if (static_cast<std::size_t>(end() - at_) < 2 + number_text_room) flush();
     char* text = at_ + 2;
     char* text_end = field.write_text(text, static_cast<std::size_t>(end() - text));
     if (text_end == nullptr && at_ != bytes_) {
