@@ -63,6 +63,12 @@ std::string mask_text(std::string_view text) {
 }
 
 std::string unmask_text(std::string_view text) {
+  // The common text has no escape: each byte unmasked in place of a copy.
+  if (text.find(static_cast<char>(number_sign_byte)) == std::string_view::npos) {
+    std::string plain(text);
+    for (char& c : plain) c = static_cast<char>(c ^ text_mask);
+    return plain;
+  }
   std::string plain(text.size(), '\0');
   std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -14,26 +14,13 @@ namespace wire_detail {
 namespace {
 
 // The block sizes; a larger request goes to the heap as it is.
-constexpr std::size_t block_sizes[] = {64, 128, 256, 512};
-constexpr std::size_t size_classes = sizeof block_sizes / sizeof block_sizes[0];
-constexpr std::size_t largest_block = block_sizes[size_classes - 1];
-// Under AddressSanitizer no block is kept, so every block goes back to the
-// heap and a use of a freed field is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kept_bytes = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kept_bytes = 0;
-#else
-constexpr std::size_t kept_bytes = 1 << 20;
-#endif
-#else
-constexpr std::size_t kept_bytes = 1 << 20;  // per thread and block size
-#endif
+constexpr std::size_t block_sizes[block_size_classes] = {field_block_size, 128, 256, 512};
+constexpr std::size_t largest_block = block_sizes[block_size_classes - 1];
 
-static_assert(sizeof(NumericMsgField) <= block_sizes[0] && sizeof(TextMsgField) <= block_sizes[0] &&
-                  sizeof(TimeStampMsgField) <= block_sizes[0] &&
-                  sizeof(UnknownMsgField) <= block_sizes[0],
+static_assert(sizeof(NumericMsgField) <= field_block_size &&
+                  sizeof(TextMsgField) <= field_block_size &&
+                  sizeof(TimeStampMsgField) <= field_block_size &&
+                  sizeof(UnknownMsgField) <= field_block_size,
               "every field class fits the smallest block");
 
 constexpr std::size_t size_class(std::size_t size) noexcept {
@@ -42,30 +29,14 @@ constexpr std::size_t size_class(std::size_t size) noexcept {
   return k;
 }
 
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-// The thread's free blocks of one size; trivially destructible, so that it
-// stays readable while the thread's other objects are destroyed.
-struct BlockList {
-  FreeBlock* head = nullptr;
-  std::size_t count = 0;
-};
-
-struct ThreadBlocks {
-  BlockList lists[size_classes];
-  bool closed = false;
-};
-
-constinit thread_local ThreadBlocks blocks;
-
 // Gives the thread's blocks back to the heap when the thread ends; blocks
 // freed after that (by static destructors) go straight to the heap.
 struct BlockListCloser {
+  BlockListCloser() noexcept { thread_blocks.open = true; }
   ~BlockListCloser() {
-    blocks.closed = true;
-    for (BlockList& list : blocks.lists) {
+    thread_blocks.open = false;
+    thread_blocks.closed = true;
+    for (BlockList& list : thread_blocks.lists) {
       while (list.head != nullptr) {
         FreeBlock* block = list.head;
         list.head = block->next;
@@ -83,7 +54,7 @@ thread_local BlockListCloser closer;
 void* take_block(std::size_t size) {
   if (size > largest_block) return ::operator new(size);
   const std::size_t k = size_class(size);
-  BlockList& list = blocks.lists[k];
+  BlockList& list = thread_blocks.lists[k];
   if (list.head == nullptr) return ::operator new(block_sizes[k]);
   FreeBlock* block = list.head;
   list.head = block->next;
@@ -98,8 +69,8 @@ void give_block(void* memory, std::size_t size) noexcept {
     return;
   }
   const std::size_t k = size_class(size);
-  BlockList& list = blocks.lists[k];
-  if (blocks.closed || list.count >= kept_bytes / block_sizes[k]) {
+  BlockList& list = thread_blocks.lists[k];
+  if (thread_blocks.closed || list.count >= kept_bytes / block_sizes[k]) {
     ::operator delete(memory);
     return;
   }
@@ -111,11 +82,4 @@ void give_block(void* memory, std::size_t size) noexcept {
 }
 
 }  // namespace wire_detail
-
-void* MsgField::operator new(std::size_t size) { return wire_detail::take_block(size); }
-
-void MsgField::operator delete(void* memory, std::size_t size) noexcept {
-  wire_detail::give_block(memory, size);
-}
-
 }  // namespace qv

@@ -12,6 +12,7 @@
 
 #include "lib_qv_protocol/base/protocol_error.h"
 
+#include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/field_value.h"
 
 namespace qv {
@@ -41,8 +42,10 @@ class MsgField {
 
   // Field objects live in blocks that each thread keeps for reuse (a parse
   // makes one field per value), so parsing allocates no memory per field.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size) { return wire_detail::take_field_block(size); }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    wire_detail::give_field_block(block, size);
+  }
 
   // True while more than one reference holds the field (another record or
   // message shares it).
