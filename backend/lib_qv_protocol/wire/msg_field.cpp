@@ -96,14 +96,19 @@ std::string stamp_text(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && static_cast<unsigned char>(text[i]) == digit_offset) ++i;
   if (i == text.size()) return std::string(1, '0');
+  // The two decimal digits of each base-100 digit.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char* at = digits;
   const int first = static_cast<unsigned char>(text[i++]) - digit_offset;
-  if (first >= 10) *at++ = static_cast<char>('0' + first / 10);
-  *at++ = static_cast<char>('0' + first % 10);
+  if (first >= 10) *at++ = pairs[2 * first];
+  *at++ = pairs[2 * first + 1];
   for (; i < text.size(); ++i) {
     const int digit = static_cast<unsigned char>(text[i]) - digit_offset;
-    *at++ = static_cast<char>('0' + digit / 10);
-    *at++ = static_cast<char>('0' + digit % 10);
+    *at++ = pairs[2 * digit];
+    *at++ = pairs[2 * digit + 1];
   }
   return std::string(digits, at);
 }
