@@ -73,7 +73,7 @@ FormulaData text_drawing(const FormulaData& condition, const FormulaData& price,
     equalize_lengths(cond, *texts);
   }
   result.drawKind = kDrawText;
-  result.attributeSeries[FormulaData::kConditionSeries] = std::move(cond.values);
+  result.attributeSeries[FormulaData::kConditionSeries] = std::move(cond.values.Own());
   result.visualAttribute.valueMode = 0;
   return result;
 }

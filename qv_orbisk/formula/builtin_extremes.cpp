@@ -83,22 +83,38 @@ FormulaData extreme_values(const FormulaData& x, int n) {
   if (n == 1) {
     return x;
   }
-  FormulaData result = builtin_support::missing_series(length);
+  FormulaData result(pooled_buffer(length));
+  double* out = result.values.data();
+  const double* in = x.values.data();
   const std::size_t window = n == 0 ? length : builtin_support::length_of(n);
   const std::size_t firstOut = n == 0 ? 0 : window - 1;
-  WindowExtreme<Better> extreme(x.values);
+  // The candidates as WindowExtreme keeps them, inlined: each bar is pushed
+  // once, so the buffer never runs full and the window drops at most one.
+  std::vector<double> candidates = pooled_buffer(length);
+  double* bars = candidates.data();
+  const auto bar = [bars](std::size_t k) {
+    return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(bars[k]));
+  };
+  std::size_t head = 0;
+  std::size_t tail = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    if (std::isnan(x.values[i])) {
-      extreme.Clear();  // the NaN restarts: nothing before it counts again
+    const double v = in[i];
+    if (std::isnan(v)) {
+      head = tail = 0;  // the NaN restarts: nothing before it counts again
+      out[i] = kNaN;
       continue;
     }
-    extreme.Push(i, false);
-    if (i + 1 > window) {
-      extreme.DropBefore(i + 1 - window);
+    while (tail > head && Better()(v, in[bar(tail - 1)])) {
+      --tail;
     }
-    if (i >= firstOut) {
-      result.values[i] = x.values[extreme.Best()];
+    bars[tail++] = std::bit_cast<double>(static_cast<std::uint64_t>(i));
+    if (i + 1 > window && bar(head) < i + 1 - window) {
+      ++head;
     }
+    out[i] = i >= firstOut ? in[bar(head)] : kNaN;
+  }
+  if (SeriesPool* pool = SeriesPool::Current()) {
+    pool->Give(std::move(candidates));
   }
   return result;
 }

@@ -155,6 +155,31 @@ TEST(ExtremeBuiltinsTest, AgreeWithPlainScans) {
   }
 }
 
+// A missing price restarts the window: bar i takes the extreme of the bars
+// since the last NaN within its window, NaN on the NaN itself.
+TEST(ExtremeBuiltinsTest, AMissingPriceRestartsTheWindow) {
+  Values prices = random_prices(3000, 5);
+  for (std::size_t i : {3u, 400u, 405u, 2999u}) {
+    prices[i] = kNaN;
+  }
+  for (int n : {2, 20, 250}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    for (const bool highest : {true, false}) {
+      Values expected(prices.size(), kNaN);
+      for (std::size_t e = n - 1; e < prices.size(); ++e) {
+        double m = kNaN;
+        for (std::size_t j = e + 1; j-- > e + 1 - n && !std::isnan(prices[j]);) {
+          m = std::isnan(m) ? prices[j] : highest ? std::max(m, prices[j]) : std::min(m, prices[j]);
+        }
+        expected[e] = m;
+      }
+      const FormulaData x(prices);
+      EXPECT_TRUE(agrees_with((highest ? highest_values(x, n) : lowest_values(x, n)).values,
+                              expected, 0));
+    }
+  }
+}
+
 TEST(ExtremeBuiltinsTest, MaxAndMinOfTwoSeries) {
   const FormulaData a(Values{1, 5, kNaN});
   const FormulaData b(Values{3, 2, 4});

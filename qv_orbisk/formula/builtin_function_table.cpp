@@ -67,8 +67,9 @@ FormulaData data_model(const DataName& data) {
 }
 
 // A fresh series of a data name. In a formula's run the series comes from
-// its pool with the attributes it had last time, and the values are copied
-// from the provider's own vector where it lends one.
+// its pool with the attributes it had last time, and the values view the
+// provider's own vector where it lends one: nothing is copied unless the
+// script changes the series or outputs it.
 FormulaDataPtr data_series(const DataName& data, DataProvider* provider) {
   SeriesPool* pool = SeriesPool::Current();
   if (pool == nullptr) {
@@ -89,7 +90,7 @@ FormulaDataPtr data_series(const DataName& data, DataProvider* provider) {
   FormulaDataPtr series = pool->Acquire(models[static_cast<std::size_t>(index)], index);
   if (provider != nullptr) {
     if (const std::vector<double>* values = provider->FindSeries(data.field)) {
-      series->values.assign(values->begin(), values->end());
+      series->values.View(*values);  // the provider keeps it unchanged for the run
     } else {
       series->values = provider->GetSeries(data.field);
     }

@@ -1,5 +1,6 @@
 #include "qv_orbisk/formula/builtin_moving.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qv_orbisk/formula/builtin_series_support.h"
@@ -11,7 +12,9 @@ namespace {
 // The running sum over the last n bars, one pass: each bar adds its value
 // (or counts a NaN) and from bar n on the leaving value is taken out again.
 // Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN;
-// a plain sum (kDivide false) is written as it is.
+// a plain sum (kDivide false) is written as it is. Up to the first NaN the
+// window cannot hold one, so that stretch (usually the whole series) runs
+// without the bookkeeping, with the same arithmetic.
 template <bool kDivide>
 FormulaData running_window(const FormulaData& x, std::size_t window, double divisor) {
   const std::size_t length = x.values.size();
@@ -19,8 +22,21 @@ FormulaData running_window(const FormulaData& x, std::size_t window, double divi
   const double* in = x.values.data();
   double* out = result.values.data();
   double sum = 0;
+  std::size_t i = 0;
+  const std::size_t filling = std::min(window, length);
+  for (; i < filling && !std::isnan(in[i]); ++i) {
+    sum += in[i];
+    out[i] = i + 1 >= window ? (kDivide ? sum / divisor : sum) : kNaN;
+  }
+  if (i == filling) {
+    for (; i < length && !std::isnan(in[i]); ++i) {
+      sum += in[i];
+      sum -= in[i - window];
+      out[i] = kDivide ? sum / divisor : sum;
+    }
+  }
   std::size_t missing = 0;
-  for (std::size_t i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     if (std::isnan(in[i])) {
       ++missing;
     } else {
@@ -58,29 +74,27 @@ FormulaData exponential_moving_average(const FormulaData& x, int n) {
   }
   FormulaData result(pooled_buffer(length));
   double* out = result.values.data();
+  const double* in = x.values.data();
   out[0] = kNaN;
   const double alpha = 2.0 / (static_cast<double>(n) + 1.0);
   std::size_t leading = 0;
-  while (leading < length && std::isnan(x.values[leading])) {
+  while (leading < length && std::isnan(in[leading])) {
     ++leading;
   }
   // The first bar that may be written, counted from the first valid value.
   const long long first = static_cast<long long>(leading) + n - 1;
-  double e = x.values[0];
+  double e = in[0];
   for (std::size_t j = 1; j < length; ++j) {
-    const double v = x.values[j];
-    out[j] = kNaN;
-    if (std::isnan(v)) {
-      continue;
-    }
-    if (std::isnan(e)) {
-      e = v;  // the seed is never written
+    const double v = in[j];
+    if (std::isnan(v) || std::isnan(e)) {
+      if (!std::isnan(v)) {
+        e = v;  // the seed is never written
+      }
+      out[j] = kNaN;
       continue;
     }
     e = e * (1 - alpha) + v * alpha;
-    if (static_cast<long long>(j) >= first) {
-      out[j] = e;
-    }
+    out[j] = static_cast<long long>(j) >= first ? e : kNaN;
   }
   return result;
 }
@@ -99,8 +113,24 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
   const double* in = x.values.data();
   double plain = 0;
   double weighted = 0;
+  std::size_t i = 0;
+  // Up to the first missing value none needs counting (usually the whole
+  // series): the same sums without the bookkeeping.
+  const std::size_t filling = std::min(window, length);
+  for (; i < filling && !std::isnan(in[i]); ++i) {
+    weighted += static_cast<double>(i + 1) * in[i];
+    plain += in[i];
+    out[i] = i + 1 >= window ? weighted / divisor : kNaN;
+  }
+  if (i == filling) {
+    for (; i < length && !std::isnan(in[i]); ++i) {
+      weighted += static_cast<double>(n) * in[i] - plain;
+      plain += in[i] - in[i - window];
+      out[i] = weighted / divisor;
+    }
+  }
   std::size_t missing = 0;
-  for (std::size_t i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     const double v = std::isnan(in[i]) ? 0.0 : in[i];
     missing += std::isnan(in[i]) ? 1 : 0;
     if (i < window) {

@@ -168,4 +168,20 @@ TEST(MovingBuiltinsTest, AgreeWithTheTextbookDefinitions) {
   EXPECT_TRUE(agrees_with(window_sum(x, 0).values, running));
 }
 
+// Missing prices after the first window: each window holding one gives NaN
+// and the sums go on without it, as the definitions have it.
+TEST(MovingBuiltinsTest, MissingPricesLateInTheSeries) {
+  Values prices = random_prices(3000, 11);
+  for (std::size_t i : {400u, 401u, 999u, 2500u, 2999u}) {
+    prices[i] = kNaN;
+  }
+  const FormulaData x(prices);
+  for (int n : {1, 2, 20, 250}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    EXPECT_TRUE(agrees_with(moving_average(x, n).values, reference_ma(prices, n)));
+    EXPECT_TRUE(agrees_with(window_sum(x, n).values, reference_sum(prices, n)));
+    EXPECT_TRUE(agrees_with(weighted_moving_average(x, n).values, reference_wma(prices, n)));
+  }
+}
+
 }  // namespace

@@ -216,6 +216,8 @@ class Machine {
       }
     }
     series->name = name;
+    // An output outlives the run and the provider's data it may view.
+    series->values.Own();
     series->ExtendTo(barCount_);
     outputs_.push_back(series);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/formula/series_values.h"
 #include "qv_orbisk/formula/visual_attribute.h"
 
 class DataProvider;
@@ -24,7 +25,8 @@ struct FormulaData {
   static constexpr int kVolumeSeries = 12;
 
   std::string name;
-  std::vector<double> values;
+  // Reading the bar series of a data name views the provider's vector.
+  SeriesValues values;
   std::map<int, std::vector<double>> attributeSeries;
   std::map<int, std::any> attributeObjects;
   int drawKind = kDrawLine;

@@ -31,9 +31,8 @@ SeriesPool* SeriesPool::Current() { return current_pool; }
 
 void SeriesPool::Recycle() {
   for (Slot& slot : slots_) {
-    if (slot.tag < 0 && free_slot(slot.data) && slot.data->values.capacity() > 0) {
-      Give(std::move(slot.data->values));
-      slot.data->values = {};
+    if (slot.tag < 0 && free_slot(slot.data)) {
+      Give(slot.data->values.TakeBuffer());
     }
   }
 }
@@ -94,7 +93,7 @@ FormulaDataPtr SeriesPool::Share(FormulaData&& result) {
     slots_.push_back(Slot{data, -1});
     return data;
   }
-  Give(std::move(data->values));
+  Give(data->values.TakeBuffer());
   *data = FormulaData();
   *data = std::move(result);
   return data;
@@ -111,7 +110,7 @@ FormulaDataPtr SeriesPool::Acquire(const FormulaData& model, int tag) {
   data->values.clear();
   if (!same_but_values(*data, model)) {
     // Changed in place by the script (a name, an attribute): start again.
-    std::vector<double> values = std::move(data->values);
+    std::vector<double> values = data->values.TakeBuffer();
     *data = model;
     data->values = std::move(values);
     data->values.clear();

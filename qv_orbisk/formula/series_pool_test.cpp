@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qv_orbisk/formula/bar_provider_fixture.h"
@@ -110,6 +111,40 @@ TEST(SeriesPoolTest, RepeatedRunsAllocateNothingAndGiveTheSameValues) {
     ASSERT_EQ(again.size(), expected.size());
     for (std::size_t i = 0; i < again.size(); ++i) {
       EXPECT_TRUE(same_values(again[i], expected[i])) << "output " << i;
+    }
+  }
+}
+
+// A data name reads the provider's series in place; whatever the script
+// changes and every output it gives are copies, so neither the provider's
+// series nor the outputs see the other's later changes.
+TEST(SeriesPoolTest, DataNamesViewTheProviderAndOutputsOwnTheirValues) {
+  // Closes for every bar, and for fewer bars than there are (the output is
+  // lengthened to the 200 bars).
+  for (const std::size_t length : {200u, 150u}) {
+    SCOPED_TRACE(length);
+    auto provider = std::make_shared<FixedBarProvider>(FixedBarProvider::FromCloses(walk(200)));
+    std::vector<double>& closes = provider->fields[DataProvider::kClose];
+    closes.resize(length);
+    const std::vector<double> before = closes;
+    const auto formula = compile_script("X : CLOSE; Y : MA(CLOSE, 3); Z : CLOSE * 2;", {});
+    FormulaOutputs outputs;
+    for (int run = 0; run < 2; ++run) {
+      formula->Calculate(provider, outputs);
+      ASSERT_EQ(outputs.size(), 3u);
+      EXPECT_TRUE(same_values(closes, before));
+      const FormulaData& x = *outputs[0];
+      EXPECT_EQ(x.values.size(), 200u);
+      EXPECT_EQ(x.values[length - 1], before[length - 1]);
+    }
+    // Read as the chart reads them: through const series, which never copy.
+    std::vector<std::vector<double>> kept;
+    for (const auto& output : outputs) {
+      kept.push_back(std::as_const(*output).values);
+    }
+    closes.assign(closes.size(), -1.0);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      EXPECT_TRUE(same_values(std::as_const(*outputs[i]).values, kept[i])) << "output " << i;
     }
   }
 }

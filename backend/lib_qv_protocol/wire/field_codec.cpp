@@ -36,40 +36,23 @@ std::string encode_number_text(long long value) {
   return text;
 }
 
-long long decode_number_text(std::string_view text) {
-  bool negative = !text.empty() && static_cast<unsigned char>(text[0]) == number_sign_byte;
-  if (negative) text.remove_prefix(1);
-  std::uint64_t accumulator = 0;
+char* write_masked_text(char* to, std::string_view text) {
   for (char c : text) {
-    accumulator =
-        accumulator * 100 + static_cast<std::uint8_t>(static_cast<unsigned char>(c) - digit_offset);
+    const auto masked = static_cast<unsigned char>(static_cast<unsigned char>(c) ^ text_mask);
+    if (masked <= highest_escaped) {
+      *to++ = static_cast<char>(number_sign_byte);
+      *to++ = static_cast<char>(masked | escape_flag);
+    } else {
+      *to++ = static_cast<char>(masked);
+    }
   }
-  if (negative) accumulator = 0 - accumulator;
-  return static_cast<long long>(accumulator);
+  return to;
 }
 
 void append_masked_text(std::string& out, std::string_view text) {
-  // The common text has no byte to escape: one masked byte per byte.
   const std::size_t start = out.size();
-  out.resize(start + text.size());
-  char* to = out.data() + start;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const auto masked = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^ text_mask);
-    if (masked <= highest_escaped) break;
-    to[i] = static_cast<char>(masked);
-  }
-  if (i == text.size()) return;
-  out.resize(start + i);
-  for (char c : text.substr(i)) {
-    auto masked = static_cast<unsigned char>(static_cast<unsigned char>(c) ^ text_mask);
-    if (masked <= highest_escaped) {
-      out += static_cast<char>(number_sign_byte);
-      out += static_cast<char>(masked | escape_flag);
-    } else {
-      out += static_cast<char>(masked);
-    }
-  }
+  out.resize(start + 2 * text.size());
+  out.resize(static_cast<std::size_t>(write_masked_text(out.data() + start, text) - out.data()));
 }
 
 std::string mask_text(std::string_view text) {
@@ -80,6 +63,12 @@ std::string mask_text(std::string_view text) {
 }
 
 std::string unmask_text(std::string_view text) {
+  // The common text has no escape: each byte unmasked in place of a copy.
+  if (text.find(static_cast<char>(number_sign_byte)) == std::string_view::npos) {
+    std::string plain(text);
+    for (char& c : plain) c = static_cast<char>(c ^ text_mask);
+    return plain;
+  }
   std::string plain(text.size(), '\0');
   std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

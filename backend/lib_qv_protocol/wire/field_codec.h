@@ -3,7 +3,9 @@
 // 14-digit time stamps. Every byte these produce is a value byte of the frame
 // (never 0x01..0x06), so frames can be cut at their markers.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,32 +20,60 @@ inline constexpr unsigned char number_sign_byte = 0x0B;
 // A base-100 digit d travels as the byte d + digit_offset (0x0C..0x6F).
 inline constexpr unsigned char digit_offset = 0x0C;
 
+// The room write_number_text needs at `to`: it stores this many bytes at
+// once, of which the number (at most the sign and 10 base-100 digits of 64
+// bits) takes the first.
+inline constexpr std::size_t number_text_room = 16;
+
 // Base-100 digits of |value|, most significant first, with 0x0B in front of
-// a negative number. Zero is the single byte 0x0C.
+// a negative number, written at `to` (with number_text_room bytes of room);
+// returns the end of the number. Zero is the single byte 0x0C.
 // Inline: every numeric field of a frame is written through it.
-inline void append_number_text(std::string& out, long long value) {
+inline char* write_number_text(char* to, long long value) {
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  // The sign and at most 10 base-100 digits in 64 bits, written from the
-  // least significant digit backwards and appended at once.
-  char bytes[11];
-  char* first = bytes + sizeof bytes;
+  // Written from the least significant digit backwards, then copied as one
+  // block of fixed size (no call, no loop over the count).
+  char digits[11 + number_text_room];
+  char* const last = digits + 11;
+  char* first = last;
   do {
     *--first = static_cast<char>(magnitude % 100 + digit_offset);
     magnitude /= 100;
   } while (magnitude != 0);
   if (value < 0) *--first = static_cast<char>(number_sign_byte);
-  out.append(first, static_cast<std::size_t>(bytes + sizeof bytes - first));
+  std::memcpy(to, first, number_text_room);
+  return to + (last - first);
+}
+
+// The same digits appended to `out`.
+inline void append_number_text(std::string& out, long long value) {
+  char bytes[number_text_room];
+  out.append(bytes, static_cast<std::size_t>(write_number_text(bytes, value) - bytes));
 }
 std::string encode_number_text(long long value);
 
 // The number back; empty text or a lone sign byte read as 0. Digit count is
 // not checked: excess digits wrap in 64-bit arithmetic.
-long long decode_number_text(std::string_view text);
+// Inline: every numeric field of a parsed frame is read through it.
+inline long long decode_number_text(std::string_view text) {
+  const bool negative = !text.empty() && static_cast<unsigned char>(text[0]) == number_sign_byte;
+  if (negative) text.remove_prefix(1);
+  std::uint64_t accumulator = 0;
+  for (char c : text) {
+    accumulator =
+        accumulator * 100 + static_cast<std::uint8_t>(static_cast<unsigned char>(c) - digit_offset);
+  }
+  if (negative) accumulator = 0 - accumulator;
+  return static_cast<long long>(accumulator);
+}
 
 // Each byte XORed with text_mask; a masked byte of 12 or less travels as the
 // two bytes 0x0B, (masked | 0xC0).
 void append_masked_text(std::string& out, std::string_view text);
+// The same bytes written at `to`, which has room for 2 * text.size() bytes
+// (every byte escaped); returns the end.
+char* write_masked_text(char* to, std::string_view text);
 std::string mask_text(std::string_view text);
 // The plain text back. A trailing lone 0x0B is unmasked as it is.
 std::string unmask_text(std::string_view text);

@@ -1,60 +1,49 @@
-// The storage of message fields: blocks of one size, each thread keeping the
-// blocks freed on it for its next fields. A field freed on another thread
-// than the one that made it joins that thread's list; each list is bounded,
-// so blocks beyond it go back to the heap and no thread hoards memory.
-#include <algorithm>
+// The storage of message fields and containers: blocks of a few sizes, each
+// thread keeping the blocks freed on it for its next ones. A block freed on
+// another thread than the one that made it joins the freeing thread's list;
+// each list is bounded, so blocks beyond it go back to the heap and no
+// thread hoards memory.
 #include <cstddef>
 #include <new>
 
+#include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/msg_field.h"
 
 namespace qv {
+namespace wire_detail {
 namespace {
 
-constexpr std::size_t block_size = 64;
-// Under AddressSanitizer no block is kept, so every field goes back to the
-// heap and a use of a freed field is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kept_blocks = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kept_blocks = 0;
-#else
-constexpr std::size_t kept_blocks = 16384;
-#endif
-#else
-constexpr std::size_t kept_blocks = 16384;
-#endif
+// The block sizes; a larger request goes to the heap as it is.
+constexpr std::size_t block_sizes[block_size_classes] = {field_block_size, 128, 256, 512};
+constexpr std::size_t largest_block = block_sizes[block_size_classes - 1];
 
-static_assert(sizeof(NumericMsgField) <= block_size && sizeof(TextMsgField) <= block_size &&
-                  sizeof(TimeStampMsgField) <= block_size && sizeof(UnknownMsgField) <= block_size,
-              "every field class fits a block");
+static_assert(sizeof(NumericMsgField) <= field_block_size &&
+                  sizeof(TextMsgField) <= field_block_size &&
+                  sizeof(TimeStampMsgField) <= field_block_size &&
+                  sizeof(UnknownMsgField) <= field_block_size,
+              "every field class fits the smallest block");
 
-struct FreeBlock {
-  FreeBlock* next;
-};
+constexpr std::size_t size_class(std::size_t size) noexcept {
+  std::size_t k = 0;
+  while (block_sizes[k] < size) ++k;
+  return k;
+}
 
-// The thread's free blocks; trivially destructible, so that it stays
-// readable while the thread's other objects are destroyed.
-struct BlockList {
-  FreeBlock* head = nullptr;
-  std::size_t count = 0;
-  bool closed = false;
-};
-
-constinit thread_local BlockList blocks;
-
-// Gives the thread's blocks back to the heap when the thread ends; fields
+// Gives the thread's blocks back to the heap when the thread ends; blocks
 // freed after that (by static destructors) go straight to the heap.
 struct BlockListCloser {
+  BlockListCloser() noexcept { thread_blocks.open = true; }
   ~BlockListCloser() {
-    blocks.closed = true;
-    while (blocks.head != nullptr) {
-      FreeBlock* block = blocks.head;
-      blocks.head = block->next;
-      ::operator delete(block);
+    thread_blocks.open = false;
+    thread_blocks.closed = true;
+    for (BlockList& list : thread_blocks.lists) {
+      while (list.head != nullptr) {
+        FreeBlock* block = list.head;
+        list.head = block->next;
+        ::operator delete(block);
+      }
+      list.count = 0;
     }
-    blocks.count = 0;
   }
 };
 
@@ -62,26 +51,35 @@ thread_local BlockListCloser closer;
 
 }  // namespace
 
-void* MsgField::operator new(std::size_t size) {
-  if (size > block_size || blocks.head == nullptr)
-    return ::operator new(std::max(size, block_size));
-  FreeBlock* block = blocks.head;
-  blocks.head = block->next;
-  --blocks.count;
+void* take_block(std::size_t size) {
+  if (size > largest_block) return ::operator new(size);
+  const std::size_t k = size_class(size);
+  BlockList& list = thread_blocks.lists[k];
+  if (list.head == nullptr) return ::operator new(block_sizes[k]);
+  FreeBlock* block = list.head;
+  list.head = block->next;
+  --list.count;
   return block;
 }
 
-void MsgField::operator delete(void* memory, std::size_t) noexcept {
+void give_block(void* memory, std::size_t size) noexcept {
   if (memory == nullptr) return;
-  if (blocks.closed || blocks.count >= kept_blocks) {
+  if (size > largest_block) {
+    ::operator delete(memory);
+    return;
+  }
+  const std::size_t k = size_class(size);
+  BlockList& list = thread_blocks.lists[k];
+  if (thread_blocks.closed || list.count >= kept_bytes / block_sizes[k]) {
     ::operator delete(memory);
     return;
   }
   static_cast<void>(&closer);  // the first kept block registers the closer
   auto* block = static_cast<FreeBlock*>(memory);
-  block->next = blocks.head;
-  blocks.head = block;
-  ++blocks.count;
+  block->next = list.head;
+  list.head = block;
+  ++list.count;
 }
 
+}  // namespace wire_detail
 }  // namespace qv

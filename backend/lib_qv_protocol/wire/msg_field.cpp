@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "lib_qv_protocol/wire/field_codec.h"
+#include "lib_qv_protocol/wire/msg_parser.h"
 
 namespace qv {
 namespace {
@@ -20,20 +22,98 @@ void with_value_text(const FieldValue& value, Fn&& fn) {
   }
 }
 
-}  // namespace
-
-void intrusive_ptr_add_ref(const MsgField* field) noexcept {
-  field->refs_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void intrusive_ptr_release(const MsgField* field) noexcept {
-  // The only reference cannot be copied by anyone else, so the last owner
-  // skips the atomic decrement (the common case: a parsed message's fields).
-  if (field->refs_.load(std::memory_order_acquire) == 1 ||
-      field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    delete field;
+// The number a numeric field sends: the value x 10^precision rounded half
+// away from zero. A product beyond the 64-bit range (or NaN) is refused
+// with the numeric conversion's error rather than sent as garbage.
+long long numeric_wire_number(const FieldValue& value, int precision) {
+  // The value's own alternative is read directly; the conversions are for
+  // the others.
+  if (precision == 0) {
+    const long long* integer = std::get_if<long long>(&value);
+    return integer != nullptr ? *integer : field_value_to_int64(value);
   }
+  const double* real = std::get_if<double>(&value);
+  double scaled = (real != nullptr ? *real : field_value_to_double(value)) * powers_of_ten[precision];
+  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
+  return fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled);
 }
+
+// A time stamp's wire digits (at most number_text_room bytes).
+char* write_time_stamp(char* to, std::string_view text) {
+  bool digits = text.size() == 14;
+  for (std::size_t i = 0; digits && i < text.size(); ++i) {
+    digits = text[i] >= '0' && text[i] <= '9';
+  }
+  if (!digits) return write_number_text(to, parse_int64_prefix(normalize_time_stamp(text)));
+  // The usual value is its 14 digits: each pair of them is one base-100
+  // digit of the number, written without the leading zero pairs.
+  std::size_t k = 0;
+  while (k < 12 && text[k] == '0' && text[k + 1] == '0') k += 2;
+  for (; k < 14; k += 2) {
+    *to++ = static_cast<char>((text[k] - '0') * 10 + (text[k + 1] - '0') + digit_offset);
+  }
+  return to;
+}
+
+// The length of the value at the start of `rest`: up to its first marker.
+std::size_t value_length(std::string_view rest) {
+  std::size_t length = 0;
+  while (length < rest.size() && is_value_byte(static_cast<unsigned char>(rest[length]))) ++length;
+  return length;
+}
+
+// decode_number_text of the value at the start of `rest`, read in the same
+// pass that finds its end.
+long long read_number(std::string_view rest, std::size_t& length) {
+  const bool negative = !rest.empty() && static_cast<unsigned char>(rest[0]) == number_sign_byte;
+  std::size_t i = negative ? 1 : 0;
+  std::uint64_t accumulator = 0;
+  for (; i < rest.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(rest[i]);
+    if (!is_value_byte(byte)) break;
+    accumulator = accumulator * 100 + static_cast<std::uint8_t>(byte - digit_offset);
+  }
+  length = i;
+  if (negative) accumulator = 0 - accumulator;
+  return static_cast<long long>(accumulator);
+}
+
+// A time stamp's value from its wire text: the decimal text of the number,
+// as field_value_to_string writes it. The usual text, up to 9 base-100
+// digits without a sign, gives two decimal digits per byte directly.
+std::string stamp_text(std::string_view text) {
+  char digits[24];
+  bool plain = text.size() <= 9;
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    plain = byte >= digit_offset && byte < digit_offset + 100;
+  }
+  if (!plain) {
+    const auto written = std::to_chars(digits, digits + sizeof digits, decode_number_text(text));
+    return std::string(digits, written.ptr);
+  }
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) == digit_offset) ++i;
+  if (i == text.size()) return std::string(1, '0');
+  // The two decimal digits of each base-100 digit.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* at = digits;
+  const int first = static_cast<unsigned char>(text[i++]) - digit_offset;
+  if (first >= 10) *at++ = pairs[2 * first];
+  *at++ = pairs[2 * first + 1];
+  for (; i < text.size(); ++i) {
+    const int digit = static_cast<unsigned char>(text[i]) - digit_offset;
+    *at++ = pairs[2 * digit];
+    *at++ = pairs[2 * digit + 1];
+  }
+  return std::string(digits, at);
+}
+
+}  // namespace
 
 MsgFieldPtr MsgField::adopt(MsgField* fresh) noexcept {
   fresh->refs_.store(1, std::memory_order_relaxed);
@@ -50,6 +130,15 @@ void MsgField::set_value(FieldValue value) {
   value_ = std::move(value);
 }
 
+MsgFieldPtr MsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  length = value_length(rest);
+  MsgFieldPtr field = clone();
+  field->from_text(rest.substr(0, length));
+  return field;
+}
+
+char* MsgField::write_text(char*, std::size_t) const { return nullptr; }
+
 std::string MsgField::to_text() const {
   std::string text;
   append_text(text);
@@ -61,21 +150,12 @@ NumericMsgField::NumericMsgField(int id, int precision) : MsgField(id), precisio
 }
 
 void NumericMsgField::append_text(std::string& out) const {
-  // The value's own alternative is read directly; the conversions are for
-  // the others.
-  if (precision_ == 0) {
-    const long long* integer = std::get_if<long long>(&value_);
-    append_number_text(out, integer != nullptr ? *integer : field_value_to_int64(value_));
-    return;
-  }
-  const double* real = std::get_if<double>(&value_);
-  double scaled =
-      (real != nullptr ? *real : field_value_to_double(value_)) * powers_of_ten[precision_];
-  // Half away from zero; a product beyond the 64-bit range (or NaN) is
-  // refused with the numeric conversion's error rather than sent as garbage.
-  scaled = std::trunc(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
-  const bool fits = scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0;
-  append_number_text(out, fits ? static_cast<long long>(scaled) : double_to_int64_checked(scaled));
+  append_number_text(out, numeric_wire_number(value_, precision_));
+}
+
+char* NumericMsgField::write_text(char* to, std::size_t room) const {
+  if (room < number_text_room) return nullptr;
+  return write_number_text(to, numeric_wire_number(value_, precision_));
 }
 
 void NumericMsgField::from_text(std::string_view text) {
@@ -89,6 +169,13 @@ void NumericMsgField::from_text(std::string_view text) {
 
 MsgFieldPtr NumericMsgField::clone() const { return adopt(new NumericMsgField(*this)); }
 
+MsgFieldPtr NumericMsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  const long long number = read_number(rest, length);
+  if (precision_ == 0) return adopt(new NumericMsgField(id(), 0, number));
+  return adopt(new NumericMsgField(id(), precision_,
+                                   static_cast<double>(number) / powers_of_ten[precision_]));
+}
+
 void TextMsgField::append_text(std::string& out) const {
   with_value_text(value_, [&](std::string_view text) { append_masked_text(out, text); });
 }
@@ -97,34 +184,53 @@ void TextMsgField::from_text(std::string_view text) { value_ = unmask_text(text)
 
 MsgFieldPtr TextMsgField::clone() const { return adopt(new TextMsgField(*this)); }
 
-void TimeStampMsgField::append_text(std::string& out) const {
+MsgFieldPtr TextMsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  length = value_length(rest);
+  return adopt(new TextMsgField(id(), unmask_text(rest.substr(0, length))));
+}
+
+char* TextMsgField::write_text(char* to, std::size_t room) const {
+  char* end = nullptr;
   with_value_text(value_, [&](std::string_view text) {
-    // The usual value is already its 14 digits: read them as the number
-    // directly, without the normalised copy.
-    long long number = 0;
-    bool digits = text.size() == 14;
-    for (std::size_t i = 0; digits && i < text.size(); ++i) {
-      digits = text[i] >= '0' && text[i] <= '9';
-      number = number * 10 + (text[i] - '0');
-    }
-    if (!digits) number = parse_int64_prefix(normalize_time_stamp(text));
-    append_number_text(out, number);
+    if (room / 2 >= text.size()) end = write_masked_text(to, text);
+  });
+  return end;
+}
+
+void TimeStampMsgField::append_text(std::string& out) const {
+  char bytes[number_text_room];
+  with_value_text(value_, [&](std::string_view text) {
+    out.append(bytes, static_cast<std::size_t>(write_time_stamp(bytes, text) - bytes));
   });
 }
 
-void TimeStampMsgField::from_text(std::string_view text) {
-  // The decimal text of the number, as field_value_to_string writes it.
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, decode_number_text(text));
-  value_ = std::string(digits, written.ptr);
+char* TimeStampMsgField::write_text(char* to, std::size_t room) const {
+  if (room < number_text_room) return nullptr;
+  char* end = nullptr;
+  with_value_text(value_, [&](std::string_view text) { end = write_time_stamp(to, text); });
+  return end;
 }
 
+void TimeStampMsgField::from_text(std::string_view text) { value_ = stamp_text(text); }
+
 MsgFieldPtr TimeStampMsgField::clone() const { return adopt(new TimeStampMsgField(*this)); }
+
+MsgFieldPtr TimeStampMsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  length = value_length(rest);
+  return adopt(new TimeStampMsgField(id(), stamp_text(rest.substr(0, length))));
+}
 
 void UnknownMsgField::append_text(std::string&) const {}
 
 void UnknownMsgField::from_text(std::string_view) {}
 
 MsgFieldPtr UnknownMsgField::clone() const { return adopt(new UnknownMsgField(*this)); }
+
+MsgFieldPtr UnknownMsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  length = value_length(rest);
+  return clone();
+}
+
+char* UnknownMsgField::write_text(char* to, std::size_t) const { return to; }
 
 }  // namespace qv

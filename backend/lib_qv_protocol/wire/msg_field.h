@@ -6,11 +6,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "lib_qv_protocol/base/protocol_error.h"
 
+#include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/field_value.h"
 
 namespace qv {
@@ -19,8 +21,8 @@ class MsgField;
 
 // Fields are shared by intrusive reference counting: records of several
 // messages may hold the same field object, and the last reference deletes it.
-void intrusive_ptr_add_ref(const MsgField* field) noexcept;
-void intrusive_ptr_release(const MsgField* field) noexcept;
+inline void intrusive_ptr_add_ref(const MsgField* field) noexcept;
+inline void intrusive_ptr_release(const MsgField* field) noexcept;
 
 using MsgFieldPtr = boost::intrusive_ptr<MsgField>;
 
@@ -40,8 +42,10 @@ class MsgField {
 
   // Field objects live in blocks that each thread keeps for reuse (a parse
   // makes one field per value), so parsing allocates no memory per field.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size) { return wire_detail::take_field_block(size); }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    wire_detail::give_field_block(block, size);
+  }
 
   // True while more than one reference holds the field (another record or
   // message shares it).
@@ -61,10 +65,24 @@ class MsgField {
   virtual void from_text(std::string_view text) = 0;
   // A new field of the same class, id, value and precision.
   virtual MsgFieldPtr clone() const = 0;
+  // A new field of the same class, id and precision holding the value read
+  // from the start of `rest`, up to the first marker byte (0x01..0x06) or
+  // its end; `length` tells how many bytes that was. What the parser makes
+  // of each field: the default clones and calls from_text, the shipped
+  // classes read the value while they look for its end.
+  virtual MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const;
+  // Writes the wire text at `to` and returns its end, when it fits in
+  // `room` bytes; nullptr otherwise, and for a class that writes only
+  // through append_text (the default). The same bytes as append_text.
+  virtual char* write_text(char* to, std::size_t room) const;
 
  protected:
   // A copy has the same id and value and a reference count of its own.
   MsgField(const MsgField& other) : value_(other.value_), id_(other.id_) {}
+  // A field made with its value, one of FieldValue's alternatives (what a
+  // parse makes).
+  template <class T>
+  MsgField(int id, T&& value) noexcept : value_(std::forward<T>(value)), id_(id) {}
 
   // The first reference to a field just made: its count starts at one
   // without an atomic increment (nobody else can see the field yet).
@@ -96,9 +114,14 @@ class NumericMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   NumericMsgField(const NumericMsgField&) = default;
+  template <class T>
+  NumericMsgField(int id, int precision, T value) noexcept
+      : MsgField(id, value), precision_(precision) {}
 
   int precision_;
 };
@@ -111,9 +134,12 @@ class TextMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   TextMsgField(const TextMsgField&) = default;
+  TextMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {}
 };
 
 // A time stamp: sent as the number of its 14 digits, read back as its
@@ -125,9 +151,12 @@ class TimeStampMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   TimeStampMsgField(const TimeStampMsgField&) = default;
+  TimeStampMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {}
 };
 
 // A field of an id the factory does not know: writes nothing and drops what
@@ -139,9 +168,25 @@ class UnknownMsgField final : public MsgField {
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
+  MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
+  char* write_text(char* to, std::size_t room) const override;
 
  private:
   UnknownMsgField(const UnknownMsgField&) = default;
 };
+
+// Inline: every field of a message is counted and released through these.
+inline void intrusive_ptr_add_ref(const MsgField* field) noexcept {
+  field->refs_.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void intrusive_ptr_release(const MsgField* field) noexcept {
+  // The only reference cannot be copied by anyone else, so the last owner
+  // skips the atomic decrement (the common case: a parsed message's fields).
+  if (field->refs_.load(std::memory_order_acquire) == 1 ||
+      field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete field;
+  }
+}
 
 }  // namespace qv

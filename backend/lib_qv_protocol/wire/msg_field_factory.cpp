@@ -120,10 +120,8 @@ class MsgFieldFactory::FieldFactoryImpl {
     }
   }
 
-  MsgFieldPtr create(int id) const {
-    const MsgField* prototype =
-        id >= 0 && id < 256 ? by_byte_[static_cast<std::size_t>(id)] : unknown_.get();
-    return prototype->clone();
+  const MsgField& prototype(int id) const {
+    return id >= 0 && id < 256 ? *by_byte_[static_cast<std::size_t>(id)] : *unknown_;
   }
 
  private:
@@ -149,7 +147,11 @@ MsgFieldFactory& MsgFieldFactory::instance() {
   return factory;
 }
 
-MsgFieldPtr MsgFieldFactory::create(int id) const { return impl_->create(id); }
+MsgFieldPtr MsgFieldFactory::create(int id) const { return impl_->prototype(id).clone(); }
+
+MsgFieldPtr MsgFieldFactory::read(int id, std::string_view rest, std::size_t& length) const {
+  return impl_->prototype(id).read_copy(rest, length);
+}
 
 double price_scale_setting() { return price_scale.load(); }
 

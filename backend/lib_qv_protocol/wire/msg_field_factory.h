@@ -2,6 +2,7 @@
 // The process-wide table that gives each field id its wire class.
 
 #include <memory>
+#include <string_view>
 
 #include "lib_qv_protocol/wire/msg_field.h"
 
@@ -19,6 +20,9 @@ class MsgFieldFactory {
   // A fresh field for the id, holding the integer 0: a clone of the table's
   // prototype, or an UnknownMsgField with id 255 for an id not in the table.
   MsgFieldPtr create(int id) const;
+  // The field create(id) gives, holding the value at the start of `rest`
+  // (MsgField::read_copy).
+  MsgFieldPtr read(int id, std::string_view rest, std::size_t& length) const;
 
   class FieldFactoryImpl;
 

@@ -4,6 +4,7 @@
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 
+#include "lib_qv_protocol/wire/field_codec.h"
 #include "lib_qv_protocol/wire/msg_field_factory.h"
 #include "lib_qv_protocol/wire/wire_test_support.h"
 
@@ -109,6 +110,38 @@ TEST(TimeStampMsgField, SendsTheNumberOfItsDigitsAndReadsText) {
   EXPECT_EQ(std::get<std::string>(back.value()), "20200105090307");
   back.from_text(bytes({0x0C}));
   EXPECT_EQ(std::get<std::string>(back.value()), "0");
+}
+
+// Stamps with leading zero pairs lose only those on the wire, and any wire
+// text reads back as the decimal text of the number it decodes to.
+TEST(TimeStampMsgField, ReadsAndWritesEveryNumberAsItsDigits) {
+  const std::pair<const char*, std::string> stamps[] = {
+      {"00000000000000", bytes({0x0C})},
+      {"00000000000105", bytes({0x0D, 0x11})},
+      {"00000000000905", bytes({0x15, 0x11})},
+      {"99991231235959", bytes({0x6F, 0x6F, 0x18, 0x2B, 0x23, 0x47, 0x47})},
+  };
+  for (const auto& [stamp, wire] : stamps) {
+    TimeStampMsgField field(18);
+    field.set_value(std::string(stamp));
+    EXPECT_EQ(hex(field.to_text()), hex(wire)) << stamp;
+  }
+  const std::string texts[] = {
+      bytes({0x0C, 0x0C, 0x0D}),            // leading zero digits
+      bytes({0x0D, 0x0C}),                  // 100
+      bytes({0x0B, 0x0D, 0x0C}),            // negative
+      bytes({0x0D, 0x07}),                  // a byte below the digit offset
+      bytes({0x70, 0x0C}),                  // a byte above the last digit
+      std::string(9, '\x6F'),              // the most digits read directly
+      std::string(11, '\x6F'),             // more: they wrap in 64 bits
+      "",
+  };
+  for (const std::string& text : texts) {
+    TimeStampMsgField field(18);
+    field.from_text(text);
+    EXPECT_EQ(std::get<std::string>(field.value()), std::to_string(decode_number_text(text)))
+        << hex(text);
+  }
 }
 
 TEST(UnknownMsgField, WritesNothingAndDropsWhatItReads) {

@@ -17,7 +17,15 @@ namespace {
 // every marker, so no value is ever scanned twice.
 class FrameReader {
  public:
-  FrameReader(std::string_view frame, ParseFailure* failure) : frame_(frame), failure_(failure) {}
+  FrameReader(std::string_view frame, ParseFailure* failure)
+      : frame_(frame), failure_(failure), scratch_(thread_scratch()) {
+    scratch_.clear();
+  }
+  // What a refused frame left in the scratch list goes now, not with the
+  // thread's next parse.
+  ~FrameReader() { scratch_.clear(); }
+  FrameReader(const FrameReader&) = delete;
+  FrameReader& operator=(const FrameReader&) = delete;
 
   // The message the frame holds, or an empty pointer.
   QVMsgPtr read() {
@@ -36,7 +44,6 @@ class FrameReader {
  private:
   bool read_content(QVMsg& msg) {
     const MsgFieldFactory& factory = MsgFieldFactory::instance();
-    scratch_.reserve(32);
     while (at(header_field_mark)) {
       ++pos_;
       if (!read_field(factory, /*allow_empty=*/false)) return false;
@@ -78,19 +85,23 @@ class FrameReader {
   bool read_field(const MsgFieldFactory& factory, bool allow_empty) {
     int id = 0;
     if (!take_byte(id, "missing field id")) return false;
-    const std::size_t start = pos_;
-    while (pos_ < frame_.size() && is_value_byte(static_cast<unsigned char>(frame_[pos_]))) {
-      ++pos_;
-    }
-    if (!allow_empty && pos_ == start) return fail(pos_, "empty header field value");
-    MsgFieldPtr field = factory.create(id);
-    field->from_text(frame_.substr(start, pos_ - start));
+    // The field finds the end of its value while it reads it.
+    std::size_t length = 0;
+    MsgFieldPtr field = factory.read(id, frame_.substr(pos_), length);
+    pos_ += length;
+    if (!allow_empty && length == 0) return fail(pos_, "empty header field value");
     scratch_.push_back(std::move(field));
     return true;
   }
 
-  // Fields are collected in one scratch list per parse, so that each record
-  // allocates its field list once, at its final size.
+  // Fields are collected in one scratch list, so that each record allocates
+  // its field list once, at its final size. The list is the thread's, kept
+  // with its capacity, so a parse allocates none for it.
+  static QVMsg::Record::Fields& thread_scratch() {
+    thread_local QVMsg::Record::Fields scratch;
+    return scratch;
+  }
+
   void move_scratch_into(QVMsg::Record& record) {
     record.fields().assign(std::make_move_iterator(scratch_.begin()),
                            std::make_move_iterator(scratch_.end()));
@@ -108,7 +119,7 @@ class FrameReader {
   std::string_view frame_;
   ParseFailure* failure_;
   std::size_t pos_ = 0;
-  QVMsg::Record::Fields scratch_;
+  QVMsg::Record::Fields& scratch_;
 };
 
 // What a failure report says about a frame: its type byte and length, never

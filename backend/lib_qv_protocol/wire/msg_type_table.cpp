@@ -9,14 +9,15 @@ namespace {
 // replaces it.
 constexpr int unset_control_code = 2048;
 
-template <class Msg>
-QVMsgPtr make() {
-  return std::make_shared<Msg>();
+// Parsed messages come from the wire blocks, as their fields do.
+template <class Msg, class... Args>
+QVMsgPtr make(Args... args) {
+  return std::allocate_shared<Msg>(wire_detail::BlockAllocator<Msg>(), args...);
 }
 
-QVMsgPtr make_data() { return std::make_shared<QVDataMsg>(true, true); }
+QVMsgPtr make_data() { return make<QVDataMsg>(true, true); }
 
-QVMsgPtr make_control() { return std::make_shared<QVControlMsg>(unset_control_code); }
+QVMsgPtr make_control() { return make<QVControlMsg>(unset_control_code); }
 
 std::vector<MsgTypeEntry> make_msg_factory() {
   std::vector<MsgTypeEntry> table;
@@ -48,7 +49,7 @@ QVMsgPtr make_msg_for_type(int type) {
   const auto& table = msg_type_table();
   auto it = wire_detail::find_id(table, type);
   if (it == table.end()) {
-    return std::make_shared<QVUnknownMsg>(static_cast<MessageType>(type));
+    return make<QVUnknownMsg>(static_cast<MessageType>(type));
   }
   QVMsgPtr msg = it->second();
   msg->set_type(static_cast<MessageType>(type));

@@ -126,5 +126,40 @@ TEST(MsgWriter, RefusesWhatCannotBeWrittenAndLeavesTheOutput) {
   EXPECT_EQ(out, "kept");
 }
 
+// The writer gathers the frame in blocks; a field never splits or moves
+// where a block ends, and a text longer than a block goes out whole. The
+// frame is the plain concatenation of every field's mark, id and text.
+TEST(MsgWriter, FieldsAcrossBlockEndsComeOutInOrder) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  QVDataMsg msg(true, true);
+  msg.set_query_id(77);
+  std::string expected = bytes({0x02, MT_DATA_ONLY});
+  for (const MsgFieldPtr& field : msg.header()) {
+    expected += bytes({0x05, static_cast<unsigned>(field->id())}) + field->to_text();
+  }
+  for (int i = 0; i < 120; ++i) {
+    // Texts of 0 to a few thousand bytes, each byte escaped in some.
+    std::string text;
+    for (int k = 0; k < (i * 37) % 3000; ++k) text += every_byte[(i + k) % 256];
+    QVMsg::Record& record = msg.add_record(i % 3);
+    record.add(42, static_cast<long long>(i) - 60).add(31, text).add(18, std::string("20240601093005"));
+    expected += bytes({0x04, static_cast<unsigned>('0' + i % 3)});
+    for (const MsgFieldPtr& field : record) {
+      expected += bytes({0x01, static_cast<unsigned>(field->id())}) + field->to_text();
+    }
+  }
+  expected += bytes({0x03});
+  const std::string frame = written(msg);
+  ASSERT_EQ(frame.size(), expected.size());
+  EXPECT_TRUE(frame == expected);
+  const QVMsgPtr back = QVMsg::parse(frame);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->records().size(), msg.records().size());
+  for (std::size_t i = 0; i < msg.records().size(); ++i) {
+    EXPECT_EQ(back->records()[i].get(31), msg.records()[i].get(31)) << "record " << i;
+  }
+}
+
 }  // namespace
 }  // namespace qv

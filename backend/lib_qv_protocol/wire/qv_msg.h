@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib_qv_protocol/base/market.h"
+#include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/field_value.h"
 #include "lib_qv_protocol/wire/msg_field.h"
 #include "lib_qv_protocol/wire/visitor.h"
@@ -57,7 +58,7 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
       int id_;
     };
 
-    using Fields = std::vector<MsgFieldPtr>;
+    using Fields = std::vector<MsgFieldPtr, wire_detail::BlockAllocator<MsgFieldPtr>>;
     using iterator = Fields::iterator;
     using const_iterator = Fields::const_iterator;
 
@@ -99,7 +100,7 @@ class QVMsg : public BaseVisitable<void, IgnoreUnknownVisit> {
     int kind_ = 0;
   };
 
-  using Records = std::deque<Record>;
+  using Records = std::deque<Record, wire_detail::BlockAllocator<Record>>;
 
   QVMsg() = default;
   // A copy shares the field objects; setters of either side copy a shared

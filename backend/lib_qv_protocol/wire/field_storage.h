@@ -1,0 +1,93 @@
+#pragma once
+// Memory for the many small objects a message is made of (its fields, field
+// lists, record blocks and the message itself): blocks of a few sizes, each
+// thread keeping the blocks freed on it for its next ones, so that parsing
+// and dropping messages at a steady rate stays off the heap.
+
+#include <cstddef>
+
+namespace qv::wire_detail {
+
+// A block of at least `size` bytes, aligned as ::operator new aligns.
+void* take_block(std::size_t size);
+// Gives back a block of take_block(size), with the same size.
+void give_block(void* block, std::size_t size) noexcept;
+
+// The smallest block size, which every field class fits: fields take and
+// give theirs inline, the rest through the functions above.
+inline constexpr std::size_t field_block_size = 64;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The free blocks of one size.
+struct BlockList {
+  FreeBlock* head = nullptr;
+  std::size_t count = 0;
+};
+
+inline constexpr std::size_t block_size_classes = 4;
+
+// The thread's free blocks; trivially destructible, so that it stays
+// readable while the thread's other objects are destroyed. `open` is set
+// once the thread has registered the hand-back of its blocks at its end,
+// and cleared by it.
+struct ThreadBlocks {
+  BlockList lists[block_size_classes];
+  bool open = false;
+  bool closed = false;
+};
+
+inline constinit thread_local ThreadBlocks thread_blocks;
+
+// The most field blocks a thread keeps (1 MiB of them); none under
+// AddressSanitizer, so that a use of a freed field is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t kept_bytes = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr std::size_t kept_bytes = 0;
+#else
+inline constexpr std::size_t kept_bytes = 1 << 20;
+#endif
+#else
+inline constexpr std::size_t kept_bytes = 1 << 20;  // per thread and block size
+#endif
+
+// Inline for the fields: a parse makes and drops one per value.
+inline void* take_field_block(std::size_t size) {
+  BlockList& list = thread_blocks.lists[0];
+  if (size > field_block_size || list.head == nullptr) return take_block(size);
+  FreeBlock* block = list.head;
+  list.head = block->next;
+  --list.count;
+  return block;
+}
+
+inline void give_field_block(void* memory, std::size_t size) noexcept {
+  BlockList& list = thread_blocks.lists[0];
+  if (size > field_block_size || !thread_blocks.open ||
+      list.count >= kept_bytes / field_block_size || memory == nullptr) {
+    give_block(memory, size);
+    return;
+  }
+  auto* block = static_cast<FreeBlock*>(memory);
+  block->next = list.head;
+  list.head = block;
+  ++list.count;
+}
+
+// The allocator of the message containers, drawing on those blocks.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() noexcept = default;
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>&) noexcept {}  // NOLINT: rebinding
+  T* allocate(std::size_t n) { return static_cast<T*>(take_block(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) noexcept { give_block(block, n * sizeof(T)); }
+  friend bool operator==(const BlockAllocator&, const BlockAllocator&) noexcept { return true; }
+};
+
+}  // namespace qv::wire_detail
