@@ -24,7 +24,7 @@
 namespace data_module {
 namespace {
 
-using testing::FixedProvider;
+using testing::data_bits;
 using testing::kWaitLimit;
 
 constexpr long long kAlice = 1001;
@@ -193,13 +193,6 @@ TEST_F(AccountGroupTest, HistoryChangesActOnTheFirstEntryOfAnAlert) {
   EXPECT_EQ(group->store().records()[0].text, "second");
 }
 
-// Data bits: "1" at each listed position (Singapore and Malaysia here).
-std::string data_bits(std::initializer_list<int> bits) {
-  std::string text(128, '0');
-  for (const int bit : bits) text[bit] = '1';
-  return text;
-}
-
 TEST(TransactionRecordTest, TagsMarketsAndTimesOfAParsedTransaction) {
   testing::ScopedTimeZone zone("UTC");
   UserPrivileges& rights = UserPrivileges::instance();
@@ -237,30 +230,20 @@ TEST(TransactionRecordTest, TagsMarketsAndTimesOfAParsedTransaction) {
 // Live against the stand-in: alice (1001) is logged in, bob (1002) has rows
 // of his own.
 
-class AccountLiveTest : public testing::DataServerTest {
+class AccountLiveTest : public testing::MediatorTest {
  protected:
   void SetUp() override {
-    DataServerTest::SetUp();
+    MediatorTest::SetUp();
     server_->add_user("bob", "b-pass", static_cast<std::int32_t>(kBob));
     peers::add_account_domains(*server_);
     saved_key_ = LoginProfile::instance().user_key;
     LoginProfile::instance().user_key = static_cast<int>(kAlice);
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    rights.SetPrivileges("", data_bits({0, 1, 16, 17}), "");
-    DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
-    previous_log_ = QueryPump::instance().set_error_log(
-        [this](const std::string& m) { reports_.push_back(m); });
-    connect_and_login();
-    mediator_.on_connection_status(7);
+    go_live({.data_privileges = data_bits({0, 1, 16, 17})});  // Singapore and Malaysia
   }
 
   void TearDown() override {
-    QueryPump::instance().set_error_log(std::move(previous_log_));
-    DataSourceProvider::Install(nullptr);
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
     LoginProfile::instance().user_key = saved_key_;
-    DataServerTest::TearDown();
+    MediatorTest::TearDown();
   }
 
   // Runs posted jobs and refresh ticks until the monitor has heard `count` times.
@@ -291,11 +274,7 @@ class AccountLiveTest : public testing::DataServerTest {
     return value ? std::get<long long>(*value) : -1;
   }
 
-  CDataMediator mediator_;
-  std::vector<std::string> reports_;
-  QueryPump::ErrorLog previous_log_;
   int saved_key_ = 0;
-  std::string saved_data_;
 };
 
 TEST_F(AccountLiveTest, AlertWritesComeBackAsPushesOfTheirKind) {

@@ -1,23 +1,30 @@
 #pragma once
 // What the data-cache tests share: the test dispatcher installed as the
 // user-interface thread's (the test thread owns it), the error box replaced
-// by a recorder, and the data-server stand-in with one small quote table.
+// by a recorder, the data-server stand-in with one small quote table, and a
+// mediator live against it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "peers/data_server/data_server.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/data_source_provider.h"
 #include "qv_orbisk/datacache/error_box.h"
+#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/datacache/win_data_source.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "testing/collector.h"
 
 namespace data_module::testing {
@@ -113,6 +120,70 @@ class DataServerTest : public DispatcherTest {
 
   std::unique_ptr<peers::DataServer> server_;
   std::shared_ptr<WinDataSource> source_;
+};
+
+// Data bits: "1" at each listed position (0 and 1 the markets SI and MY, 16
+// and 17 their real-time data, 18 MY delayed, ...).
+inline std::string data_bits(std::initializer_list<int> bits) {
+  std::string text(128, '0');
+  for (const int bit : bits) text[bit] = '1';
+  return text;
+}
+
+// A mediator live against the stand-in: the pump takes its source, its error
+// log lines land in `reports_`, alice is logged in and the mediator told so.
+// A fixture adds its own server tables in its SetUp and calls go_live() last;
+// TearDown undoes what go_live() changed.
+class MediatorTest : public DataServerTest {
+ protected:
+  // What the fixtures differ in.
+  struct Live {
+    std::optional<std::string> data_privileges = {};  // the user's data bits; unset: left as they are
+    std::vector<MarketInfo> markets = {};  // the markets in the settings; empty: left as they are
+    bool load_instruments = false;         // load the instrument cache before going online
+    bool online = true;                    // tell the mediator the login (status 7)
+  };
+
+  void go_live(const Live& live) {
+    if (!live.markets.empty()) {
+      saved_markets_ = MarketSettings::instance().get_markets();
+      MarketSettings::instance().set_markets(live.markets);
+    }
+    if (live.data_privileges) {
+      UserPrivileges& rights = UserPrivileges::instance();
+      saved_data_ = rights.GetDataPrivileges();
+      rights.SetPrivileges("", *live.data_privileges, "");
+    }
+    DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
+    previous_log_ = QueryPump::instance().set_error_log(
+        [this](const std::string& m) { reports_.push_back(m); });
+    live_ = true;
+    connect_and_login();
+    if (HasFatalFailure()) return;
+    if (live.load_instruments) {
+      ASSERT_TRUE(mediator_.load_instruments());
+    }
+    if (live.online) mediator_.on_connection_status(7);
+  }
+
+  void TearDown() override {
+    if (live_) {
+      QueryPump::instance().set_error_log(std::move(previous_log_));
+      DataSourceProvider::Install(nullptr);
+    }
+    if (saved_data_) UserPrivileges::instance().SetPrivileges("", *saved_data_, "");
+    if (saved_markets_) MarketSettings::instance().set_markets(*saved_markets_);
+    DataServerTest::TearDown();
+  }
+
+  CDataMediator mediator_;
+  std::vector<std::string> reports_;
+
+ private:
+  bool live_ = false;
+  QueryPump::ErrorLog previous_log_;
+  std::optional<std::string> saved_data_;
+  std::optional<std::vector<MarketInfo>> saved_markets_;
 };
 
 }  // namespace data_module::testing

@@ -16,7 +16,7 @@
 namespace data_module {
 namespace {
 
-using testing::FixedProvider;
+using testing::data_bits;
 using testing::kWaitLimit;
 
 // ---------------------------------------------------------------------------
@@ -141,49 +141,22 @@ constexpr int kSiCount = 300;
 constexpr int kSiIndices = 10;
 constexpr int kMyCount = 200;
 
-// Data bits: "1" at each listed position.
-std::string data_bits(std::initializer_list<int> bits) {
-  std::string text(128, '0');
-  for (const int bit : bits) text[bit] = '1';
-  return text;
-}
-
-class InstrumentCacheTest : public testing::DataServerTest {
+// Logged in, but the mediator not yet told: each test loads the cache itself.
+class InstrumentCacheTest : public testing::MediatorTest {
  protected:
   void SetUp() override {
-    DataServerTest::SetUp();
+    MediatorTest::SetUp();
     peers::add_instrument_lists(*server_, {{"SI", kSiCount, kSiIndices}, {"MY", kMyCount, 0}});
-    saved_markets_ = MarketSettings::instance().get_markets();
-    MarketSettings::instance().set_markets(
-        {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1),
-         MarketInfo(qv::MY, "KLSE", "Malaysia", "my", "KLSE_EXCH", 100, 1),
-         MarketInfo(qv::HK, "HKEX", "Hong Kong", "hk", "HK_EXCH", 500, 0)});
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    rights.SetPrivileges("", data_bits({0, 1, 16, 17}), "");
-    DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
-    previous_log_ = QueryPump::instance().set_error_log(
-        [this](const std::string& m) { reports_.push_back(m); });
-    connect_and_login();
-  }
-
-  void TearDown() override {
-    QueryPump::instance().set_error_log(std::move(previous_log_));
-    DataSourceProvider::Install(nullptr);
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
-    MarketSettings::instance().set_markets(saved_markets_);
-    DataServerTest::TearDown();
+    go_live({.data_privileges = data_bits({0, 1, 16, 17}),
+             .markets = {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1),
+                         MarketInfo(qv::MY, "KLSE", "Malaysia", "my", "KLSE_EXCH", 100, 1),
+                         MarketInfo(qv::HK, "HKEX", "Hong Kong", "hk", "HK_EXCH", 500, 0)},
+             .online = false});
   }
 
   bool loaded(int market) const {
     return MarketSettings::instance().find_market(market).is_loaded() != 0;
   }
-
-  CDataMediator mediator_;
-  std::vector<std::string> reports_;
-  QueryPump::ErrorLog previous_log_;
-  std::vector<MarketInfo> saved_markets_;
-  std::string saved_data_;
 };
 
 TEST_F(InstrumentCacheTest, StartUpLoadsTheNamesOfEveryActiveMarketAndThenTheirDetails) {

@@ -19,13 +19,6 @@
 
 namespace data_module::testing {
 
-// Data bits: "1" at each listed position (SI and MY real time; MY 5 levels of depth).
-inline std::string market_data_bits(std::initializer_list<int> bits) {
-  std::string text(128, '0');
-  for (const int bit : bits) text[bit] = '1';
-  return text;
-}
-
 // A wire record of the action (0 insert, 1 update, 2 delete) and one field of it.
 inline qv::Records::Record wire(std::vector<qv::Records::Field> fields, int action) {
   qv::Records::Record record;
@@ -63,39 +56,27 @@ struct Recorder : M {
   std::deque<typename M::RecordType> view;
 };
 
-class MarketDataTest : public DataServerTest {
+class MarketDataTest : public MediatorTest {
  protected:
   static constexpr std::size_t kPerMarket = 24;
 
   void SetUp() override {
-    DataServerTest::SetUp();
+    MediatorTest::SetUp();
     peers::MarketGeneratorOptions options;
     options.instruments_per_market = kPerMarket;
     options.news_every = 0;
     generator_ = std::make_unique<peers::MarketGenerator>(*server_, options);
     generator_->populate();
-    saved_markets_ = MarketSettings::instance().get_markets();
-    MarketSettings::instance().set_markets(
-        {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1),
-         MarketInfo(qv::MY, "KLSE", "Malaysia", "my", "KLSE_EXCH", 100, 1)});
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    rights.SetPrivileges("", market_data_bits({0, 1, 16, 17}), "");
-    DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
-    previous_log_ = QueryPump::instance().set_error_log(
-        [this](const std::string& m) { reports_.push_back(m); });
-    connect_and_login();
-    ASSERT_TRUE(mediator_.load_instruments());
-    mediator_.on_connection_status(7);
+    // SI and MY real time; MY 5 levels of depth.
+    go_live({.data_privileges = data_bits({0, 1, 16, 17}),
+             .markets = {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1),
+                         MarketInfo(qv::MY, "KLSE", "Malaysia", "my", "KLSE_EXCH", 100, 1)},
+             .load_instruments = true});
   }
 
   void TearDown() override {
     generator_.reset();
-    QueryPump::instance().set_error_log(std::move(previous_log_));
-    DataSourceProvider::Install(nullptr);
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
-    MarketSettings::instance().set_markets(saved_markets_);
-    DataServerTest::TearDown();
+    MediatorTest::TearDown();
   }
 
   // Runs posted jobs, with the mediator's tick before each check (it serves
@@ -113,12 +94,7 @@ class MarketDataTest : public DataServerTest {
     throw std::logic_error("no such instrument");
   }
 
-  CDataMediator mediator_;
   std::unique_ptr<peers::MarketGenerator> generator_;
-  std::vector<std::string> reports_;
-  QueryPump::ErrorLog previous_log_;
-  std::vector<MarketInfo> saved_markets_;
-  std::string saved_data_;
 };
 
 }  // namespace data_module::testing

@@ -67,10 +67,10 @@ TEST_F(MarketDepthTest, TheBookIsKeptLevelByLevelToTheDepthThePrivilegesAllow) {
     int levels;
     double unit;
   };
-  for (const Row& row : {Row{"MY with five levels", qv::MY, testing::market_data_bits({0, 1, 16, 17}), 5, 100},
-                         Row{"MY with ten levels", qv::MY, testing::market_data_bits({0, 1, 16, 17, 19}), 10, 100},
-                         Row{"SI with the full book", qv::SI, testing::market_data_bits({0, 1, 3, 16}), 20, 1000},
-                         Row{"SI with the best level only", qv::SI, testing::market_data_bits({0, 1, 16}), 1, 1000}}) {
+  for (const Row& row : {Row{"MY with five levels", qv::MY, testing::data_bits({0, 1, 16, 17}), 5, 100},
+                         Row{"MY with ten levels", qv::MY, testing::data_bits({0, 1, 16, 17, 19}), 10, 100},
+                         Row{"SI with the full book", qv::SI, testing::data_bits({0, 1, 3, 16}), 20, 1000},
+                         Row{"SI with the best level only", qv::SI, testing::data_bits({0, 1, 16}), 1, 1000}}) {
     SCOPED_TRACE(row.name);
     UserPrivileges::instance().SetPrivileges("", row.data, "");
     const std::string code = generated(row.market).code;

@@ -17,7 +17,6 @@
 namespace data_module {
 namespace {
 
-using testing::FixedProvider;
 using testing::ScopedTimeZone;
 using testing::utc;
 
@@ -417,27 +416,17 @@ std::vector<std::string> codes(const std::vector<Record>& records) {
   return result;
 }
 
-class ReferenceServerTest : public testing::DataServerTest {
+class ReferenceServerTest : public testing::MediatorTest {
  protected:
   void SetUp() override {
-    DataServerTest::SetUp();
+    MediatorTest::SetUp();
     server_->define_domain(kSummaryDomain, 9);
     server_->define_domain(kDealDomain, wire::ObjectID);
     server_->define_domain(kBuyInDomain, wire::InstCode);
     server_->define_domain(kRateDomain, wire::Identity);
     server_->define_domain(kStampDomain, wire::DateTime);
     server_->define_domain(kAnnouncementDomain, wire::ObjectID);
-    DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
-    previous_log_ = QueryPump::instance().set_error_log(
-        [this](const std::string& m) { reports_.push_back(m); });
-    connect_and_login();
-    mediator_.on_connection_status(7);
-  }
-
-  void TearDown() override {
-    QueryPump::instance().set_error_log(std::move(previous_log_));
-    DataSourceProvider::Install(nullptr);
-    DataServerTest::TearDown();
+    go_live({});
   }
 
   // Subscribes through `subscribe`, serves the monitor at the tick and waits
@@ -453,10 +442,6 @@ class ReferenceServerTest : public testing::DataServerTest {
   bool wait_calls(const Recorder<M>& monitor, std::size_t count) {
     return run_until([&] { return monitor.calls.size() >= count; });
   }
-
-  CDataMediator mediator_;
-  std::vector<std::string> reports_;
-  QueryPump::ErrorLog previous_log_;
 };
 
 TEST_F(ReferenceServerTest, DirectDealsOfOneMarketThenPushesAndALateMonitor) {

@@ -185,10 +185,10 @@ TEST_F(TimeSalesTest, ALotUnitOfZeroCountsAsOneAndTheQueryFollowsTheKey) {
     std::vector<int> fields;
   };
   for (const Row& row :
-       {Row{"real time", false, testing::market_data_bits({0, 1}),
+       {Row{"real time", false, testing::data_bits({0, 1}),
             {20, 30, 41, 42, 18, 43, 17, 203, 204, 49}},
-        Row{"delayed", false, testing::market_data_bits({0, 1, 2}), {20, 30, 41, 42, 18, 43, 17, 49}},
-        Row{"filter", true, testing::market_data_bits({0, 1}), {20, 30, 41, 42, 18, 43, 17, 203, 204}}}) {
+        Row{"delayed", false, testing::data_bits({0, 1, 2}), {20, 30, 41, 42, 18, 43, 17, 49}},
+        Row{"filter", true, testing::data_bits({0, 1}), {20, 30, 41, 42, 18, 43, 17, 203, 204}}}) {
     SCOPED_TRACE(row.name);
     UserPrivileges::instance().SetPrivileges("", row.data, "");
     TimeSalesSubscription key(code, {DAY, 1}, {}, {});
