@@ -26,11 +26,13 @@ struct CellRect {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   // Moves every edge inwards (negative amounts move them outwards).
-  void Deflate(int dx, int dy) {
-    left += dx;
-    right -= dx;
-    top += dy;
-    bottom -= dy;
+  void Deflate(int dx, int dy) { Inset(dx, dy, dx, dy); }
+  // Moves each edge inwards by its own amount.
+  void Inset(int dleft, int dtop, int dright, int dbottom) {
+    left += dleft;
+    top += dtop;
+    right -= dright;
+    bottom -= dbottom;
   }
   friend bool operator==(const CellRect&, const CellRect&) = default;
 };

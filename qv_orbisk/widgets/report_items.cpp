@@ -233,12 +233,8 @@ void CHighlightRecordItem::DrawHighlight(const CellDrawArgs& args, CellPaint& pa
   if (!IsHighlighting()) return;
   const int px1 = args.ScaleX(1);
   const int py1 = args.ScaleY(1);
-  const int py2 = args.ScaleY(2);
   CellRect r = args.rect;
-  r.top += py1;
-  r.left += px1;
-  r.right -= px1;
-  r.bottom -= py2;
+  r.Inset(px1, py1, px1, args.ScaleY(2));
   const ThemeColor color = GetHighlightColor();
   PaintOp outer;
   outer.kind = PaintOp::kFill;
@@ -341,15 +337,11 @@ void CTrendRecordItem::SetValue(const CellValue& value) {
 
 void CTrendRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
   paint.draw_text = false;
-  const int px1 = args.ScaleX(1);
   const int px2 = args.ScaleX(2);
   const int py1 = args.ScaleY(1);
   const int py2 = args.ScaleY(2);
   CellRect r = args.rect;
-  r.left += px1;
-  r.top += py2;
-  r.right -= px2;
-  r.bottom -= py2;
+  r.Inset(args.ScaleX(1), py2, px2, py2);
   PaintOp frame;
   frame.kind = PaintOp::kFrame;
   frame.rect = r;
