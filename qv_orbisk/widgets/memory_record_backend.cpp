@@ -61,6 +61,8 @@ int MemoryRecordBackend::GetRecordIndex(const ReportRecord* record) const {
 
 void MemoryRecordBackend::Populate() {
   ++populate_count_;
+  // The focused record stays focused wherever the new order puts it.
+  const int focused_record = GetFocusedRecordIndex();
   summary_rows_.clear();
   display_.clear();
   for (const auto& record : records_) display_.push_back(record.get());
@@ -77,8 +79,22 @@ void MemoryRecordBackend::Populate() {
                        return false;
                      });
   }
+  SetFocusedRecordIndex(focused_record);
   const int rows = GetRowCount();
   top_row_ = std::clamp(top_row_, 0, std::max(rows - 1, 0));
+}
+
+int MemoryRecordBackend::GetFocusedRecordIndex() const {
+  if (focused_row_ < 0 || static_cast<std::size_t>(focused_row_) >= display_.size()) return -1;
+  return GetRecordIndex(display_[static_cast<std::size_t>(focused_row_)]);
+}
+
+void MemoryRecordBackend::SetFocusedRecordIndex(int position) {
+  focused_row_ = -1;
+  if (position < 0 || position >= GetRecordCount()) return;
+  const ReportRecord* record = records_[static_cast<std::size_t>(position)].get();
+  const auto it = std::find(display_.begin(), display_.end(), record);
+  if (it != display_.end()) focused_row_ = static_cast<int>(it - display_.begin());
 }
 
 int MemoryRecordBackend::GetRowCount() const {

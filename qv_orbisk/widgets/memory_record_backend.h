@@ -39,7 +39,8 @@ class MemoryRecordBackend : public ReportRecordBackend {
   int GetRecordIndex(const ReportRecord* record) const override;
 
   // Sorts the rows by the sort order (stable: equal rows keep record order),
-  // drops the summary rows and keeps the top row within the rows.
+  // drops the summary rows, keeps the focused record focused and the top row
+  // within the rows.
   void Populate() override;
   void RedrawControl() override { ++redraw_count_; }
   void AdjustScrollBars() override {}
@@ -52,10 +53,17 @@ class MemoryRecordBackend : public ReportRecordBackend {
   const std::vector<int>& GetSortOrder() const override { return sort_order_; }
   void SetSortOrder(std::vector<int> item_indices) { sort_order_ = std::move(item_indices); }
 
-  int GetFocusedRecordIndex() const override { return focused_; }
-  void SetFocusedRecordIndex(int position) { focused_ = position; }
+  // Focus follows a display position; the record there is the focused one.
+  int GetFocusedRecordIndex() const override;
+  void SetFocusedRecordIndex(int position);
   std::vector<int> GetSelectedRecordIndices() const override { return selected_; }
   void SelectRecords(const std::vector<int>& positions) override { selected_ = positions; }
+  int GetFocusedRowPosition() const override { return focused_row_; }
+  void SetFocusedRowPosition(int position) override { focused_row_ = position; }
+  void ClearSelection() override {
+    selected_.clear();
+    focused_row_ = -1;
+  }
 
   // Delivers the queued messages (and those they post) to `handler`; returns
   // how many.
@@ -93,7 +101,7 @@ class MemoryRecordBackend : public ReportRecordBackend {
   std::vector<SummaryRow> summary_rows_;
   std::vector<int> sort_order_;
   std::vector<int> selected_;
-  int focused_ = -1;
+  int focused_row_ = -1;
   int top_row_ = 0;
   int populate_count_ = 0;
   int redraw_count_ = 0;

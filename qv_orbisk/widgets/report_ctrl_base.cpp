@@ -283,7 +283,7 @@ void ReportCtrlBase::Populate() {
     backend_.AdjustScrollBars();
   }
   if (keep_focused_row_) {
-    if (backend_.GetFocusedRecordIndex() < 0) backend_.SetTopRow(0);
+    if (backend_.GetFocusedRowPosition() < 0) backend_.SetTopRow(0);
     return;
   }
   const int after = backend_.GetRowCount();
@@ -416,6 +416,48 @@ void ReportCtrlBase::NotifyFocusedRow() {
   const int focused = GetFocusedRowIndex();
   SubjectSourceImpl<ReportFocusedRowListener>::for_each(
       [&](ReportFocusedRowListener* listener) { listener->on_focused_row_changed(focused); });
+}
+
+void ReportCtrlBase::OnKeyDown(int key) {
+  constexpr int kEnter = 13;
+  constexpr int kSpace = 32;
+  if (key != kEnter && key != kSpace) return;
+  const int focused_row = backend_.GetFocusedRowPosition();
+  if (focused_row < 0) return;
+  const int row = GetFocusedRowIndex();
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_row_enter(row); });
+  if (key == kSpace) {
+    const int rows = backend_.GetRowCount();
+    if (rows > 0) backend_.SetFocusedRowPosition(focused_row + 1 < rows ? focused_row + 1 : 0);
+  }
+}
+
+void ReportCtrlBase::OnKillFocus() {
+  if (keep_selection_) return;
+  const bool had_focused_row = backend_.GetFocusedRowPosition() >= 0;
+  backend_.ClearSelection();
+  if (had_focused_row) NotifyFocusedRow();
+}
+
+void ReportCtrlBase::OnReportClick(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_click(row, column); });
+}
+
+void ReportCtrlBase::OnReportRClick(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_right_click(row, column); });
+}
+
+void ReportCtrlBase::OnReportDblClick(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_double_click(row, column); });
+}
+
+ReportAppearance GetReportAppearance(int text_height) {
+  return {get_theme_color(18), get_theme_color(1), get_theme_color(3), get_theme_color(4),
+          get_theme_color(1),  std::max(text_height + 2, 16), std::max(text_height + 4, 20)};
 }
 
 void ReportCtrlBase::RefreshItemValues() {

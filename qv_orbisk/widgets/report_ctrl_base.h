@@ -114,7 +114,25 @@ class ReportRecordBackend {
   virtual std::vector<int> GetSelectedRecordIndices() const = 0;
   // Selects exactly the rows of these records.
   virtual void SelectRecords(const std::vector<int>& positions) = 0;
+  // The focused row by display position (-1 for none), and moving it.
+  virtual int GetFocusedRowPosition() const = 0;
+  virtual void SetFocusedRowPosition(int position) = 0;
+  // No row selected and none focused.
+  virtual void ClearSelection() = 0;
 };
+
+// The grid's look from the appearance colour table, for a text height in
+// pixels.
+struct ReportAppearance {
+  ThemeColor selection_background;  // highlighted and selected rows
+  ThemeColor selection_text;
+  ThemeColor even_row_background;
+  ThemeColor odd_row_background;  // also the control's background
+  ThemeColor text;
+  int row_height;
+  int header_height;  // and the footer's
+};
+ReportAppearance GetReportAppearance(int text_height);
 
 // How one cell is to be drawn beyond its item's own drawing.
 struct ReportItemMetrics {
@@ -240,6 +258,19 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   virtual void NotifyItemMetrics(int record_index, int column_item_index, int child_index,
                                  ReportItemMetrics& metrics);
   void NotifyFocusedRow();
+
+  // Keys after the toolkit handled them: Enter tells the cell listeners of
+  // the focused row; Space does too and then moves the focus to the next
+  // row, from the last one back to the first.
+  void OnKeyDown(int key);
+  // The grid lost the keyboard focus: unless the selection is kept, nothing
+  // stays selected or focused, and the focused-row listeners hear of it
+  // when a row was focused.
+  void OnKillFocus();
+  // Clicks on a cell: record position and column item index, -1 for none.
+  void OnReportClick(int row, int column);
+  void OnReportRClick(int row, int column);
+  void OnReportDblClick(int row, int column);
 
   // The default value function of summary rows: sums the summary columns
   // over the displayed rows. A column whose cells cannot be summed (mixed

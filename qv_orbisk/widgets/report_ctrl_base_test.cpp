@@ -408,5 +408,79 @@ TEST_F(ReportCtrlBaseTest, RefreshReStoresValuesWithoutFlashing) {
   EXPECT_FALSE(price.IsHighlighting());
 }
 
+TEST(ReportCtrlBaseLifetimeTest, AGridDestroyedBeforeItsModelLeavesItsListeners) {
+  ReportDataModel model(kColumns);
+  {
+    MemoryRecordBackend backend;
+    ReportCtrlBase grid("Short", backend);
+    model.add_listener(&grid);
+  }
+  EXPECT_TRUE(model.listeners().empty());
+  EXPECT_NO_THROW(model.insert_row(0, MakeRow(1)));
+}
+
+TEST_F(ReportCtrlBaseTest, EnterAndSpaceTellTheFocusedRowAndSpaceMovesOn) {
+  struct Cells : ReportCellEventListener {
+    void on_row_enter(int row) override { entered.push_back(row); }
+    void on_cell_click(int row, int column) override { clicks.push_back({row, column}); }
+    void on_cell_right_click(int row, int column) override { clicks.push_back({-10 - row, column}); }
+    void on_cell_double_click(int row, int column) override { clicks.push_back({row, -10 - column}); }
+    std::vector<int> entered;
+    std::vector<std::pair<int, int>> clicks;
+  } listener;
+  ctrl.attach(&listener);
+  Fill(3);
+  backend.SetSortOrder({2});
+  ctrl.OnKeyDown(13);  // no focused row: nothing
+  EXPECT_TRUE(listener.entered.empty());
+  backend.SetFocusedRecordIndex(1);
+  ctrl.OnKeyDown(13);
+  ctrl.OnKeyDown(32);
+  EXPECT_EQ(backend.GetFocusedRecordIndex(), 2);
+  ctrl.OnKeyDown(32);  // from the last row to the first
+  EXPECT_EQ(backend.GetFocusedRecordIndex(), 0);
+  ctrl.OnKeyDown(65);  // other keys are the toolkit's
+  EXPECT_EQ(listener.entered, (std::vector<int>{1, 1, 2}));
+
+  ctrl.OnReportClick(2, 1);
+  ctrl.OnReportRClick(0, -1);
+  ctrl.OnReportDblClick(-1, 3);
+  EXPECT_EQ(listener.clicks, (std::vector<std::pair<int, int>>{{2, 1}, {-10, -1}, {-1, -13}}));
+}
+
+TEST_F(ReportCtrlBaseTest, LosingTheFocusClearsTheSelectionUnlessItIsKept) {
+  struct Focus : ReportFocusedRowListener {
+    void on_focused_row_changed(int row) override { rows.push_back(row); }
+    std::vector<int> rows;
+  } listener;
+  ctrl.attach(&listener);
+  Fill(3);
+  listener.rows.clear();  // the filling removed rows and told them
+  backend.SelectRecords({0, 2});
+  backend.SetFocusedRecordIndex(2);
+  ctrl.OnKillFocus();  // kept by default
+  EXPECT_EQ(backend.GetSelectedRecordIndices().size(), 2u);
+  EXPECT_TRUE(listener.rows.empty());
+  ctrl.SetKeepSelection(false);
+  ctrl.OnKillFocus();
+  EXPECT_TRUE(backend.GetSelectedRecordIndices().empty());
+  EXPECT_EQ(listener.rows, (std::vector<int>{-1}));
+  ctrl.OnKillFocus();  // no row was focused: nobody is told
+  EXPECT_EQ(listener.rows.size(), 1u);
+}
+
+TEST_F(ReportCtrlBaseTest, AppearanceComesFromTheColourTable) {
+  const ReportAppearance small = GetReportAppearance(10);
+  EXPECT_EQ(small.selection_background, testing::Color(18));
+  EXPECT_EQ(small.selection_text, testing::Color(1));
+  EXPECT_EQ(small.even_row_background, testing::Color(3));
+  EXPECT_EQ(small.odd_row_background, testing::Color(4));
+  EXPECT_EQ(small.row_height, 16);
+  EXPECT_EQ(small.header_height, 20);
+  const ReportAppearance large = GetReportAppearance(20);
+  EXPECT_EQ(large.row_height, 22);
+  EXPECT_EQ(large.header_height, 24);
+}
+
 }  // namespace
 }  // namespace widget
