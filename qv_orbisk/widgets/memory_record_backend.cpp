@@ -97,6 +97,13 @@ void MemoryRecordBackend::SetFocusedRecordIndex(int position) {
   if (it != display_.end()) focused_row_ = static_cast<int>(it - display_.begin());
 }
 
+int MemoryRecordBackend::HitTestRecordIndex(CellPoint point) const {
+  if (point.y < 0 || row_height_ <= 0) return -1;
+  const auto row = static_cast<std::size_t>(point.y / row_height_);
+  if (row >= display_.size()) return -1;
+  return GetRecordIndex(display_[row]);
+}
+
 int MemoryRecordBackend::GetRowCount() const {
   return static_cast<int>(display_.size() + summary_rows_.size());
 }

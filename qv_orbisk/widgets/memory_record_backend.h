@@ -64,6 +64,16 @@ class MemoryRecordBackend : public ReportRecordBackend {
     selected_.clear();
     focused_row_ = -1;
   }
+  // Rows are `row_height` pixels high from y = 0, in display order.
+  int HitTestRecordIndex(CellPoint point) const override;
+  void SetRowHeight(int pixels) { row_height_ = pixels; }
+
+  bool IsPrimaryButtonDown() const override { return primary_down_; }
+  CellPoint GetCursorClientPosition() const override { return cursor_; }
+  void SetMouse(bool primary_down, CellPoint cursor) {
+    primary_down_ = primary_down;
+    cursor_ = cursor;
+  }
 
   // Delivers the queued messages (and those they post) to `handler`; returns
   // how many.
@@ -102,6 +112,9 @@ class MemoryRecordBackend : public ReportRecordBackend {
   std::vector<int> sort_order_;
   std::vector<int> selected_;
   int focused_row_ = -1;
+  int row_height_ = 16;
+  bool primary_down_ = false;
+  CellPoint cursor_;
   int top_row_ = 0;
   int populate_count_ = 0;
   int redraw_count_ = 0;

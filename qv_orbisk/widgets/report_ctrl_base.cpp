@@ -440,6 +440,22 @@ void ReportCtrlBase::OnKillFocus() {
   if (had_focused_row) NotifyFocusedRow();
 }
 
+void ReportCtrlBase::OnLeftButtonDown(unsigned flags, CellPoint point) {
+  SubjectSourceImpl<ReportMouseListener>::for_each(
+      [&](ReportMouseListener* listener) { listener->on_left_button_down(flags, point); });
+  if (!backend_.IsPrimaryButtonDown()) OnLeftButtonUp(flags, backend_.GetCursorClientPosition());
+}
+
+void ReportCtrlBase::OnLeftButtonUp(unsigned flags, CellPoint point) {
+  SubjectSourceImpl<ReportMouseListener>::for_each(
+      [&](ReportMouseListener* listener) { listener->on_left_button_up(flags, point); });
+}
+
+void ReportCtrlBase::OnMouseMove(unsigned flags, CellPoint point) {
+  SubjectSourceImpl<ReportMouseListener>::for_each(
+      [&](ReportMouseListener* listener) { listener->on_mouse_move(flags, point); });
+}
+
 void ReportCtrlBase::OnReportClick(int row, int column) {
   SubjectSourceImpl<ReportCellEventListener>::for_each(
       [&](ReportCellEventListener* listener) { listener->on_cell_click(row, column); });

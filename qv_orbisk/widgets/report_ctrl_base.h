@@ -119,6 +119,14 @@ class ReportRecordBackend {
   virtual void SetFocusedRowPosition(int position) = 0;
   // No row selected and none focused.
   virtual void ClearSelection() = 0;
+  // The record shown at a client point, -1 when no row is there.
+  virtual int HitTestRecordIndex(CellPoint point) const = 0;
+
+  // The mouse: whether the primary button (the left one, or the right one
+  // when the buttons are swapped) is down now, and the cursor in client
+  // coordinates.
+  virtual bool IsPrimaryButtonDown() const = 0;
+  virtual CellPoint GetCursorClientPosition() const = 0;
 };
 
 // The grid's look from the appearance colour table, for a text height in
@@ -158,6 +166,14 @@ class ReportFocusedRowListener : public LinkableObject<0> {
   virtual void on_focused_row_changed(int /*row*/) {}
 };
 
+class ReportMouseListener : public LinkableObject<0> {
+ public:
+  virtual ~ReportMouseListener() = default;
+  virtual void on_left_button_down(unsigned /*flags*/, CellPoint /*point*/) {}
+  virtual void on_left_button_up(unsigned /*flags*/, CellPoint /*point*/) {}
+  virtual void on_mouse_move(unsigned /*flags*/, CellPoint /*point*/) {}
+};
+
 class ReportMetricsListener : public LinkableObject<0> {
  public:
   virtual ~ReportMetricsListener() = default;
@@ -168,6 +184,7 @@ class ReportMetricsListener : public LinkableObject<0> {
 class ReportCtrlBase : public ReportDataModel::ChangeListener,
                        public SubjectSourceImpl<ReportCellEventListener>,
                        public SubjectSourceImpl<ReportFocusedRowListener>,
+                       public SubjectSourceImpl<ReportMouseListener>,
                        public SubjectSourceImpl<ReportMetricsListener> {
  public:
   static constexpr unsigned kApplyChangesMessage = 4850;
@@ -194,9 +211,11 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // Listeners of each kind attach and detach by their type.
   using SubjectSourceImpl<ReportCellEventListener>::attach;
   using SubjectSourceImpl<ReportFocusedRowListener>::attach;
+  using SubjectSourceImpl<ReportMouseListener>::attach;
   using SubjectSourceImpl<ReportMetricsListener>::attach;
   using SubjectSourceImpl<ReportCellEventListener>::detach;
   using SubjectSourceImpl<ReportFocusedRowListener>::detach;
+  using SubjectSourceImpl<ReportMouseListener>::detach;
   using SubjectSourceImpl<ReportMetricsListener>::detach;
 
   const std::string& GetSettingsName() const { return settings_name_; }
@@ -222,6 +241,11 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   int GetFirstOrderedColumnIndex() const;
   int GetFocusedRowIndex() const { return backend_.GetFocusedRecordIndex(); }
   std::vector<int> GetSelectedRowIndices() const;
+  int GetRowIndexOfRecord(const ReportRecord* record) const {
+    return backend_.GetRecordIndex(record);
+  }
+  int HitTestRowIndex(CellPoint point) const { return backend_.HitTestRecordIndex(point); }
+  bool IsPointOffRows(CellPoint point) const { return HitTestRowIndex(point) < 0; }
   std::size_t GetQueuedChangeCount() const { return queue_.size(); }
   bool IsQuietSinceLastTick() const { return quiet_since_last_tick_; }
 
@@ -267,6 +291,13 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // stays selected or focused, and the focused-row listeners hear of it
   // when a row was focused.
   void OnKillFocus();
+  // Mouse events after the toolkit handled them. When the toolkit consumed
+  // the release of a press (the button is up again by the time the press is
+  // handled), the release is told too, at the cursor's position, so that
+  // listeners always see one.
+  void OnLeftButtonDown(unsigned flags, CellPoint point);
+  void OnLeftButtonUp(unsigned flags, CellPoint point);
+  void OnMouseMove(unsigned flags, CellPoint point);
   // Clicks on a cell: record position and column item index, -1 for none.
   void OnReportClick(int row, int column);
   void OnReportRClick(int row, int column);

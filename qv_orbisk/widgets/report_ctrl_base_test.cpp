@@ -448,6 +448,41 @@ TEST_F(ReportCtrlBaseTest, EnterAndSpaceTellTheFocusedRowAndSpaceMovesOn) {
   EXPECT_EQ(listener.clicks, (std::vector<std::pair<int, int>>{{2, 1}, {-10, -1}, {-1, -13}}));
 }
 
+TEST_F(ReportCtrlBaseTest, ListenersAlwaysSeeAReleaseAfterAPress) {
+  struct Mouse : ReportMouseListener {
+    void on_left_button_down(unsigned, CellPoint p) override { seen.push_back({'d', p.x, p.y}); }
+    void on_left_button_up(unsigned, CellPoint p) override { seen.push_back({'u', p.x, p.y}); }
+    void on_mouse_move(unsigned, CellPoint p) override { seen.push_back({'m', p.x, p.y}); }
+    std::vector<std::vector<int>> seen;
+  } listener;
+  ctrl.attach(&listener);
+  backend.SetMouse(true, {5, 6});
+  ctrl.OnLeftButtonDown(1, {1, 2});  // still pressed: the release comes later
+  ctrl.OnMouseMove(1, {3, 4});
+  ctrl.OnLeftButtonUp(0, {3, 4});
+  backend.SetMouse(false, {7, 8});
+  ctrl.OnLeftButtonDown(1, {1, 2});  // the toolkit ate the release
+  EXPECT_EQ(listener.seen, (std::vector<std::vector<int>>{
+                               {'d', 1, 2}, {'m', 3, 4}, {'u', 3, 4}, {'d', 1, 2}, {'u', 7, 8}}));
+  ctrl.detach(&listener);
+  ctrl.OnMouseMove(0, {0, 0});
+  EXPECT_EQ(listener.seen.size(), 5u);
+}
+
+TEST_F(ReportCtrlBaseTest, HitTestsMapPointsToRecords) {
+  Fill(3);
+  backend.SetSortOrder({2});
+  Row row = model.get_row(0);
+  row[2] = std::int64_t{99};  // the first record sorts last
+  model.update_row(0, row, 0, kColumns);
+  RunLoop();
+  EXPECT_EQ(ctrl.HitTestRowIndex({0, 0}), 1);
+  EXPECT_EQ(ctrl.HitTestRowIndex({0, 40}), 0);
+  EXPECT_TRUE(ctrl.IsPointOffRows({0, 48}));
+  EXPECT_EQ(ctrl.GetRowIndexOfRecord(&backend.GetRecord(2)), 2);
+  EXPECT_EQ(ctrl.GetRowIndexOfRecord(nullptr), -1);
+}
+
 TEST_F(ReportCtrlBaseTest, LosingTheFocusClearsTheSelectionUnlessItIsKept) {
   struct Focus : ReportFocusedRowListener {
     void on_focused_row_changed(int row) override { rows.push_back(row); }
