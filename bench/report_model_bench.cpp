@@ -2,7 +2,8 @@
 // row into the row model (update_row), the grid queues each change and the
 // next message applies the burst to its records. A 2,000-row, 54-cell grid;
 // the figure is changed cells per second, and the yardstick is a plain loop
-// that stores the same cells straight into the same record items.
+// that stores the same cells straight into the same record items. Heap
+// allocations per update are counted too: once warm, the path makes none.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_allocator.h"
 #include "qv_orbisk/widgets/memory_record_backend.h"
 #include "qv_orbisk/widgets/report_ctrl_base.h"
 
@@ -96,7 +98,9 @@ void BM_UpdateQueueApply(benchmark::State& state) {
 
   Row row;
   Clock::duration engine{}, loop{};
+  long long allocations = 0;
   for (auto _ : state) {
+    const long long allocations_before = bench_alloc::allocations;
     const auto t0 = Clock::now();
     int in_burst = 0;
     for (const Change& change : changes) {
@@ -110,6 +114,7 @@ void BM_UpdateQueueApply(benchmark::State& state) {
     }
     deliver();
     const auto t1 = Clock::now();
+    allocations += bench_alloc::allocations - allocations_before;
     for (const Change& change : changes) {
       widget::ReportRecord& record = *plain[static_cast<std::size_t>(change.row)];
       for (const auto& [column, value] : change.cells) {
@@ -125,6 +130,8 @@ void BM_UpdateQueueApply(benchmark::State& state) {
   state.counters["engine_vs_plain_loop"] =
       std::chrono::duration<double>(engine).count() / std::chrono::duration<double>(loop).count();
   state.counters["populates"] = backend.PopulateCount();
+  state.counters["allocations_per_update"] =
+      static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kUpdates);
   state.SetItemsProcessed(state.iterations() * kUpdates);
 }
 BENCHMARK(BM_UpdateQueueApply)->Unit(benchmark::kMillisecond);

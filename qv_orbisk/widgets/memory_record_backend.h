@@ -5,7 +5,6 @@
 // tests of the grid core run on it.
 #pragma once
 
-#include <deque>
 #include <map>
 
 #include "qv_orbisk/widgets/report_ctrl_base.h"
@@ -80,16 +79,20 @@ class MemoryRecordBackend : public ReportRecordBackend {
   template <class Handler>
   std::size_t DeliverMessages(Handler&& handler) {
     std::size_t n = 0;
-    while (!messages_.empty()) {
-      const PostedMessage m = messages_.front();
-      messages_.pop_front();
+    // By index: a handler may post further messages.
+    while (message_head_ < messages_.size()) {
+      const PostedMessage m = messages_[message_head_++];
       handler(m.id, m.wParam, m.lParam);
       ++n;
     }
+    ClearMessages();
     return n;
   }
-  std::size_t PendingMessageCount() const { return messages_.size(); }
-  void ClearMessages() { messages_.clear(); }
+  std::size_t PendingMessageCount() const { return messages_.size() - message_head_; }
+  void ClearMessages() {
+    messages_.clear();  // keeps its storage for the next messages
+    message_head_ = 0;
+  }
 
   int PopulateCount() const { return populate_count_; }
   int RedrawCount() const { return redraw_count_; }
@@ -103,7 +106,8 @@ class MemoryRecordBackend : public ReportRecordBackend {
 
  private:
   bool has_window_ = true;
-  std::deque<PostedMessage> messages_;
+  std::vector<PostedMessage> messages_;
+  std::size_t message_head_ = 0;
   std::map<unsigned, std::chrono::milliseconds> timers_;
   std::vector<std::string> column_captions_;
   std::vector<std::unique_ptr<ReportRecord>> records_;

@@ -19,9 +19,10 @@ log4cplus::Logger& logger() {
   return instance;
 }
 
-// Applied entries kept for their row storage; a burst larger than this
-// allocates anew.
+// Applied entries kept for their row storage, and the rows one of them
+// keeps; a larger burst or insert allocates anew (and is not kept).
 constexpr std::size_t kSpareEntryLimit = 64;
+constexpr std::size_t kSpareRowLimit = 16;
 
 std::string lower_case(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -130,33 +131,31 @@ void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, const ReportDataMod
 void ReportCtrlBase::on_data_changed(const ReportDataModel& model,
                                      const ReportDataModel::Changes& changes) {
   if (!backend_.HasWindow()) return;
-  const std::size_t queued_before = queue_.size();
+  const std::size_t queued_before = queue_end_;
   try {
     for (const ReportChangeRecord& change : changes) Queue(model, change);
   } catch (...) {
     // All of this call or nothing: a half-queued burst would be applied
     // without the rest of its records.
-    while (queue_.size() > queued_before) {
-      RecycleEntry(std::move(queue_.back()));
-      queue_.pop_back();
-    }
+    queue_end_ = queued_before;
     throw;
   }
   backend_.PostMessage(kApplyChangesMessage, 0, 0);
 }
 
 void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecord& change) {
-  ChangeQueueEntry entry;
-  if (!spare_entries_.empty()) {
-    entry = std::move(spare_entries_.back());
-    spare_entries_.pop_back();
+  // Checked before an entry is taken: a failure leaves the queue as it was.
+  if ((change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate) &&
+      change.end_row > change.first_row) {
+    model.get_row(change.end_row - 1);  // the range must still be there
   }
+  ChangeQueueEntry& entry = NextQueueEntry();
   entry.change = change;
   entry.first_cell = 0;
   std::size_t n = 0;
-  if (change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate) {
-    if (change.end_row > change.first_row) n = change.end_row - change.first_row;
-    if (n > 0) model.get_row(change.end_row - 1);  // the range must still be there
+  if ((change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate) &&
+      change.end_row > change.first_row) {
+    n = change.end_row - change.first_row;
   }
   entry.rows.resize(n);
   const bool update = change.kind == ReportChangeRecord::kUpdate;
@@ -174,23 +173,31 @@ void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecor
       copy = row;
     }
   }
-  queue_.push_back(std::move(entry));
 }
 
-void ReportCtrlBase::RecycleEntry(ChangeQueueEntry&& entry) {
-  if (spare_entries_.size() < kSpareEntryLimit) spare_entries_.push_back(std::move(entry));
+ReportCtrlBase::ChangeQueueEntry& ReportCtrlBase::NextQueueEntry() {
+  if (queue_end_ == queue_.size()) queue_.emplace_back();
+  return queue_[queue_end_++];
+}
+
+void ReportCtrlBase::ResetQueue() {
+  queue_head_ = queue_end_ = 0;
+  if (queue_.size() > kSpareEntryLimit) queue_.resize(kSpareEntryLimit);
+  for (ChangeQueueEntry& entry : queue_) {
+    if (entry.rows.size() > kSpareRowLimit) std::vector<ReportDataModel::Row>().swap(entry.rows);
+  }
 }
 
 void ReportCtrlBase::OnApplyDataChanges() {
-  if (queue_.empty()) return;
+  if (IsQueueEmpty()) return;
   bool need_populate = false;
   bool rows_removed = false;
-  for (std::size_t n = queue_.size(); n > 0 && !queue_.empty(); --n) {
-    ChangeQueueEntry entry = std::move(queue_.front());
-    queue_.pop_front();
-    ApplyEntry(entry, need_populate, rows_removed);
-    RecycleEntry(std::move(entry));
+  // Each entry leaves the queue before it is applied, so an entry that fails
+  // is not applied again by the next message.
+  for (std::size_t n = GetQueuedChangeCount(); n > 0; --n) {
+    ApplyEntry(queue_[queue_head_++], need_populate, rows_removed);
   }
+  if (IsQueueEmpty()) ResetQueue();
   if (need_populate || show_summary_rows_) {
     Populate();
   } else {
@@ -300,7 +307,7 @@ void ReportCtrlBase::Populate() {
 // --- summary rows ---
 
 void ReportCtrlBase::RebuildSummaryRows() {
-  if (!queue_.empty() || !show_summary_rows_ || backend_.GetRowCount() == 0) return;
+  if (!IsQueueEmpty() || !show_summary_rows_ || backend_.GetRowCount() == 0) return;
   for (const SummaryRowDefinition& definition : summary_rows_) {
     std::vector<CellValue> cells(prototypes_.size());
     summary_failed_.assign(prototypes_.size(), false);
@@ -392,7 +399,7 @@ void ReportCtrlBase::FindAndSelect(const std::string& text) {
 
 void ReportCtrlBase::QueryItemMetrics(const ReportRecord* record, int parent_row_index,
                                       int column_item_index, ReportItemMetrics& metrics) {
-  if (!queue_.empty() || !record) return;
+  if (!IsQueueEmpty() || !record) return;
   const int position = backend_.GetRecordIndex(record);
   int record_index = position;
   int child_index = -1;

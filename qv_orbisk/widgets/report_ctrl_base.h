@@ -246,7 +246,7 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   }
   int HitTestRowIndex(CellPoint point) const { return backend_.HitTestRecordIndex(point); }
   bool IsPointOffRows(CellPoint point) const { return HitTestRowIndex(point) < 0; }
-  std::size_t GetQueuedChangeCount() const { return queue_.size(); }
+  std::size_t GetQueuedChangeCount() const { return queue_end_ - queue_head_; }
   bool IsQuietSinceLastTick() const { return quiet_since_last_tick_; }
 
   // The model's changes: queued, one message 4850 per call.
@@ -320,7 +320,9 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
  private:
   void Queue(const ReportDataModel& model, const ReportChangeRecord& change);
   void ApplyEntry(const ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed);
-  void RecycleEntry(ChangeQueueEntry&& entry);
+  ChangeQueueEntry& NextQueueEntry();
+  void ResetQueue();
+  bool IsQueueEmpty() const { return queue_head_ == queue_end_; }
 
   std::string settings_name_;
   ReportRecordBackend& backend_;
@@ -332,9 +334,13 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   bool keep_focused_row_ = true;
   bool quiet_since_last_tick_ = true;
   std::vector<SummaryRowDefinition> summary_rows_;
+  // The change queue: entries [queue_head_, queue_end_) wait, in order.
+  // The entries past them are applied ones kept for their row storage, which
+  // the next changes reuse, so that queuing allocates nothing once warm. A
+  // deque: appending keeps references to the entries valid.
   std::deque<ChangeQueueEntry> queue_;
-  // Applied entries whose row storage the next changes reuse.
-  std::vector<ChangeQueueEntry> spare_entries_;
+  std::size_t queue_head_ = 0;
+  std::size_t queue_end_ = 0;
   // Columns whose summary failed in the current computation, and those
   // whose failure was already logged.
   std::vector<bool> summary_failed_;
