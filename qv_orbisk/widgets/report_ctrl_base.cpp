@@ -20,9 +20,10 @@ log4cplus::Logger& logger() {
 }
 
 // Applied entries kept for their row storage, and the rows one of them
-// keeps; a larger burst or insert allocates anew (and is not kept).
+// keeps (an update's one); a larger burst or insert allocates anew and is
+// not kept, so an idle grid holds little.
 constexpr std::size_t kSpareEntryLimit = 64;
-constexpr std::size_t kSpareRowLimit = 16;
+constexpr std::size_t kSpareRowLimit = 1;
 
 std::string lower_case(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -144,19 +145,15 @@ void ReportCtrlBase::on_data_changed(const ReportDataModel& model,
 }
 
 void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecord& change) {
+  const bool carries_rows =
+      change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate;
+  const std::size_t n =
+      carries_rows && change.end_row > change.first_row ? change.end_row - change.first_row : 0;
   // Checked before an entry is taken: a failure leaves the queue as it was.
-  if ((change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate) &&
-      change.end_row > change.first_row) {
-    model.get_row(change.end_row - 1);  // the range must still be there
-  }
+  if (n > 0) model.get_row(change.end_row - 1);  // the range must still be there
   ChangeQueueEntry& entry = NextQueueEntry();
   entry.change = change;
   entry.first_cell = 0;
-  std::size_t n = 0;
-  if ((change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate) &&
-      change.end_row > change.first_row) {
-    n = change.end_row - change.first_row;
-  }
   entry.rows.resize(n);
   const bool update = change.kind == ReportChangeRecord::kUpdate;
   if (update) entry.first_cell = change.first_column;
