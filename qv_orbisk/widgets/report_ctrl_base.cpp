@@ -1,0 +1,496 @@
+#include "qv_orbisk/widgets/report_ctrl_base.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include "kit/kit_error.h"
+
+namespace widget {
+namespace {
+
+log4cplus::Logger& logger() {
+  static log4cplus::Logger instance = log4cplus::Logger::getInstance("qv.widgets");
+  return instance;
+}
+
+// Applied entries kept for their row storage, and the rows one of them
+// keeps (an update's one); a larger burst or insert allocates anew and is
+// not kept, so an idle grid holds little.
+constexpr std::size_t kSpareEntryLimit = 64;
+constexpr std::size_t kSpareRowLimit = 1;
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+ReportCtrlBase::ReportCtrlBase(std::string settings_name, ReportRecordBackend& backend)
+    : settings_name_(std::move(settings_name)), backend_(backend) {
+  summary_rows_.push_back({"Summary", {}});
+}
+
+ReportCtrlBase::~ReportCtrlBase() = default;
+
+// --- setup ---
+
+void ReportCtrlBase::AddColumn(ReportColumn column, int alignment, bool summary) {
+  if (column.item_index < 0) throw kit::InvalidArgument("A column needs an item index of 0 or more");
+  const auto index = static_cast<std::size_t>(column.item_index);
+  if (prototypes_.size() <= index) {
+    prototypes_.resize(index + 1);
+    column_of_item_.resize(index + 1, -1);
+  }
+  prototypes_[index] = std::move(column.prototype);
+  column.summary = summary;
+  column.alignment = alignment;
+  const std::size_t hash = column.caption.find('#');
+  if (hash != std::string::npos) {
+    column.menu_name = column.caption.substr(hash + 1);
+    column.caption.erase(hash);
+  }
+  backend_.AddColumn(column);
+  if (column_of_item_[index] >= 0) {
+    columns_[static_cast<std::size_t>(column_of_item_[index])] = std::move(column);
+  } else {
+    column_of_item_[index] = static_cast<int>(columns_.size());
+    columns_.push_back(std::move(column));
+  }
+}
+
+const ReportColumn* ReportCtrlBase::GetColumn(int item_index) const {
+  if (item_index < 0 || static_cast<std::size_t>(item_index) >= column_of_item_.size()) {
+    return nullptr;
+  }
+  const int at = column_of_item_[static_cast<std::size_t>(item_index)];
+  return at < 0 ? nullptr : &columns_[static_cast<std::size_t>(at)];
+}
+
+void ReportCtrlBase::ShowSummaryRow(bool show) {
+  show_summary_rows_ = show;
+  if (backend_.HasWindow()) Populate();
+}
+
+void ReportCtrlBase::StartRefreshTimer(std::chrono::milliseconds period) {
+  backend_.SetTimer(kRefreshTimer, period);
+}
+
+void ReportCtrlBase::AddSummaryRow(std::string caption, SummaryFunction values,
+                                   std::size_t position) {
+  SummaryRowDefinition definition{std::move(caption), std::move(values)};
+  if (position < summary_rows_.size()) {
+    summary_rows_[position] = std::move(definition);
+  } else {
+    summary_rows_.push_back(std::move(definition));
+  }
+}
+
+int ReportCtrlBase::GetFirstOrderedColumnIndex() const {
+  const std::vector<int>& order = backend_.GetSortOrder();
+  return order.empty() ? -1 : order.front();
+}
+
+std::vector<int> ReportCtrlBase::GetSelectedRowIndices() const {
+  std::vector<int> indices = backend_.GetSelectedRecordIndices();
+  indices.erase(std::remove(indices.begin(), indices.end(), -1), indices.end());
+  return indices;
+}
+
+// --- records ---
+
+std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel::Row& row) const {
+  auto record = std::make_unique<ReportRecord>();
+  static const CellValue kMissingCell;
+  for (std::size_t i = 0; i < prototypes_.size(); ++i) {
+    // A gap in the item indices gets an empty item, and a short row default
+    // cells, so that item i of every record is column i's.
+    std::unique_ptr<CDyncReportItem> item =
+        prototypes_[i] ? prototypes_[i]->Clone() : std::make_unique<CEmptyReportItem>();
+    item->SetValue(i < row.size() ? row[i] : kMissingCell);
+    record->AddItem(std::move(item));
+  }
+  return record;
+}
+
+void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
+                                       std::size_t first, std::size_t end,
+                                       std::size_t row_offset) {
+  for (std::size_t i = std::max(first, row_offset); i < end && i - row_offset < row.size(); ++i) {
+    if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(row[i - row_offset]);
+  }
+}
+
+// --- the change queue ---
+
+void ReportCtrlBase::on_data_changed(const ReportDataModel& model,
+                                     const ReportDataModel::Changes& changes) {
+  if (!backend_.HasWindow()) return;
+  const std::size_t queued_before = queue_end_;
+  try {
+    for (const ReportChangeRecord& change : changes) Queue(model, change);
+  } catch (...) {
+    // All of this call or nothing: a half-queued burst would be applied
+    // without the rest of its records.
+    queue_end_ = queued_before;
+    throw;
+  }
+  backend_.PostMessage(kApplyChangesMessage, 0, 0);
+}
+
+void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecord& change) {
+  const bool carries_rows =
+      change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate;
+  const std::size_t n =
+      carries_rows && change.end_row > change.first_row ? change.end_row - change.first_row : 0;
+  // Checked before an entry is taken: a failure leaves the queue as it was.
+  if (n > 0) model.get_row(change.end_row - 1);  // the range must still be there
+  ChangeQueueEntry& entry = NextQueueEntry();
+  entry.change = change;
+  entry.first_cell = 0;
+  entry.rows.resize(n);
+  const bool update = change.kind == ReportChangeRecord::kUpdate;
+  if (update) entry.first_cell = change.first_column;
+  for (std::size_t k = 0; k < n; ++k) {
+    const ReportDataModel::Row& row = model.get_row(change.first_row + k);
+    ReportDataModel::Row& copy = entry.rows[k];
+    if (update) {
+      const std::size_t first = std::min<std::size_t>(change.first_column, row.size());
+      const std::size_t end =
+          std::clamp<std::size_t>(change.end_column, first, row.size());
+      copy.assign(row.begin() + static_cast<std::ptrdiff_t>(first),
+                  row.begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+      copy = row;
+    }
+  }
+}
+
+ReportCtrlBase::ChangeQueueEntry& ReportCtrlBase::NextQueueEntry() {
+  if (queue_end_ == queue_.size()) queue_.emplace_back();
+  return queue_[queue_end_++];
+}
+
+void ReportCtrlBase::ResetQueue() {
+  queue_head_ = queue_end_ = 0;
+  if (queue_.size() > kSpareEntryLimit) queue_.resize(kSpareEntryLimit);
+  for (ChangeQueueEntry& entry : queue_) {
+    if (entry.rows.size() > kSpareRowLimit) std::vector<ReportDataModel::Row>().swap(entry.rows);
+  }
+}
+
+void ReportCtrlBase::OnApplyDataChanges() {
+  if (IsQueueEmpty()) return;
+  bool need_populate = false;
+  bool rows_removed = false;
+  // Each entry leaves the queue before it is applied, so an entry that fails
+  // is not applied again by the next message.
+  for (std::size_t n = GetQueuedChangeCount(); n > 0; --n) {
+    ApplyEntry(queue_[queue_head_++], need_populate, rows_removed);
+  }
+  if (IsQueueEmpty()) ResetQueue();
+  if (need_populate || show_summary_rows_) {
+    Populate();
+  } else {
+    backend_.RedrawControl();
+  }
+  if (rows_removed) NotifyFocusedRow();
+  quiet_since_last_tick_ = false;
+}
+
+void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_populate,
+                                bool& rows_removed) {
+  const ReportChangeRecord& change = entry.change;
+  const int first = static_cast<int>(change.first_row);
+  const int end = static_cast<int>(change.end_row);
+  switch (change.kind) {
+    case ReportChangeRecord::kInsert:
+      // The guards below keep a record list that went out of step with the
+      // model (changes made while there was no window) from being indexed
+      // past its end.
+      for (int i = first; i < end; ++i) {
+        backend_.InsertRecord(std::min(i, backend_.GetRecordCount()),
+                              BuildRecord(entry.rows[static_cast<std::size_t>(i - first)]));
+      }
+      if (end > first) need_populate = true;
+      break;
+    case ReportChangeRecord::kRemove:
+      if (end > first) need_populate = true;
+      if (first == 0 && backend_.GetRecordCount() == end - first) {
+        backend_.RemoveAllRecords();
+      } else {
+        for (int k = first; k < end && first < backend_.GetRecordCount(); ++k) {
+          backend_.RemoveRecordAt(first);
+        }
+      }
+      rows_removed = true;
+      break;
+    case ReportChangeRecord::kUpdate: {
+      for (const int item : backend_.GetSortOrder()) {
+        if (item >= 0 && static_cast<std::uint32_t>(item) >= change.first_column &&
+            static_cast<std::uint32_t>(item) < change.end_column) {
+          need_populate = true;
+          break;
+        }
+      }
+      for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
+        UpdateRecordItems(backend_.GetRecord(k), entry.rows[static_cast<std::size_t>(k - first)],
+                          change.first_column, change.end_column, entry.first_cell);
+      }
+      break;
+    }
+    case ReportChangeRecord::kSwap: {
+      if (first >= end || end >= backend_.GetRecordCount()) break;
+      // Each record stays alive while it is out of the list.
+      std::unique_ptr<ReportRecord> low = backend_.RemoveRecordAt(first);
+      std::unique_ptr<ReportRecord> high = backend_.RemoveRecordAt(end - 1);
+      backend_.InsertRecord(first, std::move(high));
+      backend_.InsertRecord(end, std::move(low));
+      need_populate = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool ReportCtrlBase::OnWindowMessage(unsigned id, std::uintptr_t, std::intptr_t) {
+  if (id != kApplyChangesMessage) return false;
+  try {
+    OnApplyDataChanges();
+  } catch (const std::exception& e) {
+    LOG4CPLUS_ERROR(logger(), "Grid " << settings_name_ << " could not apply its changes: "
+                                      << e.what());
+  }
+  return true;
+}
+
+bool ReportCtrlBase::OnTimer(unsigned id) {
+  if (id != kRefreshTimer) return false;
+  if (quiet_since_last_tick_) backend_.RedrawControl();
+  quiet_since_last_tick_ = true;
+  return true;
+}
+
+void ReportCtrlBase::Populate() {
+  const int before = backend_.GetRowCount();
+  const int top = backend_.GetTopRowIndex();
+  backend_.Populate();
+  if (show_summary_rows_) {
+    RebuildSummaryRows();
+    backend_.AdjustScrollBars();
+  }
+  if (keep_focused_row_) {
+    if (backend_.GetFocusedRowPosition() < 0) backend_.SetTopRow(0);
+    return;
+  }
+  const int after = backend_.GetRowCount();
+  if (before == 0) {
+    backend_.SetTopRow(0);
+    return;
+  }
+  // Rows inserted above the view push the top row down by as many, so that
+  // the rows in view stay in place.
+  const int t = top + (after - before);
+  if (t >= 0 && t <= before) backend_.SetTopRow(t);
+}
+
+// --- summary rows ---
+
+void ReportCtrlBase::RebuildSummaryRows() {
+  if (!IsQueueEmpty() || !show_summary_rows_ || backend_.GetRowCount() == 0) return;
+  for (const SummaryRowDefinition& definition : summary_rows_) {
+    std::vector<CellValue> cells(prototypes_.size());
+    summary_failed_.assign(prototypes_.size(), false);
+    try {
+      if (definition.values) {
+        definition.values(cells);
+      } else {
+        CalcSummaryValues(cells);
+      }
+    } catch (const std::exception& e) {
+      // A value function of an owner that fails gives no summary row; the
+      // grid itself carries on.
+      LOG4CPLUS_ERROR(logger(), "Grid " << settings_name_ << ": summary row \""
+                                        << definition.caption << "\" failed: " << e.what());
+      continue;
+    }
+    backend_.AddSummaryRow(definition.caption, BuildSummaryRecord(cells));
+  }
+}
+
+std::unique_ptr<ReportRecord> ReportCtrlBase::BuildSummaryRecord(
+    const std::vector<CellValue>& cells) const {
+  auto record = std::make_unique<ReportRecord>();
+  static const CellValue kMissingCell;
+  for (std::size_t i = 0; i < prototypes_.size(); ++i) {
+    const ReportColumn* column = GetColumn(static_cast<int>(i));
+    const bool failed = i < summary_failed_.size() && summary_failed_[i];
+    if (column && column->summary && prototypes_[i] && !failed) {
+      std::unique_ptr<CDyncReportItem> item = prototypes_[i]->Clone();
+      item->SetValue(i < cells.size() ? cells[i] : kMissingCell);
+      record->AddItem(std::move(item));
+    } else {
+      record->AddItem(std::make_unique<CEmptyReportItem>());
+    }
+  }
+  return record;
+}
+
+void ReportCtrlBase::CalcSummaryValues(std::vector<CellValue>& cells) {
+  if (summary_failed_.size() < cells.size()) summary_failed_.resize(cells.size(), false);
+  bool first_row = true;
+  for (const ReportRecord* record : backend_.GetDisplayedRecords()) {
+    if (!record) continue;
+    for (const ReportColumn& column : columns_) {
+      const auto i = static_cast<std::size_t>(column.item_index);
+      if (!column.summary || i >= cells.size() || summary_failed_[i]) continue;
+      const CDyncReportItem* item = record->GetItem(i);
+      const CellValue value = item ? item->GetValue() : CellValue{};
+      if (first_row) {
+        cells[i] = value;
+        continue;
+      }
+      try {
+        cells[i] = cell_value_add(cells[i], value);
+      } catch (const std::runtime_error& e) {
+        // Mixed alternatives in one column: that column shows no sum. Logged
+        // once per column, not on every repopulation.
+        summary_failed_[i] = true;
+        if (summary_failure_logged_.insert(column.item_index).second) {
+          LOG4CPLUS_WARN(logger(), "Grid " << settings_name_ << ": column " << column.item_index
+                                           << " has no summary: " << e.what());
+        }
+      }
+    }
+    first_row = false;
+  }
+}
+
+// --- search, metrics, focus ---
+
+void ReportCtrlBase::FindAndSelect(const std::string& text) {
+  const std::string wanted = lower_case(text);
+  std::vector<int> found;
+  const int count = backend_.GetRecordCount();
+  for (int r = 0; r < count; ++r) {
+    const ReportRecord& record = backend_.GetRecord(r);
+    for (std::size_t i = 0; i < record.GetItemCount(); ++i) {
+      const CDyncReportItem* item = record.GetItem(i);
+      if (!item) continue;
+      const CellValue value = item->GetValue();
+      if (lower_case(cell_value_as_text(value)).find(wanted) != std::string::npos) {
+        found.push_back(r);
+        break;
+      }
+    }
+  }
+  backend_.SelectRecords(found);
+}
+
+void ReportCtrlBase::QueryItemMetrics(const ReportRecord* record, int parent_row_index,
+                                      int column_item_index, ReportItemMetrics& metrics) {
+  if (!IsQueueEmpty() || !record) return;
+  const int position = backend_.GetRecordIndex(record);
+  int record_index = position;
+  int child_index = -1;
+  if (parent_row_index >= 0) {
+    record_index = parent_row_index;
+    child_index = position;
+  }
+  if (position >= 0 && column_item_index >= 0) {
+    NotifyItemMetrics(record_index, column_item_index, child_index, metrics);
+  }
+}
+
+void ReportCtrlBase::NotifyItemMetrics(int record_index, int column_item_index, int child_index,
+                                       ReportItemMetrics& metrics) {
+  SubjectSourceImpl<ReportMetricsListener>::for_each([&](ReportMetricsListener* listener) {
+    listener->on_item_metrics(record_index, column_item_index, child_index, metrics);
+  });
+}
+
+void ReportCtrlBase::NotifyFocusedRow() {
+  const int focused = GetFocusedRowIndex();
+  SubjectSourceImpl<ReportFocusedRowListener>::for_each(
+      [&](ReportFocusedRowListener* listener) { listener->on_focused_row_changed(focused); });
+}
+
+void ReportCtrlBase::OnKeyDown(int key) {
+  constexpr int kEnter = 13;
+  constexpr int kSpace = 32;
+  if (key != kEnter && key != kSpace) return;
+  const int focused_row = backend_.GetFocusedRowPosition();
+  if (focused_row < 0) return;
+  const int row = GetFocusedRowIndex();
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_row_enter(row); });
+  if (key == kSpace) {
+    const int rows = backend_.GetRowCount();
+    if (rows > 0) backend_.SetFocusedRowPosition(focused_row + 1 < rows ? focused_row + 1 : 0);
+  }
+}
+
+void ReportCtrlBase::OnKillFocus() {
+  if (keep_selection_) return;
+  const bool had_focused_row = backend_.GetFocusedRowPosition() >= 0;
+  backend_.ClearSelection();
+  if (had_focused_row) NotifyFocusedRow();
+}
+
+void ReportCtrlBase::OnLeftButtonDown(unsigned flags, CellPoint point) {
+  SubjectSourceImpl<ReportMouseListener>::for_each(
+      [&](ReportMouseListener* listener) { listener->on_left_button_down(flags, point); });
+  if (!backend_.IsPrimaryButtonDown()) OnLeftButtonUp(flags, backend_.GetCursorClientPosition());
+}
+
+void ReportCtrlBase::OnLeftButtonUp(unsigned flags, CellPoint point) {
+  SubjectSourceImpl<ReportMouseListener>::for_each(
+      [&](ReportMouseListener* listener) { listener->on_left_button_up(flags, point); });
+}
+
+void ReportCtrlBase::OnMouseMove(unsigned flags, CellPoint point) {
+  SubjectSourceImpl<ReportMouseListener>::for_each(
+      [&](ReportMouseListener* listener) { listener->on_mouse_move(flags, point); });
+}
+
+void ReportCtrlBase::OnReportClick(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_click(row, column); });
+}
+
+void ReportCtrlBase::OnReportRClick(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_right_click(row, column); });
+}
+
+void ReportCtrlBase::OnReportDblClick(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_double_click(row, column); });
+}
+
+ReportAppearance GetReportAppearance(int text_height) {
+  return {get_theme_color(18), get_theme_color(1), get_theme_color(3), get_theme_color(4),
+          get_theme_color(1),  std::max(text_height + 2, 16), std::max(text_height + 4, 20)};
+}
+
+void ReportCtrlBase::RefreshItemValues() {
+  if (backend_.HasWindow()) {
+    const int count = backend_.GetRecordCount();
+    for (int r = 0; r < count; ++r) {
+      const ReportRecord& record = backend_.GetRecord(r);
+      for (std::size_t i = 0; i < record.GetItemCount(); ++i) {
+        if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(item->GetValue());
+      }
+    }
+  }
+  Populate();
+}
+
+}  // namespace widget

@@ -1,0 +1,350 @@
+// The core of every report grid, without a window: the columns and their
+// prototype items, the building of records from model rows, the change queue
+// that takes the model's change records and applies them on the grid's own
+// message 4850, the choice between repopulating (re-sorting) and redrawing,
+// the redraw timer 22800, the top-row rule, summary rows, the search and the
+// per-cell metrics hook. What the toolkit does (rows, sorting, scrolling,
+// drawing, posting window messages and timers) is behind ReportRecordBackend;
+// the window half implements it over the kit's window messages and the grid
+// control.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/common/link_object_container.h"
+#include "qv_orbisk/widgets/report_data_model.h"
+#include "qv_orbisk/widgets/report_items.h"
+
+namespace widget {
+
+// One grid record: its items by column item index.
+class ReportRecord {
+ public:
+  ReportRecord() = default;
+  ReportRecord(const ReportRecord&) = delete;
+  ReportRecord& operator=(const ReportRecord&) = delete;
+
+  void AddItem(std::unique_ptr<CDyncReportItem> item) { items_.push_back(std::move(item)); }
+  std::size_t GetItemCount() const { return items_.size(); }
+  // Null past the last item.
+  CDyncReportItem* GetItem(std::size_t index) const {
+    return index < items_.size() ? items_[index].get() : nullptr;
+  }
+
+ private:
+  std::vector<std::unique_ptr<CDyncReportItem>> items_;
+};
+
+// A column: its prototype item and how the header shows it.
+struct ReportColumn {
+  ReportColumn(std::unique_ptr<CDyncReportItem> prototype, int item_index, std::string caption,
+               int width, bool auto_size = true, int icon_id = -1, bool sortable = true,
+               bool visible = true, bool listed_in_menu = true)
+      : prototype(std::move(prototype)),
+        item_index(item_index),
+        caption(std::move(caption)),
+        width(width),
+        auto_size(auto_size),
+        icon_id(icon_id),
+        sortable(sortable),
+        visible(visible),
+        listed_in_menu(listed_in_menu) {}
+
+  std::unique_ptr<CDyncReportItem> prototype;  // moves to the control
+  int item_index;
+  std::string caption;    // the header text
+  int width;              // 96-dpi pixels
+  bool auto_size;
+  int icon_id;
+  bool sortable;
+  bool visible;
+  bool listed_in_menu;
+  bool summary = false;
+  int alignment = kAlignLeft;
+  std::string menu_name;  // the name in the header menu when it differs
+};
+
+// What the core asks of the toolkit grid and its window.
+class ReportRecordBackend {
+ public:
+  virtual ~ReportRecordBackend() = default;
+
+  // The window: whether it exists, its numbered messages and its timers.
+  virtual bool HasWindow() const = 0;
+  virtual bool PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  virtual bool SetTimer(unsigned id, std::chrono::milliseconds period) = 0;
+
+  // Columns as the header shows them (the control keeps the prototypes).
+  virtual void AddColumn(const ReportColumn& column) = 0;
+
+  // The record list, in model order.
+  virtual int GetRecordCount() const = 0;
+  virtual ReportRecord& GetRecord(int position) = 0;
+  virtual void InsertRecord(int position, std::unique_ptr<ReportRecord> record) = 0;
+  virtual std::unique_ptr<ReportRecord> RemoveRecordAt(int position) = 0;
+  virtual void RemoveAllRecords() = 0;
+  // The position of the record in the record list, -1 for none.
+  virtual int GetRecordIndex(const ReportRecord* record) const = 0;
+
+  // The displayed rows: the toolkit's rebuild (sort and regroup) and redraw.
+  virtual void Populate() = 0;
+  virtual void RedrawControl() = 0;
+  virtual void AdjustScrollBars() = 0;
+  virtual int GetRowCount() const = 0;
+  virtual int GetTopRowIndex() const = 0;
+  virtual void SetTopRow(int index) = 0;
+  // The records of the data rows in display order (group rows left out).
+  virtual std::vector<const ReportRecord*> GetDisplayedRecords() const = 0;
+  // Appends a summary row (a group row with one child row) after the rows.
+  virtual void AddSummaryRow(const std::string& caption, std::unique_ptr<ReportRecord> record) = 0;
+
+  // The item indices of the sort order, primary first.
+  virtual const std::vector<int>& GetSortOrder() const = 0;
+
+  // Focus and selection, by record position (-1 for none).
+  virtual int GetFocusedRecordIndex() const = 0;
+  virtual std::vector<int> GetSelectedRecordIndices() const = 0;
+  // Selects exactly the rows of these records.
+  virtual void SelectRecords(const std::vector<int>& positions) = 0;
+  // The focused row by display position (-1 for none), and moving it.
+  virtual int GetFocusedRowPosition() const = 0;
+  virtual void SetFocusedRowPosition(int position) = 0;
+  // No row selected and none focused.
+  virtual void ClearSelection() = 0;
+  // The record shown at a client point, -1 when no row is there.
+  virtual int HitTestRecordIndex(CellPoint point) const = 0;
+
+  // The mouse: whether the primary button (the left one, or the right one
+  // when the buttons are swapped) is down now, and the cursor in client
+  // coordinates.
+  virtual bool IsPrimaryButtonDown() const = 0;
+  virtual CellPoint GetCursorClientPosition() const = 0;
+};
+
+// The grid's look from the appearance colour table, for a text height in
+// pixels.
+struct ReportAppearance {
+  ThemeColor selection_background;  // highlighted and selected rows
+  ThemeColor selection_text;
+  ThemeColor even_row_background;
+  ThemeColor odd_row_background;  // also the control's background
+  ThemeColor text;
+  int row_height;
+  int header_height;  // and the footer's
+};
+ReportAppearance GetReportAppearance(int text_height);
+
+// How one cell is to be drawn beyond its item's own drawing.
+struct ReportItemMetrics {
+  bool has_text_color = false;
+  ThemeColor text_color = 0;
+  bool has_background = false;
+  ThemeColor background = 0;
+  bool bold = false;
+};
+
+class ReportCellEventListener : public LinkableObject<0> {
+ public:
+  virtual ~ReportCellEventListener() = default;
+  virtual void on_cell_click(int /*row*/, int /*column*/) {}
+  virtual void on_cell_right_click(int /*row*/, int /*column*/) {}
+  virtual void on_cell_double_click(int /*row*/, int /*column*/) {}
+  virtual void on_row_enter(int /*row*/) {}
+};
+
+class ReportFocusedRowListener : public LinkableObject<0> {
+ public:
+  virtual ~ReportFocusedRowListener() = default;
+  virtual void on_focused_row_changed(int /*row*/) {}
+};
+
+class ReportMouseListener : public LinkableObject<0> {
+ public:
+  virtual ~ReportMouseListener() = default;
+  virtual void on_left_button_down(unsigned /*flags*/, CellPoint /*point*/) {}
+  virtual void on_left_button_up(unsigned /*flags*/, CellPoint /*point*/) {}
+  virtual void on_mouse_move(unsigned /*flags*/, CellPoint /*point*/) {}
+};
+
+class ReportMetricsListener : public LinkableObject<0> {
+ public:
+  virtual ~ReportMetricsListener() = default;
+  virtual void on_item_metrics(int /*record*/, int /*column*/, int /*child*/,
+                               ReportItemMetrics& /*metrics*/) {}
+};
+
+class ReportCtrlBase : public ReportDataModel::ChangeListener,
+                       public SubjectSourceImpl<ReportCellEventListener>,
+                       public SubjectSourceImpl<ReportFocusedRowListener>,
+                       public SubjectSourceImpl<ReportMouseListener>,
+                       public SubjectSourceImpl<ReportMetricsListener> {
+ public:
+  static constexpr unsigned kApplyChangesMessage = 4850;
+  static constexpr unsigned kRefreshTimer = 22800;
+
+  using SummaryFunction = std::function<void(std::vector<CellValue>&)>;
+  struct SummaryRowDefinition {
+    std::string caption;
+    SummaryFunction values;
+  };
+  struct ChangeQueueEntry {
+    ReportChangeRecord change;
+    // Inserts: the inserted rows. Updates: the cells of [first_cell, end
+    // column) of each row (the cells before are not needed).
+    std::vector<ReportDataModel::Row> rows;
+    std::uint32_t first_cell = 0;
+  };
+
+  ReportCtrlBase(std::string settings_name, ReportRecordBackend& backend);
+  ~ReportCtrlBase() override;
+  ReportCtrlBase(const ReportCtrlBase&) = delete;
+  ReportCtrlBase& operator=(const ReportCtrlBase&) = delete;
+
+  // Listeners of each kind attach and detach by their type.
+  using SubjectSourceImpl<ReportCellEventListener>::attach;
+  using SubjectSourceImpl<ReportFocusedRowListener>::attach;
+  using SubjectSourceImpl<ReportMouseListener>::attach;
+  using SubjectSourceImpl<ReportMetricsListener>::attach;
+  using SubjectSourceImpl<ReportCellEventListener>::detach;
+  using SubjectSourceImpl<ReportFocusedRowListener>::detach;
+  using SubjectSourceImpl<ReportMouseListener>::detach;
+  using SubjectSourceImpl<ReportMetricsListener>::detach;
+
+  const std::string& GetSettingsName() const { return settings_name_; }
+
+  // Setup. A caption with a "#" is split there: the header shows the part
+  // before, the header menu the part after (" #Arrow").
+  void AddColumn(ReportColumn column, int alignment, bool summary);
+  const ReportColumn* GetColumn(int item_index) const;
+  std::size_t GetPrototypeCount() const { return prototypes_.size(); }
+  void SetKeepSelection(bool keep) { keep_selection_ = keep; }
+  bool GetKeepSelection() const { return keep_selection_; }
+  void SetKeepFocusedRow(bool keep) { keep_focused_row_ = keep; }
+  void ShowSummaryRow(bool show);
+  bool IsSummaryRowShown() const { return show_summary_rows_; }
+  void StartRefreshTimer(std::chrono::milliseconds period);
+  // An empty function stands for CalcSummaryValues; a position of an
+  // existing definition replaces it, any other appends.
+  void AddSummaryRow(std::string caption, SummaryFunction values, std::size_t position);
+  const std::vector<SummaryRowDefinition>& GetSummaryRows() const { return summary_rows_; }
+
+  // Queries.
+  bool HasSummaryRows() const { return show_summary_rows_ && !summary_rows_.empty(); }
+  int GetFirstOrderedColumnIndex() const;
+  int GetFocusedRowIndex() const { return backend_.GetFocusedRecordIndex(); }
+  std::vector<int> GetSelectedRowIndices() const;
+  int GetRowIndexOfRecord(const ReportRecord* record) const {
+    return backend_.GetRecordIndex(record);
+  }
+  int HitTestRowIndex(CellPoint point) const { return backend_.HitTestRecordIndex(point); }
+  bool IsPointOffRows(CellPoint point) const { return HitTestRowIndex(point) < 0; }
+  std::size_t GetQueuedChangeCount() const { return queue_end_ - queue_head_; }
+  bool IsQuietSinceLastTick() const { return quiet_since_last_tick_; }
+
+  // The model's changes: queued, one message 4850 per call.
+  void on_data_changed(const ReportDataModel& model, const ReportDataModel::Changes& changes) override;
+  void OnDataChanged(const ReportDataModel& model, const ReportDataModel::Changes& changes) {
+    on_data_changed(model, changes);
+  }
+  // Message 4850: applies the whole queue.
+  void OnApplyDataChanges();
+  // The window's numbered messages and timers. False for those that are not
+  // the control's (they go to the toolkit). Nothing escapes: a failure is
+  // logged.
+  bool OnWindowMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam);
+  bool OnTimer(unsigned id);
+
+  // The toolkit's rebuild, then the summary rows and the top-row rule.
+  virtual void Populate();
+
+  std::unique_ptr<ReportRecord> BuildRecord(const ReportDataModel::Row& row) const;
+  // Items [first, end) of the record get the cells of `row`, which starts at
+  // item `row_offset`.
+  static void UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
+                                std::size_t first, std::size_t end, std::size_t row_offset = 0);
+
+  // Selects the records with a text cell that contains `text`, ignoring case.
+  void FindAndSelect(const std::string& text);
+
+  // The toolkit asks how to draw a cell: record position in its list, the
+  // parent row's index for a child row (-1 for none), the column. Only while
+  // no change is queued (positions and model rows agree only then).
+  void QueryItemMetrics(const ReportRecord* record, int parent_row_index, int column_item_index,
+                        ReportItemMetrics& metrics);
+  virtual void NotifyItemMetrics(int record_index, int column_item_index, int child_index,
+                                 ReportItemMetrics& metrics);
+  void NotifyFocusedRow();
+
+  // Keys after the toolkit handled them: Enter tells the cell listeners of
+  // the focused row; Space does too and then moves the focus to the next
+  // row, from the last one back to the first.
+  void OnKeyDown(int key);
+  // The grid lost the keyboard focus: unless the selection is kept, nothing
+  // stays selected or focused, and the focused-row listeners hear of it
+  // when a row was focused.
+  void OnKillFocus();
+  // Mouse events after the toolkit handled them. When the toolkit consumed
+  // the release of a press (the button is up again by the time the press is
+  // handled), the release is told too, at the cursor's position, so that
+  // listeners always see one.
+  void OnLeftButtonDown(unsigned flags, CellPoint point);
+  void OnLeftButtonUp(unsigned flags, CellPoint point);
+  void OnMouseMove(unsigned flags, CellPoint point);
+  // Clicks on a cell: record position and column item index, -1 for none.
+  void OnReportClick(int row, int column);
+  void OnReportRClick(int row, int column);
+  void OnReportDblClick(int row, int column);
+
+  // The default value function of summary rows: sums the summary columns
+  // over the displayed rows. A column whose cells cannot be summed (mixed
+  // alternatives) is left out; its summary cell shows empty.
+  virtual void CalcSummaryValues(std::vector<CellValue>& cells);
+  void RebuildSummaryRows();
+  std::unique_ptr<ReportRecord> BuildSummaryRecord(const std::vector<CellValue>& cells) const;
+
+  // Re-stores every item's value, so that items re-format with changed
+  // settings, then repopulates.
+  void RefreshItemValues();
+
+ protected:
+  ReportRecordBackend& backend() { return backend_; }
+
+ private:
+  void Queue(const ReportDataModel& model, const ReportChangeRecord& change);
+  void ApplyEntry(const ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed);
+  ChangeQueueEntry& NextQueueEntry();
+  void ResetQueue();
+  bool IsQueueEmpty() const { return queue_head_ == queue_end_; }
+
+  std::string settings_name_;
+  ReportRecordBackend& backend_;
+  std::vector<std::unique_ptr<CDyncReportItem>> prototypes_;
+  std::vector<ReportColumn> columns_;  // their prototypes moved into prototypes_
+  std::vector<int> column_of_item_;     // item index -> position in columns_, -1
+  bool show_summary_rows_ = false;
+  bool keep_selection_ = true;
+  bool keep_focused_row_ = true;
+  bool quiet_since_last_tick_ = true;
+  std::vector<SummaryRowDefinition> summary_rows_;
+  // The change queue: entries [queue_head_, queue_end_) wait, in order.
+  // The entries past them are applied ones kept for their row storage, which
+  // the next changes reuse, so that queuing allocates nothing once warm. A
+  // deque: appending keeps references to the entries valid.
+  std::deque<ChangeQueueEntry> queue_;
+  std::size_t queue_head_ = 0;
+  std::size_t queue_end_ = 0;
+  // Columns whose summary failed in the current computation, and those
+  // whose failure was already logged.
+  std::vector<bool> summary_failed_;
+  std::set<int> summary_failure_logged_;
+};
+
+}  // namespace widget

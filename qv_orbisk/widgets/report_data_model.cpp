@@ -1,0 +1,126 @@
+#include "qv_orbisk/widgets/report_data_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kit/kit_error.h"
+
+namespace widget {
+
+ReportDataModel::ReportDataModel(int column_count) : column_count_(column_count) {}
+
+ReportDataModel::~ReportDataModel() { listeners_.unlink_all(); }
+
+void ReportDataModel::check_index(std::size_t index, std::size_t limit) const {
+  if (index >= limit) throw kit::OutOfRange("invalid vector subscript");
+}
+
+const ReportDataModel::Row& ReportDataModel::get_row(std::size_t index) const {
+  check_index(index, rows_.size());
+  return rows_[index];
+}
+
+ReportChangeRecord ReportDataModel::whole_rows(std::uint32_t kind, std::size_t first,
+                                               std::size_t end) const {
+  return {kind, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end), 0,
+          static_cast<std::uint32_t>(std::max(column_count_, 0))};
+}
+
+void ReportDataModel::insert_row(std::size_t index, const Row& row) {
+  check_index(index, rows_.size() + 1);
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), row);
+  notify(whole_rows(ReportChangeRecord::kInsert, index, index + 1));
+}
+
+void ReportDataModel::remove_row(std::size_t index) {
+  check_index(index, rows_.size());
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  notify(whole_rows(ReportChangeRecord::kRemove, index, index + 1));
+}
+
+void ReportDataModel::remove_rows(std::size_t first, std::size_t last) {
+  if (first > last || last > rows_.size()) throw kit::OutOfRange("invalid vector subscript");
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+              rows_.begin() + static_cast<std::ptrdiff_t>(last));
+  notify(whole_rows(ReportChangeRecord::kRemove, first, last));
+}
+
+void ReportDataModel::clear() {
+  const std::size_t old_count = rows_.size();
+  std::vector<Row>().swap(rows_);
+  notify(whole_rows(ReportChangeRecord::kRemove, 0, old_count));
+}
+
+bool ReportDataModel::rows_equal(const Row& a, const Row& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!cell_value_equals(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+void ReportDataModel::update_row(std::size_t index, const Row& row, int first_column,
+                                 int end_column) {
+  check_index(index, rows_.size());
+  Row& stored = rows_[index];
+  // A cell that only one of the rows has is a change; the range never reaches
+  // past the longer row.
+  const auto longer = static_cast<int>(std::max(row.size(), stored.size()));
+  int e = std::clamp(end_column, 0, longer);
+  int f = std::clamp(first_column, 0, e);
+  const auto same = [&](int i) {
+    const auto at = static_cast<std::size_t>(i);
+    return at < row.size() && at < stored.size() && cell_value_equals(row[at], stored[at]);
+  };
+  while (f < e && same(f)) ++f;
+  while (e > f && same(e - 1)) --e;
+  if (&row != &stored) stored = row;  // element-wise: equal-length rows keep their storage
+  notify({ReportChangeRecord::kUpdate, static_cast<std::uint32_t>(index),
+          static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(f),
+          static_cast<std::uint32_t>(e)});
+}
+
+void ReportDataModel::swap_rows(std::size_t a, std::size_t b) {
+  if (a == b) return;
+  check_index(a, rows_.size());
+  check_index(b, rows_.size());
+  std::swap(rows_[a], rows_[b]);
+  notify(whole_rows(ReportChangeRecord::kSwap, std::min(a, b), std::max(a, b)));
+}
+
+ReportDataModel::Changes& ReportDataModel::scratch(std::optional<Changes>& nested) {
+  if (notifying_ == 0) {
+    changes_.clear();
+    return changes_;
+  }
+  return nested.emplace();
+}
+
+void ReportDataModel::notify(const ReportChangeRecord& record) {
+  if (listeners_.empty()) return;
+  std::optional<Changes> nested;
+  Changes& changes = scratch(nested);
+  changes.push_back(record);
+  notify_changes(changes);
+}
+
+void ReportDataModel::notify(const ReportChangeRecord& first, const ReportChangeRecord& second) {
+  if (listeners_.empty()) return;
+  std::optional<Changes> nested;
+  Changes& changes = scratch(nested);
+  changes.push_back(first);
+  changes.push_back(second);
+  notify_changes(changes);
+}
+
+void ReportDataModel::notify_changes(Changes& changes) {
+  struct Depth {
+    int& n;
+    explicit Depth(int& count) : n(count) { ++n; }
+    ~Depth() { --n; }
+  } depth(notifying_);
+  listeners_.for_each(
+      [&](ChangeListener* listener) { listener->on_data_changed(*this, changes); });
+}
+
+}  // namespace widget

@@ -1,0 +1,134 @@
+// The row model of a report grid: rows of cells, and for every mutation the
+// change records that tell listeners which rows were inserted, removed,
+// updated or swapped and which columns an update touched. Listeners run
+// synchronously, in list order, after the rows already hold the new content.
+// User-interface thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "qv_orbisk/common/link_object_container.h"
+#include "qv_orbisk/widgets/cell_value.h"
+
+namespace widget {
+
+struct ReportChangeRecord {
+  enum Kind : std::uint32_t { kInsert = 0, kRemove = 1, kUpdate = 2, kSwap = 3 };
+
+  std::uint32_t kind = kInsert;
+  std::uint32_t first_row = 0;
+  // One past the last row; for a swap the larger of the two rows.
+  std::uint32_t end_row = 0;
+  std::uint32_t first_column = 0;
+  std::uint32_t end_column = 0;
+
+  friend bool operator==(const ReportChangeRecord&, const ReportChangeRecord&) = default;
+};
+
+class ReportDataModel {
+ public:
+  using Row = std::vector<CellValue>;
+  using Changes = std::deque<ReportChangeRecord>;
+
+  class ChangeListener : public LinkableObject<0> {
+   public:
+    virtual ~ChangeListener() = default;
+    // `changes` in the order they happened. A listener must not change the
+    // model it is told about from here.
+    virtual void on_data_changed(const ReportDataModel& model, const Changes& changes) = 0;
+  };
+
+  // `column_count` is the end column of every whole-row record.
+  explicit ReportDataModel(int column_count);
+  ~ReportDataModel();  // unlinks the listeners that remain
+  ReportDataModel(const ReportDataModel&) = delete;
+  ReportDataModel& operator=(const ReportDataModel&) = delete;
+
+  int column_count() const { return column_count_; }
+  std::size_t row_count() const { return rows_.size(); }
+  const std::vector<Row>& rows() const { return rows_; }
+  // std::out_of_range "invalid vector subscript" past the last row.
+  const Row& get_row(std::size_t index) const;
+
+  LinkObjectContainer<ChangeListener>& listeners() { return listeners_; }
+  void add_listener(ChangeListener* listener) { listeners_.link(listener); }
+  void remove_listener(ChangeListener* listener) { listeners_.unlink(listener); }
+
+  // Index errors of every mutation throw std::out_of_range "invalid vector
+  // subscript" before anything changes.
+  void insert_row(std::size_t index, const Row& row);
+  // An empty range changes nothing and tells nobody.
+  template <class It>
+  void insert_rows(std::size_t position, It first, It last);
+  void remove_row(std::size_t index);
+  // Also an empty range is told.
+  void remove_rows(std::size_t first, std::size_t last);
+  // Also an empty model is told {remove, 0, 0}.
+  void clear();
+  // Replaces the content. With `keep_leading`, the leading rows equal to the
+  // old ones (same cells, alternative by alternative) are reported as kept:
+  // {remove, k, old count} then {insert, k, new count}.
+  template <class It>
+  void set_rows(It first, It last, bool keep_leading);
+  // `row` is the complete new row; [first_column, end_column) is where the
+  // caller expects changes. The range is trimmed to the cells that really
+  // changed and reported even when nothing did.
+  void update_row(std::size_t index, const Row& row, int first_column, int end_column);
+  // Nothing at all for a == b.
+  void swap_rows(std::size_t a, std::size_t b);
+
+  // True when the two rows have the same cells (used by set_rows).
+  static bool rows_equal(const Row& a, const Row& b);
+
+ private:
+  void check_index(std::size_t index, std::size_t limit) const;
+  ReportChangeRecord whole_rows(std::uint32_t kind, std::size_t first, std::size_t end) const;
+  void notify(const ReportChangeRecord& record);
+  void notify(const ReportChangeRecord& first, const ReportChangeRecord& second);
+  void notify_changes(Changes& changes);
+  Changes& scratch(std::optional<Changes>& nested);
+
+  std::vector<Row> rows_;
+  int column_count_;
+  LinkObjectContainer<ChangeListener> listeners_;
+  // The records of the mutation being told, kept so that telling allocates
+  // nothing; a nested mutation (a misbehaving listener) gets its own.
+  Changes changes_;
+  int notifying_ = 0;
+};
+
+template <class It>
+void ReportDataModel::insert_rows(std::size_t position, It first, It last) {
+  check_index(position, rows_.size() + 1);
+  if (first == last) return;
+  // Copied out first: the range may be rows of this model.
+  std::vector<Row> copies(first, last);
+  const std::size_t n = copies.size();
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position),
+               std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+  notify(whole_rows(ReportChangeRecord::kInsert, position, position + n));
+}
+
+template <class It>
+void ReportDataModel::set_rows(It first, It last, bool keep_leading) {
+  // Built before the old rows go: the range may be rows of this model.
+  std::vector<Row> fresh(first, last);
+  std::size_t kept = 0;
+  if (keep_leading) {
+    while (kept < rows_.size() && kept < fresh.size() && rows_equal(rows_[kept], fresh[kept])) {
+      ++kept;
+    }
+  }
+  const std::size_t old_count = rows_.size();
+  rows_.swap(fresh);  // the old rows and their storage go with `fresh`
+  fresh = std::vector<Row>();
+  notify(whole_rows(ReportChangeRecord::kRemove, kept, old_count),
+         whole_rows(ReportChangeRecord::kInsert, kept, rows_.size()));
+}
+
+}  // namespace widget

@@ -1,0 +1,227 @@
+#include "qv_orbisk/widgets/report_data_model.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+namespace widget {
+namespace {
+
+using Row = ReportDataModel::Row;
+using R = ReportChangeRecord;
+
+// Every notification, as the records it carried, and the row count the
+// listener saw then.
+class Recorder : public ReportDataModel::ChangeListener {
+ public:
+  void on_data_changed(const ReportDataModel& model,
+                       const ReportDataModel::Changes& changes) override {
+    calls.emplace_back(changes.begin(), changes.end());
+    rows_seen.push_back(model.row_count());
+  }
+  std::vector<std::vector<R>> calls;
+  std::vector<std::size_t> rows_seen;
+};
+
+Row MakeRow(std::int64_t key, int cells = 10) {
+  Row row(static_cast<std::size_t>(cells));
+  for (int i = 0; i < cells; ++i) row[static_cast<std::size_t>(i)] = key * 100 + i;
+  return row;
+}
+
+class ReportDataModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { model.add_listener(&recorder); }
+  void Fill(int n) {
+    for (int i = 0; i < n; ++i) model.insert_row(model.row_count(), MakeRow(i));
+    recorder.calls.clear();
+    recorder.rows_seen.clear();
+  }
+  ReportDataModel model{10};
+  Recorder recorder;
+};
+
+TEST_F(ReportDataModelTest, UpdatesReportTheTrimmedRangeOfRealChanges) {
+  Fill(3);
+  struct Case {
+    const char* what;
+    std::vector<int> changed;  // cells given a new value
+    int first;
+    int end;
+    R expected;
+  };
+  const Case cases[] = {
+      {"nothing changed", {}, 0, 10, {R::kUpdate, 1, 2, 10, 10}},
+      {"cells 2 and 5", {2, 5}, 0, 10, {R::kUpdate, 1, 2, 2, 6}},
+      {"only cell 9", {9}, 0, 10, {R::kUpdate, 1, 2, 9, 10}},
+      {"change outside the range", {1}, 3, 8, {R::kUpdate, 1, 2, 8, 8}},
+      {"end beyond the row", {4}, 0, 50, {R::kUpdate, 1, 2, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    recorder.calls.clear();
+    Row row = model.get_row(1);
+    for (const int i : c.changed) row[static_cast<std::size_t>(i)] = std::string("new");
+    model.update_row(1, row, c.first, c.end);
+    ASSERT_EQ(recorder.calls.size(), 1u) << c.what;
+    ASSERT_EQ(recorder.calls[0].size(), 1u) << c.what;
+    EXPECT_EQ(recorder.calls[0][0], c.expected) << c.what;
+    // The whole row is stored, also the cells outside the reported range.
+    EXPECT_TRUE(ReportDataModel::rows_equal(model.get_row(1), row)) << c.what;
+  }
+}
+
+TEST_F(ReportDataModelTest, AChangeOfAlternativeIsAChange) {
+  Fill(1);
+  Row row = model.get_row(0);
+  row[3] = static_cast<double>(std::get<std::int64_t>(row[3]));
+  model.update_row(0, row, 0, 10);
+  EXPECT_EQ(recorder.calls.at(0).at(0), (R{R::kUpdate, 0, 1, 3, 4}));
+}
+
+TEST_F(ReportDataModelTest, UpdatingARowWithItselfReportsNothingChanged) {
+  Fill(2);
+  model.update_row(0, model.get_row(0), 0, 10);
+  EXPECT_EQ(recorder.calls.at(0).at(0), (R{R::kUpdate, 0, 1, 10, 10}));
+}
+
+TEST_F(ReportDataModelTest, MutationsReportWholeRowRecords) {
+  Fill(10);
+  model.insert_row(3, MakeRow(50));
+  model.remove_row(4);
+  model.remove_rows(2, 5);
+  model.remove_rows(1, 1);  // an empty range is told too
+  model.swap_rows(4, 4);    // nothing at all
+  model.swap_rows(6, 2);
+  std::deque<Row> more{MakeRow(60), MakeRow(61)};
+  model.insert_rows(0, more.begin(), more.end());
+  model.insert_rows(0, more.end(), more.end());  // nothing at all
+  const std::vector<std::vector<R>> expected = {
+      {{R::kInsert, 3, 4, 0, 10}}, {{R::kRemove, 4, 5, 0, 10}}, {{R::kRemove, 2, 5, 0, 10}},
+      {{R::kRemove, 1, 1, 0, 10}}, {{R::kSwap, 2, 6, 0, 10}},   {{R::kInsert, 0, 2, 0, 10}},
+  };
+  EXPECT_EQ(recorder.calls, expected);
+  EXPECT_EQ(recorder.rows_seen, (std::vector<std::size_t>{11, 10, 7, 7, 7, 9}));
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(0)[0]), 6000);
+}
+
+TEST_F(ReportDataModelTest, SwapExchangesTheRows) {
+  Fill(8);
+  model.swap_rows(7, 2);
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(2)[0]), 700);
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(7)[0]), 200);
+}
+
+TEST_F(ReportDataModelTest, ClearReportsTheOldRowsEvenWhenEmpty) {
+  model.clear();
+  Fill(4);
+  model.clear();
+  EXPECT_EQ(recorder.calls, (std::vector<std::vector<R>>{{{R::kRemove, 0, 4, 0, 10}}}));
+  ReportDataModel empty(6);
+  Recorder other;
+  empty.add_listener(&other);
+  empty.clear();
+  EXPECT_EQ(other.calls, (std::vector<std::vector<R>>{{{R::kRemove, 0, 0, 0, 6}}}));
+}
+
+TEST_F(ReportDataModelTest, SetRowsKeepsTheEqualLeadingRowsWhenAsked) {
+  Fill(5);
+  struct Case {
+    const char* what;
+    bool keep;
+    std::vector<Row> rows;
+    std::vector<R> expected;
+  };
+  Row changed_type = MakeRow(2);
+  changed_type[4] = 204.0;  // same number, other alternative
+  Row shorter = MakeRow(1, 9);
+  const Case cases[] = {
+      {"identical, kept", true, {MakeRow(0), MakeRow(1), MakeRow(2), MakeRow(3), MakeRow(4)},
+       {{R::kRemove, 5, 5, 0, 10}, {R::kInsert, 5, 5, 0, 10}}},
+      {"identical, not kept", false, {MakeRow(0), MakeRow(1), MakeRow(2), MakeRow(3), MakeRow(4)},
+       {{R::kRemove, 0, 5, 0, 10}, {R::kInsert, 0, 5, 0, 10}}},
+      {"third row changed type", true, {MakeRow(0), MakeRow(1), changed_type},
+       {{R::kRemove, 2, 5, 0, 10}, {R::kInsert, 2, 3, 0, 10}}},
+      {"second row shorter", true, {MakeRow(0), shorter, MakeRow(7), MakeRow(8)},
+       {{R::kRemove, 1, 3, 0, 10}, {R::kInsert, 1, 4, 0, 10}}},
+      {"emptied", true, {}, {{R::kRemove, 0, 4, 0, 10}, {R::kInsert, 0, 0, 0, 10}}},
+  };
+  for (const Case& c : cases) {
+    recorder.calls.clear();
+    const Row* first = c.rows.data();
+    model.set_rows(first, first + c.rows.size(), c.keep);
+    EXPECT_EQ(recorder.calls, (std::vector<std::vector<R>>{c.expected})) << c.what;
+    ASSERT_EQ(model.row_count(), c.rows.size()) << c.what;
+  }
+}
+
+TEST_F(ReportDataModelTest, SetRowsFromItsOwnRowsIsSafe) {
+  Fill(4);
+  const std::vector<Row>& own = model.rows();
+  model.set_rows(own.begin() + 1, own.end(), true);
+  ASSERT_EQ(model.row_count(), 3u);
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(0)[0]), 100);
+  model.insert_rows(1, model.rows().begin(), model.rows().end());
+  ASSERT_EQ(model.row_count(), 6u);
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(1)[0]), 100);
+}
+
+TEST_F(ReportDataModelTest, IndexErrorsChangeNothingAndTellNobody) {
+  Fill(3);
+  const auto expect_subscript_error = [](auto&& call) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), "invalid vector subscript");
+    }
+  };
+  expect_subscript_error([&] { model.get_row(3); });
+  expect_subscript_error([&] { model.update_row(3, MakeRow(9), 0, 10); });
+  expect_subscript_error([&] { model.swap_rows(1, 3); });
+  expect_subscript_error([&] { model.insert_row(4, MakeRow(9)); });
+  expect_subscript_error([&] { model.remove_row(3); });
+  expect_subscript_error([&] { model.remove_rows(2, 4); });
+  expect_subscript_error([&] { model.remove_rows(2, 1); });
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(model.row_count(), 3u);
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(1)[0]), 100);
+}
+
+TEST_F(ReportDataModelTest, ListenersAreToldInOrderAndLeaveWhenDestroyed) {
+  std::vector<int> order;
+  struct Tagged : ReportDataModel::ChangeListener {
+    Tagged(std::vector<int>& o, int t) : order(o), tag(t) {}
+    void on_data_changed(const ReportDataModel&, const ReportDataModel::Changes&) override {
+      order.push_back(tag);
+    }
+    std::vector<int>& order;
+    int tag;
+  };
+  Tagged second(order, 2);
+  model.add_listener(&second);
+  {
+    Tagged third(order, 3);
+    model.add_listener(&third);
+    model.insert_row(0, MakeRow(1));
+  }
+  model.insert_row(0, MakeRow(2));
+  EXPECT_EQ(order, (std::vector<int>{2, 3, 2}));
+  EXPECT_EQ(recorder.calls.size(), 2u);
+}
+
+TEST(ReportDataModelLifetimeTest, AListenerOutlivingTheModelIsUnlinked) {
+  Recorder recorder;
+  {
+    ReportDataModel model(3);
+    model.add_listener(&recorder);
+  }
+  ReportDataModel other(3);
+  other.add_listener(&recorder);  // would corrupt a list if the old link remained
+  other.insert_row(0, Row(3));
+  EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace widget

@@ -1,0 +1,482 @@
+#include "qv_orbisk/widgets/report_items.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <stdexcept>
+#include <string_view>
+
+#include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/datacache/field_conversions.h"
+
+namespace widget {
+namespace {
+
+class SteadyFlashClock final : public FlashClock {
+ public:
+  TimePoint SteadyNow() const override { return std::chrono::steady_clock::now(); }
+  std::int64_t WallNow() const override {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+const SteadyFlashClock g_steady_clock;
+const FlashClock* g_flash_clock = &g_steady_clock;
+
+template <class T>
+int three_way(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// The typed reader of each value class.
+template <class T>
+T read_cell(const CellValue& value);
+template <>
+std::string read_cell<std::string>(const CellValue& value) {
+  return cell_value_as_text(value);
+}
+template <>
+std::int64_t read_cell<std::int64_t>(const CellValue& value) {
+  return cell_value_as_int64(value);
+}
+template <>
+double read_cell<double>(const CellValue& value) {
+  return cell_value_as_double(value);
+}
+template <>
+CTime read_cell<CTime>(const CellValue& value) {
+  return cell_value_as_time(value);
+}
+
+int compare_texts_ignoring_case(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return three_way(a.size(), b.size());
+}
+
+// The up colour above zero, the down colour below, the text colour otherwise.
+int sign_color(double value) { return value > 0 ? 5 : (value < 0 ? 6 : 1); }
+
+}  // namespace
+
+const FlashClock& FlashClock::Current() { return *g_flash_clock; }
+
+const FlashClock* FlashClock::Install(const FlashClock* clock) {
+  const FlashClock* previous = g_flash_clock == &g_steady_clock ? nullptr : g_flash_clock;
+  g_flash_clock = clock ? clock : &g_steady_clock;
+  return previous;
+}
+
+int CellDrawArgs::ScaleX(int pixels) const {
+  return static_cast<int>(std::lround(pixels * scale_x));
+}
+int CellDrawArgs::ScaleY(int pixels) const {
+  return static_cast<int>(std::lround(pixels * scale_y));
+}
+
+std::string price_caption(double value, int decimals) {
+  if (is_zero(value - kMarketOrderPrice)) return "MO";
+  if (value == kNoPriceMarker) return format_number(0.0, decimals);
+  if (std::isnan(value) || is_zero(value)) return "-";
+  return format_number(value, decimals);
+}
+
+std::string volume_caption(double value, int decimals) {
+  return is_zero(value) ? "-" : format_number(value, decimals);
+}
+
+std::string change_caption(double value, int decimals) {
+  return is_zero(value) ? "-" : format_signed_number(value, decimals);
+}
+
+std::string quote_action_caption(std::int64_t code) {
+  static constexpr std::array<const char*, 18> kTexts = {
+      "All", "S", "B", "M", "PO", "PC", "UN", "AJ", "-", "-",
+      "CN",  "MN", "CO", "MO", "TC", "SL", "CP", "TAC"};
+  if (code < 0 || code >= static_cast<std::int64_t>(kTexts.size())) return "UN";
+  return kTexts[static_cast<std::size_t>(code)];
+}
+
+std::string integer_caption(std::int64_t value) {
+  return format_number(static_cast<double>(value), 0);
+}
+
+// --- CDyncReportItem ---
+
+int CDyncReportItem::Compare(const CDyncReportItem& other) const {
+  const int c = GetCaption().compare(other.GetCaption());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void CDyncReportItem::DrawText(const CellDrawArgs& args, CellPaint& paint) const {
+  paint.draw_text = true;
+  paint.text_rect = args.rect;
+  paint.text_color = text_color_;
+  paint.caption = GetCaption();
+}
+
+void CDyncReportItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  DrawText(args, paint);
+}
+
+// --- CDynGeneralItem<T> ---
+
+template <class T>
+void CDynGeneralItem<T>::SetValue(const CellValue& value) {
+  SetThemeTextColor(1);
+  value_ = read_cell<T>(value);
+}
+
+template <class T>
+std::string CDynGeneralItem<T>::GetCaption() const {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return value_;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return std::to_string(value_);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return format_number(value_, 3, false, false);
+  } else {
+    try {
+      return data_module::time_to_timestamp_cstring(value_.GetTime());
+    } catch (const std::invalid_argument&) {
+      return std::string();  // a time the zone cannot break down has no stamp
+    }
+  }
+}
+
+template <class T>
+int CDynGeneralItem<T>::Compare(const CDyncReportItem& other) const {
+  const auto* same = dynamic_cast<const CDynGeneralItem<T>*>(&other);
+  if (!same) return 0;
+  if constexpr (std::is_same_v<T, double>) {
+    if (value_ == same->value_) return 0;
+    return value_ > same->value_ ? 1 : -1;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    const int c = value_.compare(same->value_);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  } else {
+    return three_way(value_, same->value_);
+  }
+}
+
+template class CDynGeneralItem<std::string>;
+template class CDynGeneralItem<std::int64_t>;
+template class CDynGeneralItem<double>;
+template class CDynGeneralItem<CTime>;
+
+// --- value classes ---
+
+int CTextRecordItem::Compare(const CDyncReportItem& other) const {
+  const auto* text = dynamic_cast<const CTextRecordItem*>(&other);
+  if (!text) return 0;
+  double a = 0;
+  double b = 0;
+  if (is_numeric_text(value_) && is_numeric_text(text->value_) && parse_number(value_, a) &&
+      parse_number(text->value_, b)) {
+    if (a == b) return 0;
+    return a > b ? 1 : -1;
+  }
+  return compare_texts_ignoring_case(value_, text->value_);
+}
+
+void CQuoteActionRecordItem::SetValue(const CellValue& value) {
+  SetThemeTextColor(1);
+  value_ = cell_value_as_int64(value);
+  const auto code = static_cast<std::int32_t>(static_cast<std::uint64_t>(value_) & 0xFFFFFFFFu);
+  if (code == 1) SetThemeTextColor(12);
+  if (code == 2) SetThemeTextColor(11);
+}
+
+void CChangeRecordItem::SetValue(const CellValue& value) {
+  value_ = cell_value_as_double(value);
+  ColorBySign();
+}
+
+void CChangeRecordItem::ColorBySign() { SetThemeTextColor(sign_color(value_)); }
+
+std::string CTimeRecordItem::GetCaption() const {
+  // Market times are kept so that their local breakdown is the market's wall
+  // clock (the form the data cache's time helpers give), so the breakdown is
+  // the local one, as when they were built.
+  const auto t = static_cast<std::time_t>(value_.GetTime());
+  std::tm parts{};
+  if (!localtime_r(&t, &parts) || parts.tm_year + 1900 < 1980) return "-";
+  char buffer[128];
+  const std::size_t n = std::strftime(buffer, sizeof buffer, format_.c_str(), &parts);
+  return std::string(buffer, n);
+}
+
+// --- flash ---
+
+bool CHighlightRecordItem::IsHighlighting() const {
+  if (!flash_start_) return false;
+  return FlashClock::Current().SteadyNow() - *flash_start_ < GetHighlightDuration();
+}
+
+void CHighlightRecordItem::SetHighlight(bool on) {
+  if (on) {
+    flash_start_ = FlashClock::Current().SteadyNow();
+  } else {
+    flash_start_.reset();
+  }
+}
+
+void CHighlightRecordItem::DrawHighlight(const CellDrawArgs& args, CellPaint& paint) const {
+  if (!IsHighlighting()) return;
+  const int px1 = args.ScaleX(1);
+  const int py1 = args.ScaleY(1);
+  CellRect r = args.rect;
+  r.Inset(px1, py1, px1, args.ScaleY(2));
+  const ThemeColor color = GetHighlightColor();
+  PaintOp outer;
+  outer.kind = PaintOp::kFill;
+  outer.rect = r;
+  outer.color = darken_color(color, 30);
+  paint.ops.push_back(outer);
+  r.Deflate(px1, py1);
+  PaintOp inner;
+  inner.kind = PaintOp::kFill;
+  inner.rect = r;
+  inner.color = color;
+  paint.ops.push_back(inner);
+}
+
+void CHighlightRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  DrawHighlight(args, paint);
+  DrawText(args, paint);
+}
+
+void CVolumnHighlightItem::SetValue(const CellValue& value) {
+  const double old_value = value_;
+  const double new_value = cell_value_as_double(value);
+  if (!is_zero(old_value - new_value) && !is_zero(old_value)) SetHighlight(true);
+  value_ = new_value;
+  SetThemeTextColor(1);
+}
+
+void CChangeHighlightItem::SetValue(const CellValue& value) {
+  const double old_value = value_;
+  const double new_value = cell_value_as_double(value);
+  if (old_value != new_value && old_value != 0) {
+    flash_color_ = get_theme_color(old_value < new_value ? 8 : 9);
+    SetHighlight(true);
+  }
+  value_ = new_value;
+  ColorBySign();
+}
+
+void CPriceHighlightItem::SetValue(const CellValue& value) {
+  const double old_value = value_;
+  const double new_value = cell_value_as_double(value);
+  if (std::fabs(old_value - new_value) > 0.001 && old_value != 0) {
+    flash_color_ = get_theme_color(new_value > old_value ? 8 : 9);
+    SetHighlight(true);
+  }
+  SetThemeTextColor(1);
+  value_ = new_value;
+}
+
+void CPriceVolumeHightlightItem::SetValue(const CellValue& value) {
+  const PriceVolumeInfo info = cell_value_as_price_volume(value);
+  CPriceHighlightItem::SetValue(CellValue(info.price));
+  volume_ = info.volume;
+  const double direction = (is_zero(volume_) || is_zero(info.price)) ? 0.0 : info.value;
+  if (direction > 0) {
+    arrow_kind_ = 2;
+    SetThemeTextColor(5);
+  } else if (direction < 0) {
+    arrow_kind_ = 4;
+    SetThemeTextColor(6);
+  } else {
+    arrow_kind_ = 0;
+    SetThemeTextColor(1);
+  }
+}
+
+std::string CPriceVolumeHightlightItem::GetCaption() const {
+  if (is_zero(value_) || is_zero(volume_)) return std::string();
+  std::string volume = format_number(volume_, -1, false, false);
+  if (volume.size() < 4) volume.insert(0, 4 - volume.size(), '0');
+  return price_caption(value_, decimals_) + " (" + volume + ")";
+}
+
+void CPriceVolumeHightlightItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  CellDrawArgs moved = args;
+  const CellRect& r = args.rect;
+  if (r.Width() > 8 && r.Height() > 8 && args.has_device) {
+    PaintOp arrow;
+    arrow.kind = PaintOp::kArrow;
+    arrow.arrow_kind = arrow_kind_;
+    const int left = r.left + 2;
+    const int top = r.top + (r.Height() - 8) / 2 - 1;
+    arrow.rect = {left, top, left + 8, top + 8};
+    paint.ops.push_back(arrow);
+  }
+  moved.rect.left += 10;
+  CHighlightRecordItem::OnDrawCaption(moved, paint);
+}
+
+bool CLatestRecordItem::IsHighlighting() const {
+  return FlashClock::Current().WallNow() - reference_time_ <= 599;
+}
+
+// --- drawn items ---
+
+void CTrendRecordItem::SetValue(const CellValue& value) {
+  trend_ = cell_value_as_text(value);
+  if (trend_.size() > 12) trend_.erase(0, trend_.size() - 12);
+}
+
+void CTrendRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  paint.draw_text = false;
+  const int px2 = args.ScaleX(2);
+  const int py1 = args.ScaleY(1);
+  const int py2 = args.ScaleY(2);
+  CellRect r = args.rect;
+  r.Inset(args.ScaleX(1), py2, px2, py2);
+  PaintOp frame;
+  frame.kind = PaintOp::kFrame;
+  frame.rect = r;
+  frame.color = get_theme_color(1);
+  paint.ops.push_back(frame);
+  if (trend_.empty()) return;
+  r.top += py1;
+  r.bottom -= py1;
+  const int w = r.right - r.left - 22;
+  const int box = w / 12;
+  const int remainder = w - 12 * box;
+  CellRect cell{r.left + std::max(py1, remainder / 2), r.top, 0, r.bottom};
+  cell.right = cell.left + box;
+  for (const char c : trend_) {
+    PaintOp fill;
+    fill.kind = PaintOp::kFill;
+    fill.rect = cell;
+    fill.color = get_theme_color(c == 'U' ? 5 : (c == 'D' ? 6 : 7));
+    paint.ops.push_back(fill);
+    cell.left += box + px2;
+    cell.right += box + px2;
+  }
+}
+
+namespace {
+
+// The left edge of a picture of `width` in the cell by the column alignment.
+int aligned_left(const CellDrawArgs& args, int width) {
+  const CellRect& r = args.rect;
+  if (args.alignment == kAlignCenter) return r.left + (r.Width() - width) / 2;
+  if (args.alignment == kAlignRight) return r.right - width - 1;
+  return r.left + 1;
+}
+
+}  // namespace
+
+void CArrowItem::SetValue(const CellValue& value) {
+  kind_ = static_cast<int>(static_cast<std::uint32_t>(
+      static_cast<std::uint64_t>(cell_value_as_int64(value)) & 0xFFFFFFFFu));
+}
+
+void CArrowItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  const int w = args.ScaleX(width_);
+  const int h = args.ScaleY(height_);
+  const CellRect& r = args.rect;
+  if (w < r.Width() && h < r.Height() && args.has_device) {
+    PaintOp arrow;
+    arrow.kind = PaintOp::kArrow;
+    arrow.arrow_kind = kind_;
+    const int left = aligned_left(args, w);
+    const int top = r.top + (r.Height() - h) / 2;
+    arrow.rect = {left, top, left + w, top + h};
+    paint.ops.push_back(arrow);
+  }
+  CellDrawArgs moved = args;
+  moved.rect.left = r.left + w + 1;
+  DrawText(moved, paint);
+}
+
+void CIconRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  paint.draw_text = false;
+  paint.text_rect = args.rect;
+  if (!icons_ || index_ < 0 || index_ >= static_cast<std::int64_t>(icons_->icons.size()) ||
+      !args.has_device) {
+    return;
+  }
+  const ReportIconList::Size size = icons_->icons[static_cast<std::size_t>(index_)];
+  const CellRect& r = args.rect;
+  if (size.width >= r.Width() || size.height >= r.Height()) return;
+  PaintOp icon;
+  icon.kind = PaintOp::kIcon;
+  icon.icon = index_;
+  const int left = aligned_left(args, size.width);
+  const int top = r.top + (r.Height() - size.height) / 2;
+  icon.rect = {left, top, left + size.width, top + size.height};
+  paint.ops.push_back(icon);
+  paint.text_rect.left = left + size.width + 1;
+}
+
+void CCheckBoxRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  PaintOp box;
+  box.kind = PaintOp::kCheckBox;
+  box.rect = args.rect;
+  box.checked = checked_;
+  paint.ops.push_back(box);
+  DrawText(args, paint);
+}
+
+void CChartItem::SetValue(const CellValue& value) {
+  text_ = cell_value_as_text(value);
+  if (text_.empty()) return;
+  std::size_t token = 0;
+  const std::size_t held = points_.size();
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = text_.find(';', begin);
+    if (token >= held) {
+      const double point =
+          cstring_to_double(text_.substr(begin, end == std::string::npos ? end : end - begin));
+      if (!is_zero(point)) points_.push_back(point);
+    }
+    ++token;
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+}
+
+void CChartItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {
+  paint.draw_text = true;
+  paint.text_rect = args.rect;
+  paint.text_color = GetTextColor();
+  paint.caption = GetCaption();
+  const CellRect& r = args.rect;
+  if (points_.size() < 2 || r.Height() < 2 * margin_) return;
+  PaintOp line;
+  line.kind = PaintOp::kPolyline;
+  line.pen_width = pen_width_;
+  line.color = get_theme_color(20 + std::clamp(color_kind_, 0, 3));
+  auto [low_it, high_it] = std::minmax_element(points_.begin(), points_.end());
+  double low = *low_it;
+  double high = *high_it;
+  if (is_zero(high - low)) {
+    low -= 0.5;
+    high += 0.5;
+  }
+  const double step = static_cast<double>(r.Width()) / static_cast<double>(points_.size());
+  const double scale = static_cast<double>(r.Height() - 2 * margin_) / (high - low);
+  line.points.reserve(points_.size() + 1);
+  line.points.push_back(
+      {r.left, static_cast<int>(r.bottom - margin_ - (points_.front() - low) * scale + 0.5)});
+  for (std::size_t i = 0; i < points_.size(); ++i) {
+    line.points.push_back({static_cast<int>(static_cast<double>(i) * step + r.left + 0.5),
+                           static_cast<int>(r.bottom - margin_ - (points_[i] - low) * scale)});
+  }
+  paint.ops.push_back(std::move(line));
+}
+
+}  // namespace widget

@@ -1,0 +1,49 @@
+// What the tests of record items share: a flash clock the test moves by
+// hand, and a colour table whose entries are all different, so that a
+// colour tells which entry it came from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "qv_orbisk/widgets/report_items.h"
+
+namespace widget::testing {
+
+class ManualFlashClock : public FlashClock {
+ public:
+  TimePoint SteadyNow() const override { return now_; }
+  std::int64_t WallNow() const override { return wall_; }
+  void Advance(std::chrono::milliseconds by) {
+    now_ += by;
+    wall_ += std::chrono::duration_cast<std::chrono::seconds>(by).count();
+  }
+  void SetWall(std::int64_t wall) { wall_ = wall; }
+
+ private:
+  TimePoint now_ = TimePoint{} + std::chrono::hours(1);
+  std::int64_t wall_ = 1'600'000'000;
+};
+
+// Entry n of the table is kColorBase + n while the fixture lives.
+inline constexpr ThemeColor kColorBase = 0x100000;
+inline ThemeColor Color(int n) { return kColorBase + static_cast<ThemeColor>(n); }
+
+class ReportItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < kThemeColorCount; ++n) get_theme_color(n) = Color(n);
+    previous_ = FlashClock::Install(&clock);
+  }
+  void TearDown() override {
+    FlashClock::Install(previous_);
+    reset_theme_colors();
+  }
+  ManualFlashClock clock;
+
+ private:
+  const FlashClock* previous_ = nullptr;
+};
+
+}  // namespace widget::testing

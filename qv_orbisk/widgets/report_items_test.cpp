@@ -1,0 +1,386 @@
+#include "qv_orbisk/widgets/report_items.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/widgets/report_items_fixture.h"
+#include "testing/scoped_locale.h"
+#include "testing/scoped_time_zone.h"
+
+namespace widget {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Color;
+using ItemsTest = testing::ReportItemsTest;
+
+std::string CaptionOf(CDyncReportItem&& item, const CellValue& value) {
+  item.SetValue(value);
+  return item.GetCaption();
+}
+
+TEST_F(ItemsTest, CaptionsOfTheValueColumns) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::unique_ptr<CDyncReportItem> item;
+    CellValue value;
+    const char* caption;
+  };
+  Case cases[] = {
+      {"market order", std::make_unique<CPriceRecordItem>(3), 899999998.0, "MO"},
+      {"no price", std::make_unique<CPriceRecordItem>(3), 899999999.0, "0.000"},
+      {"zero price", std::make_unique<CPriceRecordItem>(3), 0.0, "-"},
+      {"NaN price", std::make_unique<CPriceRecordItem>(3), nan, "-"},
+      {"grouped price", std::make_unique<CPriceRecordItem>(3), 1234.5, "1,234.500"},
+      {"price highlight item", std::make_unique<CPriceHighlightItem>(2), 899999998.0, "MO"},
+      {"volume", std::make_unique<CVolumnRecordItem>(-1), 1500.0, "1,500"},
+      {"zero volume", std::make_unique<CVolumnHighlightItem>(), 0.0, "-"},
+      {"change", std::make_unique<CChangeRecordItem>(2), 0.5, "+0.50"},
+      {"negative change", std::make_unique<CChangeHighlightItem>(2), -1234.5, "-1,234.50"},
+      {"zero change", std::make_unique<CChangeRecordItem>(2), 0.0, "-"},
+      {"integer, grouped", std::make_unique<CNumberRecordItem>(), std::int64_t{-1234567},
+       "-1,234,567"},
+      {"plain integer", std::make_unique<CDynGeneralItem<std::int64_t>>(), std::int64_t{1234567},
+       "1234567"},
+      {"plain double", std::make_unique<CDynGeneralItem<double>>(), 1234.5678, "1234.568"},
+      {"trade type 17", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{17}, "TAC"},
+      {"trade type 18", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{18}, "UN"},
+      {"trade type -1", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{-1}, "UN"},
+      {"trade type 0", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{0}, "All"},
+      {"text", std::make_unique<CTextRecordItem>(), std::string("abc"), "abc"},
+      {"text item given a number", std::make_unique<CTextRecordItem>(), 5.0, ""},
+      {"price item given a text", std::make_unique<CPriceRecordItem>(2), std::string("5"), "-"},
+      {"empty item", std::make_unique<CEmptyReportItem>(), std::string("x"), ""},
+  };
+  for (Case& c : cases) {
+    c.item->SetValue(c.value);
+    EXPECT_EQ(c.item->GetCaption(), c.caption) << c.what;
+  }
+}
+
+TEST_F(ItemsTest, NumberCaptionsIgnoreTheLocale) {
+  const qv::testing::CommaDecimalLocale comma_decimals;
+  if (comma_decimals.Name().empty()) GTEST_SKIP() << "no comma-decimal locale";
+  EXPECT_EQ(CaptionOf(CNumberRecordItem(), std::int64_t{1234567}), "1,234,567");
+  EXPECT_EQ(CaptionOf(CPriceRecordItem(2), 1234.5), "1,234.50");
+}
+
+TEST_F(ItemsTest, PriceWithVolumeShowsThePaddedVolumeAndItsDirection) {
+  CPriceVolumeHightlightItem item;
+  item.SetValue(PriceVolumeInfo(1.235, 5, 0.01));
+  EXPECT_EQ(item.GetCaption(), "1.235 (0005)");
+  EXPECT_EQ(item.GetArrowKind(), 2);
+  EXPECT_EQ(item.GetTextColor(), Color(5));
+  EXPECT_TRUE(cell_value_equals(item.GetValue(), PriceVolumeInfo(1.235, 5, 0)));
+  item.SetValue(PriceVolumeInfo(1.235, 123456, -0.5));
+  EXPECT_EQ(item.GetCaption(), "1.235 (123456)");
+  EXPECT_EQ(item.GetArrowKind(), 4);
+  EXPECT_EQ(item.GetTextColor(), Color(6));
+  item.SetValue(PriceVolumeInfo(1.235, 0, -0.5));
+  EXPECT_EQ(item.GetCaption(), "");
+  EXPECT_EQ(item.GetArrowKind(), 0);
+  EXPECT_EQ(item.GetTextColor(), Color(1));
+}
+
+TEST_F(ItemsTest, TextColoursFollowTheValue) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<CDyncReportItem> item;
+    CellValue value;
+    int color;
+  };
+  Case cases[] = {
+      {"sell-down trade", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{1}, 12},
+      {"buy-up trade", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{2}, 11},
+      {"low 32 bits decide", std::make_unique<CQuoteActionRecordItem>(),
+       std::int64_t{(std::int64_t{1} << 32) + 2}, 11},
+      {"married deal", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{3}, 1},
+      {"rising change", std::make_unique<CChangeRecordItem>(2), 0.1, 5},
+      {"falling change", std::make_unique<CChangeHighlightItem>(2), -0.1, 6},
+      {"no change", std::make_unique<CChangeRecordItem>(2), 0.0, 1},
+      {"price", std::make_unique<CPriceRecordItem>(2), 5.0, 1},
+      {"text", std::make_unique<CTextRecordItem>(), std::string("x"), 1},
+  };
+  for (Case& c : cases) {
+    c.item->SetValue(c.value);
+    EXPECT_EQ(c.item->GetTextColor(), Color(c.color)) << c.what;
+  }
+}
+
+TEST_F(ItemsTest, FlashRulesAndTheirColours) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<CDyncReportItem> item;
+    CellValue before;
+    CellValue after;
+    bool flashes;
+    int color;  // when it flashes
+  };
+  Case cases[] = {
+      {"price from 0", std::make_unique<CPriceHighlightItem>(3), 0.0, 10.0, false, 0},
+      {"price by 0.0005", std::make_unique<CPriceHighlightItem>(3), 10.0, 10.0005, false, 0},
+      {"price up by 0.002", std::make_unique<CPriceHighlightItem>(3), 10.0, 10.002, true, 8},
+      {"price down to 0", std::make_unique<CPriceHighlightItem>(3), 10.0, 0.0, true, 9},
+      {"change the same", std::make_unique<CChangeHighlightItem>(2), 0.5, 0.5, false, 0},
+      {"change falls", std::make_unique<CChangeHighlightItem>(2), 0.5, -0.25, true, 9},
+      {"change rises", std::make_unique<CChangeHighlightItem>(2), 0.5, 0.75, true, 8},
+      {"volume the same", std::make_unique<CVolumnHighlightItem>(), 100.0, 100.0, false, 0},
+      {"volume grows", std::make_unique<CVolumnHighlightItem>(), 100.0, 150.0, true, 17},
+      {"volume from 0", std::make_unique<CVolumnHighlightItem>(), 0.0, 150.0, false, 0},
+      {"price with volume", std::make_unique<CPriceVolumeHightlightItem>(),
+       PriceVolumeInfo(10, 5, 0), PriceVolumeInfo(9, 5, 0), true, 9},
+  };
+  for (Case& c : cases) {
+    auto* flash = dynamic_cast<CHighlightRecordItem*>(c.item.get());
+    ASSERT_NE(flash, nullptr) << c.what;
+    c.item->SetValue(c.before);
+    EXPECT_FALSE(flash->IsHighlighting()) << c.what << ": the first value never flashes";
+    clock.Advance(10ms);
+    c.item->SetValue(c.after);
+    EXPECT_EQ(flash->IsHighlighting(), c.flashes) << c.what;
+    if (c.flashes) {
+      EXPECT_EQ(flash->GetHighlightColor(), Color(c.color)) << c.what;
+    }
+  }
+}
+
+TEST_F(ItemsTest, AFlashLastsThreeSecondsOnTheInjectedClockAndClonesKeepIt) {
+  CPriceHighlightItem item(2);
+  item.SetValue(10.0);
+  item.SetValue(11.0);
+  const std::unique_ptr<CDyncReportItem> clone = item.Clone();
+  auto& cloned = dynamic_cast<CHighlightRecordItem&>(*clone);
+  clock.Advance(2999ms);
+  EXPECT_TRUE(item.IsHighlighting());
+  EXPECT_TRUE(cloned.IsHighlighting());
+  EXPECT_EQ(cloned.GetHighlightColor(), Color(8));
+  clock.Advance(1ms);
+  EXPECT_FALSE(item.IsHighlighting());
+  EXPECT_FALSE(cloned.IsHighlighting());
+  // A new change flashes again from now.
+  item.SetValue(10.5);
+  EXPECT_TRUE(item.IsHighlighting());
+  EXPECT_EQ(item.GetHighlightColor(), Color(9));
+}
+
+TEST_F(ItemsTest, AFlashingCellDescribesItsTwoFillsBeforeTheText) {
+  CChangeHighlightItem item(2);
+  item.SetValue(0.5);
+  CellDrawArgs args;
+  args.rect = {10, 20, 110, 40};
+  CellPaint idle;
+  item.OnDrawCaption(args, idle);
+  EXPECT_TRUE(idle.ops.empty());
+  EXPECT_EQ(idle.caption, "+0.50");
+
+  item.SetValue(-0.25);
+  CellPaint paint;
+  args.scale_x = 2.0;  // 192 dpi: one pixel is two
+  item.OnDrawCaption(args, paint);
+  ASSERT_EQ(paint.ops.size(), 2u);
+  EXPECT_EQ(paint.ops[0].kind, PaintOp::kFill);
+  EXPECT_EQ(paint.ops[0].rect, (CellRect{12, 21, 108, 38}));
+  EXPECT_EQ(paint.ops[0].color, darken_color(Color(9), 30));
+  EXPECT_EQ(paint.ops[1].rect, (CellRect{14, 22, 106, 37}));
+  EXPECT_EQ(paint.ops[1].color, Color(9));
+  EXPECT_TRUE(paint.draw_text);
+  EXPECT_EQ(paint.caption, "-0.25");
+  EXPECT_EQ(paint.text_color, Color(6));
+}
+
+TEST_F(ItemsTest, PriceWithVolumeDrawsItsArrowAndMovesTheText) {
+  CPriceVolumeHightlightItem item;
+  item.SetValue(PriceVolumeInfo(1.5, 10, 0.2));
+  CellDrawArgs args;
+  args.rect = {0, 0, 80, 20};
+  CellPaint paint;
+  item.OnDrawCaption(args, paint);
+  ASSERT_EQ(paint.ops.size(), 1u);
+  EXPECT_EQ(paint.ops[0].kind, PaintOp::kArrow);
+  EXPECT_EQ(paint.ops[0].arrow_kind, 2);
+  EXPECT_EQ(paint.ops[0].rect, (CellRect{2, 5, 10, 13}));
+  EXPECT_EQ(paint.text_rect.left, 10);
+  args.rect = {0, 0, 8, 20};  // too narrow for the arrow
+  CellPaint narrow;
+  item.OnDrawCaption(args, narrow);
+  EXPECT_TRUE(narrow.ops.empty());
+  EXPECT_EQ(narrow.text_rect.left, 10);
+}
+
+TEST_F(ItemsTest, RecentlyChangedLastsTenMinutesOfWallClock) {
+  struct Latest : CLatestRecordItem {
+    void SetValue(const CellValue&) override {}
+    std::unique_ptr<CDyncReportItem> Clone() const override {
+      return std::make_unique<Latest>(*this);
+    }
+  } item;
+  clock.SetWall(10'000);
+  item.SetReferenceTime(10'000 - 599);
+  EXPECT_TRUE(item.IsHighlighting());
+  EXPECT_EQ(item.GetHighlightColor(), Color(16));
+  item.SetReferenceTime(10'000 - 600);
+  EXPECT_FALSE(item.IsHighlighting());
+}
+
+TEST_F(ItemsTest, CompareOrdersByValueClass) {
+  const auto text = [](const char* t) {
+    auto item = std::make_unique<CTextRecordItem>();
+    item->SetValue(std::string(t));
+    return item;
+  };
+  EXPECT_EQ(text("10")->Compare(*text("9")), 1);  // numbers by value
+  EXPECT_EQ(text("1,000")->Compare(*text("999")), -1);  // "," is not a numeric character
+  EXPECT_EQ(text("abc")->Compare(*text("ABC")), 0);
+  EXPECT_EQ(text("abd")->Compare(*text("ABC")), 1);
+  EXPECT_EQ(text("")->Compare(*text("a")), -1);
+
+  CDynGeneralItem<std::string> plain_a;
+  CDynGeneralItem<std::string> plain_b;
+  plain_a.SetValue(std::string("abc"));
+  plain_b.SetValue(std::string("ABC"));
+  EXPECT_EQ(plain_a.Compare(plain_b), 1);  // case-sensitive
+
+  CPriceRecordItem low(2);
+  CVolumnRecordItem high(0);
+  low.SetValue(1.0);
+  high.SetValue(2.0);
+  EXPECT_EQ(low.Compare(high), -1);  // both hold doubles
+  EXPECT_EQ(high.Compare(low), 1);
+  CNumberRecordItem integer;
+  integer.SetValue(std::int64_t{1});
+  EXPECT_EQ(low.Compare(integer), 0);  // another value class
+  EXPECT_EQ(integer.Compare(*text("1")), 0);
+
+  CTimeRecordItem early("%H:%M:%S");
+  CTimeRecordItem late("%H:%M:%S");
+  early.SetValue(CTime(100));
+  late.SetValue(CTime(200));
+  EXPECT_EQ(early.Compare(late), -1);
+  EXPECT_EQ(late.Compare(early), 1);
+}
+
+TEST_F(ItemsTest, TimeCaptionsShowMarketTimeWhateverTheMachinesZone) {
+  for (const char* zone : {"UTC", "Asia/Singapore", "America/New_York", "Australia/Sydney"}) {
+    qv::testing::ScopedTimeZone tz(zone);
+    // A trade stamped 01:30:05 UTC as the wire gives it, moved into
+    // Singapore's market time by the data cache.
+    std::int64_t time = data_module::parse_time_string("20200115013005");
+    data_module::shift_to_market_time(time, 0);
+    CTimeRecordItem item("%H:%M:%S %d/%m/%y");
+    item.SetValue(CTime(time));
+    EXPECT_EQ(item.GetCaption(), "09:30:05 15/01/20") << zone;
+  }
+  qv::testing::ScopedTimeZone tz("UTC");
+  EXPECT_EQ(CaptionOf(CTimeRecordItem("%H:%M:%S"), CTime(3600)), "-");  // 1970
+  EXPECT_EQ(CaptionOf(CTimeRecordItem("%H:%M:%S"), CTime(315532800)), "00:00:00");  // 1980
+  EXPECT_EQ(CaptionOf(CTimeRecordItem(std::string(200, 'x')), CTime(315532800)), "");
+}
+
+TEST_F(ItemsTest, TrendKeepsTwelveCharactersAndDrawsOneBoxEach) {
+  CTrendRecordItem item;
+  item.SetValue(std::string("ABCUUUUUUDDDDDX"));
+  EXPECT_EQ(cell_value_as_text(item.GetValue()), "UUUUUUDDDDDX");
+  item.SetValue(std::string("UDX"));
+  CellDrawArgs args;
+  args.rect = {0, 0, 60, 20};
+  CellPaint paint;
+  item.OnDrawCaption(args, paint);
+  EXPECT_FALSE(paint.draw_text);
+  ASSERT_EQ(paint.ops.size(), 4u);
+  EXPECT_EQ(paint.ops[0].kind, PaintOp::kFrame);
+  EXPECT_EQ(paint.ops[0].rect, (CellRect{1, 2, 58, 18}));
+  EXPECT_EQ(paint.ops[0].color, Color(1));
+  // w = 57 - 22 = 35: boxes of 2 pixels, the remainder 11 halved before the first.
+  const std::vector<ThemeColor> colors{Color(5), Color(6), Color(7)};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(paint.ops[i + 1].kind, PaintOp::kFill);
+    EXPECT_EQ(paint.ops[i + 1].color, colors[i]);
+    const int left = 1 + 5 + static_cast<int>(i) * 4;
+    EXPECT_EQ(paint.ops[i + 1].rect, (CellRect{left, 3, left + 2, 17}));
+  }
+  CTrendRecordItem empty;
+  CellPaint frame_only;
+  empty.OnDrawCaption(args, frame_only);
+  EXPECT_EQ(frame_only.ops.size(), 1u);
+}
+
+TEST_F(ItemsTest, ChartAddsOnlyNewPointsAndNeedsTwoToDraw) {
+  CChartItem item;
+  item.SetValue(std::string("1;2;3"));
+  item.SetValue(std::string("1;2;3;4"));
+  EXPECT_EQ(item.GetPoints(), (std::vector<double>{1, 2, 3, 4}));
+  item.SetValue(std::string("9;9;9;9;0;5"));  // a zero point is skipped
+  EXPECT_EQ(item.GetPoints(), (std::vector<double>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(cell_value_as_text(item.GetValue()), "9;9;9;9;0;5");
+
+  CellDrawArgs args;
+  args.rect = {0, 0, 50, 24};
+  CellPaint paint;
+  item.OnDrawCaption(args, paint);
+  ASSERT_EQ(paint.ops.size(), 1u);
+  const PaintOp& line = paint.ops[0];
+  EXPECT_EQ(line.kind, PaintOp::kPolyline);
+  EXPECT_EQ(line.color, Color(22));
+  // Step 10, scale (24 - 4) / 4 = 5: from the bottom margin up to the top one.
+  EXPECT_EQ(line.points, (std::vector<CellPoint>{
+                             {0, 22}, {0, 22}, {10, 17}, {20, 12}, {30, 7}, {40, 2}}));
+
+  CChartItem single;
+  single.SetValue(std::string("7"));
+  CellPaint none;
+  single.OnDrawCaption(args, none);
+  EXPECT_TRUE(none.ops.empty());
+}
+
+TEST_F(ItemsTest, ArrowIconAndCheckBoxItems) {
+  CArrowItem arrow(10, 10);
+  arrow.SetValue(std::int64_t{(std::int64_t{7} << 32) + 4});
+  EXPECT_EQ(cell_value_as_int64(arrow.GetValue()), 4);
+  CellDrawArgs args;
+  args.rect = {100, 0, 140, 20};
+  for (const auto& [alignment, left] : {std::pair{kAlignLeft, 101}, std::pair{kAlignCenter, 115},
+                                        std::pair{kAlignRight, 129}}) {
+    args.alignment = alignment;
+    CellPaint paint;
+    arrow.OnDrawCaption(args, paint);
+    ASSERT_EQ(paint.ops.size(), 1u);
+    EXPECT_EQ(paint.ops[0].rect, (CellRect{left, 5, left + 10, 15})) << alignment;
+    EXPECT_EQ(paint.ops[0].arrow_kind, 4);
+    EXPECT_EQ(paint.text_rect.left, 111);  // moved from the cell's left edge
+  }
+
+  auto icons = std::make_shared<ReportIconList>();
+  icons->icons = {{16, 16}, {30, 30}};
+  CIconRecordItem icon(icons, 0);
+  args.alignment = kAlignLeft;
+  CellPaint with_icon;
+  icon.OnDrawCaption(args, with_icon);
+  ASSERT_EQ(with_icon.ops.size(), 1u);
+  EXPECT_EQ(with_icon.ops[0].rect, (CellRect{101, 2, 117, 18}));
+  EXPECT_FALSE(with_icon.draw_text);
+  icon.SetValue(std::int64_t{1});  // taller than the cell
+  CellPaint too_big;
+  icon.OnDrawCaption(args, too_big);
+  EXPECT_TRUE(too_big.ops.empty());
+  icon.SetValue(std::int64_t{5});  // no such image
+  CellPaint missing;
+  icon.OnDrawCaption(args, missing);
+  EXPECT_TRUE(missing.ops.empty());
+
+  CCheckBoxRecordItem check(false);
+  check.SetValue(true);
+  EXPECT_TRUE(cell_value_as_bool(check.GetValue()));
+  check.SetValue(std::int64_t{1});  // not a bool: unchecked
+  EXPECT_FALSE(check.IsChecked());
+}
+
+}  // namespace
+}  // namespace widget
