@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
@@ -53,6 +54,9 @@ class MdiTabHostTest : public ::testing::Test {
   void TearDown() override {
     host->SetActivationHandler({});
     frame->Destroy();
+    // The pointer goes out of the way of the windows the next tests open.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    wxUIActionSimulator().MouseMove(screen.GetBottomRight());
     gui::Flush();
   }
   std::vector<std::string> Titles(const std::vector<kit::MdiChildFrame*>& list) const {
