@@ -60,7 +60,8 @@ int CommandIcons::IconOf(int command) const {
 CommandBars::CommandBars(wxAuiManager& aui) : aui_(aui) {}
 
 CommandBars::~CommandBars() {
-  for (auto& [id, bar] : bars_) bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
+  for (auto& [id, bar] : bars_)
+    if (bar) bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
 }
 
 wxString CommandBars::PaneName(int bar_id) { return wxString::Format("bar%d", bar_id); }
@@ -110,17 +111,19 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::strin
 
 wxAuiToolBar* CommandBars::GetToolBar(int bar_id) const {
   auto it = bars_.find(bar_id);
-  return it == bars_.end() ? nullptr : it->second;
+  return it == bars_.end() ? nullptr : it->second.get();
 }
 
 std::vector<int> CommandBars::GetBarIds() const {
   std::vector<int> ids;
-  for (const auto& [id, bar] : bars_) ids.push_back(id);
+  for (const auto& [id, bar] : bars_)
+    if (bar) ids.push_back(id);
   return ids;
 }
 
 wxAuiToolBarItem* CommandBars::FindButton(int command, wxAuiToolBar** found) const {
   for (const auto& [id, bar] : bars_) {
+    if (!bar) continue;
     if (wxAuiToolBarItem* item = bar->FindTool(command)) {
       if (item->GetWindow()) continue;
       if (found) *found = bar;
@@ -132,6 +135,7 @@ wxAuiToolBarItem* CommandBars::FindButton(int command, wxAuiToolBar** found) con
 
 void CommandBars::RefreshIcons() {
   for (auto& [id, bar] : bars_) {
+    if (!bar) continue;
     bool changed = false;
     for (size_t i = 0; i < bar->GetToolCount(); ++i) {
       wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
@@ -149,6 +153,7 @@ void CommandBars::RefreshIcons() {
 
 void CommandBars::EnableButton(int command, bool enable) {
   for (auto& [id, bar] : bars_) {
+    if (!bar) continue;
     wxAuiToolBarItem* item = bar->FindTool(command);
     if (!item || item->GetWindow()) continue;
     bar->EnableTool(command, enable);

@@ -14,6 +14,7 @@
 #include <wx/aui/aui.h>
 #include <wx/aui/auibar.h>
 #include <wx/bitmap.h>
+#include <wx/weakref.h>
 
 #include "kit/wx/resource_bundle.h"
 
@@ -88,7 +89,8 @@ class CommandBars {
   wxAuiManager& aui_;
   CreateControl create_control_;
   CommandIcons icons_;
-  std::map<int, wxAuiToolBar*> bars_;
+  // The bars die with their window, which may go before this object.
+  std::map<int, wxWeakRef<wxAuiToolBar>> bars_;
   std::set<int> manual_;
 };
 

@@ -24,6 +24,10 @@
 class wxStatusBar;
 class CSystemTray;
 
+// A tab of the main frame that is a panelet container of its own: a channel
+// window's frame, with panes and command bars docked in it.
+using CPaneletChildFrame = CWndPaneletContainerBase<kit::MdiChildFrame>;
+
 class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
                          public RefreshableUI,
                          public ConnectionStatusObserver,

@@ -134,6 +134,38 @@ TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame").empty());
 }
 
+TEST_F(MainFrameTest, ChildFramesHoldTheirOwnPanesBarsAndMenu) {
+  kit::MdiTabHost& tabs = frame->tab_host();
+  auto* child = new CPaneletChildFrame(tabs, "Watchlist");
+  ASSERT_TRUE(child->create_container());
+  kit::CommandBars bars(child->pane_manager().GetAuiManager());
+  ASSERT_NE(bars.AddToolBar(COrbiskMainFrame::kClockBar, COrbiskMainFrame::kClockResource, "Clock"),
+            nullptr);
+  tabs.AddChild(child);
+  child->add_panelet(panelet_factory()->create_panelet(9, 0, -1), kit::DockDirection::Right);
+  child->pane_manager().GetAuiManager().Update();
+  gui::Flush();
+  EXPECT_EQ(child->size(), 1u);
+  EXPECT_EQ(child->get_panelet(109000)->get_container(), child);
+  EXPECT_EQ(frame->size(), 3u);  // the frame's own panes are apart
+  EXPECT_EQ(tabs.GetActiveChild(), child);
+
+  // Its tab's menu closes it, panes and bars with it.
+  std::vector<int> shown;
+  tabs.SetMenuTracker([&](wxMenu& menu, const wxPoint&) {
+    shown.push_back(static_cast<int>(menu.GetMenuItemCount()));
+    return static_cast<int>(kit::MdiChildFrame::kClose);
+  });
+  const wxRect tab = tabs.GetTabRect(child);
+  ASSERT_FALSE(tab.IsEmpty());
+  wxWeakRef<CPaneletChildFrame> alive(child);
+  child->remove_all_panelets();
+  EXPECT_TRUE(tabs.OnTabRightClick(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
+  EXPECT_EQ(shown, std::vector<int>{4});
+  EXPECT_FALSE(alive);
+  EXPECT_TRUE(tabs.GetActivationOrder().empty());
+}
+
 TEST_F(MainFrameTest, ConnectionIndicatorFollowsTheConnectionStatus) {
   auto& status = CConnectStatusManager::instance();
   kit::CommandBars& bars = frame->command_bars();
