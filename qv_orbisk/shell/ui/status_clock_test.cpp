@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "kit/wx/canvas.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/scoped_time_zone.h"
 
@@ -166,6 +168,44 @@ TEST(StatusClockTest, MarketClockShowsTheServerTimeAndKeepsItWhenItCannotBeRead)
   EXPECT_TRUE(gui::RunUntil([&] { return clock->GetText() == "09:30:06"; }));
   clock->StopClock();
   EXPECT_FALSE(clock->IsClockRunning());
+  frame->Destroy();
+  gui::Flush();
+}
+
+// The frame's clock against the data server stand-in, through the program's
+// one data mediator and market clock.
+class MarketClockServerTest : public data_module::testing::DataServerTest {
+ protected:
+  static constexpr int kStampDomain = 100;
+  static constexpr int kDateTime = 18;
+  void SetUp() override {
+    DataServerTest::SetUp();
+    server_->define_domain(kStampDomain, kDateTime);
+    data_module::DataSourceProvider::Install(
+        std::make_shared<data_module::testing::FixedProvider>(source_));
+    connect_and_login();
+    CDataMediator::instance().on_connection_status(7);
+  }
+  void TearDown() override {
+    CDataMediator::instance().on_connection_status(0);
+    data_module::DataSourceProvider::Install(nullptr);
+    DataServerTest::TearDown();
+  }
+};
+
+TEST_F(MarketClockServerTest, TheMarketClockShowsTheServersTimeNotTheMachines) {
+  qv::testing::ScopedTimeZone zone("UTC0");
+  server_->upsert_record(kStampDomain, {{kDateTime, std::string("20240102093000")}});
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock", wxPoint(0, 0), wxSize(200, 80));
+  auto* clock = new COrbiskMarketTime();
+  ASSERT_TRUE(clock->Create(frame, 344, "Clock", wxPoint(0, 0), wxSize(70, 18)));
+  clock->Tick();  // the machine's clock until the first stamp
+  CDataMediator::instance().on_timer();
+  // A second may pass on the machine meanwhile.
+  EXPECT_TRUE(run_until([&] {
+    clock->Tick();
+    return clock->GetText().rfind("09:30:0", 0) == 0;
+  })) << clock->GetText();
   frame->Destroy();
   gui::Flush();
 }
