@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "kit/wx/resource_bundle.h"
@@ -186,6 +187,29 @@ TEST_F(MainFrameTest, ConnectionIndicatorFollowsTheConnectionStatus) {
     EXPECT_EQ(bars.IsButtonEnabled(COrbiskMainFrame::kConnection), c.enabled) << c.status;
     EXPECT_EQ(bars.Icons().IconOf(COrbiskMainFrame::kConnection), c.icon) << c.status;
   }
+}
+
+TEST_F(MainFrameTest, StatusBarShowsTheLockKeys) {
+  auto* child = new ListChild(frame->tab_host(), "Market Watch");
+  frame->tab_host().AddChild(child);
+  gui::Flush();
+  gui::KeyboardFocus keyboard(*child->GetChildren().front());
+  ASSERT_TRUE(keyboard.Ok());
+  const bool caps_before = wxGetKeyState(WXK_CAPITAL);
+  // Caps lock goes back as it was, whatever happens here.
+  struct Restore {
+    bool before;
+    ~Restore() {
+      if (wxGetKeyState(WXK_CAPITAL) != before) wxUIActionSimulator().Char(WXK_CAPITAL);
+      gui::RunUntil([&] { return wxGetKeyState(WXK_CAPITAL) == before; });
+    }
+  } restore{caps_before};
+  wxStatusBar* status = frame->GetStatusBar();
+  frame->UpdateKeyIndicators();
+  EXPECT_EQ(status->GetStatusText(1), caps_before ? "CAP" : "");
+  wxUIActionSimulator().Char(WXK_CAPITAL);
+  EXPECT_TRUE(gui::RunUntil([&] { return status->GetStatusText(1) == (caps_before ? "" : "CAP"); }));
+  EXPECT_EQ(status->GetStatusText(2), wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "");
 }
 
 TEST_F(MainFrameTest, FullScreenOnAndOffRestoresTheWindowRectangle) {
