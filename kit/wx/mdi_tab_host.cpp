@@ -24,6 +24,7 @@ void MdiChildFrame::SetTitle(const wxString& title) {
 }
 
 void MdiChildFrame::SetIcon(const wxBitmap& icon) {
+  icon_ = icon;
   if (!host_) return;
   const int page = host_->GetPageIndex(this);
   if (page != wxNOT_FOUND) host_->SetPageBitmap(page, icon);
@@ -83,7 +84,7 @@ MdiTabHost::~MdiTabHost() {
 void MdiTabHost::AddChild(MdiChildFrame* child, bool activate) {
   if (!child || GetPageIndex(child) != wxNOT_FOUND) return;
   const wxString title = wxString::FromUTF8(child->GetTitle());
-  AddPage(child, title, false);
+  AddPage(child, title, false, child->GetIcon());
   SetPageToolTip(GetPageIndex(child), title);
   if (activate || GetPageCount() == 1) {
     child->Activate();

@@ -36,7 +36,9 @@ class MdiChildFrame : public wxPanel {
   std::string GetTitle() const { return title_; }
   void SetTitle(const wxString& title);
   void SetTitle(const std::string& title) { SetTitle(wxString::FromUTF8(title)); }
+  // The tab's icon (kept for the tab until the child is added).
   void SetIcon(const wxBitmap& icon);
+  const wxBitmap& GetIcon() const { return icon_; }
   // Makes it the selected tab.
   void Activate();
 
@@ -50,6 +52,7 @@ class MdiChildFrame : public wxPanel {
   friend class MdiTabHost;
   MdiTabHost* host_;
   std::string title_;
+  wxBitmap icon_;
 };
 
 class MdiTabHost : public wxAuiNotebook {

@@ -16,8 +16,9 @@ namespace gui = qv::testing::gui;
 // A child that says when its menu is built and which commands reach it.
 class Child : public kit::MdiChildFrame {
  public:
-  Child(kit::MdiTabHost& host, const std::string& title, std::vector<std::string>& log)
-      : kit::MdiChildFrame(host, title), log_(log) {}
+  Child(kit::MdiTabHost& host, const std::string& title, std::vector<std::string>& log,
+        const wxBitmap& icon = wxBitmap())
+      : kit::MdiChildFrame(host, title, icon), log_(log) {}
   void BuildSystemMenu(wxMenu& menu) override {
     log_.push_back("menu " + GetTitle());
     kit::MdiChildFrame::BuildSystemMenu(menu);
@@ -42,8 +43,10 @@ class MdiTabHostTest : public ::testing::Test {
     host->SetActivationHandler([this](kit::MdiChildFrame* child) {
       activated.push_back(child ? child->GetTitle() : "none");
     });
+    wxImage dot(16, 16);
+    dot.SetRGB(wxRect(2, 2, 12, 12), 40, 150, 80);
     for (const char* title : {"Market Watch", "Top Gainers", "Watchlist"}) {
-      auto* child = new Child(*host, title, log);
+      auto* child = new Child(*host, title, log, wxBitmap(dot));
       host->AddChild(child);
       children.push_back(child);
     }
@@ -96,7 +99,11 @@ TEST_F(MdiTabHostTest, ActivationOrderFollowsTheClicks) {
   EXPECT_EQ(Titles(host->GetActivationOrder()),
             (std::vector<std::string>{"Top Gainers", "Market Watch", "Watchlist"}));
   EXPECT_EQ(activated, (std::vector<std::string>{"Market Watch", "Top Gainers"}));
-  // Tab order is not activation order.
+  // Each tab shows its child's icon and title; tab order is not activation order.
+  for (size_t i = 0; i < host->GetPageCount(); ++i) {
+    EXPECT_TRUE(host->GetPageBitmap(i).IsOk()) << i;
+    EXPECT_EQ(host->GetPageToolTip(i), host->GetPageText(i));
+  }
   EXPECT_EQ(Titles(host->GetChildFrames()),
             (std::vector<std::string>{"Market Watch", "Top Gainers", "Watchlist"}));
 
