@@ -34,7 +34,9 @@ class TestFrame : public COrbiskMainFrame {
 // A channel window stand-in: a list of a few instruments.
 class ListChild : public kit::MdiChildFrame {
  public:
-  ListChild(kit::MdiTabHost& host, const std::string& title) : kit::MdiChildFrame(host, title) {
+  ListChild(kit::MdiTabHost& host, const std::string& title)
+      : kit::MdiChildFrame(host, title,
+                           kit::CommandIcons::Load(1166, *kit::ResourceBundle::Current())) {
     auto* list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_NONE);
     const char* columns[] = {"Code", "Name", "Last", "Change", "Volume"};
