@@ -73,6 +73,45 @@ std::unique_ptr<wxXmlDocument> ParseXml(const std::string& bytes) {
   return document;
 }
 
+// The toolbars of "toolbars.xml"; `damaged` makes the error for a bad entry.
+template <class Damaged>
+std::map<int, ToolBarLayout> ReadToolBars(const wxXmlNode& root, const Damaged& damaged) {
+  std::map<int, ToolBarLayout> bars;
+  for (auto* bar = root.GetChildren(); bar; bar = bar->GetNext()) {
+    if (bar->GetType() != wxXML_ELEMENT_NODE) continue;
+    const int id = IdOfName(bar->GetAttribute("id").utf8_string());
+    if (bar->GetName() != "toolbar" || id < 0) {
+      throw damaged("toolbars.xml holds an entry without a numeric toolbar id.");
+    }
+    ToolBarLayout layout;
+    for (auto* node = bar->GetChildren(); node; node = node->GetNext()) {
+      if (node->GetType() != wxXML_ELEMENT_NODE) continue;
+      ToolBarItem item;
+      const wxString kind = node->GetName();
+      if (kind == "separator") {
+        item.kind = ToolBarItem::Kind::Separator;
+      } else {
+        if (kind == "control")
+          item.kind = ToolBarItem::Kind::Control;
+        else if (kind != "button")
+          throw damaged("toolbar " + std::to_string(id) + " holds an unknown item \"" +
+                        kind.utf8_string() + "\".");
+        item.id = IdOfName(node->GetAttribute("id").utf8_string());
+        if (item.id <= 0) {
+          throw damaged("toolbar " + std::to_string(id) + " holds an item without a command id.");
+        }
+        item.label = node->GetAttribute("label").utf8_string();
+        item.tip = node->GetAttribute("tip").utf8_string();
+      }
+      layout.items.push_back(std::move(item));
+    }
+    if (!bars.emplace(id, std::move(layout)).second) {
+      throw damaged("toolbars.xml holds toolbar " + std::to_string(id) + " twice.");
+    }
+  }
+  return bars;
+}
+
 std::mutex& CurrentLock() {
   static std::mutex lock;
   return lock;
@@ -127,6 +166,14 @@ std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::filesystem::path
     if (!bundle->strings_.emplace(id, node->GetNodeContent().utf8_string()).second) {
       throw damaged("strings.xml holds string " + std::to_string(id) + " twice.");
     }
+  }
+
+  if (auto toolbars = entries.find("toolbars.xml"); toolbars != entries.end()) {
+    auto document = ParseXml(toolbars->second);
+    if (!document || document->GetRoot()->GetName() != "toolbars") {
+      throw damaged("toolbars.xml is no toolbar table.");
+    }
+    bundle->toolbars_ = ReadToolBars(*document->GetRoot(), damaged);
   }
 
   for (const auto& [name, bytes] : entries) {
@@ -190,6 +237,11 @@ wxMenu* ResourceBundle::LoadMenu(int id) const {
 wxMenuBar* ResourceBundle::LoadMenuBar(int id) const {
   wxLogNull quiet;
   return layouts_->LoadMenuBar(nullptr, std::to_string(id));
+}
+
+const ToolBarLayout* ResourceBundle::ToolBar(int id) const {
+  auto it = toolbars_.find(id);
+  return it == toolbars_.end() ? nullptr : &it->second;
 }
 
 std::string LoadResourceString(int id) {

@@ -17,6 +17,20 @@ class wxXmlResource;
 
 namespace kit {
 
+// One position of a toolbar layout: a command button, a separator, or a
+// placeholder for a control the toolbar's owner creates by the id.
+struct ToolBarItem {
+  enum class Kind { Button, Separator, Control };
+  Kind kind = Kind::Button;
+  int id = 0;
+  std::string label;
+  std::string tip;
+};
+
+struct ToolBarLayout {
+  std::vector<ToolBarItem> items;
+};
+
 // A bundle that is missing or damaged; the message says which and why.
 class ResourceBundleError : public std::runtime_error {
  public:
@@ -30,6 +44,10 @@ class ResourceBundleError : public std::runtime_error {
 //   strings.xml              <strings><string id="N">text</string>...</strings>
 //   pictures/N.png           one picture per id
 //   text/N.*                 one text resource per id (bytes as stored)
+//   toolbars.xml             <toolbars><toolbar id="N"> of <button id= label= tip=/>,
+//                            <separator/> and <control id=/> (a place that the
+//                            owner fills with a window of its own)</toolbars>;
+//                            optional
 // Load() reads and checks all of it at once, so a damaged bundle is found at
 // start-up rather than when a dialog first opens.
 class ResourceBundle {
@@ -62,12 +80,15 @@ class ResourceBundle {
   // The menu or menu bar of the id; null when there is none.
   wxMenu* LoadMenu(int id) const;
   wxMenuBar* LoadMenuBar(int id) const;
+  // The layout of toolbar `id`; null when there is none.
+  const ToolBarLayout* ToolBar(int id) const;
 
  private:
   std::unique_ptr<wxXmlResource> layouts_;
   std::map<int, std::string> strings_;
   std::map<int, wxImage> pictures_;
   std::map<int, std::string> texts_;
+  std::map<int, ToolBarLayout> toolbars_;
 };
 
 // The string of the id from the current bundle; empty when there is none.

@@ -4,6 +4,8 @@
 #include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include "kit/wx/application.h"
 #include "kit/wx/message_box.h"
@@ -87,6 +89,58 @@ TEST_F(DamagedBundleTest, StartingWithoutABundleShowsTheErrorAndRefuses) {
   EXPECT_EQ(kit::LoadResourceString(61713), "Please enter a number.");
   kit::ResourceBundle::SetCurrent(nullptr);
   EXPECT_EQ(kit::LoadResourceString(61713), "");
+}
+
+// A bundle of empty layouts and string table with the given toolbar table.
+std::filesystem::path WriteBundle(const std::filesystem::path& file, const std::string& toolbars) {
+  wxFFileOutputStream out(file.string(), "wb");
+  wxZipOutputStream zip(out);
+  const std::pair<const char*, std::string> entries[] = {
+      {"dialogs.xrc", R"(<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0"/>)"},
+      {"menus.xrc", R"(<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0"/>)"},
+      {"strings.xml", "<strings/>"},
+      {"toolbars.xml", toolbars},
+  };
+  for (const auto& [name, bytes] : entries) {
+    zip.PutNextEntry(name);
+    zip.Write(bytes.data(), bytes.size());
+  }
+  zip.Close();
+  return file;
+}
+
+TEST_F(DamagedBundleTest, ToolbarTablesAreCheckedWhenTheBundleLoads) {
+  struct Case {
+    const char* toolbars;
+    const char* says;
+  } cases[] = {
+      {"<toolbar id=\"5\"/>", "toolbars.xml is no toolbar table"},
+      {"<toolbars", "toolbars.xml is no toolbar table"},
+      {"<toolbars><toolbar id=\"x\"/></toolbars>", "without a numeric toolbar id"},
+      {"<toolbars><toolbar id=\"5\"><button label=\"A\"/></toolbar></toolbars>",
+       "toolbar 5 holds an item without a command id"},
+      {"<toolbars><toolbar id=\"5\"><knob id=\"3\"/></toolbar></toolbars>", "unknown item \"knob\""},
+      {"<toolbars><toolbar id=\"5\"/><toolbar id=\"5\"/></toolbars>", "toolbar 5 twice"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto file = WriteBundle(Home() / ("bad" + std::to_string(n++) + ".zip"), c.toolbars);
+    try {
+      kit::ResourceBundle::Load(file);
+      ADD_FAILURE() << c.toolbars << " loaded";
+    } catch (const kit::ResourceBundleError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+  const auto good = WriteBundle(
+      Home() / "good.zip",
+      "<toolbars><toolbar id=\"5\"><button id=\"7\" label=\"Go\"/><separator/>"
+      "<control id=\"8\" tip=\"Time\"/></toolbar></toolbars>");
+  auto bundle = kit::ResourceBundle::Load(good);
+  ASSERT_NE(bundle->ToolBar(5), nullptr);
+  ASSERT_EQ(bundle->ToolBar(5)->items.size(), 3u);
+  EXPECT_EQ(bundle->ToolBar(5)->items[0].label, "Go");
+  EXPECT_EQ(bundle->ToolBar(5)->items[2].tip, "Time");
 }
 
 }  // namespace

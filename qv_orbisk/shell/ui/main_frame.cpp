@@ -1,0 +1,429 @@
+#include "qv_orbisk/shell/ui/main_frame.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/taskbar.h>
+#include <wx/utils.h>
+
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/session/connection/connection_endpoints.h"
+#include "qv_orbisk/shell/redirect_links.h"
+
+namespace {
+
+constexpr const char* kTitle = "Quorvex Orbisk";
+constexpr const char* kTrayTip = "Double-Click to Restore to FullScreen";
+constexpr const char* kCentrePane = "mdiclient";
+// Panel types of the default layout.
+constexpr int kNavigatorType = 10;
+constexpr int kNewsType = 9;
+constexpr int kStockFrameType = 8;
+
+// Icons of the commands, by (picture, command), registered in this order.
+const std::vector<kit::CommandIcons::Pair>& CommandIconTable() {
+  static const std::vector<kit::CommandIcons::Pair> table = {
+      {1260, COrbiskMainFrame::kConnection},       {1253, COrbiskMainFrame::kFullScreen},
+      {1349, 339},                                 {1245, COrbiskMainFrame::kMinimizeToTray},
+      {1247, COrbiskMainFrame::kWebSite},          {1225, COrbiskMainFrame::kToggleStockFrame},
+      {213, COrbiskMainFrame::kToggleNews},        {1166, COrbiskMainFrame::kToggleNavigator},
+      {1168, 1167},                                {1263, 1163},
+      {1118, 1118},                                {1133, COrbiskMainFrame::kRestoreFromTray},
+  };
+  return table;
+}
+
+wxBitmap BundlePicture(int id) {
+  auto bundle = kit::ResourceBundle::Current();
+  if (!bundle) return wxBitmap();
+  const wxImage picture = bundle->Picture(id);
+  return picture.IsOk() ? wxBitmap(picture) : wxBitmap();
+}
+
+}  // namespace
+
+// The notification-area icon: its menu is the tray menu of the bundle, its
+// commands and a double click go to the frame.
+class CSystemTray : public wxTaskBarIcon {
+ public:
+  explicit CSystemTray(COrbiskMainFrame& frame) : frame_(frame) {
+    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { Send(COrbiskMainFrame::kRestoreFromTray); });
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Send(event.GetId()); });
+  }
+  bool ShowIcon() {
+    wxIcon icon;
+    icon.CopyFromBitmap(BundlePicture(COrbiskMainFrame::kTrayIcon));
+    return SetIcon(icon, kTrayTip);
+  }
+
+ protected:
+  wxMenu* CreatePopupMenu() override {
+    auto bundle = kit::ResourceBundle::Current();
+    return bundle ? bundle->LoadMenu(COrbiskMainFrame::kTrayMenu) : nullptr;
+  }
+
+ private:
+  void Send(int command) {
+    wxCommandEvent event(wxEVT_MENU, command);
+    event.SetEventObject(&frame_);
+    frame_.GetEventHandler()->AddPendingEvent(event);
+  }
+  COrbiskMainFrame& frame_;
+};
+
+COrbiskMainFrame::COrbiskMainFrame()
+    : CWndPaneletContainerBase<wxFrame>(nullptr, wxID_ANY, kTitle, wxDefaultPosition,
+                                        wxSize(1280, 800)) {
+  SetName("COrbiskMainFrame");
+  if (HasTray()) tray_ = std::make_unique<CSystemTray>(*this);
+  messages().On(kRestoreLayout, [this](std::uintptr_t, std::intptr_t) {
+    RestoreStartupLayout();
+    return 0L;
+  });
+  messages().On(kQuickSearchResult, [this](std::uintptr_t, std::intptr_t text) {
+    // The codes come as a text the sender allocated; the frame owns it now.
+    std::unique_ptr<std::string> codes(reinterpret_cast<std::string*>(text));
+    if (codes) OpenSearchResults(*codes);
+    return 1L;
+  });
+  // Ticker mode has no bar yet: the request to leave it is answered as done.
+  messages().On(kLeaveTickerMode, [](std::uintptr_t, std::intptr_t) { return 0L; });
+  Bind(wxEVT_MENU, &COrbiskMainFrame::OnCommand, this);
+  Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
+  Bind(wxEVT_CLOSE_WINDOW, &COrbiskMainFrame::OnCloseWindow, this);
+  Bind(wxEVT_IDLE, &COrbiskMainFrame::OnIdle, this);
+}
+
+COrbiskMainFrame::~COrbiskMainFrame() {
+  messages().On(kRestoreLayout, {});
+  messages().On(kQuickSearchResult, {});
+  messages().On(kLeaveTickerMode, {});
+  if (tabs_) tabs_->SetActivationHandler({});
+  HideTrayIcon();
+  // The panes go before the windows they are docked in.
+  remove_all_panelets();
+  if (bars_) bars_->SetCreateControl({});
+}
+
+bool COrbiskMainFrame::CreateFrame() {
+  if (!create_container()) return false;
+  const wxBitmap icon = BundlePicture(kTrayIcon);
+  if (icon.IsOk()) {
+    wxIcon frame_icon;
+    frame_icon.CopyFromBitmap(icon);
+    SetIcon(frame_icon);
+  }
+  return true;
+}
+
+int COrbiskMainFrame::pre_install_panes() {
+  status_ = CreateStatusBar(kStatusPanes, wxSTB_DEFAULT_STYLE);
+  if (!status_) return 0;
+  const int widths[kStatusPanes] = {-1, FromDIP(44), FromDIP(44), FromDIP(44)};
+  status_->SetStatusWidths(kStatusPanes, widths);
+  SetStatusText("Ready", 0);
+
+  auto bundle = kit::ResourceBundle::Current();
+  wxMenuBar* menu = bundle ? bundle->LoadMenuBar(kMenuBarResource) : nullptr;
+  if (!menu) return 0;
+  SetMenuBar(menu);
+
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  tabs_ = new kit::MdiTabHost(this);
+  tabs_->SetActivationHandler([this](kit::MdiChildFrame* child) { OnChildActivated(child); });
+  aui.AddPane(tabs_, wxAuiPaneInfo().Name(kCentrePane).CenterPane().PaneBorder(false));
+
+  bars_ = std::make_unique<kit::CommandBars>(aui);
+  RegisterCommandIcons();
+  if (!CreateCommandBars()) return 0;
+  DockToolBars();
+  RunUpdateCheck();
+  return 1;
+}
+
+bool COrbiskMainFrame::post_install_panes() {
+  if (!CWndPaneletContainerBase<wxFrame>::post_install_panes()) return false;
+  messages().PostMessage(kRestoreLayout);
+  return true;
+}
+
+void COrbiskMainFrame::RegisterCommandIcons() {
+  if (auto bundle = kit::ResourceBundle::Current())
+    bars_->Icons().Register(CommandIconTable(), *bundle);
+}
+
+bool COrbiskMainFrame::CreateCommandBars() {
+  bars_->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) {
+    return CreateToolbarControl(bar, item);
+  });
+  // A toolbar the bundle lacks is left out.
+  bars_->AddToolBar(kStandardBar, kStandardResource, "Standard");
+  bars_->AddToolBar(kClockBar, kClockResource, "Clock");
+  CConnectStatusManager::instance().attach(this);
+  return true;
+}
+
+wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item) {
+  if (item.id != kClock) return nullptr;
+  // A new clock for each request; the one before goes.
+  if (clock_) clock_->Destroy();
+  auto* clock = new COrbiskMarketTime();
+  if (!clock->Create(&bar, kClock, "Clock", wxDefaultPosition, bar.FromDIP(wxSize(70, 18)))) {
+    delete clock;
+    return nullptr;
+  }
+  clock->SetTransparent(1);
+  clock->SetBackColor(-1);
+  clock->SetSegmentColor(-1);
+  clock->SetShowGhostSegments(false);
+  clock->Tick();
+  clock->StartClock();
+  clock_ = clock;
+  return clock;
+}
+
+void COrbiskMainFrame::DockToolBars() {
+  bars_->DockToolBars({{kStandardBar, 23, 21, kClockBar, 26}, {22, 27, 28, 29, 25}});
+}
+
+PaneletPtr COrbiskMainFrame::AddPanelet(int type, unsigned flags, int position) {
+  PaneletFactory* factory = panelet_factory();
+  PaneletPtr panelet = factory ? factory->create_panelet(type, flags, -1) : PaneletPtr();
+  if (!panelet) return panelet;
+  add_panelet(panelet, static_cast<kit::DockDirection>(position));
+  panelet->toggle_docking();
+  return panelet;
+}
+
+void COrbiskMainFrame::ResetDefaultLayout() {
+  remove_all_panelets();
+  reset_pane_ids();
+  PaneletFactory* factory = panelet_factory();
+  if (!factory) return;
+  const std::pair<int, kit::DockDirection> defaults[] = {
+      {kNavigatorType, kit::DockDirection::Left},
+      {kNewsType, kit::DockDirection::Bottom},
+      {kStockFrameType, kit::DockDirection::Right},
+  };
+  for (const auto& [type, direction] : defaults) {
+    if (PaneletPtr panelet = factory->create_panelet(type, kDefaultPaneletFlags, -1))
+      add_panelet(panelet, direction);
+  }
+  pane_manager().GetAuiManager().Update();
+}
+
+void COrbiskMainFrame::RestoreStartupLayout() {
+  ResetDefaultLayout();
+  LinkStockFrame();
+}
+
+void COrbiskMainFrame::ToggleDefaultPanelet(int pane_id) {
+  PaneletPtr panelet = get_panelet(pane_id);
+  if (!panelet) return;
+  panelet->show(!panelet->is_open());
+}
+
+void COrbiskMainFrame::ToggleFullScreen() {
+  if (!full_screen_) {
+    saved_rect_ = GetRect();
+    full_screen_ = true;
+    ShowFullScreen(true, wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION | wxFULLSCREEN_NOSTATUSBAR);
+    if (status_) status_->Hide();
+  } else {
+    full_screen_ = false;
+    ShowFullScreen(false);
+    SetSize(saved_rect_);
+    if (status_) status_->Show();
+  }
+  SendSizeEvent();
+  pane_manager().GetAuiManager().Update();
+}
+
+bool COrbiskMainFrame::HasTray() const { return wxTaskBarIcon::IsAvailable(); }
+
+bool COrbiskMainFrame::MinimizeToTray() {
+  if (!tray_) return false;
+  saved_placement_ = GetRect();
+  if (!tray_->ShowIcon()) return false;
+  Hide();
+  return true;
+}
+
+void COrbiskMainFrame::RestoreFromTray() {
+  HideTrayIcon();
+  if (!saved_placement_.IsEmpty()) SetSize(saved_placement_);
+  Show();
+  Raise();
+}
+
+void COrbiskMainFrame::HideTrayIcon() {
+  if (tray_ && tray_->IsIconInstalled()) tray_->RemoveIcon();
+}
+
+std::vector<wxTopLevelWindow*> COrbiskMainFrame::OwnedWindows() const {
+  std::vector<wxTopLevelWindow*> owned;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    if (top && top != this && top->IsShown() && top->GetParent() == this) owned.push_back(top);
+  }
+  return owned;
+}
+
+void COrbiskMainFrame::MinimizeOwnedWindows() {
+  for (wxTopLevelWindow* window : OwnedWindows()) window->Iconize(true);
+}
+
+void COrbiskMainFrame::RestoreOwnedWindows() {
+  auto owned = OwnedWindows();
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->Iconize(false);
+}
+
+void COrbiskMainFrame::SetButtonState(int command, int icon, bool enabled) {
+  if (icon >= 0) {
+    if (auto bundle = kit::ResourceBundle::Current()) bars_->Icons().Register(icon, command, *bundle);
+    bars_->RefreshIcons();
+    bars_->SetManualUpdate(command, true);
+  }
+  bars_->EnableButton(command, enabled);
+}
+
+void COrbiskMainFrame::on_connection_status(int status) {
+  if (!bars_ || !bars_->FindButton(kConnection)) return;
+  switch (status) {
+    case CConnectStatusManager::kDisconnected:
+      SetButtonState(kConnection, kDisconnectedIcon, true);
+      break;
+    case CConnectStatusManager::kLoggedIn:
+      SetButtonState(kConnection, kLoggedInIcon, false);
+      break;
+    default:
+      SetButtonState(kConnection, -1, false);
+      break;
+  }
+}
+
+void COrbiskMainFrame::on_instruments_loaded(int market) {
+  if (market == kAllMarkets) ResetSearchMarketFilter();
+}
+
+void COrbiskMainFrame::refresh() {
+  if (bars_) {
+    for (int id : bars_->GetBarIds()) bars_->GetToolBar(id)->Refresh();
+  }
+  if (tabs_) tabs_->Refresh();
+}
+
+void COrbiskMainFrame::OnChildActivated(kit::MdiChildFrame* child) {
+  SetTitle(wxString::FromUTF8(child ? std::string(kTitle) + " - " + child->GetTitle() : kTitle));
+}
+
+void COrbiskMainFrame::UpdateKeyIndicators() {
+  if (!status_) return;
+  const std::pair<wxKeyCode, const char*> keys[] = {
+      {WXK_CAPITAL, "CAP"}, {WXK_NUMLOCK, "NUM"}, {WXK_SCROLL, "SCRL"}};
+  for (int i = 0; i < 3; ++i) {
+    bool on = false;
+    try {
+      on = wxGetKeyState(keys[i].first);
+    } catch (...) {
+    }
+    const std::string text = on ? keys[i].second : "";
+    if (text == key_texts_[i + 1]) continue;
+    key_texts_[i + 1] = text;
+    status_->SetStatusText(text, i + 1);
+  }
+}
+
+void COrbiskMainFrame::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  UpdateKeyIndicators();
+}
+
+void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kMinimizeToTray: MinimizeToTray(); break;
+    case kRestoreFromTray: RestoreFromTray(); break;
+    case kToggleStockFrame: ToggleDefaultPanelet(kStockFramePane); break;
+    case kToggleNews: ToggleDefaultPanelet(kNewsPane); break;
+    case kToggleNavigator: ToggleDefaultPanelet(kNavigatorPane); break;
+    case kWebSite: wxLaunchDefaultBrowser(wxString::FromUTF8(get_site_url())); break;
+    case kFullScreen: ToggleFullScreen(); break;
+    case kMinimizeOwned: MinimizeOwnedWindows(); break;
+    case kRestoreOwned: RestoreOwnedWindows(); break;
+    case kResetScreen:
+      ResetDefaultLayout();
+      LinkStockFrame();
+      DockToolBars();
+      break;
+    case kConnection: break;
+    case wxID_EXIT: Close(); break;
+    default: event.Skip(); break;
+  }
+}
+
+void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  switch (id) {
+    case kFullScreen:
+      event.Enable(true);
+      event.Check(full_screen_);
+      return;
+    case kToggleStockFrame:
+    case kToggleNews:
+    case kToggleNavigator: {
+      const int pane = id == kToggleStockFrame ? kStockFramePane
+                       : id == kToggleNews     ? kNewsPane
+                                               : kNavigatorPane;
+      PaneletPtr panelet = get_panelet(pane);
+      event.Enable(panelet != nullptr);
+      event.Check(panelet && panelet->is_open());
+      return;
+    }
+    case kMinimizeToTray:
+    case kRestoreFromTray:
+      event.Enable(tray_ != nullptr);
+      return;
+    case kWebSite:
+    case kMinimizeOwned:
+    case kRestoreOwned:
+    case kResetScreen:
+    case wxID_EXIT:
+      event.Enable(true);
+      return;
+    case kConnection:
+      // The connection light keeps the state the status gave it.
+      return;
+    default:
+      break;
+  }
+  // The frame's own commands that are not built yet stay disabled (ticker
+  // mode among them, until its bar exists); others are left to their owners.
+  const bool frame_command = (id >= 301 && id <= 355) || (id >= 801 && id <= 900) ||
+                             (id >= 3086 && id <= 3202) || id == 4023;
+  if (frame_command)
+    event.Enable(false);
+  else
+    event.Skip();
+}
+
+void COrbiskMainFrame::OnCloseWindow(wxCloseEvent& event) {
+  SaveLayoutOnClose();
+  HideTrayIcon();
+  event.Skip();
+}
+
+void COrbiskMainFrame::ResetConnections() { ConnectionEndpoints::instance().CloseAll(); }
+
+bool COrbiskMainFrame::Destroy() {
+  if (!destroying_) {
+    destroying_ = true;
+    try {
+      ResetConnections();
+    } catch (...) {
+      // The window goes in any case.
+    }
+    HideTrayIcon();
+    CConnectStatusManager::instance().detach(this);
+  }
+  return CWndPaneletContainerBase<wxFrame>::Destroy();
+}

@@ -1,0 +1,160 @@
+// The program's one top-level window: channel windows as tabs in the centre,
+// panelets docked around them, the command bars with the market clock and the
+// connection light, the status bar with the keyboard indicators, the full
+// screen mode and the notification-area icon. It is a panelet container, so
+// its panes are kept and restored like those of any container frame.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/weakref.h>
+
+#include "kit/wx/command_bars.h"
+#include "kit/wx/mdi_tab_host.h"
+#include "qv_orbisk/common/serializable_ui.h"
+#include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/session/connect_status_manager.h"
+#include "qv_orbisk/shell/ui/status_clock.h"
+
+class wxStatusBar;
+class CSystemTray;
+
+// A tab of the main frame that is a panelet container of its own: a channel
+// window's frame, with panes and command bars docked in it.
+using CPaneletChildFrame = CWndPaneletContainerBase<kit::MdiChildFrame>;
+
+class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
+                         public RefreshableUI,
+                         public ConnectionStatusObserver,
+                         public data_module::InstrumentListener {
+ public:
+  enum Command : int {
+    kTickerMode = 301,
+    kMinimizeToTray = 302,
+    kToggleStockFrame = 303,
+    kToggleNews = 304,
+    kWebSite = 305,
+    kFullScreen = 306,
+    kToggleNavigator = 307,
+    kRestoreOwned = 317,
+    kMinimizeOwned = 324,
+    kResetScreen = 329,
+    kClock = 344,
+    kConnection = 345,
+    kRestoreFromTray = 3089,
+  };
+  enum Message : unsigned {
+    kQuickSearchResult = 9,
+    kLeaveTickerMode = 1280,
+    kRestoreLayout = 3945,
+  };
+  enum BarId : int { kStandardBar = 20, kClockBar = 24 };
+  static constexpr int kMenuBarResource = 50;
+  static constexpr int kStandardResource = 50;
+  static constexpr int kClockResource = 209;
+  // Status bar panes: the message, then caps, num and scroll lock.
+  static constexpr int kStatusPanes = 4;
+  static constexpr int kDisconnectedIcon = 1258;
+  static constexpr int kLoggedInIcon = 1260;
+  static constexpr int kTrayIcon = 1133;
+  static constexpr int kTrayMenu = 1128;
+  static constexpr unsigned kDefaultPaneletFlags = 0x202;
+  // The market-wide instrument list.
+  static constexpr int kAllMarkets = 2046;
+  // The pane ids of the default panelets.
+  static constexpr int kNavigatorPane = 109000;
+  static constexpr int kNewsPane = 109001;
+  static constexpr int kStockFramePane = 109002;
+
+  COrbiskMainFrame();
+  ~COrbiskMainFrame() override;
+
+  // The window's creation: status bar, menu bar, command bars, tabs and the
+  // docking panes; false when the status bar, the menu bar or the panes fail.
+  bool CreateFrame();
+
+  // A panelet of the type from the factory, added at the docking position
+  // (kit::DockDirection) and floated; empty when the factory gave none.
+  PaneletPtr AddPanelet(int type, unsigned flags, int position);
+  // The channel navigator left, the news at the bottom, the stock frame right.
+  void ResetDefaultLayout();
+  // The bars in their standard rows.
+  void DockToolBars();
+
+  void ToggleFullScreen();
+  bool IsFullScreenMode() const { return full_screen_; }
+  // Whether the desktop offers a notification area.
+  bool HasTray() const;
+  bool MinimizeToTray();
+  void RestoreFromTray();
+  // Top-level windows of the program owned by this one and shown.
+  std::vector<wxTopLevelWindow*> OwnedWindows() const;
+  void MinimizeOwnedWindows();
+  void RestoreOwnedWindows();
+
+  kit::MdiTabHost& tab_host() { return *tabs_; }
+  kit::CommandBars& command_bars() { return *bars_; }
+  COrbiskMarketTime* market_clock() const { return clock_.get(); }
+  // The keyboard indicator texts the status bar shows ("CAP", "NUM", "SCRL"
+  // while on, empty while off).
+  void UpdateKeyIndicators();
+
+  // The frame's destruction: the connections are reset and the tray icon
+  // hidden first.
+  bool Destroy() override;
+
+  void refresh() override;
+  void on_connection_status(int status) override;
+  void on_instruments_loaded(int market) override;
+
+ protected:
+  int pre_install_panes() override;
+  bool post_install_panes() override;
+
+  // Hooks of later work; the base does nothing more than said.
+  // The start-up layout (3945); until layout files exist, the default one.
+  virtual void RestoreStartupLayout();
+  // Follows the chosen instruments of channel windows with the stock frame.
+  virtual void LinkStockFrame() {}
+  // Instrument search results (message 9): the codes as text.
+  virtual void OpenSearchResults(const std::string& /*codes*/) {}
+  // All markets' instruments loaded: the search control lists them again.
+  virtual void ResetSearchMarketFilter() {}
+  // Checks for a newer program while the frame is created.
+  virtual void RunUpdateCheck() {}
+  // Saves the screen layout while the frame closes.
+  virtual void SaveLayoutOnClose() {}
+  // Closes every server connection as the frame goes.
+  virtual void ResetConnections();
+  // The tab host's activation: the frame's title follows the active child.
+  virtual void OnChildActivated(kit::MdiChildFrame* child);
+  // A control of a toolbar placeholder (null: the default button).
+  virtual wxControl* CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item);
+
+ private:
+  void RegisterCommandIcons();
+  bool CreateCommandBars();
+  void SetButtonState(int command, int icon, bool enabled);
+  void ToggleDefaultPanelet(int pane_id);
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+  void OnCloseWindow(wxCloseEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void HideTrayIcon();
+
+  wxStatusBar* status_ = nullptr;
+  kit::MdiTabHost* tabs_ = nullptr;
+  std::unique_ptr<kit::CommandBars> bars_;
+  std::unique_ptr<CSystemTray> tray_;
+  wxWeakRef<COrbiskMarketTime> clock_;
+  bool full_screen_ = false;
+  bool destroying_ = false;
+  wxRect saved_rect_;
+  wxRect saved_placement_;
+  std::string key_texts_[kStatusPanes];
+};
