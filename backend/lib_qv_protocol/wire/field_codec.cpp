@@ -62,23 +62,20 @@ std::string mask_text(std::string_view text) {
   return wire;
 }
 
-std::string unmask_text(std::string_view text) {
-  // The common text has no escape: each byte unmasked in place of a copy.
-  if (text.find(static_cast<char>(number_sign_byte)) == std::string_view::npos) {
-    std::string plain(text);
-    for (char& c : plain) c = static_cast<char>(c ^ text_mask);
-    return plain;
-  }
-  std::string plain(text.size(), '\0');
-  std::size_t length = 0;
+char* write_unmasked_text(char* to, std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte == number_sign_byte && i + 1 < text.size()) {
       byte = static_cast<unsigned char>(text[++i]) & 0x0F;
     }
-    plain[length++] = static_cast<char>(byte ^ text_mask);
+    *to++ = static_cast<char>(byte ^ text_mask);
   }
-  plain.resize(length);
+  return to;
+}
+
+std::string unmask_text(std::string_view text) {
+  std::string plain(text.size(), '\0');
+  plain.resize(static_cast<std::size_t>(write_unmasked_text(plain.data(), text) - plain.data()));
   return plain;
 }
 
