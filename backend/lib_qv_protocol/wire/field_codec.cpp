@@ -1,6 +1,7 @@
 #include "lib_qv_protocol/wire/field_codec.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -63,7 +64,17 @@ std::string mask_text(std::string_view text) {
 }
 
 char* write_unmasked_text(char* to, std::string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Eight escape-free bytes at a time, then byte by byte from the first
+  // word with an escape.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = word_bytes::load(text.data() + i);
+    if (word_bytes::has_byte(word, number_sign_byte)) break;
+    word ^= word_bytes::ones * text_mask;
+    std::memcpy(to, &word, sizeof word);
+    to += sizeof word;
+  }
+  for (; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte == number_sign_byte && i + 1 < text.size()) {
       byte = static_cast<unsigned char>(text[++i]) & 0x0F;

@@ -32,9 +32,38 @@ inline constexpr double powers_of_ten[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 10
 // markers 0x01..0x06.
 constexpr bool is_value_byte(unsigned char byte) noexcept { return byte < 0x01 || byte > 0x06; }
 
+// Eight bytes at a time: `word` holds eight bytes of a text.
+namespace word_bytes {
+inline constexpr std::uint64_t ones = 0x0101010101010101ULL;
+inline constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+inline std::uint64_t load(const char* at) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// True when one of the eight bytes is a marker (0x01..0x06): exact, no
+// byte's result carries into another's.
+constexpr bool has_marker(std::uint64_t word) noexcept {
+  const std::uint64_t low7 = word & ~high_bits;
+  return (((ones * 134 - low7) & ~word & (low7 + ones * 127)) & high_bits) != 0;
+}
+
+// True when one of the eight bytes is `byte`.
+constexpr bool has_byte(std::uint64_t word, unsigned char byte) noexcept {
+  const std::uint64_t x = word ^ (ones * byte);
+  return ((x - ones) & ~x & high_bits) != 0;
+}
+}  // namespace word_bytes
+
 // The length of the value at the start of `rest`: up to its first marker.
 inline std::size_t value_length(std::string_view rest) noexcept {
   std::size_t length = 0;
+  while (length + 8 <= rest.size() &&
+         !word_bytes::has_marker(word_bytes::load(rest.data() + length))) {
+    length += 8;
+  }
   while (length < rest.size() && is_value_byte(static_cast<unsigned char>(rest[length]))) ++length;
   return length;
 }
