@@ -1,6 +1,7 @@
 #include "lib_qv_protocol/wire/field_codec.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -62,23 +63,30 @@ std::string mask_text(std::string_view text) {
   return wire;
 }
 
-std::string unmask_text(std::string_view text) {
-  // The common text has no escape: each byte unmasked in place of a copy.
-  if (text.find(static_cast<char>(number_sign_byte)) == std::string_view::npos) {
-    std::string plain(text);
-    for (char& c : plain) c = static_cast<char>(c ^ text_mask);
-    return plain;
+char* write_unmasked_text(char* to, std::string_view text) noexcept {
+  // Eight escape-free bytes at a time, then byte by byte from the first
+  // word with an escape.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = word_bytes::load(text.data() + i);
+    if (word_bytes::has_byte(word, number_sign_byte)) break;
+    word ^= word_bytes::ones * text_mask;
+    std::memcpy(to, &word, sizeof word);
+    to += sizeof word;
   }
-  std::string plain(text.size(), '\0');
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (byte == number_sign_byte && i + 1 < text.size()) {
       byte = static_cast<unsigned char>(text[++i]) & 0x0F;
     }
-    plain[length++] = static_cast<char>(byte ^ text_mask);
+    *to++ = static_cast<char>(byte ^ text_mask);
   }
-  plain.resize(length);
+  return to;
+}
+
+std::string unmask_text(std::string_view text) {
+  std::string plain(text.size(), '\0');
+  plain.resize(static_cast<std::size_t>(write_unmasked_text(plain.data(), text) - plain.data()));
   return plain;
 }
 

@@ -89,6 +89,33 @@ TEST(MaskedText, EveryByteSurvivesAndNoMarkerIsWritten) {
   EXPECT_EQ(unmask_text(wire), all);
 }
 
+TEST(MaskedText, EscapesAtEveryPlaceOfTextsAroundWordLengths) {
+  // Texts are unmasked eight bytes at a time up to the first escape.
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string plain;
+      for (std::size_t i = 0; i < length; ++i) plain += static_cast<char>('a' + i % 26);
+      plain[at] = '\x11';  // masked to 0x01: travels escaped
+      EXPECT_EQ(hex(unmask_text(mask_text(plain))), hex(plain)) << length << " " << at;
+    }
+  }
+}
+
+TEST(ValueLength, StopsAtTheFirstMarkerOnly) {
+  // Bytes next to the markers' range (0x00, 0x07, and with the high bit)
+  // are value bytes; the value ends at the first of 0x01..0x06.
+  const std::string filler = bytes({0x00, 0x07, 0x81, 0x86, 0xFF, 0x0B, 0x80, 0x7F});
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string value;
+    for (std::size_t i = 0; i < length; ++i) value += filler[i % filler.size()];
+    EXPECT_EQ(value_length(value), length);
+    for (unsigned char marker = 0x01; marker <= 0x06; ++marker) {
+      const std::string rest = value + static_cast<char>(marker) + filler;
+      EXPECT_EQ(value_length(rest), length) << length << " " << int{marker};
+    }
+  }
+}
+
 TEST(MaskedText, TrailingEscapeByteIsUnmaskedAsItIs) {
   EXPECT_EQ(unmask_text(bytes({0x51, 0x0B})), bytes({0x41, 0x0B ^ 0x10}));
 }

@@ -13,21 +13,11 @@ namespace qv {
 namespace wire_detail {
 namespace {
 
-// The block sizes; a larger request goes to the heap as it is.
-constexpr std::size_t block_sizes[block_size_classes] = {field_block_size, 128, 256, 512};
-constexpr std::size_t largest_block = block_sizes[block_size_classes - 1];
-
 static_assert(sizeof(NumericMsgField) <= field_block_size &&
                   sizeof(TextMsgField) <= field_block_size &&
                   sizeof(TimeStampMsgField) <= field_block_size &&
                   sizeof(UnknownMsgField) <= field_block_size,
               "every field class fits the smallest block");
-
-constexpr std::size_t size_class(std::size_t size) noexcept {
-  std::size_t k = 0;
-  while (block_sizes[k] < size) ++k;
-  return k;
-}
 
 // Gives the thread's blocks back to the heap when the thread ends; blocks
 // freed after that (by static destructors) go straight to the heap.
@@ -51,8 +41,10 @@ thread_local BlockListCloser closer;
 
 }  // namespace
 
-void* take_block(std::size_t size) {
+void* take_new_block(std::size_t size) {
   if (size > largest_block) return ::operator new(size);
+  // Reached for a size beyond the blocks, an empty list, or a field larger
+  // than the field block (whose own list may still hold one).
   const std::size_t k = size_class(size);
   BlockList& list = thread_blocks.lists[k];
   if (list.head == nullptr) return ::operator new(block_sizes[k]);
@@ -62,7 +54,7 @@ void* take_block(std::size_t size) {
   return block;
 }
 
-void give_block(void* memory, std::size_t size) noexcept {
+void give_block_slowly(void* memory, std::size_t size) noexcept {
   if (memory == nullptr) return;
   if (size > largest_block) {
     ::operator delete(memory);

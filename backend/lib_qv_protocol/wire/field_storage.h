@@ -8,11 +8,6 @@
 
 namespace qv::wire_detail {
 
-// A block of at least `size` bytes, aligned as ::operator new aligns.
-void* take_block(std::size_t size);
-// Gives back a block of take_block(size), with the same size.
-void give_block(void* block, std::size_t size) noexcept;
-
 // The smallest block size, which every field class fits: fields take and
 // give theirs inline, the rest through the functions above.
 inline constexpr std::size_t field_block_size = 64;
@@ -55,10 +50,55 @@ inline constexpr std::size_t kept_bytes = 1 << 20;
 inline constexpr std::size_t kept_bytes = 1 << 20;  // per thread and block size
 #endif
 
+// The block sizes; a larger request goes to the heap as it is.
+inline constexpr std::size_t block_sizes[block_size_classes] = {field_block_size, 128, 256, 512};
+inline constexpr std::size_t largest_block = block_sizes[block_size_classes - 1];
+
+constexpr std::size_t size_class(std::size_t size) noexcept {
+  std::size_t k = 0;
+  while (block_sizes[k] < size) ++k;
+  return k;
+}
+
+// What take_block and give_block do when the thread's list cannot serve:
+// the heap, and the first kept block's registration of the hand-back.
+void* take_new_block(std::size_t size);
+void give_block_slowly(void* block, std::size_t size) noexcept;
+
+// A block of at least `size` bytes, aligned as ::operator new aligns.
+// Inline: a message and its lists take several.
+inline void* take_block(std::size_t size) {
+  if (size <= largest_block) {
+    BlockList& list = thread_blocks.lists[size_class(size)];
+    if (FreeBlock* block = list.head) {
+      list.head = block->next;
+      --list.count;
+      return block;
+    }
+  }
+  return take_new_block(size);
+}
+
+// Gives back a block of take_block(size), with the same size.
+inline void give_block(void* memory, std::size_t size) noexcept {
+  if (memory != nullptr && size <= largest_block && thread_blocks.open) {
+    const std::size_t k = size_class(size);
+    BlockList& list = thread_blocks.lists[k];
+    if (list.count < kept_bytes / block_sizes[k]) {
+      auto* block = static_cast<FreeBlock*>(memory);
+      block->next = list.head;
+      list.head = block;
+      ++list.count;
+      return;
+    }
+  }
+  give_block_slowly(memory, size);
+}
+
 // Inline for the fields: a parse makes and drops one per value.
 inline void* take_field_block(std::size_t size) {
   BlockList& list = thread_blocks.lists[0];
-  if (size > field_block_size || list.head == nullptr) return take_block(size);
+  if (size > field_block_size || list.head == nullptr) return take_new_block(size);
   FreeBlock* block = list.head;
   list.head = block->next;
   --list.count;
@@ -69,7 +109,7 @@ inline void give_field_block(void* memory, std::size_t size) noexcept {
   BlockList& list = thread_blocks.lists[0];
   if (size > field_block_size || !thread_blocks.open ||
       list.count >= kept_bytes / field_block_size || memory == nullptr) {
-    give_block(memory, size);
+    give_block_slowly(memory, size);
     return;
   }
   auto* block = static_cast<FreeBlock*>(memory);

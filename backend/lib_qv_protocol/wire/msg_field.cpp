@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "lib_qv_protocol/wire/field_codec.h"
-#include "lib_qv_protocol/wire/msg_parser.h"
 
 namespace qv {
 namespace {
-
-constexpr double powers_of_ten[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
 
 // A text field's or time stamp's value as text, without a copy when it is one.
 template <class Fn>
@@ -56,46 +53,28 @@ char* write_time_stamp(char* to, std::string_view text) {
   return to;
 }
 
-// The length of the value at the start of `rest`: up to its first marker.
-std::size_t value_length(std::string_view rest) {
-  std::size_t length = 0;
-  while (length < rest.size() && is_value_byte(static_cast<unsigned char>(rest[length]))) ++length;
-  return length;
-}
+// The room stamp_digits needs: the decimal text of any 64-bit number.
+constexpr std::size_t stamp_room = 24;
 
-// decode_number_text of the value at the start of `rest`, read in the same
-// pass that finds its end.
-long long read_number(std::string_view rest, std::size_t& length) {
-  const bool negative = !rest.empty() && static_cast<unsigned char>(rest[0]) == number_sign_byte;
-  std::size_t i = negative ? 1 : 0;
-  std::uint64_t accumulator = 0;
-  for (; i < rest.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(rest[i]);
-    if (!is_value_byte(byte)) break;
-    accumulator = accumulator * 100 + static_cast<std::uint8_t>(byte - digit_offset);
-  }
-  length = i;
-  if (negative) accumulator = 0 - accumulator;
-  return static_cast<long long>(accumulator);
-}
-
-// A time stamp's value from its wire text: the decimal text of the number,
-// as field_value_to_string writes it. The usual text, up to 9 base-100
-// digits without a sign, gives two decimal digits per byte directly.
-std::string stamp_text(std::string_view text) {
-  char digits[24];
+// A time stamp's value from its wire text, written at `digits`: the decimal
+// text of the number, as field_value_to_string writes it. The usual text, up
+// to 9 base-100 digits without a sign, gives two decimal digits per byte
+// directly. Returns the end.
+char* stamp_digits(char* digits, std::string_view text) {
   bool plain = text.size() <= 9;
   for (std::size_t i = 0; plain && i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     plain = byte >= digit_offset && byte < digit_offset + 100;
   }
   if (!plain) {
-    const auto written = std::to_chars(digits, digits + sizeof digits, decode_number_text(text));
-    return std::string(digits, written.ptr);
+    return std::to_chars(digits, digits + stamp_room, decode_number_text(text)).ptr;
   }
   std::size_t i = 0;
   while (i < text.size() && static_cast<unsigned char>(text[i]) == digit_offset) ++i;
-  if (i == text.size()) return std::string(1, '0');
+  if (i == text.size()) {
+    *digits = '0';
+    return digits + 1;
+  }
   // The two decimal digits of each base-100 digit.
   static constexpr char pairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -110,15 +89,15 @@ std::string stamp_text(std::string_view text) {
     *at++ = pairs[2 * digit];
     *at++ = pairs[2 * digit + 1];
   }
-  return std::string(digits, at);
+  return at;
+}
+
+std::string stamp_text(std::string_view text) {
+  char digits[stamp_room];
+  return std::string(digits, stamp_digits(digits, text));
 }
 
 }  // namespace
-
-MsgFieldPtr MsgField::adopt(MsgField* fresh) noexcept {
-  fresh->refs_.store(1, std::memory_order_relaxed);
-  return MsgFieldPtr(fresh, /*add_ref=*/false);
-}
 
 const FieldValue& MsgField::value() const {
   if (!is_valid()) throw InvalidValue("Output is not available.");
@@ -147,6 +126,7 @@ std::string MsgField::to_text() const {
 
 NumericMsgField::NumericMsgField(int id, int precision) : MsgField(id), precision_(precision) {
   if (precision < 0 || precision > 6) throw std::runtime_error("precision is out of range");
+  set_shipped(Shipped::numeric);
 }
 
 void NumericMsgField::append_text(std::string& out) const {
@@ -163,17 +143,14 @@ void NumericMsgField::from_text(std::string_view text) {
   if (precision_ == 0) {
     value_ = number;
   } else {
-    value_ = static_cast<double>(number) / powers_of_ten[precision_];
+    value_ = scaled_value(number, precision_);
   }
 }
 
 MsgFieldPtr NumericMsgField::clone() const { return adopt(new NumericMsgField(*this)); }
 
 MsgFieldPtr NumericMsgField::read_copy(std::string_view rest, std::size_t& length) const {
-  const long long number = read_number(rest, length);
-  if (precision_ == 0) return adopt(new NumericMsgField(id(), 0, number));
-  return adopt(new NumericMsgField(id(), precision_,
-                                   static_cast<double>(number) / powers_of_ten[precision_]));
+  return read(id(), precision_, rest, length);
 }
 
 void TextMsgField::append_text(std::string& out) const {
@@ -185,8 +162,19 @@ void TextMsgField::from_text(std::string_view text) { value_ = unmask_text(text)
 MsgFieldPtr TextMsgField::clone() const { return adopt(new TextMsgField(*this)); }
 
 MsgFieldPtr TextMsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  return read(id(), rest, length);
+}
+
+MsgFieldPtr TextMsgField::read(int id, std::string_view rest, std::size_t& length) {
   length = value_length(rest);
-  return adopt(new TextMsgField(id(), unmask_text(rest.substr(0, length))));
+  // The text is unmasked straight into the field's own string; escapes only
+  // make it shorter.
+  auto* field = new TextMsgField(id, length);
+  MsgFieldPtr owner = adopt(field);
+  std::string& text = *std::get_if<std::string>(&field->value_);
+  char* end = write_unmasked_text(text.data(), rest.substr(0, length));
+  if (end != text.data() + length) text.resize(static_cast<std::size_t>(end - text.data()));
+  return owner;
 }
 
 char* TextMsgField::write_text(char* to, std::size_t room) const {
@@ -216,8 +204,15 @@ void TimeStampMsgField::from_text(std::string_view text) { value_ = stamp_text(t
 MsgFieldPtr TimeStampMsgField::clone() const { return adopt(new TimeStampMsgField(*this)); }
 
 MsgFieldPtr TimeStampMsgField::read_copy(std::string_view rest, std::size_t& length) const {
+  return read(id(), rest, length);
+}
+
+MsgFieldPtr TimeStampMsgField::read(int id, std::string_view rest, std::size_t& length) {
   length = value_length(rest);
-  return adopt(new TimeStampMsgField(id(), stamp_text(rest.substr(0, length))));
+  char digits[stamp_room];
+  const char* end = stamp_digits(digits, rest.substr(0, length));
+  return adopt(new TimeStampMsgField(
+      id, std::string_view(digits, static_cast<std::size_t>(end - digits))));
 }
 
 void UnknownMsgField::append_text(std::string&) const {}

@@ -3,6 +3,7 @@
 // value into wire text and back.
 
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "lib_qv_protocol/base/protocol_error.h"
 
+#include "lib_qv_protocol/wire/field_codec.h"
 #include "lib_qv_protocol/wire/field_storage.h"
 #include "lib_qv_protocol/wire/field_value.h"
 
@@ -78,15 +80,23 @@ class MsgField {
 
  protected:
   // A copy has the same id and value and a reference count of its own.
-  MsgField(const MsgField& other) : value_(other.value_), id_(other.id_) {}
+  MsgField(const MsgField& other)
+      : value_(other.value_), id_(other.id_), shipped_(other.shipped_) {}
   // A field made with its value, one of FieldValue's alternatives (what a
   // parse makes).
   template <class T>
   MsgField(int id, T&& value) noexcept : value_(std::forward<T>(value)), id_(id) {}
+  // A field made with a text built in place from `args` (std::string's).
+  template <class... Args>
+  MsgField(int id, std::in_place_type_t<std::string> text, Args&&... args)
+      : value_(text, std::forward<Args>(args)...), id_(id) {}
 
   // The first reference to a field just made: its count starts at one
   // without an atomic increment (nobody else can see the field yet).
-  static MsgFieldPtr adopt(MsgField* fresh) noexcept;
+  static MsgFieldPtr adopt(MsgField* fresh) noexcept {
+    fresh->refs_.store(1, std::memory_order_relaxed);
+    return MsgFieldPtr(fresh, /*add_ref=*/false);
+  }
 
   // Hooks for derived classes; the shipped classes accept every value.
   virtual bool accepts(const FieldValue&) const { return true; }
@@ -94,12 +104,18 @@ class MsgField {
 
   FieldValue value_{0LL};
 
+  // The final class of a field of the classes below, which the last
+  // release deletes without a virtual call; `other` for any other class.
+  enum class Shipped : std::uint8_t { other, numeric, text, time_stamp, unknown };
+  void set_shipped(Shipped shipped) noexcept { shipped_ = shipped; }
+
  private:
   friend void intrusive_ptr_add_ref(const MsgField*) noexcept;
   friend void intrusive_ptr_release(const MsgField*) noexcept;
 
   int id_;
   mutable std::atomic<int> refs_{0};
+  Shipped shipped_ = Shipped::other;
 };
 
 // A number carried as base-100 digit bytes of round(value x 10^precision).
@@ -117,11 +133,28 @@ class NumericMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
+  // The field NumericMsgField(id, precision).read_copy(rest, length) gives
+  // (precision 0..6), made directly: what the parser makes of every number.
+  static MsgFieldPtr read(int id, int precision, std::string_view rest, std::size_t& length) {
+    const long long number = read_number_text(rest, length);
+    if (precision == 0) return adopt(new NumericMsgField(id, 0, number));
+    return adopt(new NumericMsgField(id, precision, scaled_value(number, precision)));
+  }
+
+  // The value of wire number `number` at a precision of 1..6: the number
+  // divided by 10^precision, correctly rounded (a division by the exact
+  // power, so the double is the one the written value came from).
+  static double scaled_value(long long number, int precision) noexcept {
+    return static_cast<double>(number) / powers_of_ten[precision];
+  }
+
  private:
   NumericMsgField(const NumericMsgField&) = default;
   template <class T>
   NumericMsgField(int id, int precision, T value) noexcept
-      : MsgField(id, value), precision_(precision) {}
+      : MsgField(id, value), precision_(precision) {
+    set_shipped(Shipped::numeric);
+  }
 
   int precision_;
 };
@@ -129,7 +162,7 @@ class NumericMsgField final : public MsgField {
 // A text carried masked and escaped.
 class TextMsgField final : public MsgField {
  public:
-  explicit TextMsgField(int id) noexcept : MsgField(id) {}
+  explicit TextMsgField(int id) noexcept : MsgField(id) { set_shipped(Shipped::text); }
 
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
@@ -137,16 +170,27 @@ class TextMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
+  // The field TextMsgField(id).read_copy(rest, length) gives, made directly.
+  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length);
+
  private:
   TextMsgField(const TextMsgField&) = default;
-  TextMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {}
+  TextMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {
+    set_shipped(Shipped::text);
+  }
+  TextMsgField(int id, std::size_t size)
+      : MsgField(id, std::in_place_type<std::string>, size, '\0') {
+    set_shipped(Shipped::text);
+  }
 };
 
 // A time stamp: sent as the number of its 14 digits, read back as its
 // decimal text.
 class TimeStampMsgField final : public MsgField {
  public:
-  explicit TimeStampMsgField(int id) noexcept : MsgField(id) {}
+  explicit TimeStampMsgField(int id) noexcept : MsgField(id) {
+    set_shipped(Shipped::time_stamp);
+  }
 
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
@@ -154,22 +198,39 @@ class TimeStampMsgField final : public MsgField {
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
 
+  // The field TimeStampMsgField(id).read_copy(rest, length) gives, made
+  // directly.
+  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length);
+
  private:
   TimeStampMsgField(const TimeStampMsgField&) = default;
-  TimeStampMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {}
+  TimeStampMsgField(int id, std::string text) noexcept : MsgField(id, std::move(text)) {
+    set_shipped(Shipped::time_stamp);
+  }
+  TimeStampMsgField(int id, std::string_view text)
+      : MsgField(id, std::in_place_type<std::string>, text) {
+    set_shipped(Shipped::time_stamp);
+  }
 };
 
 // A field of an id the factory does not know: writes nothing and drops what
 // it reads, so its value stays the integer 0.
 class UnknownMsgField final : public MsgField {
  public:
-  explicit UnknownMsgField(int id) noexcept : MsgField(id) {}
+  explicit UnknownMsgField(int id) noexcept : MsgField(id) { set_shipped(Shipped::unknown); }
 
   void append_text(std::string& out) const override;
   void from_text(std::string_view text) override;
   MsgFieldPtr clone() const override;
   MsgFieldPtr read_copy(std::string_view rest, std::size_t& length) const override;
   char* write_text(char* to, std::size_t room) const override;
+
+  // The field UnknownMsgField(id).read_copy(rest, length) gives, made
+  // directly.
+  static MsgFieldPtr read(int id, std::string_view rest, std::size_t& length) {
+    length = value_length(rest);
+    return adopt(new UnknownMsgField(id));
+  }
 
  private:
   UnknownMsgField(const UnknownMsgField&) = default;
@@ -185,7 +246,25 @@ inline void intrusive_ptr_release(const MsgField* field) noexcept {
   // skips the atomic decrement (the common case: a parsed message's fields).
   if (field->refs_.load(std::memory_order_acquire) == 1 ||
       field->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    delete field;
+    // The shipped classes are final: deleted as what they are, their
+    // destructors inline.
+    switch (field->shipped_) {
+      case MsgField::Shipped::numeric:
+        delete static_cast<const NumericMsgField*>(field);
+        break;
+      case MsgField::Shipped::text:
+        delete static_cast<const TextMsgField*>(field);
+        break;
+      case MsgField::Shipped::time_stamp:
+        delete static_cast<const TimeStampMsgField*>(field);
+        break;
+      case MsgField::Shipped::unknown:
+        delete static_cast<const UnknownMsgField*>(field);
+        break;
+      default:
+        delete field;
+        break;
+    }
   }
 }
 

@@ -120,6 +120,26 @@ class MsgFieldFactory::FieldFactoryImpl {
     }
   }
 
+  // The reader of each id byte, from the prototype's class.
+  void fill_readers(std::array<MsgFieldFactory::Reader, 256>& readers) const {
+    using Reader = MsgFieldFactory::Reader;
+    for (std::size_t id = 0; id < readers.size(); ++id) {
+      const MsgField* field = by_byte_[id];
+      Reader& reader = readers[id];
+      reader.id = static_cast<std::uint16_t>(field->id());
+      if (const auto* numeric = dynamic_cast<const NumericMsgField*>(field)) {
+        reader.wire = Reader::numeric;
+        reader.precision = static_cast<std::uint8_t>(numeric->precision());
+      } else if (dynamic_cast<const TextMsgField*>(field) != nullptr) {
+        reader.wire = Reader::text;
+      } else if (dynamic_cast<const TimeStampMsgField*>(field) != nullptr) {
+        reader.wire = Reader::time_stamp;
+      } else {
+        reader.wire = Reader::unknown;
+      }
+    }
+  }
+
   const MsgField& prototype(int id) const {
     return id >= 0 && id < 256 ? *by_byte_[static_cast<std::size_t>(id)] : *unknown_;
   }
@@ -139,7 +159,9 @@ class MsgFieldFactory::FieldFactoryImpl {
   std::array<const MsgField*, 256> by_byte_{};
 };
 
-MsgFieldFactory::MsgFieldFactory() : impl_(std::make_shared<const FieldFactoryImpl>()) {}
+MsgFieldFactory::MsgFieldFactory() : impl_(std::make_shared<const FieldFactoryImpl>()) {
+  impl_->fill_readers(readers_);
+}
 
 MsgFieldFactory& MsgFieldFactory::instance() {
   // Function statics are initialised once, even when threads race to it.
@@ -148,10 +170,6 @@ MsgFieldFactory& MsgFieldFactory::instance() {
 }
 
 MsgFieldPtr MsgFieldFactory::create(int id) const { return impl_->prototype(id).clone(); }
-
-MsgFieldPtr MsgFieldFactory::read(int id, std::string_view rest, std::size_t& length) const {
-  return impl_->prototype(id).read_copy(rest, length);
-}
 
 double price_scale_setting() { return price_scale.load(); }
 

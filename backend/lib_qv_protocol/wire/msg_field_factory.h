@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide table that gives each field id its wire class.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -21,14 +23,38 @@ class MsgFieldFactory {
   // prototype, or an UnknownMsgField with id 255 for an id not in the table.
   MsgFieldPtr create(int id) const;
   // The field create(id) gives, holding the value at the start of `rest`
-  // (MsgField::read_copy).
-  MsgFieldPtr read(int id, std::string_view rest, std::size_t& length) const;
+  // (MsgField::read_copy of the prototype). Inline, and made by the field
+  // class directly: the parser reads every field through it.
+  MsgFieldPtr read(int id, std::string_view rest, std::size_t& length) const {
+    const Reader reader = id >= 0 && id < 256 ? readers_[static_cast<std::size_t>(id)]
+                                              : readers_[unknown_field_id];
+    switch (reader.wire) {
+      case Reader::numeric:
+        return NumericMsgField::read(reader.id, reader.precision, rest, length);
+      case Reader::text:
+        return TextMsgField::read(reader.id, rest, length);
+      case Reader::time_stamp:
+        return TimeStampMsgField::read(reader.id, rest, length);
+      default:
+        return UnknownMsgField::read(reader.id, rest, length);
+    }
+  }
 
   class FieldFactoryImpl;
+
+  // How the fields of one id byte are read: the class, id and precision of
+  // its prototype.
+  struct Reader {
+    enum Wire : std::uint8_t { unknown, numeric, text, time_stamp };
+    std::uint16_t id = unknown_field_id;
+    Wire wire = unknown;
+    std::uint8_t precision = 0;
+  };
 
  private:
   MsgFieldFactory();
   std::shared_ptr<const FieldFactoryImpl> impl_;
+  std::array<Reader, 256> readers_{};
 };
 
 // The price scale the price precision is taken from (log10, so 10000.0 gives

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include <boost/numeric/conversion/converter_policies.hpp>
 
 #include "lib_qv_protocol/wire/field_codec.h"
@@ -182,6 +184,34 @@ TEST(MsgFieldFactory, GivesEachIdItsClassAndPrecision) {
     // Unknown ids come back as 255, known ones keep their id; all hold 0.
     EXPECT_EQ(field->id(), wire_class == "unknown" ? unknown_field_id : c.id);
     EXPECT_EQ(std::get<long long>(field->value()), 0);
+  }
+}
+
+TEST(MsgFieldFactory, ReadsEveryIdAsItsPrototypeDoes) {
+  // The parser's direct read against the prototype's own read_copy: the
+  // same class, id, precision, value and length for every id byte.
+  const MsgFieldFactory& factory = MsgFieldFactory::instance();
+  const std::string texts[] = {encode_number_text(0), encode_number_text(-123456789),
+                               encode_number_text(20240601093005LL), mask_text("Ab\x01\x1c z"),
+                               std::string(), std::string("\x0b", 1)};
+  for (int id = 0; id < 256; ++id) {
+    for (const std::string& wire : texts) {
+      SCOPED_TRACE(::testing::Message() << "id " << id << " text " << hex(wire));
+      const std::string rest = wire + '\x01';
+      MsgFieldPtr prototype = factory.create(id);
+      std::size_t expected_length = 0;
+      std::size_t length = 0;
+      MsgFieldPtr expected = prototype->read_copy(rest, expected_length);
+      MsgFieldPtr read = factory.read(id, rest, length);
+      EXPECT_EQ(typeid(*read), typeid(*expected));
+      EXPECT_EQ(read->id(), expected->id());
+      EXPECT_EQ(length, expected_length);
+      EXPECT_EQ(read->value(), expected->value());
+      const auto* numeric = dynamic_cast<const NumericMsgField*>(read.get());
+      if (numeric != nullptr) {
+        EXPECT_EQ(numeric->precision(), dynamic_cast<NumericMsgField&>(*prototype).precision());
+      }
+    }
   }
 }
 

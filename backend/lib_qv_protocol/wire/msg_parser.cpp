@@ -1,6 +1,7 @@
 // The frame parser (MsgParser::parse) and QVMsg::parse with its failure reports.
 #include "lib_qv_protocol/wire/msg_parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -17,13 +18,7 @@ namespace {
 // every marker, so no value is ever scanned twice.
 class FrameReader {
  public:
-  FrameReader(std::string_view frame, ParseFailure* failure)
-      : frame_(frame), failure_(failure), scratch_(thread_scratch()) {
-    scratch_.clear();
-  }
-  // What a refused frame left in the scratch list goes now, not with the
-  // thread's next parse.
-  ~FrameReader() { scratch_.clear(); }
+  FrameReader(std::string_view frame, ParseFailure* failure) : frame_(frame), failure_(failure) {}
   FrameReader(const FrameReader&) = delete;
   FrameReader& operator=(const FrameReader&) = delete;
 
@@ -44,27 +39,81 @@ class FrameReader {
  private:
   bool read_content(QVMsg& msg) {
     const MsgFieldFactory& factory = MsgFieldFactory::instance();
-    while (at(header_field_mark)) {
-      ++pos_;
-      if (!read_field(factory, /*allow_empty=*/false)) return false;
+    if (!read_fields(factory, header_field_mark, /*allow_empty=*/false, msg.header())) {
+      return false;
     }
-    move_scratch_into(msg.header());
     while (at(record_mark)) {
       ++pos_;
       int kind_char = 0;
       if (!take_byte(kind_char, "missing record kind")) return false;
       if (kind_char < '0' || kind_char > '2') return fail(pos_ - 1, "bad record kind");
       if (!at(record_field_mark)) return fail(pos_, "record without fields");
-      while (at(record_field_mark)) {
-        ++pos_;
-        if (!read_field(factory, /*allow_empty=*/true)) return false;
+      if (!read_fields(factory, record_field_mark, /*allow_empty=*/true,
+                       msg.add_record(kind_char - '0'))) {
+        return false;
       }
-      move_scratch_into(msg.add_record(kind_char - '0'));
     }
     if (!expect(frame_end, "missing end byte")) return false;
     if (pos_ != frame_.size()) return fail(pos_, "bytes after end byte");
     return true;
   }
+
+  // The fields that follow, each after a `mark` byte, into `record`. They
+  // are gathered in a batch on the stack, so that the record's list is
+  // allocated once at its size (a record longer than the batch grows it
+  // batch by batch); the position and count stay in registers.
+  bool read_fields(const MsgFieldFactory& factory, unsigned char mark, bool allow_empty,
+                   QVMsg::Record& record) {
+    Batch batch;
+    const char* const data = frame_.data();
+    const std::size_t size = frame_.size();
+    std::size_t pos = pos_;
+    bool ok = true;
+    while (pos < size && static_cast<unsigned char>(data[pos]) == mark) {
+      if (++pos >= size) {
+        ok = fail(pos, "missing field id");
+        break;
+      }
+      const int id = static_cast<unsigned char>(data[pos++]);
+      // The field finds the end of its value while it reads it.
+      std::size_t length = 0;
+      batch.fields[batch.count++] =
+          factory.read(id, std::string_view(data + pos, size - pos), length).detach();
+      pos += length;
+      if (!allow_empty && length == 0) {
+        ok = fail(pos, "empty header field value");
+        break;
+      }
+      if (batch.count == Batch::capacity) batch.move_into(record);
+    }
+    pos_ = pos;
+    if (ok) batch.move_into(record);
+    return ok;
+  }
+
+  // Fields read and not yet in their record, each holding its one
+  // reference; what a refused frame or a failed allocation leaves is
+  // released.
+  struct Batch {
+    static constexpr std::size_t capacity = 32;
+    MsgField* fields[capacity];
+    std::size_t count = 0;
+
+    Batch() = default;
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() {
+      for (std::size_t i = 0; i < count; ++i) intrusive_ptr_release(fields[i]);
+    }
+
+    void move_into(QVMsg::Record& record) {
+      QVMsg::Record::Fields& list = record.fields();
+      const std::size_t needed = list.size() + count;
+      if (list.capacity() < needed) list.reserve(std::max(needed, 2 * list.capacity()));
+      for (std::size_t i = 0; i < count; ++i) list.emplace_back(fields[i], /*add_ref=*/false);
+      count = 0;
+    }
+  };
 
   bool at(unsigned char byte) const {
     return pos_ < frame_.size() && static_cast<unsigned char>(frame_[pos_]) == byte;
@@ -82,32 +131,6 @@ class FrameReader {
     return true;
   }
 
-  bool read_field(const MsgFieldFactory& factory, bool allow_empty) {
-    int id = 0;
-    if (!take_byte(id, "missing field id")) return false;
-    // The field finds the end of its value while it reads it.
-    std::size_t length = 0;
-    MsgFieldPtr field = factory.read(id, frame_.substr(pos_), length);
-    pos_ += length;
-    if (!allow_empty && length == 0) return fail(pos_, "empty header field value");
-    scratch_.push_back(std::move(field));
-    return true;
-  }
-
-  // Fields are collected in one scratch list, so that each record allocates
-  // its field list once, at its final size. The list is the thread's, kept
-  // with its capacity, so a parse allocates none for it.
-  static QVMsg::Record::Fields& thread_scratch() {
-    thread_local QVMsg::Record::Fields scratch;
-    return scratch;
-  }
-
-  void move_scratch_into(QVMsg::Record& record) {
-    record.fields().assign(std::make_move_iterator(scratch_.begin()),
-                           std::make_move_iterator(scratch_.end()));
-    scratch_.clear();
-  }
-
   bool fail(std::size_t offset, const char* reason) {
     if (failure_ != nullptr) {
       failure_->offset = offset;
@@ -119,7 +142,6 @@ class FrameReader {
   std::string_view frame_;
   ParseFailure* failure_;
   std::size_t pos_ = 0;
-  QVMsg::Record::Fields& scratch_;
 };
 
 // What a failure report says about a frame: its type byte and length, never

@@ -4,11 +4,13 @@
 //
 // Frame: 0x02, type byte, header fields (0x05 id value, value >= 1 byte),
 // records (0x04 kind '0'..'2', then one or more 0x01 id value, value >= 0
-// bytes), 0x03, and nothing after it. A value byte is any byte but 0x01..0x06.
+// bytes), 0x03, and nothing after it. A value byte is any byte but 0x01..0x06
+// (is_value_byte).
 
 #include <cstddef>
 #include <string_view>
 
+#include "lib_qv_protocol/wire/field_codec.h"
 #include "lib_qv_protocol/wire/qv_msg.h"
 
 namespace qv {
@@ -18,9 +20,6 @@ inline constexpr unsigned char frame_end = 0x03;
 inline constexpr unsigned char record_field_mark = 0x01;
 inline constexpr unsigned char record_mark = 0x04;
 inline constexpr unsigned char header_field_mark = 0x05;
-
-// True for a byte that may stand in a field value.
-constexpr bool is_value_byte(unsigned char byte) noexcept { return byte < 0x01 || byte > 0x06; }
 
 struct ParseFailure {
   std::size_t offset = 0;   // where the frame stopped matching

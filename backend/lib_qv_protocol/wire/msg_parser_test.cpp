@@ -260,6 +260,41 @@ TEST(MsgRoundTrip, EveryMessageTypeSurvivesWriterAndParser) {
   EXPECT_GT(fields_checked, 500u);  // the rounds really carried content
 }
 
+TEST(MsgRoundTrip, LongRecordsAndHeadersKeepEveryFieldInOrder) {
+  // Field counts around and well past the parser's batch of fields.
+  RandomContent random(99);
+  for (int count : {31, 32, 33, 64, 65, 200}) {
+    SCOPED_TRACE(count);
+    QVDataMsg original(true, true);
+    for (int i = 0; i < count; ++i) original.header().add(201, static_cast<long long>(i));
+    random.fill(original.add_record(1), count);
+    random.fill(original.add_record(0), 3);
+    std::string frame;
+    QVMsg::write(original, frame);
+    QVMsgPtr parsed = QVMsg::parse(frame);
+    ASSERT_TRUE(parsed);
+    expect_same_record(parsed->header(), original.header());
+    ASSERT_EQ(parsed->records().size(), 2u);
+    expect_same_record(parsed->records()[0], original.records()[0]);
+    expect_same_record(parsed->records()[1], original.records()[1]);
+  }
+}
+
+TEST(MsgParser, RefusesAFrameCutOffAfterManyFieldsOfARecord) {
+  // The fields read before the cut (more than one batch of them) are
+  // released with the refused frame (checked under the address sanitizer).
+  QVDataMsg original(true, true);
+  RandomContent random(5);
+  random.fill(original.add_record(0), 70);
+  std::string frame;
+  QVMsg::write(original, frame);
+  for (std::size_t cut : {frame.size() - 1, frame.size() / 2, frame.size() / 3}) {
+    ParseFailure failure;
+    EXPECT_FALSE(MsgParser::parse(std::string_view(frame).substr(0, cut), &failure)) << cut;
+    EXPECT_NE(std::string(failure.reason), "");
+  }
+}
+
 TEST(MsgRoundTrip, ThreadsShareMessagesWhileWritingAndParsing) {
   // One message shared read-only by several threads, each of which copies it
   // (sharing its fields), writes it and parses the frame back.

@@ -46,12 +46,25 @@ const std::vector<MsgTypeEntry>& msg_type_table() {
 }
 
 QVMsgPtr make_msg_for_type(int type) {
-  const auto& table = msg_type_table();
-  auto it = wire_detail::find_id(table, type);
-  if (it == table.end()) {
-    return make<QVUnknownMsg>(static_cast<MessageType>(type));
+  // Every parsed frame makes one: the creator of each byte value is looked
+  // up directly, others are searched.
+  static const std::array<MsgCreator, 256> by_byte = [] {
+    std::array<MsgCreator, 256> creators{};
+    for (const auto& [byte, create] : msg_type_table()) {
+      if (byte >= 0 && byte < 256) creators[static_cast<std::size_t>(byte)] = create;
+    }
+    return creators;
+  }();
+  MsgCreator create = nullptr;
+  if (type >= 0 && type < 256) {
+    create = by_byte[static_cast<std::size_t>(type)];
+  } else {
+    const auto& table = msg_type_table();
+    auto it = wire_detail::find_id(table, type);
+    if (it != table.end()) create = it->second;
   }
-  QVMsgPtr msg = it->second();
+  if (create == nullptr) return make<QVUnknownMsg>(static_cast<MessageType>(type));
+  QVMsgPtr msg = create();
   msg->set_type(static_cast<MessageType>(type));
   return msg;
 }
