@@ -14,6 +14,7 @@
 #include "peers/data_server/folder_domains.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/datacache/field_template.h"
+#include "qv_orbisk/datacache/market_data_test_fixture.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -27,19 +28,16 @@ constexpr long long kAlice = 1001;
 constexpr long long kBob = 1002;
 constexpr long long kMaster = 77;
 
-template <class M>
-struct Recorder : M {
-  using typename M::const_iterator;
-  void on_records(const_iterator first, const_iterator last, int kind) override {
-    std::vector<std::int64_t> ids;
-    for (auto it = first; it != last; ++it) ids.push_back(it->id);
-    heard.push_back({kind, ids});
-    last_records.assign(first, last);
-  }
-  std::vector<std::pair<int, std::vector<std::int64_t>>> heard;
-  std::vector<typename M::RecordType> last_records;
-};
+using testing::Recorder;
+
+// A notification: its kind and the ids of its records.
 using Told = std::pair<int, std::vector<std::int64_t>>;
+template <class Call>
+Told told(const Call& call) {
+  Told out{call.kind, {}};
+  for (const auto& r : call.records) out.second.push_back(r.id);
+  return out;
+}
 
 qv::Term assign(int field, qv::Term value) {
   return qv::assign(qv::make_field_expr(field), std::move(value));
@@ -65,24 +63,9 @@ class FolderLiveTest : public testing::MediatorTest {
 
   template <class M>
   bool heard_count(const Recorder<M>& monitor, std::size_t count) {
-    return run_until([&] { return monitor.heard.size() >= count; },
+    return run_until([&] { return monitor.calls.size() >= count; },
                      [this] { mediator_.on_timer(); });
   }
-  // Everything sent before it has been applied by the stand-in.
-  void round_trip() {
-    qv::Query probe(qv::ALL_MARKETS);
-    probe.select({qv::FieldID(20)}).domain(peers::kFolderDomain);
-    ASSERT_TRUE(QueryPump::instance().pump_sync_run(probe));
-  }
-  std::vector<peers::DataRow> rows_of(int domain, long long owner) const {
-    std::vector<peers::DataRow> rows;
-    for (auto& row : server_->records(domain)) {
-      const qv::FieldValue* user = peers::find_field(row, 209);
-      if (user && *user == qv::FieldValue(owner)) rows.push_back(row);
-    }
-    return rows;
-  }
-
   InstrumentGroupEngine& folders() { return mediator_.instrument_group_engine(); }
   BrokerSettingEngine& brokers() { return mediator_.broker_setting_engine(); }
 
@@ -94,29 +77,29 @@ TEST_F(FolderLiveTest, OwnFolderWritesComeBackOnlyAsThePushOfTheirKind) {
   Recorder<InstrumentGroupMonitor> own;
   ASSERT_TRUE(mediator_.subscribe_instrument_group({"Watchlist.ALL", 1, ""}, own));
   ASSERT_TRUE(heard_count(own, 1));
-  EXPECT_EQ(own.heard[0], (Told{3, {}}));
+  EXPECT_EQ(told(own.calls[0]), (Told{3, {}}));
 
   folders().insert_folder("Tech", "SGD", "0", 1);
   ASSERT_TRUE(heard_count(own, 2));
-  EXPECT_EQ(own.heard[1].first, 0);
-  const std::int64_t id = own.heard[1].second.at(0);
+  EXPECT_EQ(own.calls[1].kind, 0);
+  const std::int64_t id = own.calls[1].records.at(0).id;
   EXPECT_GT(id, 0);  // the server's number
-  EXPECT_TRUE(own.last_records.front().items.empty());
-  EXPECT_EQ(own.last_records.front().user_id, kAlice);
+  EXPECT_TRUE(own.calls.back().records.front().items.empty());
+  EXPECT_EQ(own.calls.back().records.front().user_id, kAlice);
 
   // Fill with notes, rename, reorder: each an update of one field.
   FieldTemplateValues notes{{"D05.SI", "core"}};
   const std::string content = expand_field_template({"D05.SI", "O39.SI", "D05.SI"}, notes);
   folders().update_folder(id, 105, qv::make_string_expr(content));
   ASSERT_TRUE(heard_count(own, 3));
-  EXPECT_EQ(own.heard[2], (Told{1, {id}}));
-  EXPECT_EQ(own.last_records.front().items, (FieldTemplateItems{"D05.SI", "O39.SI", "D05.SI"}));
-  EXPECT_EQ(own.last_records.front().item_values.at("D05.SI"), "core");
+  EXPECT_EQ(told(own.calls[2]), (Told{1, {id}}));
+  EXPECT_EQ(own.calls.back().records.front().items, (FieldTemplateItems{"D05.SI", "O39.SI", "D05.SI"}));
+  EXPECT_EQ(own.calls.back().records.front().item_values.at("D05.SI"), "core");
 
   folders().update_folder(id, 104, qv::make_string_expr("Banks"));
   ASSERT_TRUE(heard_count(own, 4));
-  EXPECT_EQ(own.heard[3], (Told{1, {id}}));
-  const InstrumentGroupRecord renamed = own.last_records.front();
+  EXPECT_EQ(told(own.calls[3]), (Told{1, {id}}));
+  const InstrumentGroupRecord renamed = own.calls.back().records.front();
   EXPECT_EQ(renamed.name, "Banks");
   EXPECT_EQ(renamed.items.size(), 3u);  // codes and notes kept
   EXPECT_EQ(renamed.item_values.at("D05.SI"), "core");
@@ -124,24 +107,24 @@ TEST_F(FolderLiveTest, OwnFolderWritesComeBackOnlyAsThePushOfTheirKind) {
 
   folders().update_folder(id, 249, qv::make_int64_expr(7));
   ASSERT_TRUE(heard_count(own, 5));
-  EXPECT_EQ(own.last_records.front().sequence, 7);
-  EXPECT_EQ(own.last_records.front().name, "Banks");
+  EXPECT_EQ(own.calls.back().records.front().sequence, 7);
+  EXPECT_EQ(own.calls.back().records.front().name, "Banks");
 
   // A content replaces codes and notes whole, also when empty.
   folders().update_folder(id, 105, qv::make_string_expr("<U11.SI>"));
   ASSERT_TRUE(heard_count(own, 6));
-  EXPECT_EQ(own.last_records.front().items, (FieldTemplateItems{"U11.SI"}));
-  EXPECT_TRUE(own.last_records.front().item_values.empty());
+  EXPECT_EQ(own.calls.back().records.front().items, (FieldTemplateItems{"U11.SI"}));
+  EXPECT_TRUE(own.calls.back().records.front().item_values.empty());
   folders().update_folder(id, 105, qv::make_string_expr(""));
   ASSERT_TRUE(heard_count(own, 7));
-  EXPECT_TRUE(own.last_records.front().items.empty());
+  EXPECT_TRUE(own.calls.back().records.front().items.empty());
 
   folders().delete_folder(id);
   ASSERT_TRUE(heard_count(own, 8));
-  EXPECT_EQ(own.heard[7], (Told{2, {id}}));
+  EXPECT_EQ(told(own.calls[7]), (Told{2, {id}}));
   EXPECT_TRUE(folders().find_group({"Watchlist.ALL", 1, ""})->store().records().empty());
   round_trip();
-  EXPECT_EQ(own.heard.size(), 8u);  // nothing else was pushed
+  EXPECT_EQ(own.calls.size(), 8u);  // nothing else was pushed
   EXPECT_EQ(rows_of(peers::kFolderDomain, kBob).size(), 1u);
   EXPECT_TRUE(reports_.empty());
 }
@@ -163,20 +146,20 @@ TEST_F(FolderLiveTest, MasterFoldersAndCategoriesByTheirKeys) {
   ASSERT_TRUE(heard_count(master, 1));
   ASSERT_TRUE(heard_count(all, 1));
   ASSERT_TRUE(heard_count(classified, 1));
-  EXPECT_EQ(master.heard[0], (Told{3, {600}}));
-  EXPECT_EQ(master.last_records.front().items, (FieldTemplateItems{"D05.SI"}));
+  EXPECT_EQ(told(master.calls[0]), (Told{3, {600}}));
+  EXPECT_EQ(master.calls.back().records.front().items, (FieldTemplateItems{"D05.SI"}));
   // The stand-in sends two records a message, in key (name) order.
   ASSERT_TRUE(heard_count(all, 2));
-  EXPECT_EQ(all.heard[0], (Told{3, {2, 3}}));
-  EXPECT_EQ(all.heard[1], (Told{0, {1}}));
+  EXPECT_EQ(told(all.calls[0]), (Told{3, {2, 3}}));
+  EXPECT_EQ(told(all.calls[1]), (Told{0, {1}}));
   // Two keys that differ only in the classification: a group and a query each.
-  EXPECT_EQ(classified.heard[0], (Told{3, {3}}));
+  EXPECT_EQ(told(classified.calls[0]), (Told{3, {3}}));
   EXPECT_EQ(folders().groups().size(), 4u);
   EXPECT_EQ(server_->subscription_count(peers::kChannelCategoryDomain), 2u);
   // Kind 3 subscribes nothing and is never told of data.
   round_trip();
   mediator_.on_timer();
-  for (const auto& [kind, ids] : none.heard) EXPECT_TRUE(ids.empty());
+  for (const auto& call : none.calls) EXPECT_TRUE(call.records.empty());
   EXPECT_TRUE(folders().find_group({"Watchlist.ALL", 3, ""})->store().records().empty());
 }
 
@@ -184,7 +167,7 @@ TEST_F(FolderLiveTest, BrokerSettingWritesAndTheirPushes) {
   Recorder<BrokerSettingMonitor> monitor;
   ASSERT_TRUE(mediator_.subscribe_broker_setting(monitor));
   ASSERT_TRUE(heard_count(monitor, 1));
-  EXPECT_EQ(monitor.heard[0], (Told{3, {}}));
+  EXPECT_EQ(told(monitor.calls[0]), (Told{3, {}}));
 
   brokers().insert_broker_setting({assign(209, qv::make_int64_expr(kAlice)),
                                    assign(250, qv::make_string_expr("Lion")),
@@ -193,8 +176,8 @@ TEST_F(FolderLiveTest, BrokerSettingWritesAndTheirPushes) {
                                    assign(253, qv::make_string_expr("SG")),
                                    assign(135, qv::make_int64_expr(1))});
   ASSERT_TRUE(heard_count(monitor, 2));
-  ASSERT_EQ(monitor.heard[1].first, 0);
-  const BrokerSettingRecord inserted = monitor.last_records.front();
+  ASSERT_EQ(monitor.calls[1].kind, 0);
+  const BrokerSettingRecord inserted = monitor.calls.back().records.front();
   EXPECT_GT(inserted.id, 0);
   EXPECT_EQ(inserted.name, "Lion");
   EXPECT_DOUBLE_EQ(inserted.commission_rate, 0.28);
@@ -209,15 +192,15 @@ TEST_F(FolderLiveTest, BrokerSettingWritesAndTheirPushes) {
 
   brokers().update_broker_setting({assign(250, qv::make_string_expr("Lion 2"))}, inserted.id);
   ASSERT_TRUE(heard_count(monitor, 3));
-  EXPECT_EQ(monitor.heard[2], (Told{1, {inserted.id}}));
-  EXPECT_EQ(monitor.last_records.front().name, "Lion 2");
-  EXPECT_DOUBLE_EQ(monitor.last_records.front().commission_rate, 0.28);
-  EXPECT_DOUBLE_EQ(monitor.last_records.front().min_commission, 25.0);
-  EXPECT_EQ(monitor.last_records.front().country, "SG");
+  EXPECT_EQ(told(monitor.calls[2]), (Told{1, {inserted.id}}));
+  EXPECT_EQ(monitor.calls.back().records.front().name, "Lion 2");
+  EXPECT_DOUBLE_EQ(monitor.calls.back().records.front().commission_rate, 0.28);
+  EXPECT_DOUBLE_EQ(monitor.calls.back().records.front().min_commission, 25.0);
+  EXPECT_EQ(monitor.calls.back().records.front().country, "SG");
 
   brokers().delete_broker_setting(inserted.id);
   ASSERT_TRUE(heard_count(monitor, 4));
-  EXPECT_EQ(monitor.heard[3], (Told{2, {inserted.id}}));
+  EXPECT_EQ(told(monitor.calls[3]), (Told{2, {inserted.id}}));
   EXPECT_TRUE(brokers().find_group({})->store().records().empty());
   EXPECT_TRUE(reports_.empty());
 }
