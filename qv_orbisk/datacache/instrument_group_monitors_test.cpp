@@ -124,6 +124,7 @@ TEST_F(FolderLiveTest, OwnFolderWritesComeBackOnlyAsThePushOfTheirKind) {
   EXPECT_EQ(told(own.calls[7]), (Told{2, {id}}));
   EXPECT_TRUE(folders().find_group({"Watchlist.ALL", 1, ""})->store().records().empty());
   round_trip();
+  dispatcher_->RunPending();
   EXPECT_EQ(own.calls.size(), 8u);  // nothing else was pushed
   EXPECT_EQ(rows_of(peers::kFolderDomain, kBob).size(), 1u);
   EXPECT_TRUE(reports_.empty());
@@ -158,6 +159,7 @@ TEST_F(FolderLiveTest, MasterFoldersAndCategoriesByTheirKeys) {
   EXPECT_EQ(server_->subscription_count(peers::kChannelCategoryDomain), 2u);
   // Kind 3 subscribes nothing and is never told of data.
   round_trip();
+  dispatcher_->RunPending();
   mediator_.on_timer();
   for (const auto& call : none.calls) EXPECT_TRUE(call.records.empty());
   EXPECT_TRUE(folders().find_group({"Watchlist.ALL", 3, ""})->store().records().empty());

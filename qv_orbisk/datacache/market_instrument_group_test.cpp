@@ -60,6 +60,7 @@ TEST_F(MarketInstrumentTest, SnapshotAsACompleteSetThenEachTradeAtOnceMerged) {
   EXPECT_EQ(stored->short_name, first.short_name);
   EXPECT_EQ(stored->type, "S");
   EXPECT_DOUBLE_EQ(stored->last_price, first.price);
+  const std::string full_name = stored->full_name;
 
   // Each generated trade of the market is told at once as one updated record.
   int told_trades = 0;
@@ -97,11 +98,16 @@ TEST_F(MarketInstrumentTest, SnapshotAsACompleteSetThenEachTradeAtOnceMerged) {
   // stored record; a new row with a padded status and no type is stored
   // trimmed and as a stock.
   const std::size_t calls = monitor.calls.size();
-  server_->upsert_record(0, {{30, first.code}, {41, 12.5}});
+  server_->upsert_record(0, {{30, first.code}, {33, std::string(" XD  ")}, {41, 12.5}});
   ASSERT_TRUE(run_until([&] { return monitor.calls.size() > calls; }));
   ASSERT_EQ(monitor.calls.back().kind, 1);
-  EXPECT_DOUBLE_EQ(monitor.calls.back().records.front().last_price, 12.5);
-  EXPECT_EQ(monitor.calls.back().records.front().short_name, first.short_name);
+  const Instrument& merged = monitor.calls.back().records.front();
+  EXPECT_DOUBLE_EQ(merged.last_price, 12.5);
+  EXPECT_EQ(merged.status, "XD");
+  EXPECT_EQ(merged.type, "S");
+  EXPECT_EQ(merged.short_name, first.short_name);
+  EXPECT_EQ(merged.full_name, full_name);
+  EXPECT_DOUBLE_EQ(merged.prev_close, first.prev_close);
   server_->upsert_record(0, {{30, std::string("NEW.SI")}, {33, std::string("  CD ")}, {41, 1.0}});
   ASSERT_TRUE(run_until([&] { return monitor.calls.size() > calls + 1; }));
   ASSERT_EQ(monitor.calls.back().kind, 0);
