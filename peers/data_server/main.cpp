@@ -12,6 +12,7 @@
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/data_server.h"
+#include "peers/data_server/folder_domains.h"
 #include "peers/data_server/market_generator.h"
 #include "peers/data_server/reference_feed.h"
 #include "peers/loopback_server.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     peers::DataServer server(options);
     peers::add_account_domains(server);
     peers::add_reference_tables(server);
+    peers::add_folder_domains(server);
+    peers::add_demo_categories(server, "SI");
     peers::MarketGenerator market(server);
     market.populate();
     server.start();

@@ -252,23 +252,6 @@ class AccountLiveTest : public testing::MediatorTest {
     return run_until([&] { return monitor.heard.size() >= count; }, [this] { mediator_.on_timer(); });
   }
 
-  // Everything sent before it has been applied by the stand-in.
-  void round_trip() {
-    qv::Query probe(qv::ALL_MARKETS);
-    probe.select({qv::FieldID(20)}).domain(peers::kFolderDomain);
-    ASSERT_TRUE(QueryPump::instance().pump_sync_run(probe));
-  }
-
-  // The rows of one owner of a domain.
-  std::vector<peers::DataRow> rows_of(int domain, long long owner) const {
-    std::vector<peers::DataRow> rows;
-    for (auto& row : server_->records(domain)) {
-      const qv::FieldValue* user = peers::find_field(row, 209);
-      if (user && *user == qv::FieldValue(owner)) rows.push_back(row);
-    }
-    return rows;
-  }
-
   static long long int_of(const peers::DataRow& row, int id) {
     const qv::FieldValue* value = peers::find_field(row, id);
     return value ? std::get<long long>(*value) : -1;

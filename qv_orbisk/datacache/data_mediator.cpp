@@ -56,6 +56,8 @@ CDataMediator::CDataMediator(const data_module::TickStarter& starter)
   engines_.insert(engines_.end(), {&alert_engine_, &alert_history_engine_, &transaction_engine_,
                                    &transaction_grp_engine_});
   for (auto* engine : reference_engines_.all()) engines_.push_back(engine);
+  engines_.insert(engines_.end(),
+                  {&market_instrument_engine_, &instrument_group_engine_, &broker_setting_engine_});
   if (starter) timer_ = starter(kTickPeriod, [this] { on_timer(); });
 }
 
@@ -137,6 +139,27 @@ bool CDataMediator::subscribe_market_summary(qv::Market market, MarketSummaryMon
 }
 void CDataMediator::unsubscribe_market_summary(MarketSummaryMonitor& monitor) {
   reference_engines_.market_summary.unsubscribe(monitor);
+}
+
+bool CDataMediator::subscribe_market_instrument(qv::Market market,
+                                                MarketInstrumentMonitor& monitor) {
+  return market_instrument_engine_.register_monitor(market, monitor);
+}
+void CDataMediator::unsubscribe_market_instrument(MarketInstrumentMonitor& monitor) {
+  market_instrument_engine_.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_instrument_group(const data_module::InstrumentGroupSubscription& key,
+                                               InstrumentGroupMonitor& monitor) {
+  return instrument_group_engine_.register_monitor(key, monitor);
+}
+void CDataMediator::unsubscribe_instrument_group(InstrumentGroupMonitor& monitor) {
+  instrument_group_engine_.unsubscribe(monitor);
+}
+bool CDataMediator::subscribe_broker_setting(BrokerSettingMonitor& monitor) {
+  return broker_setting_engine_.register_monitor({}, monitor);
+}
+void CDataMediator::unsubscribe_broker_setting(BrokerSettingMonitor& monitor) {
+  broker_setting_engine_.unsubscribe(monitor);
 }
 
 bool CDataMediator::subscribe_time_sales(const data_module::TimeSalesSubscription& key,

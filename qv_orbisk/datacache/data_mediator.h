@@ -15,6 +15,7 @@
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/account_monitors.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/datacache/instrument_group_monitors.h"
 #include "qv_orbisk/datacache/instrument_query_group.h"
 #include "qv_orbisk/datacache/market_depth_group.h"
 #include "qv_orbisk/datacache/news_group.h"
@@ -114,6 +115,25 @@ class CDataMediator : public ConnectionStatusObserver {
   void unsubscribe_market_summary(MarketSummaryMonitor& monitor);
   data_module::ReferenceEngines& reference_engines() noexcept { return reference_engines_; }
 
+  // Whole markets (one group per market), instrument groups (categories, own
+  // and master folders, by key) and the user's broker settings.
+  bool subscribe_market_instrument(qv::Market market, MarketInstrumentMonitor& monitor);
+  void unsubscribe_market_instrument(MarketInstrumentMonitor& monitor);
+  bool subscribe_instrument_group(const data_module::InstrumentGroupSubscription& key,
+                                  InstrumentGroupMonitor& monitor);
+  void unsubscribe_instrument_group(InstrumentGroupMonitor& monitor);
+  bool subscribe_broker_setting(BrokerSettingMonitor& monitor);
+  void unsubscribe_broker_setting(BrokerSettingMonitor& monitor);
+  data_module::MarketInstrumentEngine& market_instrument_engine() noexcept {
+    return market_instrument_engine_;
+  }
+  data_module::InstrumentGroupEngine& instrument_group_engine() noexcept {
+    return instrument_group_engine_;
+  }
+  data_module::BrokerSettingEngine& broker_setting_engine() noexcept {
+    return broker_setting_engine_;
+  }
+
   // The instrument lists of all active markets; false when the load failed.
   bool load_instruments();
 
@@ -133,6 +153,9 @@ class CDataMediator : public ConnectionStatusObserver {
   data_module::TransactionEngine transaction_engine_;
   data_module::TransactionGrpEngine transaction_grp_engine_;
   data_module::ReferenceEngines reference_engines_;
+  data_module::MarketInstrumentEngine market_instrument_engine_;
+  data_module::InstrumentGroupEngine instrument_group_engine_;
+  data_module::BrokerSettingEngine broker_setting_engine_;
   // Every engine in member order (the order of the tick and the status).
   std::vector<data_module::EngineBase*> engines_;
   std::shared_ptr<void> timer_;

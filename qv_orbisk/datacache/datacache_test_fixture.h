@@ -18,6 +18,7 @@
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "peers/data_server/data_server.h"
+#include "peers/data_server/domain_table.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/data_source_provider.h"
@@ -174,6 +175,24 @@ class MediatorTest : public DataServerTest {
     if (saved_data_) UserPrivileges::instance().SetPrivileges("", *saved_data_, "");
     if (saved_markets_) MarketSettings::instance().set_markets(*saved_markets_);
     DataServerTest::TearDown();
+  }
+
+  // Everything sent before it has been applied by the stand-in: a select
+  // of the folder domain (30) answered in order behind it.
+  void round_trip() {
+    qv::Query probe(qv::ALL_MARKETS);
+    probe.select({qv::FieldID(20)}).domain(30);
+    ASSERT_TRUE(QueryPump::instance().pump_sync_run(probe));
+  }
+
+  // The stand-in's rows of one owner (UserID) of a domain.
+  std::vector<peers::DataRow> rows_of(int domain, long long owner) const {
+    std::vector<peers::DataRow> rows;
+    for (auto& row : server_->records(domain)) {
+      const qv::FieldValue* user = peers::find_field(row, 209);
+      if (user && *user == qv::FieldValue(owner)) rows.push_back(row);
+    }
+    return rows;
   }
 
   CDataMediator mediator_;

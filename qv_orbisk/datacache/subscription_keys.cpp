@@ -63,11 +63,11 @@ bool operator<(const InstrumentQuerySubscription& a, const InstrumentQuerySubscr
 }
 
 bool operator==(const InstrumentGroupSubscription& a, const InstrumentGroupSubscription& b) {
-  return a.selector == b.selector && a.kind == b.kind && a.label == b.label;
+  return a.code == b.code && a.kind == b.kind && a.classification == b.classification;
 }
 
 bool operator<(const InstrumentGroupSubscription& a, const InstrumentGroupSubscription& b) {
-  return std::tie(a.selector, a.kind) < std::tie(b.selector, b.kind);
+  return std::tie(a.code, a.kind, a.classification) < std::tie(b.code, b.kind, b.classification);
 }
 
 bool operator==(const TransactionSubscription& a, const TransactionSubscription& b) {

@@ -72,15 +72,19 @@ struct InstrumentQuerySubscription {
 bool operator==(const InstrumentQuerySubscription& a, const InstrumentQuerySubscription& b);
 bool operator<(const InstrumentQuerySubscription& a, const InstrumentQuerySubscription& b);
 
-// The user's folders. Equal by selector, kind and label; ordered by selector
-// and kind only, so keys differing in label share one group.
+// An instrument group: server categories (kind 0), the user's own folders
+// (1), the master account's folders (2), nothing (3). For kind 0 the code is
+// the category type joined to a market code ("Category.ALL") and the
+// classification, when not empty, a further condition of the categories.
+// Equal by code, kind and classification, and ordered by all three, so keys
+// that differ only in the classification get a group (and a query) each.
 struct InstrumentGroupSubscription {
   InstrumentGroupSubscription() = default;
-  InstrumentGroupSubscription(std::string selector, int kind, std::string label)
-      : label(std::move(label)), selector(std::move(selector)), kind(kind) {}
+  InstrumentGroupSubscription(std::string code, int kind, std::string classification)
+      : classification(std::move(classification)), code(std::move(code)), kind(kind) {}
 
-  std::string label;
-  std::string selector;
+  std::string classification;
+  std::string code;
   int kind = 3;
 };
 bool operator==(const InstrumentGroupSubscription& a, const InstrumentGroupSubscription& b);

@@ -82,7 +82,9 @@ TEST(SubscriptionKeyTest, OtherKeys) {
 
   const InstrumentGroupSubscription folder("Banks", 0, "left"), relabelled("Banks", 0, "right"),
       lower("banks", 0, "left");
-  expect_relation(folder, relabelled, false, false, false);  // one group, told apart
+  // Ordered by the classification too: two category folders that differ
+  // only in it get a group and a query each.
+  expect_relation(folder, relabelled, false, true, false);
   expect_relation(folder, lower, false, true, false);
   EXPECT_EQ(InstrumentGroupSubscription().kind, 3);
 }

@@ -1,0 +1,171 @@
+#include "qv_orbisk/datacache/instrument_group_statements.h"
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "qv_orbisk/datacache/wire_fields.h"
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace data_module {
+namespace {
+
+constexpr int kInstrumentDomain = 0;
+constexpr int kChannelCategory = 15;
+constexpr int kFolderInfo = 30;
+constexpr int kBrokerSetting = 54;
+
+constexpr int kClassification = 115;
+constexpr int kObjectVersion = 22;
+
+qv::Term field(int id) { return qv::make_field_expr(id); }
+qv::Term int64(std::int64_t value) { return qv::make_int64_expr(value); }
+qv::Term text(const std::string& value) { return qv::make_string_expr(value); }
+qv::Term set(int id, qv::Term value) { return qv::assign(field(id), std::move(value)); }
+qv::Term is_user(std::int64_t user_key) { return field(wire::UserID) == int64(user_key); }
+
+void add(std::vector<qv::FieldID>& fields, std::initializer_list<int> ids) {
+  for (int id : ids) fields.push_back(qv::FieldID(id));
+}
+
+std::vector<qv::FieldID> fields(std::initializer_list<int> ids) {
+  std::vector<qv::FieldID> out;
+  out.reserve(ids.size());
+  add(out, ids);
+  return out;
+}
+
+qv::Query all_markets() { return qv::Query(qv::ALL_MARKETS); }
+
+qv::Query folder_subscription(std::int64_t owner) {
+  qv::Query query = all_markets();
+  query
+      .subscribe(fields({wire::UserID, wire::ObjectID, wire::Name, wire::Content, wire::Sequence,
+                         wire::ReportCurrency, wire::EmailPortfolio}))
+      .domain(kFolderInfo)
+      .where(is_user(owner));
+  return query;
+}
+
+qv::Query category_subscription(const InstrumentGroupSubscription& key) {
+  const qv::Market market = qv::market_of_instrument(key.code);
+  const std::string name = qv::strip_market_suffix(key.code);
+  qv::Query query(market == qv::UNKNOWN_MARKET ? qv::ALL_MARKETS : market);
+  qv::Term type = field(wire::Type) == text(name);
+  if (name == "Category") type = type || field(wire::Type) == text("SubCategory");
+  query
+      .subscribe(fields({wire::ObjectID, wire::Name, wire::Content, wire::ObjectDesc,
+                         wire::TagList}))
+      .domain(kChannelCategory)
+      .where(key.classification.empty()
+                 ? type
+                 : type && field(kClassification) == text(key.classification));
+  return query;
+}
+
+}  // namespace
+
+MarketFieldRights market_field_rights(qv::Market market) {
+  const UserPrivileges& rights = UserPrivileges::instance();
+  return {rights.HasMarketBit0(market) || rights.HasMarketBit1(market),
+          rights.HasBasicMarketAccess(market)};
+}
+
+// ---- Whole markets ------------------------------------------------------------
+
+qv::Query market_instrument_subscription(qv::Market market, const MarketFieldRights& rights) {
+  std::vector<qv::FieldID> list;
+  add(list, {30, 32, 31, 36, 33, 34, 41, 42, 44, 82, 83, 47, 70, 71, 80, 81, 35});
+  if (rights.real_time) add(list, {75, 74, 77, 76});
+  if (market == qv::MD) add(list, {95, 96});
+  if (rights.basic_access) add(list, {90, 91});
+  qv::Query query(market);
+  query.subscribe(list).domain(kInstrumentDomain);
+  return query;
+}
+
+// ---- Instrument groups ----------------------------------------------------------
+
+qv::Query instrument_group_subscription(const InstrumentGroupSubscription& key,
+                                        std::int64_t user_key, std::int64_t master_key) {
+  switch (key.kind) {
+    case 0:
+      return category_subscription(key);
+    case 1:
+      return folder_subscription(user_key);
+    case 2:
+      return folder_subscription(master_key);
+    default:
+      return all_markets();
+  }
+}
+
+qv::Query insert_folder_statement(const std::string& name, const std::string& report_currency,
+                                  const std::string& email_portfolio, std::int64_t sequence,
+                                  std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query
+      .insert({set(wire::ObjectID, text("NULL")), set(wire::Name, text(name)),
+               set(wire::UserID, int64(user_key)), set(kObjectVersion, qv::make_int_expr(1)),
+               set(wire::ReportCurrency, text(report_currency)),
+               set(wire::EmailPortfolio, text(email_portfolio)),
+               set(wire::Sequence, int64(sequence))})
+      .domain(kFolderInfo);
+  return query;
+}
+
+qv::Query update_folder_statement(std::int64_t id, int field_id, const qv::ExprPtr& value,
+                                  std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query.update({set(field_id, qv::Term(value))})
+      .domain(kFolderInfo)
+      .where(field(wire::ObjectID) == int64(id) && is_user(user_key));
+  return query;
+}
+
+qv::Query delete_folder_statement(std::int64_t id, std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query.delete_from()
+      .domain(kFolderInfo)
+      .where(field(wire::ObjectID) == int64(id) && is_user(user_key));
+  return query;
+}
+
+// ---- Broker settings --------------------------------------------------------------
+
+qv::Query broker_setting_subscription(std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query
+      .subscribe(fields({wire::Id, wire::BrokerName, wire::CommissionRate, wire::ClearingRate,
+                         wire::SGXAccessFee, wire::GST, wire::MinCommission, wire::StampDuty,
+                         wire::MaxStampDuty, wire::MaxClearingCharge, wire::Country,
+                         wire::DefaultBroker}))
+      .domain(kBrokerSetting)
+      .where(is_user(user_key));
+  return query;
+}
+
+qv::Query insert_broker_setting_statement(qv::ExprList assignments) {
+  qv::Query query = all_markets();
+  query.insert(assignments).domain(kBrokerSetting);
+  return query;
+}
+
+qv::Query update_broker_setting_statement(qv::ExprList assignments, std::int64_t id,
+                                          std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query.update(assignments)
+      .domain(kBrokerSetting)
+      .where(field(wire::Id) == int64(id) && is_user(user_key));
+  return query;
+}
+
+qv::Query delete_broker_setting_statement(std::int64_t id, std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query.delete_from()
+      .domain(kBrokerSetting)
+      .where(field(wire::Id) == int64(id) && is_user(user_key));
+  return query;
+}
+
+}  // namespace data_module
