@@ -3,32 +3,21 @@
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/statement_terms.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 
 namespace data_module {
 namespace {
+
+using namespace terms;
 
 constexpr int kAlertSetting = 11;
 constexpr int kAlertHistory = 12;
 constexpr int kTransactionHistory = 33;
 constexpr int kTransactionGroup = 34;
 
-qv::Term field(int id) { return qv::make_field_expr(id); }
-qv::Term int64(std::int64_t value) { return qv::make_int64_expr(value); }
-qv::Term text(const std::string& value) { return qv::make_string_expr(value); }
-qv::Term set(int id, qv::Term value) { return qv::assign(field(id), std::move(value)); }
-
-qv::Term is_user(std::int64_t user_key) { return field(wire::UserID) == int64(user_key); }
 qv::Term is_object(std::int64_t id) { return field(wire::ObjectID) == int64(id); }
 
-std::vector<qv::FieldID> fields(std::initializer_list<int> ids) {
-  std::vector<qv::FieldID> out;
-  out.reserve(ids.size());
-  for (int id : ids) out.push_back(qv::FieldID(id));
-  return out;
-}
-
-qv::Query all_markets() { return qv::Query(qv::ALL_MARKETS); }
 
 }  // namespace
 

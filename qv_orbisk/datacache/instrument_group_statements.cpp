@@ -4,11 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "qv_orbisk/datacache/statement_terms.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace data_module {
 namespace {
+
+using namespace terms;
 
 constexpr int kInstrumentDomain = 0;
 constexpr int kChannelCategory = 15;
@@ -18,24 +21,9 @@ constexpr int kBrokerSetting = 54;
 constexpr int kClassification = 115;
 constexpr int kObjectVersion = 22;
 
-qv::Term field(int id) { return qv::make_field_expr(id); }
-qv::Term int64(std::int64_t value) { return qv::make_int64_expr(value); }
-qv::Term text(const std::string& value) { return qv::make_string_expr(value); }
-qv::Term set(int id, qv::Term value) { return qv::assign(field(id), std::move(value)); }
-qv::Term is_user(std::int64_t user_key) { return field(wire::UserID) == int64(user_key); }
-
 void add(std::vector<qv::FieldID>& fields, std::initializer_list<int> ids) {
   for (int id : ids) fields.push_back(qv::FieldID(id));
 }
-
-std::vector<qv::FieldID> fields(std::initializer_list<int> ids) {
-  std::vector<qv::FieldID> out;
-  out.reserve(ids.size());
-  add(out, ids);
-  return out;
-}
-
-qv::Query all_markets() { return qv::Query(qv::ALL_MARKETS); }
 
 qv::Query folder_subscription(std::int64_t owner) {
   qv::Query query = all_markets();
