@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -81,8 +82,8 @@ struct SingleInstanceChecker::State {
           file.compare(file.size() - 5, 5, ".sock") != 0) {
         continue;
       }
-      const std::string pid = file.substr(prefix.size(), file.size() - prefix.size() - 5);
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string id = file.substr(prefix.size(), file.size() - prefix.size() - 5);
+      if (id.find_first_not_of("0123456789.") != std::string::npos) continue;
       if (entry.path() != path) result.push_back(entry.path());
     }
     return result;
@@ -131,7 +132,10 @@ SingleInstanceChecker::SingleInstanceChecker(const std::filesystem::path& folder
   }
   s.folder = folder;
   s.name = std::move(name);
-  s.path = folder / (s.name + "." + std::to_string(::getpid()) + ".sock");
+  // The process id, and a count for a process with several checkers.
+  static std::atomic<int> count{0};
+  s.path = folder / (s.name + "." + std::to_string(::getpid()) + "." + std::to_string(++count) +
+                     ".sock");
   s.on_close_request = std::move(on_close_request);
   sockaddr_un address;
   if (!fill_address(s.path, address)) throw std::runtime_error("socket path too long");

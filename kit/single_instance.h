@@ -1,7 +1,7 @@
 #pragma once
 // Finds the other running copies of a program and asks them to close, over
 // local sockets that only the same user can reach: each copy listens on
-// <folder>/<name>.<process id>.sock in an owner-only folder, the socket file
+// <folder>/<name>.<process id>.<n>.sock in an owner-only folder, the socket file
 // is mode 0600, and both sides check the peer's user id, so another user's
 // copy is never asked and never obeyed. Copies of another program name are
 // never touched. A copy that was asked keeps the request's connection open

@@ -191,7 +191,7 @@ bool CMainApp::RunStartup() {
   if (!CreateMainFrame()) throw StartupFailure("The main window could not be created.");
   splash_->Destroy();
   splash_ = nullptr;
-  if (env_flag("QV_SMOKE")) StartSmokeWatch();
+  if (Unattended()) StartSmokeWatch();
   return true;
 }
 
@@ -289,6 +289,15 @@ bool CMainApp::ConnectAndLogin() {
   endpoints.SetMode(0);
   CConnectServerPtr server = endpoints.Current();
   Progress("Connecting to server ...");
+  // Test hook: a key pressed while the connection is made (Escape or F2),
+  // given once (a restarted copy does not see it again).
+  if (const std::string key = env_text("QV_STARTUP_KEY"); !key.empty() && splash_) {
+    ::unsetenv("QV_STARTUP_KEY");
+    wxKeyEvent press(wxEVT_KEY_DOWN);
+    press.m_keyCode = key == "F2" ? WXK_F2 : WXK_ESCAPE;
+    press.SetEventObject(splash_);
+    splash_->GetEventHandler()->ProcessEvent(press);
+  }
   if (!server->Connect(true, true)) {
     throw StartupFailure("No connection to the market-data server " + server->host() + ":" +
                          std::to_string(server->port()) + ".");
@@ -354,7 +363,8 @@ bool CMainApp::CreateMainFrame() {
 }
 
 void CMainApp::StartSmokeWatch() {
-  // The check waits until the frame shows the login (the connection light on).
+  // Unattended runs report the login once the frame shows it (the connection
+  // light on); the smoke run then closes the program.
   smoke_timer_ = std::make_unique<wxTimer>();
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!frame_ || !frame_->IsShownOnScreen() ||
@@ -384,7 +394,7 @@ void CMainApp::StartSmokeWatch() {
       bitmap.SaveFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG);
     }
     std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
-    frame_->Close(true);
+    if (env_flag("QV_SMOKE")) frame_->Close(true);
   });
   smoke_timer_->Start(200);
 }
