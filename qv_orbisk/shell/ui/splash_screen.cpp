@@ -2,7 +2,6 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/region.h>
-#include <wx/stattext.h>
 
 #include <cstdlib>
 
@@ -47,25 +46,23 @@ CQvSplashScreen::CQvSplashScreen()
     picture_.Rescale(reference.x, reference.y, wxIMAGE_QUALITY_HIGH);
   }
   SetClientSize(reference);
+  Bind(wxEVT_PAINT, &CQvSplashScreen::OnPaint, this);
+  CentreOnScreen();
+}
 
-  if (picture_.IsOk()) {
+bool CQvSplashScreen::Show(bool show) {
+  const bool changed = wxFrame::Show(show);
+  // The shape is given once the window exists on the display.
+  if (show && !shaped_ && picture_.IsOk()) {
+    shaped_ = true;
     wxRegion shape;
     for (const SplashSpan& span : splash_spans(picture_)) {
       shape.Union(span.left, span.row, span.right - span.left + 1, 1);
     }
     if (!shape.IsEmpty()) SetShape(shape);
+    SetClientSize(picture_.GetSize());
   }
-  // The label: three quarters down, half the width wide.
-  label_ = new wxStaticText(this, wxID_ANY, "", wxPoint(FromDIP(24), reference.y / 4 * 3),
-                            wxSize(reference.x / 2, -1), wxST_NO_AUTORESIZE);
-  label_->SetForegroundColour(*wxBLACK);
-  label_->SetBackgroundColour(picture_.IsOk()
-                                  ? wxColour(picture_.GetRed(reference.x / 8, reference.y / 4 * 3),
-                                             picture_.GetGreen(reference.x / 8, reference.y / 4 * 3),
-                                             picture_.GetBlue(reference.x / 8, reference.y / 4 * 3))
-                                  : GetBackgroundColour());
-  Bind(wxEVT_PAINT, &CQvSplashScreen::OnPaint, this);
-  CentreOnScreen();
+  return changed;
 }
 
 void CQvSplashScreen::OnPaint(wxPaintEvent&) {
@@ -76,14 +73,17 @@ void CQvSplashScreen::OnPaint(wxPaintEvent&) {
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(wxFontInfo(FromDIP(22)).Bold());
   dc.DrawText("Quorvex Orbisk", FromDIP(24), FromDIP(56));
+  // The progress text: three quarters down, at most half the width wide.
+  const wxSize reference = FromDIP(wxSize(kReferenceWidth, kReferenceHeight));
+  dc.SetTextForeground(*wxBLACK);
+  dc.SetFont(GetFont());
+  dc.SetClippingRegion(FromDIP(24), reference.y / 4 * 3, reference.x / 2, reference.y / 4);
+  dc.DrawText(wxString::FromUTF8(text_), FromDIP(24), reference.y / 4 * 3 + FromDIP(6));
+  dc.DestroyClippingRegion();
 }
 
 void CQvSplashScreen::SetProgressText(const std::string& text) {
-  label_->SetLabel(wxString::FromUTF8(text));
-  label_->Refresh(true);
-  label_->Update();
-}
-
-std::string CQvSplashScreen::GetProgressText() const {
-  return label_->GetLabel().utf8_string();
+  text_ = text;
+  Refresh(true);
+  Update();
 }

@@ -10,8 +10,6 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-class wxStaticText;
-
 // One row's visible part: from `left` to `right`, both included.
 struct SplashSpan {
   int row = 0;
@@ -37,16 +35,18 @@ class CQvSplashScreen : public wxFrame {
   static constexpr int kReferenceHeight = 250;
 
   CQvSplashScreen();
+  bool Show(bool show = true) override;
 
   // Sets the text and draws it at once, though start-up keeps the
   // user-interface thread busy.
   void SetProgressText(const std::string& text);
-  std::string GetProgressText() const;
+  const std::string& GetProgressText() const { return text_; }
   const wxImage& picture() const { return picture_; }
 
  private:
   void OnPaint(wxPaintEvent& event);
 
   wxImage picture_;
-  wxStaticText* label_ = nullptr;
+  std::string text_;
+  bool shaped_ = false;
 };
