@@ -4,6 +4,9 @@
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -68,7 +71,7 @@ class TickTimer : public wxTimer {
 // button, so that no run ever waits for a person.
 int print_message_box(const kit::MessageBoxRequest& request) {
   std::cerr << request.caption << ": " << request.text << std::endl;
-  if (request.style & wxYES_NO) return wxID_NO;
+  if (request.style & wxYES_NO) return env_flag("QV_UNATTENDED_YES") ? wxID_YES : wxID_NO;
   if (request.style & wxCANCEL) return wxID_CANCEL;
   return wxID_OK;
 }
@@ -96,6 +99,17 @@ bool ask_login() {
   profile.password = password.GetValue().utf8_string();
   profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
   return true;
+}
+
+// "Connection"/"AutoConnect" = 0, stored at once and alone.
+void store_auto_connect_off() {
+  AutoConnectSetting::instance().Clear();
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, false);
+    AutoConnectSetting::instance().Save(*px);
+  }
+  store.Flush();
 }
 
 }  // namespace
@@ -201,24 +215,25 @@ bool CMainApp::OfferCrashReport() {
   std::optional<std::string> frames = kit::CrashHandler::ReadPendingReport(report);
   if (!frames) return true;
   const std::string caption = kit::CrashHandler::EffectiveLabel(CrashLabel());
-  if (kit::MessageBox(kit::CrashHandler::kQuestion, caption, wxYES_NO | wxICON_QUESTION) ==
-      wxID_YES) {
-    // The readable frames go beside the raw report, which stays as it is.
-    const std::filesystem::path text = report.string() + ".txt";
-    if (FILE* file = std::fopen(text.c_str(), "w")) {
-      std::fputs(frames->c_str(), file);
-      std::fclose(file);
-      std::filesystem::permissions(text, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write);
+  const bool keep =
+      kit::MessageBox(kit::CrashHandler::kQuestion, caption, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+  if (keep) {
+    // The readable frames are kept (owner-only); the raw report goes, so
+    // that the question is not asked again and the next crash finds room.
+    const std::filesystem::path kept =
+        report.parent_path() / (report.stem().string() + ".saved.txt");
+    const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written = fd >= 0;
+    if (written) {
+      written = ::write(fd, frames->data(), frames->size()) == static_cast<ssize_t>(frames->size());
+      ::close(fd);
     }
-    kit::MessageBox(kit::CrashHandler::SavedText(report), caption, wxOK | wxICON_INFORMATION);
-    const std::filesystem::path kept = report.string() + ".saved";
-    std::error_code ec;
-    std::filesystem::rename(report, kept, ec);
-  } else {
-    std::error_code ec;
-    std::filesystem::remove(report, ec);
+    kit::MessageBox(written ? kit::CrashHandler::SavedText(kept)
+                            : "Failed to save dump file to '" + kept.string() + "'",
+                    caption, wxOK | (written ? wxICON_INFORMATION : wxICON_ERROR));
   }
+  std::error_code ec;
+  std::filesystem::remove(report, ec);
   return true;
 }
 
@@ -311,13 +326,7 @@ bool CMainApp::ConnectAndLogin() {
   Progress("Login as " + profile.user_id);
   if (!server->Login()) {
     // The next start shows the login dialog first.
-    AutoConnectSetting::instance().Clear();
-    kit::SettingsStore& store = kit::ApplicationSettings();
-    {
-      auto px = store.OpenSection(LoginProfile::kSection, false);
-      AutoConnectSetting::instance().Save(*px);
-    }
-    store.Flush();
+    store_auto_connect_off();
     throw StartupFailure("Login as " + profile.user_id + " was refused by the server.");
   }
   return true;
@@ -413,13 +422,7 @@ int CMainApp::FilterEvent(wxEvent& event) {
 void CMainApp::OnSplashKey(int key) {
   if (key == WXK_F2) {
     // Automatic connection off, so that the new copy shows the login dialog.
-    AutoConnectSetting::instance().Clear();
-    kit::SettingsStore& store = kit::ApplicationSettings();
-    {
-      auto px = store.OpenSection(LoginProfile::kSection, false);
-      AutoConnectSetting::instance().Save(*px);
-    }
-    store.Flush();
+    store_auto_connect_off();
     ConnectionEndpoints::instance().CloseAll();
     restart_application();
   } else {

@@ -45,7 +45,7 @@ class CMainApp : public kit::Application {
 
   // Environment switches of unattended runs (scripts and tests):
   // QV_UNATTENDED=1 prints every message box on stderr and answers it with
-  // its negative button, and prints "logged in as <user>" once the main frame
+  // its negative button (QV_UNATTENDED_YES=1: questions with Yes), and prints "logged in as <user>" once the main frame
   // shows the login; QV_SMOKE=1 does the same and then closes the program
   // (QV_SMOKE_SCREENSHOT=<file.png> saves a picture of the frame first);
   // QV_STARTUP_THROW=<step> makes that start-up step throw;

@@ -268,7 +268,7 @@ TEST_F(MainAppTest, EscapeOnTheSplashEndsUnsavedAndF2RestartsWithAutomaticConnec
       << f2->Err();
 }
 
-TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartAndNoDeletesIt) {
+TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartNoDeletesItYesKeepsItsFrames) {
   const fs::path state = Home() / "state";
   fs::create_directories(state);
   const fs::path report = kit::CrashHandler::ReportPath(state, CMainApp::CrashLabel());
@@ -284,6 +284,24 @@ TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartAndNoDeletesIt) {
   EXPECT_EQ(app->Wait(), 0) << app->Err();
   EXPECT_NE(app->Err().find("needs to be closed"), std::string::npos) << app->Err();
   EXPECT_FALSE(fs::exists(report));
+  const fs::path kept = state / (CMainApp::CrashLabel() + ".saved.txt");
+  EXPECT_FALSE(fs::exists(kept));
+
+  // Yes keeps the readable frames, owner-only, and says where.
+  EXPECT_EXIT(
+      {
+        kit::CrashHandler handler(state, CMainApp::CrashLabel());
+        std::abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  auto yes = Start({{"QV_SMOKE", "1"}, {"QV_UNATTENDED_YES", "1"}}, "yes");
+  EXPECT_EQ(yes->Wait(), 0) << yes->Err();
+  EXPECT_NE(yes->Err().find("Saved dump file to '" + kept.string() + "'"), std::string::npos)
+      << yes->Err();
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_NE(qv::testing::ReadWholeFile(kept).find("#0 "), std::string::npos);
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
