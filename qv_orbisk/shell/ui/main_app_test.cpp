@@ -142,6 +142,21 @@ class MainAppTest : public qv::testing::TempHomeTest {
                                    Home() / (name + ".out"), Home() / (name + ".err"));
   }
 
+  void SetMultiple(int value) {
+    kit::ProfileStore store(SettingsFile());
+    store.WriteInteger("Connection", "Multiple", value);
+    ASSERT_TRUE(store.Flush());
+  }
+
+  // A copy that keeps running, once it has reported its login.
+  std::unique_ptr<Child> StartLoggedIn(const std::string& name) {
+    auto app = Start({}, name);
+    EXPECT_TRUE(qv::testing::WaitUntil([&] { return !app->Out().empty() || !app->Running(); },
+                                       kProgramLimit));
+    EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+    return app;
+  }
+
   std::unique_ptr<Child> server_;
   int port_ = 0;
 };
@@ -222,29 +237,16 @@ TEST_F(MainAppTest, ARefusedLoginTurnsAutomaticConnectionOffSoTheNextStartAsksFo
 }
 
 TEST_F(MainAppTest, ASecondCopyWithMultipleZeroClosesTheFirstAndWithOneBothRun) {
-  {
-    kit::ProfileStore store(SettingsFile());
-    store.WriteInteger("Connection", "Multiple", 0);
-    ASSERT_TRUE(store.Flush());
-  }
-  auto first = Start({}, "first");
-  ASSERT_TRUE(qv::testing::WaitUntil([&] { return !first->Out().empty() || !first->Running(); },
-                                     kProgramLimit));
-  ASSERT_EQ(first->Out(), "logged in as alice\n") << first->Err();
+  SetMultiple(0);
+  auto first = StartLoggedIn("first");
   auto second = Start({{"QV_SMOKE", "1"}}, "second");
   // The first saves and ends normally; the second goes on and logs in.
   EXPECT_EQ(first->Wait(), 0) << first->Err();
   EXPECT_EQ(second->Wait(), 0) << second->Err();
   EXPECT_EQ(second->Out(), "logged in as alice\n");
 
-  {
-    kit::ProfileStore store(SettingsFile());
-    store.WriteInteger("Connection", "Multiple", 1);
-    ASSERT_TRUE(store.Flush());
-  }
-  auto third = Start({}, "third");
-  ASSERT_TRUE(qv::testing::WaitUntil([&] { return !third->Out().empty() || !third->Running(); },
-                                     kProgramLimit));
+  SetMultiple(1);
+  auto third = StartLoggedIn("third");
   auto fourth = Start({{"QV_SMOKE", "1"}}, "fourth");
   EXPECT_EQ(fourth->Wait(), 0) << fourth->Err();
   EXPECT_TRUE(third->Running());
