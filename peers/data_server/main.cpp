@@ -1,10 +1,13 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
-//   qv_data_server [--port N] [--users FILE] [--rate STEPS]
+//   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (10 unless told; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
 // listens on and serves until it receives SIGINT or SIGTERM. The users file
-// format is described in user_table.h.
+// format is described in user_table.h. --demo-user adds a user with every
+// privilege but trading; its password digest (what the terminal sends: MD5 of
+// the lower-cased password, in hexadecimal) comes from the environment
+// variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/data_server.h"
+#include "peers/data_server/demo_account.h"
 #include "peers/data_server/folder_domains.h"
 #include "peers/data_server/market_generator.h"
 #include "peers/data_server/reference_feed.h"
@@ -25,7 +29,7 @@ constexpr double kMaxRate = 100000;
 
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
-            << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS]\n";
+            << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID]\n";
   return 2;
 }
 
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
   peers::DataServerOptions options;
   options.port = kDefaultPort;
   double rate = kDefaultRate;
+  std::string demo_user;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -65,10 +70,21 @@ int main(int argc, char** argv) {
       if (!parse_port(value, options.port)) return usage("bad port " + value);
     } else if (name == "--rate") {
       if (!parse_rate(value, rate)) return usage("bad rate " + value);
+    } else if (name == "--demo-user") {
+      demo_user = value;
     } else if (name == "--users") {
       options.users_file = value;
     } else {
       return usage("unknown option " + name);
+    }
+  }
+
+  std::string demo_digest;
+  if (!demo_user.empty()) {
+    const char* digest = std::getenv("QV_DEMO_PASSWORD_DIGEST");
+    demo_digest = digest ? digest : "";
+    if (demo_digest.size() != 32 || demo_digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      return usage("--demo-user needs QV_DEMO_PASSWORD_DIGEST: 32 lower-case hexadecimal digits");
     }
   }
 
@@ -81,6 +97,7 @@ int main(int argc, char** argv) {
     peers::add_reference_tables(server);
     peers::add_folder_domains(server);
     peers::add_demo_categories(server, "SI");
+    if (!demo_user.empty()) server.add_account(peers::demo_account(demo_user, demo_digest, 1001));
     peers::MarketGenerator market(server);
     market.populate();
     server.start();

@@ -1,0 +1,62 @@
+// Writes the demo's settings into the profile below ORBISK_HOME: the saved
+// login of the demo user, the market-data server's address and automatic
+// connection, as the terminal keeps them.
+//   qvorbisk_demo_home --user ID --port N [--host ADDRESS]
+// The password comes from the environment variable QV_DEMO_PASSWORD, so that
+// it never shows in a process list. ORBISK_HOME must be set: the tool never
+// writes a real user's settings.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "kit/wx/profile_store.h"
+#include "qv_orbisk/shell/saved_login.h"
+
+namespace {
+
+int usage(const std::string& problem) {
+  std::cerr << "qvorbisk_demo_home: " << problem << "\n"
+            << "usage: qvorbisk_demo_home --user ID --port N [--host ADDRESS]\n"
+            << "       (QV_DEMO_PASSWORD and ORBISK_HOME in the environment)\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SavedLogin login;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (i + 1 >= argc) return usage("missing value after " + name);
+    const std::string value = argv[++i];
+    if (name == "--user") {
+      login.user_id = value;
+    } else if (name == "--host") {
+      login.host = value;
+    } else if (name == "--port") {
+      if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != value.npos)
+        return usage("bad port " + value);
+      login.port = std::stoi(value);
+      if (login.port < 1 || login.port > 65535) return usage("bad port " + value);
+    } else {
+      return usage("unknown option " + name);
+    }
+  }
+  const char* home = std::getenv("ORBISK_HOME");
+  const char* password = std::getenv("QV_DEMO_PASSWORD");
+  if (!home || !*home) return usage("ORBISK_HOME is not set");
+  if (!password || !*password) return usage("QV_DEMO_PASSWORD is not set");
+  if (login.user_id.empty() || login.port == 0) return usage("--user and --port are needed");
+  login.password = password;
+  try {
+    kit::ProfileStore store(kit::ProfileStore::PathForProfile("Quorvex Orbisk"));
+    if (!write_saved_login(store, login)) {
+      std::cerr << "qvorbisk_demo_home: cannot write " << store.GetPath() << "\n";
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "qvorbisk_demo_home: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,24 @@
+#include "qv_orbisk/shell/saved_login.h"
+
+#include "kit/settings_store.h"
+#include "qv_orbisk/session/connection/connection_endpoints.h"
+#include "qv_orbisk/session/login_profile.h"
+
+bool write_saved_login(kit::SettingsStore& store, const SavedLogin& login) {
+  LoginProfile profile;
+  profile.user_id = login.user_id;
+  profile.password = login.password;
+  profile.auto_save = 1;
+  ConnectionSettings& connection = ConnectionSettings::instance();
+  connection.SetAddress(kSIServerName, login.host);
+  connection.SetPort(kSIServerName, login.port);
+  AutoConnectSetting auto_connect;
+  auto_connect.set_value(login.auto_connect);
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, false);
+    profile.Save(*px);
+    connection.Exchange(*px);
+    auto_connect.Save(*px);
+  }
+  return store.Flush();
+}

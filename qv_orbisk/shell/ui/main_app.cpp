@@ -1,0 +1,472 @@
+#include "qv_orbisk/shell/ui/main_app.h"
+
+#include <wx/dcscreen.h>
+#include <wx/textdlg.h>
+#include <wx/timer.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+#include "kit/crash_handler.h"
+#include "lib_qv_protocol/base/protocol_logging.h"
+#include "kit/single_instance.h"
+#include "kit/standard_folders.h"
+#include "kit/wx/message_box.h"
+#include "kit/wx/profile_store.h"
+#include "qv_orbisk/common/data_folders.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/session/connect_status_manager.h"
+#include "qv_orbisk/session/connection/connection_endpoints.h"
+#include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/ui/connection_dialogs.h"
+#include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/splash_screen.h"
+#include "qv_orbisk/trading/trade_system_manager.h"
+
+namespace {
+
+// What the remote error log is told when a start-up or shutdown step throws.
+constexpr const char* kStartupCatchText = "catch the exception at Main init instance application";
+constexpr const char* kShutdownCatchText = "catch the exception at Main exit instance application";
+// How long a copy asked to close may take to save and end.
+constexpr auto kCloseOthersLimit = std::chrono::seconds(20);
+
+bool env_flag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value && std::string(value) != "0";
+}
+
+std::string env_text(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+// The refusal the start-up reports: shown (or printed) once, then start-up ends.
+class StartupFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The data mediator's one-second tick on a window timer.
+class TickTimer : public wxTimer {
+ public:
+  explicit TickTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
+  void Notify() override { tick_(); }
+
+ private:
+  std::function<void()> tick_;
+};
+
+// Unattended runs: a message box is printed and answered with its negative
+// button, so that no run ever waits for a person.
+int print_message_box(const kit::MessageBoxRequest& request) {
+  std::cerr << request.caption << ": " << request.text << std::endl;
+  if (request.style & wxYES_NO) return env_flag("QV_UNATTENDED_YES") ? wxID_YES : wxID_NO;
+  if (request.style & wxCANCEL) return wxID_CANCEL;
+  return wxID_OK;
+}
+
+std::string account_refusal(unsigned account_case) {
+  switch (account_case) {
+    case 1: return "The server asks to confirm the user name first.";
+    case 2: return "The user profile must be updated before logging in.";
+    default: return "Login failed: the user id or the password is wrong.";
+  }
+}
+
+// The login page: user id and password. False when the user cancels.
+bool ask_login() {
+  if (CMainApp::Unattended()) {
+    std::cerr << "Login: the login dialog was not answered (unattended run)." << std::endl;
+    return false;
+  }
+  LoginProfile& profile = LoginProfile::instance();
+  wxTextEntryDialog user(nullptr, "User ID:", "Login", wxString::FromUTF8(profile.user_id));
+  if (user.ShowModal() != wxID_OK || user.GetValue().empty()) return false;
+  wxPasswordEntryDialog password(nullptr, "Password:", "Login");
+  if (password.ShowModal() != wxID_OK) return false;
+  profile.user_id = user.GetValue().utf8_string();
+  profile.password = password.GetValue().utf8_string();
+  profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
+  return true;
+}
+
+// "Connection"/"AutoConnect" = 0, stored at once and alone.
+void store_auto_connect_off() {
+  AutoConnectSetting::instance().Clear();
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, false);
+    AutoConnectSetting::instance().Save(*px);
+  }
+  store.Flush();
+}
+
+}  // namespace
+
+std::string CMainApp::VersionText() {
+  char text[512];
+  std::snprintf(text, sizeof(text), "%d.%d.%d Build %d", kVersionMajor, kVersionMinor,
+                kVersionRevision, kVersionBuild);
+  return text;
+}
+
+std::string CMainApp::CrashLabel() { return "Orbisk " + VersionText(); }
+
+bool CMainApp::Unattended() { return env_flag("QV_UNATTENDED") || env_flag("QV_SMOKE"); }
+
+CMainApp::CMainApp() = default;
+CMainApp::~CMainApp() = default;
+
+bool CMainApp::OnInit() {
+  qv::configure_protocol_logging();
+  if (Unattended()) kit::SetMessageBoxFunction(print_message_box);
+  // The bundle first (the base class): without it nothing can be shown.
+  if (kit::Application::OnInit()) return true;
+  // A start-up that ended early stores nothing more; its reason was shown.
+  crash_handler_.reset();
+  return false;
+}
+
+void CMainApp::Step(const char* name) {
+  if (env_text("QV_STARTUP_THROW") == name) {
+    throw std::runtime_error(std::string("start-up step \"") + name + "\" failed (test hook)");
+  }
+}
+
+bool CMainApp::OnStart() {
+  try {
+    if (RunStartup()) {
+      started_ = true;
+      return true;
+    }
+  } catch (const StartupFailure& failure) {
+    kit::ShowError(failure.what());
+  } catch (const std::exception& error) {
+    ConnectionShell::Program().remote_log(kStartupCatchText);
+    std::cerr << kStartupCatchText << ": " << error.what() << std::endl;
+    kit::ShowError(std::string("Quorvex Orbisk could not start:\n") + error.what());
+  } catch (...) {
+    ConnectionShell::Program().remote_log(kStartupCatchText);
+    kit::ShowError("Quorvex Orbisk could not start: unknown error.");
+  }
+  // Never half-initialised: everything made so far goes.
+  if (instances_) instances_.reset();
+  if (frame_) frame_->Destroy();
+  frame_ = nullptr;
+  if (splash_) splash_->Destroy();
+  splash_ = nullptr;
+  ConnectionEndpoints::instance().CloseAll();
+  return false;
+}
+
+bool CMainApp::RunStartup() {
+  Step("settings");
+  kit::ProfileStore::OpenApplication(kProfileName);
+  settings_open_ = true;
+  if (!OfferCrashReport()) return false;
+  Step("crash handler");
+  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
+  if (!kit::MakePrivateFolder(state)) throw StartupFailure("Cannot make the folder " + state.string());
+  crash_handler_ = std::make_unique<kit::CrashHandler>(state, CrashLabel());
+
+  if (!LoadSettings()) return false;
+  InstallShell();
+
+  Step("splash");
+  splash_ = new CQvSplashScreen();
+  splash_->Show();
+  SetTopWindow(splash_);
+  splash_->Update();
+
+  if (!ConnectAndLogin()) return false;
+
+  Step("instruments");
+  Progress("Loading data...");
+  if (!CDataMediator::instance().load_instruments()) {
+    throw StartupFailure("The instrument lists could not be loaded from the server.");
+  }
+  // Later services join here: currencies and volume settings, the template
+  // synchronisation, brokers, the channel catalogue, the formula library and
+  // the script stores.
+
+  Progress("Initiating...");
+  Step("main frame");
+  if (!CreateMainFrame()) throw StartupFailure("The main window could not be created.");
+  splash_->Destroy();
+  splash_ = nullptr;
+  if (Unattended()) StartSmokeWatch();
+  return true;
+}
+
+bool CMainApp::OfferCrashReport() {
+  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
+  const std::filesystem::path report = kit::CrashHandler::ReportPath(state, CrashLabel());
+  std::optional<std::string> frames = kit::CrashHandler::ReadPendingReport(report);
+  if (!frames) return true;
+  const std::string caption = kit::CrashHandler::EffectiveLabel(CrashLabel());
+  const bool keep =
+      kit::MessageBox(kit::CrashHandler::kQuestion, caption, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+  if (keep) {
+    // The readable frames are kept (owner-only); the raw report goes, so
+    // that the question is not asked again and the next crash finds room.
+    const std::filesystem::path kept =
+        report.parent_path() / (report.stem().string() + ".saved.txt");
+    const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written = fd >= 0;
+    if (written) {
+      written = ::write(fd, frames->data(), frames->size()) == static_cast<ssize_t>(frames->size());
+      ::close(fd);
+    }
+    kit::MessageBox(written ? kit::CrashHandler::SavedText(kept)
+                            : "Failed to save dump file to '" + kept.string() + "'",
+                    caption, wxOK | (written ? wxICON_INFORMATION : wxICON_ERROR));
+  }
+  std::error_code ec;
+  std::filesystem::remove(report, ec);
+  return true;
+}
+
+bool CMainApp::LoadSettings() {
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, true);
+    if (!LoginProfile::instance().Load(*px)) return false;
+    login_loaded_ = true;
+    ConnectionSettings::instance().Exchange(*px);
+  }
+  CAppearanceManagerImpl::instance().Load();
+  appearance_loaded_ = true;
+  {
+    auto px = store.OpenSection(OptionManagerImpl::kSection, true);
+    OptionManagerImpl::instance().Load(*px);
+    options_loaded_ = true;
+  }
+  markets_loaded_ = MarketSettings::instance().load();
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, true);
+    if (!AutoConnectSetting::instance().Load(*px)) return false;
+    auto_connect_loaded_ = true;
+  }
+  return true;
+}
+
+void CMainApp::InstallShell() {
+  ConnectionShell& shell = ConnectionShell::Program();
+  install_connection_dialogs(shell, [this]() -> wxWindow* { return frame_; });
+  shell.show_options_dialog = [](unsigned, bool) { return ask_login(); };
+  shell.show_account_message = [](unsigned account_case) {
+    kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
+  };
+  shell.close_application = [this] {
+    if (frame_) {
+      frame_->Close();
+    } else {
+      ExitMainLoop();
+    }
+  };
+  shell.restart_application = [] { restart_application(); };
+  if (Unattended()) {
+    // The count-down notices (the network error among them) are printed
+    // and answered with Cancel, so no unattended run restarts itself.
+    shell.count_down = [](const std::string& caption, const std::string& text, int) {
+      std::cerr << caption << ": " << text << std::endl;
+      return false;
+    };
+  }
+  CDataMediator::set_tick_starter(
+      [](std::chrono::milliseconds period, std::function<void()> tick) -> std::shared_ptr<void> {
+        auto timer = std::make_shared<TickTimer>(std::move(tick));
+        timer->Start(static_cast<int>(period.count()));
+        return timer;
+      });
+  install_panel_window_services();
+}
+
+void CMainApp::Progress(const std::string& text) {
+  if (splash_) splash_->SetProgressText(text);
+}
+
+bool CMainApp::ConnectAndLogin() {
+  Step("connect");
+  ConnectionEndpoints& endpoints = ConnectionEndpoints::instance();
+  // Start-up connects the main region's endpoint only.
+  endpoints.SetMode(0);
+  CConnectServerPtr server = endpoints.Current();
+  Progress("Connecting to server ...");
+  // Test hook: a key pressed while the connection is made (Escape or F2),
+  // given once (a restarted copy does not see it again).
+  if (const std::string key = env_text("QV_STARTUP_KEY"); !key.empty() && splash_) {
+    ::unsetenv("QV_STARTUP_KEY");
+    wxKeyEvent press(wxEVT_KEY_DOWN);
+    press.m_keyCode = key == "F2" ? WXK_F2 : WXK_ESCAPE;
+    press.SetEventObject(splash_);
+    splash_->GetEventHandler()->ProcessEvent(press);
+  }
+  if (!server->Connect(true, true)) {
+    throw StartupFailure("No connection to the market-data server " + server->host() + ":" +
+                         std::to_string(server->port()) + ".");
+  }
+  Step("single instance");
+  EnforceSingleInstance();
+  CConnectStatusManager::instance().attach(&CDataMediator::instance());
+
+  Step("login");
+  LoginProfile& profile = LoginProfile::instance();
+  Progress("Login as " + profile.user_id);
+  if (!server->Login()) {
+    // The next start shows the login dialog first.
+    store_auto_connect_off();
+    throw StartupFailure("Login as " + profile.user_id + " was refused by the server.");
+  }
+  return true;
+}
+
+void CMainApp::EnforceSingleInstance() {
+  const std::filesystem::path folder =
+      kit::GetStandardFolder(kit::FolderKind::State) / "instances";
+  try {
+    instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
+      // Another copy takes over: this one saves and ends as on a close.
+      CallAfter([this] {
+        if (frame_) {
+          frame_->Close(true);
+        } else {
+          ExitMainLoop();
+        }
+      });
+    });
+  } catch (const std::exception& error) {
+    // Without the socket this copy is not reachable, but it still runs.
+    std::cerr << "The single-instance check is off: " << error.what() << std::endl;
+    return;
+  }
+  // "Multiple": 0 closes the other copies, 1 keeps them; never stored (-1)
+  // asks the multiple-login list, which this delivery does not reach, so
+  // the others are kept.
+  const auto multiple = kit::ProfileStore::Application().ReadInteger("Connection", "Multiple");
+  if (multiple && *multiple == 0) instances_->CloseOthers(kCloseOthersLimit);
+}
+
+bool CMainApp::CreateMainFrame() {
+  auto* frame = new COrbiskMainFrame();
+  frame_ = frame;
+  if (!frame->CreateFrame()) return false;
+  frame->SetTitle("Quorvex Orbisk");
+  frame->SetSize(frame->FromDIP(wxSize(1280, 800)));
+  frame->Centre();
+  SetTopWindow(frame);
+  frame->Show();
+  frame->Update();
+  return true;
+}
+
+void CMainApp::StartSmokeWatch() {
+  // Unattended runs report the login once the frame shows it (the connection
+  // light on); the smoke run then closes the program.
+  smoke_timer_ = std::make_unique<wxTimer>();
+  smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (!frame_ || !frame_->IsShownOnScreen() ||
+        CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
+        frame_->size() < 3) {
+      return;
+    }
+    const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
+    // The picture is taken a tick after a full repaint of the laid-out frame.
+    if (!picture.empty() && !smoke_repainted_) {
+      smoke_repainted_ = true;
+      frame_->Raise();
+      frame_->Layout();
+      frame_->Refresh();
+      frame_->Update();
+      return;
+    }
+    smoke_timer_->Stop();
+    if (!picture.empty()) {
+      const wxRect rect = frame_->GetScreenRect();
+      wxBitmap bitmap(rect.width, rect.height);
+      {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+      }
+      bitmap.SaveFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG);
+    }
+    std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
+    if (env_flag("QV_SMOKE")) frame_->Close(true);
+  });
+  smoke_timer_->Start(200);
+}
+
+int CMainApp::FilterEvent(wxEvent& event) {
+  if (splash_ && event.GetEventType() == wxEVT_KEY_DOWN) {
+    const int key = static_cast<wxKeyEvent&>(event).GetKeyCode();
+    if (key == WXK_ESCAPE || key == WXK_F2) {
+      OnSplashKey(key);
+      return Event_Processed;
+    }
+  }
+  return kit::Application::FilterEvent(event);
+}
+
+void CMainApp::OnSplashKey(int key) {
+  if (key == WXK_F2) {
+    // Automatic connection off, so that the new copy shows the login dialog.
+    store_auto_connect_off();
+    ConnectionEndpoints::instance().CloseAll();
+    restart_application();
+  } else {
+    ConnectionEndpoints::instance().CloseAll();
+  }
+  // Nothing else is saved.
+  if (crash_handler_) crash_handler_->RestoreSilent();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void CMainApp::SaveSettings() {
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, false);
+    if (login_loaded_) LoginProfile::instance().Save(*px);
+    if (auto_connect_loaded_) AutoConnectSetting::instance().Save(*px);
+  }
+  if (appearance_loaded_) CAppearanceManagerImpl::instance().Save();
+  if (options_loaded_) {
+    auto px = store.OpenSection(OptionManagerImpl::kSection, false);
+    OptionManagerImpl::instance().Save(*px);
+  }
+  if (markets_loaded_) MarketSettings::instance().save();
+  store.Flush();
+}
+
+int CMainApp::OnExit() {
+  try {
+    // From here on a crash ends the process without a report.
+    if (crash_handler_) crash_handler_->RestoreSilent();
+    smoke_timer_.reset();
+    if (started_) {
+      trading::CTradeSystemManager::instance().Logout();
+      SaveSettings();
+    }
+    ConnectionEndpoints::instance().CloseAll();
+  } catch (const std::exception& error) {
+    ConnectionShell::Program().remote_log(kShutdownCatchText);
+    std::cerr << kShutdownCatchText << ": " << error.what() << std::endl;
+  }
+  // Another copy waiting for this one to end learns it now.
+  instances_.reset();
+  crash_handler_.reset();
+  if (settings_open_) kit::ProfileStore::CloseApplication();
+  return kit::Application::OnExit();
+}

@@ -1,0 +1,88 @@
+// The terminal's application object: the start-up sequence (resource bundle,
+// crash handler, settings, splash screen, connection and login on the main
+// endpoint, the single-instance rule, the instrument lists, the main frame)
+// and the shutdown in order. A step that fails or throws ends the start-up:
+// the program then exits non-zero with its message and stores nothing but
+// what the failing step itself must (a refused login turns automatic
+// connection off).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kit/wx/application.h"
+
+class COrbiskMainFrame;
+class CQvSplashScreen;
+class wxTimer;
+namespace kit {
+class CrashHandler;
+class SingleInstanceChecker;
+}  // namespace kit
+
+class CMainApp : public kit::Application {
+ public:
+  static constexpr int kVersionMajor = 6;
+  static constexpr int kVersionMinor = 12;
+  static constexpr int kVersionRevision = 0;
+  static constexpr int kVersionBuild = 858;
+  static constexpr const char* kProfileName = "Quorvex Orbisk";
+  // Other copies are found by this name (the program's file name).
+  static constexpr const char* kProgramName = "qvorbisk";
+
+  // "6.12.0 Build 858".
+  static std::string VersionText();
+  // "Orbisk " and the version text: the crash report's name.
+  static std::string CrashLabel();
+
+  CMainApp();
+  ~CMainApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+  // Esc and F2 while the splash screen is up.
+  int FilterEvent(wxEvent& event) override;
+
+  // Environment switches of unattended runs (scripts and tests):
+  // QV_UNATTENDED=1 prints every message box on stderr and answers it with
+  // its negative button (QV_UNATTENDED_YES=1: questions with Yes), and prints "logged in as <user>" once the main frame
+  // shows the login; QV_SMOKE=1 does the same and then closes the program
+  // (QV_SMOKE_SCREENSHOT=<file.png> saves a picture of the frame first);
+  // QV_STARTUP_THROW=<step> makes that start-up step throw;
+  // QV_STARTUP_KEY=Escape|F2 presses that key on the splash screen while the
+  // connection is made.
+  static bool Unattended();
+
+ protected:
+  bool OnStart() override;
+
+ private:
+  // The start-up sequence; false ends it (the reason has been shown).
+  bool RunStartup();
+  void Step(const char* name);
+  bool LoadSettings();
+  bool OfferCrashReport();
+  bool ConnectAndLogin();
+  void EnforceSingleInstance();
+  bool CreateMainFrame();
+  void SaveSettings();
+  void Progress(const std::string& text);
+  void InstallShell();
+  void StartSmokeWatch();
+  void OnSplashKey(int key);
+
+  std::unique_ptr<kit::CrashHandler> crash_handler_;
+  std::unique_ptr<kit::SingleInstanceChecker> instances_;
+  CQvSplashScreen* splash_ = nullptr;
+  COrbiskMainFrame* frame_ = nullptr;
+  std::unique_ptr<wxTimer> smoke_timer_;
+  bool smoke_repainted_ = false;
+  // Which settings objects were loaded, so that only they are saved.
+  bool settings_open_ = false;
+  bool login_loaded_ = false;
+  bool appearance_loaded_ = false;
+  bool options_loaded_ = false;
+  bool markets_loaded_ = false;
+  bool auto_connect_loaded_ = false;
+  bool started_ = false;
+};

@@ -1,0 +1,309 @@
+// The terminal program as a user starts it: each case runs the built
+// program in a child process against the data-server stand-in, with its
+// settings in a fresh ORBISK_HOME, unattended (message boxes are printed and
+// answered "no").
+#include "qv_orbisk/shell/ui/main_app.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/crash_handler.h"
+#include "kit/wx/profile_store.h"
+#include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/shell/saved_login.h"
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
+#include "testing/wait.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A program start and its end take a few seconds under the sanitizers.
+constexpr auto kProgramLimit = qv::testing::kWaitLimit * 6;
+
+// A child process with its output in files.
+class Child {
+ public:
+  Child(const fs::path& program, const std::vector<std::string>& args,
+        const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err)
+      : out_(out), err_(err) {
+    std::vector<std::string> texts;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (!env.count(name)) texts.push_back(entry);
+    }
+    for (const auto& [name, value] : env) texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& t : texts) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_texts{program.string()};
+    argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_texts) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) pid_ = -1;
+    ended_ = std::async(std::launch::async, [pid = pid_] {
+      int status = 0;
+      if (pid < 0) return -1;
+      while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+      }
+      return status;
+    });
+  }
+  ~Child() {
+    if (ended_.wait_for(0s) != std::future_status::ready) ::kill(pid_, SIGKILL);
+    ended_.wait();
+  }
+
+  // The exit code, or nothing when the child did not end in time or was
+  // killed by a signal.
+  std::optional<int> Wait(std::chrono::milliseconds limit = kProgramLimit) {
+    if (ended_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    const int status = ended_.get();
+    ended_ = std::async(std::launch::deferred, [status] { return status; });
+    if (!WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
+  }
+  bool Running() { return ended_.wait_for(0s) != std::future_status::ready; }
+  void Terminate() { ::kill(pid_, SIGTERM); }
+  std::string Out() const { return qv::testing::ReadWholeFile(out_); }
+  std::string Err() const { return qv::testing::ReadWholeFile(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path out_, err_;
+  std::future<int> ended_;
+};
+
+class MainAppTest : public qv::testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    StartServer();
+    SaveLogin("alice", "s3cret");
+  }
+
+  void StartServer() {
+    server_ = std::make_unique<Child>(
+        QV_DATA_SERVER_PROGRAM, std::vector<std::string>{"--port", "0", "--demo-user", "alice"},
+        std::map<std::string, std::string>{
+            {"QV_DEMO_PASSWORD_DIGEST", LoginProfile::MakePasswordDigest("s3cret")}},
+        Home() / "server.out", Home() / "server.err");
+    ASSERT_TRUE(qv::testing::WaitUntil(
+        [&] { return server_->Out().find('\n') != std::string::npos || !server_->Running(); },
+        kProgramLimit));
+    const std::string out = server_->Out();
+    const std::string prefix = "listening on 127.0.0.1:";
+    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out << server_->Err();
+    port_ = std::stoi(out.substr(prefix.size()));
+  }
+
+  void SaveLogin(const std::string& user, const std::string& password, int auto_connect = 1) {
+    kit::ProfileStore store(SettingsFile());
+    ASSERT_TRUE(write_saved_login(store, {user, password, "127.0.0.1", port_, auto_connect}));
+  }
+
+  fs::path SettingsFile() const { return kit::ProfileStore::PathForProfile(CMainApp::kProfileName); }
+  std::string Settings() const { return qv::testing::ReadWholeFile(SettingsFile()); }
+  std::optional<long long> Setting(const char* key) const {
+    return kit::ProfileStore(SettingsFile()).ReadInteger("Connection", key);
+  }
+
+  std::unique_ptr<Child> Start(std::map<std::string, std::string> env, const std::string& name,
+                               const fs::path& program = QV_PROGRAM) {
+    env["ORBISK_HOME"] = Home().string();
+    if (!env.count("QV_SMOKE")) env["QV_UNATTENDED"] = "1";
+    return std::make_unique<Child>(program, std::vector<std::string>{}, env,
+                                   Home() / (name + ".out"), Home() / (name + ".err"));
+  }
+
+  void SetMultiple(int value) {
+    kit::ProfileStore store(SettingsFile());
+    store.WriteInteger("Connection", "Multiple", value);
+    ASSERT_TRUE(store.Flush());
+  }
+
+  // A copy that keeps running, once it has reported its login.
+  std::unique_ptr<Child> StartLoggedIn(const std::string& name) {
+    auto app = Start({}, name);
+    EXPECT_TRUE(qv::testing::WaitUntil([&] { return !app->Out().empty() || !app->Running(); },
+                                       kProgramLimit));
+    EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+    return app;
+  }
+
+  std::unique_ptr<Child> server_;
+  int port_ = 0;
+};
+
+TEST_F(MainAppTest, StartsLogsInShowsTheFrameAndShutsDownSavingItsSettings) {
+  auto app = Start({{"QV_SMOKE", "1"}}, "app");
+  const std::optional<int> code = app->Wait();
+  ASSERT_EQ(code, 0) << app->Err();
+  EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+  // The shutdown saved the settings it had loaded.
+  EXPECT_EQ(Setting("AutoConnect"), 1);
+  EXPECT_NE(Settings().find("Version="), std::string::npos);
+  EXPECT_TRUE(fs::exists(kit::ProfileStore(SettingsFile()).GetPath()));
+}
+
+TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSettingsAlone) {
+  // A copy of the program without the bundle beside it.
+  const fs::path lonely = Home() / "bin" / "qvorbisk";
+  fs::create_directories(lonely.parent_path());
+  fs::copy_file(QV_PROGRAM, lonely);
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    fs::path program;
+    const char* message;
+  } cases[] = {
+      {"missing bundle", {}, lonely, "orbisk_res.zip"},
+      {"throwing step", {{"QV_STARTUP_THROW", "instruments"}}, QV_PROGRAM,
+       "start-up step \"instruments\" failed"},
+      {"throwing connect", {{"QV_STARTUP_THROW", "connect"}}, QV_PROGRAM,
+       "start-up step \"connect\" failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = Settings();
+    auto app = Start(c.env, "app", c.program);
+    const std::optional<int> code = app->Wait();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(app->Err().find(c.message), std::string::npos) << app->Err();
+    EXPECT_EQ(app->Out(), "");
+    EXPECT_EQ(Settings(), before);
+  }
+
+  // No stand-in: the network error is reported and the start fails.
+  server_.reset();
+  const std::string before = Settings();
+  auto app = Start({}, "app");
+  const std::optional<int> code = app->Wait();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(app->Err().find("No connection to the market-data server"), std::string::npos)
+      << app->Err();
+  EXPECT_EQ(Settings(), before);
+}
+
+TEST_F(MainAppTest, ARefusedLoginTurnsAutomaticConnectionOffSoTheNextStartAsksForTheLogin) {
+  SaveLogin("alice", "wrong");
+  std::string before = Settings();
+  auto app = Start({}, "refused");
+  const std::optional<int> code = app->Wait();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(app->Err().find("Login as alice was refused"), std::string::npos) << app->Err();
+  EXPECT_EQ(Setting("AutoConnect"), 0);
+  // Nothing else changed.
+  const std::string after = Settings();
+  const auto without_auto_connect = [](std::string text) {
+    const auto at = text.find("AutoConnect=");
+    return at == std::string::npos ? text : text.erase(at, text.find('\n', at) - at);
+  };
+  EXPECT_EQ(without_auto_connect(after), without_auto_connect(before));
+
+  auto next = Start({}, "next");
+  ASSERT_TRUE(next->Wait().has_value());
+  EXPECT_NE(next->Err().find("the login dialog was not answered"), std::string::npos)
+      << next->Err();
+}
+
+TEST_F(MainAppTest, ASecondCopyWithMultipleZeroClosesTheFirstAndWithOneBothRun) {
+  SetMultiple(0);
+  auto first = StartLoggedIn("first");
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  // The first saves and ends normally; the second goes on and logs in.
+  EXPECT_EQ(first->Wait(), 0) << first->Err();
+  EXPECT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_EQ(second->Out(), "logged in as alice\n");
+
+  SetMultiple(1);
+  auto third = StartLoggedIn("third");
+  auto fourth = Start({{"QV_SMOKE", "1"}}, "fourth");
+  EXPECT_EQ(fourth->Wait(), 0) << fourth->Err();
+  EXPECT_TRUE(third->Running());
+  third->Terminate();
+}
+
+TEST_F(MainAppTest, EscapeOnTheSplashEndsUnsavedAndF2RestartsWithAutomaticConnectionOff) {
+  std::string before = Settings();
+  auto esc = Start({{"QV_STARTUP_KEY", "Escape"}}, "esc");
+  EXPECT_EQ(esc->Wait(), 0) << esc->Err();
+  EXPECT_EQ(esc->Out(), "");
+  EXPECT_EQ(Settings(), before);
+
+  auto f2 = Start({{"QV_STARTUP_KEY", "F2"}}, "f2");
+  EXPECT_EQ(f2->Wait(), 0) << f2->Err();
+  EXPECT_EQ(Setting("AutoConnect"), 0);
+  // The new copy shares the output and asks for the login.
+  EXPECT_TRUE(qv::testing::WaitUntil(
+      [&] { return f2->Err().find("the login dialog was not answered") != std::string::npos; },
+      kProgramLimit))
+      << f2->Err();
+}
+
+TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartNoDeletesItYesKeepsItsFrames) {
+  const fs::path state = Home() / "state";
+  fs::create_directories(state);
+  const fs::path report = kit::CrashHandler::ReportPath(state, CMainApp::CrashLabel());
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        kit::CrashHandler handler(state, CMainApp::CrashLabel());
+        std::abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  ASSERT_TRUE(fs::exists(report));
+  auto app = Start({{"QV_SMOKE", "1"}}, "app");
+  EXPECT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_NE(app->Err().find("needs to be closed"), std::string::npos) << app->Err();
+  EXPECT_FALSE(fs::exists(report));
+  const fs::path kept = state / (CMainApp::CrashLabel() + ".saved.txt");
+  EXPECT_FALSE(fs::exists(kept));
+
+  // Yes keeps the readable frames, owner-only, and says where.
+  EXPECT_EXIT(
+      {
+        kit::CrashHandler handler(state, CMainApp::CrashLabel());
+        std::abort();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  auto yes = Start({{"QV_SMOKE", "1"}, {"QV_UNATTENDED_YES", "1"}}, "yes");
+  EXPECT_EQ(yes->Wait(), 0) << yes->Err();
+  EXPECT_NE(yes->Err().find("Saved dump file to '" + kept.string() + "'"), std::string::npos)
+      << yes->Err();
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_NE(qv::testing::ReadWholeFile(kept).find("#0 "), std::string::npos);
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
