@@ -69,8 +69,10 @@ class MdiTabHostTest : public ::testing::Test {
   }
   // Clicks the tab's middle with the button, through the display.
   void Click(kit::MdiChildFrame* child, int button) {
+    // A tab has its place once its strip has been painted.
+    ASSERT_TRUE(gui::RunUntil([&] { return !host->GetTabRect(child).IsEmpty(); }))
+        << child->GetTitle();
     const wxRect tab = host->GetTabRect(child);
-    ASSERT_FALSE(tab.IsEmpty()) << child->GetTitle();
     wxUIActionSimulator mouse;
     const wxPoint centre(tab.x + tab.width / 2, tab.y + tab.height / 2);
     mouse.MouseMove(centre);
@@ -150,6 +152,7 @@ TEST_F(MdiTabHostTest, RightClickOnATabShowsThatChildsMenuOnly) {
 
   // Close from the menu of a tab found by its point.
   host->SetMenuTracker([](wxMenu&, const wxPoint&) { return static_cast<int>(kit::MdiChildFrame::kClose); });
+  ASSERT_TRUE(gui::RunUntil([&] { return !host->GetTabRect(children[0]).IsEmpty(); }));
   const wxRect first = host->GetTabRect(children[0]);
   EXPECT_TRUE(host->OnTabRightClick(first.GetPosition() + wxPoint(3, 3)));
   EXPECT_EQ(host->GetChildFrames().size(), 2u);

@@ -159,8 +159,9 @@ TEST_F(MainFrameTest, ChildFramesHoldTheirOwnPanesBarsAndMenu) {
     shown.push_back(static_cast<int>(menu.GetMenuItemCount()));
     return static_cast<int>(kit::MdiChildFrame::kClose);
   });
+  // A tab has its place once its strip has been painted.
+  ASSERT_TRUE(gui::RunUntil([&] { return !tabs.GetTabRect(child).IsEmpty(); }));
   const wxRect tab = tabs.GetTabRect(child);
-  ASSERT_FALSE(tab.IsEmpty());
   wxWeakRef<CPaneletChildFrame> alive(child);
   child->remove_all_panelets();
   EXPECT_TRUE(tabs.OnTabRightClick(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)));
