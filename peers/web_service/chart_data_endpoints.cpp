@@ -183,12 +183,68 @@ int ChartDataEndpoints::TotalHistoryRequests() const {
   return n;
 }
 
+void ChartDataEndpoints::SetToken(std::string token) {
+  std::lock_guard lock(mutex_);
+  token_ = std::move(token);
+}
+
+std::vector<std::pair<std::string, std::string>> ChartDataEndpoints::FundamentalRequests() const {
+  std::lock_guard lock(mutex_);
+  return fundamentalRequests_;
+}
+
+std::vector<std::string> ChartDataEndpoints::FundamentalCounters() const {
+  std::lock_guard lock(mutex_);
+  return fundamentalCounters_;
+}
+
+bool ChartDataEndpoints::HandleFundamentals(const WebService::Request& request,
+                                            WebService::Reply& reply, const std::string& code,
+                                            bool shares) {
+  std::lock_guard lock(mutex_);
+  fundamentalRequests_.emplace_back(request.target, request.Header("Authorization"));
+  fundamentalCounters_.push_back(code);
+  reply.contentType = "text/plain";
+  if (!shares && !token_.empty() && request.Header("Authorization") != token_) {
+    reply.status = 401;
+    reply.body = "unauthorised";
+    return true;
+  }
+  if (code == "FAIL.SI") {
+    reply.status = 500;
+    reply.contentType = "text/html";
+    reply.body = "<html><body>Internal Server Error</body></html>";
+    return true;
+  }
+  if (code == "SLOW.SI") reply.delay = delay_;
+  const std::string text =
+      shares ? "date,value,kind,shares\n"
+               "20050103,,shares_outstanding_normalised,100\n"
+               "20100104,,shares_outstanding,999\n"
+               "20100104,,shares_outstanding_normalised,200\n"
+               "20150105,,shares_outstanding_normalised,300\n"
+             : "date,price,earnings,nav,nta,cashflow,dividend\n"
+               "20200101,,1,2,3,4,5\n"
+               "20200701,,6,7,8,9\n"
+               "20210104,,6,7,8,9,10\n";
+  reply.body = plain_ ? text : Gzip(text);
+  return true;
+}
+
 bool ChartDataEndpoints::Handle(const WebService::Request& request, WebService::Reply& reply) {
-  if (request.target.rfind(kRedirectPath, 0) != 0) return false;
+  const std::string path = request.target.substr(0, request.target.find('?'));
   const auto query = QueryOf(request.target);
+  if (path.ends_with("/fundamental/fundamental_chart_data")) {
+    return HandleFundamentals(request, reply, query.count("counter") ? query.at("counter") : "",
+                              false);
+  }
+  if (request.target.rfind(kRedirectPath, 0) != 0) return false;
   const auto type = query.find("type");
-  if (type == query.end() || type->second != "dynamic_data_compressed") return false;
   const std::string code = query.count("id") ? query.at("id") : std::string();
+  if (type != query.end() && type->second == "historical_share_data") {
+    return HandleFundamentals(request, reply, code, true);
+  }
+  if (type == query.end() || type->second != "dynamic_data_compressed") return false;
   const int mode = query.count("mode") && query.at("mode") == "1" ? 1 : 0;
   std::lock_guard lock(mutex_);
   ++counts_[{code, mode}];

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "peers/web_service/web_service.h"
 
@@ -15,6 +16,10 @@ namespace peers {
 //                            QUOTES header, mode=1 one-minute bars of the last
 //                            day under an INTRADAYQUOTES header with two
 //                            trading sessions; gzip unless set plain
+//   historical_share_data    the shares outstanding of a code (3 dated rows)
+// and "<any>/fundamental/fundamental_chart_data?counter=<code>": the chart
+// fundamentals of a code (2 dated rows), answered only with the token as
+// "Authorization" once a token is set (else 401).
 // Codes with a meaning of their own:
 //   FAIL.SI    a 500 error page        BADHDR.SI  a header whose first column
 //   SLOW.SI    answered after a delay             is a number ("close,...,date")
@@ -32,6 +37,11 @@ class ChartDataEndpoints {
   // Requests answered per (code, mode).
   int Count(const std::string& code, int mode) const;
   int TotalHistoryRequests() const;
+  void SetToken(std::string token);
+  // Every fundamentals request: its target and its "Authorization" header.
+  std::vector<std::pair<std::string, std::string>> FundamentalRequests() const;
+  // The counters the fundamentals requests named, decoded.
+  std::vector<std::string> FundamentalCounters() const;
 
   // The query parameters of a target, decoded.
   static std::map<std::string, std::string> QueryOf(const std::string& target);
@@ -40,12 +50,17 @@ class ChartDataEndpoints {
 
  private:
   bool Handle(const WebService::Request& request, WebService::Reply& reply);
+  bool HandleFundamentals(const WebService::Request& request, WebService::Reply& reply,
+                          const std::string& code, bool shares);
 
   mutable std::mutex mutex_;
   bool plain_ = false;
   int dailyBars_ = 30;
   std::chrono::milliseconds delay_{1500};
   std::map<std::pair<std::string, int>, int> counts_;
+  std::string token_;
+  std::vector<std::pair<std::string, std::string>> fundamentalRequests_;
+  std::vector<std::string> fundamentalCounters_;
 };
 
 }  // namespace peers

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qv_orbisk/chart/data/chart_news_item.h"
+#include "qv_orbisk/chart/data/fundamental_data_service.h"
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/datacache/account_records.h"
 
@@ -365,13 +366,13 @@ void CommonDataProvider::SetTransactions(TransactionItems items) {
   NotifyDataChanged();
 }
 
-void CommonDataProvider::SetFundamentalRows(const std::vector<FundamentalChartRow>& chart,
-                                            const std::vector<SharesRow>& shares) {
+void CommonDataProvider::SetFundamentalRows(const std::vector<FundamentalRow>& chart,
+                                            const std::vector<FundamentalRow>& shares) {
   for (auto& row : fundamentalRows_) row.clear();
   const std::size_t n = std::min(chart.size(), shares.size());
   for (std::size_t k = 0; k < n; ++k) {
-    const FundamentalChartRow& r = chart[k];
-    fundamentalRows_[kFundamentalTime].push_back(r.date);
+    const FundamentalRow& r = chart[k];
+    fundamentalRows_[kFundamentalTime].push_back(r.time);
     fundamentalRows_[kEarnings].push_back(r.earnings);
     fundamentalRows_[kNetAssetValue].push_back(r.net_asset_value);
     fundamentalRows_[kNetTangibleAssets].push_back(r.net_tangible_assets);
@@ -382,10 +383,23 @@ void CommonDataProvider::SetFundamentalRows(const std::vector<FundamentalChartRo
 }
 
 void CommonDataProvider::LoadFundamentalData() {
-  std::vector<FundamentalChartRow> chart;
-  std::vector<SharesRow> shares;
-  if (fundamentalLoader_) fundamentalLoader_(GetText(kCode), chart, shares);
+  std::vector<FundamentalRow> chart;
+  std::vector<FundamentalRow> shares;
+  if (fundamentalLoader_) {
+    fundamentalLoader_(GetText(kCode), chart, shares);
+  } else {
+    FundamentalDataService& service = FundamentalDataService::instance();
+    const auto c = service.RequestChartData();
+    const auto s = service.RequestSharesOutstanding();
+    chart.assign(c.begin(), c.end());
+    shares.assign(s.begin(), s.end());
+  }
   SetFundamentalRows(chart, shares);
+}
+
+void CommonDataProvider::OnFundamentalDataArrived() {
+  LoadFundamentalData();
+  NotifyDataChanged();
 }
 
 void CommonDataProvider::ExtendFundamentalData() {

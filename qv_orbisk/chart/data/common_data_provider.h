@@ -10,18 +10,15 @@
 #include "qv_orbisk/chart/data/bar_record.h"
 #include "qv_orbisk/formula/data_provider.h"
 
-// The fundamental rows of one instrument as the fundamental data service
-// answers them: a dated chart row and, paired by position, a shares row.
-struct FundamentalChartRow {
-  double date = BarRecord::kNaN;
+// One row of an instrument's fundamentals, dated (an OLE date); NaN where
+// the row has no value.
+struct FundamentalRow {
+  double time = BarRecord::kNaN;
   double earnings = BarRecord::kNaN;
   double net_asset_value = BarRecord::kNaN;
   double net_tangible_assets = BarRecord::kNaN;
   double cash_flow = BarRecord::kNaN;
   double dividend = BarRecord::kNaN;
-};
-struct SharesRow {
-  double date = BarRecord::kNaN;
   double shares = BarRecord::kNaN;
 };
 
@@ -32,10 +29,11 @@ struct SharesRow {
 // User-interface thread only.
 class CommonDataProvider : public DataProvider {
  public:
-  // Fetches the fundamental rows of a code (the fundamental data service).
+  // Fetches the chart rows and the shares rows of a code; without one the
+  // fundamental data service is asked.
   using FundamentalLoader = std::function<void(const std::string& code,
-                                               std::vector<FundamentalChartRow>& chart,
-                                               std::vector<SharesRow>& shares)>;
+                                               std::vector<FundamentalRow>& chart,
+                                               std::vector<FundamentalRow>& shares)>;
 
   CommonDataProvider(std::shared_ptr<DataSource> source, std::string code);
 
@@ -59,9 +57,13 @@ class CommonDataProvider : public DataProvider {
   // notification. The raw bars stay.
   void ClearDerivedSeries();
   void SetFundamentalLoader(FundamentalLoader loader) { fundamentalLoader_ = std::move(loader); }
-  // Pairs the rows by position; LoadFundamentalData does it with the loader's.
-  void SetFundamentalRows(const std::vector<FundamentalChartRow>& chart,
-                          const std::vector<SharesRow>& shares);
+  // Pairs the rows by position (the date and five values of a chart row, the
+  // count of a shares row); LoadFundamentalData does it with the loader's.
+  void SetFundamentalRows(const std::vector<FundamentalRow>& chart,
+                          const std::vector<FundamentalRow>& shares);
+  // Fundamentals that were downloaded for this provider have arrived: loads
+  // them and notifies.
+  void OnFundamentalDataArrived();
 
   std::vector<double> GetSeries(int fieldId) override;
   const std::vector<double>* FindSeries(int fieldId) override;

@@ -268,11 +268,13 @@ TEST(CommonDataProviderTest, SortsNewsIntoTheBars) {
 TEST(CommonDataProviderTest, AlignsFundamentalRowsToTheCycle) {
   auto p = provider();
   EXPECT_TRUE(p->IsFundamentalDataEmpty());
-  p->SetFundamentalLoader([](const std::string& code, std::vector<FundamentalChartRow>& chart,
-                             std::vector<SharesRow>& shares) {
+  p->SetFundamentalLoader([](const std::string& code, std::vector<FundamentalRow>& chart,
+                             std::vector<FundamentalRow>& shares) {
     EXPECT_EQ(code, "D05.SI");
     chart = {{at(3, 11), 1, 2, 3, 4, 5}, {at(3, 12), 6, 7, 8, 9, 10}, {at(3, 18), 11, 12, 13, 14, 15}};
-    shares = {{0, 100}, {0, 200}};  // paired by position: two rows
+    shares.resize(2);  // paired by position: two rows
+    shares[0].shares = 100;
+    shares[1].shares = 200;
   });
   p->LoadFundamentalData();
   EXPECT_FALSE(p->IsFundamentalDataEmpty());
@@ -285,7 +287,8 @@ TEST(CommonDataProviderTest, AlignsFundamentalRowsToTheCycle) {
   p->SetDataCycle({MINUTE, 1});
   p->AddBaseBars({MINUTE, 1}, {bar(at(3, 10, 9), 1), bar(at(3, 12, 9), 1), bar(at(3, 12, 10), 2)});
   EXPECT_TRUE(p->GetFundamentalSeries(DataProvider::kEarnings).empty());  // 10 March: no row, ends
-  p->SetFundamentalLoader({});
+  p->SetFundamentalLoader([](const std::string&, std::vector<FundamentalRow>&,
+                             std::vector<FundamentalRow>&) {});
   p->LoadFundamentalData();
   EXPECT_TRUE(p->IsFundamentalDataEmpty());
 }
