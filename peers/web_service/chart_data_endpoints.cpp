@@ -176,6 +176,12 @@ int ChartDataEndpoints::Count(const std::string& code, int mode) const {
   return it == counts_.end() ? 0 : it->second;
 }
 
+int ChartDataEndpoints::NewsCount(const std::string& code) const {
+  std::lock_guard lock(mutex_);
+  const auto it = newsCounts_.find(code);
+  return it == newsCounts_.end() ? 0 : it->second;
+}
+
 int ChartDataEndpoints::TotalHistoryRequests() const {
   std::lock_guard lock(mutex_);
   int n = 0;
@@ -243,6 +249,26 @@ bool ChartDataEndpoints::Handle(const WebService::Request& request, WebService::
   const std::string code = query.count("id") ? query.at("id") : std::string();
   if (type != query.end() && type->second == "historical_share_data") {
     return HandleFundamentals(request, reply, code, true);
+  }
+  if (type != query.end() && type->second == "dynamic_ta_chart_event") {
+    std::lock_guard lock(mutex_);
+    ++newsCounts_[code];
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<announcements>\n"
+        "<announcement type=\"Company News\" datetime=\"2024-01-02T09:30:00\" "
+        "title=\"Results &amp;amp; outlook\" redirect_id=\"n1\" url=\"u1\"/>\n"
+        "<announcement type=\"QV Express\" datetime=\"2024-01-03T10:00:00\" title=\"Flash\"/>\n"
+        "<announcement type=\"Dow Jones Market Talk\" datetime=\"2024-01-03T10:00:00\" "
+        "title=\"Talk\"/>\n";
+    if (code == "BADDATE.SI") {
+      text += "<announcement type=\"Company News\" datetime=\"2024-13-45T99:00:00\" "
+              "title=\"Bad date\"/>\n";
+    }
+    text += "<announcement type=\"Company News\" datetime=\"0000-01-01T00:00:00\" "
+            "title=\"Undated\"/>\n</announcements>\n";
+    reply.contentType = "application/x-gzip";
+    reply.body = plain_ ? text : Gzip(text);
+    return true;
   }
   if (type == query.end() || type->second != "dynamic_data_compressed") return false;
   const int mode = query.count("mode") && query.at("mode") == "1" ? 1 : 0;

@@ -16,6 +16,8 @@ namespace peers {
 //                            QUOTES header, mode=1 one-minute bars of the last
 //                            day under an INTRADAYQUOTES header with two
 //                            trading sessions; gzip unless set plain
+//   dynamic_ta_chart_event   the announcements of a code as XML (four of
+//                            them; BADDATE.SI adds one of an impossible date)
 //   historical_share_data    the shares outstanding of a code (3 dated rows)
 // and "<any>/fundamental/fundamental_chart_data?counter=<code>": the chart
 // fundamentals of a code (2 dated rows), answered only with the token as
@@ -37,6 +39,8 @@ class ChartDataEndpoints {
   // Requests answered per (code, mode).
   int Count(const std::string& code, int mode) const;
   int TotalHistoryRequests() const;
+  // Chart-event requests answered per code.
+  int NewsCount(const std::string& code) const;
   void SetToken(std::string token);
   // Every fundamentals request: its target and its "Authorization" header.
   std::vector<std::pair<std::string, std::string>> FundamentalRequests() const;
@@ -58,6 +62,7 @@ class ChartDataEndpoints {
   int dailyBars_ = 30;
   std::chrono::milliseconds delay_{1500};
   std::map<std::pair<std::string, int>, int> counts_;
+  std::map<std::string, int> newsCounts_;
   std::string token_;
   std::vector<std::pair<std::string, std::string>> fundamentalRequests_;
   std::vector<std::string> fundamentalCounters_;
