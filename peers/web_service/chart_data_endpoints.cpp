@@ -70,6 +70,13 @@ void date_of(long z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
+bool error_page(WebService::Reply& reply) {
+  reply.status = 500;
+  reply.contentType = "text/html";
+  reply.body = "<html><body>Internal Server Error</body></html>";
+  return true;
+}
+
 std::string history_text(const std::string& code, int mode, int dailyBars) {
   std::string text = "<HISTORY code=\"" + code + "\">\n";
   char line[128];
@@ -216,12 +223,7 @@ bool ChartDataEndpoints::HandleFundamentals(const WebService::Request& request,
     reply.body = "unauthorised";
     return true;
   }
-  if (code == "FAIL.SI") {
-    reply.status = 500;
-    reply.contentType = "text/html";
-    reply.body = "<html><body>Internal Server Error</body></html>";
-    return true;
-  }
+  if (code == "FAIL.SI") return error_page(reply);
   if (code == "SLOW.SI") reply.delay = delay_;
   const std::string text =
       shares ? "date,value,kind,shares\n"
@@ -274,12 +276,7 @@ bool ChartDataEndpoints::Handle(const WebService::Request& request, WebService::
   const int mode = query.count("mode") && query.at("mode") == "1" ? 1 : 0;
   std::lock_guard lock(mutex_);
   ++counts_[{code, mode}];
-  if (code == "FAIL.SI") {
-    reply.status = 500;
-    reply.contentType = "text/html";
-    reply.body = "<html><body>Internal Server Error</body></html>";
-    return true;
-  }
+  if (code == "FAIL.SI") return error_page(reply);
   if (code == "SLOW.SI") reply.delay = delay_;
   const std::string text = history_text(code, mode, dailyBars_);
   reply.contentType = plain_ ? "text/plain" : "application/x-gzip";

@@ -10,7 +10,6 @@
 #include "qv_orbisk/chart/data/chart_news_item.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/chart/data/history_format.h"
-#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -66,10 +65,7 @@ class ChartNewsJob : public data_module::ThreadContextCallback::AsyncJobBase {
 };
 
 bool http_get(const std::string& url, std::string& body) {
-  CHttpSession session;
-  session.SetTimeouts(60000);
-  session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
-  return session.Get(url, body) == CHttpSession::kSuccess;
+  return chart_history::chart_http_get(url, body);
 }
 
 }  // namespace

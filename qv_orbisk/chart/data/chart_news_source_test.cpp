@@ -4,11 +4,9 @@
 
 #include <ctime>
 
-#include "kit/ui_dispatcher.h"
-#include "peers/web_service/chart_data_endpoints.h"
 #include "qv_orbisk/chart/data/chart_news_item.h"
+#include "qv_orbisk/chart/data/chart_portal_fixture.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
-#include "qv_orbisk/shell/redirect_links.h"
 #include "testing/wait.h"
 
 namespace {
@@ -57,30 +55,14 @@ TEST(ChartNewsParseTest, KeepsWhatTheUserMaySee) {
   EXPECT_TRUE(parse_chart_news("not xml", false).empty());
 }
 
-class ChartNewsSourceTest : public ::testing::Test {
+class ChartNewsSourceTest : public ChartPortalTest {
  protected:
-  void SetUp() override {
-    kit::UiDispatcher::SetMain(dispatcher_);
-    peers::WebService::Options options;
-    options.handler = endpoints_.Handler();
-    service_ = std::make_unique<peers::WebService>(options);
-    previousSite_ = default_site_url();
-    set_default_site_url(service_->BaseUrl());
-  }
-  void TearDown() override {
-    set_default_site_url(previousSite_);
-    kit::UiDispatcher::SetMain(nullptr);
-  }
   ChartNewsDataSource::Settings Settings() {
     ChartNewsDataSource::Settings s;
     s.limitedMarket = [](int) { return false; };
     return s;
   }
 
-  std::shared_ptr<kit::QueueDispatcher> dispatcher_ = std::make_shared<kit::QueueDispatcher>();
-  peers::ChartDataEndpoints endpoints_;
-  std::unique_ptr<peers::WebService> service_;
-  std::string previousSite_;
 };
 
 struct Counter : DataProviderListener {

@@ -332,16 +332,19 @@ void CommonDataProvider::SetAdjusted(bool on) {
   NotifyDataChanged();
 }
 
-DataProvider::NewsBuckets CommonDataProvider::GetNews() {
+template <class Buckets, class Items>
+Buckets CommonDataProvider::BucketsOf(std::map<DataCycle, Buckets>& cache, const Items& items) {
   std::vector<double> times;
   ForEachSourceTime(cycle_, [&](double t) { times.push_back(t); });
-  NewsBuckets& buckets = newsBuckets_[cycle_];
-  for (const auto& [key, items] : news_) {
-    auto& list = buckets[key];
-    if (list.empty()) list = bucket_items(times, items, cycle_);
+  Buckets& buckets = cache[cycle_];
+  for (const auto& [key, list] : items) {
+    auto& entry = buckets[key];
+    if (entry.empty()) entry = bucket_items(times, list, cycle_);
   }
   return buckets;
 }
+
+DataProvider::NewsBuckets CommonDataProvider::GetNews() { return BucketsOf(newsBuckets_, news_); }
 
 void CommonDataProvider::SetNews(NewsItems items) {
   news_ = std::move(items);
@@ -350,14 +353,7 @@ void CommonDataProvider::SetNews(NewsItems items) {
 }
 
 DataProvider::TransactionBuckets CommonDataProvider::GetTransactions() {
-  std::vector<double> times;
-  ForEachSourceTime(cycle_, [&](double t) { times.push_back(t); });
-  TransactionBuckets& buckets = transactionBuckets_[cycle_];
-  for (const auto& [key, items] : transactions_) {
-    auto& list = buckets[key];
-    if (list.empty()) list = bucket_items(times, items, cycle_);
-  }
-  return buckets;
+  return BucketsOf(transactionBuckets_, transactions_);
 }
 
 void CommonDataProvider::SetTransactions(TransactionItems items) {

@@ -80,7 +80,9 @@ class CommonDataProvider : public DataProvider {
   DataCycle GetDataCycle() override { return cycle_; }
   void SetAdjusted(bool on) override;
   bool IsAdjusted() override { return adjusted_; }
-  std::shared_ptr<DataSource> GetDataSource() override { return source_; }
+  // The source is held weakly: it holds its providers, and a provider that
+  // kept it would keep both (and the downloads' subscriptions) for good.
+  std::shared_ptr<DataSource> GetDataSource() override { return source_.lock(); }
   void LoadFundamentalData() override;
   bool IsFundamentalDataEmpty() override { return fundamentalRows_[kFundamentalTime].empty(); }
 
@@ -102,6 +104,9 @@ class CommonDataProvider : public DataProvider {
   // The time of raw bar i of the source of a cycle: the base, then the live bars.
   template <class Fn>
   void ForEachSourceTime(const DataCycle& cycle, Fn&& fn) const;
+  // The buckets of the current cycle, built for the keys that have none.
+  template <class Buckets, class Items>
+  Buckets BucketsOf(std::map<DataCycle, Buckets>& cache, const Items& items);
 
   std::vector<TradeSessionPeriod> sessions_;
   std::map<int, std::string> texts_;
@@ -111,7 +116,7 @@ class CommonDataProvider : public DataProvider {
   Bars intraday_;
   Bars live_;
   bool adjusted_ = true;
-  std::shared_ptr<DataSource> source_;
+  std::weak_ptr<DataSource> source_;
   std::map<DataCycle, NewsBuckets> newsBuckets_;
   NewsItems news_;
   std::map<DataCycle, TransactionBuckets> transactionBuckets_;

@@ -4,7 +4,6 @@
 
 #include "kit/ui_dispatcher.h"
 #include "qv_orbisk/chart/data/history_format.h"
-#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/common/url_escape.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -20,13 +19,6 @@ bool on_ui_thread() {
   return main && main->IsOwnerThread();
 }
 
-bool http_get(const std::string& url, const std::string& authorization, std::string& body) {
-  CHttpSession session;
-  session.SetTimeouts(60000);
-  session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
-  if (!authorization.empty()) session.SetRequestHeader("Authorization", authorization);
-  return session.Get(url, body) == CHttpSession::kSuccess;
-}
 
 std::string trimmed(const std::string& s) {
   const char* blanks = " \t\r\n\v\f";
@@ -135,7 +127,8 @@ std::string FundamentalDataService::HttpGet(const std::string& url) const {
   }
   const std::string token = withToken && settings.token ? settings.token() : std::string();
   std::string body;
-  const bool ok = settings.fetch ? settings.fetch(url, token, body) : http_get(url, token, body);
+  const bool ok = settings.fetch ? settings.fetch(url, token, body)
+                                : chart_history::chart_http_get(url, body, token);
   std::string text;
   if (!ok || !chart_history::reply_to_text(body, text)) return {};
   return text;
@@ -233,25 +226,16 @@ void FundamentalDataService::Store(const std::string& counter, std::uint64_t gen
   if (d.sharesOk && shares_.empty()) shares_ = AlignSharesRows(d.shares, barTimes_);
 }
 
-std::deque<FundamentalRow> FundamentalDataService::RequestChartData() {
-  std::unique_lock lock(mutex_);
-  if (!chart_.empty() || barTimes_.empty()) return chart_;
-  if (on_ui_thread()) {
-    lock.unlock();
-    StartBackground();
-    return {};
-  }
-  const std::string counter = counter_;
-  const std::uint64_t generation = generation_;
-  lock.unlock();
-  Store(counter, generation, Download(counter, true, false));
-  lock.lock();
-  return chart_;
-}
+std::deque<FundamentalRow> FundamentalDataService::RequestChartData() { return Request(true); }
 
 std::deque<FundamentalRow> FundamentalDataService::RequestSharesOutstanding() {
+  return Request(false);
+}
+
+std::deque<FundamentalRow> FundamentalDataService::Request(bool chart) {
   std::unique_lock lock(mutex_);
-  if (!shares_.empty() || barTimes_.empty()) return shares_;
+  std::deque<FundamentalRow>& rows = chart ? chart_ : shares_;
+  if (!rows.empty() || barTimes_.empty()) return rows;
   if (on_ui_thread()) {
     lock.unlock();
     StartBackground();
@@ -260,9 +244,9 @@ std::deque<FundamentalRow> FundamentalDataService::RequestSharesOutstanding() {
   const std::string counter = counter_;
   const std::uint64_t generation = generation_;
   lock.unlock();
-  Store(counter, generation, Download(counter, false, true));
+  Store(counter, generation, Download(counter, chart, !chart));
   lock.lock();
-  return shares_;
+  return rows;
 }
 
 void FundamentalDataService::StartBackground() {

@@ -82,6 +82,7 @@ class FundamentalDataService {
   // Stores what a download brought, when the counter is still the same.
   void Store(const std::string& counter, std::uint64_t generation, const Downloaded& d);
   void StartBackground();
+  std::deque<FundamentalRow> Request(bool chart);
 
   mutable std::mutex mutex_;
   Settings settings_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/shell/redirect_links.h"
 
@@ -207,6 +208,17 @@ bool reply_to_text(const std::string& body, std::string& text) {
   }
   text = content.substr(0, content.find('\0'));
   return !text.empty();
+}
+
+bool chart_http_get(const std::string& url, std::string& body, const std::string& authorization,
+                    const std::string& userAgent) {
+  CHttpSession session;
+  session.SetTimeouts(60000);
+  session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
+  if (!authorization.empty()) session.SetRequestHeader("Authorization", authorization);
+  if (!userAgent.empty()) session.SetRequestHeader("User-Agent", userAgent);
+  // Only a 2xx answer is a reply; an error page is a failed attempt.
+  return session.Get(url, body) == CHttpSession::kSuccess;
 }
 
 std::string build_history_url(const std::string& code, const RequestOptions& o) {

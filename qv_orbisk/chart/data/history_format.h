@@ -53,6 +53,12 @@ bool parse_history_text(const std::string& text, double unit, std::vector<BarRec
 // it is (cut at a first zero byte). False when the text is empty.
 bool reply_to_text(const std::string& body, std::string& text);
 
+// One GET of the chart downloads (60 s time-outs, one connect retry), with an
+// "Authorization" value and a user agent when given: true with the body for
+// a 2xx answer, false for anything else.
+bool chart_http_get(const std::string& url, std::string& body, const std::string& authorization = {},
+                    const std::string& userAgent = {});
+
 // What the request depends on besides the code.
 struct RequestOptions {
   int mode = 0;  // 0 daily bars, 1 intraday bars

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kAttemptsPerMode = 3;
-constexpr unsigned long kTimeoutMs = 60000;
 constexpr DataCycle kOneDay{DAY, 1};
 
 // A job of the downloaders: a failure is reported in its own box first; the
@@ -41,12 +40,8 @@ void post_chart_job(const data_module::ThreadContextCallback& context, std::func
 }
 
 bool http_get(const std::string& url, std::string& body) {
-  CHttpSession session;
-  session.SetTimeouts(kTimeoutMs);
-  session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
-  session.SetRequestHeader("User-Agent", "qvorbisk b" + std::to_string(CHttpSession::kBuildNumber));
-  // Only a 2xx answer is history; an error page is a failed attempt.
-  return session.Get(url, body) == CHttpSession::kSuccess;
+  return chart_history::chart_http_get(url, body, {},
+                                       "qvorbisk b" + std::to_string(CHttpSession::kBuildNumber));
 }
 
 }  // namespace
@@ -138,7 +133,9 @@ std::shared_ptr<DataProvider> OrbiskDataSource::GetDataProvider(const std::strin
         it->second.downloader->merge_pre_trade_timing() == merge &&
         it->second.downloader->married_deals() == married) {
       ProviderEntry& entry = it->second;
-      if (!married) entry.downloader->Stop();
+      // Without married deals the live trades are subscribed afresh; a
+      // download still running for the first chart goes on.
+      if (!married) entry.downloader->Unregister();
       entry.downloader->set_intraday(intraday);
       ++entry.uses;
       entry.downloader->Register();

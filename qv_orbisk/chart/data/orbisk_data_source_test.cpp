@@ -5,12 +5,9 @@
 #include <cmath>
 #include <deque>
 
-#include "kit/event.h"
-#include "kit/ui_dispatcher.h"
-#include "peers/web_service/chart_data_endpoints.h"
+#include "qv_orbisk/chart/data/chart_portal_fixture.h"
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/datacache/error_box.h"
-#include "qv_orbisk/shell/redirect_links.h"
 #include "testing/wait.h"
 
 namespace {
@@ -19,24 +16,17 @@ using qv::testing::kWaitLimit;
 
 // A data source over the stand-in portal on loopback; the test thread is the
 // user-interface thread, and live trades are subscribed into a record.
-class OrbiskDataSourceTest : public ::testing::Test {
+class OrbiskDataSourceTest : public ChartPortalTest {
  protected:
   void SetUp() override {
-    kit::UiDispatcher::SetMain(dispatcher_);
-    peers::WebService::Options options;
-    options.handler = endpoints_.Handler();
-    service_ = std::make_unique<peers::WebService>(options);
-    previousSite_ = default_site_url();
-    set_default_site_url(service_->BaseUrl());
+    ChartPortalTest::SetUp();
     previousBox_ = data_module::set_error_box(
         [this](const std::string&, const std::string& text) { boxes_.push_back(text); });
   }
   void TearDown() override {
     source_.reset();
     data_module::set_error_box(previousBox_);
-    set_default_site_url(previousSite_);
-    service_.reset();
-    kit::UiDispatcher::SetMain(nullptr);
+    ChartPortalTest::TearDown();
   }
 
   ChartDataServices Services() {
@@ -72,10 +62,6 @@ class OrbiskDataSourceTest : public ::testing::Test {
     dispatcher_->RunPending();
   }
 
-  std::shared_ptr<kit::QueueDispatcher> dispatcher_ = std::make_shared<kit::QueueDispatcher>();
-  peers::ChartDataEndpoints endpoints_;
-  std::unique_ptr<peers::WebService> service_;
-  std::string previousSite_;
   data_module::ErrorBoxFunction previousBox_;
   std::vector<std::string> boxes_;
   std::shared_ptr<OrbiskDataSource> source_;
@@ -122,6 +108,14 @@ TEST_F(OrbiskDataSourceTest, ChartsOfOneCodeShareOneDownload) {
   WaitForDownload("D05.SI");
   EXPECT_EQ(endpoints_.Count("D05.SI", 0), 3);
   EXPECT_TRUE(boxes_.empty());
+
+  // Providers do not keep their source: letting it go ends its downloads.
+  std::weak_ptr<OrbiskDataSource::DataDownloader> downloader = Source()->DownloaderOf("D05.SI");
+  EXPECT_EQ(other->GetDataSource(), Source());
+  source_.reset();
+  EXPECT_TRUE(downloader.expired());
+  EXPECT_EQ(other->GetDataSource(), nullptr);
+  EXPECT_EQ(other->GetSeries(DataProvider::kClose).size(), 30u);  // its bars stay
 }
 
 TEST_F(OrbiskDataSourceTest, ARestrictedAccountGetsNoIntradayHistory) {
