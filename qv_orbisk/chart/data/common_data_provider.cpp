@@ -175,6 +175,7 @@ bool CommonDataProvider::OffSessionEmpty(const BarRecord& r) const {
 
 void CommonDataProvider::DropDerived() {
   derived_.clear();
+  buildStates_.clear();
 }
 
 void CommonDataProvider::AddBaseBars(const DataCycle& cycle, const std::vector<BarRecord>& records) {
@@ -194,16 +195,19 @@ void CommonDataProvider::AddBaseBars(const DataCycle& cycle, const std::vector<B
   NotifyDataChanged();
 }
 
-void CommonDataProvider::AddLive(const std::vector<BarRecord>& records) {
+bool CommonDataProvider::AddLive(const std::vector<BarRecord>& records) {
+  bool merged = false;
   for (std::size_t k = 0; k < records.size(); ++k) {
     const BarRecord& r = records[k];
     if (OffSessionEmpty(r)) continue;
     if (k == 0 && !live_.time.empty() && live_.time.back() == r.time) {
       merge_last(live_, r, true);
+      merged = true;
     } else {
       live_.append(r);
     }
   }
+  return merged;
 }
 
 void CommonDataProvider::SetLiveTrades(const std::vector<BarRecord>& records) {
@@ -217,8 +221,9 @@ void CommonDataProvider::SetLiveTrades(const std::vector<BarRecord>& records) {
 }
 
 void CommonDataProvider::AddLiveTrades(const std::vector<BarRecord>& records) {
-  AddLive(records);
-  DropDerived();
+  // Bars only appended: the built cycles continue from where they stopped.
+  // A trade merged into the last raw bar changed it: they are built anew.
+  if (AddLive(records)) DropDerived();
   NotifyDataChanged();
 }
 
@@ -227,7 +232,7 @@ void CommonDataProvider::SetTradeSessions(std::vector<TradeSessionPeriod> sessio
 }
 
 void CommonDataProvider::ClearDerivedSeries() {
-  derived_.clear();
+  DropDerived();
   newsBuckets_.clear();
   transactionBuckets_.clear();
 }
@@ -241,7 +246,7 @@ void CommonDataProvider::ForEachSourceTime(const DataCycle& cycle, Fn&& fn) cons
 
 const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
   Bars& out = derived_[c];
-  if (!out.time.empty() || !out.close.empty()) return out;
+  BuildState& state = buildStates_[c];
   const Bars& base = c < kOneDay ? intraday_ : daily_;
   // The source is the base followed by the live bars, read in place.
   const std::size_t nb = base.time.size();
@@ -251,14 +256,32 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
   const std::size_t interestCount = base.interest.size() + live_.interest.size();
   const bool adjust = adjusted_ && adjustedCount == closeCount;
   const bool trackInterest = interestCount == closeCount;
+  // Built before and only appended to since: continue where the build
+  // stopped, taking back the open period's bar. Anything else: from the start.
+  const bool resume = state.valid && state.adjust == adjust &&
+                      state.trackInterest == trackInterest && state.consumed <= n;
+  if (resume && state.consumed == n) return out;
+  if (resume && state.lastEmitted) {
+    for (std::vector<double>* s : {&out.high, &out.low, &out.open, &out.close, &out.volume,
+                                   &out.shortSell, &out.time}) {
+      s->pop_back();
+    }
+    if (trackInterest) out.interest.pop_back();
+  }
+  if (!resume) {
+    out = Bars{};
+    state = BuildState{};
+    state.high = state.low = state.open = state.close = state.interest = BarRecord::kNaN;
+  }
+  double high = state.high, low = state.low, open = state.open, close = state.close,
+         interest = state.interest;
+  double volume = state.volume, shortSell = state.shortSell;
+  std::int64_t current = state.current;
   auto at = [&](const std::vector<double> Bars::*s, std::size_t j) {
     return j < nb ? (base.*s)[j] : (live_.*s)[j - nb];
   };
-  double high = BarRecord::kNaN, low = high, open = high, close = high, interest = high;
-  double volume = 0, shortSell = 0;
-  std::int64_t current = 0;
   auto emit = [&] {
-    if (!(is_number(high) && is_number(low) && is_number(open) && is_number(close))) return;
+    if (!(is_number(high) && is_number(low) && is_number(open) && is_number(close))) return false;
     out.high.push_back(high);
     out.low.push_back(low);
     out.open.push_back(open);
@@ -269,6 +292,7 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
     if (trackInterest) out.interest.push_back(interest);
     high = low = open = close = BarRecord::kNaN;
     volume = shortSell = 0;
+    return true;
   };
   auto take = [&](std::size_t j) {
     double h = at(&Bars::high, j), l = at(&Bars::low, j), o = at(&Bars::open, j),
@@ -290,7 +314,7 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
     shortSell += s;
     interest = trackInterest ? at(&Bars::interest, j) : BarRecord::kNaN;
   };
-  for (std::size_t j = 0; j < n; ++j) {
+  for (std::size_t j = resume ? state.consumed : 0; j < n; ++j) {
     const std::int64_t k = bar_period(c, at(&Bars::time, j));
     if (current == 0) {
       current = k;
@@ -302,7 +326,9 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
     }
     take(j);
   }
-  if (current != 0) emit();
+  state = BuildState{true, adjust, trackInterest, false, n, current, high, low, open, close,
+                     interest, volume, shortSell};
+  if (current != 0) state.lastEmitted = emit();
   return out;
 }
 
@@ -325,7 +351,7 @@ std::size_t CommonDataProvider::BarCount() { return BarsOf(cycle_).size(); }
 
 void CommonDataProvider::SetAdjusted(bool on) {
   if (on == adjusted_) return;
-  derived_.clear();
+  DropDerived();
   newsBuckets_.clear();
   transactionBuckets_.clear();
   adjusted_ = on;

@@ -97,9 +97,23 @@ class CommonDataProvider : public DataProvider {
   };
   const Bars& BarsOf(const DataCycle& cycle);
 
+  // Where the build of a cycle stopped: the raw bars it read and its running
+  // values before the last (open) period was written, so that live trades
+  // appended later continue it instead of building it again.
+  struct BuildState {
+    bool valid = false;
+    bool adjust = false;
+    bool trackInterest = false;
+    bool lastEmitted = false;  // the open period was written as the last bar
+    std::size_t consumed = 0;
+    std::int64_t current = 0;
+    double high = 0, low = 0, open = 0, close = 0, interest = 0, volume = 0, shortSell = 0;
+  };
+
  private:
   bool OffSessionEmpty(const BarRecord& r) const;
-  void AddLive(const std::vector<BarRecord>& records);
+  // True when the first record merged into the last live bar.
+  bool AddLive(const std::vector<BarRecord>& records);
   void DropDerived();
   // The time of raw bar i of the source of a cycle: the base, then the live bars.
   template <class Fn>
@@ -111,6 +125,7 @@ class CommonDataProvider : public DataProvider {
   std::vector<TradeSessionPeriod> sessions_;
   std::map<int, std::string> texts_;
   std::map<DataCycle, Bars> derived_;
+  std::map<DataCycle, BuildState> buildStates_;
   DataCycle cycle_;
   Bars daily_;
   Bars intraday_;

@@ -293,6 +293,53 @@ TEST(CommonDataProviderTest, AlignsFundamentalRowsToTheCycle) {
   EXPECT_TRUE(p->IsFundamentalDataEmpty());
 }
 
+// Cycles built before live batches continue from where they stopped; what
+// they hold equals a build from scratch of the same raw bars.
+TEST(CommonDataProviderTest, LiveBatchesContinueTheBuiltCycles) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> price(5, 6);
+  const std::vector<DataCycle> cycles = {{MINUTE, 1}, {MINUTE, 5}, {HOUR, 1}, {DAY, 1}, {WEEK, 1}};
+  auto p = provider();
+  std::vector<std::vector<BarRecord>> batches;
+  p->AddBaseBars({DAY, 1}, {bar(at(3, 1, 9), 5), bar(at(3, 4, 9), 5)});
+  p->AddBaseBars({MINUTE, 1}, {bar(at(3, 4, 9), 5), bar(at(3, 4, 9, 30), 5)});
+  double t = at(3, 5, 9);
+  for (int b = 0; b < 40; ++b) {
+    std::vector<BarRecord> batch;
+    const int n = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < n; ++i) {
+      BarRecord r = bar(t, price(random), 1 + random() % 5);
+      if (random() % 9 == 0) r.close = BarRecord::kNaN;  // a trade without a price
+      batch.push_back(r);
+      if (random() % 4 != 0) t += (random() % 400) / 86400.0;  // sometimes the same moment
+      if (random() % 15 == 0) t += 0.45;                          // over 20:00, into new days
+    }
+    batches.push_back(batch);
+  }
+  auto fresh = provider();
+  fresh->AddBaseBars({DAY, 1}, {bar(at(3, 1, 9), 5), bar(at(3, 4, 9), 5)});
+  fresh->AddBaseBars({MINUTE, 1}, {bar(at(3, 4, 9), 5), bar(at(3, 4, 9, 30), 5)});
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    if (b == 0) {
+      p->SetLiveTrades(batches[b]);
+      fresh->SetLiveTrades(batches[b]);
+    } else {
+      p->AddLiveTrades(batches[b]);
+      fresh->AddLiveTrades(batches[b]);
+    }
+    for (const DataCycle& c : cycles) {
+      const auto& kept = p->BarsOf(c);  // continued
+      fresh->ClearDerivedSeries();
+      const auto& built = fresh->BarsOf(c);  // from scratch
+      ASSERT_EQ(kept.time, built.time) << c << " after batch " << b;
+      ASSERT_EQ(kept.close, built.close) << c << " after batch " << b;
+      ASSERT_EQ(kept.high, built.high) << c << " after batch " << b;
+      ASSERT_EQ(kept.volume, built.volume) << c << " after batch " << b;
+      ASSERT_EQ(kept.open, built.open) << c << " after batch " << b;
+    }
+  }
+}
+
 // Week (Saturday to Friday), month and year bars of random daily bars equal
 // an independent grouping by Boost.Gregorian.
 TEST(CommonDataProviderTest, LongerCyclesEqualAGregorianResample) {
