@@ -2,9 +2,12 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <istream>
 #include <ostream>
 #include <string>
+
+#include "qv_orbisk/common/ole_date.h"
 
 namespace {
 
@@ -61,4 +64,67 @@ std::istream& operator>>(std::istream& is, DataCycle& cycle) {
   is >> token;
   cycle = parse_token(token);
   return is;
+}
+
+namespace {
+
+std::int64_t truncated(double x) {
+  if (!std::isfinite(x) || std::fabs(x) > 9.0e18) return 0;
+  return static_cast<std::int64_t>(x + ole_date::kHalfSecond);
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+double first_of_month(std::int64_t year, std::int64_t month) {
+  ole_date::Calendar c;
+  c.year = static_cast<int>(year);
+  c.month = static_cast<int>(month);
+  c.day = 1;
+  return ole_date::from_calendar(c);
+}
+
+}  // namespace
+
+std::int64_t DataCycle::PeriodIndex(double time) const {
+  const double n = count > 0 ? count : 1;
+  switch (unit) {
+    case SECOND: return truncated(time * 24 * 3600 / n);
+    case MINUTE: return truncated(time * 24 * 60 / n);
+    case HOUR: return truncated(time * 24 / n);
+    case DAY: return truncated(time / n);
+    case WEEK: return truncated((time / 7) / n);
+    case MONTH:
+    case QUARTER:
+    case HALFYEAR:
+    case YEAR: {
+      ole_date::Calendar c;
+      if (!ole_date::to_calendar(time, c)) return 0;
+      const double months = 12.0 * c.year + c.month - 1;
+      if (unit == MONTH) return truncated(months / n);
+      if (unit == QUARTER) return truncated((months / 3) / n);
+      if (unit == HALFYEAR) return truncated((months / 6) / n);
+      return truncated(c.year / n);
+    }
+    default: return 0;
+  }
+}
+
+double DataCycle::PeriodStart(std::int64_t period) const {
+  const std::int64_t m = period * (count > 0 ? count : 1);
+  switch (unit) {
+    case SECOND: return static_cast<double>(m) / 86400;
+    case MINUTE: return static_cast<double>(m) / 1440;
+    case HOUR: return static_cast<double>(m) / 24;
+    case DAY: return static_cast<double>(m);
+    case WEEK: return static_cast<double>(m) * 7;
+    case MONTH: return first_of_month(floor_div(m, 12), m - floor_div(m, 12) * 12 + 1);
+    case QUARTER: return first_of_month(floor_div(m, 4), 3 * (m - floor_div(m, 4) * 4) + 1);
+    case HALFYEAR: return first_of_month(floor_div(m, 2), 6 * (m - floor_div(m, 2) * 2) + 1);
+    case YEAR: return first_of_month(m, 1);
+    default: return 0;
+  }
 }

@@ -28,6 +28,21 @@ struct DataCycle {
   // The upper-case word of the unit; "DAY" for a code outside the table.
   std::string_view unit_word() const;
 
+  // The number of the period that an OLE automation date (days since 30
+  // December 1899) falls in: later periods have larger numbers, and two times
+  // of one period the same. Seconds, minutes, hours, days and weeks count from
+  // day 0 (a Saturday, so weeks run Saturday to Friday); months, quarters,
+  // half-years and years from the calendar. The quotient gets 5.787e-6 (half a
+  // second of a day) before it is cut, against rounding noise.
+  // A count of 0 or less counts as 1; TICK, an unknown unit and a time that is
+  // no date give 0.
+  std::int64_t PeriodIndex(double time) const;
+  // The OLE date of the start of a period (midnight of its first day for the
+  // calendar units); 0 for TICK or an unknown unit.
+  double PeriodStart(std::int64_t period) const;
+  // Whether the cycle orders below 1 DAY.
+  bool intraday() const { return unit < DAY; }
+
   // Ordered by unit, then by count.
   friend auto operator<=>(const DataCycle&, const DataCycle&) = default;
 };

@@ -1,0 +1,137 @@
+// The chart provider's bar building: a year of one-minute bars (~100,000)
+// and its daily bars, compressed into every cycle from 1 MINUTE to 1 YEAR
+// (target: all of them within 20 ms), and one cycle rebuilt after a batch of
+// live trades (target: within 2 ms). Yardstick: a plain loop that sums the
+// minute bars into fixed-length periods by integer division, with no
+// calendar, no NaN rules and no live bars; the ratio is printed.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qv_orbisk/chart/data/common_data_provider.h"
+#include "qv_orbisk/common/ole_date.h"
+
+namespace {
+
+constexpr int kDays = 250;
+constexpr int kMinutesPerDay = 400;  // 09:00 to 15:40
+
+const std::vector<DataCycle> kCycles = {
+    {MINUTE, 1}, {MINUTE, 5},   {MINUTE, 15},  {MINUTE, 30},   {HOUR, 1},  {HOUR, 2},
+    {DAY, 1},    {WEEK, 1},     {MONTH, 1},    {QUARTER, 1},   {HALFYEAR, 1}, {YEAR, 1}};
+
+BarRecord bar(double time, double price, double volume) {
+  BarRecord r;
+  r.time = time;
+  r.open = price;
+  r.high = price + 0.02;
+  r.low = price - 0.02;
+  r.close = price + 0.01;
+  r.volume = volume;
+  r.short_sell_volume = 0;
+  return r;
+}
+
+struct Year {
+  Year() {
+    double day = 45292;  // 1 January 2024
+    for (int d = 0; d < kDays; ++day) {
+      const int weekday = static_cast<int>(std::fmod(day, 7));  // 0 Saturday
+      if (weekday == 0 || weekday == 1) continue;
+      const double price = 10 + d * 0.01;
+      daily.push_back(bar(day, price, 1000));
+      for (int m = 0; m < kMinutesPerDay; ++m) {
+        minutes.push_back(bar(day + (9 * 60 + m) / 1440.0, price + m * 0.0001, 10));
+      }
+      ++d;
+    }
+    provider = make_common_data_provider(nullptr, "BENCH.SI");
+    provider->AddBaseBars({DAY, 1}, daily);
+    provider->AddBaseBars({MINUTE, 1}, minutes);
+  }
+  std::vector<BarRecord> daily;
+  std::vector<BarRecord> minutes;
+  std::shared_ptr<CommonDataProvider> provider;
+};
+
+Year& year() {
+  static Year y;
+  return y;
+}
+
+void BM_EveryCycleFromAYearOfMinutes(benchmark::State& state) {
+  Year& y = year();
+  std::size_t bars = 0;
+  for (auto _ : state) {
+    y.provider->ClearDerivedSeries();
+    for (const DataCycle& c : kCycles) bars += y.provider->BarsOf(c).size();
+    benchmark::DoNotOptimize(bars);
+  }
+  state.counters["minute_bars"] = static_cast<double>(y.minutes.size());
+}
+BENCHMARK(BM_EveryCycleFromAYearOfMinutes)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the intraday cycles as plain fixed-length sums.
+void BM_PlainLoopYardstick(benchmark::State& state) {
+  Year& y = year();
+  for (auto _ : state) {
+    for (int minutes : {1, 5, 15, 30, 60, 120}) {
+      std::vector<double> close, volume;
+      long long current = -1;
+      for (const BarRecord& r : y.minutes) {
+        const long long k = static_cast<long long>(r.time * 1440 / minutes + 1e-6);
+        if (k != current) {
+          close.push_back(r.close);
+          volume.push_back(r.volume);
+          current = k;
+        } else {
+          close.back() = r.close;
+          volume.back() += r.volume;
+        }
+      }
+      benchmark::DoNotOptimize(close.data());
+      benchmark::DoNotOptimize(volume.data());
+    }
+  }
+}
+BENCHMARK(BM_PlainLoopYardstick)->Unit(benchmark::kMillisecond);
+
+void BM_OneCycleAfterALiveBatch(benchmark::State& state) {
+  Year y;  // its own provider: the live bars grow
+  double t = y.minutes.back().time + 1.0 / 1440;
+  std::vector<BarRecord> batch(20);
+  for (auto _ : state) {
+    for (BarRecord& r : batch) {
+      r = bar(t, 12, 1);
+      t += 1.0 / 86400;
+    }
+    y.provider->AddLiveTrades(batch);
+    benchmark::DoNotOptimize(y.provider->BarsOf({MINUTE, 1}).size());
+  }
+}
+BENCHMARK(BM_OneCycleAfterALiveBatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Prints the ratio of the provider's build to the yardstick after the runs.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  struct Ratio : benchmark::ConsoleReporter {
+    void ReportRuns(const std::vector<Run>& runs) override {
+      for (const Run& r : runs) {
+        if (r.benchmark_name() == "BM_EveryCycleFromAYearOfMinutes") provider = r.GetAdjustedRealTime();
+        if (r.benchmark_name() == "BM_PlainLoopYardstick") plain = r.GetAdjustedRealTime();
+      }
+      ConsoleReporter::ReportRuns(runs);
+    }
+    double provider = 0, plain = 0;
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.plain > 0) {
+    std::printf("every cycle / plain loop of the intraday cycles: %.2f\n", reporter.provider / reporter.plain);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,201 @@
+#include "qv_orbisk/chart/data/orbisk_data_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+#include "qv_orbisk/chart/data/chart_portal_fixture.h"
+#include "qv_orbisk/common/ole_date.h"
+#include "qv_orbisk/datacache/error_box.h"
+#include "testing/wait.h"
+
+namespace {
+
+using qv::testing::kWaitLimit;
+
+// A data source over the stand-in portal on loopback; the test thread is the
+// user-interface thread, and live trades are subscribed into a record.
+class OrbiskDataSourceTest : public ChartPortalTest {
+ protected:
+  void SetUp() override {
+    ChartPortalTest::SetUp();
+    previousBox_ = data_module::set_error_box(
+        [this](const std::string&, const std::string& text) { boxes_.push_back(text); });
+  }
+  void TearDown() override {
+    source_.reset();
+    data_module::set_error_box(previousBox_);
+    ChartPortalTest::TearDown();
+  }
+
+  ChartDataServices Services() {
+    ChartDataServices s;
+    s.restrictedAccount = [this] { return restricted_; };
+    s.marketBit2 = [](int) { return false; };
+    s.marketBit4 = [](int) { return false; };
+    s.mergePreTradeTiming = [] { return false; };
+    s.marriedDeals = [this] { return married_; };
+    s.marketNow = [](int) { return std::int64_t{1707696000}; };
+    s.instrument = [](const std::string&, double& unit, std::string& text) {
+      unit = 1;
+      text = "A name";
+    };
+    s.subscribe = [this](const data_module::TimeSalesSubscription& key, TimeSalesMonitor&) {
+      subscribed_.push_back(key.code);
+      return true;
+    };
+    s.unsubscribe = [this](TimeSalesMonitor&) { ++unsubscribed_; };
+    return s;
+  }
+
+  std::shared_ptr<OrbiskDataSource> Source() {
+    if (!source_) source_ = make_orbisk_data_source(false, Services());
+    return source_;
+  }
+
+  // Waits for the worker of the code's downloader, then runs what it posted.
+  void WaitForDownload(const std::string& code) {
+    auto downloader = Source()->DownloaderOf(code);
+    ASSERT_TRUE(downloader);
+    ASSERT_TRUE(downloader->WaitForWorker(kWaitLimit));
+    dispatcher_->RunPending();
+  }
+
+  data_module::ErrorBoxFunction previousBox_;
+  std::vector<std::string> boxes_;
+  std::shared_ptr<OrbiskDataSource> source_;
+  bool restricted_ = false;
+  bool married_ = true;
+  std::vector<std::string> subscribed_;
+  int unsubscribed_ = 0;
+};
+
+TEST_F(OrbiskDataSourceTest, ChartsOfOneCodeShareOneDownload) {
+  auto first = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  auto second = Source()->GetDataProvider("D05.SI", {WEEK, 1}, -1, false);
+  EXPECT_EQ(first, second);
+  WaitForDownload("D05.SI");
+  EXPECT_EQ(endpoints_.Count("D05.SI", 0), 1);
+  EXPECT_EQ(endpoints_.Count("D05.SI", 1), 1);
+  EXPECT_EQ(first->GetSeries(DataProvider::kClose).size(), 30u);
+  EXPECT_EQ(first->GetText(DataProvider::kName), "A name");
+  EXPECT_EQ(first->GetSeriesForCycle({MINUTE, 1}, DataProvider::kClose).size(), 30u);
+  EXPECT_EQ(subscribed_, (std::vector<std::string>{"D05.SI"}));
+  EXPECT_EQ(Source()->UseCount("D05.SI"), 2);
+
+  // Released by both, the entry keeps its history; a reuse fetches nothing.
+  Source()->ReleaseDataProvider(first, false);
+  EXPECT_EQ(unsubscribed_, 0);
+  Source()->ReleaseDataProvider(second, false);
+  EXPECT_EQ(unsubscribed_, 1);
+  EXPECT_EQ(Source()->EntryCount(), 1u);
+  auto again = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(endpoints_.TotalHistoryRequests(), 2);
+  EXPECT_EQ(subscribed_.size(), 2u);  // the live trades again
+
+  // A refresh, and a request under changed options, download again.
+  auto refreshed = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, true);
+  EXPECT_NE(refreshed, first);
+  WaitForDownload("D05.SI");
+  EXPECT_EQ(endpoints_.Count("D05.SI", 0), 2);
+  Source()->ReleaseDataProvider(again, false);  // no longer the entry's: nothing changes
+  EXPECT_EQ(Source()->UseCount("D05.SI"), 1);
+  married_ = false;
+  auto other = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  EXPECT_NE(other, refreshed);
+  WaitForDownload("D05.SI");
+  EXPECT_EQ(endpoints_.Count("D05.SI", 0), 3);
+  EXPECT_TRUE(boxes_.empty());
+
+  // Providers do not keep their source: letting it go ends its downloads.
+  std::weak_ptr<OrbiskDataSource::DataDownloader> downloader = Source()->DownloaderOf("D05.SI");
+  EXPECT_EQ(other->GetDataSource(), Source());
+  source_.reset();
+  EXPECT_TRUE(downloader.expired());
+  EXPECT_EQ(other->GetDataSource(), nullptr);
+  EXPECT_EQ(other->GetSeries(DataProvider::kClose).size(), 30u);  // its bars stay
+}
+
+TEST_F(OrbiskDataSourceTest, ARestrictedAccountGetsNoIntradayHistory) {
+  restricted_ = true;
+  auto intraday = Source()->GetDataProvider("D05.SI", {MINUTE, 5}, -1, false);
+  EXPECT_EQ(Source()->EntryCount(), 0u);
+  EXPECT_TRUE(intraday->GetSeries(DataProvider::kClose).empty());
+  auto daily = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  WaitForDownload("D05.SI");
+  EXPECT_EQ(daily->GetSeries(DataProvider::kClose).size(), 30u);
+  EXPECT_TRUE(intraday->GetSeries(DataProvider::kClose).empty());
+  auto empty = Source()->GetDataProvider("", {DAY, 1}, -1, false);
+  EXPECT_EQ(Source()->EntryCount(), 1u);
+  EXPECT_TRUE(empty->GetSeries(DataProvider::kClose).empty());
+}
+
+TEST_F(OrbiskDataSourceTest, AnErrorPageIsTriedThreeTimesAndNotKept) {
+  auto p = Source()->GetDataProvider("FAIL.SI", {DAY, 1}, -1, false);
+  WaitForDownload("FAIL.SI");
+  EXPECT_EQ(endpoints_.Count("FAIL.SI", 0), 3);
+  EXPECT_EQ(endpoints_.Count("FAIL.SI", 1), 3);
+  EXPECT_TRUE(p->GetSeries(DataProvider::kClose).empty());
+  EXPECT_TRUE(Source()->DownloaderOf("FAIL.SI")->failed());
+  Source()->ReleaseDataProvider(p, false);
+  EXPECT_EQ(Source()->EntryCount(), 0u);  // the next request downloads again
+}
+
+TEST_F(OrbiskDataSourceTest, GzipAndPlainRepliesGiveTheSameBars) {
+  auto zipped = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  WaitForDownload("D05.SI");
+  endpoints_.SetPlain(true);
+  auto plain = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, true);
+  WaitForDownload("D05.SI");
+  ASSERT_NE(zipped, plain);
+  for (int id : {DataProvider::kOpen, DataProvider::kHigh, DataProvider::kLow, DataProvider::kClose,
+                 DataProvider::kVolume, DataProvider::kBarTime}) {
+    EXPECT_EQ(zipped->GetSeries(id), plain->GetSeries(id)) << id;
+  }
+  EXPECT_EQ(zipped->GetSeriesForCycle({MINUTE, 1}, DataProvider::kClose),
+            plain->GetSeriesForCycle({MINUTE, 1}, DataProvider::kClose));
+}
+
+TEST_F(OrbiskDataSourceTest, AHeaderStartingWithANumberIsReadNotFatal) {
+  auto p = Source()->GetDataProvider("BADHDR.SI", {DAY, 1}, -1, false);
+  WaitForDownload("BADHDR.SI");
+  EXPECT_EQ(p->GetSeries(DataProvider::kClose).size(), 30u);
+  EXPECT_FALSE(Source()->DownloaderOf("BADHDR.SI")->failed());
+}
+
+std::int64_t local_seconds(double oleTime) {
+  // The time_t whose local reading is the OLE time.
+  std::int64_t t = static_cast<std::int64_t>(std::llround((oleTime - 25569) * 86400));
+  return t - static_cast<std::int64_t>(std::llround(
+                 (ole_date::from_time_t_local(t) - ole_date::from_time_t_utc(t)) * 86400));
+}
+
+TEST_F(OrbiskDataSourceTest, LiveTradesMoveTheNewestBar) {
+  auto p = Source()->GetDataProvider("D05.SI", {DAY, 1}, -1, false);
+  WaitForDownload("D05.SI");
+  const auto times = p->GetSeries(DataProvider::kBarTime);
+  ASSERT_EQ(times.size(), 30u);
+  auto downloader = Source()->DownloaderOf("D05.SI");
+  std::deque<data_module::TimeSalesRecord> trades(2);
+  trades[0].price = 55;
+  trades[0].volume = 7;
+  trades[0].time = local_seconds(times.back() + 0.6);  // the last day, 14:24
+  trades[1] = trades[0];
+  trades[1].type = 3;  // a married deal: volume only on a daily chart
+  trades[1].price = 99;
+  downloader->on_records(trades.begin(), trades.end(), 0);
+  const auto closes = p->GetSeries(DataProvider::kClose);
+  ASSERT_EQ(closes.size(), 30u);
+  EXPECT_EQ(closes.back(), 55);
+  EXPECT_EQ(p->GetSeries(DataProvider::kHigh).back(), 55);
+  EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 14);
+  // A complete set of the size applied is not applied again.
+  downloader->on_records(trades.begin(), trades.end(), 3);
+  EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 14);
+  downloader->on_records(trades.begin(), trades.begin() + 1, 3);  // replaces the live bars
+  EXPECT_EQ(p->GetSeries(DataProvider::kVolume).back(), 7);
+}
+
+}  // namespace
