@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/frame.h>
 
 #include "kit/memory_prop_exchange.h"
@@ -162,27 +164,39 @@ TEST_F(ReportCtrlTest, ScreenshotShowsEveryItemKindAndAFlashWithItsFrame) {
             ThemeColour(get_theme_color(8)));
 }
 
-TEST_F(ReportCtrlTest, ThreeChangedCellsPaintExactlyThoseThreeCells) {
+// Each burst of changes is applied before the next paint tick: one paint,
+// and only the changed cells in view are drawn.
+TEST_F(ReportCtrlTest, ChangesInOneTickPaintOnceAndOnlyTheChangedCellsInView) {
   Open(2000);
-  const auto before = control->GetPaintCounters();
-  SetCell(1, kLast, Last(1) + 1.0);
-  SetCell(4, kVolume, 777.0);
-  SetCell(8, kSymbol, std::string("NEW"));
-  SetCell(1500, kLast, 1.0);  // not in view
-  Settle();
-  const auto after = control->GetPaintCounters();
-  EXPECT_EQ(after.paints, before.paints + 1);
-  EXPECT_EQ(after.last_paint_cells, 3u);
-}
-
-TEST_F(ReportCtrlTest, HundredUpdatesInOneTickGiveOnePaint) {
-  Open(2000);
-  const auto before = control->GetPaintCounters();
-  for (int k = 0; k < 100; ++k) SetCell(k % 10, kVolume, 5000.0 + k);
-  Settle();
-  const auto after = control->GetPaintCounters();
-  EXPECT_EQ(after.paints, before.paints + 1);
-  EXPECT_EQ(after.last_paint_cells, 10u);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::uint64_t cells;
+  } cases[] = {
+      {"three cells (and one out of view)",
+       [&] {
+         SetCell(1, kLast, Last(1) + 1.0);
+         SetCell(4, kVolume, 777.0);
+         SetCell(8, kSymbol, std::string("NEW"));
+         SetCell(1500, kLast, 1.0);
+       },
+       3},
+      {"a hundred updates of ten cells",
+       [&] {
+         for (int k = 0; k < 100; ++k) SetCell(k % 10, kVolume, 5000.0 + k);
+       },
+       10},
+      {"a cell given the value it has", [&] { SetCell(12, kVolume, model.get_row(12)[kVolume]); },
+       0},
+  };
+  for (const Case& c : cases) {
+    const auto before = control->GetPaintCounters();
+    c.change();
+    Settle();
+    const auto after = control->GetPaintCounters();
+    EXPECT_EQ(after.paints, before.paints + (c.cells ? 1 : 0)) << c.name;
+    EXPECT_EQ(after.cells_drawn - before.cells_drawn, c.cells) << c.name;
+  }
 }
 
 TEST_F(ReportCtrlTest, AChangeInTheSortedColumnRepaintsTheVisibleBody) {
