@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/headerctrl.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -107,6 +108,25 @@ TEST_F(ReportControlTest, SelectionMovesWithKeysAndGroupRowsFollowTheData) {
   EXPECT_EQ(control->GetFocusedRecord(), nullptr);
   EXPECT_EQ(gone->GetIndex(), -1);
   EXPECT_EQ(control->GetRecord(3).GetIndex(), 3);
+}
+
+TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
+  auto send = [&](wxEventType type, int column) {
+    wxHeaderCtrlEvent event(type, control->GetHeader()->GetId());
+    event.SetEventObject(control->GetHeader());
+    event.SetColumn(column);
+    control->GetHeader()->GetEventHandler()->ProcessEvent(event);
+  };
+  int right_clicked = -1;
+  control->on_header_right_click = [&](int item) { right_clicked = item; };
+  send(wxEVT_HEADER_RIGHT_CLICK, 2);
+  EXPECT_EQ(right_clicked, 2);
+  send(wxEVT_HEADER_CLICK, 0);
+  EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, true}}));
+  send(wxEVT_HEADER_CLICK, 0);
+  EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, false}}));
+  // Captions descending: "9:0" before "8:0" ... ("49:0" sorts after "4:0").
+  EXPECT_EQ(control->GetRowRecord(0)->GetCaption(0), "9:0");
 }
 
 }  // namespace

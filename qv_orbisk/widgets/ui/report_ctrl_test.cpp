@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include <wx/frame.h>
@@ -197,6 +199,28 @@ TEST_F(ReportCtrlTest, ChangesInOneTickPaintOnceAndOnlyTheChangedCellsInView) {
     EXPECT_EQ(after.paints, before.paints + (c.cells ? 1 : 0)) << c.name;
     EXPECT_EQ(after.cells_drawn - before.cells_drawn, c.cells) << c.name;
   }
+  // What the screen shows after these partial paints is the whole drawing:
+  // the cells that were not drawn again kept their pixels.
+  const std::filesystem::path shot = gui::SaveScreenshot(*control->GetBody(), "report_grid_cells");
+  wxImage screen;
+  ASSERT_TRUE(screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
+  const wxImage drawn = Body();
+  // The window's picture also holds its scroll bars, right and below.
+  ASSERT_GE(screen.GetWidth(), drawn.GetWidth());
+  ASSERT_GE(screen.GetHeight(), drawn.GetHeight());
+  long differing = 0;
+  for (int y = 0; y < drawn.GetHeight(); ++y) {
+    for (int x = 0; x < drawn.GetWidth(); ++x) {
+      const wxColour a = PixelOf(screen, {x, y}), b = PixelOf(drawn, {x, y});
+      if (std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) +
+              std::abs(a.Blue() - b.Blue()) >
+          96) {
+        ++differing;
+      }
+    }
+  }
+  // Text may be smoothed differently on screen; garbage would be areas.
+  EXPECT_LT(differing, drawn.GetWidth() * drawn.GetHeight() / 100);
 }
 
 TEST_F(ReportCtrlTest, AChangeInTheSortedColumnRepaintsTheVisibleBody) {
