@@ -633,6 +633,13 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   const std::vector<ColumnGeometry> columns = ShownColumns();
   const int rows = std::min(GetRowCount() - top_row_, client.GetHeight() / row_height_ + 1);
   std::uint64_t drawn = 0;
+  // The tick's pieces filter the cells only when this paint is theirs: an
+  // expose reaching beyond them (a window moved away) draws all it covers.
+  if (update && !painting_.empty()) {
+    wxRect box = painting_.front();
+    for (const wxRect& r : painting_) box.Union(r);
+    if (!box.Contains(update->GetBox())) painting_.clear();
+  }
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
