@@ -24,7 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using widget::CellValue;
 using Row = widget::ReportDataModel::Row;
 
 constexpr int kRows = 2000;
