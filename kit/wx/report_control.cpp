@@ -1,0 +1,1022 @@
+#include "kit/wx/report_control.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <wx/checklst.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/headerctrl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "kit/prop_exchange.h"
+
+namespace kit {
+
+namespace {
+
+std::chrono::milliseconds g_paint_tick{100};
+
+// Invalidations past this many rectangles repaint the whole body instead:
+// one big paint is cheaper than a region of hundreds of pieces.
+constexpr std::size_t kDirtyRectLimit = 512;
+
+wxAlignment ToWx(ReportAlignment a) {
+  switch (a) {
+    case ReportAlignment::Center:
+      return wxALIGN_CENTER;
+    case ReportAlignment::Right:
+      return wxALIGN_RIGHT;
+    default:
+      return wxALIGN_LEFT;
+  }
+}
+
+}  // namespace
+
+std::chrono::milliseconds ReportControl::PaintTick() { return g_paint_tick; }
+void ReportControl::SetPaintTick(std::chrono::milliseconds tick) {
+  g_paint_tick = std::max(tick, std::chrono::milliseconds(1));
+}
+
+int ReportRecord::Compare(int item, const ReportRecord& other) const {
+  const int c = GetCaption(item).compare(other.GetCaption(item));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void ReportRecord::DrawItem(const ReportItemDraw& draw) const {
+  DrawReportCaption(draw, GetCaption(draw.item), draw.rect, draw.metrics.text);
+}
+
+void ReportRecord::AppendPaintKey(int item, std::string& key) const { key += GetCaption(item); }
+
+int ReportRecord::MeasureItem(int item, Canvas& canvas) const {
+  return canvas.TextExtent(GetCaption(item)).GetWidth();
+}
+
+void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, const wxRect& rect,
+                       const wxColour& colour) {
+  if (caption.empty() || rect.IsEmpty()) return;
+  Canvas& canvas = draw.canvas;
+  canvas.SetFont(draw.font, colour);
+  const wxSize extent = canvas.TextExtent(caption);
+  const int indent = std::max(1, static_cast<int>(3 * draw.scale + 0.5));
+  int x = rect.x + indent;
+  if (draw.alignment == ReportAlignment::Right) {
+    x = rect.GetRight() + 1 - indent - extent.GetWidth();
+  } else if (draw.alignment == ReportAlignment::Center) {
+    x = rect.x + (rect.width - extent.GetWidth()) / 2;
+  }
+  const int y = rect.y + (rect.height - extent.GetHeight()) / 2;
+  const bool clip = extent.GetWidth() + 2 * indent > rect.width;
+  if (clip) canvas.Clip(rect);
+  canvas.Text(caption, std::max(x, rect.x + (clip ? indent : 0)), y);
+  if (clip) canvas.ResetClip();
+}
+
+// --- the header: our columns as the header control shows them ---
+
+class ReportControl::Header : public wxHeaderCtrl {
+ public:
+  Header(wxWindow* parent)
+      : wxHeaderCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHD_ALLOW_REORDER) {}
+  std::vector<wxHeaderColumnSimple> columns;
+
+  const wxHeaderColumn& GetColumn(unsigned int idx) const override { return columns[idx]; }
+};
+
+// --- the body: the rows in view ---
+
+class ReportControl::Body : public wxWindow {
+ public:
+  explicit Body(ReportControl& owner)
+      : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE),
+        owner_(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      Canvas canvas(dc);
+      const wxRegion update = GetUpdateRegion();
+      owner_.Paint(canvas, &update);
+    });
+  }
+
+ private:
+  ReportControl& owner_;
+};
+
+ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                             const wxSize& size, long style)
+    : wxWindow(parent, id, pos, size, style | wxTAB_TRAVERSAL), tick_(this) {
+  font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  bold_font_ = font_.Bold();
+  header_ = new Header(this);
+  body_ = new Body(*this);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(header_, 0, wxEXPAND);
+  sizer->Add(body_, 1, wxEXPAND);
+  SetSizer(sizer);
+  SetHeaderHeight(20);
+
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); }, tick_.GetId());
+  header_->Bind(wxEVT_HEADER_CLICK, &ReportControl::OnHeaderClick, this);
+  header_->Bind(wxEVT_HEADER_RIGHT_CLICK, &ReportControl::OnHeaderRightClick, this);
+  header_->Bind(wxEVT_HEADER_RESIZING, &ReportControl::OnHeaderResize, this);
+  header_->Bind(wxEVT_HEADER_END_RESIZE, &ReportControl::OnHeaderResize, this);
+  header_->Bind(wxEVT_HEADER_END_REORDER, &ReportControl::OnHeaderReorder, this);
+  header_->Bind(wxEVT_HEADER_SEPARATOR_DCLICK, [this](wxHeaderCtrlEvent& e) {
+    if (const ReportColumnInfo* c = GetColumn(e.GetColumn())) BestFit(c->item);
+  });
+  header_->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    e.Skip();
+    // The header's tooltip is the one of the column under the pointer.
+    int x = 0;
+    for (const ColumnGeometry& g : ShownColumns()) {
+      x = g.left;
+      if (e.GetX() >= x && e.GetX() < x + g.width) {
+        const ReportColumnInfo* c = FindColumn(g.item);
+        const wxString tip = c ? wxString::FromUTF8(c->tooltip) : wxString();
+        if (header_->GetToolTipText() != tip) header_->SetToolTip(tip);
+        return;
+      }
+    }
+  });
+  body_->Bind(wxEVT_KEY_DOWN, &ReportControl::OnBodyKey, this);
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,
+                    wxEVT_MOTION, wxEVT_MOUSEWHEEL}) {
+    body_->Bind(type, &ReportControl::OnBodyMouse, this);
+  }
+  for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                    wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                    wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    body_->Bind(type, &ReportControl::OnBodyScroll, this);
+  }
+  body_->Bind(wxEVT_SIZE, &ReportControl::OnBodySize, this);
+  body_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    if (hide_selection_unfocused_) body_->Refresh();
+  });
+  body_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    if (hide_selection_unfocused_) body_->Refresh();
+    keys_valid_ = false;
+    if (on_kill_focus) on_kill_focus();
+  });
+}
+
+ReportControl::~ReportControl() { tick_.Stop(); }
+
+wxWindow* ReportControl::GetHeader() const { return header_; }
+wxWindow* ReportControl::GetBody() const { return body_; }
+
+// --- columns ---
+
+int ReportControl::AddColumn(ReportColumnInfo column) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].item == column.item) {
+      columns_[i] = std::move(column);
+      UpdateHeader();
+      return static_cast<int>(i);
+    }
+  }
+  columns_.push_back(std::move(column));
+  order_.push_back(static_cast<int>(columns_.size() - 1));
+  UpdateHeader();
+  InvalidateBody();
+  return static_cast<int>(columns_.size() - 1);
+}
+
+const ReportColumnInfo* ReportControl::GetColumn(int index) const {
+  return index >= 0 && index < GetColumnCount() ? &columns_[static_cast<std::size_t>(index)]
+                                                : nullptr;
+}
+
+const ReportColumnInfo* ReportControl::FindColumn(int item) const {
+  for (const ReportColumnInfo& c : columns_) {
+    if (c.item == item) return &c;
+  }
+  return nullptr;
+}
+
+void ReportControl::SetColumnOrder(std::vector<int> order) {
+  // Only a permutation of the columns is taken; anything else would lose
+  // columns from view.
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] != static_cast<int>(i)) return;
+  }
+  if (sorted.size() != columns_.size()) return;
+  order_ = std::move(order);
+  UpdateHeader();
+  InvalidateBody();
+}
+
+void ReportControl::SetColumnVisible(int item, bool visible) {
+  for (ReportColumnInfo& c : columns_) {
+    if (c.item == item) c.visible = visible;
+  }
+  UpdateHeader();
+  InvalidateBody();
+}
+
+void ReportControl::SetColumnWidth(int item, int width) {
+  for (ReportColumnInfo& c : columns_) {
+    if (c.item == item) c.width = std::max(width, 4);
+  }
+  UpdateHeader();
+  InvalidateBody();
+}
+
+int ReportControl::ScreenWidth(const ReportColumnInfo& column) const {
+  const int width = FromDIP(column.width);
+  if (!fit_into_view_ || !column.auto_size) return width;
+  int fixed = 0;
+  int autos = 0;
+  for (const ReportColumnInfo& c : columns_) {
+    if (!c.visible) continue;
+    (c.auto_size ? autos : fixed) += FromDIP(c.width);
+  }
+  const int room = body_->GetClientSize().GetWidth() - fixed;
+  if (autos <= 0 || room <= 0) return width;
+  return std::max(4, static_cast<int>(static_cast<long long>(width) * room / autos));
+}
+
+int ReportControl::GetColumnScreenWidth(int item) const {
+  const ReportColumnInfo* c = FindColumn(item);
+  return c ? ScreenWidth(*c) : 0;
+}
+
+void ReportControl::BestFit(int item) {
+  ReportColumnInfo* column = nullptr;
+  for (ReportColumnInfo& c : columns_) {
+    if (c.item == item) column = &c;
+  }
+  if (!column) return;
+  OffscreenImage scratch(wxSize(1, 1), *wxWHITE);
+  int width = 0;
+  scratch.Draw([&](Canvas& canvas) {
+    canvas.SetFont(font_, colours_.text);
+    width = canvas.TextExtent(column->caption).GetWidth() + FromDIP(16);
+    for (const Row& row : rows_) {
+      if (row.record) width = std::max(width, row.record->MeasureItem(item, canvas));
+    }
+  });
+  width += FromDIP(8);
+  if (best_fit_width) width = best_fit_width(item, width);
+  column->width = std::max(4, ToDIP(width));
+  UpdateHeader();
+  InvalidateBody();
+}
+
+void ReportControl::SetFitIntoView(bool fit) {
+  fit_into_view_ = fit;
+  UpdateHeader();
+  InvalidateBody();
+}
+
+void ReportControl::SetFrozenColumns(int count) {
+  frozen_ = std::max(0, count);
+  UpdateHeader();
+  UpdateScrollBars();
+  InvalidateBody();
+}
+
+void ReportControl::SetLeftColumn(int position) {
+  const int scrollable = std::max(0, GetColumnCount() - frozen_);
+  position = std::clamp(position, 0, std::max(0, scrollable - 1));
+  if (position == left_column_) return;
+  left_column_ = position;
+  UpdateHeader();
+  UpdateScrollBars();
+  keys_valid_ = false;
+  body_->Refresh();
+}
+
+int ReportControl::ShownPosition(int column_index) const {
+  const ReportColumnInfo& c = columns_[static_cast<std::size_t>(column_index)];
+  if (!c.visible) return -1;
+  const auto it = std::find(order_.begin(), order_.end(), column_index);
+  const int position = static_cast<int>(it - order_.begin());
+  if (position >= frozen_ && position < frozen_ + left_column_) return -1;
+  return position;
+}
+
+std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
+  std::vector<ColumnGeometry> shown;
+  int x = 0;
+  for (int index : order_) {
+    if (ShownPosition(index) < 0) continue;
+    const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
+    const int w = ScreenWidth(c);
+    shown.push_back({c.item, x, w, c.alignment});
+    x += w;
+  }
+  return shown;
+}
+
+std::vector<std::pair<int, std::string>> ReportControl::GetChooserColumns() const {
+  std::vector<std::pair<int, std::string>> list;
+  for (const ReportColumnInfo& c : columns_) {
+    if (c.in_menu) list.emplace_back(c.item, c.menu_name.empty() ? c.caption : c.menu_name);
+  }
+  return list;
+}
+
+void ReportControl::ShowColumnChooser() {
+  wxDialog dialog(this, wxID_ANY, _("Column Chooser"), wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  auto* list = new wxCheckListBox(&dialog, wxID_ANY);
+  const auto entries = GetChooserColumns();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    list->Append(wxString::FromUTF8(entries[i].second));
+    const ReportColumnInfo* c = FindColumn(entries[i].first);
+    list->Check(static_cast<unsigned>(i), c && c->visible);
+  }
+  list->Bind(wxEVT_CHECKLISTBOX, [&](wxCommandEvent& e) {
+    const auto i = static_cast<std::size_t>(e.GetInt());
+    if (i < entries.size()) {
+      SetColumnVisible(entries[i].first, list->IsChecked(static_cast<unsigned>(i)));
+    }
+  });
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(list, 1, wxEXPAND | wxALL, FromDIP(6));
+  sizer->Add(dialog.CreateButtonSizer(wxCLOSE), 0, wxEXPAND | wxALL, FromDIP(6));
+  dialog.SetSizerAndFit(sizer);
+  dialog.SetEscapeId(wxID_CLOSE);
+  dialog.ShowModal();
+}
+
+void ReportControl::UpdateHeader() {
+  if (!header_) return;
+  std::vector<wxHeaderColumnSimple> shown;
+  shown.reserve(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const ReportColumnInfo& c = columns_[i];
+    int flags = wxCOL_RESIZABLE | wxCOL_REORDERABLE;
+    if (c.sortable) flags |= wxCOL_SORTABLE;
+    if (ShownPosition(static_cast<int>(i)) < 0) flags |= wxCOL_HIDDEN;
+    wxHeaderColumnSimple column(wxString::FromUTF8(c.caption), ScreenWidth(c), ToWx(c.alignment),
+                                flags);
+    if (!sort_.empty() && sort_.front().item == c.item)
+      column.SetSortOrder(sort_.front().ascending);
+    shown.push_back(column);
+  }
+  header_->columns = std::move(shown);
+  header_->SetColumnCount(static_cast<unsigned>(columns_.size()));
+  if (!order_.empty()) header_->SetColumnsOrder(wxArrayInt(order_.begin(), order_.end()));
+  header_->Refresh();
+}
+
+// --- records and rows ---
+
+void ReportControl::Renumber(std::size_t from) {
+  for (std::size_t i = from; i < records_.size(); ++i) records_[i]->index_ = static_cast<int>(i);
+}
+
+void ReportControl::InsertRecord(int index, std::unique_ptr<ReportRecord> record) {
+  const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetRecordCount()));
+  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+  Renumber(at);
+}
+
+std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
+  if (index < 0 || index >= GetRecordCount()) return nullptr;
+  const auto at = static_cast<std::size_t>(index);
+  std::unique_ptr<ReportRecord> record = std::move(records_[at]);
+  records_.erase(records_.begin() + index);
+  Renumber(at);
+  record->index_ = -1;
+  // The rows still point at it until the next Populate: they must not.
+  std::erase_if(rows_, [&](const Row& r) { return r.record == record.get(); });
+  selected_.erase(record.get());
+  if (focused_ == record.get()) focused_ = nullptr;
+  InvalidateBody();
+  return record;
+}
+
+void ReportControl::RemoveAllRecords() {
+  rows_.clear();
+  group_children_.clear();
+  selected_.clear();
+  focused_ = nullptr;
+  records_.clear();
+  top_row_ = 0;
+  UpdateScrollBars();
+  InvalidateBody();
+}
+
+void ReportControl::Populate() {
+  rows_.clear();
+  group_children_.clear();
+  rows_.reserve(records_.size());
+  for (const auto& r : records_) rows_.push_back({r.get(), nullptr, {}});
+  if (!sort_.empty()) {
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
+      for (const ReportSortKey& key : sort_) {
+        const int c = a.record->Compare(key.item, *b.record);
+        if (c != 0) return key.ascending ? c < 0 : c > 0;
+      }
+      return false;
+    });
+  }
+  SetTopRow(top_row_);
+  UpdateScrollBars();
+  InvalidateBody();
+}
+
+void ReportControl::AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child) {
+  rows_.push_back({nullptr, nullptr, caption});
+  if (child) {
+    rows_.push_back({child.get(), child.get(), {}});
+    group_children_.push_back(std::move(child));
+  }
+  UpdateScrollBars();
+  InvalidateBody();
+}
+
+const ReportRecord* ReportControl::GetRowRecord(int row) const {
+  return row >= 0 && row < GetRowCount() ? rows_[static_cast<std::size_t>(row)].record : nullptr;
+}
+
+bool ReportControl::IsGroupRow(int row) const {
+  return row >= 0 && row < GetRowCount() && !rows_[static_cast<std::size_t>(row)].record;
+}
+
+std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
+  std::vector<const ReportRecord*> records;
+  records.reserve(rows_.size());
+  for (const Row& r : rows_) {
+    if (r.record && !r.group) records.push_back(r.record);
+  }
+  return records;
+}
+
+// --- sorting ---
+
+void ReportControl::SetSortOrder(std::vector<ReportSortKey> order) {
+  sort_ = std::move(order);
+  UpdateHeader();
+}
+
+void ReportControl::SortByColumn(int item, bool add) {
+  const ReportColumnInfo* column = FindColumn(item);
+  if (!column || !column->sortable) return;
+  auto it = std::find_if(sort_.begin(), sort_.end(),
+                         [item](const ReportSortKey& k) { return k.item == item; });
+  if (add) {
+    if (it != sort_.end()) {
+      it->ascending = !it->ascending;
+    } else {
+      sort_.push_back({item, true});
+    }
+  } else if (it == sort_.begin() && it != sort_.end()) {
+    sort_ = {{item, !it->ascending}};
+  } else {
+    sort_ = {{item, true}};
+  }
+  UpdateHeader();
+  Populate();
+  if (on_sort_changed) on_sort_changed();
+}
+
+// --- focus, selection, scrolling ---
+
+int ReportControl::GetFocusedRow() const {
+  if (!focused_) return -1;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].record == focused_) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ReportControl::SetFocusedRow(int row) {
+  const ReportRecord* record = GetRowRecord(row);
+  if (record == focused_) return;
+  focused_ = record;
+  if (row >= 0) EnsureVisible(row);
+  body_->Refresh();
+  NotifyFocus();
+}
+
+void ReportControl::NotifyFocus() {
+  if (on_focused_row_changed) on_focused_row_changed();
+}
+
+bool ReportControl::IsRowSelected(int row) const {
+  const ReportRecord* record = GetRowRecord(row);
+  return record && selected_.count(record) > 0;
+}
+
+std::vector<int> ReportControl::GetSelectedRows() const {
+  std::vector<int> rows;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].record && selected_.count(rows_[i].record)) rows.push_back(static_cast<int>(i));
+  }
+  return rows;
+}
+
+void ReportControl::SelectRows(const std::vector<int>& rows) {
+  selected_.clear();
+  for (int row : rows) {
+    if (const ReportRecord* r = GetRowRecord(row)) selected_.insert(r);
+  }
+  body_->Refresh();
+}
+
+void ReportControl::ClearSelection() {
+  selected_.clear();
+  focused_ = nullptr;
+  anchor_row_ = -1;
+  body_->Refresh();
+}
+
+int ReportControl::GetVisibleRowCount() const {
+  return std::max(1, body_->GetClientSize().GetHeight() / std::max(1, row_height_));
+}
+
+void ReportControl::SetTopRow(int row) {
+  const int max_top = std::max(0, GetRowCount() - GetVisibleRowCount());
+  row = std::clamp(row, 0, max_top);
+  if (row == top_row_) return;
+  top_row_ = row;
+  keys_valid_ = false;
+  UpdateScrollBars();
+  body_->Refresh();
+}
+
+void ReportControl::EnsureVisible(int row) {
+  if (row < top_row_) {
+    SetTopRow(row);
+  } else if (row >= top_row_ + GetVisibleRowCount()) {
+    SetTopRow(row - GetVisibleRowCount() + 1);
+  }
+}
+
+int ReportControl::HitTestRow(wxPoint p) const {
+  if (p.y < 0 || p.x < 0) return -1;
+  const int row = top_row_ + p.y / std::max(1, row_height_);
+  return row < GetRowCount() ? row : -1;
+}
+
+int ReportControl::HitTestItem(wxPoint p) const {
+  for (const ColumnGeometry& g : ShownColumns()) {
+    if (p.x >= g.left && p.x < g.left + g.width) return g.item;
+  }
+  return -1;
+}
+
+wxRect ReportControl::GetCellRect(int row, int item) const {
+  if (row < top_row_ || row >= top_row_ + GetVisibleRowCount() + 1 || row >= GetRowCount()) {
+    return {};
+  }
+  for (const ColumnGeometry& g : ShownColumns()) {
+    if (g.item == item) return wxRect(g.left, (row - top_row_) * row_height_, g.width, row_height_);
+  }
+  return {};
+}
+
+void ReportControl::UpdateScrollBars() {
+  if (!body_) return;
+  const int visible = GetVisibleRowCount();
+  body_->SetScrollbar(wxVERTICAL, top_row_, visible, GetRowCount());
+  const int scrollable = std::max(0, GetColumnCount() - frozen_);
+  body_->SetScrollbar(wxHORIZONTAL, left_column_, 1, scrollable > 1 ? scrollable : 0);
+}
+
+// --- look ---
+
+void ReportControl::SetRowHeight(int pixels) {
+  row_height_ = std::max(1, pixels);
+  UpdateScrollBars();
+  InvalidateBody();
+}
+
+void ReportControl::SetHeaderHeight(int pixels) {
+  header_->SetMinSize(wxSize(-1, pixels));
+  header_->SetSize(wxSize(header_->GetSize().GetWidth(), pixels));
+  Layout();
+}
+
+void ReportControl::SetColours(const ReportColours& colours) {
+  colours_ = colours;
+  InvalidateBody();
+}
+
+void ReportControl::SetGridFont(const wxFont& font) {
+  if (!font.IsOk()) return;
+  font_ = font;
+  bold_font_ = font.Bold();
+  header_->SetFont(font);
+  InvalidateBody();
+}
+
+void ReportControl::SetGridLines(bool on) {
+  grid_lines_ = on;
+  InvalidateBody();
+}
+
+void ReportControl::SetAlternateRows(bool on) {
+  alternate_rows_ = on;
+  InvalidateBody();
+}
+
+// --- painting ---
+
+void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
+  const wxSize client = body_->GetClientSize();
+  const std::vector<ColumnGeometry> columns = ShownColumns();
+  const int rows = std::min(GetRowCount() - top_row_, client.GetHeight() / row_height_ + 1);
+  std::uint64_t drawn = 0;
+  // The tick's pieces filter the cells only when this paint is theirs: an
+  // expose reaching beyond them (a window moved away) draws all it covers.
+  if (update && !painting_.empty()) {
+    wxRect box = painting_.front();
+    for (const wxRect& r : painting_) box.Union(r);
+    if (!box.Contains(update->GetBox())) painting_.clear();
+  }
+  for (int slot = 0; slot < rows; ++slot) {
+    const int row = top_row_ + slot;
+    const int y = slot * row_height_;
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    if (!r.record) {
+      // A group row spans the width with its caption.
+      const wxRect rect(0, y, client.GetWidth(), row_height_);
+      if (update && update->Contains(rect) == wxOutRegion) continue;
+      canvas.FillRect(rect, colours_.group_background);
+      ReportCellMetrics metrics{colours_.group_text, colours_.group_background, true, true};
+      ReportItemDraw draw{canvas,  rect,       -1,    ReportAlignment::Left,
+                          metrics, bold_font_, false, GetDPIScaleFactor()};
+      DrawReportCaption(draw, r.caption, rect, colours_.group_text);
+      ++drawn;
+      continue;
+    }
+    const bool selected =
+        selected_.count(r.record) > 0 && (!hide_selection_unfocused_ || body_->HasFocus());
+    for (const ColumnGeometry& g : columns) {
+      const wxRect cell(g.left, y, g.width, row_height_);
+      if (update && update->Contains(cell) == wxOutRegion) continue;
+      // The toolkit may hand over the bounding box of the invalid pieces;
+      // only the cells the tick asked for are drawn again.
+      if (update && !painting_.empty() &&
+          std::none_of(painting_.begin(), painting_.end(),
+                       [&](const wxRect& r) { return r.Intersects(cell); })) {
+        continue;
+      }
+      ReportCellMetrics metrics;
+      metrics.background = selected                            ? colours_.selection
+                           : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
+                                                               : colours_.background;
+      metrics.text = selected ? colours_.selection_text : colours_.text;
+      if (metrics_hook) metrics_hook(*r.record, r.group, g.item, metrics);
+      wxRect inner = cell;
+      if (grid_lines_) {
+        inner.width -= 1;
+        inner.height -= 1;
+        canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
+        canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
+      }
+      canvas.FillRect(inner, metrics.background);
+      ReportItemDraw draw{canvas,   inner,
+                          g.item,   g.alignment,
+                          metrics,  metrics.bold ? bold_font_ : font_,
+                          selected, GetDPIScaleFactor()};
+      r.record->DrawItem(draw);
+      ++drawn;
+    }
+    if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
+      const wxRect whole(0, y, columns.back().left + columns.back().width, row_height_);
+      if (!update || update->Contains(whole) != wxOutRegion) canvas.FocusRect(whole);
+    }
+  }
+  // What lies past the last row and column is background.
+  const int right = columns.empty() ? 0 : columns.back().left + columns.back().width;
+  const int bottom = std::max(0, rows) * row_height_;
+  if (right < client.GetWidth()) {
+    canvas.FillRect(wxRect(right, 0, client.GetWidth() - right, client.GetHeight()),
+                    colours_.background);
+  }
+  if (bottom < client.GetHeight()) {
+    canvas.FillRect(wxRect(0, bottom, client.GetWidth(), client.GetHeight() - bottom),
+                    colours_.background);
+  }
+  if (update) {
+    painting_.clear();
+    awaiting_paint_ = false;
+    ++counters_.paints;
+    counters_.cells_drawn += drawn;
+    counters_.last_paint_cells = drawn;
+  }
+}
+
+void ReportControl::DrawBody(OffscreenImage& image) {
+  image.Draw([this](Canvas& canvas) { Paint(canvas, nullptr); });
+}
+
+// --- repainting on the tick ---
+
+void ReportControl::ScheduleTick() {
+  if (!tick_.IsRunning()) tick_.StartOnce(static_cast<int>(g_paint_tick.count()));
+}
+
+void ReportControl::InvalidateRect(const wxRect& rect) {
+  if (body_dirty_ || rect.IsEmpty()) return;
+  if (dirty_.size() >= kDirtyRectLimit) {
+    InvalidateBody();
+    return;
+  }
+  dirty_.push_back(rect);
+  ScheduleTick();
+}
+
+void ReportControl::InvalidateBody() {
+  body_dirty_ = true;
+  dirty_.clear();
+  keys_valid_ = false;
+  ScheduleTick();
+}
+
+void ReportControl::RedrawControl() { InvalidateBody(); }
+
+void ReportControl::RedrawItem(int row, int item) { InvalidateRect(GetCellRect(row, item)); }
+
+void ReportControl::RedrawChangedItems() {
+  check_changes_ = true;
+  ScheduleTick();
+}
+
+void ReportControl::CheckChangedCells() {
+  const std::vector<ColumnGeometry> columns = ShownColumns();
+  const int slots = std::max(0, std::min(GetRowCount() - top_row_, GetVisibleRowCount() + 1));
+  const std::size_t count = static_cast<std::size_t>(slots) * columns.size();
+  const bool rebuild = !keys_valid_ || keys_.size() != count;
+  if (rebuild) {
+    // Unknown earlier looks: every cell counts as changed.
+    keys_.assign(count, std::string());
+    body_dirty_ = true;
+    dirty_.clear();
+  }
+  std::size_t k = 0;
+  for (int slot = 0; slot < slots; ++slot) {
+    const Row& r = rows_[static_cast<std::size_t>(top_row_ + slot)];
+    for (const ColumnGeometry& g : columns) {
+      std::string& key = keys_[k++];
+      key_scratch_.clear();
+      if (r.record) r.record->AppendPaintKey(g.item, key_scratch_);
+      if (key_scratch_ == key) continue;
+      key.swap(key_scratch_);
+      if (!rebuild) InvalidateRect(wxRect(g.left, slot * row_height_, g.width, row_height_));
+    }
+  }
+  keys_valid_ = true;
+}
+
+void ReportControl::OnTick() {
+  if (check_changes_ || body_dirty_) {
+    // A whole repaint also takes what each cell shows now, so that the next
+    // check compares with what this paint draws.
+    CheckChangedCells();
+    check_changes_ = false;
+    tick_.Stop();  // the check's own invalidations belong to this tick
+  }
+  painting_.clear();
+  if (body_dirty_) {
+    body_->Refresh(false);
+  } else {
+    for (const wxRect& r : dirty_) body_->RefreshRect(r, false);
+    painting_ = dirty_;
+  }
+  awaiting_paint_ = awaiting_paint_ || body_dirty_ || !dirty_.empty();
+  body_dirty_ = false;
+  dirty_.clear();
+}
+
+// --- input ---
+
+void ReportControl::MoveFocus(int row, bool extend, bool toggle) {
+  if (GetRowCount() == 0) return;
+  row = std::clamp(row, 0, GetRowCount() - 1);
+  const ReportRecord* record = GetRowRecord(row);
+  if (!multiple_selection_) extend = toggle = false;
+  if (extend && anchor_row_ >= 0) {
+    selected_.clear();
+    for (int i = std::min(anchor_row_, row); i <= std::max(anchor_row_, row); ++i) {
+      if (const ReportRecord* r = GetRowRecord(i)) selected_.insert(r);
+    }
+  } else if (toggle) {
+    if (record && !selected_.erase(record)) selected_.insert(record);
+    anchor_row_ = row;
+  } else {
+    selected_.clear();
+    if (record) selected_.insert(record);
+    anchor_row_ = row;
+  }
+  const bool changed = focused_ != record;
+  focused_ = record;
+  EnsureVisible(row);
+  body_->Refresh();
+  if (changed) NotifyFocus();
+}
+
+void ReportControl::OnBodyKey(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const int focused = GetFocusedRow();
+  const int page = GetVisibleRowCount();
+  const bool shift = event.ShiftDown();
+  const bool ctrl = event.ControlDown();
+  switch (key) {
+    case WXK_UP:
+      MoveFocus(focused < 0 ? 0 : focused - 1, shift, false);
+      break;
+    case WXK_DOWN:
+      MoveFocus(focused < 0 ? 0 : focused + 1, shift, false);
+      break;
+    case WXK_PAGEUP:
+      MoveFocus(focused - page, shift, false);
+      break;
+    case WXK_PAGEDOWN:
+      MoveFocus(focused < 0 ? page - 1 : focused + page, shift, false);
+      break;
+    case WXK_HOME:
+      MoveFocus(0, shift, false);
+      break;
+    case WXK_END:
+      MoveFocus(GetRowCount() - 1, shift, false);
+      break;
+    case WXK_LEFT:
+      SetLeftColumn(left_column_ - 1);
+      break;
+    case WXK_RIGHT:
+      SetLeftColumn(left_column_ + 1);
+      break;
+    default:
+      if (ctrl && (key == 'A' || key == 'a') && multiple_selection_) {
+        selected_.clear();
+        for (const Row& r : rows_) {
+          if (r.record) selected_.insert(r.record);
+        }
+        body_->Refresh();
+      } else if (key != WXK_RETURN && key != WXK_SPACE && key != WXK_NUMPAD_ENTER) {
+        event.Skip();
+      }
+      break;
+  }
+  if (on_key_down) on_key_down(key == WXK_NUMPAD_ENTER ? WXK_RETURN : key);
+}
+
+void ReportControl::OnBodyMouse(wxMouseEvent& event) {
+  const wxPoint p = event.GetPosition();
+  const wxEventType type = event.GetEventType();
+  unsigned flags = 0;
+  if (event.ShiftDown()) flags |= 0x4;
+  if (event.ControlDown()) flags |= 0x8;
+  if (event.LeftIsDown()) flags |= 0x1;
+  if (type == wxEVT_MOUSEWHEEL) {
+    const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) *
+                      std::max(1, event.GetLinesPerAction());
+    SetTopRow(top_row_ - lines);
+    return;
+  }
+  if (type == wxEVT_MOTION) {
+    if (on_mouse_move) on_mouse_move(flags, p);
+    event.Skip();
+    return;
+  }
+  const int row = HitTestRow(p);
+  const int item = HitTestItem(p);
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN) {
+    body_->SetFocus();
+    if (row >= 0 && GetRowRecord(row)) {
+      if (type == wxEVT_LEFT_DOWN || !IsRowSelected(row)) {
+        MoveFocus(row, event.ShiftDown(), event.ControlDown());
+      }
+    }
+    if (type == wxEVT_LEFT_DOWN) {
+      if (on_left_down) on_left_down(flags, p);
+      if (on_click) on_click(row, item);
+    } else if (on_right_click) {
+      on_right_click(row, item);
+    }
+  } else if (type == wxEVT_LEFT_UP) {
+    if (on_left_up) on_left_up(flags, p);
+  } else if (type == wxEVT_LEFT_DCLICK) {
+    if (on_double_click) on_double_click(row, item);
+  }
+  event.Skip();
+}
+
+void ReportControl::OnBodyScroll(wxScrollWinEvent& event) {
+  const bool vertical = event.GetOrientation() == wxVERTICAL;
+  const int current = vertical ? top_row_ : left_column_;
+  const int page = vertical ? GetVisibleRowCount() : 1;
+  int target = current;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_SCROLLWIN_TOP)
+    target = 0;
+  else if (type == wxEVT_SCROLLWIN_BOTTOM)
+    target = 1 << 30;
+  else if (type == wxEVT_SCROLLWIN_LINEUP)
+    target = current - 1;
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+    target = current + 1;
+  else if (type == wxEVT_SCROLLWIN_PAGEUP)
+    target = current - page;
+  else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+    target = current + page;
+  else
+    target = event.GetPosition();
+  if (vertical) {
+    SetTopRow(target);
+  } else {
+    SetLeftColumn(target);
+  }
+}
+
+void ReportControl::OnBodySize(wxSizeEvent& event) {
+  event.Skip();
+  SetTopRow(top_row_);
+  UpdateScrollBars();
+  if (fit_into_view_) UpdateHeader();
+  keys_valid_ = false;
+  body_->Refresh(false);
+}
+
+void ReportControl::OnHeaderClick(wxHeaderCtrlEvent& event) {
+  if (const ReportColumnInfo* c = GetColumn(event.GetColumn())) {
+    SortByColumn(c->item, wxGetKeyState(WXK_SHIFT));
+  }
+}
+
+void ReportControl::OnHeaderRightClick(wxHeaderCtrlEvent& event) {
+  const ReportColumnInfo* c = GetColumn(event.GetColumn());
+  if (on_header_right_click) on_header_right_click(c ? c->item : -1);
+}
+
+void ReportControl::OnHeaderResize(wxHeaderCtrlEvent& event) {
+  if (ReportColumnInfo* c = const_cast<ReportColumnInfo*>(GetColumn(event.GetColumn()))) {
+    c->width = std::max(4, ToDIP(event.GetWidth()));
+    c->auto_size = c->auto_size && !fit_into_view_;
+    UpdateHeader();
+    keys_valid_ = false;
+    body_->Refresh(false);
+  }
+}
+
+void ReportControl::OnHeaderReorder(wxHeaderCtrlEvent& event) {
+  const int column = event.GetColumn();
+  const auto position = static_cast<std::size_t>(event.GetNewOrder());
+  auto it = std::find(order_.begin(), order_.end(), column);
+  if (it == order_.end() || position >= order_.size()) return;
+  order_.erase(it);
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position), column);
+  CallAfter([this] {
+    UpdateHeader();
+    keys_valid_ = false;
+    body_->Refresh(false);
+  });
+}
+
+// --- column state ---
+
+void ReportControl::ExchangeColumnState(PropExchange& exchange) {
+  std::unique_ptr<PropExchange> section = exchange.GetSection("Columns");
+  std::vector<std::pair<int, int>> positions;  // (stored position, column index)
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    ReportColumnInfo& c = columns_[i];
+    std::unique_ptr<PropExchange> s = section->GetSection("Column" + std::to_string(c.item));
+    int position = static_cast<int>(std::find(order_.begin(), order_.end(), static_cast<int>(i)) -
+                                    order_.begin());
+    const int width = c.width;
+    s->Exchange("Width", c.width, width);
+    s->Exchange("Visible", c.visible, c.visible);
+    s->Exchange("Position", position, position);
+    c.width = std::clamp(c.width, 4, 4000);
+    positions.emplace_back(position, static_cast<int>(i));
+  }
+  int sort_count = static_cast<int>(sort_.size());
+  section->Exchange("SortCount", sort_count, 0);
+  if (exchange.IsLoading()) {
+    std::stable_sort(positions.begin(), positions.end());
+    std::vector<int> order;
+    for (const auto& p : positions) order.push_back(p.second);
+    order_ = std::move(order);
+    sort_.assign(static_cast<std::size_t>(std::clamp(sort_count, 0, GetColumnCount())), {});
+  }
+  for (std::size_t k = 0; k < sort_.size(); ++k) {
+    section->Exchange("SortItem" + std::to_string(k), sort_[k].item, 0);
+    section->Exchange("SortAscending" + std::to_string(k), sort_[k].ascending, true);
+  }
+  if (exchange.IsLoading()) {
+    // A stored key of a column that is gone is dropped.
+    std::erase_if(sort_, [this](const ReportSortKey& k) { return !FindColumn(k.item); });
+    UpdateHeader();
+    Populate();
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,341 @@
+// The kit's report grid: a header over a scrolled body that draws only the
+// rows in view, through the drawing layer (so the same drawing can go into an
+// off-screen image). Its records are the owner's: each answers for the cells
+// of its item indices (caption, order, drawing, what it shows now). Changes
+// reach the screen cell by cell: a changed cell invalidates its rectangle,
+// and every invalidation waits for the next paint tick, so that however many
+// changes arrive in between, the body is painted at most once per tick.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <wx/font.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include "kit/wx/canvas.h"
+
+class wxHeaderCtrlEvent;
+
+namespace kit {
+
+class PropExchange;
+
+enum class ReportAlignment { Left = 0, Center = 1, Right = 2 };
+
+// How one cell is drawn; the metrics hook may change any of it.
+struct ReportCellMetrics {
+  wxColour text;
+  wxColour background;
+  bool bold = false;
+  // The hook chose the text colour: it wins over the item's own.
+  bool text_chosen = false;
+};
+
+// One cell being drawn.
+struct ReportItemDraw {
+  Canvas& canvas;
+  wxRect rect;  // the cell, grid line excluded
+  int item = 0;
+  ReportAlignment alignment = ReportAlignment::Left;
+  const ReportCellMetrics& metrics;
+  const wxFont& font;
+  bool selected = false;
+  double scale = 1.0;  // screen pixels per 96-dpi pixel
+};
+
+// One record: the cells of a row, by the columns' item indices.
+class ReportRecord {
+ public:
+  virtual ~ReportRecord() = default;
+  virtual std::string GetCaption(int item) const = 0;
+  // -1, 0 or 1 against the same item of another record; the base compares
+  // the captions.
+  virtual int Compare(int item, const ReportRecord& other) const;
+  // Draws the cell over its background; the base draws the caption.
+  virtual void DrawItem(const ReportItemDraw& draw) const;
+  // Appends what the cell shows now to `key`: a cell whose key changed since
+  // it was last looked at is repainted. The base appends the caption.
+  virtual void AppendPaintKey(int item, std::string& key) const;
+  // The width the cell's content needs, in screen pixels; the base measures
+  // the caption.
+  virtual int MeasureItem(int item, Canvas& canvas) const;
+
+  // The record's position in the control's record list, -1 when in none.
+  int GetIndex() const { return index_; }
+
+ private:
+  friend class ReportControl;
+  int index_ = -1;
+};
+
+// The base draws a caption in a cell the way every item does: aligned,
+// vertically centred, clipped, with a small indent.
+void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, const wxRect& rect,
+                       const wxColour& colour);
+
+struct ReportColumnInfo {
+  int item = 0;
+  std::string caption;
+  int width = 80;  // 96-dpi pixels
+  bool auto_size = true;
+  bool sortable = true;
+  bool visible = true;
+  bool in_menu = true;
+  ReportAlignment alignment = ReportAlignment::Left;
+  std::string tooltip;
+  std::string menu_name;  // the column chooser's name when it differs
+};
+
+struct ReportSortKey {
+  int item = 0;
+  bool ascending = true;
+  friend bool operator==(const ReportSortKey&, const ReportSortKey&) = default;
+};
+
+struct ReportColours {
+  wxColour background{255, 255, 255};  // odd rows and the empty body
+  wxColour alternate{245, 247, 250};   // even rows
+  wxColour text{0, 0, 0};
+  wxColour selection{51, 153, 255};
+  wxColour selection_text{255, 255, 255};
+  wxColour grid_line{220, 224, 230};
+  wxColour group_background{232, 236, 242};
+  wxColour group_text{0, 0, 0};
+};
+
+// What painting cost so far: body paints, cells drawn in all of them, and
+// the cells of the last paint.
+struct ReportPaintCounters {
+  std::uint64_t paints = 0;
+  std::uint64_t cells_drawn = 0;
+  std::uint64_t last_paint_cells = 0;
+};
+
+class ReportControl : public wxWindow {
+ public:
+  // The period every report grid waits at most between a change and its
+  // paint (100 ms unless set).
+  static std::chrono::milliseconds PaintTick();
+  static void SetPaintTick(std::chrono::milliseconds tick);
+
+  ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+  ~ReportControl() override;
+
+  // --- columns ---
+  // Adds a column (or replaces the one of the same item); returns its index.
+  int AddColumn(ReportColumnInfo column);
+  int GetColumnCount() const { return static_cast<int>(columns_.size()); }
+  // By column index (the order of adding), or by item; null for none.
+  const ReportColumnInfo* GetColumn(int index) const;
+  const ReportColumnInfo* FindColumn(int item) const;
+  // Column indices in display order, hidden ones included.
+  const std::vector<int>& GetColumnOrder() const { return order_; }
+  void SetColumnOrder(std::vector<int> order);
+  void SetColumnVisible(int item, bool visible);
+  // Width in 96-dpi pixels.
+  void SetColumnWidth(int item, int width);
+  // The screen width of a column now (after fit into view).
+  int GetColumnScreenWidth(int item) const;
+  // Best fit: the column becomes as wide as its widest caption (header
+  // included) plus `indent` screen pixels.
+  void BestFit(int item);
+  // A hook for the width best fit measures, given the kit's own.
+  std::function<int(int item, int width)> best_fit_width;
+  // Auto-size columns share what is left of the client width.
+  void SetFitIntoView(bool fit);
+  void SetFrozenColumns(int count);
+  int GetFrozenColumns() const { return frozen_; }
+  // The first shown column past the frozen ones: horizontal scrolling is by
+  // whole columns, so the header never needs an offset.
+  void SetLeftColumn(int position);
+  // The column chooser: the in-menu columns with their shown names.
+  std::vector<std::pair<int, std::string>> GetChooserColumns() const;
+  // A list of the in-menu columns with check boxes; a toggle shows or hides
+  // its column at once.
+  void ShowColumnChooser();
+
+  // --- records and rows ---
+  int GetRecordCount() const { return static_cast<int>(records_.size()); }
+  ReportRecord& GetRecord(int index) { return *records_[static_cast<std::size_t>(index)]; }
+  const ReportRecord& GetRecord(int index) const {
+    return *records_[static_cast<std::size_t>(index)];
+  }
+  void InsertRecord(int index, std::unique_ptr<ReportRecord> record);
+  std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
+  void RemoveAllRecords();
+
+  // Rebuilds the rows: the records in sort order (stable), then the group
+  // rows appended since are dropped. Invalidates the body.
+  void Populate();
+  // Appends a group row with its caption and one child row (a summary row).
+  void AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child);
+  int GetRowCount() const { return static_cast<int>(rows_.size()); }
+  // The record of a row (a group row's caption row has none).
+  const ReportRecord* GetRowRecord(int row) const;
+  bool IsGroupRow(int row) const;
+  // The records of the data rows in display order.
+  std::vector<const ReportRecord*> GetDataRecords() const;
+
+  // --- sorting ---
+  const std::vector<ReportSortKey>& GetSortOrder() const { return sort_; }
+  void SetSortOrder(std::vector<ReportSortKey> order);
+  // What a click on a column header does: a sortable column becomes the only
+  // key (or turns round when it is already the first); with `add` it is
+  // added as the next key (or turns round when it is one).
+  void SortByColumn(int item, bool add);
+
+  // --- focus, selection, scrolling ---
+  int GetFocusedRow() const;
+  void SetFocusedRow(int row);
+  const ReportRecord* GetFocusedRecord() const { return focused_; }
+  bool IsRowSelected(int row) const;
+  std::vector<int> GetSelectedRows() const;
+  void SelectRows(const std::vector<int>& rows);
+  // No row selected or focused; the owner is not told (it asked).
+  void ClearSelection();
+  void SetMultipleSelection(bool multiple) { multiple_selection_ = multiple; }
+  void SetHideSelectionWhenUnfocused(bool hide) { hide_selection_unfocused_ = hide; }
+  int GetTopRow() const { return top_row_; }
+  void SetTopRow(int row);
+  // Rows that fit in the body.
+  int GetVisibleRowCount() const;
+  void EnsureVisible(int row);
+  // The row at a point of the body, -1 for none; the column's item too.
+  int HitTestRow(wxPoint body_point) const;
+  int HitTestItem(wxPoint body_point) const;
+  // The screen rectangle of a cell in the body, empty when it is not in view.
+  wxRect GetCellRect(int row, int item) const;
+
+  // --- look ---
+  void SetRowHeight(int pixels);
+  int GetRowHeight() const { return row_height_; }
+  void SetHeaderHeight(int pixels);
+  void SetColours(const ReportColours& colours);
+  const ReportColours& GetColours() const { return colours_; }
+  void SetGridFont(const wxFont& font);
+  const wxFont& GetGridFont() const { return font_; }
+  void SetGridLines(bool on);
+  void SetAlternateRows(bool on);
+  // Called for each cell about to be drawn with the record, the record of
+  // its group (null for a data row) and its item.
+  std::function<void(const ReportRecord& record, const ReportRecord* group, int item,
+                     ReportCellMetrics& metrics)>
+      metrics_hook;
+
+  // --- repainting ---
+  // Whole body at the next tick.
+  void RedrawControl();
+  // One cell at the next tick (nothing when it is not in view).
+  void RedrawItem(int row, int item);
+  // At the next tick, compares what each cell in view shows with what it
+  // showed when last looked at and repaints the cells that changed.
+  void RedrawChangedItems();
+  const ReportPaintCounters& GetPaintCounters() const { return counters_; }
+  // A tick is due or its paint has not come yet.
+  bool IsRepaintPending() const { return tick_.IsRunning() || awaiting_paint_; }
+  // Draws the body as it is now into an image of the body's size.
+  void DrawBody(OffscreenImage& image);
+  wxWindow* GetBody() const;
+  wxWindow* GetHeader() const;
+
+  // --- column state (widths, order, visibility, sort) ---
+  void ExchangeColumnState(PropExchange& exchange);
+
+  // --- what the owner hears ---
+  std::function<void(int row, int item)> on_click, on_right_click, on_double_click;
+  std::function<void(int item)> on_header_right_click;
+  std::function<void()> on_focused_row_changed;
+  std::function<void()> on_sort_changed;
+  // After the control handled them.
+  std::function<void(int key)> on_key_down;
+  std::function<void()> on_kill_focus;
+  std::function<void(unsigned flags, wxPoint point)> on_left_down, on_left_up, on_mouse_move;
+
+ private:
+  class Body;
+  class Header;
+  struct Row {
+    ReportRecord* record = nullptr;       // null for a group caption row
+    const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
+    std::string caption;
+  };
+  struct ColumnGeometry {
+    int item;
+    int left;
+    int width;
+    ReportAlignment alignment;
+  };
+
+  void Renumber(std::size_t from);
+  void UpdateHeader();
+  void UpdateScrollBars();
+  std::vector<ColumnGeometry> ShownColumns() const;
+  int ShownPosition(int column_index) const;  // -1 when scrolled away or hidden
+  int ScreenWidth(const ReportColumnInfo& column) const;
+  void Paint(Canvas& canvas, const wxRegion* update);
+  void PaintRow(Canvas& canvas, int row, const std::vector<ColumnGeometry>& columns,
+                const wxRegion* update);
+  void InvalidateRect(const wxRect& rect);
+  void InvalidateBody();
+  void ScheduleTick();
+  void OnTick();
+  void CheckChangedCells();
+  void MoveFocus(int row, bool extend, bool toggle);
+  void OnHeaderClick(wxHeaderCtrlEvent& event);
+  void OnHeaderRightClick(wxHeaderCtrlEvent& event);
+  void OnHeaderResize(wxHeaderCtrlEvent& event);
+  void OnHeaderReorder(wxHeaderCtrlEvent& event);
+  void OnBodyKey(wxKeyEvent& event);
+  void OnBodyMouse(wxMouseEvent& event);
+  void OnBodyScroll(wxScrollWinEvent& event);
+  void OnBodySize(wxSizeEvent& event);
+  void NotifyFocus();
+
+  Header* header_ = nullptr;
+  Body* body_ = nullptr;
+  std::vector<ReportColumnInfo> columns_;
+  std::vector<int> order_;
+  std::vector<std::unique_ptr<ReportRecord>> records_;
+  std::vector<std::unique_ptr<ReportRecord>> group_children_;
+  std::vector<Row> rows_;
+  std::vector<ReportSortKey> sort_;
+  const ReportRecord* focused_ = nullptr;
+  std::unordered_set<const ReportRecord*> selected_;
+  int anchor_row_ = -1;
+  bool multiple_selection_ = true;
+  bool hide_selection_unfocused_ = true;
+  int top_row_ = 0;
+  int left_column_ = 0;
+  int frozen_ = 0;
+  bool fit_into_view_ = false;
+  int row_height_ = 18;
+  bool grid_lines_ = true;
+  bool alternate_rows_ = true;
+  ReportColours colours_;
+  wxFont font_;
+  wxFont bold_font_;
+  ReportPaintCounters counters_;
+  // Invalidations waiting for the tick.
+  wxTimer tick_;
+  std::vector<wxRect> dirty_;
+  // What the last tick asked to paint (empty: the whole body).
+  std::vector<wxRect> painting_;
+  bool body_dirty_ = false;
+  bool check_changes_ = false;
+  bool awaiting_paint_ = false;
+  // What the cells in view showed when last looked at: by row slot from the
+  // top row, then by shown column.
+  std::vector<std::string> keys_;
+  bool keys_valid_ = false;
+  std::string key_scratch_;
+};
+
+}  // namespace kit

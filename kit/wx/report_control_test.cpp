@@ -1,0 +1,133 @@
+#include "kit/wx/report_control.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/headerctrl.h>
+
+#include "testing/gui/gui_harness.h"
+
+namespace kit {
+namespace {
+
+namespace gui = qv::testing::gui;
+
+// Cell (r, i) shows "r:i"; item 1 shows a long text in row 7.
+class TextRecord : public ReportRecord {
+ public:
+  explicit TextRecord(int r) : r_(r) {}
+  std::string GetCaption(int item) const override {
+    if (item == 1 && r_ == 7) return "a much longer caption than the others";
+    return std::to_string(r_) + ":" + std::to_string(item);
+  }
+
+ private:
+  int r_;
+};
+
+class ReportControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "Grid", wxDefaultPosition, wxSize(500, 300));
+    control = new ReportControl(frame, wxID_ANY);
+    for (int i = 0; i < 4; ++i) {
+      ReportColumnInfo c;
+      c.item = i;
+      c.caption = "Col" + std::to_string(i);
+      c.width = 60;
+      c.menu_name = i == 3 ? "Third" : "";
+      c.in_menu = i != 2;
+      control->AddColumn(c);
+    }
+    for (int r = 0; r < 50; ++r) control->InsertRecord(r, std::make_unique<TextRecord>(r));
+    control->Populate();
+    ASSERT_TRUE(gui::ShowAndWait(*frame));
+  }
+  void TearDown() override {
+    frame->Destroy();
+    gui::Flush();
+  }
+  wxFrame* frame = nullptr;
+  ReportControl* control = nullptr;
+};
+
+TEST_F(ReportControlTest, FrozenColumnsStayWhileTheOthersScrollByWholeColumns) {
+  control->SetFrozenColumns(1);
+  const int w = control->GetColumnScreenWidth(0);
+  control->SetLeftColumn(1);
+  EXPECT_EQ(control->GetCellRect(0, 0).x, 0);         // frozen
+  EXPECT_TRUE(control->GetCellRect(0, 1).IsEmpty());  // scrolled away
+  EXPECT_EQ(control->GetCellRect(0, 2).x, w);         // follows the frozen one
+  EXPECT_EQ(control->HitTestItem(wxPoint(w + 1, 1)), 2);
+  control->SetLeftColumn(99);  // clamped to the last scrollable column
+  EXPECT_EQ(control->GetCellRect(0, 3).x, w);
+}
+
+TEST_F(ReportControlTest, RowsScrollHitTestAndOnlyCellsInViewHaveRectangles) {
+  control->SetTopRow(10);
+  EXPECT_EQ(control->GetTopRow(), 10);
+  EXPECT_EQ(control->HitTestRow(wxPoint(1, control->GetRowHeight() * 2 + 1)), 12);
+  EXPECT_TRUE(control->GetCellRect(3, 0).IsEmpty());
+  control->SetTopRow(1000);  // clamped: the last rows fill the view
+  EXPECT_EQ(control->GetTopRow(), 50 - control->GetVisibleRowCount());
+  control->EnsureVisible(0);
+  EXPECT_EQ(control->GetTopRow(), 0);
+}
+
+TEST_F(ReportControlTest, BestFitFitIntoViewAndTheChooser) {
+  control->BestFit(1);
+  EXPECT_GT(control->FindColumn(1)->width, 150);
+  control->SetFitIntoView(true);
+  int total = 0;
+  for (int i = 0; i < 4; ++i) total += control->GetColumnScreenWidth(i);
+  EXPECT_NEAR(total, control->GetBody()->GetClientSize().GetWidth(), 4);
+  const std::vector<std::pair<int, std::string>> chooser{{0, "Col0"}, {1, "Col1"}, {3, "Third"}};
+  EXPECT_EQ(control->GetChooserColumns(), chooser);
+  control->SetColumnVisible(1, false);
+  EXPECT_TRUE(control->GetCellRect(0, 1).IsEmpty());
+  // An order that is no permutation of the columns is refused.
+  control->SetColumnOrder({0, 0, 1, 2});
+  EXPECT_EQ(control->GetColumnOrder(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(ReportControlTest, SelectionMovesWithKeysAndGroupRowsFollowTheData) {
+  control->AddGroupRow("Total", std::make_unique<TextRecord>(99));
+  EXPECT_EQ(control->GetRowCount(), 52);
+  EXPECT_TRUE(control->IsGroupRow(50));
+  EXPECT_EQ(control->GetDataRecords().size(), 50u);
+  int focus_changes = 0;
+  control->on_focused_row_changed = [&] { ++focus_changes; };
+  control->SetFocusedRow(3);
+  control->SelectRows({3, 5});
+  EXPECT_EQ(control->GetSelectedRows(), (std::vector<int>{3, 5}));
+  control->SortByColumn(0, false);
+  control->SortByColumn(0, false);  // descending by caption: the focus stays on its record
+  EXPECT_EQ(control->GetFocusedRecord()->GetIndex(), 3);
+  EXPECT_EQ(focus_changes, 1);
+  std::unique_ptr<ReportRecord> gone = control->RemoveRecordAt(3);
+  EXPECT_EQ(control->GetFocusedRecord(), nullptr);
+  EXPECT_EQ(gone->GetIndex(), -1);
+  EXPECT_EQ(control->GetRecord(3).GetIndex(), 3);
+}
+
+TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
+  auto send = [&](wxEventType type, int column) {
+    wxHeaderCtrlEvent event(type, control->GetHeader()->GetId());
+    event.SetEventObject(control->GetHeader());
+    event.SetColumn(column);
+    control->GetHeader()->GetEventHandler()->ProcessEvent(event);
+  };
+  int right_clicked = -1;
+  control->on_header_right_click = [&](int item) { right_clicked = item; };
+  send(wxEVT_HEADER_RIGHT_CLICK, 2);
+  EXPECT_EQ(right_clicked, 2);
+  send(wxEVT_HEADER_CLICK, 0);
+  EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, true}}));
+  send(wxEVT_HEADER_CLICK, 0);
+  EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, false}}));
+  // Captions descending: "9:0" before "8:0" ... ("49:0" sorts after "4:0").
+  EXPECT_EQ(control->GetRowRecord(0)->GetCaption(0), "9:0");
+}
+
+}  // namespace
+}  // namespace kit

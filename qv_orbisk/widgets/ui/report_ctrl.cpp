@@ -1,0 +1,450 @@
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <wx/dcscreen.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+namespace widget {
+
+namespace {
+
+wxRect ToWx(const CellRect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
+CellRect ToCell(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+wxFont& ReportFont() {
+  static wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  return font;
+}
+
+void Frame(kit::Canvas& canvas, const wxRect& r, const wxColour& c) {
+  if (r.width <= 0 || r.height <= 0) return;
+  canvas.FillRect(wxRect(r.x, r.y, r.width, 1), c);
+  canvas.FillRect(wxRect(r.x, r.GetBottom(), r.width, 1), c);
+  canvas.FillRect(wxRect(r.x, r.y, 1, r.height), c);
+  canvas.FillRect(wxRect(r.GetRight(), r.y, 1, r.height), c);
+}
+
+// The change mark: up kinds 1, 2 and 5 in the price-up colour, down kinds
+// 3, 4 and 6 in the price-down colour, as a triangle over the rectangle.
+void DrawArrow(kit::Canvas& canvas, const wxRect& r, int kind) {
+  const bool up = kind == 1 || kind == 2 || kind == 5;
+  const bool down = kind == 3 || kind == 4 || kind == 6;
+  if (!up && !down) return;
+  const int l = r.x, t = r.y + 1, rr = r.GetRight(), b = r.GetBottom() - 1, m = r.x + r.width / 2;
+  const wxColour c = ThemeColour(get_theme_color(up ? 5 : 6));
+  canvas.SetPen(c);
+  canvas.SetBrush(c);
+  canvas.Polygon(up ? std::vector<wxPoint>{{l, b}, {m, t}, {rr, b}}
+                    : std::vector<wxPoint>{{l, t}, {m, b}, {rr, t}});
+}
+
+}  // namespace
+
+// --- drawing ---
+
+wxColour ThemeColour(ThemeColor color) {
+  return wxColour(static_cast<unsigned char>(color & 0xFF),
+                  static_cast<unsigned char>((color >> 8) & 0xFF),
+                  static_cast<unsigned char>((color >> 16) & 0xFF));
+}
+
+void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
+                   const std::vector<wxBitmap>& icons, const wxColour& text) {
+  canvas.Clip(draw.rect);
+  for (const PaintOp& op : paint.ops) {
+    const wxRect r = ToWx(op.rect);
+    switch (op.kind) {
+      case PaintOp::kFill:
+        canvas.FillRect(r, ThemeColour(op.color));
+        break;
+      case PaintOp::kFrame:
+        Frame(canvas, r, ThemeColour(op.color));
+        break;
+      case PaintOp::kArrow:
+        DrawArrow(canvas, r, op.arrow_kind);
+        break;
+      case PaintOp::kPolyline: {
+        if (op.points.size() < 2) break;
+        std::vector<wxPoint> points;
+        points.reserve(op.points.size());
+        for (const CellPoint& p : op.points) points.emplace_back(p.x, p.y);
+        canvas.SetPen(ThemeColour(op.color), std::max(1, op.pen_width));
+        canvas.Polyline(points);
+        break;
+      }
+      case PaintOp::kIcon:
+        if (op.icon >= 0 && static_cast<std::size_t>(op.icon) < icons.size()) {
+          const wxBitmap& b = icons[static_cast<std::size_t>(op.icon)];
+          canvas.Image(b, r.x + (r.width - b.GetWidth()) / 2, r.y + (r.height - b.GetHeight()) / 2);
+        }
+        break;
+      case PaintOp::kCheckBox: {
+        const int side = std::min({r.width, r.height, 13});
+        const wxRect box(r.x + 2, r.y + (r.height - side) / 2, side, side);
+        canvas.FillRect(box, *wxWHITE);
+        Frame(canvas, box, wxColour(112, 112, 112));
+        if (op.checked) {
+          canvas.SetPen(wxColour(32, 32, 32), 2);
+          canvas.Polyline({{box.x + 3, box.y + side / 2},
+                           {box.x + side / 2 - 1, box.GetBottom() - 3},
+                           {box.GetRight() - 2, box.y + 3}});
+        }
+        break;
+      }
+    }
+  }
+  canvas.ResetClip();
+  if (paint.draw_text && !paint.caption.empty()) {
+    kit::DrawReportCaption(draw, paint.caption, ToWx(paint.text_rect),
+                           text.IsOk() ? text : ThemeColour(paint.text_color));
+  }
+}
+
+const CDyncReportItem* WindowRecord::Item(int item) const {
+  return item >= 0 ? record_->GetItem(static_cast<std::size_t>(item)) : nullptr;
+}
+
+std::string WindowRecord::GetCaption(int item) const {
+  const CDyncReportItem* i = Item(item);
+  return i ? i->GetCaption() : std::string();
+}
+
+int WindowRecord::Compare(int item, const kit::ReportRecord& other) const {
+  const CDyncReportItem* a = Item(item);
+  const CDyncReportItem* b = static_cast<const WindowRecord&>(other).Item(item);
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  return a->Compare(*b);
+}
+
+void WindowRecord::DrawItem(const kit::ReportItemDraw& draw) const {
+  const CDyncReportItem* item = Item(draw.item);
+  if (!item) return;
+  CellDrawArgs args;
+  args.rect = ToCell(draw.rect);
+  args.alignment = static_cast<int>(draw.alignment);
+  args.scale_x = args.scale_y = draw.scale;
+  CellPaint paint;
+  item->OnDrawCaption(args, paint);
+  // Selected rows and cells whose owner chose a colour draw their text in
+  // it; every other cell in the item's own colour.
+  const wxColour text = draw.selected || draw.metrics.text_chosen ? draw.metrics.text : wxColour();
+  DrawCellPaint(draw.canvas, paint, draw, backend_.Icons(), text);
+}
+
+void WindowRecord::AppendPaintKey(int item, std::string& key) const {
+  const CDyncReportItem* i = Item(item);
+  if (!i) return;
+  // What decides the cell's look: caption, value (for items drawn without a
+  // caption), text colour and whether it flashes.
+  key += i->GetCaption();
+  key += '\x1f';
+  key += cell_value_as_text(i->GetValue());
+  key += '\x1f';
+  key += std::to_string(i->GetTextColor());
+  if (const auto* h = dynamic_cast<const CHighlightRecordItem*>(i)) {
+    key += h->IsHighlighting() ? "\x1f"
+                                 "1"
+                               : "\x1f"
+                                 "0";
+  }
+}
+
+// --- the backend ---
+
+ReportWindowBackend::~ReportWindowBackend() { Detach(); }
+
+void ReportWindowBackend::Attach(kit::ReportControl& control) {
+  control_ = &control;
+  messages_ = std::make_unique<kit::WindowMessageMap>(control);
+  for (kit::ReportColumnInfo& c : pending_columns_) control.AddColumn(std::move(c));
+  pending_columns_.clear();
+}
+
+void ReportWindowBackend::Detach() {
+  messages_.reset();
+  control_ = nullptr;
+  records_.clear();
+}
+
+const widget::ReportRecord* ReportWindowBackend::CoreOf(const kit::ReportRecord* record) {
+  return record ? &static_cast<const WindowRecord*>(record)->Core() : nullptr;
+}
+
+bool ReportWindowBackend::PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) {
+  return messages_ && messages_->PostMessage(id, wParam, lParam);
+}
+
+bool ReportWindowBackend::SetTimer(unsigned id, std::chrono::milliseconds period) {
+  return messages_ && messages_->SetTimer(id, period);
+}
+
+void ReportWindowBackend::AddColumn(const ReportColumn& column) {
+  kit::ReportColumnInfo info;
+  info.item = column.item_index;
+  info.caption = column.caption;
+  info.width = column.width;
+  info.auto_size = column.auto_size;
+  info.sortable = column.sortable;
+  info.visible = column.visible;
+  info.in_menu = column.listed_in_menu;
+  info.alignment = static_cast<kit::ReportAlignment>(std::clamp(column.alignment, 0, 2));
+  info.menu_name = column.menu_name;
+  info.tooltip = column.menu_name.empty() ? column.caption : column.menu_name;
+  if (control_) {
+    control_->AddColumn(std::move(info));
+  } else {
+    pending_columns_.push_back(std::move(info));
+  }
+}
+
+int ReportWindowBackend::GetRecordCount() const {
+  return control_ ? control_->GetRecordCount() : 0;
+}
+
+widget::ReportRecord& ReportWindowBackend::GetRecord(int position) {
+  return static_cast<WindowRecord&>(control_->GetRecord(position)).Core();
+}
+
+void ReportWindowBackend::InsertRecord(int position, std::unique_ptr<widget::ReportRecord> record) {
+  if (!control_ || !record) return;
+  const widget::ReportRecord* core = record.get();
+  auto wrapper = std::make_unique<WindowRecord>(std::move(record), *this);
+  records_[core] = wrapper.get();
+  control_->InsertRecord(position, std::move(wrapper));
+}
+
+std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int position) {
+  if (!control_) return nullptr;
+  std::unique_ptr<kit::ReportRecord> removed = control_->RemoveRecordAt(position);
+  if (!removed) return nullptr;
+  auto& wrapper = static_cast<WindowRecord&>(*removed);
+  records_.erase(&wrapper.Core());
+  return wrapper.Release();
+}
+
+void ReportWindowBackend::RemoveAllRecords() {
+  if (control_) control_->RemoveAllRecords();
+  records_.clear();
+}
+
+int ReportWindowBackend::GetRecordIndex(const widget::ReportRecord* record) const {
+  const auto it = records_.find(record);
+  return it == records_.end() ? -1 : it->second->GetIndex();
+}
+
+void ReportWindowBackend::Populate() {
+  if (control_) control_->Populate();
+}
+
+void ReportWindowBackend::RedrawControl() {
+  // The core redraws after every applied change and on quiet ticks: only
+  // the cells in view that look different now are painted again.
+  if (control_) control_->RedrawChangedItems();
+}
+
+int ReportWindowBackend::GetRowCount() const { return control_ ? control_->GetRowCount() : 0; }
+int ReportWindowBackend::GetTopRowIndex() const { return control_ ? control_->GetTopRow() : 0; }
+void ReportWindowBackend::SetTopRow(int index) {
+  if (control_) control_->SetTopRow(index);
+}
+
+std::vector<const widget::ReportRecord*> ReportWindowBackend::GetDisplayedRecords() const {
+  std::vector<const widget::ReportRecord*> out;
+  if (!control_) return out;
+  for (const kit::ReportRecord* r : control_->GetDataRecords()) out.push_back(CoreOf(r));
+  return out;
+}
+
+void ReportWindowBackend::AddSummaryRow(const std::string& caption,
+                                        std::unique_ptr<widget::ReportRecord> record) {
+  if (!control_) return;
+  control_->AddGroupRow(
+      caption, record ? std::make_unique<WindowRecord>(std::move(record), *this) : nullptr);
+}
+
+const std::vector<int>& ReportWindowBackend::GetSortOrder() const {
+  sort_items_.clear();
+  if (control_) {
+    for (const kit::ReportSortKey& k : control_->GetSortOrder()) sort_items_.push_back(k.item);
+  }
+  return sort_items_;
+}
+
+int ReportWindowBackend::RecordOfRow(int row) const {
+  if (!control_ || control_->IsGroupRow(row)) return -1;
+  const kit::ReportRecord* r = control_->GetRowRecord(row);
+  return r ? r->GetIndex() : -1;
+}
+
+int ReportWindowBackend::GetFocusedRecordIndex() const {
+  const kit::ReportRecord* r = control_ ? control_->GetFocusedRecord() : nullptr;
+  return r ? r->GetIndex() : -1;
+}
+
+std::vector<int> ReportWindowBackend::GetSelectedRecordIndices() const {
+  std::vector<int> out;
+  if (!control_) return out;
+  for (int row : control_->GetSelectedRows()) {
+    const int record = RecordOfRow(row);
+    if (record >= 0) out.push_back(record);
+  }
+  return out;
+}
+
+void ReportWindowBackend::SelectRecords(const std::vector<int>& positions) {
+  if (!control_) return;
+  const std::unordered_set<int> wanted(positions.begin(), positions.end());
+  std::vector<int> rows;
+  for (int row = 0; row < control_->GetRowCount(); ++row) {
+    const int record = RecordOfRow(row);
+    if (record >= 0 && wanted.count(record)) rows.push_back(row);
+  }
+  control_->SelectRows(rows);
+}
+
+int ReportWindowBackend::GetFocusedRowPosition() const {
+  return control_ ? control_->GetFocusedRow() : -1;
+}
+
+void ReportWindowBackend::SetFocusedRowPosition(int position) {
+  if (control_) control_->SetFocusedRow(position);
+}
+
+void ReportWindowBackend::ClearSelection() {
+  if (control_) control_->ClearSelection();
+}
+
+int ReportWindowBackend::HitTestRecordIndex(CellPoint point) const {
+  return control_ ? RecordOfRow(control_->HitTestRow(wxPoint(point.x, point.y))) : -1;
+}
+
+bool ReportWindowBackend::IsPrimaryButtonDown() const { return wxGetMouseState().LeftIsDown(); }
+
+CellPoint ReportWindowBackend::GetCursorClientPosition() const {
+  if (!control_) return {};
+  const wxPoint p = control_->GetBody()->ScreenToClient(wxGetMousePosition());
+  return {p.x, p.y};
+}
+
+// --- the control ---
+
+ReportCtrl::ReportCtrl(std::string settings_name)
+    : ReportCtrlBase(std::move(settings_name), window_backend) {}
+
+ReportCtrl::~ReportCtrl() {
+  if (kit::ReportControl* control = GetControl()) {
+    window_backend.Detach();
+    control->Destroy();
+  }
+}
+
+bool ReportCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                        long style) {
+  if (!parent || GetControl()) return false;
+  auto* control = new kit::ReportControl(parent, id, pos, size, style);
+  window_backend.Attach(*control);
+  Wire();
+  RefreshAppearance();
+  bool ok = false;
+  try {
+    ok = OnInitControl();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    window_backend.Detach();
+    control->Destroy();
+    return false;
+  }
+  return true;
+}
+
+bool ReportCtrl::CreateFromPlaceholder(int id, wxWindow* parent, long style) {
+  if (!parent) return false;
+  wxWindow* placeholder = parent->FindWindow(id);
+  if (!placeholder || placeholder == parent) return false;
+  const wxRect rect = placeholder->GetRect();
+  placeholder->Destroy();
+  return Create(parent, id, rect.GetPosition(), rect.GetSize(), style);
+}
+
+void ReportCtrl::Wire() {
+  kit::ReportControl& c = *GetControl();
+  kit::WindowMessageMap& messages = *window_backend.Messages();
+  messages.On(kApplyChangesMessage, [this](std::uintptr_t w, std::intptr_t l) -> long {
+    OnWindowMessage(kApplyChangesMessage, w, l);
+    return 0;
+  });
+  messages.OnTimer([this](unsigned id) { OnTimer(id); });
+  c.Bind(wxEVT_DESTROY, [this, &c](wxWindowDestroyEvent& e) {
+    e.Skip();
+    if (e.GetEventObject() == &c) window_backend.Detach();
+  });
+  ReportWindowBackend& b = window_backend;
+  c.on_click = [this, &b](int row, int item) { OnReportClick(b.RecordOfRow(row), item); };
+  c.on_right_click = [this, &b](int row, int item) { OnReportRClick(b.RecordOfRow(row), item); };
+  c.on_double_click = [this, &b](int row, int item) { OnReportDblClick(b.RecordOfRow(row), item); };
+  c.on_key_down = [this](int key) {
+    if (key == WXK_RETURN) key = 13;
+    OnKeyDown(key);
+  };
+  c.on_kill_focus = [this] { OnKillFocus(); };
+  c.on_left_down = [this](unsigned f, wxPoint p) { OnLeftButtonDown(f, {p.x, p.y}); };
+  c.on_left_up = [this](unsigned f, wxPoint p) { OnLeftButtonUp(f, {p.x, p.y}); };
+  c.on_mouse_move = [this](unsigned f, wxPoint p) { OnMouseMove(f, {p.x, p.y}); };
+  c.on_focused_row_changed = [this] { NotifyFocusedRow(); };
+  c.on_sort_changed = [this] { Populate(); };
+  c.best_fit_width = [this](int item, int width) { return OnGetItemsCaptionMaxWidth(item, width); };
+  c.metrics_hook = [this](const kit::ReportRecord& record, const kit::ReportRecord* group, int item,
+                          kit::ReportCellMetrics& metrics) {
+    if (group) return;  // summary rows have no model row
+    ReportItemMetrics m;
+    QueryItemMetrics(ReportWindowBackend::CoreOf(&record), -1, item, m);
+    if (m.has_text_color) {
+      metrics.text = ThemeColour(m.text_color);
+      metrics.text_chosen = true;
+    }
+    if (m.has_background) metrics.background = ThemeColour(m.background);
+    metrics.bold = metrics.bold || m.bold;
+  };
+}
+
+void ReportCtrl::RefreshAppearance() {
+  kit::ReportControl* c = GetControl();
+  if (!c) return;
+  const wxFont& font = GetReportFont();
+  c->SetGridFont(font);
+  wxScreenDC dc;
+  dc.SetFont(font);
+  const int h = dc.GetTextExtent(" ").GetHeight();
+  const ReportAppearance a = GetReportAppearance(h);
+  c->SetRowHeight(a.row_height);
+  c->SetHeaderHeight(a.header_height);
+  kit::ReportColours colours = c->GetColours();
+  colours.selection = ThemeColour(a.selection_background);
+  colours.selection_text = ThemeColour(a.selection_text);
+  colours.alternate = ThemeColour(a.even_row_background);
+  colours.background = ThemeColour(a.odd_row_background);
+  colours.text = ThemeColour(a.text);
+  c->SetColours(colours);
+  c->SetHideSelectionWhenUnfocused(true);
+  c->SetAlternateRows(true);
+}
+
+int ReportCtrl::OnGetItemsCaptionMaxWidth(int, int width) const {
+  return width + GetCaptionIndent();
+}
+
+const wxFont& ReportCtrl::GetReportFont() { return ReportFont(); }
+void ReportCtrl::SetReportFont(const wxFont& font) {
+  if (font.IsOk()) ReportFont() = font;
+}
+int ReportCtrl::GetCaptionIndent() {
+  static const int indent = wxWindow::FromDIP(16, nullptr);
+  return indent;
+}
+
+}  // namespace widget

@@ -1,0 +1,152 @@
+// The window half of every report grid: the grid core (ReportCtrlBase) on
+// the kit's report grid. The core's record list, rows, sorting, focus,
+// selection, messages and timers become the kit control's and its window's;
+// the control's clicks, keys, mouse and focus loss go back to the core; and
+// every record item is drawn from the paint description it gives.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+
+#include "kit/wx/report_control.h"
+#include "kit/wx/window_messages.h"
+#include "qv_orbisk/widgets/report_ctrl_base.h"
+
+namespace widget {
+
+class ReportWindowBackend;
+
+// A grid row's record as the kit control holds it: the core's record.
+class WindowRecord : public kit::ReportRecord {
+ public:
+  WindowRecord(std::unique_ptr<widget::ReportRecord> record, const ReportWindowBackend& backend)
+      : record_(std::move(record)), backend_(backend) {}
+  widget::ReportRecord& Core() const { return *record_; }
+  std::unique_ptr<widget::ReportRecord> Release() { return std::move(record_); }
+
+  std::string GetCaption(int item) const override;
+  int Compare(int item, const kit::ReportRecord& other) const override;
+  void DrawItem(const kit::ReportItemDraw& draw) const override;
+  void AppendPaintKey(int item, std::string& key) const override;
+
+ private:
+  const CDyncReportItem* Item(int item) const;
+  std::unique_ptr<widget::ReportRecord> record_;
+  const ReportWindowBackend& backend_;
+};
+
+// A colour of the appearance table (0x00BBGGRR) for drawing. (The common
+// window code has the same conversion for its own colour table, whose header
+// cannot sit beside the appearance manager's.)
+wxColour ThemeColour(ThemeColor color);
+
+// Replays an item's paint description on a canvas: its operations, then the
+// caption. `text` replaces the item's text colour when valid.
+void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
+                   const std::vector<wxBitmap>& icons, const wxColour& text);
+
+// ReportRecordBackend over a kit::ReportControl and its window's messages.
+class ReportWindowBackend : public ReportRecordBackend {
+ public:
+  ReportWindowBackend() = default;
+  ~ReportWindowBackend() override;
+
+  void Attach(kit::ReportControl& control);
+  void Detach();
+  kit::ReportControl* Control() const { return control_; }
+  kit::WindowMessageMap* Messages() const { return messages_.get(); }
+  std::vector<wxBitmap>& Icons() { return icons_; }
+  const std::vector<wxBitmap>& Icons() const { return icons_; }
+  // The core record of a kit record (null for none).
+  static const widget::ReportRecord* CoreOf(const kit::ReportRecord* record);
+
+  bool HasWindow() const override { return control_ != nullptr; }
+  bool PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) override;
+  bool SetTimer(unsigned id, std::chrono::milliseconds period) override;
+  void AddColumn(const ReportColumn& column) override;
+  int GetRecordCount() const override;
+  widget::ReportRecord& GetRecord(int position) override;
+  void InsertRecord(int position, std::unique_ptr<widget::ReportRecord> record) override;
+  std::unique_ptr<widget::ReportRecord> RemoveRecordAt(int position) override;
+  void RemoveAllRecords() override;
+  int GetRecordIndex(const widget::ReportRecord* record) const override;
+  void Populate() override;
+  void RedrawControl() override;
+  void AdjustScrollBars() override {}
+  int GetRowCount() const override;
+  int GetTopRowIndex() const override;
+  void SetTopRow(int index) override;
+  std::vector<const widget::ReportRecord*> GetDisplayedRecords() const override;
+  void AddSummaryRow(const std::string& caption,
+                     std::unique_ptr<widget::ReportRecord> record) override;
+  const std::vector<int>& GetSortOrder() const override;
+  int GetFocusedRecordIndex() const override;
+  std::vector<int> GetSelectedRecordIndices() const override;
+  void SelectRecords(const std::vector<int>& positions) override;
+  int GetFocusedRowPosition() const override;
+  void SetFocusedRowPosition(int position) override;
+  void ClearSelection() override;
+  int HitTestRecordIndex(CellPoint point) const override;
+  bool IsPrimaryButtonDown() const override;
+  CellPoint GetCursorClientPosition() const override;
+
+  // The record position of a displayed row, -1 for a group row or none.
+  int RecordOfRow(int row) const;
+
+ private:
+  kit::ReportControl* control_ = nullptr;
+  std::unique_ptr<kit::WindowMessageMap> messages_;
+  std::vector<kit::ReportColumnInfo> pending_columns_;  // added before the window
+  std::unordered_map<const widget::ReportRecord*, const WindowRecord*> records_;
+  mutable std::vector<int> sort_items_;
+  std::vector<wxBitmap> icons_;
+};
+
+namespace detail {
+// Built before the core, which keeps a reference to it.
+struct ReportBackendHolder {
+  ReportWindowBackend window_backend;
+};
+}  // namespace detail
+
+class ReportCtrl : private detail::ReportBackendHolder, public ReportCtrlBase {
+ public:
+  explicit ReportCtrl(std::string settings_name);
+  ~ReportCtrl() override;
+
+  // Makes the window, then OnInitControl; false (and no window) when either
+  // fails.
+  bool Create(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize, long style = 0);
+  // Takes the place of the parent's child `id` (a placeholder of a dialog
+  // layout): its rectangle and id; false when there is no parent or child.
+  bool CreateFromPlaceholder(int id, wxWindow* parent, long style = 0);
+  // Called once the window exists: subclasses add columns, start the timer.
+  virtual bool OnInitControl() { return true; }
+
+  kit::ReportControl* GetControl() const { return window_backend.Control(); }
+  ReportWindowBackend& GetWindowBackend() { return window_backend; }
+  // The images of icon columns, by index.
+  void SetIcons(std::vector<wxBitmap> icons) { window_backend.Icons() = std::move(icons); }
+
+  // Fonts, row and header heights and colours from the appearance settings.
+  void RefreshAppearance();
+  // Best fit: the kit's width plus the caption indent.
+  virtual int OnGetItemsCaptionMaxWidth(int item, int width) const;
+
+  // The font every grid uses, and the indent before captions (16 pixels at
+  // 96 dpi).
+  static const wxFont& GetReportFont();
+  static void SetReportFont(const wxFont& font);
+  static int GetCaptionIndent();
+
+ private:
+  void Wire();
+};
+
+}  // namespace widget

@@ -1,0 +1,373 @@
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <wx/frame.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/widgets/depth_items.h"
+#include "qv_orbisk/widgets/report_items_fixture.h"
+#include "testing/gui/gui_harness.h"
+
+namespace widget {
+namespace {
+
+namespace gui = qv::testing::gui;
+
+enum Item {
+  kSymbol,
+  kLast,
+  kChange,
+  kVolume,
+  kArrow,
+  kTrend,
+  kBid,
+  kBuyBar,
+  kSellBar,
+  kChart,
+  kTime,
+  kItemCount
+};
+
+ReportDataModel::Row MakeRow(int i) {
+  ReportDataModel::Row row(kItemCount);
+  row[kSymbol] = std::string("SYM") + std::to_string(1000 + i);
+  row[kLast] = i % 7 == 3 ? kMarketOrderPrice : 10.0 + i * 0.25;
+  row[kChange] = (i % 3 - 1) * 0.05 * (i + 1);
+  row[kVolume] = 1000.0 * (i + 1);
+  row[kArrow] = std::int64_t{1 + i % 6};
+  row[kTrend] = std::string(i % 2 ? "UUDUDDUUUDUD" : "DDUUDUUDDUUU");
+  row[kBid] = PriceVolumeInfo(9.75 + i * 0.25, 100.0 * (i + 1), 0.0);
+  row[kBuyBar] = (i % 10) / 10.0;
+  row[kSellBar] = ((i + 5) % 10) / 10.0;
+  row[kChart] = std::string("1;3;2;4;3;5;4;6");
+  row[kTime] = i % 5 == 4 ? CTime{0} : CTime{1'700'000'000 + i * 60};
+  return row;
+}
+
+class TestGrid : public ReportCtrl {
+ public:
+  TestGrid() : ReportCtrl("TestGrid") {}
+  bool OnInitControl() override {
+    AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), kSymbol, "Symbol", 70), kAlignLeft,
+              false);
+    AddColumn(ReportColumn(std::make_unique<CPriceHighlightItem>(2), kLast, "Last", 70),
+              kAlignRight, false);
+    AddColumn(ReportColumn(std::make_unique<CChangeHighlightItem>(2), kChange, "Change", 60),
+              kAlignRight, false);
+    AddColumn(ReportColumn(std::make_unique<CVolumnHighlightItem>(), kVolume, "Volume", 80),
+              kAlignRight, true);
+    AddColumn(ReportColumn(std::make_unique<CArrowItem>(10, 10), kArrow, " #Arrow", 24),
+              kAlignCenter, false);
+    AddColumn(ReportColumn(std::make_unique<CTrendRecordItem>(), kTrend, "Trend", 90), kAlignLeft,
+              false);
+    AddColumn(ReportColumn(std::make_unique<CPriceVolumeHightlightItem>(), kBid, "Bid (Vol)", 120),
+              kAlignRight, false);
+    AddColumn(ReportColumn(std::make_unique<CPercentageVolRecordItem>(true), kBuyBar, "Buy", 70),
+              kAlignLeft, false);
+    AddColumn(ReportColumn(std::make_unique<CPercentageVolRecordItem>(false), kSellBar, "Sell", 70),
+              kAlignLeft, false);
+    AddColumn(ReportColumn(std::make_unique<CChartItem>(), kChart, "Chart", 80), kAlignLeft, false);
+    AddColumn(ReportColumn(std::make_unique<CTimeRecordItem>("%H:%M:%S"), kTime, "Time", 70),
+              kAlignCenter, false);
+    return true;
+  }
+};
+
+class ReportCtrlTest : public widget::testing::ReportItemsTest {
+ protected:
+  void Open(int rows, wxSize size = wxSize(1000, 640)) {
+    reset_theme_colors();  // the real colours: the screenshot is for people
+    frame = new wxFrame(nullptr, wxID_ANY, "Report grid", wxDefaultPosition, size);
+    ASSERT_TRUE(grid.Create(frame, wxID_ANY));
+    control = grid.GetControl();
+    model.add_listener(&grid);
+    std::vector<ReportDataModel::Row> all;
+    for (int i = 0; i < rows; ++i) all.push_back(MakeRow(i));
+    model.insert_rows(0, all.begin(), all.end());
+    ASSERT_TRUE(gui::ShowAndWait(*frame));
+    Settle();
+  }
+  void TearDown() override {
+    model.remove_listener(&grid);
+    if (frame) frame->Destroy();
+    gui::Flush();
+    ReportItemsTest::TearDown();
+  }
+  // Waits until every change has been applied and painted.
+  void Settle() {
+    ASSERT_TRUE(gui::RunUntil([&] {
+      return grid.GetQueuedChangeCount() == 0 && control->GetPaintCounters().paints > 0 &&
+             !control->IsRepaintPending();
+    }));
+  }
+  void SetCell(int row, int item, const CellValue& value) {
+    ReportDataModel::Row r = model.get_row(static_cast<std::size_t>(row));
+    r[static_cast<std::size_t>(item)] = value;
+    model.update_row(static_cast<std::size_t>(row), r, item, item + 1);
+  }
+  double Last(int row) const {
+    return cell_value_as_double(model.get_row(static_cast<std::size_t>(row))[kLast]);
+  }
+  wxImage Body() {
+    kit::OffscreenImage image(control->GetBody()->GetClientSize(), *wxWHITE);
+    control->DrawBody(image);
+    return image.Image();
+  }
+
+  ReportDataModel model{kItemCount};
+  TestGrid grid;
+  wxFrame* frame = nullptr;
+  kit::ReportControl* control = nullptr;
+};
+
+wxColour PixelOf(const wxImage& image, wxPoint p) {
+  return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+TEST_F(ReportCtrlTest, ScreenshotShowsEveryItemKindAndAFlashWithItsFrame) {
+  Open(30, wxSize(1040, 700));
+  grid.ShowSummaryRow(true);
+  // Flashes up (colour 8) and down (colour 9).
+  SetCell(2, kLast, Last(2) + 1.0);
+  SetCell(5, kLast, Last(5) - 1.0);
+  SetCell(7, kVolume, 123456.0);
+  Settle();
+  EXPECT_EQ(control->GetRowCount(), 32);  // 30 rows, the summary's group and child rows
+
+  const wxImage image = Body();
+  gui::SaveImage(image, "report_grid_body");
+  gui::SaveScreenshot(*frame, "report_grid");
+
+  for (int row : {2, 5}) {
+    const auto* item = dynamic_cast<const CHighlightRecordItem*>(
+        grid.GetWindowBackend().GetRecord(row).GetItem(kLast));
+    ASSERT_TRUE(item && item->IsHighlighting());
+    const ThemeColor flash = item->GetHighlightColor();
+    EXPECT_EQ(flash, get_theme_color(row == 2 ? 8 : 9));
+    const wxRect cell = control->GetCellRect(row, kLast);
+    // The item's rectangle leaves out the grid line; the flash is inset by
+    // one pixel (two at the bottom), its frame one pixel wide in the darker
+    // colour, the fill inside it.
+    const int mid = cell.y + (cell.height - 1) / 2;
+    EXPECT_EQ(PixelOf(image, {cell.x + 1, mid}), ThemeColour(darken_color(flash, 30)));
+    EXPECT_EQ(PixelOf(image, {cell.x + 2, mid}), ThemeColour(flash));
+    EXPECT_EQ(PixelOf(image, {cell.x + 3, cell.y + 1}), ThemeColour(darken_color(flash, 30)));
+    EXPECT_EQ(PixelOf(image, {cell.x + 3, cell.y + 2}), ThemeColour(flash));
+    EXPECT_NE(PixelOf(image, {cell.x, mid}), ThemeColour(flash));
+  }
+  // A cell that does not flash shows the row's background there.
+  const wxRect quiet = control->GetCellRect(3, kLast);
+  EXPECT_NE(PixelOf(image, {quiet.x + 2, quiet.y + quiet.height / 2}),
+            ThemeColour(get_theme_color(8)));
+}
+
+// Each burst of changes is applied before the next paint tick: one paint,
+// and only the changed cells in view are drawn.
+TEST_F(ReportCtrlTest, ChangesInOneTickPaintOnceAndOnlyTheChangedCellsInView) {
+  Open(2000);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::uint64_t cells;
+  } cases[] = {
+      {"three cells (and one out of view)",
+       [&] {
+         SetCell(1, kLast, Last(1) + 1.0);
+         SetCell(4, kVolume, 777.0);
+         SetCell(8, kSymbol, std::string("NEW"));
+         SetCell(1500, kLast, 1.0);
+       },
+       3},
+      {"a hundred updates of ten cells",
+       [&] {
+         for (int k = 0; k < 100; ++k) SetCell(k % 10, kVolume, 5000.0 + k);
+       },
+       10},
+      {"a cell given the value it has", [&] { SetCell(12, kVolume, model.get_row(12)[kVolume]); },
+       0},
+  };
+  for (const Case& c : cases) {
+    const auto before = control->GetPaintCounters();
+    c.change();
+    Settle();
+    const auto after = control->GetPaintCounters();
+    EXPECT_EQ(after.paints, before.paints + (c.cells ? 1 : 0)) << c.name;
+    EXPECT_EQ(after.cells_drawn - before.cells_drawn, c.cells) << c.name;
+  }
+  // What the screen shows after these partial paints is the whole drawing:
+  // the cells that were not drawn again kept their pixels.
+  const std::filesystem::path shot = gui::SaveScreenshot(*control->GetBody(), "report_grid_cells");
+  wxImage screen;
+  ASSERT_TRUE(screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
+  const wxImage drawn = Body();
+  // The window's picture also holds its scroll bars, right and below.
+  ASSERT_GE(screen.GetWidth(), drawn.GetWidth());
+  ASSERT_GE(screen.GetHeight(), drawn.GetHeight());
+  long differing = 0;
+  for (int y = 0; y < drawn.GetHeight(); ++y) {
+    for (int x = 0; x < drawn.GetWidth(); ++x) {
+      const wxColour a = PixelOf(screen, {x, y}), b = PixelOf(drawn, {x, y});
+      if (std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) +
+              std::abs(a.Blue() - b.Blue()) >
+          96) {
+        ++differing;
+      }
+    }
+  }
+  // Text may be smoothed differently on screen; garbage would be areas.
+  EXPECT_LT(differing, drawn.GetWidth() * drawn.GetHeight() / 100);
+}
+
+TEST_F(ReportCtrlTest, AChangeInTheSortedColumnRepaintsTheVisibleBody) {
+  Open(2000);
+  control->SortByColumn(kVolume, false);
+  Settle();
+  const auto before = control->GetPaintCounters();
+  SetCell(0, kVolume, 1.0);
+  Settle();
+  const auto after = control->GetPaintCounters();
+  EXPECT_GT(after.paints, before.paints);
+  const wxSize client = control->GetBody()->GetClientSize();
+  const int rows = (client.GetHeight() + control->GetRowHeight() - 1) / control->GetRowHeight();
+  int columns = 0;
+  for (int item = 0; item < kItemCount; ++item) {
+    const wxRect r = control->GetCellRect(control->GetTopRow(), item);
+    if (!r.IsEmpty() && r.x < client.GetWidth()) ++columns;
+  }
+  EXPECT_EQ(after.last_paint_cells, static_cast<std::uint64_t>(rows * columns));
+  // The changed row moved to the top in ascending order.
+  EXPECT_EQ(control->GetRowRecord(0)->GetIndex(), 0);
+}
+
+TEST_F(ReportCtrlTest, AnExpiredFlashDisappearsAtTheNextQuietTick) {
+  Open(2000);
+  SetCell(3, kLast, Last(3) + 1.0);
+  Settle();
+  const wxRect cell = control->GetCellRect(3, kLast);
+  const wxPoint inside(cell.x + 2, cell.y + (cell.height - 1) / 2);
+  EXPECT_EQ(PixelOf(Body(), inside), ThemeColour(get_theme_color(8)));
+
+  clock.Advance(std::chrono::milliseconds(3100));
+  const auto before = control->GetPaintCounters();
+  // The first tick after applied changes only notes the quiet period.
+  grid.OnTimer(ReportCtrlBase::kRefreshTimer);
+  grid.OnTimer(ReportCtrlBase::kRefreshTimer);
+  Settle();
+  const auto after = control->GetPaintCounters();
+  EXPECT_EQ(after.paints, before.paints + 1);
+  EXPECT_EQ(after.last_paint_cells, 1u);
+  EXPECT_NE(PixelOf(Body(), inside), ThemeColour(get_theme_color(8)));
+}
+
+struct RecordingListener : ReportCellEventListener, ReportFocusedRowListener {
+  void on_cell_click(int row, int column) override { clicks.emplace_back(row, column); }
+  void on_row_enter(int row) override { entered.push_back(row); }
+  void on_focused_row_changed(int row) override { focused.push_back(row); }
+  std::vector<std::pair<int, int>> clicks;
+  std::vector<int> entered;
+  std::vector<int> focused;
+};
+
+TEST_F(ReportCtrlTest, SortingByHeaderAndSeveralKeysAndListenersGetModelRows) {
+  Open(20);
+  // Two keys: the arrow kind (1..6, repeating), then the volume descending.
+  control->SortByColumn(kArrow, false);
+  control->SortByColumn(kVolume, true);
+  control->SortByColumn(kVolume, true);
+  const std::vector<kit::ReportSortKey> expected{{kArrow, true}, {kVolume, false}};
+  EXPECT_EQ(control->GetSortOrder(), expected);
+  EXPECT_EQ(grid.GetWindowBackend().GetSortOrder(), (std::vector<int>{kArrow, kVolume}));
+  // Arrows have no caption and sort as equal: the second key decides.
+  std::vector<int> first;
+  for (int row = 0; row < 4; ++row) first.push_back(control->GetRowRecord(row)->GetIndex());
+  EXPECT_EQ(first, (std::vector<int>{19, 18, 17, 16}));
+  // A plain click on the first key turns it round and drops the others.
+  control->SortByColumn(kArrow, false);
+  EXPECT_EQ(control->GetSortOrder(), (std::vector<kit::ReportSortKey>{{kArrow, false}}));
+
+  RecordingListener listener;
+  grid.SubjectSourceImpl<ReportCellEventListener>::attach(&listener);
+  grid.SubjectSourceImpl<ReportFocusedRowListener>::attach(&listener);
+  control->SetFocusedRow(0);
+  const int top_record = control->GetRowRecord(0)->GetIndex();
+  EXPECT_EQ(listener.focused, (std::vector<int>{top_record}));
+  control->on_click(0, kLast);
+  EXPECT_EQ(listener.clicks, (std::vector<std::pair<int, int>>{{top_record, kLast}}));
+  grid.SubjectSourceImpl<ReportCellEventListener>::detach(&listener);
+  grid.SubjectSourceImpl<ReportFocusedRowListener>::detach(&listener);
+}
+
+TEST_F(ReportCtrlTest, SpaceOnTheLastRowMovesToTheFirstAndFocusLossClearsUnlessKept) {
+  Open(5);
+  RecordingListener listener;
+  grid.SubjectSourceImpl<ReportCellEventListener>::attach(&listener);
+  control->SetFocusedRow(4);
+  control->on_key_down(WXK_SPACE);
+  EXPECT_EQ(listener.entered, (std::vector<int>{4}));
+  EXPECT_EQ(control->GetFocusedRow(), 0);
+  control->on_key_down(WXK_RETURN);
+  EXPECT_EQ(listener.entered, (std::vector<int>{4, 0}));
+  grid.SubjectSourceImpl<ReportCellEventListener>::detach(&listener);
+
+  control->SelectRows({1, 2});
+  control->on_kill_focus();  // kept by default
+  EXPECT_EQ(grid.GetSelectedRowIndices(), (std::vector<int>{1, 2}));
+  grid.SetKeepSelection(false);
+  control->on_kill_focus();
+  EXPECT_TRUE(grid.GetSelectedRowIndices().empty());
+  EXPECT_EQ(control->GetFocusedRow(), -1);
+}
+
+TEST_F(ReportCtrlTest, ColumnStateRoundTripsThroughThePropertyExchange) {
+  Open(10);
+  control->SetColumnWidth(kTrend, 140);
+  control->SetColumnVisible(kChart, false);
+  std::vector<int> order = control->GetColumnOrder();
+  std::swap(order[0], order[2]);
+  control->SetColumnOrder(order);
+  control->SetSortOrder({{kVolume, false}, {kSymbol, true}});
+  auto node = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange out(node, false);
+    control->ExchangeColumnState(out);
+  }
+  control->SetColumnWidth(kTrend, 50);
+  control->SetColumnVisible(kChart, true);
+  control->SetColumnOrder(std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  control->SetSortOrder({});
+  {
+    kit::MemoryPropExchange in(node, true);
+    control->ExchangeColumnState(in);
+  }
+  EXPECT_EQ(control->FindColumn(kTrend)->width, 140);
+  EXPECT_FALSE(control->FindColumn(kChart)->visible);
+  EXPECT_EQ(control->GetColumnOrder(), order);
+  EXPECT_EQ(control->GetSortOrder(),
+            (std::vector<kit::ReportSortKey>{{kVolume, false}, {kSymbol, true}}));
+  // The column chooser lists the menu name where there is one.
+  EXPECT_EQ(control->GetChooserColumns()[kArrow].second, "Arrow");
+}
+
+TEST_F(ReportCtrlTest, PlaceholderGivesItsPlaceAndIdAndAppearanceSetsHeights) {
+  auto* dialog = new wxFrame(nullptr, wxID_ANY, "Layout");
+  auto* placeholder = new wxWindow(dialog, 4711, wxPoint(10, 20), wxSize(300, 200));
+  (void)placeholder;
+  TestGrid placed;
+  ASSERT_TRUE(placed.CreateFromPlaceholder(4711, dialog));
+  EXPECT_EQ(placed.GetControl()->GetId(), 4711);
+  EXPECT_EQ(placed.GetControl()->GetRect(), wxRect(10, 20, 300, 200));
+  EXPECT_FALSE(TestGrid().CreateFromPlaceholder(4711, nullptr));
+  EXPECT_FALSE(TestGrid().CreateFromPlaceholder(999, dialog));
+  EXPECT_GE(placed.GetControl()->GetRowHeight(), 16);
+  EXPECT_EQ(placed.OnGetItemsCaptionMaxWidth(0, 50), 50 + ReportCtrl::GetCaptionIndent());
+  dialog->Destroy();
+  gui::Flush();
+}
+
+}  // namespace
+}  // namespace widget
