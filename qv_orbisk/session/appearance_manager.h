@@ -14,23 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/common/theme_color_table.h"
+
 namespace kit {
 class PropExchange;
 }
-
-using ThemeColor = std::uint32_t;  // 0x00BBGGRR
-inline constexpr int kThemeColorCount = 24;
-
-// Entry n (0..23) of the current table; callers may write through it.
-ThemeColor& get_theme_color(int n);
-ThemeColor get_default_theme_color(int n);
-void reset_theme_colors();
-// Each channel raised (at most 255) or lowered (at least 0) by the amount,
-// which is limited to 250.
-ThemeColor lighten_color(ThemeColor color, int amount);
-ThemeColor darken_color(ThemeColor color, int amount);
-// The red, green and blue differences add up to at most the limit.
-bool is_color_near(ThemeColor a, ThemeColor b, int limit);
 
 struct ThemeScheme {
   std::string ini_file;
