@@ -7,6 +7,9 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "qv_orbisk/common/ui/change_arrow.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
+
 namespace widget {
 
 namespace {
@@ -27,29 +30,11 @@ void Frame(kit::Canvas& canvas, const wxRect& r, const wxColour& c) {
   canvas.FillRect(wxRect(r.GetRight(), r.y, 1, r.height), c);
 }
 
-// The change mark: up kinds 1, 2 and 5 in the price-up colour, down kinds
-// 3, 4 and 6 in the price-down colour, as a triangle over the rectangle.
-void DrawArrow(kit::Canvas& canvas, const wxRect& r, int kind) {
-  const bool up = kind == 1 || kind == 2 || kind == 5;
-  const bool down = kind == 3 || kind == 4 || kind == 6;
-  if (!up && !down) return;
-  const int l = r.x, t = r.y + 1, rr = r.GetRight(), b = r.GetBottom() - 1, m = r.x + r.width / 2;
-  const wxColour c = ThemeColour(get_theme_color(up ? 5 : 6));
-  canvas.SetPen(c);
-  canvas.SetBrush(c);
-  canvas.Polygon(up ? std::vector<wxPoint>{{l, b}, {m, t}, {rr, b}}
-                    : std::vector<wxPoint>{{l, t}, {m, b}, {rr, t}});
-}
-
 }  // namespace
 
 // --- drawing ---
 
-wxColour ThemeColour(ThemeColor color) {
-  return wxColour(static_cast<unsigned char>(color & 0xFF),
-                  static_cast<unsigned char>((color >> 8) & 0xFF),
-                  static_cast<unsigned char>((color >> 16) & 0xFF));
-}
+wxColour ThemeColour(ThemeColor color) { return colorref_to_colour(color); }
 
 void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
                    const std::vector<wxBitmap>& icons, const wxColour& text) {
@@ -64,7 +49,7 @@ void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::Repor
         Frame(canvas, r, ThemeColour(op.color));
         break;
       case PaintOp::kArrow:
-        DrawArrow(canvas, r, op.arrow_kind);
+        ChangeArrow(r, op.arrow_kind).Draw(canvas);
         break;
       case PaintOp::kPolyline: {
         if (op.points.size() < 2) break;
