@@ -8,6 +8,7 @@
 
 #include "peers/web_service/web_service.h"
 #include "testing/temp_folder.h"
+#include "testing/test_certificate.h"
 
 namespace {
 
@@ -194,12 +195,7 @@ class HttpsSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = qv::testing::MakeTempFolder("https-session");
-    const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        (dir_ / "key.pem").string() + "' -out '" + (dir_ / "cert.pem").string() +
-        "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
+    ASSERT_TRUE(qv::testing::MakeTestCertificate(dir_)) << "openssl could not make a certificate";
     std::ofstream(dir_ / "page.txt") << "secure page";
     peers::WebService::Options options;
     options.fileRoot = dir_;

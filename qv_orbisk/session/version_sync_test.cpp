@@ -15,6 +15,7 @@
 #include "qv_orbisk/session/template_store_fixture.h"
 #include "testing/file_text.h"
 #include "testing/wait.h"
+#include "testing/test_certificate.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ class VersionSyncTest : public qv::testing::TemplateHomeTest {
  protected:
   static void SetUpTestSuite() {
     certs_ = new fs::path(qv::testing::MakeTempFolder("user-data-cert"));
-    const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        (*certs_ / "key.pem").string() + "' -out '" + (*certs_ / "cert.pem").string() +
-        "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
+    ASSERT_TRUE(qv::testing::MakeTestCertificate(*certs_)) << "openssl could not make a certificate";
     CHttpSession::SetDefaultCaFile(*certs_ / "cert.pem");
   }
   static void TearDownTestSuite() {

@@ -13,6 +13,7 @@
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "testing/temp_folder.h"
+#include "testing/test_certificate.h"
 #include "testing/wait.h"
 
 namespace fs = std::filesystem;
@@ -102,12 +103,7 @@ class FundamentalServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     certs_ = new fs::path(qv::testing::MakeTempFolder("fundamental-cert"));
-    const std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        (*certs_ / "key.pem").string() + "' -out '" + (*certs_ / "cert.pem").string() +
-        "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
+    ASSERT_TRUE(qv::testing::MakeTestCertificate(*certs_)) << "openssl could not make a certificate";
     CHttpSession::SetDefaultCaFile(*certs_ / "cert.pem");
   }
   static void TearDownTestSuite() {
