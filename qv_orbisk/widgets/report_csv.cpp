@@ -10,17 +10,12 @@
 #include <cstring>
 #include <exception>
 
+#include "qv_orbisk/widgets/report_header_menu.h"
+
 namespace widget {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -46,7 +41,7 @@ void AppendCsvField(std::string& out, std::string_view text) {
 std::vector<int> WriteCsvHeader(std::string& out, const std::vector<CsvColumn>& columns) {
   std::vector<int> listed;
   for (const CsvColumn& column : columns) {
-    const std::string_view caption = Trim(column.caption);
+    const std::string_view caption = TrimCaption(column.caption);
     if (!column.visible || caption.empty()) continue;
     if (!listed.empty()) out += ',';
     AppendCsvField(out, caption);

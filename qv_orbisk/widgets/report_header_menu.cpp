@@ -3,24 +3,37 @@
 namespace widget {
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 MenuEntry Separator() { return {}; }
-MenuEntry Command(int id, std::string text, bool checked = false, bool enabled = true) {
-  return {id, std::move(text), checked, enabled, {}};
+MenuEntry Command(int id, std::string text, bool enabled = true) {
+  MenuEntry e;
+  e.id = id;
+  e.text = std::move(text);
+  e.enabled = enabled;
+  return e;
+}
+MenuEntry Check(int id, std::string text, bool checked) {
+  MenuEntry e = Command(id, std::move(text));
+  e.checkable = true;
+  e.checked = checked;
+  return e;
 }
 MenuEntry Submenu(std::string text, std::vector<MenuEntry> entries) {
-  return {0, std::move(text), false, true, std::move(entries)};
+  MenuEntry e;
+  e.text = std::move(text);
+  e.submenu = std::move(entries);
+  return e;
 }
 
 }  // namespace
 
+std::string_view TrimCaption(std::string_view caption) {
+  const std::size_t first = caption.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return caption.substr(first, caption.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 std::string ColumnMenuText(const HeaderMenuColumn& column) {
-  std::string text = Trimmed(column.caption);
+  std::string text(TrimCaption(column.caption));
   if (text.empty() && column.is_report_column) text = "[" + column.menu_name + "]";
   std::string out;
   for (const char c : text) {
@@ -33,9 +46,9 @@ std::string ColumnMenuText(const HeaderMenuColumn& column) {
 std::vector<MenuEntry> BuildHeaderMenu(const HeaderMenuInput& input, int visible_width_sum) {
   using namespace header_command;
   std::vector<MenuEntry> alignment = {
-      Command(kAlignLeft, "Alight Left", input.clicked_alignment == 0),
-      Command(kAlignRight, "Alight Right", input.clicked_alignment == 2),
-      Command(kAlignCenter, "Alight Center", input.clicked_alignment == 1)};
+      Check(kAlignLeft, "Alight Left", input.clicked_alignment == 0),
+      Check(kAlignRight, "Alight Right", input.clicked_alignment == 2),
+      Check(kAlignCenter, "Alight Center", input.clicked_alignment == 1)};
 
   std::vector<MenuEntry> columns;
   if (input.columns.size() > kColumnChooserThreshold) {
@@ -46,12 +59,12 @@ std::vector<MenuEntry> BuildHeaderMenu(const HeaderMenuInput& input, int visible
     const HeaderMenuColumn& column = input.columns[i];
     if (column.is_report_column && !column.listed_in_menu) continue;
     columns.push_back(
-        Command(kFirstColumn + static_cast<int>(i), ColumnMenuText(column), column.visible));
+        Check(kFirstColumn + static_cast<int>(i), ColumnMenuText(column), column.visible));
   }
 
   std::vector<MenuEntry> views = {Command(kSaveAsDefault, "&Save as Default"), Separator(),
-                                  Command(kSaveAs, "Save as...", false, input.can_save_as),
-                                  Command(kOrganize, "Organize...", false, input.can_organize),
+                                  Command(kSaveAs, "Save as...", input.can_save_as),
+                                  Command(kOrganize, "Organize...", input.can_organize),
                                   Separator()};
   for (std::size_t i = 0; i < input.views.size(); ++i) {
     views.push_back(Command(kFirstView + static_cast<int>(i),

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace widget {
@@ -31,6 +32,7 @@ struct MenuEntry {
   std::string text;
   bool checked = false;
   bool enabled = true;
+  bool checkable = false;  // shows a check mark when checked
   std::vector<MenuEntry> submenu;
   bool IsSeparator() const { return id == 0 && text.empty(); }
 };
@@ -58,6 +60,10 @@ struct HeaderMenuInput {
 
 // Columns above this count get the column chooser entry.
 inline constexpr std::size_t kColumnChooserThreshold = 8;
+
+// A header caption without its surrounding blanks, as the menu and the
+// export list it.
+std::string_view TrimCaption(std::string_view caption);
 
 // The text of a column's entry: the trimmed caption, or "[" menu name "]"
 // for a grid column without one; every "&" doubled, so that it shows as is.
