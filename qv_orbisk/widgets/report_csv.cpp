@@ -1,0 +1,129 @@
+#include "qv_orbisk/widgets/report_csv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "qv_orbisk/widgets/report_header_menu.h"
+
+namespace widget {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::string CleanExportFileName(std::string name) {
+  for (char& c : name) {
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+  }
+  name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
+  return name;
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::vector<int> WriteCsvHeader(std::string& out, const std::vector<CsvColumn>& columns) {
+  std::vector<int> listed;
+  for (const CsvColumn& column : columns) {
+    const std::string_view caption = TrimCaption(column.caption);
+    if (!column.visible || caption.empty()) continue;
+    if (!listed.empty()) out += ',';
+    AppendCsvField(out, caption);
+    listed.push_back(column.item_index);
+  }
+  out += kLineEnd;
+  return listed;
+}
+
+void WriteCsvLine(std::string& out, const std::vector<int>& listed, const ReportRecord& record) {
+  bool first = true;
+  for (const int item_index : listed) {
+    if (!first) out += ',';
+    first = false;
+    const CDyncReportItem* item =
+        item_index >= 0 ? record.GetItem(static_cast<std::size_t>(item_index)) : nullptr;
+    AppendCsvField(out, item ? item->GetCaption() : std::string());
+  }
+  out += kLineEnd;
+}
+
+std::string WriteCsv(const std::vector<CsvColumn>& columns, ReportCtrlBase& ctrl,
+                     ReportRecordBackend& records, bool include_children,
+                     const CsvChildRecords& children) {
+  std::string out;
+  const std::vector<int> listed = WriteCsvHeader(out, columns);
+  const int count = records.GetRecordCount();
+  for (int r = 0; r < count; ++r) {
+    if (include_children && children) {
+      const std::vector<const ReportRecord*> kids = children(r);
+      if (!kids.empty()) {
+        for (const ReportRecord* child : kids) {
+          if (child) WriteCsvLine(out, listed, *child);
+        }
+        continue;
+      }
+    }
+    WriteCsvLine(out, listed, records.GetRecord(r));
+  }
+  if (ctrl.HasSummaryRows()) {
+    for (const ReportCtrlBase::SummaryRowDefinition& definition : ctrl.GetSummaryRows()) {
+      std::vector<CellValue> cells(ctrl.GetPrototypeCount());
+      try {
+        if (definition.values) {
+          definition.values(cells);
+        } else {
+          ctrl.CalcSummaryValues(cells);
+        }
+      } catch (const std::exception&) {
+        // As on screen: a failing value function gives no summary row.
+        continue;
+      }
+      AppendCsvField(out, definition.caption);
+      out += kLineEnd;
+      WriteCsvLine(out, listed, *ctrl.BuildSummaryRecord(cells));
+    }
+  }
+  return out;
+}
+
+std::string WriteExportFile(const std::string& path, std::string_view text) {
+  if (path.empty()) return "No file name.";
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return ErrnoText(errno);
+  // mkstemp makes the file private; an export is an ordinary user file.
+  (void)::fchmod(fd, 0644);
+  std::string error;
+  std::size_t done = 0;
+  while (done < text.size() && error.empty()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) error = ErrnoText(errno);
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (error.empty() && ::fsync(fd) != 0) error = ErrnoText(errno);
+  if (::close(fd) != 0 && error.empty()) error = ErrnoText(errno);
+  if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0) error = ErrnoText(errno);
+  if (!error.empty()) ::unlink(temp.c_str());
+  return error;
+}
+
+}  // namespace widget
