@@ -1,5 +1,7 @@
 #include "kit/wx/profile_store.h"
 
+#include "kit/file_replace.h"
+
 #include "kit/kit_error.h"
 
 #include <fcntl.h>
@@ -249,23 +251,9 @@ bool ProfileStore::Flush() {
     const auto utf8 = stream.GetString().utf8_str();
     content.assign(utf8.data(), utf8.length());
   }
-  // A temporary file in the same folder, renamed over the old one once it is
-  // complete on disk: a crash leaves the old file or the new one, never half.
-  std::string temp = (file_.string() + ".XXXXXX");
-  const int fd = ::mkstemp(temp.data());  // made with mode 0600
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), file_.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  // A crash leaves the old file or the new one, never half; the settings
+  // stay the owner's alone.
+  return ReplaceFileContents(file_, content, 0600).empty();
 }
 
 }  // namespace kit

@@ -1,15 +1,12 @@
 #include "qv_orbisk/widgets/report_csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
+#include "kit/file_replace.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 
 namespace widget {
@@ -17,7 +14,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
@@ -103,27 +99,8 @@ std::string WriteCsv(const std::vector<CsvColumn>& columns, ReportCtrlBase& ctrl
 }
 
 std::string WriteExportFile(const std::string& path, std::string_view text) {
-  if (path.empty()) return "No file name.";
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return ErrnoText(errno);
-  // mkstemp makes the file private; an export is an ordinary user file.
-  (void)::fchmod(fd, 0644);
-  std::string error;
-  std::size_t done = 0;
-  while (done < text.size() && error.empty()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) error = ErrnoText(errno);
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (error.empty() && ::fsync(fd) != 0) error = ErrnoText(errno);
-  if (::close(fd) != 0 && error.empty()) error = ErrnoText(errno);
-  if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0) error = ErrnoText(errno);
-  if (!error.empty()) ::unlink(temp.c_str());
-  return error;
+  // An export is an ordinary user file.
+  return kit::ReplaceFileContents(path, text, 0644);
 }
 
 }  // namespace widget
