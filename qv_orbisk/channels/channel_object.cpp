@@ -1,0 +1,201 @@
+#include "qv_orbisk/channels/channel_object.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/panels/singleton.h"
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace qv::channels {
+
+ChannelObject::ChannelObject(std::string code, std::string caption, std::string description,
+                             std::string extra_text, std::int32_t flags)
+    : caption_(std::move(caption)),
+      code_(std::move(code)),
+      description_(std::move(description)),
+      extra_text_(std::move(extra_text)),
+      flags_(flags) {}
+
+ChannelPtr ChannelObject::find_channel(const std::string& code) {
+  if (code_ == code) return shared_from_this();
+  for (const ChannelPtr& child : *this) {
+    if (!child) continue;
+    if (ChannelPtr hit = child->find_channel(code)) return hit;
+  }
+  return {};
+}
+
+std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& next) {
+  std::vector<ContentChange> changes;
+  const std::size_t n = next.size();
+  const std::size_t k = kept.size();
+  if (n == k) {
+    // Two positions that traded places make one swap entry.
+    std::size_t diffs = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (std::size_t p = 0; p < n && diffs <= 2; ++p) {
+      if (kept[p] == next[p]) continue;
+      (diffs == 0 ? i : j) = p;
+      ++diffs;
+    }
+    if (diffs == 2 && next[i] == kept[j] && next[j] == kept[i]) {
+      changes.push_back({ContentChange::kSwapped, {}, static_cast<int>(i), static_cast<int>(j)});
+      return changes;
+    }
+  }
+  for (std::size_t p = 0; p < n; ++p) {
+    const int pos = static_cast<int>(p);
+    if (p < k) {
+      if (kept[p] == next[p]) continue;
+      changes.push_back({ContentChange::kRemoved, kept[p], pos, 0});
+    }
+    changes.push_back({ContentChange::kAdded, next[p], pos, 0});
+  }
+  for (std::size_t q = n; q < k; ++q)
+    changes.push_back({ContentChange::kRemoved, kept[q], static_cast<int>(n), 0});
+  return changes;
+}
+
+void net_changes(const std::vector<ContentChange>& changes, std::vector<std::string>& added,
+                 std::vector<std::string>& removed) {
+  added.clear();
+  removed.clear();
+  // How many times each code was removed; an added code that finds one still
+  // unmatched only moved, and cancels the earliest such removal.
+  std::unordered_map<std::string_view, std::size_t> removals;
+  for (const ContentChange& c : changes)
+    if (c.kind == ContentChange::kRemoved) ++removals[c.code];
+  std::unordered_map<std::string_view, std::size_t> moved;
+  for (const ContentChange& c : changes) {
+    if (c.kind != ContentChange::kAdded) continue;
+    auto it = removals.find(c.code);
+    if (it != removals.end() && it->second > 0) {
+      --it->second;
+      ++moved[c.code];
+    } else {
+      added.push_back(c.code);
+    }
+  }
+  for (const ContentChange& c : changes) {
+    if (c.kind != ContentChange::kRemoved) continue;
+    auto it = moved.find(c.code);
+    if (it != moved.end() && it->second > 0)
+      --it->second;
+    else
+      removed.push_back(c.code);
+  }
+}
+
+void ChannelContentListener::apply(const CodeList& codes) {
+  const std::vector<ContentChange> changes = diff_contents(kept_codes_, codes);
+  net_changes(changes, added_, removed_);
+  for (const std::string& code : added_) on_code_added(code);
+  for (const std::string& code : removed_) on_code_removed(code);
+  on_contents_diff(changes);
+}
+
+void ChannelContentListener::on_contents_changed(const CodeList& codes) {
+  apply(codes);
+  kept_codes_ = codes;
+}
+
+void ChannelContentListener::on_channel_removed() {
+  apply(CodeList{});
+  kept_codes_.clear();
+}
+
+SubscribableChannel::SubscribableChannel(std::string code, std::string caption,
+                                         std::string description, std::string extra_text)
+    : ChannelObject(std::move(code), std::move(caption), std::move(description),
+                    std::move(extra_text), 0) {}
+
+void SubscribableChannel::set_contents(const CodeList& contents) {
+  if (contents == contents_) return;
+  contents_ = contents;
+  notify_contents_changed(contents_);
+}
+
+void SubscribableChannel::add_code(const std::string& code) {
+  contents_.push_back(code);
+  notify_contents_changed(contents_);
+}
+
+void SubscribableChannel::clear_contents() {
+  contents_.clear();
+  notify_contents_changed(contents_);
+}
+
+void SubscribableChannel::rename(const std::string& caption) {
+  ChannelObject::set_caption(caption);
+  notify_caption_changed();
+}
+
+void SubscribableChannel::notify_contents_changed(const CodeList& codes) {
+  // One copy for every listener: a listener that changes the entries during
+  // its call does not change what the later ones receive.
+  const CodeList copy = codes;
+  for_each([&copy](ChannelListener* l) { l->on_contents_changed(copy); });
+}
+
+void SubscribableChannel::notify_caption_changed() {
+  const std::string copy = caption();
+  for_each([&copy](ChannelListener* l) { l->on_caption_changed(copy); });
+}
+
+void SubscribableChannel::notify_channel_removed() {
+  for_each([](ChannelListener* l) { l->on_channel_removed(); });
+}
+
+void SubscribableChannel::notify_children_changed() {
+  for_each([](ChannelListener* l) { l->on_children_changed(); });
+}
+
+void SubscribableChannel::on_attached(ChannelListener* listener) {
+  listener->on_contents_changed(contents_);
+}
+
+ChannelRepository& ChannelRepository::instance() { return get_instance<ChannelRepository>(); }
+
+void ChannelRepository::add_root(const ChannelPtr& root) {
+  if (!root) return;
+  roots_[root->code()] = root;
+}
+
+ChannelPtr ChannelRepository::find_channel(const std::string& code) const {
+  for (const auto& [key, root] : roots_)
+    if (ChannelPtr hit = root->find_channel(code)) return hit;
+  return {};
+}
+
+std::string make_market_channel_code(int market_id, const std::string& name) {
+  return instrument_code_with_market(static_cast<Market>(market_id), name);
+}
+
+void add_market_channel(ChannelObject& parent, std::vector<ChannelPtr>& folders,
+                        std::vector<std::string>& prefixes, const MarketInfo& market,
+                        const UserPrivileges& privileges) {
+  const int id = market.get_id();
+  if (id == UNKNOWN_MARKET || !privileges.HasMarketDataAccess(id)) return;
+  std::string suffix;
+  // Market 3 has no real-time service of its own, whatever the rights say.
+  if (!(privileges.HasMarketBit0(id) && id != WLD)) {
+    suffix = privileges.HasMarketBit2(id) || privileges.HasMarketBit4(id) ? " (EOD)"
+                                                                          : " (Delayed)";
+  }
+  auto folder = std::make_shared<ChannelObject>(make_market_channel_code(id, market.get_code()),
+                                                market.get_short_name() + suffix);
+  parent.push_back(folder);
+  folders.push_back(folder);
+  prefixes.push_back("[" + market.get_suffix() + "] ");
+}
+
+void add_market_channel(ChannelObject& parent, std::vector<ChannelPtr>& folders,
+                        std::vector<std::string>& prefixes, const MarketInfo& market) {
+  add_market_channel(parent, folders, prefixes, market, UserPrivileges::instance());
+}
+
+}  // namespace qv::channels
