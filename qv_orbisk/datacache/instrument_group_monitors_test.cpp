@@ -149,10 +149,20 @@ TEST_F(FolderLiveTest, MasterFoldersAndCategoriesByTheirKeys) {
   ASSERT_TRUE(heard_count(classified, 1));
   EXPECT_EQ(told(master.calls[0]), (Told{3, {600}}));
   EXPECT_EQ(master.calls.back().records.front().items, (FieldTemplateItems{"D05.SI"}));
-  // The stand-in sends two records a message, in key (name) order.
-  ASSERT_TRUE(heard_count(all, 2));
-  EXPECT_EQ(told(all.calls[0]), (Told{3, {2, 3}}));
-  EXPECT_EQ(told(all.calls[1]), (Told{0, {1}}));
+  // The stand-in sends two records a message, in key (name) order; a monitor
+  // that joins after both arrived hears them as one complete set, else as a
+  // complete set and then the new records.
+  const auto ids_heard = [&] {
+    std::vector<std::int64_t> ids;
+    for (const auto& call : all.calls) {
+      for (const auto& r : call.records) ids.push_back(r.id);
+    }
+    return ids;
+  };
+  ASSERT_TRUE(run_until([&] { return ids_heard().size() >= 3; }, [this] { mediator_.on_timer(); }));
+  EXPECT_EQ(ids_heard(), (std::vector<std::int64_t>{2, 3, 1}));
+  EXPECT_EQ(all.calls[0].kind, 3);
+  for (std::size_t i = 1; i < all.calls.size(); ++i) EXPECT_EQ(all.calls[i].kind, 0) << i;
   // Two keys that differ only in the classification: a group and a query each.
   EXPECT_EQ(told(classified.calls[0]), (Told{3, {3}}));
   EXPECT_EQ(folders().groups().size(), 4u);
