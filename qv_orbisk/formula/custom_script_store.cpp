@@ -1,0 +1,151 @@
+#include "qv_orbisk/formula/custom_script_store.h"
+
+#include <charconv>
+
+#include "kit/prop_exchange.h"
+#include "qv_orbisk/common/ara_crypt.h"
+#include "qv_orbisk/common/base64_coding.h"
+#include "qv_orbisk/common/xml_document.h"
+#include "qv_orbisk/formula/formula_library.h"
+
+namespace {
+
+std::string attribute(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" +
+         XmlDocument::escape_text(value, XmlDocument::attribute_mode) + "\"";
+}
+
+// The shortest text that reads back to the same double (0.0001 stays
+// 0.0001, where three fixed decimals would lose it).
+std::string exact_double(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+std::string value_text(const FormulaValue& value, int type) {
+  switch (type) {
+    case FormulaParam::kInteger:
+      return std::to_string(to_int(value));
+    case FormulaParam::kDouble:
+      return exact_double(to_double(value));
+    default:
+      return to_text(value);
+  }
+}
+
+std::string parameter_markup(const FormulaParam& param) {
+  std::string markup =
+      "<FormulaParam" + attribute("Name", param.name) + attribute("Description", param.description);
+  if (param.type < FormulaParam::kInteger || param.type > FormulaParam::kText) {
+    return markup + "/>";
+  }
+  markup += attribute("DefaultValue", value_text(param.defaultValue, param.type)) +
+            attribute("MinValue", value_text(param.minimum, param.type)) +
+            attribute("MaxValue", value_text(param.maximum, param.type));
+  const bool options = param.type == FormulaParam::kText && !param.options.empty();
+  if (options) {
+    // Joined as the reader splits them, so empty options at either end stay.
+    std::string joined;
+    for (std::size_t i = 0; i < param.options.size(); ++i) {
+      if (i > 0) joined += ",";
+      joined += param.options[i];
+    }
+    markup += attribute("Options", joined);
+  }
+  const char* type = param.type == FormulaParam::kInteger  ? "integer"
+                     : param.type == FormulaParam::kDouble ? "double"
+                     : options                             ? "enum"
+                                                           : "string";
+  return markup + attribute("ParamType", type) + "/>";
+}
+
+// Hidden code: the scrambled text as Base64. This keeps the code from a
+// glance at the file and protects nothing; the key is the program's
+// scrambler setting, which the files written so far need.
+std::string hide_code(std::string code) {
+  ARACrypt().Transform(program_scrambler_key(), code);
+  std::string stored;
+  CBase64Coding().EncodeText(code, stored);
+  return stored;
+}
+
+std::string skeleton(bool ownScripts) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") +
+         "<Namespaces xmlns:Formula=\"urn:quorvex-orbisk:formula\" Name=\"FML\" "
+         "Version=\"0.9.0.135\">\r\n<Namespace Name=\"" +
+         (ownScripts ? "Custom Indicators" : "Imported Indicators") +
+         "\" Version=\"\" GroupType=\"3\">\r\n</Namespace>\r\n</Namespaces>\r\n";
+}
+
+}  // namespace
+
+CustomizedScript::CustomizedScript(std::string storeName, FormulaLibrary& library,
+                                   ScriptItemStorage* storage)
+    : storeName_(std::move(storeName)), library_(library), storage_(storage) {}
+
+void CustomizedScript::Load() {
+  if (storage_ == nullptr) return;
+  storage_->LoadItem(storeName_, [this](kit::PropExchange& px) { DoPropExchange(px); });
+}
+
+void CustomizedScript::DoPropExchange(kit::PropExchange& px) {
+  if (auto section = px.GetSection("ScriptContents")) {
+    section->Exchange("Contents", contents_);
+  }
+  if (!contents_.empty()) library_.ReadNamespaces(contents_);
+}
+
+bool CustomizedScript::WriteProgram(XmlDocument& document, const ScriptDefinition& definition) {
+  std::string markup = "<Program" + attribute("Name", definition.name) +
+                       attribute("IsMainView", definition.isMainView ? "true" : "false") + ">";
+  markup += "<FullName>" + XmlDocument::escape_text(definition.fullName) + "</FullName>";
+  markup += "<Description>" +
+            (definition.description.empty() ? std::string()
+                                            : XmlDocument::encode_cdata(definition.description)) +
+            "</Description>";
+  markup += "<Code" + attribute("IsEnabled", definition.isEnabled ? "true" : "false") + ">" +
+            XmlDocument::escape_text(definition.isEnabled ? definition.code
+                                                          : hide_code(definition.code)) +
+            "</Code><Params>";
+  for (const FormulaParam& param : definition.params) markup += parameter_markup(param);
+  markup += "</Params></Program>";
+  if (!document.add_subdocument(markup)) return false;
+  document.enter_element();
+  if (document.find_element("Params")) document.enter_element();
+  return true;
+}
+
+bool CustomizedScript::SaveDefinition(const ScriptDefinition& definition) {
+  XmlDocument document;
+  if (!document.set_document(contents_.empty() ? skeleton(definition.isEnabled) : contents_) ||
+      !document.find_element("Namespaces")) {
+    return false;
+  }
+  document.enter_element();
+  if (!document.find_element("Namespace")) return false;
+  document.set_attribute(document.current(), "GroupType", "3");
+  document.enter_element();
+  if (!definition.previousName.empty()) {
+    while (document.find_element("Program")) {
+      if (document.get_attribute(document.current(), "Name") == definition.previousName) {
+        document.remove_element();
+        break;
+      }
+    }
+  }
+  if (!definition.name.empty() && !WriteProgram(document, definition)) return false;
+  contents_ = document.text();
+  if (storage_ == nullptr) return false;
+  return storage_->SaveItem(storeName_, [this](kit::PropExchange& px) { DoPropExchange(px); });
+}
+
+std::unique_ptr<CustomizedScript> make_custom_script_store(FormulaLibrary& library,
+                                                           ScriptItemStorage* storage) {
+  return std::make_unique<CustomizedScript>(CustomizedScript::kCustomStoreName, library, storage);
+}
+
+std::unique_ptr<CustomizedScript> make_customized_script(FormulaLibrary& library,
+                                                         ScriptItemStorage* storage) {
+  return std::make_unique<CustomizedScript>(CustomizedScript::kImportStoreName, library, storage);
+}

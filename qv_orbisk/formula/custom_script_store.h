@@ -1,0 +1,85 @@
+// The user's two script stores ("custom_indicators" for the user's own
+// scripts, "import_indicators" for imported ones): each one indicator
+// document kept as a template item, handed to the indicator library on
+// every load and save.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qv_orbisk/formula/formula_param.h"
+
+class FormulaLibrary;
+class XmlDocument;
+namespace kit {
+class PropExchange;
+}
+
+// One change to a store: `previousName` names the "Program" to replace or
+// remove (empty to add), an empty `name` only removes it.
+struct ScriptDefinition {
+  std::string previousName;
+  std::string name;
+  std::string fullName;
+  std::string description;
+  bool isMainView = false;
+  FormulaParams params;
+  std::string code;
+  // true: the code is written in plain text; false: hidden.
+  bool isEnabled = true;
+};
+
+// Where a store's template item is kept (the template store in the program):
+// runs `exchange` over the item's content, loading or storing.
+class ScriptItemStorage {
+ public:
+  using Exchange = std::function<void(kit::PropExchange&)>;
+  virtual ~ScriptItemStorage() = default;
+  // false, and `exchange` not run, when there is no item of that name.
+  virtual bool LoadItem(const std::string& name, const Exchange& exchange) = 0;
+  // false when the item could not be saved.
+  virtual bool SaveItem(const std::string& name, const Exchange& exchange) = 0;
+};
+
+class CustomizedScript {
+ public:
+  static constexpr const char* kCustomStoreName = "custom_indicators";
+  static constexpr const char* kImportStoreName = "import_indicators";
+
+  CustomizedScript(std::string storeName, FormulaLibrary& library, ScriptItemStorage* storage);
+  virtual ~CustomizedScript() = default;
+
+  const std::string& StoreName() const { return storeName_; }
+  const std::string& Contents() const { return contents_; }
+
+  // Loads the store's item and hands its document to the library; a missing
+  // item changes nothing.
+  void Load();
+  // Empties the held text; the next Load starts from nothing.
+  void ClearContents() { contents_.clear(); }
+  // The held text as "Contents" of the section "ScriptContents"; afterwards a
+  // non-empty text is read by the library, in both directions.
+  virtual void DoPropExchange(kit::PropExchange& px);
+  // Applies the change to the held document and saves the store. false, and
+  // nothing written, when the held text is no store document; false when the
+  // item was not saved (the held text then already holds the new document).
+  bool SaveDefinition(const ScriptDefinition& definition);
+
+  // Adds one "Program" element after the document's current element (or as
+  // the root of an empty document) and leaves the document within its
+  // "Params". Doubles are written as the shortest text that reads back to
+  // the same value.
+  static bool WriteProgram(XmlDocument& document, const ScriptDefinition& definition);
+
+ private:
+  std::string storeName_;
+  std::string contents_;
+  FormulaLibrary& library_;
+  ScriptItemStorage* storage_;
+};
+
+std::unique_ptr<CustomizedScript> make_custom_script_store(FormulaLibrary& library,
+                                                           ScriptItemStorage* storage);
+std::unique_ptr<CustomizedScript> make_customized_script(FormulaLibrary& library,
+                                                         ScriptItemStorage* storage);
