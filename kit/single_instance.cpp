@@ -126,8 +126,7 @@ SingleInstanceChecker::SingleInstanceChecker(const std::filesystem::path& folder
   if (!MakePrivateFolder(folder)) throw std::runtime_error("cannot make " + folder.string());
   // The folder must be this user's alone: another user could otherwise plant
   // or remove sockets in it.
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & 077)) {
+  if (!IsOwnerOnlyFolder(folder)) {
     throw std::runtime_error(folder.string() + " is not owner-only");
   }
   s.folder = folder;

@@ -3,6 +3,7 @@
 #include "kit/kit_error.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,6 +59,12 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
     return false;
   if (::mkdir(folder.c_str(), 0700) == 0) return true;
   return errno == EEXIST && std::filesystem::is_directory(folder, ec);
+}
+
+bool IsOwnerOnlyFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
 }
 
 }  // namespace kit

@@ -1,0 +1,448 @@
+#include "kit/wx/dde_server.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/standard_folders.h"
+
+namespace kit {
+
+const wxIPCFormat xltable_format_id = wxIPC_PRIVATE;
+const wxIPCFormat dde_format_list[3] = {kDdeTextFormat, xltable_format_id, wxIPC_INVALID};
+
+bool IsDdeFormat(wxIPCFormat format) {
+  return format == kDdeTextFormat || format == xltable_format_id;
+}
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void PutWord(std::vector<std::uint8_t>& out, std::uint16_t word) {
+  out.push_back(static_cast<std::uint8_t>(word & 0xff));
+  out.push_back(static_cast<std::uint8_t>(word >> 8));
+}
+
+// The one-row, one-column table block that both forms start with.
+void PutTableHead(std::vector<std::uint8_t>& out) {
+  PutWord(out, 0x0010);
+  PutWord(out, 4);
+  PutWord(out, 1);
+  PutWord(out, 1);
+}
+
+// True when a server answers on the socket path.
+bool SomeoneListens(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answered =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return answered;
+}
+
+// Splits "item;sub-item" at the first semicolon; false when there is none or
+// it comes first.
+bool SplitItemText(std::string_view text, std::string_view& item, std::string_view& sub_item) {
+  const auto p = text.find(';');
+  if (p == std::string_view::npos || p == 0) return false;
+  item = text.substr(0, p);
+  sub_item = text.substr(p + 1);
+  return true;
+}
+
+CDDEServer* g_server = nullptr;  // the one server of the process
+
+}  // namespace
+
+std::vector<std::uint8_t> XlTableOfText(std::string_view text) {
+  // The table keeps a text's length in one byte.
+  if (text.size() > 255) text = text.substr(0, 255);
+  std::vector<std::uint8_t> out;
+  out.reserve(13 + text.size());
+  PutTableHead(out);
+  PutWord(out, 0x0002);
+  PutWord(out, static_cast<std::uint16_t>(text.size() + 1));
+  out.push_back(static_cast<std::uint8_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+std::vector<std::uint8_t> XlTableOfNumber(double value) {
+  std::vector<std::uint8_t> out;
+  out.reserve(20);
+  PutTableHead(out);
+  PutWord(out, 0x0001);
+  PutWord(out, 8);
+  std::uint64_t bits = 0;
+  static_assert(sizeof(bits) == sizeof(value));
+  std::memcpy(&bits, &value, sizeof(bits));
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+  return out;
+}
+
+// ---- conversations ----
+
+CDDEConv::CDDEConv(CDDEServer& server, std::string topic)
+    : server_(&server), topic_(std::move(topic)) {
+  // Connected only once the listener has given it its client's socket.
+  SetConnected(false);
+}
+
+CDDEConv::~CDDEConv() {
+  if (server_ != nullptr) server_->RemoveConversation(*this);
+}
+
+void CDDEConv::NoteAdvise(CDDESubItem* sub_item, bool on) {
+  const auto it = std::find(advised_.begin(), advised_.end(), sub_item);
+  if (on && it == advised_.end()) advised_.push_back(sub_item);
+  if (!on && it != advised_.end()) advised_.erase(it);
+}
+
+void CDDEConv::StopAllAdvises() {
+  const auto advised = std::move(advised_);
+  advised_.clear();
+  for (CDDESubItem* sub_item : advised) sub_item->DropConversation(*this);
+}
+
+void CDDEConv::SendAdvise(const std::string& item_text, const void* data, std::size_t size,
+                          wxIPCFormat format) {
+  if (!GetConnected()) return;  // a conversation whose client has gone
+  Advise(wxString::FromUTF8(item_text), data, size, format);
+}
+
+bool CDDEConv::OnExecute(const wxString&, const void* data, size_t size, wxIPCFormat) {
+  return server_ != nullptr && server_->Execute(topic_, data, size);
+}
+
+const void* CDDEConv::OnRequest(const wxString&, const wxString& item, size_t* size,
+                                wxIPCFormat format) {
+  if (server_ == nullptr) return nullptr;
+  const void* data = nullptr;
+  std::size_t length = 0;
+  if (!server_->Request(format, topic_, Lower(item.utf8_string()), &data, &length)) return nullptr;
+  // The value may change before wx sends it: send a copy.
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  reply_.assign(bytes, bytes + length);
+  *size = reply_.size();
+  // A value without data still answers (zero bytes), not a refusal.
+  static const std::uint8_t kNothing = 0;
+  return reply_.empty() ? &kNothing : reply_.data();
+}
+
+bool CDDEConv::OnPoke(const wxString&, const wxString& item, const void* data, size_t size,
+                      wxIPCFormat format) {
+  return server_ != nullptr &&
+         server_->Poke(format, topic_, Lower(item.utf8_string()), data, size);
+}
+
+bool CDDEConv::OnStartAdvise(const wxString&, const wxString& item) {
+  return server_ != nullptr &&
+         server_->AdviseStart(kDdeTextFormat, topic_, Lower(item.utf8_string()), *this);
+}
+
+bool CDDEConv::OnStopAdvise(const wxString&, const wxString& item) {
+  return server_ != nullptr &&
+         server_->AdviseStop(kDdeTextFormat, topic_, Lower(item.utf8_string()), *this);
+}
+
+bool CDDEConv::OnDisconnect() {
+  delete this;  // the destructor leaves the server's list and ends the advise loops
+  return true;
+}
+
+// ---- sub-items ----
+
+CDDESubItem::CDDESubItem(std::string name) : name_(Lower(name)) {}
+
+bool CDDESubItem::Render(wxIPCFormat, const void**, std::size_t*) const { return false; }
+
+bool CDDESubItem::AdviseStart(wxIPCFormat format, CDDEConv& conversation) {
+  if (!IsSupportedFormat(format)) return false;
+  if (std::find(advisers_.begin(), advisers_.end(), &conversation) == advisers_.end()) {
+    advisers_.push_back(&conversation);
+    conversation.NoteAdvise(this, true);
+  }
+  return true;
+}
+
+bool CDDESubItem::AdviseStop(wxIPCFormat format, CDDEConv& conversation) {
+  if (!IsSupportedFormat(format)) return false;
+  DropConversation(conversation);
+  return true;
+}
+
+void CDDESubItem::DropConversation(CDDEConv& conversation) {
+  const auto it = std::find(advisers_.begin(), advisers_.end(), &conversation);
+  if (it == advisers_.end()) return;
+  advisers_.erase(it);
+  conversation.NoteAdvise(this, false);
+}
+
+void CDDESubItem::NotifyChange() {
+  if (item_ != nullptr) item_->OnSubItemChanged(*this);
+}
+
+bool CDDVariantSubItem::Render(wxIPCFormat format, const void** data, std::size_t* size) const {
+  if (format == kDdeTextFormat) {
+    *data = text_.c_str();
+    *size = text_.size() + 1;
+  } else if (!table_.empty()) {
+    *data = table_.data();
+    *size = table_.size();
+  }
+  return true;
+}
+
+bool CDDVariantSubItem::SetText(std::string_view text) {
+  if (kind_ == 0 && !table_.empty() && text_ == text) return false;
+  kind_ = 0;
+  text_.assign(text);
+  table_ = XlTableOfText(text_);
+  if (IsAdvised()) NotifyChange();
+  return true;
+}
+
+bool CDDVariantSubItem::SetNumber(double number) {
+  if (kind_ == 1 && number_ == number) return false;
+  kind_ = 1;
+  number_ = number;
+  char buffer[64];
+  // Four decimals, no sign for positives, no grouping.
+  std::snprintf(buffer, sizeof(buffer), "%.4f", number);
+  text_ = buffer;
+  table_ = XlTableOfNumber(number);
+  if (IsAdvised()) NotifyChange();
+  return true;
+}
+
+// ---- items ----
+
+CDDEItem::CDDEItem(std::string name) : name_(Lower(name)) {}
+
+CDDESubItem* CDDEItem::FindSubItem(std::string_view name) const {
+  const auto it = sub_items_.find(Lower(name));
+  return it == sub_items_.end() ? nullptr : it->second.get();
+}
+
+bool CDDEItem::Request(wxIPCFormat format, std::string_view sub_item, const void** data,
+                       std::size_t* size) const {
+  const CDDESubItem* found = FindSubItem(sub_item);
+  return found != nullptr && found->Render(format, data, size);
+}
+
+bool CDDEItem::AdviseStart(wxIPCFormat format, std::string_view sub_item, CDDEConv& conversation) {
+  CDDESubItem* found = FindSubItem(sub_item);
+  return found != nullptr && found->AdviseStart(format, conversation);
+}
+
+bool CDDEItem::AdviseStop(wxIPCFormat format, std::string_view sub_item, CDDEConv& conversation) {
+  CDDESubItem* found = FindSubItem(sub_item);
+  return found != nullptr && found->AdviseStop(format, conversation);
+}
+
+CDDESubItem* CDDEItem::AddSubItem(std::unique_ptr<CDDESubItem> sub_item) {
+  if (!sub_item) return nullptr;
+  sub_item->item_ = this;
+  CDDESubItem* raw = sub_item.get();
+  sub_items_[raw->GetName()] = std::move(sub_item);
+  return raw;
+}
+
+void CDDEItem::OnSubItemChanged(CDDESubItem& sub_item) {
+  if (topic_ != nullptr) topic_->OnItemChanged(*this, sub_item);
+}
+
+// ---- topics ----
+
+CDDETopic::CDDETopic(std::string name) : name_(std::move(name)) {}
+
+bool CDDETopic::Request(wxIPCFormat format, std::string_view item_text, const void** data,
+                        std::size_t* size) const {
+  std::string_view item, sub_item;
+  if (!SplitItemText(item_text, item, sub_item)) return false;
+  const CDDEItem* found = FindItem(item);
+  return found != nullptr && found->Request(format, sub_item, data, size);
+}
+
+bool CDDETopic::Execute(const void*, std::size_t) { return false; }
+
+CDDEItem* CDDETopic::FindItem(std::string_view name) const {
+  const auto it = items_.find(Lower(name));
+  return it == items_.end() ? nullptr : it->second.get();
+}
+
+bool CDDETopic::AdviseStart(wxIPCFormat format, std::string_view item_text,
+                            CDDEConv& conversation) {
+  std::string_view item, sub_item;
+  if (!SplitItemText(item_text, item, sub_item)) return false;
+  CDDEItem* found = FindItem(item);
+  return found != nullptr && found->AdviseStart(format, sub_item, conversation);
+}
+
+bool CDDETopic::AdviseStop(wxIPCFormat format, std::string_view item_text,
+                           CDDEConv& conversation) {
+  std::string_view item, sub_item;
+  if (!SplitItemText(item_text, item, sub_item)) return false;
+  CDDEItem* found = FindItem(item);
+  return found != nullptr && found->AdviseStop(format, sub_item, conversation);
+}
+
+CDDEItem* CDDETopic::AddItem(std::unique_ptr<CDDEItem> item) {
+  if (!item) return nullptr;
+  item->topic_ = this;
+  CDDEItem* raw = item.get();
+  items_[raw->GetName()] = std::move(item);
+  return raw;
+}
+
+void CDDETopic::OnItemChanged(CDDEItem& item, CDDESubItem& sub_item) {
+  if (server_ != nullptr) server_->PostAdvise(*this, item, sub_item);
+}
+
+// ---- the server ----
+
+class CDDEServer::Listener : public wxServer {
+ public:
+  explicit Listener(CDDEServer& owner) : owner_(owner) {}
+  wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
+    CDDEConv* conversation = owner_.AcceptConnection(topic.utf8_string());
+    if (conversation != nullptr) conversation->SetConnected(true);
+    return conversation;
+  }
+
+ private:
+  CDDEServer& owner_;
+};
+
+CDDEServer::CDDEServer() = default;
+
+CDDEServer::~CDDEServer() {
+  Shutdown();
+  if (g_server == this) g_server = nullptr;
+}
+
+bool CDDEServer::Create(const std::string& service_name, const std::filesystem::path& folder) {
+  if (g_server != nullptr) return false;
+  if (service_name.empty() || service_name.find('/') != std::string::npos || service_name == "." ||
+      service_name == "..")
+    return false;
+  if (!MakePrivateFolder(folder) || !IsOwnerOnlyFolder(folder)) return false;
+  const std::filesystem::path path = folder / service_name;
+  // Never take the socket of a server that still runs.
+  if (SomeoneListens(path)) return false;
+  auto listener = std::make_unique<Listener>(*this);
+  // wx removes a stale socket file and makes the new one with umask 077.
+  if (!listener->Create(wxString::FromUTF8(path.string()))) return false;
+  ::chmod(path.c_str(), 0600);
+  g_server = this;
+  service_name_ = service_name;
+  socket_path_ = path;
+  listener_ = std::move(listener);
+  return OnCreate();
+}
+
+void CDDEServer::Shutdown() {
+  const auto conversations = conversations_;
+  for (CDDEConv* conversation : conversations) {
+    if (conversation->GetConnected()) conversation->Disconnect();
+    delete conversation;
+  }
+  conversations_.clear();
+  if (listener_) {
+    listener_.reset();
+    std::error_code ec;
+    std::filesystem::remove(socket_path_, ec);
+  }
+}
+
+CDDEConv* CDDEServer::AcceptConnection(const std::string& topic) {
+  if (FindTopic(topic) == nullptr && !(OnConnectUnknownTopic(topic) && FindTopic(topic))) {
+    return nullptr;
+  }
+  auto* conversation = new CDDEConv(*this, topic);
+  conversations_.push_back(conversation);
+  OnConversationConfirmed(topic);
+  return conversation;
+}
+
+void CDDEServer::RemoveConversation(CDDEConv& conversation) {
+  const auto it = std::find(conversations_.begin(), conversations_.end(), &conversation);
+  if (it != conversations_.end()) conversations_.erase(it);
+  conversation.StopAllAdvises();
+}
+
+bool CDDEServer::Request(wxIPCFormat format, std::string_view topic, std::string_view item_text,
+                         const void** data, std::size_t* size) {
+  if (!IsDdeFormat(format)) return false;
+  const CDDETopic* found = FindTopic(topic);
+  return found != nullptr && found->Request(format, item_text, data, size);
+}
+
+bool CDDEServer::Execute(std::string_view topic, const void* data, std::size_t size) {
+  CDDETopic* found = FindTopic(topic);
+  return found != nullptr && found->Execute(data, size);
+}
+
+bool CDDEServer::AdviseStart(wxIPCFormat format, std::string_view topic,
+                             std::string_view item_text, CDDEConv& conversation) {
+  CDDETopic* found = FindTopic(topic);
+  return found != nullptr && found->AdviseStart(format, item_text, conversation);
+}
+
+bool CDDEServer::AdviseStop(wxIPCFormat format, std::string_view topic, std::string_view item_text,
+                            CDDEConv& conversation) {
+  CDDETopic* found = FindTopic(topic);
+  return found != nullptr && found->AdviseStop(format, item_text, conversation);
+}
+
+CDDETopic* CDDEServer::AddTopic(std::unique_ptr<CDDETopic> topic) {
+  if (!topic) return nullptr;
+  topic->server_ = this;
+  CDDETopic* raw = topic.get();
+  topics_[raw->GetName()] = std::move(topic);
+  return raw;
+}
+
+CDDETopic* CDDEServer::FindTopic(std::string_view name) const {
+  const auto it = topics_.find(name);
+  return it == topics_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> CDDEServer::TopicNames() const {
+  std::vector<std::string> names;
+  names.reserve(topics_.size());
+  for (const auto& [name, topic] : topics_) names.push_back(name);
+  return names;
+}
+
+void CDDEServer::PostAdvise(CDDETopic&, CDDEItem& item, CDDESubItem& sub_item) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  if (!sub_item.Render(kDdeTextFormat, &data, &size)) return;
+  const std::string item_text = item.GetName() + ";" + sub_item.GetName();
+  // A conversation may end while its value is sent: go over a copy.
+  const auto advisers = sub_item.advisers();
+  for (CDDEConv* conversation : advisers) {
+    conversation->SendAdvise(item_text, data, size, kDdeTextFormat);
+    ++advises_sent_;
+  }
+}
+
+}  // namespace kit
