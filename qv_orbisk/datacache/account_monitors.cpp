@@ -15,26 +15,6 @@ namespace {
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// The ObjectID of a wire record; 0 when it has none.
-std::int64_t object_id_of(const qv::Records::Record& wire) {
-  for (const auto& [id, value] : wire.fields) {
-    if (id == wire::ObjectID) return qv::field_value_to_int64(value);
-  }
-  return 0;
-}
-
-// The record to parse an update into: the stored one of the same id when
-// there is one, else `fresh` with the id.
-template <class Store, class Record>
-Record start_of(Store& store, const qv::Records::Record& wire, Record fresh) {
-  fresh.id = object_id_of(wire);
-  if (wire.kind == 1) {
-    const auto it = store.find(fresh);
-    if (store.holds(it)) return *it;
-  }
-  return fresh;
-}
-
 void send_if(QVQueryCallback& sender, const std::optional<qv::Query>& query) {
   if (query) sender.send(*query);
 }
@@ -52,7 +32,7 @@ qv::Query AlertMonitorGroup::make_query(const SingletonSubscription&) {
 }
 
 Alert AlertMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  return data_module::parse_record(wire, start_of(store(), wire, Alert()));
+  return data_module::parse_record(wire, stored_or_keyed(store(), wire, wire::ObjectID, Alert()));
 }
 
 void AlertMonitorGroup::on_record(const qv::Records::Record& wire) {
@@ -61,7 +41,9 @@ void AlertMonitorGroup::on_record(const qv::Records::Record& wire) {
   } catch (const std::exception& e) {
     std::int64_t id = 0;
     try {
-      id = object_id_of(wire);
+      if (const qv::FieldValue* value = last_field(wire, wire::ObjectID)) {
+        id = qv::field_value_to_int64(*value);
+      }
     } catch (const std::exception&) {
       // an id that does not read is reported as 0
     }
@@ -80,7 +62,7 @@ qv::Query AlertHistoryMonitorGroup::make_query(const std::string& key) {
 }
 
 AlertHistoryRecord AlertHistoryMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  return data_module::parse_record(wire, start_of(store(), wire, AlertHistoryRecord()));
+  return data_module::parse_record(wire, stored_or_keyed(store(), wire, wire::ObjectID, AlertHistoryRecord()));
 }
 
 // ---- Transactions --------------------------------------------------------------
@@ -93,7 +75,7 @@ qv::Query TransactionMonitorGroup::make_query(const TransactionSubscription& key
 }
 
 Transaction TransactionMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  return data_module::parse_record(wire, start_of(store(), wire, Transaction({}, 99, 0, now())),
+  return data_module::parse_record(wire, stored_or_keyed(store(), wire, wire::ObjectID, Transaction({}, 99, 0, now())),
                                    [](int market) {
                                      return UserPrivileges::instance().CanViewMarket(market);
                                    });
@@ -107,7 +89,7 @@ qv::Query TransactionGrpMonitorGroup::make_query(const TransactionSubscription& 
 }
 
 TransactionGrp TransactionGrpMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  return data_module::parse_record(wire, start_of(store(), wire, TransactionGrp()));
+  return data_module::parse_record(wire, stored_or_keyed(store(), wire, wire::ObjectID, TransactionGrp()));
 }
 
 // ---- Writes ----------------------------------------------------------------------

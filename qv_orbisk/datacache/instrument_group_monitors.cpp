@@ -13,29 +13,6 @@
 namespace data_module {
 namespace {
 
-// The value of the key field in a wire record; 0 without one (the last one
-// when it occurs twice).
-std::int64_t key_of(const qv::Records::Record& wire, int key_field) {
-  std::int64_t key = 0;
-  for (const auto& [id, value] : wire.fields) {
-    if (id == key_field) key = qv::field_value_to_int64(value);
-  }
-  return key;
-}
-
-// The start of a record parse: for an update the stored record of the
-// wire's key, else `fresh` with that key.
-template <class Store, class Record>
-Record stored_or_fresh(Store& store, const qv::Records::Record& wire, int key_field,
-                       Record fresh) {
-  fresh.id = key_of(wire, key_field);
-  if (wire.kind == 1) {
-    const auto it = store.find(fresh);
-    if (store.holds(it)) return *it;
-  }
-  return fresh;
-}
-
 const std::string* code_of(const qv::Records::Record& wire) {
   for (const auto& [id, value] : wire.fields) {
     if (id == wire::InstCode) {
@@ -178,10 +155,7 @@ qv::Query MarketInstrumentMonitorGroup::make_query(const qv::Market& market) {
 Instrument MarketInstrumentMonitorGroup::parse_record(const qv::Records::Record& wire) {
   Instrument r("S");
   r.code = code_text_of(wire);
-  if (wire.kind == 1) {
-    const auto it = store().find_code(r.code);
-    if (store().holds(it)) r = *it;
-  }
+  r = stored_or_seed(store(), wire, std::move(r));
   apply_market_instrument_fields(wire, r);
   return r;
 }
@@ -216,7 +190,7 @@ qv::Query InstrumetGroupMonitorGroup::make_query(const InstrumentGroupSubscripti
 
 InstrumentGroupRecord InstrumetGroupMonitorGroup::parse_record(const qv::Records::Record& wire) {
   return data_module::parse_record(
-      wire, stored_or_fresh(store(), wire, wire::ObjectID, InstrumentGroupRecord()));
+      wire, stored_or_keyed(store(), wire, wire::ObjectID, InstrumentGroupRecord()));
 }
 
 void InstrumentGroupEngine::insert_folder(std::string name, std::string report_currency,
@@ -245,7 +219,7 @@ qv::Query BrokerSettingMonitorGroup::make_query(const SingletonSubscription&) {
 
 BrokerSettingRecord BrokerSettingMonitorGroup::parse_record(const qv::Records::Record& wire) {
   return data_module::parse_record(
-      wire, stored_or_fresh(store(), wire, wire::Id, BrokerSettingRecord()));
+      wire, stored_or_keyed(store(), wire, wire::Id, BrokerSettingRecord()));
 }
 
 void BrokerSettingEngine::insert_broker_setting(qv::ExprList assignments) {

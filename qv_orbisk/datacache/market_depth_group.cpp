@@ -54,10 +54,7 @@ MarketDepthRecord MarkeDepthMonitorGroup::parse_record(const qv::Records::Record
   for (const auto& [id, value] : wire.fields) {
     if (id == wire::Rank) r.level = static_cast<std::int32_t>(qv::field_value_to_int_stream(value));
   }
-  if (wire.kind == 1) {
-    const auto it = store().find(r);
-    if (store().holds(it)) r = *it;
-  }
+  r = stored_or_seed(store(), wire, std::move(r));
   for (const auto& [id, value] : wire.fields) {
     switch (id) {
       case wire::BidSize:

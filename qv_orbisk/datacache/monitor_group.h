@@ -80,6 +80,38 @@ struct SameIdentity {
   }
 };
 
+// The value of the last occurrence of the field in a wire record (the one a
+// parse keeps), or null.
+inline const qv::FieldValue* last_field(const qv::Records::Record& wire, int field) {
+  const qv::FieldValue* found = nullptr;
+  for (const auto& [id, value] : wire.fields) {
+    if (id == field) found = &value;
+  }
+  return found;
+}
+
+// The record a wire record is parsed onto: for an update (kind 1) the stored
+// record of the seed's identity, so that fields the update leaves out keep
+// their values; else the seed.
+template <class Store, class Record>
+Record stored_or_seed(Store& store, const qv::Records::Record& wire, Record seed) {
+  if (wire.kind == 1) {
+    const auto it = store.find(seed);
+    if (store.holds(it)) return *it;
+  }
+  return seed;
+}
+
+// The same for a record known by the integer key field (`id`; 0 when the
+// wire record has none).
+template <class Store, class Record>
+Record stored_or_keyed(Store& store, const qv::Records::Record& wire, int key_field,
+                       Record fresh) {
+  const qv::FieldValue* key = last_field(wire, key_field);
+  fresh.id = key ? qv::field_value_to_int64(*key) : 0;
+  return stored_or_seed(store, wire, std::move(fresh));
+}
+
 // The records in arrival order; an insert never looks for a duplicate.
 template <class Record, class Identity = SameIdentity>
 class InMemoryStorePolicy {

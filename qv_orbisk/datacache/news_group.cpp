@@ -58,10 +58,7 @@ NewsRecord NewsMonitorGroup::parse_record(const qv::Records::Record& wire) {
     if (id == wire::Type) r.type = qv::field_value_to_cstring(value);
     if (id == wire::Identity) r.identity = qv::field_value_to_cstring(value);
   }
-  if (wire.kind == 1) {
-    const auto it = store().find(r);
-    if (store().holds(it)) r = *it;
-  }
+  r = stored_or_seed(store(), wire, std::move(r));
   for (const auto& [id, value] : wire.fields) {
     switch (id) {
       case wire::DateTime:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/statement_terms.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -16,22 +17,6 @@ constexpr int kExchangeRateDomain = 52;
 constexpr int kMarketTimeStampDomain = 100;
 constexpr int kAnnouncementDomain = 101;
 
-std::vector<qv::FieldID> field_list(std::initializer_list<int> ids) {
-  std::vector<qv::FieldID> fields;
-  fields.reserve(ids.size());
-  for (const int id : ids) fields.push_back(qv::FieldID(id));
-  return fields;
-}
-
-// The value of the last occurrence of the field, or null.
-const qv::FieldValue* last_field(const WireRecord& wire, int field) {
-  const qv::FieldValue* found = nullptr;
-  for (const auto& [id, value] : wire.fields) {
-    if (id == field) found = &value;
-  }
-  return found;
-}
-
 }  // namespace
 
 // ---- Direct deals -----------------------------------------------------------
@@ -39,7 +24,7 @@ const qv::FieldValue* last_field(const WireRecord& wire, int field) {
 qv::Query DirectDealMonitorGroup::make_query(const qv::Market& market) {
   qv::Query query(market);
   query
-      .subscribe(field_list({wire::ObjectID, wire::InstCode, wire::DateTime, wire::TimeSalesType,
+      .subscribe(terms::fields({wire::ObjectID, wire::InstCode, wire::DateTime, wire::TimeSalesType,
                              wire::TradePrice, wire::LastDoneVolume, wire::ObjectDesc}))
       .domain(kDirectDealsDomain);
   return query;
@@ -56,8 +41,7 @@ TimeSalesRecord DirectDealMonitorGroup::parse_record(const WireRecord& wire) {
     if (const qv::FieldValue* id = last_field(wire, wire::ObjectID)) {
       named.id = qv::field_value_to_int64(*id);
     }
-    const auto stored = store().find(named);
-    if (store().holds(stored)) start = *stored;
+    start = stored_or_seed(store(), wire, std::move(named));
   }
   return parse_direct_deal(wire, std::move(start), instruments_);
 }
@@ -68,7 +52,7 @@ qv::Query BuyInMonitorGroup::make_query(const qv::Market& market) {
   qv::Query query(market);
   query
       .subscribe(
-          field_list({wire::InstCode, wire::DateTime, wire::TradePrice, wire::AutoVolumnOffer,
+          terms::fields({wire::InstCode, wire::DateTime, wire::TradePrice, wire::AutoVolumnOffer,
                       wire::AutoVolumnDone, wire::ManualVolumnOffer, wire::ManualVolumnDone}))
       .domain(kBuyInMarketDomain);
   return query;
@@ -81,10 +65,7 @@ BuyInOfferRecord BuyInMonitorGroup::parse_record(const WireRecord& wire) {
   if (const qv::FieldValue* code = last_field(wire, wire::InstCode)) {
     start.code = qv::field_value_to_cstring(*code);
   }
-  if (wire.kind == 1) {
-    const auto stored = store().find(start);
-    if (store().holds(stored)) start = *stored;
-  }
+  start = stored_or_seed(store(), wire, std::move(start));
   return data_module::parse_record(wire, std::move(start), instruments_);
 }
 
@@ -94,7 +75,7 @@ qv::Query AnnouncementMonitorGroup::make_query(const SingletonSubscription&) {
   const std::int64_t user = LoginProfile::instance().user_key;
   qv::Query query(qv::ALL_MARKETS);
   query
-      .subscribe(field_list({wire::ObjectID, wire::UserID, wire::Headline, wire::Body,
+      .subscribe(terms::fields({wire::ObjectID, wire::UserID, wire::Headline, wire::Body,
                              wire::Privilege, wire::Content}))
       .domain(kAnnouncementDomain)
       .where((qv::make_field_expr(wire::UserID) == qv::make_int64_expr(user)) ||
@@ -107,10 +88,7 @@ AnnouncementRecord AnnouncementMonitorGroup::parse_record(const WireRecord& wire
   if (const qv::FieldValue* id = last_field(wire, wire::ObjectID)) {
     start.id = qv::field_value_to_int64(*id);
   }
-  if (wire.kind == 1) {
-    const auto stored = store().find(start);
-    if (store().holds(stored)) start = *stored;
-  }
+  start = stored_or_seed(store(), wire, std::move(start));
   return data_module::parse_record(wire, std::move(start));
 }
 
@@ -118,7 +96,7 @@ AnnouncementRecord AnnouncementMonitorGroup::parse_record(const WireRecord& wire
 
 qv::Query MarketTimerMonitorGroup::make_query(const SingletonSubscription&) {
   qv::Query query(qv::ALL_MARKETS);
-  query.subscribe(field_list({wire::DateTime})).domain(kMarketTimeStampDomain);
+  query.subscribe(terms::fields({wire::DateTime})).domain(kMarketTimeStampDomain);
   return query;
 }
 
@@ -130,7 +108,7 @@ MarketTimerRecord MarketTimerMonitorGroup::parse_record(const WireRecord& wire) 
 
 qv::Query CurrencyMonitorGroup::make_query(const SingletonSubscription&) {
   qv::Query query(qv::ALL_MARKETS);
-  query.select(field_list({wire::Identity, wire::Name, wire::ExchangeRate, wire::TagList}))
+  query.select(terms::fields({wire::Identity, wire::Name, wire::ExchangeRate, wire::TagList}))
       .domain(kExchangeRateDomain);
   return query;
 }
@@ -144,7 +122,7 @@ CurrencyRecord CurrencyMonitorGroup::parse_record(const WireRecord& wire) {
 qv::Query MarketSummaryMonitorGroup::make_query(const qv::Market& market) {
   qv::Query query(market);
   query
-      .subscribe(field_list({wire::TotalGainers, wire::TotalLosers, wire::TotalUnchanges,
+      .subscribe(terms::fields({wire::TotalGainers, wire::TotalLosers, wire::TotalUnchanges,
                              wire::TotalMarketValue, wire::TotalMarketVolume}))
       .domain(kMarketSummaryDomain);
   return query;
