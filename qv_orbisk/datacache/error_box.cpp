@@ -26,6 +26,11 @@ ErrorBoxFunction set_error_box(ErrorBoxFunction box) {
   return box;
 }
 
+void log_skipped_records(const std::string& who, std::size_t count, const std::string& reason) {
+  static log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.datacache");
+  LOG4CPLUS_WARN(logger, who << ": " << count << " record(s) of a message skipped: " << reason);
+}
+
 void show_error_box(const std::string& caption, const std::string& text) {
   ErrorBoxFunction box;
   {

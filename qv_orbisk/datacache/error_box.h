@@ -4,6 +4,7 @@
 // callback): a message box in the program, replaceable so that the data
 // cache stays headless and tests can read what would have been shown.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,10 @@ ErrorBoxFunction set_error_box(ErrorBoxFunction box);
 
 // Shows the text on the calling thread (the user-interface thread).
 void show_error_box(const std::string& caption, const std::string& text);
+
+// Logs ("orbisk.datacache", WARN) that records of a message were skipped
+// because they did not parse: who skipped them, how many, the first reason.
+void log_skipped_records(const std::string& who, std::size_t count, const std::string& reason);
 
 // The caption of boxes that carry the program's name.
 inline constexpr const char* kProgramCaption = "Quorvex Orbisk";

@@ -105,9 +105,7 @@ Instrument instrument_of(const InstrumentEngine* instruments, const std::string&
 // A unit that quantities can be divided by: below 1 counts as 1.
 std::int32_t usable_unit(std::int32_t unit);
 
-// A group whose records are parsed with the instrument cache at hand. A
-// record that cannot be parsed (a value out of range, a malformed time) is
-// skipped; the rest of its message is applied.
+// A group whose records are parsed with the instrument cache at hand.
 template <class Base>
 class MarketDataGroup : public Base {
  public:
@@ -115,13 +113,6 @@ class MarketDataGroup : public Base {
       : Base(key), instruments_(instruments) {}
 
  protected:
-  void on_record(const qv::Records::Record& wire) override {
-    try {
-      Base::on_record(wire);
-    } catch (const std::exception&) {
-      // skipped: nothing of it reached the store
-    }
-  }
   Instrument instrument(const std::string& code) const { return instrument_of(instruments_, code); }
   const InstrumentEngine* instruments() const noexcept { return instruments_; }
 

@@ -141,11 +141,12 @@ TEST_F(MarketInstrumentTest, UpdatesFindTheFirstOfTwoEqualCodesInStoreOrder) {
   EXPECT_DOUBLE_EQ(records[before].last_price, 3.0);
   EXPECT_DOUBLE_EQ(records[before + 1].last_price, 2.0);
 
-  // A value that does not convert leaves the stored record as it was.
+  // A value that does not convert skips that record (the group logs it) and
+  // leaves the stored record as it was.
   calls = monitor.calls.size();
-  EXPECT_ANY_THROW(reply(group, {wire({field(30, std::string("DUP.SI")), field(41, 4.0),
-                                       field(42, 1e30)},
-                                      1)}));
+  EXPECT_NO_THROW(reply(group, {wire({field(30, std::string("DUP.SI")), field(41, 4.0),
+                                      field(42, 1e30)},
+                                     1)}));
   EXPECT_EQ(monitor.calls.size(), calls);
   EXPECT_DOUBLE_EQ(records[before].last_price, 3.0);
 

@@ -16,6 +16,7 @@
 
 #include "lib_qv_protocol/query/query.h"
 #include "lib_qv_protocol/source/data_source.h"
+#include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/datacache/query_pump.h"
 
 namespace data_module {
@@ -215,12 +216,23 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
   const qv::Query& current_query() const noexcept { return query_; }
 
   // A reply of the current query: applied when it succeeded, carries records
-  // and the group still runs; anything else is dropped.
+  // and the group still runs; anything else is dropped. A record that does
+  // not parse is skipped (and logged): the rest of the message still applies
+  // and is told.
   void on_query_result(const qv::AsyncQueryResult& result) {
     if (!result.success || !result.records || !active_) return;
     clear_batch();
-    for (const auto& record : *result.records) on_record(record);
+    std::size_t skipped = 0;
+    std::string reason;
+    for (const auto& record : *result.records) {
+      try {
+        on_record(record);
+      } catch (const std::exception& e) {
+        if (skipped++ == 0) reason = e.what();
+      }
+    }
     flush();
+    if (skipped != 0) log_skipped_records("monitor group", skipped, reason);
   }
 
  protected:

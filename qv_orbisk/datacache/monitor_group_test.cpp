@@ -64,6 +64,7 @@ class QuoteGroup : public MonitorGroup<QuoteMonitor, InMemoryStorePolicy<Quote>,
       if (id == 30) quote.code = qv::field_value_to_string(value);
       if (id == 41) quote.price = qv::field_value_to_double(value);
     }
+    if (quote.code == "BAD") throw std::runtime_error("a record that does not parse");
     return quote;
   }
 
@@ -127,6 +128,22 @@ void run_policy_rows(const char* policy, const std::vector<PolicyRow>& rows) {
     EXPECT_EQ(monitor.seen, row.heard);
     EXPECT_EQ(group->stored(), row.stored);
   }
+}
+
+TEST(MonitorGroupMessage, ARecordThatDoesNotParseIsSkippedAndTheRestIsAppliedAndTold) {
+  Engine<QuoteGroup<BatchNotificationPolicy, 0>> engine;
+  Recorder monitor;
+  ASSERT_TRUE(engine.register_monitor("key", monitor));
+  auto* group = engine.find_group("key");
+  ASSERT_NE(group, nullptr);
+  engine.refresh();
+  group->on_query_result(reply({wire(0, "A", 1), wire(0, "BAD", 2), wire(0, "B", 3)}));
+  EXPECT_EQ(monitor.seen, std::vector<std::string>{"3:A=1,B=3"});
+  monitor.seen.clear();
+  // Also in a later message: the batch before and after the bad record is told.
+  group->on_query_result(reply({wire(0, "C", 4), wire(1, "BAD", 5), wire(0, "D", 6)}));
+  EXPECT_EQ(monitor.seen, std::vector<std::string>{"0:C=4,D=6"});
+  EXPECT_EQ(group->stored(), "A=1,B=3,C=4,D=6");
 }
 
 TEST(MonitorGroupPolicy, EachActionOnAStoredOrUnknownRecordNotifiesAsThePolicySays) {
