@@ -148,6 +148,7 @@ TEST(PrintOptionsTest, PageSetupWritesBackOnOkOnly) {
         [&] {
           auto* dialog = gui::WaitForModal<ReportPageSetupDialog>();
           ASSERT_NE(dialog, nullptr);
+          if (ok) gui::SaveScreenshot(*dialog, "report_page_setup");
           EXPECT_DOUBLE_EQ(dialog->MarginField(0)->GetValue(), 12.7);
           dialog->MarginField(0)->SetValue(25.4);
           dialog->MarginField(3)->SetValue(0);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/prntbase.h>
 #include <wx/textctrl.h>
@@ -262,6 +263,32 @@ TEST_F(ReportPrinterTest, SelectedRowsAskFirstAndCancelPrintsNothing) {
   EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
 }
 
+TEST(PrintStatusDialogTest, ShowsThePageAndCancelStopsIt) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Owner", wxDefaultPosition, wxSize(400, 300));
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  std::unique_ptr<PrintStatus> status =
+      MakePrintStatusDialog(frame, "Calculating pages...", "Top Volume", "the default printer");
+  status->SetPageText("3");
+  EXPECT_FALSE(status->CheckCancelled());
+  wxDialog* dialog = nullptr;
+  for (wxWindow* w : frame->GetChildren()) {
+    if (auto* d = dynamic_cast<wxDialog*>(w)) dialog = d;
+  }
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetTitle(), "Calculating pages...");
+  ASSERT_TRUE(gui::RunUntil([&] { return dialog->IsShownOnScreen(); }));
+  gui::SaveScreenshot(*dialog, "report_print_status");
+  wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+  ASSERT_NE(cancel, nullptr);
+  wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+  click.SetEventObject(cancel);
+  cancel->GetEventHandler()->ProcessEvent(click);
+  EXPECT_TRUE(status->CheckCancelled());
+  status.reset();
+  frame->Destroy();
+  gui::Flush();
+}
+
 TEST(ReportPrintOptionsTest, OneSharedObjectMadeOnceFromAnyThread) {
   std::atomic<int> ready{0};
   std::vector<const kit::ReportViewPrintOptions*> seen(8, nullptr);
@@ -343,10 +370,7 @@ TEST_F(ReportCtrlPrintTest, TheGridOnPaperInColourAndInBlackAndWhite) {
   options.GetPageFooter().SetFormatString("Printed list&b&b&w");
   CReportCtrlPrinter printer(grid);
   printer.SetPrintOptions(&options);
-  std::vector<std::string> counted;
-  printer.SetStatusFactory([&](const std::string&, const std::string&) {
-    return std::make_unique<RecordingStatus>(counted, 0);
-  });
+  // The counting pass shows the real status dialog here.
   const kit::ImagePrintResult colour =
       kit::PrintToImages(*printer.MakePrintout("Top Volume"), kit::ImagePrintSetup{});
   ASSERT_EQ(colour.pages, (std::vector<int>{1, 2}));
