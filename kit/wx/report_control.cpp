@@ -648,11 +648,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
       // A group row spans the width with its caption.
       const wxRect rect(0, y, client.GetWidth(), row_height_);
       if (update && update->Contains(rect) == wxOutRegion) continue;
-      canvas.FillRect(rect, colours_.group_background);
-      ReportCellMetrics metrics{colours_.group_text, colours_.group_background, true, true};
-      ReportItemDraw draw{canvas,  rect,       -1,    ReportAlignment::Left,
-                          metrics, bold_font_, false, GetDPIScaleFactor()};
-      DrawReportCaption(draw, r.caption, rect, colours_.group_text);
+      DrawGroupRow(canvas, r, rect, GetDPIScaleFactor());
       ++drawn;
       continue;
     }
@@ -668,25 +664,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
                        [&](const wxRect& r) { return r.Intersects(cell); })) {
         continue;
       }
-      ReportCellMetrics metrics;
-      metrics.background = selected                            ? colours_.selection
-                           : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
-                                                               : colours_.background;
-      metrics.text = selected ? colours_.selection_text : colours_.text;
-      if (metrics_hook) metrics_hook(*r.record, r.group, g.item, metrics);
-      wxRect inner = cell;
-      if (grid_lines_) {
-        inner.width -= 1;
-        inner.height -= 1;
-        canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
-        canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
-      }
-      canvas.FillRect(inner, metrics.background);
-      ReportItemDraw draw{canvas,   inner,
-                          g.item,   g.alignment,
-                          metrics,  metrics.bold ? bold_font_ : font_,
-                          selected, GetDPIScaleFactor()};
-      r.record->DrawItem(draw);
+      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor());
       ++drawn;
     }
     if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
@@ -712,6 +690,106 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     counters_.cells_drawn += drawn;
     counters_.last_paint_cells = drawn;
   }
+}
+
+void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect,
+                                 double scale) const {
+  canvas.FillRect(rect, colours_.group_background);
+  ReportCellMetrics metrics{colours_.group_text, colours_.group_background, true, true};
+  ReportItemDraw draw{canvas, rect, -1, ReportAlignment::Left, metrics, bold_font_, false, scale};
+  DrawReportCaption(draw, r.caption, rect, colours_.group_text);
+}
+
+void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
+                             const ColumnGeometry& column, bool selected, double scale) const {
+  ReportCellMetrics metrics;
+  metrics.background = selected                            ? colours_.selection
+                       : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
+                                                           : colours_.background;
+  metrics.text = selected ? colours_.selection_text : colours_.text;
+  if (metrics_hook) metrics_hook(*r.record, r.group, column.item, metrics);
+  wxRect inner = cell;
+  if (grid_lines_) {
+    inner.width -= 1;
+    inner.height -= 1;
+    canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
+    canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
+  }
+  canvas.FillRect(inner, metrics.background);
+  ReportItemDraw draw{canvas,           inner,   column.item,
+                      column.alignment, metrics, metrics.bold ? bold_font_ : font_,
+                      selected,         scale};
+  r.record->DrawItem(draw);
+}
+
+// --- printing ---
+
+std::vector<int> ReportControl::GetPrintColumns() const {
+  std::vector<int> items;
+  for (int index : order_) {
+    const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
+    if (c.visible) items.push_back(c.item);
+  }
+  return items;
+}
+
+int ReportControl::GetColumnPrintWidth(int item, int total_width) const {
+  const ReportColumnInfo* column = FindColumn(item);
+  if (!column || !column->visible) return 0;
+  if (!fit_into_view_ || !column->auto_size) return column->width;
+  int fixed = 0;
+  int autos = 0;
+  for (const ReportColumnInfo& c : columns_) {
+    if (!c.visible) continue;
+    (c.auto_size ? autos : fixed) += c.width;
+  }
+  const int room = total_width - fixed;
+  if (autos <= 0 || room <= 0) return column->width;
+  return std::max(4, static_cast<int>(static_cast<long long>(column->width) * room / autos));
+}
+
+int ReportControl::GetPrintHeaderHeight() const { return ToDIP(header_->GetSize().GetHeight()); }
+int ReportControl::GetPrintRowHeight() const { return std::max(1, ToDIP(row_height_)); }
+
+std::vector<ReportControl::ColumnGeometry> ReportControl::PrintColumns(const wxRect& rect) const {
+  std::vector<ColumnGeometry> shown;
+  int x = rect.x;
+  for (int item : GetPrintColumns()) {
+    const int w = GetColumnPrintWidth(item, rect.width);
+    shown.push_back({item, x, w, FindColumn(item)->alignment});
+    x += w;
+  }
+  return shown;
+}
+
+void ReportControl::PrintHeader(Canvas& canvas, const wxRect& rect) const {
+  const wxColour face(236, 236, 236);
+  const wxColour edge(128, 128, 128);  // dark enough to stay in black and white
+  canvas.FillRect(rect, face);
+  canvas.Clip(rect);
+  for (const ColumnGeometry& g : PrintColumns(rect)) {
+    const wxRect cell(g.left, rect.y, g.width, rect.height);
+    ReportCellMetrics metrics{colours_.text, face, false, true};
+    ReportItemDraw draw{canvas, cell, g.item, g.alignment, metrics, font_, false, 1.0};
+    DrawReportCaption(draw, FindColumn(g.item)->caption, cell, colours_.text);
+    canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), edge);
+  }
+  canvas.FillRect(wxRect(rect.x, rect.GetBottom(), rect.width, 1), edge);
+  canvas.ResetClip();
+}
+
+void ReportControl::PrintRow(Canvas& canvas, int row, const wxRect& rect) const {
+  if (row < 0 || row >= GetRowCount()) return;
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  canvas.Clip(rect);
+  if (!r.record) {
+    DrawGroupRow(canvas, r, rect, 1.0);
+  } else {
+    for (const ColumnGeometry& g : PrintColumns(rect)) {
+      DrawCell(canvas, r, row, wxRect(g.left, rect.y, g.width, rect.height), g, false, 1.0);
+    }
+  }
+  canvas.ResetClip();
 }
 
 void ReportControl::DrawBody(OffscreenImage& image) {

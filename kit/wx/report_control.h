@@ -246,6 +246,22 @@ class ReportControl : public wxWindow {
   wxWindow* GetBody() const;
   wxWindow* GetHeader() const;
 
+  // --- printing: the same cells on a page, in the page's units ---
+  // The shown columns' items in display order (hidden ones left out;
+  // horizontal scrolling does not apply to paper).
+  std::vector<int> GetPrintColumns() const;
+  // A column's width on a page `total_width` wide: with fit into view the
+  // auto-size columns share what the others leave, as on screen; otherwise
+  // its own width.
+  int GetColumnPrintWidth(int item, int total_width) const;
+  // Heights in 96-dpi pixels.
+  int GetPrintHeaderHeight() const;
+  int GetPrintRowHeight() const;
+  // The column headers across the rectangle, and the cells of one row (a
+  // group row: its caption across). Selection and focus are not printed.
+  void PrintHeader(Canvas& canvas, const wxRect& rect) const;
+  void PrintRow(Canvas& canvas, int row, const wxRect& rect) const;
+
   // --- column state (widths, order, visibility, sort) ---
   void ExchangeColumnState(PropExchange& exchange);
 
@@ -281,8 +297,10 @@ class ReportControl : public wxWindow {
   int ShownPosition(int column_index) const;  // -1 when scrolled away or hidden
   int ScreenWidth(const ReportColumnInfo& column) const;
   void Paint(Canvas& canvas, const wxRegion* update);
-  void PaintRow(Canvas& canvas, int row, const std::vector<ColumnGeometry>& columns,
-                const wxRegion* update);
+  std::vector<ColumnGeometry> PrintColumns(const wxRect& rect) const;
+  void DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect, double scale) const;
+  void DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
+                const ColumnGeometry& column, bool selected, double scale) const;
   void InvalidateRect(const wxRect& rect);
   void InvalidateBody();
   void ScheduleTick();
