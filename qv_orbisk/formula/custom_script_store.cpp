@@ -1,6 +1,7 @@
 #include "qv_orbisk/formula/custom_script_store.h"
 
 #include <charconv>
+#include <mutex>
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/ara_crypt.h"
@@ -84,9 +85,14 @@ CustomizedScript::CustomizedScript(std::string storeName, FormulaLibrary& librar
                                    ScriptItemStorage* storage)
     : storeName_(std::move(storeName)), library_(library), storage_(storage) {}
 
+void ScriptEditorSerilizer::DoPropExchange(kit::PropExchange& px, int) {
+  store_.DoPropExchange(px);
+}
+
 void CustomizedScript::Load() {
   if (storage_ == nullptr) return;
-  storage_->LoadItem(storeName_, [this](kit::PropExchange& px) { DoPropExchange(px); });
+  ScriptEditorSerilizer serializer(*this);
+  storage_->LoadItem(storeName_, serializer);
 }
 
 void CustomizedScript::DoPropExchange(kit::PropExchange& px) {
@@ -137,7 +143,8 @@ bool CustomizedScript::SaveDefinition(const ScriptDefinition& definition) {
   if (!definition.name.empty() && !WriteProgram(document, definition)) return false;
   contents_ = document.text();
   if (storage_ == nullptr) return false;
-  return storage_->SaveItem(storeName_, [this](kit::PropExchange& px) { DoPropExchange(px); });
+  ScriptEditorSerilizer serializer(*this);
+  return storage_->SaveItem(storeName_, serializer);
 }
 
 std::unique_ptr<CustomizedScript> make_custom_script_store(FormulaLibrary& library,
@@ -148,4 +155,67 @@ std::unique_ptr<CustomizedScript> make_custom_script_store(FormulaLibrary& libra
 std::unique_ptr<CustomizedScript> make_customized_script(FormulaLibrary& library,
                                                          ScriptItemStorage* storage) {
   return std::make_unique<CustomizedScript>(CustomizedScript::kImportStoreName, library, storage);
+}
+
+namespace {
+
+// The storage the process-wide stores keep their items in: whatever start-up
+// installed, or nothing.
+class InstalledStorage : public ScriptItemStorage {
+ public:
+  static InstalledStorage& instance() {
+    static InstalledStorage* const storage = new InstalledStorage();
+    return *storage;
+  }
+  void Set(std::shared_ptr<ScriptItemStorage> storage) {
+    const std::lock_guard lock(mutex_);
+    storage_ = std::move(storage);
+  }
+  bool LoadItem(const std::string& name, SerializableUI& object) override {
+    const auto storage = Get();
+    return storage && storage->LoadItem(name, object);
+  }
+  bool SaveItem(const std::string& name, SerializableUI& object) override {
+    const auto storage = Get();
+    return storage && storage->SaveItem(name, object);
+  }
+
+ private:
+  std::shared_ptr<ScriptItemStorage> Get() {
+    const std::lock_guard lock(mutex_);
+    return storage_;
+  }
+  std::mutex mutex_;
+  std::shared_ptr<ScriptItemStorage> storage_;
+};
+
+}  // namespace
+
+CustomizedScript& user_script_store() {
+  // Function-local statics: created once under the compiler's guard, never
+  // destroyed.
+  static CustomizedScript* const store =
+      make_custom_script_store(FormulaLibrary::instance(), &InstalledStorage::instance()).release();
+  return *store;
+}
+
+CustomizedScript& imported_script_store() {
+  static CustomizedScript* const store =
+      make_customized_script(FormulaLibrary::instance(), &InstalledStorage::instance()).release();
+  return *store;
+}
+
+CustomizedScript& script_store_for(bool isEnabled) {
+  return isEnabled ? user_script_store() : imported_script_store();
+}
+
+void set_script_item_storage(std::shared_ptr<ScriptItemStorage> storage) {
+  InstalledStorage::instance().Set(std::move(storage));
+}
+
+void load_formula_library(bool customScriptPrivilege) {
+  FormulaLibrary::instance().Load();
+  if (!customScriptPrivilege) return;
+  user_script_store().Load();
+  imported_script_store().Load();
 }

@@ -4,12 +4,13 @@
 // every load and save.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/formula/formula_param.h"
 
+class CustomizedScript;
 class FormulaLibrary;
 class XmlDocument;
 namespace kit {
@@ -30,16 +31,26 @@ struct ScriptDefinition {
   bool isEnabled = true;
 };
 
+// Lets the template store load and save a store, which it handles only as a
+// SerializableUI: its exchange is the store's own.
+class ScriptEditorSerilizer : public SerializableUI {
+ public:
+  explicit ScriptEditorSerilizer(CustomizedScript& store) : store_(store) {}
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
+
+ private:
+  CustomizedScript& store_;
+};
+
 // Where a store's template item is kept (the template store in the program):
-// runs `exchange` over the item's content, loading or storing.
+// runs the object's exchange over the item's content, loading or storing.
 class ScriptItemStorage {
  public:
-  using Exchange = std::function<void(kit::PropExchange&)>;
   virtual ~ScriptItemStorage() = default;
-  // false, and `exchange` not run, when there is no item of that name.
-  virtual bool LoadItem(const std::string& name, const Exchange& exchange) = 0;
+  // false, and nothing exchanged, when there is no item of that name.
+  virtual bool LoadItem(const std::string& name, SerializableUI& object) = 0;
   // false when the item could not be saved.
-  virtual bool SaveItem(const std::string& name, const Exchange& exchange) = 0;
+  virtual bool SaveItem(const std::string& name, SerializableUI& object) = 0;
 };
 
 class CustomizedScript {
@@ -83,3 +94,20 @@ std::unique_ptr<CustomizedScript> make_custom_script_store(FormulaLibrary& libra
                                                            ScriptItemStorage* storage);
 std::unique_ptr<CustomizedScript> make_customized_script(FormulaLibrary& library,
                                                          ScriptItemStorage* storage);
+
+// The process-wide stores over FormulaLibrary::instance(), each created on
+// first use and kept until the program ends: the user's own scripts
+// ("custom_indicators", plain code) and the imported ones
+// ("import_indicators", normally hidden code). They keep their items in the
+// storage installed with set_script_item_storage; until one is installed
+// nothing loads and every save fails.
+CustomizedScript& user_script_store();
+CustomizedScript& imported_script_store();
+// The store a script belongs to by its flag: plain code the user's store,
+// hidden code the imported one.
+CustomizedScript& script_store_for(bool isEnabled);
+void set_script_item_storage(std::shared_ptr<ScriptItemStorage> storage);
+
+// Start-up of the indicator library: the built-in catalogue, then, for a
+// user who may keep scripts, the user's store and then the imported store.
+void load_formula_library(bool customScriptPrivilege);

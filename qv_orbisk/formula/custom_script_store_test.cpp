@@ -20,17 +20,17 @@ namespace {
 
 class MemoryItems : public ScriptItemStorage {
  public:
-  bool LoadItem(const std::string& name, const Exchange& exchange) override {
+  bool LoadItem(const std::string& name, SerializableUI& object) override {
     const auto item = items.find(name);
     if (item == items.end()) return false;
     kit::MemoryPropExchange px(item->second, true);
-    exchange(px);
+    object.DoPropExchange(px, SerializableUI::kTemplateMode);
     return true;
   }
-  bool SaveItem(const std::string& name, const Exchange& exchange) override {
+  bool SaveItem(const std::string& name, SerializableUI& object) override {
     auto node = std::make_shared<kit::PropNode>();
     kit::MemoryPropExchange px(node, false);
-    exchange(px);
+    object.DoPropExchange(px, SerializableUI::kTemplateMode);
     if (failSaves) return false;
     items[name] = node;
     return true;
@@ -76,6 +76,14 @@ FormulaDefinition read_back(const std::string& text, const std::string& name) {
     }
   }
   return definition;
+}
+
+// The held text of a stored item, as the template store keeps it.
+std::string read_item(MemoryItems& items, const std::string& name) {
+  FormulaLibrary scratch;
+  CustomizedScript reader(name, scratch, &items);
+  reader.Load();
+  return reader.Contents();
 }
 
 class CustomScriptStoreTest : public ::testing::Test {
@@ -237,6 +245,49 @@ TEST_F(CustomScriptStoreTest, BadHeldTextsAndFailedSavesAreReported) {
   own->ClearContents();
   own->Load();
   EXPECT_TRUE(own->Contents().empty());
+}
+
+// The program's two stores over the process-wide library, and start-up.
+TEST(ProcessScriptStores, LoadAtStartUpOnlyWithThePrivilege) {
+  CustomizedScript& own = user_script_store();
+  CustomizedScript& imported = imported_script_store();
+  EXPECT_EQ(&own, &user_script_store());
+  EXPECT_EQ(own.StoreName(), "custom_indicators");
+  EXPECT_EQ(imported.StoreName(), "import_indicators");
+  EXPECT_EQ(&script_store_for(true), &own);
+  EXPECT_EQ(&script_store_for(false), &imported);
+
+  // Without a storage nothing is saved.
+  EXPECT_FALSE(own.SaveDefinition(script("NOWHERE_SAVED")));
+
+  // Items written by stores of an earlier run.
+  auto items = std::make_shared<MemoryItems>();
+  FormulaLibrary earlier;
+  ScriptDefinition hidden = script("STARTUP_IMPORTED");
+  hidden.isEnabled = false;
+  ASSERT_TRUE(
+      make_custom_script_store(earlier, items.get())->SaveDefinition(script("STARTUP_OWN")));
+  ASSERT_TRUE(make_customized_script(earlier, items.get())->SaveDefinition(hidden));
+  set_script_item_storage(items);
+  own.ClearContents();
+
+  FormulaLibrary& library = FormulaLibrary::instance();
+  load_formula_library(false);
+  EXPECT_FALSE(library.HasFormula("STARTUP_OWN", 3));
+  EXPECT_TRUE(own.Contents().empty());
+  load_formula_library(true);
+  EXPECT_TRUE(library.HasFormula("STARTUP_OWN", 3));
+  EXPECT_TRUE(library.HasFormula("STARTUP_IMPORTED", 3));
+  EXPECT_EQ(program_names(own.Contents()), std::vector<std::string>{"STARTUP_OWN"});
+
+  // Saving goes through the installed storage and reaches the library at once.
+  ASSERT_TRUE(script_store_for(true).SaveDefinition(script("STARTUP_ADDED")));
+  EXPECT_TRUE(library.HasFormula("STARTUP_ADDED", 3));
+  EXPECT_EQ(program_names(read_item(*items, "custom_indicators")),
+            (std::vector<std::string>{"STARTUP_OWN", "STARTUP_ADDED"}));
+  set_script_item_storage(nullptr);
+  own.ClearContents();
+  imported.ClearContents();
 }
 
 }  // namespace

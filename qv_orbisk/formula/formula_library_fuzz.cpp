@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the indicator library as a document and as a call
-// text: synced stores and imported script files are outside input, so
-// neither may crash, hang or read out of bounds; failures come back as
-// warnings, raised errors or empty results.
+// text, and to the function catalogue's reader: synced stores and imported
+// script files are outside input, so none may crash, hang or read out of
+// bounds; failures come back as warnings, raised errors or empty results.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "qv_orbisk/formula/formula_call.h"
 #include "qv_orbisk/formula/formula_library.h"
+#include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/script_formula.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,5 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Raised failures are the expected answer to a bad call.
     }
   }
+  FunctionCatalogue catalogue;
+  read_function_catalogue(catalogue, text);
+  build_lexer_configuration(catalogue);
   return 0;
 }

@@ -18,9 +18,14 @@
 #include "kit/standard_folders.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/formula/custom_script_store.h"
+#include "qv_orbisk/formula/formula_library.h"
+#include "qv_orbisk/formula/function_catalogue.h"
+#include "qv_orbisk/formula/stores/template_script_storage.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/connect_status_manager.h"
@@ -29,6 +34,7 @@
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -110,6 +116,33 @@ void store_auto_connect_off() {
     AutoConnectSetting::instance().Save(*px);
   }
   store.Flush();
+}
+
+// The indicator library and the script stores: the built-in catalogue and
+// the function catalogue are text resources of the bundle, their warnings
+// are "Warning" boxes (on the user-interface thread: scanner workers make
+// formulas too), and the stores keep their items in the template store.
+void start_formulas() {
+  auto bundle_text = [](int id) {
+    return [id] {
+      const auto bundle = kit::ResourceBundle::Current();
+      return bundle ? bundle->Text(id) : std::string();
+    };
+  };
+  auto warn = [](const std::string& text) {
+    if (wxIsMainThread()) {
+      kit::ShowWarning(text);
+    } else if (wxTheApp) {
+      wxTheApp->CallAfter([text] { kit::ShowWarning(text); });
+    }
+  };
+  FormulaLibrary& library = FormulaLibrary::instance();
+  library.SetCatalogueReader(bundle_text(10075));
+  library.SetWarningSink(warn);
+  set_function_catalogue_source(bundle_text(kFunctionCatalogueResource));
+  set_function_catalogue_warning(warn);
+  install_template_script_storage();
+  load_formula_library(UserPrivileges::instance().HasCustomScriptPrivilege());
 }
 
 }  // namespace
@@ -197,8 +230,10 @@ bool CMainApp::RunStartup() {
     throw StartupFailure("The instrument lists could not be loaded from the server.");
   }
   // Later services join here: currencies and volume settings, the template
-  // synchronisation, brokers, the channel catalogue, the formula library and
-  // the script stores.
+  // synchronisation, brokers, the channel catalogue.
+  Step("formulas");
+  Progress("Loading formulas...");
+  start_formulas();
 
   Progress("Initiating...");
   Step("main frame");
