@@ -1,11 +1,18 @@
 // The content diff of a channel listener: how many whole-list notifications
-// of a few thousand codes it turns into per-code calls each second, for one
-// code inserted at the top, one code moved and the whole list reversed. The
-// complexity fit shows the cost growing no faster than n log n.
+// of a few thousand codes (5,000 among them) it turns into per-code calls
+// each second, for one code inserted at the top, one code moved and the
+// whole list reversed. The complexity fit shows the cost growing no faster
+// than n log n. The yardstick is a plain loop over two standard hash sets
+// that finds the codes that came and went; "vs_hash_sets" is the diff's time
+// over the yardstick's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "qv_orbisk/channels/channel_object.h"
 
@@ -45,28 +52,58 @@ CodeList changed(const CodeList& base, Change change) {
   return next;
 }
 
+// The codes of `to` missing from `from` and those of `from` missing from `to`.
+long hash_set_changes(const CodeList& from, const CodeList& to) {
+  const std::unordered_set<std::string_view> kept(from.begin(), from.end());
+  const std::unordered_set<std::string_view> next(to.begin(), to.end());
+  long changes = 0;
+  for (const std::string& code : to) changes += kept.count(code) == 0;
+  for (const std::string& code : from) changes += next.count(code) == 0;
+  return changes;
+}
+
 void BM_ContentDiff(benchmark::State& state, Change change) {
+  using Clock = std::chrono::steady_clock;
   const CodeList base = codes(state.range(0));
   const CodeList next = changed(base, change);
   CountingListener listener;
   listener.on_contents_changed(base);
+  Clock::duration diff{}, yardstick{};
+  long plain = 0;
   bool forward = true;
   for (auto _ : state) {
-    listener.on_contents_changed(forward ? next : base);
+    const CodeList& from = forward ? base : next;
+    const CodeList& to = forward ? next : base;
+    const auto start = Clock::now();
+    listener.on_contents_changed(to);
+    const auto middle = Clock::now();
+    plain += hash_set_changes(from, to);
+    yardstick += Clock::now() - middle;
+    diff += middle - start;
+    // The fit and the reported time are the diff's alone.
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     forward = !forward;
   }
   benchmark::DoNotOptimize(listener.calls);
+  benchmark::DoNotOptimize(plain);
   state.counters["diffs_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations()) / std::chrono::duration<double>(diff).count();
+  state.counters["vs_hash_sets"] =
+      std::chrono::duration<double>(diff).count() / std::chrono::duration<double>(yardstick).count();
   state.SetComplexityN(state.range(0));
 }
 
+// 1,250 to 20,000 codes, doubling from 5,000 down and up.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (long n : {1250L, 2500L, 5000L, 10000L, 20000L}) b->Arg(n);
+}
+
 BENCHMARK_CAPTURE(BM_ContentDiff, insert_top, kInsertTop)
-    ->RangeMultiplier(2)->Range(1250, 20000)->Complexity(benchmark::oNLogN);
+    ->Apply(Sizes)->UseManualTime()->Complexity(benchmark::oNLogN);
 BENCHMARK_CAPTURE(BM_ContentDiff, move_one, kMoveOne)
-    ->RangeMultiplier(2)->Range(1250, 20000)->Complexity(benchmark::oNLogN);
+    ->Apply(Sizes)->UseManualTime()->Complexity(benchmark::oNLogN);
 BENCHMARK_CAPTURE(BM_ContentDiff, reverse, kReverse)
-    ->RangeMultiplier(2)->Range(1250, 20000)->Complexity(benchmark::oNLogN);
+    ->Apply(Sizes)->UseManualTime()->Complexity(benchmark::oNLogN);
 
 }  // namespace
 
