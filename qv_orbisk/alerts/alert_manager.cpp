@@ -5,6 +5,7 @@
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "qv_orbisk/datacache/error_box.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace {
@@ -20,6 +21,32 @@ qv::ExprPtr instrument_term(const std::string& code) {
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<qv::channels::WatchlistChannel> watchlist_of(std::int64_t folder_id) {
+  const auto container =
+      qv::channels::ChannelRepository::instance().find_channel(qv::channels::kWatchlistContainerCode);
+  if (!container) return {};
+  for (const auto& child : *container) {
+    auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(child);
+    if (watchlist && watchlist->get_id() == folder_id) return watchlist;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ChannelWatchlistDirectory::GetWatchlistName(std::int64_t folder_id) const {
+  const auto watchlist = watchlist_of(folder_id);
+  return watchlist ? watchlist->caption() : std::string();
+}
+
+std::deque<std::string> ChannelWatchlistDirectory::GetWatchlistCodes(std::int64_t folder_id) const {
+  const auto watchlist = watchlist_of(folder_id);
+  if (!watchlist) return {};
+  return {watchlist->contents().begin(), watchlist->contents().end()};
+}
+
 qv::ExprPtr BuildWatchlistCondition(const std::deque<std::string>& codes) {
   qv::Term result;
   for (const std::string& code : codes) {
@@ -28,11 +55,10 @@ qv::ExprPtr BuildWatchlistCondition(const std::deque<std::string>& codes) {
   return result;
 }
 
-CAlertManager::CAlertManager(CDataMediator& mediator) : mediator_(mediator) {}
+CAlertManager::CAlertManager(CDataMediator& mediator)
+    : mediator_(mediator), watchlists_(std::make_shared<ChannelWatchlistDirectory>()) {}
 
-CAlertManager::~CAlertManager() {
-  if (started_) mediator_.unsubscribe_alert(*this);
-}
+CAlertManager::~CAlertManager() { Stop(); }
 
 CAlertManager* CAlertManager::GetInstance() {
   return qv::instance_slot<CAlertManager>().get(
@@ -51,11 +77,14 @@ std::shared_ptr<WatchlistDirectory> CAlertManager::SetWatchlists(
 
 bool CAlertManager::Start() {
   started_ = mediator_.subscribe_alert({}, *this);
+  if (started_) qv::channels::set_watchlist_alerts(this);
   return started_;
 }
 
 void CAlertManager::Stop() {
-  if (started_) mediator_.unsubscribe_alert(*this);
+  if (!started_) return;
+  mediator_.unsubscribe_alert(*this);
+  if (qv::channels::watchlist_alerts() == this) qv::channels::set_watchlist_alerts(nullptr);
   started_ = false;
   alerts_.clear();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qv_orbisk/alerts/alert_condition_text.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/datacache/account_monitors.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/panels/singleton.h"
@@ -43,12 +44,24 @@ class WatchlistDirectory {
   virtual std::deque<std::string> GetWatchlistCodes(std::int64_t folder_id) const = 0;
 };
 
+// The user's watchlists as the channel tree holds them: the children of
+// "WATCHLISTS.ALL" in the channel repository.
+class ChannelWatchlistDirectory : public WatchlistDirectory {
+ public:
+  std::string GetWatchlistName(std::int64_t folder_id) const override;
+  std::deque<std::string> GetWatchlistCodes(std::int64_t folder_id) const override;
+};
+
 // The watchlist part of a watchlist alert's condition:
 // ((InstCode = c1) or (InstCode = c2)) or ... over the codes in order; an
 // empty handle for no codes.
 qv::ExprPtr BuildWatchlistCondition(const std::deque<std::string>& codes);
 
-class CAlertManager : public qv::Singleton<CAlertManager>, public AlertMonitor {
+// Also the watchlists' alert hook: a watchlist's alerts follow its codes and
+// go with it.
+class CAlertManager : public qv::Singleton<CAlertManager>,
+                      public AlertMonitor,
+                      public qv::channels::WatchlistAlerts {
  public:
   // The alert kinds of the subscription check.
   enum AlertKind : int { kStockAlert = 0, kNewsAlert = 1, kTargetPriceAlert = 2 };
@@ -63,14 +76,15 @@ class CAlertManager : public qv::Singleton<CAlertManager>, public AlertMonitor {
   // The one manager of the process, made on first use.
   static CAlertManager* GetInstance();
 
-  // Until these are installed, warnings go to the data cache's error box,
-  // pop-ups and dialogs are not shown, and no watchlist is known. Each
-  // returns the one it replaces.
+  // Until a user interface is installed, warnings go to the data cache's
+  // error box and pop-ups and dialogs are not shown. The watchlists are the
+  // channel tree's unless replaced. Each returns the one it replaces.
   std::shared_ptr<AlertUserInterface> SetUserInterface(std::shared_ptr<AlertUserInterface> ui);
   std::shared_ptr<WatchlistDirectory> SetWatchlists(std::shared_ptr<WatchlistDirectory> lists);
 
   // ---- Lifetime and data ------------------------------------------------
-  // Attaches to the user's alert subscription; what the mediator answers.
+  // Attaches to the user's alert subscription and becomes the watchlists'
+  // alert hook; what the mediator answers.
   bool Start();
   // Detaches and forgets every alert (a logout, a test's end).
   void Stop();
@@ -93,7 +107,9 @@ class CAlertManager : public qv::Singleton<CAlertManager>, public AlertMonitor {
   bool SubmitAlert(const data_module::Alert& alert);
   // Nothing for an alert never created; else sent and forgotten at once.
   void DeleteAlert(const data_module::Alert& alert);
-  void DeleteAlertsOf(std::int64_t folder_id);
+  void DeleteAlertsOf(std::int64_t folder_id) override;
+  // The watchlists' name for RefreshWatchlistAlerts.
+  void CreateAlerts(std::int64_t folder_id) override { RefreshWatchlistAlerts(folder_id); }
   // Rebuilds the watchlist part of the watchlist's alerts from its current
   // codes and sends each alert that passes the checks.
   void RefreshWatchlistAlerts(std::int64_t folder_id);

@@ -13,6 +13,8 @@
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/alert_trigger.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -74,6 +76,23 @@ class FakeWatchlists : public WatchlistDirectory {
   }
   std::map<std::int64_t, std::string> names;
   std::map<std::int64_t, std::deque<std::string>> codes;
+};
+
+// The channel tree's "WATCHLISTS.ALL" with one watchlist, for as long as
+// the object lives.
+class TreeWatchlist {
+ public:
+  TreeWatchlist(std::int64_t id, const std::string& name, qv::channels::CodeList codes) {
+    auto container = std::make_shared<qv::channels::ChannelObject>(
+        qv::channels::kWatchlistContainerCode, "Portfolio");
+    watchlist = std::make_shared<qv::channels::WatchlistChannel>(
+        0, "S", qv::channels::make_watchlist_code(id), name, id, kAlice);
+    watchlist->set_contents(codes);
+    container->push_back(watchlist);
+    qv::channels::ChannelRepository::instance().add_root(container);
+  }
+  ~TreeWatchlist() { qv::channels::ChannelRepository::instance().clear(); }
+  std::shared_ptr<qv::channels::WatchlistChannel> watchlist;
 };
 
 // ---------------------------------------------------------------------------
@@ -183,6 +202,21 @@ TEST_F(AlertManagerTest, WatchlistConditionsFollowTheWatchlistsCodes) {
                             (code_is("K1.SI") || code_is("K2.SI")) || code_is("K3.SI")));
   lists_->codes[9] = {"K1.SI"};
   EXPECT_TRUE(qv::same_expr(manager_.BuildWatchlistCondition(9), code_is("K1.SI")));
+}
+
+TEST(AlertWatchlists, TheChannelTreesWatchlistsNameAndFeedWatchlistAlerts) {
+  TreeWatchlist tree(7, "Tech", {"K1.SI", "K2.SI"});
+  CDataMediator mediator;
+  CAlertManager manager(mediator);  // the channel tree's watchlists by default
+  EXPECT_TRUE(qv::same_expr(manager.BuildWatchlistCondition(7),
+                            code_is("K1.SI") || code_is("K2.SI")));
+  EXPECT_FALSE(manager.BuildWatchlistCondition(8));
+  const qv::Term news = (make_field_expr(106) == qv::make_code_expr("sgxnet")) &&
+                        qv::Term(news_domain_term());
+  EXPECT_EQ(manager.GetConditionText(news && manager.BuildWatchlistCondition(7), 7, ""),
+            "(News = SGXNet) and Portfolio = Tech");
+  EXPECT_EQ(manager.GetConditionText(news && code_is("K1.SI"), 8, ""),
+            "(News = SGXNet) and Portfolio = ");
 }
 
 TEST_F(AlertManagerTest, SubscriptionChecksFollowTheUsersDataRights) {
@@ -307,6 +341,40 @@ TEST_F(AlertManagerLiveTest, AnAlertIsCreatedTriggeredPushedBackAndMovedToHistor
   EXPECT_EQ(manager_->GetAlertCount(), 0u);  // at once, before the push
   ASSERT_TRUE(until([&] { return rows_of(peers::kAlertDomain, kAlice).empty(); }));
   EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(AlertManagerLiveTest, WatchlistAlertsFollowTheirWatchlistsCodes) {
+  TreeWatchlist tree(7, "Tech", {"K1.SI"});
+  const qv::Term own = price_above(2);
+  for (long long id : {1, 2}) {
+    server_->upsert_record(peers::kAlertDomain,
+                           {{20, id}, {209, kAlice}, {247, 7LL},
+                            {241, qv::expr_to_xml(price_above(static_cast<double>(id)) &&
+                                                  code_is("K1.SI"))}});
+  }
+  server_->upsert_record(peers::kAlertDomain,
+                         {{20, 3LL}, {209, kAlice}, {247, 9LL},
+                          {241, qv::expr_to_xml(own && code_is("Z.SI"))}});
+  ASSERT_TRUE(manager_->Start());
+  ASSERT_TRUE(until([&] { return manager_->GetAlertCount() == 3; }));
+  // The manager is the watchlists' hook now: a code added to the watchlist
+  // rewrites the watchlist part of each of its alerts.
+  ASSERT_EQ(qv::channels::watchlist_alerts(), manager_.get());
+  tree.watchlist->set_contents({"K1.SI", "K2.SI"});
+  qv::channels::watchlist_alerts()->CreateAlerts(7);
+  const qv::ExprPtr both = code_is("K1.SI") || code_is("K2.SI");
+  ASSERT_TRUE(until([&] {
+    return qv::same_expr(manager_->FindAlert(1)->condition, price_above(1) && both) &&
+           qv::same_expr(manager_->FindAlert(2)->condition, price_above(2) && both);
+  }));
+  EXPECT_TRUE(qv::same_expr(manager_->FindAlert(3)->condition, own && code_is("Z.SI")));
+
+  // Deleting the watchlist takes its alerts with it.
+  qv::channels::watchlist_alerts()->DeleteAlertsOf(7);
+  EXPECT_EQ(manager_->GetAlertCount(), 1u);
+  ASSERT_TRUE(until([&] { return rows_of(peers::kAlertDomain, kAlice).size() == 1; }));
+  manager_->Stop();
+  EXPECT_EQ(qv::channels::watchlist_alerts(), nullptr);
 }
 
 TEST_F(AlertManagerLiveTest, TheLimitRefusesThe161stAlert) {
