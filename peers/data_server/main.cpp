@@ -14,6 +14,7 @@
 
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "peers/data_server/account_domains.h"
+#include "peers/data_server/alert_trigger.h"
 #include "peers/data_server/data_server.h"
 #include "peers/data_server/demo_account.h"
 #include "peers/data_server/folder_domains.h"
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
     if (!demo_user.empty()) server.add_account(peers::demo_account(demo_user, demo_digest, 1001));
     peers::MarketGenerator market(server);
     market.populate();
+    // Stored alerts trigger on the moving market.
+    peers::AlertTrigger alert_trigger(server);
+    market.set_quote_hook([&alert_trigger](const std::string& code, const peers::DataRow& quote) {
+      alert_trigger.on_quote(code, quote);
+    });
     server.start();
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);

@@ -182,6 +182,7 @@ void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
     for (const auto& [field, value] : quote) set_field(row, field, value);
     server_.upsert_record(domain, std::move(row));
   }
+  if (quote_hook_) quote_hook_(g.code, quote);
 }
 
 void MarketGenerator::publish_level(const GeneratedInstrument& g, std::size_t level) {

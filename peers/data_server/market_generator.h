@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -74,6 +75,11 @@ class MarketGenerator {
   void start(double rate);
   void stop();
 
+  // Called with each quote published, on the stepping thread (the alert
+  // evaluation listens here). Set before start().
+  using QuoteHook = std::function<void(const std::string& code, const DataRow& quote)>;
+  void set_quote_hook(QuoteHook hook) { quote_hook_ = std::move(hook); }
+
   const std::vector<GeneratedInstrument>& instruments() const noexcept { return instruments_; }
   std::size_t steps() const noexcept { return steps_.load(); }
 
@@ -93,6 +99,7 @@ class MarketGenerator {
   std::vector<GeneratedInstrument> instruments_;
   std::vector<std::string> news_ids_;
   long long next_id_ = 1;
+  QuoteHook quote_hook_;
   std::atomic<std::size_t> steps_{0};
 
   std::thread thread_;

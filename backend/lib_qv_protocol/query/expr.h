@@ -170,6 +170,29 @@ class LeafExpr final : public Expr {
   const T value_;
 };
 
+// A visitor of every node kind: the base of the walks over whole trees
+// (the XML form, the display text). Each override is one node kind.
+class ExprTreeVisitor : public BaseVisitor,
+                        public Visitor<LeafExpr<long long>>,
+                        public Visitor<LeafExpr<std::string>>,
+                        public Visitor<LeafExpr<double>>,
+                        public Visitor<LeafExpr<FieldID>>,
+                        public Visitor<And>,
+                        public Visitor<Or>,
+                        public Visitor<Not>,
+                        public Visitor<Eq>,
+                        public Visitor<NotEq>,
+                        public Visitor<Gt>,
+                        public Visitor<GtEq>,
+                        public Visitor<Lt>,
+                        public Visitor<LtEq>,
+                        public Visitor<Add>,
+                        public Visitor<Minus>,
+                        public Visitor<Times>,
+                        public Visitor<Divide>,
+                        public Visitor<Like>,
+                        public Visitor<Assign> {};
+
 class Term;
 Term make_int64_expr(std::int64_t value);
 Term make_double_expr(double value);

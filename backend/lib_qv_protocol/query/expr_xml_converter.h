@@ -12,26 +12,7 @@ namespace qv {
 // with their operands as children (left first), leaves with their value as
 // text: "IntVal" decimal, "DblVal" with ten significant digits, "StrVal" as
 // it is, "FieldID" the decimal field id.
-class ExprXMLConverter : public BaseVisitor,
-                         public Visitor<LeafExpr<long long>>,
-                         public Visitor<LeafExpr<std::string>>,
-                         public Visitor<LeafExpr<double>>,
-                         public Visitor<LeafExpr<FieldID>>,
-                         public Visitor<And>,
-                         public Visitor<Or>,
-                         public Visitor<Not>,
-                         public Visitor<Eq>,
-                         public Visitor<NotEq>,
-                         public Visitor<Gt>,
-                         public Visitor<GtEq>,
-                         public Visitor<Lt>,
-                         public Visitor<LtEq>,
-                         public Visitor<Add>,
-                         public Visitor<Minus>,
-                         public Visitor<Times>,
-                         public Visitor<Divide>,
-                         public Visitor<Like>,
-                         public Visitor<Assign> {
+class ExprXMLConverter : public ExprTreeVisitor {
  public:
   // The element tree of `expr`, owned by the caller. Every operator node
   // needs its left operand; an empty right operand is skipped.

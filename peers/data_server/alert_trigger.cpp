@@ -1,0 +1,85 @@
+#include "peers/data_server/alert_trigger.h"
+
+#include <ctime>
+#include <exception>
+#include <vector>
+
+#include "lib_qv_protocol/query/xml_expr_converter.h"
+#include "peers/data_server/account_domains.h"
+#include "peers/data_server/domain_table.h"
+
+namespace peers {
+namespace {
+
+constexpr int kObjectID = 20;
+constexpr int kInstCode = 30;
+constexpr int kExpressContent = 241;
+constexpr int kAlertStatus = 244;
+constexpr int kAlertRepeat = 246;
+constexpr int kDateTime = 18;
+
+constexpr long long kRepeatNever = 1;
+constexpr long long kRepeatDaily = 4;
+constexpr long long kRepeatForever = 8;
+
+long long integer_field(const DataRow& row, int field, long long fallback) {
+  const qv::FieldValue* value = find_field(row, field);
+  const long long* number = value ? std::get_if<long long>(value) : nullptr;
+  return number ? *number : fallback;
+}
+
+// "YYYYMMDDhhmmss" in UTC, the history key's time.
+std::string stamp(std::time_t t) {
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
+  return text;
+}
+
+bool same_day(std::time_t a, std::time_t b) { return stamp(a).substr(0, 8) == stamp(b).substr(0, 8); }
+
+}  // namespace
+
+AlertTrigger::AlertTrigger(DataServer& server) : server_(server) {}
+
+std::size_t AlertTrigger::on_quote(const std::string& code, const DataRow& quote) {
+  std::lock_guard lock(mutex_);
+  DataRow fields = quote;
+  if (find_field(fields, kInstCode) == nullptr) fields.emplace_back(kInstCode, code);
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t now_t = std::chrono::system_clock::to_time_t(now);
+
+  std::size_t fired = 0;
+  for (DataRow alert : server_.records(kAlertDomain)) {
+    const long long id = integer_field(alert, kObjectID, 0);
+    const long long repeat = integer_field(alert, kAlertRepeat, 2);
+    if (id == 0 || repeat == kRepeatNever) continue;
+    const bool repeating = repeat == kRepeatDaily || repeat == kRepeatForever;
+    if (integer_field(alert, kAlertStatus, 0) != 0 && !repeating) continue;
+    if (const auto last = fired_.find(id); repeating && last != fired_.end()) {
+      const std::time_t last_t = std::chrono::system_clock::to_time_t(last->second);
+      if (repeat == kRepeatDaily ? same_day(last_t, now_t)
+                                 : now - last->second < std::chrono::minutes(1)) {
+        continue;
+      }
+    }
+    const qv::FieldValue* content = find_field(alert, kExpressContent);
+    const std::string* xml = content ? std::get_if<std::string>(content) : nullptr;
+    if (xml == nullptr || xml->empty()) continue;
+    try {
+      if (!row_matches(qv::expr_from_xml(*xml), fields)) continue;
+    } catch (const std::exception&) {
+      continue;  // a condition the stand-in cannot read or evaluate never fires
+    }
+    if (!server_.trigger_alert(id, stamp(now_t), code + " triggered")) continue;
+    set_field(alert, kAlertStatus, 1LL);
+    set_field(alert, kDateTime, stamp(now_t));
+    server_.upsert_record(kAlertDomain, std::move(alert));
+    if (repeating) fired_[id] = now;
+    ++fired;
+  }
+  return fired;
+}
+
+}  // namespace peers

@@ -1,0 +1,38 @@
+#pragma once
+// The stand-in's alert evaluation, so that alerts trigger on loopback as
+// they do on a real server: on each quote of an instrument, every armed
+// alert of domain 11 whose condition holds for the quote is triggered. Its
+// history entry is added to domain 12 (DataServer::trigger_alert) and the
+// alert is stored with AlertStatus 1, which streams it to its owner.
+//
+// Armed: AlertStatus 0 and a repeat other than 1 (never). A once alert (2)
+// stays triggered; a daily one (4) re-arms the next day and a forever one
+// (8) a minute after it fired, kept by this object.
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "peers/data_server/data_server.h"
+
+namespace peers {
+
+class AlertTrigger {
+ public:
+  explicit AlertTrigger(DataServer& server);
+
+  // Evaluates the armed alerts against the quote's fields (the code is
+  // added as InstCode when the quote lacks it); returns how many fired.
+  // From any thread but the server's network thread.
+  std::size_t on_quote(const std::string& code, const DataRow& quote);
+
+ private:
+  DataServer& server_;
+  std::mutex mutex_;  // one evaluation at a time
+  // When each repeating alert last fired.
+  std::map<long long, std::chrono::system_clock::time_point> fired_;
+};
+
+}  // namespace peers
