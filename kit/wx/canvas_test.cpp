@@ -81,7 +81,8 @@ TEST(CanvasTest, FacesOfTheSystemMapToInstalledStandIns) {
   } cases[] = {{"Arial", "Liberation Sans"},
                {"times new roman", "Liberation Serif"},
                {"Courier New", "Liberation Mono"},
-               {"Tahoma", "Tahoma"}};
+               {"Tahoma", "DejaVu Sans Condensed"},
+               {"Verdana", "Verdana"}};
   for (const auto& c : cases) {
     EXPECT_EQ(kit::SubstituteFace(c.face), c.standIn);
     if (std::string(c.face) != c.standIn) {
