@@ -210,6 +210,48 @@ FormulaAxisX::Labels FormulaAxisX::ComputeLabels() const {
   return labels;
 }
 
+std::vector<FormulaAxisX::PlacedLabel> FormulaAxisX::PlaceLabels(PanePainter& painter,
+                                                                  const Labels& labels) const {
+  struct Occupancy {
+    float left = 0, right = 0;
+    bool drawn = false;
+  };
+  std::size_t count = 0;
+  for (const auto& level : labels.entries) count += level.size();
+  std::vector<Occupancy> taken(count);
+  std::vector<PlacedLabel> placed;
+  const std::size_t finest = labels.levels.empty() ? 0 : labels.levels.size() - 1;
+  for (std::size_t level = 0; level < labels.entries.size(); ++level) {
+    const bool bold = level != finest;
+    for (const LabelEntry& entry : labels.entries[level]) {
+      std::string text = format_axis_time_label(GetTime(entry.bar), labels.levels[level], false);
+      const float width =
+          painter.MeasureText(text, bold ? PanePainter::kBold : PanePainter::kRegular).Width;
+      const float left = IndexToX(entry.bar) - width / 2;
+      const int at = entry.sequence;
+      float before = -12, after = rect_.GetRight() + 12;
+      for (int j = at - 1; j >= std::max(0, at - kNeighbourReach); --j) {
+        if (taken[static_cast<std::size_t>(j)].drawn) {
+          before = taken[static_cast<std::size_t>(j)].right;
+          break;
+        }
+      }
+      const int lastEntry = static_cast<int>(count) - 1;
+      for (int j = at + 1; j <= std::min(lastEntry, at + kNeighbourReach); ++j) {
+        if (taken[static_cast<std::size_t>(j)].drawn) {
+          after = taken[static_cast<std::size_t>(j)].left;
+          break;
+        }
+      }
+      if (left > before + kLabelGap && after - kLabelGap > left + width) {
+        taken[static_cast<std::size_t>(at)] = {left, left + width, true};
+        placed.push_back({entry.bar, std::move(text), left, width, bold});
+      }
+    }
+  }
+  return placed;
+}
+
 void FormulaAxisX::Draw(PanePainter& painter, const RectF& plot) const {
   kit::Canvas& canvas = painter.Canvas();
   HighSpeedDrawing speed(canvas);
@@ -217,40 +259,12 @@ void FormulaAxisX::Draw(PanePainter& painter, const RectF& plot) const {
   const std::size_t finest = labels.levels.empty() ? 0 : labels.levels.size() - 1;
 
   if (showLabels_) {
-    struct Occupancy {
-      float left = 0, right = 0;
-      bool drawn = false;
-    };
-    std::size_t count = 0;
-    for (const auto& level : labels.entries) count += level.size();
-    std::vector<Occupancy> taken(count);
     const float textY = rect_.Y + majorTick_ + 2 + painter.MeasureText("A").Height / 2;
-    for (std::size_t level = 0; level < labels.entries.size(); ++level) {
-      const auto style = level == finest ? PanePainter::kRegular : PanePainter::kBold;
-      for (const LabelEntry& entry : labels.entries[level]) {
-        const std::string text =
-            format_axis_time_label(GetTime(entry.bar), labels.levels[level], false);
-        const SizeF size = painter.MeasureText(text, style);
-        const float left = IndexToX(entry.bar) - size.Width / 2;
-        const int at = entry.sequence;
-        float before = -12, after = rect_.GetRight() + 12;
-        for (int j = at - 1; j >= std::max(0, at - kNeighbourReach); --j) {
-          if (taken[static_cast<std::size_t>(j)].drawn) {
-            before = taken[static_cast<std::size_t>(j)].right;
-            break;
-          }
-        }
-        for (int j = at + 1; j <= std::min(static_cast<int>(count) - 1, at + kNeighbourReach); ++j) {
-          if (taken[static_cast<std::size_t>(j)].drawn) {
-            after = taken[static_cast<std::size_t>(j)].left;
-            break;
-          }
-        }
-        if (left > before + kLabelGap && after - kLabelGap > left + size.Width) {
-          painter.DrawText(text, {left, textY - size.Height / 2}, painter.Theme().LabelColor, style);
-          taken[static_cast<std::size_t>(at)] = {left, left + size.Width, true};
-        }
-      }
+    for (const PlacedLabel& label : PlaceLabels(painter, labels)) {
+      const auto style = label.bold ? PanePainter::kBold : PanePainter::kRegular;
+      const float height = painter.MeasureText(label.text, style).Height;
+      painter.DrawText(label.text, {label.left, textY - height / 2}, painter.Theme().LabelColor,
+                       style);
     }
   }
 

@@ -64,8 +64,20 @@ class FormulaAxisX {
   float TimeToX(double time) const;
   double XToTime(float x) const;
 
+  // A label that has room to be drawn.
+  struct PlacedLabel {
+    int bar = 0;
+    std::string text;
+    float left = 0;
+    float width = 0;
+    bool bold = false;  // every level but the finest
+  };
+
   // The labels of the visible bars at the current width.
   Labels ComputeLabels() const;
+  // The labels drawn, coarser levels first: a label keeps 6 pixels from
+  // every label drawn before it.
+  std::vector<PlacedLabel> PlaceLabels(PanePainter& painter, const Labels& labels) const;
   void Draw(PanePainter& painter, const RectF& plot) const;
   // The time box of the bar at the cursor, filled with an RGB colour.
   void DrawCursorLabel(PanePainter& painter, int index, std::uint32_t rgb) const;

@@ -160,32 +160,43 @@ std::string FormulaAxisY::FormatValue(int precision, double value) const {
   return text;
 }
 
+int FormulaAxisY::SharedPrecision(const std::vector<double>& values) {
+  int precision = -2;
+  for (double value : values) precision = PrecisionFor(value, precision);
+  return precision;
+}
+
+std::vector<FormulaAxisY::PlacedTick> FormulaAxisY::PlaceTicks(float textHeight) const {
+  const std::vector<double> ticks = ComputeTicks(textHeight);
+  std::vector<PlacedTick> placed;
+  const float labelX = rect_.X + tickLength_ + 1;
+  if (!(labelX >= rect_.X && labelX < rect_.GetRight())) return placed;
+  for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
+    const float y = ValueToY(inverseDisplay_(*it));
+    const float labelY = y - textHeight / 2;
+    if (!(labelY >= rect_.Y && labelY < rect_.GetBottom())) continue;
+    if (!placed.empty() && placed.back().y == y) continue;
+    placed.push_back({*it, y});
+  }
+  return placed;
+}
+
 void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot) {
   kit::Canvas& canvas = painter.Canvas();
   HighSpeedDrawing speed(canvas);
   const float textHeight = painter.MeasureText("A").Height;
-  const std::vector<double> ticks = ComputeTicks(textHeight);
-  precision_ = -2;
-  for (double tick : ticks) precision_ = PrecisionFor(tick, precision_);
-
+  precision_ = SharedPrecision(ComputeTicks(textHeight));
   const ChartTheme& theme = painter.Theme();
   const bool grid = (theme.GridMode & 2) != 0;
-  const float labelX = rect_.X + tickLength_ + 1;
-  int lastY = std::numeric_limits<int>::min();
-  for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
-    const float y = ValueToY(inverseDisplay_(*it));
-    const float labelY = y - textHeight / 2;
-    if (!(labelX >= rect_.X && labelX < rect_.GetRight())) continue;
-    if (!(labelY >= rect_.Y && labelY < rect_.GetBottom())) continue;
-    const int pixelY = to_pixel(y);
-    if (pixelY == lastY) continue;
-    lastY = pixelY;
+  for (const PlacedTick& tick : PlaceTicks(textHeight)) {
+    const int y = to_pixel(tick.y);
     canvas.SetPen(argb_to_colour(theme.AxisColor));
-    canvas.Line({to_pixel(rect_.X), pixelY}, {to_pixel(rect_.X + tickLength_), pixelY});
-    painter.DrawText(FormatValue(precision_, *it), {labelX, labelY}, theme.LabelColor);
+    canvas.Line({to_pixel(rect_.X), y}, {to_pixel(rect_.X + tickLength_), y});
+    painter.DrawText(FormatValue(precision_, tick.value),
+                     {rect_.X + tickLength_ + 1, tick.y - textHeight / 2}, theme.LabelColor);
     if (grid) {
       canvas.SetPen(argb_to_colour(theme.GridColor), 1, wxPENSTYLE_SHORT_DASH);
-      canvas.Line({to_pixel(plot.X), pixelY}, {to_pixel(plot.GetRight()), pixelY});
+      canvas.Line({to_pixel(plot.X), y}, {to_pixel(plot.GetRight()), y});
     }
   }
 }

@@ -48,6 +48,14 @@ class FormulaAxisY {
   // The tick values (shown values) for an axis R pixels high whose font's
   // "A" is textHeight high, ascending.
   std::vector<double> ComputeTicks(float textHeight) const;
+  // A tick that is drawn: its shown value and its y.
+  struct PlacedTick {
+    double value = 0;
+    float y = 0;
+  };
+  // The ticks drawn, largest first: those whose label fits the axis, each at
+  // a y of its own.
+  std::vector<PlacedTick> PlaceTicks(float textHeight) const;
   void Draw(PanePainter& painter, const RectF& plot);
   void DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const;
   // The label text of a shown value at a precision (-2 millions, -1
@@ -59,6 +67,8 @@ class FormulaAxisY {
   // The coarsest precision from `from` on (-2 to 3) at which the value reads
   // exactly, 4 when none; a start outside -2 to 3 is returned as it is.
   static int PrecisionFor(double value, int from);
+  // The finest precision any of the values needs, so that labels agree.
+  static int SharedPrecision(const std::vector<double>& values);
 
  private:
   bool autoScale_ = true;
