@@ -16,6 +16,11 @@ bool at_or_beyond(float offset, float direction) {
 
 }  // namespace
 
+bool operator==(const ValuePoint& a, const ValuePoint& b) {
+  if (std::isnan(a.X) && std::isnan(a.Y) && std::isnan(b.X) && std::isnan(b.Y)) return true;
+  return std::fabs(a.X - b.X) < 1e-7 && std::fabs(a.Y - b.Y) < 1e-7;
+}
+
 bool is_invalid_screen_point(const PointF& p) { return std::isnan(p.X) && std::isnan(p.Y); }
 
 bool same_screen_point(const PointF& a, const PointF& b) {
@@ -118,4 +123,19 @@ bool nearest_series_point(float& best, PointF& p, const std::vector<PointF>& cur
   best = distance;
   p = *candidate;
   return true;
+}
+
+bool point_in_polygon(const PointF& p, const std::vector<PointF>& polygon) {
+  bool inside = false;
+  const std::size_t n = polygon.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const PointF& a = polygon[i];
+    const PointF& b = polygon[j];
+    // Edges that straddle the point's row, counted where they pass left of it.
+    if ((a.Y > p.Y) != (b.Y > p.Y) &&
+        p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) {
+      inside = !inside;
+    }
+  }
+  return inside;
 }

@@ -22,6 +22,18 @@ struct RectF {
   float GetBottom() const { return Y + Height; }
 };
 
+// A point in data coordinates: X on the time axis in bar-time units, Y a
+// value. Equal when both coordinates differ by less than 1e-7, or when all
+// four are NaN (the unset point equals itself).
+struct ValuePoint {
+  double X = std::numeric_limits<double>::quiet_NaN();
+  double Y = std::numeric_limits<double>::quiet_NaN();
+
+  friend bool operator==(const ValuePoint& a, const ValuePoint& b);
+};
+
+inline constexpr ValuePoint kUnsetValuePoint{};
+
 inline constexpr PointF kInvalidScreenPoint{std::numeric_limits<float>::quiet_NaN(),
                                             std::numeric_limits<float>::quiet_NaN()};
 
@@ -52,3 +64,5 @@ void clip_line_to_rect(PointF& p1, PointF& p2, const RectF& rect);
 // When its distance is below best, best and p take the distance and the
 // point and the result is true; otherwise nothing changes.
 bool nearest_series_point(float& best, PointF& p, const std::vector<PointF>& curve);
+// Inside the polygon as an alternate (even-odd) fill covers it.
+bool point_in_polygon(const PointF& p, const std::vector<PointF>& polygon);
