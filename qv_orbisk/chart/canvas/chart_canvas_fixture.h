@@ -22,9 +22,7 @@ inline double OleDate(int year, int month, int day, int hour = 0, int minute = 0
 }
 
 // 0 Sunday ... 6 Saturday (day 0 of OLE dates is a Saturday).
-inline int Weekday(double time) {
-  return (static_cast<int>(time) % 7 + 7 + 6) % 7;
-}
+inline int Weekday(double time) { return (static_cast<int>(time) % 7 + 7 + 6) % 7; }
 
 // The next `count` Monday-to-Friday dates from the start on.
 inline std::vector<double> TradingDays(double start, int count) {

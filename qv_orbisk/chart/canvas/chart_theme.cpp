@@ -24,12 +24,12 @@ struct NamedColor {
 
 // The colours of the drawing colour pickers, with the string ids of their names.
 constexpr NamedColor kNamedColors[] = {
-    {0, 0, 0, 9900},       {255, 255, 255, 9939}, {128, 128, 128, 9915}, {192, 192, 192, 9931},
-    {128, 0, 0, 9908},     {255, 0, 0, 9916},     {128, 128, 0, 9910},   {255, 255, 0, 9926},
-    {0, 128, 0, 9911},     {0, 255, 0, 9927},     {0, 128, 128, 9912},   {0, 255, 255, 9928},
-    {0, 0, 128, 9905},     {0, 0, 255, 9913},     {128, 0, 128, 9922},   {255, 0, 255, 9924},
-    {255, 204, 0, 9925},   {255, 255, 153, 9934}, {0, 204, 255, 9929},   {153, 204, 255, 9937},
-    {51, 51, 153, 9906},   {204, 153, 255, 9938}, {153, 51, 0, 9901},    {255, 102, 0, 9909},
+    {0, 0, 0, 9900},     {255, 255, 255, 9939}, {128, 128, 128, 9915}, {192, 192, 192, 9931},
+    {128, 0, 0, 9908},   {255, 0, 0, 9916},     {128, 128, 0, 9910},   {255, 255, 0, 9926},
+    {0, 128, 0, 9911},   {0, 255, 0, 9927},     {0, 128, 128, 9912},   {0, 255, 255, 9928},
+    {0, 0, 128, 9905},   {0, 0, 255, 9913},     {128, 0, 128, 9922},   {255, 0, 255, 9924},
+    {255, 204, 0, 9925}, {255, 255, 153, 9934}, {0, 204, 255, 9929},   {153, 204, 255, 9937},
+    {51, 51, 153, 9906}, {204, 153, 255, 9938}, {153, 51, 0, 9901},    {255, 102, 0, 9909},
 };
 
 constexpr std::uint32_t rgb(int r, int g, int b) {
@@ -40,8 +40,8 @@ constexpr std::uint32_t rgb(int r, int g, int b) {
 // What a built-in name changes; an absent value or an empty list keeps the
 // current one.
 struct BuiltInTheme {
-  ArgbColor separator = 0, background = 0, up = 0, down = 0, upBar = 0, downBar = 0,
-            upBorder = 0, downBorder = 0;
+  ArgbColor separator = 0, background = 0, up = 0, down = 0, upBar = 0, downBar = 0, upBorder = 0,
+            downBorder = 0;
   std::vector<ArgbColor> lineColors, indexedColors;
   ArgbColor axis = 0, label = 0, grid = 0, selection = 0, crosshair = 0;
   bool viewModes = false;  // value marker mode 0 and crosshair style 3
@@ -52,34 +52,79 @@ const std::vector<ArgbColor> kDarkIndexedColors = {0xFFD3D3D3, 0xFFFFA07A, 0xFF0
 const std::map<std::string, BuiltInTheme>& BuiltInThemes() {
   static const std::map<std::string, BuiltInTheme> themes = [] {
     std::map<std::string, BuiltInTheme> t;
-    t["WhiteBlack"] = {0, 0xFFF5F5F5, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF000000,
-                       0xFF000000, 0xFF000000, {}, {}, 0, 0, 0, 0, 0, false};
+    t["WhiteBlack"] = {0,          0xFFF5F5F5, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF000000,
+                       0xFF000000, 0xFF000000, {},         {},         0,          0,
+                       0,          0,          0,          false};
 
-    t["BlackWhite"] = {0xFF323232, 0xFF000000, 0xFFFFFFFF, 0xFF000000,
-                       0xFFFFFFFF, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF,
-                       {0xFFFFFFFF, 0xFFFFFF00, 0xFFADD8E6, 0xFFF08080, 0xFFD3D3D3, 0xFFFFB6C1,
-                        0xFF808000},
-                       {0xFFF5F5F5, 0xFFFFA07A, 0xFF00FF00, 0xFF9370DB},
-                       0xFFFFFFFF, 0xFFFFFFFF, 0x78646464, 0x80A580C2, 0xFFFFFFFF, true};
+    t["BlackWhite"] = {
+        0xFF323232,
+        0xFF000000,
+        0xFFFFFFFF,
+        0xFF000000,
+        0xFFFFFFFF,
+        0xFF808080,
+        0xFFFFFFFF,
+        0xFFFFFFFF,
+        {0xFFFFFFFF, 0xFFFFFF00, 0xFFADD8E6, 0xFFF08080, 0xFFD3D3D3, 0xFFFFB6C1, 0xFF808000},
+        {0xFFF5F5F5, 0xFFFFA07A, 0xFF00FF00, 0xFF9370DB},
+        0xFFFFFFFF,
+        0xFFFFFFFF,
+        0x78646464,
+        0x80A580C2,
+        0xFFFFFFFF,
+        true};
 
-    t["LightGreen"] = {0xFFF0FFF0, 0xFFE6F5E6, 0xFF008000, 0xFFFF0000,
-                       0xFF008000, 0xFFFF0000, kNoArgbColor, kNoArgbColor,
+    t["LightGreen"] = {0xFFF0FFF0,
+                       0xFFE6F5E6,
+                       0xFF008000,
+                       0xFFFF0000,
+                       0xFF008000,
+                       0xFFFF0000,
+                       kNoArgbColor,
+                       kNoArgbColor,
                        {0xFFFFA500, 0xFF0000FF, 0xFFF08080, 0xFFD3D3D3, 0xFFFFB6C1, 0xFF808000},
                        {},
-                       0xFF000000, 0xFF000000, 0x64646464, 0, 0xFFA9A9A9, true};
+                       0xFF000000,
+                       0xFF000000,
+                       0x64646464,
+                       0,
+                       0xFFA9A9A9,
+                       true};
 
-    t["BlackGreen"] = {0xFF323232, 0xFF000000, 0xFF2E8B57, 0xFFFF0000,
-                       0xFF2E8B57, 0xFFFF0000, kNoArgbColor, kNoArgbColor,
-                       {0xFFADFF2F, 0xFFEE82EE, 0xFFF08080, 0xFFD3D3D3, 0xFFFFB6C1, 0xFF808000,
-                        0xFFFFFFFF},
-                       kDarkIndexedColors,
-                       0xFFFFFFFF, 0xFFFFFFFF, 0x80323232, 0x80A580C2, 0xFFFFFFFF, true};
+    t["BlackGreen"] = {
+        0xFF323232,
+        0xFF000000,
+        0xFF2E8B57,
+        0xFFFF0000,
+        0xFF2E8B57,
+        0xFFFF0000,
+        kNoArgbColor,
+        kNoArgbColor,
+        {0xFFADFF2F, 0xFFEE82EE, 0xFFF08080, 0xFFD3D3D3, 0xFFFFB6C1, 0xFF808000, 0xFFFFFFFF},
+        kDarkIndexedColors,
+        0xFFFFFFFF,
+        0xFFFFFFFF,
+        0x80323232,
+        0x80A580C2,
+        0xFFFFFFFF,
+        true};
 
-    t["BlackRed"] = {0xFFFF0000, 0xFF000000, 0xFF00FF00, 0xFFFF0000,
-                     0xFF00FF00, 0xFFFF0000, kNoArgbColor, kNoArgbColor,
+    t["BlackRed"] = {0xFFFF0000,
+                     0xFF000000,
+                     0xFF00FF00,
+                     0xFFFF0000,
+                     0xFF00FF00,
+                     0xFFFF0000,
+                     kNoArgbColor,
+                     kNoArgbColor,
                      {0xFF9696BE, 0xFF20B2AA, 0xFFCD5C5C, 0xFF90EE90, 0xFFFFA500, 0xFFFFEFD5},
                      kDarkIndexedColors,
-                     0xFFFF0000, 0xFFFFFFFF, 0x80323232, 0x806060FF, 0xFFFF0000, true};
+                     0xFFFF0000,
+                     0xFFFFFFFF,
+                     0x80323232,
+                     0x806060FF,
+                     0xFFFF0000,
+                     true};
     return t;
   }();
   return themes;
@@ -91,7 +136,9 @@ void Take(ArgbColor& member, ArgbColor value) {
   if (value != 0) member = value;
 }
 
-kit::FontRecord SystemTitleFont() { return kit::FromWxFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)); }
+kit::FontRecord SystemTitleFont() {
+  return kit::FromWxFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+}
 
 kit::FontRecord FontFromText(const std::string& text) {
   CAutoFont font;
@@ -261,9 +308,8 @@ ChartThemeDatabase& ChartThemeDatabase::instance() {
 }
 
 const std::vector<std::string>& ChartThemeDatabase::BuiltInThemeNames() {
-  static const std::vector<std::string> names = {"WhiteBlack", "WhiteGreen", "LightGreen",
-                                                 "BlackWhite", "BlackGreen", "BlackRed",
-                                                 "Custom"};
+  static const std::vector<std::string> names = {
+      "WhiteBlack", "WhiteGreen", "LightGreen", "BlackWhite", "BlackGreen", "BlackRed", "Custom"};
   return names;
 }
 
@@ -279,8 +325,9 @@ std::shared_ptr<ChartTheme> ChartThemeDatabase::load_chart_theme(const std::stri
   auto theme = std::make_shared<ChartTheme>();
   theme->InitFromName(name);
   if (const auto it = themes.list.Find(name); it != themes.list.items.end()) {
-    SerializableUIAdapter adapter(
-        [&theme](kit::PropExchange& px) { theme->DoPropExchange(px, SerializableUI::kTemplateMode); });
+    SerializableUIAdapter adapter([&theme](kit::PropExchange& px) {
+      theme->DoPropExchange(px, SerializableUI::kTemplateMode);
+    });
     (*it)->Load(&adapter);
   }
   theme->Name = name;
@@ -292,8 +339,9 @@ bool ChartThemeDatabase::SaveTheme(const std::string& name,
   if (!theme) return false;
   theme->UpdateComplementColor();
   ThemeList themes;
-  SerializableUIAdapter adapter(
-      [&theme](kit::PropExchange& px) { theme->DoPropExchange(px, SerializableUI::kTemplateMode); });
+  SerializableUIAdapter adapter([&theme](kit::PropExchange& px) {
+    theme->DoPropExchange(px, SerializableUI::kTemplateMode);
+  });
   if (!themes.helper.SaveAs(&adapter, name)) return false;
   NotifyThemeChanged(name, theme);
   return true;

@@ -21,20 +21,22 @@ struct ThemeColors {
 };
 
 ThemeColors ColorsOf(const ChartTheme& t) {
-  return {t.BackgroundColor, t.UpColor,        t.DownColor,       t.UpBarColor,
-          t.DownBarColor,    t.UpBorderColor,  t.DownBorderColor, t.AxisColor,
-          t.LabelColor,      t.GridColor,      t.SelectionColor,  t.CrosshairColor,
-          t.SeparatorColor,  t.ComplementColor, t.LineColors.size(), t.LineColors.front(),
+  return {t.BackgroundColor,      t.UpColor,         t.DownColor,         t.UpBarColor,
+          t.DownBarColor,         t.UpBorderColor,   t.DownBorderColor,   t.AxisColor,
+          t.LabelColor,           t.GridColor,       t.SelectionColor,    t.CrosshairColor,
+          t.SeparatorColor,       t.ComplementColor, t.LineColors.size(), t.LineColors.front(),
           t.IndexedColors.front()};
 }
 
 void ExpectSameColors(const ThemeColors& a, const ThemeColors& b, const std::string& what) {
-  const ArgbColor left[] = {a.background, a.up, a.down, a.upBar, a.downBar, a.upBorder,
-                            a.downBorder, a.axis, a.label, a.grid, a.selection, a.crosshair,
-                            a.separator, a.complement, a.firstLine, a.firstIndexed};
-  const ArgbColor right[] = {b.background, b.up, b.down, b.upBar, b.downBar, b.upBorder,
-                             b.downBorder, b.axis, b.label, b.grid, b.selection, b.crosshair,
-                             b.separator, b.complement, b.firstLine, b.firstIndexed};
+  const ArgbColor left[] = {a.background, a.up,         a.down,       a.upBar,
+                            a.downBar,    a.upBorder,   a.downBorder, a.axis,
+                            a.label,      a.grid,       a.selection,  a.crosshair,
+                            a.separator,  a.complement, a.firstLine,  a.firstIndexed};
+  const ArgbColor right[] = {b.background, b.up,         b.down,       b.upBar,
+                             b.downBar,    b.upBorder,   b.downBorder, b.axis,
+                             b.label,      b.grid,       b.selection,  b.crosshair,
+                             b.separator,  b.complement, b.firstLine,  b.firstIndexed};
   for (std::size_t i = 0; i < std::size(left); ++i) {
     EXPECT_EQ(left[i], right[i]) << what << " colour #" << i;
   }
@@ -51,21 +53,26 @@ TEST_F(ChartThemeTest, BuiltInThemesAndTheirComplements) {
     const char* name;
     ThemeColors colors;
   } cases[] = {
-      {"WhiteBlack", {0xFFF5F5F5, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF000000, 0xFF000000,
-                      0xFF000000, 0xFF000000, 0xFF000000, 0x60CDCDCD, 0x804180C2, 0xFF745B74,
-                      0xFFD3D3D3, 0xFF800000, 7, 0xFF0000FF, 0xFF080808}},
-      {"BlackWhite", {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFFFFFFFF,
-                      0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x78646464, 0x80A580C2, 0xFFFFFFFF,
-                      0xFF323232, 0xFFFFFF99, 7, 0xFFFFFFFF, 0xFFF5F5F5}},
-      {"LightGreen", {0xFFE6F5E6, 0xFF008000, 0xFFFF0000, 0xFF008000, 0xFFFF0000, kNoArgbColor,
-                      kNoArgbColor, 0xFF000000, 0xFF000000, 0x64646464, 0x804180C2, 0xFFA9A9A9,
-                      0xFFF0FFF0, 0xFF800000, 6, 0xFFFFA500, 0xFF080808}},
-      {"BlackGreen", {0xFF000000, 0xFF2E8B57, 0xFFFF0000, 0xFF2E8B57, 0xFFFF0000, kNoArgbColor,
-                      kNoArgbColor, 0xFFFFFFFF, 0xFFFFFFFF, 0x80323232, 0x80A580C2, 0xFFFFFFFF,
-                      0xFF323232, 0xFFFFFF99, 7, 0xFFADFF2F, 0xFFD3D3D3}},
-      {"BlackRed", {0xFF000000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, kNoArgbColor,
-                    kNoArgbColor, 0xFFFF0000, 0xFFFFFFFF, 0x80323232, 0x806060FF, 0xFFFF0000,
-                    0xFFFF0000, 0xFFFFFF99, 6, 0xFF9696BE, 0xFFD3D3D3}},
+      {"WhiteBlack",
+       {0xFFF5F5F5, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF000000, 0xFF000000, 0xFF000000,
+        0xFF000000, 0xFF000000, 0x60CDCDCD, 0x804180C2, 0xFF745B74, 0xFFD3D3D3, 0xFF800000, 7,
+        0xFF0000FF, 0xFF080808}},
+      {"BlackWhite",
+       {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF,
+        0xFFFFFFFF, 0xFFFFFFFF, 0x78646464, 0x80A580C2, 0xFFFFFFFF, 0xFF323232, 0xFFFFFF99, 7,
+        0xFFFFFFFF, 0xFFF5F5F5}},
+      {"LightGreen",
+       {0xFFE6F5E6, 0xFF008000, 0xFFFF0000, 0xFF008000, 0xFFFF0000, kNoArgbColor, kNoArgbColor,
+        0xFF000000, 0xFF000000, 0x64646464, 0x804180C2, 0xFFA9A9A9, 0xFFF0FFF0, 0xFF800000, 6,
+        0xFFFFA500, 0xFF080808}},
+      {"BlackGreen",
+       {0xFF000000, 0xFF2E8B57, 0xFFFF0000, 0xFF2E8B57, 0xFFFF0000, kNoArgbColor, kNoArgbColor,
+        0xFFFFFFFF, 0xFFFFFFFF, 0x80323232, 0x80A580C2, 0xFFFFFFFF, 0xFF323232, 0xFFFFFF99, 7,
+        0xFFADFF2F, 0xFFD3D3D3}},
+      {"BlackRed",
+       {0xFF000000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, kNoArgbColor, kNoArgbColor,
+        0xFFFF0000, 0xFFFFFFFF, 0x80323232, 0x806060FF, 0xFFFF0000, 0xFFFF0000, 0xFFFFFF99, 6,
+        0xFF9696BE, 0xFFD3D3D3}},
   };
   for (const auto& c : cases) {
     const auto theme = Database().load_chart_theme(c.name);
@@ -96,9 +103,8 @@ TEST(ChartThemeColorTest, ComplementIsTheNearestNamedColourOfTheInverse) {
   } cases[] = {
       {0xF5F5F5, 0x000080},  // (10,10,10): maroon, navy and green tie; maroon is first
       {0x000000, 0x99FFFF},  // light yellow
-      {0xE6F5E6, 0x000080},
-      {0xFFFFFF, 0x000080},  // black itself is never chosen
-      {0x00FFFF, 0xFF0000},  // yellow's inverse is blue
+      {0xE6F5E6, 0x000080}, {0xFFFFFF, 0x000080},  // black itself is never chosen
+      {0x00FFFF, 0xFF0000},                        // yellow's inverse is blue
   };
   for (const auto& c : cases) {
     EXPECT_EQ(complement_named_color(c.rgb), c.complement) << std::hex << c.rgb;
@@ -129,8 +135,7 @@ TEST_F(ChartThemeTest, SavedThemeStartsFromItsReferenceAndLosesGridAlpha) {
   EXPECT_EQ(loaded->GridColor, 0xFF323232u);  // stored as RGB: the alpha is gone
   EXPECT_EQ(loaded->CrosshairColor, 0xFF00FF00u);
   EXPECT_EQ(loaded->LabelColor, 0xFFFFFF00u);
-  EXPECT_EQ(loaded->ComplementColor,
-            rgb_to_argb(complement_named_color(argb_to_rgb(0xFF102030))));
+  EXPECT_EQ(loaded->ComplementColor, rgb_to_argb(complement_named_color(argb_to_rgb(0xFF102030))));
   EXPECT_EQ(loaded->HideName, 1);
   EXPECT_EQ(loaded->TrucLableValue, 0);
   EXPECT_EQ(loaded->TopBorder, 1);
@@ -170,8 +175,7 @@ TEST_F(ChartThemeTest, OnlyAStoredThemeIsAnnounced) {
   EXPECT_EQ(second.told.size(), 1u);
 
   // A folder where the file should go: the store cannot write it.
-  std::filesystem::create_directories(KindFolder(ChartThemeDatabase::kTemplateKind) /
-                                      "Broken.xml");
+  std::filesystem::create_directories(KindFolder(ChartThemeDatabase::kTemplateKind) / "Broken.xml");
   EXPECT_FALSE(Database().SaveTheme("Broken", theme));
   EXPECT_FALSE(Database().SaveTheme("bad/name", theme));
   EXPECT_EQ(first.told.size(), 1u);

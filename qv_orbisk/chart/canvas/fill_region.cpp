@@ -8,8 +8,7 @@ namespace {
 bool IsGap(const PointF& p) { return std::isnan(p.X) || std::isnan(p.Y); }
 
 // Where segment a0-a1 meets the line through b0-b1; false for parallels.
-bool Intersect(const PointF& a0, const PointF& a1, const PointF& b0, const PointF& b1,
-               PointF& at) {
+bool Intersect(const PointF& a0, const PointF& a1, const PointF& b0, const PointF& b1, PointF& at) {
   const double ax = a1.X - a0.X, ay = a1.Y - a0.Y, bx = b1.X - b0.X, by = b1.Y - b0.Y;
   const double denominator = ax * by - ay * bx;
   if (std::fabs(denominator) < 1e-12) return false;

@@ -15,7 +15,8 @@ const PointF kGap = kInvalidScreenPoint;
 std::vector<PointF> Curve(const std::vector<float>& ys) {
   std::vector<PointF> points;
   for (std::size_t i = 0; i < ys.size(); ++i) {
-    points.push_back(std::isnan(ys[i]) ? kGap : PointF{10.0f + 20.0f * static_cast<float>(i), ys[i]});
+    points.push_back(std::isnan(ys[i]) ? kGap
+                                       : PointF{10.0f + 20.0f * static_cast<float>(i), ys[i]});
   }
   return points;
 }
@@ -29,20 +30,29 @@ TEST(FillRegionTest, PolygonsSplitAtGapsTouchesAndCrossings) {
     std::vector<std::size_t> sizes;  // points per polygon
   } cases[] = {
       {"one band", {10, 10, 10, 10}, {30, 30, 30, 30}, {1, 1, 1, 1}, {8}},
-      {"condition 0 leaves a gap", {10, 10, 10, 10, 10}, {30, 30, 30, 30, 30}, {1, 1, 0, 1, 1},
+      {"condition 0 leaves a gap",
+       {10, 10, 10, 10, 10},
+       {30, 30, 30, 30, 30},
+       {1, 1, 0, 1, 1},
        {4, 4}},
       {"a NaN condition counts as set", {10, 10}, {30, 30}, {1, std::nan("")}, {4}},
       {"a gap in a curve", {10, 10, nan, 10, 10}, {30, 30, 30, 30, 30}, {1, 1, 1, 1, 1}, {4, 4}},
-      {"curves touching: the point ends one and starts the next", {10, 10, 20, 10, 10},
-       {30, 30, 20.2f, 30, 30}, {1, 1, 1, 1, 1}, {5, 5}},
-      {"curves crossing between bars: one polygon each side", {10, 10, 30, 30},
-       {30, 30, 10, 10}, {1, 1, 1, 1}, {5, 5}},
+      {"curves touching: the point ends one and starts the next",
+       {10, 10, 20, 10, 10},
+       {30, 30, 20.2f, 30, 30},
+       {1, 1, 1, 1, 1},
+       {5, 5}},
+      {"curves crossing between bars: one polygon each side",
+       {10, 10, 30, 30},
+       {30, 30, 10, 10},
+       {1, 1, 1, 1},
+       {5, 5}},
       {"a lone bar is no polygon", {10}, {30}, {1}, {}},
       {"lengths differ", {10, 10}, {30, 30}, {1}, {}},
   };
   for (const auto& c : cases) {
-    const auto polygons = fill_region_polygons(Curve(c.upper), Curve(c.lower), c.condition, {},
-                                               0xFF00FF00);
+    const auto polygons =
+        fill_region_polygons(Curve(c.upper), Curve(c.lower), c.condition, {}, 0xFF00FF00);
     std::vector<std::size_t> sizes;
     for (const auto& p : polygons) sizes.push_back(p.points.size());
     EXPECT_EQ(sizes, c.sizes) << c.what;
@@ -51,9 +61,9 @@ TEST(FillRegionTest, PolygonsSplitAtGapsTouchesAndCrossings) {
 }
 
 TEST(FillRegionTest, EachSideOfACrossingTakesItsOwnFirstColour) {
-  const auto polygons = fill_region_polygons(Curve({10, 10, 30, 30}), Curve({30, 30, 10, 10}),
-                                             {1, 1, 1, 1}, {0xFFFF0000, 0xFFFF0000, 0x200000FF},
-                                             0xFF00FF00);
+  const auto polygons =
+      fill_region_polygons(Curve({10, 10, 30, 30}), Curve({30, 30, 10, 10}), {1, 1, 1, 1},
+                           {0xFFFF0000, 0xFFFF0000, 0x200000FF}, 0xFF00FF00);
   ASSERT_EQ(polygons.size(), 2u);
   EXPECT_EQ(polygons[0].color, 0x40FF0000u);  // alpha capped
   EXPECT_EQ(polygons[1].color, 0x200000FFu);  // already below the cap

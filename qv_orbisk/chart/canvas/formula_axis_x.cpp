@@ -67,9 +67,9 @@ std::string format_axis_time_label(double time, const DataCycle& cycle, bool lon
 
 const std::vector<DataCycle>& FormulaAxisX::LabelIntervals() {
   static const std::vector<DataCycle> intervals = {
-      {SECOND, 10}, {SECOND, 30}, {MINUTE, 1},  {MINUTE, 5}, {MINUTE, 10},
-      {MINUTE, 15}, {MINUTE, 30}, {HOUR, 1},    {HOUR, 2},   {HOUR, 4},
-      {DAY, 1},     {WEEK, 1},    {MONTH, 1},   {YEAR, 1}};
+      {SECOND, 10}, {SECOND, 30}, {MINUTE, 1}, {MINUTE, 5}, {MINUTE, 10},
+      {MINUTE, 15}, {MINUTE, 30}, {HOUR, 1},   {HOUR, 2},   {HOUR, 4},
+      {DAY, 1},     {WEEK, 1},    {MONTH, 1},  {YEAR, 1}};
   return intervals;
 }
 
@@ -150,7 +150,8 @@ float FormulaAxisX::TimeToX(double time) const {
   }
   if (times_.size() < 2) return rect_.X + rect_.Width;
   const int last = static_cast<int>(times_.size()) - 1;
-  const double dt = times_[static_cast<std::size_t>(last)] - times_[static_cast<std::size_t>(last - 1)];
+  const double dt =
+      times_[static_cast<std::size_t>(last)] - times_[static_cast<std::size_t>(last - 1)];
   const double lastX = IndexToX(last);
   if (dt == 0) return static_cast<float>(lastX);
   return static_cast<float>(lastX + (lastX - IndexToX(last - 1)) / dt *
@@ -211,7 +212,7 @@ FormulaAxisX::Labels FormulaAxisX::ComputeLabels() const {
 }
 
 std::vector<FormulaAxisX::PlacedLabel> FormulaAxisX::PlaceLabels(PanePainter& painter,
-                                                                  const Labels& labels) const {
+                                                                 const Labels& labels) const {
   struct Occupancy {
     float left = 0, right = 0;
     bool drawn = false;
@@ -270,17 +271,22 @@ void FormulaAxisX::Draw(PanePainter& painter, const RectF& plot) const {
 
   const ChartTheme& theme = painter.Theme();
   const bool grid = (theme.GridMode & 1) != 0;
+  // One pen per level and kind of line.
+  const int top = to_pixel(rect_.Y);
   for (std::size_t level = 0; level < labels.entries.size(); ++level) {
     const bool fine = level == finest;
-    for (const LabelEntry& entry : labels.entries[level]) {
-      const int x = to_pixel(IndexToX(entry.bar));
-      if (showLabels_) {
-        canvas.SetPen(argb_to_colour(theme.AxisColor));
-        const int top = to_pixel(rect_.Y);
-        canvas.Line({x, top}, {x, to_pixel(rect_.Y + (fine ? minorTick_ : majorTick_))});
+    if (showLabels_) {
+      canvas.SetPen(argb_to_colour(theme.AxisColor));
+      const int bottom = to_pixel(rect_.Y + (fine ? minorTick_ : majorTick_));
+      for (const LabelEntry& entry : labels.entries[level]) {
+        const int x = to_pixel(IndexToX(entry.bar));
+        canvas.Line({x, top}, {x, bottom});
       }
-      if (grid) {
-        canvas.SetPen(argb_to_colour(theme.GridColor), fine ? 1 : 2, wxPENSTYLE_SHORT_DASH);
+    }
+    if (grid) {
+      canvas.SetPen(argb_to_colour(theme.GridColor), fine ? 1 : 2, wxPENSTYLE_SHORT_DASH);
+      for (const LabelEntry& entry : labels.entries[level]) {
+        const int x = to_pixel(IndexToX(entry.bar));
         canvas.Line({x, to_pixel(plot.Y)}, {x, to_pixel(plot.GetBottom())});
       }
     }

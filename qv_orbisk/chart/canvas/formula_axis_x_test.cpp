@@ -51,7 +51,7 @@ TEST(FormulaAxisXTest, IndexAndXRoundTrips) {
   } cases[] = {
       {{0, 0, 600, 20}, 260, 0, 260},  // slots narrower than a pixel... almost
       {{50, 0, 300, 20}, 100, 40, 30},
-      {{0, 0, 606, 20}, 10, 0, 10},    // 60-pixel slots
+      {{0, 0, 606, 20}, 10, 0, 10},  // 60-pixel slots
       {{10, 0, 100, 20}, 500, 100, 400},
   };
   for (const auto& c : cases) {
@@ -97,14 +97,20 @@ TEST(FormulaAxisXTest, EmptyRangesAndTimesPastTheBars) {
   EXPECT_NEAR(axis.TimeToX(times[9] + lastGap), axis.IndexToX(9) + step, 1e-3);
   EXPECT_NEAR(axis.XToTime(axis.IndexToX(9) + step), times[9] + lastGap, 1e-6);
   // Between two bars the time interpolates.
-  EXPECT_NEAR(axis.TimeToX((times[2] + times[3]) / 2),
-              (axis.IndexToX(2) + axis.IndexToX(3)) / 2, 1e-3);
+  EXPECT_NEAR(axis.TimeToX((times[2] + times[3]) / 2), (axis.IndexToX(2) + axis.IndexToX(3)) / 2,
+              1e-3);
 
   FormulaAxisX single(qv::testing::ProbeTheme());
   single.SetData({times[0]}, kDay);
   single.SetRect(10, 0, 200, 20);
   EXPECT_FLOAT_EQ(single.TimeToX(times[0] + 5), 210);
   EXPECT_TRUE(std::isnan(single.XToTime(300)));
+
+  // Two bars of one time: past them the last bar's x, not a division by zero.
+  FormulaAxisX twice(qv::testing::ProbeTheme());
+  twice.SetData({times[0], times[0]}, kDay);
+  twice.SetRect(10, 0, 200, 20);
+  EXPECT_FLOAT_EQ(twice.TimeToX(times[0] + 3), twice.IndexToX(1));
 }
 
 TEST(FormulaAxisXTest, FutureSlotsTakeEveryCalendarDay) {
@@ -136,15 +142,30 @@ TEST(FormulaAxisXTest, LabelLevelsFollowTheRoomPerPeriod) {
     float width;
     std::vector<DataCycle> levels;
   } cases[] = {
-      {"a year of days on 600 px: weeks too narrow", TradingDays(OleDate(2023, 7, 3), 262), kDay,
-       600, {{YEAR, 1}, {MONTH, 1}}},
-      {"a quarter of days: weeks fit", TradingDays(OleDate(2023, 7, 3), 65), kDay, 600,
+      {"a year of days on 600 px: weeks too narrow",
+       TradingDays(OleDate(2023, 7, 3), 262),
+       kDay,
+       600,
+       {{YEAR, 1}, {MONTH, 1}}},
+      {"a quarter of days: weeks fit",
+       TradingDays(OleDate(2023, 7, 3), 65),
+       kDay,
+       600,
        {{YEAR, 1}, {MONTH, 1}, {WEEK, 1}}},
-      {"four weeks of days: days fit", TradingDays(OleDate(2023, 7, 3), 20), kDay, 600,
+      {"four weeks of days: days fit",
+       TradingDays(OleDate(2023, 7, 3), 20),
+       kDay,
+       600,
        {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
-      {"ten years of days on 100 px: nothing fits", TradingDays(OleDate(2010, 1, 4), 2600), kDay,
-       100, {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
-      {"a day of five-minute bars: quarter hours", {}, {MINUTE, 5}, 600,
+      {"ten years of days on 100 px: nothing fits",
+       TradingDays(OleDate(2010, 1, 4), 2600),
+       kDay,
+       100,
+       {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
+      {"a day of five-minute bars: quarter hours",
+       {},
+       {MINUTE, 5},
+       600,
        {{YEAR, 1}, {MONTH, 1}, {DAY, 1}, {HOUR, 1}, {MINUTE, 15}}},
       {"one bar", {OleDate(2023, 7, 3)}, kDay, 600, {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
   };

@@ -20,8 +20,8 @@ double Identity(double v) { return v; }
 struct PrecisionStep {
   double unit, tolerance;
 };
-constexpr PrecisionStep kPrecisionSteps[] = {
-    {1e6, 100}, {1e3, 1}, {1, 0.001}, {0.1, 1e-4}, {0.01, 1e-5}, {0.001, 1e-6}};
+constexpr PrecisionStep kPrecisionSteps[] = {{1e6, 100},  {1e3, 1},     {1, 0.001},
+                                             {0.1, 1e-4}, {0.01, 1e-5}, {0.001, 1e-6}};
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -187,15 +187,20 @@ void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot) {
   const float textHeight = painter.MeasureText("A").Height;
   precision_ = SharedPrecision(ComputeTicks(textHeight));
   const ChartTheme& theme = painter.Theme();
-  const bool grid = (theme.GridMode & 2) != 0;
-  for (const PlacedTick& tick : PlaceTicks(textHeight)) {
+  const std::vector<PlacedTick> placed = PlaceTicks(textHeight);
+  canvas.SetPen(argb_to_colour(theme.AxisColor));
+  for (const PlacedTick& tick : placed) {
     const int y = to_pixel(tick.y);
-    canvas.SetPen(argb_to_colour(theme.AxisColor));
     canvas.Line({to_pixel(rect_.X), y}, {to_pixel(rect_.X + tickLength_), y});
+  }
+  for (const PlacedTick& tick : placed) {
     painter.DrawText(FormatValue(precision_, tick.value),
                      {rect_.X + tickLength_ + 1, tick.y - textHeight / 2}, theme.LabelColor);
-    if (grid) {
-      canvas.SetPen(argb_to_colour(theme.GridColor), 1, wxPENSTYLE_SHORT_DASH);
+  }
+  if ((theme.GridMode & 2) != 0) {
+    canvas.SetPen(argb_to_colour(theme.GridColor), 1, wxPENSTYLE_SHORT_DASH);
+    for (const PlacedTick& tick : placed) {
+      const int y = to_pixel(tick.y);
       canvas.Line({to_pixel(plot.X), y}, {to_pixel(plot.GetRight()), y});
     }
   }

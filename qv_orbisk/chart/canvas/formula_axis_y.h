@@ -17,7 +17,13 @@ class PanePainter;
 
 class FormulaAxisY {
  public:
-  enum ScaleMode : int { kLinear = 0, kLogarithmic = 1, kSquareRoot = 2, kPercent = 3, kInverted = 4 };
+  enum ScaleMode : int {
+    kLinear = 0,
+    kLogarithmic = 1,
+    kSquareRoot = 2,
+    kPercent = 3,
+    kInverted = 4
+  };
 
   // Starts with the default chart theme.
   FormulaAxisY();

@@ -37,14 +37,15 @@ TEST(FormulaAxisYTest, MappingsOfTheScaleModes) {
       {FormulaAxisY::kInverted, 0, 100, 100, 112},   // the maximum at the bottom
       {FormulaAxisY::kInverted, 0, 100, 0, 12},
       {FormulaAxisY::kInverted, 0, 100, 25, 37},
-      {17, 0, 100, 50, 62},                          // an unknown mode is linear
-      {FormulaAxisY::kLinear, 5, 5, 5, 113},         // no range: the axis bottom
+      {17, 0, 100, 50, 62},                   // an unknown mode is linear
+      {FormulaAxisY::kLinear, 5, 5, 5, 113},  // no range: the axis bottom
       {FormulaAxisY::kLinear, 5, 5, 1e9, 113},
+      {FormulaAxisY::kLogarithmic, -1, 1, 0.5, 113},  // ln|-1| = ln 1: no span to scale
   };
   for (const auto& c : cases) {
     const FormulaAxisY axis = MakeAxis(c.mode, c.lo, c.hi);
     EXPECT_NEAR(axis.ValueToY(c.value), c.y, 1e-3) << "mode " << c.mode << " value " << c.value;
-    if (c.lo < c.hi && c.value > 0) {
+    if (c.lo < c.hi && c.value > 0 && c.y != 113) {
       EXPECT_NEAR(axis.YToValue(axis.ValueToY(c.value)), c.value, 1e-4 * c.hi)
           << "mode " << c.mode << " value " << c.value;
     }
@@ -64,15 +65,27 @@ TEST(FormulaAxisYTest, TicksFitTheHeight) {
     float height;
     std::vector<double> ticks;
   } cases[] = {
-      {"0 to 100 on 300 px: 20 is the first step that no longer fits", FormulaAxisY::kLinear, 0,
-       100, 300, {0, 20, 40, 60, 80, 100}},
-      {"a taller axis takes the next step", FormulaAxisY::kLinear, 0, 100, 301,
+      {"0 to 100 on 300 px: 20 is the first step that no longer fits",
+       FormulaAxisY::kLinear,
+       0,
+       100,
+       300,
+       {0, 20, 40, 60, 80, 100}},
+      {"a taller axis takes the next step",
+       FormulaAxisY::kLinear,
+       0,
+       100,
+       301,
        {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
       {"ends between steps", FormulaAxisY::kLinear, 13, 87, 300, {20, 30, 40, 50, 60, 70, 80}},
       {"millions", FormulaAxisY::kLinear, 1.4e6, 2.6e6, 100, {1.5e6, 2e6, 2.5e6}},
       {"small prices", FormulaAxisY::kLinear, 0.41, 1.52, 100, {0.5, 1, 1.5}},
       {"no range", FormulaAxisY::kLinear, 7, 7, 300, {}},
-      {"square root: the shown values are the values", FormulaAxisY::kSquareRoot, -40, 40, 150,
+      {"square root: the shown values are the values",
+       FormulaAxisY::kSquareRoot,
+       -40,
+       40,
+       150,
        {-40, -20, 0, 20, 40}},
   };
   for (const auto& c : cases) {
@@ -80,7 +93,8 @@ TEST(FormulaAxisYTest, TicksFitTheHeight) {
     axis.SetRect(300, 0, 50, c.height);
     const auto ticks = axis.ComputeTicks(15);
     ASSERT_EQ(ticks.size(), c.ticks.size()) << c.what;
-    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-9) << c.what;
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+      EXPECT_NEAR(ticks[i], c.ticks[i], 1e-9) << c.what;
   }
 }
 

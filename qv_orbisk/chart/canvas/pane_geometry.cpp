@@ -32,6 +32,19 @@ double FixedBound(const FormulaData& output, int key) {
   return cstring_to_double(it->second);
 }
 
+// The whole bars a drag of dx pixels moves over a strip showing `count` bars;
+// none over a strip without width.
+int BarsDragged(int count, float width, float dx) {
+  if (!(width > 0)) return 0;
+  return static_cast<int>(count / width * dx);
+}
+
+// The value a drag of dy pixels moves over a strip showing the range.
+double ValueDragged(double minimum, double maximum, float height, float dy) {
+  if (!(height > 0)) return 0;
+  return (maximum - minimum) / height * dy;
+}
+
 }  // namespace
 
 PaneGeometry::PaneGeometry(std::shared_ptr<ChartTheme> theme)
@@ -216,8 +229,10 @@ std::vector<RegionPolygon> PaneGeometry::RegionOf(const FormulaData& output) con
   const auto upper = SeriesToPoints(output.values, first_, count_, true);
   const auto lower = SeriesToPoints(lowerIt->second, first_, count_, true);
   const auto& allConditions = conditionIt->second;
-  const std::size_t from = std::min(allConditions.size(), static_cast<std::size_t>(std::max(0, first_)));
-  const std::size_t to = std::min(allConditions.size(), from + static_cast<std::size_t>(std::max(0, count_)));
+  const std::size_t from =
+      std::min(allConditions.size(), static_cast<std::size_t>(std::max(0, first_)));
+  const std::size_t to =
+      std::min(allConditions.size(), from + static_cast<std::size_t>(std::max(0, count_)));
   const std::vector<double> condition(allConditions.begin() + static_cast<std::ptrdiff_t>(from),
                                       allConditions.begin() + static_cast<std::ptrdiff_t>(to));
   const auto& style = output.visualAttribute;
@@ -296,7 +311,7 @@ bool PaneGeometry::DragScale(float x, float y, int kind) {
   const float moved = point_distance({x, y}, drag_.point);
   switch (kind) {
     case kDragTimeAxis: {
-      const int shift = static_cast<int>(drag_.count / timeRect_.Width * (x - drag_.point.X));
+      const int shift = BarsDragged(drag_.count, timeRect_.Width, x - drag_.point.X);
       if (drag_.point.X < timeRect_.X + timeRect_.Width / 2) {
         // The right end stays.
         const int first = std::max(0, drag_.first - shift);
@@ -309,7 +324,8 @@ bool PaneGeometry::DragScale(float x, float y, int kind) {
     case kDragValueAxis: {
       if (!(moved > kValueDragThreshold)) return false;
       axisY_->SetAutoScale(false);
-      const double d = (drag_.maximum - drag_.minimum) / valueRect_.Height * (y - drag_.point.Y);
+      const double d =
+          ValueDragged(drag_.minimum, drag_.maximum, valueRect_.Height, y - drag_.point.Y);
       const bool topHalf = drag_.point.Y < valueRect_.Y + valueRect_.Height / 2;
       if (topHalf && drag_.maximum + d > drag_.minimum) {
         axisY_->SetRange(drag_.minimum, drag_.maximum + d);
@@ -322,9 +338,10 @@ bool PaneGeometry::DragScale(float x, float y, int kind) {
     case kDragPlot: {
       if (!(moved > kPlotDragThreshold)) return false;
       axisY_->SetAutoScale(false);
-      const double d = (drag_.maximum - drag_.minimum) / valueRect_.Height * (y - drag_.point.Y);
+      const double d =
+          ValueDragged(drag_.minimum, drag_.maximum, valueRect_.Height, y - drag_.point.Y);
       axisY_->SetRange(drag_.minimum + d, drag_.maximum + d);
-      const int a = drag_.first - static_cast<int>(drag_.count / timeRect_.Width * (x - drag_.point.X));
+      const int a = drag_.first - BarsDragged(drag_.count, timeRect_.Width, x - drag_.point.X);
       const int first = std::max(0, a);
       SetVisibleRange(first, std::max(first, a + drag_.count) - first);
       return false;

@@ -111,9 +111,13 @@ TEST_F(PaneGeometryTest, AutomaticScalingOfTheVisibleOutputs) {
       {"bounds fixed by the script", {fixed}, 0, 50},
       {"HIGHPERCENT 0.3: 0 to 1000 before the margin", {band}, -20, 1020},
       {"hidden and vertical-line outputs do not count",
-       {Output(Ramp(0, 100, 50)), hidden, Output(Ramp(-900, 900, 50), kDrawVertLine)}, -2, 102},
+       {Output(Ramp(0, 100, 50)), hidden, Output(Ramp(-900, 900, 50), kDrawVertLine)},
+       -2,
+       102},
       {"room above for a top text: 105 + 2.4 before the margin",
-       {Output(Ramp(0, 100, 50)), topText}, -107.4 * 0.02, 107.4 * 1.02},
+       {Output(Ramp(0, 100, 50)), topText},
+       -107.4 * 0.02,
+       107.4 * 1.02},
       {"nothing to scale", {}, 0, 1},
       {"only NaN", {Output(std::vector<double>(50, std::nan("")))}, 0, 1},
   };
@@ -152,7 +156,7 @@ TEST_F(PaneGeometryTest, PercentageModeRebasesOtherInstruments) {
   ASSERT_NE(rebased, other);
   EXPECT_DOUBLE_EQ(rebased->values[0], 200);  // 50 x 4
   EXPECT_DOUBLE_EQ(rebased->values[49], 240);
-  EXPECT_DOUBLE_EQ(other->values[0], 50);     // the output itself is untouched
+  EXPECT_DOUBLE_EQ(other->values[0], 50);           // the output itself is untouched
   EXPECT_EQ(pane.GetDrawnOutputs()[2], zeroStart);  // nothing to rebase by
   EXPECT_DOUBLE_EQ(pane.AxisY().Display(220), 10);  // percent of the main series' base
 
@@ -248,18 +252,46 @@ TEST_F(PaneGeometryTest, DragsZoomAndPanPastTheirThresholds) {
     bool auto_after, topHalf;
     double low, high;
   } cases[] = {
-      {"value axis, 3 pixels: nothing", PaneGeometry::kDragValueAxis, {value.X + 5, value.Y + 20},
-       {value.X + 5, value.Y + 23}, true, false, start.first, start.second},
-      {"value axis top half, 6 pixels down: the maximum moves", PaneGeometry::kDragValueAxis,
-       {value.X + 5, value.Y + 20}, {value.X + 5, value.Y + 26}, false, true, start.first,
+      {"value axis, 3 pixels: nothing",
+       PaneGeometry::kDragValueAxis,
+       {value.X + 5, value.Y + 20},
+       {value.X + 5, value.Y + 23},
+       true,
+       false,
+       start.first,
+       start.second},
+      {"value axis top half, 6 pixels down: the maximum moves",
+       PaneGeometry::kDragValueAxis,
+       {value.X + 5, value.Y + 20},
+       {value.X + 5, value.Y + 26},
+       false,
+       true,
+       start.first,
        start.second + 6 * perPixel},
-      {"value axis bottom half: the minimum moves", PaneGeometry::kDragValueAxis,
-       {value.X + 5, value.GetBottom() - 20}, {value.X + 5, value.GetBottom() - 28}, false, false,
-       start.first - 8 * perPixel, start.second},
-      {"plot, 8 pixels: nothing", PaneGeometry::kDragPlot, {100, 100}, {100, 108}, true, false,
-       start.first, start.second},
-      {"plot, 12 pixels: the range moves", PaneGeometry::kDragPlot, {100, 100}, {100, 112}, false,
-       false, start.first + 12 * perPixel, start.second + 12 * perPixel},
+      {"value axis bottom half: the minimum moves",
+       PaneGeometry::kDragValueAxis,
+       {value.X + 5, value.GetBottom() - 20},
+       {value.X + 5, value.GetBottom() - 28},
+       false,
+       false,
+       start.first - 8 * perPixel,
+       start.second},
+      {"plot, 8 pixels: nothing",
+       PaneGeometry::kDragPlot,
+       {100, 100},
+       {100, 108},
+       true,
+       false,
+       start.first,
+       start.second},
+      {"plot, 12 pixels: the range moves",
+       PaneGeometry::kDragPlot,
+       {100, 100},
+       {100, 112},
+       false,
+       false,
+       start.first + 12 * perPixel,
+       start.second + 12 * perPixel},
   };
   for (const auto& c : cases) {
     pane.AxisY().SetAutoScale(true);

@@ -27,9 +27,7 @@ bool same_screen_point(const PointF& a, const PointF& b) {
   return near_equal(a.X, b.X) && near_equal(a.Y, b.Y);
 }
 
-float point_distance(const PointF& p, const PointF& q) {
-  return std::hypot(p.X - q.X, p.Y - q.Y);
-}
+float point_distance(const PointF& p, const PointF& q) { return std::hypot(p.X - q.X, p.Y - q.Y); }
 
 float distance_to_line(const PointF& p, const PointF& a, const PointF& b) {
   if (same_screen_point(a, b) || (is_invalid_screen_point(a) && is_invalid_screen_point(b))) {
@@ -132,8 +130,7 @@ bool point_in_polygon(const PointF& p, const std::vector<PointF>& polygon) {
     const PointF& a = polygon[i];
     const PointF& b = polygon[j];
     // Edges that straddle the point's row, counted where they pass left of it.
-    if ((a.Y > p.Y) != (b.Y > p.Y) &&
-        p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) {
+    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) {
       inside = !inside;
     }
   }

@@ -12,12 +12,12 @@ TEST(GeometryTest, DistanceToLineAndItsDegenerateLines) {
     PointF p, a, b;
     float distance;
   } cases[] = {
-      {{5, 5}, {0, 0}, {10, 0}, 5},           // above a horizontal line
-      {{50, 3}, {0, 0}, {10, 0}, 3},          // the infinite line, far past b
-      {{3, 4}, {0, 0}, {0, 0}, 5},            // a = b: distance to a
-      {{3, 4}, {0, 0}, {1e-8f, 0}, 5},        // within 1e-7 counts as one point
-      {{0, 0}, {3, 4}, {6, 8}, 0},            // on a sloped line
-      {{4, 0}, {0, 0}, {4, 4}, 2.8284271f},   // 45 degrees
+      {{5, 5}, {0, 0}, {10, 0}, 5},          // above a horizontal line
+      {{50, 3}, {0, 0}, {10, 0}, 3},         // the infinite line, far past b
+      {{3, 4}, {0, 0}, {0, 0}, 5},           // a = b: distance to a
+      {{3, 4}, {0, 0}, {1e-8f, 0}, 5},       // within 1e-7 counts as one point
+      {{0, 0}, {3, 4}, {6, 8}, 0},           // on a sloped line
+      {{4, 0}, {0, 0}, {4, 4}, 2.8284271f},  // 45 degrees
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(distance_to_line(c.p, c.a, c.b), c.distance, 1e-4) << c.p.X << "," << c.p.Y;
@@ -31,13 +31,13 @@ TEST(GeometryTest, SegmentAndRayHitsStopWhereTheirFiguresEnd) {
     PointF p;
     bool segment, ray;
   } cases[] = {
-      {{30, 12}, true, true},   // within tolerance below the middle
-      {{30, 8}, true, true},    // and above it
-      {{30, 14}, false, false}, // too far off the line
-      {{52, 10}, true, true},   // past b but within the grown box
-      {{80, 10}, false, true},  // only the ray goes on past b
-      {{8, 10}, true, false},   // behind a: the box is grown, the ray starts at a
-      {{10, 10}, true, true},   // a itself
+      {{30, 12}, true, true},    // within tolerance below the middle
+      {{30, 8}, true, true},     // and above it
+      {{30, 14}, false, false},  // too far off the line
+      {{52, 10}, true, true},    // past b but within the grown box
+      {{80, 10}, false, true},   // only the ray goes on past b
+      {{8, 10}, true, false},    // behind a: the box is grown, the ray starts at a
+      {{10, 10}, true, true},    // a itself
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hit_segment(c.p, a, b, 3), c.segment) << c.p.X << "," << c.p.Y;
@@ -62,10 +62,10 @@ TEST(GeometryTest, EllipseOutlineHitsByFocalDistances) {
       {{0, 0, 100, 50}, {50, 0}, true},    // end of the short axis
       {{0, 0, 100, 50}, {50, 25}, false},  // centre
       {{0, 0, 100, 50}, {50, 26}, false},
-      {{0, 0, 50, 100}, {25, 0}, true},    // tall: foci on the vertical axis
+      {{0, 0, 50, 100}, {25, 0}, true},  // tall: foci on the vertical axis
       {{0, 0, 50, 100}, {0, 50}, true},
-      {{0, 0, 40, 40}, {40, 20}, true},    // a circle: one focus at the centre
-      {{0, 0, 40, 40}, {41, 20}, true},    // within tolerance outside
+      {{0, 0, 40, 40}, {40, 20}, true},  // a circle: one focus at the centre
+      {{0, 0, 40, 40}, {41, 20}, true},  // within tolerance outside
       {{0, 0, 40, 40}, {43, 20}, false},
   };
   for (const auto& c : cases) {
@@ -83,8 +83,11 @@ TEST(GeometryTest, LineExtensionToTheBorder) {
       {"p2 inside: moved to the right border", {10, 10}, {20, 10}, {10, 10}, {100, 10}},
       {"leftwards: moved to the left border", {50, 10}, {40, 10}, {50, 10}, {0, 10}},
       {"sloped: stopped at the bottom", {0, 0}, {10, 10}, {0, 0}, {50, 50}},
-      {"both left of the rectangle: the part inside, same direction", {-30, 20}, {-20, 20},
-       {0, 20}, {100, 20}},
+      {"both left of the rectangle: the part inside, same direction",
+       {-30, 20},
+       {-20, 20},
+       {0, 20},
+       {100, 20}},
       {"vertical downwards", {30, 10}, {30, 20}, {30, 10}, {30, 50}},
       {"vertical upwards", {30, 40}, {30, 20}, {30, 40}, {30, 0}},
       {"vertical left of the rectangle: unchanged", {-5, 10}, {-5, 20}, {-5, 10}, {-5, 20}},
