@@ -14,6 +14,7 @@
 
 #include "kit/prop_exchange.h"
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/channels/monitor_channel.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -144,7 +145,7 @@ ChartContainerChannel::ChartContainerChannel(std::string code, std::string capti
 
 ChartContainerChannel::ChartContainerChannel(std::string code, std::string caption)
     : ChartContainerChannel(std::move(code), std::move(caption),
-                            CDataMediator::instance().instrument_engine()) {}
+                            channel_mediator().instrument_engine()) {}
 
 ChartChannelPtr ChartContainerChannel::make_chart(const std::string& code,
                                                   const std::string& symbol) {
