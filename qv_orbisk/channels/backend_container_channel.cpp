@@ -37,7 +37,7 @@ std::vector<std::string> split_name(const std::string& name) {
 std::string market_text_of(const std::string& folder_code) {
   const int market = static_cast<int>(qv::market_of_instrument(folder_code));
   return market == qv::UNKNOWN_MARKET ? qv::market_suffix_of(folder_code)
-                             : qv::market_code(static_cast<qv::Market>(market));
+                                      : qv::market_code(static_cast<qv::Market>(market));
 }
 
 }  // namespace
