@@ -14,6 +14,7 @@
 #include "qv_orbisk/channels/manual_channel.h"
 #include "qv_orbisk/channels/monitor_channel.h"
 #include "qv_orbisk/channels/peloria_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/query_pump.h"
@@ -279,12 +280,14 @@ class MarketFolderBuilder {
   int market_;
 };
 
-// WATCH: the user's watchlists ("WATCHLISTS.ALL", "Portfolio") and, for a
-// user linked to a master account, the master's ("MASTERWATCHLISTS.ALL",
-// "Master Portfolio"). Their container classes are not in this tree yet, so
-// only the master question is asked here; both nodes are left out.
-void add_watchlist_containers(ChannelObject& /*root*/, const CatalogueSources& sources) {
-  if (sources.has_master_account) sources.has_master_account();
+// The user's watchlists and, for a user linked to a master account, the
+// master's.
+void add_watchlist_containers(ChannelObject& root, const CatalogueSources& sources) {
+  root.push_back(std::make_shared<WatchlistContainerChannel>(kWatchlistContainerCode, "Portfolio"));
+  if (sources.has_master_account && sources.has_master_account()) {
+    root.push_back(std::make_shared<MasterWatchlistContainerChannel>(kMasterWatchlistContainerCode,
+                                                                     "Master Portfolio"));
+  }
 }
 
 void add_sp500_folder(ChannelObject& channels, const CatalogueSources& sources) {

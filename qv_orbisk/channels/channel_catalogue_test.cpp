@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/memory_prop_exchange.h"
+#include "peers/data_server/account_domains.h"
 #include "peers/data_server/folder_domains.h"
 #include "qv_orbisk/channels/channels_test_fixture.h"
 #include "qv_orbisk/common/market_settings.h"
@@ -53,9 +54,16 @@ class CatalogueTest : public testing::ChannelMediatorTest<data_module::testing::
   void SetUp() override {
     ChannelMediatorTest::SetUp();
     peers::add_folder_domains(*server_);
+    peers::add_account_domains(*server_);
     go_live({.data_privileges = std::string(128, '1'),
              .markets = all_markets_active(),
              .online = false});
+  }
+  // The containers leave their subscriptions while the fixture's mediator
+  // is still the channels' one.
+  void TearDown() override {
+    repository_.clear();
+    ChannelMediatorTest::TearDown();
   }
 
   ChannelPtr build(const std::string& features, const std::string& data,
@@ -131,7 +139,7 @@ TEST_F(CatalogueTest, EachMarketHasItsOwnNodeSet) {
       {"INDICES_FOLDER.SI", {"_FTSE_INDICES.SI", "_SGX_INDICES.SI"}},
       {"INDICES_FOLDER.MY", {"_INDICES.MY"}},
       {"WORLD_EXCH.WLD", {"_INDICES.WLD", "_CURRENCIES.WLD"}},
-      {"CH_ROOT.ALL", {"CHANNELS.ALL", "ALERTS.ALL", "DYNAMIC_CHARTS.ALL"}},
+      {"CH_ROOT.ALL", {"CHANNELS.ALL", "ALERTS.ALL", "WATCHLISTS.ALL", "DYNAMIC_CHARTS.ALL"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(child_codes(repository_.find_channel(c.folder)), c.nodes) << c.folder;
@@ -154,6 +162,7 @@ TEST_F(CatalogueTest, PrivilegesDecideCaptionsAndWhichNodesExist) {
     bool alerts;
     bool charts;
     bool sp500;
+    bool master = false;
   } cases[] = {
       {"full", features_without({}), std::string(128, '1'), kPartners, "SGX", true, true, true},
       {"restricted account", features_without({}).replace(5, 1, "1"), std::string(128, '1'),
@@ -164,13 +173,19 @@ TEST_F(CatalogueTest, PrivilegesDecideCaptionsAndWhichNodesExist) {
       {"end of day", features_without({}), end_of_day, kPartners, "SGX (EOD)", true, true, true},
       {"no partner bits", features_without({40, 41, 42, 43, 44, 45, 46}), std::string(128, '1'),
        kPartners, "SGX", true, true, false},
+      {"linked to a master", features_without({}), std::string(128, '1'), kPartners, "SGX", true,
+       true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    build(c.features, c.data, c.partners);
+    const ChannelPtr root = build(c.features, c.data, c.partners, c.master);
     EXPECT_EQ(repository_.find_channel("SGX_EXCH.SI")->caption(), c.sgx_caption);
-    EXPECT_EQ(repository_.find_channel("ALERTS.ALL") != nullptr, c.alerts);
-    EXPECT_EQ(repository_.find_channel("DYNAMIC_CHARTS.ALL") != nullptr, c.charts);
+    std::vector<std::string> top = {"CHANNELS.ALL"};
+    if (c.alerts) top.push_back("ALERTS.ALL");
+    top.push_back("WATCHLISTS.ALL");
+    if (c.master) top.push_back("MASTERWATCHLISTS.ALL");
+    if (c.charts) top.push_back("DYNAMIC_CHARTS.ALL");
+    EXPECT_EQ(child_codes(root), top);
     EXPECT_EQ(repository_.find_channel("S&P500_FOLDER") != nullptr, c.sp500);
     EXPECT_EQ(repository_.find_channel("PELORIA_FOLDER.SI") != nullptr, c.sp500);
     EXPECT_EQ(repository_.find_channel("WORLD_EXCH.WLD")->caption(), "WORLD (Delayed)");

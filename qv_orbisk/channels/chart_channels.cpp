@@ -15,6 +15,7 @@
 #include "kit/prop_exchange.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/monitor_channel.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -76,11 +77,7 @@ ChartChannelShell& ChartChannelShell::Program() {
   return shell;
 }
 
-ChartChannelShell::ChartChannelShell()
-    : browse_for_folder([] { return std::string(); }),
-      show_warning([](const std::string& text, const std::string& caption) {
-        LOG4CPLUS_WARN(logger(), caption << ": " << text);
-      }) {}
+ChartChannelShell::ChartChannelShell() : browse_for_folder([] { return std::string(); }) {}
 
 // --- ChartChannelSerilizer
 
@@ -182,7 +179,7 @@ std::string ChartContainerChannel::make_new_chart_code() const {
 
 void ChartContainerChannel::create_chart_channel() {
   if (size() >= static_cast<std::size_t>(UserPrivileges::GetMaxDynamicCharts())) {
-    shell_.show_warning(kChartLimitText, "Warning");
+    show_warning_box(kChartLimitText);
     return;
   }
   const std::string code = make_new_chart_code();

@@ -25,13 +25,12 @@ inline constexpr const char* kChartCaptionSeparator = " - ";
 inline constexpr const char* kChartContainerCode = "DYNAMIC_CHARTS.ALL";
 inline constexpr const char* kChartLimitText = "Reach maximum number of available charts.";
 
-// What the charts ask of the windows. The program's shell fills these in;
-// tests answer them. Defaults: the picker is cancelled, the box is logged.
+// What the charts ask of the windows beside the warning box (the channels'
+// one, show_warning_box): the folder picker. The program's shell fills it in;
+// tests answer it. By default the picker is cancelled.
 struct ChartChannelShell {
   // The folder picker (no title, no owner); empty text when cancelled.
   std::function<std::string()> browse_for_folder;
-  // A box with the warning icon and no owner window.
-  std::function<void(const std::string& text, const std::string& caption)> show_warning;
 
   static ChartChannelShell& Program();
   ChartChannelShell();

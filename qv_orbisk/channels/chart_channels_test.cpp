@@ -1,4 +1,5 @@
 #include "qv_orbisk/channels/chart_channels.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -82,9 +83,13 @@ class ChartChannelTest : public qv::testing::TempHomeTest {
       ++picks_;
       return picked_;
     };
-    shell_.show_warning = [this](const std::string& text, const std::string& caption) {
+    previous_box_ = set_warning_box([this](const std::string& text, const std::string& caption) {
       warnings_.push_back(caption + ": " + text);
-    };
+    });
+  }
+  void TearDown() override {
+    set_warning_box(std::move(previous_box_));
+    TempHomeTest::TearDown();
   }
 
   std::shared_ptr<ChartContainerChannel> load() {
@@ -103,6 +108,7 @@ class ChartChannelTest : public qv::testing::TempHomeTest {
   std::string picked_;
   int picks_ = 0;
   std::vector<std::string> warnings_;
+  WarningBoxFunction previous_box_;
 };
 
 TEST_F(ChartChannelTest, NewCodesFollowTheHighestNumberAndAnEmptyFolderGetsTheBareCode) {
