@@ -39,6 +39,13 @@ class BuiltinFunctionTable {
   // The parameter-type lists of a name's overloads, in count and then
   // registration order (for the function catalogue and its tests).
   std::vector<std::vector<int>> Signatures(const std::string& upperName) const;
+  // Every registered name, upper-cased, in name order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& entry : entries_) names.push_back(entry.first);
+    return names;
+  }
 
  private:
   std::map<std::string, std::vector<std::vector<BuiltinOverload>>> entries_;
