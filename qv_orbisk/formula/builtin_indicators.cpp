@@ -158,11 +158,18 @@ FormulaValue builtin_sar(std::shared_ptr<DataProvider> provider,
 FormulaValue builtin_ivwap(std::shared_ptr<DataProvider> provider, std::deque<FormulaValue>&) {
   DataProvider& p = builtin_adaptor_detail::require_provider(provider);
   const DataCycle second{SECOND, 1};
-  return std::make_shared<FormulaData>(
-      intraday_vwap(p.GetSeries(DataProvider::kBarTime), p.GetDataCycle(),
-                    p.GetSeriesForCycle(second, DataProvider::kBarTime),
-                    p.GetSeriesForCycle(second, DataProvider::kClose),
-                    p.GetSeriesForCycle(second, DataProvider::kVolume)));
+  // The one-second series are long: read in place where the provider lends them.
+  std::vector<double> copies[3];
+  const auto read = [&](int field, std::vector<double>& copy) -> const std::vector<double>& {
+    if (const std::vector<double>* lent = p.FindSeriesForCycle(second, field)) return *lent;
+    copy = p.GetSeriesForCycle(second, field);
+    return copy;
+  };
+  const std::vector<double>& times = read(DataProvider::kBarTime, copies[0]);
+  const std::vector<double>& closes = read(DataProvider::kClose, copies[1]);
+  const std::vector<double>& volumes = read(DataProvider::kVolume, copies[2]);
+  return std::make_shared<FormulaData>(intraday_vwap(p.GetSeries(DataProvider::kBarTime),
+                                                     p.GetDataCycle(), times, closes, volumes));
 }
 
 FormulaValue builtin_pivot_segment(std::shared_ptr<DataProvider> provider,
