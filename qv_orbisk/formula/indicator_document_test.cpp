@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -114,6 +116,43 @@ TEST_F(IndicatorDocumentTest, CallsEqualTheBuiltIns) {
                                         provider->fields[DataProvider::kLow], 0.02, 0.03, 0.3)));
   // Compare with no code given draws the chart's own close.
   EXPECT_TRUE(same_values(Run("Compare").front()->values.Read(), close.values));
+}
+
+TEST_F(IndicatorDocumentTest, PatternDefinitionsCallTheirOwnPatterns) {
+  // Candles of every shape: opens, highs and lows scattered around a walk.
+  const std::vector<double> walk = random_prices(3000);
+  const std::vector<double> scatter = random_prices(4 * 3000, 99);
+  auto bars = std::make_shared<FixedBarProvider>();
+  auto& f = bars->fields;
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    // Runs of rises and falls, gaps every eleventh bar, a doji every seventh.
+    const double trend = 3.0 * std::sin(static_cast<double>(i) / 9);
+    const double c = walk[i] + trend * static_cast<double>(i % 40) / 4 + (i % 11 == 0 ? 4 : 0);
+    const double o = i % 7 == 0 ? c : c + (scatter[4 * i] - 100) / 3;
+    const double up = std::fabs(scatter[4 * i + 1] - 100) / 3;
+    const double down = std::fabs(scatter[4 * i + 2] - 100) / 3;
+    f[DataProvider::kOpen].push_back(o);
+    f[DataProvider::kClose].push_back(c);
+    f[DataProvider::kHigh].push_back(std::max(o, c) + (i % 3 == 0 ? 0 : up));
+    f[DataProvider::kLow].push_back(std::min(o, c) - (i % 5 == 0 ? 0 : down));
+    f[DataProvider::kBarTime].push_back(static_cast<double>(i + 1));
+  }
+  const FormulaData open(f[DataProvider::kOpen]), close(f[DataProvider::kClose]),
+      high(f[DataProvider::kHigh]), low(f[DataProvider::kLow]);
+  int marking = 0;
+  for (const candle::CandlePattern& pattern : candle::candle_patterns()) {
+    SCOPED_TRACE(pattern.name);
+    const FormulaOutputs out = library.CreateFormulaOrThrow(pattern.name)->Calculate(bars);
+    ASSERT_EQ(out.size(), 1u);
+    const FormulaData direct = candle::run_candle_pattern(
+        pattern, open, close, high, low, pattern.hasPeriod ? std::optional<int>(10) : std::nullopt);
+    EXPECT_TRUE(same_values(out[0]->values.Read(), direct.values));
+    EXPECT_EQ(out[0]->attributeObjects.count(14), 1u);  // the candle count the chart reads
+    bool marks = false;
+    for (const double v : direct.values.Read()) marks = marks || (v != 0 && !std::isnan(v));
+    marking += marks ? 1 : 0;
+  }
+  EXPECT_GE(marking, 20);  // enough patterns mark here to tell wrong wiring apart
 }
 
 }  // namespace
