@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <wx/socket.h>
+
 #include "kit/standard_folders.h"
 
 namespace kit {
@@ -331,6 +333,49 @@ class CDDEServer::Listener : public wxServer {
   CDDEServer& owner_;
 };
 
+// Keeps the socket events of the server's conversations from wx's IPC
+// handler while callbacks are suspended, so that what a client sent stays
+// unread, and hands them back, in order, when they resume.
+class CDDEServer::Hold : public wxEventFilter {
+ public:
+  explicit Hold(CDDEServer& owner) : owner_(owner) { wxEvtHandler::AddFilter(this); }
+  ~Hold() override { wxEvtHandler::RemoveFilter(this); }
+
+  int FilterEvent(wxEvent& event) override {
+    if (!owner_.suspended_ || event.GetEventType() != wxEVT_SOCKET) return Event_Skip;
+    auto& socket_event = static_cast<wxSocketEvent&>(event);
+    CDDEConv* conversation = owner_.ConversationOf(socket_event.GetClientData());
+    if (conversation == nullptr) return Event_Skip;
+    held_.push_back({conversation, socket_event.GetSocketEvent()});
+    return Event_Processed;
+  }
+
+  // Posts the held events again; wx reads each socket's waiting message as
+  // if it had just arrived.
+  void Release() {
+    const auto held = std::move(held_);
+    held_.clear();
+    for (const auto& [conversation, kind] : held) {
+      if (owner_.ConversationOf(conversation) == nullptr) continue;  // gone meanwhile
+      if (wxSocketBase* socket = conversation->socket()) socket->OnRequest(kind);
+    }
+  }
+
+  std::size_t size() const { return held_.size(); }
+
+  void Forget(const CDDEConv& conversation) {
+    std::erase_if(held_, [&](const Held& h) { return h.conversation == &conversation; });
+  }
+
+ private:
+  struct Held {
+    CDDEConv* conversation;
+    wxSocketNotify kind;
+  };
+  CDDEServer& owner_;
+  std::vector<Held> held_;
+};
+
 CDDEServer::CDDEServer() = default;
 
 CDDEServer::~CDDEServer() {
@@ -339,23 +384,45 @@ CDDEServer::~CDDEServer() {
 }
 
 bool CDDEServer::Create(const std::string& service_name, const std::filesystem::path& folder) {
-  if (g_server != nullptr) return false;
+  last_error_ = kDdeNoError;
+  const auto fail = [this](int error) {
+    last_error_ = error;
+    return false;
+  };
+  if (g_server != nullptr) return fail(kDdeAlreadyRunning);
   if (service_name.empty() || service_name.find('/') != std::string::npos || service_name == "." ||
       service_name == "..")
-    return false;
-  if (!MakePrivateFolder(folder) || !IsOwnerOnlyFolder(folder)) return false;
+    return fail(kDdeBadServiceName);
+  if (!MakePrivateFolder(folder) || !IsOwnerOnlyFolder(folder)) return fail(kDdeFolderNotPrivate);
   const std::filesystem::path path = folder / service_name;
   // Never take the socket of a server that still runs.
-  if (SomeoneListens(path)) return false;
+  if (SomeoneListens(path)) return fail(kDdeSocketInUse);
   auto listener = std::make_unique<Listener>(*this);
   // wx removes a stale socket file and makes the new one with umask 077.
-  if (!listener->Create(wxString::FromUTF8(path.string()))) return false;
+  if (!listener->Create(wxString::FromUTF8(path.string()))) return fail(kDdeListenFailed);
   ::chmod(path.c_str(), 0600);
   g_server = this;
   service_name_ = service_name;
   socket_path_ = path;
   listener_ = std::move(listener);
+  hold_ = std::make_unique<Hold>(*this);
   return OnCreate();
+}
+
+void CDDEServer::EnableCallback(bool enable) {
+  if (suspended_ == !enable) return;
+  suspended_ = !enable;
+  if (enable && hold_) hold_->Release();
+}
+
+std::size_t CDDEServer::HeldEvents() const { return hold_ ? hold_->size() : 0; }
+
+CDDEConv* CDDEServer::ConversationOf(const void* client_data) const {
+  for (CDDEConv* conversation : conversations_) {
+    if (static_cast<const void*>(static_cast<wxTCPConnection*>(conversation)) == client_data)
+      return conversation;
+  }
+  return nullptr;
 }
 
 void CDDEServer::Shutdown() {
@@ -365,6 +432,8 @@ void CDDEServer::Shutdown() {
     delete conversation;
   }
   conversations_.clear();
+  hold_.reset();
+  suspended_ = false;
   if (listener_) {
     listener_.reset();
     std::error_code ec;
@@ -385,6 +454,7 @@ CDDEConv* CDDEServer::AcceptConnection(const std::string& topic) {
 void CDDEServer::RemoveConversation(CDDEConv& conversation) {
   const auto it = std::find(conversations_.begin(), conversations_.end(), &conversation);
   if (it != conversations_.end()) conversations_.erase(it);
+  if (hold_) hold_->Forget(conversation);
   conversation.StopAllAdvises();
 }
 
