@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -73,21 +74,20 @@ CDDEServer* g_server = nullptr;  // the one server of the process
 
 }  // namespace
 
-std::vector<std::uint8_t> XlTableOfText(std::string_view text) {
+void WriteXlTableOfText(std::string_view text, std::vector<std::uint8_t>& out) {
   // The table keeps a text's length in one byte.
   if (text.size() > 255) text = text.substr(0, 255);
-  std::vector<std::uint8_t> out;
+  out.clear();
   out.reserve(13 + text.size());
   PutTableHead(out);
   PutWord(out, 0x0002);
   PutWord(out, static_cast<std::uint16_t>(text.size() + 1));
   out.push_back(static_cast<std::uint8_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
-  return out;
 }
 
-std::vector<std::uint8_t> XlTableOfNumber(double value) {
-  std::vector<std::uint8_t> out;
+void WriteXlTableOfNumber(double value, std::vector<std::uint8_t>& out) {
+  out.clear();
   out.reserve(20);
   PutTableHead(out);
   PutWord(out, 0x0001);
@@ -96,6 +96,17 @@ std::vector<std::uint8_t> XlTableOfNumber(double value) {
   static_assert(sizeof(bits) == sizeof(value));
   std::memcpy(&bits, &value, sizeof(bits));
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+std::vector<std::uint8_t> XlTableOfText(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  WriteXlTableOfText(text, out);
+  return out;
+}
+
+std::vector<std::uint8_t> XlTableOfNumber(double value) {
+  std::vector<std::uint8_t> out;
+  WriteXlTableOfNumber(value, out);
   return out;
 }
 
@@ -197,6 +208,11 @@ void CDDESubItem::DropConversation(CDDEConv& conversation) {
   conversation.NoteAdvise(this, false);
 }
 
+const std::string& CDDESubItem::AdviseName() const {
+  if (advise_name_.empty() && item_ != nullptr) advise_name_ = item_->GetName() + ";" + name_;
+  return advise_name_;
+}
+
 void CDDESubItem::NotifyChange() {
   if (item_ != nullptr) item_->OnSubItemChanged(*this);
 }
@@ -216,7 +232,7 @@ bool CDDVariantSubItem::SetText(std::string_view text) {
   if (kind_ == 0 && !table_.empty() && text_ == text) return false;
   kind_ = 0;
   text_.assign(text);
-  table_ = XlTableOfText(text_);
+  WriteXlTableOfText(text_, table_);  // in place: a live value changes often
   if (IsAdvised()) NotifyChange();
   return true;
 }
@@ -227,9 +243,9 @@ bool CDDVariantSubItem::SetNumber(double number) {
   number_ = number;
   char buffer[64];
   // Four decimals, no sign for positives, no grouping.
-  std::snprintf(buffer, sizeof(buffer), "%.4f", number);
-  text_ = buffer;
-  table_ = XlTableOfNumber(number);
+  const int n = std::snprintf(buffer, sizeof(buffer), "%.4f", number);
+  text_.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  WriteXlTableOfNumber(number, table_);
   if (IsAdvised()) NotifyChange();
   return true;
 }
@@ -502,15 +518,26 @@ std::vector<std::string> CDDEServer::TopicNames() const {
   return names;
 }
 
-void CDDEServer::PostAdvise(CDDETopic&, CDDEItem& item, CDDESubItem& sub_item) {
+void CDDEServer::PostAdvise(CDDETopic&, CDDEItem&, CDDESubItem& sub_item) {
   const void* data = nullptr;
   std::size_t size = 0;
   if (!sub_item.Render(kDdeTextFormat, &data, &size)) return;
-  const std::string item_text = item.GetName() + ";" + sub_item.GetName();
-  // A conversation may end while its value is sent: go over a copy.
-  const auto advisers = sub_item.advisers();
-  for (CDDEConv* conversation : advisers) {
-    conversation->SendAdvise(item_text, data, size, kDdeTextFormat);
+  const std::string& item_text = sub_item.AdviseName();
+  // A conversation may end while its value is sent: go over a copy, kept on
+  // the stack for the usual few advisers.
+  const auto& advisers = sub_item.advisers();
+  std::array<CDDEConv*, 4> few{};
+  std::vector<CDDEConv*> many;
+  CDDEConv* const* first = few.data();
+  const std::size_t count = advisers.size();
+  if (count <= few.size()) {
+    std::copy(advisers.begin(), advisers.end(), few.begin());
+  } else {
+    many = advisers;
+    first = many.data();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    first[i]->SendAdvise(item_text, data, size, kDdeTextFormat);
     ++advises_sent_;
   }
 }

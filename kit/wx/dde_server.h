@@ -34,6 +34,9 @@ bool IsDdeFormat(wxIPCFormat format);
 // 255; longer texts are cut at 255 bytes) and 20 bytes for a number.
 std::vector<std::uint8_t> XlTableOfText(std::string_view text);
 std::vector<std::uint8_t> XlTableOfNumber(double value);
+// The same into `out`, reusing its room.
+void WriteXlTableOfText(std::string_view text, std::vector<std::uint8_t>& out);
+void WriteXlTableOfNumber(double value, std::vector<std::uint8_t>& out);
 
 class CDDEServer;
 class CDDETopic;
@@ -100,10 +103,13 @@ class CDDESubItem {
   void NotifyChange();
   const std::string& GetName() const { return name_; }
   CDDEItem* item() const { return item_; }
+  // "item;sub-item", the name an advise of it carries (made once).
+  const std::string& AdviseName() const;
 
  private:
   friend class CDDEItem;
   std::string name_;
+  mutable std::string advise_name_;
   CDDEItem* item_ = nullptr;
   std::vector<CDDEConv*> advisers_;
 };
