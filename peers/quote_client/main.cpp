@@ -2,10 +2,11 @@
 // socket and prints what comes back, one line each.
 //
 //   qv_quote_client [--socket PATH] [--topic T] [--request ITEM]...
-//                   [--table ITEM]... [--advise ITEM]...
+//                   [--table ITEM]... [--advise ITEM]... [--once]
 //
-// The options are commands run in order at the start; then each line of the
-// standard input is one more command, until "quit" or its end:
+// The options are commands run in order at the start; then (unless --once
+// ends it there) each line of the standard input is one more command, until
+// "quit" or its end:
 //   connect T          -> "connected T" | "refused T"
 //   request ITEM       -> "value ITEM TEXT" | "refused ITEM"
 //   table ITEM         -> "table ITEM HEX" (the spreadsheet table form) | "refused ITEM"
@@ -67,6 +68,10 @@ class QuoteClientApp : public wxAppConsole {
     }
     for (int i = 1; i < argc; ++i) {
       const std::string name = argv[i].utf8_string();
+      if (name == "--once") {
+        once_ = true;
+        continue;
+      }
       if (i + 1 >= argc) return Usage("missing value after " + name);
       const std::string value = argv[++i].utf8_string();
       if (name == "--socket") {
@@ -83,7 +88,11 @@ class QuoteClientApp : public wxAppConsole {
     socket_ = socket;
     CallAfter([this] {
       for (const auto& command : startup_) Run(command);
-      StartReader();
+      if (once_) {
+        ExitMainLoop();
+      } else {
+        StartReader();
+      }
     });
     return true;
   }
@@ -101,7 +110,7 @@ class QuoteClientApp : public wxAppConsole {
   bool Usage(const std::string& why) {
     std::cerr << "qv_quote_client: " << why
               << "\nusage: qv_quote_client [--socket PATH] [--topic T] [--request ITEM]... "
-                 "[--table ITEM]... [--advise ITEM]...\n";
+                 "[--table ITEM]... [--advise ITEM]... [--once]\n";
     return false;
   }
 
@@ -166,6 +175,7 @@ class QuoteClientApp : public wxAppConsole {
   }
 
   std::string socket_;
+  bool once_ = false;
   std::vector<std::string> startup_;
   Client client_;
   std::unique_ptr<Connection> connection_;
