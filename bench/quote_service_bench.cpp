@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/init.h>
@@ -31,14 +32,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kInstruments = 3000;
 constexpr int kBurst = 30000;
 
+// Texts are appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+// a chain of + with a literal in front.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const auto part : parts) text += part;
+  return text;
+}
+
 std::vector<Instrument> MarketRecords() {
   std::vector<Instrument> records;
   records.reserve(kInstruments);
   for (int i = 0; i < kInstruments; ++i) {
     Instrument r;
-    r.code = "C" + std::to_string(i) + ".SI";
-    r.short_name = "Name " + std::to_string(i);
-    r.full_name = "Company " + std::to_string(i) + " Limited";
+    const std::string n = std::to_string(i);
+    r.code = Joined({"C", n, ".SI"});
+    r.short_name = Joined({"Name ", n});
+    r.full_name = Joined({"Company ", n, " Limited"});
     r.currency = "SGD";
     r.prev_close = 1.0 + i % 17;
     r.last_price = r.prev_close + 0.01;
@@ -127,7 +137,8 @@ void BM_UpdateBurst(benchmark::State& state) {
   for (const auto& r : records) {
     const std::string name = qv::strip_market_suffix(r.code);
     for (const auto& field : table.fields()) {
-      service.server.AdviseStart(kit::kDdeTextFormat, "SI", name + ";" + field.key, conversation);
+      service.server.AdviseStart(kit::kDdeTextFormat, "SI", Joined({name, ";", field.key}),
+                                 conversation);
     }
   }
   const double plain = PlainFormatSeconds(records);

@@ -190,13 +190,15 @@ void DdeItemTable::update_items(MarketInstrumentMonitor::const_iterator first,
 
 void DdeItemTable::update_item(const Instrument& record) {
   CQvDDEItem* item = nullptr;
-  const qv::Market market = qv::market_of_instrument(record.code);
+  qv::Market market = qv::UNKNOWN_MARKET;
   if (const auto found = items_by_code_.find(record.code); found != items_by_code_.end()) {
-    item = found->second;
+    item = found->second.item;
+    market = found->second.market;
   } else {
+    market = qv::market_of_instrument(record.code);
     item = server_.FindItem(qv::market_code(market), qv::strip_market_suffix(record.code));
     if (item == nullptr) return;  // no topic for its market
-    items_by_code_.emplace(record.code, item);
+    items_by_code_.emplace(record.code, KnownItem{item, market});
     item->Field(kCodeField).SetText(qv::strip_market_suffix(record.code));
   }
   const bool pre_session = rights_.HasBasicMarketAccess(market);

@@ -106,7 +106,11 @@ class DdeItemTable {
   std::deque<std::shared_ptr<DDEFacade::DdeMonitorListener>> listeners_;
   std::set<int> waiting_;
   std::unique_ptr<Timeout> timeout_;
-  // Items by the instrument's full code, so that an update finds its item
-  // without building names.
-  std::unordered_map<std::string, CQvDDEItem*> items_by_code_;
+  // Items by the instrument's full code, with its market, so that an update
+  // finds its item without building names.
+  struct KnownItem {
+    CQvDDEItem* item;
+    qv::Market market;
+  };
+  std::unordered_map<std::string, KnownItem> items_by_code_;
 };

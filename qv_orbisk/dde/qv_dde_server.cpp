@@ -61,7 +61,13 @@ CQvDDEServer& CQvDDEServer::instance() {
   static CQvDDEServer* const server = [] {
     auto* made = new CQvDDEServer(CDataMediator::instance(), UserPrivileges::instance(),
                                   DdeItemTable::DeliveryTimeoutSetting());
-    made->Start(kit::GetStandardFolder(kit::FolderKind::Runtime));
+    std::filesystem::path folder;
+    try {
+      folder = kit::GetStandardFolder(kit::FolderKind::Runtime);
+    } catch (const std::exception&) {
+      // No home folder: Start reports the folder as not private.
+    }
+    made->Start(folder);
     return made;
   }();
   return *server;
