@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kInstruments = 3000;
 constexpr int kBurst = 30000;
 
-// Texts are appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+// Texts are appended one at a time: GCC 12 warns falsely (-Wrestrict) on
 // a chain of + with a literal in front.
 std::string Joined(std::initializer_list<std::string_view> parts) {
   std::string text;
