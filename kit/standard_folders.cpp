@@ -26,9 +26,15 @@ std::filesystem::path FromEnvironment(const char* name) {
 }  // namespace
 
 std::filesystem::path GetStandardFolder(FolderKind kind) {
-  static constexpr const char* kHomeNames[] = {"config", "data", "state", "cache", "shared"};
+  static constexpr const char* kHomeNames[] = {"config", "data",   "state",
+                                               "cache",  "shared", "runtime"};
   const auto index = static_cast<std::size_t>(kind);
   if (auto home = FromEnvironment("ORBISK_HOME"); !home.empty()) return home / kHomeNames[index];
+  if (kind == FolderKind::Runtime) {
+    // The session's own folder, made by the login manager for this user alone.
+    if (auto runtime = FromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime;
+    return GetStandardFolder(FolderKind::State) / "runtime";
+  }
 
   struct Xdg {
     const char* variable;

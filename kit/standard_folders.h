@@ -14,9 +14,11 @@ enum class FolderKind {
   State,       // layouts and logs
   Cache,       // downloaded history
   SharedData,  // data meant for other accounts too; shared by group, never by all
+  Runtime,     // sockets and other things of the running session; owner-only
 };
 
-// The base folder of that kind; it is not made here. Throws std::runtime_error
+// The base folder of that kind; it is not made here. The runtime folder is
+// XDG_RUNTIME_DIR; without it, "runtime" in the state folder. Throws std::runtime_error
 // when neither ORBISK_HOME, the XDG variable nor HOME tells where it is.
 std::filesystem::path GetStandardFolder(FolderKind kind);
 

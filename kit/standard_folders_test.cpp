@@ -69,6 +69,26 @@ TEST(StandardFolders, FollowOrbiskHomeThenXdgThenHome) {
   EXPECT_THROW(kit::GetStandardFolder(kit::FolderKind::Config), std::runtime_error);
 }
 
+TEST(StandardFolders, RuntimeFolderIsTheSessionsOrOneInTheStateFolder) {
+  struct Case {
+    std::optional<std::string> orbiskHome, xdgRuntime, xdgState;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/o", "/run/user/7", {}, "/o/runtime"},
+      {{}, "/run/user/7", "/s", "/run/user/7"},
+      {{}, "relative", "/s", "/s/runtime"},
+      {{}, {}, {}, "/h/.local/state/runtime"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment env({{"ORBISK_HOME", c.orbiskHome},
+                           {"XDG_RUNTIME_DIR", c.xdgRuntime},
+                           {"XDG_STATE_HOME", c.xdgState},
+                           {"HOME", std::string("/h")}});
+    EXPECT_EQ(kit::GetStandardFolder(kit::FolderKind::Runtime), c.expected) << c.expected;
+  }
+}
+
 using PrivateFolderTest = qv::testing::TempHomeTest;
 
 TEST_F(PrivateFolderTest, MadeFoldersAreOwnerOnly) {

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include <wx/socket.h>
 
 #include "kit/standard_folders.h"
 
@@ -71,21 +74,20 @@ CDDEServer* g_server = nullptr;  // the one server of the process
 
 }  // namespace
 
-std::vector<std::uint8_t> XlTableOfText(std::string_view text) {
+void WriteXlTableOfText(std::string_view text, std::vector<std::uint8_t>& out) {
   // The table keeps a text's length in one byte.
   if (text.size() > 255) text = text.substr(0, 255);
-  std::vector<std::uint8_t> out;
+  out.clear();
   out.reserve(13 + text.size());
   PutTableHead(out);
   PutWord(out, 0x0002);
   PutWord(out, static_cast<std::uint16_t>(text.size() + 1));
   out.push_back(static_cast<std::uint8_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
-  return out;
 }
 
-std::vector<std::uint8_t> XlTableOfNumber(double value) {
-  std::vector<std::uint8_t> out;
+void WriteXlTableOfNumber(double value, std::vector<std::uint8_t>& out) {
+  out.clear();
   out.reserve(20);
   PutTableHead(out);
   PutWord(out, 0x0001);
@@ -94,6 +96,17 @@ std::vector<std::uint8_t> XlTableOfNumber(double value) {
   static_assert(sizeof(bits) == sizeof(value));
   std::memcpy(&bits, &value, sizeof(bits));
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+std::vector<std::uint8_t> XlTableOfText(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  WriteXlTableOfText(text, out);
+  return out;
+}
+
+std::vector<std::uint8_t> XlTableOfNumber(double value) {
+  std::vector<std::uint8_t> out;
+  WriteXlTableOfNumber(value, out);
   return out;
 }
 
@@ -195,6 +208,11 @@ void CDDESubItem::DropConversation(CDDEConv& conversation) {
   conversation.NoteAdvise(this, false);
 }
 
+const std::string& CDDESubItem::AdviseName() const {
+  if (advise_name_.empty() && item_ != nullptr) advise_name_ = item_->GetName() + ";" + name_;
+  return advise_name_;
+}
+
 void CDDESubItem::NotifyChange() {
   if (item_ != nullptr) item_->OnSubItemChanged(*this);
 }
@@ -214,7 +232,7 @@ bool CDDVariantSubItem::SetText(std::string_view text) {
   if (kind_ == 0 && !table_.empty() && text_ == text) return false;
   kind_ = 0;
   text_.assign(text);
-  table_ = XlTableOfText(text_);
+  WriteXlTableOfText(text_, table_);  // in place: a live value changes often
   if (IsAdvised()) NotifyChange();
   return true;
 }
@@ -225,9 +243,9 @@ bool CDDVariantSubItem::SetNumber(double number) {
   number_ = number;
   char buffer[64];
   // Four decimals, no sign for positives, no grouping.
-  std::snprintf(buffer, sizeof(buffer), "%.4f", number);
-  text_ = buffer;
-  table_ = XlTableOfNumber(number);
+  const int n = std::snprintf(buffer, sizeof(buffer), "%.4f", number);
+  text_.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  WriteXlTableOfNumber(number, table_);
   if (IsAdvised()) NotifyChange();
   return true;
 }
@@ -331,6 +349,49 @@ class CDDEServer::Listener : public wxServer {
   CDDEServer& owner_;
 };
 
+// Keeps the socket events of the server's conversations from wx's IPC
+// handler while callbacks are suspended, so that what a client sent stays
+// unread, and hands them back, in order, when they resume.
+class CDDEServer::Hold : public wxEventFilter {
+ public:
+  explicit Hold(CDDEServer& owner) : owner_(owner) { wxEvtHandler::AddFilter(this); }
+  ~Hold() override { wxEvtHandler::RemoveFilter(this); }
+
+  int FilterEvent(wxEvent& event) override {
+    if (!owner_.suspended_ || event.GetEventType() != wxEVT_SOCKET) return Event_Skip;
+    auto& socket_event = static_cast<wxSocketEvent&>(event);
+    CDDEConv* conversation = owner_.ConversationOf(socket_event.GetClientData());
+    if (conversation == nullptr) return Event_Skip;
+    held_.push_back({conversation, socket_event.GetSocketEvent()});
+    return Event_Processed;
+  }
+
+  // Posts the held events again; wx reads each socket's waiting message as
+  // if it had just arrived.
+  void Release() {
+    const auto held = std::move(held_);
+    held_.clear();
+    for (const auto& [conversation, kind] : held) {
+      if (owner_.ConversationOf(conversation) == nullptr) continue;  // gone meanwhile
+      if (wxSocketBase* socket = conversation->socket()) socket->OnRequest(kind);
+    }
+  }
+
+  std::size_t size() const { return held_.size(); }
+
+  void Forget(const CDDEConv& conversation) {
+    std::erase_if(held_, [&](const Held& h) { return h.conversation == &conversation; });
+  }
+
+ private:
+  struct Held {
+    CDDEConv* conversation;
+    wxSocketNotify kind;
+  };
+  CDDEServer& owner_;
+  std::vector<Held> held_;
+};
+
 CDDEServer::CDDEServer() = default;
 
 CDDEServer::~CDDEServer() {
@@ -339,23 +400,45 @@ CDDEServer::~CDDEServer() {
 }
 
 bool CDDEServer::Create(const std::string& service_name, const std::filesystem::path& folder) {
-  if (g_server != nullptr) return false;
+  last_error_ = kDdeNoError;
+  const auto fail = [this](int error) {
+    last_error_ = error;
+    return false;
+  };
+  if (g_server != nullptr) return fail(kDdeAlreadyRunning);
   if (service_name.empty() || service_name.find('/') != std::string::npos || service_name == "." ||
       service_name == "..")
-    return false;
-  if (!MakePrivateFolder(folder) || !IsOwnerOnlyFolder(folder)) return false;
+    return fail(kDdeBadServiceName);
+  if (!MakePrivateFolder(folder) || !IsOwnerOnlyFolder(folder)) return fail(kDdeFolderNotPrivate);
   const std::filesystem::path path = folder / service_name;
   // Never take the socket of a server that still runs.
-  if (SomeoneListens(path)) return false;
+  if (SomeoneListens(path)) return fail(kDdeSocketInUse);
   auto listener = std::make_unique<Listener>(*this);
   // wx removes a stale socket file and makes the new one with umask 077.
-  if (!listener->Create(wxString::FromUTF8(path.string()))) return false;
+  if (!listener->Create(wxString::FromUTF8(path.string()))) return fail(kDdeListenFailed);
   ::chmod(path.c_str(), 0600);
   g_server = this;
   service_name_ = service_name;
   socket_path_ = path;
   listener_ = std::move(listener);
+  hold_ = std::make_unique<Hold>(*this);
   return OnCreate();
+}
+
+void CDDEServer::EnableCallback(bool enable) {
+  if (suspended_ == !enable) return;
+  suspended_ = !enable;
+  if (enable && hold_) hold_->Release();
+}
+
+std::size_t CDDEServer::HeldEvents() const { return hold_ ? hold_->size() : 0; }
+
+CDDEConv* CDDEServer::ConversationOf(const void* client_data) const {
+  for (CDDEConv* conversation : conversations_) {
+    if (static_cast<const void*>(static_cast<wxTCPConnection*>(conversation)) == client_data)
+      return conversation;
+  }
+  return nullptr;
 }
 
 void CDDEServer::Shutdown() {
@@ -365,6 +448,8 @@ void CDDEServer::Shutdown() {
     delete conversation;
   }
   conversations_.clear();
+  hold_.reset();
+  suspended_ = false;
   if (listener_) {
     listener_.reset();
     std::error_code ec;
@@ -385,6 +470,7 @@ CDDEConv* CDDEServer::AcceptConnection(const std::string& topic) {
 void CDDEServer::RemoveConversation(CDDEConv& conversation) {
   const auto it = std::find(conversations_.begin(), conversations_.end(), &conversation);
   if (it != conversations_.end()) conversations_.erase(it);
+  if (hold_) hold_->Forget(conversation);
   conversation.StopAllAdvises();
 }
 
@@ -432,15 +518,26 @@ std::vector<std::string> CDDEServer::TopicNames() const {
   return names;
 }
 
-void CDDEServer::PostAdvise(CDDETopic&, CDDEItem& item, CDDESubItem& sub_item) {
+void CDDEServer::PostAdvise(CDDETopic&, CDDEItem&, CDDESubItem& sub_item) {
   const void* data = nullptr;
   std::size_t size = 0;
   if (!sub_item.Render(kDdeTextFormat, &data, &size)) return;
-  const std::string item_text = item.GetName() + ";" + sub_item.GetName();
-  // A conversation may end while its value is sent: go over a copy.
-  const auto advisers = sub_item.advisers();
-  for (CDDEConv* conversation : advisers) {
-    conversation->SendAdvise(item_text, data, size, kDdeTextFormat);
+  const std::string& item_text = sub_item.AdviseName();
+  // A conversation may end while its value is sent: go over a copy, kept on
+  // the stack for the usual few advisers.
+  const auto& advisers = sub_item.advisers();
+  std::array<CDDEConv*, 4> few{};
+  std::vector<CDDEConv*> many;
+  CDDEConv* const* first = few.data();
+  const std::size_t count = advisers.size();
+  if (count <= few.size()) {
+    std::copy(advisers.begin(), advisers.end(), few.begin());
+  } else {
+    many = advisers;
+    first = many.data();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    first[i]->SendAdvise(item_text, data, size, kDdeTextFormat);
     ++advises_sent_;
   }
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include <wx/eventfilter.h>
 #include <wx/ipc.h>
 
 namespace kit {
@@ -33,6 +34,9 @@ bool IsDdeFormat(wxIPCFormat format);
 // 255; longer texts are cut at 255 bytes) and 20 bytes for a number.
 std::vector<std::uint8_t> XlTableOfText(std::string_view text);
 std::vector<std::uint8_t> XlTableOfNumber(double value);
+// The same into `out`, reusing its room.
+void WriteXlTableOfText(std::string_view text, std::vector<std::uint8_t>& out);
+void WriteXlTableOfNumber(double value, std::vector<std::uint8_t>& out);
 
 class CDDEServer;
 class CDDETopic;
@@ -63,6 +67,9 @@ class CDDEConv : public wxConnection {
   bool OnStartAdvise(const wxString& topic, const wxString& item) override;
   bool OnStopAdvise(const wxString& topic, const wxString& item) override;
   bool OnDisconnect() override;
+
+  // The socket wx gave this conversation once its client was accepted.
+  wxSocketBase* socket() const { return m_sock; }
 
  private:
   CDDEServer* server_;
@@ -96,10 +103,13 @@ class CDDESubItem {
   void NotifyChange();
   const std::string& GetName() const { return name_; }
   CDDEItem* item() const { return item_; }
+  // "item;sub-item", the name an advise of it carries (made once).
+  const std::string& AdviseName() const;
 
  private:
   friend class CDDEItem;
   std::string name_;
+  mutable std::string advise_name_;
   CDDEItem* item_ = nullptr;
   std::vector<CDDEConv*> advisers_;
 };
@@ -179,6 +189,16 @@ class CDDETopic {
   std::map<std::string, std::unique_ptr<CDDEItem>, std::less<>> items_;
 };
 
+// Why the last Create failed.
+enum DdeError : int {
+  kDdeNoError = 0,
+  kDdeAlreadyRunning = 1,   // this process already serves
+  kDdeBadServiceName = 2,   // not a plain file name
+  kDdeFolderNotPrivate = 3, // the socket folder could not be made or is not owner-only
+  kDdeSocketInUse = 4,      // another live server answers on the socket
+  kDdeListenFailed = 5,     // the socket could not be made
+};
+
 // The server: one per process. Topics are added by the service and live as
 // long as the server.
 class CDDEServer {
@@ -196,6 +216,18 @@ class CDDEServer {
   bool Create(const std::string& service_name, const std::filesystem::path& folder);
   void Shutdown();
   bool IsRunning() const { return listener_ != nullptr; }
+  // The DdeError of the last Create.
+  int GetLastError() const { return last_error_; }
+
+  // Suspends (false) or resumes (true) the handling of what clients send:
+  // while suspended, a client's requests, advise starts and stops, pokes and
+  // disconnects wait unread in its socket (the client blocks on its reply);
+  // resuming handles them in the order they arrived. New clients are still
+  // accepted. Advises from the server go out either way.
+  void EnableCallback(bool enable);
+  bool CallbacksEnabled() const { return !suspended_; }
+  // What clients sent that waits for the callbacks to resume.
+  std::size_t HeldEvents() const;
   const std::string& GetServiceName() const { return service_name_; }
   const std::filesystem::path& socket_path() const { return socket_path_; }
 
@@ -231,15 +263,21 @@ class CDDEServer {
   // For the conversations: an accepted connection and its end.
   CDDEConv* AcceptConnection(const std::string& topic);
   void RemoveConversation(CDDEConv& conversation);
+  // The conversation whose socket carries this client data, or null.
+  CDDEConv* ConversationOf(const void* client_data) const;
 
  private:
   class Listener;
+  class Hold;
   std::string service_name_;
   std::filesystem::path socket_path_;
   std::unique_ptr<Listener> listener_;
   std::map<std::string, std::unique_ptr<CDDETopic>, std::less<>> topics_;
   std::vector<CDDEConv*> conversations_;
   std::uint64_t advises_sent_ = 0;
+  int last_error_ = kDdeNoError;
+  bool suspended_ = false;
+  std::unique_ptr<Hold> hold_;
 };
 
 }  // namespace kit

@@ -118,8 +118,10 @@ std::string RequestText(ClientConnection& connection, const std::string& item) {
 // Runs the client side in a child process, as a client program would, while
 // this process's event loop serves it; the child writes its lines to a pipe.
 // Done when the child has ended and the server has seen its conversations end.
+// `meanwhile`, when given, runs in this process while it waits.
 std::vector<std::string> InClientProcess(const TestServer& server,
-                                         const std::function<std::vector<std::string>()>& client) {
+                                         const std::function<std::vector<std::string>()>& client,
+                                         const std::function<void()>& meanwhile = {}) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {"<no pipe>"};
   const pid_t child = ::fork();
@@ -140,6 +142,7 @@ std::vector<std::string> InClientProcess(const TestServer& server,
   ::close(pipe_fds[1]);
   bool ended = false;
   EXPECT_TRUE(RunUntil([&] {
+    if (meanwhile) meanwhile();
     if (!ended && ::waitpid(child, nullptr, WNOHANG) == child) ended = true;
     return ended && server.ConversationCount() == 0;
   }));
@@ -201,6 +204,7 @@ TEST(DdeServerTest, ClientRequestsValuesAndUnknownNamesAreRefused) {
   // One server per process.
   TestServer second;
   EXPECT_FALSE(second.Create("QVDE2", folder.path()));
+  EXPECT_EQ(second.GetLastError(), kit::kDdeAlreadyRunning);
 
   server.last[0]->SetNumber(31.5);
   struct Case {
@@ -290,13 +294,49 @@ TEST(DdeServerTest, AdviseLoopsAreKeptPerConversation) {
   EXPECT_EQ(server.ConversationCount(), 0u);
 }
 
+TEST(DdeServerTest, WhileCallbacksAreSuspendedRequestsWaitAndAreAnsweredOnResume) {
+  SocketFolder folder;
+  TestServer server;
+  ASSERT_TRUE(server.Create("QVDE", folder.path()));
+  server.last[0]->SetNumber(31.5);
+  server.EnableCallback(false);
+  bool resumed = false;
+  std::size_t held_at_resume = 0;
+  const auto lines = InClientProcess(
+      server,
+      [&] {
+        std::vector<std::string> out;
+        Client client;
+        ClientConnection* connection = Connect(client, server, "SG");
+        if (connection == nullptr) return std::vector<std::string>{"refused"};
+        out.push_back(RequestText(*connection, "D05;Last"));
+        out.push_back(RequestText(*connection, "Z74;Name"));
+        connection->Disconnect();
+        return out;
+      },
+      [&] {
+        // The request waits unread; the value it gets is the one at resume.
+        if (resumed || server.HeldEvents() == 0) return;
+        held_at_resume = server.HeldEvents();
+        server.last[0]->SetNumber(42);
+        server.EnableCallback(true);
+        resumed = true;
+      });
+  EXPECT_EQ(held_at_resume, 1u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"42.0000", "Z74"}));
+  EXPECT_TRUE(server.CallbacksEnabled());
+  EXPECT_EQ(server.HeldEvents(), 0u);
+}
+
 TEST(DdeServerTest, LiveSocketIsNeverTakenOverAndAPrivateFolderIsRequired) {
   SocketFolder folder;
   std::filesystem::create_directories(folder.path());
   std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
   TestServer server;
   EXPECT_FALSE(server.Create("QVDE", folder.path()));  // others may write there
+  EXPECT_EQ(server.GetLastError(), kit::kDdeFolderNotPrivate);
   EXPECT_FALSE(server.Create("../QVDE", folder.path()));
+  EXPECT_EQ(server.GetLastError(), kit::kDdeBadServiceName);
 
   // A socket another server still listens on is not taken over.
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
@@ -309,9 +349,11 @@ TEST(DdeServerTest, LiveSocketIsNeverTakenOverAndAPrivateFolderIsRequired) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   ASSERT_EQ(::listen(fd, 1), 0);
   EXPECT_FALSE(server.Create("QVDE", folder.path()));
+  EXPECT_EQ(server.GetLastError(), kit::kDdeSocketInUse);
   ::close(fd);
   // Once that server is gone, its stale socket is replaced.
   EXPECT_TRUE(server.Create("QVDE", folder.path()));
+  EXPECT_EQ(server.GetLastError(), kit::kDdeNoError);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/dde/qv_dde_server.h"
 #include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
@@ -240,6 +241,9 @@ bool CMainApp::RunStartup() {
   if (!CreateMainFrame()) throw StartupFailure("The main window could not be created.");
   splash_->Destroy();
   splash_ = nullptr;
+  // The quote service for other programs; it reports its own failure.
+  Step("quote service");
+  CQvDDEServer::instance();
   if (Unattended()) StartSmokeWatch();
   return true;
 }
@@ -493,6 +497,7 @@ int CMainApp::OnExit() {
     if (started_) {
       trading::CTradeSystemManager::instance().Logout();
       SaveSettings();
+      CQvDDEServer::instance().Shutdown();
     }
     ConnectionEndpoints::instance().CloseAll();
   } catch (const std::exception& error) {

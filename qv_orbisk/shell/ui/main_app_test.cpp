@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -170,6 +171,37 @@ TEST_F(MainAppTest, StartsLogsInShowsTheFrameAndShutsDownSavingItsSettings) {
   EXPECT_EQ(Setting("AutoConnect"), 1);
   EXPECT_NE(Settings().find("Version="), std::string::npos);
   EXPECT_TRUE(fs::exists(kit::ProfileStore(SettingsFile()).GetPath()));
+}
+
+TEST_F(MainAppTest, TheRunningProgramServesLiveValuesToOtherPrograms) {
+  auto app = StartLoggedIn("app");
+  // The service lives in the user's runtime folder, owner-only.
+  const fs::path socket = Home() / "runtime" / "QVDE";
+  struct stat info {};
+  ASSERT_EQ(::stat(socket.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  // The market's instruments arrive a few at a time: ask until this one has.
+  std::string out;
+  EXPECT_TRUE(qv::testing::WaitUntil(
+      [&] {
+        Child client(QV_QUOTE_CLIENT,
+                     {"--socket", socket.string(), "--topic", "SI", "--request", "SI0000;Code",
+                      "--once"},
+                     {}, Home() / "client.out", Home() / "client.err");
+        client.Wait();
+        out = client.Out();
+        return out.find("value") != std::string::npos;
+      },
+      kProgramLimit));
+  EXPECT_EQ(out, "connected SI\nvalue SI0000;Code SI0000\n");
+  // A second copy closes this one, serves in its turn and, closing, takes
+  // the socket away.
+  SetMultiple(0);
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  EXPECT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_EQ(second->Err().find("DDE Service failed"), std::string::npos) << second->Err();
+  EXPECT_FALSE(fs::exists(socket));
 }
 
 TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSettingsAlone) {

@@ -1,0 +1,90 @@
+#pragma once
+// The quote service "QVDE": a topic per market code a client connects to, an
+// item per instrument of that market (its code without the market suffix)
+// and, in every item, the values of the field table (dde_item_table.h). The
+// values come from the market-instrument monitors of the data cache through
+// the service's item table. Everything runs on the user-interface thread.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/wx/dde_server.h"
+#include "lib_qv_protocol/base/market.h"
+
+class CDataMediator;
+class DdeItemTable;
+class UserPrivileges;
+
+inline constexpr std::size_t kDdeFieldCount = 25;
+
+// A topic: one market code, exactly as the client sent it.
+class CQvDDETopic : public kit::CDDETopic {
+ public:
+  using kit::CDDETopic::CDDETopic;
+};
+
+// One instrument of a topic's market, with a value per field-table entry.
+class CQvDDEItem : public kit::CDDEItem {
+ public:
+  // `name` is the code without its market suffix.
+  explicit CQvDDEItem(std::string name);
+
+  // The value of the key (any case); a key not in the table does nothing.
+  void SetFieldText(std::string_view key, std::string_view text);
+  void SetFieldNumber(std::string_view key, double number);
+
+  // The sub-item of the field table's entry `index`, in table order.
+  kit::CDDVariantSubItem& Field(std::size_t index) const { return *fields_[index]; }
+
+  // The last update time written (so that an unchanged time is not formatted again).
+  std::int64_t written_time = -1;
+
+ private:
+  void CreateSubItems();
+  std::array<kit::CDDVariantSubItem*, kDdeFieldCount> fields_{};
+};
+
+class CQvDDEServer : public kit::CDDEServer {
+ public:
+  static constexpr const char* kServiceName = "QVDE";
+
+  // The service over the data cache and the user's rights; `delivery_timeout`
+  // is how long a newly subscribed market may keep clients waiting for its
+  // first delivery.
+  CQvDDEServer(CDataMediator& mediator, UserPrivileges& rights,
+               std::chrono::milliseconds delivery_timeout);
+  ~CQvDDEServer() override;
+
+  // The process's service: the first call makes it and, when the user has
+  // the right to it, starts it in the user's runtime folder. Kept until the
+  // process ends.
+  static CQvDDEServer& instance();
+
+  // Registers the service in `folder` when the user has the right to it;
+  // a failure is shown in a warning box. True when it serves.
+  bool Start(const std::filesystem::path& folder);
+
+  std::string GetServiceName() const { return kServiceName; }
+
+  // A connection to a topic that does not exist yet: true when the name is
+  // a market code (case matters; "ALL" is every market) the user may view,
+  // and the topic then exists.
+  bool CreateTopicForMarket(const std::string& topic);
+  // The item of the code in the topic, made when missing; null when there is
+  // no such topic.
+  CQvDDEItem* FindItem(std::string_view topic, std::string_view code);
+
+  DdeItemTable& item_table() { return *table_; }
+
+  bool OnConnectUnknownTopic(const std::string& topic) override;
+  void OnConversationConfirmed(const std::string& topic) override;
+
+ private:
+  UserPrivileges& rights_;
+  std::unique_ptr<DdeItemTable> table_;
+};
