@@ -717,6 +717,10 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
                     colours_.background);
   }
   if (update) {
+    if (!awaiting_paint_) {
+      ++counters_.expose_paints;
+      counters_.expose_cells += drawn;
+    }
     painting_.clear();
     awaiting_paint_ = false;
     ++counters_.paints;

@@ -114,11 +114,14 @@ struct ReportColours {
 };
 
 // What painting cost so far: body paints, cells drawn in all of them, and
-// the cells of the last paint.
+// the cells of the last paint. Exposes are the paints no change asked for
+// (the window shown or uncovered); they are counted in the totals too.
 struct ReportPaintCounters {
   std::uint64_t paints = 0;
   std::uint64_t cells_drawn = 0;
   std::uint64_t last_paint_cells = 0;
+  std::uint64_t expose_paints = 0;
+  std::uint64_t expose_cells = 0;
 };
 
 class ReportControl : public wxWindow {

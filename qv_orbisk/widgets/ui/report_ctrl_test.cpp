@@ -196,8 +196,14 @@ TEST_F(ReportCtrlTest, ChangesInOneTickPaintOnceAndOnlyTheChangedCellsInView) {
     c.change();
     Settle();
     const auto after = control->GetPaintCounters();
-    EXPECT_EQ(after.paints, before.paints + (c.cells ? 1 : 0)) << c.name;
-    EXPECT_EQ(after.cells_drawn - before.cells_drawn, c.cells) << c.name;
+    // An expose the window system sends meanwhile (a busy machine maps the
+    // frame late) is no paint of the changes.
+    const auto asked = [](const kit::ReportPaintCounters& n) { return n.paints - n.expose_paints; };
+    const auto asked_cells = [](const kit::ReportPaintCounters& n) {
+      return n.cells_drawn - n.expose_cells;
+    };
+    EXPECT_EQ(asked(after), asked(before) + (c.cells ? 1 : 0)) << c.name;
+    EXPECT_EQ(asked_cells(after) - asked_cells(before), c.cells) << c.name;
   }
   // What the screen shows after these partial paints is the whole drawing:
   // the cells that were not drawn again kept their pixels.
