@@ -5,6 +5,8 @@
 #include <wx/timer.h>
 
 #include <fcntl.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,9 +21,12 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/alerts/alert_manager.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/dde/qv_dde_server.h"
 #include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/formula_library.h"
@@ -244,6 +249,12 @@ bool CMainApp::RunStartup() {
   // The quote service for other programs; it reports its own failure.
   Step("quote service");
   CQvDDEServer::instance();
+  // The user's alerts, kept in step with the server from now on.
+  Step("alerts");
+  if (!CAlertManager::GetInstance()->Start()) {
+    LOG4CPLUS_WARN(log4cplus::Logger::getInstance("orbisk.shell"),
+                   "The alert subscription could not be started.");
+  }
   if (Unattended()) StartSmokeWatch();
   return true;
 }
@@ -330,6 +341,24 @@ void CMainApp::InstallShell() {
         return timer;
       });
   install_panel_window_services();
+  // The headless layers' message boxes: the data cache's errors (and the
+  // alert checks' warnings, captioned "Warning") and the watchlists' limits.
+  // An unattended run prints them instead of waiting for a click.
+  const bool unattended = Unattended();
+  data_module::set_error_box([unattended](const std::string& caption, const std::string& text) {
+    if (unattended) {
+      std::cerr << caption << ": " << text << std::endl;
+      return;
+    }
+    kit::MessageBox(text, caption, wxOK | (caption == "Warning" ? wxICON_WARNING : wxICON_ERROR));
+  });
+  qv::channels::set_warning_box([unattended](const std::string& text, const std::string& caption) {
+    if (unattended) {
+      std::cerr << caption << ": " << text << std::endl;
+      return;
+    }
+    kit::MessageBox(text, caption, wxOK | wxICON_WARNING);
+  });
 }
 
 void CMainApp::Progress(const std::string& text) {
