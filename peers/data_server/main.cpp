@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     peers::add_reference_tables(server);
     peers::add_folder_domains(server);
     peers::add_demo_categories(server, "SI");
+    peers::add_demo_broker_directory(server);
     if (!demo_user.empty()) server.add_account(peers::demo_account(demo_user, demo_digest, 1001));
     peers::MarketGenerator market(server);
     market.populate();

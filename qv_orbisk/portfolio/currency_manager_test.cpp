@@ -8,6 +8,9 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/settings_store.h"
+#include "peers/data_server/market_scope.h"
+#include "peers/data_server/reference_feed.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
 
 namespace {
 
@@ -193,6 +196,76 @@ TEST(CurrencyRates, KeptInTheSettingsBetweenRuns) {
   EXPECT_DOUBLE_EQ(*second.GetRate("U", "H"), 1.35 / 0.17);
   second.SaveSettings();
   EXPECT_FALSE(second.IsSubscribed());
+}
+
+// The stand-in's exchange rates (S, U 1.34, M 0.29, H 0.17), read at each
+// login.
+class CurrencyServerTest : public data_module::testing::MediatorTest {
+ protected:
+  void SetUp() override {
+    MediatorTest::SetUp();
+    peers::add_reference_tables(*server_);
+    go_live({});
+  }
+  void TearDown() override {
+    manager_.reset();
+    MediatorTest::TearDown();
+  }
+  bool rates_stored(std::size_t count) {
+    return run_until([&] { return manager_->GetStoredRates().size() >= count; },
+                     [this] { mediator_.on_timer(); });
+  }
+  static double rate(const CCurrencyManager& manager, const char* from, const char* to) {
+    return manager.GetRate(from, to).value_or(-1);
+  }
+
+  MemorySettings settings_;
+  std::unique_ptr<CCurrencyManager> manager_;
+};
+
+TEST_F(CurrencyServerTest, RatesArriveAtEachLoginAndGiveCrossRates) {
+  ASSERT_FALSE(HasFatalFailure());
+  manager_ = std::make_unique<CCurrencyManager>(&mediator_);
+  EXPECT_FALSE(manager_->GetRate("U", "S"));  // nothing yet: no rate, not one to one
+  ASSERT_TRUE(manager_->LoadSettings());
+  EXPECT_TRUE(manager_->IsSubscribed());
+  ASSERT_TRUE(rates_stored(3));
+  struct Case {
+    const char* from;
+    const char* to;
+    double rate;
+  };
+  for (const auto& c : {Case{"U", "S", 1.34}, Case{"S", "M", 1 / 0.29}, Case{"U", "M", 1.34 / 0.29},
+                        Case{"H", "U", 0.17 / 1.34}, Case{"S", "S", 1.0}})
+    EXPECT_DOUBLE_EQ(rate(*manager_, c.from, c.to), c.rate) << c.from << "->" << c.to;
+  EXPECT_FALSE(manager_->GetRate("P", "S"));
+
+  // The next login brings a changed rate and a new currency; a rate the
+  // server no longer has keeps its last value.
+  server_->upsert_record(peers::reference_domain::ExchangeRate,
+                         {{101, std::string("U")}, {104, std::string("USD")}, {149, 1.36},
+                          {19, std::string("1")}});
+  server_->upsert_record(peers::reference_domain::ExchangeRate,
+                         {{101, std::string("P")}, {104, std::string("GBP")}, {149, 1.7},
+                          {19, std::string("0")}});
+  ASSERT_TRUE(server_->remove_record(peers::reference_domain::ExchangeRate, std::string("H")));
+  mediator_.on_connection_status(0);
+  mediator_.on_connection_status(7);
+  ASSERT_TRUE(run_until([&] { return manager_->GetStoredRates().size() == 4 &&
+                                      rate(*manager_, "U", "S") == 1.36; },
+                        [this] { mediator_.on_timer(); }));
+  EXPECT_DOUBLE_EQ(rate(*manager_, "P", "U"), 1.7 / 1.36);
+  EXPECT_DOUBLE_EQ(rate(*manager_, "H", "S"), 0.17);
+  EXPECT_EQ(manager_->GetSelectableCurrencies(),
+            (std::deque<CurrencyPair>{{"S", "SGD"}, {"H", "HKD"}, {"M", "MYR"}, {"U", "USD"}}));
+
+  // Saving keeps them for the next run and ends the subscription.
+  ASSERT_TRUE(manager_->SaveSettings());
+  EXPECT_FALSE(manager_->IsSubscribed());
+  CCurrencyManager next(&mediator_);
+  kit::MemoryPropExchange load(settings_.sections.at("CurrencySetting"), true);
+  next.DoPropExchange(load);
+  EXPECT_EQ(next.GetStoredRates(), manager_->GetStoredRates());
 }
 
 }  // namespace
