@@ -6,7 +6,6 @@
 
 #include <wx/checklst.h>
 #include <wx/dcclient.h>
-#include <wx/dialog.h>
 #include <wx/headerctrl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -169,7 +168,10 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
   });
 }
 
-ReportControl::~ReportControl() { tick_.Stop(); }
+ReportControl::~ReportControl() {
+  tick_.Stop();
+  SetSubListCtrl(nullptr);
+}
 
 wxWindow* ReportControl::GetHeader() const { return header_; }
 wxWindow* ReportControl::GetBody() const { return body_; }
@@ -220,6 +222,14 @@ void ReportControl::SetColumnOrder(std::vector<int> order) {
 void ReportControl::SetColumnVisible(int item, bool visible) {
   for (ReportColumnInfo& c : columns_) {
     if (c.item == item) c.visible = visible;
+  }
+  UpdateHeader();
+  InvalidateBody();
+}
+
+void ReportControl::SetColumnAlignment(int item, ReportAlignment alignment) {
+  for (ReportColumnInfo& c : columns_) {
+    if (c.item == item) c.alignment = alignment;
   }
   UpdateHeader();
   InvalidateBody();
@@ -328,28 +338,50 @@ std::vector<std::pair<int, std::string>> ReportControl::GetChooserColumns() cons
   return list;
 }
 
-void ReportControl::ShowColumnChooser() {
-  wxDialog dialog(this, wxID_ANY, _("Column Chooser"), wxDefaultPosition, wxDefaultSize,
-                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-  auto* list = new wxCheckListBox(&dialog, wxID_ANY);
-  const auto entries = GetChooserColumns();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    list->Append(wxString::FromUTF8(entries[i].second));
-    const ReportColumnInfo* c = FindColumn(entries[i].first);
-    list->Check(static_cast<unsigned>(i), c && c->visible);
+void ReportControl::SetSubListCtrl(wxCheckListBox* list) {
+  if (sub_list_) {
+    sub_list_->Unbind(wxEVT_CHECKLISTBOX, &ReportControl::OnSubListToggle, this);
+    sub_list_->Unbind(wxEVT_DESTROY, &ReportControl::OnSubListDestroy, this);
   }
-  list->Bind(wxEVT_CHECKLISTBOX, [&](wxCommandEvent& e) {
-    const auto i = static_cast<std::size_t>(e.GetInt());
-    if (i < entries.size()) {
-      SetColumnVisible(entries[i].first, list->IsChecked(static_cast<unsigned>(i)));
-    }
-  });
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(list, 1, wxEXPAND | wxALL, FromDIP(6));
-  sizer->Add(dialog.CreateButtonSizer(wxCLOSE), 0, wxEXPAND | wxALL, FromDIP(6));
-  dialog.SetSizerAndFit(sizer);
-  dialog.SetEscapeId(wxID_CLOSE);
-  dialog.ShowModal();
+  sub_list_ = list;
+  if (!list) return;
+  list->Bind(wxEVT_CHECKLISTBOX, &ReportControl::OnSubListToggle, this);
+  list->Bind(wxEVT_DESTROY, &ReportControl::OnSubListDestroy, this);
+  list->Clear();
+  SyncSubList();
+}
+
+void ReportControl::SyncSubList() {
+  if (!sub_list_) return;
+  const auto entries = GetChooserColumns();
+  bool same = sub_list_->GetCount() == entries.size();
+  for (std::size_t i = 0; same && i < entries.size(); ++i) {
+    same = sub_list_->GetString(static_cast<unsigned>(i)) == wxString::FromUTF8(entries[i].second);
+  }
+  if (!same) {
+    wxArrayString names;
+    for (const auto& e : entries) names.Add(wxString::FromUTF8(e.second));
+    sub_list_->Set(names);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ReportColumnInfo* c = FindColumn(entries[i].first);
+    const bool shown = c && c->visible;
+    const auto n = static_cast<unsigned>(i);
+    if (sub_list_->IsChecked(n) != shown) sub_list_->Check(n, shown);
+  }
+}
+
+void ReportControl::OnSubListToggle(wxCommandEvent& event) {
+  const auto entries = GetChooserColumns();
+  const auto i = static_cast<std::size_t>(event.GetInt());
+  if (!sub_list_ || i >= entries.size()) return;
+  SetColumnVisible(entries[i].first, sub_list_->IsChecked(static_cast<unsigned>(i)));
+  if (on_columns_changed) on_columns_changed();
+}
+
+void ReportControl::OnSubListDestroy(wxWindowDestroyEvent& event) {
+  event.Skip();
+  if (event.GetEventObject() == sub_list_) sub_list_ = nullptr;
 }
 
 void ReportControl::UpdateHeader() {
@@ -371,6 +403,7 @@ void ReportControl::UpdateHeader() {
   header_->SetColumnCount(static_cast<unsigned>(columns_.size()));
   if (!order_.empty()) header_->SetColumnsOrder(wxArrayInt(order_.begin(), order_.end()));
   header_->Refresh();
+  SyncSubList();
 }
 
 // --- records and rows ---

@@ -21,7 +21,10 @@
 
 #include "kit/wx/canvas.h"
 
+class wxCheckListBox;
+class wxCommandEvent;
 class wxHeaderCtrlEvent;
+class wxWindowDestroyEvent;
 
 namespace kit {
 
@@ -142,6 +145,8 @@ class ReportControl : public wxWindow {
   void SetColumnVisible(int item, bool visible);
   // Width in 96-dpi pixels.
   void SetColumnWidth(int item, int width);
+  // The cells' and the header's alignment.
+  void SetColumnAlignment(int item, ReportAlignment alignment);
   // The screen width of a column now (after fit into view).
   int GetColumnScreenWidth(int item) const;
   // Best fit: the column becomes as wide as its widest caption (header
@@ -151,6 +156,7 @@ class ReportControl : public wxWindow {
   std::function<int(int item, int width)> best_fit_width;
   // Auto-size columns share what is left of the client width.
   void SetFitIntoView(bool fit);
+  bool IsFitIntoView() const { return fit_into_view_; }
   void SetFrozenColumns(int count);
   int GetFrozenColumns() const { return frozen_; }
   // The first shown column past the frozen ones: horizontal scrolling is by
@@ -158,9 +164,12 @@ class ReportControl : public wxWindow {
   void SetLeftColumn(int position);
   // The column chooser: the in-menu columns with their shown names.
   std::vector<std::pair<int, std::string>> GetChooserColumns() const;
-  // A list of the in-menu columns with check boxes; a toggle shows or hides
-  // its column at once.
-  void ShowColumnChooser();
+  // The field chooser list: the in-menu columns with check boxes, checked
+  // while shown, kept in step with the columns; a toggle shows or hides its
+  // column at once and tells on_columns_changed. The list stays the caller's
+  // window; null (or the list's destruction) ends the link.
+  void SetSubListCtrl(wxCheckListBox* list);
+  wxCheckListBox* GetSubListCtrl() const { return sub_list_; }
 
   // --- records and rows ---
   int GetRecordCount() const { return static_cast<int>(records_.size()); }
@@ -270,6 +279,8 @@ class ReportControl : public wxWindow {
   std::function<void(int item)> on_header_right_click;
   std::function<void()> on_focused_row_changed;
   std::function<void()> on_sort_changed;
+  // The user showed or hid a column through the field chooser list.
+  std::function<void()> on_columns_changed;
   // After the control handled them.
   std::function<void(int key)> on_key_down;
   std::function<void()> on_kill_focus;
@@ -316,6 +327,9 @@ class ReportControl : public wxWindow {
   void OnBodyScroll(wxScrollWinEvent& event);
   void OnBodySize(wxSizeEvent& event);
   void NotifyFocus();
+  void SyncSubList();
+  void OnSubListToggle(wxCommandEvent& event);
+  void OnSubListDestroy(wxWindowDestroyEvent& event);
 
   Header* header_ = nullptr;
   Body* body_ = nullptr;
@@ -334,6 +348,7 @@ class ReportControl : public wxWindow {
   int left_column_ = 0;
   int frozen_ = 0;
   bool fit_into_view_ = false;
+  wxCheckListBox* sub_list_ = nullptr;
   int row_height_ = 18;
   bool grid_lines_ = true;
   bool alternate_rows_ = true;

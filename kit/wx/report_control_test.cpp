@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checklst.h>
 #include <wx/frame.h>
 #include <wx/headerctrl.h>
 
@@ -127,6 +128,51 @@ TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
   EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, false}}));
   // Captions descending: "9:0" before "8:0" ... ("49:0" sorts after "4:0").
   EXPECT_EQ(control->GetRowRecord(0)->GetCaption(0), "9:0");
+}
+
+TEST_F(ReportControlTest, TheFieldChooserListFollowsTheColumnsAndShowsOrHidesThem) {
+  auto* list = new wxCheckListBox(frame, wxID_ANY);
+  int told = 0;
+  control->on_columns_changed = [&] { ++told; };
+  control->SetSubListCtrl(list);
+  auto entries = [&] {
+    std::vector<std::pair<std::string, bool>> out;
+    for (unsigned i = 0; i < list->GetCount(); ++i) {
+      out.emplace_back(list->GetString(i).ToStdString(), list->IsChecked(i));
+    }
+    return out;
+  };
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  // The in-menu columns (not item 2), by the name the menu shows.
+  EXPECT_EQ(entries(), (Entries{{"Col0", true}, {"Col1", true}, {"Third", true}}));
+
+  // Changes made elsewhere show in the list; a renamed column renames its entry.
+  control->SetColumnVisible(1, false);
+  ReportColumnInfo renamed = *control->FindColumn(0);
+  renamed.caption = "Code";
+  control->AddColumn(renamed);
+  EXPECT_EQ(entries(), (Entries{{"Code", true}, {"Col1", false}, {"Third", true}}));
+  EXPECT_EQ(told, 0);
+
+  // A toggle in the list shows or hides its column at once and is told.
+  auto toggle = [&](unsigned i, bool on) {
+    list->Check(i, on);
+    wxCommandEvent event(wxEVT_CHECKLISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(static_cast<int>(i));
+    list->GetEventHandler()->ProcessEvent(event);
+  };
+  toggle(2, false);
+  EXPECT_FALSE(control->FindColumn(3)->visible);
+  toggle(1, true);
+  EXPECT_TRUE(control->FindColumn(1)->visible);
+  EXPECT_EQ(told, 2);
+
+  // The list's end ends the link; the control goes on without it.
+  list->Destroy();
+  EXPECT_EQ(control->GetSubListCtrl(), nullptr);
+  control->SetColumnVisible(0, false);
+  EXPECT_FALSE(control->FindColumn(0)->visible);
 }
 
 }  // namespace

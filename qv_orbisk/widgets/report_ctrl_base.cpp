@@ -10,6 +10,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "kit/kit_error.h"
+#include "qv_orbisk/widgets/report_views.h"
 
 namespace widget {
 namespace {
@@ -491,6 +492,10 @@ void ReportCtrlBase::RefreshItemValues() {
     }
   }
   Populate();
+}
+
+void ReportCtrlBase::GetTemplateGroup(TemplateList& list) {
+  widget::GetTemplateGroup(settings_name_, list);
 }
 
 }  // namespace widget

@@ -23,6 +23,8 @@
 #include "qv_orbisk/widgets/report_data_model.h"
 #include "qv_orbisk/widgets/report_items.h"
 
+class TemplateList;
+
 namespace widget {
 
 // One grid record: its items by column item index.
@@ -313,6 +315,11 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // Re-stores every item's value, so that items re-format with changed
   // settings, then repopulates.
   void RefreshItemValues();
+
+  // The grid's saved views (kind = settings name), "Default" first.
+  virtual void GetTemplateGroup(TemplateList& list);
+  // After the set of visible columns or the column layout changed.
+  virtual void OnColumnsChanged() {}
 
  protected:
   ReportRecordBackend& backend() { return backend_; }

@@ -84,6 +84,11 @@ bool LoadTemplateView(const std::string& settings_name, std::size_t n, Serializa
                       const std::function<void()>& fallback) {
   TemplateList list(settings_name);
   GetTemplateGroup(settings_name, list);
+  return LoadTemplateView(list, n, target, fallback);
+}
+
+bool LoadTemplateView(TemplateList& list, std::size_t n, SerializableUI& target,
+                      const std::function<void()>& fallback) {
   bool loaded = false;
   if (n < list.items.size()) {
     DummySerializableUI trial;

@@ -50,5 +50,8 @@ void GetTemplateGroup(const std::string& settings_name, TemplateList& list);
 // loaded, runs the fallback if one is given. True when the view loaded.
 bool LoadTemplateView(const std::string& settings_name, std::size_t n, SerializableUI& target,
                       const std::function<void()>& fallback = {});
+// The same over a list already built.
+bool LoadTemplateView(TemplateList& list, std::size_t n, SerializableUI& target,
+                      const std::function<void()>& fallback = {});
 
 }  // namespace widget

@@ -7,8 +7,12 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "kit/prop_exchange.h"
 #include "qv_orbisk/common/ui/change_arrow.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/widgets/report_views.h"
+#include "qv_orbisk/widgets/ui/report_header_handler.h"
 
 namespace widget {
 
@@ -16,6 +20,23 @@ namespace {
 
 wxRect ToWx(const CellRect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
 CellRect ToCell(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+// The kit's columns in collection order and its sort, as the layout sees
+// them.
+std::vector<LayoutColumn> LayoutColumnsOf(const kit::ReportControl& control) {
+  std::vector<LayoutColumn> columns;
+  for (int i = 0; i < control.GetColumnCount(); ++i) {
+    const kit::ReportColumnInfo& c = *control.GetColumn(i);
+    columns.push_back({c.item, c.visible, c.width});
+  }
+  return columns;
+}
+
+std::vector<LayoutSortKey> LayoutSortOf(const kit::ReportControl& control) {
+  std::vector<LayoutSortKey> sort;
+  for (const kit::ReportSortKey& k : control.GetSortOrder()) sort.push_back({k.item, k.ascending});
+  return sort;
+}
 
 wxFont& ReportFont() {
   static wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -317,9 +338,11 @@ CellPoint ReportWindowBackend::GetCursorClientPosition() const {
 // --- the control ---
 
 ReportCtrl::ReportCtrl(std::string settings_name)
-    : ReportCtrlBase(std::move(settings_name), window_backend) {}
+    : ReportCtrlBase(std::move(settings_name), window_backend),
+      header_handler_(std::make_unique<ReportHeaderHandler>(*this)) {}
 
 ReportCtrl::~ReportCtrl() {
+  header_handler_.reset();  // its dialog goes before the control
   if (kit::ReportControl* control = GetControl()) {
     window_backend.Detach();
     control->Destroy();
@@ -382,6 +405,15 @@ void ReportCtrl::Wire() {
   c.on_mouse_move = [this](unsigned f, wxPoint p) { OnMouseMove(f, {p.x, p.y}); };
   c.on_focused_row_changed = [this] { NotifyFocusedRow(); };
   c.on_sort_changed = [this] { Populate(); };
+  c.on_header_right_click = [this](int item) { header_handler_->OnHeaderContextMenu(item); };
+  c.on_columns_changed = [this] {
+    Populate();
+    OnColumnsChanged();
+  };
+  c.GetBody()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+    e.Skip();  // the owner's own menu, if any, comes after
+    header_handler_->OnContextMenu(e.GetPosition());
+  });
   c.best_fit_width = [this](int item, int width) { return OnGetItemsCaptionMaxWidth(item, width); };
   c.metrics_hook = [this](const kit::ReportRecord& record, const kit::ReportRecord* group, int item,
                           kit::ReportCellMetrics& metrics) {
@@ -430,6 +462,58 @@ void ReportCtrl::SetReportFont(const wxFont& font) {
 int ReportCtrl::GetCaptionIndent() {
   static const int indent = wxWindow::FromDIP(16, nullptr);
   return indent;
+}
+
+// --- settings and layouts ---
+
+void ReportCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
+  kit::ReportControl* c = GetControl();
+  const bool keep_sort = mode == kTemplateMode && px.IsLoading();
+  const std::vector<kit::ReportSortKey> sort = c && keep_sort ? c->GetSortOrder()
+                                                              : std::vector<kit::ReportSortKey>();
+  std::unique_ptr<kit::PropExchange> section = px.GetSection("ReportCtrl");
+  bool fit = c && c->IsFitIntoView();
+  bool summary = IsSummaryRowShown();
+  section->Exchange("HScrollBar", fit, false);
+  section->Exchange("SummaryRow", summary, false);
+  if (c) {
+    c->SetFitIntoView(fit);
+    c->ExchangeColumnState(*section);
+    if (keep_sort) c->SetSortOrder(sort);
+  }
+  // Populates with the summary rows as loaded.
+  if (px.IsLoading()) ShowSummaryRow(summary);
+}
+
+void ReportCtrl::CaptureColumnLayout() {
+  if (const kit::ReportControl* c = GetControl()) {
+    default_layout_ = widget::CaptureColumnLayout(LayoutColumnsOf(*c), LayoutSortOf(*c));
+  }
+}
+
+void ReportCtrl::ApplyColumnLayout(const ColumnLayout& layout) {
+  kit::ReportControl* c = GetControl();
+  if (!c) return;
+  std::vector<LayoutColumn> columns = LayoutColumnsOf(*c);
+  std::vector<LayoutSortKey> sort = LayoutSortOf(*c);
+  if (!widget::ApplyColumnLayout(layout, columns, sort)) return;
+  for (const LayoutColumn& column : columns) {
+    c->SetColumnVisible(column.item_index, column.visible);
+    if (column.visible) c->SetColumnWidth(column.item_index, column.width);
+  }
+  std::vector<kit::ReportSortKey> keys;
+  for (const LayoutSortKey& k : sort) keys.push_back({k.item_index, k.ascending});
+  c->SetSortOrder(std::move(keys));
+  OnColumnsChanged();
+  Populate();
+}
+
+bool ReportCtrl::LoadTemplateView(std::size_t n, bool fallback) {
+  TemplateList list(GetSettingsName());
+  GetTemplateGroup(list);
+  std::function<void()> restore;
+  if (fallback) restore = [this] { ApplyColumnLayout(default_layout_); };
+  return widget::LoadTemplateView(list, n, *this, restore);
 }
 
 }  // namespace widget

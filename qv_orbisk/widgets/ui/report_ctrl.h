@@ -15,11 +15,14 @@
 
 #include "kit/wx/report_control.h"
 #include "kit/wx/window_messages.h"
+#include "qv_orbisk/common/serializable_ui.h"
+#include "qv_orbisk/widgets/column_layout.h"
 #include "qv_orbisk/widgets/report_ctrl_base.h"
 
 namespace widget {
 
 class ReportWindowBackend;
+class ReportHeaderHandler;
 
 // A grid row's record as the kit control holds it: the core's record.
 class WindowRecord : public kit::ReportRecord {
@@ -114,7 +117,9 @@ struct ReportBackendHolder {
 };
 }  // namespace detail
 
-class ReportCtrl : private detail::ReportBackendHolder, public ReportCtrlBase {
+class ReportCtrl : private detail::ReportBackendHolder,
+                   public ReportCtrlBase,
+                   public SerializableUI {
  public:
   explicit ReportCtrl(std::string settings_name);
   ~ReportCtrl() override;
@@ -145,8 +150,30 @@ class ReportCtrl : private detail::ReportBackendHolder, public ReportCtrlBase {
   static void SetReportFont(const wxFont& font);
   static int GetCaptionIndent();
 
+  // The grid's settings: section "ReportCtrl" with "HScrollBar" (the
+  // columns fitted into the view), "SummaryRow" and the kit control's
+  // column state. A saved view (mode 1) loads without changing the sort.
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
+
+  // The default layout: the visible columns now, with widths and sort.
+  // Owners capture it after adding their columns, before loading a view.
+  void CaptureColumnLayout();
+  const ColumnLayout& GetDefaultLayout() const { return default_layout_; }
+  // Shows the layout's columns with their widths and sort, hides the rest,
+  // then OnColumnsChanged and Populate; an empty layout changes nothing.
+  void ApplyColumnLayout(const ColumnLayout& layout);
+  // Loads saved view n (0 is "Default"); when none loads and `fallback`
+  // is set, the default layout instead. True when the view loaded.
+  bool LoadTemplateView(std::size_t n, bool fallback);
+
+  // The header's right-click menu, its commands and the column chooser.
+  ReportHeaderHandler& GetHeaderHandler() { return *header_handler_; }
+
  private:
   void Wire();
+
+  ColumnLayout default_layout_;
+  std::unique_ptr<ReportHeaderHandler> header_handler_;
 };
 
 }  // namespace widget

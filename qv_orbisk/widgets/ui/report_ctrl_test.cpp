@@ -353,6 +353,59 @@ TEST_F(ReportCtrlTest, ColumnStateRoundTripsThroughThePropertyExchange) {
   EXPECT_EQ(control->GetChooserColumns()[kArrow].second, "Arrow");
 }
 
+TEST_F(ReportCtrlTest, SettingsSectionRoundTripsAndASavedViewKeepsTheSort) {
+  Open(10);
+  control->SetFitIntoView(true);
+  grid.ShowSummaryRow(true);
+  control->SetColumnWidth(kTrend, 140);
+  control->SetColumnVisible(kChart, false);
+  control->SetSortOrder({{kVolume, false}});
+  auto node = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange out(node, false);
+    grid.DoPropExchange(out, 0);
+  }
+  ASSERT_EQ(node->sections.count("ReportCtrl"), 1u);
+  const kit::PropNode& section = *node->sections.at("ReportCtrl");
+  EXPECT_EQ(section.values.at("HScrollBar"), kit::PropValue(true));
+  EXPECT_EQ(section.values.at("SummaryRow"), kit::PropValue(true));
+  EXPECT_EQ(section.sections.count("Columns"), 1u);  // the kit's state in the same section
+
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<kit::ReportSortKey> sort_after;
+  } cases[] = {
+      {"settings load: the stored sort", 0, {{kVolume, false}}},
+      {"saved view: the current sort stays", SerializableUI::kTemplateMode, {{kSymbol, true}}},
+  };
+  for (const Case& c : cases) {
+    control->SetFitIntoView(false);
+    grid.ShowSummaryRow(false);
+    control->SetColumnWidth(kTrend, 50);
+    control->SetColumnVisible(kChart, true);
+    control->SetSortOrder({{kSymbol, true}});
+    grid.Populate();
+    kit::MemoryPropExchange in(node, true);
+    grid.DoPropExchange(in, c.mode);
+    EXPECT_TRUE(control->IsFitIntoView()) << c.what;
+    EXPECT_TRUE(grid.IsSummaryRowShown()) << c.what;
+    EXPECT_EQ(control->FindColumn(kTrend)->width, 140) << c.what;
+    EXPECT_FALSE(control->FindColumn(kChart)->visible) << c.what;
+    EXPECT_EQ(control->GetSortOrder(), c.sort_after) << c.what;
+    // The rows follow the sort that holds, and the summary rows are back.
+    EXPECT_EQ(control->GetRowCount(), 12) << c.what;
+    const int first = control->GetRowRecord(0)->GetIndex();
+    EXPECT_EQ(first, c.mode == 0 ? 9 : 0) << c.what;
+  }
+
+  // An empty section gives the defaults: no fitting, no summary rows.
+  kit::MemoryPropExchange empty(std::make_shared<kit::PropNode>(), true);
+  grid.DoPropExchange(empty, 0);
+  EXPECT_FALSE(control->IsFitIntoView());
+  EXPECT_FALSE(grid.IsSummaryRowShown());
+}
+
 TEST_F(ReportCtrlTest, PlaceholderGivesItsPlaceAndIdAndAppearanceSetsHeights) {
   auto* dialog = new wxFrame(nullptr, wxID_ANY, "Layout");
   auto* placeholder = new wxWindow(dialog, 4711, wxPoint(10, 20), wxSize(300, 200));
