@@ -11,6 +11,7 @@
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/wire/field_value.h"
 #include "qv_orbisk/common/url_escape.h"
+#include "qv_orbisk/portfolio/transaction_statistics.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 
 namespace {
@@ -53,7 +54,13 @@ const qv::FieldValue* find_field(const qv::Records::Record& row, int id) {
 }  // namespace
 
 BrokerManager& BrokerManager::GetInstance() {
-  static BrokerManager* const manager = new BrokerManager;  // kept for the process
+  static BrokerManager* const manager = [] {
+    auto* created = new BrokerManager;  // kept for the process
+    // Statistics without a broker of their own pay the fees of the default
+    // broker of the instrument's market.
+    set_broker_finder([created](const std::string& code) { return created->FindBrokerFor(code); });
+    return created;
+  }();
   return *manager;
 }
 
