@@ -107,4 +107,25 @@ class PropEnumerator {
   std::size_t count_ = 0;
 };
 
+// Loads or stores an enumerated list of items that each exchange themselves
+// (item.DoPropExchange(px)): loading replaces the container's items with
+// default-made items read in stored order.
+template <class Container>
+void ExchangeItemList(PropExchange& px, std::string_view name, Container& items) {
+  auto list = px.GetEnumerator(name);
+  if (px.IsLoading()) {
+    items.clear();
+    const std::size_t count = list.Begin();
+    for (std::size_t i = 0; i < count; ++i) {
+      typename Container::value_type item;
+      item.DoPropExchange(*list.Item(i));
+      items.push_back(std::move(item));
+    }
+  } else {
+    list.Begin(items.size());
+    std::size_t i = 0;
+    for (auto& item : items) item.DoPropExchange(*list.Item(i++));
+  }
+}
+
 }  // namespace kit

@@ -22,6 +22,17 @@ void add_folder_domains(DataServer& server) {
   server.guard_by_user(kBrokerSettingDomain);
   const qv::DomainInfo& shared = qv::domain_info(kSharedInfoDomain);
   server.define_domain(kSharedInfoDomain, shared.key_fields, shared.fields);
+  const qv::DomainInfo& directory = qv::domain_info(kBrokerDirectoryDomain);
+  server.define_domain(kBrokerDirectoryDomain, directory.key_fields, directory.fields);
+}
+
+void add_demo_broker_directory(DataServer& server) {
+  const auto row = [&](const std::string& name, const std::string& link, long long flag) {
+    server.upsert_record(kBrokerDirectoryDomain, {{250, name}, {251, link}, {252, flag}});
+  };
+  row("Lion City Securities", "https://trade.lioncity.example/login", 0x8);
+  row("Straits Online", "https://straits-online.example/trade", 0x8 | 0x4);
+  row("Harbour Brokers", "", 0);
 }
 
 void add_demo_categories(DataServer& server, const std::string& market_code) {

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     peers::add_reference_tables(server);
     peers::add_folder_domains(server);
     peers::add_demo_categories(server, "SI");
+    peers::add_demo_broker_directory(server);
     if (!demo_user.empty()) server.add_account(peers::demo_account(demo_user, demo_digest, 1001));
     peers::add_channel_categories(server, "SI");
     if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);

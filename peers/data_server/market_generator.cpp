@@ -14,6 +14,17 @@ namespace peers {
 
 namespace {
 
+// The currency its instruments are quoted in; "CUR" (no known currency)
+// where the demo has no rate for the market's currency.
+const char* market_currency(int market) {
+  switch (market) {
+    case qv::SI: return "SGD";
+    case qv::MY: return "MYR";
+    case qv::HK: return "HKD";
+    default: return "CUR";
+  }
+}
+
 constexpr int kInstruments = 0;
 constexpr int kDepth = 3;
 constexpr int kDetails = 4;
@@ -115,7 +126,7 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
                                        {31, g.short_name + " Holdings"},
                                        {32, g.short_name},
                                        {33, std::string(kStatuses[n % std::size(kStatuses)])},
-                                       {34, std::string(market == qv::SI ? "SGD" : "CUR")},
+                                       {34, std::string(market_currency(market))},
                                        {36, g.type},
                                        {39, g.family},
                                        {47, g.prev_close},

@@ -95,10 +95,17 @@ void add_reference_tables(DataServer& server) {
                                                        {kManualVolumnOffer, 1000LL},
                                                        {kManualVolumnDone, 0LL},
                                                        {kDateTime, stamp}});
-  const std::pair<const char*, double> rates[] = {
-      {"SGD", 1.0}, {"USD", 1.34}, {"MYR", 0.29}, {"HKD", 0.17}};
-  for (const auto& [code, rate] : rates) {
-    server.upsert_record(reference_domain::ExchangeRate, {{kIdentity, std::string(code)},
+  // Keyed by the currency's suffix letter, the letter of its market; the
+  // rate is the value of one unit in Singapore dollars.
+  struct Rate {
+    const char* letter;
+    const char* code;
+    double rate;
+  };
+  const Rate rates[] = {{"S", "SGD", 1.0}, {"U", "USD", 1.34}, {"M", "MYR", 0.29},
+                        {"H", "HKD", 0.17}};
+  for (const auto& [letter, code, rate] : rates) {
+    server.upsert_record(reference_domain::ExchangeRate, {{kIdentity, std::string(letter)},
                                                           {kName, std::string(code)},
                                                           {kExchangeRate, rate},
                                                           {kTagList, std::string("1")}});

@@ -60,3 +60,33 @@ std::string url_unescape(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+bool starts_with_no_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_web_address(const std::string& url) {
+  std::size_t host = 0;
+  if (starts_with_no_case(url, "https://"))
+    host = 8;
+  else if (starts_with_no_case(url, "http://"))
+    host = 7;
+  else
+    return false;
+  if (url.size() <= host || url[host] == '/') return false;
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}

@@ -23,3 +23,8 @@ std::string url_escape(std::string_view text, bool escape_reserved);
 // Turns every "%" followed by two hexadecimal digits into that byte; any other
 // "%" stays as it is.
 std::string url_unescape(std::string_view text);
+
+// Whether `url` may be handed to the system browser: an http or https address
+// (scheme in any letter case) with a host, holding no blank, control
+// character or DEL, so that it is one unambiguous argument.
+bool is_web_address(const std::string& url);

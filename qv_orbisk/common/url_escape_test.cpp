@@ -64,4 +64,19 @@ TEST(UrlEscapeTest, RandomBytesSurviveTheRoundTrip) {
   }
 }
 
+TEST(WebAddress, OnlyHttpOrHttpsWithAHostAndNoBlanks) {
+  struct Case {
+    const char* url;
+    bool web;
+  };
+  for (const auto& c : {Case{"https://trade.example/login", true}, Case{"http://a.example", true},
+                        Case{"HTTPS://TRADE.EXAMPLE", true}, Case{"https://", false},
+                        Case{"https:///etc/passwd", false}, Case{"file:///etc/passwd", false},
+                        Case{"javascript:alert(1)", false}, Case{"/usr/bin/xterm", false},
+                        Case{"trade.example", false}, Case{"https://a.example/ --help", false},
+                        Case{"https://a.example/\n", false}, Case{"https://a.example/\x01", false},
+                        Case{"-https://a.example", false}, Case{"", false}})
+    EXPECT_EQ(is_web_address(c.url), c.web) << c.url;
+}
+
 }  // namespace

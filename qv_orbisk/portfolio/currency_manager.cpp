@@ -1,8 +1,12 @@
 #include "qv_orbisk/portfolio/currency_manager.h"
 
+#include <algorithm>
 #include <array>
 
 #include "kit/prop_exchange.h"
+#include "kit/settings_store.h"
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 
 namespace {
@@ -18,7 +22,17 @@ constexpr std::array<Row, 21> kCurrencyTable = {{
     {"U", "USD"}, {"Y", "JPY"}, {"Z", "NZD"},
 }};
 
+constexpr const char* kHome = "S";  // every stored rate is into Singapore dollars
+constexpr const char* kRateList = "ExchangeRate";
+
 }  // namespace
+
+void ExchangeRateItem::DoPropExchange(kit::PropExchange& px) {
+  px_double_as_text(px, "Rate", rate, 1.0);
+  exchange_currency_pair(px, "From", from);
+  exchange_currency_pair(px, "To", to);
+  px.Exchange("Flag", flag, false);
+}
 
 CCurrencyManager& CCurrencyManager::instance() {
   static CCurrencyManager* const manager = new CCurrencyManager;
@@ -52,7 +66,7 @@ CurrencyPair CCurrencyManager::GetCurrencyOf(const std::string& code) const {
   if (source_)
     text = source_(code);
   else
-    text = CDataMediator::instance().instrument_engine().get_instrument(code).currency;
+    text = mediator().instrument_engine().get_instrument(code).currency;
   // An instrument without a currency text is of no known currency, whatever
   // the table holds.
   return text.empty() ? GetUnknownCurrency() : FindCurrency(text);
@@ -60,6 +74,114 @@ CurrencyPair CCurrencyManager::GetCurrencyOf(const std::string& code) const {
 
 void CCurrencyManager::SetCurrencyTextSource(CurrencyTextSource source) {
   source_ = std::move(source);
+}
+
+const ExchangeRateItem* CCurrencyManager::FindStored(std::string_view from,
+                                                     std::string_view to) const {
+  for (const auto& item : rates_)
+    if (item.from.first == from && item.to.first == to) return &item;
+  return nullptr;
+}
+
+OptionalRate CCurrencyManager::GetRate(std::string_view from, std::string_view to) const {
+  if (from == to) return 1.0;
+  auto into_home = [this](std::string_view currency) -> OptionalRate {
+    // The server's zeros are skipped, but a 0 read from the settings is no
+    // rate either.
+    const auto* item = FindStored(currency, kHome);
+    if (item == nullptr || is_zero(item->rate)) return std::nullopt;
+    return item->rate;
+  };
+  if (to == kHome) return into_home(from);
+  const auto to_rate = into_home(to);
+  if (!to_rate) return std::nullopt;
+  if (from == kHome) return 1.0 / *to_rate;
+  const auto from_rate = into_home(from);
+  if (!from_rate) return std::nullopt;
+  return *from_rate / *to_rate;
+}
+
+CurrencyPair CCurrencyManager::MarketCurrencyOf(const std::string& code) {
+  return FindCurrency(qv::market_letter(qv::market_of_instrument(code)));
+}
+
+OptionalRate CCurrencyManager::GetExchangeRate(const std::string& code) const {
+  return GetRate(GetCurrencyOf(code).first, MarketCurrencyOf(code).first);
+}
+
+OptionalRate CCurrencyManager::GetMarketCurrencyRate(const std::string& code,
+                                                     std::string_view to) const {
+  return GetRate(MarketCurrencyOf(code).first, to);
+}
+
+std::deque<CurrencyPair> CCurrencyManager::GetSelectableCurrencies() const {
+  std::deque<CurrencyPair> pairs{GetDefaultCurrency()};
+  for (const auto& item : rates_)
+    if (item.flag) pairs.push_back(item.from);
+  return pairs;
+}
+
+void CCurrencyManager::on_records(const_iterator first, const_iterator last, int kind) {
+  if (kind == data_module::kRecordDeleted) return;
+  for (auto it = first; it != last; ++it) {
+    const auto& record = *it;
+    if (is_zero(record.rate)) continue;
+    auto stored = std::find_if(rates_.begin(), rates_.end(),
+                               [&](const auto& item) { return item.from.first == record.code; });
+    if (stored != rates_.end()) {
+      stored->rate = record.rate;
+      stored->flag = record.enabled;
+      continue;
+    }
+    if (record.code == kHome) continue;
+    for (const auto& row : kCurrencyTable)
+      if (record.code == row.suffix) {
+        rates_.push_back({{row.suffix, row.code}, GetDefaultCurrency(), record.rate, record.enabled});
+        break;
+      }
+  }
+}
+
+void CCurrencyManager::DoPropExchange(kit::PropExchange& px) {
+  kit::ExchangeItemList(px, kRateList, rates_);
+}
+
+bool CCurrencyManager::LoadSettings() {
+  try {
+    auto px = kit::ApplicationSettings().OpenSection(kSection, true);
+    DoPropExchange(*px);
+  } catch (...) {
+    return false;
+  }
+  if (!subscribed_) subscribed_ = mediator().subscribe_currency(*this);
+  return true;
+}
+
+bool CCurrencyManager::SaveSettings() {
+  try {
+    kit::SettingsStore& store = kit::ApplicationSettings();
+    auto px = store.OpenSection(kSection, false);
+    DoPropExchange(*px);
+    px.reset();
+    store.Flush();
+  } catch (...) {
+    // The rates are the server's; they come again at the next start.
+  }
+  if (subscribed_) mediator().unsubscribe_currency(*this);
+  subscribed_ = false;
+  return true;
+}
+
+CCurrencyManager::~CCurrencyManager() {
+  try {
+    if (subscribed_) mediator().unsubscribe_currency(*this);
+  } catch (...) {
+    // Going away anyway: the group drops a monitor whose holder is gone.
+  }
+}
+
+CDataMediator& CCurrencyManager::mediator() const {
+  return mediator_ != nullptr ? *mediator_ : CDataMediator::instance();
 }
 
 void exchange_currency_pair(kit::PropExchange& px, std::string_view key, CurrencyPair& pair) {

@@ -104,20 +104,8 @@ bool CVolumeDistributeManager::Save() {
 }
 
 void CVolumeDistributeManager::DoPropExchange(kit::PropExchange& px, int) {
-  auto list = px.GetEnumerator("VolumeValue");
-  if (px.IsLoading()) {
-    items_.clear();
-    const std::size_t n = list.Begin();
-    for (std::size_t i = 0; i < n; ++i) {
-      VolumeDistributeItem item;
-      item.DoPropExchange(*list.Item(i));
-      items_.push_back(std::move(item));
-    }
-    if (items_.empty()) items_ = DefaultItems();
-  } else {
-    const std::size_t n = list.Begin(items_.size());
-    for (std::size_t i = 0; i < n; ++i) items_[i].DoPropExchange(*list.Item(i));
-  }
+  kit::ExchangeItemList(px, "VolumeValue", items_);
+  if (px.IsLoading() && items_.empty()) items_ = DefaultItems();
   ExchangeColors(px, "VolumeColors", kVolumeDefaults, g_volume);
   ExchangeColors(px, "TradeSummaryColors", kTradeSummaryDefaults, g_trade_summary);
 }

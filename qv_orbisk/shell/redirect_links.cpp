@@ -88,15 +88,6 @@ const std::map<int, std::string> g_redirect_types = make_table();
 std::mutex g_default_mutex;
 std::string g_default_site_url = "https://www.quorvexorbisk.com";
 
-bool starts_with_no_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // RFC 3986's unreserved characters travel as they are; every other byte goes
 // through the program's one escaper.
@@ -128,21 +119,6 @@ std::string default_site_url() {
   return g_default_site_url;
 }
 
-bool is_web_address(const std::string& url) {
-  std::size_t host = 0;
-  if (starts_with_no_case(url, "https://"))
-    host = 8;
-  else if (starts_with_no_case(url, "http://"))
-    host = 7;
-  else
-    return false;
-  if (url.size() <= host || url[host] == '/') return false;
-  for (char ch : url) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
 
 std::string get_site_url() {
   std::string stored;

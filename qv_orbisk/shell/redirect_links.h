@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "qv_orbisk/common/url_escape.h"
+
 // The redirect types by id, filled once before main() and only read after.
 const std::map<int, std::string>& redirect_type_table();
 
@@ -28,5 +30,5 @@ std::string get_site_url();
 // asked for.
 std::string build_redirect_url(int type, const std::optional<std::string>& id, bool platform);
 
-// Whether `url` may be handed to the system browser as the portal's address.
-bool is_web_address(const std::string& url);
+// Whether `url` may be handed to the system browser: is_web_address of
+// qv_orbisk/common/url_escape.h.
