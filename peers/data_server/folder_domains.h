@@ -4,8 +4,9 @@
 // category folder may ask for, and the users' broker settings (54), keyed on
 // a server-assigned Id and guarded by their UserID, and the broker
 // directory (53): the brokers the service features, by name, with their
-// trade links and flags. The users' folders (30) are among the account
-// domains.
+// trade links and flags, and the shared information (55) that links a
+// student to a master account. The users' folders (30) are among the
+// account domains.
 
 #include <string>
 
