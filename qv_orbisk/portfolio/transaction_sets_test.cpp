@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,6 +83,28 @@ TEST(SimpleTransactionsTest, EqualTimesKeepTheirOrderAcrossSorts) {
   Ids ids;
   for (const Transaction& t : set.items()) ids.push_back(t.id);
   EXPECT_EQ(ids, (Ids{6, 1, 2, 3, 4, 5}));
+}
+
+TEST(AsyncTransactionsTest, DeliveriesByKind) {
+  // Fed by hand: never started, so nothing is subscribed.
+  FolderTransactionHistory set(make_folder(12));
+  EXPECT_EQ(set.GetFolderTag(), "<12>");
+  HeardSets heard;
+  set.attach(&heard);
+  const std::deque<Transaction> complete = {make_transaction(1, kBuy, 300, 1, 1.0),
+                                            make_transaction(2, kBuy, 100, 1, 1.0)};
+  const std::deque<Transaction> one = {make_transaction(3, kSell, 200, 1, 1.0)};
+  set.on_records(complete.begin(), complete.end(), data_module::kCompleteSet);
+  EXPECT_EQ(set.state(), AsyncTransactions::kReady);
+  set.on_records(one.begin(), one.end(), data_module::kRecordUpdated);  // ignored
+  set.on_records(one.begin(), one.end(), data_module::kRecordDeleted);  // ignored
+  set.on_records(one.begin(), one.end(), data_module::kNewRecords);
+  set.on_records(one.begin(), one.begin(), data_module::kCompleteSet);  // emptied
+  EXPECT_EQ(heard.heard, (Heard{{}, {2, 1}, {2, 3, 1}, {}}));
+  int ran = 0;
+  set.Enqueue([&] { ++ran; });  // ready: at once
+  EXPECT_EQ(ran, 1);
+  set.detach(&heard);
 }
 
 // ---------------------------------------------------------------------------
