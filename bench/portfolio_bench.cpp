@@ -58,14 +58,15 @@ class Portfolio {
 
   // Buys and sells of varying size and price, a split every 50 trades.
   static Transaction transaction(int counter, int i) {
-    Transaction t("C" + std::to_string(counter) + ".SI", i % 3 == 2 ? 1 : 0, 1,
+    Transaction t("C" + std::to_string(counter) + ".SI",
+                  i % 3 == 2 ? TransactionKind::kSell : TransactionKind::kBuy, 1,
                   kStart + i * 3600);
     t.id = counter * kPerCounter + i + 1;
     t.shares = 100 + (i * 37) % 900;
     t.price = 1.0 + ((counter + i) % 50) / 10.0;
     t.fee = 5 + i % 7;
     if (i % 50 == 49) {
-      t.activity_type = 5;
+      t.activity_type = TransactionKind::kShareSplit;
       t.shares = 0;
       t.price = 0;
       t.remark = "1-into-2";
@@ -93,10 +94,10 @@ class Portfolio {
     std::int64_t held = 0;
     double cost = 0;
     for (const Transaction& t : counters_[counter]->set.items()) {
-      if (t.activity_type == 0) {
+      if (t.activity_type == TransactionKind::kBuy) {
         held += t.shares;
         cost += t.price * static_cast<double>(t.shares) + t.fee;
-      } else if (t.activity_type == 1) {
+      } else if (t.activity_type == TransactionKind::kSell) {
         held -= t.shares;
       }
     }

@@ -39,7 +39,7 @@ double ratio_of(double gain, double cost) { return cost == 0 ? 0 : gain / cost; 
 // factor that is not positive would turn prices infinite: it counts as 1.
 double adjustment_factor(const Transaction& a) {
   double factor = 1.0;
-  if (a.activity_type == kBonusIssue) {
+  if (a.activity_type == TransactionKind::kBonusIssue) {
     double held = 0;
     double bonus = 0;
     a.get_amounts(held, bonus);
@@ -198,22 +198,22 @@ void TransactionStatistics::Match(const TimeRange& range, bool fifo) {
     if (t.time < range.from || t.enabled != 1) continue;
     if (t.time > range.to) break;
     switch (t.activity_type) {
-      case kBuy:
-      case kAddShare:
+      case TransactionKind::kBuy:
+      case TransactionKind::kAddShare:
         lots.push_back({t.time, t.shares, t.price, t.fee, t.exchange_rate});
         break;
-      case kSell:
+      case TransactionKind::kSell:
         sales.push_back({t.time, t.shares, t.price, t.fee, t.exchange_rate});
         break;
-      case kDividend: {
+      case TransactionKind::kDividend: {
         // Text that is no finite number adds nothing.
         const double amount = cstring_to_double(t.remark);
         if (std::isfinite(amount)) dividends += amount;
         break;
       }
-      case kBonusIssue:
-      case kShareSplit:
-      case kShareConsolidation:
+      case TransactionKind::kBonusIssue:
+      case TransactionKind::kShareSplit:
+      case TransactionKind::kShareConsolidation:
         adjustments.push_back({t.time, adjustment_factor(t)});
         break;
       default:
