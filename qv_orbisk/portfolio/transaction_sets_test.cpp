@@ -162,6 +162,9 @@ TEST_F(TransactionSetsLiveTest, AFoldersTransactionsAreDeliveredAddedEditedAndDe
   EXPECT_EQ(history.state(), AsyncTransactions::kReady);
   EXPECT_EQ(heard.heard[1], (Ids{2, 1}));  // in time order, the other folder's row not among them
   EXPECT_EQ(history.GetAt(0).code, "O39.SI");
+  // Times come back as they were written.
+  EXPECT_EQ(history.GetAt(0).time, 1704000000);
+  EXPECT_EQ(history.GetAt(1).time, 1704164645);
 
   history.Add(make_transaction(0, TransactionKind::kSell, 1704200000, 40, 11.0, 5.0));
   ASSERT_TRUE(heard_at_least(heard, 3));
