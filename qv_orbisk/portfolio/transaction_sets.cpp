@@ -28,20 +28,20 @@ qv::ExprPtr folder_condition(const std::string& tag) {
 }  // namespace
 
 const std::map<int, std::string>& TransactionKindNames() {
-  static const std::map<int, std::string> names = make_names({{kBuy, "Buy"},
-                                                              {kSell, "Sell"},
-                                                              {kBonusIssue, "Bonus Issue"},
-                                                              {kDividend, "Dividend"},
-                                                              {kAddShare, "Add Share"},
-                                                              {kShareSplit, "Share Split"},
-                                                              {kShareConsolidation, "Share Consolidation"},
-                                                              {kNoKind, ""}});
+  static const std::map<int, std::string> names = make_names({{TransactionKind::kBuy, "Buy"},
+                                                              {TransactionKind::kSell, "Sell"},
+                                                              {TransactionKind::kBonusIssue, "Bonus Issue"},
+                                                              {TransactionKind::kDividend, "Dividend"},
+                                                              {TransactionKind::kAddShare, "Add Share"},
+                                                              {TransactionKind::kShareSplit, "Share Split"},
+                                                              {TransactionKind::kShareConsolidation, "Share Consolidation"},
+                                                              {TransactionKind::kNone, ""}});
   return names;
 }
 
 const std::map<int, std::string>& CashKindNames() {
   static const std::map<int, std::string> names =
-      make_names({{kDeposit, "Deposit"}, {kWithdraw, "Withdraw"}, {kNoKind, ""}});
+      make_names({{TransactionKind::kDeposit, "Deposit"}, {TransactionKind::kWithdraw, "Withdraw"}, {TransactionKind::kNone, ""}});
   return names;
 }
 

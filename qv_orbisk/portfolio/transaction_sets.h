@@ -29,18 +29,20 @@ class WatchlistChannel;
 using data_module::Transaction;
 using data_module::TransactionGrp;
 
-// The transaction kinds.
-enum TransactionKind : int {
-  kBuy = 0,
-  kSell = 1,
-  kBonusIssue = 2,
-  kDividend = 3,
-  kAddShare = 4,
-  kShareSplit = 5,
-  kShareConsolidation = 6,
-  kWithdraw = 7,
-  kDeposit = 8,
-  kNoKind = 99,
+// The transaction kinds, as the records' `activity_type` holds them.
+struct TransactionKind {
+  enum : int {
+    kBuy = 0,
+    kSell = 1,
+    kBonusIssue = 2,
+    kDividend = 3,
+    kAddShare = 4,
+    kShareSplit = 5,
+    kShareConsolidation = 6,
+    kWithdraw = 7,
+    kDeposit = 8,
+    kNone = 99,
+  };
 };
 
 // Kind to name, for the share kinds ("Buy" ... "Share Consolidation") and for

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,16 +26,16 @@ using Heard = std::vector<Ids>;
 TEST(TransactionKindNamesTest, ShareAndCashKinds) {
   const auto& names = TransactionKindNames();
   EXPECT_EQ(names.size(), 8u);
-  EXPECT_EQ(names.at(kBuy), "Buy");
-  EXPECT_EQ(names.at(kBonusIssue), "Bonus Issue");
-  EXPECT_EQ(names.at(kShareConsolidation), "Share Consolidation");
-  EXPECT_EQ(names.at(kNoKind), "");
-  EXPECT_EQ(names.count(kDeposit), 0u);
+  EXPECT_EQ(names.at(TransactionKind::kBuy), "Buy");
+  EXPECT_EQ(names.at(TransactionKind::kBonusIssue), "Bonus Issue");
+  EXPECT_EQ(names.at(TransactionKind::kShareConsolidation), "Share Consolidation");
+  EXPECT_EQ(names.at(TransactionKind::kNone), "");
+  EXPECT_EQ(names.count(TransactionKind::kDeposit), 0u);
   const auto& cash = CashKindNames();
   EXPECT_EQ(cash.size(), 3u);
-  EXPECT_EQ(cash.at(kDeposit), "Deposit");
-  EXPECT_EQ(cash.at(kWithdraw), "Withdraw");
-  EXPECT_EQ(cash.count(kBuy), 0u);
+  EXPECT_EQ(cash.at(TransactionKind::kDeposit), "Deposit");
+  EXPECT_EQ(cash.at(TransactionKind::kWithdraw), "Withdraw");
+  EXPECT_EQ(cash.count(TransactionKind::kBuy), 0u);
 }
 
 TEST(SimpleTransactionsTest, ListenersHearEachChangeInTimeOrder) {
@@ -47,24 +48,24 @@ TEST(SimpleTransactionsTest, ListenersHearEachChangeInTimeOrder) {
   EXPECT_EQ(set.listener_count(), 2u);
   EXPECT_EQ(first.heard, (Heard{{}, {}}));
 
-  set.Insert(make_transaction(1, kBuy, 200, 10, 1.0));
-  set.Insert(make_transaction(2, kBuy, 100, 10, 1.0));  // earlier than all: first
+  set.Insert(make_transaction(1, TransactionKind::kBuy, 200, 10, 1.0));
+  set.Insert(make_transaction(2, TransactionKind::kBuy, 100, 10, 1.0));  // earlier than all: first
   EXPECT_EQ(set.GetAt(0).id, 2);
   EXPECT_THROW(set.GetAt(2), std::out_of_range);
 
   // Invalid transactions are dropped: a buy at price 0, a modify of a new
   // one, and a modify of an id not in the set.
-  set.Add(make_transaction(3, kBuy, 50, 10, 0.0));
-  set.Modify(make_transaction(0, kBuy, 50, 10, 1.0));
-  set.Modify(make_transaction(9, kBuy, 50, 10, 1.0));
+  set.Add(make_transaction(3, TransactionKind::kBuy, 50, 10, 0.0));
+  set.Modify(make_transaction(0, TransactionKind::kBuy, 50, 10, 1.0));
+  set.Modify(make_transaction(9, TransactionKind::kBuy, 50, 10, 1.0));
   set.Erase(9);  // not in the set: nobody hears
   EXPECT_EQ(first.heard.size(), 4u);
 
-  set.Modify(make_transaction(1, kBuy, 50, 20, 1.5));  // moves ahead in time
+  set.Modify(make_transaction(1, TransactionKind::kBuy, 50, 20, 1.5));  // moves ahead in time
   EXPECT_EQ(set.GetAt(0).shares, 20);
-  set.Replace(make_transaction(9, kBuy, 0), make_transaction(9, kBuy, 0));  // absent: still told
+  set.Replace(make_transaction(9, TransactionKind::kBuy, 0), make_transaction(9, TransactionKind::kBuy, 0));  // absent: still told
   set.Remove(2);
-  set.Add(make_transaction(4, kDividend, 300, 0, 0, 0, "12.5"));
+  set.Add(make_transaction(4, TransactionKind::kDividend, 300, 0, 0, 0, "12.5"));
   set.RemoveAll();
   EXPECT_EQ(first.heard, (Heard{{}, {}, {1}, {2, 1}, {1, 2}, {1, 2}, {1}, {1, 4}, {}}));
   EXPECT_EQ(second.heard, Heard(first.heard.begin() + 1, first.heard.end()));
@@ -77,11 +78,33 @@ TEST(SimpleTransactionsTest, ListenersHearEachChangeInTimeOrder) {
 
 TEST(SimpleTransactionsTest, EqualTimesKeepTheirOrderAcrossSorts) {
   SimpleTransactions set;
-  for (std::int64_t id = 1; id <= 5; ++id) set.Insert(make_transaction(id, kBuy, 100, 1, 1.0));
-  set.Insert(make_transaction(6, kBuy, 50, 1, 1.0));
+  for (std::int64_t id = 1; id <= 5; ++id) set.Insert(make_transaction(id, TransactionKind::kBuy, 100, 1, 1.0));
+  set.Insert(make_transaction(6, TransactionKind::kBuy, 50, 1, 1.0));
   Ids ids;
   for (const Transaction& t : set.items()) ids.push_back(t.id);
   EXPECT_EQ(ids, (Ids{6, 1, 2, 3, 4, 5}));
+}
+
+TEST(AsyncTransactionsTest, DeliveriesByKind) {
+  // Fed by hand: never started, so nothing is subscribed.
+  FolderTransactionHistory set(make_folder(12));
+  EXPECT_EQ(set.GetFolderTag(), "<12>");
+  HeardSets heard;
+  set.attach(&heard);
+  const std::deque<Transaction> complete = {make_transaction(1, TransactionKind::kBuy, 300, 1, 1.0),
+                                            make_transaction(2, TransactionKind::kBuy, 100, 1, 1.0)};
+  const std::deque<Transaction> one = {make_transaction(3, TransactionKind::kSell, 200, 1, 1.0)};
+  set.on_records(complete.begin(), complete.end(), data_module::kCompleteSet);
+  EXPECT_EQ(set.state(), AsyncTransactions::kReady);
+  set.on_records(one.begin(), one.end(), data_module::kRecordUpdated);  // ignored
+  set.on_records(one.begin(), one.end(), data_module::kRecordDeleted);  // ignored
+  set.on_records(one.begin(), one.end(), data_module::kNewRecords);
+  set.on_records(one.begin(), one.begin(), data_module::kCompleteSet);  // emptied
+  EXPECT_EQ(heard.heard, (Heard{{}, {2, 1}, {2, 3, 1}, {}}));
+  int ran = 0;
+  set.Enqueue([&] { ++ran; });  // ready: at once
+  EXPECT_EQ(ran, 1);
+  set.detach(&heard);
 }
 
 // ---------------------------------------------------------------------------
@@ -121,11 +144,11 @@ TEST_F(TransactionSetsLiveTest, AFoldersTransactionsAreDeliveredAddedEditedAndDe
   {
     // Written before anything is subscribed: a write needs no subscription.
     FolderTransactionHistory writer(core_);
-    writer.Add(make_transaction(0, kBuy, 1704164645, 100, 10.5));
-    writer.Add(make_transaction(0, kBuy, 1704000000, 50, 9.0, 0, {}, "O39.SI"));
-    writer.Add(make_transaction(0, kBuy, 1704000000, 100, 0.0));  // invalid: not sent
+    writer.Add(make_transaction(0, TransactionKind::kBuy, 1704164645, 100, 10.5));
+    writer.Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 50, 9.0, 0, {}, "O39.SI"));
+    writer.Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 100, 0.0));  // invalid: not sent
     FolderTransactionHistory other(spare_);
-    other.Add(make_transaction(0, kBuy, 1704000000, 7, 1.0));
+    other.Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 7, 1.0));
     EXPECT_EQ(writer.state(), AsyncTransactions::kNotStarted);
   }
   ASSERT_EQ(stored("<12>"), 2u);
@@ -139,8 +162,11 @@ TEST_F(TransactionSetsLiveTest, AFoldersTransactionsAreDeliveredAddedEditedAndDe
   EXPECT_EQ(history.state(), AsyncTransactions::kReady);
   EXPECT_EQ(heard.heard[1], (Ids{2, 1}));  // in time order, the other folder's row not among them
   EXPECT_EQ(history.GetAt(0).code, "O39.SI");
+  // Times come back as they were written.
+  EXPECT_EQ(history.GetAt(0).time, 1704000000);
+  EXPECT_EQ(history.GetAt(1).time, 1704164645);
 
-  history.Add(make_transaction(0, kSell, 1704200000, 40, 11.0, 5.0));
+  history.Add(make_transaction(0, TransactionKind::kSell, 1704200000, 40, 11.0, 5.0));
   ASSERT_TRUE(heard_at_least(heard, 3));
   EXPECT_EQ(heard.heard[2], (Ids{2, 1, 4}));
   EXPECT_EQ(history.GetAt(2).fee, 5.0);
@@ -164,8 +190,8 @@ TEST_F(TransactionSetsLiveTest, AFoldersTransactionsAreDeliveredAddedEditedAndDe
 }
 
 TEST_F(TransactionSetsLiveTest, AnEraseBeforeTheFirstDeliveryWaitsForIt) {
-  FolderTransactionHistory(core_).Add(make_transaction(0, kBuy, 1704000000, 10, 1.0));
-  FolderTransactionHistory(core_).Add(make_transaction(0, kBuy, 1704000000, 10, 1.0, 0, {}, "O39.SI"));
+  FolderTransactionHistory(core_).Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 10, 1.0));
+  FolderTransactionHistory(core_).Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 10, 1.0, 0, {}, "O39.SI"));
   ASSERT_EQ(stored("<12>"), 2u);
 
   TradingLine line(core_, "D05.SI");
@@ -182,9 +208,9 @@ TEST_F(TransactionSetsLiveTest, AnEraseBeforeTheFirstDeliveryWaitsForIt) {
 
 TEST_F(TransactionSetsLiveTest, LinesCopyAndMoveIntoAnotherFoldersLineOfTheirCode) {
   FolderTransactionHistory writer(core_);
-  writer.Add(make_transaction(0, kBuy, 1704000000, 10, 1.0));
-  writer.Add(make_transaction(0, kSell, 1704100000, 4, 2.0));
-  writer.Add(make_transaction(0, kBuy, 1704000000, 10, 1.0, 0, {}, "O39.SI"));
+  writer.Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 10, 1.0));
+  writer.Add(make_transaction(0, TransactionKind::kSell, 1704100000, 4, 2.0));
+  writer.Add(make_transaction(0, TransactionKind::kBuy, 1704000000, 10, 1.0, 0, {}, "O39.SI"));
   ASSERT_EQ(stored("<12>"), 3u);
 
   auto source = std::make_shared<TradingLine>(core_, "D05.SI");

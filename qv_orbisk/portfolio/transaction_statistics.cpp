@@ -39,7 +39,7 @@ double ratio_of(double gain, double cost) { return cost == 0 ? 0 : gain / cost; 
 // factor that is not positive would turn prices infinite: it counts as 1.
 double adjustment_factor(const Transaction& a) {
   double factor = 1.0;
-  if (a.activity_type == kBonusIssue) {
+  if (a.activity_type == TransactionKind::kBonusIssue) {
     double held = 0;
     double bonus = 0;
     a.get_amounts(held, bonus);
@@ -54,8 +54,9 @@ double adjustment_factor(const Transaction& a) {
 }
 
 // Rescales the trades strictly earlier than `time` (the list is in time order).
-void rescale_before(std::vector<Transaction>& trades, std::int64_t time, double factor) {
-  for (Transaction& t : trades) {
+template <class Trade>
+void rescale_before(std::vector<Trade>& trades, std::int64_t time, double factor) {
+  for (Trade& t : trades) {
     if (t.time >= time) break;
     t.shares = static_cast<std::int64_t>(static_cast<double>(t.shares) * factor);
     t.price /= factor;
@@ -185,32 +186,35 @@ void TransactionStatistics::Match(const TimeRange& range, bool fifo) {
   if (!set_) return;
 
   // Classify the transactions of the range that count, in time order.
-  std::vector<Transaction> lots;
-  std::vector<Transaction> sales;
-  std::vector<Transaction> adjustments;
+  std::vector<Trade>& lots = lots_;
+  std::vector<Trade>& sales = sales_;
+  std::vector<Adjustment>& adjustments = adjustments_;
+  lots.clear();
+  sales.clear();
+  adjustments.clear();
   double dividends = 0;
   std::int64_t counted = 0;
   for (const Transaction& t : set_->items()) {
     if (t.time < range.from || t.enabled != 1) continue;
     if (t.time > range.to) break;
     switch (t.activity_type) {
-      case kBuy:
-      case kAddShare:
-        lots.push_back(t);
+      case TransactionKind::kBuy:
+      case TransactionKind::kAddShare:
+        lots.push_back({t.time, t.shares, t.price, t.fee, t.exchange_rate});
         break;
-      case kSell:
-        sales.push_back(t);
+      case TransactionKind::kSell:
+        sales.push_back({t.time, t.shares, t.price, t.fee, t.exchange_rate});
         break;
-      case kDividend: {
+      case TransactionKind::kDividend: {
         // Text that is no finite number adds nothing.
         const double amount = cstring_to_double(t.remark);
         if (std::isfinite(amount)) dividends += amount;
         break;
       }
-      case kBonusIssue:
-      case kShareSplit:
-      case kShareConsolidation:
-        adjustments.push_back(t);
+      case TransactionKind::kBonusIssue:
+      case TransactionKind::kShareSplit:
+      case TransactionKind::kShareConsolidation:
+        adjustments.push_back({t.time, adjustment_factor(t)});
         break;
       default:
         continue;
@@ -220,28 +224,27 @@ void TransactionStatistics::Match(const TimeRange& range, bool fifo) {
   counted_ = counted;
 
   // Corporate actions rescale what came before them; they compound.
-  for (const Transaction& a : adjustments) {
-    const double factor = adjustment_factor(a);
-    rescale_before(sales, a.time, factor);
-    rescale_before(lots, a.time, factor);
+  for (const Adjustment& a : adjustments) {
+    rescale_before(sales, a.time, a.factor);
+    rescale_before(lots, a.time, a.factor);
   }
 
   std::int64_t sold = 0;
-  for (const Transaction& s : sales) sold += s.shares;
+  for (const Trade& s : sales) sold += s.shares;
   std::int64_t bought = 0;
-  for (const Transaction& l : lots) bought += l.shares;
+  for (const Trade& l : lots) bought += l.shares;
 
   StatisticsGroup& realised = matched_.realised;
   double realised_cost = 0;
   std::int64_t used = 0;
-  const auto match_lot = [&](const Transaction& lot) {
+  const auto match_lot = [&](const Trade& lot) {
     const std::int64_t m = std::min(lot.shares, sold - used);
     const double f = fee_part(lot.fee, m, lot.shares);
     used += m;
-    realised_cost += lot.price * static_cast<double>(m) * lot.exchange_rate + f;
+    realised_cost += lot.price * static_cast<double>(m) * lot.rate + f;
     realised.buy_commission += f;
     const std::int64_t open = lot.shares - m;
-    matched_.open_cost += lot.price * static_cast<double>(open) * lot.exchange_rate + (lot.fee - f);
+    matched_.open_cost += lot.price * static_cast<double>(open) * lot.rate + (lot.fee - f);
     matched_.open_buy_commission += lot.fee - f;
   };
   if (fifo) {
@@ -252,15 +255,15 @@ void TransactionStatistics::Match(const TimeRange& range, bool fifo) {
 
   double proceeds = 0;
   std::int64_t matched = 0;
-  for (const Transaction& sale : sales) {
+  for (const Trade& sale : sales) {
     const std::int64_t m = std::min(sale.shares, used - matched);
     const double f = fee_part(sale.fee, m, sale.shares);
     matched += m;
-    proceeds += sale.price * static_cast<double>(m) * sale.exchange_rate - f;
+    proceeds += sale.price * static_cast<double>(m) * sale.rate - f;
     realised.sell_commission += f;
     const std::int64_t unmatched = sale.shares - m;
     matched_.short_proceeds +=
-        sale.price * static_cast<double>(unmatched) * sale.exchange_rate - (sale.fee - f);
+        sale.price * static_cast<double>(unmatched) * sale.rate - (sale.fee - f);
     matched_.short_sell_commission += sale.fee - f;
   }
 

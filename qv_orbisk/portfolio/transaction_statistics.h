@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/common/link_object_container.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
@@ -135,6 +136,18 @@ class TransactionStatistics : public TransactionsListener {
     std::int64_t open_shares = 0;   // bought - used
     std::int64_t short_shares = 0;  // sold - matched
   };
+  // The figures of a purchase or sale that the matching uses.
+  struct Trade {
+    std::int64_t time;
+    std::int64_t shares;
+    double price;
+    double fee;
+    double rate;
+  };
+  struct Adjustment {
+    std::int64_t time;
+    double factor;
+  };
   void Match(const TimeRange& range, bool fifo);
   void Value(const TimeRange& range);
 
@@ -152,6 +165,10 @@ class TransactionStatistics : public TransactionsListener {
   TimeRange matched_range_;
   bool matched_fifo_ = true;
   std::size_t match_count_ = 0;
+  // Kept between computations so that matching again allocates nothing.
+  std::vector<Trade> lots_;
+  std::vector<Trade> sales_;
+  std::vector<Adjustment> adjustments_;
 };
 
 class CBrokerBase;

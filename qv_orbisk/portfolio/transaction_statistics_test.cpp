@@ -47,10 +47,10 @@ class ScopedOptions {
 };
 
 Transaction buy(std::int64_t time, std::int64_t shares, double price, double fee = 0) {
-  return make_transaction(0, kBuy, kBase + time, shares, price, fee);
+  return make_transaction(0, TransactionKind::kBuy, kBase + time, shares, price, fee);
 }
 Transaction sell(std::int64_t time, std::int64_t shares, double price, double fee = 0) {
-  return make_transaction(0, kSell, kBase + time, shares, price, fee);
+  return make_transaction(0, TransactionKind::kSell, kBase + time, shares, price, fee);
 }
 Transaction action(int kind, std::int64_t time, const std::string& detail) {
   return make_transaction(0, kind, kBase + time, 0, 0, 0, detail);
@@ -84,20 +84,20 @@ struct WorkedCase {
 TEST(TransactionStatisticsTest, WorkedCases) {
   const std::vector<WorkedCase> cases = {
       {"a split rescales the earlier lot",
-       {buy(1000, 100, 10.0, 10), action(kShareSplit, 2000, "1-into-2")}, true, 6.0,
+       {buy(1000, 100, 10.0, 10), action(TransactionKind::kShareSplit, 2000, "1-into-2")}, true, 6.0,
        {200, 1010, 1200, 5.0, 5.05, 0, 0, 0}},
       {"a consolidation truncates the shares",
-       {buy(1000, 15, 2.0), action(kShareConsolidation, 2000, "10-into-1")}, true, 25.0,
+       {buy(1000, 15, 2.0), action(TransactionKind::kShareConsolidation, 2000, "10-into-1")}, true, 25.0,
        {1, 20, 25, 20, 20, 0, 0, 0}},
       {"a bonus issue adds shares at a lower price",
-       {buy(1000, 100, 1.10), action(kBonusIssue, 2000, "1-for-10")}, true, 1.2,
+       {buy(1000, 100, 1.10), action(TransactionKind::kBonusIssue, 2000, "1-for-10")}, true, 1.2,
        {110, 110, 132, 1.0, 1.0, 0, 0, 0}},
       {"an action at the trade's own time leaves it",
-       {buy(1000, 100, 10.0), action(kShareSplit, 1000, "1-into-2")}, true, 6.0,
+       {buy(1000, 100, 10.0), action(TransactionKind::kShareSplit, 1000, "1-into-2")}, true, 6.0,
        {100, 1000, 600, 10, 10, 0, 0, 0}},
       {"actions compound",
-       {buy(1000, 100, 8.0), action(kShareSplit, 2000, "1-into-2"),
-        action(kShareSplit, 3000, "1-into-2")}, true, 3.0,
+       {buy(1000, 100, 8.0), action(TransactionKind::kShareSplit, 2000, "1-into-2"),
+        action(TransactionKind::kShareSplit, 3000, "1-into-2")}, true, 3.0,
        {400, 800, 1200, 2.0, 2.0, 0, 0, 0}},
       {"first in, first out",
        {buy(1000, 100, 1.0), buy(2000, 100, 2.0), sell(3000, 100, 3.0)}, true, 4.0,
@@ -115,24 +115,24 @@ TEST(TransactionStatisticsTest, WorkedCases) {
        {sell(1000, 50, 4.0, 2)}, true, 5.0,
        {-50, 250, 198, 4.0, 3.96, 0, 0, 0}},
       {"dividends that are numbers add to the realised value",
-       {buy(1000, 10, 1.0), action(kDividend, 1100, "12.5"), action(kDividend, 1200, "special"),
-        action(kDividend, 1300, "nan")}, true, 1.0,
+       {buy(1000, 10, 1.0), action(TransactionKind::kDividend, 1100, "12.5"), action(TransactionKind::kDividend, 1200, "special"),
+        action(TransactionKind::kDividend, 1300, "nan")}, true, 1.0,
        {10, 10, 10, 1.0, 1.0, 0, 0, 12.5}},
       // A lot consolidated to no shares carries no fee share: no 0 / 0.
       {"a lot cut to no shares",
-       {buy(1000, 5, 1.0, 3), action(kShareConsolidation, 2000, "10-into-1"), buy(3000, 10, 2.0, 1),
+       {buy(1000, 5, 1.0, 3), action(TransactionKind::kShareConsolidation, 2000, "10-into-1"), buy(3000, 10, 2.0, 1),
         sell(4000, 10, 3.0, 1)}, true, 3.0,
        {0, 0, 0, 0, 0, 10, 21, 29}},
       {"a sale cut to no shares",
-       {sell(1000, 5, 2.0, 1), action(kShareConsolidation, 2000, "10-into-1"), buy(3000, 10, 1.0)},
+       {sell(1000, 5, 2.0, 1), action(TransactionKind::kShareConsolidation, 2000, "10-into-1"), buy(3000, 10, 1.0)},
        true, 2.0,
        {10, 10, 20, 1.0, 1.0, 0, 0, 0}},
       // A factor of 0 would make the earlier prices infinite.
       {"a split into no shares is ignored",
-       {buy(1000, 10, 1.0), action(kShareSplit, 2000, "1-into-0")}, true, 2.0,
+       {buy(1000, 10, 1.0), action(TransactionKind::kShareSplit, 2000, "1-into-0")}, true, 2.0,
        {10, 10, 20, 1.0, 1.0, 0, 0, 0}},
       {"a detail without its separator is ignored",
-       {buy(1000, 10, 1.0), action(kShareSplit, 2000, "2:1"), action(kBonusIssue, 2100, "1 for 1")},
+       {buy(1000, 10, 1.0), action(TransactionKind::kShareSplit, 2000, "2:1"), action(TransactionKind::kBonusIssue, 2100, "1 for 1")},
        true, 2.0,
        {10, 10, 20, 1.0, 1.0, 0, 0, 0}},
   };
@@ -183,9 +183,9 @@ PerShare per_share(const std::vector<Transaction>& transactions, bool fifo) {
   std::vector<double> bought;
   std::vector<double> sold;
   for (const Transaction& t : transactions) {
-    std::vector<double>& units = t.activity_type == kBuy ? bought : sold;
+    std::vector<double>& units = t.activity_type == TransactionKind::kBuy ? bought : sold;
     const double fee_share = t.fee / static_cast<double>(t.shares);
-    const double sign = t.activity_type == kBuy ? 1 : -1;
+    const double sign = t.activity_type == TransactionKind::kBuy ? 1 : -1;
     for (std::int64_t i = 0; i < t.shares; ++i) {
       units.push_back(t.price * t.exchange_rate + sign * fee_share);
     }
