@@ -5,30 +5,32 @@
 
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/listviews/listviews_log.h"
-#include "qv_orbisk/listviews/channel_window_registry.h"
 
 namespace qv2 {
 CChannelFrame::CChannelFrame(kit::MdiTabHost& host)
     : CWndPaneletContainerBase<kit::MdiChildFrame>(host, std::string()) {
   // The manager's list of channel windows holds a frame from before its
   // panes exist until it is destroyed.
-  if (ChannelWindowRegistry* registry = channel_window_registry())
-    registry->OnChannelFrameCreated(*this);
+  qv::channels::CChannelManager::instance().OnChannelFramePreCreate(this);
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (!OnCommand(event.GetId())) event.Skip();
   });
   Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
-    if (ChannelWindowRegistry* registry = channel_window_registry())
-      registry->OnChannelFrameFocused(*this);
+    if (auto* manager = qv::channels::CChannelManager::existing())
+      manager->SetActiveChannelWindow(this);
     event.Skip();
   });
+  host.Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CChannelFrame::OnHostPageChanged, this);
   wxAcceleratorEntry close(wxACCEL_CTRL, WXK_F4, kClose);
   SetAcceleratorTable(wxAcceleratorTable(1, &close));
 }
 
 CChannelFrame::~CChannelFrame() {
-  if (ChannelWindowRegistry* registry = channel_window_registry())
-    registry->OnChannelFrameDestroyed(*this);
+  if (kit::MdiTabHost* host = GetHost())
+    host->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CChannelFrame::OnHostPageChanged, this);
+  // After shutdown there is no manager to tell.
+  if (auto* manager = qv::channels::CChannelManager::existing())
+    manager->OnChannelWindowDestroyed(this);
   // A channel still bound stops telling this window.
   if (channel_) channel_->detach(this);
   channel_.reset();
@@ -99,6 +101,38 @@ void CChannelFrame::attach(const std::string& code) {
 
 void CChannelFrame::detach() {
   if (channel_) channel_->detach(this);
+}
+
+void CChannelFrame::OnHostPageChanged(wxAuiNotebookEvent& event) {
+  event.Skip();
+  kit::MdiTabHost* host = GetHost();
+  if (!host || host->GetActiveChild() != this) return;
+  if (auto* manager = qv::channels::CChannelManager::existing())
+    manager->SetActiveChannelWindow(this);
+}
+
+void CChannelFrame::JoinHost(bool activate) {
+  kit::MdiTabHost* host = GetHost();
+  if (!host) return;
+  if (host->GetPageIndex(this) == wxNOT_FOUND)
+    host->AddChild(this, activate);
+  else if (activate)
+    Activate();
+}
+
+void CChannelFrame::activate() { JoinHost(true); }
+
+void CChannelFrame::show(bool /*maximised*/) {
+  JoinHost(false);
+  Show(true);
+}
+
+void CChannelFrame::close() {
+  // Synchronous: the manager finds the window gone when this returns.
+  if (kit::MdiTabHost* host = GetHost(); host && host->GetPageIndex(this) != wxNOT_FOUND)
+    host->CloseChild(this);
+  else
+    Destroy();
 }
 
 void CChannelFrame::on_caption_changed(const std::string& caption) { SetTitle(caption); }

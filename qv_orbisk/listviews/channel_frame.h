@@ -4,7 +4,9 @@
 // follows it, closes when the channel leaves the tree, and carries what every
 // channel window has: the "Keep Active" entry of its tab menu (a kept window
 // is not closed to make room for a new one) with its own tab icon. The views
-// derive from it and add the content.
+// derive from it and add the content. The channel manager opens, activates
+// and closes it as one of its channel windows; the frame tells the manager
+// when it is made, when it becomes the active tab and when it goes.
 #pragma once
 
 #include <memory>
@@ -14,15 +16,15 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/mdi_tab_host.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
-#include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 
 namespace qv2 {
 
 class CChannelFrame : public CWndPaneletContainerBase<kit::MdiChildFrame>,
-                      public AttachableObserver,
+                      public qv::channels::ChannelFrame,
                       public qv::channels::ChannelContentListener,
                       public RefreshableUI {
  public:
@@ -59,6 +61,18 @@ class CChannelFrame : public CWndPaneletContainerBase<kit::MdiChildFrame>,
   void BuildSystemMenu(wxMenu& menu) override;
   void OnSystemCommand(int command) override;
 
+  // The manager's view of the window. Tabs have no placement of their own and
+  // count as maximised.
+  void activate() override;
+  void close() override;
+  bool is_keep_active() const override { return IsKeepActive(); }
+  void set_keep_active(bool keep) override { SetKeepActive(keep); }
+  bool is_maximised() const override { return true; }
+  void show(bool maximised) override;
+  std::string placement() const override { return {}; }
+  bool restore_placement(const std::string& /*text*/) override { return false; }
+  void exchange_settings(kit::PropExchange& px, int mode) override { DoPropExchange(px, mode); }
+
   void on_caption_changed(const std::string& caption) override;
   // Every kept code is reported removed (a view drops its rows), then the
   // window closes.
@@ -81,6 +95,9 @@ class CChannelFrame : public CWndPaneletContainerBase<kit::MdiChildFrame>,
   // The window goes once the current event is over: a channel's removal is
   // told from inside the channel's listener walk.
   void CloseLater();
+  // Joins the host as a tab once; the active one when asked.
+  void JoinHost(bool activate);
+  void OnHostPageChanged(wxAuiNotebookEvent& event);
 
   std::shared_ptr<qv::channels::SubscribableChannel> channel_;
   bool keep_active_ = false;

@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 
 namespace qv2::testing {
@@ -51,7 +52,8 @@ TEST_F(ChannelFrameTest, TabMenuStartsWithKeepActiveAndClosesWithCtrlF4) {
                                               "-", "Nex&t", "&Previous", "-",
                                               "&Close\tCtrl+F4"};
   EXPECT_EQ(RightClickTab(*host, *view), with_view);
-  EXPECT_EQ(registry.created, (std::vector<CChannelFrame*>{frame, view}));
+  EXPECT_EQ(manager().open_windows(),
+            (std::vector<qv::channels::ChannelFrame*>{frame, view}));
 }
 
 TEST_F(ChannelFrameTest, KeepActiveTwiceReturnsTheIconAndTheCheckMark) {
@@ -117,7 +119,8 @@ TEST_F(ChannelFrameTest, RemovalAndTheCloseCommandCloseTheWindowAfterItsRowsGo) 
     EXPECT_EQ(channel->listener_count(), 0u);
     EXPECT_TRUE(gui::RunUntil([&] { return !alive; }));
     EXPECT_EQ(host->GetPageCount(), 0u);
-    EXPECT_FALSE(registry.destroyed.empty());
+    EXPECT_TRUE(manager().open_windows().empty());
+    EXPECT_EQ(manager().recent_codes().front(), "TEST.R");
     root->clear();
   }
 }
@@ -136,6 +139,41 @@ TEST_F(ChannelFrameTest, UnknownCodeLeavesAnUntitledEmptyWindow) {
     EXPECT_FALSE(view->IsChannelExportable());
     gui::SaveScreenshot(*top, "channel_frame_unknown");
   }
+}
+
+TEST_F(ChannelFrameTest, TheManagerOpensReusesAndClosesInstrumentListViews) {
+  AddChannel("TEST.A", "Alpha", {"A.SI", "B.SI"});
+  AddChannel("TEST.B", "Beta", {"C.SI"});
+  RegisterChannelViews(manager());
+  manager().SetTabHost(host);
+  auto* alpha = dynamic_cast<CInstrumentListView*>(manager().OpenChannel("TEST.A"));
+  ASSERT_NE(alpha, nullptr);
+  auto* beta = dynamic_cast<CInstrumentListView*>(manager().OpenChannel("TEST.B"));
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(host->GetPageCount(), 2u);
+  EXPECT_EQ(host->GetActiveChild(), beta);
+  EXPECT_EQ(alpha->GetTitle(), "Alpha");
+  EXPECT_EQ(alpha->GetModel().row_count(), 2u);
+
+  // Opening it again activates the window that shows it.
+  EXPECT_EQ(manager().OpenChannel("TEST.A"), alpha);
+  EXPECT_EQ(host->GetPageCount(), 2u);
+  EXPECT_EQ(host->GetActiveChild(), alpha);
+  EXPECT_EQ(manager().active_window(), alpha);
+  // Choosing a tab makes its window the manager's active one.
+  host->SetSelection(host->GetPageIndex(beta));
+  EXPECT_EQ(manager().active_window(), beta);
+
+  // The manager's keep-active flag is the tab menu's.
+  manager().open_windows().front()->set_keep_active(true);
+  EXPECT_TRUE(alpha->IsKeepActive());
+  gui::Flush();
+  gui::SaveScreenshot(*top, "channel_manager_tabs");
+
+  manager().CloseAllChannelWindows();
+  EXPECT_EQ(host->GetPageCount(), 0u);
+  EXPECT_TRUE(manager().open_windows().empty());
+  EXPECT_EQ(manager().recent_codes(), (std::deque<std::string>{"TEST.B", "TEST.A"}));
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ void CInstrumentListView::BuildRowValues(Row& row, const std::string& code) {
   row[kNameCell] = CDataMediator::instance().instrument_engine().get_instrument(code).short_name;
 }
 
+void RegisterChannelViews(qv::channels::CChannelManager& manager) {
+  manager.RegisterViewFactory(
+      qv::channels::ChannelView::kInstrumentList,
+      [](kit::MdiTabHost* host, int /*resource_id*/) -> qv::channels::ChannelFrame* {
+        if (!host) return nullptr;
+        auto* view = new CInstrumentListView(*host);
+        if (view->CreateFrame()) return view;
+        view->Destroy();
+        return nullptr;
+      });
+}
+
 std::unique_ptr<AttachableObserver> CInstrumentListView::CreateRowObserver(
     const std::string& /*code*/) {
   return std::make_unique<CodeRowObserver>();

@@ -25,4 +25,8 @@ class CInstrumentListView : public CChannelListView {
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
 };
 
+// Registers the channel windows built so far as the manager's view
+// factories: the instrument list view opens every list of instruments.
+void RegisterChannelViews(qv::channels::CChannelManager& manager);
+
 }  // namespace qv2

@@ -1,7 +1,6 @@
 // What the channel window tests share: a top-level frame with a tab host, a
-// channel tree of one root with test channels, a recorder of what the frames
-// tell the channel manager, and a list view whose rows and observers can be
-// told apart.
+// channel tree of one root with test channels, a fresh channel manager, and
+// a list view whose rows and observers can be told apart.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
-#include "qv_orbisk/listviews/channel_window_registry.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "testing/gui/gui_harness.h"
 
@@ -25,14 +24,6 @@ namespace qv2::testing {
 namespace gui = qv::testing::gui;
 using qv::channels::CodeList;
 using qv::channels::SubscribableChannel;
-
-class RecordingRegistry : public ChannelWindowRegistry {
- public:
-  std::vector<CChannelFrame*> created, focused, destroyed;
-  void OnChannelFrameCreated(CChannelFrame& frame) override { created.push_back(&frame); }
-  void OnChannelFrameFocused(CChannelFrame& frame) override { focused.push_back(&frame); }
-  void OnChannelFrameDestroyed(CChannelFrame& frame) override { destroyed.push_back(&frame); }
-};
 
 // An observer that counts what it is told.
 class CountingObserver : public AttachableObserver {
@@ -116,7 +107,7 @@ class ChannelWindowTest : public ::testing::Test {
   void SetUp() override {
     kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
     install_panel_window_services();
-    set_channel_window_registry(&registry);
+    qv::channels::CChannelManager::destroy_instance();
     root = std::make_shared<qv::channels::ChannelObject>("TEST.ROOT", "Test");
     qv::channels::ChannelRepository::instance().add_root(root);
     top = new wxFrame(nullptr, wxID_ANY, "Channel windows", wxPoint(30, 30), wxSize(760, 420));
@@ -126,7 +117,7 @@ class ChannelWindowTest : public ::testing::Test {
   void TearDown() override {
     if (top) top->Destroy();
     gui::Flush();
-    set_channel_window_registry(nullptr);
+    qv::channels::CChannelManager::destroy_instance();
     qv::channels::ChannelRepository::instance().clear();
     kit::ResourceBundle::SetCurrent(nullptr);
   }
@@ -154,7 +145,10 @@ class ChannelWindowTest : public ::testing::Test {
     EXPECT_TRUE(gui::RunUntil([&] { return view.GetReport().GetQueuedChangeCount() == 0; }));
   }
 
-  RecordingRegistry registry;
+  static qv::channels::CChannelManager& manager() {
+    return qv::channels::CChannelManager::instance();
+  }
+
   std::shared_ptr<qv::channels::ChannelObject> root;
   wxFrame* top = nullptr;
   kit::MdiTabHost* host = nullptr;
