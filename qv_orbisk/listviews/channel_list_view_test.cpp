@@ -274,6 +274,30 @@ TEST_F(ChannelListViewTest, ExportWritesTheGridUnderTheWindowTitle) {
   EXPECT_NE(csv.find("Name B.SI"), std::string::npos) << csv;
 }
 
+TEST_F(ChannelListViewTest, DefaultViewCommandBringsBackTheDefaultColumns) {
+  AddChannel("TEST.A", "Alpha", {"A.SI"});
+  auto* view = OpenView("TEST.A");
+  kit::ReportControl* control = view->GetReport().GetControl();
+  control->SetColumnVisible(1, false);
+  ASSERT_FALSE(control->FindColumn(1)->visible);
+  // With no saved views, the second and third leave the columns as they are.
+  for (const int command : {CChannelListView::kSecondView, CChannelListView::kThirdView}) {
+    EXPECT_TRUE(view->OnCommand(command));
+    EXPECT_FALSE(control->FindColumn(1)->visible) << command;
+  }
+  EXPECT_TRUE(view->OnCommand(CChannelListView::kDefaultView));
+  EXPECT_TRUE(control->FindColumn(1)->visible);
+  // The spreadsheet link's commands are not there yet.
+  for (const int command :
+       {CChannelListView::kSpreadsheetExport, CChannelListView::kSpreadsheetChannelExport}) {
+    wxUpdateUIEvent update(command);
+    update.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(update);
+    EXPECT_TRUE(update.GetSetEnabled()) << command;
+    EXPECT_FALSE(update.GetEnabled()) << command;
+  }
+}
+
 TEST_F(ChannelListViewTest, LayoutSectionsRoundTripAsWellFormedXml) {
   AddChannel("TEST.A", "Alpha", {"A.SI", "B.SI"});
   auto* view = OpenView("TEST.A");
