@@ -1,0 +1,337 @@
+#include "qv_orbisk/channels/channel_manager.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "kit/event.h"
+#include "kit/prop_exchange.h"
+#include "kit/ui_dispatcher.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace qv::channels {
+namespace {
+
+log4cplus::Logger& logger() {
+  static log4cplus::Logger instance = log4cplus::Logger::getInstance("qv.channels");
+  return instance;
+}
+
+constexpr std::size_t kViewCount = static_cast<std::size_t>(ChannelView::kInstrumentList) + 1;
+
+bool contains_any(const std::string& code, std::initializer_list<std::string_view> parts) {
+  return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
+    return code.find(part) != std::string::npos;
+  });
+}
+
+template <class List, class T>
+bool erase_value(List& list, const T& value) {
+  auto it = std::find(list.begin(), list.end(), value);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+template <class List, class T>
+bool holds(const List& list, const T& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+ChannelViewChoice choose_channel_view(const ChannelObject& channel) {
+  switch (channel.get_kind()) {
+    case kWatchlistKind: return {ChannelView::kPortfolioFolder, 1118};
+    case kAlertKind: return {ChannelView::kAlertList, 1179};
+    case kIndexKind: return {ChannelView::kIndexList, 1168};
+    case kScannerKind: return {ChannelView::kMarketScanner, 1229};
+    case kPartnerKind: return {ChannelView::kPeloriaList, 1168};
+    case kChartKind: return {ChannelView::kChartChannel, 1263};
+    default: break;
+  }
+  const std::string& code = channel.code();
+  if (contains_any(code, {"WARRANTS"})) return {ChannelView::kTopWarrantList, 1125};
+  if (contains_any(code, {"_TOP_", "_Lowest", "_Highest", "_Smallest", "_Biggest", "MarketScan",
+                          "S&P500_STOCKS", "Expiring", "Recent"}))
+    return {ChannelView::kTopInstrumentList, 1125};
+  if (contains_any(code, {"_ALL_FUTURES", "_TODAY_TRADED_FUTURES", "_FCPO_FUTURE_GROUP",
+                          "_FUPO_FUTURE_GROUP", "_FKLI_FUTURE_GROUP", "_FGLD_FUTURE_GROUP",
+                          "_FPOL_FUTURE_GROUP", "_FM70_FUTURE_GROUP", "_FEPO_FUTURE_GROUP",
+                          "_FMG_FUTURE_GROUP"}))
+    return {ChannelView::kDerivativeFutureList, 1125};
+  if (contains_any(code, {"_ALL_OPTIONS", "_TODAY_TRADED_OPTIONS", "_OCPO_OPTION_GROUP",
+                          "_OKLI_OPTION_GROUP", "_OPOL_OPTION_GROUP"}))
+    return {ChannelView::kDerivativeOptionList, 1125};
+  if (contains_any(code, {"_ALL_FOREX", "_TODAY_TRADED_FOREX", "_MFCM_OPTION_FOREX",
+                          "_MFUM_OPTION_GROUP"}))
+    return {ChannelView::kDerivativeForexList, 1125};
+  if (code == "QuickSearchResult.ALL") return {ChannelView::kInstrumentList, 1232};
+  return {ChannelView::kInstrumentList, 1168};
+}
+
+CChannelManager::CChannelManager() : factories_(kViewCount) {}
+
+CChannelManager::~CChannelManager() = default;
+
+CChannelManager& CChannelManager::instance() { return get_instance<CChannelManager>(); }
+
+CChannelManager* CChannelManager::existing() {
+  return instance_slot<CChannelManager>().created() ? &instance() : nullptr;
+}
+
+void CChannelManager::destroy_instance() { reset_instance<CChannelManager>(); }
+
+void CChannelManager::RegisterViewFactory(ChannelView view, ChannelViewFactory factory) {
+  factories_.at(static_cast<std::size_t>(view)) = std::move(factory);
+}
+
+void CChannelManager::SetRestoreTries(int tries, std::chrono::milliseconds period) {
+  restore_tries_ = std::max(tries, 1);
+  restore_period_ = std::max(period, std::chrono::milliseconds(0));
+}
+
+std::vector<ChannelFrame*> CChannelManager::BottomUp() const { return activation_; }
+
+void CChannelManager::NoteActivated(ChannelFrame* frame) {
+  if (!holds(open_windows_, frame)) return;
+  erase_value(activation_, frame);
+  activation_.push_back(frame);
+}
+
+ChannelFrame* CChannelManager::MakeWindow(const ChannelObject& channel) {
+  const ChannelViewChoice choice = choose_channel_view(channel);
+  const ChannelViewFactory* factory = &factories_[static_cast<std::size_t>(choice.view)];
+  if (!*factory) {
+    // Views that are not built yet: lists of instruments show in the
+    // instrument list; alerts and saved charts have nothing that could stand in.
+    if (choice.view == ChannelView::kAlertList || choice.view == ChannelView::kChartChannel) {
+      LOG4CPLUS_WARN(logger(), "No window for channel \"" << channel.code() << "\" of kind "
+                                                          << channel.get_kind());
+      return nullptr;
+    }
+    factory = &factories_[static_cast<std::size_t>(ChannelView::kInstrumentList)];
+    if (!*factory) {
+      LOG4CPLUS_WARN(logger(), "No list view to open channel \"" << channel.code() << "\"");
+      return nullptr;
+    }
+  }
+  ChannelFrame* frame = (*factory)(host_, choice.resource_id);
+  if (!frame) {
+    LOG4CPLUS_WARN(logger(), "The window of channel \"" << channel.code() << "\" was not made");
+    return nullptr;
+  }
+  // A window registers itself when it is made; one that did not is taken in here.
+  if (!holds(open_windows_, frame)) OnChannelFramePreCreate(frame);
+  return frame;
+}
+
+ChannelFrame* CChannelManager::OpenChannel(const std::string& code) {
+  ChannelPtr channel = ChannelRepository::instance().find_channel(code);
+  if (!channel) return nullptr;
+
+  erase_value(recent_, code);
+  erase_value(opened_, code);
+  opened_.push_front(code);
+
+  for (ChannelFrame* frame : open_windows_) {
+    if (frame->code() == code) {
+      frame->activate();
+      NoteActivated(frame);
+      return frame;
+    }
+  }
+
+  const bool maximised =
+      open_windows_.empty() ||
+      std::any_of(open_windows_.begin(), open_windows_.end(),
+                  [](const ChannelFrame* frame) { return frame->is_maximised(); });
+
+  // Make room: close the least recently activated window that is not kept
+  // active (the bottom one when all are); the new window takes its place.
+  bool closed_one = false;
+  std::string placement;
+  const auto limit = static_cast<std::size_t>(std::max(UserPrivileges::GetMaxOpenChannels(), 1));
+  while (open_windows_.size() >= limit) {
+    const std::vector<ChannelFrame*> order = BottomUp();
+    if (order.empty()) break;
+    auto victim = std::find_if(order.begin(), order.end(),
+                               [](const ChannelFrame* frame) { return !frame->is_keep_active(); });
+    ChannelFrame* frame = victim != order.end() ? *victim : order.front();
+    placement = frame->placement();
+    closed_one = true;
+    const std::string victim_code = frame->code();
+    frame->close();
+    if (holds(open_windows_, frame)) Forget(frame, victim_code);
+  }
+
+  ChannelFrame* frame = MakeWindow(*channel);
+  if (!frame) return nullptr;
+  if (closed_one) frame->restore_placement(placement);
+  frame->show(maximised);
+  frame->activate();
+  NoteActivated(frame);
+  frame->attach_code(code);
+  return frame;
+}
+
+void CChannelManager::CloseAllChannelWindows() {
+  while (!open_windows_.empty()) {
+    ChannelFrame* frame = open_windows_.front();
+    const std::string code = frame->code();
+    frame->close();
+    if (holds(open_windows_, frame)) Forget(frame, code);
+  }
+}
+
+ChannelFrame* CChannelManager::OpenForRestore(const std::string& code) {
+  // The channel may still be on its way (a list the server sends after the
+  // layout is read): try again while the user-interface thread runs its jobs.
+  for (int attempt = 0; attempt < restore_tries_; ++attempt) {
+    if (ChannelFrame* frame = OpenChannel(code)) return frame;
+    if (auto dispatcher = kit::UiDispatcher::Main(); dispatcher && dispatcher->IsOwnerThread()) {
+      kit::Event never;
+      dispatcher->WaitFor(never, restore_period_);
+    }
+  }
+  LOG4CPLUS_INFO(logger(), "Stored channel \"" << code << "\" did not appear; skipped");
+  return nullptr;
+}
+
+void CChannelManager::LoadChannels(kit::PropExchange& root) {
+  try {
+    CloseAllChannelWindows();
+    auto section = root.GetSection("ChannelSetting");
+    kit::PropEnumerator list = section->GetEnumerator("Channel");
+    const std::size_t count = list.Begin();
+    bool maximised = false;
+    ChannelFrame* to_activate = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto entry = list.Item(i);
+      bool keep_active = false, last_active = false;
+      std::string code, placement;
+      entry->Exchange("KeepActive", keep_active, false);
+      entry->Exchange("LastActive", last_active, false);
+      entry->Exchange("ChannelCode", code, "");
+      entry->Exchange("ChannelWinPos", placement, "");
+      ChannelFrame* frame = OpenForRestore(code);
+      if (!frame) continue;
+      if (!placement.empty()) frame->restore_placement(placement);
+      if (maximised || frame->is_maximised()) {
+        frame->show(true);
+        maximised = true;
+      }
+      frame->set_keep_active(keep_active);
+      frame->exchange_settings(*entry, 0);
+      if (last_active) to_activate = frame;
+    }
+    // A later entry may have closed it to make room.
+    if (to_activate && holds(open_windows_, to_activate)) {
+      to_activate->activate();
+      NoteActivated(to_activate);
+    }
+  } catch (const std::exception& e) {
+    LOG4CPLUS_ERROR(logger(), "Restoring the channel windows failed: " << e.what());
+    CloseAllChannelWindows();
+  }
+}
+
+void CChannelManager::SaveChannels(kit::PropExchange& root) {
+  auto section = root.GetSection("ChannelSetting");
+  kit::PropEnumerator list = section->GetEnumerator("Channel");
+  list.Begin(open_windows_.size());
+  for (std::size_t i = 0; i < open_windows_.size(); ++i) {
+    ChannelFrame* frame = open_windows_[i];
+    auto entry = list.Item(i);
+    bool keep_active = frame->is_keep_active();
+    bool last_active = frame == active_window_;
+    std::string code = frame->code();
+    std::string placement = frame->placement();
+    entry->Exchange("KeepActive", keep_active);
+    entry->Exchange("LastActive", last_active);
+    entry->Exchange("ChannelCode", code);
+    entry->Exchange("ChannelWinPos", placement);
+    frame->exchange_settings(*entry, 0);
+  }
+}
+
+std::vector<ChannelMenuEntry> CChannelManager::BuildChannelsMenu() const {
+  std::vector<std::string> codes(recent_.begin(), recent_.end());
+  codes.insert(codes.end(), opened_.begin(), opened_.end());
+  std::vector<ChannelMenuEntry> entries;
+  if (codes.empty()) return entries;
+  const std::size_t recent_count = recent_.size();
+  const ChannelRepository& repository = ChannelRepository::instance();
+  // Ids follow the positions of the list, so a code whose channel went leaves
+  // a gap rather than shifting the others.
+  auto add_group = [&](std::size_t from, std::size_t to, int label_id, const char* heading,
+                       bool checked) {
+    entries.push_back({label_id, heading, {}, true, true, false});
+    for (std::size_t i = from; i < to; ++i) {
+      ChannelPtr channel = repository.find_channel(codes[i]);
+      if (!channel) continue;
+      entries.push_back({kFirstChannelCommand + static_cast<int>(i),
+                         "&" + std::to_string(i + 1) + "  " + channel->caption(),
+                         channel->description(), false, false, checked});
+    }
+  };
+  if (recent_count > 0)
+    add_group(0, recent_count, kRecentLabelId, "Recently Accessed Channels", false);
+  if (codes.size() > recent_count)
+    add_group(recent_count, codes.size(), kOpenedLabelId, "Opened Channels", true);
+  return entries;
+}
+
+void CChannelManager::ShowChannelsMenu() {
+  // The list as shown: the menu's ids index it, whatever changes meanwhile.
+  std::vector<std::string> codes(recent_.begin(), recent_.end());
+  codes.insert(codes.end(), opened_.begin(), opened_.end());
+  const std::vector<ChannelMenuEntry> entries = BuildChannelsMenu();
+  if (entries.empty()) return;
+  if (!tracker_) {
+    LOG4CPLUS_WARN(logger(), "No menu tracker for the channels menu");
+    return;
+  }
+  const int chosen = tracker_(entries);
+  if (chosen >= kFirstChannelCommand &&
+      chosen < kFirstChannelCommand + static_cast<int>(codes.size()))
+    OpenChannel(codes[static_cast<std::size_t>(chosen - kFirstChannelCommand)]);
+}
+
+void CChannelManager::OnChannelFramePreCreate(ChannelFrame* frame) {
+  if (!frame) return;
+  erase_value(open_windows_, frame);
+  open_windows_.push_back(frame);
+  // Not activated yet: the bottom of the order.
+  erase_value(activation_, frame);
+  activation_.insert(activation_.begin(), frame);
+}
+
+void CChannelManager::SetActiveChannelWindow(ChannelFrame* frame) {
+  active_window_ = frame;
+  NoteActivated(frame);
+}
+
+void CChannelManager::OnChannelWindowDestroyed(ChannelFrame* frame) {
+  if (!frame) return;
+  Forget(frame, frame->code());
+}
+
+void CChannelManager::Forget(ChannelFrame* frame, const std::string& code) {
+  erase_value(open_windows_, frame);
+  erase_value(activation_, frame);
+  // A window that never showed a channel leaves nothing to reopen.
+  if (code.empty()) return;
+  erase_value(opened_, code);
+  erase_value(recent_, code);
+  recent_.push_front(code);
+  if (recent_.size() > kMaxRecent) recent_.pop_back();
+}
+
+}  // namespace qv::channels
