@@ -19,6 +19,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -495,6 +496,8 @@ int CMainApp::OnExit() {
       SaveSettings();
     }
     ConnectionEndpoints::instance().CloseAll();
+    // The one service that is destroyed; its windows went with the main frame.
+    qv::channels::CChannelManager::destroy_instance();
   } catch (const std::exception& error) {
     ConnectionShell::Program().remote_log(kShutdownCatchText);
     std::cerr << kShutdownCatchText << ": " << error.what() << std::endl;
