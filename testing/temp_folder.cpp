@@ -27,13 +27,12 @@ std::string TempFolderTest::WriteFile(const std::string& name, const std::string
   return path.string();
 }
 
-void TempHomeTest::SetUp() {
-  home_ = MakeTempFolder("orbisk-test");
+ScopedTempHome::ScopedTempHome() : home_(MakeTempFolder("orbisk-test")) {
   if (const char* old = std::getenv("ORBISK_HOME")) oldHome_ = old;
   ::setenv("ORBISK_HOME", home_.c_str(), 1);
 }
 
-void TempHomeTest::TearDown() {
+ScopedTempHome::~ScopedTempHome() {
   if (oldHome_)
     ::setenv("ORBISK_HOME", oldHome_->c_str(), 1);
   else

@@ -27,18 +27,33 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-// A fresh temporary folder that ORBISK_HOME points at while the fixture
-// lives, so that everything the program writes lands in it.
-class TempHomeTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
+// A fresh temporary folder that ORBISK_HOME points at while the object
+// lives, so that everything the program writes lands in it; the folder is
+// removed and the old value restored afterwards.
+class ScopedTempHome {
+ public:
+  ScopedTempHome();
+  ~ScopedTempHome();
+  ScopedTempHome(const ScopedTempHome&) = delete;
+  ScopedTempHome& operator=(const ScopedTempHome&) = delete;
 
   const std::filesystem::path& Home() const { return home_; }
 
  private:
   std::filesystem::path home_;
   std::optional<std::string> oldHome_;
+};
+
+// The same for the life of a test.
+class TempHomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { home_.emplace(); }
+  void TearDown() override { home_.reset(); }
+
+  const std::filesystem::path& Home() const { return home_->Home(); }
+
+ private:
+  std::optional<ScopedTempHome> home_;
 };
 
 }  // namespace qv::testing

@@ -13,12 +13,15 @@ namespace kit {
 
 namespace {
 
-// Windows faces and the Liberation faces drawn to the same metrics.
+// Windows faces and installed faces drawn to the same or close metrics: the
+// Liberation faces match theirs exactly; the condensed DejaVu face comes
+// closest to Tahoma's narrow widths.
 constexpr std::pair<const char*, const char*> kFaceStandIns[] = {
     {"Arial", "Liberation Sans"},
     {"Arial Narrow", "Liberation Sans Narrow"},
     {"Times New Roman", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},
+    {"Tahoma", "DejaVu Sans Condensed"},
 };
 
 constexpr double kPi = 3.14159265358979323846;

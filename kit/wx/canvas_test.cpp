@@ -81,13 +81,30 @@ TEST(CanvasTest, FacesOfTheSystemMapToInstalledStandIns) {
   } cases[] = {{"Arial", "Liberation Sans"},
                {"times new roman", "Liberation Serif"},
                {"Courier New", "Liberation Mono"},
-               {"Tahoma", "Tahoma"}};
+               {"Tahoma", "DejaVu Sans Condensed"},
+               {"Verdana", "Verdana"}};
   for (const auto& c : cases) {
     EXPECT_EQ(kit::SubstituteFace(c.face), c.standIn);
-    if (std::string(c.face) != c.standIn) {
+    if (std::string(c.face) != c.standIn && std::string(c.face) != "Tahoma") {
       EXPECT_TRUE(wxFontEnumerator::IsValidFacename(c.standIn)) << c.standIn;
     }
   }
+  // The condensed face is a style of its family, which the enumerator does
+  // not list: it is in use when it draws narrower than the family's regular.
+  kit::OffscreenImage image({10, 10}, kWhite);
+  int condensed = 0, regular = 0;
+  image.Draw([&](kit::Canvas& canvas) {
+    kit::FontRecord record;
+    record.height = -11;
+    record.SetFaceName("Tahoma");
+    canvas.SetFont(kit::ToWxFont(record), *wxBLACK);
+    condensed = canvas.TextExtent("Wednesday 12345 Jan Feb").x;
+    record.SetFaceName("DejaVu Sans");
+    canvas.SetFont(kit::ToWxFont(record), *wxBLACK);
+    regular = canvas.TextExtent("Wednesday 12345 Jan Feb").x;
+  });
+  EXPECT_GT(condensed, 0);
+  EXPECT_LT(condensed, regular * 95 / 100);
   EXPECT_EQ(kit::OriginalFace("Liberation Sans"), "Arial");
 }
 

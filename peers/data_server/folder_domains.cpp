@@ -20,6 +20,8 @@ void add_folder_domains(DataServer& server) {
   const qv::DomainInfo& brokers = qv::domain_info(kBrokerSettingDomain);
   server.define_domain(kBrokerSettingDomain, brokers.key_fields, brokers.fields);
   server.guard_by_user(kBrokerSettingDomain);
+  const qv::DomainInfo& shared = qv::domain_info(kSharedInfoDomain);
+  server.define_domain(kSharedInfoDomain, shared.key_fields, shared.fields);
 }
 
 void add_demo_categories(DataServer& server, const std::string& market_code) {
@@ -33,6 +35,51 @@ void add_demo_categories(DataServer& server, const std::string& market_code) {
   row(1, "Sectors", "Category", "", "");
   row(2, "Banks", "SubCategory", "<D05" + suffix + "><O39" + suffix + "><U11" + suffix + ">", "");
   row(3, "Index members", "SubCategory", "<D05" + suffix + "><Z74" + suffix + ">", "SP500");
+}
+
+void add_channel_categories(DataServer& server, const std::string& market_code,
+                            long long first_id) {
+  const std::string m = "." + market_code;
+  long long id = first_id;
+  const auto row = [&](const std::string& type, const std::string& name, const std::string& content,
+                       const std::string& description, const std::string& tags) {
+    server.upsert_record(
+        kChannelCategoryDomain,
+        {{20, id++}, {104, name}, {105, content}, {106, type}, {21, description}, {19, tags}});
+  };
+  const std::string one = "<" + market_code + "0001" + m + ">";
+  const std::string two = one + "<" + market_code + "0002" + m + ">";
+  row("Warrant", "Call", two, "Call warrants", "");
+  row("Warrant", "Put", one, "Put warrants", "");
+  row("Index", "Technology", two, "", "");
+  row("Category", "Bank:Local", two, "Local banks", "");
+  row("SubCategory", "Bank:Local:Small", one, "Small local banks", "");
+  row("Category", "Bank:Foreign", one, "", "");
+  row("Category", "Energy:Oil:Offshore:Rigs", one, "", "");
+  row("Category", "Plantation", two, "", "");
+  row("_TAMarketScan", "Golden Cross", two, "", "");
+  row("_TAMarketScan", "Breakout", one, "", "RT");
+  row("IPO", "New Listings", one, "", "");
+  const std::string columns = "<Code>{Code}<Signal>{Signal}<Close>{Close}<Score>{Score}";
+  const std::string scan_entries =
+      "<" + market_code + "0001" + m + ";Buy;1.25;3><" + market_code + "0002" + m + ";Sell;0.80;1>";
+  row("_PeloriaScan", "PS_STUDY_1, Trend study #PS_STUDY_1 Trend:Bullish &amp; Rising",
+      scan_entries, columns, "");
+  row("_PeloriaScan", "PS_STUDY_1, Trend study #PS_STUDY_1 Trend:Bearish",
+      "<" + market_code + "0002" + m + ";Sell;0.80;1>", columns, "");
+  row("_PeloriaScan", "PS_STUDY_2, Momentum #PS_STUDY_2 Momentum Scan:Strong", scan_entries,
+      columns, "");
+  row("_PeloriaScan", "PS_BAND_EOD, Bands #PS_BAND Band:Upper", scan_entries, columns, "");
+}
+
+void add_shared_info(DataServer& server, long long share_id, long long master_id,
+                     const std::string& master_name, long long student_id,
+                     const std::string& student_name) {
+  server.upsert_record(kSharedInfoDomain, {{229, share_id},
+                                           {230, master_id},
+                                           {231, master_name},
+                                           {232, student_id},
+                                           {233, student_name}});
 }
 
 }  // namespace peers

@@ -13,12 +13,27 @@ class DataServer;
 
 inline constexpr int kChannelCategoryDomain = 15;
 inline constexpr int kBrokerSettingDomain = 54;
+inline constexpr int kSharedInfoDomain = 55;
 
-// Defines the two domains (empty) and the broker settings' owner guard.
+// Defines the domains (empty) and the broker settings' owner guard.
 void add_folder_domains(DataServer& server);
 
 // A starting set for the demo: a "Category" and two "SubCategory" rows of the
 // market with the code `market_code`, the second of them classified "SP500".
 void add_demo_categories(DataServer& server, const std::string& market_code);
+
+// Category rows of every kind the channel tree reads, for the market with the
+// code `market_code`: flat warrant and index names, grouped category names
+// ("Bank:Local", "Bank:Local:Small", a four-part one), technical scans with
+// and without tags, an IPO list, and partner scan results (the first
+// partner service's, an end-of-day one's, one with "&amp;") whose entries
+// carry ";"-separated values. Ids start at `first_id`.
+void add_channel_categories(DataServer& server, const std::string& market_code,
+                            long long first_id = 100);
+
+// One SharedInfo row: `student_id` follows the master `master_id`.
+void add_shared_info(DataServer& server, long long share_id, long long master_id,
+                     const std::string& master_name, long long student_id,
+                     const std::string& student_name);
 
 }  // namespace peers

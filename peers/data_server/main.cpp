@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     peers::add_folder_domains(server);
     peers::add_demo_categories(server, "SI");
     if (!demo_user.empty()) server.add_account(peers::demo_account(demo_user, demo_digest, 1001));
+    peers::add_channel_categories(server, "SI");
+    if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);
     peers::MarketGenerator market(server);
     market.populate();
     // Stored alerts trigger on the moving market.

@@ -184,6 +184,10 @@ class ChannelRepository {
   void add_root(const ChannelPtr& root);
   // The first hit of the roots, asked in key order; empty when none.
   ChannelPtr find_channel(const std::string& code) const;
+  // The predefined tree for the logged-in user, from the market table, the
+  // privileges and the partner services (channel_catalogue.h). Once, after
+  // login and the instrument lists.
+  void build_channel_catalogue();
   // Drops every root (tests and a fresh catalogue).
   void clear() { roots_.clear(); }
   const std::map<std::string, ChannelPtr>& roots() const noexcept { return roots_; }

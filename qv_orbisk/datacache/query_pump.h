@@ -76,6 +76,9 @@ class QueryPump {
   std::string error_log_address() const;
   // Loads or stores the address as "ErrorLogAddress".
   void exchange_settings(kit::PropExchange& px);
+  // One report to the remote error log, as the pump's own failures go there
+  // (for the data cache's users that catch a failure of their own).
+  void post_error_log(const std::string& message) const { report(message); }
 
  private:
   QueryPump() = default;

@@ -62,6 +62,7 @@ struct SyncState {
       std::lock_guard guard(lock);
       if (finished) return;
       success = result.success;
+      ++records->replies;
       if (result.records) {
         records->items.insert(records->items.end(), result.records->items.begin(),
                               result.records->items.end());

@@ -39,6 +39,14 @@ void TakeWriteFromOthers(const std::string& path) {
     ::chmod(path.c_str(), info.st_mode & 07777 & ~static_cast<mode_t>(S_IWOTH));
 }
 
+constexpr const char* kFreshDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting/>\n";
+
+// Makes the document's root element current; false when it is no "Setting".
+bool FindSettingRoot(XmlDocument& doc) {
+  doc.reset_position();
+  return doc.find_element() && doc.get_tag_name(doc.current()) == kRootSection;
+}
+
 }  // namespace
 
 std::string get_template_extension() { return ".xml"; }
@@ -50,9 +58,8 @@ bool is_valid_template_name(const std::string& name) {
 
 std::string store_template_text(SerializableUI& source) {
   XmlDocument doc;
-  doc.set_document("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting/>\n");
-  doc.reset_position();
-  doc.find_element(kRootSection);
+  doc.set_document(kFreshDocument);
+  FindSettingRoot(doc);
   XmlPropExchange px(doc, doc.current(), false);
   source.DoPropExchange(px, SerializableUI::kTemplateMode);
   return doc.text();
@@ -60,9 +67,7 @@ std::string store_template_text(SerializableUI& source) {
 
 bool load_template_text(const std::string& text, SerializableUI& target) {
   XmlDocument doc;
-  if (!doc.set_document(text)) return false;
-  doc.reset_position();
-  if (!doc.find_element() || doc.get_tag_name(doc.current()) != kRootSection) return false;
+  if (!doc.set_document(text) || !FindSettingRoot(doc)) return false;
   XmlPropExchange px(doc, doc.current(), true);
   target.DoPropExchange(px, SerializableUI::kTemplateMode);
   return true;
@@ -138,13 +143,17 @@ std::string CFileTemplateItem::GetFilePath(const std::string& name) const {
   return folder_.empty() ? file : folder_ + "/" + file;
 }
 
+void CFileTemplateItem::MakeFolder() const {
+  // The kind folder may not be there yet when nothing has listed it.
+  if (!folder_.empty()) {
+    make_template_folder(fs::path(folder_).parent_path().string());
+    make_template_folder(folder_);
+  }
+}
+
 bool CFileTemplateItem::DoSave(SerializableUI* source) {
   try {
-    // The kind folder may not be there yet when nothing has listed it.
-    if (!folder_.empty()) {
-      make_template_folder(fs::path(folder_).parent_path().string());
-      make_template_folder(folder_);
-    }
+    MakeFolder();
     return write_template_file(GetFilePath(GetName()), store_template_text(*source));
   } catch (...) {
     return false;
@@ -400,8 +409,8 @@ void CTemplateGroupHelper::Enumerate() {
     if (!ParseFileName(file)) continue;
     // Read-only by its mode bits, whoever runs the program.
     struct stat info {};
-    const bool read_only = ::stat(path.c_str(), &info) == 0 &&
-                           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const bool read_only =
+        ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     auto item = CreateNamedItem(file, read_only ? CTemplateItem::kLoad : CTemplateItem::kAll);
     if (item) list_->items.push_back(std::move(item));
   }
@@ -419,4 +428,37 @@ std::shared_ptr<CTemplateItem> CTemplateGroupHelper::SaveAs(SerializableUI* sour
     return item;
   }
   return (*it)->Save(source) ? *it : nullptr;
+}
+
+// --- Partial saves and whole copies of file templates
+
+bool update_template_file(CFileTemplateItem& item, SerializableUI& source) {
+  if (!item.HasPermission(CTemplateItem::kSave)) return false;
+  try {
+    const std::string path = item.GetFilePath(item.GetName());
+    XmlDocument doc;
+    if (!doc.load_file(path) || !FindSettingRoot(doc)) {
+      doc.set_document(kFreshDocument);
+      FindSettingRoot(doc);
+    }
+    XmlPropExchange px(doc, doc.current(), false);
+    source.DoPropExchange(px, SerializableUI::kTemplateMode);
+    item.MakeFolder();
+    return write_template_file(path, doc.text());
+  } catch (...) {
+    return false;
+  }
+}
+
+bool copy_template_file(CFileTemplateItem& from, CFileTemplateItem& to) {
+  if (!from.HasPermission(CTemplateItem::kLoad) || !to.HasPermission(CTemplateItem::kSave))
+    return false;
+  try {
+    XmlDocument doc;
+    if (!doc.load_file(from.GetFilePath(from.GetName())) || !FindSettingRoot(doc)) return false;
+    to.MakeFolder();
+    return write_template_file(to.GetFilePath(to.GetName()), doc.text());
+  } catch (...) {
+    return false;
+  }
 }

@@ -73,8 +73,8 @@ class CTemplateItem {
 // for "Default" of a sub-group.
 class CFileTemplateItem : public CTemplateItem {
  public:
-  CFileTemplateItem(std::string name, std::string folder, std::string prefix,
-                    std::string extension, int permissions);
+  CFileTemplateItem(std::string name, std::string folder, std::string prefix, std::string extension,
+                    int permissions);
 
   std::string GetFilePath(const std::string& name) const;
   // The file name (no folder) under the current name.
@@ -83,6 +83,8 @@ class CFileTemplateItem : public CTemplateItem {
   const std::string& GetFolder() const { return folder_; }
   const std::string& GetPrefix() const { return prefix_; }
   const std::string& GetExtension() const { return extension_; }
+  // Makes the kind folder (and the templates folder) when missing.
+  void MakeFolder() const;
 
  protected:
   bool DoSave(SerializableUI* source) override;
@@ -236,3 +238,13 @@ class SerializableUIAdapter : public SerializableUI {
  private:
   Exchange exchange_;
 };
+
+// Stores the object's values into the file template's existing document,
+// keeping every other value and section there (what other objects saved into
+// the same file); a missing or unreadable file starts a fresh document.
+// Needs the save permission; false when the file cannot be written.
+bool update_template_file(CFileTemplateItem& item, SerializableUI& source);
+// Writes the whole document of `from` into `to`'s file, so that nothing any
+// object saved there is lost on the way. False, and `to` untouched, when
+// `from` cannot be read as a template document or a permission is missing.
+bool copy_template_file(CFileTemplateItem& from, CFileTemplateItem& to);

@@ -299,4 +299,77 @@ TEST_F(TemplateStoreTest, FilesPassXmllintAndAreRenamedIntoPlace) {
   EXPECT_NE(qv::testing::ReadWholeFile(path).find("<Setting"), std::string::npos);
 }
 
+// The partial save keeps what other objects stored in the same file; the
+// copy takes the file whole.
+TEST_F(TemplateStoreTest, PartialSavesAndCopiesKeepEverythingElseInTheFile) {
+  const fs::path folder = Home() / "files";
+  fs::create_directories(folder);
+  const std::string full =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<Setting Symbol=\"A.SI\" Period=\"5\">\n  <Panel Height=\"120\"/>\n</Setting>\n";
+  std::string symbol = "B.SI";
+  SerializableUIAdapter symbol_only(
+      [&symbol](kit::PropExchange& px) { px.Exchange("Symbol", symbol); });
+  const auto item = [&](const std::string& name, int permissions) {
+    return CFileTemplateItem(name, folder.string(), "", ".xml", permissions);
+  };
+  const auto text_of = [&](const std::string& name) {
+    return qv::testing::ReadWholeFile(folder / (name + ".xml"));
+  };
+  const struct {
+    const char* what;
+    const char* before;  // nullptr: no file
+    int permissions;
+    bool written;
+    const char* after;  // nullptr: unchanged
+  } updates[] = {
+      {"a full file", full.c_str(), CTemplateItem::kAll, true,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<Setting Symbol=\"B.SI\" Period=\"5\">\n  <Panel Height=\"120\"/>\n</Setting>\n"},
+      {"no file", nullptr, CTemplateItem::kAll, true, nullptr},
+      {"a broken file", "<Setting Symbol=", CTemplateItem::kAll, true, nullptr},
+      {"another root", "<Other/>", CTemplateItem::kAll, true, nullptr},
+      {"no save right", full.c_str(), CTemplateItem::kLoad, false, nullptr},
+  };
+  for (const auto& u : updates) {
+    SCOPED_TRACE(u.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (u.before) qv::testing::WriteWholeFile(folder / "t.xml", u.before);
+    CFileTemplateItem target = item("t", u.permissions);
+    EXPECT_EQ(update_template_file(target, symbol_only), u.written);
+    if (u.after) {
+      EXPECT_EQ(text_of("t"), u.after);
+    }
+    if (!u.written && u.before) {
+      EXPECT_EQ(text_of("t"), u.before);
+    }
+    if (u.written) {
+      // A file that was no template document starts afresh with the value.
+      std::string read;
+      SerializableUIAdapter reader([&read](kit::PropExchange& px) { px.Exchange("Symbol", read); });
+      EXPECT_TRUE(target.Load(&reader));
+      EXPECT_EQ(read, "B.SI");
+    }
+  }
+
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  qv::testing::WriteWholeFile(folder / "from.xml", full);
+  qv::testing::WriteWholeFile(folder / "broken.xml", "<Setting Symbol=");
+  qv::testing::WriteWholeFile(folder / "kept.xml", "<Setting Kept=\"1\"/>");
+  CFileTemplateItem from = item("from", CTemplateItem::kLoad);
+  CFileTemplateItem copy = item("copy", CTemplateItem::kAll);
+  EXPECT_TRUE(copy_template_file(from, copy));
+  EXPECT_EQ(text_of("copy"), full);
+  CFileTemplateItem broken = item("broken", CTemplateItem::kAll);
+  CFileTemplateItem kept = item("kept", CTemplateItem::kAll);
+  EXPECT_FALSE(copy_template_file(broken, kept));
+  CFileTemplateItem unreadable = item("from", CTemplateItem::kSave);
+  EXPECT_FALSE(copy_template_file(unreadable, kept));
+  CFileTemplateItem read_only = item("kept", CTemplateItem::kLoad);
+  EXPECT_FALSE(copy_template_file(from, read_only));
+  EXPECT_EQ(text_of("kept"), "<Setting Kept=\"1\"/>");
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ class Records {
   const Record& operator[](std::size_t i) const { return items[i]; }
 
   List items;
+  // How many replies a blocking query merged into these records (each data
+  // message counts, with or without records); 0 for the records of one reply.
+  std::size_t replies = 0;
 };
 using RecordsPtr = std::shared_ptr<Records>;
 

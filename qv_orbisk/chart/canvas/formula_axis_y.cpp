@@ -1,0 +1,226 @@
+#include "qv_orbisk/chart/canvas/formula_axis_y.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEpsilon = 1e-7;
+
+double Identity(double v) { return v; }
+
+// Unit and tolerance of the precisions -2 to 3: a value reads exactly at a
+// precision when it lies within the tolerance of a multiple of the unit.
+struct PrecisionStep {
+  double unit, tolerance;
+};
+constexpr PrecisionStep kPrecisionSteps[] = {{1e6, 100},  {1e3, 1},     {1, 0.001},
+                                             {0.1, 1e-4}, {0.01, 1e-5}, {0.001, 1e-6}};
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return "?";
+  return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+FormulaAxisY::FormulaAxisY() : FormulaAxisY(load_default_chart_theme()) {}
+
+FormulaAxisY::FormulaAxisY(std::shared_ptr<ChartTheme> theme) : theme_(std::move(theme)) {
+  if (!theme_) theme_ = std::make_shared<ChartTheme>();
+  SetScaleMode(kLinear);
+}
+
+void FormulaAxisY::GetRange(double& minimum, double& maximum) const {
+  minimum = minimum_;
+  maximum = maximum_;
+}
+
+void FormulaAxisY::SetRange(double a, double b) {
+  minimum_ = std::min(a, b);
+  maximum_ = std::max(a, b);
+}
+
+void FormulaAxisY::SetPercentBase(double reference) {
+  const double base = reference / 100.0;
+  percentBase_ = std::fabs(base) < kEpsilon ? kNaN : base;
+}
+
+void FormulaAxisY::SetScaleMode(int mode) {
+  mode_ = mode;
+  scale_ = inverseScale_ = display_ = inverseDisplay_ = Identity;
+  switch (mode) {
+    case kLogarithmic:
+      scale_ = [](double v) { return v == 0 ? 0.0 : std::log(std::fabs(v)); };
+      inverseScale_ = [](double v) { return std::exp(v); };
+      break;
+    case kSquareRoot:
+      scale_ = [](double v) { return v < 0 ? 0.0 : std::sqrt(v); };
+      inverseScale_ = [](double v) { return v * v; };
+      break;
+    case kPercent:
+      display_ = [this](double v) { return v / percentBase_ - 100.0; };
+      inverseDisplay_ = [this](double p) { return (p + 100.0) * percentBase_; };
+      break;
+    default:
+      break;
+  }
+}
+
+void FormulaAxisY::SetTheme(std::shared_ptr<ChartTheme> theme) {
+  if (theme) theme_ = std::move(theme);
+}
+
+void FormulaAxisY::SetRect(float x, float y, float width, float height) {
+  rect_ = {x, y, width, height};
+}
+
+float FormulaAxisY::GetWidth() const { return theme_->ValueAxisWidth; }
+
+float FormulaAxisY::GetPlotBottom() const { return rect_.Y + rect_.Height - bottomMargin_; }
+
+float FormulaAxisY::ValueToY(double value) const {
+  const double span = scale_(maximum_) - scale_(minimum_);
+  if (minimum_ >= maximum_ || rect_.Height <= 0 || !(std::fabs(span) > 0)) {
+    return rect_.Y + rect_.Height;
+  }
+  if (mode_ == kInverted) value = maximum_ - (value - minimum_);
+  const double usable = rect_.Height - topMargin_ - bottomMargin_;
+  return static_cast<float>(rect_.Y + rect_.Height - bottomMargin_ -
+                            usable * (scale_(value) - scale_(minimum_)) / span);
+}
+
+double FormulaAxisY::YToValue(float y) const {
+  const double span = scale_(maximum_) - scale_(minimum_);
+  const double usable = rect_.Height - topMargin_ - bottomMargin_;
+  if (minimum_ >= maximum_ || rect_.Height <= 0 || usable == 0) return minimum_;
+  double value = inverseScale_(span / usable * (rect_.Height + rect_.Y - bottomMargin_ - y) +
+                               scale_(minimum_));
+  if (mode_ == kInverted) value = maximum_ - (value - minimum_);
+  return value;
+}
+
+std::vector<double> FormulaAxisY::ComputeTicks(float textHeight) const {
+  double a = display_(minimum_), b = display_(maximum_);
+  if (a > b) std::swap(a, b);
+  const double r = b - a;
+  std::vector<double> ticks;
+  if (!(r > 0) || !std::isfinite(r)) return ticks;
+  const double height = rect_.Height;
+  auto fits = [&](double step) { return height > r / step * textHeight * 4; };
+  double step = std::pow(10.0, std::floor(std::log10(r)) + 1);
+  static constexpr double kDivisors[] = {2, 2.5, 2};
+  for (int i = 0; fits(step); ++i) {
+    if (step <= 0.001) break;
+    step /= kDivisors[i % 3];
+  }
+  const double first = std::floor(a / step) * step;
+  const double n = std::round((std::ceil(b / step) * step - first) / step);
+  if (n < 0) return ticks;
+  for (int i = 0; i <= static_cast<int>(n); ++i) {
+    const double tick = first + i * step;
+    if (tick >= a - kEpsilon && tick <= b + kEpsilon) ticks.push_back(tick);
+  }
+  return ticks;
+}
+
+int FormulaAxisY::PrecisionFor(double value, int from) {
+  if (from < -2 || from > 3) return from;
+  const double x = std::fabs(value);
+  for (int precision = from; precision <= 3; ++precision) {
+    const PrecisionStep& step = kPrecisionSteps[precision + 2];
+    const double m = std::fmod(x, step.unit);
+    const double distance = std::min(step.unit - m, m);
+    if (distance <= step.tolerance && (x >= 1000 * distance || (x <= 1e-5 && precision >= 2))) {
+      return precision;
+    }
+  }
+  return 4;
+}
+
+std::string FormulaAxisY::FormatValue(int precision, double value) const {
+  std::string text;
+  if (precision == -2) {
+    text = Fixed(value / 1e6, 0) + "M";
+  } else if (precision == -1) {
+    text = Fixed(value / 1e3, 0) + "K";
+  } else {
+    text = Fixed(value, std::clamp(precision, 0, 17));
+  }
+  if (mode_ == kPercent) text += "%";
+  return text;
+}
+
+int FormulaAxisY::SharedPrecision(const std::vector<double>& values) {
+  int precision = -2;
+  for (double value : values) precision = PrecisionFor(value, precision);
+  return precision;
+}
+
+std::vector<FormulaAxisY::PlacedTick> FormulaAxisY::PlaceTicks(float textHeight) const {
+  const std::vector<double> ticks = ComputeTicks(textHeight);
+  std::vector<PlacedTick> placed;
+  const float labelX = rect_.X + tickLength_ + 1;
+  if (!(labelX >= rect_.X && labelX < rect_.GetRight())) return placed;
+  for (auto it = ticks.rbegin(); it != ticks.rend(); ++it) {
+    const float y = ValueToY(inverseDisplay_(*it));
+    const float labelY = y - textHeight / 2;
+    if (!(labelY >= rect_.Y && labelY < rect_.GetBottom())) continue;
+    if (!placed.empty() && placed.back().y == y) continue;
+    placed.push_back({*it, y});
+  }
+  return placed;
+}
+
+void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot) {
+  kit::Canvas& canvas = painter.Canvas();
+  HighSpeedDrawing speed(canvas);
+  const float textHeight = painter.MeasureText("A").Height;
+  precision_ = SharedPrecision(ComputeTicks(textHeight));
+  const ChartTheme& theme = painter.Theme();
+  const std::vector<PlacedTick> placed = PlaceTicks(textHeight);
+  canvas.SetPen(argb_to_colour(theme.AxisColor));
+  for (const PlacedTick& tick : placed) {
+    const int y = to_pixel(tick.y);
+    canvas.Line({to_pixel(rect_.X), y}, {to_pixel(rect_.X + tickLength_), y});
+  }
+  for (const PlacedTick& tick : placed) {
+    painter.DrawText(FormatValue(precision_, tick.value),
+                     {rect_.X + tickLength_ + 1, tick.y - textHeight / 2}, theme.LabelColor);
+  }
+  if ((theme.GridMode & 2) != 0) {
+    canvas.SetPen(argb_to_colour(theme.GridColor), 1, wxPENSTYLE_SHORT_DASH);
+    for (const PlacedTick& tick : placed) {
+      const int y = to_pixel(tick.y);
+      canvas.Line({to_pixel(plot.X), y}, {to_pixel(plot.GetRight()), y});
+    }
+  }
+}
+
+void FormulaAxisY::DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const {
+  const float y = ValueToY(value);
+  if (std::isnan(y)) return;
+  const int precision = PrecisionFor(value, -2);
+  const std::string text = FormatValue(precision, display_(value));
+  const float height = painter.MeasureText(text).Height;
+  RectF box{rect_.X + tickLength_, y - height / 2, theme_->ValueAxisWidth - tickLength_ - 1,
+            height};
+  if (box.Y < rect_.Y) {
+    box.Y = rect_.Y;
+  } else if (box.GetBottom() > rect_.GetBottom()) {
+    box.Y = rect_.GetBottom() - height;
+  }
+  painter.DrawLabelBox(box, fill);
+  const int sum = static_cast<int>(((fill >> 16) & 0xFF) + ((fill >> 8) & 0xFF) + (fill & 0xFF));
+  const ArgbColor textColor = sum > 765 - sum ? 0xFF000000u : 0xFFFFFFFFu;
+  painter.DrawText(text, {box.X + 1, box.Y + 1}, textColor);
+}

@@ -1,0 +1,92 @@
+// The value axis at the right of a pane's plot: the value range shown, the
+// mapping between values and screen y under five scale modes, round tick
+// values that fit the height, labels with a precision the values need ("K"
+// and "M" for thousands and millions), grid lines and the crosshair's value
+// box. The pane decides the range; the axis only keeps it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/chart/drawing/geometry.h"
+
+class PanePainter;
+
+class FormulaAxisY {
+ public:
+  enum ScaleMode : int {
+    kLinear = 0,
+    kLogarithmic = 1,
+    kSquareRoot = 2,
+    kPercent = 3,
+    kInverted = 4
+  };
+
+  // Starts with the default chart theme.
+  FormulaAxisY();
+  explicit FormulaAxisY(std::shared_ptr<ChartTheme> theme);
+
+  bool GetAutoScale() const { return autoScale_; }
+  void SetAutoScale(bool on) { autoScale_ = on; }
+  void GetRange(double& minimum, double& maximum) const;
+  // Either order.
+  void SetRange(double a, double b);
+  // Percentage mode shows values against this reference value; a reference
+  // of 0 leaves the mode without ticks.
+  void SetPercentBase(double reference);
+  void SetScaleMode(int mode);
+  int GetScaleMode() const { return mode_; }
+  void SetTheme(std::shared_ptr<ChartTheme> theme);
+  void SetRect(float x, float y, float width, float height);
+  const RectF& GetRect() const { return rect_; }
+  float GetWidth() const;
+  float GetPlotBottom() const;
+
+  float ValueToY(double value) const;
+  double YToValue(float y) const;
+  // The shown value of a value (the percentage in percentage mode) and back.
+  double Display(double value) const { return display_(value); }
+  double FromDisplay(double shown) const { return inverseDisplay_(shown); }
+
+  // The tick values (shown values) for an axis R pixels high whose font's
+  // "A" is textHeight high, ascending.
+  std::vector<double> ComputeTicks(float textHeight) const;
+  // A tick that is drawn: its shown value and its y.
+  struct PlacedTick {
+    double value = 0;
+    float y = 0;
+  };
+  // The ticks drawn, largest first: those whose label fits the axis, each at
+  // a y of its own.
+  std::vector<PlacedTick> PlaceTicks(float textHeight) const;
+  void Draw(PanePainter& painter, const RectF& plot);
+  void DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const;
+  // The label text of a shown value at a precision (-2 millions, -1
+  // thousands, 0 to 4 decimals).
+  std::string FormatValue(int precision, double value) const;
+  // The precision of the last drawing.
+  int GetLabelPrecision() const { return precision_; }
+
+  // The coarsest precision from `from` on (-2 to 3) at which the value reads
+  // exactly, 4 when none; a start outside -2 to 3 is returned as it is.
+  static int PrecisionFor(double value, int from);
+  // The finest precision any of the values needs, so that labels agree.
+  static int SharedPrecision(const std::vector<double>& values);
+
+ private:
+  bool autoScale_ = true;
+  double minimum_ = 0;
+  double maximum_ = 1.0;
+  float topMargin_ = 12.0f;
+  float bottomMargin_ = 1.0f;
+  double percentBase_ = 1.0;
+  float tickLength_ = 3.0f;
+  std::function<double(double)> scale_, inverseScale_, display_, inverseDisplay_;
+  int precision_ = 0;
+  RectF rect_;
+  std::shared_ptr<ChartTheme> theme_;
+  int mode_ = kLinear;
+};

@@ -1,0 +1,68 @@
+// The drawing context of one pane and its axes: the kit's canvas, the pane's
+// theme (held for the whole drawing) and the theme's fonts for text. Float
+// pixels are rounded to whole pixels where they reach the canvas.
+#pragma once
+
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+
+#include <memory>
+#include <string>
+
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/chart/drawing/geometry.h"
+
+namespace kit {
+class Canvas;
+}
+
+struct SizeF {
+  float Width = 0;
+  float Height = 0;
+};
+
+wxColour argb_to_colour(ArgbColor argb);
+// The frame of a filled label box: the fill with 50 taken from each channel
+// (not below 0), opaque.
+ArgbColor box_frame_color(ArgbColor fill);
+// The whole pixel of a float coordinate.
+int to_pixel(float value);
+wxPoint to_pixel(const PointF& p);
+wxRect to_pixel(const RectF& r);
+
+class PanePainter {
+ public:
+  enum FontStyle : unsigned { kRegular = ChartTheme::kRegularFont, kBold = ChartTheme::kBoldFont };
+
+  PanePainter(kit::Canvas& canvas, std::shared_ptr<ChartTheme> theme);
+
+  kit::Canvas& Canvas() { return canvas_; }
+  const ChartTheme& Theme() const { return *theme_; }
+
+  SizeF MeasureText(const std::string& text, FontStyle style = kRegular);
+  void DrawText(const std::string& text, PointF topLeft, ArgbColor color,
+                FontStyle style = kRegular);
+  // The box of an axis label: filled with the colour and framed in its
+  // darker form (box_frame_color).
+  void DrawLabelBox(const RectF& box, ArgbColor fill);
+
+ private:
+  void UseFont(FontStyle style, ArgbColor color);
+
+  kit::Canvas& canvas_;
+  std::shared_ptr<ChartTheme> theme_;
+};
+
+// Turns smoothing off while it lives and restores what was set before, so
+// that axes and grid lines cover whole pixels.
+class HighSpeedDrawing {
+ public:
+  explicit HighSpeedDrawing(kit::Canvas& canvas);
+  ~HighSpeedDrawing();
+  HighSpeedDrawing(const HighSpeedDrawing&) = delete;
+  HighSpeedDrawing& operator=(const HighSpeedDrawing&) = delete;
+
+ private:
+  kit::Canvas& canvas_;
+  int previous_;
+};
