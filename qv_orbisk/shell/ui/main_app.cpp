@@ -20,6 +20,7 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -231,7 +232,10 @@ bool CMainApp::RunStartup() {
     throw StartupFailure("The instrument lists could not be loaded from the server.");
   }
   // Later services join here: currencies and volume settings, the template
-  // synchronisation, brokers, the channel catalogue.
+  // synchronisation, brokers.
+  Step("channels");
+  Progress("Loading portfolio...");
+  qv::channels::ChannelRepository::instance().build_channel_catalogue();
   Step("formulas");
   Progress("Loading formulas...");
   start_formulas();

@@ -206,6 +206,8 @@ TEST_F(MainFrameTest, SearchResultsOpenTheQuickSearchChannelInOneTab) {
   ASSERT_EQ(frame->tab_host().GetChildFrames().size(), 1u);
   EXPECT_EQ(frame->tab_host().GetActiveChild()->GetTitle(), "QuickSearchResult.ALL");
   EXPECT_EQ(CChannelManager::instance().open_windows().size(), 1u);
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_search_tab").empty());
 
   // Closing the frame closes the tab; the code becomes a recent one.
   frame->Destroy();
