@@ -649,8 +649,9 @@ void ReportControl::SetGridFont(const wxFont& font) {
   InvalidateBody();
 }
 
-void ReportControl::SetGridLines(bool on) {
-  grid_lines_ = on;
+void ReportControl::SetGridLines(bool vertical, bool horizontal) {
+  vertical_lines_ = vertical;
+  horizontal_lines_ = horizontal;
   InvalidateBody();
 }
 
@@ -742,10 +743,12 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   metrics.text = selected ? colours_.selection_text : colours_.text;
   if (metrics_hook) metrics_hook(*r.record, r.group, column.item, metrics);
   wxRect inner = cell;
-  if (grid_lines_) {
+  if (vertical_lines_) {
     inner.width -= 1;
-    inner.height -= 1;
     canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
+  }
+  if (horizontal_lines_) {
+    inner.height -= 1;
     canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
   }
   canvas.FillRect(inner, metrics.background);

@@ -231,7 +231,11 @@ class ReportControl : public wxWindow {
   const ReportColours& GetColours() const { return colours_; }
   void SetGridFont(const wxFont& font);
   const wxFont& GetGridFont() const { return font_; }
-  void SetGridLines(bool on);
+  void SetGridLines(bool on) { SetGridLines(on, on); }
+  // Lines between columns and between rows, each on or off.
+  void SetGridLines(bool vertical, bool horizontal);
+  bool HasVerticalGridLines() const { return vertical_lines_; }
+  bool HasHorizontalGridLines() const { return horizontal_lines_; }
   void SetAlternateRows(bool on);
   // Called for each cell about to be drawn with the record, the record of
   // its group (null for a data row) and its item.
@@ -350,7 +354,8 @@ class ReportControl : public wxWindow {
   bool fit_into_view_ = false;
   wxCheckListBox* sub_list_ = nullptr;
   int row_height_ = 18;
-  bool grid_lines_ = true;
+  bool vertical_lines_ = true;
+  bool horizontal_lines_ = true;
   bool alternate_rows_ = true;
   ReportColours colours_;
   wxFont font_;

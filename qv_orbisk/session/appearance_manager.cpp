@@ -110,7 +110,7 @@ void CAppearanceManagerImpl::DoPropExchange(kit::PropExchange& px) {
   px.Exchange("ResourcePath", resource_path_);
   px.Exchange("ReportHorizontalLine", horizontal_lines_, true);
   px.Exchange("ReportVerticalLine", vertical_lines_, true);
-  px.Exchange("ReportAlwayHighlight", always_highlight_, true);
+  px.Exchange("ReportAlwayHighlight", always_highlight_, 1);
   px.Exchange("ReportFreezeColumns", freeze_columns_, true);
   px.Exchange("AdvanceDocking", advance_docking_, false);
   px.Exchange("BrowserZoomFactor", zoom_, 1.0);

@@ -57,8 +57,10 @@ class CAppearanceManagerImpl {
   void SetReportHorizontalLine(bool on) { horizontal_lines_ = on; }
   bool IsReportVerticalLine() const { return vertical_lines_; }
   void SetReportVerticalLine(bool on) { vertical_lines_ = on; }
-  bool IsReportAlwayHighlight() const { return always_highlight_; }
-  void SetReportAlwayHighlight(bool on) { always_highlight_ = on; }
+  // Kept as the number it is stored as: grids keep their selection when they
+  // lose the focus only while it is exactly 1.
+  bool IsReportAlwayHighlight() const { return always_highlight_ == 1; }
+  void SetReportAlwayHighlight(bool on) { always_highlight_ = on ? 1 : 0; }
   bool IsReportFreezeColumns() const { return freeze_columns_; }
   void SetReportFreezeColumns(bool on) { freeze_columns_ = on; }
   bool IsAdvanceDocking() const { return advance_docking_; }
@@ -120,7 +122,7 @@ class CAppearanceManagerImpl {
   bool theme_enabled_ = false;
   bool vertical_lines_ = true;
   bool horizontal_lines_ = true;
-  bool always_highlight_ = true;
+  int always_highlight_ = 1;
   bool freeze_columns_ = true;
   bool advance_docking_ = false;
   double zoom_ = 1.0;

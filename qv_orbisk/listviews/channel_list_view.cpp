@@ -1,0 +1,331 @@
+#include "qv_orbisk/listviews/channel_list_view.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include <wx/combobox.h>
+#include <wx/menu.h>
+
+#include "kit/prop_exchange.h"
+#include "qv_orbisk/listviews/listviews_log.h"
+#include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/widgets/ui/report_exporter.h"
+#include "qv_orbisk/widgets/ui/report_printer.h"
+
+namespace qv2 {
+namespace {
+
+using qv::channels::CodeList;
+using qv::channels::ContentChange;
+
+constexpr int kFrozenColumns = 3;
+constexpr int kSystemMenuEntries[] = {CChannelListView::kExport, CChannelListView::kPrint};
+
+}  // namespace
+
+CChannelListView::CChannelListView(kit::MdiTabHost& host, std::string settings_name,
+                                   int cells_per_row)
+    : CChannelFrame(host), model_(cells_per_row), report_(std::move(settings_name)) {
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
+       kSpreadsheetExport);
+  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
+       kSpreadsheetChannelExport);
+}
+
+CChannelListView::~CChannelListView() {
+  // The observers end their subscriptions before the grid goes, and the grid
+  // leaves the docking manager before its window does.
+  observers_.clear();
+  if (kit::ReportControl* control = report_.GetControl())
+    pane_manager().GetAuiManager().DetachPane(control);
+  model_.remove_listener(&report_);
+}
+
+int CChannelListView::pre_install_panes() {
+  if (CChannelFrame::pre_install_panes() != 1) return 0;
+  if (!report_.Create(this, kReportId, wxPoint(0, 0), GetClientSize(),
+                      wxWANTS_CHARS | wxTAB_TRAVERSAL))
+    return 0;
+  // The grid is the docking manager's client area: the panes dock around it.
+  pane_manager().GetAuiManager().AddPane(
+      report_.GetControl(), wxAuiPaneInfo().Name("MainList").CenterPane().PaneBorder(false));
+  SetupReport();
+  CreateSearchBar();
+  return 1;
+}
+
+bool CChannelListView::post_install_panes() {
+  // Unlike other containers the client area stays: it is the grid.
+  pane_manager().HideClient(false);
+  pane_manager().GetAuiManager().Update();
+  return true;
+}
+
+void CChannelListView::SetupReport() {
+  report_.SetKeepFocusedRow(false);
+  report_.LoadTemplateView(0, false);
+  PutReportFirst();
+  report_.attach(static_cast<widget::ReportCellEventListener*>(this));
+  refresh();
+}
+
+void CChannelListView::PutReportFirst() {
+  std::vector<widget::ReportDataModel::ChangeListener*> others;
+  model_.listeners().for_each([&](widget::ReportDataModel::ChangeListener* listener) {
+    if (listener != &report_) others.push_back(listener);
+  });
+  for (auto* listener : others) model_.remove_listener(listener);
+  model_.add_listener(&report_);
+  for (auto* listener : others) model_.add_listener(listener);
+}
+
+void CChannelListView::refresh() {
+  const CAppearanceManagerImpl& appearance = CAppearanceManagerImpl::instance();
+  report_.SetKeepSelection(appearance.IsReportAlwayHighlight());
+  if (kit::ReportControl* control = report_.GetControl()) {
+    control->SetGridLines(appearance.IsReportVerticalLine(), appearance.IsReportHorizontalLine());
+    control->SetFrozenColumns(appearance.IsReportFreezeColumns() ? kFrozenColumns : 0);
+  }
+}
+
+void CChannelListView::CreateSearchBar() {
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  bars->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
+    if (item.id != kFindBox) return nullptr;
+    find_box_ = new wxComboBox(&bar, kFindBox, wxEmptyString, wxDefaultPosition,
+                               wxSize(bar.FromDIP(kFindBoxWidth), -1), 0, nullptr,
+                               wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
+    find_box_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { FindFromSearchBar(); });
+    return find_box_;
+  });
+  if (!bars->AddToolBar(kSearchBar, kSearchBarResource, "Search")) {
+    log_listviews_warning("The search bar's toolbar is missing from the resources");
+    return;
+  }
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  aui.GetPane(kit::CommandBars::PaneName(kSearchBar)).Hide();
+  aui.Update();
+}
+
+bool CChannelListView::IsSearchBarShown() {
+  wxAuiPaneInfo& pane =
+      pane_manager().GetAuiManager().GetPane(kit::CommandBars::PaneName(kSearchBar));
+  return pane.IsOk() && pane.IsShown();
+}
+
+void CChannelListView::ToggleSearchBar() {
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(kSearchBar));
+  if (!pane.IsOk()) return;
+  const bool show = !pane.IsShown();
+  pane.Show(show);
+  aui.Update();
+  if (show && find_box_) {
+    SetFocus();
+    find_box_->SetFocus();
+  }
+}
+
+void CChannelListView::FindFromSearchBar() {
+  if (find_box_) report_.FindAndSelect(find_box_->GetValue().utf8_string());
+}
+
+bool CChannelListView::IsChannelExportable() const {
+  auto channel = GetChannel();
+  if (!channel) return false;
+  const int kind = channel->get_kind();
+  return kind >= qv::channels::kWatchlistKind && kind <= qv::channels::kScannerKind;
+}
+
+void CChannelListView::BuildSystemMenu(wxMenu& menu) {
+  menu.Append(kExport, "&Export...");
+  menu.Append(kPrint, "&Print...");
+  menu.AppendSeparator();
+  CChannelFrame::BuildSystemMenu(menu);
+}
+
+void CChannelListView::OnSystemCommand(int command) {
+  for (int entry : kSystemMenuEntries) {
+    if (command == entry) {
+      OnCommand(command);
+      return;
+    }
+  }
+  CChannelFrame::OnSystemCommand(command);
+}
+
+bool CChannelListView::OnCommand(int id) {
+  switch (id) {
+    case kDefaultView:
+      report_.LoadTemplateView(0, true);
+      return true;
+    case kSecondView:
+      report_.LoadTemplateView(1, false);
+      return true;
+    case kThirdView:
+      report_.LoadTemplateView(2, false);
+      return true;
+    case kPageSetup:
+      widget::CReportCtrlPrinter::PageSetup(this);
+      return true;
+    case kExport: {
+      widget::CReportCtrlExporter exporter(report_);
+      if (export_chooser_) exporter.SetFileChooser(export_chooser_);
+      exporter.ExportCsv(GetTitle(), false);
+      return true;
+    }
+    case kPrint:
+      if (report_.GetControl()) widget::CReportCtrlPrinter(report_).Print(GetTitle());
+      return true;
+    case kToggleSearch:
+      ToggleSearchBar();
+      return true;
+    case kSpreadsheetExport:
+    case kSpreadsheetChannelExport:
+      // The spreadsheet link is not there yet: both stay disabled.
+      return true;
+    default:
+      return CChannelFrame::OnCommand(id);
+  }
+}
+
+void CChannelListView::on_code_added(const std::string& code) {
+  std::shared_ptr<AttachableObserver> observer(CreateRowObserver(code));
+  if (!observer) return;
+  // An earlier observer of the code goes now.
+  observers_[code] = observer;
+  observer->attach_code(code);
+}
+
+void CChannelListView::on_code_removed(const std::string& code) {
+  auto it = observers_.find(code);
+  // The entry stays until the code comes back or the view goes.
+  if (it != observers_.end() && it->second) it->second->detach_code();
+}
+
+void CChannelListView::on_contents_changed(const CodeList& codes) {
+  applying_ = &codes;
+  try {
+    CChannelFrame::on_contents_changed(codes);
+  } catch (...) {
+    applying_ = nullptr;
+    throw;
+  }
+  applying_ = nullptr;
+}
+
+void CChannelListView::on_contents_diff(const std::vector<ContentChange>& changes) {
+  if (changes.empty()) return;
+  try {
+    ApplyContentChanges(changes);
+  } catch (const std::exception& e) {
+    // The changes do not fit the rows: the rows start again from the list
+    // the changes lead to, so that none is left half changed.
+    const CodeList target =
+        clearing_ ? CodeList{}
+                  : applying_ ? *applying_ : (GetChannel() ? GetChannel()->contents() : CodeList{});
+    log_listviews_error("Window \"" + GetTitle() + "\": content changes do not fit its " +
+                        std::to_string(model_.row_count()) + " rows (" + e.what() + "); the " +
+                        std::to_string(target.size()) + " rows are built again");
+    RebuildRows(target);
+  }
+  RenumberRows();
+}
+
+void CChannelListView::ApplyContentChanges(const std::vector<ContentChange>& changes) {
+  // First pass, before any row changes: the cells of every row that a removal
+  // names, so that a code that only moved keeps them.
+  std::unordered_map<std::string, Row> saved;
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const ContentChange& change = changes[i];
+    if (change.kind != ContentChange::kRemoved) continue;
+    if (i > 0 && changes[i - 1].kind == ContentChange::kRemoved) ++offset;
+    const Row& row = model_.get_row(static_cast<std::size_t>(change.first) + offset);
+    saved.try_emplace(change.code, row);
+  }
+  for (const ContentChange& change : changes) {
+    switch (change.kind) {
+      case ContentChange::kRemoved:
+        model_.remove_row(static_cast<std::size_t>(change.first));
+        break;
+      case ContentChange::kAdded: {
+        auto it = saved.find(change.code);
+        if (it != saved.end())
+          model_.insert_row(static_cast<std::size_t>(change.first), it->second);
+        else
+          model_.insert_row(static_cast<std::size_t>(change.first), MakeRow(change.code));
+        break;
+      }
+      case ContentChange::kSwapped:
+        model_.swap_rows(static_cast<std::size_t>(change.first),
+                         static_cast<std::size_t>(change.second));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+CChannelListView::Row CChannelListView::MakeRow(const std::string& code) {
+  Row row;
+  BuildRowValues(row, code);
+  row.resize(static_cast<std::size_t>(model_.column_count()));
+  return row;
+}
+
+void CChannelListView::RebuildRows(const CodeList& codes) {
+  std::vector<Row> rows;
+  rows.reserve(codes.size());
+  for (const std::string& code : codes) rows.push_back(MakeRow(code));
+  model_.set_rows(rows.begin(), rows.end(), false);
+}
+
+void CChannelListView::ReloadChannelContent() {
+  clearing_ = true;
+  try {
+    qv::channels::ChannelContentListener::on_channel_removed();
+  } catch (...) {
+    clearing_ = false;
+    throw;
+  }
+  clearing_ = false;
+}
+
+void CChannelListView::detach() {
+  CChannelFrame::detach();
+  ReloadChannelContent();
+}
+
+void CChannelListView::DoPropExchange(kit::PropExchange& px, int mode) {
+  CChannelFrame::DoPropExchange(px, mode);
+  report_.DoPropExchange(*px.GetSection("MainList"), mode);
+  {
+    auto layout = px.GetSection("PaneLayout");
+    if (px.IsLoading())
+      pane_manager().LoadLayout(*layout);  // changes nothing when it does not fit
+    else
+      pane_manager().SaveLayout(*layout);
+  }
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  auto section = px.GetSection("CommandBars");
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  bool changed = false;
+  for (int id : bars->GetBarIds()) {
+    wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(id));
+    if (!pane.IsOk()) continue;
+    auto bar = section->GetSection("Bar" + std::to_string(id));
+    bool shown = pane.IsShown();
+    if (px.IsLoading() && !bar->HasValue("Visible")) continue;
+    bar->Exchange("Visible", shown, pane.IsShown());
+    if (px.IsLoading() && shown != pane.IsShown()) {
+      pane.Show(shown);
+      changed = true;
+    }
+  }
+  if (changed) aui.Update();
+}
+
+}  // namespace qv2

@@ -1,0 +1,123 @@
+// The channel window whose content is a grid with one live row per code of
+// its channel. The view keeps the rows in step with the channel: codes that
+// join get a row and a row observer, codes that leave lose them, and codes
+// that only moved keep their row's cells. A concrete view supplies the
+// columns, the first cells of a row and the observer that keeps a row live;
+// this base adds printing, CSV export, the search bar, saved grid views and
+// the window's layout sections.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/listviews/channel_frame.h"
+#include "qv_orbisk/widgets/report_data_model.h"
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
+
+class wxComboBox;
+
+namespace qv2 {
+
+class CChannelListView : public CChannelFrame, public widget::ReportCellEventListener {
+ public:
+  enum Command : int {
+    kDefaultView = 3119,
+    kSecondView = 3085,
+    kThirdView = 3040,
+    kPageSetup = 3104,
+    kExport = 3138,
+    kPrint = 3132,
+    kToggleSearch = 3130,
+    kSpreadsheetExport = 3111,
+    kSpreadsheetChannelExport = 3112,
+  };
+  static constexpr int kReportId = 100;
+  static constexpr int kSearchBar = 121;
+  static constexpr int kFindBox = 20822;
+  // The toolbar resource of the search bar.
+  static constexpr int kSearchBarResource = 121;
+  static constexpr int kFindBoxWidth = 180;  // at 96 dpi
+
+  using Row = widget::ReportDataModel::Row;
+  using ObserverTable = std::map<std::string, std::shared_ptr<AttachableObserver>>;
+  // Where an export goes; nothing chosen cancels it (tests answer it).
+  using ExportFileChooser = std::function<std::optional<std::string>(const std::string&)>;
+
+  CChannelListView(kit::MdiTabHost& host, std::string settings_name, int cells_per_row);
+  ~CChannelListView() override;
+
+  widget::ReportDataModel& GetModel() { return model_; }
+  widget::ReportCtrl& GetReport() { return report_; }
+  const ObserverTable& GetObservers() const { return observers_; }
+
+  // Drops every row and observer attachment and forgets the kept codes, so
+  // that the next contents of a channel arrive as pure insertions.
+  virtual void ReloadChannelContent();
+
+  // True with a channel of kinds 1 to 5 (what the spreadsheet link exports).
+  bool IsChannelExportable() const;
+
+  void ToggleSearchBar();
+  bool IsSearchBarShown();
+  wxComboBox* GetFindBox() const { return find_box_; }
+  // Selects the rows with a cell that contains the "Find" text.
+  void FindFromSearchBar();
+
+  void SetExportFileChooser(ExportFileChooser chooser) { export_chooser_ = std::move(chooser); }
+
+  // "&Export..." and "&Print..." and a separator before the frame's entries.
+  void BuildSystemMenu(wxMenu& menu) override;
+  void OnSystemCommand(int command) override;
+  bool OnCommand(int id) override;
+
+  // "MainList" (the grid), "PaneLayout" (the docking layout) and
+  // "CommandBars" (which bars are shown).
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
+  // Grid lines, the kept selection and the frozen columns from the
+  // appearance settings.
+  void refresh() override;
+
+  void on_contents_changed(const qv::channels::CodeList& codes) override;
+  void on_contents_diff(const std::vector<qv::channels::ContentChange>& changes) override;
+  void on_code_removed(const std::string& code) override;
+  void on_code_added(const std::string& code) override;
+
+ protected:
+  // A concrete view adds its columns, applies and captures its default
+  // layout, then calls this last.
+  virtual void SetupReport();
+  // The complete first cells of a row for a code shown for the first time.
+  virtual void BuildRowValues(Row& row, const std::string& code) = 0;
+  // The observer that keeps the row of the code live.
+  virtual std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) = 0;
+  // After each non-empty list of changes.
+  virtual void RenumberRows() {}
+  virtual void GetDefaultColumnLayout(widget::ColumnLayout& /*layout*/) {}
+
+  int pre_install_panes() override;
+  bool post_install_panes() override;
+  void detach() override;
+
+ private:
+  void ApplyContentChanges(const std::vector<qv::channels::ContentChange>& changes);
+  // The rows of `codes`, each from BuildRowValues.
+  void RebuildRows(const qv::channels::CodeList& codes);
+  Row MakeRow(const std::string& code);
+  void CreateSearchBar();
+  void PutReportFirst();
+
+  widget::ReportDataModel model_;
+  widget::ReportCtrl report_;
+  ObserverTable observers_;
+  wxComboBox* find_box_ = nullptr;
+  ExportFileChooser export_chooser_;
+  // The list being applied, while a whole-list change is told.
+  const qv::channels::CodeList* applying_ = nullptr;
+  bool clearing_ = false;
+};
+
+}  // namespace qv2

@@ -1,0 +1,333 @@
+#include "qv_orbisk/listviews/channel_list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <wx/combobox.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/listviews_log_fixture.h"
+#include "qv_orbisk/listviews/listviews_test_fixture.h"
+#include "qv_orbisk/session/appearance_manager.h"
+#include "testing/file_text.h"
+#include "testing/temp_folder.h"
+
+namespace qv2::testing {
+namespace {
+
+using qv::channels::ContentChange;
+using Serials = std::vector<std::int64_t>;
+
+// The grid's records, by their code cell, in record order.
+std::vector<std::string> GridCodes(CChannelListView& view) {
+  std::vector<std::string> codes;
+  kit::ReportControl* control = view.GetReport().GetControl();
+  for (int i = 0; i < control->GetRecordCount(); ++i)
+    codes.push_back(control->GetRecord(i).GetCaption(0));
+  return codes;
+}
+
+using ChannelListViewTest = ChannelWindowTest;
+
+struct DiffCase {
+  const char* name;
+  CodeList from;
+  CodeList to;
+  // The serial of each row afterwards: the rows of the first list have
+  // serials 1 to n; a higher one is a row built for the change.
+  Serials serials;
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+};
+
+TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
+  const DiffCase cases[] = {
+      {"rotation", {"P", "Q", "R"}, {"R", "P", "Q"}, {3, 1, 2}, {}, {}},
+      {"swap", {"A", "B", "C", "D"}, {"A", "D", "C", "B"}, {1, 4, 3, 2}, {}, {}},
+      {"five to two", {"A", "B", "C", "D", "E"}, {"A", "B"}, {1, 2}, {}, {"C", "D", "E"}},
+      {"to empty", {"A", "B", "C", "D", "E"}, {}, {}, {}, {"A", "B", "C", "D", "E"}},
+      {"one new, one moved", {"A", "B", "C"}, {"C", "X", "A"}, {3, 4, 1}, {"X"}, {"B"}},
+      {"growth", {"A"}, {"A", "B", "C"}, {1, 2, 3}, {"B", "C"}, {}},
+  };
+  for (const DiffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto channel = AddChannel(std::string("TEST.") + c.name, c.name, c.from);
+    auto* view = OpenView(channel->code());
+    ASSERT_EQ(view->RowCodes(), std::vector<std::string>(c.from.begin(), c.from.end()));
+    view->ClearCounts();
+    channel->set_contents(c.to);
+    EXPECT_EQ(view->RowCodes(), std::vector<std::string>(c.to.begin(), c.to.end()));
+    EXPECT_EQ(view->RowSerials(), c.serials);
+    EXPECT_EQ(view->added_codes, c.added);
+    EXPECT_EQ(view->removed_codes, c.removed);
+    EXPECT_EQ(view->built_codes, c.added);
+    EXPECT_EQ(view->renumbers, 1);
+    // The grid's records follow the model, swaps included.
+    ApplyGrid(*view);
+    EXPECT_EQ(GridCodes(*view), view->RowCodes());
+    // Codes that left keep a detached observer in the table.
+    EXPECT_EQ(view->GetObservers().size(), c.from.size() + c.added.size());
+    for (const std::string& code : c.removed) EXPECT_TRUE(view->GetObservers().at(code)->is_detached());
+    for (const std::string& code : c.to) EXPECT_FALSE(view->GetObservers().at(code)->is_detached());
+    host->CloseChild(view);
+  }
+}
+
+TEST_F(ChannelListViewTest, ACodeThatComesBackGetsANewObserver) {
+  auto channel = AddChannel("TEST.A", "Alpha", {"A", "B"});
+  auto* view = OpenView("TEST.A");
+  std::weak_ptr<AttachableObserver> first = view->last_observer.at("B");
+  auto* counting = static_cast<CountingObserver*>(first.lock().get());
+  channel->set_contents({"A"});
+  ASSERT_FALSE(first.expired());  // detached, still in the table
+  EXPECT_EQ(counting->detaches, 1);
+  EXPECT_TRUE(first.lock()->is_detached());
+  channel->set_contents({"A", "B"});
+  EXPECT_TRUE(first.expired());
+  auto second = view->GetObservers().at("B");
+  EXPECT_FALSE(second->is_detached());
+  EXPECT_EQ(second->code(), "B");
+  EXPECT_EQ(view->RowSerials(), (Serials{1, 3}));
+}
+
+TEST_F(ChannelListViewTest, ContentChangesThatDoNotFitTheRowsRebuildThemFromTheChannel) {
+  auto channel = AddChannel("TEST.A", "Alpha", {"A", "B", "C"});
+  auto* view = OpenView("TEST.A");
+  const std::vector<std::vector<ContentChange>> bad_lists = {
+      // A removal past the last row, after a change that already applied.
+      {{ContentChange::kRemoved, "A", 0, 0}, {ContentChange::kAdded, "A", 0, 0},
+       {ContentChange::kRemoved, "Z", 9, 0}},
+      // An insertion past the end, after a removal that already applied.
+      {{ContentChange::kRemoved, "B", 1, 0}, {ContentChange::kAdded, "B", 7, 0}},
+      // A swap with a row that is not there.
+      {{ContentChange::kSwapped, "", 1, 9}},
+  };
+  for (const auto& changes : bad_lists) {
+    ListviewsLogCapture log;
+    view->ClearCounts();
+    EXPECT_NO_THROW(view->on_contents_diff(changes));
+    EXPECT_EQ(view->RowCodes(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(view->built_codes, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(view->renumbers, 1);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("invalid vector subscript"), std::string::npos) << lines[0];
+    ApplyGrid(*view);
+    EXPECT_EQ(GridCodes(*view), view->RowCodes());
+  }
+  // Later changes apply as usual on the rebuilt rows.
+  view->ClearCounts();
+  channel->set_contents({"C", "A", "B"});
+  EXPECT_EQ(view->RowCodes(), (std::vector<std::string>{"C", "A", "B"}));
+  EXPECT_TRUE(view->built_codes.empty());
+}
+
+TEST(ReportDataModelSwap, SameRowOrAMissingRowChangesNothingAndTellsNobody) {
+  struct Recorder : widget::ReportDataModel::ChangeListener {
+    int calls = 0;
+    void on_data_changed(const widget::ReportDataModel&,
+                         const widget::ReportDataModel::Changes&) override {
+      ++calls;
+    }
+  } recorder;
+  widget::ReportDataModel model(1);
+  for (std::int64_t i = 0; i < 5; ++i) model.insert_row(model.row_count(), {i});
+  model.add_listener(&recorder);
+  auto values = [&] {
+    std::vector<std::int64_t> v;
+    for (const auto& row : model.rows()) v.push_back(widget::cell_value_as_int64(row[0]));
+    return v;
+  };
+  const auto before = values();
+  model.swap_rows(3, 3);
+  EXPECT_EQ(recorder.calls, 0);
+  try {
+    model.swap_rows(1, 9);
+    ADD_FAILURE() << "no error";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "invalid vector subscript");
+  }
+  EXPECT_EQ(recorder.calls, 0);
+  EXPECT_EQ(values(), before);
+}
+
+TEST_F(ChannelListViewTest, DetachAndReloadDropEveryRowAndTheNextAttachBuildsThemAgain) {
+  AddChannel("TEST.A", "Alpha", {"A", "B"});
+  AddChannel("TEST.B", "Beta", {"B", "C"});
+  auto* view = OpenView("TEST.A");
+  view->ClearCounts();
+  view->attach_code("TEST.B");
+  EXPECT_EQ(view->RowCodes(), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(view->built_codes, (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(view->GetTitle(), "Beta");
+  view->ClearCounts();
+  view->ReloadChannelContent();
+  EXPECT_EQ(view->GetModel().row_count(), 0u);
+  EXPECT_TRUE(view->kept_codes().empty());
+  EXPECT_EQ(view->removed_codes, (std::vector<std::string>{"B", "C"}));
+}
+
+struct AppearanceCase {
+  const char* stored_highlight;
+  bool vertical, horizontal, freeze;
+  bool keeps_selection;
+};
+
+TEST_F(ChannelListViewTest, AppearanceOptionsSetLinesFrozenColumnsAndTheKeptSelection) {
+  AddChannel("TEST.A", "Alpha", {"A"});
+  auto* view = OpenView("TEST.A");
+  CAppearanceManagerImpl& appearance = CAppearanceManagerImpl::instance();
+  const AppearanceCase cases[] = {
+      {"1", true, true, true, true},
+      {"2", true, false, false, false},
+      {"0", false, true, true, false},
+  };
+  for (const AppearanceCase& c : cases) {
+    SCOPED_TRACE(c.stored_highlight);
+    auto node = std::make_shared<kit::PropNode>();
+    {
+      kit::MemoryPropExchange store(node, false);
+      appearance.DoPropExchange(store);
+      std::string text = c.stored_highlight;
+      node->values["ReportAlwayHighlight"] = text;
+      node->values["ReportVerticalLine"] = std::string(c.vertical ? "1" : "0");
+      node->values["ReportHorizontalLine"] = std::string(c.horizontal ? "1" : "0");
+      node->values["ReportFreezeColumns"] = std::string(c.freeze ? "1" : "0");
+    }
+    kit::MemoryPropExchange load(node, true);
+    appearance.DoPropExchange(load);
+    view->refresh();
+    EXPECT_EQ(view->GetReport().GetKeepSelection(), c.keeps_selection);
+    kit::ReportControl* control = view->GetReport().GetControl();
+    EXPECT_EQ(control->HasVerticalGridLines(), c.vertical);
+    EXPECT_EQ(control->HasHorizontalGridLines(), c.horizontal);
+    EXPECT_EQ(control->GetFrozenColumns(), c.freeze ? 3 : 0);
+  }
+  appearance.SetReportAlwayHighlight(true);
+  appearance.SetReportVerticalLine(true);
+  appearance.SetReportHorizontalLine(true);
+  appearance.SetReportFreezeColumns(true);
+}
+
+TEST_F(ChannelListViewTest, SearchBarTogglesAndFindSelectsTheMatchingRows) {
+  AddChannel("TEST.A", "Alpha", {"D05.SI", "O39.SI", "U11.SI", "Z74.SI"});
+  auto* view = OpenView("TEST.A");
+  ApplyGrid(*view);
+  ASSERT_NE(view->GetFindBox(), nullptr);
+  EXPECT_FALSE(view->IsSearchBarShown());
+
+  // The grid has the keyboard first; showing the bar hands it to "Find".
+  gui::KeyboardFocus keyboard(*view->GetReport().GetControl());
+  EXPECT_TRUE(keyboard.Ok());
+  view->OnCommand(CChannelListView::kToggleSearch);
+  EXPECT_TRUE(view->IsSearchBarShown());
+  EXPECT_TRUE(gui::RunUntil([&] {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == view->GetFindBox() || focus->GetParent() == view->GetFindBox());
+  }));
+
+  struct FindCase {
+    const char* text;
+    std::vector<int> rows;
+  };
+  const FindCase finds[] = {
+      {"", {0, 1, 2, 3}},  // an empty text is in every cell
+      {"o39", {1}},
+      {"name u", {2}},
+      {"nothing", {}},
+  };
+  for (const FindCase& f : finds) {
+    SCOPED_TRACE(f.text);
+    view->GetFindBox()->SetValue(f.text);
+    view->FindFromSearchBar();
+    EXPECT_EQ(view->GetReport().GetSelectedRowIndices(), f.rows);
+  }
+  view->GetFindBox()->SetValue("o");
+  view->FindFromSearchBar();
+  gui::Flush();
+  gui::SaveScreenshot(*top, "channel_list_view_search");
+
+  view->OnCommand(CChannelListView::kToggleSearch);
+  EXPECT_FALSE(view->IsSearchBarShown());
+}
+
+TEST_F(ChannelListViewTest, ExportWritesTheGridUnderTheWindowTitle) {
+  AddChannel("TEST.A", "Top/Gainers", {"A.SI", "B.SI"});
+  auto* view = OpenView("TEST.A");
+  ApplyGrid(*view);
+  const auto folder = qv::testing::MakeTempFolder("listview_export");
+  std::string suggested;
+  view->SetExportFileChooser([&](const std::string& name) -> std::optional<std::string> {
+    suggested = name;
+    return (folder / "out.csv").string();
+  });
+  view->OnSystemCommand(CChannelListView::kExport);
+  EXPECT_EQ(suggested, "Top_Gainers");
+  const std::string csv = qv::testing::ReadWholeFile(folder / "out.csv");
+  EXPECT_NE(csv.find("A.SI"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Name B.SI"), std::string::npos) << csv;
+}
+
+TEST_F(ChannelListViewTest, LayoutSectionsRoundTripAsWellFormedXml) {
+  AddChannel("TEST.A", "Alpha", {"A.SI", "B.SI"});
+  auto* view = OpenView("TEST.A");
+  view->OnCommand(CChannelListView::kToggleSearch);
+  view->GetReport().GetControl()->SetColumnWidth(1, 150);
+
+  XmlDocument doc;
+  ASSERT_TRUE(doc.set_document("<Layout><Channel ChannelCode=\"TEST.A\"/></Layout>"));
+  doc.reset_position();
+  ASSERT_TRUE(doc.find_element());
+  ASSERT_TRUE(doc.find_child_element("Channel"));
+  const XmlDocument::Pos channel_entry = doc.child();
+  {
+    XmlPropExchange store(doc, channel_entry, false);
+    view->DoPropExchange(store, 0);
+  }
+  const std::string text = doc.text();
+  for (const char* section : {"<MainList", "<PaneLayout", "<CommandBars"})
+    EXPECT_NE(text.find(section), std::string::npos) << section << "\n" << text;
+
+  const auto folder = qv::testing::MakeTempFolder("listview_layout");
+  const auto path = folder / "layout.xml";
+  std::ofstream(path) << text;
+  if (std::system("xmllint --version > /dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("xmllint --noout '" + path.string() + "'").c_str()), 0) << text;
+  }
+
+  // A fresh view of the same channel takes the sections back.
+  auto* again = OpenView("TEST.A");
+  ASSERT_FALSE(again->IsSearchBarShown());
+  {
+    XmlDocument read;
+    ASSERT_TRUE(read.set_document(text));
+    read.reset_position();
+    ASSERT_TRUE(read.find_element());
+    ASSERT_TRUE(read.find_child_element("Channel"));
+    XmlPropExchange load(read, read.child(), true);
+    again->DoPropExchange(load, 0);
+  }
+  EXPECT_TRUE(again->IsSearchBarShown());
+  EXPECT_EQ(again->GetReport().GetControl()->FindColumn(1)->width, 150);
+  EXPECT_EQ(again->RowCodes(), (std::vector<std::string>{"A.SI", "B.SI"}));
+}
+
+TEST_F(ChannelListViewTest, InstrumentListViewShowsCodeAndName) {
+  AddChannel("TEST.A", "Singapore Top Volume", {"D05.SI", "O39.SI", "U11.SI"});
+  auto* view = OpenView<CInstrumentListView>("TEST.A");
+  ApplyGrid(*view);
+  EXPECT_EQ(view->GetModel().row_count(), 3u);
+  EXPECT_EQ(widget::cell_value_as_text(view->GetModel().get_row(1)[0]), "O39.SI");
+  EXPECT_EQ(view->GetReport().GetControl()->GetRecordCount(), 3);
+  EXPECT_EQ(view->GetObservers().size(), 3u);
+  gui::SaveScreenshot(*top, "instrument_list_view");
+}
+
+}  // namespace
+}  // namespace qv2::testing
