@@ -9,6 +9,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 
@@ -101,6 +102,7 @@ COrbiskMainFrame::~COrbiskMainFrame() {
   messages().On(kQuickSearchResult, {});
   messages().On(kLeaveTickerMode, {});
   if (tabs_) tabs_->SetActivationHandler({});
+  if (tabs_) tabs_->SetTitleHandler({});
   DetachChannelManager();
   HideTrayIcon();
   // The panes go before the windows they are docked in.
@@ -134,6 +136,7 @@ int COrbiskMainFrame::pre_install_panes() {
   wxAuiManager& aui = pane_manager().GetAuiManager();
   tabs_ = new kit::MdiTabHost(this);
   tabs_->SetActivationHandler([this](kit::MdiChildFrame* child) { OnChildActivated(child); });
+  tabs_->SetTitleHandler([this](kit::MdiChildFrame* child) { OnChildActivated(child); });
   AttachChannelManager();
   aui.AddPane(tabs_, wxAuiPaneInfo().Name(kCentrePane).CenterPane().PaneBorder(false));
 
@@ -219,6 +222,7 @@ void COrbiskMainFrame::ResetDefaultLayout() {
 void COrbiskMainFrame::AttachChannelManager() {
   auto& manager = qv::channels::CChannelManager::instance();
   manager.SetTabHost(tabs_);
+  qv2::RegisterChannelViews(manager);
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {
     wxMenu menu;
     for (const auto& entry : entries) {

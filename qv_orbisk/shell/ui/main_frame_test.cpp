@@ -13,6 +13,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "testing/gui/gui_harness.h"
 
@@ -178,6 +179,24 @@ TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   ASSERT_TRUE(gui::RunUntil([&] { return frame->market_clock()->GetText().size() == 8; }));
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame").empty());
+}
+
+TEST_F(MainFrameTest, ChannelsOpenAsListViewTabsOfTheFrame) {
+  using qv::channels::CChannelManager;
+  auto& repository = qv::channels::ChannelRepository::instance();
+  repository.add_root(std::make_shared<qv::channels::SubscribableChannel>("KL_MAIN", "Main Board"));
+  qv::channels::ChannelFrame* opened = CChannelManager::instance().OpenChannel("KL_MAIN");
+  ASSERT_NE(dynamic_cast<qv2::CInstrumentListView*>(opened), nullptr);
+  ASSERT_EQ(frame->tab_host().GetChildFrames().size(), 1u);
+  EXPECT_EQ(frame->tab_host().GetActiveChild()->GetTitle(), "Main Board");
+  EXPECT_EQ(frame->GetTitle(), "Quorvex Orbisk - Main Board");
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_channel_tab").empty());
+  frame->Destroy();
+  gui::Flush();
+  EXPECT_TRUE(CChannelManager::instance().open_windows().empty());
+  CChannelManager::destroy_instance();
+  repository.clear();
 }
 
 TEST_F(MainFrameTest, SearchResultsOpenTheQuickSearchChannelInOneTab) {
