@@ -21,6 +21,7 @@ void MdiChildFrame::SetTitle(const wxString& title) {
   if (page == wxNOT_FOUND) return;
   host_->SetPageText(page, title);
   host_->SetPageToolTip(page, title);
+  if (host_->on_title_ && host_->GetActiveChild() == this) host_->on_title_(this);
 }
 
 void MdiChildFrame::SetIcon(const wxBitmap& icon) {

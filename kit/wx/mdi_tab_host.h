@@ -77,6 +77,11 @@ class MdiTabHost : public wxAuiNotebook {
     on_activated_ = std::move(handler);
   }
 
+  // Told when the active child's title changes (the owner's caption follows it).
+  void SetTitleHandler(std::function<void(MdiChildFrame*)> handler) {
+    on_title_ = std::move(handler);
+  }
+
   // The child whose tab is under the point (screen coordinates); null when
   // no tab is there.
   MdiChildFrame* HitTestTab(const wxPoint& screen) const;
@@ -103,6 +108,7 @@ class MdiTabHost : public wxAuiNotebook {
 
   std::vector<MdiChildFrame*> order_;
   std::function<void(MdiChildFrame*)> on_activated_;
+  std::function<void(MdiChildFrame*)> on_title_;
   MenuTracker tracker_;
 };
 

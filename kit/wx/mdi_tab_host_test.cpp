@@ -109,6 +109,15 @@ TEST_F(MdiTabHostTest, ActivationOrderFollowsTheClicks) {
   EXPECT_EQ(Titles(host->GetChildFrames()),
             (std::vector<std::string>{"Market Watch", "Top Gainers", "Watchlist"}));
 
+  // Only the active child's new title is told.
+  std::vector<std::string> retitled;
+  host->SetTitleHandler([&](kit::MdiChildFrame* child) { retitled.push_back(child->GetTitle()); });
+  children[0]->SetTitle(std::string("Market Watch 2"));
+  children[1]->SetTitle(std::string("Top Gainers 2"));
+  host->SetTitleHandler({});
+  EXPECT_EQ(retitled, std::vector<std::string>{"Top Gainers 2"});
+  EXPECT_EQ(host->GetPageText(0), "Market Watch 2");
+
   // Closing the active child hands activation on; the last one leaves none.
   host->CloseChild(children[1]);
   ASSERT_NE(host->GetActiveChild(), nullptr);

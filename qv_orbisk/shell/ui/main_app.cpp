@@ -22,6 +22,8 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/alerts/alert_manager.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
@@ -236,7 +238,10 @@ bool CMainApp::RunStartup() {
     throw StartupFailure("The instrument lists could not be loaded from the server.");
   }
   // Later services join here: currencies and volume settings, the template
-  // synchronisation, brokers, the channel catalogue.
+  // synchronisation, brokers.
+  Step("channels");
+  Progress("Loading portfolio...");
+  qv::channels::ChannelRepository::instance().build_channel_catalogue();
   Step("formulas");
   Progress("Loading formulas...");
   start_formulas();
@@ -529,6 +534,8 @@ int CMainApp::OnExit() {
       CQvDDEServer::instance().Shutdown();
     }
     ConnectionEndpoints::instance().CloseAll();
+    // The one service that is destroyed; its windows went with the main frame.
+    qv::channels::CChannelManager::destroy_instance();
   } catch (const std::exception& error) {
     ConnectionShell::Program().remote_log(kShutdownCatchText);
     std::cerr << kShutdownCatchText << ": " << error.what() << std::endl;

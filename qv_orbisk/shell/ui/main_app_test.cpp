@@ -220,6 +220,8 @@ TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSetting
        "start-up step \"instruments\" failed"},
       {"throwing connect", {{"QV_STARTUP_THROW", "connect"}}, QV_PROGRAM,
        "start-up step \"connect\" failed"},
+      {"throwing catalogue", {{"QV_STARTUP_THROW", "channels"}}, QV_PROGRAM,
+       "start-up step \"channels\" failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

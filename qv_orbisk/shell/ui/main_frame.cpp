@@ -7,6 +7,9 @@
 #include <wx/utils.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 
@@ -99,6 +102,8 @@ COrbiskMainFrame::~COrbiskMainFrame() {
   messages().On(kQuickSearchResult, {});
   messages().On(kLeaveTickerMode, {});
   if (tabs_) tabs_->SetActivationHandler({});
+  if (tabs_) tabs_->SetTitleHandler({});
+  DetachChannelManager();
   HideTrayIcon();
   // The panes go before the windows they are docked in.
   remove_all_panelets();
@@ -131,6 +136,8 @@ int COrbiskMainFrame::pre_install_panes() {
   wxAuiManager& aui = pane_manager().GetAuiManager();
   tabs_ = new kit::MdiTabHost(this);
   tabs_->SetActivationHandler([this](kit::MdiChildFrame* child) { OnChildActivated(child); });
+  tabs_->SetTitleHandler([this](kit::MdiChildFrame* child) { OnChildActivated(child); });
+  AttachChannelManager();
   aui.AddPane(tabs_, wxAuiPaneInfo().Name(kCentrePane).CenterPane().PaneBorder(false));
 
   bars_ = std::make_unique<kit::CommandBars>(aui);
@@ -210,6 +217,51 @@ void COrbiskMainFrame::ResetDefaultLayout() {
       add_panelet(panelet, direction);
   }
   pane_manager().GetAuiManager().Update();
+}
+
+void COrbiskMainFrame::AttachChannelManager() {
+  auto& manager = qv::channels::CChannelManager::instance();
+  manager.SetTabHost(tabs_);
+  qv2::RegisterChannelViews(manager);
+  manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {
+    wxMenu menu;
+    for (const auto& entry : entries) {
+      if (entry.begin_group && menu.GetMenuItemCount() > 0) menu.AppendSeparator();
+      const wxString caption = wxString::FromUTF8(entry.caption);
+      const wxString help = wxString::FromUTF8(entry.tooltip);
+      wxMenuItem* item = entry.checked ? menu.AppendCheckItem(entry.id, caption, help)
+                                       : menu.Append(entry.id, caption, help);
+      if (entry.checked) item->Check(true);
+      // A heading names its group; it is not a command.
+      if (entry.label) item->Enable(false);
+    }
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    return chosen == wxID_NONE ? 0 : chosen;
+  });
+}
+
+void COrbiskMainFrame::DetachChannelManager() {
+  auto* manager = qv::channels::CChannelManager::existing();
+  if (!manager || manager->tab_host() != tabs_) return;
+  manager->SetTabHost(nullptr);
+  manager->SetMenuTracker({});
+}
+
+void COrbiskMainFrame::LinkStockFrame() {
+  // The docked stock frame follows the instrument chosen in any channel list.
+  PaneletPtr panelet = get_panelet(kStockFramePane);
+  if (auto* observer = dynamic_cast<qv2::LinkableObserver*>(panelet.get()))
+    qv::channels::CChannelManager::instance().attach(observer);
+}
+
+void COrbiskMainFrame::OpenSearchResults(const std::string& codes) {
+  static const std::string kSearchChannel = "QuickSearchResult.ALL";
+  auto channel = std::dynamic_pointer_cast<qv::channels::SubscribableChannel>(
+      qv::channels::ChannelRepository::instance().find_channel(kSearchChannel));
+  if (!channel) return;
+  channel->clear_contents();
+  channel->add_code(codes);
+  qv::channels::CChannelManager::instance().OpenChannel(kSearchChannel);
 }
 
 void COrbiskMainFrame::RestoreStartupLayout() {
@@ -349,6 +401,7 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
     case kWebSite: wxLaunchDefaultBrowser(wxString::FromUTF8(get_site_url())); break;
     case kFullScreen: ToggleFullScreen(); break;
     case kMinimizeOwned: MinimizeOwnedWindows(); break;
+    case kChannelsMenu: qv::channels::CChannelManager::instance().ShowChannelsMenu(); break;
     case kRestoreOwned: RestoreOwnedWindows(); break;
     case kResetScreen:
       ResetDefaultLayout();

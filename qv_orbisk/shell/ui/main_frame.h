@@ -43,6 +43,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
     kToggleNavigator = 307,
     kRestoreOwned = 317,
     kMinimizeOwned = 324,
+    kChannelsMenu = 323,
     kResetScreen = 329,
     kClock = 344,
     kConnection = 345,
@@ -120,9 +121,10 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // The start-up layout (3945); until layout files exist, the default one.
   virtual void RestoreStartupLayout();
   // Follows the chosen instruments of channel windows with the stock frame.
-  virtual void LinkStockFrame() {}
-  // Instrument search results (message 9): the codes as text.
-  virtual void OpenSearchResults(const std::string& /*codes*/) {}
+  virtual void LinkStockFrame();
+  // Instrument search results (message 9): the codes as text, shown as the
+  // channel "QuickSearchResult.ALL".
+  virtual void OpenSearchResults(const std::string& codes);
   // All markets' instruments loaded: the search control lists them again.
   virtual void ResetSearchMarketFilter() {}
   // Checks for a newer program while the frame is created.
@@ -146,6 +148,10 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void OnCloseWindow(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   void HideTrayIcon();
+  // The channel manager opens its windows in the tabs and shows its quick
+  // menu over this frame; both end with the frame.
+  void AttachChannelManager();
+  void DetachChannelManager();
 
   wxStatusBar* status_ = nullptr;
   kit::MdiTabHost* tabs_ = nullptr;

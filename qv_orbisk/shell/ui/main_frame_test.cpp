@@ -11,6 +11,9 @@
 #include <wx/weakref.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "testing/gui/gui_harness.h"
 
@@ -28,7 +31,48 @@ class TestFrame : public COrbiskMainFrame {
  protected:
   void ResetConnections() override { ++connection_resets; }
   void ResetSearchMarketFilter() override { ++filter_resets; }
-  void OpenSearchResults(const std::string& codes) override { searches.push_back(codes); }
+  void OpenSearchResults(const std::string& codes) override {
+    searches.push_back(codes);
+    if (open_searches) COrbiskMainFrame::OpenSearchResults(codes);
+  }
+
+ public:
+  bool open_searches = false;
+};
+
+// A channel window of the manager as a tab: it registers, binds its title to
+// the channel code and goes with its tab.
+class ChannelChild : public kit::MdiChildFrame, public qv::channels::ChannelFrame {
+ public:
+  explicit ChannelChild(kit::MdiTabHost& host) : kit::MdiChildFrame(host, "") {
+    qv::channels::CChannelManager::instance().OnChannelFramePreCreate(this);
+  }
+  ~ChannelChild() override {
+    if (auto* manager = qv::channels::CChannelManager::existing())
+      manager->OnChannelWindowDestroyed(this);
+  }
+  void activate() override {
+    Activate();
+    qv::channels::CChannelManager::instance().SetActiveChannelWindow(this);
+  }
+  void close() override { GetHost()->CloseChild(this); }
+  bool is_keep_active() const override { return false; }
+  void set_keep_active(bool) override {}
+  bool is_maximised() const override { return true; }
+  void show(bool) override {
+    if (!shown_) GetHost()->AddChild(this, false);
+    shown_ = true;
+  }
+  std::string placement() const override { return {}; }
+  bool restore_placement(const std::string&) override { return false; }
+  void exchange_settings(kit::PropExchange&, int) override {}
+
+ protected:
+  void attach(const std::string& code) override { SetTitle(code); }
+  void detach() override {}
+
+ private:
+  bool shown_ = false;
 };
 
 // A channel window stand-in: a list of a few instruments.
@@ -135,6 +179,63 @@ TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   ASSERT_TRUE(gui::RunUntil([&] { return frame->market_clock()->GetText().size() == 8; }));
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame").empty());
+}
+
+TEST_F(MainFrameTest, ChannelsOpenAsListViewTabsOfTheFrame) {
+  using qv::channels::CChannelManager;
+  auto& repository = qv::channels::ChannelRepository::instance();
+  repository.add_root(std::make_shared<qv::channels::SubscribableChannel>("KL_MAIN", "Main Board"));
+  qv::channels::ChannelFrame* opened = CChannelManager::instance().OpenChannel("KL_MAIN");
+  ASSERT_NE(dynamic_cast<qv2::CInstrumentListView*>(opened), nullptr);
+  ASSERT_EQ(frame->tab_host().GetChildFrames().size(), 1u);
+  EXPECT_EQ(frame->tab_host().GetActiveChild()->GetTitle(), "Main Board");
+  EXPECT_EQ(frame->GetTitle(), "Quorvex Orbisk - Main Board");
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_channel_tab").empty());
+  frame->Destroy();
+  gui::Flush();
+  EXPECT_TRUE(CChannelManager::instance().open_windows().empty());
+  CChannelManager::destroy_instance();
+  repository.clear();
+}
+
+TEST_F(MainFrameTest, SearchResultsOpenTheQuickSearchChannelInOneTab) {
+  using qv::channels::CChannelManager;
+  auto& repository = qv::channels::ChannelRepository::instance();
+  auto results =
+      std::make_shared<qv::channels::SubscribableChannel>("QuickSearchResult.ALL", "Quick Search");
+  repository.add_root(results);
+  std::vector<kit::MdiTabHost*> hosts;
+  CChannelManager::instance().RegisterViewFactory(
+      qv::channels::ChannelView::kInstrumentList,
+      [&](kit::MdiTabHost* host, int resource_id) -> qv::channels::ChannelFrame* {
+        hosts.push_back(host);
+        EXPECT_EQ(resource_id, 1232);
+        return host ? new ChannelChild(*host) : nullptr;
+      });
+  frame->open_searches = true;
+  for (const char* codes : {"D05.SI", "O39.SI"}) {
+    frame->messages().PostMessage(COrbiskMainFrame::kQuickSearchResult, 0,
+                                  reinterpret_cast<std::intptr_t>(new std::string(codes)));
+    ASSERT_TRUE(gui::RunUntil([&] { return frame->searches.back() == codes; }));
+    EXPECT_EQ(results->contents(), qv::channels::CodeList{codes});
+  }
+  // The second search reuses the window.
+  EXPECT_EQ(hosts, std::vector<kit::MdiTabHost*>{&frame->tab_host()});
+  ASSERT_EQ(frame->tab_host().GetChildFrames().size(), 1u);
+  EXPECT_EQ(frame->tab_host().GetActiveChild()->GetTitle(), "QuickSearchResult.ALL");
+  EXPECT_EQ(CChannelManager::instance().open_windows().size(), 1u);
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_search_tab").empty());
+
+  // Closing the frame closes the tab; the code becomes a recent one.
+  frame->Destroy();
+  gui::Flush();
+  EXPECT_TRUE(CChannelManager::instance().open_windows().empty());
+  EXPECT_EQ(CChannelManager::instance().recent_codes().front(), "QuickSearchResult.ALL");
+  EXPECT_EQ(CChannelManager::instance().tab_host(), nullptr);
+  CChannelManager::destroy_instance();
+  repository.clear();
 }
 
 TEST_F(MainFrameTest, ChildFramesHoldTheirOwnPanesBarsAndMenu) {
