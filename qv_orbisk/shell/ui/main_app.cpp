@@ -35,6 +35,8 @@
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/portfolio/broker_manager.h"
+#include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
@@ -237,8 +239,13 @@ bool CMainApp::RunStartup() {
   if (!CDataMediator::instance().load_instruments()) {
     throw StartupFailure("The instrument lists could not be loaded from the server.");
   }
-  // Later services join here: currencies and volume settings, the template
-  // synchronisation, brokers.
+  // The stored exchange rates and the server's, then the user's brokers.
+  // Later services join here: the volume settings and the template
+  // synchronisation.
+  Step("currencies");
+  currencies_loaded_ = CCurrencyManager::instance().LoadSettings();
+  Step("brokers");
+  BrokerManager::GetInstance();
   Step("channels");
   Progress("Loading portfolio...");
   qv::channels::ChannelRepository::instance().build_channel_catalogue();
@@ -520,6 +527,7 @@ void CMainApp::SaveSettings() {
     OptionManagerImpl::instance().Save(*px);
   }
   if (markets_loaded_) MarketSettings::instance().save();
+  if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
   store.Flush();
 }
 

@@ -84,5 +84,6 @@ class CMainApp : public kit::Application {
   bool options_loaded_ = false;
   bool markets_loaded_ = false;
   bool auto_connect_loaded_ = false;
+  bool currencies_loaded_ = false;
   bool started_ = false;
 };
