@@ -65,6 +65,8 @@ std::vector<ArgbColor> range_colors(const std::vector<std::uint32_t>& perBar, in
       std::min(perBar.size(), from + static_cast<std::size_t>(std::max(0, count)));
   colors.assign(perBar.begin() + static_cast<std::ptrdiff_t>(from),
                 perBar.begin() + static_cast<std::ptrdiff_t>(to));
+  // A list that ends before the range leaves the single colour.
+  if (colors.empty()) colors.push_back(single);
   return colors;
 }
 

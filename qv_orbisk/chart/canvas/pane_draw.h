@@ -20,9 +20,11 @@ float pane_bar_width(const PaneGeometry& pane);
 // The smoothing mode of the canvas is the same afterwards.
 void draw_pane_outputs(PanePainter& painter, const PaneGeometry& pane);
 
-// One output over the bars first .. first + count - 1 by its draw kind.
-// Nothing for an invisible output, one without a value in the range, the
-// carrier of per-bar colours (kind 1023) and a kind without a drawing.
+// One output over the bars first .. first + count - 1 by its draw kind
+// (horizontal lines, segments, regions and the volume profile take the
+// pane's visible bars). Nothing for an invisible output, one without a value
+// in the range, the carrier of per-bar colours (kind 1023) and a kind
+// without a drawing.
 void draw_pane_output(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
                       int first, int count);
 

@@ -37,6 +37,8 @@ std::vector<ArgbColor> LineColors(const FormulaData& output, const std::vector<d
   for (std::size_t i = static_cast<std::size_t>(first); i < end && i < perBar.size(); ++i) {
     if (!std::isnan(values[i])) colors.push_back(perBar[i]);
   }
+  // A list that ends before the range leaves the output's colour.
+  if (colors.empty()) colors.push_back(output.visualAttribute.color.argb);
   return colors;
 }
 
@@ -107,18 +109,18 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
   const VisualAttribute& style = output.visualAttribute;
   const float w = std::clamp(pane_bar_width(pane) / 2, 1.0f, 100.0f);
   const bool fromZero = output.drawKind == kDrawColorStick || output.drawKind == kDrawVolStick;
-  std::vector<PointF> points, bases;
+  std::vector<PointF> points;
   std::vector<ArgbColor> fills, outlines;
+  float baseY = 0;
   if (fromZero) {
+    // From the y of value 0, NaN bars kept as gaps.
     points = pane.SeriesToPoints(output.values, first, count, true);
-    const std::vector<double> zeros(output.values.size(), 0.0);
-    bases = pane.SeriesToPoints(zeros, first, count, true);
+    baseY = pane.AxisY().ValueToY(0);
     fills = range_colors(style.barColors1, first, count, style.color.argb);
     outlines = range_colors(style.barColors2, first, count, kNoArgbColor);
   } else {
     points = pane.SeriesToPoints(output.values, first, count, false);
-    const float bottom = pane.GetPlotRect().GetBottom();
-    for (const PointF& p : points) bases.push_back({p.X, bottom});
+    baseY = pane.GetPlotRect().GetBottom();
     fills = {style.color.argb};
     outlines = {kNoArgbColor};
   }
@@ -130,7 +132,6 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
   for (std::size_t i = 0; i < points.size(); ++i) {
     const PointF& p = points[i];
     if (is_invalid_screen_point(p)) continue;
-    const float baseY = bases[i].Y;
     if (w <= 1) {
       if (i < fills.size()) lineColor = fills[i];
       canvas.SetPen(argb_to_colour(lineColor), pen_pixels(w));

@@ -57,6 +57,17 @@ TEST_F(PaneDrawLinesTest, PerBarColoursColourTheSegmentEndingAtTheirBar) {
   EXPECT_EQ(colourBetween(0, 1), kProbeRed);
   EXPECT_EQ(colourBetween(1, 2), kProbeBlue);
   EXPECT_EQ(colourBetween(2, 3), kProbeBlue);
+
+  // Scrolled past the end of a shorter colour list: the output's own colour,
+  // for lines and for sticks.
+  auto scrolled = DrawnOutput({50, 50, 50, 50, 50, 50}, kDrawLine, 0xFF0000FF);
+  scrolled->visualAttribute.barColors1 = {0xFFFF0000, 0xFFFF0000};
+  auto sticks = DrawnOutput({20, 20, 20, 20, 20, 20}, kDrawColorStick, 0xFF0000FF);
+  sticks->visualAttribute.barColors1 = scrolled->visualAttribute.barColors1;
+  Show({scrolled, sticks}, 6, 0, 100, 3, 3);
+  Draw("pane_line_colours_scrolled");
+  EXPECT_EQ(At((X(3) + X(4)) / 2, Y(50)), kProbeBlue);
+  EXPECT_EQ(AtBar(4, 10), kProbeBlue);
 }
 
 TEST_F(PaneDrawLinesTest, StickWidthsFollowTheBarWidthWithinTheirClamps) {

@@ -55,7 +55,7 @@ int pen_pixels(float width);
 // The output's line width, or the theme's when it keeps the default.
 float output_line_width(const FormulaData& output, const ChartTheme& theme);
 // The entries first .. first + count - 1 of a per-bar colour list (as many
-// as it holds), or the single colour when the list is empty.
+// as it holds), or the single colour when the list holds none of them.
 std::vector<ArgbColor> range_colors(const std::vector<std::uint32_t>& perBar, int first, int count,
                                     ArgbColor single);
 
