@@ -83,11 +83,17 @@ Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
   }
   if (!context) throw std::invalid_argument("the drawing layer cannot draw on this device context");
   context_.reset(context);
-  SetAntialias(false);
+  Start();
 }
 
 Canvas::Canvas(std::unique_ptr<wxGraphicsContext> context) : context_(std::move(context)) {
-  if (context_) SetAntialias(false);
+  if (context_) Start();
+}
+
+void Canvas::Start() {
+  SetAntialias(false);
+  SetPen(penColour_, penWidth_, penStyle_, Dash::Solid);
+  SetNoBrush();
 }
 
 Canvas::~Canvas() {
@@ -105,45 +111,54 @@ Canvas::Smoothing Canvas::GetSmoothing() const {
 }
 
 void Canvas::SetPen(const wxColour& colour, int width, wxPenStyle style) {
-  hasPen_ = true;
-  penColour_ = colour;
-  penWidth_ = std::max(1, width);
-  penStyle_ = style;
-  dash_ = Dash::Solid;
-  ApplyPen();
+  SetPen(colour, width, style, Dash::Solid);
 }
 
 void Canvas::SetPen(const wxColour& colour, int width, Dash dash) {
-  SetPen(colour, width, wxPENSTYLE_SOLID);
-  dash_ = dash;
-  ApplyPen();
+  SetPen(colour, width, wxPENSTYLE_SOLID, dash);
+}
+
+void Canvas::SetPen(const wxColour& colour, int width, wxPenStyle style, Dash dash) {
+  width = std::max(1, width);
+  // The toolkit's pen is made only when the pen changes: charts set one per
+  // bar, mostly the same.
+  const bool same = !graphicsPen_.IsNull() && colour == penColour_ && width == penWidth_ &&
+                    style == penStyle_ && dash == dash_;
+  hasPen_ = true;
+  if (!same) {
+    penColour_ = colour;
+    penWidth_ = width;
+    penStyle_ = style;
+    dash_ = dash;
+    wxPen pen(penColour_, penWidth_, penStyle_);
+    // Flat ends, so that each dash ends where the pattern says.
+    if (dash_ != Dash::Solid) pen.SetCap(wxCAP_BUTT);
+    graphicsPen_ = context_->CreatePen(pen);
+  }
+  UsePen();
 }
 
 void Canvas::SetNoPen() {
   hasPen_ = false;
-  context_->SetPen(*wxTRANSPARENT_PEN);
+  UsePen();
 }
 
-void Canvas::ApplyPen() {
-  wxPen pen(penColour_, penWidth_, penStyle_);
-  // Flat ends, so that each dash ends where the pattern says.
-  if (dash_ != Dash::Solid) pen.SetCap(wxCAP_BUTT);
-  context_->SetPen(pen);
-}
+void Canvas::UsePen() { context_->SetPen(hasPen_ ? graphicsPen_ : wxNullGraphicsPen); }
 
 void Canvas::SetBrush(const wxColour& colour) {
   hasBrush_ = true;
-  brushColour_ = colour;
-  ApplyBrush();
+  if (graphicsBrush_.IsNull() || colour != brushColour_) {
+    brushColour_ = colour;
+    graphicsBrush_ = context_->CreateBrush(wxBrush(brushColour_));
+  }
+  UseBrush();
 }
 
-void Canvas::ApplyBrush() {
-  context_->SetBrush(hasBrush_ ? wxBrush(brushColour_) : *wxTRANSPARENT_BRUSH);
-}
+void Canvas::UseBrush() { context_->SetBrush(hasBrush_ ? graphicsBrush_ : wxNullGraphicsBrush); }
 
 void Canvas::SetNoBrush() {
   hasBrush_ = false;
-  context_->SetBrush(*wxTRANSPARENT_BRUSH);
+  UseBrush();
 }
 
 void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {
@@ -195,21 +210,29 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
   if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
 }
 
-void Canvas::Line(wxPoint from, wxPoint to) { Polyline({from, to}); }
+void Canvas::Line(wxPoint from, wxPoint to) {
+  if (dash_ != Dash::Solid) {
+    Polyline({from, to});
+    return;
+  }
+  if (!hasPen_) return;
+  const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
+  context_->StrokeLines(2, line);
+}
 
 void Canvas::FillAndOutline(const wxRect& rect, Shape shape) {
   wxGraphicsContext& context = *context_;
   if (hasBrush_) {
-    context.SetPen(*wxTRANSPARENT_PEN);
+    context.SetPen(wxNullGraphicsPen);
     (context.*shape)(rect.x, rect.y, rect.width, rect.height);
   }
   if (hasPen_) {
     // Through pixel centres, so that the outline covers the rectangle's
     // border pixels.
-    ApplyPen();
-    context.SetBrush(*wxTRANSPARENT_BRUSH);
+    UsePen();
+    context.SetBrush(wxNullGraphicsBrush);
     (context.*shape)(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
-    ApplyBrush();
+    UseBrush();
   }
 }
 
@@ -218,11 +241,15 @@ void Canvas::Rectangle(const wxRect& rect) {
 }
 
 void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
-  context_->SetPen(*wxTRANSPARENT_PEN);
-  context_->SetBrush(wxBrush(colour));
+  if (fillBrush_.IsNull() || colour != fillColour_) {
+    fillColour_ = colour;
+    fillBrush_ = context_->CreateBrush(wxBrush(colour));
+  }
+  context_->SetPen(wxNullGraphicsPen);
+  context_->SetBrush(fillBrush_);
   context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
-  if (hasPen_) ApplyPen();
-  ApplyBrush();
+  UsePen();
+  UseBrush();
 }
 
 void Canvas::Ellipse(const wxRect& rect) { FillAndOutline(rect, &wxGraphicsContext::DrawEllipse); }
@@ -231,11 +258,8 @@ void Canvas::FocusRect(const wxRect& rect) {
   context_->SetBrush(*wxTRANSPARENT_BRUSH);
   context_->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
   context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
-  ApplyBrush();
-  if (hasPen_)
-    ApplyPen();
-  else
-    context_->SetPen(*wxTRANSPARENT_PEN);
+  UseBrush();
+  UsePen();
 }
 
 void Canvas::SetFont(const wxFont& font, const wxColour& colour) {

@@ -90,9 +90,13 @@ class Canvas {
 
  private:
   using Shape = void (wxGraphicsContext::*)(wxDouble, wxDouble, wxDouble, wxDouble);
+  // The first pen (black, one pixel), no brush, no smoothing.
+  void Start();
   void FillAndOutline(const wxRect& rect, Shape shape);
-  void ApplyPen();
-  void ApplyBrush();
+  void SetPen(const wxColour& colour, int width, wxPenStyle style, Dash dash);
+  // Put the current pen and brush (or none) back on the context.
+  void UsePen();
+  void UseBrush();
   std::unique_ptr<wxGraphicsContext> context_;
   bool hasPen_ = true;
   bool hasBrush_ = false;
@@ -101,6 +105,10 @@ class Canvas {
   int penWidth_ = 1;
   wxPenStyle penStyle_ = wxPENSTYLE_SOLID;
   Dash dash_ = Dash::Solid;
+  wxGraphicsPen graphicsPen_;
+  wxGraphicsBrush graphicsBrush_;
+  wxColour fillColour_;
+  wxGraphicsBrush fillBrush_;
   wxFont font_;
   wxColour fontColour_ = *wxBLACK;
 };
