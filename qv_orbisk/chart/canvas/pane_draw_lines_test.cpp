@@ -222,6 +222,16 @@ TEST_F(PaneDrawLinesTest, SegmentLinesAreCarriedIntoTheNextPeriodOnACopy) {
   EXPECT_EQ(At(X(3), Y(30)), kProbeRed);
   EXPECT_EQ(At(X(7), Y(70)), kProbeRed);
   EXPECT_TRUE(IsBackground(X(9) + 20, Y(70)));  // past the carried bars
+
+  // A range that starts with a gap still ends its leftmost segment.
+  auto gap = DrawnOutput({kNaN, 10, 10, 30, 30}, kDrawSegmentLine);
+  gap->attributeSeries[FormulaData::kConditionSeries] = {1, 0, 0, 1, 0};
+  gap->attributeObjects[14] = 5;
+  Show({gap}, 5);
+  Draw("pane_segment_line_gap");
+  EXPECT_EQ(At(X(1), Y(10)), kProbeRed);
+  EXPECT_TRUE(IsBackground(X(0), Y(10)));
+
   // The output is as the script left it.
   EXPECT_EQ(output->values.size(), 6u);
   EXPECT_EQ(output->attributeSeries[FormulaData::kConditionSeries].size(), 6u);
