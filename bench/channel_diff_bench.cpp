@@ -88,8 +88,8 @@ void BM_ContentDiff(benchmark::State& state, Change change) {
   benchmark::DoNotOptimize(plain);
   state.counters["diffs_per_s"] =
       static_cast<double>(state.iterations()) / std::chrono::duration<double>(diff).count();
-  state.counters["vs_hash_sets"] =
-      std::chrono::duration<double>(diff).count() / std::chrono::duration<double>(yardstick).count();
+  state.counters["vs_hash_sets"] = std::chrono::duration<double>(diff).count() /
+                                   std::chrono::duration<double>(yardstick).count();
   state.SetComplexityN(state.range(0));
 }
 
@@ -99,11 +99,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK_CAPTURE(BM_ContentDiff, insert_top, kInsertTop)
-    ->Apply(Sizes)->UseManualTime()->Complexity(benchmark::oNLogN);
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK_CAPTURE(BM_ContentDiff, move_one, kMoveOne)
-    ->Apply(Sizes)->UseManualTime()->Complexity(benchmark::oNLogN);
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK_CAPTURE(BM_ContentDiff, reverse, kReverse)
-    ->Apply(Sizes)->UseManualTime()->Complexity(benchmark::oNLogN);
+    ->Apply(Sizes)
+    ->UseManualTime()
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace
 

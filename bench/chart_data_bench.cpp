@@ -17,9 +17,9 @@ namespace {
 constexpr int kDays = 250;
 constexpr int kMinutesPerDay = 400;  // 09:00 to 15:40
 
-const std::vector<DataCycle> kCycles = {
-    {MINUTE, 1}, {MINUTE, 5},   {MINUTE, 15},  {MINUTE, 30},   {HOUR, 1},  {HOUR, 2},
-    {DAY, 1},    {WEEK, 1},     {MONTH, 1},    {QUARTER, 1},   {HALFYEAR, 1}, {YEAR, 1}};
+const std::vector<DataCycle> kCycles = {{MINUTE, 1}, {MINUTE, 5},  {MINUTE, 15},  {MINUTE, 30},
+                                        {HOUR, 1},   {HOUR, 2},    {DAY, 1},      {WEEK, 1},
+                                        {MONTH, 1},  {QUARTER, 1}, {HALFYEAR, 1}, {YEAR, 1}};
 
 BarRecord bar(double time, double price, double volume) {
   BarRecord r;
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   struct Ratio : benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
       for (const Run& r : runs) {
-        if (r.benchmark_name() == "BM_EveryCycleFromAYearOfMinutes") provider = r.GetAdjustedRealTime();
+        if (r.benchmark_name() == "BM_EveryCycleFromAYearOfMinutes")
+          provider = r.GetAdjustedRealTime();
         if (r.benchmark_name() == "BM_PlainLoopYardstick") plain = r.GetAdjustedRealTime();
       }
       ConsoleReporter::ReportRuns(runs);
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
   } reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (reporter.plain > 0) {
-    std::printf("every cycle / plain loop of the intraday cycles: %.2f\n", reporter.provider / reporter.plain);
+    std::printf("every cycle / plain loop of the intraday cycles: %.2f\n",
+                reporter.provider / reporter.plain);
   }
   benchmark::Shutdown();
   return 0;

@@ -37,7 +37,9 @@ struct CountingMonitor : M {
 };
 
 qv::Records::Record trade(long long id, double price, long long volume, int action) {
-  return {{{qv::FieldID(20), id}, {qv::FieldID(30), kCode}, {qv::FieldID(41), price},
+  return {{{qv::FieldID(20), id},
+           {qv::FieldID(30), kCode},
+           {qv::FieldID(41), price},
            {qv::FieldID(42), volume}},
           action};
 }
@@ -55,7 +57,8 @@ struct BusyCounter {
     engine.refresh();
     group = engine.find_group(key);
     std::vector<qv::Records::Record> history;
-    for (int i = 0; i < kStored; ++i) history.push_back(trade(i, 1 + (i % 50) * 0.01, 100 * (1 + i % 9), 0));
+    for (int i = 0; i < kStored; ++i)
+      history.push_back(trade(i, 1 + (i % 50) * 0.01, 100 * (1 + i % 9), 0));
     group->on_query_result(message(std::move(history)));
   }
   TimeSalesSubscription key{kCode, {DAY, 1}, {}, {}};
@@ -93,8 +96,8 @@ void BM_TimeSalesCorrections(benchmark::State& state) {
   }
   const double updates = static_cast<double>(state.iterations()) * kMessages;
   state.counters["updates_per_s"] = updates / std::chrono::duration<double>(group_time).count();
-  state.counters["group_vs_linear_find"] =
-      std::chrono::duration<double>(group_time).count() / std::chrono::duration<double>(linear).count();
+  state.counters["group_vs_linear_find"] = std::chrono::duration<double>(group_time).count() /
+                                           std::chrono::duration<double>(linear).count();
   state.counters["stored"] = static_cast<double>(counter.group->store().records().size());
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -128,8 +131,10 @@ void BM_DepthUpdates(benchmark::State& state) {
   MarkeDepthMonitorGroup& group = *engine.find_group(kCode);
   std::vector<qv::Records::Record> book;
   for (int level = 0; level < kLevels; ++level) {
-    book.push_back({{{qv::FieldID(15), static_cast<long long>(level)}, {qv::FieldID(74), 1.0 - level * 0.01},
-                     {qv::FieldID(75), 1000LL}, {qv::FieldID(76), 1.01 + level * 0.01},
+    book.push_back({{{qv::FieldID(15), static_cast<long long>(level)},
+                     {qv::FieldID(74), 1.0 - level * 0.01},
+                     {qv::FieldID(75), 1000LL},
+                     {qv::FieldID(76), 1.01 + level * 0.01},
                      {qv::FieldID(77), 2000LL}},
                     0});
   }
@@ -159,8 +164,8 @@ void BM_DepthUpdates(benchmark::State& state) {
   }
   state.counters["updates_per_s"] = static_cast<double>(state.iterations()) * kMessages /
                                     std::chrono::duration<double>(group_time).count();
-  state.counters["group_vs_plain_loop"] =
-      std::chrono::duration<double>(group_time).count() / std::chrono::duration<double>(loop).count();
+  state.counters["group_vs_plain_loop"] = std::chrono::duration<double>(group_time).count() /
+                                          std::chrono::duration<double>(loop).count();
   state.counters["levels"] = static_cast<double>(group.store().records().size());
   state.SetItemsProcessed(state.iterations() * kMessages);
 }

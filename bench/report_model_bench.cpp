@@ -83,9 +83,8 @@ void BM_UpdateQueueApply(benchmark::State& state) {
   }
   model.set_rows(rows.begin(), rows.end(), false);
   const auto deliver = [&] {
-    backend.DeliverMessages([&](unsigned id, std::uintptr_t w, std::intptr_t l) {
-      grid.OnWindowMessage(id, w, l);
-    });
+    backend.DeliverMessages(
+        [&](unsigned id, std::uintptr_t w, std::intptr_t l) { grid.OnWindowMessage(id, w, l); });
   };
   deliver();
   backend.SetSortOrder({0});  // sorted by a column that the updates leave alone
@@ -125,7 +124,8 @@ void BM_UpdateQueueApply(benchmark::State& state) {
     engine += t1 - t0;
     loop += t2 - t1;
   }
-  const double cells = static_cast<double>(state.iterations()) * static_cast<double>(cells_per_pass);
+  const double cells =
+      static_cast<double>(state.iterations()) * static_cast<double>(cells_per_pass);
   state.counters["cell_changes_per_s"] = cells / std::chrono::duration<double>(engine).count();
   state.counters["engine_vs_plain_loop"] =
       std::chrono::duration<double>(engine).count() / std::chrono::duration<double>(loop).count();

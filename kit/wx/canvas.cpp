@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -25,6 +26,30 @@ constexpr std::pair<const char*, const char*> kFaceStandIns[] = {
 };
 
 constexpr double kPi = 3.14159265358979323846;
+
+// Dash patterns in pen widths: ink, gap, ink, gap ... The canvas cuts lines
+// into their dashes itself, as the toolkit's own dashes stretch short gaps.
+const std::vector<double> kDashPattern = {3, 1};
+const std::vector<double> kDotPattern = {1, 1};
+const std::vector<double> kDashDotPattern = {3, 1, 1, 1};
+const std::vector<double> kDashDotDotPattern = {3, 1, 1, 1, 1, 1};
+
+const std::vector<double>& PatternOf(Canvas::Dash dash) {
+  static const std::vector<double> solid;
+  switch (dash) {
+    case Canvas::Dash::Dash:
+      return kDashPattern;
+    case Canvas::Dash::Dot:
+      return kDotPattern;
+    case Canvas::Dash::DashDot:
+      return kDashDotPattern;
+    case Canvas::Dash::DashDotDot:
+      return kDashDotDotPattern;
+    case Canvas::Dash::Solid:
+      break;
+  }
+  return solid;
+}
 
 }  // namespace
 
@@ -58,11 +83,17 @@ Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
   }
   if (!context) throw std::invalid_argument("the drawing layer cannot draw on this device context");
   context_.reset(context);
-  SetAntialias(false);
+  Start();
 }
 
 Canvas::Canvas(std::unique_ptr<wxGraphicsContext> context) : context_(std::move(context)) {
-  if (context_) SetAntialias(false);
+  if (context_) Start();
+}
+
+void Canvas::Start() {
+  SetAntialias(false);
+  SetPen(penColour_, penWidth_, penStyle_, Dash::Solid);
+  SetNoBrush();
 }
 
 Canvas::~Canvas() {
@@ -74,34 +105,60 @@ void Canvas::SetAntialias(bool on) {
   context_->SetAntialiasMode(on ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
 }
 
+Canvas::Smoothing Canvas::GetSmoothing() const {
+  return context_ && context_->GetAntialiasMode() != wxANTIALIAS_NONE ? Smoothing::AntiAlias
+                                                                      : Smoothing::HighSpeed;
+}
+
 void Canvas::SetPen(const wxColour& colour, int width, wxPenStyle style) {
+  SetPen(colour, width, style, Dash::Solid);
+}
+
+void Canvas::SetPen(const wxColour& colour, int width, Dash dash) {
+  SetPen(colour, width, wxPENSTYLE_SOLID, dash);
+}
+
+void Canvas::SetPen(const wxColour& colour, int width, wxPenStyle style, Dash dash) {
+  width = std::max(1, width);
+  // The toolkit's pen is made only when the pen changes: charts set one per
+  // bar, mostly the same.
+  const bool same = !graphicsPen_.IsNull() && colour == penColour_ && width == penWidth_ &&
+                    style == penStyle_ && dash == dash_;
   hasPen_ = true;
-  penColour_ = colour;
-  penWidth_ = std::max(1, width);
-  penStyle_ = style;
-  ApplyPen();
+  if (!same) {
+    penColour_ = colour;
+    penWidth_ = width;
+    penStyle_ = style;
+    dash_ = dash;
+    wxPen pen(penColour_, penWidth_, penStyle_);
+    // Flat ends, so that each dash ends where the pattern says.
+    if (dash_ != Dash::Solid) pen.SetCap(wxCAP_BUTT);
+    graphicsPen_ = context_->CreatePen(pen);
+  }
+  UsePen();
 }
 
 void Canvas::SetNoPen() {
   hasPen_ = false;
-  context_->SetPen(*wxTRANSPARENT_PEN);
+  UsePen();
 }
 
-void Canvas::ApplyPen() { context_->SetPen(wxPen(penColour_, penWidth_, penStyle_)); }
+void Canvas::UsePen() { context_->SetPen(hasPen_ ? graphicsPen_ : wxNullGraphicsPen); }
 
 void Canvas::SetBrush(const wxColour& colour) {
   hasBrush_ = true;
-  brushColour_ = colour;
-  ApplyBrush();
+  if (graphicsBrush_.IsNull() || colour != brushColour_) {
+    brushColour_ = colour;
+    graphicsBrush_ = context_->CreateBrush(wxBrush(brushColour_));
+  }
+  UseBrush();
 }
 
-void Canvas::ApplyBrush() {
-  context_->SetBrush(hasBrush_ ? wxBrush(brushColour_) : *wxTRANSPARENT_BRUSH);
-}
+void Canvas::UseBrush() { context_->SetBrush(hasBrush_ ? graphicsBrush_ : wxNullGraphicsBrush); }
 
 void Canvas::SetNoBrush() {
   hasBrush_ = false;
-  context_->SetBrush(*wxTRANSPARENT_BRUSH);
+  UseBrush();
 }
 
 void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {
@@ -121,41 +178,88 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
   line.reserve(points.size());
   // Through pixel centres, so that a one-pixel line covers one row of pixels.
   for (const auto& p : points) line.emplace_back(p.x + 0.5, p.y + 0.5);
-  context_->StrokeLines(line.size(), line.data());
+  if (dash_ == Dash::Solid) {
+    context_->StrokeLines(line.size(), line.data());
+    return;
+  }
+  // Walk the line, stroking the inked stretches of the pattern; the pattern
+  // runs on across corners.
+  const std::vector<double>& pattern = PatternOf(dash_);
+  std::size_t part = 0;
+  double left = pattern[0] * penWidth_;
+  std::vector<wxPoint2DDouble> dash = {line[0]};
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    wxPoint2DDouble from = line[i - 1];
+    const wxPoint2DDouble to = line[i];
+    double length = from.GetDistance(to);
+    while (length > 0) {
+      const double step = std::min(left, length);
+      const wxPoint2DDouble at = from + (to - from) * (step / length);
+      if (part % 2 == 0) dash.push_back(at);
+      length -= step;
+      left -= step;
+      from = at;
+      if (left <= 1e-9) {
+        if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
+        part = (part + 1) % pattern.size();
+        left = pattern[part] * penWidth_;
+        dash.assign({from});
+      }
+    }
+  }
+  if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
 }
 
-void Canvas::Line(wxPoint from, wxPoint to) { Polyline({from, to}); }
+void Canvas::Line(wxPoint from, wxPoint to) {
+  if (dash_ != Dash::Solid) {
+    Polyline({from, to});
+    return;
+  }
+  if (!hasPen_) return;
+  const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
+  context_->StrokeLines(2, line);
+}
 
-void Canvas::Rectangle(const wxRect& rect) {
+void Canvas::FillAndOutline(const wxRect& rect, Shape shape) {
+  wxGraphicsContext& context = *context_;
   if (hasBrush_) {
-    context_->SetPen(*wxTRANSPARENT_PEN);
-    context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
+    context.SetPen(wxNullGraphicsPen);
+    (context.*shape)(rect.x, rect.y, rect.width, rect.height);
   }
   if (hasPen_) {
-    ApplyPen();
-    context_->SetBrush(*wxTRANSPARENT_BRUSH);
-    context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
-    ApplyBrush();
+    // Through pixel centres, so that the outline covers the rectangle's
+    // border pixels.
+    UsePen();
+    context.SetBrush(wxNullGraphicsBrush);
+    (context.*shape)(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
+    UseBrush();
   }
+}
+
+void Canvas::Rectangle(const wxRect& rect) {
+  FillAndOutline(rect, &wxGraphicsContext::DrawRectangle);
 }
 
 void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
-  context_->SetPen(*wxTRANSPARENT_PEN);
-  context_->SetBrush(wxBrush(colour));
+  if (fillBrush_.IsNull() || colour != fillColour_) {
+    fillColour_ = colour;
+    fillBrush_ = context_->CreateBrush(wxBrush(colour));
+  }
+  context_->SetPen(wxNullGraphicsPen);
+  context_->SetBrush(fillBrush_);
   context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
-  if (hasPen_) ApplyPen();
-  ApplyBrush();
+  UsePen();
+  UseBrush();
 }
+
+void Canvas::Ellipse(const wxRect& rect) { FillAndOutline(rect, &wxGraphicsContext::DrawEllipse); }
 
 void Canvas::FocusRect(const wxRect& rect) {
   context_->SetBrush(*wxTRANSPARENT_BRUSH);
   context_->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
   context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
-  ApplyBrush();
-  if (hasPen_)
-    ApplyPen();
-  else
-    context_->SetPen(*wxTRANSPARENT_PEN);
+  UseBrush();
+  UsePen();
 }
 
 void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
@@ -187,6 +291,11 @@ void Canvas::ResetClip() { context_->ResetClip(); }
 
 void Canvas::Image(const wxBitmap& bitmap, int x, int y) {
   context_->DrawBitmap(bitmap, x, y, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
+void Canvas::Image(const wxBitmap& bitmap, const wxRect& into) {
+  if (!bitmap.IsOk() || into.width <= 0 || into.height <= 0) return;
+  context_->DrawBitmap(bitmap, into.x, into.y, into.width, into.height);
 }
 
 OffscreenImage::OffscreenImage(wxSize size, const wxColour& background)
