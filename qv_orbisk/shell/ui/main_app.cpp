@@ -264,8 +264,8 @@ bool CMainApp::RunStartup() {
   // The user's alerts, kept in step with the server from now on.
   Step("alerts");
   if (!CAlertManager::GetInstance()->Start()) {
-    LOG4CPLUS_WARN(log4cplus::Logger::getInstance("orbisk.shell"),
-                   "The alert subscription could not be started.");
+    LOG4CPLUS_WARN(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("orbisk.shell")),
+                   LOG4CPLUS_TEXT("The alert subscription could not be started."));
   }
   if (Unattended()) StartSmokeWatch();
   return true;
