@@ -1,11 +1,14 @@
 #include "qv_orbisk/alerts/alert_manager.h"
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 #include <ctime>
 #include <utility>
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
-#include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace {
@@ -77,6 +80,10 @@ std::shared_ptr<WatchlistDirectory> CAlertManager::SetWatchlists(
 
 bool CAlertManager::Start() {
   started_ = mediator_.subscribe_alert({}, *this);
+  if (!started_) {
+    LOG4CPLUS_WARN(log4cplus::Logger::getInstance("orbisk.alerts"),
+                   "The alert subscription could not be started; alerts are not kept.");
+  }
   if (started_) qv::channels::set_watchlist_alerts(this);
   return started_;
 }

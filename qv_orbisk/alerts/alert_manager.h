@@ -84,7 +84,7 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
 
   // ---- Lifetime and data ------------------------------------------------
   // Attaches to the user's alert subscription and becomes the watchlists'
-  // alert hook; what the mediator answers.
+  // alert hook; what the mediator answers (a failure is logged).
   bool Start();
   // Detaches and forgets every alert (a logout, a test's end).
   void Stop();

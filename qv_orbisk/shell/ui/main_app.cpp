@@ -5,8 +5,6 @@
 #include <wx/timer.h>
 
 #include <fcntl.h>
-#include <log4cplus/logger.h>
-#include <log4cplus/loggingmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -263,10 +261,7 @@ bool CMainApp::RunStartup() {
   CQvDDEServer::instance();
   // The user's alerts, kept in step with the server from now on.
   Step("alerts");
-  if (!CAlertManager::GetInstance()->Start()) {
-    LOG4CPLUS_WARN(log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("orbisk.shell")),
-                   LOG4CPLUS_TEXT("The alert subscription could not be started."));
-  }
+  CAlertManager::GetInstance()->Start();
   if (Unattended()) StartSmokeWatch();
   return true;
 }
