@@ -54,8 +54,10 @@ class SeriesProvider : public DataProvider {
 // Each calculation returns fresh copies of the prepared outputs.
 class StubFormula : public Formula {
  public:
-  StubFormula(std::string name, std::vector<FormulaData> outputs)
-      : name_(std::move(name)), outputs_(std::move(outputs)) {}
+  StubFormula(std::string name, std::vector<FormulaData> outputs, std::string description = {})
+      : name_(std::move(name)),
+        description_(description.empty() ? name_ + "()" : std::move(description)),
+        outputs_(std::move(outputs)) {}
 
   void DoPropExchange(kit::PropExchange&) override {}
   FormulaOutputs Calculate(std::shared_ptr<DataProvider>) override {
@@ -64,7 +66,7 @@ class StubFormula : public Formula {
     for (const FormulaData& o : outputs_) outs.push_back(std::make_shared<FormulaData>(o));
     return outs;
   }
-  std::string GetDescription() const override { return name_ + "()"; }
+  std::string GetDescription() const override { return description_; }
   std::string GetName() const override { return name_; }
   std::string GetFullName() const override { return name_; }
   std::string GetDescriptionText() const override { return {}; }
@@ -89,6 +91,7 @@ class StubFormula : public Formula {
 
  private:
   std::string name_;
+  std::string description_;
   std::vector<FormulaData> outputs_;
   std::map<std::string, std::shared_ptr<VisualAttribute>> saved_;
 };
