@@ -34,3 +34,11 @@ std::vector<double> FixedBarProvider::GetFundamentalSeries(int index) {
   const auto it = fundamentals.find(index);
   return it == fundamentals.end() ? std::vector<double>() : it->second;
 }
+
+std::vector<double> FixedBarProvider::GetSeriesForCycle(const DataCycle& other, int fieldId) {
+  if (other == cycle) return GetSeries(fieldId);
+  const auto it = cycles.find(other);
+  if (it == cycles.end()) return {};
+  const auto field = it->second.find(fieldId);
+  return field == it->second.end() ? std::vector<double>() : field->second;
+}

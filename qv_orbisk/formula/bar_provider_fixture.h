@@ -20,9 +20,15 @@ class FixedBarProvider : public DataProvider {
   std::string GetText(int key) override;
   std::vector<double> GetFundamentalSeries(int index) override;
   void ExtendFundamentalData() override { ++extendCalls; }
+  // Another cycle's series from `cycles`; the current cycle's from `fields`.
+  std::vector<double> GetSeriesForCycle(const DataCycle& other, int fieldId) override;
+  DataCycle GetDataCycle() override { return cycle; }
+  bool IsFundamentalDataEmpty() override { return fundamentals.empty(); }
 
   std::map<int, std::vector<double>> fields;
   std::map<int, std::string> texts;
   std::map<int, std::vector<double>> fundamentals;
   int extendCalls = 0;
+  DataCycle cycle;
+  std::map<DataCycle, std::map<int, std::vector<double>>> cycles;
 };

@@ -6,6 +6,10 @@
 
 namespace {
 
+using FieldFetch = std::function<std::vector<double>(int)>;
+
+FormulaData field(const FieldFetch& fetch, int id) { return FormulaData(fetch(id)); }
+
 FormulaData field(DataProvider& provider, int id) { return FormulaData(provider.GetSeries(id)); }
 
 // A divisor series as long as the price series, every element the same.
@@ -16,6 +20,10 @@ FormulaData divisor(std::size_t length, double value) {
 }  // namespace
 
 FormulaDataPtr choose_price_series(DataProvider& provider, const std::string& text) {
+  return choose_price_series([&provider](int id) { return provider.GetSeries(id); }, text);
+}
+
+FormulaDataPtr choose_price_series(const FieldFetch& provider, const std::string& text) {
   const std::string upper = boost::algorithm::to_upper_copy(text);
   if (upper == "OPEN") {
     return std::make_shared<FormulaData>(field(provider, DataProvider::kOpen));

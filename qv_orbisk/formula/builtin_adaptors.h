@@ -126,6 +126,9 @@ using F_5P = ArgumentAdaptor<Series, double, double, Series, double>;
 // "HIGH", "LOW", "TYPICAL", "MEDIAN", "WEIGHTED CLOSE", "VOLUME" (any letter
 // case); any other text the close.
 FormulaDataPtr choose_price_series(DataProvider& provider, const std::string& text);
+// The same over any source of bar series by field id (another data cycle).
+FormulaDataPtr choose_price_series(const std::function<std::vector<double>(int)>& fetch,
+                                   const std::string& text);
 
 // A price-field text and an int: (the chosen series, int).
 class F_2P_PRICE {

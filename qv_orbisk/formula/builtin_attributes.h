@@ -14,6 +14,7 @@
 // Keys of FormulaData::attributeObjects.
 namespace attribute_object {
 inline constexpr int kInstrumentName = 9;
+inline constexpr int kDataCycle = 10;
 inline constexpr int kPicture = 13;
 inline constexpr int kCount = 14;
 inline constexpr int kFillColors = 17;

@@ -15,6 +15,9 @@
 #include "qv_orbisk/formula/builtin_extremes.h"
 #include "qv_orbisk/formula/builtin_function_table.h"
 #include "qv_orbisk/formula/builtin_functions.h"
+#include "qv_orbisk/formula/builtin_fundamental.h"
+#include "qv_orbisk/formula/builtin_indicators.h"
+#include "qv_orbisk/formula/builtin_other_data.h"
 #include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/builtin_zigzag.h"
 #include "qv_orbisk/formula/candlestick_patterns.h"
@@ -33,15 +36,6 @@ class Catalogue {
   void Add(const std::string& name, BuiltinFunction function, std::initializer_list<int> types) {
     table_.Register(name, std::move(function), std::vector<int>(types));
   }
-  // A direct registration whose body comes with its function family.
-  void Pending(const std::string& name, std::initializer_list<int> types) {
-    Add(name, not_built(name), types);
-  }
-  // The same through an adaptor kind.
-  template <class Adaptor>
-  void PendingVia(const std::string& name, std::initializer_list<int> types) {
-    Add(name, not_built_inner<Adaptor>(name), types);
-  }
 
  private:
   BuiltinFunctionTable& table_;
@@ -52,13 +46,13 @@ void constants_and_instrument(Catalogue& c) {
   c.Add("FALSE", builtin_false, {});
   c.Add("NAN", builtin_nan, {});
   for (const char* name : {"STKLABEL", "CODE", "SYMBOL"}) {
-    c.Pending(name, {});
+    c.Add(name, builtin_code, {});
   }
   for (const char* name : {"STOCKNAME", "STKNAME"}) {
-    c.Pending(name, {});
-    c.Pending(name, {S});
+    c.Add(name, builtin_stock_name, {});
+    c.Add(name, builtin_stock_name, {S});
   }
-  c.Pending("MKTINDEX", {});
+  c.Add("MKTINDEX", builtin_market_index, {});
 }
 
 void series_attributes(Catalogue& c) {
@@ -187,22 +181,24 @@ void drawing(Catalogue& c) {
 }
 
 void indicators_and_other_data(Catalogue& c) {
-  c.Pending("SAR", {I, I, I});
-  c.Pending("IVWAP", {});
+  // Registered with integers; the body reads them as doubles (0.02 stays).
+  c.Add("SAR", builtin_sar, {I, I, I});
+  c.Add("IVWAP", builtin_ivwap, {});
   c.Add("VOLUMEOVERPRICE", builtin_volume_over_price, {I});
-  c.Pending("PIVOTSEGMENT", {T, I, S, I});
-  c.Pending("PIVOTSEGMENT", {T, I, S, I, I});
-  c.Pending("FML", {T, T});
-  c.Pending("FML", {T});
-  c.Pending("FML", {T, T, T});
-  c.Pending("MERGEDATA", {T, I, S});
-  c.Pending("GETDATA", {T, I, T});
-  c.Pending("GETDATA", {T, I, I});
-  c.Pending("GETDATA", {T});
+  c.Add("PIVOTSEGMENT", builtin_pivot_segment, {T, I, S, I});
+  c.Add("PIVOTSEGMENT", builtin_pivot_segment, {T, I, S, I, I});
+  c.Add("FML", builtin_fml, {T, T});
+  c.Add("FML", builtin_fml, {T});
+  c.Add("FML", builtin_fml, {T, T, T});
+  c.Add("MERGEDATA", builtin_merge_data, {T, I, S});
+  c.Add("GETDATA", builtin_get_data, {T, I, T});
+  c.Add("GETDATA", builtin_get_data, {T, I, I});
+  c.Add("GETDATA", builtin_get_data, {T});
   c.Add("DAYOFWEEK", F_DATE(day_of_week), {});
   c.Add("DAYOFMONTH", F_DATE(day_of_month), {});
+  int index = DataProvider::kEarnings;
   for (const char* name : {"EARNINGS", "NAV", "NTA", "CASHFLOW", "DIVIDEND", "SHARES"}) {
-    c.Pending(name, {});
+    c.Add(name, builtin_fundamental(index++), {});
   }
 }
 

@@ -85,7 +85,6 @@ TEST_F(BuiltinFunctionTableTest, UnresolvedCallsNameTheCallAsWritten) {
   EXPECT_EQ(Failure("CSP_HIGHWAVE", {1}), "cannot find function named: CSP_HIGHWAVE parameter 1");
   EXPECT_EQ(Failure("CROSS", {std::string("a"), ser({1}), 1}),
             "cannot find function named: CROSS parameter 3");
-  EXPECT_EQ(Failure("earnings", {}), "built-in function EARNINGS is not built yet");
 }
 
 TEST_F(BuiltinFunctionTableTest, RegisteredBodiesAnswerThroughTheTable) {

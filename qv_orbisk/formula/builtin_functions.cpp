@@ -43,9 +43,3 @@ FormulaValue builtin_ma_of_close(std::shared_ptr<DataProvider> provider,
                                    : std::vector<double>());
   return std::make_shared<FormulaData>(moving_average(close, n));
 }
-
-BuiltinFunction not_built(const std::string& name) {
-  return [name](std::shared_ptr<DataProvider>, std::deque<FormulaValue>&) -> FormulaValue {
-    throw FormulaError("built-in function " + name + " is not built yet");
-  };
-}

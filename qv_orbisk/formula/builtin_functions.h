@@ -12,9 +12,7 @@
 
 // The bodies of the built-in functions that the runtime core itself needs:
 // constants, the attribute setter that compiled scripts call and the moving
-// average of the close. The series families have their own files; bodies
-// that read other data come with their families and answer "not built yet"
-// until then.
+// average of the close. The series families have their own files.
 
 // "TRUE": the integer 1. "FALSE": the integer 0.
 FormulaValue builtin_true(std::shared_ptr<DataProvider>, std::deque<FormulaValue>&);
@@ -27,14 +25,3 @@ FormulaValue builtin_set_attribute(std::shared_ptr<DataProvider>, std::deque<For
 FormulaValue builtin_ignore(std::shared_ptr<DataProvider>, std::deque<FormulaValue>&);
 // "MA"(int): the moving average of the close.
 FormulaValue builtin_ma_of_close(std::shared_ptr<DataProvider>, std::deque<FormulaValue>&);
-
-// A registered body that its function family has not built yet: raises
-// "built-in function <name> is not built yet".
-BuiltinFunction not_built(const std::string& name);
-// The same for the inner function of an adaptor.
-template <class Adaptor>
-Adaptor not_built_inner(const std::string& name) {
-  return Adaptor([name](auto&&...) -> FormulaData {
-    throw FormulaError("built-in function " + name + " is not built yet");
-  });
-}

@@ -104,6 +104,11 @@ class DataProvider : public SubjectSourceImpl<DataProviderListener> {
   virtual std::vector<double> GetSeriesForCycle(const DataCycle& cycle, int fieldId) {
     return cycle == GetDataCycle() ? GetSeries(fieldId) : std::vector<double>{};
   }
+  // The same read in place, or nullptr (then GetSeriesForCycle is asked);
+  // valid until the provider's data change.
+  virtual const std::vector<double>* FindSeriesForCycle(const DataCycle& cycle, int fieldId) {
+    return cycle == GetDataCycle() ? FindSeries(fieldId) : nullptr;
+  }
   virtual NewsBuckets GetNews() { return {}; }
   // Replaces the news items and notifies.
   virtual void SetNews(NewsItems /*items*/) {}

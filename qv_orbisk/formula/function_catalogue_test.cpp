@@ -261,12 +261,9 @@ TEST_F(ShippedCatalogueTest, ListsEveryOverloadOfTheFunctionTableAndNothingElse)
   }
 }
 
-// Built-ins whose bodies come with their function families; this list only
-// shrinks, and a name must leave it as soon as its body answers.
-const std::set<std::string> kStillToCome{
-    "STKLABEL", "CODE",  "SYMBOL",       "STOCKNAME", "STKNAME",   "MKTINDEX",
-    "SAR",      "IVWAP", "PIVOTSEGMENT", "FML",       "MERGEDATA", "GETDATA",
-    "EARNINGS", "NAV",   "NTA",          "CASHFLOW",  "DIVIDEND",  "SHARES"};
+// Built-ins still without a body: none. A name put here must leave as soon
+// as its body answers.
+const std::set<std::string> kStillToCome{};
 
 TEST_F(ShippedCatalogueTest, NoListedBuiltinAnswersNotBuilt) {
   const BuiltinFunctionTable& table = builtin_function_table();

@@ -343,8 +343,13 @@ std::vector<double> CommonDataProvider::GetSeries(int fieldId) {
 }
 
 const std::vector<double>* CommonDataProvider::FindSeries(int fieldId) {
+  return FindSeriesForCycle(cycle_, fieldId);
+}
+
+const std::vector<double>* CommonDataProvider::FindSeriesForCycle(const DataCycle& cycle,
+                                                                  int fieldId) {
   if (fieldId == kAdjustedClose) return nullptr;
-  return BarsOf(cycle_).field(fieldId);
+  return BarsOf(cycle).field(fieldId);
 }
 
 std::size_t CommonDataProvider::BarCount() { return BarsOf(cycle_).size(); }

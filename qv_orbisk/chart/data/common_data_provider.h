@@ -72,6 +72,7 @@ class CommonDataProvider : public DataProvider {
   std::vector<double> GetFundamentalSeries(int index) override;
   void ExtendFundamentalData() override;
   std::vector<double> GetSeriesForCycle(const DataCycle& cycle, int fieldId) override;
+  const std::vector<double>* FindSeriesForCycle(const DataCycle& cycle, int fieldId) override;
   NewsBuckets GetNews() override;
   void SetNews(NewsItems items) override;
   TransactionBuckets GetTransactions() override;

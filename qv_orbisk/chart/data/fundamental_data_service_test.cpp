@@ -1,33 +1,14 @@
 #include "qv_orbisk/chart/data/fundamental_data_service.h"
+#include "qv_orbisk/chart/data/fundamental_service_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 
-#include "kit/ui_dispatcher.h"
-#include "peers/web_service/chart_data_endpoints.h"
-#include "qv_orbisk/common/http_session.h"
-#include "qv_orbisk/common/ole_date.h"
-#include "qv_orbisk/shell/redirect_links.h"
-#include "testing/temp_folder.h"
-#include "testing/test_certificate.h"
 #include "testing/wait.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-double date(int y, int m, int d) {
-  ole_date::Calendar c;
-  c.year = y;
-  c.month = m;
-  c.day = d;
-  c.hour = c.minute = c.second = 0;
-  return ole_date::from_calendar(c);
-}
 
 std::vector<double> earnings(const std::deque<FundamentalRow>& rows) {
   std::vector<double> out;
@@ -43,12 +24,12 @@ TEST(FundamentalRowsTest, ChartRepliesKeepTheLatestRowAtOrBeforeEachBar) {
       "20200701,9,6,7,8,9,10";  // no line feed after it
   const auto rows = FundamentalDataService::ParseChartReply(reply);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].time, date(2020, 1, 1));
+  EXPECT_EQ(rows[0].time, ole_day(2020, 1, 1));
   EXPECT_EQ(rows[0].dividend, 5);
   const auto aligned = FundamentalDataService::AlignChartRows(
-      rows, {date(2019, 12, 31), date(2020, 1, 1), date(2020, 8, 3)});
+      rows, {ole_day(2019, 12, 31), ole_day(2020, 1, 1), ole_day(2020, 8, 3)});
   EXPECT_EQ(earnings(aligned), (std::vector<double>{-99, 1, 1}));
-  EXPECT_EQ(aligned[2].time, date(2020, 8, 3));
+  EXPECT_EQ(aligned[2].time, ole_day(2020, 8, 3));
   EXPECT_TRUE(std::isnan(aligned[2].shares));
   EXPECT_EQ(FundamentalDataService::AlignChartRows({}, {1, 2}).size(), 2u);
   EXPECT_EQ(FundamentalDataService::ParseChartReply("h\n20201301,,1,2,3,4,5\n2020,,1,2,3,4,5\n")
@@ -68,7 +49,7 @@ TEST(FundamentalRowsTest, SharesRowsReachTheBarsOneAtATime) {
   const auto rows = FundamentalDataService::ParseSharesReply(reply);
   ASSERT_EQ(rows.size(), 3u);
   const auto aligned = FundamentalDataService::AlignSharesRows(
-      rows, {date(2018, 1, 2), date(2018, 1, 3), date(2018, 1, 4), date(2018, 1, 5)});
+      rows, {ole_day(2018, 1, 2), ole_day(2018, 1, 3), ole_day(2018, 1, 4), ole_day(2018, 1, 5)});
   std::vector<double> counts;
   for (const auto& r : aligned) counts.push_back(r.shares);
   EXPECT_EQ(counts, (std::vector<double>{100, 200, 300, 300}));
@@ -96,65 +77,6 @@ TEST(FundamentalRowsTest, TheTokenGoesOnlyBelowTheHttpsBase) {
     EXPECT_EQ(service.TokenGoesTo(c.url), c.token) << c.base << " " << c.url;
   }
 }
-
-// The web service over HTTPS (with a certificate made for the suite) and the
-// portal over plain HTTP, on loopback.
-class FundamentalServiceTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    certs_ = new fs::path(qv::testing::MakeTempFolder("fundamental-cert"));
-    ASSERT_TRUE(qv::testing::MakeTestCertificate(*certs_)) << "openssl could not make a certificate";
-    CHttpSession::SetDefaultCaFile(*certs_ / "cert.pem");
-  }
-  static void TearDownTestSuite() {
-    CHttpSession::SetDefaultCaFile({});
-    fs::remove_all(*certs_);
-    delete certs_;
-  }
-
-  void SetUp() override {
-    peers::WebService::Options secure;
-    secure.certFile = *certs_ / "cert.pem";
-    secure.keyFile = *certs_ / "key.pem";
-    secure.handler = webService_.Handler();
-    secure_ = std::make_unique<peers::WebService>(secure);
-    peers::WebService::Options plain;
-    plain.handler = portal_.Handler();
-    portal_server_ = std::make_unique<peers::WebService>(plain);
-    previousSite_ = default_site_url();
-    set_default_site_url(portal_server_->BaseUrl());
-    webService_.SetToken("T0K3N");
-    FundamentalDataService::Settings settings;
-    settings.baseUrl = secure_->BaseUrl() + "/web_services/v3";
-    settings.token = [] { return std::string("T0K3N"); };
-    service_.Configure(settings);
-  }
-  void TearDown() override {
-    set_default_site_url(previousSite_);
-    kit::UiDispatcher::SetMain(nullptr);
-  }
-
-  std::shared_ptr<CommonDataProvider> Provider(const std::string& code) {
-    auto p = make_common_data_provider(nullptr, code);
-    p->SetFundamentalLoader([this](const std::string&, std::vector<FundamentalRow>& chart,
-                                   std::vector<FundamentalRow>& shares) {
-      const auto c = service_.RequestChartData();
-      const auto s = service_.RequestSharesOutstanding();
-      chart.assign(c.begin(), c.end());
-      shares.assign(s.begin(), s.end());
-    });
-    return p;
-  }
-
-  static inline fs::path* certs_ = nullptr;
-  peers::ChartDataEndpoints webService_;
-  peers::ChartDataEndpoints portal_;
-  std::unique_ptr<peers::WebService> secure_;
-  std::unique_ptr<peers::WebService> portal_server_;
-  std::string previousSite_;
-  FundamentalDataService service_;
-  const std::vector<double> bars_ = {date(2019, 12, 31), date(2020, 1, 2), date(2021, 1, 5)};
-};
 
 TEST_F(FundamentalServiceTest, TheTokenGoesOnlyToTheWebServiceAndCodesStayOneValue) {
   auto p = Provider("A&B.SI");

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/chart/data/formula_data_access.h"
 #include "qv_orbisk/chart/data/history_format.h"
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
@@ -100,6 +101,7 @@ void OrbiskDataSource::PruneRetired() {
 
 std::shared_ptr<OrbiskDataSource> make_orbisk_data_source(bool intradaySource,
                                                           ChartDataServices services) {
+  install_formula_data_access();  // scripts that read other codes come through here
   return std::make_shared<OrbiskDataSource>(intradaySource, std::move(services));
 }
 
