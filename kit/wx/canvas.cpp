@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -25,6 +26,30 @@ constexpr std::pair<const char*, const char*> kFaceStandIns[] = {
 };
 
 constexpr double kPi = 3.14159265358979323846;
+
+// Dash patterns in pen widths: ink, gap, ink, gap ... The canvas cuts lines
+// into their dashes itself, as the toolkit's own dashes stretch short gaps.
+const std::vector<double> kDashPattern = {3, 1};
+const std::vector<double> kDotPattern = {1, 1};
+const std::vector<double> kDashDotPattern = {3, 1, 1, 1};
+const std::vector<double> kDashDotDotPattern = {3, 1, 1, 1, 1, 1};
+
+const std::vector<double>& PatternOf(Canvas::Dash dash) {
+  static const std::vector<double> solid;
+  switch (dash) {
+    case Canvas::Dash::Dash:
+      return kDashPattern;
+    case Canvas::Dash::Dot:
+      return kDotPattern;
+    case Canvas::Dash::DashDot:
+      return kDashDotPattern;
+    case Canvas::Dash::DashDotDot:
+      return kDashDotDotPattern;
+    case Canvas::Dash::Solid:
+      break;
+  }
+  return solid;
+}
 
 }  // namespace
 
@@ -74,11 +99,23 @@ void Canvas::SetAntialias(bool on) {
   context_->SetAntialiasMode(on ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
 }
 
+Canvas::Smoothing Canvas::GetSmoothing() const {
+  return context_ && context_->GetAntialiasMode() != wxANTIALIAS_NONE ? Smoothing::AntiAlias
+                                                                      : Smoothing::HighSpeed;
+}
+
 void Canvas::SetPen(const wxColour& colour, int width, wxPenStyle style) {
   hasPen_ = true;
   penColour_ = colour;
   penWidth_ = std::max(1, width);
   penStyle_ = style;
+  dash_ = Dash::Solid;
+  ApplyPen();
+}
+
+void Canvas::SetPen(const wxColour& colour, int width, Dash dash) {
+  SetPen(colour, width, wxPENSTYLE_SOLID);
+  dash_ = dash;
   ApplyPen();
 }
 
@@ -87,7 +124,12 @@ void Canvas::SetNoPen() {
   context_->SetPen(*wxTRANSPARENT_PEN);
 }
 
-void Canvas::ApplyPen() { context_->SetPen(wxPen(penColour_, penWidth_, penStyle_)); }
+void Canvas::ApplyPen() {
+  wxPen pen(penColour_, penWidth_, penStyle_);
+  // Flat ends, so that each dash ends where the pattern says.
+  if (dash_ != Dash::Solid) pen.SetCap(wxCAP_BUTT);
+  context_->SetPen(pen);
+}
 
 void Canvas::SetBrush(const wxColour& colour) {
   hasBrush_ = true;
@@ -121,22 +163,58 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
   line.reserve(points.size());
   // Through pixel centres, so that a one-pixel line covers one row of pixels.
   for (const auto& p : points) line.emplace_back(p.x + 0.5, p.y + 0.5);
-  context_->StrokeLines(line.size(), line.data());
+  if (dash_ == Dash::Solid) {
+    context_->StrokeLines(line.size(), line.data());
+    return;
+  }
+  // Walk the line, stroking the inked stretches of the pattern; the pattern
+  // runs on across corners.
+  const std::vector<double>& pattern = PatternOf(dash_);
+  std::size_t part = 0;
+  double left = pattern[0] * penWidth_;
+  std::vector<wxPoint2DDouble> dash = {line[0]};
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    wxPoint2DDouble from = line[i - 1];
+    const wxPoint2DDouble to = line[i];
+    double length = from.GetDistance(to);
+    while (length > 0) {
+      const double step = std::min(left, length);
+      const wxPoint2DDouble at = from + (to - from) * (step / length);
+      if (part % 2 == 0) dash.push_back(at);
+      length -= step;
+      left -= step;
+      from = at;
+      if (left <= 1e-9) {
+        if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
+        part = (part + 1) % pattern.size();
+        left = pattern[part] * penWidth_;
+        dash.assign({from});
+      }
+    }
+  }
+  if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
 }
 
 void Canvas::Line(wxPoint from, wxPoint to) { Polyline({from, to}); }
 
-void Canvas::Rectangle(const wxRect& rect) {
+void Canvas::FillAndOutline(const wxRect& rect, Shape shape) {
+  wxGraphicsContext& context = *context_;
   if (hasBrush_) {
-    context_->SetPen(*wxTRANSPARENT_PEN);
-    context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
+    context.SetPen(*wxTRANSPARENT_PEN);
+    (context.*shape)(rect.x, rect.y, rect.width, rect.height);
   }
   if (hasPen_) {
+    // Through pixel centres, so that the outline covers the rectangle's
+    // border pixels.
     ApplyPen();
-    context_->SetBrush(*wxTRANSPARENT_BRUSH);
-    context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
+    context.SetBrush(*wxTRANSPARENT_BRUSH);
+    (context.*shape)(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
     ApplyBrush();
   }
+}
+
+void Canvas::Rectangle(const wxRect& rect) {
+  FillAndOutline(rect, &wxGraphicsContext::DrawRectangle);
 }
 
 void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
@@ -146,6 +224,8 @@ void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
   if (hasPen_) ApplyPen();
   ApplyBrush();
 }
+
+void Canvas::Ellipse(const wxRect& rect) { FillAndOutline(rect, &wxGraphicsContext::DrawEllipse); }
 
 void Canvas::FocusRect(const wxRect& rect) {
   context_->SetBrush(*wxTRANSPARENT_BRUSH);
@@ -187,6 +267,11 @@ void Canvas::ResetClip() { context_->ResetClip(); }
 
 void Canvas::Image(const wxBitmap& bitmap, int x, int y) {
   context_->DrawBitmap(bitmap, x, y, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
+void Canvas::Image(const wxBitmap& bitmap, const wxRect& into) {
+  if (!bitmap.IsOk() || into.width <= 0 || into.height <= 0) return;
+  context_->DrawBitmap(bitmap, into.x, into.y, into.width, into.height);
 }
 
 OffscreenImage::OffscreenImage(wxSize size, const wxColour& background)

@@ -33,6 +33,11 @@ std::string OriginalFace(const std::string& face);
 class Canvas {
  public:
   enum class Fill { Winding, Alternate };
+  // The dash patterns of the system's pens, in units of the pen's width:
+  // dash 3 on 1 off, dot 1 on 1 off, and their mixes.
+  enum class Dash { Solid, Dash, Dot, DashDot, DashDotDot };
+  // HighSpeed covers whole pixels; AntiAlias blends the edges.
+  enum class Smoothing { HighSpeed, AntiAlias };
 
   // A canvas on a window, memory or printer DC; throws std::invalid_argument
   // for a DC it cannot draw on.
@@ -43,8 +48,11 @@ class Canvas {
   Canvas& operator=(const Canvas&) = delete;
 
   void SetAntialias(bool on);
+  void SetSmoothing(Smoothing mode) { SetAntialias(mode == Smoothing::AntiAlias); }
+  Smoothing GetSmoothing() const;
 
   void SetPen(const wxColour& colour, int width = 1, wxPenStyle style = wxPENSTYLE_SOLID);
+  void SetPen(const wxColour& colour, int width, Dash dash);
   void SetNoPen();
   void SetBrush(const wxColour& colour);
   void SetNoBrush();
@@ -55,6 +63,8 @@ class Canvas {
   // Outlines with the pen and fills with the brush.
   void Rectangle(const wxRect& rect);
   void FillRect(const wxRect& rect, const wxColour& colour);
+  // The ellipse inscribed in the rectangle, outlined and filled as Rectangle.
+  void Ellipse(const wxRect& rect);
   // A dotted frame inside the rectangle, as keyboard focus is shown.
   void FocusRect(const wxRect& rect);
 
@@ -73,10 +83,14 @@ class Canvas {
   void ResetClip();
 
   void Image(const wxBitmap& bitmap, int x, int y);
+  // The image scaled into the rectangle.
+  void Image(const wxBitmap& bitmap, const wxRect& into);
 
   wxGraphicsContext& Context() { return *context_; }
 
  private:
+  using Shape = void (wxGraphicsContext::*)(wxDouble, wxDouble, wxDouble, wxDouble);
+  void FillAndOutline(const wxRect& rect, Shape shape);
   void ApplyPen();
   void ApplyBrush();
   std::unique_ptr<wxGraphicsContext> context_;
@@ -86,6 +100,7 @@ class Canvas {
   wxColour brushColour_ = *wxWHITE;
   int penWidth_ = 1;
   wxPenStyle penStyle_ = wxPENSTYLE_SOLID;
+  Dash dash_ = Dash::Solid;
   wxFont font_;
   wxColour fontColour_ = *wxBLACK;
 };

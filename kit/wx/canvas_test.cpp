@@ -42,6 +42,91 @@ TEST(CanvasTest, PolylinesAndClippingCoverWholePixels) {
   EXPECT_EQ(image.Pixel(30, 30), kWhite);  // outside the clip
 }
 
+TEST(CanvasTest, DashPatternsRepeatInPenWidths) {
+  // Runs of ink and gap along a horizontal line of width 2, in pixels.
+  struct Case {
+    kit::Canvas::Dash dash;
+    std::vector<int> pattern;  // one period: ink, gap, ink, gap ...
+  } cases[] = {
+      {kit::Canvas::Dash::Solid, {}},
+      {kit::Canvas::Dash::Dash, {6, 2}},
+      {kit::Canvas::Dash::Dot, {2, 2}},
+      {kit::Canvas::Dash::DashDot, {6, 2, 2, 2}},
+      {kit::Canvas::Dash::DashDotDot, {6, 2, 2, 2, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    kit::OffscreenImage image({120, 10}, kWhite);
+    image.Draw([&](kit::Canvas& canvas) {
+      canvas.SetPen(kBlue, 2, c.dash);
+      canvas.Line({0, 5}, {119, 5});
+    });
+    std::vector<int> runs;
+    bool ink = true;
+    int run = 0;
+    for (int x = 0; x < 100; ++x) {
+      const bool here = image.Pixel(x, 5) == kBlue;
+      if (x == 0) {
+        ASSERT_TRUE(here);
+      }
+      if (here == ink) {
+        ++run;
+      } else {
+        runs.push_back(run);
+        ink = here;
+        run = 1;
+      }
+    }
+    if (c.pattern.empty()) {
+      EXPECT_TRUE(runs.empty());
+      continue;
+    }
+    ASSERT_GE(runs.size(), 2 * c.pattern.size());
+    for (std::size_t i = 0; i < 2 * c.pattern.size(); ++i) {
+      EXPECT_EQ(runs[i], c.pattern[i % c.pattern.size()]) << static_cast<int>(c.dash) << " " << i;
+    }
+  }
+}
+
+TEST(CanvasTest, SmoothingBlendsEdgesOnlyWhenAntiAliased) {
+  for (auto mode : {kit::Canvas::Smoothing::HighSpeed, kit::Canvas::Smoothing::AntiAlias}) {
+    kit::OffscreenImage image({60, 60}, kWhite);
+    kit::Canvas::Smoothing seen{};
+    image.Draw([&](kit::Canvas& canvas) {
+      canvas.SetSmoothing(mode);
+      seen = canvas.GetSmoothing();
+      canvas.SetNoPen();
+      canvas.SetBrush(kRed);
+      canvas.Ellipse({5, 5, 50, 50});
+    });
+    EXPECT_EQ(seen, mode);
+    int blended = 0;
+    const wxImage shot = image.Image();
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (shot.GetRed(x, y) == 255 && shot.GetGreen(x, y) > 10 && shot.GetGreen(x, y) < 245)
+          ++blended;
+    EXPECT_EQ(blended > 0, mode == kit::Canvas::Smoothing::AntiAlias);
+    EXPECT_EQ(image.Pixel(30, 30), kRed);
+    EXPECT_EQ(image.Pixel(6, 6), kWhite);  // outside the circle in its box
+  }
+}
+
+TEST(CanvasTest, ImagesScaleIntoTheirRectangle) {
+  wxImage red(4, 4);
+  red.SetRGB(wxRect(0, 0, 4, 4), 255, 0, 0);
+  kit::OffscreenImage image({40, 40}, kWhite);
+  image.Draw([&](kit::Canvas& canvas) {
+    canvas.Image(wxBitmap(red), wxRect(10, 10, 16, 16));
+    canvas.Image(wxBitmap(), wxRect(0, 0, 8, 8));  // nothing, no failure
+  });
+  EXPECT_EQ(image.Pixel(18, 18).GetRGB(), kRed.GetRGB()) << image.Pixel(18, 18).GetAsString();
+  EXPECT_GT(image.Pixel(11, 11).Red(), 200);
+  EXPECT_LT(image.Pixel(11, 11).Green(), 128);
+  EXPECT_LT(image.Pixel(24, 24).Green(), 128);
+  EXPECT_EQ(image.Pixel(27, 27), kWhite);
+  EXPECT_EQ(image.Pixel(9, 9), kWhite);
+}
+
 TEST(CanvasTest, RotatedTextRunsUpwardFromItsTopLeftCorner) {
   kit::FontRecord record;
   record.SetFaceName("Arial");

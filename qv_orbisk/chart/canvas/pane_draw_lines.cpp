@@ -1,0 +1,286 @@
+// Lines, sticks, filled areas, regions between two curves and horizontal
+// segments.
+#include <algorithm>
+#include <any>
+#include <cmath>
+#include <limits>
+
+#include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/pane_draw.h"
+#include "qv_orbisk/chart/canvas/pane_draw_styles.h"
+#include "qv_orbisk/chart/canvas/pane_geometry.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
+#include "qv_orbisk/common/data_cycle.h"
+#include "qv_orbisk/formula/formula_data.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Filled areas stay slightly see-through, horizontal lines half so.
+constexpr ArgbColor kAreaAlphaCap = 0xDC;
+constexpr ArgbColor kHorizontalLineAlphaCap = 0x80;
+// Keys of the attribute objects of a segment line.
+constexpr int kSegmentCycleObject = 10;
+constexpr int kSegmentLevelObject = 12;
+constexpr int kSegmentCountObject = 14;
+// Bars a segment line is carried into its new period after the first.
+constexpr int kSegmentBarsAfterStart = 3;
+
+// The per-bar colours of the bars whose value is not NaN, so that colour i
+// belongs to point i of the line.
+std::vector<ArgbColor> LineColors(const FormulaData& output, const std::vector<double>& values,
+                                  int first, int count) {
+  const auto& perBar = output.visualAttribute.barColors1;
+  if (perBar.empty()) return {output.visualAttribute.color.argb};
+  std::vector<ArgbColor> colors;
+  const std::size_t end = std::min(values.size(), static_cast<std::size_t>(first + count));
+  for (std::size_t i = static_cast<std::size_t>(first); i < end && i < perBar.size(); ++i) {
+    if (!std::isnan(values[i])) colors.push_back(perBar[i]);
+  }
+  return colors;
+}
+
+// Crosses or circles of side width + 1 at the points; the pen takes colour
+// i for point i and keeps the last colour after the list.
+void DrawPointMarks(kit::Canvas& canvas, const std::vector<PointF>& points,
+                    const std::vector<ArgbColor>& colors, float width, bool circles) {
+  const float s = width + 1;
+  const int pen = point_mark_pen(width);
+  ArgbColor color = colors.empty() ? 0 : colors[0];
+  canvas.SetNoBrush();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i < colors.size()) color = colors[i];
+    canvas.SetPen(argb_to_colour(color), pen);
+    const PointF& p = points[i];
+    if (circles) {
+      canvas.Ellipse(to_pixel(point_mark_rect(p, width)));
+    } else {
+      canvas.Line(to_pixel(PointF{p.X, p.Y - s / 2}), to_pixel(PointF{p.X, p.Y + s / 2}));
+      canvas.Line(to_pixel(PointF{p.X - s / 2, p.Y}), to_pixel(PointF{p.X + s / 2, p.Y}));
+    }
+  }
+}
+
+// The rectangle between two ys of the width centred left of x by half the
+// width.
+wxRect StickRect(float x, float y, float baseY, float w) {
+  return to_pixel(RectF{x - w / 2, std::min(y, baseY), w, std::fabs(baseY - y)});
+}
+
+const std::vector<double>* AttributeSeries(const FormulaData& output, int key) {
+  const auto it = output.attributeSeries.find(key);
+  return it == output.attributeSeries.end() ? nullptr : &it->second;
+}
+
+template <class T>
+const T* AttributeObject(const FormulaData& output, int key) {
+  const auto it = output.attributeObjects.find(key);
+  return it == output.attributeObjects.end() ? nullptr : std::any_cast<T>(&it->second);
+}
+
+}  // namespace
+
+RectF point_mark_rect(PointF at, float width) {
+  const float s = width + 1;
+  return {at.X - s / 2, at.Y - s / 2, s, s + 1};
+}
+
+int point_mark_pen(float width) { return pen_pixels(std::min(3.0f, width)); }
+
+void draw_line_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
+                     const std::vector<double>& values, int first, int count) {
+  const std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
+  if (points.empty()) return;
+  const float width = output_line_width(output, painter.Theme());
+  const std::vector<ArgbColor> colors = LineColors(output, values, first, count);
+  kit::Canvas& canvas = painter.Canvas();
+  const int lineStyle = output.visualAttribute.lineStyle;
+  if (lineStyle == kLineCrossDot || lineStyle == kLineCircleDot) {
+    DrawPointMarks(canvas, points, colors, width, lineStyle == kLineCircleDot);
+    return;
+  }
+  draw_colored_polyline(canvas, points, colors, width, dash_of_line_style(lineStyle));
+}
+
+void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
+                       int first, int count) {
+  const VisualAttribute& style = output.visualAttribute;
+  const float w = std::clamp(pane_bar_width(pane) / 2, 1.0f, 100.0f);
+  const bool fromZero = output.drawKind == kDrawColorStick || output.drawKind == kDrawVolStick;
+  std::vector<PointF> points, bases;
+  std::vector<ArgbColor> fills, outlines;
+  if (fromZero) {
+    points = pane.SeriesToPoints(output.values, first, count, true);
+    const std::vector<double> zeros(output.values.size(), 0.0);
+    bases = pane.SeriesToPoints(zeros, first, count, true);
+    fills = range_colors(style.barColors1, first, count, style.color.argb);
+    outlines = range_colors(style.barColors2, first, count, kNoArgbColor);
+  } else {
+    points = pane.SeriesToPoints(output.values, first, count, false);
+    const float bottom = pane.GetPlotRect().GetBottom();
+    for (const PointF& p : points) bases.push_back({p.X, bottom});
+    fills = {style.color.argb};
+    outlines = {kNoArgbColor};
+  }
+  kit::Canvas& canvas = painter.Canvas();
+  auto colorAt = [](const std::vector<ArgbColor>& colors, std::size_t i) {
+    return i < colors.size() ? colors[i] : colors.empty() ? 0 : colors[0];
+  };
+  ArgbColor lineColor = fills.empty() ? 0 : fills[0];
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF& p = points[i];
+    if (is_invalid_screen_point(p)) continue;
+    const float baseY = bases[i].Y;
+    if (w <= 1) {
+      if (i < fills.size()) lineColor = fills[i];
+      canvas.SetPen(argb_to_colour(lineColor), pen_pixels(w));
+      canvas.Line(to_pixel(PointF{p.X - w / 2, p.Y}), to_pixel(PointF{p.X - w / 2, baseY}));
+      continue;
+    }
+    const ArgbColor outline = colorAt(outlines, i);
+    if (outline == kNoArgbColor) {
+      canvas.SetNoPen();
+    } else {
+      canvas.SetPen(argb_to_colour(outline), 1);
+    }
+    canvas.SetBrush(argb_to_colour(colorAt(fills, i)));
+    canvas.Rectangle(StickRect(p.X, p.Y, baseY, w));
+  }
+  if (output.drawKind == kDrawStickLine) {
+    draw_line_style(painter, pane, output, output.values, first, count);
+  }
+}
+
+void draw_fill_area_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
+                          const std::vector<double>& values, int first, int count) {
+  const std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
+  if (points.empty()) return;
+  std::vector<wxPoint> polygon;
+  polygon.reserve(points.size() + 2);
+  for (const PointF& p : points) polygon.push_back(to_pixel(p));
+  const float bottom = pane.GetPlotRect().GetBottom();
+  polygon.push_back(to_pixel(PointF{points.back().X, bottom}));
+  polygon.push_back(to_pixel(PointF{points.front().X, bottom}));
+  kit::Canvas& canvas = painter.Canvas();
+  canvas.SetNoPen();
+  canvas.SetBrush(argb_to_colour(cap_alpha(output.visualAttribute.color.argb, kAreaAlphaCap)));
+  canvas.Polygon(polygon, kit::Canvas::Fill::Alternate);
+}
+
+void draw_horizontal_line_style(PanePainter& painter, const PaneGeometry& pane,
+                                const FormulaData& output) {
+  const int first = pane.GetFirstBar(), count = pane.GetBarShown();
+  if (count <= 0 || output.values.empty()) return;
+  // The widened values and the see-through colour are the drawing's own.
+  std::vector<double> values = output.values;
+  const std::size_t end = static_cast<std::size_t>(first + count);
+  if (values.size() < end) {
+    values.resize(end, output.isSeries ? kNaN : values.front());
+  }
+  FormulaData look;
+  look.visualAttribute = output.visualAttribute;
+  look.visualAttribute.color.argb =
+      cap_alpha(output.visualAttribute.color.argb, kHorizontalLineAlphaCap);
+  for (auto& c : look.visualAttribute.barColors1) c = cap_alpha(c, kHorizontalLineAlphaCap);
+  draw_line_style(painter, pane, look, values, first, count);
+}
+
+void draw_fill_region_style(PanePainter& painter, const PaneGeometry& pane,
+                            const FormulaData& output) {
+  kit::Canvas& canvas = painter.Canvas();
+  canvas.SetNoPen();
+  std::vector<wxPoint> points;
+  for (const RegionPolygon& polygon : pane.RegionOf(output)) {
+    points.clear();
+    for (const PointF& p : polygon.points) points.push_back(to_pixel(p));
+    canvas.SetBrush(argb_to_colour(polygon.color));
+    canvas.Polygon(points, kit::Canvas::Fill::Alternate);
+  }
+}
+
+ProjectedSegments project_segment_line(const FormulaData& output, const PaneGeometry& pane,
+                                       int end) {
+  ProjectedSegments projected;
+  const int* countObject = AttributeObject<int>(output, kSegmentCountObject);
+  const int n = countObject ? std::max(0, *countObject) : 0;
+  const double* levelObject = AttributeObject<double>(output, kSegmentLevelObject);
+  const double level = levelObject ? *levelObject : output.LastValue();
+  const DataCycle* cycleObject = AttributeObject<DataCycle>(output, kSegmentCycleObject);
+  const DataCycle cycle = cycleObject ? *cycleObject : DataCycle{DAY, 1};
+
+  const std::vector<double>& values = output.values;
+  const std::vector<double>* condition = AttributeSeries(output, FormulaData::kConditionSeries);
+  const std::size_t size = static_cast<std::size_t>(n);
+  projected.values.assign(
+      values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), size)));
+  projected.values.resize(size, kNaN);
+  if (condition) {
+    projected.condition.assign(
+        condition->begin(),
+        condition->begin() + static_cast<std::ptrdiff_t>(std::min(condition->size(), size)));
+  }
+  projected.condition.resize(size, 0);
+  if (n == 0) return projected;
+
+  const FormulaAxisX& axis = pane.AxisX();
+  std::int64_t period = cycle.PeriodIndex(axis.GetTime(n - 1));
+  double current = projected.values.back();
+  int barsInNewPeriod = -1;  // none yet
+  for (int j = n; j < end; ++j) {
+    const std::int64_t p = cycle.PeriodIndex(axis.GetTime(j));
+    if (p > period) {
+      if (barsInNewPeriod >= 0) break;  // a second new period
+      period = p;
+      current = level;
+      barsInNewPeriod = 0;
+      projected.values.push_back(current);
+      projected.condition.push_back(1);
+      continue;
+    }
+    if (barsInNewPeriod >= kSegmentBarsAfterStart) break;
+    if (barsInNewPeriod >= 0) ++barsInNewPeriod;
+    projected.values.push_back(current);
+    projected.condition.push_back(0);
+  }
+  return projected;
+}
+
+void draw_segment_line_style(PanePainter& painter, const PaneGeometry& pane,
+                             const FormulaData& output) {
+  const int first = pane.GetFirstBar();
+  const ProjectedSegments projected =
+      project_segment_line(output, pane, first + std::max(0, pane.GetBarShown()));
+  const int end = std::min(static_cast<int>(projected.values.size()), first + pane.GetBarShown());
+  if (end <= first) return;
+  const VisualAttribute& style = output.visualAttribute;
+  const float width = output_line_width(output, painter.Theme());
+  const kit::Canvas::Dash dash = dash_of_line_style(style.lineStyle);
+  const float half = std::clamp(pane_bar_width(pane) * 3 / 4, 0.5f, 100.0f) / 2;
+  kit::Canvas& canvas = painter.Canvas();
+  const kit::Canvas::Smoothing remembered = canvas.GetSmoothing();
+  canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
+  auto segment = [&](int from, int to) {
+    const float y = pane.AxisY().ValueToY(projected.values[static_cast<std::size_t>(from)]);
+    const ArgbColor color = static_cast<std::size_t>(from) < style.barColors1.size()
+                                ? style.barColors1[static_cast<std::size_t>(from)]
+                                : style.color.argb;
+    draw_colored_polyline(canvas, {{pane.IndexToX(from) - half, y}, {pane.IndexToX(to) + half, y}},
+                          {color}, width, dash);
+  };
+  int right = -1, leftmost = -1;
+  for (int i = end - 1; i >= first; --i) {
+    const double value = projected.values[static_cast<std::size_t>(i)];
+    if (std::isnan(value)) continue;
+    if (right < 0) right = i;
+    leftmost = i;
+    const double c = projected.condition[static_cast<std::size_t>(i)];
+    if (std::isnan(c) || c != 0 || i == first) {
+      segment(i, right);
+      right = -1;
+    }
+  }
+  // A segment still open where the range begins with gaps ends at its
+  // leftmost value.
+  if (right >= 0) segment(leftmost, right);
+  canvas.SetSmoothing(remembered);
+}

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "qv_orbisk/chart/canvas/pane_draw_fixture.h"
+#include "qv_orbisk/chart/canvas/pane_draw_styles.h"
+#include "qv_orbisk/common/data_cycle.h"
+#include "qv_orbisk/formula/builtin_attributes.h"
+
+namespace {
+
+using qv::testing::DrawnOutput;
+using qv::testing::kProbeBlue;
+using qv::testing::kProbeRed;
+using qv::testing::kProbeWhite;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class PaneDrawLinesTest : public qv::testing::PaneDrawTest {};
+
+TEST_F(PaneDrawLinesTest, LinesJoinAcrossGapsWhereSticksLeaveThem) {
+  const std::vector<double> values = {20, 20, 20, kNaN, kNaN, 80, 80};
+  auto line = DrawnOutput(values, kDrawLine);
+  auto sticks = DrawnOutput(values, kDrawColorStick, 0xFF0000FF);
+  Show({line}, 7);
+  Draw("pane_line_across_gaps");
+  // Straight from bar 2 (20) to bar 5 (80): halfway it stands at 50.
+  const int midX = (X(2) + X(5)) / 2;
+  bool inked = false;
+  for (int dy = -2; dy <= 2; ++dy) inked |= At(midX, Y(50) + dy) == kProbeRed;
+  EXPECT_TRUE(inked);
+  EXPECT_EQ(AtBar(1, 20), kProbeRed);
+
+  Show({sticks}, 7);
+  Draw("pane_sticks_with_gaps");
+  EXPECT_EQ(AtBar(2, 10), kProbeBlue);  // a stick from 0 up to 20
+  EXPECT_EQ(AtBar(5, 60), kProbeBlue);
+  for (int bar : {3, 4}) {
+    for (double v : {1.0, 10.0, 50.0}) EXPECT_TRUE(IsBackground(X(bar), Y(v))) << bar << " " << v;
+  }
+}
+
+TEST_F(PaneDrawLinesTest, PerBarColoursColourTheSegmentEndingAtTheirBar) {
+  auto line = DrawnOutput({20, 40, 60, 80}, kDrawLine);
+  line->visualAttribute.barColors1 = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
+  Show({line}, 4);
+  Draw("pane_line_colour_runs");
+  auto colourBetween = [&](int a, int b) {
+    const int x = (X(a) + X(b)) / 2;
+    for (int dy = -2; dy <= 2; ++dy) {
+      const wxColour c = At(x, Y(20.0 * (a + b) / 2 + 20) + dy);
+      if (c != kProbeWhite) return c;
+    }
+    return kProbeWhite;
+  };
+  EXPECT_EQ(colourBetween(0, 1), kProbeRed);
+  EXPECT_EQ(colourBetween(1, 2), kProbeBlue);
+  EXPECT_EQ(colourBetween(2, 3), kProbeBlue);
+}
+
+TEST_F(PaneDrawLinesTest, StickWidthsFollowTheBarWidthWithinTheirClamps) {
+  struct Case {
+    const char* what;
+    float slot;
+    int bars;
+    int minWidth, maxWidth;
+  } cases[] = {
+      {"bar width 1.5: a line of one pixel", 1.5f, 200, 1, 1},
+      {"bar width 30: half of it", 30, 6, 15, 16},
+      {"bar width 300: clamped to 100", 300, 2, 100, 101},
+  };
+  for (const auto& c : cases) {
+    // One stick in the middle, so that no neighbour touches it.
+    std::vector<double> values(static_cast<std::size_t>(c.bars), kNaN);
+    values[static_cast<std::size_t>(c.bars / 2)] = 50;
+    auto sticks = DrawnOutput(values, kDrawVolStick, 0xFF0000FF);
+    Show({sticks}, c.bars, 0, 100, 0, -1, c.slot);
+    Draw("pane_stick_width");
+    int run = 0;
+    for (int dx = -1; dx <= 1 && run == 0; ++dx)
+      run = RowRun(X(c.bars / 2) + dx, Y(25), kProbeBlue);
+    EXPECT_GE(run, c.minWidth) << c.what;
+    EXPECT_LE(run, c.maxWidth) << c.what;
+  }
+}
+
+TEST_F(PaneDrawLinesTest, StickLinesReachThePlotBottomAndCarryTheirLine) {
+  auto output = DrawnOutput({30, 60, 40}, kDrawStickLine, 0xFF0000FF);
+  Show({output}, 3);
+  Draw("pane_stick_line");
+  const int bottom = to_pixel(pane.GetPlotRect().GetBottom()) - 3;
+  EXPECT_EQ(At(X(1), bottom), kProbeBlue);
+  EXPECT_EQ(At(X(1), Y(50)), kProbeBlue);
+  EXPECT_EQ(At(X(1), Y(70)), kProbeWhite);  // above the value
+}
+
+TEST_F(PaneDrawLinesTest, CrossesAndCirclesInsteadOfALine) {
+  struct Case {
+    float width;
+    RectF box;
+    int pen;
+  } cases[] = {
+      {4, {97.5f, 47.5f, 5, 6}, 3},
+      {1, {99, 49, 2, 3}, 1},
+      {10, {94.5f, 44.5f, 11, 12}, 3},
+  };
+  for (const auto& c : cases) {
+    const RectF box = point_mark_rect({100, 50}, c.width);
+    EXPECT_FLOAT_EQ(box.X, c.box.X) << c.width;
+    EXPECT_FLOAT_EQ(box.Y, c.box.Y) << c.width;
+    EXPECT_FLOAT_EQ(box.Width, c.box.Width) << c.width;
+    EXPECT_FLOAT_EQ(box.Height, c.box.Height) << c.width;
+    EXPECT_EQ(point_mark_pen(c.width), c.pen) << c.width;
+  }
+
+  auto circles = DrawnOutput({50, 50}, kDrawLine);
+  circles->visualAttribute.lineStyle = kLineCircleDot;
+  circles->visualAttribute.width = 10;
+  circles->visualAttribute.widthIsDefault = false;
+  Show({circles}, 2);
+  Draw("pane_circle_dots");
+  // A ring around each point, hollow inside, and no line between them.
+  EXPECT_EQ(At(X(0) - 5, Y(50)), kProbeRed);
+  EXPECT_EQ(At(X(0) + 5, Y(50)), kProbeRed);
+  EXPECT_TRUE(IsBackground(X(0), Y(50)));
+  EXPECT_TRUE(IsBackground(X(0) + 9, Y(50)));
+  EXPECT_TRUE(IsBackground((X(0) + X(1)) / 2, Y(50)));
+
+  circles->visualAttribute.lineStyle = kLineCrossDot;
+  circles->visualAttribute.width = 4;
+  Show({circles}, 2);
+  Draw("pane_cross_dots");
+  EXPECT_EQ(At(X(0), Y(50) - 2), kProbeRed);
+  EXPECT_EQ(At(X(0) + 2, Y(50)), kProbeRed);
+  EXPECT_TRUE(IsBackground(X(0) + 3, Y(50) - 3));
+  EXPECT_TRUE(IsBackground((X(0) + X(1)) / 2, Y(50)));
+}
+
+TEST_F(PaneDrawLinesTest, AreasAndHorizontalLinesAreSeeThroughAndTheOutputKeepsItsValues) {
+  auto area = DrawnOutput({50, 50, 50}, kDrawFillArea, 0xFF0000FF);
+  Show({area}, 3);
+  Draw("pane_fill_area");
+  // Alpha 220 of blue over white: 35 of white left in red and green.
+  const wxColour inside = AtBar(1, 25);
+  EXPECT_NEAR(inside.Red(), 35, 2);
+  EXPECT_EQ(inside.Blue(), 255);
+  EXPECT_TRUE(IsBackground(X(1), Y(75)));
+
+  // One value spans every shown bar, scrolled or not, at alpha 128 or less.
+  auto level = DrawnOutput({60}, kDrawHorzLine, 0xFFFF0000);
+  level->isSeries = false;
+  Show({level}, 10, 0, 100, 4, 6);
+  Draw("pane_horizontal_line");
+  for (int bar = 4; bar < 10; ++bar) {
+    const wxColour c = At(X(bar) + (bar == 4 ? 2 : 0), Y(60));
+    EXPECT_EQ(c.Red(), 255) << bar;
+    EXPECT_NEAR(c.Green(), 127, 2) << bar;
+  }
+  EXPECT_EQ(level->values.size(), 1u);
+  EXPECT_EQ(level->visualAttribute.color.argb, 0xFFFF0000u);
+}
+
+TEST_F(PaneDrawLinesTest, RegionsFillEachAreaOnceAndLeaveConditionGaps) {
+  auto region = DrawnOutput({80, 80, 20, 20, 80, 80}, kDrawFillRgn, 0xFFFF0000);
+  region->attributeSeries[FormulaData::kSecondBoundarySeries] = {20, 20, 80, 80, 20, 20};
+  region->attributeSeries[FormulaData::kConditionSeries] = {1, 1, 1, 1, 0, 1};
+  region->visualAttribute.barColors1 = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};
+  Show({region}, 6);
+  Draw("pane_fill_region");
+  // Left of the crossing: red at alpha 64, blended once (191 of white left).
+  const wxColour left = At(X(0) + 5, Y(50));
+  EXPECT_EQ(left.Red(), 255);
+  EXPECT_NEAR(left.Green(), 191, 2);
+  // Right of the crossing, in the colour of its own first bar.
+  const wxColour right = At(X(2) + 5, Y(50));
+  EXPECT_EQ(right.Blue(), 255);
+  EXPECT_NEAR(right.Red(), 191, 2);
+  // Condition 0 at bar 4: no fill from bar 3 to bar 5.
+  EXPECT_TRUE(IsBackground(X(4), Y(50)));
+  EXPECT_TRUE(IsBackground(X(5), Y(50)));
+}
+
+TEST_F(PaneDrawLinesTest, SegmentLinesAreCarriedIntoTheNextPeriodOnACopy) {
+  // Daily bars with a weekly cycle: the count cuts the values at bar 3
+  // (Thursday 7 March); the week after starts at Monday 11 March (bar 5).
+  auto output = DrawnOutput({10, 10, 30, 30, 99, 99}, kDrawSegmentLine);
+  output->attributeSeries[FormulaData::kConditionSeries] = {1, 0, 1, 0, 1, 1};
+  output->attributeObjects[14] = 4;
+  output->attributeObjects[12] = 70.0;
+  output->attributeObjects[10] = DataCycle{WEEK, 1};
+  Show({output}, 14);
+  const auto projected = project_segment_line(*output, pane, 14);
+  const std::vector<double> values = {10, 10, 30, 30, 30, 70, 70, 70, 70};
+  const std::vector<double> condition = {1, 0, 1, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(projected.values, values);
+  EXPECT_EQ(projected.condition, condition);
+
+  // Without a level the last value is the level; without a count nothing.
+  auto plain = DrawnOutput({10, 20}, kDrawSegmentLine);
+  plain->attributeObjects[14] = 2;
+  Show({plain}, 6);
+  EXPECT_EQ(project_segment_line(*plain, pane, 6).values,
+            (std::vector<double>{10, 20, 20}));  // daily bars: each bar a new day
+  plain->attributeObjects.erase(14);
+  EXPECT_TRUE(project_segment_line(*plain, pane, 6).values.empty());
+
+  Show({output}, 14);
+  Draw("pane_segment_line");
+  EXPECT_EQ(At(X(1), Y(10)), kProbeRed);
+  EXPECT_EQ(At(X(3), Y(30)), kProbeRed);
+  EXPECT_EQ(At(X(7), Y(70)), kProbeRed);
+  EXPECT_TRUE(IsBackground(X(9) + 20, Y(70)));  // past the carried bars
+  // The output is as the script left it.
+  EXPECT_EQ(output->values.size(), 6u);
+  EXPECT_EQ(output->attributeSeries[FormulaData::kConditionSeries].size(), 6u);
+  EXPECT_EQ(output->attributeObjects.count(12), 1u);
+  EXPECT_EQ(plain->attributeObjects.count(12), 0u);
+}
+
+TEST_F(PaneDrawLinesTest, DrawKindsThatDrawALineAndThoseThatDrawNothing) {
+  struct Case {
+    const char* what;
+    int kind;
+    bool visible;
+    bool drawn;
+  } cases[] = {
+      {"kind 0 is a line", 0, true, true},
+      {"LINE", kDrawLine, true, true},
+      {"POLY", kDrawPoly, true, true},
+      {"AXISY", kDrawAxisY, true, true},
+      {"a colour carrier draws nothing", kDrawColorSeries, true, false},
+      {"an unknown kind draws nothing", 99, true, false},
+      {"an invisible line draws nothing", kDrawLine, false, false},
+  };
+  for (const auto& c : cases) {
+    auto output = DrawnOutput({50, 50, 50}, c.kind);
+    output->visualAttribute.visible = c.visible;
+    Show({output}, 3);
+    Draw("pane_draw_kind");
+    EXPECT_EQ(AtBar(1, 50) == kProbeRed, c.drawn) << c.what;
+  }
+}
+
+TEST_F(PaneDrawLinesTest, SmoothingPerOutputAndTheBorderAfter) {
+  auto smooth = DrawnOutput({10, 90}, kDrawLine);
+  smooth->visualAttribute.smoothOption = 1;
+  Show({smooth}, 2);
+  kit::Canvas::Smoothing after = kit::Canvas::Smoothing::HighSpeed;
+  kit::OffscreenImage image({400, 300}, kProbeWhite);
+  image.Draw([&](kit::Canvas& canvas) {
+    canvas.SetSmoothing(kit::Canvas::Smoothing::AntiAlias);
+    PanePainter painter(canvas, theme);
+    canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
+    draw_pane_outputs(painter, pane);
+    after = canvas.GetSmoothing();
+  });
+  EXPECT_EQ(after, kit::Canvas::Smoothing::HighSpeed);  // restored
+  shot = image.Image();
+  qv::testing::gui::SaveImage(shot, "pane_smoothing");
+  // Blended edge pixels along the slanted line.
+  int blended = 0;
+  for (int x = X(0); x < X(1); ++x)
+    for (int y = 0; y < 260; ++y) {
+      const wxColour c = At(x, y);
+      if (c.Red() == 255 && c.Green() > 20 && c.Green() < 235) ++blended;
+    }
+  EXPECT_GT(blended, 10);
+
+  // The border: a top edge only with TopBorder 1.
+  const wxRect plot = to_pixel(pane.GetPlotRect());
+  for (int top : {1, 0}) {
+    theme->TopBorder = top;
+    Draw("pane_border");
+    EXPECT_EQ(At(plot.x + plot.width / 2, plot.y) == *wxBLACK, top == 1) << top;
+    EXPECT_EQ(At(plot.x, plot.y + plot.height / 2), *wxBLACK) << top;
+    EXPECT_EQ(At(plot.x + plot.width - 1, plot.y + plot.height / 2), *wxBLACK) << top;
+    EXPECT_EQ(At(plot.x + plot.width / 2, plot.y + plot.height - 1), *wxBLACK) << top;
+  }
+}
+
+}  // namespace
