@@ -117,6 +117,9 @@ class FormulaPanel : public PaneGeometry,
   const OutputPtr& GetSelectedOutput() const { return selected_; }
   const OutputPtr& GetHighlightedOutput() const { return highlighted_; }
 
+  // The close box, both axes, the outputs in their styles, the plot border
+  // and the value markers.
+  void Draw(PanePainter& painter);
   // The caption, the crosshair and the marks over what Draw drew; the
   // snapped point is used when either coordinate is a number.
   void DrawOverlay(PanePainter& painter, PointF mouse, PointF snapped, int market);

@@ -10,6 +10,7 @@
 
 #include "kit/wx/canvas.h"
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/chart/canvas/pane_draw.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/formula/builtin_attributes.h"
 #include "qv_orbisk/formula/formula_data.h"
@@ -159,6 +160,15 @@ std::vector<CaptionEntry> caption_entries(const FormulaPanel& pane, int bar, int
       entries.push_back({"", color, false, 5});
   }
   return entries;
+}
+
+void FormulaPanel::Draw(PanePainter& painter) {
+  DrawCloseBox(painter);
+  const RectF& plot = GetPlotRect();
+  AxisX().Draw(painter, plot);
+  AxisY().Draw(painter, plot);
+  draw_pane_outputs(painter, *this);
+  DrawValueMarkers(painter);
 }
 
 void FormulaPanel::DrawOverlay(PanePainter& painter, PointF mouse, PointF snapped, int market) {
