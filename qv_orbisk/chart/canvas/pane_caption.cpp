@@ -275,7 +275,7 @@ void FormulaPanel::DrawOverlay(PanePainter& painter, PointF mouse, PointF snappe
         std::vector<wxPoint> points;
         for (const PointF& p : polygon.points) points.push_back(to_pixel(p));
         canvas.SetBrush(argb_to_colour(darker_by_20(polygon.color)));
-        canvas.Polygon(points);
+        canvas.Polygon(points, kit::Canvas::Fill::Alternate);  // as the region is drawn
       }
     }
   }

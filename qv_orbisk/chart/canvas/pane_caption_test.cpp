@@ -171,3 +171,49 @@ TEST_F(PaneCaptionTest, TheCloseBoxNeedsRoomAndTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output under the mouse is drawn again over the pane: a line thicker by
+// two pixels, a region in its colours darkened; other styles not at all.
+TEST_F(PaneCaptionTest, TheHighlightedOutputIsDrawnAgainEmphasised) {
+  auto region = std::make_shared<FormulaData>(Output("R", {12, 12, 12}, {"COLORBLUE"}));
+  region->drawKind = kDrawFillRgn;
+  region->attributeSeries[FormulaData::kSecondBoundarySeries] = {9, 9, 9};
+  region->attributeSeries[FormulaData::kConditionSeries] = {1, 1, 1};
+  auto sticks = std::make_shared<FormulaData>(Output("S", {12, 12, 12}, {"COLORSTICK", "COLORBLUE"}));
+  const RectF plot = pane->GetPlotRect();
+  const int between = to_pixel((pane->IndexToX(0) + pane->IndexToX(1)) / 2);
+  // Below the caption lines.
+  const wxRect column{between, to_pixel(plot.Y) + 40, 1, to_pixel(plot.Height) - 41};
+  const auto line = pane->GetDrawnOutputs()[1];  // M1, red, width 1
+  struct Case {
+    const char* what;
+    std::shared_ptr<FormulaData> output;
+    wxColour colour;
+    int atLeast, atMost;
+  };
+  const std::vector<Case> cases = {
+      {"none", nullptr, *wxRED, 0, 0},
+      {"line: width + 2", line, *wxRED, 3, 5},
+      {"sticks: no emphasis", sticks, *wxBLUE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    pane->SetHighlightedOutput(c.output);
+    const wxImage pixels = Overlay({-1, -1}).Image();
+    const int n = qv::testing::CountColour(pixels, column, c.colour);
+    EXPECT_GE(n, c.atLeast) << c.what;
+    EXPECT_LE(n, c.atMost) << c.what;
+  }
+  // The region: blue capped to alpha 0x40 and darkened, over white.
+  pane->SetHighlightedOutput(region);
+  const kit::OffscreenImage image = Overlay({-1, -1});
+  const int y = to_pixel(pane->AxisY().ValueToY(10.5));
+  const wxColour inside = image.Pixel(between, y);
+  EXPECT_LT(inside.Red(), 255);
+  EXPECT_GT(inside.Blue(), inside.Red());
+  EXPECT_EQ(image.Pixel(between, to_pixel(pane->AxisY().ValueToY(7))), *wxWHITE);
+  qv::testing::gui::SaveImage(image.Image(), "pane_highlighted_region");
+}
+
+}  // namespace
