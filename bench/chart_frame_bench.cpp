@@ -2,12 +2,14 @@
 // panes (candles with two averages, volume sticks with their average, MACD)
 // drawn off-screen with the overlay of each pane (caption, crosshair and
 // marks). The yardstick draws the least the frame must: the same candles,
-// sticks and lines straight onto the canvas from precomputed pixels. The
-// frame's budget is 16 ms. Needs a display for the fonts: scripts/bench
+// sticks and lines straight onto the canvas from precomputed pixels, one
+// canvas call per shape as the pane drawing makes them, and (for scale) the
+// same shapes gathered into one path per colour. The frame's budget is 16 ms. Needs a display for the fonts: scripts/bench
 // gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -156,22 +158,48 @@ struct Yardstick {
     canvas.SetPen(*wxBLUE);
     for (const auto& line : lines) canvas.Polyline(line);
   }
+
+  // The same shapes gathered into one path per pen and brush.
+  void DrawBatched(kit::Canvas& canvas) const {
+    wxGraphicsContext& gc = canvas.Context();
+    wxGraphicsPath wickPath = gc.CreatePath();
+    for (const auto& [from, to] : wicks) {
+      wickPath.MoveToPoint(from.x, from.y);
+      wickPath.AddLineToPoint(to.x, to.y);
+    }
+    gc.SetPen(*wxBLACK_PEN);
+    gc.StrokePath(wickPath);
+    wxGraphicsPath boxes = gc.CreatePath();
+    for (const wxRect& r : bodies) boxes.AddRectangle(r.x, r.y, r.width, r.height);
+    for (const wxRect& r : sticks) boxes.AddRectangle(r.x, r.y, r.width, r.height);
+    gc.SetBrush(*wxGREEN_BRUSH);
+    gc.FillPath(boxes);
+    gc.StrokePath(boxes);
+    gc.SetPen(*wxBLUE_PEN);
+    for (const auto& line : lines) canvas.Polyline(line);
+  }
 };
 
 void BM_ChartFrame(benchmark::State& state) {
   Frame frame;
   const Yardstick bare(frame);
   kit::OffscreenImage image(kFrame, *wxWHITE);
-  Clock::duration drawn{}, yardstick{};
+  Clock::duration drawn{}, yardstick{}, batched{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
     const auto t1 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { bare.Draw(canvas); });
     const auto t2 = Clock::now();
+    image.Draw([&](kit::Canvas& canvas) { bare.DrawBatched(canvas); });
+    const auto t3 = Clock::now();
     drawn += t1 - t0;
     yardstick += t2 - t1;
+    batched += t3 - t2;
   }
+  state.counters["batched_bare_ms"] =
+      std::chrono::duration<double, std::milli>(batched).count() /
+      static_cast<double>(state.iterations());
   const double iterations = static_cast<double>(state.iterations());
   state.counters["frame_ms"] = std::chrono::duration<double, std::milli>(drawn).count() / iterations;
   state.counters["bare_ms"] =
