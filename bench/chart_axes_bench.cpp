@@ -5,14 +5,12 @@
 // display for the fonts: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "bench/bar_times.h"
+#include "bench/wx_bench_main.h"
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/formula_axis_x.h"
@@ -25,27 +23,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBars = 2000;
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-std::vector<double> DailyBars() {
-  std::vector<double> times;
-  for (double t = 40000; static_cast<int>(times.size()) < kBars; t += 1) {
-    const int weekday = static_cast<int>(t) % 7;  // 0 Saturday, 1 Sunday
-    if (weekday > 1) times.push_back(t);
-  }
-  return times;
-}
-
 struct Axes {
   std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
   FormulaAxisX x{theme};
   FormulaAxisY y{theme};
   Axes() {
     theme->GridMode = 3;
-    x.SetData(DailyBars(), {DAY, 1});
+    x.SetData(qv::bench::DailyBarTimes(kBars), {DAY, 1});
     x.SetRect(6, 560, 1200, x.GetHeight());
     y.SetRect(1206, 0, theme->ValueAxisWidth, 560);
     y.SetRange(12.5, 97.25);
@@ -100,16 +84,4 @@ BENCHMARK(BM_DrawAxes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "chart_axes_bench: wxWidgets could not start (is DISPLAY set?)\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  wxEntryCleanup();
-  return 0;
-}
+int main(int argc, char** argv) { return qv::bench::RunWxBenchmarks(argc, argv, "chart_axes_bench"); }
