@@ -256,6 +256,24 @@ TEST(DrawingObjectTest, MissingDamagedOrHostileValuesLoadAsHarmlessOnes) {
   }
 }
 
+TEST(DrawingObjectTest, AHugeStoredPointCountReadsOnlyTheFiguresPoints) {
+  // The counted list form of the profile and memory stores: a damaged count
+  // of four billion entries, of which only the first is there.
+  auto node = std::make_shared<kit::PropNode>();
+  auto list = std::make_shared<kit::PropNode>();
+  list->values["Count"] = 4000000000LL;
+  auto first = std::make_shared<kit::PropNode>();
+  first->values["X"] = std::string("5.25");
+  first->values["Y"] = std::string("7");
+  list->sections["Item0"] = first;
+  node->sections["ValuePoint"] = list;
+  LineObject line(0, false, false, false, false);
+  kit::MemoryPropExchange px(node, true);
+  line.DoPropExchange(px, 0);
+  EXPECT_EQ(line.GetValuePoints()[0], (ValuePoint{5.25, 7}));
+  EXPECT_EQ(line.GetValuePoints()[1], (ValuePoint{0, 0}));  // an absent entry reads as 0, 0
+}
+
 TEST(DrawingObjectTest, HandlesAreWithinFourPixelsAndTheLowerIndexWins) {
   auto translator = std::make_shared<LinearTranslator>();
   LineObject line(0, false, false, false, false);
