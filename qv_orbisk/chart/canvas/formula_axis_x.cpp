@@ -140,13 +140,15 @@ int FormulaAxisX::XToIndex(float x) const {
 float FormulaAxisX::TimeToX(double time) const {
   if (first_ >= end_ || times_.empty() || std::isnan(time)) return std::nanf("");
   const double s = SlotWidth();
-  double previous = 0;
-  for (std::size_t i = 0; i < times_.size(); ++i) {
-    if (times_[i] > time) {
-      return static_cast<float>(IndexToX(static_cast<int>(i)) -
-                                s / (times_[i] - previous) * (times_[i] - time));
-    }
-    previous = times_[i];
+  // The first bar later than the time (bars are in time order): a binary
+  // search, since every drawn figure maps its points through here on every
+  // mouse move.
+  const auto later = std::upper_bound(times_.begin(), times_.end(), time);
+  if (later != times_.end()) {
+    const std::size_t i = static_cast<std::size_t>(later - times_.begin());
+    const double previous = i == 0 ? 0 : times_[i - 1];
+    return static_cast<float>(IndexToX(static_cast<int>(i)) -
+                              s / (times_[i] - previous) * (times_[i] - time));
   }
   if (times_.size() < 2) return rect_.X + rect_.Width;
   const int last = static_cast<int>(times_.size()) - 1;

@@ -16,11 +16,6 @@ namespace kit {
 class Canvas;
 }
 
-struct SizeF {
-  float Width = 0;
-  float Height = 0;
-};
-
 wxColour argb_to_colour(ArgbColor argb);
 // The frame of a filled label box: the fill with 50 taken from each channel
 // (not below 0), opaque.

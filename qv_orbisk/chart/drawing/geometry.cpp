@@ -78,6 +78,9 @@ void clip_line_to_rect(PointF& p1, PointF& p2, const RectF& rect) {
     candidates[0] = {p1.X, rect.Y};
     candidates[1] = {p1.X, rect.GetBottom()};
   } else {
+    // A horizontal line above or below the rectangle never reaches it; moving
+    // its ends to the border would draw it along the border instead.
+    if (std::fabs(dy) < kEpsilon && (p1.Y < rect.Y || p1.Y > rect.GetBottom())) return;
     const float edges[2] = {rect.X, rect.GetRight()};
     for (int i = 0; i < 2; ++i) {
       PointF c{edges[i], p1.Y + dy / dx * (edges[i] - p1.X)};

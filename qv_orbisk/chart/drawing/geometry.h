@@ -12,6 +12,11 @@ struct PointF {
   float Y = 0;
 };
 
+struct SizeF {
+  float Width = 0;
+  float Height = 0;
+};
+
 struct RectF {
   float X = 0;
   float Y = 0;
@@ -57,7 +62,8 @@ bool hit_ellipse(const PointF& p, const RectF& rect, float tol);
 // when p2 already lies beyond the border the pair becomes the part of the
 // ray inside the rectangle, keeping its direction. Calling it again with the
 // ends swapped extends the other way, so the two calls clip the whole line.
-// Invalid or coinciding ends change nothing.
+// Invalid or coinciding ends change nothing, nor does a vertical or
+// horizontal line that passes beside the rectangle.
 void clip_line_to_rect(PointF& p1, PointF& p2, const RectF& rect);
 // The point of a curve sorted by x nearest to p around p's x (the first point
 // at or right of it, or its left neighbour when that is nearer or as near).

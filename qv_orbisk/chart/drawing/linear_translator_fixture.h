@@ -1,0 +1,76 @@
+// For tests of the drawing objects: a pane mapping that is a plain linear
+// scale (x = time * pixelsPerBar + left, y = top + (top value − value) *
+// pixelsPerValue), bars at the integer times, and a painter that records
+// what a figure draws.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/chart/drawing/figure_painter.h"
+#include "qv_orbisk/chart/drawing/screen_translator.h"
+
+namespace qv::testing {
+
+class LinearTranslator : public ScreenTranslator {
+ public:
+  LinearTranslator(float left = 0, float pixelsPerBar = 10, float top = 0, double topValue = 100,
+                   float pixelsPerValue = 10)
+      : left_(left), perBar_(pixelsPerBar), top_(top), topValue_(topValue),
+        perValue_(pixelsPerValue) {}
+
+  PointF DataToPoint(double time, double value) const override {
+    if (std::isnan(time) || std::isnan(value)) return kInvalidScreenPoint;
+    return {static_cast<float>(left_ + time * perBar_),
+            static_cast<float>(top_ + (topValue_ - value) * perValue_)};
+  }
+  ValuePoint PointToData(float x, float y) const override {
+    if (std::isnan(x) || std::isnan(y)) return kUnsetValuePoint;
+    return {(x - left_) / static_cast<double>(perBar_),
+            topValue_ - (y - top_) / static_cast<double>(perValue_)};
+  }
+  int XToIndex(float x) const override {
+    return static_cast<int>(std::lround((x - left_) / perBar_));
+  }
+  float IndexToX(int index) const override { return left_ + index * perBar_; }
+  float GetBottom() const override { return top_ + 400; }
+
+ private:
+  float left_, perBar_, top_;
+  double topValue_;
+  float perValue_;
+};
+
+// Records the strokes, ellipses and texts a figure draws.
+class RecordingPainter : public FigurePainter {
+ public:
+  struct Stroke {
+    FigurePen pen;
+    PointF from, to;
+  };
+  struct Text {
+    std::string text;
+    PointF topLeft;
+    std::uint32_t color;
+  };
+
+  void DrawLine(const FigurePen& pen, PointF from, PointF to) override {
+    strokes.push_back({pen, from, to});
+  }
+  void DrawEllipse(const FigurePen&, const RectF& bounds) override { ellipses.push_back(bounds); }
+  // Every character 7 by 12 pixels.
+  SizeF MeasureText(const std::string& text, const ChartFontPtr&) override {
+    return {7.0f * static_cast<float>(text.size()), 12.0f};
+  }
+  void DrawText(const std::string& text, PointF topLeft, std::uint32_t color,
+                const ChartFontPtr&) override {
+    texts.push_back({text, topLeft, color});
+  }
+
+  std::vector<Stroke> strokes;
+  std::vector<RectF> ellipses;
+  std::vector<Text> texts;
+};
+
+}  // namespace qv::testing
