@@ -674,6 +674,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     for (const wxRect& r : painting_) box.Union(r);
     if (!box.Contains(update->GetBox())) painting_.clear();
   }
+  const bool tick_paint = update && (!painting_.empty() || whole_body_asked_);
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
@@ -718,10 +719,11 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
                     colours_.background);
   }
   if (update) {
-    if (!awaiting_paint_) {
+    if (!tick_paint) {
       ++counters_.expose_paints;
       counters_.expose_cells += drawn;
     }
+    whole_body_asked_ = false;
     painting_.clear();
     awaiting_paint_ = false;
     ++counters_.paints;
@@ -905,6 +907,7 @@ void ReportControl::OnTick() {
   painting_.clear();
   if (body_dirty_) {
     body_->Refresh(false);
+    whole_body_asked_ = true;
   } else {
     for (const wxRect& r : dirty_) body_->RefreshRect(r, false);
     painting_ = dirty_;

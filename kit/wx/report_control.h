@@ -114,8 +114,10 @@ struct ReportColours {
 };
 
 // What painting cost so far: body paints, cells drawn in all of them, and
-// the cells of the last paint. Exposes are the paints no change asked for
-// (the window shown or uncovered); they are counted in the totals too.
+// the cells of the last paint. Exposes are the paints no paint tick asked
+// for (the window shown or uncovered, also when the toolkit merged such an
+// area into a tick's paint; a focus, selection or column change); they are
+// counted in the totals too.
 struct ReportPaintCounters {
   std::uint64_t paints = 0;
   std::uint64_t cells_drawn = 0;
@@ -372,6 +374,7 @@ class ReportControl : public wxWindow {
   bool body_dirty_ = false;
   bool check_changes_ = false;
   bool awaiting_paint_ = false;
+  bool whole_body_asked_ = false;  // the tick asked for the whole body
   // What the cells in view showed when last looked at: by row slot from the
   // top row, then by shown column.
   std::vector<std::string> keys_;

@@ -172,38 +172,41 @@ TEST_F(ReportCtrlTest, ChangesInOneTickPaintOnceAndOnlyTheChangedCellsInView) {
   Open(2000);
   struct Case {
     const char* name;
-    std::function<void()> change;
+    std::function<void(int round)> change;  // new values in each round
     std::uint64_t cells;
   } cases[] = {
       {"three cells (and one out of view)",
-       [&] {
+       [&](int round) {
          SetCell(1, kLast, Last(1) + 1.0);
-         SetCell(4, kVolume, 777.0);
-         SetCell(8, kSymbol, std::string("NEW"));
-         SetCell(1500, kLast, 1.0);
+         SetCell(4, kVolume, 777.0 + round);
+         SetCell(8, kSymbol, "NEW" + std::to_string(round));
+         SetCell(1500, kLast, 1.0 + round);
        },
        3},
       {"a hundred updates of ten cells",
-       [&] {
-         for (int k = 0; k < 100; ++k) SetCell(k % 10, kVolume, 5000.0 + k);
+       [&](int round) {
+         for (int k = 0; k < 100; ++k) SetCell(k % 10, kVolume, 5000.0 + k + 1000.0 * round);
        },
        10},
-      {"a cell given the value it has", [&] { SetCell(12, kVolume, model.get_row(12)[kVolume]); },
-       0},
+      {"a cell given the value it has",
+       [&](int) { SetCell(12, kVolume, model.get_row(12)[kVolume]); }, 0},
   };
   for (const Case& c : cases) {
-    const auto before = control->GetPaintCounters();
-    c.change();
-    Settle();
-    const auto after = control->GetPaintCounters();
     // An expose the window system sends meanwhile (a busy machine maps the
-    // frame late) is no paint of the changes.
-    const auto asked = [](const kit::ReportPaintCounters& n) { return n.paints - n.expose_paints; };
-    const auto asked_cells = [](const kit::ReportPaintCounters& n) {
-      return n.cells_drawn - n.expose_cells;
-    };
-    EXPECT_EQ(asked(after), asked(before) + (c.cells ? 1 : 0)) << c.name;
-    EXPECT_EQ(asked_cells(after) - asked_cells(before), c.cells) << c.name;
+    // frame late) may merge with the changes' paint: that round measures
+    // nothing, so the change is made again.
+    bool measured = false;
+    for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
+      const auto before = control->GetPaintCounters();
+      c.change(attempt);
+      Settle();
+      const auto after = control->GetPaintCounters();
+      if (after.expose_paints != before.expose_paints) continue;
+      measured = true;
+      EXPECT_EQ(after.paints, before.paints + (c.cells ? 1 : 0)) << c.name;
+      EXPECT_EQ(after.cells_drawn - before.cells_drawn, c.cells) << c.name;
+    }
+    EXPECT_TRUE(measured) << c.name << ": every round was disturbed by exposes";
   }
   // What the screen shows after these partial paints is the whole drawing:
   // the cells that were not drawn again kept their pixels.
