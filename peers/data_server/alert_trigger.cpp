@@ -51,7 +51,22 @@ std::size_t AlertTrigger::on_quote(const std::string& code, const DataRow& quote
   const std::time_t now_t = std::chrono::system_clock::to_time_t(now);
 
   std::size_t fired = 0;
-  for (DataRow alert : server_.records(kAlertDomain)) {
+  std::map<std::string, qv::ExprPtr> conditions;
+  const auto condition_of = [&](const std::string& xml) -> const qv::ExprPtr& {
+    if (const auto kept = conditions.find(xml); kept != conditions.end()) return kept->second;
+    qv::ExprPtr parsed;
+    if (const auto known = conditions_.find(xml); known != conditions_.end()) {
+      parsed = known->second;
+    } else {
+      try {
+        parsed = qv::expr_from_xml(xml);
+      } catch (const std::exception&) {
+        // Unreadable: kept as null, so it is not read again and never fires.
+      }
+    }
+    return conditions.emplace(xml, std::move(parsed)).first->second;
+  };
+  for (const DataRow& alert : server_.records(kAlertDomain)) {
     const long long id = integer_field(alert, kObjectID, 0);
     const long long repeat = integer_field(alert, kAlertRepeat, 2);
     if (id == 0 || repeat == kRepeatNever) continue;
@@ -67,18 +82,22 @@ std::size_t AlertTrigger::on_quote(const std::string& code, const DataRow& quote
     const qv::FieldValue* content = find_field(alert, kExpressContent);
     const std::string* xml = content ? std::get_if<std::string>(content) : nullptr;
     if (xml == nullptr || xml->empty()) continue;
+    const qv::ExprPtr& condition = condition_of(*xml);
+    if (!condition) continue;
     try {
-      if (!row_matches(qv::expr_from_xml(*xml), fields)) continue;
+      if (!row_matches(condition, fields)) continue;
     } catch (const std::exception&) {
-      continue;  // a condition the stand-in cannot read or evaluate never fires
+      continue;  // a condition whose types do not fit never fires
     }
     if (!server_.trigger_alert(id, stamp(now_t), code + " triggered")) continue;
-    set_field(alert, kAlertStatus, 1LL);
-    set_field(alert, kDateTime, stamp(now_t));
-    server_.upsert_record(kAlertDomain, std::move(alert));
+    // Only the status and time: an edit the owner made since the rows were
+    // read stays.
+    server_.update_record_fields(kAlertDomain, id,
+                                 {{kAlertStatus, 1LL}, {kDateTime, stamp(now_t)}});
     if (repeating) fired_[id] = now;
     ++fired;
   }
+  conditions_ = std::move(conditions);
   return fired;
 }
 

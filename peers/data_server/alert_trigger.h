@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "lib_qv_protocol/query/expr.h"
 #include "peers/data_server/data_server.h"
 
 namespace peers {
@@ -33,6 +34,9 @@ class AlertTrigger {
   std::mutex mutex_;  // one evaluation at a time
   // When each repeating alert last fired.
   std::map<long long, std::chrono::system_clock::time_point> fired_;
+  // The stored conditions read once, by their text (null: unreadable); only
+  // the texts of the current alerts are kept.
+  std::map<std::string, qv::ExprPtr> conditions_;
 };
 
 }  // namespace peers

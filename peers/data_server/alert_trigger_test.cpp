@@ -79,5 +79,20 @@ TEST_F(AlertTriggerTest, ArmedAlertsWhoseConditionHoldsFireOnceEach) {
   EXPECT_EQ(status_of(5), 1);
 }
 
+TEST_F(AlertTriggerTest, FiringSetsOnlyTheStatusAndTimeOfTheStoredAlert) {
+  store(1, above(1.0, "A.SI"));
+  // An edit stored after the trigger read the alerts is kept: the trigger
+  // writes its two fields into the record as it is then.
+  EXPECT_TRUE(server_.update_record_fields(kAlertDomain, 1LL, {{21, std::string("edited")}}));
+  EXPECT_FALSE(server_.update_record_fields(kAlertDomain, 9LL, {{21, std::string("none")}}));
+  EXPECT_EQ(trigger_.on_quote("A.SI", {{kPrice, 1.5}}), 1u);
+  const std::vector<DataRow> rows = server_.records(kAlertDomain);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(*find_field(rows[0], 21), qv::FieldValue(std::string("edited")));
+  EXPECT_EQ(*find_field(rows[0], kAlertStatus), qv::FieldValue(1LL));
+  EXPECT_NE(find_field(rows[0], 18), nullptr);
+  EXPECT_EQ(*find_field(rows[0], kUserID), qv::FieldValue(1001LL));
+}
+
 }  // namespace
 }  // namespace peers

@@ -739,6 +739,20 @@ void DataServer::upsert_record(int domain, DataRow row) {
   });
 }
 
+bool DataServer::update_record_fields(int domain, const qv::FieldValue& key,
+                                      const DataRow& fields) {
+  return impl_->run([&] {
+    const auto it = impl_->domains_.find(domain);
+    if (it == impl_->domains_.end()) return false;
+    const auto row = it->second.rows().find(RowKey(key));
+    if (row == it->second.rows().end()) return false;
+    DataRow updated = row->second;
+    for (const auto& [field, value] : fields) set_field(updated, field, value);
+    impl_->stream_change(domain, it->second.upsert(std::move(updated)));
+    return true;
+  });
+}
+
 bool DataServer::remove_record(int domain, const qv::FieldValue& key) {
   return impl_->run([&] {
     const auto it = impl_->domains_.find(domain);

@@ -127,6 +127,10 @@ class DataServer {
   // change to every open subscription of the domain that it concerns.
   // std::invalid_argument when the record lacks the domain's key field.
   void upsert_record(int domain, DataRow row);
+  // Sets these fields of the stored record with this key, keeping its
+  // others as they are at that moment, and streams the change; false when
+  // there is no such record.
+  bool update_record_fields(int domain, const qv::FieldValue& key, const DataRow& fields);
   // Removes the record with this key and streams the removal; false when
   // there is none.
   bool remove_record(int domain, const qv::FieldValue& key);
