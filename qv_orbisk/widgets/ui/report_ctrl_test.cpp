@@ -255,22 +255,30 @@ TEST_F(ReportCtrlTest, AChangeInTheSortedColumnRepaintsTheVisibleBody) {
 
 TEST_F(ReportCtrlTest, AnExpiredFlashDisappearsAtTheNextQuietTick) {
   Open(2000);
-  SetCell(3, kLast, Last(3) + 1.0);
-  Settle();
-  const wxRect cell = control->GetCellRect(3, kLast);
-  const wxPoint inside(cell.x + 2, cell.y + (cell.height - 1) / 2);
-  EXPECT_EQ(PixelOf(Body(), inside), ThemeColour(get_theme_color(8)));
+  // As above, an expose that lands in the round measures nothing: the next
+  // round flashes another row.
+  bool measured = false;
+  for (int row = 3; row < 8 && !measured; ++row) {
+    SetCell(row, kLast, Last(row) + 1.0);
+    Settle();
+    const wxRect cell = control->GetCellRect(row, kLast);
+    const wxPoint inside(cell.x + 2, cell.y + (cell.height - 1) / 2);
+    EXPECT_EQ(PixelOf(Body(), inside), ThemeColour(get_theme_color(8)));
 
-  clock.Advance(std::chrono::milliseconds(3100));
-  const auto before = control->GetPaintCounters();
-  // The first tick after applied changes only notes the quiet period.
-  grid.OnTimer(ReportCtrlBase::kRefreshTimer);
-  grid.OnTimer(ReportCtrlBase::kRefreshTimer);
-  Settle();
-  const auto after = control->GetPaintCounters();
-  EXPECT_EQ(after.paints, before.paints + 1);
-  EXPECT_EQ(after.last_paint_cells, 1u);
-  EXPECT_NE(PixelOf(Body(), inside), ThemeColour(get_theme_color(8)));
+    clock.Advance(std::chrono::milliseconds(3100));
+    const auto before = control->GetPaintCounters();
+    // The first tick after applied changes only notes the quiet period.
+    grid.OnTimer(ReportCtrlBase::kRefreshTimer);
+    grid.OnTimer(ReportCtrlBase::kRefreshTimer);
+    Settle();
+    const auto after = control->GetPaintCounters();
+    EXPECT_NE(PixelOf(Body(), inside), ThemeColour(get_theme_color(8))) << "row " << row;
+    if (after.expose_paints != before.expose_paints) continue;
+    measured = true;
+    EXPECT_EQ(after.paints, before.paints + 1);
+    EXPECT_EQ(after.last_paint_cells, 1u);
+  }
+  EXPECT_TRUE(measured) << "every round was disturbed by exposes";
 }
 
 struct RecordingListener : ReportCellEventListener, ReportFocusedRowListener {
