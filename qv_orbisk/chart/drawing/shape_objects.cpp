@@ -34,7 +34,8 @@ double doubled_area(const PointF& a, const PointF& b, const PointF& c) {
 [[maybe_unused]] const int kSolidEllipseRegistered = register_drawing_object_type(
     "SolidEllipse", [] { return std::make_shared<EllipseObject>(true); }, "Solid Ellipse");
 
-// Read and edited ratios of 0 or below (or not numbers) become the smallest.
+// Read and edited ratios below the smallest (0, negative, not a number)
+// become the smallest.
 float sane_ratio(float ratio) {
   return ratio > EllipseObject::kMinRatio ? ratio : EllipseObject::kMinRatio;
 }
