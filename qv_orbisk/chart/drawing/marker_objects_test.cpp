@@ -10,14 +10,10 @@
 
 namespace {
 
+using qv::testing::PlaceFigure;
 using qv::testing::RecordingPainter;
 
 constexpr RectF kPane{0, 0, 400, 300};
-
-template <typename T>
-std::shared_ptr<T> Place(const std::string& key, const std::vector<PointF>& clicks) {
-  return qv::testing::PlaceFigure<T>(key, clicks);
-}
 
 void ExpectPoints(const std::vector<PointF>& actual, const std::vector<PointF>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
@@ -54,7 +50,7 @@ TEST(ArrowObjectTest, ThePolygonHangsFromTheTipAndTurnsWithTheDirection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " size " + std::to_string(c.size));
-    auto arrow = Place<ArrowObject>(c.key, {{100, 200}});
+    auto arrow = PlaceFigure<ArrowObject>(c.key, {{100, 200}});
     arrow->SetProperty("Arrow Size", c.size);
     EXPECT_FLOAT_EQ(arrow->BoxSide(), (c.size + 1) * 8);
     ExpectPoints(arrow->Polygon(), c.polygon);
@@ -85,7 +81,7 @@ TEST(ArrowObjectTest, TheHitBoxIsTheArrowsSquareWithItsLowerEdgesOut) {
       {"RightArrow", {100, 200}, false},
   };
   for (const auto& c : cases) {
-    auto arrow = Place<ArrowObject>(c.key, {{100, 200}});
+    auto arrow = PlaceFigure<ArrowObject>(c.key, {{100, 200}});
     EXPECT_EQ(arrow->HitTest(c.probe.X, c.probe.Y, false), c.hit)
         << c.key << " at " << c.probe.X << "," << c.probe.Y;
   }
@@ -154,7 +150,7 @@ TEST(RectangleObjectTest, HitsByShapeFillAndSelection) {
       {"SolidCircle", false, {150, 125}, true},
   };
   for (const auto& c : cases) {
-    auto box = Place<RectangleObject>(c.key, kCorners);
+    auto box = PlaceFigure<RectangleObject>(c.key, kCorners);
     EXPECT_EQ(box->HitTest(c.probe.X, c.probe.Y, c.selected), c.hit)
         << c.key << (c.selected ? " selected" : "") << " at " << c.probe.X << "," << c.probe.Y;
   }
@@ -177,7 +173,7 @@ TEST(RectangleObjectTest, DrawsTheFillUnderTheOutline) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    auto box = Place<RectangleObject>(c.key, kCorners);
+    auto box = PlaceFigure<RectangleObject>(c.key, kCorners);
     EXPECT_EQ(box->GetLineColor(), 0xFF0000FFu);
     box->SetProperty("Line Style", 1);
     RecordingPainter painter;
@@ -204,7 +200,7 @@ TEST(RectangleObjectTest, DrawsTheFillUnderTheOutline) {
 }
 
 TEST(RectangleObjectTest, TheSecondCornerFollowsTheFirstUntilPlaced) {
-  auto box = Place<RectangleObject>("EmptyRectangle", {{120, 80}});
+  auto box = PlaceFigure<RectangleObject>("EmptyRectangle", {{120, 80}});
   RectF bounds;
   ASSERT_TRUE(box->Bounds(bounds));
   EXPECT_FLOAT_EQ(bounds.X, 120);
@@ -216,7 +212,7 @@ TEST(RectangleObjectTest, TheSecondCornerFollowsTheFirstUntilPlaced) {
   EXPECT_EQ(painter.rects.size(), 1u);
 
   // An arrow places only the point it is given.
-  auto arrow = Place<ArrowObject>("UpArrow", {});
+  auto arrow = PlaceFigure<ArrowObject>("UpArrow", {});
   EXPECT_TRUE(arrow->MovePoint(3, 10, 10, true, nullptr));
   EXPECT_TRUE(arrow->Polygon().empty());
   EXPECT_FALSE(arrow->HitTest(10, 10, false));

@@ -11,14 +11,10 @@
 
 namespace {
 
+using qv::testing::PlaceFigure;
 using qv::testing::RecordingPainter;
 
 constexpr RectF kPane{0, 0, 400, 300};
-
-template <typename T>
-std::shared_ptr<T> Place(const std::string& key, const std::vector<PointF>& clicks) {
-  return qv::testing::PlaceFigure<T>(key, clicks);
-}
 
 void ExpectRect(const RectF& actual, const RectF& expected) {
   EXPECT_NEAR(actual.X, expected.X, 1e-3);
@@ -42,7 +38,7 @@ TEST(ArcObjectTest, TheChordLiesAtTheFirstPointAndTheApexAtTheSecond) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
-    auto arc = Place<ArcObject>("Arc", {c.p1, c.p2});
+    auto arc = PlaceFigure<ArcObject>("Arc", {c.p1, c.p2});
     RecordingPainter painter;
     arc->Draw(painter, kPane, false, nullptr, 0, 40);
     ASSERT_EQ(painter.arcs.size(), 1u);
@@ -75,7 +71,7 @@ TEST(ArcObjectTest, OnlyTheDrawnHalfAndWhenSelectedTheChordAreHit) {
       {{150, 125}, true, true},
       {{100, 100}, false, true},  // an end of the arc
   };
-  auto arc = Place<ArcObject>("Arc", {{100, 100}, {200, 150}});
+  auto arc = PlaceFigure<ArcObject>("Arc", {{100, 100}, {200, 150}});
   for (const auto& c : cases) {
     EXPECT_EQ(arc->HitTest(c.probe.X, c.probe.Y, c.selected), c.hit)
         << c.probe.X << "," << c.probe.Y << (c.selected ? " selected" : "");
@@ -97,7 +93,7 @@ TEST(TriangleObjectTest, InsideHitsOnlyWhenSolidEdgesAlways) {
       {"SolidTriangle", {150, 100}, true},   // a corner
   };
   for (const auto& c : cases) {
-    auto triangle = Place<TriangleObject>(c.key, corners);
+    auto triangle = PlaceFigure<TriangleObject>(c.key, corners);
     EXPECT_EQ(triangle->HitTest(c.probe.X, c.probe.Y, false), c.hit)
         << c.key << " at " << c.probe.X << "," << c.probe.Y;
   }
@@ -107,7 +103,7 @@ TEST(TriangleObjectTest, TheFillGoesOverTheOutline) {
   const std::vector<PointF> corners{{100, 200}, {200, 200}, {150, 100}};
   for (const bool solid : {false, true}) {
     SCOPED_TRACE(solid);
-    auto triangle = Place<TriangleObject>(solid ? "SolidTriangle" : "EmptyTriangle", corners);
+    auto triangle = PlaceFigure<TriangleObject>(solid ? "SolidTriangle" : "EmptyTriangle", corners);
     RecordingPainter painter;
     triangle->Draw(painter, kPane, false, nullptr, 0, 40);
     ASSERT_EQ(painter.outlines.size(), 1u);
@@ -120,7 +116,7 @@ TEST(TriangleObjectTest, TheFillGoesOverTheOutline) {
     }
   }
   // The first click puts every corner on its spot: a triangle of no size.
-  auto started = Place<TriangleObject>("EmptyTriangle", {{120, 80}});
+  auto started = PlaceFigure<TriangleObject>("EmptyTriangle", {{120, 80}});
   for (const ValuePoint& point : started->GetValuePoints()) {
     EXPECT_EQ(point, started->GetValuePoints()[0]);
   }
@@ -146,7 +142,7 @@ TEST(EllipseObjectTest, TheMajorAxisRunsFromPointToPointTiltedWithIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
-    auto ellipse = Place<EllipseObject>("EmptyEllipse", {c.p1, c.p2});
+    auto ellipse = PlaceFigure<EllipseObject>("EmptyEllipse", {c.p1, c.p2});
     ellipse->SetProperty("Ratio", c.ratio);
     float angle = 99;
     RectF rect;
@@ -169,7 +165,7 @@ TEST(EllipseObjectTest, TheMajorAxisRunsFromPointToPointTiltedWithIt) {
 }
 
 TEST(EllipseObjectTest, FillsSelectionAndTheAxisAsTheOnlyHit) {
-  auto ellipse = Place<EllipseObject>("SolidEllipse", {{100, 150}, {300, 150}});
+  auto ellipse = PlaceFigure<EllipseObject>("SolidEllipse", {{100, 150}, {300, 150}});
   EXPECT_FLOAT_EQ(ellipse->GetRatio(), 2.618f);
   RecordingPainter painter;
   ellipse->Draw(painter, kPane, true, nullptr, 0, 40);
@@ -196,7 +192,7 @@ TEST(EllipseObjectTest, FillsSelectionAndTheAxisAsTheOnlyHit) {
 TEST(EllipseObjectTest, ARatioOfNoneOrBelowZeroKeepsAFiniteEllipse) {
   // Edited: 0 or less becomes the smallest ratio.
   for (const float edited : {0.0f, -3.0f}) {
-    auto ellipse = Place<EllipseObject>("EmptyEllipse", {{100, 150}, {300, 150}});
+    auto ellipse = PlaceFigure<EllipseObject>("EmptyEllipse", {{100, 150}, {300, 150}});
     ellipse->SetProperty("Ratio", edited);
     EXPECT_FLOAT_EQ(ellipse->GetRatio(), EllipseObject::kMinRatio) << edited;
     float angle = 0;
@@ -216,7 +212,7 @@ TEST(EllipseObjectTest, ARatioOfNoneOrBelowZeroKeepsAFiniteEllipse) {
     auto node = std::make_shared<kit::PropNode>();
     if (c.stored) node->values["Ratio"] = std::string(c.stored);
     kit::MemoryPropExchange px(node, true);
-    auto ellipse = Place<EllipseObject>("SolidEllipse", {});
+    auto ellipse = PlaceFigure<EllipseObject>("SolidEllipse", {});
     ellipse->SetProperty("Ratio", 7.0f);
     ellipse->DoPropExchange(px, 0);
     EXPECT_FLOAT_EQ(ellipse->GetRatio(), c.ratio);
