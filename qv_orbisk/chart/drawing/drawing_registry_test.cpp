@@ -36,7 +36,7 @@ TEST(DrawingRegistryTest, TheLineToolsAreRegisteredUnderTheirExactKeys) {
 }
 
 TEST(DrawingRegistryTest, KeysOfAnotherCaseOrUnknownMakeNothing) {
-  for (const char* key : {"line", "LINE", "Line ", "", "EmptyCircle", "NoSuchTool"}) {
+  for (const char* key : {"line", "LINE", "Line ", "", "EmptyCircles", "NoSuchTool"}) {
     EXPECT_FALSE(create_drawing_object(key)) << '"' << key << '"';
   }
 }
