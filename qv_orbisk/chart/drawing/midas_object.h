@@ -49,6 +49,8 @@ class MidasObject : public DrawingObjectBase {
   // The curve's screen points of the last draw, a bar without volume since
   // the anchor being the invalid point (a gap).
   const std::vector<PointF>& GetLinePoints() const { return LinePoints; }
+  // The bands' screen points of the last draw, in the order of the levels.
+  const std::vector<std::vector<PointF>>& GetBandPoints() const { return bandPoints_; }
   const std::vector<double>& GetCumulativePriceVolume() const { return CumulativePriceVolume; }
   const std::vector<double>& GetCumulativeVolume() const { return CumulativeVolume; }
 
