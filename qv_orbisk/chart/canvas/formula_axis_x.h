@@ -9,11 +9,14 @@
 
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/drawing/geometry.h"
-#include "qv_orbisk/common/axis_time_label.h"
 #include "qv_orbisk/common/data_cycle.h"
 
 class PanePainter;
 
+// The label of a bar time under a cycle's unit (its count plays no part):
+// the long form for the crosshair box, the short form for the axis labels.
+// Empty for NaN and for a time that is no calendar date.
+std::string format_axis_time_label(double time, const DataCycle& cycle, bool longForm);
 
 class FormulaAxisX {
  public:
