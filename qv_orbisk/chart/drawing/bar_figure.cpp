@@ -34,10 +34,6 @@ const std::vector<double>& read_bar_series(DataProvider& provider, int field,
   return copy;
 }
 
-std::uint32_t level_color(const RatioLevel& level, std::uint32_t lineColor) {
-  return level.Color == 0x00FFFFFFu ? lineColor : level.Color;
-}
-
 ValuePoint bar_centre_point(const DrawingObjectBase& figure, int bar, float y) {
   return figure.ScreenToData(figure.BarToScreenX(bar), y);
 }
@@ -69,35 +65,6 @@ void exchange_switch(kit::PropExchange& px, const char* key, int& value, bool de
   bool on = value != 0;
   px.Exchange(key, on, def);
   value = on ? 1 : 0;
-}
-
-void exchange_ratio_levels(kit::PropExchange& px, std::vector<RatioLevel>& levels,
-                           std::uint32_t lineColor) {
-  kit::PropEnumerator list = px.GetEnumerator("Ratio");
-  if (px.IsStoring()) {
-    list.Begin(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      auto item = list.Item(i);
-      if (!item) continue;
-      float ratio = levels[i].Ratio;
-      std::string color = std::to_string(levels[i].Color);
-      item->Exchange("Val", ratio);
-      item->Exchange("Col", color);
-    }
-    return;
-  }
-  levels.clear();
-  const std::size_t count = list.Begin();
-  for (std::size_t i = 0; i < count; ++i) {
-    auto item = list.Item(i);
-    if (!item) continue;
-    float ratio = 0;
-    std::string color;
-    item->Exchange("Val", ratio, std::numeric_limits<float>::quiet_NaN());
-    item->Exchange("Col", color, std::to_string(lineColor));
-    if (std::isnan(ratio)) continue;
-    levels.push_back({text_to_color(color), ratio});
-  }
 }
 
 void draw_open_arrow_head(FigurePainter& painter, const FigurePen& pen, PointF from, PointF tip) {
@@ -136,44 +103,4 @@ void draw_text_block(FigurePainter& painter, const std::string& text, PointF top
 
 bool rect_contains(const RectF& rect, float x, float y) {
   return x >= rect.X && x < rect.GetRight() && y >= rect.Y && y < rect.GetBottom();
-}
-
-void fill_rect(FigurePainter& painter, std::uint32_t color, const RectF& rect) {
-  // Until the painter fills: rows of one pixel.
-  const FigurePen pen{color, 1, 0};
-  for (float y = rect.Y + 0.5f; y < rect.GetBottom(); y += 1) {
-    painter.DrawLine(pen, {rect.X, y}, {rect.GetRight(), y});
-  }
-}
-
-void stroke_rect(FigurePainter& painter, const FigurePen& pen, const RectF& rect) {
-  const PointF a{rect.X, rect.Y}, b{rect.GetRight(), rect.Y}, c{rect.GetRight(), rect.GetBottom()},
-      d{rect.X, rect.GetBottom()};
-  painter.DrawLine(pen, a, b);
-  painter.DrawLine(pen, b, c);
-  painter.DrawLine(pen, c, d);
-  painter.DrawLine(pen, d, a);
-}
-
-void stroke_polyline(FigurePainter& painter, const FigurePen& pen,
-                     const std::vector<PointF>& points) {
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    if (finite_screen_point(points[i - 1]) && finite_screen_point(points[i])) {
-      painter.DrawLine(pen, points[i - 1], points[i]);
-    }
-  }
-}
-
-void stroke_arc(FigurePainter& painter, const FigurePen& pen, const RectF& bounds,
-                float startDegrees, float sweepDegrees) {
-  constexpr float kPi = 3.14159265358979f;
-  const float cx = bounds.X + bounds.Width / 2, cy = bounds.Y + bounds.Height / 2;
-  const float rx = bounds.Width / 2, ry = bounds.Height / 2;
-  constexpr int kSteps = 32;
-  std::vector<PointF> points;
-  for (int i = 0; i <= kSteps; ++i) {
-    const float a = (startDegrees + sweepDegrees * static_cast<float>(i) / kSteps) * kPi / 180;
-    points.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
-  }
-  stroke_polyline(painter, pen, points);
 }

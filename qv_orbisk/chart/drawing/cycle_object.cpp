@@ -148,7 +148,7 @@ void CycleBracketObject::Draw(FigurePainter& painter, const RectF&, bool,
   for (const ValuePoint& foot : BracketPoints) {
     const PointF at = DataToScreen(foot);
     if (!finite_screen_point(at)) continue;
-    stroke_arc(painter, pen, {at.X, at.Y - width / 2, width, width}, 0, -180);
+    painter.DrawArc(pen, {at.X, at.Y - width / 2, width, width}, 0, -180);
   }
 }
 

@@ -85,7 +85,17 @@ TEST(CycleBracketsTest, ArchesStandOnTheBottomEdge) {
   EXPECT_EQ(cycle->HitTestHandle(0, 400), 0);
   EXPECT_EQ(cycle->HitTestHandle(201, 402), 5);
   EXPECT_EQ(cycle->HitTestHandle(210, 400), -1);
+  // Each arch the upper half of its circle, from 3 o'clock anticlockwise.
   RecordingPainter painter;
+  cycle->Draw(painter, kPane, false, bars, 0, 200);
+  ASSERT_EQ(painter.arcs.size(), 10u);
+  const auto& arch = painter.arcs[5];
+  EXPECT_EQ(arch.bounds.X, 200);
+  EXPECT_EQ(arch.bounds.Y, 380);
+  EXPECT_EQ(arch.bounds.Width, 40);
+  EXPECT_EQ(arch.bounds.Height, 40);
+  EXPECT_EQ(arch.startDegrees, 0);
+  EXPECT_EQ(arch.sweepDegrees, -180);
   cycle->DrawHighlight(painter);
   EXPECT_EQ(painter.ellipses.size(), 10u);
 }

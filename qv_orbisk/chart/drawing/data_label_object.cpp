@@ -6,7 +6,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/bar_figure.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
-#include "qv_orbisk/common/axis_time_label.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void DataLabelObject::Draw(FigurePainter& painter, const RectF&, bool selected,
         std::min({close.size(), open.size(), high.size(), low.size(), volume.size(), times.size()});
     if (bar < 0 || static_cast<std::size_t>(bar) >= count) return;
     const auto b = static_cast<std::size_t>(bar);
-    Text = format_axis_time_label(times[b], provider->GetDataCycle(), true) + "\r\n" +
+    Text = painter.BarTimeLabel(times[b], provider->GetDataCycle()) + "\r\n" +
            "Open: " + three_decimals(open[b]) + "\r\n" + "High: " + three_decimals(high[b]) +
            "\r\n" + "Low: " + three_decimals(low[b]) + "\r\n" + "Close: " +
            three_decimals(close[b]) + "\r\n" + "Vol: " + three_decimals(volume[b]);
@@ -148,7 +148,7 @@ void DataLabelObject::Draw(FigurePainter& painter, const RectF&, bool selected,
   const float labelX = p1.X > p0.X ? p1.X : p1.X - size.Width;
   draw_text_block(painter, Text, {labelX, p1.Y}, with_alpha(LineColor, 0x80), GetFont());
   LabelBox = {labelX, p1.Y, size.Width, size.Height};
-  if (selected) stroke_rect(painter, {LineColor, LineWidth, kDash}, LabelBox);
+  if (selected) painter.DrawRect({LineColor, LineWidth, kDash}, LabelBox);
 }
 
 std::unique_ptr<DrawingObjectBase> DataLabelObject::Clone() const {

@@ -52,7 +52,9 @@ TEST(DataLabelTest, ShowsTheBarsDateAndValues) {
   const auto bars = DailyBars();
   auto label = Label({{41, 150}, {90, 40}}, bars);
   EXPECT_EQ(DrawnLines(*label, bars),
-            (std::vector<std::string>{"5 Jan 2024", "Open: 1.230", "High: 1.250", "Low: 1.220",
+            // The date as the pane's time axis writes it (the recording
+            // painter: "t" and the bar time).
+            (std::vector<std::string>{"t45296.00", "Open: 1.230", "High: 1.250", "Low: 1.220",
                                       "Close: 1.240", "Vol: 120000.000"}));
   EXPECT_EQ(label->GetText().substr(label->GetText().size() - 17), "\r\nVol: 120000.000");
   EXPECT_FALSE(label->IsTextDirty());
@@ -144,12 +146,15 @@ TEST(DataLabelTest, LineArrowsSelectionAndHits) {
   RecordingPainter painter;
   label->Draw(painter, kPane, true, bars, 0, 10);
   // The line, two strokes per head, the block's dashed outline.
-  ASSERT_EQ(painter.strokes.size(), 1u + 4u + 4u);
+  ASSERT_EQ(painter.strokes.size(), 1u + 4u);
+  ASSERT_EQ(painter.rects.size(), 1u);
+  EXPECT_EQ(painter.rects[0].pen.DashStyle, 1);
+  EXPECT_EQ(painter.rects[0].rect.X, 90);
+  EXPECT_EQ(painter.rects[0].rect.Width, 105);
   const PointF anchor = label->DataToScreen(label->GetValuePoints()[0]);
   EXPECT_EQ(painter.strokes[1].from.X, anchor.X);
   EXPECT_EQ(painter.strokes[1].from.Y, anchor.Y);
   EXPECT_EQ(painter.strokes[3].from.X, 90);
-  EXPECT_EQ(painter.strokes.back().pen.DashStyle, 1);
 
   // Hits: along the line, inside the block, nowhere else.
   const PointF mid{(anchor.X + 90) / 2, (anchor.Y + 40) / 2};

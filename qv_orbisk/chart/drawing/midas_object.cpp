@@ -7,6 +7,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/bar_figure.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ double MidasObject::BarPrice(int priceType, double open, double high, double low
 void MidasObject::DoPropExchange(kit::PropExchange& px, int mode) {
   DrawingObjectBase::DoPropExchange(px, mode);
   px.Exchange("PriceType", PriceType, kMedian);
-  exchange_ratio_levels(px, Ratios, LineColor);
+  exchange_ratio_levels(px, "Ratio", Ratios, LineColor);
   if (px.IsLoading()) LinesDirty = true;
 }
 
@@ -183,11 +184,11 @@ void MidasObject::Draw(FigurePainter& painter, const RectF&, bool, const DataPro
       bandPoints_[r].push_back(point_at(x, Ratios[r].Ratio * m / 100 + m));
     }
   }
-  stroke_polyline(painter, Pen(), LinePoints);
+  painter.DrawPolyline(Pen(), LinePoints);
   for (std::size_t r = 0; r < Ratios.size(); ++r) {
     FigurePen pen = Pen();
-    pen.Color = level_color(Ratios[r], LineColor);
-    stroke_polyline(painter, pen, bandPoints_[r]);
+    pen.Color = level_color(Ratios[r].Color, LineColor);
+    painter.DrawPolyline(pen, bandPoints_[r]);
   }
 
   // The anchor sits on the curve's first point, the anchor bar's own price.

@@ -179,6 +179,12 @@ TEST(MidasTest, BandsFollowTheCurveByTheirPercentage) {
   midas->Draw(painter, kPane, false, bars, 0, 4);
   const auto& curve = midas->GetLinePoints();
   const auto& bands = midas->GetBandPoints();
+  // One curve each, the band of the line colour's level in the line colour.
+  ASSERT_EQ(painter.outlines.size(), 3u);
+  EXPECT_EQ(painter.outlines[0].points.size(), 3u);
+  EXPECT_FALSE(painter.outlines[0].closed);
+  EXPECT_EQ(painter.outlines[1].pen.Color, 0xFF2E8B57u);
+  EXPECT_EQ(painter.outlines[2].pen.Color, 0xFFFF0000u);
   ASSERT_EQ(bands.size(), 2u);
   for (std::size_t k = 0; k < curve.size(); ++k) {
     const double m = ValueOf(curve[k]);
@@ -192,6 +198,24 @@ TEST(MidasTest, BandsFollowTheCurveByTheirPercentage) {
   EXPECT_FALSE(midas->HitTest(onBand.X, onBand.Y, false));
   const PointF anchor = midas->DataToScreen(midas->GetValuePoints()[0]);
   EXPECT_TRUE(midas->HitTest(anchor.X - 3.5f, anchor.Y, false));
+}
+
+TEST(MidasTest, OnlyTheBarsOnViewBecomePoints) {
+  const auto bars = BarsFromCloses(std::vector<double>(100, 30));
+  auto midas = Anchored(bars, 10);
+  RecordingPainter painter;
+  // Bars 50 to 69 on view: the curve runs from bar 49 to bar 70.
+  midas->Draw(painter, kPane, false, bars, 50, 20);
+  const auto& points = midas->GetLinePoints();
+  ASSERT_EQ(points.size(), 22u);
+  EXPECT_EQ(points.front().X, 490);
+  EXPECT_EQ(points.back().X, 700);
+  // The anchor still sits on the curve's start, off the view.
+  EXPECT_NEAR(midas->GetValuePoints()[0].Y, 30, 1e-5);
+  // The anchor right of the view: nothing on view.
+  midas->MovePoint(0, 800, 0, true, bars);
+  midas->Draw(painter, kPane, false, bars, 50, 20);
+  EXPECT_TRUE(midas->GetLinePoints().empty());
 }
 
 TEST(MidasTest, RebuildsTheSumsWhenTheLastBarGrows) {

@@ -8,6 +8,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/bar_figure.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 
 namespace {
 
@@ -20,18 +21,10 @@ constexpr std::uint32_t kZoneColor = 0xFF2E8B57;
 [[maybe_unused]] const int kPriceZoneRegistered = register_drawing_object_type(
     "PriceZone", [] { return std::make_shared<PriceZoneObject>(1); }, "Price Zone");
 
-std::vector<RatioLevel> default_levels() {
-  std::vector<RatioLevel> levels;
-  for (const float ratio : {0.0f, 0.236f, 0.382f, 0.5f, 0.618f, 0.786f, 1.0f}) {
-    levels.push_back({0x00FFFFFF, ratio});
-  }
-  return levels;
-}
-
 }  // namespace
 
 PriceZoneObject::PriceZoneObject(int pointCount)
-    : DrawingObjectBase(pointCount), Ratios(default_levels()) {
+    : DrawingObjectBase(pointCount), Ratios(ratio_levels({0.0f, 0.236f, 0.382f, 0.5f, 0.618f, 0.786f, 1.0f})) {
   LineColor = kZoneColor;
   LineWidth = 1.0f;
 }
@@ -41,7 +34,7 @@ void PriceZoneObject::DoPropExchange(kit::PropExchange& px, int mode) {
   exchange_switch(px, "ShowValue", ShowValue, true);
   exchange_switch(px, "ShowRatio", ShowRatio, true);
   px.Exchange("ReverseRatio", ReverseRatio, false);
-  exchange_ratio_levels(px, Ratios, LineColor);
+  exchange_ratio_levels(px, "Ratio", Ratios, LineColor);
   if (px.IsLoading()) LinesDirty = true;
 }
 
@@ -123,16 +116,13 @@ void PriceZoneObject::Draw(FigurePainter& painter, const RectF& paneRect, bool,
   for (std::size_t i = 0; i < count; ++i) {
     const float y = DataToScreen(LevelPoints[i]).Y;
     if (!std::isfinite(y)) continue;
-    const std::uint32_t color = level_color(Ratios[i], LineColor);
+    const std::uint32_t color = level_color(Ratios[i].Color, LineColor);
     painter.DrawLine({color, LineWidth, PenStyle}, {paneRect.X, y}, {paneRect.GetRight(), y});
 
     std::string text;
-    char part[80];
-    if (ShowRatio) {
-      std::snprintf(part, sizeof part, "%.1f%%", Ratios[i].Ratio * 100.0);
-      text = part;
-    }
+    if (ShowRatio) text = ratio_percent_text(Ratios[i].Ratio);
     if (ShowValue) {
+      char part[80];
       std::snprintf(part, sizeof part, " (%.3f)", LevelPoints[i].Y);
       text += part;
     }

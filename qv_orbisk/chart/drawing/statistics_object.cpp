@@ -7,6 +7,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/bar_figure.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 #include "qv_orbisk/common/number_format.h"
 
 namespace {
@@ -156,7 +157,7 @@ void AreaStatisticObject::Draw(FigurePainter& painter, const RectF& paneRect, bo
   float width = 0, height = 0;
   const bool band = Band(corner, width, height);
   if (band) {
-    fill_rect(painter, with_alpha(LineColor, 0x32), {corner.X, corner.Y - 5, width, height + 10});
+    painter.FillRect(with_alpha(LineColor, 0x32), {corner.X, corner.Y - 5, width, height + 10});
   }
 
   LabelBox = {};
@@ -277,7 +278,7 @@ void LineStatisticObject::Draw(FigurePainter& painter, const RectF& paneRect, bo
       painter.DrawLine(dashed, {paneRect.X, p.Y}, {paneRect.GetRight(), p.Y});
     }
   } else {
-    stroke_rect(painter, dashed, box);
+    painter.DrawRect(dashed, box);
   }
   painter.DrawLine({LineColor, LineWidth, 0}, p1, p2);
 
@@ -292,7 +293,7 @@ void LineStatisticObject::Draw(FigurePainter& painter, const RectF& paneRect, bo
                     {box.X + box.Width / 2 - count.Width / 2, box.GetBottom() + 5}, color,
                     GetFont());
   }
-  if (selected) fill_rect(painter, with_alpha(LineColor, 0x32), box);
+  if (selected) painter.FillRect(with_alpha(LineColor, 0x32), box);
 }
 
 bool LineStatisticObject::HitTest(float x, float y, bool selected) const {

@@ -45,6 +45,20 @@ TEST(AreaStatisticTest, ReportsTheBarsBetweenItsPoints) {
   EXPECT_FALSE(area->IsTextDirty());
   EXPECT_EQ(area->GetTopLeft(), (ValuePoint{10, 27}));
   EXPECT_EQ(area->GetBottomRight(), (ValuePoint{15, 18}));
+  // The band from the highest high to the lowest low, 5 px more each way,
+  // in the line colour at alpha 0x32; guides only when selected.
+  RecordingPainter painter;
+  area->Draw(painter, kPane, true, bars, 0, 100);
+  ASSERT_EQ(painter.fills.size(), 1u);
+  EXPECT_EQ(painter.fills[0].color, 0x320000FFu);
+  EXPECT_FLOAT_EQ(painter.fills[0].bounds.X, 100);
+  EXPECT_FLOAT_EQ(painter.fills[0].bounds.Y, 725);
+  EXPECT_FLOAT_EQ(painter.fills[0].bounds.Width, 50);
+  EXPECT_FLOAT_EQ(painter.fills[0].bounds.Height, 100);
+  ASSERT_EQ(painter.strokes.size(), 2u);
+  EXPECT_EQ(painter.strokes[0].pen.DashStyle, 3);
+  EXPECT_EQ(painter.strokes[0].from.Y, 0);
+  EXPECT_EQ(painter.strokes[0].to.Y, 1000);
 
   // The line tool between the same bars counts the distance in bars.
   const auto line = Stretch<LineStatisticObject>("LineStats", {100, YOf(30)}, {150, YOf(20)}, bars);
@@ -223,6 +237,11 @@ TEST(LineStatisticTest, DrawsItsBoxAndTextsAroundTheLine) {
   EXPECT_FLOAT_EQ(painter.texts[3].topLeft.X, 150 - 7 * 18 / 2.0f);
   EXPECT_FLOAT_EQ(painter.texts[3].topLeft.Y, 505);
   // The diagonal is solid, the box dash-dotted.
+  ASSERT_EQ(painter.rects.size(), 1u);
+  EXPECT_EQ(painter.rects[0].pen.DashStyle, 3);
+  EXPECT_EQ(painter.rects[0].rect.Width, 100);
+  EXPECT_EQ(painter.rects[0].rect.Height, 200);
+  EXPECT_TRUE(painter.fills.empty());
   bool diagonal = false;
   for (const auto& stroke : painter.strokes) {
     if (stroke.from.X == 100 && stroke.from.Y == 300 && stroke.to.X == 200 && stroke.to.Y == 500) {
@@ -230,6 +249,15 @@ TEST(LineStatisticTest, DrawsItsBoxAndTextsAroundTheLine) {
     }
   }
   EXPECT_TRUE(diagonal);
+
+  // Selected: guides through both points across the pane and the box
+  // filled instead of outlined.
+  RecordingPainter selected;
+  line->Draw(selected, kPane, true, bars, 0, 100);
+  EXPECT_TRUE(selected.rects.empty());
+  ASSERT_EQ(selected.fills.size(), 1u);
+  EXPECT_EQ(selected.fills[0].color, 0x320000FFu);
+  EXPECT_EQ(selected.strokes.size(), 5u);
 
   // Hidden values draw no text.
   line->SetProperty("Show Value", 0);
