@@ -77,10 +77,15 @@ void BarStatisticObject::MoveBy(float dx, float dy, const DataProviderPtr&) {
   }
 }
 
-void BarStatisticObject::BarRange(const PointF& p1, const PointF& p2, int& start,
-                                  int& end) const {
+bool BarStatisticObject::BarRange(int& start, int& end) const {
+  const PointF p1 = DataToScreen(ValuePoints[0]);
+  const PointF p2 = DataToScreen(ValuePoints[1]);
+  if (!finite_screen_point(p1) || !finite_screen_point(p2) || same_screen_point(p1, p2)) {
+    return false;
+  }
   start = std::max(ScreenXToBar(std::min(p1.X, p2.X)), 0);
   end = ScreenXToBar(std::max(p1.X, p2.X));
+  return true;
 }
 
 void BarStatisticObject::CopyStatisticFrom(const BarStatisticObject& other) {
@@ -92,12 +97,8 @@ void BarStatisticObject::CopyStatisticFrom(const BarStatisticObject& other) {
 // ---------------------------------------------------------------------------
 
 void AreaStatisticObject::UpdateStatistics(const DataProviderPtr& provider) {
-  if (!TextDirty || !provider) return;
-  const PointF p1 = DataToScreen(ValuePoints[0]);
-  const PointF p2 = DataToScreen(ValuePoints[1]);
-  if (!finite_screen_point(p1) || !finite_screen_point(p2) || same_screen_point(p1, p2)) return;
   int start = 0, end = 0;
-  BarRange(p1, p2, start, end);
+  if (!TextDirty || !provider || !BarRange(start, end)) return;
 
   std::vector<double> volumeCopy, highCopy, lowCopy, closeCopy;
   const auto& volume = read_bar_series(*provider, DataProvider::kVolume, volumeCopy);
@@ -228,12 +229,8 @@ void AreaStatisticObject::CopyFrom(const DrawingObjectBase& other) {
 // ---------------------------------------------------------------------------
 
 void LineStatisticObject::UpdateStatistics(const DataProviderPtr& provider) {
-  if (!TextDirty || !provider) return;
-  const PointF p1 = DataToScreen(ValuePoints[0]);
-  const PointF p2 = DataToScreen(ValuePoints[1]);
-  if (!finite_screen_point(p1) || !finite_screen_point(p2) || same_screen_point(p1, p2)) return;
   int start = 0, end = 0;
-  BarRange(p1, p2, start, end);
+  if (!TextDirty || !provider || !BarRange(start, end)) return;
 
   const double y1 = ValuePoints[0].Y, y2 = ValuePoints[1].Y;
   RangeText = "Price Range: " + format_number(y1, 4) + " - " + format_number(y2, 4) + "\r\n";

@@ -29,8 +29,9 @@ class BarStatisticObject : public DrawingObjectBase {
  protected:
   BarStatisticObject();
   // The bars between the two points: from the bar of the left one (not
-  // before bar 0) to the bar of the right one.
-  void BarRange(const PointF& p1, const PointF& p2, int& start, int& end) const;
+  // before bar 0) to the bar of the right one. False while a point is not
+  // on the screen or both are on one spot.
+  bool BarRange(int& start, int& end) const;
   void CopyStatisticFrom(const BarStatisticObject& other);
 
   int ShowValue = 1;
