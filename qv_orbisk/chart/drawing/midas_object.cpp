@@ -176,14 +176,51 @@ void MidasObject::Draw(FigurePainter& painter, const RectF&, bool, const DataPro
   LinePoints.clear();
   bandPoints_.resize(Ratios.size());
   for (auto& band : bandPoints_) band.clear();
-  for (int j = from; j <= to; ++j) {
-    const double m = value_at(j);
-    const float x = BarToScreenX(j);
+  const auto emit = [&](int bar, double m) {
+    const float x = BarToScreenX(bar);
     LinePoints.push_back(point_at(x, m));
     for (std::size_t r = 0; r < Ratios.size(); ++r) {
       bandPoints_[r].push_back(point_at(x, Ratios[r].Ratio * m / 100 + m));
     }
+  };
+  // Where several bars share a pixel column (a long stretch zoomed out),
+  // the column's first, lowest, highest and last values are all that show:
+  // only they become points. A band is the curve scaled, so the same bars
+  // carry its extremes.
+  struct Pick {
+    int bar;
+    double value;
+  };
+  Pick picks[4];
+  int pickCount = 0;
+  long long column = 0;
+  const auto flush = [&] {
+    std::sort(picks, picks + pickCount, [](const Pick& a, const Pick& b) { return a.bar < b.bar; });
+    for (int i = 0; i < pickCount; ++i) {
+      if (i == 0 || picks[i].bar != picks[i - 1].bar) emit(picks[i].bar, picks[i].value);
+    }
+    pickCount = 0;
+  };
+  for (int j = from; j <= to; ++j) {
+    const double m = value_at(j);
+    if (!std::isfinite(m)) {
+      flush();
+      emit(j, m);  // a gap
+      continue;
+    }
+    const long long here = static_cast<long long>(std::floor(BarToScreenX(j)));
+    if (pickCount > 0 && here != column) flush();
+    if (pickCount == 0) {
+      column = here;
+      picks[0] = picks[1] = picks[2] = picks[3] = {j, m};
+      pickCount = 4;
+    } else {
+      if (m < picks[1].value) picks[1] = {j, m};
+      if (m > picks[2].value) picks[2] = {j, m};
+      picks[3] = {j, m};
+    }
   }
+  flush();
   painter.DrawPolyline(Pen(), LinePoints);
   for (std::size_t r = 0; r < Ratios.size(); ++r) {
     FigurePen pen = Pen();

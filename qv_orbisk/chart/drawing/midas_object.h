@@ -47,7 +47,8 @@ class MidasObject : public DrawingObjectBase {
   static double BarPrice(int priceType, double open, double high, double low, double close);
 
   // The curve's screen points of the last draw, a bar without volume since
-  // the anchor being the invalid point (a gap).
+  // the anchor being the invalid point (a gap). Of the bars that share a
+  // pixel column only the first, lowest, highest and last are kept.
   const std::vector<PointF>& GetLinePoints() const { return LinePoints; }
   // The bands' screen points of the last draw, in the order of the levels.
   const std::vector<std::vector<PointF>>& GetBandPoints() const { return bandPoints_; }

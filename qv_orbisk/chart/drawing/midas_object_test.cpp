@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "qv_orbisk/chart/drawing/bar_figure_fixture.h"
@@ -102,6 +103,38 @@ TEST(MidasTest, EqualsAnAnchoredVwapOverBarsWithGaps) {
         }
       }
     }
+  }
+}
+
+TEST(MidasTest, BarsSharingAPixelColumnKeepTheirExtremes) {
+  // Ten bars a pixel: of each column the first, lowest, highest and last
+  // values become points, all of them on the curve.
+  constexpr std::size_t kBars = 2000;
+  const auto translator = std::make_shared<LinearTranslator>(0, 0.1f);
+  auto bars = RandomBars(kBars, 9);
+  auto midas = Anchored(bars, 1, translator);
+  midas->SetProperty("Price", MidasObject::kClose);
+  DrawAll(*midas, bars, kBars);
+  const auto& points = midas->GetLinePoints();
+  EXPECT_LE(points.size(), 4u * 201u);
+  std::map<int, std::pair<double, double>> shown, exact;  // column: lowest, highest
+  for (int j = 1; j < static_cast<int>(kBars); ++j) {
+    const double v = AnchoredVwap(*bars, 1, j);
+    if (std::isnan(v)) continue;
+    auto [it, fresh] = exact.try_emplace(j / 10, v, v);
+    it->second = {std::min(it->second.first, v), std::max(it->second.second, v)};
+  }
+  for (const PointF& p : points) {
+    if (is_invalid_screen_point(p)) continue;
+    const int bar = static_cast<int>(std::lround(p.X * 10));
+    ASSERT_NEAR(ValueOf(p), AnchoredVwap(*bars, 1, bar), 1e-3) << bar;
+    auto [it, fresh] = shown.try_emplace(bar / 10, ValueOf(p), ValueOf(p));
+    it->second = {std::min(it->second.first, ValueOf(p)), std::max(it->second.second, ValueOf(p))};
+  }
+  ASSERT_EQ(shown.size(), exact.size());
+  for (const auto& [column, range] : exact) {
+    EXPECT_NEAR(shown[column].first, range.first, 1e-3) << column;
+    EXPECT_NEAR(shown[column].second, range.second, 1e-3) << column;
   }
 }
 
