@@ -177,6 +177,26 @@ TEST(MidasTest, TheAnchorNeedsABarBeforeIt) {
   EXPECT_NEAR(midas->GetValuePoints()[0].Y, 14, 1e-5);
 }
 
+TEST(MidasTest, BarsWithoutVolumeSinceTheAnchorAreAGap) {
+  const auto bars = BarsFromCloses({10, 11, 12, 13, 14, 15});
+  bars->fields[DataProvider::kVolume][2] = 0;
+  bars->fields[DataProvider::kVolume][3] = 0;
+  auto midas = Anchored(bars, 2);
+  const ValuePoint anchor = midas->GetValuePoints()[0];
+  DrawAll(*midas, bars, 6);
+  const auto& points = midas->GetLinePoints();
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_TRUE(is_invalid_screen_point(points[0]));
+  EXPECT_TRUE(is_invalid_screen_point(points[1]));
+  EXPECT_NEAR(ValueOf(points[2]), 14, 1e-4);
+  // With no curve value on its bar the anchor stays where it was put.
+  EXPECT_EQ(midas->GetValuePoints()[0], anchor);
+  RecordingPainter painter;
+  midas->Draw(painter, kPane, false, bars, 0, 6);
+  ASSERT_EQ(painter.outlines.size(), 1u);
+  EXPECT_EQ(painter.outlines[0].points.size(), 4u) << "the gap goes to the painter as such";
+}
+
 TEST(MidasTest, PriceTypesWeighTheirPrice) {
   const struct {
     int type;
