@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/formula_axis_x.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 
 namespace {
@@ -287,4 +288,8 @@ void KitFigurePainter::PopTransform() {
   if (transforms_.empty()) return;
   canvas_.Context().SetTransform(transforms_.back());
   transforms_.pop_back();
+}
+
+std::string KitFigurePainter::BarTimeLabel(double barTime, const DataCycle& cycle) const {
+  return format_axis_time_label(barTime, cycle, true);
 }

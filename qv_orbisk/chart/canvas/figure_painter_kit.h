@@ -48,6 +48,7 @@ class KitFigurePainter : public FigurePainter {
                        std::uint32_t color, const ChartFontPtr& font) override;
   void PushRotation(PointF centre, float degrees) override;
   void PopTransform() override;
+  std::string BarTimeLabel(double barTime, const DataCycle& cycle) const override;
 
  private:
   enum class Snap { PixelCentres, AsGiven };

@@ -16,6 +16,7 @@
 
 #include "qv_orbisk/chart/drawing/geometry.h"
 #include "qv_orbisk/chart/drawing/property_value.h"
+#include "qv_orbisk/common/data_cycle.h"
 
 // A pen: colour (ARGB), width in pixels and the dash style by its saved
 // number (0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; others solid).
@@ -72,6 +73,12 @@ class FigurePainter {
   // clockwise by `degrees` around `centre` (rotations nest).
   virtual void PushRotation(PointF /*centre*/, float /*degrees*/) {}
   virtual void PopTransform() {}
+
+  // A bar time as the pane's time axis writes it in its long form for the
+  // data cycle ("17 Dec 2026"); empty where no time axis is at hand.
+  virtual std::string BarTimeLabel(double /*barTime*/, const DataCycle& /*cycle*/) const {
+    return {};
+  }
 };
 
 // Draws under a rotation for as long as it lives.

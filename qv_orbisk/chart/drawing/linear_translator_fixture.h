@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,12 @@ class RecordingPainter : public FigurePainter {
     ++openRotations;
   }
   void PopTransform() override { --openRotations; }
+  // "t" and the time with two decimals.
+  std::string BarTimeLabel(double barTime, const DataCycle&) const override {
+    char text[64];
+    std::snprintf(text, sizeof text, "t%.2f", barTime);
+    return text;
+  }
 
   std::vector<Stroke> strokes;
   std::vector<RectF> ellipses;
