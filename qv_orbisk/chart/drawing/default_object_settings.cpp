@@ -1,5 +1,7 @@
 #include "qv_orbisk/chart/drawing/default_object_settings.h"
 
+#include <utility>
+
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/session/template_store.h"
@@ -32,7 +34,12 @@ void DefaultDrawObjSetting::ApplyTo(const DrawingObjectPtr& object) {
 void DefaultDrawObjSetting::SaveFrom(const DrawingObjectPtr& object) {
   if (!object) return;
   if (!loaded_) LoadOrSave(true);
-  prototypes_[object->GetTypeKey()] = DrawingObjectPtr(object->Clone());
+  DrawingObjectPtr prototype(object->Clone());
+  // The copy lives until the process ends: it must not keep the chart's
+  // pane or font alive.
+  prototype->SetScreenTranslator(nullptr);
+  prototype->SetFont(nullptr);
+  prototypes_[object->GetTypeKey()] = std::move(prototype);
   LoadOrSave(false);
 }
 

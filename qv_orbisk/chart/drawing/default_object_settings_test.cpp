@@ -9,6 +9,7 @@
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/linear_translator_fixture.h"
 #include "qv_orbisk/session/template_store_fixture.h"
 
 namespace {
@@ -101,8 +102,11 @@ TEST_F(DefaultObjectSettingsTest, SavingKeepsACopySoLaterEditsLeaveTheDefaultAlo
   StoreTemplate({{"ArrowLine", "ArrowLine", kGreen, 4}});
   DefaultDrawObjSetting setting;
   const DrawingObjectPtr onChart = NewLine();
+  const auto pane = std::make_shared<qv::testing::LinearTranslator>();
+  onChart->SetScreenTranslator(pane);
   onChart->SetProperty(kLineColorProperty, kBlue);
   setting.SaveFrom(onChart);
+  EXPECT_EQ(pane.use_count(), 2) << "the default keeps no chart pane alive";
   onChart->SetProperty(kLineColorProperty, kRed);  // edited on the chart afterwards
 
   const DrawingObjectPtr fresh = NewLine();

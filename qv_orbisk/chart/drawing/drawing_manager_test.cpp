@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "qv_orbisk/chart/drawing/drawing_pane_fixture.h"
-#include "qv_orbisk/common/xml_document.h"
-#include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/chart/drawing/root_exchange_document.h"
 
 namespace {
 
@@ -38,23 +37,16 @@ std::vector<std::uint32_t> StrokeColors(const RecordingPainter& painter) {
 
 // The saved form in an XML document with the root "Chart".
 std::string SaveXml(TestManager& manager) {
-  XmlDocument doc;
-  doc.set_document("<Chart/>");
-  doc.reset_position();
-  doc.find_element();
-  XmlPropExchange px(doc, doc.current(), false);
-  manager.Serialize(px, nullptr);
-  return doc.text();
+  RootExchangeDocument saved("<Chart/>", false);
+  manager.Serialize(*saved.Exchange(), nullptr);
+  return saved.Document().text();
 }
 
 void LoadXml(TestManager& manager, const std::string& markup,
              const TestManager::PaneFinder& finder) {
-  XmlDocument doc;
-  ASSERT_TRUE(doc.set_document(markup)) << markup;
-  doc.reset_position();
-  ASSERT_TRUE(doc.find_element());
-  XmlPropExchange px(doc, doc.current(), true);
-  manager.Serialize(px, finder);
+  RootExchangeDocument input(markup, true);
+  ASSERT_TRUE(input.Exchange()) << markup;
+  manager.Serialize(*input.Exchange(), finder);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
