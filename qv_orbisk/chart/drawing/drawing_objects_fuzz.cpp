@@ -12,8 +12,7 @@
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
-#include "qv_orbisk/common/xml_document.h"
-#include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/chart/drawing/root_exchange_document.h"
 
 namespace {
 
@@ -47,21 +46,15 @@ class FuzzPainter : public FigurePainter {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  XmlDocument doc;
-  if (!doc.set_document(text)) return 0;
-  doc.reset_position();
-  if (!doc.find_element()) return 0;
-  XmlPropExchange px(doc, doc.current(), true);
-  kit::PropEnumerator objects = px.GetEnumerator("Object");
+  RootExchangeDocument input({reinterpret_cast<const char*>(data), size}, true);
+  XmlPropExchange* px = input.Exchange();
+  if (!px) return 0;
+  kit::PropEnumerator objects = px->GetEnumerator("Object");
   const std::size_t count = objects.Begin();
 
   auto translator = std::make_shared<FuzzPane>();
-  XmlDocument out;
-  out.set_document("<QvObjects/>");
-  out.reset_position();
-  out.find_element();
-  XmlPropExchange store(out, out.current(), false);
+  RootExchangeDocument output("<QvObjects/>", false);
+  XmlPropExchange& store = *output.Exchange();
   kit::PropEnumerator saved = store.GetEnumerator("Object");
   saved.Begin(count);
   for (std::size_t i = 0; i < count; ++i) {
