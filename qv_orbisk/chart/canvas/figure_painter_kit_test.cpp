@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "kit/wx/canvas.h"
@@ -141,6 +142,214 @@ TEST(FigurePainterKitTest, PointsOutOfAnyReachDrawOnlyWhatShows) {
   const wxImage drawn = image.Image();
   EXPECT_TRUE(InkedNear(drawn, 80, 50));
   EXPECT_FALSE(InkedNear(drawn, 30, 50));
+}
+
+// A drawing of the painter's calls on a white 200 x 200 image.
+wxImage Paint(const std::function<void(FigurePainter&)>& draw, const std::string& screenshot = {}) {
+  kit::OffscreenImage image(wxSize(200, 200), *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) {
+    KitFigurePainter painter(canvas);
+    draw(painter);
+  });
+  if (!screenshot.empty()) qv::testing::gui::SaveImage(image.Image(), screenshot);
+  return image.Image();
+}
+
+constexpr FigurePen kBluePen{kBlue, 1, 0};
+
+TEST(FigurePainterKitTest, ShapesCoverThePixelsTheirOutlinesAndFillsSay) {
+  // Five points of a pentagram: its middle is covered twice, so the
+  // alternate fill leaves it empty.
+  const std::vector<PointF> star = {{100, 20}, {147, 165}, {24, 75}, {176, 75}, {53, 165}};
+  const std::vector<PointF> triangle = {{20, 20}, {120, 20}, {20, 120}};
+  const struct {
+    const char* name;
+    std::function<void(FigurePainter&)> draw;
+    std::vector<wxPoint> inked, clear;
+    bool exact = false;  // fills end at whole pixels: probed pixel by pixel
+  } cases[] = {
+      // Pixels 20 to 59 across and 30 to 49 down.
+      {"FillRect", [](FigurePainter& p) { p.FillRect(kBlue, {20, 30, 40, 20}); },
+       {{20, 30}, {59, 49}, {40, 40}}, {{60, 40}, {40, 50}, {19, 40}, {40, 29}}, true},
+      // Spanned the other way round: the same pixels.
+      {"FillRectNegative", [](FigurePainter& p) { p.FillRect(kBlue, {60, 50, -40, -20}); },
+       {{20, 30}, {59, 49}}, {{60, 40}, {40, 50}}, true},
+      // Through the border pixels 20 and 60, 30 and 50; hollow.
+      {"DrawRect", [](FigurePainter& p) { p.DrawRect(kBluePen, {20, 30, 40, 20}); },
+       {{20, 40}, {60, 40}, {40, 30}, {40, 50}}, {{40, 40}, {62, 40}, {40, 52}}},
+      {"FillPolygon", [&](FigurePainter& p) { p.FillPolygon(kBlue, triangle); },
+       {{30, 30}, {50, 50}, {21, 110}}, {{80, 80}, {100, 100}, {19, 50}}},
+      {"FillPolygonAlternate", [&](FigurePainter& p) { p.FillPolygon(kBlue, star); },
+       {{100, 40}, {40, 80}, {160, 80}}, {{100, 100}, {100, 180}}},
+      {"DrawPolygon", [&](FigurePainter& p) { p.DrawPolygon(kBluePen, triangle); },
+       {{70, 20}, {20, 70}, {70, 70}}, {{40, 40}, {80, 80}}},
+      // Open: no stroke back from (100, 100) to (20, 20).
+      {"DrawPolyline",
+       [](FigurePainter& p) { p.DrawPolyline(kBluePen, {{20, 20}, {100, 20}, {100, 100}}); },
+       {{60, 20}, {100, 60}, {100, 100}}, {{60, 60}, {40, 40}}},
+      // A point that is not finite breaks the curve; the rest is drawn.
+      {"DrawPolylineBroken",
+       [](FigurePainter& p) {
+         const float nan = std::numeric_limits<float>::quiet_NaN();
+         p.DrawPolyline(kBluePen, {{20, 20}, {100, 20}, {nan, 60}, {20, 150}, {100, 150}});
+       },
+       {{60, 20}, {60, 150}}, {{60, 85}, {100, 85}}},
+      {"FillEllipse", [](FigurePainter& p) { p.FillEllipse(kBlue, {50, 50, 100, 60}); },
+       {{100, 80}, {53, 80}, {147, 80}, {100, 53}, {100, 107}}, {{53, 53}, {147, 107}, {100, 113}}},
+      // Clockwise from 3 o'clock to 6 o'clock: the lower right quarter.
+      {"DrawArcClockwise", [](FigurePainter& p) { p.DrawArc(kBluePen, {50, 50, 100, 100}, 0, 90); },
+       {{150, 100}, {135, 135}, {100, 150}}, {{100, 50}, {65, 135}, {135, 65}, {100, 100}}},
+      // A negative sweep runs anticlockwise: the upper right quarter.
+      {"DrawArcAnticlockwise",
+       [](FigurePainter& p) { p.DrawArc(kBluePen, {50, 50, 100, 100}, 0, -90); },
+       {{150, 100}, {135, 65}, {100, 50}}, {{135, 135}, {100, 150}, {50, 100}}},
+      // The upper half of a flat ellipse, as a half-ellipse arc draws it.
+      {"DrawArcUpperHalf",
+       [](FigurePainter& p) { p.DrawArc(kBluePen, {20, 80, 160, 40}, 180, 180); },
+       {{20, 100}, {100, 80}, {180, 100}}, {{100, 120}, {100, 100}}},
+      // More than a turn is the whole ellipse.
+      {"DrawArcFull", [](FigurePainter& p) { p.DrawArc(kBluePen, {50, 50, 100, 100}, 30, 720); },
+       {{150, 100}, {100, 150}, {50, 100}, {100, 50}}, {{100, 100}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxImage image = Paint(c.draw, std::string("painter_") + c.name);
+    const auto inked = c.exact ? Inked : InkedNear;
+    for (const wxPoint& p : c.inked) EXPECT_TRUE(inked(image, p.x, p.y)) << p.x << "," << p.y;
+    for (const wxPoint& p : c.clear) EXPECT_FALSE(inked(image, p.x, p.y)) << p.x << "," << p.y;
+  }
+}
+
+TEST(FigurePainterKitTest, EveryCallBlendsWithTheAlphaOfItsColour) {
+  // Half-transparent blue over white: red and green about half, blue full.
+  static constexpr std::uint32_t kHalfBlue = 0x800000FF;
+  static constexpr FigurePen kHalfPen{kHalfBlue, 5, 0};
+  const struct {
+    const char* name;
+    std::function<void(FigurePainter&)> draw;
+    wxPoint probe;
+  } cases[] = {
+      {"FillRect", [](FigurePainter& p) { p.FillRect(kHalfBlue, {80, 80, 40, 40}); }, {100, 100}},
+      {"FillPolygon",
+       [](FigurePainter& p) { p.FillPolygon(kHalfBlue, {{60, 60}, {140, 60}, {100, 140}}); },
+       {100, 80}},
+      {"FillEllipse", [](FigurePainter& p) { p.FillEllipse(kHalfBlue, {60, 60, 80, 80}); },
+       {100, 100}},
+      {"DrawLine", [](FigurePainter& p) { p.DrawLine(kHalfPen, {20, 100}, {180, 100}); },
+       {100, 100}},
+      {"DrawRect", [](FigurePainter& p) { p.DrawRect(kHalfPen, {20, 20, 160, 80}); }, {100, 100}},
+      {"DrawPolyline",
+       [](FigurePainter& p) { p.DrawPolyline(kHalfPen, {{20, 20}, {100, 100}, {180, 100}}); },
+       {140, 100}},
+      {"DrawArc", [](FigurePainter& p) { p.DrawArc(kHalfPen, {20, 20, 160, 160}, 45, 90); },
+       {100, 180}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxImage image = Paint(c.draw);
+    const int x = c.probe.x, y = c.probe.y;
+    EXPECT_NEAR(image.GetRed(x, y), 127, 12);
+    EXPECT_NEAR(image.GetGreen(x, y), 127, 12);
+    EXPECT_EQ(image.GetBlue(x, y), 255);
+  }
+}
+
+// The box around the ink of the image: left, top, right, bottom.
+wxRect InkBox(const wxImage& image) {
+  int left = image.GetWidth(), top = image.GetHeight(), right = -1, bottom = -1;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (image.GetRed(x, y) > 160) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+
+TEST(FigurePainterKitTest, TurnedTextReadsDownwardLeftOfItsOrigin) {
+  const ChartFontPtr font = qv::testing::ProbeTheme()->GetFont(ChartTheme::kRegularFont);
+  const std::string text = "61.8% 2026";
+  const wxImage flat = Paint([&](FigurePainter& p) { p.DrawText(text, {100, 20}, kBlue, font); });
+  const wxImage turned = Paint(
+      [&](FigurePainter& p) { p.DrawRotatedText(text, {100, 20}, 90, kBlue, font); },
+      "painter_vertical_text");
+  const wxRect across = InkBox(flat), down = InkBox(turned);
+  ASSERT_GT(across.width, 30);
+  // The same text, its length now running down from the origin and its
+  // height lying left of it.
+  EXPECT_NEAR(down.height, across.width, 3);
+  EXPECT_NEAR(down.width, across.height, 3);
+  EXPECT_GE(down.y, 18);
+  EXPECT_LE(down.GetRight(), 101);
+  EXPECT_GE(down.x, 100 - 20);
+}
+
+TEST(FigurePainterKitTest, RotationsTurnEveryLaterCallUntilPoppedAndNest) {
+  // A line from the pivot to the right, turned clockwise by 90 degrees,
+  // points down from the pivot.
+  const wxImage image = Paint(
+      [](FigurePainter& p) {
+        {
+          FigureRotation turn(p, {100, 100}, 45);
+          FigureRotation more(p, {100, 100}, 45);
+          p.DrawLine(kBluePen, {100, 100}, {150, 100});
+          p.FillRect(kBlue, {120, 90, 10, 10});  // lands left of the pivot's column
+        }
+        // Unturned again.
+        p.DrawLine(kBluePen, {20, 20}, {60, 20});
+      },
+      "painter_rotation");
+  EXPECT_TRUE(InkedNear(image, 100, 140));
+  EXPECT_FALSE(InkedNear(image, 140, 100));
+  EXPECT_TRUE(InkedNear(image, 105, 125));
+  EXPECT_FALSE(InkedNear(image, 125, 95));
+  EXPECT_TRUE(InkedNear(image, 40, 20));
+
+  // A rotation left pushed when the painter goes does not turn what the
+  // pane draws after the figures.
+  kit::OffscreenImage after(wxSize(200, 200), *wxWHITE);
+  after.Draw([&](kit::Canvas& canvas) {
+    {
+      KitFigurePainter painter(canvas);
+      painter.PushRotation({100, 100}, 90);
+    }
+    canvas.SetPen(*wxBLUE);
+    canvas.Line({100, 100}, {150, 100});
+  });
+  EXPECT_TRUE(InkedNear(after.Image(), 140, 100));
+  EXPECT_FALSE(InkedNear(after.Image(), 100, 140));
+}
+
+TEST(FigurePainterKitTest, ShapesOutOfAnyReachDrawOnlyWhatShows) {
+  const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
+  const FigurePen fat{kBlue, 1e9f, 0};
+  const ChartFontPtr font = qv::testing::ProbeTheme()->GetFont(ChartTheme::kRegularFont);
+  const wxImage image = Paint([&](FigurePainter& p) {
+    // Rows 40 to 59 right across.
+    p.FillRect(kBlue, {-huge, 40, 2 * huge, 20});
+    // A triangle reaching to "infinity" on the right covers rows 100 to 120.
+    p.FillPolygon(kBlue, {{0, 100}, {huge, 100}, {0, 120}});
+    p.DrawPolyline(kBluePen, {{10, 150}, {huge, 150}});
+    // Nothing of these, and no harm.
+    p.FillPolygon(kBlue, {{0, 0}, {nan, 0}, {0, 30}});
+    p.DrawPolygon(fat, {{nan, nan}, {1, 1}, {2, 2}});
+    p.FillEllipse(kBlue, {huge, huge, huge, huge});
+    p.DrawArc(fat, {-huge, -huge, 2 * huge, 2 * huge}, 0, 360);
+    p.DrawArc(kBluePen, {10, 10, 50, 50}, nan, 90);
+    p.DrawRotatedText("x", {huge, 0}, 90, kBlue, font);
+    p.DrawRotatedText("x", {0, 0}, nan, kBlue, font);
+    FigureRotation broken(p, {nan, 0}, 90);
+    p.DrawLine(kBluePen, {150, 170}, {190, 170});  // drawn unturned
+  });
+  EXPECT_TRUE(InkedNear(image, 100, 50));
+  EXPECT_TRUE(InkedNear(image, 190, 110));
+  EXPECT_FALSE(InkedNear(image, 100, 90));
+  EXPECT_TRUE(InkedNear(image, 190, 150));
+  EXPECT_FALSE(InkedNear(image, 5, 15));
+  EXPECT_TRUE(InkedNear(image, 170, 170));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ class LinearTranslator : public ScreenTranslator {
   float perValue_;
 };
 
-// Records the strokes, ellipses and texts a figure draws.
+// Records what a figure draws, each shape as it was asked for.
 class RecordingPainter : public FigurePainter {
  public:
   struct Stroke {
@@ -53,6 +54,32 @@ class RecordingPainter : public FigurePainter {
     std::string text;
     PointF topLeft;
     std::uint32_t color;
+    float degrees = 0;  // clockwise turn of DrawRotatedText
+  };
+  struct Box {
+    FigurePen pen;
+    RectF rect;
+  };
+  // A polygon (closed) or a polyline.
+  struct Outline {
+    FigurePen pen;
+    std::vector<PointF> points;
+    bool closed;
+  };
+  struct Arc {
+    FigurePen pen;
+    RectF bounds;
+    float startDegrees, sweepDegrees;
+  };
+  struct Fill {
+    enum Shape { Rect, Polygon, Ellipse } shape;
+    std::uint32_t color;
+    RectF bounds;                 // of a rectangle or an ellipse
+    std::vector<PointF> points;   // of a polygon
+  };
+  struct Rotation {
+    PointF centre;
+    float degrees;
   };
 
   void DrawLine(const FigurePen& pen, PointF from, PointF to) override {
@@ -67,10 +94,51 @@ class RecordingPainter : public FigurePainter {
                 const ChartFontPtr&) override {
     texts.push_back({text, topLeft, color});
   }
+  void DrawRect(const FigurePen& pen, const RectF& rect) override { rects.push_back({pen, rect}); }
+  void DrawPolygon(const FigurePen& pen, const std::vector<PointF>& points) override {
+    outlines.push_back({pen, points, true});
+  }
+  void DrawPolyline(const FigurePen& pen, const std::vector<PointF>& points) override {
+    outlines.push_back({pen, points, false});
+  }
+  void DrawArc(const FigurePen& pen, const RectF& bounds, float startDegrees,
+               float sweepDegrees) override {
+    arcs.push_back({pen, bounds, startDegrees, sweepDegrees});
+  }
+  void FillRect(std::uint32_t color, const RectF& rect) override {
+    fills.push_back({Fill::Rect, color, rect, {}});
+  }
+  void FillPolygon(std::uint32_t color, const std::vector<PointF>& points) override {
+    fills.push_back({Fill::Polygon, color, {}, points});
+  }
+  void FillEllipse(std::uint32_t color, const RectF& bounds) override {
+    fills.push_back({Fill::Ellipse, color, bounds, {}});
+  }
+  void DrawRotatedText(const std::string& text, PointF origin, float degrees,
+                       std::uint32_t color, const ChartFontPtr&) override {
+    texts.push_back({text, origin, color, degrees});
+  }
+  void PushRotation(PointF centre, float degrees) override {
+    rotations.push_back({centre, degrees});
+    ++openRotations;
+  }
+  void PopTransform() override { --openRotations; }
+  // "t" and the time with two decimals.
+  std::string BarTimeLabel(double barTime, const DataCycle&) const override {
+    char text[64];
+    std::snprintf(text, sizeof text, "t%.2f", barTime);
+    return text;
+  }
 
   std::vector<Stroke> strokes;
   std::vector<RectF> ellipses;
   std::vector<Text> texts;
+  std::vector<Box> rects;
+  std::vector<Outline> outlines;
+  std::vector<Arc> arcs;
+  std::vector<Fill> fills;
+  std::vector<Rotation> rotations;  // every push, in order
+  int openRotations = 0;            // pushes not yet popped
 };
 
 }  // namespace qv::testing
