@@ -6,6 +6,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/drawing/figure_support.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 
 namespace {
 
@@ -15,15 +16,7 @@ constexpr const char* kGridCount = "Grid Count";
 constexpr std::uint32_t kGannColor = 0xFF2E8B57;
 
 // The first level is the user's own line, 1x1.
-constexpr RatioLevel kOneByOne{0x00FFFFFF, 1};
-
-std::vector<RatioLevel> default_fan_levels() {
-  std::vector<RatioLevel> levels;
-  for (const float ratio : {1.0f, 0.125f, 0.25f, 0.333f, 0.5f, 2.0f, 3.0f, 4.0f, 8.0f}) {
-    levels.push_back({0x00FFFFFF, ratio});
-  }
-  return levels;
-}
+constexpr RatioLevel kOneByOne{kLineColorLevel, 1};
 
 int sane_grid_count(int count) { return std::clamp(count, 0, GannGridObject::kMaxGridCount); }
 
@@ -34,7 +27,7 @@ int sane_grid_count(int count) { return std::clamp(count, 0, GannGridObject::kMa
 
 }  // namespace
 
-GannFanObject::GannFanObject() : DrawingObjectBase(2), Ratios(default_fan_levels()) {
+GannFanObject::GannFanObject() : DrawingObjectBase(2), Ratios(ratio_levels({1, 0.125f, 0.25f, 0.333f, 0.5f, 2, 3, 4, 8})) {
   LineColor = kGannColor;
   LineWidth = 1.0f;
 }

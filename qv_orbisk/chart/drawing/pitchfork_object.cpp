@@ -5,6 +5,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/drawing/figure_support.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ PointF midpoint(PointF a, PointF b) { return 0.5f * (a + b); }
 
 }  // namespace
 
-PitchForkObject::PitchForkObject() : DrawingObjectBase(3) {
+PitchForkObject::PitchForkObject() : DrawingObjectBase(3), Ratios(ratio_levels({1})) {
   LineColor = 0xFFA0522D;
   LineWidth = 1.0f;
 }
@@ -201,12 +202,18 @@ void PitchForkObject::Draw(FigurePainter& painter, const RectF& paneRect, bool s
         i + 1 == medians ? ExtendedEnd(MedianStarts[i], MedianEnds[i], paneRect) : MedianEnds[i];
     painter.DrawLine(pen, MedianStarts[i], end);
   }
+  const std::vector<Region> regions = ShowRegion ? Regions(paneRect) : std::vector<Region>{};
   const std::size_t count = std::min({Ratios.size(), UpperStarts.size(), LowerStarts.size(),
                                       UpperEnds.size(), LowerEnds.size()});
   for (std::size_t i = 0; i < count; ++i) {
     pen.Color = level_color(Ratios[i].Color, LineColor);
     painter.DrawLine(pen, UpperStarts[i], ExtendedEnd(UpperStarts[i], UpperEnds[i], paneRect));
     painter.DrawLine(pen, LowerStarts[i], ExtendedEnd(LowerStarts[i], LowerEnds[i], paneRect));
+    // The level's two bands, upper then lower, over its tines.
+    for (std::size_t r = 2 * i; r < 2 * i + 2 && r < regions.size(); ++r) {
+      const auto& corners = regions[r].corners;
+      painter.FillPolygon(regions[r].color, {corners.begin(), corners.end()});
+    }
   }
   if (!selected) return;
   const PointF a = DataToScreen(ValuePoints[0]);

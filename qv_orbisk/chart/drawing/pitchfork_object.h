@@ -62,7 +62,7 @@ class PitchForkObject : public DrawingObjectBase {
   mutable std::vector<PointF> UpperEnds;
   mutable std::vector<PointF> LowerStarts;
   mutable std::vector<PointF> LowerEnds;
-  std::vector<RatioLevel> Ratios{{0x00FFFFFF, 1.0f}};
+  std::vector<RatioLevel> Ratios;
   int ShowRegion = 0;
   int PfType = kStandard;
 };

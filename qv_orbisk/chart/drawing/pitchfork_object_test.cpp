@@ -131,11 +131,20 @@ TEST(PitchForkObjectTest, TwoLevelsMakeTwoBandsPerSide) {
       {{{{100, 125}, {400, 125}, {400, 150}, {100, 150}}}, 0x40A0522D},  // outer, below
   };
   ASSERT_EQ(regions.size(), std::size(expected));
+  ASSERT_EQ(painter.fills.size(), std::size(expected));
   for (std::size_t i = 0; i < regions.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(regions[i].color, expected[i].color);
     for (std::size_t k = 0; k < 4; ++k) ExpectNear(regions[i].corners[k], expected[i].corners[k]);
+    // Drawn as they are computed.
+    EXPECT_EQ(painter.fills[i].color, expected[i].color);
+    ASSERT_EQ(painter.fills[i].points.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) ExpectNear(painter.fills[i].points[k], expected[i].corners[k]);
   }
+  fork->SetProperty("Show Region", 0);
+  RecordingPainter unfilled;
+  fork->Draw(unfilled, kChannelPane, false, nullptr, 0, 40);
+  EXPECT_TRUE(unfilled.fills.empty());
 }
 
 TEST(PitchForkObjectTest, HitsOnLinesAsDrawnAndOnTheConstructionWhenSelected) {

@@ -9,6 +9,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/drawing/figure_support.h"
+#include "qv_orbisk/chart/drawing/level_list.h"
 #include "qv_orbisk/formula/builtin_dispersion.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
