@@ -7,7 +7,9 @@
 // lines. Needs a display for the fonts: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>

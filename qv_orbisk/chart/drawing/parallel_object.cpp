@@ -1,5 +1,7 @@
 #include "qv_orbisk/chart/drawing/parallel_object.h"
 
+#include <cmath>
+#include <locale>
 #include <sstream>
 
 #include "kit/prop_exchange.h"

@@ -251,11 +251,13 @@ TEST(RegressionObjectTest, ShownLinesVerticalsAndHits) {
       {{30, 250}, true, false},
   };
   auto channel = Fitted("RegressionLinear", 10, 50, bars);
-  channel->SetProperty("Extend End", 1);
-  channel->SetProperty("Extend Start", 1);
-  for (const auto& p : probes) {
-    EXPECT_EQ(channel->HitTest(p.at.X, p.at.Y, p.selected), p.hit)
-        << p.at.X << "," << p.at.Y << (p.selected ? " selected" : "");
+  for (int mode = 0; mode < 4; ++mode) {
+    channel->SetProperty("Extend Start", mode & 1);
+    channel->SetProperty("Extend End", mode >> 1 & 1);
+    for (const auto& p : probes) {
+      EXPECT_EQ(channel->HitTest(p.at.X, p.at.Y, p.selected), p.hit)
+          << p.at.X << "," << p.at.Y << (p.selected ? " selected" : "") << " mode " << mode;
+    }
   }
 }
 
