@@ -68,12 +68,12 @@ bool PitchForkObject::MovePoint(int index, float x, float y, bool andFollowing,
                                 const DataProviderPtr&) {
   // While the fork is being created the chart passes the follow flag, so
   // placing A places B and C too, and placing B places C.
+  // An index out of range places nothing (it must not count as "before"
+  // every point).
+  if (index < 0 || index >= GetPointCount()) return true;
   const ValuePoint placed = ScreenToData(x, y);
-  for (int i = std::max(index, 0); i < GetPointCount(); ++i) {
-    if (i == index || (andFollowing && i > index)) {
-      ValuePoints[static_cast<std::size_t>(i)] = placed;
-    }
-  }
+  const int last = andFollowing ? GetPointCount() - 1 : index;
+  for (int i = index; i <= last; ++i) ValuePoints[static_cast<std::size_t>(i)] = placed;
   return true;
 }
 

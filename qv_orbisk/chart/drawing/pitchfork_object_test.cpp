@@ -172,6 +172,8 @@ TEST(PitchForkObjectTest, HitsOnLinesAsDrawnAndOnTheConstructionWhenSelected) {
 
 TEST(PitchForkObjectTest, PlacingFollowsOnlyWhenAskedAndCoincidingPointsKeepTheLines) {
   auto fork = PlacedFigure<PitchForkObject>("AndrewPitchFork", {});
+  for (const int outside : {-1, 3}) fork->MovePoint(outside, 100, 50, true, nullptr);
+  for (const ValuePoint& p : fork->GetValuePoints()) EXPECT_EQ(p, kUnsetValuePoint);
   fork->MovePoint(1, 100, 50, false, nullptr);
   EXPECT_EQ(fork->GetValuePoints()[0], kUnsetValuePoint);
   EXPECT_EQ(fork->GetValuePoints()[2], kUnsetValuePoint);
