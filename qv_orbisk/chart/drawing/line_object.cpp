@@ -5,6 +5,7 @@
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/figure_support.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ constexpr const char* kStartArrow = "Start Arrow";
 constexpr const char* kEndArrow = "End Arrow";
 constexpr const char* kShowValue = "Show Value";
 constexpr const char* kLineValue = "Line Value";
-
-bool finite_point(const PointF& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
-
-void exchange_switch(kit::PropExchange& px, const char* key, int& value, bool def) {
-  bool on = value != 0;
-  px.Exchange(key, on, def);
-  value = on ? 1 : 0;
-}
 
 // An open arrow head with its tip at `tip`, pointing away from `from`: two
 // strokes back along the line, as long and as wide as 8 pixels plus the pen

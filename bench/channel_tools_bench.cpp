@@ -1,0 +1,174 @@
+// The channel tools on a chart pane of 800 daily bars: one mouse move's hit
+// test (handles, then the figure) of a parallel channel, a pitchfork and a
+// Gann grid, each against the yardstick of a plain loop of one
+// point-to-line distance per line the tool draws; and 50 such tools
+// (channels, regression channels, fans, grids, pitchforks with bands) drawn
+// off-screen against the yardstick of the same strokes as plain canvas
+// lines. Needs a display for the fonts: scripts/bench gives it a virtual one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/chart_bench_fixture.h"
+#include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/chart/canvas/figure_painter_kit.h"
+#include "qv_orbisk/chart/canvas/formula_axis_x.h"
+#include "qv_orbisk/chart/canvas/formula_axis_y.h"
+#include "qv_orbisk/chart/canvas/pane_geometry.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
+#include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/formula/data_provider.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBars = 800;
+
+// Closes of a random walk, the regression channels' data.
+class WalkProvider : public DataProvider {
+ public:
+  WalkProvider() {
+    std::mt19937 random(11);
+    std::normal_distribution<double> step(0, 0.8);
+    double close = 50;
+    for (int i = 0; i < kBars; ++i) {
+      close = std::clamp(close + step(random), 5.0, 95.0);
+      fields_[kClose].push_back(close);
+      fields_[kHigh].push_back(close + 1);
+      fields_[kLow].push_back(close - 1);
+    }
+  }
+  std::vector<double> GetSeries(int field) override { return fields_[field]; }
+  const std::vector<double>* FindSeries(int field) override { return &fields_[field]; }
+  std::string GetText(int) override { return {}; }
+
+ private:
+  std::map<int, std::vector<double>> fields_;
+};
+
+// Records the strokes a figure draws, for the yardstick.
+class StrokeRecorder : public FigurePainter {
+ public:
+  void DrawLine(const FigurePen&, PointF from, PointF to) override { lines.push_back({from, to}); }
+  void DrawEllipse(const FigurePen&, const RectF&) override {}
+  SizeF MeasureText(const std::string&, const ChartFontPtr&) override { return {}; }
+  void DrawText(const std::string&, PointF, std::uint32_t, const ChartFontPtr&) override {}
+  std::vector<std::pair<PointF, PointF>> lines;
+};
+
+struct Pane {
+  std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
+  std::shared_ptr<PaneGeometry> geometry = std::make_shared<PaneGeometry>(theme);
+  std::shared_ptr<WalkProvider> bars = std::make_shared<WalkProvider>();
+  RectF plot;
+
+  Pane() {
+    geometry->AxisX().SetData(qv::bench::DailyBars(kBars), {DAY, 1});
+    geometry->SetRect(0, 0, 1260, 600);
+    geometry->SetOutputs({}, kBars);
+    geometry->SetVisibleRange(0, kBars);
+    geometry->AxisY().SetRange(0, 100);
+    plot = geometry->GetPlotRect();
+  }
+
+  // A tool of the key with its points at random places of the plot, set
+  // up as the chart sets it up, its levels and bands shown.
+  DrawingObjectPtr Tool(const std::string& key, std::mt19937& random) const {
+    std::uniform_real_distribution<float> x(plot.X, plot.GetRight()), y(plot.Y, plot.GetBottom());
+    DrawingObjectPtr tool = create_drawing_object(key);
+    tool->SetScreenTranslator(geometry);
+    tool->SetFont(theme->GetFont(ChartTheme::kRegularFont));
+    tool->SetProperty("Show Middle Line", 1);
+    tool->SetProperty("Show Region", 1);
+    tool->SetProperty("Ratios", std::vector<RatioLevel>{{0x00FFFFFF, 0.5f}, {0x00FFFFFF, 1}});
+    for (int p = 0; p < tool->GetPointCount(); ++p) {
+      tool->MovePoint(p, x(random), y(random), false, bars);
+    }
+    return tool;
+  }
+};
+
+// One mouse move over one tool of the key, the yardstick one distance per
+// line the tool draws.
+void HitTestMouseMove(benchmark::State& state, const char* key) {
+  Pane pane;
+  std::mt19937 random(5);
+  const DrawingObjectPtr tool = pane.Tool(key, random);
+  StrokeRecorder drawn;
+  tool->Draw(drawn, pane.plot, false, pane.bars, 0, kBars);
+  std::uniform_real_distribution<float> x(pane.plot.X, pane.plot.GetRight()),
+      y(pane.plot.Y, pane.plot.GetBottom());
+  Clock::duration hit{}, loop{};
+  for (auto _ : state) {
+    const PointF mouse{x(random), y(random)};
+    const auto t0 = Clock::now();
+    const bool found =
+        tool->HitTestHandle(mouse.X, mouse.Y) >= 0 || tool->HitTest(mouse.X, mouse.Y, false);
+    benchmark::DoNotOptimize(found);
+    const auto t1 = Clock::now();
+    float nearest = 1e30f;
+    for (const auto& [a, b] : drawn.lines) nearest = std::min(nearest, distance_to_line(mouse, a, b));
+    benchmark::DoNotOptimize(nearest);
+    const auto t2 = Clock::now();
+    hit += t1 - t0;
+    loop += t2 - t1;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["lines"] = static_cast<double>(drawn.lines.size());
+  state.counters["move_us"] = std::chrono::duration<double, std::micro>(hit).count() / iterations;
+  state.counters["loop_us"] = std::chrono::duration<double, std::micro>(loop).count() / iterations;
+  state.counters["move_vs_loop"] =
+      std::chrono::duration<double>(hit).count() / std::chrono::duration<double>(loop).count();
+}
+BENCHMARK_CAPTURE(HitTestMouseMove, ParallelLine, "ParallelLine")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HitTestMouseMove, AndrewPitchFork, "AndrewPitchFork")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(HitTestMouseMove, GannGrid, "GannGrid")->Unit(benchmark::kMicrosecond);
+
+// 50 tools of the five kinds drawn off-screen, then the strokes they drew
+// as plain canvas lines on the same canvas.
+void BM_Draw50Tools(benchmark::State& state) {
+  Pane pane;
+  std::mt19937 random(50);
+  const char* keys[] = {"ParallelLine", "RegressionStdChannel", "GannFan", "GannGrid",
+                        "AndrewPitchFork"};
+  std::vector<DrawingObjectPtr> tools;
+  StrokeRecorder drawn;
+  for (int i = 0; i < 50; ++i) {
+    tools.push_back(pane.Tool(keys[i % 5], random));
+    tools.back()->Draw(drawn, pane.plot, false, pane.bars, 0, kBars);
+  }
+  kit::OffscreenImage image({1260, 600}, *wxWHITE);
+  Clock::duration figures{}, lines{};
+  for (auto _ : state) {
+    image.Draw([&](kit::Canvas& canvas) {
+      const auto t0 = Clock::now();
+      KitFigurePainter painter(canvas);
+      for (const auto& tool : tools) tool->Draw(painter, pane.plot, false, pane.bars, 0, kBars);
+      const auto t1 = Clock::now();
+      canvas.SetPen(*wxBLUE, 1);
+      for (const auto& [a, b] : drawn.lines) canvas.Line(to_pixel(a), to_pixel(b));
+      const auto t2 = Clock::now();
+      figures += t1 - t0;
+      lines += t2 - t1;
+    });
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["strokes"] = static_cast<double>(drawn.lines.size());
+  state.counters["tools_ms"] = std::chrono::duration<double, std::milli>(figures).count() / iterations;
+  state.counters["lines_ms"] = std::chrono::duration<double, std::milli>(lines).count() / iterations;
+  state.counters["tools_vs_lines"] =
+      std::chrono::duration<double>(figures).count() / std::chrono::duration<double>(lines).count();
+}
+BENCHMARK(BM_Draw50Tools)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return qv::bench::RunWithToolkit(argc, argv, "channel_tools_bench"); }
