@@ -25,7 +25,6 @@ std::vector<std::string> block_lines(const std::string& text) {
 
 }  // namespace
 
-bool finite_screen_point(const PointF& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
 const std::vector<double>& read_bar_series(DataProvider& provider, int field,
                                            std::vector<double>& copy) {
@@ -46,7 +45,7 @@ bool shift_points_by_bars(DrawingObjectBase& figure, float dx) {
   const std::vector<ValuePoint>& points = figure.GetValuePoints();
   if (points.empty()) return false;
   const PointF first = figure.DataToScreen(points[0]);
-  if (!finite_screen_point(first)) return false;
+  if (!finite_point(first)) return false;
   const int from = figure.ScreenXToBar(first.X);
   const int to = figure.ScreenXToBar(first.X + dx);
   if (to < 0 || to == from) return false;
@@ -54,31 +53,11 @@ bool shift_points_by_bars(DrawingObjectBase& figure, float dx) {
   for (const ValuePoint& point : points) screen.push_back(figure.DataToScreen(point));
   figure.SetValuePoint(0, bar_centre_point(figure, to, first.Y));
   for (std::size_t i = 1; i < screen.size(); ++i) {
-    if (!finite_screen_point(screen[i])) continue;
+    if (!finite_point(screen[i])) continue;
     const int bar = figure.ScreenXToBar(screen[i].X) + to - from;
     figure.SetValuePoint(static_cast<int>(i), bar_centre_point(figure, bar, screen[i].Y));
   }
   return true;
-}
-
-void exchange_switch(kit::PropExchange& px, const char* key, int& value, bool def) {
-  bool on = value != 0;
-  px.Exchange(key, on, def);
-  value = on ? 1 : 0;
-}
-
-void draw_open_arrow_head(FigurePainter& painter, const FigurePen& pen, PointF from, PointF tip) {
-  const float dx = tip.X - from.X, dy = tip.Y - from.Y;
-  const float length = std::hypot(dx, dy);
-  if (!(length > 0)) return;
-  const float ux = dx / length, uy = dy / length;
-  const float size = 8 + pen.Width;
-  const PointF base{tip.X - ux * size, tip.Y - uy * size};
-  const float half = size / 2;
-  FigurePen solid = pen;
-  solid.DashStyle = 0;
-  painter.DrawLine(solid, tip, {base.X - uy * half, base.Y + ux * half});
-  painter.DrawLine(solid, tip, {base.X + uy * half, base.Y - ux * half});
 }
 
 SizeF measure_text_block(FigurePainter& painter, const std::string& text,

@@ -1,6 +1,6 @@
 // What the figures that sit on bars share: reading the chart's bar series,
-// snapping points to bar centres, moving by whole bars, switches in the
-// saved form, arrow heads and text blocks of several lines.
+// snapping points to bar centres, moving by whole bars and text blocks of
+// several lines (switches and arrow heads are in figure_support.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qv_orbisk/chart/drawing/drawing_object.h"
+#include "qv_orbisk/chart/drawing/figure_support.h"
 #include "qv_orbisk/formula/data_provider.h"
 
 namespace kit {
@@ -18,9 +19,6 @@ class PropExchange;
 // otherwise copied into `copy`. Valid until the provider's data change.
 const std::vector<double>& read_bar_series(DataProvider& provider, int field,
                                            std::vector<double>& copy);
-
-// Both coordinates are numbers (neither NaN nor infinite).
-bool finite_screen_point(const PointF& p);
 
 // The data point at the centre of a bar, at the screen height y.
 ValuePoint bar_centre_point(const DrawingObjectBase& figure, int bar, float y);
@@ -33,14 +31,6 @@ ValuePoint below_bar_low(const DrawingObjectBase& figure, int bar, double low);
 // and every point keeps its screen height. Nothing when that bar is before
 // the first one or is point 0's own bar. True when the points moved.
 bool shift_points_by_bars(DrawingObjectBase& figure, float dx);
-
-// A switch kept as an int (0 or 1) saved as a boolean.
-void exchange_switch(kit::PropExchange& px, const char* key, int& value, bool def);
-
-// An open arrow head with its tip at `tip`, pointing away from `from`: two
-// strokes back along the line, as long and as wide as 8 pixels plus the pen
-// width.
-void draw_open_arrow_head(FigurePainter& painter, const FigurePen& pen, PointF from, PointF tip);
 
 // A text of lines ended by "\r\n" (the last line end may be missing): its
 // size (the widest line, the lines' heights added up) and its drawing, one

@@ -42,7 +42,7 @@ void CycleBracketObject::SetProperty(const std::string& name, const PropertyValu
   if (name == kPeriod) {
     Period = property_as_int(value);
     const PointF first = DataToScreen(ValuePoints[0]);
-    if (finite_screen_point(first)) {
+    if (finite_point(first)) {
       const long long bar = static_cast<long long>(ScreenXToBar(first.X)) + Period;
       if (bar >= INT_MIN && bar <= INT_MAX) {
         ValuePoints[1] = Foot(static_cast<int>(bar));
@@ -107,7 +107,7 @@ void CycleBracketObject::RebuildBrackets(const DataProviderPtr& provider) {
                : 0;
   const PointF p0 = DataToScreen(ValuePoints[0]);
   const PointF p1 = DataToScreen(ValuePoints[1]);
-  if (!finite_screen_point(p0) || !finite_screen_point(p1) || same_screen_point(p0, p1) ||
+  if (!finite_point(p0) || !finite_point(p1) || same_screen_point(p0, p1) ||
       count == 0) {
     return;
   }
@@ -147,7 +147,7 @@ void CycleBracketObject::Draw(FigurePainter& painter, const RectF&, bool,
   const FigurePen pen{LineColor, LineWidth, 0};
   for (const ValuePoint& foot : BracketPoints) {
     const PointF at = DataToScreen(foot);
-    if (!finite_screen_point(at)) continue;
+    if (!finite_point(at)) continue;
     painter.DrawArc(pen, {at.X, at.Y - width / 2, width, width}, 0, -180);
   }
 }
@@ -157,7 +157,7 @@ bool CycleBracketObject::HitTest(float x, float y, bool) const {
   if (!std::isfinite(width)) return false;
   for (const ValuePoint& foot : BracketPoints) {
     const PointF at = DataToScreen(foot);
-    if (finite_screen_point(at) &&
+    if (finite_point(at) &&
         hit_ellipse({x, y}, {at.X, at.Y - width / 2, width, width}, LineWidth + 1)) {
       return true;
     }
@@ -168,7 +168,7 @@ bool CycleBracketObject::HitTest(float x, float y, bool) const {
 int CycleBracketObject::HitTestHandle(float x, float y) const {
   for (std::size_t i = 0; i < BracketPoints.size(); ++i) {
     const PointF at = DataToScreen(BracketPoints[i]);
-    if (finite_screen_point(at) && point_distance(at, {x, y}) < 4.0f) return static_cast<int>(i);
+    if (finite_point(at) && point_distance(at, {x, y}) < 4.0f) return static_cast<int>(i);
   }
   return -1;
 }
@@ -178,7 +178,7 @@ void CycleBracketObject::DrawHighlight(FigurePainter& painter) const {
   const float d = LineWidth + 7;
   for (const ValuePoint& foot : BracketPoints) {
     const PointF at = DataToScreen(foot);
-    if (finite_screen_point(at)) painter.DrawEllipse(pen, {at.X - d / 2, at.Y - d / 2, d, d});
+    if (finite_point(at)) painter.DrawEllipse(pen, {at.X - d / 2, at.Y - d / 2, d, d});
   }
 }
 

@@ -90,7 +90,7 @@ bool DataLabelObject::MovePoint(int index, float x, float y, bool,
 
 void DataLabelObject::MoveBy(float dx, float dy, const DataProviderPtr& provider) {
   const PointF anchor = DataToScreen(ValuePoints[0]);
-  if (finite_screen_point(anchor)) {
+  if (finite_point(anchor)) {
     const int to = ScreenXToBar(anchor.X + dx);
     if (to >= 0 && to != ScreenXToBar(anchor.X)) {
       ValuePoints[0] = SnapToBarLow(BarToScreenX(to), anchor.Y, provider);
@@ -113,7 +113,7 @@ void DataLabelObject::Draw(FigurePainter& painter, const RectF&, bool selected,
                            const DataProviderPtr& provider, int, int) {
   const PointF p0 = DataToScreen(ValuePoints[0]);
   const PointF p1 = DataToScreen(ValuePoints[1]);
-  if (!finite_screen_point(p0) || !finite_screen_point(p1) || same_screen_point(p0, p1)) return;
+  if (!finite_point(p0) || !finite_point(p1) || same_screen_point(p0, p1)) return;
   const FigurePen pen = Pen();
   painter.DrawLine(pen, p0, p1);
   if (StartArrow) draw_open_arrow_head(painter, pen, p1, p0);

@@ -16,23 +16,6 @@ constexpr const char* kEndArrow = "End Arrow";
 constexpr const char* kShowValue = "Show Value";
 constexpr const char* kLineValue = "Line Value";
 
-// An open arrow head with its tip at `tip`, pointing away from `from`: two
-// strokes back along the line, as long and as wide as 8 pixels plus the pen
-// width.
-void draw_arrow_head(FigurePainter& painter, const FigurePen& pen, PointF from, PointF tip) {
-  const float dx = tip.X - from.X, dy = tip.Y - from.Y;
-  const float length = std::hypot(dx, dy);
-  if (!(length > 0)) return;
-  const float ux = dx / length, uy = dy / length;
-  const float size = 8 + pen.Width;
-  const PointF base{tip.X - ux * size, tip.Y - uy * size};
-  const float half = size / 2;
-  FigurePen solid = pen;
-  solid.DashStyle = 0;
-  painter.DrawLine(solid, tip, {base.X - uy * half, base.Y + ux * half});
-  painter.DrawLine(solid, tip, {base.X + uy * half, base.Y - ux * half});
-}
-
 DrawingObjectPtr make_line(int kind, bool openStart, bool openEnd, bool startArrow,
                            bool endArrow) {
   return std::make_shared<LineObject>(kind, openStart, openEnd, startArrow, endArrow);
@@ -188,8 +171,8 @@ void LineObject::Draw(FigurePainter& painter, const RectF& paneRect, bool,
   if (!finite_point(start) || !finite_point(end)) return;
   const FigurePen pen = Pen();
   painter.DrawLine(pen, start, end);
-  if (StartArrow) draw_arrow_head(painter, pen, end, start);
-  if (EndArrow) draw_arrow_head(painter, pen, start, end);
+  if (StartArrow) draw_open_arrow_head(painter, pen, end, start);
+  if (EndArrow) draw_open_arrow_head(painter, pen, start, end);
 
   if (LineKind != kHorizontalLine || !ShowValue || !GetFont()) return;
   char text[64];

@@ -103,7 +103,7 @@ bool MidasObject::MovePoint(int, float x, float y, bool, const DataProviderPtr& 
 
 void MidasObject::MoveBy(float dx, float, const DataProviderPtr& provider) {
   const PointF anchor = DataToScreen(ValuePoints[0]);
-  if (!finite_screen_point(anchor)) return;
+  if (!finite_point(anchor)) return;
   const int to = ScreenXToBar(anchor.X + dx);
   if (to > 0 && to != ScreenXToBar(anchor.X)) {
     ValuePoints[0] = SnapAnchor(BarToScreenX(to), anchor.Y, provider);
@@ -151,7 +151,7 @@ void MidasObject::Draw(FigurePainter& painter, const RectF&, bool, const DataPro
   const int n = static_cast<int>(CumulativePriceVolume.size());
   if (n < 1) return;
   const PointF anchor = DataToScreen(ValuePoints[0]);
-  if (!finite_screen_point(anchor)) return;
+  if (!finite_point(anchor)) return;
   const int h = ScreenXToBar(anchor.X);
   if (h <= 0 || h >= n) return;
   const double s0 = CumulativePriceVolume[static_cast<std::size_t>(h - 1)];
@@ -230,7 +230,7 @@ void MidasObject::Draw(FigurePainter& painter, const RectF&, bool, const DataPro
 
   // The anchor sits on the curve's first point, the anchor bar's own price.
   const PointF first = point_at(BarToScreenX(h), value_at(h));
-  if (finite_screen_point(first) && !same_screen_point(first, anchor)) {
+  if (finite_point(first) && !same_screen_point(first, anchor)) {
     ValuePoints[0] = ScreenToData(first.X, first.Y);
   }
 }
@@ -241,7 +241,7 @@ bool MidasObject::HitTest(float x, float y, bool) const {
   for (std::size_t i = 1; i < LinePoints.size(); ++i) {
     const PointF& a = LinePoints[i - 1];
     const PointF& b = LinePoints[i];
-    if (finite_screen_point(a) && finite_screen_point(b) && hit_segment(p, a, b, reach)) {
+    if (finite_point(a) && finite_point(b) && hit_segment(p, a, b, reach)) {
       return true;
     }
   }

@@ -72,7 +72,7 @@ void BarStatisticObject::MoveBy(float dx, float dy, const DataProviderPtr&) {
   // points only go up or down and stay on their bars.
   for (std::size_t i = 0; i < ValuePoints.size(); ++i) {
     const PointF screen = DataToScreen(ValuePoints[i]);
-    if (!finite_screen_point(screen)) continue;
+    if (!finite_point(screen)) continue;
     ValuePoints[i] = bar_centre_point(*this, ScreenXToBar(screen.X), screen.Y + dy);
   }
 }
@@ -80,7 +80,7 @@ void BarStatisticObject::MoveBy(float dx, float dy, const DataProviderPtr&) {
 bool BarStatisticObject::BarRange(int& start, int& end) const {
   const PointF p1 = DataToScreen(ValuePoints[0]);
   const PointF p2 = DataToScreen(ValuePoints[1]);
-  if (!finite_screen_point(p1) || !finite_screen_point(p2) || same_screen_point(p1, p2)) {
+  if (!finite_point(p1) || !finite_point(p2) || same_screen_point(p1, p2)) {
     return false;
   }
   start = std::max(ScreenXToBar(std::min(p1.X, p2.X)), 0);
@@ -144,7 +144,7 @@ void AreaStatisticObject::UpdateStatistics(const DataProviderPtr& provider) {
 bool AreaStatisticObject::Band(PointF& corner, float& width, float& height) const {
   const PointF c1 = DataToScreen(TopLeft);
   const PointF c2 = DataToScreen(BottomRight);
-  if (!finite_screen_point(c1) || !finite_screen_point(c2)) return false;
+  if (!finite_point(c1) || !finite_point(c2)) return false;
   corner = c1;
   width = std::fabs(c1.X - c2.X);
   height = std::fabs(c1.Y - c2.Y);
@@ -191,7 +191,7 @@ void AreaStatisticObject::Draw(FigurePainter& painter, const RectF& paneRect, bo
     const FigurePen guide{LineColor, LineWidth, kDashDot};
     for (const ValuePoint& point : ValuePoints) {
       const PointF screen = DataToScreen(point);
-      if (finite_screen_point(screen)) draw_guide(painter, guide, paneRect, screen.X);
+      if (finite_point(screen)) draw_guide(painter, guide, paneRect, screen.X);
     }
   }
 }
@@ -200,7 +200,7 @@ bool AreaStatisticObject::HitTest(float x, float y, bool selected) const {
   if (selected) {
     for (const ValuePoint& point : ValuePoints) {
       const PointF screen = DataToScreen(point);
-      if (finite_screen_point(screen) && std::fabs(x - screen.X) < 2) return true;
+      if (finite_point(screen) && std::fabs(x - screen.X) < 2) return true;
     }
   }
   PointF corner;
@@ -265,7 +265,7 @@ void LineStatisticObject::Draw(FigurePainter& painter, const RectF& paneRect, bo
   UpdateStatistics(provider);
   const PointF p1 = DataToScreen(ValuePoints[0]);
   const PointF p2 = DataToScreen(ValuePoints[1]);
-  if (!finite_screen_point(p1) || !finite_screen_point(p2)) return;
+  if (!finite_point(p1) || !finite_point(p2)) return;
   const RectF box = Box();
 
   const FigurePen dashed{LineColor, LineWidth, kDashDot};
