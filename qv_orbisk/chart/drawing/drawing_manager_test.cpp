@@ -131,8 +131,8 @@ TEST_F(DrawingManagerTest, ListenersHearOfEveryChangeWithTheCallersFlag) {
   EXPECT_EQ(manager.GetSelectedObject(), nullptr) << "removing the selection clears it";
 
   const std::vector<ManagerNotice> expected{
-      {"added", main, a, true, 1},      {"added", lower, b, false, 2},
-      {"selected", lower, b, true, 2},  {"selected", nullptr, nullptr, true, 2},
+      {"added", main, a, true, 1},       {"added", lower, b, false, 2},
+      {"selected", lower, b, true, 2},   {"selected", nullptr, nullptr, true, 2},
       {"selected", nullptr, c, true, 2}, {"selected", main, a, true, 2},
       {"removed", main, a, false, 1},
   };
@@ -155,9 +155,9 @@ TEST_F(DrawingManagerTest, RemovingAPaneOrEverythingTellsOfEachObjectWhileItIsSt
   EXPECT_EQ(manager.CountObjects(), 0);
   EXPECT_FALSE(manager.HasPane(lower));
 
-  const std::vector<ManagerNotice> expected{
-      {"removed", main, a, true, 3}, {"removed", main, b, true, 3},
-      {"removed", lower, c, false, 1}};
+  const std::vector<ManagerNotice> expected{{"removed", main, a, true, 3},
+                                            {"removed", main, b, true, 3},
+                                            {"removed", lower, c, false, 1}};
   EXPECT_EQ(recorder.notices, expected);
 }
 
@@ -182,8 +182,7 @@ TEST_F(DrawingManagerTest, ASavedChartLoadsBackOntoThePanesOfTheSameNameAndIndex
   EXPECT_EQ(Occurrences(saved, "<Object Type=\"LineSegment\" Panel=\"MAIN\" PIndex=\"0\" "), 1U)
       << saved;
   EXPECT_EQ(Occurrences(saved, "<Object Type=\"Line\" Panel=\"MAIN\" PIndex=\"0\" "), 1U);
-  EXPECT_EQ(Occurrences(saved, "<Object Type=\"HorizontalLine\" Panel=\"VOL\" PIndex=\"1\" "),
-            1U);
+  EXPECT_EQ(Occurrences(saved, "<Object Type=\"HorizontalLine\" Panel=\"VOL\" PIndex=\"1\" "), 1U);
 
   TestManager loaded;
   NoticeRecorder heard(loaded);
@@ -230,6 +229,7 @@ TEST_F(DrawingManagerTest, LoadingSkipsWhatItCannotPlace) {
       {"<Object Type=\"Line\" Panel=\"MAIN\" PIndex=\"0\"/>", 1, 0},
       {"<Object Type=\"NoSuchTool\" Panel=\"MAIN\" PIndex=\"0\"/>", 0, 0},
       {"<Object Type=\"line\" Panel=\"MAIN\" PIndex=\"0\"/>", 0, 0},
+      {"<Object Type=\"Empty Circle\" Panel=\"MAIN\" PIndex=\"0\"/>", 0, 0},
       {"<Object Panel=\"MAIN\" PIndex=\"0\"/>", 0, 0},
       {"<Object Type=\"Line\" Panel=\"GONE\" PIndex=\"0\"/>", 0, 0},
       {"<Object Type=\"Line\" Panel=\"main\" PIndex=\"0\"/>", 0, 0},
@@ -248,6 +248,15 @@ TEST_F(DrawingManagerTest, LoadingSkipsWhatItCannotPlace) {
     EXPECT_EQ(manager.GetPaneObjects(main).size(), 2U + c.mainCount);
     EXPECT_EQ(manager.GetPaneObjects(lower).size(), static_cast<std::size_t>(c.lowerCount));
     EXPECT_EQ(manager.GetPaneObjects(main).back()->GetTypeKey(), "VerticalLine");
+  }
+  // The two keys of the empty circle make one kind of object, and each comes
+  // back under the key it was saved with.
+  for (const std::string key : {"EmptyOval", "EmptyCircle"}) {
+    LoadXml(manager,
+            "<Chart><QvObjects><Object Type=\"" + key + "\" Panel=\"MAIN\"/></QvObjects></Chart>",
+            finder);
+    ASSERT_EQ(manager.GetPaneObjects(main).size(), 1U) << key;
+    EXPECT_EQ(manager.GetPaneObjects(main).front()->GetTypeKey(), key);
   }
   LoadXml(manager, "<Chart/>", finder);
   EXPECT_EQ(manager.CountObjects(), 0) << "no section leaves no objects";
