@@ -14,7 +14,8 @@ constexpr int kCodeField = 30;
 }  // namespace
 
 bool is_market_scoped_domain(int domain) {
-  return domain == reference_domain::MarketSummary || domain == reference_domain::DirectDeals ||
+  return domain == reference_domain::Instruments || domain == reference_domain::InstrumentDetails ||
+         domain == reference_domain::MarketSummary || domain == reference_domain::DirectDeals ||
          domain == reference_domain::BuyInMarket;
 }
 
@@ -32,7 +33,21 @@ std::optional<long long> row_market(int domain, const DataRow& row) {
 
 bool row_in_market_scope(int domain, const DataRow& row, long long market) {
   const std::optional<long long> own = row_market(domain, row);
-  return !own || market == qv::ALL_MARKETS || *own == market;
+  if (!own || market == qv::ALL_MARKETS) return true;
+  // An instrument of no known market, or a query addressed to none, is not
+  // held to a region.
+  if (domain == reference_domain::Instruments || domain == reference_domain::InstrumentDetails) {
+    if (*own == qv::UNKNOWN_MARKET || market == qv::UNKNOWN_MARKET) return true;
+  }
+  return *own == market;
+}
+
+RowFilter market_scope_filter(int domain, long long market, RowFilter filter) {
+  if (!is_market_scoped_domain(domain) || market == qv::ALL_MARKETS) return filter;
+  if (!filter) return [domain, market](const DataRow& row) { return row_in_market_scope(domain, row, market); };
+  return [domain, market, filter = std::move(filter)](const DataRow& row) {
+    return row_in_market_scope(domain, row, market) && (!filter || filter(row));
+  };
 }
 
 std::vector<const DataRow*> rows_in_market_scope(int domain, long long market,

@@ -33,7 +33,13 @@ TEST(MarketScopeTest, RowsOfPerMarketDomainsAnswerOnlyTheirOwnMarket) {
       {"offer of Sydney for Singapore", 21, &offer_ax, 0, false},
       {"offer without a suffix", 21, &offer_no_dot, 2047, true},
       {"deal without a code", 20, &no_code, 0, false},
-      {"other domains answer every market", 4, &deal_si, 1, true},
+      {"instrument of its market", 0, &deal_si, 0, true},
+      {"instrument of another market", 0, &deal_si, 1, false},
+      {"details of another market", 4, &deal_si, 1, false},
+      {"instrument for every market", 0, &deal_si, 2046, true},
+      {"instrument for no known market", 4, &deal_si, 2047, true},
+      {"instrument without a suffix", 0, &offer_no_dot, 1, true},
+      {"other domains answer every market", 7, &deal_si, 1, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(row_in_market_scope(c.domain, *c.row, c.market), c.seen) << c.what;

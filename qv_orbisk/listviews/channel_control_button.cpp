@@ -107,6 +107,15 @@ void CChannelControlButton::Fill() {
   }
 }
 
+wxMenuItem* CChannelControlButton::FindEntry(const std::string& code) {
+  Fill();
+  for (const auto& [id, entry_code] : entries_)
+    if (entry_code == code) return menu_.FindChildItem(id);
+  for (const auto& sub : sub_buttons_)
+    if (wxMenuItem* item = sub->FindEntry(code)) return item;
+  return nullptr;
+}
+
 void CChannelControlButton::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
   if (event.GetMenu() == &menu_) Fill();

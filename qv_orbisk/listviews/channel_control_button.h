@@ -58,6 +58,10 @@ class CChannelControlButton {
   // The code of the channel entry with this id in this menu (not its
   // sub-menus); empty when it is none of them.
   std::string CodeOf(int id) const;
+  // The channel command's entry of `code` in this menu or its sub-menus,
+  // filling each menu it searches as its opening would; null when none
+  // lists it. The toolkit sends a chosen entry's id to the entry's menu.
+  wxMenuItem* FindEntry(const std::string& code);
   // The buttons of the sub-menus, in entry order.
   const std::vector<std::unique_ptr<CChannelControlButton>>& sub_buttons() const {
     return sub_buttons_;

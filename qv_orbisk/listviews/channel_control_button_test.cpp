@@ -151,6 +151,24 @@ TEST_F(ChannelControlButtonTest, ChoosingAnEntrySendsTheChannelCommandWithItsCod
   EXPECT_EQ(chosen, (std::vector<Chosen>{{ItemAt(menu, 4)->GetId(), ""}}));
 }
 
+TEST_F(ChannelControlButtonTest, FindingAnEntryFillsOnlyTheMenusItSearches) {
+  root->push_back(Folder("OTHER.TEST", "Other", {Folder("_LAST.TEST", "Last")}));
+  CChannelControlButton button(menu, placeholder, target, "CHANNELS.TEST");
+  wxMenuItem* item = button.FindEntry("_SCAN.TEST");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabelText(), "Scan Results");
+  ASSERT_EQ(button.sub_buttons().size(), 2u);
+  EXPECT_EQ(item->GetMenu(), &button.sub_buttons()[0]->menu());
+  EXPECT_FALSE(button.sub_buttons()[1]->filled());
+  // Chosen through its own menu, it sends its code.
+  item->GetMenu()->SendEvent(item->GetId());
+  EXPECT_EQ(chosen, (std::vector<Chosen>{{CChannelControlButton::kChannelCommand, "_SCAN.TEST"}}));
+  // A folder is no entry; a code nowhere in the tree is found nowhere.
+  EXPECT_EQ(button.FindEntry("SUB.TEST"), nullptr);
+  EXPECT_EQ(button.FindEntry("NOWHERE.TEST"), nullptr);
+  EXPECT_TRUE(button.sub_buttons()[1]->filled());
+}
+
 TEST_F(ChannelControlButtonTest, WithAChannelListAndABaseIdTheEntriesAreNumberedByTheirPlaceInTheList) {
   CChannelControlButton::ChannelList list;
   CChannelControlButton button(menu, placeholder, target, "CHANNELS.TEST", &list, 7000);

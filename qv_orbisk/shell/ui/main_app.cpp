@@ -32,6 +32,8 @@
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/listviews/channel_control_button.h"
+#include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -154,6 +156,72 @@ void start_formulas() {
 }
 
 }  // namespace
+
+// The unattended run's look at one channel list: it opens the channel from
+// the menu bar's Channels menu, as a user would (a channel the menu does not
+// list opens with the channel command its entries send), then counts the
+// grid cells that the list's rows change until a price cell has changed.
+class CMainApp::ChannelWatch : public widget::ReportDataModel::ChangeListener {
+ public:
+  enum class State { kWaiting, kChanged, kTimedOut, kGone };
+
+  ChannelWatch(std::string code, std::chrono::seconds limit)
+      : code_(std::move(code)), limit_(limit) {}
+  ~ChannelWatch() override {
+    if (view_) view_->GetModel().remove_listener(this);
+  }
+
+  const std::string& code() const { return code_; }
+  std::chrono::seconds limit() const { return limit_; }
+  std::size_t rows() const { return view_ ? view_->GetModel().row_count() : 0; }
+  std::size_t changes() const { return changes_; }
+
+  // Empty when the list is open; else why it is not.
+  std::string Open(COrbiskMainFrame& frame) {
+    if (!qv::channels::ChannelRepository::instance().find_channel(code_))
+      return "there is no channel \"" + code_ + "\"";
+    qv2::CChannelControlButton* button = frame.channels_button();
+    if (wxMenuItem* entry = button ? button->FindEntry(code_) : nullptr) {
+      entry->GetMenu()->SendEvent(entry->GetId());
+    } else {
+      wxCommandEvent execute(wxEVT_MENU, qv2::CChannelControlButton::kChannelCommand);
+      execute.SetString(wxString::FromUTF8(code_));
+      frame.GetEventHandler()->ProcessEvent(execute);
+    }
+    auto* view =
+        dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
+    if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
+    view_ = view;
+    view->GetModel().add_listener(this);
+    started_ = std::chrono::steady_clock::now();
+    return {};
+  }
+
+  State Check() const {
+    if (!view_) return State::kGone;
+    if (changes_ > 0) return State::kChanged;
+    if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
+    return State::kWaiting;
+  }
+
+  wxWindow* view() const { return view_; }
+
+ private:
+  void on_data_changed(const widget::ReportDataModel& /*model*/,
+                       const widget::ReportDataModel::Changes& changes) override {
+    for (const widget::ReportChangeRecord& change : changes) {
+      if (change.kind != widget::ReportChangeRecord::kUpdate) continue;
+      changes_ += static_cast<std::size_t>(change.end_row - change.first_row) *
+                  (change.end_column - change.first_column);
+    }
+  }
+
+  std::string code_;
+  std::chrono::seconds limit_;
+  wxWeakRef<qv2::CChannelListView> view_;
+  std::size_t changes_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
 
 std::string CMainApp::VersionText() {
   char text[512];
@@ -448,7 +516,8 @@ bool CMainApp::CreateMainFrame() {
 
 void CMainApp::StartSmokeWatch() {
   // Unattended runs report the login once the frame shows it (the connection
-  // light on); the smoke run then closes the program.
+  // light on); the smoke run then closes the program. With a channel to open
+  // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!frame_ || !frame_->IsShownOnScreen() ||
@@ -456,6 +525,12 @@ void CMainApp::StartSmokeWatch() {
         frame_->size() < 3) {
       return;
     }
+    if (!smoke_logged_in_) {
+      smoke_logged_in_ = true;
+      std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
+      if (!OpenSmokeChannel()) return EndSmokeRun(false);
+    }
+    if (channel_watch_ && !WatchSmokeChannel()) return;
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
     if (!picture.empty() && !smoke_repainted_) {
@@ -466,21 +541,78 @@ void CMainApp::StartSmokeWatch() {
       frame_->Update();
       return;
     }
-    smoke_timer_->Stop();
-    if (!picture.empty()) {
-      const wxRect rect = frame_->GetScreenRect();
-      wxBitmap bitmap(rect.width, rect.height);
-      {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-      }
-      bitmap.SaveFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG);
+    if (!picture.empty()) SaveFramePicture(picture);
+    if (channel_watch_) {
+      std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
+                << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
     }
-    std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
-    if (env_flag("QV_SMOKE")) frame_->Close(true);
+    EndSmokeRun(true);
   });
   smoke_timer_->Start(200);
+}
+
+bool CMainApp::OpenSmokeChannel() {
+  const std::string code = env_text("QV_SMOKE_OPEN_CHANNEL");
+  if (code.empty()) return true;
+  // How long the list may take to show a change (seconds, 30 unless told).
+  long seconds = 30;
+  if (const std::string limit = env_text("QV_SMOKE_CHANNEL_WAIT"); !limit.empty()) {
+    if (limit.size() > 6 || limit.find_first_not_of("0123456789") != std::string::npos ||
+        (seconds = std::stol(limit)) <= 0) {
+      std::cerr << "QV_SMOKE_CHANNEL_WAIT: not a number of seconds: " << limit << std::endl;
+      return false;
+    }
+  }
+  channel_watch_ = std::make_unique<ChannelWatch>(code, std::chrono::seconds(seconds));
+  if (const std::string problem = channel_watch_->Open(*frame_); !problem.empty()) {
+    std::cerr << "open channel: " << problem << std::endl;
+    channel_watch_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool CMainApp::WatchSmokeChannel() {
+  switch (channel_watch_->Check()) {
+    case ChannelWatch::State::kWaiting:
+      return false;
+    case ChannelWatch::State::kChanged:
+      return true;
+    case ChannelWatch::State::kTimedOut:
+      std::cerr << "open channel: no cell of \"" << channel_watch_->code() << "\" ("
+                << channel_watch_->rows() << " rows) changed within "
+                << channel_watch_->limit().count() << " s" << std::endl;
+      break;
+    case ChannelWatch::State::kGone:
+      std::cerr << "open channel: the list of \"" << channel_watch_->code() << "\" closed"
+                << std::endl;
+      break;
+  }
+  EndSmokeRun(false);
+  return false;
+}
+
+void CMainApp::SaveFramePicture(const std::string& file) {
+  const wxRect rect = frame_->GetScreenRect();
+  wxBitmap bitmap(rect.width, rect.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+void CMainApp::EndSmokeRun(bool passed) {
+  smoke_timer_->Stop();
+  if (!passed) smoke_failed_ = true;
+  // A failed check ends even an unattended run that would go on.
+  if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);
+}
+
+int CMainApp::OnRun() {
+  const int code = kit::Application::OnRun();
+  return smoke_failed_ && code == 0 ? 1 : code;
 }
 
 int CMainApp::FilterEvent(wxEvent& event) {
