@@ -41,6 +41,15 @@ const char* const kNames[] = {"ALPHA", "BRAVO", "CEDAR", "DELTA", "EMBER", "FALC
                               "HARBOR", "IVORY", "JADE", "KESTREL", "LOTUS", "MAPLE", "NOVA",
                               "ONYX", "PEARL", "QUARTZ", "RAVEN", "SUMMIT", "TIMBER", "UNITY",
                               "VERTEX", "WILLOW", "XENON", "YARROW", "ZENITH"};
+// Singapore's indices, by index family (field 39), which its index lists
+// select on.
+struct IndexName {
+  const char* name;
+  const char* family;
+};
+const IndexName kSingaporeIndices[] = {
+    {"MARKET INDEX", "FTSE"},       {"MID CAP INDEX", "FTSE"}, {"SMALL CAP INDEX", "FTSE"},
+    {"ASIA 50 INDEX", "ICE_SGX"},  {"REIT INDEX", "ICE_SGX"}, {"TECH INDEX", "ICE_SGX"}};
 const char* const kStatuses[] = {"", "", "", "CD", "XD", "CB", "XR", "CE", ""};
 const char* const kHeadlines[] = {"Quarterly results &amp; outlook", "Board changes announced",
                                   "Dividend declared", "Share buy-back update",
@@ -101,9 +110,11 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   } else if (market == qv::WLD) {
     g.type = n % 3 == 0 ? "X" : (n % 3 == 1 ? "F" : "I");
     base = g.type == "X" ? 1.3 : (g.type == "F" ? 80 : 3000);
-  } else if (n < 2 || market == qv::WLD_INDX) {
+  } else if (n < (market == qv::SI ? std::size(kSingaporeIndices) : 2) ||
+             market == qv::WLD_INDX) {
     g.type = "I";
     base = 3000;
+    if (market == qv::SI) g.family = kSingaporeIndices[n].family;
   } else {
     g.type = n % 7 == 3 ? "W" : "S";
     base = market == qv::NY || market == qv::NQ || market == qv::NM ? 120 : (n % 3 == 0 ? 0.6 : 6);
@@ -113,6 +124,7 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   if (n % 10 == 9) name = std::to_string(n % 10) + name;  // a counter named from a digit
   if (n >= std::size(kNames)) name += std::to_string(n / std::size(kNames));
   if (g.type == "S" && n % 4 == 0) name += " [S]";  // Shariah-compliant
+  if (market == qv::SI && g.type == "I") name = kSingaporeIndices[n].name;
   g.short_name = name;
   g.tick = tick_for(g.type, base);
   g.prev_close = round_to(base * spread(random_), g.tick);

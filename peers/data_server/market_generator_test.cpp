@@ -75,6 +75,13 @@ TEST(MarketGenerator, FillsEveryMarketWithPlausibleInstrumentsAndBooks) {
   EXPECT_EQ(per_market.size(), MarketGenerator::markets().size());
   for (const auto& [suffix, count] : per_market) EXPECT_EQ(count, 12) << suffix;
   EXPECT_EQ(types, (std::set<std::string>{"F", "I", "S", "W", "X"}));
+  // Singapore's index lists select its indices by family.
+  std::map<std::string, int> singapore_indices;
+  for (const DataRow& row : server.records(4)) {
+    if (qv::market_suffix_of(text_of(row, 30)) == "SI" && text_of(row, 36) == "I")
+      ++singapore_indices[text_of(row, 39)];
+  }
+  EXPECT_EQ(singapore_indices, (std::map<std::string, int>{{"FTSE", 3}, {"ICE_SGX", 3}}));
   EXPECT_EQ(server.records(4).size(), server.records(0).size());
   EXPECT_FALSE(server.records(16).empty());
   EXPECT_EQ(server.records(6).size(), 1u);

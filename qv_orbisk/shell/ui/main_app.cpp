@@ -160,21 +160,21 @@ void start_formulas() {
 // The unattended run's look at one channel list: it opens the channel from
 // the menu bar's Channels menu, as a user would (a channel the menu does not
 // list opens with the channel command its entries send), then counts the
-// grid cells that the list's rows change until a price cell has changed.
-class CMainApp::ChannelWatch : public widget::ReportDataModel::ChangeListener {
+// grid cells that the list's row observers change until one has changed.
+class CMainApp::ChannelWatch {
  public:
   enum class State { kWaiting, kChanged, kTimedOut, kGone };
 
   ChannelWatch(std::string code, std::chrono::seconds limit)
       : code_(std::move(code)), limit_(limit) {}
-  ~ChannelWatch() override {
-    if (view_) view_->GetModel().remove_listener(this);
+  ~ChannelWatch() {
+    if (view_) view_->SetCellChangeHandler({});
   }
 
   const std::string& code() const { return code_; }
   std::chrono::seconds limit() const { return limit_; }
-  std::size_t rows() const { return view_ ? view_->GetModel().row_count() : 0; }
-  std::size_t changes() const { return changes_; }
+  std::size_t rows() const { return view_ ? view_->GetRowCount() : 0; }
+  std::uint64_t changes() const { return changes_; }
 
   // Empty when the list is open; else why it is not.
   std::string Open(COrbiskMainFrame& frame) {
@@ -192,35 +192,34 @@ class CMainApp::ChannelWatch : public widget::ReportDataModel::ChangeListener {
         dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
     if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
     view_ = view;
-    view->GetModel().add_listener(this);
+    view->SetCellChangeHandler([this](std::size_t /*row*/, int first_cell, int end_cell) {
+      if (changes_ == 0) first_change_ = std::chrono::steady_clock::now();
+      changes_ += static_cast<std::uint64_t>(end_cell - first_cell);
+    });
     started_ = std::chrono::steady_clock::now();
     return {};
   }
 
   State Check() const {
     if (!view_) return State::kGone;
-    if (changes_ > 0) return State::kChanged;
+    // A moment more after the first change, so that the picture shows a few
+    // cells flashing.
+    if (changes_ > 0) {
+      return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
+                                                                         : State::kWaiting;
+    }
     if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
     return State::kWaiting;
   }
 
-  wxWindow* view() const { return view_; }
-
  private:
-  void on_data_changed(const widget::ReportDataModel& /*model*/,
-                       const widget::ReportDataModel::Changes& changes) override {
-    for (const widget::ReportChangeRecord& change : changes) {
-      if (change.kind != widget::ReportChangeRecord::kUpdate) continue;
-      changes_ += static_cast<std::size_t>(change.end_row - change.first_row) *
-                  (change.end_column - change.first_column);
-    }
-  }
-
   std::string code_;
   std::chrono::seconds limit_;
   wxWeakRef<qv2::CChannelListView> view_;
-  std::size_t changes_ = 0;
+  static constexpr std::chrono::milliseconds kSettle{1000};
+  std::uint64_t changes_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point first_change_;
 };
 
 std::string CMainApp::VersionText() {

@@ -292,7 +292,7 @@ TEST_F(MainAppTest, AChannelToOpenThatIsMissingOrDoesNotChangeFailsTheRunWithThe
                      "still");
   EXPECT_EQ(still->Wait(), 1) << still->Err();
   EXPECT_NE(still->Err().find(
-                "open channel: no cell of \"_TOP_A_COUNTERS.SI\" (22 rows) changed within 2 s"),
+                "open channel: no cell of \"_TOP_A_COUNTERS.SI\" (18 rows) changed within 2 s"),
             std::string::npos)
       << still->Err();
 }
