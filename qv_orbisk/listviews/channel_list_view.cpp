@@ -80,6 +80,22 @@ const std::vector<std::size_t>& CChannelListView::RowsOfCode(const std::string& 
   return it == code_rows_.end() ? kNone : it->second;
 }
 
+std::deque<std::string> CChannelListView::GetCodesOfRows(const std::vector<int>& rows) const {
+  std::deque<std::string> codes;
+  const auto cell = static_cast<std::size_t>(code_cell_);
+  for (int row : rows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= model_.row_count()) continue;
+    const Row& cells = model_.get_row(static_cast<std::size_t>(row));
+    codes.push_back(cell < cells.size() ? widget::cell_value_as_text(cells[cell]) : std::string());
+  }
+  return codes;
+}
+
+std::string CChannelListView::GetFocusedCode() const {
+  std::deque<std::string> codes = GetCodesOfRows({report_.GetFocusedRowIndex()});
+  return codes.empty() ? std::string() : codes.front();
+}
+
 void CChannelListView::WriteObservedRow(std::size_t row, const Row& cells) {
   writing_observed_ = true;
   try {

@@ -7,6 +7,7 @@
 // the window's layout sections.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,12 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   // The index follows the row inserts, removals and swaps: it is built again
   // once after they changed the rows, not searched per lookup.
   const std::vector<std::size_t>& RowsOfCode(const std::string& code);
+
+  // The codes of the rows, in the given order; rows that do not exist are
+  // left out.
+  std::deque<std::string> GetCodesOfRows(const std::vector<int>& rows) const;
+  // The focused row's code; empty when no row is focused.
+  std::string GetFocusedCode() const;
 
   widget::ReportDataModel& GetModel() { return model_; }
   widget::ReportCtrl& GetReport() { return report_; }

@@ -411,7 +411,7 @@ TEST_F(ChannelListViewTest, InstrumentListViewShowsCodeAndName) {
   auto* view = OpenView<CInstrumentListView>("TEST.A");
   ApplyGrid(*view);
   EXPECT_EQ(view->GetModel().row_count(), 3u);
-  EXPECT_EQ(widget::cell_value_as_text(view->GetModel().get_row(1)[0]), "O39.SI");
+  EXPECT_EQ(widget::cell_value_as_text(view->GetModel().get_row(1)[kCodeCell]), "O39.SI");
   EXPECT_EQ(view->GetReport().GetControl()->GetRecordCount(), 3);
   EXPECT_EQ(view->GetObservers().size(), 3u);
   gui::SaveScreenshot(*top, "instrument_list_view");
