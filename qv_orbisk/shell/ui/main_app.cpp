@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 
 #include "kit/crash_handler.h"
@@ -34,6 +35,9 @@
 #include "qv_orbisk/formula/stores/template_script_storage.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/index_list_view.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -160,7 +164,8 @@ void start_formulas() {
 // The unattended run's look at one channel list: it opens the channel from
 // the menu bar's Channels menu, as a user would (a channel the menu does not
 // list opens with the channel command its entries send), then counts the
-// grid cells that the list's row observers change until one has changed.
+// grid cells that the list's row observers change until a price cell has
+// changed.
 class CMainApp::ChannelWatch {
  public:
   enum class State { kWaiting, kChanged, kTimedOut, kGone };
@@ -192,9 +197,21 @@ class CMainApp::ChannelWatch {
         dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
     if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
     view_ = view;
-    view->SetCellChangeHandler([this](std::size_t /*row*/, int first_cell, int end_cell) {
-      if (changes_ == 0) first_change_ = std::chrono::steady_clock::now();
+    price_cells_ = PriceCells(*view);
+    view->SetCellChangeHandler([this](std::size_t row, int first_cell, int end_cell) {
       changes_ += static_cast<std::uint64_t>(end_cell - first_cell);
+      if (price_changed_) return;
+      // A row's first live record fills what the list could not know yet
+      // (the book, the day's trading); only what changes after it is the
+      // market moving.
+      if (filled_codes_.insert(RowCode(row)).second) return;
+      for (int cell = first_cell; cell < end_cell; ++cell) {
+        if (std::find(price_cells_.begin(), price_cells_.end(), cell) == price_cells_.end())
+          continue;
+        price_changed_ = true;
+        first_change_ = std::chrono::steady_clock::now();
+        break;
+      }
     });
     started_ = std::chrono::steady_clock::now();
     return {};
@@ -204,7 +221,7 @@ class CMainApp::ChannelWatch {
     if (!view_) return State::kGone;
     // A moment more after the first change, so that the picture shows a few
     // cells flashing.
-    if (changes_ > 0) {
+    if (price_changed_) {
       return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
                                                                          : State::kWaiting;
     }
@@ -213,8 +230,34 @@ class CMainApp::ChannelWatch {
   }
 
  private:
+  // The cells of the list's prices: the last done, open, previous close,
+  // high and low, and an instrument's bid and ask.
+  static std::vector<int> PriceCells(const qv2::CChannelListView& view) {
+    if (dynamic_cast<const qv2::CIndexListView*>(&view)) {
+      using Index = qv2::CIndexListView;
+      return {Index::kLastValue, Index::kOpen, Index::kPrevClose, Index::kHigh, Index::kLow};
+    }
+    if (dynamic_cast<const qv2::CInstrumentListViewBase*>(&view)) {
+      return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
+              qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
+    }
+    return {};
+  }
+
+  // The code of a row of the list (its code cell is 3 in either kind of list).
+  std::string RowCode(std::size_t row) const {
+    const auto& rows = view_->GetModel().rows();
+    static_assert(static_cast<int>(qv2::kCodeCell) == static_cast<int>(qv2::CIndexListView::kCode));
+    const std::size_t cell = qv2::kCodeCell;
+    return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
+                                                         : std::string();
+  }
+
   std::string code_;
   std::chrono::seconds limit_;
+  std::set<std::string> filled_codes_;
+  std::vector<int> price_cells_;
+  bool price_changed_ = false;
   wxWeakRef<qv2::CChannelListView> view_;
   static constexpr std::chrono::milliseconds kSettle{1000};
   std::uint64_t changes_ = 0;
@@ -578,7 +621,7 @@ bool CMainApp::WatchSmokeChannel() {
     case ChannelWatch::State::kChanged:
       return true;
     case ChannelWatch::State::kTimedOut:
-      std::cerr << "open channel: no cell of \"" << channel_watch_->code() << "\" ("
+      std::cerr << "open channel: no price of \"" << channel_watch_->code() << "\" ("
                 << channel_watch_->rows() << " rows) changed within "
                 << channel_watch_->limit().count() << " s" << std::endl;
       break;

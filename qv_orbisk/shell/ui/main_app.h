@@ -51,7 +51,7 @@ class CMainApp : public kit::Application {
   // shows the login; QV_SMOKE=1 does the same and then closes the program
   // (QV_SMOKE_SCREENSHOT=<file.png> saves a picture of the frame first);
   // QV_SMOKE_OPEN_CHANNEL=<code> then opens that channel from the Channels
-  // menu, waits until a cell of its list changes (QV_SMOKE_CHANNEL_WAIT
+  // menu, waits until a price in its list changes (QV_SMOKE_CHANNEL_WAIT
   // seconds, 30 unless told), prints "channel <code>: <n> rows, <m> cell
   // changes" and only then takes the picture and closes; a channel that does
   // not exist or opens no list, or no change in time, is printed on stderr

@@ -275,7 +275,15 @@ TEST_F(MainAppTest, ARefusedLoginTurnsAutomaticConnectionOffSoTheNextStartAsksFo
       << next->Err();
 }
 
-TEST_F(MainAppTest, AChannelToOpenThatIsMissingOrDoesNotChangeFailsTheRunWithTheReason) {
+TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithTheReason) {
+  // The moving market: the list's rows and the cells seen to change.
+  auto moving = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "_TOP_A_COUNTERS.SI"}}, "moving");
+  EXPECT_EQ(moving->Wait(), 0) << moving->Err();
+  const std::string out = moving->Out();
+  const std::string report = "logged in as alice\nchannel _TOP_A_COUNTERS.SI: 18 rows, ";
+  ASSERT_EQ(out.rfind(report, 0), 0u) << out;
+  EXPECT_GT(std::stoi(out.substr(report.size())), 0) << out;
+
   auto missing = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "NO_SUCH.SI"}}, "missing");
   EXPECT_EQ(missing->Wait(), 1) << missing->Err();
   EXPECT_EQ(missing->Out(), "logged in as alice\n");
@@ -292,7 +300,7 @@ TEST_F(MainAppTest, AChannelToOpenThatIsMissingOrDoesNotChangeFailsTheRunWithThe
                      "still");
   EXPECT_EQ(still->Wait(), 1) << still->Err();
   EXPECT_NE(still->Err().find(
-                "open channel: no cell of \"_TOP_A_COUNTERS.SI\" (18 rows) changed within 2 s"),
+                "open channel: no price of \"_TOP_A_COUNTERS.SI\" (18 rows) changed within 2 s"),
             std::string::npos)
       << still->Err();
 }
