@@ -10,12 +10,20 @@ namespace {
 
 constexpr int kMarketIdField = 9;
 constexpr int kCodeField = 30;
+constexpr int kInstruments = 0;
+constexpr int kInstrumentDetails = 4;
+
+bool instrument_in_market(const DataRow& row, long long market) {
+  const qv::FieldValue* code = find_field(row, kCodeField);
+  if (!code || !std::holds_alternative<std::string>(*code)) return true;
+  const long long own = qv::market_of_instrument(std::get<std::string>(*code));
+  return own == qv::UNKNOWN_MARKET || own == market;
+}
 
 }  // namespace
 
 bool is_market_scoped_domain(int domain) {
-  return domain == reference_domain::Instruments || domain == reference_domain::InstrumentDetails ||
-         domain == reference_domain::MarketSummary || domain == reference_domain::DirectDeals ||
+  return domain == reference_domain::MarketSummary || domain == reference_domain::DirectDeals ||
          domain == reference_domain::BuyInMarket;
 }
 
@@ -33,20 +41,17 @@ std::optional<long long> row_market(int domain, const DataRow& row) {
 
 bool row_in_market_scope(int domain, const DataRow& row, long long market) {
   const std::optional<long long> own = row_market(domain, row);
-  if (!own || market == qv::ALL_MARKETS) return true;
-  // An instrument of no known market, or a query addressed to none, is not
-  // held to a region.
-  if (domain == reference_domain::Instruments || domain == reference_domain::InstrumentDetails) {
-    if (*own == qv::UNKNOWN_MARKET || market == qv::UNKNOWN_MARKET) return true;
-  }
-  return *own == market;
+  return !own || market == qv::ALL_MARKETS || *own == market;
 }
 
-RowFilter market_scope_filter(int domain, long long market, RowFilter filter) {
-  if (!is_market_scoped_domain(domain) || market == qv::ALL_MARKETS) return filter;
-  if (!filter) return [domain, market](const DataRow& row) { return row_in_market_scope(domain, row, market); };
-  return [domain, market, filter = std::move(filter)](const DataRow& row) {
-    return row_in_market_scope(domain, row, market) && (!filter || filter(row));
+RowFilter market_scope_filter(int domain, long long market, bool limited, RowFilter filter) {
+  if (market == qv::ALL_MARKETS || market == qv::UNKNOWN_MARKET) return filter;
+  const bool instruments = domain == kInstruments || domain == kInstrumentDetails;
+  if (!is_market_scoped_domain(domain) && !(instruments && limited)) return filter;
+  return [domain, market, instruments, filter = std::move(filter)](const DataRow& row) {
+    const bool in_scope =
+        instruments ? instrument_in_market(row, market) : row_in_market_scope(domain, row, market);
+    return in_scope && (!filter || filter(row));
   };
 }
 
