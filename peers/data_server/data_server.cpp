@@ -509,9 +509,11 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
     return refuse(session, *msg, domain, "Unknown domain " + std::to_string(*domain));
   }
 
-  const RowFilter scope = owner_checks_.scope(*domain, session.user_number, tables());
-  const std::vector<int> answered = table->second.answer_fields(statement.fields);
   const long long market = header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket);
+  const RowFilter scope =
+      market_scope_filter(*domain, market, statement.limit.has_value(),
+                          owner_checks_.scope(*domain, session.user_number, tables()));
+  const std::vector<int> answered = table->second.answer_fields(statement.fields);
   try {
     switch (statement.kind) {
       case Statement::Kind::Select:

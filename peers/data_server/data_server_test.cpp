@@ -233,6 +233,35 @@ TEST_F(DataServerTest, SelectAnswersMatchingRecordsInOrder) {
   }
 }
 
+TEST_F(DataServerTest, ARankedListOfOneMarketRanksOnlyThatMarketsInstruments) {
+  start();
+  for (auto row : {quote("A.SI", 1, 300), quote("B.MY", 1, 500), quote("C.SI", 1, 100),
+                   quote("D.SI", 1, 200)}) {
+    server_->upsert_record(kQuotes, row);
+  }
+  auto client = logged_in();
+  struct Case {
+    int market;
+    std::vector<std::string> codes;
+  };
+  // The first two by falling volume; codes without a market answer every one.
+  const Case cases[] = {{qv::SI, {"A.SI", "AAA"}},
+                        {qv::MY, {"B.MY", "AAA"}},
+                        {qv::HK, {"AAA", "CCC"}},
+                        {qv::ALL_MARKETS, {"B.MY", "A.SI"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.market);
+    qv::Query query{qv::Market(c.market)};
+    query.subscribe(ids({kCode}))
+        .domain(kQuotes)
+        .where(field(kVolume) > qv::make_int_expr(0))
+        .order_by({qv::make_int_expr(0) - field(kVolume)})
+        .limit(2);
+    client->send_query(query);
+    EXPECT_EQ(codes_of(*expect_next(*client)), c.codes);
+  }
+}
+
 TEST_F(DataServerTest, SelectReturnsTheAskedFieldsInTheAskedOrder) {
   start();
   auto client = logged_in();

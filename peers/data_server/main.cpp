@@ -2,7 +2,8 @@
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID]
 // It serves a generated market (market_generator.h) that moves STEPS trades
-// a second (10 unless told; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
+// a second (50 unless told, so that each list of a few dozen instruments
+// changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
 // listens on and serves until it receives SIGINT or SIGTERM. The users file
 // format is described in user_table.h. --demo-user adds a user with every
 // privilege but trading; its password digest (what the terminal sends: MD5 of
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 3090;
-constexpr double kDefaultRate = 10;
+constexpr double kDefaultRate = 50;
 constexpr double kMaxRate = 100000;
 
 int usage(const std::string& problem) {

@@ -41,6 +41,15 @@ const char* const kNames[] = {"ALPHA", "BRAVO", "CEDAR", "DELTA", "EMBER", "FALC
                               "HARBOR", "IVORY", "JADE", "KESTREL", "LOTUS", "MAPLE", "NOVA",
                               "ONYX", "PEARL", "QUARTZ", "RAVEN", "SUMMIT", "TIMBER", "UNITY",
                               "VERTEX", "WILLOW", "XENON", "YARROW", "ZENITH"};
+// Singapore's indices, by index family (field 39), which its index lists
+// select on.
+struct IndexName {
+  const char* name;
+  const char* family;
+};
+const IndexName kSingaporeIndices[] = {
+    {"MARKET INDEX", "FTSE"},       {"MID CAP INDEX", "FTSE"}, {"SMALL CAP INDEX", "FTSE"},
+    {"ASIA 50 INDEX", "ICE_SGX"},  {"REIT INDEX", "ICE_SGX"}, {"TECH INDEX", "ICE_SGX"}};
 const char* const kStatuses[] = {"", "", "", "CD", "XD", "CB", "XR", "CE", ""};
 const char* const kHeadlines[] = {"Quarterly results &amp; outlook", "Board changes announced",
                                   "Dividend declared", "Share buy-back update",
@@ -58,6 +67,8 @@ double tick_for(const std::string& type, double price) {
 }
 
 }  // namespace
+
+bool GeneratedInstrument::forex() const { return market == qv::MD && type == "X"; }
 
 const std::vector<int>& MarketGenerator::markets() {
   static const std::vector<int> all{qv::SI, qv::MY, qv::HK, qv::WLD, qv::WLD_INDX, qv::MD, qv::SD,
@@ -99,9 +110,11 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   } else if (market == qv::WLD) {
     g.type = n % 3 == 0 ? "X" : (n % 3 == 1 ? "F" : "I");
     base = g.type == "X" ? 1.3 : (g.type == "F" ? 80 : 3000);
-  } else if (n < 2 || market == qv::WLD_INDX) {
+  } else if (n < (market == qv::SI ? std::size(kSingaporeIndices) : 2) ||
+             market == qv::WLD_INDX) {
     g.type = "I";
     base = 3000;
+    if (market == qv::SI) g.family = kSingaporeIndices[n].family;
   } else {
     g.type = n % 7 == 3 ? "W" : "S";
     base = market == qv::NY || market == qv::NQ || market == qv::NM ? 120 : (n % 3 == 0 ? 0.6 : 6);
@@ -111,6 +124,7 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   if (n % 10 == 9) name = std::to_string(n % 10) + name;  // a counter named from a digit
   if (n >= std::size(kNames)) name += std::to_string(n / std::size(kNames));
   if (g.type == "S" && n % 4 == 0) name += " [S]";  // Shariah-compliant
+  if (market == qv::SI && g.type == "I") name = kSingaporeIndices[n].name;
   g.short_name = name;
   g.tick = tick_for(g.type, base);
   g.prev_close = round_to(base * spread(random_), g.tick);
@@ -119,6 +133,15 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   g.price = g.prev_close;
   g.high = g.price;
   g.low = g.price;
+  // Most instruments matched in the opening auction near the previous close;
+  // every fifth did not (its pre-session fields stay 0). Indices have none.
+  if (g.type != "I" && n % 5 != 4) {
+    std::uniform_int_distribution<int> auction_move(-3, 3);
+    std::uniform_int_distribution<int> auction_lots(1, 100);
+    g.pre_session_price =
+        std::max(g.tick, round_to(g.prev_close + auction_move(random_) * g.tick, g.tick));
+    g.pre_session_volume = static_cast<long long>(auction_lots(random_)) * 100;
+  }
 
   const double prev_high = round_to(g.prev_close * 1.02, g.tick);
   const double prev_low = round_to(g.prev_close * 0.98, g.tick);
@@ -155,10 +178,11 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
     server_.upsert_record(kStockList, {{kCode, g.code}, {115, std::string("SP500")}});
   }
   instruments_.push_back(std::move(g));
-  publish_quote(instruments_.back());
+  // The book first: the quote carries its first level.
   for (std::size_t level = 0; level < options_.depth_levels; ++level) {
     publish_level(instruments_.back(), level);
   }
+  publish_quote(instruments_.back());
 }
 
 void MarketGenerator::populate() {
@@ -178,14 +202,25 @@ void MarketGenerator::populate() {
 void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
   const double change = g.price - g.prev_close;
   const double percent = g.prev_close > 0 ? change / g.prev_close * 100 : 0;
+  const bool fx = g.forex();
+  const bool traded = g.volume > 0;
   DataRow quote{{kCode, g.code},
-                {41, g.price},
-                {70, change},
+                {fx ? 171 : 41, g.price},
+                {fx ? 172 : 44, g.open},
+                {fx ? 178 : 70, change},
                 {71, percent},
-                {80, g.value},
+                {fx ? 187 : 80, g.value},
                 {81, g.volume},
-                {82, g.volume > 0 ? g.high : 0.0},
-                {83, g.volume > 0 ? g.low : 0.0}};
+                {fx ? 179 : 82, traded ? g.high : 0.0},
+                {fx ? 180 : 83, traded ? g.low : 0.0},
+                {fx ? 176 : 74, g.bid},
+                {75, g.bid_size},
+                {fx ? 177 : 76, g.ask},
+                {77, g.ask_size},
+                {fx ? 174 : 90, g.pre_session_price},
+                {91, g.pre_session_volume}};
+  if (fx) quote.emplace_back(173, g.prev_close);
+  if (traded) quote.emplace_back(35, time_text());
   // The quote and the details both carry the live fields the ranked lists
   // sort on; the stand-in replaces whole records, so the fixed ones go too.
   for (int domain : {kInstruments, kDetails}) {
@@ -196,22 +231,46 @@ void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
   if (quote_hook_) quote_hook_(g.code, quote);
 }
 
-void MarketGenerator::publish_level(const GeneratedInstrument& g, std::size_t level) {
+void MarketGenerator::publish_level(GeneratedInstrument& g, std::size_t level) {
   std::uniform_int_distribution<int> lots(1, 200);
   std::uniform_int_distribution<int> orders(1, 30);
   const double offset = g.tick * static_cast<double>(level + 1);
   const double bid = std::max(g.tick, round_to(g.price - offset, g.tick));
   const double ask = round_to(g.price + offset, g.tick);
-  const bool forex = g.market == qv::MD && g.type == "X";
+  const long long bid_size = static_cast<long long>(lots(random_)) * 100;
+  const long long ask_size = static_cast<long long>(lots(random_)) * 100;
+  if (level == 0) {
+    g.bid = bid;
+    g.ask = ask;
+    g.bid_size = bid_size;
+    g.ask_size = ask_size;
+  }
+  const bool forex = g.forex();
   server_.upsert_record(kDepth, {{kObjectId, g.code + "#" + std::to_string(level)},
                                  {kCode, g.code},
                                  {15, static_cast<long long>(level)},
                                  {forex ? 176 : 74, bid},
-                                 {75, static_cast<long long>(lots(random_)) * 100},
+                                 {75, bid_size},
                                  {forex ? 177 : 76, ask},
-                                 {77, static_cast<long long>(lots(random_)) * 100},
+                                 {77, ask_size},
                                  {78, static_cast<long long>(orders(random_))},
                                  {79, static_cast<long long>(orders(random_))}});
+}
+
+long long MarketGenerator::climb_volume(const GeneratedInstrument& g) const {
+  if (g.type == "I") return 0;
+  // The instrument just above has the least volume of those with more; an
+  // instrument tied with it may stand either side, so the trade passes the
+  // ties too. With none above but ties, it passes the ties.
+  const GeneratedInstrument* above = nullptr;
+  bool tied = false;
+  for (const GeneratedInstrument& other : instruments_) {
+    if (&other == &g || other.market != g.market || other.type == "I") continue;
+    if (other.volume == g.volume) tied = true;
+    if (other.volume > g.volume && (!above || other.volume < above->volume)) above = &other;
+  }
+  if (above) return above->volume - g.volume + 100;
+  return tied ? 100 : 0;
 }
 
 void MarketGenerator::publish_news() {
@@ -241,18 +300,21 @@ void MarketGenerator::step() {
   std::uniform_int_distribution<int> move(-2, 2);
   std::uniform_int_distribution<int> lots(1, 50);
   GeneratedInstrument& g = instruments_[pick(random_)];
+  const bool climb = options_.rank_climb_every > 0 && steps_ % options_.rank_climb_every == 0;
 
   g.price = std::max(g.tick, round_to(g.price + move(random_) * g.tick, g.tick));
   // A day's move stays within 30% of the previous close.
   g.price = std::clamp(g.price, round_to(g.prev_close * 0.7, g.tick),
                        round_to(g.prev_close * 1.3, g.tick));
-  const long long volume = static_cast<long long>(lots(random_)) * 100;
+  long long volume = static_cast<long long>(lots(random_)) * 100;
+  if (const long long lift = climb ? climb_volume(g) : 0; lift > 0) volume = lift;
+  if (g.volume == 0) g.open = g.price;
   g.high = g.volume == 0 ? g.price : std::max(g.high, g.price);
   g.low = g.volume == 0 ? g.price : std::min(g.low, g.price);
   g.volume += volume;
   g.value += g.price * static_cast<double>(volume);
   const std::string now = time_text();
-  const bool forex = g.market == qv::MD && g.type == "X";
+  const bool forex = g.forex();
 
   const long long trade = next_id_++;
   DataRow row{{kObjectId, trade},
@@ -286,9 +348,9 @@ void MarketGenerator::step() {
     g.movement_ids.erase(g.movement_ids.begin());
   }
 
-  publish_quote(g);
   publish_level(g, 0);
   publish_level(g, steps_ % options_.depth_levels);
+  publish_quote(g);
   if (options_.news_every > 0 && steps_ % options_.news_every == 0) publish_news();
 }
 

@@ -6,7 +6,12 @@
 // its quote and details, adds a time-and-sales record and a quote movement
 // and changes its order book; now and then a news item. Started, it steps
 // at a chosen rate on a thread of its own, so a terminal connected to the
-// stand-in shows a moving market.
+// stand-in shows a moving market. A quote carries the last done, change,
+// open, high, low, volume and value, the best bid and ask with their sizes
+// (the book's first level) and the pre-session price and volume. Every few
+// steps a trade is sized to lift its instrument one place in its market's
+// most active order, so the ranked lists keep changing however long the
+// market runs.
 //
 // Domains filled: 0 instruments and quotes, 4 details, 3 market depth (one
 // record per level, keyed by ObjectID "code#level"), 6 news (keyed by
@@ -36,6 +41,9 @@ struct MarketGeneratorOptions {
   std::size_t news_kept = 200;
   // One news item every this many steps (0: none).
   std::size_t news_every = 25;
+  // Every this many steps the trade lifts its instrument past the one just
+  // above it in its market's most active order (0: never).
+  std::size_t rank_climb_every = 3;
   std::uint32_t seed = 20;
 };
 
@@ -51,8 +59,19 @@ struct GeneratedInstrument {
   double price = 0;
   double high = 0;
   double low = 0;
+  double open = 0;  // 0 until the first trade
   long long volume = 0;  // shares traded today
   double value = 0;
+  // The book's first level.
+  double bid = 0;
+  double ask = 0;
+  long long bid_size = 0;
+  long long ask_size = 0;
+  // The opening auction's price and volume; 0 for an instrument it did not match.
+  double pre_session_price = 0;
+  long long pre_session_volume = 0;
+  // The derivatives market's forex quotes travel in fields of their own.
+  bool forex() const;
   std::vector<long long> trade_ids;  // kept trades, oldest first
   std::vector<long long> movement_ids;
   DataRow instrument_row;  // the fixed fields of its records
@@ -89,9 +108,13 @@ class MarketGenerator {
  private:
   void add_instrument(int market, std::size_t n);
   void publish_quote(const GeneratedInstrument& instrument);
-  void publish_level(const GeneratedInstrument& instrument, std::size_t level);
+  // Level 0 is also the best bid and ask the quote carries.
+  void publish_level(GeneratedInstrument& instrument, std::size_t level);
   void publish_news();
   std::string time_text() const;
+  // The shares a trade of `g` needs to pass the instrument just above it in
+  // its market's most active order; 0 when it leads or is an index.
+  long long climb_volume(const GeneratedInstrument& g) const;
 
   DataServer& server_;
   MarketGeneratorOptions options_;

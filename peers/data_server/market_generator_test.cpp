@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "lib_qv_protocol/base/market.h"
 #include "peers/data_server/data_server.h"
@@ -21,6 +24,36 @@ double number(const DataRow& row, int field) {
 std::string text_of(const DataRow& row, int field) {
   const qv::FieldValue* value = find_field(row, field);
   return value ? qv::field_value_to_string(*value) : std::string();
+}
+
+// The derivatives market's forex quotes use fields of their own.
+bool is_forex(const DataRow& row) {
+  return qv::market_suffix_of(text_of(row, 30)) == "MD" && text_of(row, 36) == "X";
+}
+
+struct QuoteFields {
+  int last, high, low, bid, ask, pre_session;
+};
+
+QuoteFields quote_fields(const DataRow& row) {
+  if (is_forex(row)) return {171, 179, 180, 176, 177, 174};
+  return {41, 82, 83, 74, 76, 90};
+}
+
+// Each market's stocks and warrants by falling volume (ties by code): the
+// order of its most active list.
+std::map<int, std::vector<std::string>> most_active(const MarketGenerator& market) {
+  std::map<int, std::vector<const GeneratedInstrument*>> by_market;
+  for (const GeneratedInstrument& g : market.instruments())
+    if (g.type != "I") by_market[g.market].push_back(&g);
+  std::map<int, std::vector<std::string>> orders;
+  for (auto& [id, list] : by_market) {
+    std::sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
+      return a->volume != b->volume ? a->volume > b->volume : a->code < b->code;
+    });
+    for (const auto* g : list) orders[id].push_back(g->code);
+  }
+  return orders;
 }
 
 TEST(MarketGenerator, FillsEveryMarketWithPlausibleInstrumentsAndBooks) {
@@ -42,6 +75,13 @@ TEST(MarketGenerator, FillsEveryMarketWithPlausibleInstrumentsAndBooks) {
   EXPECT_EQ(per_market.size(), MarketGenerator::markets().size());
   for (const auto& [suffix, count] : per_market) EXPECT_EQ(count, 12) << suffix;
   EXPECT_EQ(types, (std::set<std::string>{"F", "I", "S", "W", "X"}));
+  // Singapore's index lists select its indices by family.
+  std::map<std::string, int> singapore_indices;
+  for (const DataRow& row : server.records(4)) {
+    if (qv::market_suffix_of(text_of(row, 30)) == "SI" && text_of(row, 36) == "I")
+      ++singapore_indices[text_of(row, 39)];
+  }
+  EXPECT_EQ(singapore_indices, (std::map<std::string, int>{{"FTSE", 3}, {"ICE_SGX", 3}}));
   EXPECT_EQ(server.records(4).size(), server.records(0).size());
   EXPECT_FALSE(server.records(16).empty());
   EXPECT_EQ(server.records(6).size(), 1u);
@@ -83,15 +123,130 @@ TEST(MarketGenerator, StepsTradeWithinTheDaysRangeAndKeepOnlyTheRecentTrades) {
   for (const auto& [code, count] : trades) EXPECT_LE(count, 5) << code;
   EXPECT_EQ(server.records(6).size(), 3u);
   for (const DataRow& row : server.records(0)) {
+    const QuoteFields f = quote_fields(row);
     const double prev = number(row, 47);
-    const double price = number(row, 41);
+    const double price = number(row, f.last);
     EXPECT_GE(price, prev * 0.7 - 1e-9);
     EXPECT_LE(price, prev * 1.3 + 1e-9);
     if (number(row, 81) > 0) {
-      EXPECT_LE(number(row, 83), price);
-      EXPECT_GE(number(row, 82), price);
-      EXPECT_GT(number(row, 80), 0);
+      EXPECT_LE(number(row, f.low), price);
+      EXPECT_GE(number(row, f.high), price);
+      EXPECT_GT(number(row, is_forex(row) ? 187 : 80), 0);
     }
+  }
+}
+
+TEST(MarketGenerator, QuotesCarryTheBooksFirstLevelAndThePreSession) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 10;
+  options.depth_levels = 3;
+  MarketGenerator market(server, options);
+  market.populate();
+  for (int i = 0; i < 300; ++i) market.step();
+
+  std::map<std::string, DataRow> first_levels;
+  for (const DataRow& row : server.records(3))
+    if (number(row, 15) == 0) first_levels[text_of(row, 30)] = row;
+  std::size_t with_auction = 0;
+  std::size_t without_auction = 0;
+  std::size_t traded = 0;
+  for (const DataRow& row : server.records(0)) {
+    const std::string code = text_of(row, 30);
+    const QuoteFields f = quote_fields(row);
+    SCOPED_TRACE(code);
+    // Best bid below best ask, both with sizes, as the book's first level.
+    ASSERT_TRUE(first_levels.count(code));
+    const DataRow& level = first_levels[code];
+    EXPECT_LT(number(row, f.bid), number(row, f.ask));
+    EXPECT_GT(number(row, 75), 0);
+    EXPECT_GT(number(row, 77), 0);
+    for (int field : {f.bid, f.ask, 75, 77}) EXPECT_EQ(number(row, field), number(level, field));
+    // An untraded instrument has no open, high, low or trade time yet.
+    if (number(row, 81) > 0) {
+      ++traded;
+      EXPECT_GT(number(row, is_forex(row) ? 172 : 44), 0);
+      EXPECT_EQ(text_of(row, 35).size(), 14u);
+    } else {
+      EXPECT_EQ(number(row, is_forex(row) ? 172 : 44), 0);
+      EXPECT_EQ(number(row, f.high), 0);
+      EXPECT_FALSE(find_field(row, 35));
+    }
+    // The opening auction: a price near the previous close with a volume,
+    // or neither where it did not match; never for an index.
+    const double pre_price = number(row, f.pre_session);
+    const double pre_volume = number(row, 91);
+    ASSERT_GE(pre_price, 0);
+    EXPECT_EQ(pre_price > 0, pre_volume > 0);
+    if (text_of(row, 36) == "I") {
+      EXPECT_EQ(pre_price, 0);
+    }
+    if (pre_price > 0) {
+      ++with_auction;
+      EXPECT_NEAR(pre_price, number(row, 47), number(row, 47) * 0.2);
+    } else {
+      ++without_auction;
+    }
+  }
+  EXPECT_GT(traded, 0u);
+  EXPECT_GT(with_auction, 0u);
+  EXPECT_GT(without_auction, 0u);
+}
+
+TEST(MarketGenerator, ClimbingTradesLiftTheirInstrumentOnePlaceInItsMarketsMostActiveOrder) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 6;  // two indices and four others per market
+  options.rank_climb_every = 1;
+  MarketGenerator market(server, options);
+  market.populate();
+  std::size_t climbs = 0;
+  for (int i = 0; i < 400; ++i) {
+    const auto before = most_active(market);
+    std::vector<long long> volumes;
+    for (const GeneratedInstrument& g : market.instruments()) volumes.push_back(g.volume);
+    market.step();
+    const auto after = most_active(market);
+    for (std::size_t k = 0; k < volumes.size(); ++k) {
+      const GeneratedInstrument& g = market.instruments()[k];
+      if (g.volume == volumes[k] || g.type == "I") continue;
+      // The least volume above it before the trade (none: it led or tied).
+      long long above = -1;
+      bool tied = false;
+      for (std::size_t j = 0; j < volumes.size(); ++j) {
+        const GeneratedInstrument& other = market.instruments()[j];
+        if (j == k || other.market != g.market || other.type == "I") continue;
+        tied = tied || volumes[j] == volumes[k];
+        if (volumes[j] > volumes[k] && (above < 0 || volumes[j] < above)) above = volumes[j];
+      }
+      const auto& was = before.at(g.market);
+      const auto& now = after.at(g.market);
+      const auto place = [&](const std::vector<std::string>& order) {
+        return std::find(order.begin(), order.end(), g.code) - order.begin();
+      };
+      SCOPED_TRACE(g.code + " at step " + std::to_string(i));
+      // Just past the one above (and those tied with it), no further; a
+      // clear leader trades as usual.
+      if (above >= 0 || tied) {
+        EXPECT_EQ(g.volume, (above < 0 ? volumes[k] : above) + 100);
+      }
+      if (place(was) == 0) {
+        EXPECT_EQ(place(now), 0);  // the leader stays ahead
+      } else {
+        EXPECT_LT(place(now), place(was));
+        ++climbs;
+      }
+    }
+  }
+  EXPECT_GT(climbs, 150u);
+
+  // The most active order of the stand-in's own ranked list follows: the
+  // volumes on the server are the generator's.
+  for (const DataRow& row : server.records(0)) {
+    const auto it = std::find_if(market.instruments().begin(), market.instruments().end(),
+                                 [&](const auto& g) { return g.code == text_of(row, 30); });
+    ASSERT_NE(it, market.instruments().end());
+    EXPECT_EQ(number(row, 81), static_cast<double>(it->volume));
   }
 }
 

@@ -10,6 +10,15 @@ namespace {
 
 constexpr int kMarketIdField = 9;
 constexpr int kCodeField = 30;
+constexpr int kInstruments = 0;
+constexpr int kInstrumentDetails = 4;
+
+bool instrument_in_market(const DataRow& row, long long market) {
+  const qv::FieldValue* code = find_field(row, kCodeField);
+  if (!code || !std::holds_alternative<std::string>(*code)) return true;
+  const long long own = qv::market_of_instrument(std::get<std::string>(*code));
+  return own == qv::UNKNOWN_MARKET || own == market;
+}
 
 }  // namespace
 
@@ -33,6 +42,17 @@ std::optional<long long> row_market(int domain, const DataRow& row) {
 bool row_in_market_scope(int domain, const DataRow& row, long long market) {
   const std::optional<long long> own = row_market(domain, row);
   return !own || market == qv::ALL_MARKETS || *own == market;
+}
+
+RowFilter market_scope_filter(int domain, long long market, bool limited, RowFilter filter) {
+  if (market == qv::ALL_MARKETS || market == qv::UNKNOWN_MARKET) return filter;
+  const bool instruments = domain == kInstruments || domain == kInstrumentDetails;
+  if (!is_market_scoped_domain(domain) && !(instruments && limited)) return filter;
+  return [domain, market, instruments, filter = std::move(filter)](const DataRow& row) {
+    const bool in_scope =
+        instruments ? instrument_in_market(row, market) : row_in_market_scope(domain, row, market);
+    return in_scope && (!filter || filter(row));
+  };
 }
 
 std::vector<const DataRow*> rows_in_market_scope(int domain, long long market,

@@ -32,6 +32,13 @@ bool row_in_market_scope(int domain, const DataRow& row, long long market);
 // The rows that a query addressed to `market` may see, in their order.
 std::vector<const DataRow*> rows_in_market_scope(int domain, long long market,
                                                  std::vector<const DataRow*> rows);
+// `filter` narrowed to the rows that a statement addressed to `market` may
+// count: the rows of the per-market domains above, and for a limited list
+// (a top list) of the instruments (0) or their details (4), which hold
+// every market's instruments in one table, the instruments of that market,
+// as each region's server holds only its own. Instruments whose code names
+// no known market, and statements to every market or to none, count all.
+RowFilter market_scope_filter(int domain, long long market, bool limited, RowFilter filter);
 // True when a subscription addressed to `market` hears of the change: the
 // row as it is after it (or, when it was removed, as it was) is in scope.
 bool change_in_market_scope(int domain, const DomainTable::Change& change, long long market);

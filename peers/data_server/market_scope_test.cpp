@@ -44,5 +44,38 @@ TEST(MarketScopeTest, RowsOfPerMarketDomainsAnswerOnlyTheirOwnMarket) {
   }
 }
 
+TEST(MarketScopeTest, ALimitedListOfTheInstrumentsCountsOnlyItsMarketsInstruments) {
+  const DataRow si{{30, std::string("D05.SI")}};
+  const DataRow no_market{{30, std::string("D05")}};
+  const DataRow summary_my{{9, 1LL}};
+  struct Case {
+    const char* what;
+    int domain;
+    const DataRow* row;
+    long long market;
+    bool limited;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"instrument of its market", 0, &si, 0, true, true},
+      {"instrument of another market", 0, &si, 1, true, false},
+      {"details of another market", 4, &si, 1, true, false},
+      {"an unlimited list sees every market", 0, &si, 1, false, true},
+      {"a list of every market", 0, &si, 2046, true, true},
+      {"a list of no market", 4, &si, 2047, true, true},
+      {"a code without a market", 0, &no_market, 1, true, true},
+      {"other domains are not held to one market", 7, &si, 1, true, true},
+      {"per-market domains are, limited or not", 13, &summary_my, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    const RowFilter filter = market_scope_filter(c.domain, c.market, c.limited, {});
+    EXPECT_EQ(!filter || filter(*c.row), c.counted) << c.what;
+    // The owner's filter still applies within the scope.
+    const RowFilter refused =
+        market_scope_filter(c.domain, c.market, c.limited, [](const DataRow&) { return false; });
+    EXPECT_FALSE(refused(*c.row)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace peers

@@ -24,8 +24,12 @@ constexpr int kSystemMenuEntries[] = {CChannelListView::kExport, CChannelListVie
 }  // namespace
 
 CChannelListView::CChannelListView(kit::MdiTabHost& host, std::string settings_name,
-                                   int cells_per_row)
-    : CChannelFrame(host), model_(cells_per_row), report_(std::move(settings_name)) {
+                                   int cells_per_row, int code_cell)
+    : CChannelFrame(host),
+      model_(cells_per_row),
+      report_(std::move(settings_name)),
+      code_cell_(code_cell) {
+  model_.add_listener(&watch_);
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
        kSpreadsheetExport);
   Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
@@ -39,6 +43,68 @@ CChannelListView::~CChannelListView() {
   if (kit::ReportControl* control = report_.GetControl())
     pane_manager().GetAuiManager().DetachPane(control);
   model_.remove_listener(&report_);
+  model_.remove_listener(&watch_);
+}
+
+void CChannelListView::ModelWatch::on_data_changed(const widget::ReportDataModel& /*model*/,
+                                                   const widget::ReportDataModel::Changes& changes) {
+  for (const widget::ReportChangeRecord& change : changes) {
+    if (change.kind != widget::ReportChangeRecord::kUpdate) {
+      view_.code_rows_stale_ = true;
+      continue;
+    }
+    if (!view_.writing_observed_ || change.first_column >= change.end_column) continue;
+    ++view_.observed_.rows;
+    view_.observed_.cells += change.end_column - change.first_column;
+    if (view_.on_cells_changed_) {
+      view_.on_cells_changed_(change.first_row, static_cast<int>(change.first_column),
+                              static_cast<int>(change.end_column));
+    }
+  }
+}
+
+const std::vector<std::size_t>& CChannelListView::RowsOfCode(const std::string& code) {
+  if (code_rows_stale_) {
+    // Each code's row list keeps its storage: rebuilding after a change of
+    // the rows allocates only for codes it has not seen.
+    for (auto& entry : code_rows_) entry.second.clear();
+    const auto& rows = model_.rows();
+    const auto cell = static_cast<std::size_t>(code_cell_);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (cell < rows[i].size()) code_rows_[widget::cell_value_text_ref(rows[i][cell])].push_back(i);
+    }
+    code_rows_stale_ = false;
+  }
+  static const std::vector<std::size_t> kNone;
+  auto it = code_rows_.find(code);
+  return it == code_rows_.end() ? kNone : it->second;
+}
+
+std::deque<std::string> CChannelListView::GetCodesOfRows(const std::vector<int>& rows) const {
+  std::deque<std::string> codes;
+  const auto cell = static_cast<std::size_t>(code_cell_);
+  for (int row : rows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= model_.row_count()) continue;
+    const Row& cells = model_.get_row(static_cast<std::size_t>(row));
+    codes.push_back(cell < cells.size() ? widget::cell_value_as_text(cells[cell]) : std::string());
+  }
+  return codes;
+}
+
+std::string CChannelListView::GetFocusedCode() const {
+  std::deque<std::string> codes = GetCodesOfRows({report_.GetFocusedRowIndex()});
+  return codes.empty() ? std::string() : codes.front();
+}
+
+void CChannelListView::WriteObservedRow(std::size_t row, const Row& cells) {
+  writing_observed_ = true;
+  try {
+    model_.update_row(row, cells, 0, model_.column_count());
+  } catch (...) {
+    writing_observed_ = false;
+    throw;
+  }
+  writing_observed_ = false;
 }
 
 int CChannelListView::pre_install_panes() {

@@ -7,11 +7,13 @@
 // the window's layout sections.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qv_orbisk/listviews/channel_frame.h"
@@ -47,8 +49,33 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   // Where an export goes; nothing chosen cancels it (tests answer it).
   using ExportFileChooser = std::function<std::optional<std::string>(const std::string&)>;
 
-  CChannelListView(kit::MdiTabHost& host, std::string settings_name, int cells_per_row);
+  // What the row observers wrote so far: the row writes that changed at least
+  // one cell, and the cells they changed.
+  struct ObservedChanges {
+    std::uint64_t rows = 0;
+    std::uint64_t cells = 0;
+  };
+  // Told of each such write: the row and its changed cells [first, end).
+  using CellChangeHandler = std::function<void(std::size_t row, int first_cell, int end_cell)>;
+
+  // `code_cell` is the cell that holds a row's code.
+  CChannelListView(kit::MdiTabHost& host, std::string settings_name, int cells_per_row,
+                   int code_cell = 0);
   ~CChannelListView() override;
+
+  std::size_t GetRowCount() const { return model_.row_count(); }
+  const ObservedChanges& GetObservedChanges() const { return observed_; }
+  void SetCellChangeHandler(CellChangeHandler handler) { on_cells_changed_ = std::move(handler); }
+  // The rows that show the code, in row order (a code listed twice has two).
+  // The index follows the row inserts, removals and swaps: it is built again
+  // once after they changed the rows, not searched per lookup.
+  const std::vector<std::size_t>& RowsOfCode(const std::string& code);
+
+  // The codes of the rows, in the given order; rows that do not exist are
+  // left out.
+  std::deque<std::string> GetCodesOfRows(const std::vector<int>& rows) const;
+  // The focused row's code; empty when no row is focused.
+  std::string GetFocusedCode() const;
 
   widget::ReportDataModel& GetModel() { return model_; }
   widget::ReportCtrl& GetReport() { return report_; }
@@ -97,6 +124,9 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   // After each non-empty list of changes.
   virtual void RenumberRows() {}
   virtual void GetDefaultColumnLayout(widget::ColumnLayout& /*layout*/) {}
+  // A row observer's cells for one row: only the cells that differ reach the
+  // grid, and they count as observed changes.
+  void WriteObservedRow(std::size_t row, const Row& cells);
 
   int pre_install_panes() override;
   bool post_install_panes() override;
@@ -110,8 +140,27 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   void CreateSearchBar();
   void PutReportFirst();
 
+  // Watches the model: row moves make the code index stale, and the updates
+  // of observed writes are counted.
+  class ModelWatch : public widget::ReportDataModel::ChangeListener {
+   public:
+    explicit ModelWatch(CChannelListView& view) : view_(view) {}
+    void on_data_changed(const widget::ReportDataModel& model,
+                         const widget::ReportDataModel::Changes& changes) override;
+
+   private:
+    CChannelListView& view_;
+  };
+
   widget::ReportDataModel model_;
   widget::ReportCtrl report_;
+  ModelWatch watch_{*this};
+  int code_cell_;
+  std::unordered_map<std::string, std::vector<std::size_t>> code_rows_;
+  bool code_rows_stale_ = true;
+  bool writing_observed_ = false;
+  ObservedChanges observed_;
+  CellChangeHandler on_cells_changed_;
   ObserverTable observers_;
   wxComboBox* find_box_ = nullptr;
   ExportFileChooser export_chooser_;

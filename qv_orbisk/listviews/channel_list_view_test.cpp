@@ -79,6 +79,70 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
   }
 }
 
+TEST_F(ChannelListViewTest, TheCodeIndexFollowsInsertsRemovalsAndSwapsAndKeepsDuplicates) {
+  using Rows = std::vector<std::size_t>;
+  auto channel = AddChannel("TEST.A", "Alpha", {"A", "B", "A", "C"});
+  auto* view = OpenView("TEST.A");
+  ASSERT_EQ(view->RowCodes(), (std::vector<std::string>{"A", "B", "A", "C"}));
+  EXPECT_EQ(view->RowsOfCode("A"), (Rows{0, 2}));
+  EXPECT_EQ(view->RowsOfCode("C"), (Rows{3}));
+  EXPECT_TRUE(view->RowsOfCode("Z").empty());
+  const struct {
+    const char* name;
+    CodeList contents;
+  } steps[] = {
+      {"first row removed", {"B", "A", "C"}},
+      {"swapped", {"C", "A", "B"}},
+      {"inserted before and twice again", {"X", "C", "A", "B", "A"}},
+      {"emptied", {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    channel->set_contents(step.contents);
+    ASSERT_EQ(view->RowCodes(), std::vector<std::string>(step.contents.begin(), step.contents.end()));
+    EXPECT_EQ(view->GetRowCount(), step.contents.size());
+    for (const std::string code : {"A", "B", "C", "X"}) {
+      Rows expected;
+      for (std::size_t i = 0; i < step.contents.size(); ++i)
+        if (step.contents[i] == code) expected.push_back(i);
+      EXPECT_EQ(view->RowsOfCode(code), expected) << code;
+    }
+  }
+}
+
+TEST_F(ChannelListViewTest, ObservedWritesCountOnlyTheCellsThatChanged) {
+  auto channel = AddChannel("TEST.A", "Alpha", {"A", "B"});
+  auto* view = OpenView("TEST.A");
+  struct Told {
+    std::size_t row;
+    int first;
+    int end;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+  view->SetCellChangeHandler([&](std::size_t row, int first, int end) {
+    told.push_back({row, first, end});
+  });
+  const auto row_b = view->GetModel().get_row(1);
+  view->WriteRow(1, row_b);  // the same cells: nothing changed
+  auto changed = row_b;
+  changed[1] = std::string("Renamed");
+  view->WriteRow(1, changed);
+  auto both = view->GetModel().get_row(0);
+  both[1] = std::string("X");
+  both[2] = std::int64_t{99};
+  view->WriteRow(0, both);
+  EXPECT_EQ(told, (std::vector<Told>{{1, 1, 2}, {0, 1, 3}}));
+  EXPECT_EQ(view->GetObservedChanges().rows, 2u);
+  EXPECT_EQ(view->GetObservedChanges().cells, 3u);
+  // Content changes of the rows are not observed writes.
+  channel->set_contents({"B", "A", "C"});
+  EXPECT_EQ(view->GetObservedChanges().rows, 2u);
+  EXPECT_EQ(told.size(), 2u);
+  ApplyGrid(*view);
+  EXPECT_EQ(view->GetReport().GetControl()->GetRecord(0).GetCaption(1), "Renamed");
+}
+
 TEST_F(ChannelListViewTest, ACodeThatComesBackGetsANewObserver) {
   auto channel = AddChannel("TEST.A", "Alpha", {"A", "B"});
   auto* view = OpenView("TEST.A");
@@ -347,7 +411,7 @@ TEST_F(ChannelListViewTest, InstrumentListViewShowsCodeAndName) {
   auto* view = OpenView<CInstrumentListView>("TEST.A");
   ApplyGrid(*view);
   EXPECT_EQ(view->GetModel().row_count(), 3u);
-  EXPECT_EQ(widget::cell_value_as_text(view->GetModel().get_row(1)[0]), "O39.SI");
+  EXPECT_EQ(widget::cell_value_as_text(view->GetModel().get_row(1)[kCodeCell]), "O39.SI");
   EXPECT_EQ(view->GetReport().GetControl()->GetRecordCount(), 3);
   EXPECT_EQ(view->GetObservers().size(), 3u);
   gui::SaveScreenshot(*top, "instrument_list_view");

@@ -1,32 +1,200 @@
-// The list view of an instrument channel, for now with two cells per row:
-// the code and the instrument's short name. The full instrument columns and
-// their live row observers come later; until then each row keeps the cells
-// it was built with, and its observer only marks the code as shown.
+// The instrument list views: a channel's instruments as a live grid of 54
+// cells per row (prices, volumes, changes, fundamentals, times, an arrow and
+// a trend string). One implementation serves the search result list, the
+// ranked top lists and the warrant top lists; they differ in their settings
+// name, the columns listed (mode) and the default layout. Rows are kept live
+// by one InstRowObserver per code.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
 
 namespace qv2 {
 
-class CInstrumentListView : public CChannelListView {
- public:
-  static constexpr const char* kSettingsName = "InstrumentListView";
-  enum Cell : int { kCodeCell = 0, kNameCell = 1, kCellCount = 2 };
+using CodeDeque = std::deque<std::string>;
 
-  explicit CInstrumentListView(kit::MdiTabHost& host);
+// What the instrument and index views hand to the parts of the program that
+// are not theirs; empty entries do nothing. Process-wide, set by the shell.
+struct InstrumentViewHooks {
+  // Runs an instrument command of the channel manager's instrument menu.
+  std::function<void(int command, const CodeDeque& codes)> execute_command;
+  // The instrument menu for the selected rows' codes (a right click).
+  std::function<void(CChannelListView& view, const CodeDeque& codes)> context_menu;
+  // The "Trade" cell was clicked.
+  std::function<void(const std::string& code)> open_broker_page;
+  // New codes came into a scan channel while its result was fresh.
+  std::function<void(const std::string& channel, const CodeDeque& codes)> new_results;
+  // How many featured brokers there are (the "Trade" column shows with one);
+  // empty: the broker manager's count.
+  std::function<int()> featured_brokers;
+  // The market's current time for the scan time; empty: the market clock.
+  std::function<std::int64_t()> server_time;
+};
+InstrumentViewHooks& GetInstrumentViewHooks();
+
+// What a double click, Enter or Space on a row does: its code goes to the
+// windows linked to the channel manager. Nothing for a row that does not exist.
+void RelayCodeOfRow(CChannelListView& view, int row);
+// A right click on an existing row: the instrument menu for the codes of the
+// selected rows.
+void ShowInstrumentMenu(CChannelListView& view, int row);
+
+// The commands the instrument views relay with the focused row's code.
+inline constexpr int kInstrumentCommands[] = {3043, 3055, 3056, 3057, 3058, 3059, 3060, 3061,
+                                              3062, 3064, 3065, 3066, 3067, 3068, 3076, 3078};
+
+// One column of a list view's table: its cell, caption, prototype item,
+// width, alignment, when the column menu lists it, whether it shows before a
+// layout is applied, and whether it sorts.
+struct ListColumnSpec {
+  enum Listed : int { kAlways, kScannerOnly, kWarrantOrScanner, kFeaturedBroker, kNever };
+  int cell;
+  const char* caption;
+  std::function<std::unique_ptr<widget::CDyncReportItem>()> item;
+  int width;
+  int alignment;
+  Listed listed = kAlways;
+  bool visible = true;
+  bool sortable = true;
+  bool summary = false;
+};
+// Adds the columns in table order; `listed` tells whether a rule lists its
+// column (an unlisted column is hidden too).
+void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec>& columns,
+                    const std::function<bool(ListColumnSpec::Listed)>& listed);
+
+// The drag of a row's code: armed by a press on a row, started by the first
+// move with the button down (a press alone stays a click).
+class CodeDragStarter : public widget::ReportMouseListener {
+ public:
+  CodeDragStarter(CChannelListView& view, int code_cell) : view_(view), code_cell_(code_cell) {}
+  void on_left_button_down(unsigned flags, widget::CellPoint point) override;
+  void on_left_button_up(unsigned flags, widget::CellPoint point) override;
+  void on_mouse_move(unsigned flags, widget::CellPoint point) override;
+  // The code a move would drag now; empty when none is armed.
+  const std::string& ArmedCode() const { return armed_; }
+
+ private:
+  CChannelListView& view_;
+  int code_cell_;
+  std::string armed_;
+};
+
+class CInstrumentListViewBase : public CChannelListView {
+ public:
+  enum ColumnMode : int { kInstrumentMode = 0, kWarrantMode = 1, kScannerMode = 2 };
+  static constexpr int kClearTrendsCommand = 3115;
+  static constexpr int kDescriptionBar = 141;
+  static constexpr int kResultTimeLabel = 2823;
+  static constexpr int kDescriptionLabel = 2822;
+  static constexpr int kTradeIcon = 1124;
+  static constexpr auto kRefreshPeriod = std::chrono::milliseconds(3000);
+  // A scan result counts as new for this long after its time.
+  static constexpr std::int64_t kFreshResultSeconds = 600;
+  static constexpr std::int64_t kNewRowSeconds = 10;
+
+  CInstrumentListViewBase(kit::MdiTabHost& host, std::string settings_name);
+  ~CInstrumentListViewBase() override;
+
+  // The market time of the last contents change (0 before the first).
+  std::int64_t GetScanTime() const { return scan_time_; }
+  // Whether the command's enable rule allows it for the focused row; no
+  // focused row leaves the state as it is (`current`).
+  bool IsInstrumentCommandEnabled(int command, bool current) const;
+
+  // The result time of a scan channel's fourth text: the wire's 14-digit
+  // time stamp ("%Y%m%d%H%M%S") or "YYYY-MM-DD HH:MM:SS", read as the data
+  // cache reads time stamps and never by the machine's locale; 0 for any
+  // other text, fields out of range or a time not after 1981.
+  static std::int64_t ParseResultTime(const std::string& text);
+
+  void on_contents_changed(const qv::channels::CodeList& codes) override;
+  bool OnCommand(int id) override;
+
+  void on_cell_click(int row, int column) override;
+  void on_cell_right_click(int row, int column) override;
+  void on_cell_double_click(int row, int column) override;
+  void on_row_enter(int row) override { on_cell_double_click(row, 0); }
+  const CodeDragStarter& GetDrag() const { return drag_; }
+
+  // The layout lists of the three views (width, cell, sort).
+  static widget::ColumnLayout InstrumentLayout(bool featured_broker);
+  static widget::ColumnLayout TopLayout(bool featured_broker);
+  static widget::ColumnLayout WarrantLayout(bool featured_broker);
+
+ protected:
+  void SetupColumns(int mode);
+  void BuildRowValues(Row& row, const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  void RenumberRows() override;
+  void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
+  int pre_install_panes() override;
+  void attach(const std::string& code) override;
+
+  // Writes an observer's row into every row of the code.
+  void OnRowDataUpdated(const std::string& code, Row& cells);
+  void ClearTrends();
+
+ private:
+  void SetupToolbar();
+  void ShowDescription();
+  void ShowVolumeTooltips(const std::string& channel_code);
+  void ShowResultTime();
+  std::int64_t ServerTime() const;
+
+  std::int64_t scan_time_ = 0;
+  bool first_contents_ = true;
+  bool result_time_shown_ = false;
+  wxControl* result_label_ = nullptr;
+  wxControl* description_label_ = nullptr;
+  Row scratch_;
+  CodeDragStarter drag_{*this, kCodeCell};
+};
+
+// The instrument search results and every other instrument list.
+class CInstrumentListView : public CInstrumentListViewBase {
+ public:
+  static constexpr const char* kSettingsName = "InstrumentSearchListView";
+  explicit CInstrumentListView(kit::MdiTabHost& host)
+      : CInstrumentListViewBase(host, kSettingsName) {}
 
  protected:
   void SetupReport() override;
-  void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+};
+
+// The ranked lists, sorted by their position.
+class CTopInstrumentListView : public CInstrumentListViewBase {
+ public:
+  static constexpr const char* kSettingsName = "InstrumentListView";
+  explicit CTopInstrumentListView(kit::MdiTabHost& host)
+      : CInstrumentListViewBase(host, kSettingsName) {}
+
+ protected:
+  void SetupReport() override;
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
 };
 
-// Registers the channel windows built so far as the manager's view
-// factories: the instrument list view opens every list of instruments.
+// The warrant top lists, with the warrant columns.
+class CTopWarrantListView : public CInstrumentListViewBase {
+ public:
+  static constexpr const char* kSettingsName = "WarrantListView";
+  explicit CTopWarrantListView(kit::MdiTabHost& host)
+      : CInstrumentListViewBase(host, kSettingsName) {}
+
+ protected:
+  void SetupReport() override;
+  void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
+};
+
+// Registers the channel windows as the manager's view factories: the
+// instrument, top, warrant and index list views.
 void RegisterChannelViews(qv::channels::CChannelManager& manager);
 
 }  // namespace qv2

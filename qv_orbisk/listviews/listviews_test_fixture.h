@@ -73,6 +73,8 @@ class TestListView : public CChannelListView {
     for (const auto& row : GetModel().rows()) serials.push_back(widget::cell_value_as_int64(row[2]));
     return serials;
   }
+  // A row observer's write.
+  void WriteRow(std::size_t row, const Row& cells) { WriteObservedRow(row, cells); }
   void ClearCounts() {
     builds = renumbers = 0;
     built_codes.clear();

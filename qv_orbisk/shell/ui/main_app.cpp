@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 
 #include "kit/crash_handler.h"
@@ -32,6 +33,11 @@
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/listviews/channel_control_button.h"
+#include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/index_list_view.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -154,6 +160,110 @@ void start_formulas() {
 }
 
 }  // namespace
+
+// The unattended run's look at one channel list: it opens the channel from
+// the menu bar's Channels menu, as a user would (a channel the menu does not
+// list opens with the channel command its entries send), then counts the
+// grid cells that the list's row observers change until a price cell has
+// changed.
+class CMainApp::ChannelWatch {
+ public:
+  enum class State { kWaiting, kChanged, kTimedOut, kGone };
+
+  ChannelWatch(std::string code, std::chrono::seconds limit)
+      : code_(std::move(code)), limit_(limit) {}
+  ~ChannelWatch() {
+    if (view_) view_->SetCellChangeHandler({});
+  }
+
+  const std::string& code() const { return code_; }
+  std::chrono::seconds limit() const { return limit_; }
+  std::size_t rows() const { return view_ ? view_->GetRowCount() : 0; }
+  std::uint64_t changes() const { return changes_; }
+
+  // Empty when the list is open; else why it is not.
+  std::string Open(COrbiskMainFrame& frame) {
+    if (!qv::channels::ChannelRepository::instance().find_channel(code_))
+      return "there is no channel \"" + code_ + "\"";
+    qv2::CChannelControlButton* button = frame.channels_button();
+    if (wxMenuItem* entry = button ? button->FindEntry(code_) : nullptr) {
+      entry->GetMenu()->SendEvent(entry->GetId());
+    } else {
+      wxCommandEvent execute(wxEVT_MENU, qv2::CChannelControlButton::kChannelCommand);
+      execute.SetString(wxString::FromUTF8(code_));
+      frame.GetEventHandler()->ProcessEvent(execute);
+    }
+    auto* view =
+        dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
+    if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
+    view_ = view;
+    price_cells_ = PriceCells(*view);
+    view->SetCellChangeHandler([this](std::size_t row, int first_cell, int end_cell) {
+      changes_ += static_cast<std::uint64_t>(end_cell - first_cell);
+      if (price_changed_) return;
+      // A row's first live record fills what the list could not know yet
+      // (the book, the day's trading); only what changes after it is the
+      // market moving.
+      if (filled_codes_.insert(RowCode(row)).second) return;
+      for (int cell = first_cell; cell < end_cell; ++cell) {
+        if (std::find(price_cells_.begin(), price_cells_.end(), cell) == price_cells_.end())
+          continue;
+        price_changed_ = true;
+        first_change_ = std::chrono::steady_clock::now();
+        break;
+      }
+    });
+    started_ = std::chrono::steady_clock::now();
+    return {};
+  }
+
+  State Check() const {
+    if (!view_) return State::kGone;
+    // A moment more after the first change, so that the picture shows a few
+    // cells flashing.
+    if (price_changed_) {
+      return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
+                                                                         : State::kWaiting;
+    }
+    if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
+    return State::kWaiting;
+  }
+
+ private:
+  // The cells of the list's prices: the last done, open, previous close,
+  // high and low, and an instrument's bid and ask.
+  static std::vector<int> PriceCells(const qv2::CChannelListView& view) {
+    if (dynamic_cast<const qv2::CIndexListView*>(&view)) {
+      using Index = qv2::CIndexListView;
+      return {Index::kLastValue, Index::kOpen, Index::kPrevClose, Index::kHigh, Index::kLow};
+    }
+    if (dynamic_cast<const qv2::CInstrumentListViewBase*>(&view)) {
+      return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
+              qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
+    }
+    return {};
+  }
+
+  // The code of a row of the list (its code cell is 3 in either kind of list).
+  std::string RowCode(std::size_t row) const {
+    const auto& rows = view_->GetModel().rows();
+    static_assert(static_cast<int>(qv2::kCodeCell) == static_cast<int>(qv2::CIndexListView::kCode));
+    const std::size_t cell = qv2::kCodeCell;
+    return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
+                                                         : std::string();
+  }
+
+  std::string code_;
+  std::chrono::seconds limit_;
+  std::set<std::string> filled_codes_;
+  std::vector<int> price_cells_;
+  bool price_changed_ = false;
+  wxWeakRef<qv2::CChannelListView> view_;
+  static constexpr std::chrono::milliseconds kSettle{1000};
+  std::uint64_t changes_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point first_change_;
+};
 
 std::string CMainApp::VersionText() {
   char text[512];
@@ -448,7 +558,8 @@ bool CMainApp::CreateMainFrame() {
 
 void CMainApp::StartSmokeWatch() {
   // Unattended runs report the login once the frame shows it (the connection
-  // light on); the smoke run then closes the program.
+  // light on); the smoke run then closes the program. With a channel to open
+  // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!frame_ || !frame_->IsShownOnScreen() ||
@@ -456,6 +567,12 @@ void CMainApp::StartSmokeWatch() {
         frame_->size() < 3) {
       return;
     }
+    if (!smoke_logged_in_) {
+      smoke_logged_in_ = true;
+      std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
+      if (!OpenSmokeChannel()) return EndSmokeRun(false);
+    }
+    if (channel_watch_ && !WatchSmokeChannel()) return;
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
     if (!picture.empty() && !smoke_repainted_) {
@@ -466,21 +583,78 @@ void CMainApp::StartSmokeWatch() {
       frame_->Update();
       return;
     }
-    smoke_timer_->Stop();
-    if (!picture.empty()) {
-      const wxRect rect = frame_->GetScreenRect();
-      wxBitmap bitmap(rect.width, rect.height);
-      {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-      }
-      bitmap.SaveFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG);
+    if (!picture.empty()) SaveFramePicture(picture);
+    if (channel_watch_) {
+      std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
+                << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
     }
-    std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
-    if (env_flag("QV_SMOKE")) frame_->Close(true);
+    EndSmokeRun(true);
   });
   smoke_timer_->Start(200);
+}
+
+bool CMainApp::OpenSmokeChannel() {
+  const std::string code = env_text("QV_SMOKE_OPEN_CHANNEL");
+  if (code.empty()) return true;
+  // How long the list may take to show a change (seconds, 30 unless told).
+  long seconds = 30;
+  if (const std::string limit = env_text("QV_SMOKE_CHANNEL_WAIT"); !limit.empty()) {
+    if (limit.size() > 6 || limit.find_first_not_of("0123456789") != std::string::npos ||
+        (seconds = std::stol(limit)) <= 0) {
+      std::cerr << "QV_SMOKE_CHANNEL_WAIT: not a number of seconds: " << limit << std::endl;
+      return false;
+    }
+  }
+  channel_watch_ = std::make_unique<ChannelWatch>(code, std::chrono::seconds(seconds));
+  if (const std::string problem = channel_watch_->Open(*frame_); !problem.empty()) {
+    std::cerr << "open channel: " << problem << std::endl;
+    channel_watch_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool CMainApp::WatchSmokeChannel() {
+  switch (channel_watch_->Check()) {
+    case ChannelWatch::State::kWaiting:
+      return false;
+    case ChannelWatch::State::kChanged:
+      return true;
+    case ChannelWatch::State::kTimedOut:
+      std::cerr << "open channel: no price of \"" << channel_watch_->code() << "\" ("
+                << channel_watch_->rows() << " rows) changed within "
+                << channel_watch_->limit().count() << " s" << std::endl;
+      break;
+    case ChannelWatch::State::kGone:
+      std::cerr << "open channel: the list of \"" << channel_watch_->code() << "\" closed"
+                << std::endl;
+      break;
+  }
+  EndSmokeRun(false);
+  return false;
+}
+
+void CMainApp::SaveFramePicture(const std::string& file) {
+  const wxRect rect = frame_->GetScreenRect();
+  wxBitmap bitmap(rect.width, rect.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+void CMainApp::EndSmokeRun(bool passed) {
+  smoke_timer_->Stop();
+  if (!passed) smoke_failed_ = true;
+  // A failed check ends even an unattended run that would go on.
+  if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);
+}
+
+int CMainApp::OnRun() {
+  const int code = kit::Application::OnRun();
+  return smoke_failed_ && code == 0 ? 1 : code;
 }
 
 int CMainApp::FilterEvent(wxEvent& event) {

@@ -40,6 +40,8 @@ class CMainApp : public kit::Application {
 
   bool OnInit() override;
   int OnExit() override;
+  // The main loop's exit code, 1 when an unattended check failed.
+  int OnRun() override;
   // Esc and F2 while the splash screen is up.
   int FilterEvent(wxEvent& event) override;
 
@@ -48,6 +50,12 @@ class CMainApp : public kit::Application {
   // its negative button (QV_UNATTENDED_YES=1: questions with Yes), and prints "logged in as <user>" once the main frame
   // shows the login; QV_SMOKE=1 does the same and then closes the program
   // (QV_SMOKE_SCREENSHOT=<file.png> saves a picture of the frame first);
+  // QV_SMOKE_OPEN_CHANNEL=<code> then opens that channel from the Channels
+  // menu, waits until a price in its list changes (QV_SMOKE_CHANNEL_WAIT
+  // seconds, 30 unless told), prints "channel <code>: <n> rows, <m> cell
+  // changes" and only then takes the picture and closes; a channel that does
+  // not exist or opens no list, or no change in time, is printed on stderr
+  // and ends the program with exit code 1;
   // QV_STARTUP_THROW=<step> makes that start-up step throw;
   // QV_STARTUP_KEY=Escape|F2 presses that key on the splash screen while the
   // connection is made.
@@ -69,14 +77,24 @@ class CMainApp : public kit::Application {
   void Progress(const std::string& text);
   void InstallShell();
   void StartSmokeWatch();
+  // The unattended run's channel: false when it could not be opened.
+  bool OpenSmokeChannel();
+  // True once a cell changed; false while waiting or when the run failed.
+  bool WatchSmokeChannel();
+  void SaveFramePicture(const std::string& file);
+  void EndSmokeRun(bool passed);
   void OnSplashKey(int key);
 
   std::unique_ptr<kit::CrashHandler> crash_handler_;
   std::unique_ptr<kit::SingleInstanceChecker> instances_;
   CQvSplashScreen* splash_ = nullptr;
   COrbiskMainFrame* frame_ = nullptr;
+  class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
+  std::unique_ptr<ChannelWatch> channel_watch_;
   bool smoke_repainted_ = false;
+  bool smoke_logged_in_ = false;
+  bool smoke_failed_ = false;
   // Which settings objects were loaded, so that only they are saved.
   bool settings_open_ = false;
   bool login_loaded_ = false;

@@ -109,9 +109,14 @@ class MainAppTest : public qv::testing::TempHomeTest {
     SaveLogin("alice", "s3cret");
   }
 
-  void StartServer() {
+  // The stand-in with its generated market (`rate` trades a second; empty:
+  // its own rate).
+  void StartServer(const std::string& rate = {}) {
+    std::vector<std::string> args{"--port", "0", "--demo-user", "alice"};
+    if (!rate.empty()) args.insert(args.end(), {"--rate", rate});
+    server_.reset();
     server_ = std::make_unique<Child>(
-        QV_DATA_SERVER_PROGRAM, std::vector<std::string>{"--port", "0", "--demo-user", "alice"},
+        QV_DATA_SERVER_PROGRAM, args,
         std::map<std::string, std::string>{
             {"QV_DEMO_PASSWORD_DIGEST", LoginProfile::MakePasswordDigest("s3cret")}},
         Home() / "server.out", Home() / "server.err");
@@ -268,6 +273,36 @@ TEST_F(MainAppTest, ARefusedLoginTurnsAutomaticConnectionOffSoTheNextStartAsksFo
   ASSERT_TRUE(next->Wait().has_value());
   EXPECT_NE(next->Err().find("the login dialog was not answered"), std::string::npos)
       << next->Err();
+}
+
+TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithTheReason) {
+  // The moving market: the list's rows and the cells seen to change.
+  auto moving = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "_TOP_A_COUNTERS.SI"}}, "moving");
+  EXPECT_EQ(moving->Wait(), 0) << moving->Err();
+  const std::string out = moving->Out();
+  const std::string report = "logged in as alice\nchannel _TOP_A_COUNTERS.SI: 18 rows, ";
+  ASSERT_EQ(out.rfind(report, 0), 0u) << out;
+  EXPECT_GT(std::stoi(out.substr(report.size())), 0) << out;
+
+  auto missing = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "NO_SUCH.SI"}}, "missing");
+  EXPECT_EQ(missing->Wait(), 1) << missing->Err();
+  EXPECT_EQ(missing->Out(), "logged in as alice\n");
+  EXPECT_NE(missing->Err().find("open channel: there is no channel \"NO_SUCH.SI\""),
+            std::string::npos)
+      << missing->Err();
+
+  // A still market: the list shows its rows, but no cell changes.
+  StartServer("0");
+  SaveLogin("alice", "s3cret");
+  auto still = Start({{"QV_SMOKE", "1"},
+                      {"QV_SMOKE_OPEN_CHANNEL", "_TOP_A_COUNTERS.SI"},
+                      {"QV_SMOKE_CHANNEL_WAIT", "2"}},
+                     "still");
+  EXPECT_EQ(still->Wait(), 1) << still->Err();
+  EXPECT_NE(still->Err().find(
+                "open channel: no price of \"_TOP_A_COUNTERS.SI\" (18 rows) changed within 2 s"),
+            std::string::npos)
+      << still->Err();
 }
 
 TEST_F(MainAppTest, ASecondCopyWithMultipleZeroClosesTheFirstAndWithOneBothRun) {

@@ -8,7 +8,9 @@
 
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -105,6 +107,8 @@ COrbiskMainFrame::~COrbiskMainFrame() {
   if (tabs_) tabs_->SetTitleHandler({});
   DetachChannelManager();
   HideTrayIcon();
+  // The channel menu's buttons go before the menu bar they fill.
+  channels_button_.reset();
   // The panes go before the windows they are docked in.
   remove_all_panelets();
   if (bars_) bars_->SetCreateControl({});
@@ -132,6 +136,7 @@ int COrbiskMainFrame::pre_install_panes() {
   wxMenuBar* menu = bundle ? bundle->LoadMenuBar(kMenuBarResource) : nullptr;
   if (!menu) return 0;
   SetMenuBar(menu);
+  InstallChannelsMenu(*menu);
 
   wxAuiManager& aui = pane_manager().GetAuiManager();
   tabs_ = new kit::MdiTabHost(this);
@@ -217,6 +222,14 @@ void COrbiskMainFrame::ResetDefaultLayout() {
       add_panelet(panelet, direction);
   }
   pane_manager().GetAuiManager().Update();
+}
+
+void COrbiskMainFrame::InstallChannelsMenu(wxMenuBar& menu) {
+  wxMenu* holder = nullptr;
+  wxMenuItem* placeholder = menu.FindItem(kChannelsButton, &holder);
+  if (!placeholder || !holder) return;
+  channels_button_ = std::make_unique<qv2::CChannelControlButton>(
+      *holder, placeholder, this, qv::channels::kChannelsCode);
 }
 
 void COrbiskMainFrame::AttachChannelManager() {
@@ -402,6 +415,10 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
     case kFullScreen: ToggleFullScreen(); break;
     case kMinimizeOwned: MinimizeOwnedWindows(); break;
     case kChannelsMenu: qv::channels::CChannelManager::instance().ShowChannelsMenu(); break;
+    case qv2::CChannelControlButton::kChannelCommand:
+      // A channel menu's entry: its code opens through the channel manager.
+      qv::channels::CChannelManager::instance().OpenChannel(event.GetString().utf8_string());
+      break;
     case kRestoreOwned: RestoreOwnedWindows(); break;
     case kResetScreen:
       ResetDefaultLayout();

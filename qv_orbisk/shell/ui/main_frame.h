@@ -23,6 +23,9 @@
 
 class wxStatusBar;
 class CSystemTray;
+namespace qv2 {
+class CChannelControlButton;
+}
 
 // A tab of the main frame that is a panelet container of its own: a channel
 // window's frame, with panes and command bars docked in it.
@@ -48,6 +51,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
     kClock = 344,
     kConnection = 345,
     kRestoreFromTray = 3089,
+    // The menu bar's placeholder of the channel tree's menu.
+    kChannelsButton = 3140,
   };
   enum Message : unsigned {
     kQuickSearchResult = 9,
@@ -100,6 +105,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
 
   kit::MdiTabHost& tab_host() { return *tabs_; }
   kit::CommandBars& command_bars() { return *bars_; }
+  // The "Channels" menu of the menu bar: the folders and lists of
+  // "CHANNELS.ALL"; null when the menu bar has no place for it.
+  qv2::CChannelControlButton* channels_button() const { return channels_button_.get(); }
   COrbiskMarketTime* market_clock() const { return clock_.get(); }
   // The keyboard indicator texts the status bar shows ("CAP", "NUM", "SCRL"
   // while on, empty while off).
@@ -148,6 +156,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void OnCloseWindow(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   void HideTrayIcon();
+  // Puts the channel menu's button where the menu bar holds its placeholder.
+  void InstallChannelsMenu(wxMenuBar& menu);
   // The channel manager opens its windows in the tabs and shows its quick
   // menu over this frame; both end with the frame.
   void AttachChannelManager();
@@ -157,6 +167,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   kit::MdiTabHost* tabs_ = nullptr;
   std::unique_ptr<kit::CommandBars> bars_;
   std::unique_ptr<CSystemTray> tray_;
+  std::unique_ptr<qv2::CChannelControlButton> channels_button_;
   wxWeakRef<COrbiskMarketTime> clock_;
   bool full_screen_ = false;
   bool destroying_ = false;

@@ -11,7 +11,9 @@
 #include <wx/weakref.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
@@ -128,8 +130,9 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   wxMenuBar* menu = frame->GetMenuBar();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->GetMenuCount(), 5u);
+  EXPECT_EQ(menu->GetMenuCount(), 6u);
   EXPECT_EQ(menu->GetMenuLabelText(0), "File");
+  EXPECT_EQ(menu->GetMenuLabelText(2), "Channels");
   EXPECT_NE(menu->FindItem(COrbiskMainFrame::kFullScreen), nullptr);
 
   for (int bar : {COrbiskMainFrame::kStandardBar, COrbiskMainFrame::kClockBar}) {
@@ -195,6 +198,53 @@ TEST_F(MainFrameTest, ChannelsOpenAsListViewTabsOfTheFrame) {
   frame->Destroy();
   gui::Flush();
   EXPECT_TRUE(CChannelManager::instance().open_windows().empty());
+  CChannelManager::destroy_instance();
+  repository.clear();
+}
+
+TEST_F(MainFrameTest, TheChannelsMenuListsTheChannelTreeAndItsEntriesOpenTheirChannels) {
+  using qv::channels::CChannelManager;
+  using qv::channels::ChannelObject;
+  auto& repository = qv::channels::ChannelRepository::instance();
+  auto exchange = std::make_shared<ChannelObject>("SGX_EXCH.SI", "SGX");
+  exchange->push_back(std::make_shared<qv::channels::SubscribableChannel>("_TOP_A_COUNTERS.SI",
+                                                                          "Top Active"));
+  auto channels = std::make_shared<ChannelObject>(qv::channels::kChannelsCode, "Channels");
+  channels->push_back(exchange);
+  channels->push_back(std::make_shared<qv::channels::SubscribableChannel>("KL_MAIN", "Main Board"));
+  repository.add_root(channels);
+
+  wxMenu* menu = frame->GetMenuBar()->GetMenu(2);
+  ASSERT_NE(frame->channels_button(), nullptr);
+  ASSERT_EQ(&frame->channels_button()->menu(), menu);
+  // The toolkit's opening of the menu and of its sub-menu fills them.
+  wxMenuEvent open(wxEVT_MENU_OPEN, 0, menu);
+  menu->ProcessEvent(open);
+  ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+  EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "SGX");
+  EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabelText(), "Main Board");
+  wxMenu* sgx = menu->FindItemByPosition(0)->GetSubMenu();
+  ASSERT_NE(sgx, nullptr);
+  wxMenuEvent open_sgx(wxEVT_MENU_OPEN, 0, sgx);
+  sgx->ProcessEvent(open_sgx);
+  ASSERT_EQ(sgx->GetMenuItemCount(), 1u);
+
+  // Choosing the entry opens its channel as a tab, as the channel command does.
+  sgx->SendEvent(sgx->FindItemByPosition(0)->GetId());
+  ASSERT_EQ(frame->tab_host().GetChildFrames().size(), 1u);
+  EXPECT_EQ(frame->GetTitle(), "Quorvex Orbisk - Top Active");
+  wxCommandEvent execute(wxEVT_MENU, qv2::CChannelControlButton::kChannelCommand);
+  execute.SetString("KL_MAIN");
+  frame->GetEventHandler()->ProcessEvent(execute);
+  EXPECT_EQ(frame->tab_host().GetChildFrames().size(), 2u);
+  EXPECT_EQ(frame->GetTitle(), "Quorvex Orbisk - Main Board");
+  // A code that is no channel opens nothing.
+  execute.SetString("NO_SUCH.SI");
+  frame->GetEventHandler()->ProcessEvent(execute);
+  EXPECT_EQ(frame->tab_host().GetChildFrames().size(), 2u);
+
+  frame->Destroy();
+  gui::Flush();
   CChannelManager::destroy_instance();
   repository.clear();
 }
