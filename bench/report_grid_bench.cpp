@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 
+#include "bench/grid_bench_loop.h"
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
@@ -29,26 +30,8 @@ using Row = widget::ReportDataModel::Row;
 constexpr int kRows = 2000;
 constexpr int kCells = 54;
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-// Runs the event loop until the condition holds (or ten seconds passed).
-bool Pump(const std::function<bool()>& done) {
-  const auto limit = Clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (Clock::now() > limit) return false;
-    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-    if (loop && loop->Pending()) {
-      loop->Dispatch();
-    } else {
-      wxTheApp->ProcessIdle();
-      wxMilliSleep(1);
-    }
-  }
-  return true;
-}
+using bench::BenchApp;
+using bench::Pump;
 
 class Grid : public widget::ReportCtrl {
  public:

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "kit/wx/command_bars.h"
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
@@ -191,9 +192,9 @@ void CodeDragStarter::on_mouse_move(unsigned /*flags*/, widget::CellPoint /*poin
 CInstrumentListViewBase::CInstrumentListViewBase(kit::MdiTabHost& host, std::string settings_name)
     : CChannelListView(host, std::move(settings_name), kInstCellCount, kCodeCell) {
   for (int command : kInstrumentCommands) {
+    // Without a focused row the state is left as it is.
     Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) {
-      const bool current = event.GetEnabled();
-      event.Enable(IsInstrumentCommandEnabled(command, current));
+      if (!GetFocusedCode().empty()) event.Enable(IsInstrumentCommandEnabled(command, true));
     }, command);
   }
 }
@@ -205,6 +206,11 @@ CInstrumentListViewBase::~CInstrumentListViewBase() {
 void CInstrumentListViewBase::SetupColumns(int mode) {
   widget::ReportCtrl& report = GetReport();
   const bool featured = FeaturedBrokers() > 0;
+  // The "Trade" cells draw image 0 of the grid's icons.
+  if (auto bundle = kit::ResourceBundle::Current()) {
+    const wxImage trade = bundle->Picture(kTradeIcon);
+    if (trade.IsOk()) report.SetIcons({wxBitmap(trade)});
+  }
   if (kit::ReportControl* control = report.GetControl()) control->SetFitIntoView(false);
   AddListColumns(report, InstrumentColumns(), [&](L listed) {
     switch (listed) {

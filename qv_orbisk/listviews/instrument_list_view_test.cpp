@@ -100,6 +100,7 @@ TEST_F(InstrumentViewTest, DefaultLayoutsOfTheThreeViews) {
         EXPECT_EQ(At(shown, "Last Traded Time"), At(shown, "Trade") + 1);
       }
       EXPECT_EQ(shown.front(), " ");
+      EXPECT_EQ(view->GetReport().GetWindowBackend().Icons().size(), 1u);  // the "Trade" image
       EXPECT_EQ(view->GetReport().GetControl()->GetColumnCount(), kInstCellCount);
     }
     // Warrant columns: shown in the warrant view, not even listed in the others.

@@ -1,0 +1,266 @@
+// A ranked list on screen: a 2,000-row top list whose rows follow their
+// instruments' groups in the data cache. Each record goes from the group to
+// its row observer, becomes the row's 54 cells, reaches the row model as the
+// changed cells only, and the grid's records; the next paint tick paints the
+// changed cells in view. The figures: records per second unsorted and sorted
+// by "Last Done", against the plain loop of writing the same rows straight
+// into a bare row model (the ratio is printed), and per paint tick the paints,
+// the cells drawn and the changed cells in view. Needs a display: scripts/bench
+// gives it a virtual one.
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/wx/mdi_tab_host.h"
+#include "bench/grid_bench_loop.h"
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Row = widget::ReportDataModel::Row;
+
+constexpr int kRows = 2000;
+constexpr int kBurst = 1000;  // records between two applications of the grid's queue
+
+using bench::BenchApp;
+using bench::Pump;
+
+std::string CodeOf(int i) { return "B" + std::to_string(10000 + i) + ".SI"; }
+
+struct Fixture {
+  Fixture() {
+    kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
+    install_panel_window_services();
+    qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
+    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    root = std::make_shared<qv::channels::ChannelObject>("BENCH.ROOT", "Bench");
+    qv::channels::ChannelRepository::instance().add_root(root);
+    channel = std::make_shared<qv::channels::SubscribableChannel>("BENCH._TOP_", "Top");
+    qv::channels::CodeList codes;
+    for (int i = 0; i < kRows; ++i) codes.push_back(CodeOf(i));
+    channel->set_contents(codes);
+    root->push_back(channel);
+    frame = new wxFrame(nullptr, wxID_ANY, "Instrument list bench", wxDefaultPosition,
+                        wxSize(1400, 700));
+    host = new kit::MdiTabHost(frame);
+    view = new qv2::CTopInstrumentListView(*host);
+    view->CreateFrame();
+    host->AddChild(view);
+    view->attach_code(channel->code());
+    frame->Show();
+    auto& engine = CDataMediator::instance().instrument_engine();
+    for (int i = 0; i < kRows; ++i) {
+      auto* group = engine.find_group(CodeOf(i));
+      group->refresh();  // its row's observer takes part
+      groups.push_back(group);
+      Instrument& r = group->record();
+      r.code = CodeOf(i);
+      r.last_price = 1.0 + i * 0.001;
+      r.prev_close = r.last_price;
+      r.volume = 1000;
+    }
+    // Every row has had a record once: the cells hold their kinds of value.
+    for (int i = 0; i < kRows; ++i) Trade(i);
+    view->GetReport().OnApplyDataChanges();
+    Settle();
+  }
+  ~Fixture() {
+    frame->Destroy();
+    Pump([] { return true; });
+  }
+  kit::ReportControl& control() { return *view->GetReport().GetControl(); }
+  void Sort(std::vector<kit::ReportSortKey> keys) {
+    control().SetSortOrder(std::move(keys));
+    control().Populate();
+    Settle();
+  }
+  void Settle() {
+    Pump([&] {
+      return view->GetReport().GetQueuedChangeCount() == 0 &&
+             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
+    });
+  }
+  // A trade of instrument i: price, change, volume and the quotes move.
+  void Trade(int i) {
+    data_module::InstrumentMonitorGroup& group = *groups[static_cast<std::size_t>(i)];
+    Instrument& r = group.record();
+    const double step = (++serial % 7) - 3;
+    r.last_price = std::max(0.001, r.last_price + step * 0.001);
+    r.change = r.last_price - r.prev_close;
+    r.volume += 100;
+    r.bid_price = r.last_price - 0.001;
+    r.ask_price = r.last_price + 0.001;
+    r.bid_size = 100.0 * static_cast<double>(serial % 50);
+    one.assign(1, r);
+    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+  }
+
+  std::shared_ptr<qv::channels::ChannelObject> root;
+  std::shared_ptr<qv::channels::SubscribableChannel> channel;
+  wxFrame* frame = nullptr;
+  kit::MdiTabHost* host = nullptr;
+  qv2::CTopInstrumentListView* view = nullptr;
+  std::vector<data_module::InstrumentMonitorGroup*> groups;
+  data_module::InstrumentMonitorGroup::Records one;
+  long serial = 0;
+};
+
+std::unique_ptr<Fixture> g_fixture;
+Fixture& TheFixture() {
+  if (!g_fixture) g_fixture = std::make_unique<Fixture>();
+  return *g_fixture;
+}
+
+// The yardstick: the same rows written straight into a bare row model with
+// nobody listening (what any list must do at least).
+void BM_PlainModelRowWrites(benchmark::State& state) {
+  widget::ReportDataModel model(qv2::kInstCellCount);
+  std::vector<Row> rows(kRows, Row(qv2::kInstCellCount));
+  for (int i = 0; i < kRows; ++i) {
+    rows[static_cast<std::size_t>(i)][qv2::kCodeCell] = CodeOf(i);
+    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
+  }
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, kRows - 1);
+  long serial = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kBurst; ++k) {
+      const int i = pick(random);
+      Row& row = rows[static_cast<std::size_t>(i)];
+      row[qv2::kLastCell] = 1.0 + static_cast<double>(++serial % 1000) * 0.001;
+      row[qv2::kVolumeCell] = static_cast<double>(serial);
+      model.update_row(static_cast<std::size_t>(i), row, 0, qv2::kInstCellCount);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void RunRecords(benchmark::State& state, bool sorted) {
+  Fixture& f = TheFixture();
+  f.Sort(sorted ? std::vector<kit::ReportSortKey>{{qv2::kLastCell, true}}
+                : std::vector<kit::ReportSortKey>{});
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, kRows - 1);
+  for (auto _ : state) {
+    for (int k = 0; k < kBurst; ++k) f.Trade(pick(random));
+    f.view->GetReport().OnApplyDataChanges();
+  }
+  f.Settle();
+  state.SetItemsProcessed(state.iterations() * kBurst);
+  state.counters["records_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kBurst), benchmark::Counter::kIsRate);
+}
+
+void BM_RecordsToRowsUnsorted(benchmark::State& state) { RunRecords(state, false); }
+void BM_RecordsToRowsSortedByLastDone(benchmark::State& state) { RunRecords(state, true); }
+
+// One tick's worth: 40 records of instruments in and near the view, applied,
+// then painted.
+void BM_PaintTick(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  f.Sort({});
+  kit::ReportControl& control = f.control();
+  std::mt19937 random(11);
+  const int visible = control.GetVisibleRowCount();
+  std::uniform_int_distribution<int> pick(0, visible * 3);
+  double paints = 0, drawn = 0, changed_in_view = 0;
+  const wxSize body = control.GetBody()->GetClientSize();
+  const int watched = std::min(kRows, visible * 3 + 1);
+  std::vector<Row> was(static_cast<std::size_t>(watched));
+  for (auto _ : state) {
+    const auto before = control.GetPaintCounters();
+    for (int r = 0; r < watched; ++r)
+      was[static_cast<std::size_t>(r)] = f.view->GetModel().get_row(static_cast<std::size_t>(r));
+    for (int k = 0; k < 40; ++k) f.Trade(pick(random));
+    f.view->GetReport().OnApplyDataChanges();
+    f.Settle();
+    const auto after = control.GetPaintCounters();
+    paints += static_cast<double>(after.paints - before.paints);
+    drawn += static_cast<double>(after.cells_drawn - before.cells_drawn);
+    // The cells whose value changed and that are on screen.
+    for (int r = 0; r < watched; ++r) {
+      const Row& now = f.view->GetModel().get_row(static_cast<std::size_t>(r));
+      for (int c = 0; c < qv2::kInstCellCount; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        if (widget::cell_value_equals(now[at], was[static_cast<std::size_t>(r)][at])) continue;
+        const kit::ReportColumnInfo* column = control.FindColumn(c);
+        const wxRect cell = control.GetCellRect(r, c);
+        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
+            cell.y < body.GetHeight())
+          changed_in_view += 1;
+      }
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["paints_per_tick"] = paints / n;
+  state.counters["cells_drawn_per_tick"] = drawn / n;
+  state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+}
+
+BENCHMARK(BM_PlainModelRowWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsToRowsUnsorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsToRowsSortedByLastDone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Prints each run and keeps the rates for the ratio to the yardstick.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      // Seconds per iteration of kBurst records.
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double rate = kBurst / seconds;
+      const std::string name = run.benchmark_name();
+      if (name.find("PlainModelRowWrites") != std::string::npos) plain = rate;
+      if (name.find("RecordsToRows") != std::string::npos && plain > 0)
+        std::printf("%s: %.0f records/s; the plain loop writes %.0f rows/s, %.2fx as many\n",
+                    name.c_str(), rate, plain, plain / rate);
+    }
+  }
+  double plain = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "instrument_list_bench: wxWidgets could not start (is DISPLAY set?)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    benchmark::Initialize(&argc, argv);
+    TheFixture();  // the window and its 2,000 subscribed rows are not timed
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_fixture.reset();
+    qv::channels::CChannelManager::destroy_instance();
+    qv::channels::ChannelRepository::instance().clear();
+  }
+  wxEntryCleanup();
+  return 0;
+}
