@@ -9,6 +9,7 @@
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/fib_bars_fixture.h"
 #include "qv_orbisk/chart/drawing/line_object.h"
 #include "qv_orbisk/chart/drawing/linear_translator_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -350,6 +351,51 @@ TEST(FigurePainterKitTest, ShapesOutOfAnyReachDrawOnlyWhatShows) {
   EXPECT_TRUE(InkedNear(image, 190, 150));
   EXPECT_FALSE(InkedNear(image, 5, 15));
   EXPECT_TRUE(InkedNear(image, 170, 170));
+}
+
+TEST(FigurePainterKitTest, EachFibonacciToolDrawsItsLevelsWhereTheyFall) {
+  // On the linear pane: x 10 px per bar, y 10 px per unit below 100.
+  const auto theme = qv::testing::ProbeTheme();
+  const auto bars = std::make_shared<qv::testing::DailyBars>(100);
+  const struct {
+    const char* key;
+    std::vector<PointF> clicks;
+    std::vector<wxPoint> inked, clear;
+  } cases[] = {
+      // Ratio 1 through (200, 100) and (100, 150); nothing between 0.382 and 0.618.
+      {"FiboCircle", {{100, 100}, {200, 150}}, {{200, 100}, {100, 150}, {138, 100}}, {{150, 100}}},
+      // Centred on (200, 150), ratio 1 through (100, 100).
+      {"FiboArc", {{100, 100}, {200, 150}}, {{100, 100}, {312, 150}, {243, 150}}, {{255, 150}}},
+      // 95 down to 75: the 50% level at y 150 from x 100 to the right edge.
+      {"FiboRetracement", {{100, 50}, {200, 250}}, {{300, 150}, {300, 50}, {300, 250}},
+       {{50, 150}, {300, 100}}},
+      // 75, 85, then 80: levels from 80 up, from point 1's time on.
+      {"FiboProjection", {{100, 250}, {150, 150}, {200, 200}}, {{300, 200}, {300, 150}},
+       {{120, 200}, {300, 220}}},
+      // From (100, 250): the 50% ray through (200, 150) on to (300, 50).
+      {"FiboFan", {{100, 250}, {200, 50}}, {{300, 50}, {150, 200}}, {{50, 300}, {300, 150}}},
+      // Bars 10, 11, 12, 14, 17, 22, 30 ...
+      {"FiboTimeZone", {{100, 150}}, {{140, 30}, {170, 30}, {300, 30}}, {{130, 30}, {250, 30}}},
+      // From bar 10 on by 5 bars a ratio: ... 16, 18, 23.
+      {"FiboTimeExt", {{50, 150}, {100, 150}}, {{180, 30}, {230, 30}}, {{200, 30}, {260, 30}}},
+      // The same steps from bar 20: ... 26, 28, 33.
+      {"FiboTimeProjection", {{50, 150}, {100, 150}, {200, 150}}, {{280, 30}, {330, 30}},
+       {{300, 30}, {360, 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const DrawingObjectPtr figure = Figure(c.key, c.clicks);
+    figure->SetFont(theme->GetFont(ChartTheme::kRegularFont));
+    kit::OffscreenImage offscreen(wxSize(400, 300), *wxWHITE);
+    offscreen.Draw([&](kit::Canvas& canvas) {
+      KitFigurePainter painter(canvas);
+      figure->Draw(painter, kPane, false, bars, 0, 40);
+    });
+    const wxImage image = offscreen.Image();
+    qv::testing::gui::SaveImage(image, std::string("fib_") + c.key);
+    for (const wxPoint& p : c.inked) EXPECT_TRUE(InkedNear(image, p.x, p.y)) << p.x << "," << p.y;
+    for (const wxPoint& p : c.clear) EXPECT_FALSE(InkedNear(image, p.x, p.y)) << p.x << "," << p.y;
+  }
 }
 
 }  // namespace
