@@ -197,7 +197,7 @@ void FibonacciLineObject::AnchorToLastBar(const DataProviderPtr& provider, int p
     if (std::isfinite(x)) leftmost = std::min(leftmost, x);
   }
   if (!std::isfinite(leftmost)) return;
-  const long long beyond = ScreenXToBar(leftmost) - (bars - 1);
+  const long long beyond = bar_under(*this, leftmost) - (bars - 1);
   if (previous == kNoStartIndex) {
     StartIndex =
         beyond > 0 ? static_cast<int>(std::min<long long>(beyond, kMostStartIndex)) : kNoStartIndex;

@@ -3,9 +3,11 @@
 // and the saved form of their switches.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/prop_exchange.h"
+#include "qv_orbisk/chart/drawing/drawing_object.h"
 #include "qv_orbisk/chart/drawing/geometry.h"
 
 // Opaque sea green.
@@ -23,4 +25,11 @@ inline void exchange_switch(kit::PropExchange& px, const char* key, int& value, 
   bool on = value != 0;
   px.Exchange(key, on, def);
   value = on ? 1 : 0;
+}
+
+// The bar under a screen x, asked with x kept within a billion pixels: no
+// pane reaches so far, and bar numbers and their differences stay within
+// an int however far a damaged file put a point.
+inline int bar_under(const DrawingObjectBase& figure, float x) {
+  return figure.ScreenXToBar(std::clamp(x, -1e9f, 1e9f));
 }

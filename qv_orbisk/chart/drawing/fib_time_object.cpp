@@ -95,7 +95,7 @@ std::vector<PropertyItem> FibonacciTimeObject::GetProperties() const {
 
 bool FibonacciTimeObject::MovePoint(int index, float x, float y, bool, const DataProviderPtr&) {
   if (!std::isfinite(x)) return PlacePoint(index, x, y);
-  const int bar = std::max(ScreenXToBar(x), 0);
+  const int bar = std::max(bar_under(*this, x), 0);
   LinesDirty = true;
   return PlacePoint(index, BarToScreenX(bar), y);
 }
@@ -103,15 +103,15 @@ bool FibonacciTimeObject::MovePoint(int index, float x, float y, bool, const Dat
 void FibonacciTimeObject::MoveBy(float dx, float, const DataProviderPtr&) {
   const PointF first = DataToScreen(ValuePoints[0]);
   if (!placeable(first) || !std::isfinite(dx)) return;
-  const int from = ScreenXToBar(first.X);
-  const int to = ScreenXToBar(first.X + dx);
+  const int from = bar_under(*this, first.X);
+  const int to = bar_under(*this, first.X + dx);
   if (to < 0 || to == from) return;
   // Only the times move: the values stay as they are to the last digit.
   ValuePoints[0].X = ScreenToData(BarToScreenX(to), first.Y).X;
   for (std::size_t i = 1; i < ValuePoints.size(); ++i) {
     const PointF screen = DataToScreen(ValuePoints[i]);
     if (!placeable(screen)) continue;
-    const int bar = sane_bar(double(ScreenXToBar(screen.X)) + to - from);
+    const int bar = sane_bar(double(bar_under(*this, screen.X)) + to - from);
     ValuePoints[i].X = ScreenToData(BarToScreenX(bar), screen.Y).X;
   }
   LinesDirty = true;
@@ -162,7 +162,7 @@ void FibonacciTimeObject::DrawLines(FigurePainter& painter, const RectF& paneRec
     if (!(OpenTop || OpenBottom) || !GetFont() || !placeable(top)) continue;
     std::string label = ShowLevelValue ? LevelText(i) : std::string();
     if (ShowDateTime) {
-      const int bar = ScreenXToBar(top.X);
+      const int bar = bar_under(*this, top.X);
       if (bar >= 0 && static_cast<std::size_t>(bar) < times.size()) {
         label += " (" + painter.BarTimeLabel(times[static_cast<std::size_t>(bar)], cycle) + ")";
       }
@@ -252,7 +252,7 @@ void FibonacciTimeZoneObject::RebuildLines(const DataProviderPtr& provider) {
   LineAnchors.clear();
   if (!Intervals.empty()) {
     LineAnchors.push_back(ValuePoints[0]);
-    const int first = ScreenXToBar(anchor.X);
+    const int first = bar_under(*this, anchor.X);
     for (std::size_t i = 1; i < Intervals.size(); ++i) {
       const int bar = sane_bar(double(first) + Intervals[i].Value - 1);
       LineAnchors.push_back(ScreenToData(BarToScreenX(bar), anchor.Y));
@@ -325,11 +325,12 @@ std::string FibonacciTimeExtObject::LevelText(std::size_t level) const {
 }
 
 void FibonacciTimeExtObject::RebuildFrom(const PointF& a, const PointF& b, int origin) {
-  const int barA = ScreenXToBar(a.X), barB = ScreenXToBar(b.X);
+  const int barA = bar_under(*this, a.X), barB = bar_under(*this, b.X);
   LineAnchors.clear();
   for (const RatioLevel& level : Ratios) {
     // In single precision, rounded half away from zero.
-    const float x = static_cast<float>(barB - barA) * level.Ratio + static_cast<float>(origin);
+    const float x =
+        static_cast<float>(double(barB) - barA) * level.Ratio + static_cast<float>(origin);
     const int bar = sane_bar(std::round(double(x)));
     LineAnchors.push_back(ScreenToData(BarToScreenX(bar), a.Y));
   }
@@ -340,7 +341,7 @@ void FibonacciTimeExtObject::RebuildLines(const DataProviderPtr& provider) {
   if (!NeedsRebuild(provider)) return;
   const PointF a = DataToScreen(ValuePoints[0]), b = DataToScreen(ValuePoints[1]);
   if (!placeable(a) || !placeable(b) || same_screen_point(a, b)) return;
-  RebuildFrom(a, b, ScreenXToBar(b.X));
+  RebuildFrom(a, b, bar_under(*this, b.X));
 }
 
 void FibonacciTimeProjObject::RebuildLines(const DataProviderPtr& provider) {
@@ -349,7 +350,7 @@ void FibonacciTimeProjObject::RebuildLines(const DataProviderPtr& provider) {
                c = DataToScreen(ValuePoints[2]);
   if (!placeable(a) || !placeable(b) || !placeable(c)) return;
   if (same_screen_point(a, b) || same_screen_point(a, c) || same_screen_point(b, c)) return;
-  RebuildFrom(a, b, ScreenXToBar(c.X));
+  RebuildFrom(a, b, bar_under(*this, c.X));
 }
 
 bool FibonacciTimeExtObject::HitTest(float x, float y, bool) const {

@@ -276,4 +276,39 @@ TEST(FibonacciTimeTest, AZoneSavedWithoutLevelColoursDrawsInTheLineColour) {
   EXPECT_EQ(painter.strokes[2].pen.Color, 255u);
 }
 
+TEST(FibonacciTimeTest, DamagedSavedFiguresOfEveryFibonacciToolDoNoHarm) {
+  // Points at the ends of the number line, ratios and counts at the ends of
+  // their types, switches out of range: each figure loads, draws, is hit,
+  // moved, cloned and saved again, and stays within its lists.
+  const char* const hostile =
+      R"(<Object OpenStart="1" OpenTop="1" ShowDateTime="1" RatioPos="7" ValuePos="-3")"
+      R"( Ref="2147483647"><ValuePoint X="-1e300" Y="1e300"/><ValuePoint X="1e30" Y="-1e30"/>)"
+      R"(<ValuePoint X="3" Y="60"/><Ratio Val="3.4e38"/><Ratio Val="-1e20"/><Ratio Val="0.5"/>)"
+      R"(<Interval Val="2147483647"/><Interval Val="-2147483648"/><Interval Val="3"/></Object>)";
+  for (const std::string key : {"FiboCircle", "FiboArc", "FiboRetracement", "FiboProjection",
+                                "FiboFan", "FiboTimeZone", "FiboTimeExt", "FiboTimeProjection"}) {
+    SCOPED_TRACE(key);
+    DrawingObjectPtr figure = create_drawing_object(key);
+    figure->SetScreenTranslator(Pane());
+    figure->SetFont(qv::testing::StandInFont());
+    XmlDocument doc;
+    ASSERT_TRUE(doc.set_document(hostile));
+    doc.reset_position();
+    ASSERT_TRUE(doc.find_element());
+    XmlPropExchange px(doc, doc.current(), true);
+    figure->DoPropExchange(px, 0);
+    RecordingPainter painter;
+    for (const bool selected : {false, true}) {
+      figure->Draw(painter, kPane, selected, kBars, 0, 160);
+      figure->HitTest(100, 100, selected);
+    }
+    figure->MoveBy(1e30f, -1e30f, kBars);
+    figure->MovePoint(0, 1e30f, 5, true, kBars);
+    figure->Draw(painter, kPane, true, kBars, 0, 160);
+    const auto clone = figure->Clone();
+    EXPECT_TRUE(qv::testing::SavedAndLoaded(*clone));
+    for (const auto& text : painter.texts) EXPECT_LT(text.text.size(), 200u);
+  }
+}
+
 }  // namespace
