@@ -136,7 +136,7 @@ void KitFigurePainter::DrawEllipse(const FigurePen& pen, const RectF& rect) {
 
 SizeF KitFigurePainter::MeasureText(const std::string& text, const ChartFontPtr& font) {
   if (!font) return {};
-  canvas_.SetFont(*font, *wxBLACK);
+  UseFont(*font, textColor_);
   const wxSize size = canvas_.TextExtent(text);
   return {static_cast<float>(size.x), static_cast<float>(size.y)};
 }
@@ -145,7 +145,7 @@ void KitFigurePainter::DrawText(const std::string& text, PointF topLeft, std::ui
                                 const ChartFontPtr& font) {
   if (!font || !finite(topLeft) || std::fabs(topLeft.X) > kReach || std::fabs(topLeft.Y) > kReach)
     return;
-  canvas_.SetFont(*font, argb_to_colour(color));
+  UseFont(*font, color);
   canvas_.Text(text, to_pixel(topLeft.X), to_pixel(topLeft.Y));
 }
 
@@ -265,7 +265,7 @@ void KitFigurePainter::DrawArc(const FigurePen& pen, const RectF& rect, float st
 void KitFigurePainter::DrawRotatedText(const std::string& text, PointF origin, float degrees,
                                        std::uint32_t color, const ChartFontPtr& font) {
   if (!font || !finite(origin) || !in_reach(origin) || !std::isfinite(degrees)) return;
-  canvas_.SetFont(*font, argb_to_colour(color));
+  UseFont(*font, color);
   // The canvas turns text anticlockwise.
   canvas_.RotatedText(text, to_pixel(origin.X), to_pixel(origin.Y), -double(degrees));
 }
@@ -292,4 +292,14 @@ void KitFigurePainter::PopTransform() {
 
 std::string KitFigurePainter::BarTimeLabel(double barTime, const DataCycle& cycle) const {
   return format_axis_time_label(barTime, cycle, true);
+}
+
+void KitFigurePainter::UseFont(const wxFont& font, std::uint32_t color) {
+  // Labels come by the hundred in one or two fonts and colours; the
+  // toolkit's font is made again only when one of them changes (measuring
+  // keeps whatever colour is set).
+  if (&font == textFont_ && color == textColor_) return;
+  textFont_ = &font;
+  textColor_ = color;
+  canvas_.SetFont(font, argb_to_colour(color));
 }

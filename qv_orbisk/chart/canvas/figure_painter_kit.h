@@ -54,6 +54,7 @@ class KitFigurePainter : public FigurePainter {
   enum class Snap { PixelCentres, AsGiven };
   void UsePen(const FigurePen& pen);
   void UseFill(std::uint32_t color);
+  void UseFont(const wxFont& font, std::uint32_t color);
   // Strokes the curve as one path per stretch that can be drawn: non-finite
   // points break it and each stretch is cut to the reach of the layer.
   void StrokeCurve(const FigurePen& pen, const std::vector<PointF>& points, Snap snap);
@@ -67,4 +68,6 @@ class KitFigurePainter : public FigurePainter {
   std::vector<wxPoint2DDouble> run_;
   std::uint32_t fillColor_ = 0;
   wxGraphicsBrush fillBrush_;
+  const wxFont* textFont_ = nullptr;  // the font and colour set on the canvas
+  std::uint32_t textColor_ = kOpaqueBlack;
 };

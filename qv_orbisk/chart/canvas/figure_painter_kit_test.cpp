@@ -9,6 +9,7 @@
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/fib_bars_fixture.h"
 #include "qv_orbisk/chart/drawing/line_object.h"
 #include "qv_orbisk/chart/drawing/linear_translator_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -73,17 +74,22 @@ TEST(FigurePainterKitTest, LinesSpanStopAndEndInArrowHeadsWhereTheirToolsSay) {
   } cases[] = {
       // Through (100, 50) and (200, 100): the slope 1/2 from edge to edge.
       {"Line", {{100, 50}, {200, 100}}, {{2, 1}, {150, 75}, {396, 198}}, {{2, 10}, {396, 190}}},
-      {"LineSegment", {{100, 50}, {200, 100}}, {{101, 50}, {150, 75}, {199, 99}},
+      {"LineSegment",
+       {{100, 50}, {200, 100}},
+       {{101, 50}, {150, 75}, {199, 99}},
        {{96, 48}, {204, 102}, {2, 1}}},
       // Right along y 150: the wings end 9 px back and 4.5 px aside.
-      {"ArrowLine", {{100, 150}, {300, 150}}, {{200, 150}, {295, 153}, {295, 147}, {292, 155}},
+      {"ArrowLine",
+       {{100, 150}, {300, 150}},
+       {{200, 150}, {295, 153}, {295, 147}, {292, 155}},
        {{304, 150}, {294, 158}, {100, 153}}},
       {"HorizontalLine", {{100, 80}}, {{1, 80}, {398, 80}}, {{1, 83}}},
       {"VerticalLine", {{120, 80}}, {{120, 1}, {120, 298}}, {{123, 150}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    const wxImage image = DrawFigures({Figure(c.key, c.clicks)}, false, std::string("drawing_") + c.key);
+    const wxImage image =
+        DrawFigures({Figure(c.key, c.clicks)}, false, std::string("drawing_") + c.key);
     for (const wxPoint& p : c.inked) EXPECT_TRUE(InkedNear(image, p.x, p.y)) << p.x << "," << p.y;
     for (const wxPoint& p : c.clear) EXPECT_FALSE(InkedNear(image, p.x, p.y)) << p.x << "," << p.y;
   }
@@ -169,47 +175,89 @@ TEST(FigurePainterKitTest, ShapesCoverThePixelsTheirOutlinesAndFillsSay) {
     bool exact = false;  // fills end at whole pixels: probed pixel by pixel
   } cases[] = {
       // Pixels 20 to 59 across and 30 to 49 down.
-      {"FillRect", [](FigurePainter& p) { p.FillRect(kBlue, {20, 30, 40, 20}); },
-       {{20, 30}, {59, 49}, {40, 40}}, {{60, 40}, {40, 50}, {19, 40}, {40, 29}}, true},
+      {"FillRect",
+       [](FigurePainter& p) {
+         p.FillRect(kBlue, {20, 30, 40, 20});
+       },
+       {{20, 30}, {59, 49}, {40, 40}},
+       {{60, 40}, {40, 50}, {19, 40}, {40, 29}},
+       true},
       // Spanned the other way round: the same pixels.
-      {"FillRectNegative", [](FigurePainter& p) { p.FillRect(kBlue, {60, 50, -40, -20}); },
-       {{20, 30}, {59, 49}}, {{60, 40}, {40, 50}}, true},
+      {"FillRectNegative",
+       [](FigurePainter& p) {
+         p.FillRect(kBlue, {60, 50, -40, -20});
+       },
+       {{20, 30}, {59, 49}},
+       {{60, 40}, {40, 50}},
+       true},
       // Through the border pixels 20 and 60, 30 and 50; hollow.
-      {"DrawRect", [](FigurePainter& p) { p.DrawRect(kBluePen, {20, 30, 40, 20}); },
-       {{20, 40}, {60, 40}, {40, 30}, {40, 50}}, {{40, 40}, {62, 40}, {40, 52}}},
-      {"FillPolygon", [&](FigurePainter& p) { p.FillPolygon(kBlue, triangle); },
-       {{30, 30}, {50, 50}, {21, 110}}, {{80, 80}, {100, 100}, {19, 50}}},
-      {"FillPolygonAlternate", [&](FigurePainter& p) { p.FillPolygon(kBlue, star); },
-       {{100, 40}, {40, 80}, {160, 80}}, {{100, 100}, {100, 180}}},
-      {"DrawPolygon", [&](FigurePainter& p) { p.DrawPolygon(kBluePen, triangle); },
-       {{70, 20}, {20, 70}, {70, 70}}, {{40, 40}, {80, 80}}},
+      {"DrawRect",
+       [](FigurePainter& p) {
+         p.DrawRect(kBluePen, {20, 30, 40, 20});
+       },
+       {{20, 40}, {60, 40}, {40, 30}, {40, 50}},
+       {{40, 40}, {62, 40}, {40, 52}}},
+      {"FillPolygon",
+       [&](FigurePainter& p) { p.FillPolygon(kBlue, triangle); },
+       {{30, 30}, {50, 50}, {21, 110}},
+       {{80, 80}, {100, 100}, {19, 50}}},
+      {"FillPolygonAlternate",
+       [&](FigurePainter& p) { p.FillPolygon(kBlue, star); },
+       {{100, 40}, {40, 80}, {160, 80}},
+       {{100, 100}, {100, 180}}},
+      {"DrawPolygon",
+       [&](FigurePainter& p) { p.DrawPolygon(kBluePen, triangle); },
+       {{70, 20}, {20, 70}, {70, 70}},
+       {{40, 40}, {80, 80}}},
       // Open: no stroke back from (100, 100) to (20, 20).
       {"DrawPolyline",
-       [](FigurePainter& p) { p.DrawPolyline(kBluePen, {{20, 20}, {100, 20}, {100, 100}}); },
-       {{60, 20}, {100, 60}, {100, 100}}, {{60, 60}, {40, 40}}},
+       [](FigurePainter& p) {
+         p.DrawPolyline(kBluePen, {{20, 20}, {100, 20}, {100, 100}});
+       },
+       {{60, 20}, {100, 60}, {100, 100}},
+       {{60, 60}, {40, 40}}},
       // A point that is not finite breaks the curve; the rest is drawn.
       {"DrawPolylineBroken",
        [](FigurePainter& p) {
          const float nan = std::numeric_limits<float>::quiet_NaN();
          p.DrawPolyline(kBluePen, {{20, 20}, {100, 20}, {nan, 60}, {20, 150}, {100, 150}});
        },
-       {{60, 20}, {60, 150}}, {{60, 85}, {100, 85}}},
-      {"FillEllipse", [](FigurePainter& p) { p.FillEllipse(kBlue, {50, 50, 100, 60}); },
-       {{100, 80}, {53, 80}, {147, 80}, {100, 53}, {100, 107}}, {{53, 53}, {147, 107}, {100, 113}}},
+       {{60, 20}, {60, 150}},
+       {{60, 85}, {100, 85}}},
+      {"FillEllipse",
+       [](FigurePainter& p) {
+         p.FillEllipse(kBlue, {50, 50, 100, 60});
+       },
+       {{100, 80}, {53, 80}, {147, 80}, {100, 53}, {100, 107}},
+       {{53, 53}, {147, 107}, {100, 113}}},
       // Clockwise from 3 o'clock to 6 o'clock: the lower right quarter.
-      {"DrawArcClockwise", [](FigurePainter& p) { p.DrawArc(kBluePen, {50, 50, 100, 100}, 0, 90); },
-       {{150, 100}, {135, 135}, {100, 150}}, {{100, 50}, {65, 135}, {135, 65}, {100, 100}}},
+      {"DrawArcClockwise",
+       [](FigurePainter& p) {
+         p.DrawArc(kBluePen, {50, 50, 100, 100}, 0, 90);
+       },
+       {{150, 100}, {135, 135}, {100, 150}},
+       {{100, 50}, {65, 135}, {135, 65}, {100, 100}}},
       // A negative sweep runs anticlockwise: the upper right quarter.
       {"DrawArcAnticlockwise",
-       [](FigurePainter& p) { p.DrawArc(kBluePen, {50, 50, 100, 100}, 0, -90); },
-       {{150, 100}, {135, 65}, {100, 50}}, {{135, 135}, {100, 150}, {50, 100}}},
+       [](FigurePainter& p) {
+         p.DrawArc(kBluePen, {50, 50, 100, 100}, 0, -90);
+       },
+       {{150, 100}, {135, 65}, {100, 50}},
+       {{135, 135}, {100, 150}, {50, 100}}},
       // The upper half of a flat ellipse, as a half-ellipse arc draws it.
       {"DrawArcUpperHalf",
-       [](FigurePainter& p) { p.DrawArc(kBluePen, {20, 80, 160, 40}, 180, 180); },
-       {{20, 100}, {100, 80}, {180, 100}}, {{100, 120}, {100, 100}}},
+       [](FigurePainter& p) {
+         p.DrawArc(kBluePen, {20, 80, 160, 40}, 180, 180);
+       },
+       {{20, 100}, {100, 80}, {180, 100}},
+       {{100, 120}, {100, 100}}},
       // More than a turn is the whole ellipse.
-      {"DrawArcFull", [](FigurePainter& p) { p.DrawArc(kBluePen, {50, 50, 100, 100}, 30, 720); },
-       {{150, 100}, {100, 150}, {50, 100}, {100, 50}}, {{100, 100}}},
+      {"DrawArcFull",
+       [](FigurePainter& p) {
+         p.DrawArc(kBluePen, {50, 50, 100, 100}, 30, 720);
+       },
+       {{150, 100}, {100, 150}, {50, 100}, {100, 50}},
+       {{100, 100}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,19 +277,40 @@ TEST(FigurePainterKitTest, EveryCallBlendsWithTheAlphaOfItsColour) {
     std::function<void(FigurePainter&)> draw;
     wxPoint probe;
   } cases[] = {
-      {"FillRect", [](FigurePainter& p) { p.FillRect(kHalfBlue, {80, 80, 40, 40}); }, {100, 100}},
+      {"FillRect",
+       [](FigurePainter& p) {
+         p.FillRect(kHalfBlue, {80, 80, 40, 40});
+       },
+       {100, 100}},
       {"FillPolygon",
-       [](FigurePainter& p) { p.FillPolygon(kHalfBlue, {{60, 60}, {140, 60}, {100, 140}}); },
+       [](FigurePainter& p) {
+         p.FillPolygon(kHalfBlue, {{60, 60}, {140, 60}, {100, 140}});
+       },
        {100, 80}},
-      {"FillEllipse", [](FigurePainter& p) { p.FillEllipse(kHalfBlue, {60, 60, 80, 80}); },
+      {"FillEllipse",
+       [](FigurePainter& p) {
+         p.FillEllipse(kHalfBlue, {60, 60, 80, 80});
+       },
        {100, 100}},
-      {"DrawLine", [](FigurePainter& p) { p.DrawLine(kHalfPen, {20, 100}, {180, 100}); },
+      {"DrawLine",
+       [](FigurePainter& p) {
+         p.DrawLine(kHalfPen, {20, 100}, {180, 100});
+       },
        {100, 100}},
-      {"DrawRect", [](FigurePainter& p) { p.DrawRect(kHalfPen, {20, 20, 160, 80}); }, {100, 100}},
+      {"DrawRect",
+       [](FigurePainter& p) {
+         p.DrawRect(kHalfPen, {20, 20, 160, 80});
+       },
+       {100, 100}},
       {"DrawPolyline",
-       [](FigurePainter& p) { p.DrawPolyline(kHalfPen, {{20, 20}, {100, 100}, {180, 100}}); },
+       [](FigurePainter& p) {
+         p.DrawPolyline(kHalfPen, {{20, 20}, {100, 100}, {180, 100}});
+       },
        {140, 100}},
-      {"DrawArc", [](FigurePainter& p) { p.DrawArc(kHalfPen, {20, 20, 160, 160}, 45, 90); },
+      {"DrawArc",
+       [](FigurePainter& p) {
+         p.DrawArc(kHalfPen, {20, 20, 160, 160}, 45, 90);
+       },
        {100, 180}},
   };
   for (const auto& c : cases) {
@@ -274,7 +343,9 @@ TEST(FigurePainterKitTest, TurnedTextReadsDownwardLeftOfItsOrigin) {
   const std::string text = "61.8% 2026";
   const wxImage flat = Paint([&](FigurePainter& p) { p.DrawText(text, {100, 20}, kBlue, font); });
   const wxImage turned = Paint(
-      [&](FigurePainter& p) { p.DrawRotatedText(text, {100, 20}, 90, kBlue, font); },
+      [&](FigurePainter& p) {
+        p.DrawRotatedText(text, {100, 20}, 90, kBlue, font);
+      },
       "painter_vertical_text");
   const wxRect across = InkBox(flat), down = InkBox(turned);
   ASSERT_GT(across.width, 30);
@@ -285,6 +356,32 @@ TEST(FigurePainterKitTest, TurnedTextReadsDownwardLeftOfItsOrigin) {
   EXPECT_GE(down.y, 18);
   EXPECT_LE(down.GetRight(), 101);
   EXPECT_GE(down.x, 100 - 20);
+}
+
+TEST(FigurePainterKitTest, EachTextTakesItsOwnColourWhateverWasMeasuredBetween) {
+  const ChartFontPtr font = qv::testing::ProbeTheme()->GetFont(ChartTheme::kBoldFont);
+  const wxImage image = Paint([&](FigurePainter& p) {
+    p.DrawText("WWWW", {10, 10}, kBlue, font);
+    p.MeasureText("WWWW", font);
+    p.DrawText("WWWW", {10, 60}, 0xFFFF0000, font);
+    p.DrawRotatedText("WWWW", {150, 10}, 90, 0xFF00A000, font);
+  });
+  auto count = [&](int top, int left, int size, auto pick) {
+    int n = 0;
+    for (int y = top; y < top + size; ++y) {
+      for (int x = left; x < left + size; ++x)
+        n += pick(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  const auto blue = [](int r, int g, int b) { return b > 150 && r < 100 && g < 100; };
+  const auto red = [](int r, int g, int b) { return r > 150 && g < 100 && b < 100; };
+  const auto green = [](int r, int g, int b) { return g > 100 && r < 100 && b < 100; };
+  EXPECT_GT(count(5, 5, 40, blue), 10);
+  EXPECT_EQ(count(5, 5, 40, red), 0);
+  EXPECT_GT(count(55, 5, 40, red), 10);
+  EXPECT_EQ(count(55, 5, 40, blue), 0);
+  EXPECT_GT(count(5, 110, 45, green), 10);
 }
 
 TEST(FigurePainterKitTest, RotationsTurnEveryLaterCallUntilPoppedAndNest) {
@@ -350,6 +447,57 @@ TEST(FigurePainterKitTest, ShapesOutOfAnyReachDrawOnlyWhatShows) {
   EXPECT_TRUE(InkedNear(image, 190, 150));
   EXPECT_FALSE(InkedNear(image, 5, 15));
   EXPECT_TRUE(InkedNear(image, 170, 170));
+}
+
+TEST(FigurePainterKitTest, EachFibonacciToolDrawsItsLevelsWhereTheyFall) {
+  // On the linear pane: x 10 px per bar, y 10 px per unit below 100.
+  const auto theme = qv::testing::ProbeTheme();
+  const auto bars = std::make_shared<qv::testing::DailyBars>(100);
+  const struct {
+    const char* key;
+    std::vector<PointF> clicks;
+    std::vector<wxPoint> inked, clear;
+  } cases[] = {
+      // Ratio 1 through (200, 100) and (100, 150); nothing between 0.382 and 0.618.
+      {"FiboCircle", {{100, 100}, {200, 150}}, {{200, 100}, {100, 150}, {138, 100}}, {{150, 100}}},
+      // Centred on (200, 150), ratio 1 through (100, 100).
+      {"FiboArc", {{100, 100}, {200, 150}}, {{100, 100}, {312, 150}, {243, 150}}, {{255, 150}}},
+      // 95 down to 75: the 50% level at y 150 from x 100 to the right edge.
+      {"FiboRetracement",
+       {{100, 50}, {200, 250}},
+       {{300, 150}, {300, 50}, {300, 250}},
+       {{50, 150}, {300, 100}}},
+      // 75, 85, then 80: levels from 80 up, from point 1's time on.
+      {"FiboProjection",
+       {{100, 250}, {150, 150}, {200, 200}},
+       {{300, 200}, {300, 150}},
+       {{120, 200}, {300, 220}}},
+      // From (100, 250): the 50% ray through (200, 150) on to (300, 50).
+      {"FiboFan", {{100, 250}, {200, 50}}, {{300, 50}, {150, 200}}, {{50, 300}, {300, 150}}},
+      // Bars 10, 11, 12, 14, 17, 22, 30 ...
+      {"FiboTimeZone", {{100, 150}}, {{140, 30}, {170, 30}, {300, 30}}, {{130, 30}, {250, 30}}},
+      // From bar 10 on by 5 bars a ratio: ... 16, 18, 23.
+      {"FiboTimeExt", {{50, 150}, {100, 150}}, {{180, 30}, {230, 30}}, {{200, 30}, {260, 30}}},
+      // The same steps from bar 20: ... 26, 28, 33.
+      {"FiboTimeProjection",
+       {{50, 150}, {100, 150}, {200, 150}},
+       {{280, 30}, {330, 30}},
+       {{300, 30}, {360, 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const DrawingObjectPtr figure = Figure(c.key, c.clicks);
+    figure->SetFont(theme->GetFont(ChartTheme::kRegularFont));
+    kit::OffscreenImage offscreen(wxSize(400, 300), *wxWHITE);
+    offscreen.Draw([&](kit::Canvas& canvas) {
+      KitFigurePainter painter(canvas);
+      figure->Draw(painter, kPane, false, bars, 0, 40);
+    });
+    const wxImage image = offscreen.Image();
+    qv::testing::gui::SaveImage(image, std::string("fib_") + c.key);
+    for (const wxPoint& p : c.inked) EXPECT_TRUE(InkedNear(image, p.x, p.y)) << p.x << "," << p.y;
+    for (const wxPoint& p : c.clear) EXPECT_FALSE(InkedNear(image, p.x, p.y)) << p.x << "," << p.y;
+  }
 }
 
 }  // namespace

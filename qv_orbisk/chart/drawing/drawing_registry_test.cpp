@@ -73,7 +73,8 @@ TEST(DrawingRegistryTest, SavedFiguresLoadByTypeAndUnknownTypesAreSkipped) {
     const char* typeKey;  // nullptr: skipped
   } cases[] = {
       {"<Object Type=\"LineSegment\" LineWidth=\"2\"/>", "LineSegment"},
-      {"<Object Type=\"FiboFan\" LineWidth=\"2\"/>", nullptr},
+      {"<Object Type=\"FiboFan\" LineWidth=\"2\"/>", "FiboFan"},
+      {"<Object Type=\"NoSuchTool\" LineWidth=\"2\"/>", nullptr},
       {"<Object Type=\"line\"/>", nullptr},
       {"<Object LineWidth=\"2\"/>", nullptr},
   };

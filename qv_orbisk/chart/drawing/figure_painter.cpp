@@ -27,12 +27,12 @@ RectF normalized_rect(const RectF& rect) {
 }
 
 std::vector<PointF> figure_arc_points(const RectF& bounds, float startDegrees, float sweepDegrees,
-                                      float step) {
+                                      float flatness) {
   const RectF r = normalized_rect(bounds);
   if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !std::isfinite(r.Width) ||
       !std::isfinite(r.Height) || !std::isfinite(startDegrees) || !std::isfinite(sweepDegrees))
     return {};
-  if (!(r.Width > 0 || r.Height > 0) || sweepDegrees == 0 || !(step > 0)) return {};
+  if (!(r.Width > 0 || r.Height > 0) || sweepDegrees == 0 || !(flatness > 0)) return {};
   const double a = r.Width / 2.0, b = r.Height / 2.0;
   const double cx = r.X + a, cy = r.Y + b;
   const double start = std::fmod(double(startDegrees), 360.0) * std::numbers::pi / 180;
@@ -49,9 +49,14 @@ std::vector<PointF> figure_arc_points(const RectF& bounds, float startDegrees, f
   const double to =
       std::fabs(sweep) >= 2 * std::numbers::pi ? from + sweep : parametric(start + sweep);
   const double turn = to - from;
-  const double length = std::max(a, b) * std::fabs(turn);
-  const int steps =
-      static_cast<int>(std::clamp(std::ceil(length / step), 1.0, double(kMostArcSteps)));
+  // Chords of a circle of radius r stay within the flatness of it when each
+  // spans at most 2·acos(1 − flatness / r): a large circle needs few more
+  // points than a small one. At least 2 pixels of the curve per chord.
+  const double radius = std::max(a, b);
+  const double chord = std::max(2 * std::acos(std::max(1 - flatness / radius, -1.0)),
+                                2 / radius);
+  const int steps = static_cast<int>(
+      std::clamp(std::ceil(std::fabs(turn) / chord), 1.0, double(kMostArcSteps)));
   std::vector<PointF> points;
   points.reserve(static_cast<std::size_t>(steps) + 1);
   for (int i = 0; i <= steps; ++i) {

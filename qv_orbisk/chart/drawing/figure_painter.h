@@ -95,10 +95,10 @@ class FigureRotation {
   FigurePainter& painter_;
 };
 
-// The points of the arc of FigurePainter::DrawArc, at most about `step`
-// pixels apart, first and last on the arc's ends; none for an empty
-// rectangle, a zero sweep or non-finite input.
+// The points of the arc of FigurePainter::DrawArc, first and last on the
+// arc's ends, the chords between them within about `flatness` pixels of the
+// curve; none for an empty rectangle, a zero sweep or non-finite input.
 std::vector<PointF> figure_arc_points(const RectF& bounds, float startDegrees,
-                                      float sweepDegrees, float step = 2);
+                                      float sweepDegrees, float flatness = 0.125f);
 // The rectangle with non-negative width and height covering the same area.
 RectF normalized_rect(const RectF& rect);

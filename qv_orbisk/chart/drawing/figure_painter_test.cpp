@@ -55,7 +55,11 @@ TEST(FigurePainterTest, ArcPointsRunClockwiseFromTheRayAtTheStartAngle) {
       const double u = (points[i].X - r.X - a) / a, v = (points[i].Y - r.Y - b) / b;
       ASSERT_NEAR(u * u + v * v, 1, 1e-4) << i;
       if (i > 0) {
-        ASSERT_LE(point_distance(points[i - 1], points[i]), 2.01f) << i;
+        // The chord's middle lies within a quarter pixel of the curve.
+        const double mu = (points[i - 1].X + points[i].X) / 2.0 - r.X - a;
+        const double mv = (points[i - 1].Y + points[i].Y) / 2.0 - r.Y - b;
+        const double inside = 1 - std::sqrt(mu * mu / (a * a) + mv * mv / (b * b));
+        ASSERT_LE(inside * std::min(a, b), 0.25) << i;
       }
     }
   }
@@ -70,7 +74,12 @@ TEST(FigurePainterTest, ArcsThatCannotBeDrawnHaveNoPoints) {
   EXPECT_TRUE(figure_arc_points({0, 0, inf, 100}, 0, 90).empty());
   EXPECT_TRUE(figure_arc_points({0, 0, 100, 100}, nan, 90).empty());
   EXPECT_TRUE(figure_arc_points({0, 0, 100, 100}, 0, inf).empty());
-  // A huge arc keeps to a bounded number of points.
+  // A large circle takes few more points than a small one; a huge arc
+  // keeps to a bounded number.
+  const std::size_t small = figure_arc_points({0, 0, 20, 20}, 0, 360).size();
+  const std::size_t large = figure_arc_points({0, 0, 2000, 2000}, 0, 360).size();
+  EXPECT_GE(small, 8u);
+  EXPECT_LE(large, small * 11);
   EXPECT_LE(figure_arc_points({-1e30f, -1e30f, 2e30f, 2e30f}, 0, 360).size(), 4097u);
   // A flat arc is a line there and back.
   const std::vector<PointF> flat = figure_arc_points({0, 50, 100, 0}, 180, 180);
@@ -97,7 +106,7 @@ TEST(FigurePainterTest, APainterOfLinesDrawsShapesAsTheirOutlines) {
 
   painter.lines.clear();
   painter.DrawArc({}, {0, 0, 100, 100}, 0, 90);
-  ASSERT_GE(painter.lines.size(), 30u);
+  ASSERT_GE(painter.lines.size(), 8u);
   ExpectNear(painter.lines.front().from, {100, 50});
   ExpectNear(painter.lines.back().to, {50, 100});
 
