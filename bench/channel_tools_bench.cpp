@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/chart_bench_fixture.h"
+#include "bench/figure_bench_fixture.h"
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/figure_painter_kit.h"
@@ -103,29 +104,8 @@ void HitTestMouseMove(benchmark::State& state, const char* key) {
   const DrawingObjectPtr tool = pane.Tool(key, random);
   StrokeRecorder drawn;
   tool->Draw(drawn, pane.plot, false, pane.bars, 0, kBars);
-  std::uniform_real_distribution<float> x(pane.plot.X, pane.plot.GetRight()),
-      y(pane.plot.Y, pane.plot.GetBottom());
-  Clock::duration hit{}, loop{};
-  for (auto _ : state) {
-    const PointF mouse{x(random), y(random)};
-    const auto t0 = Clock::now();
-    const bool found =
-        tool->HitTestHandle(mouse.X, mouse.Y) >= 0 || tool->HitTest(mouse.X, mouse.Y, false);
-    benchmark::DoNotOptimize(found);
-    const auto t1 = Clock::now();
-    float nearest = 1e30f;
-    for (const auto& [a, b] : drawn.lines) nearest = std::min(nearest, distance_to_line(mouse, a, b));
-    benchmark::DoNotOptimize(nearest);
-    const auto t2 = Clock::now();
-    hit += t1 - t0;
-    loop += t2 - t1;
-  }
-  const double iterations = static_cast<double>(state.iterations());
   state.counters["lines"] = static_cast<double>(drawn.lines.size());
-  state.counters["move_us"] = std::chrono::duration<double, std::micro>(hit).count() / iterations;
-  state.counters["loop_us"] = std::chrono::duration<double, std::micro>(loop).count() / iterations;
-  state.counters["move_vs_loop"] =
-      std::chrono::duration<double>(hit).count() / std::chrono::duration<double>(loop).count();
+  qv::bench::MeasureMouseMoves(state, pane.plot, {tool}, drawn.lines, random());
 }
 BENCHMARK_CAPTURE(HitTestMouseMove, ParallelLine, "ParallelLine")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(HitTestMouseMove, AndrewPitchFork, "AndrewPitchFork")

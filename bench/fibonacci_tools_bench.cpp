@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/chart_bench_fixture.h"
+#include "bench/figure_bench_fixture.h"
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/figure_painter_kit.h"
@@ -133,34 +134,7 @@ BENCHMARK(BM_DrawFibonacciTools)->Unit(benchmark::kMillisecond);
 // One mouse move: the handles of every figure, then the figure itself.
 void BM_HitTestFibonacciTools(benchmark::State& state) {
   Pane pane;
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> x(pane.plot.X, pane.plot.GetRight()),
-      y(pane.plot.Y, pane.plot.GetBottom());
-  Clock::duration hit{}, loop{};
-  for (auto _ : state) {
-    const PointF mouse{x(random), y(random)};
-    const auto t0 = Clock::now();
-    int found = -1;
-    for (int i = 0; i < kFigures; ++i) {
-      const auto& figure = pane.figures[static_cast<std::size_t>(i)];
-      if (figure->HitTestHandle(mouse.X, mouse.Y) >= 0 || figure->HitTest(mouse.X, mouse.Y, false))
-        found = i;
-    }
-    benchmark::DoNotOptimize(found);
-    const auto t1 = Clock::now();
-    float nearest = 1e30f;
-    for (const auto& [a, b] : pane.strokes)
-      nearest = std::min(nearest, distance_to_line(mouse, a, b));
-    benchmark::DoNotOptimize(nearest);
-    const auto t2 = Clock::now();
-    hit += t1 - t0;
-    loop += t2 - t1;
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["move_us"] = std::chrono::duration<double, std::micro>(hit).count() / iterations;
-  state.counters["loop_us"] = std::chrono::duration<double, std::micro>(loop).count() / iterations;
-  state.counters["move_vs_loop"] =
-      std::chrono::duration<double>(hit).count() / std::chrono::duration<double>(loop).count();
+  qv::bench::MeasureMouseMoves(state, pane.plot, pane.figures, pane.strokes, 7);
 }
 BENCHMARK(BM_HitTestFibonacciTools)->Unit(benchmark::kMicrosecond);
 

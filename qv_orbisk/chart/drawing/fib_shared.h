@@ -1,13 +1,13 @@
 // What the Fibonacci figures share: their default line colour, the dash
 // style of their construction lines, the test for two placed points apart
-// and the saved form of their switches.
+// and the bar under a screen x (switches: figure_support.h).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
-#include "kit/prop_exchange.h"
 #include "qv_orbisk/chart/drawing/drawing_object.h"
+#include "qv_orbisk/chart/drawing/figure_support.h"
 #include "qv_orbisk/chart/drawing/geometry.h"
 
 // Opaque sea green.
@@ -18,13 +18,6 @@ inline constexpr int kDashDotStyle = 3;
 // Both points placed and not the same.
 inline bool points_apart(const ValuePoint& p, const ValuePoint& q) {
   return !(p == kUnsetValuePoint) && !(q == kUnsetValuePoint) && !(p == q);
-}
-
-// A switch kept as an int, saved as a boolean.
-inline void exchange_switch(kit::PropExchange& px, const char* key, int& value, bool def) {
-  bool on = value != 0;
-  px.Exchange(key, on, def);
-  value = on ? 1 : 0;
 }
 
 // The bar under a screen x, asked with x kept within a billion pixels: no
