@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,14 @@ class BenchApp : public wxApp {
 double MillisecondsEach(Clock::duration total, const benchmark::State& state) {
   return std::chrono::duration<double, std::milli>(total).count() /
          static_cast<double>(state.iterations());
+}
+
+// The processor time this thread has used: on a shared machine the frame's
+// wall time also counts the time other programs held the processor.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // Daily bars of a swinging price, Monday to Friday, in the chart's provider.
@@ -190,10 +199,13 @@ void BM_ChartFrame(benchmark::State& state) {
   const Yardstick bare(frame);
   kit::OffscreenImage image(kFrame, *wxWHITE);
   Clock::duration drawn{}, yardstick{}, batched{}, lines{};
+  std::chrono::nanoseconds drawnCpu{};
   for (auto _ : state) {
+    const auto c0 = ThreadCpuTime();
     const auto t0 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
     const auto t1 = Clock::now();
+    drawnCpu += ThreadCpuTime() - c0;
     image.Draw([&](kit::Canvas& canvas) { bare.Draw(canvas); });
     const auto t2 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { bare.DrawBatched(canvas); });
@@ -207,6 +219,7 @@ void BM_ChartFrame(benchmark::State& state) {
   }
   auto ms = [&](Clock::duration d) { return MillisecondsEach(d, state); };
   state.counters["frame_ms"] = ms(drawn);
+  state.counters["frame_cpu_ms"] = ms(std::chrono::duration_cast<Clock::duration>(drawnCpu));
   state.counters["bare_ms"] = ms(yardstick);
   state.counters["batched_bare_ms"] = ms(batched);
   state.counters["smoothed_lines_ms"] = ms(lines);

@@ -404,7 +404,9 @@ void Canvas::FocusRect(const wxRect& rect) {
 void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
   // The toolkit makes a font of its own each time; axes and captions set
   // the same font and colour for label after label.
-  if (hasFont_ && colour == fontColour_ && font == font_) return;
+  const bool sameFont = hasFont_ && font == font_;
+  if (sameFont && colour == fontColour_) return;
+  if (!sameFont) extents_.clear();
   hasFont_ = true;
   font_ = font;
   fontColour_ = colour;
@@ -412,9 +414,14 @@ void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
 }
 
 wxSize Canvas::TextExtent(const std::string& text) const {
+  // Each measurement lays the text out anew; axes measure the same labels
+  // over and over.
+  if (const auto known = extents_.find(text); known != extents_.end()) return known->second;
   wxDouble width = 0, height = 0;
   context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
-  return wxSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+  const wxSize extent(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+  extents_.emplace(text, extent);
+  return extent;
 }
 
 void Canvas::Text(const std::string& text, int x, int y) {

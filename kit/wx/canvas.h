@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,8 @@ class Canvas {
   bool hasFont_ = false;
   wxFont font_;
   wxColour fontColour_ = *wxBLACK;
+  // The extents of texts measured in the current font.
+  mutable std::unordered_map<std::string, wxSize> extents_;
 };
 
 // A memory image to draw into, for image export, double-buffered painting and

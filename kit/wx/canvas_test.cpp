@@ -309,6 +309,31 @@ TEST(CanvasTest, FacesOfTheSystemMapToInstalledStandIns) {
   EXPECT_EQ(kit::OriginalFace("Liberation Sans"), "Arial");
 }
 
+TEST(CanvasTest, TextExtentsFollowTheFontNotItsColour) {
+  kit::OffscreenImage image({10, 10}, kWhite);
+  wxSize small, large, smallAgain, recoloured;
+  image.Draw([&](kit::Canvas& canvas) {
+    kit::FontRecord record;
+    record.SetFaceName("Arial");
+    record.height = -10;
+    const wxFont smallFont = kit::ToWxFont(record);
+    record.height = -24;
+    const wxFont largeFont = kit::ToWxFont(record);
+    canvas.SetFont(smallFont, *wxBLACK);
+    small = canvas.TextExtent("Jan 2024");
+    canvas.SetFont(largeFont, *wxBLACK);
+    large = canvas.TextExtent("Jan 2024");
+    canvas.SetFont(smallFont, *wxBLACK);
+    smallAgain = canvas.TextExtent("Jan 2024");
+    canvas.SetFont(smallFont, kRed);
+    recoloured = canvas.TextExtent("Jan 2024");
+  });
+  EXPECT_GT(large.x, small.x * 2);
+  EXPECT_GT(large.y, small.y * 2);
+  EXPECT_EQ(smallAgain, small);
+  EXPECT_EQ(recoloured, small);
+}
+
 TEST(CanvasTest, SystemColoursByTheSystemsIndex) {
   EXPECT_EQ(kit::SystemColour(15), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   EXPECT_EQ(kit::SystemColour(17), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
