@@ -194,12 +194,19 @@ struct Yardstick {
   }
 };
 
+// A few frames before the timing: the first ones load the fonts' glyphs and
+// grow the drawing layer's buffers, which a chart window does once.
+void WarmUp(kit::OffscreenImage& image, Frame& frame) {
+  for (int i = 0; i < 3; ++i) image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
+}
+
 void BM_ChartFrame(benchmark::State& state) {
   Frame frame;
   const Yardstick bare(frame);
   kit::OffscreenImage image(kFrame, *wxWHITE);
   Clock::duration drawn{}, yardstick{}, batched{}, lines{};
   std::chrono::nanoseconds drawnCpu{};
+  WarmUp(image, frame);
   for (auto _ : state) {
     const auto c0 = ThreadCpuTime();
     const auto t0 = Clock::now();
@@ -236,6 +243,7 @@ void BM_ChartFrameParts(benchmark::State& state) {
   Clock::duration axes{}, overlays{};
   std::vector<Clock::duration> outputs(frame.panes.size());
   const float x = frame.panes[0]->IndexToX(kBars / 2);
+  WarmUp(image, frame);
   for (auto _ : state) {
     image.Draw([&](kit::Canvas& canvas) {
       PanePainter painter(canvas, frame.theme);
