@@ -1,11 +1,12 @@
 // One chart frame as the chart window paints it: 2,000 daily bars in three
 // panes (candles with two averages, volume sticks with their average, MACD)
 // drawn off-screen with the overlay of each pane (caption, crosshair and
-// marks). The yardstick draws the least the frame must: the same candles,
-// sticks and lines straight onto the canvas from precomputed pixels, one
-// canvas call per shape as the pane drawing makes them, and (for scale) the
-// same shapes gathered into one path per colour. The frame's budget is 16 ms. Needs a display for the fonts: scripts/bench
-// gives it a virtual one.
+// marks). The frame's budget is 16 ms. The yardstick draws the least the
+// frame must: the same wicks, bodies, sticks and smoothed lines straight onto
+// the canvas from precomputed pixels, one canvas call per shape; beside it
+// the same shapes through the canvas's batch calls, and the smoothed lines
+// alone, which no batching makes cheaper. Needs a display for the fonts:
+// scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -18,12 +19,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
+#include "qv_orbisk/chart/canvas/pane_draw.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/formula/script_formula.h"
@@ -39,6 +42,21 @@ class BenchApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
+
+// The milliseconds a duration summed over the benchmark's iterations took
+// in each.
+double MillisecondsEach(Clock::duration total, const benchmark::State& state) {
+  return std::chrono::duration<double, std::milli>(total).count() /
+         static_cast<double>(state.iterations());
+}
+
+// The processor time this thread has used: on a shared machine the frame's
+// wall time also counts the time other programs held the processor.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Daily bars of a swinging price, Monday to Friday, in the chart's provider.
 std::shared_ptr<DataProvider> Bars() {
@@ -94,8 +112,9 @@ struct Frame {
           Script("MA", "MA2 : MA(CLOSE, 50);")});
     pane("Ind_VOL", 420, 140, {Script("VOL", "VOLUME : VOL, VOLSTICK; MAVOL : MA(VOL, 10);")});
     pane("Ind_MACD", 560, 160,
-         {Script("MACD", "DIF : EMA(CLOSE, 12) - EMA(CLOSE, 26); DEA : EMA(DIF, 9); "
-                         "MACD : (DIF - DEA) * 2, COLORSTICK;")});
+         {Script("MACD",
+                 "DIF : EMA(CLOSE, 12) - EMA(CLOSE, 26); DEA : EMA(DIF, 9); "
+                 "MACD : (DIF - DEA) * 2, COLORSTICK;")});
   }
 
   void Draw(kit::Canvas& canvas) {
@@ -109,8 +128,8 @@ struct Frame {
 
 // The candles, sticks and lines of the frame as bare canvas calls.
 struct Yardstick {
-  std::vector<wxRect> bodies, sticks;
-  std::vector<std::pair<wxPoint, wxPoint>> wicks;
+  std::vector<wxRect> bodies;
+  std::vector<kit::Canvas::Segment> wicks, sticks;
   std::vector<std::vector<wxPoint>> lines;
 
   explicit Yardstick(const Frame& frame) {
@@ -140,7 +159,7 @@ struct Yardstick {
           if (std::isnan(v)) continue;
           const wxPoint p{to_pixel(pane->IndexToX(i)), y(*pane, v)};
           if (sticks)
-            this->sticks.push_back({p.x, std::min(p.y, zero), 1, std::abs(zero - p.y) + 1});
+            this->sticks.push_back({p, {p.x, zero}});
           else
             line.push_back(p);
         }
@@ -152,62 +171,109 @@ struct Yardstick {
   void Draw(kit::Canvas& canvas) const {
     canvas.SetPen(*wxBLACK);
     for (const auto& [from, to] : wicks) canvas.Line(from, to);
-    canvas.SetBrush(*wxGREEN);
-    for (const wxRect& r : bodies) canvas.Rectangle(r);
-    for (const wxRect& r : sticks) canvas.Rectangle(r);
-    canvas.SetPen(*wxBLUE);
-    for (const auto& line : lines) canvas.Polyline(line);
+    for (const wxRect& r : bodies) canvas.FillRect(r, *wxGREEN);
+    for (const auto& [from, to] : sticks) canvas.Line(from, to);
+    DrawLines(canvas);
   }
 
-  // The same shapes gathered into one path per pen and brush.
+  // The same shapes through the canvas's batch calls.
   void DrawBatched(kit::Canvas& canvas) const {
-    wxGraphicsContext& gc = canvas.Context();
-    wxGraphicsPath wickPath = gc.CreatePath();
-    for (const auto& [from, to] : wicks) {
-      wickPath.MoveToPoint(from.x, from.y);
-      wickPath.AddLineToPoint(to.x, to.y);
-    }
-    gc.SetPen(*wxBLACK_PEN);
-    gc.StrokePath(wickPath);
-    wxGraphicsPath boxes = gc.CreatePath();
-    for (const wxRect& r : bodies) boxes.AddRectangle(r.x, r.y, r.width, r.height);
-    for (const wxRect& r : sticks) boxes.AddRectangle(r.x, r.y, r.width, r.height);
-    gc.SetBrush(*wxGREEN_BRUSH);
-    gc.FillPath(boxes);
-    gc.StrokePath(boxes);
-    gc.SetPen(*wxBLUE_PEN);
+    canvas.SetPen(*wxBLACK);
+    canvas.Lines(wicks);
+    canvas.FillRects(bodies, *wxGREEN);
+    canvas.Lines(sticks);
+    DrawLines(canvas);
+  }
+
+  // The averages and MACD lines smoothed, as their outputs ask.
+  void DrawLines(kit::Canvas& canvas) const {
+    canvas.SetSmoothing(kit::Canvas::Smoothing::AntiAlias);
+    canvas.SetPen(*wxBLUE);
     for (const auto& line : lines) canvas.Polyline(line);
+    canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
   }
 };
+
+// A few frames before the timing: the first ones load the fonts' glyphs and
+// grow the drawing layer's buffers, which a chart window does once.
+void WarmUp(kit::OffscreenImage& image, Frame& frame) {
+  for (int i = 0; i < 3; ++i) image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
+}
 
 void BM_ChartFrame(benchmark::State& state) {
   Frame frame;
   const Yardstick bare(frame);
   kit::OffscreenImage image(kFrame, *wxWHITE);
-  Clock::duration drawn{}, yardstick{}, batched{};
+  Clock::duration drawn{}, yardstick{}, batched{}, lines{};
+  std::chrono::nanoseconds drawnCpu{};
+  WarmUp(image, frame);
   for (auto _ : state) {
+    const auto c0 = ThreadCpuTime();
     const auto t0 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
     const auto t1 = Clock::now();
+    drawnCpu += ThreadCpuTime() - c0;
     image.Draw([&](kit::Canvas& canvas) { bare.Draw(canvas); });
     const auto t2 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { bare.DrawBatched(canvas); });
     const auto t3 = Clock::now();
+    image.Draw([&](kit::Canvas& canvas) { bare.DrawLines(canvas); });
+    const auto t4 = Clock::now();
     drawn += t1 - t0;
     yardstick += t2 - t1;
     batched += t3 - t2;
+    lines += t4 - t3;
   }
-  state.counters["batched_bare_ms"] =
-      std::chrono::duration<double, std::milli>(batched).count() /
-      static_cast<double>(state.iterations());
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["frame_ms"] = std::chrono::duration<double, std::milli>(drawn).count() / iterations;
-  state.counters["bare_ms"] =
-      std::chrono::duration<double, std::milli>(yardstick).count() / iterations;
+  auto ms = [&](Clock::duration d) { return MillisecondsEach(d, state); };
+  state.counters["frame_ms"] = ms(drawn);
+  state.counters["frame_cpu_ms"] = ms(std::chrono::duration_cast<Clock::duration>(drawnCpu));
+  state.counters["bare_ms"] = ms(yardstick);
+  state.counters["batched_bare_ms"] = ms(batched);
+  state.counters["smoothed_lines_ms"] = ms(lines);
   state.counters["frame_vs_bare"] = std::chrono::duration<double>(drawn).count() /
                                     std::chrono::duration<double>(yardstick).count();
 }
 BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMillisecond);
+
+// The frame's parts, each drawn alone, to show where its time goes: the close
+// boxes, axes and value markers; each pane's outputs; the overlays.
+void BM_ChartFrameParts(benchmark::State& state) {
+  Frame frame;
+  kit::OffscreenImage image(kFrame, *wxWHITE);
+  Clock::duration axes{}, overlays{};
+  std::vector<Clock::duration> outputs(frame.panes.size());
+  const float x = frame.panes[0]->IndexToX(kBars / 2);
+  WarmUp(image, frame);
+  for (auto _ : state) {
+    image.Draw([&](kit::Canvas& canvas) {
+      PanePainter painter(canvas, frame.theme);
+      auto t = Clock::now();
+      for (auto& p : frame.panes) {
+        p->DrawCloseBox(painter);
+        p->AxisX().Draw(painter, p->GetPlotRect());
+        p->AxisY().Draw(painter, p->GetPlotRect());
+        p->DrawValueMarkers(painter);
+      }
+      axes += Clock::now() - t;
+      for (std::size_t i = 0; i < frame.panes.size(); ++i) {
+        t = Clock::now();
+        draw_pane_outputs(painter, *frame.panes[i]);
+        outputs[i] += Clock::now() - t;
+      }
+      t = Clock::now();
+      for (auto& p : frame.panes)
+        p->DrawOverlay(painter, {x, p->GetPlotRect().Y + 40}, kInvalidScreenPoint, 0);
+      overlays += Clock::now() - t;
+    });
+  }
+  auto ms = [&](Clock::duration d) { return MillisecondsEach(d, state); };
+  state.counters["axes_ms"] = ms(axes);
+  state.counters["price_ms"] = ms(outputs[0]);
+  state.counters["volume_ms"] = ms(outputs[1]);
+  state.counters["macd_ms"] = ms(outputs[2]);
+  state.counters["overlay_ms"] = ms(overlays);
+}
+BENCHMARK(BM_ChartFrameParts)->Unit(benchmark::kMillisecond);
 
 // The calculation of the three panes the frame shows, for scale.
 void BM_ChartFrameCalculation(benchmark::State& state) {

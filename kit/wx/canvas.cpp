@@ -5,7 +5,9 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -210,14 +212,136 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
   if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
 }
 
+namespace {
+
+// Fills pixel rectangles in order, joining each with the one before when
+// both span the same columns and their rows touch or overlap (or the same
+// rows and touching columns): the bars of a dense chart fall several to a
+// pixel column. Joining is only asked for where filling the union once looks
+// the same as filling both: an opaque colour on whole pixels.
+class RectFiller {
+ public:
+  RectFiller(wxGraphicsContext& context, bool join) : context_(context), join_(join) {}
+  RectFiller(const RectFiller&) = delete;
+  RectFiller& operator=(const RectFiller&) = delete;
+  ~RectFiller() { Flush(); }
+
+  void Add(const wxRect& r) {
+    if (r.width == 0 || r.height == 0) return;
+    if (r.width < 0 || r.height < 0) {  // drawn as given, never joined
+      Flush();
+      context_.DrawRectangle(r.x, r.y, r.width, r.height);
+      return;
+    }
+    if (pending_ && join_ && Join(r)) return;
+    Flush();
+    pending_ = true;
+    rect_ = r;
+  }
+
+  void Flush() {
+    if (pending_) context_.DrawRectangle(rect_.x, rect_.y, rect_.width, rect_.height);
+    pending_ = false;
+  }
+
+ private:
+  bool Join(const wxRect& r) {
+    if (r.x == rect_.x && r.width == rect_.width)
+      return JoinAlong(rect_.y, rect_.height, r.y, r.height);
+    if (r.y == rect_.y && r.height == rect_.height)
+      return JoinAlong(rect_.x, rect_.width, r.x, r.width);
+    return false;
+  }
+
+  // Widens the span at .. at + size - 1 by the other when they touch or
+  // overlap.
+  static bool JoinAlong(int& at, int& size, int otherAt, int otherSize) {
+    if (otherAt > at + size || at > otherAt + otherSize) return false;
+    const int end = std::max(at + size, otherAt + otherSize);
+    at = std::min(at, otherAt);
+    size = end - at;
+    return true;
+  }
+
+  wxGraphicsContext& context_;
+  const bool join_;
+  bool pending_ = false;
+  wxRect rect_;
+};
+
+}  // namespace
+
+bool Canvas::WholePixels() const {
+  wxDouble a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;
+  context_->GetTransform().Get(&a, &b, &c, &d, &tx, &ty);
+  return a == 1 && b == 0 && c == 0 && d == 1 && tx == std::floor(tx) && ty == std::floor(ty);
+}
+
+// Without smoothing, the toolkit strokes a solid one-pixel line along a row
+// or column over the pixels after its first one up to its last (it moves
+// one-pixel lines by half a pixel itself), whichever way the line runs.
+// Filling those pixels draws the same and costs a fraction of a stroke,
+// which matters for charts of thousands of wicks and sticks.
+bool Canvas::LinesArePixelRuns() const {
+  if (!hasPen_ || penWidth_ != 1 || penStyle_ != wxPENSTYLE_SOLID || dash_ != Dash::Solid)
+    return false;
+  if (context_->GetAntialiasMode() != wxANTIALIAS_NONE || !context_->OffsetEnabled()) return false;
+  return WholePixels();
+}
+
+wxRect Canvas::PixelRun(wxPoint from, wxPoint to) {
+  if (from.x == to.x) return {from.x, std::min(from.y, to.y) + 1, 1, std::abs(to.y - from.y)};
+  return {std::min(from.x, to.x) + 1, from.y, std::abs(to.x - from.x), 1};
+}
+
+const wxGraphicsBrush& Canvas::PenColourBrush() {
+  if (penBrush_.IsNull() || penColour_ != penBrushColour_) {
+    penBrushColour_ = penColour_;
+    penBrush_ = context_->CreateBrush(wxBrush(penColour_));
+  }
+  return penBrush_;
+}
+
 void Canvas::Line(wxPoint from, wxPoint to) {
+  const Segment line{from, to};
+  DrawSegments({&line, 1});
+}
+
+void Canvas::Lines(const std::vector<Segment>& segments) { DrawSegments(segments); }
+
+void Canvas::DrawSegments(std::span<const Segment> segments) {
+  if (!hasPen_ || segments.empty()) return;
   if (dash_ != Dash::Solid) {
-    Polyline({from, to});
+    for (const auto& [from, to] : segments) Polyline({from, to});
     return;
   }
-  if (!hasPen_) return;
-  const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
-  context_->StrokeLines(2, line);
+  const bool runs = LinesArePixelRuns();
+  RectFiller filler(*context_, runs && penColour_.Alpha() == wxALPHA_OPAQUE);
+  bool filling = false;  // the context holds the pixel-run brush and no pen
+  for (const auto& [from, to] : segments) {
+    if (runs && (from.x == to.x || from.y == to.y)) {
+      if (!filling) {
+        context_->SetPen(wxNullGraphicsPen);
+        context_->SetBrush(PenColourBrush());
+        filling = true;
+      }
+      filler.Add(PixelRun(from, to));
+      continue;
+    }
+    if (filling) {
+      filler.Flush();
+      UsePen();
+      UseBrush();
+      filling = false;
+    }
+    const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
+    context_->StrokeLines(2, line);
+  }
+  if (filling) {
+    filler.Flush();
+    UsePen();
+    UseBrush();
+  }
 }
 
 void Canvas::FillAndOutline(const wxRect& rect, Shape shape) {
@@ -240,14 +364,29 @@ void Canvas::Rectangle(const wxRect& rect) {
   FillAndOutline(rect, &wxGraphicsContext::DrawRectangle);
 }
 
-void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
+void Canvas::SetFillBrush(const wxColour& colour) {
   if (fillBrush_.IsNull() || colour != fillColour_) {
     fillColour_ = colour;
     fillBrush_ = context_->CreateBrush(wxBrush(colour));
   }
   context_->SetPen(wxNullGraphicsPen);
   context_->SetBrush(fillBrush_);
+}
+
+void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
+  SetFillBrush(colour);
   context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
+  UsePen();
+  UseBrush();
+}
+
+void Canvas::FillRects(const std::vector<wxRect>& rects, const wxColour& colour) {
+  if (rects.empty()) return;
+  SetFillBrush(colour);
+  {
+    RectFiller filler(*context_, colour.Alpha() == wxALPHA_OPAQUE && WholePixels());
+    for (const wxRect& r : rects) filler.Add(r);
+  }
   UsePen();
   UseBrush();
 }
@@ -263,15 +402,26 @@ void Canvas::FocusRect(const wxRect& rect) {
 }
 
 void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
+  // The toolkit makes a font of its own each time; axes and captions set
+  // the same font and colour for label after label.
+  const bool sameFont = hasFont_ && font == font_;
+  if (sameFont && colour == fontColour_) return;
+  if (!sameFont) extents_.clear();
+  hasFont_ = true;
   font_ = font;
   fontColour_ = colour;
   context_->SetFont(font, colour);
 }
 
 wxSize Canvas::TextExtent(const std::string& text) const {
+  // Each measurement lays the text out anew; axes measure the same labels
+  // over and over.
+  if (const auto known = extents_.find(text); known != extents_.end()) return known->second;
   wxDouble width = 0, height = 0;
   context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
-  return wxSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+  const wxSize extent(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+  extents_.emplace(text, extent);
+  return extent;
 }
 
 void Canvas::Text(const std::string& text, int x, int y) {

@@ -9,7 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class wxDC;
@@ -88,6 +91,13 @@ class Canvas {
 
   wxGraphicsContext& Context() { return *context_; }
 
+  // Each segment drawn as Line draws it, in order, with the current pen:
+  // for the many short lines of a chart (wicks, sticks, ticks) in one call.
+  using Segment = std::pair<wxPoint, wxPoint>;
+  void Lines(const std::vector<Segment>& segments);
+  // Each rectangle filled as FillRect fills it, in order, in one colour.
+  void FillRects(const std::vector<wxRect>& rects, const wxColour& colour);
+
  private:
   using Shape = void (wxGraphicsContext::*)(wxDouble, wxDouble, wxDouble, wxDouble);
   // The first pen (black, one pixel), no brush, no smoothing.
@@ -97,6 +107,18 @@ class Canvas {
   // Put the current pen and brush (or none) back on the context.
   void UsePen();
   void UseBrush();
+  void DrawSegments(std::span<const Segment> segments);
+  // Whether the context maps whole pixels onto whole pixels: no scale or
+  // rotation, no shift by part of a pixel.
+  bool WholePixels() const;
+  // Whether lines of the current pen may be filled as pixel runs (see Line).
+  bool LinesArePixelRuns() const;
+  // The pixels a solid one-pixel line covers without smoothing; empty for
+  // a line of no length.
+  static wxRect PixelRun(wxPoint from, wxPoint to);
+  // The brush of the pen's colour, for lines filled as pixel runs.
+  const wxGraphicsBrush& PenColourBrush();
+  void SetFillBrush(const wxColour& colour);
   std::unique_ptr<wxGraphicsContext> context_;
   bool hasPen_ = true;
   bool hasBrush_ = false;
@@ -109,8 +131,13 @@ class Canvas {
   wxGraphicsBrush graphicsBrush_;
   wxColour fillColour_;
   wxGraphicsBrush fillBrush_;
+  wxColour penBrushColour_;
+  wxGraphicsBrush penBrush_;
+  bool hasFont_ = false;
   wxFont font_;
   wxColour fontColour_ = *wxBLACK;
+  // The extents of texts measured in the current font.
+  mutable std::unordered_map<std::string, wxSize> extents_;
 };
 
 // A memory image to draw into, for image export, double-buffered painting and

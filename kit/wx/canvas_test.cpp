@@ -87,6 +87,122 @@ TEST(CanvasTest, DashPatternsRepeatInPenWidths) {
   }
 }
 
+// The number of pixels in which two images differ.
+int DifferingPixels(const kit::OffscreenImage& a, const kit::OffscreenImage& b) {
+  const wxImage x = a.Image(), y = b.Image();
+  int differing = 0;
+  for (int row = 0; row < x.GetHeight(); ++row)
+    for (int column = 0; column < x.GetWidth(); ++column)
+      if (x.GetRed(column, row) != y.GetRed(column, row) ||
+          x.GetGreen(column, row) != y.GetGreen(column, row) ||
+          x.GetBlue(column, row) != y.GetBlue(column, row))
+        ++differing;
+  return differing;
+}
+
+// Lines cost a fraction of a stroke where the canvas fills the pixels a
+// one-pixel line covers; each case must look exactly as the toolkit's own
+// stroke of the same line through the pixel centres.
+TEST(CanvasTest, LinesCoverExactlyWhatTheToolkitsStrokeCovers) {
+  using Segments = std::vector<kit::Canvas::Segment>;
+  const Segments mixed = {{{3, 3}, {3, 20}},   {{20, 20}, {20, 4}},  {{4, 8}, {28, 8}},
+                          {{27, 12}, {5, 12}}, {{10, 25}, {10, 25}}, {{14, 26}, {14, 27}},
+                          {{6, 27}, {25, 5}},  {{24, 24}, {24, 29}}, {{-4, 14}, {40, 14}}};
+  const wxColour translucent(0, 0, 255, 100);
+  struct Case {
+    const char* what;
+    wxColour colour;
+    int width;
+    kit::Canvas::Smoothing smoothing;
+    wxRect clip;  // empty: none
+    double shift, scale;
+  } cases[] = {
+      {"opaque, rows and columns both ways, no length, one pixel, diagonal",
+       kRed,
+       1,
+       kit::Canvas::Smoothing::HighSpeed,
+       {},
+       0,
+       1},
+      {"translucent lines over each other",
+       translucent,
+       1,
+       kit::Canvas::Smoothing::HighSpeed,
+       {},
+       0,
+       1},
+      {"clipped", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {5, 5, 12, 14}, 0, 1},
+      {"moved by whole pixels", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 3, 1},
+      {"moved by half a pixel", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0.5, 1},
+      {"scaled", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0, 2},
+      {"smoothed", kRed, 1, kit::Canvas::Smoothing::AntiAlias, {}, 0, 1},
+      {"two pixels wide", kRed, 2, kit::Canvas::Smoothing::HighSpeed, {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    enum Way { kByCanvas, kByToolkit, kNone };
+    auto draw = [&](Way way) {
+      kit::OffscreenImage image({32, 32}, kWhite);
+      image.Draw([&](kit::Canvas& canvas) {
+        canvas.FillRect({0, 16, 32, 16}, kBlue);  // something to blend over
+        canvas.Context().Translate(c.shift, c.shift);
+        canvas.Context().Scale(c.scale, c.scale);
+        if (!c.clip.IsEmpty()) canvas.Clip(c.clip);
+        canvas.SetSmoothing(c.smoothing);
+        canvas.SetPen(c.colour, c.width);
+        if (way == kByCanvas) canvas.Lines(mixed);
+        if (way != kByToolkit) return;
+        for (const auto& [from, to] : mixed) {
+          const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
+          canvas.Context().StrokeLines(2, line);
+        }
+      });
+      return image;
+    };
+    const kit::OffscreenImage lines = draw(kByCanvas);
+    EXPECT_EQ(DifferingPixels(lines, draw(kByToolkit)), 0) << c.what;
+    EXPECT_GT(DifferingPixels(lines, draw(kNone)), 20) << c.what;  // the lines were drawn
+  }
+}
+
+TEST(CanvasTest, BatchesDrawAsTheirSingleCallsAndKeepThePenAndBrush) {
+  // Lines and rectangles that overlap, touch, share a column or a row, or
+  // have no size, in one colour that is opaque and one that is not.
+  const std::vector<kit::Canvas::Segment> segments = {{{2, 2}, {2, 12}},    {{2, 10}, {2, 30}},
+                                                      {{2, 30}, {30, 2}},   {{4, 16}, {30, 16}},
+                                                      {{12, 16}, {20, 16}}, {{3, 3}, {3, 3}}};
+  const std::vector<wxRect> rects = {{5, 5, 10, 4},  {8, 7, 3, 20},  {8, 27, 3, 3},
+                                     {8, 31, 3, 2},  {8, 12, 3, 4},  {20, 20, 0, 5},
+                                     {14, 30, 4, 2}, {18, 30, 5, 2}, {30, 9, -4, 3}};
+  for (const auto dash : {kit::Canvas::Dash::Solid, kit::Canvas::Dash::Dot}) {
+    for (const wxColour& colour : {kRed, wxColour(255, 0, 0, 90)}) {
+      kit::OffscreenImage batched({34, 34}, kWhite), single({34, 34}, kWhite);
+      auto finish = [](kit::Canvas& canvas) {
+        // The pen and brush set before the batch draw on afterwards.
+        canvas.Rectangle({22, 22, 8, 8});
+        canvas.Line({0, 33}, {33, 33});
+      };
+      batched.Draw([&](kit::Canvas& canvas) {
+        canvas.SetBrush(kBlue);
+        canvas.SetPen(colour, 1, dash);
+        canvas.FillRects(rects, colour);
+        canvas.Lines(segments);
+        finish(canvas);
+      });
+      single.Draw([&](kit::Canvas& canvas) {
+        canvas.SetBrush(kBlue);
+        canvas.SetPen(colour, 1, dash);
+        for (const wxRect& r : rects) canvas.FillRect(r, colour);
+        for (const auto& [from, to] : segments) canvas.Line(from, to);
+        finish(canvas);
+      });
+      EXPECT_EQ(DifferingPixels(batched, single), 0)
+          << static_cast<int>(dash) << " alpha " << static_cast<int>(colour.Alpha());
+      EXPECT_EQ(batched.Pixel(26, 26), kBlue);
+      EXPECT_NE(batched.Pixel(22, 26), kWhite);
+    }
+  }
+}
+
 TEST(CanvasTest, SmoothingBlendsEdgesOnlyWhenAntiAliased) {
   for (auto mode : {kit::Canvas::Smoothing::HighSpeed, kit::Canvas::Smoothing::AntiAlias}) {
     kit::OffscreenImage image({60, 60}, kWhite);
@@ -191,6 +307,31 @@ TEST(CanvasTest, FacesOfTheSystemMapToInstalledStandIns) {
   EXPECT_GT(condensed, 0);
   EXPECT_LT(condensed, regular * 95 / 100);
   EXPECT_EQ(kit::OriginalFace("Liberation Sans"), "Arial");
+}
+
+TEST(CanvasTest, TextExtentsFollowTheFontNotItsColour) {
+  kit::OffscreenImage image({10, 10}, kWhite);
+  wxSize small, large, smallAgain, recoloured;
+  image.Draw([&](kit::Canvas& canvas) {
+    kit::FontRecord record;
+    record.SetFaceName("Arial");
+    record.height = -10;
+    const wxFont smallFont = kit::ToWxFont(record);
+    record.height = -24;
+    const wxFont largeFont = kit::ToWxFont(record);
+    canvas.SetFont(smallFont, *wxBLACK);
+    small = canvas.TextExtent("Jan 2024");
+    canvas.SetFont(largeFont, *wxBLACK);
+    large = canvas.TextExtent("Jan 2024");
+    canvas.SetFont(smallFont, *wxBLACK);
+    smallAgain = canvas.TextExtent("Jan 2024");
+    canvas.SetFont(smallFont, kRed);
+    recoloured = canvas.TextExtent("Jan 2024");
+  });
+  EXPECT_GT(large.x, small.x * 2);
+  EXPECT_GT(large.y, small.y * 2);
+  EXPECT_EQ(smallAgain, small);
+  EXPECT_EQ(recoloured, small);
 }
 
 TEST(CanvasTest, SystemColoursByTheSystemsIndex) {

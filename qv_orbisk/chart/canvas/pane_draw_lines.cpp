@@ -80,6 +80,61 @@ const T* AttributeObject(const FormulaData& output, int key) {
   return it == output.attributeObjects.end() ? nullptr : std::any_cast<T>(&it->second);
 }
 
+// Sticks of one pixel: lines from the points down (or up) to the base, the
+// pen taking fill colour i while i is within the list. They lie on whole
+// pixels, so they are drawn crisp whatever the output's smoothing, one run
+// of a colour in one call: a chart holds thousands of them.
+void DrawThinSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
+                    const std::vector<ArgbColor>& fills, float baseY) {
+  const kit::Canvas::Smoothing remembered = canvas.GetSmoothing();
+  canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
+  std::vector<kit::Canvas::Segment> run;
+  run.reserve(points.size());
+  ArgbColor lineColor = fills.empty() ? 0 : fills[0];
+  ArgbColor runColor = lineColor;
+  auto drawRun = [&] {
+    if (run.empty()) return;
+    canvas.SetPen(argb_to_colour(runColor), 1);
+    canvas.Lines(run);
+    run.clear();
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF& p = points[i];
+    if (is_invalid_screen_point(p)) continue;
+    if (i < fills.size()) lineColor = fills[i];
+    if (lineColor != runColor) {
+      drawRun();
+      runColor = lineColor;
+    }
+    run.push_back({to_pixel(PointF{p.X - 0.5f, p.Y}), to_pixel(PointF{p.X - 0.5f, baseY})});
+  }
+  drawRun();
+  canvas.SetSmoothing(remembered);
+}
+
+// Sticks wider than a pixel: rectangles filled with fill colour i (colour 0
+// past the end of the list), outlined in outline colour i unless that is
+// the no-colour marker.
+void DrawWideSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
+                    const std::vector<ArgbColor>& fills, const std::vector<ArgbColor>& outlines,
+                    float baseY, float w) {
+  auto colorAt = [](const std::vector<ArgbColor>& colors, std::size_t i) {
+    return i < colors.size() ? colors[i] : colors.empty() ? 0 : colors[0];
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointF& p = points[i];
+    if (is_invalid_screen_point(p)) continue;
+    const ArgbColor outline = colorAt(outlines, i);
+    if (outline == kNoArgbColor) {
+      canvas.SetNoPen();
+    } else {
+      canvas.SetPen(argb_to_colour(outline), 1);
+    }
+    canvas.SetBrush(argb_to_colour(colorAt(fills, i)));
+    canvas.Rectangle(StickRect(p.X, p.Y, baseY, w));
+  }
+}
+
 }  // namespace
 
 RectF point_mark_rect(PointF at, float width) {
@@ -125,27 +180,10 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
     outlines = {kNoArgbColor};
   }
   kit::Canvas& canvas = painter.Canvas();
-  auto colorAt = [](const std::vector<ArgbColor>& colors, std::size_t i) {
-    return i < colors.size() ? colors[i] : colors.empty() ? 0 : colors[0];
-  };
-  ArgbColor lineColor = fills.empty() ? 0 : fills[0];
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const PointF& p = points[i];
-    if (is_invalid_screen_point(p)) continue;
-    if (w <= 1) {
-      if (i < fills.size()) lineColor = fills[i];
-      canvas.SetPen(argb_to_colour(lineColor), pen_pixels(w));
-      canvas.Line(to_pixel(PointF{p.X - w / 2, p.Y}), to_pixel(PointF{p.X - w / 2, baseY}));
-      continue;
-    }
-    const ArgbColor outline = colorAt(outlines, i);
-    if (outline == kNoArgbColor) {
-      canvas.SetNoPen();
-    } else {
-      canvas.SetPen(argb_to_colour(outline), 1);
-    }
-    canvas.SetBrush(argb_to_colour(colorAt(fills, i)));
-    canvas.Rectangle(StickRect(p.X, p.Y, baseY, w));
+  if (w <= 1) {
+    DrawThinSticks(canvas, points, fills, baseY);
+  } else {
+    DrawWideSticks(canvas, points, fills, outlines, baseY, w);
   }
   if (output.drawKind == kDrawStickLine) {
     draw_line_style(painter, pane, output, output.values, first, count);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "qv_orbisk/chart/canvas/pane_draw_fixture.h"
@@ -94,6 +96,34 @@ TEST_F(PaneDrawLinesTest, StickWidthsFollowTheBarWidthWithinTheirClamps) {
     EXPECT_GE(run, c.minWidth) << c.what;
     EXPECT_LE(run, c.maxWidth) << c.what;
   }
+}
+
+TEST_F(PaneDrawLinesTest, OnePixelSticksAreCrispWhateverTheSmoothing) {
+  // Bar width 1.5: sticks one pixel wide, three side by side in two colours
+  // and one alone.
+  std::vector<double> values(200, kNaN);
+  std::vector<std::uint32_t> colours(200, 0xFFFF0000);
+  for (int bar : {50, 51, 52, 100}) values[static_cast<std::size_t>(bar)] = 50;
+  colours[52] = colours[100] = 0xFF0000FF;
+  std::vector<wxImage> shots;
+  for (int smoothing : {0, 1}) {
+    auto sticks = DrawnOutput(values, kDrawColorStick);
+    sticks->visualAttribute.barColors1 = colours;
+    sticks->visualAttribute.smoothOption = smoothing;
+    Show({sticks}, 200, 0, 100, 0, -1, 1.5f);
+    Draw("pane_thin_sticks");
+    shots.push_back(shot);
+    const int column = to_pixel(pane.IndexToX(100) - 0.5f);
+    EXPECT_EQ(At(column, Y(25)), kProbeBlue) << smoothing;
+    EXPECT_TRUE(IsBackground(column - 1, Y(25))) << smoothing;
+    EXPECT_TRUE(IsBackground(column + 1, Y(25))) << smoothing;
+    EXPECT_EQ(At(to_pixel(pane.IndexToX(50) - 0.5f), Y(25)), kProbeRed) << smoothing;
+    EXPECT_EQ(At(to_pixel(pane.IndexToX(52) - 0.5f), Y(25)), kProbeBlue) << smoothing;
+  }
+  // The smoothed drawing is the same to the pixel.
+  EXPECT_TRUE(std::equal(shots[0].GetData(),
+                         shots[0].GetData() + 3 * shots[0].GetWidth() * shots[0].GetHeight(),
+                         shots[1].GetData()));
 }
 
 TEST_F(PaneDrawLinesTest, StickLinesReachThePlotBottomAndCarryTheirLine) {

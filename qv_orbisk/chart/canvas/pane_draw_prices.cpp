@@ -4,6 +4,7 @@
 #include <any>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/pane_draw.h"
@@ -79,6 +80,50 @@ struct BarPixels {
   int high = 0, low = 0, open = 0, close = 0;
 };
 
+// The lines and filled rectangles of consecutive bars drawn in one colour
+// and pen width, drawn in two calls when the colour changes: a dense chart
+// holds long runs of rising or falling bars. Shapes of one colour may be
+// drawn in any order; a change of colour keeps the order of the bars.
+class ColourRun {
+ public:
+  explicit ColourRun(kit::Canvas& canvas) : canvas_(canvas) {}
+
+  void Line(ArgbColor color, int width, wxPoint from, wxPoint to) {
+    Use(color, width);
+    lines_.push_back({from, to});
+  }
+  void Rect(ArgbColor color, const wxRect& rect) {
+    Use(color, width_);
+    rects_.push_back(rect);
+  }
+
+  void Flush() {
+    if (!lines_.empty()) {
+      canvas_.SetPen(argb_to_colour(color_), width_);
+      canvas_.Lines(lines_);
+      lines_.clear();
+    }
+    if (!rects_.empty()) {
+      canvas_.FillRects(rects_, argb_to_colour(color_));
+      rects_.clear();
+    }
+  }
+
+ private:
+  void Use(ArgbColor color, int width) {
+    if (color == color_ && width == width_) return;
+    Flush();
+    color_ = color;
+    width_ = width;
+  }
+
+  kit::Canvas& canvas_;
+  ArgbColor color_ = 0;
+  int width_ = 1;
+  std::vector<kit::Canvas::Segment> lines_;
+  std::vector<wxRect> rects_;
+};
+
 class PriceDrawing {
  public:
   PriceDrawing(PanePainter& painter, const PaneGeometry& pane)
@@ -86,10 +131,14 @@ class PriceDrawing {
         theme_(painter.Theme()),
         pane_(pane),
         half_(candle_half_width(pane_bar_width(pane))),
-        remembered_(canvas_.GetSmoothing()) {
+        remembered_(canvas_.GetSmoothing()),
+        run_(canvas_) {
     canvas_.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
   }
-  ~PriceDrawing() { canvas_.SetSmoothing(remembered_); }
+  ~PriceDrawing() {
+    run_.Flush();
+    canvas_.SetSmoothing(remembered_);
+  }
   PriceDrawing(const PriceDrawing&) = delete;
   PriceDrawing& operator=(const PriceDrawing&) = delete;
 
@@ -105,7 +154,11 @@ class PriceDrawing {
             to_pixel(axis.ValueToY(bars.close[i]))};
   }
 
-  void Pen(ArgbColor color, int width = 1) { canvas_.SetPen(argb_to_colour(color), width); }
+  // Drawing bar by bar: what the run holds is drawn first.
+  void Pen(ArgbColor color, int width = 1) {
+    run_.Flush();
+    canvas_.SetPen(argb_to_colour(color), width);
+  }
 
   void Wick(const BarPixels& p) { canvas_.Line({p.x, p.high}, {p.x, p.low}); }
 
@@ -114,9 +167,7 @@ class PriceDrawing {
   // The body between open and close, at least one pixel high; outlined with
   // the current pen when `outline`.
   void Body(const BarPixels& p, ArgbColor fill, bool outline) {
-    int top = std::min(p.open, p.close), bottom = std::max(p.open, p.close);
-    if (bottom == top) bottom = top + 1;
-    const wxRect rect{p.left, top, std::max(1, p.right - p.left), bottom - top};
+    const wxRect rect = BodyRect(p);
     if (outline) {
       canvas_.SetBrush(argb_to_colour(fill));
       canvas_.Rectangle(rect);
@@ -125,15 +176,33 @@ class PriceDrawing {
     }
   }
 
+  // The same shapes gathered into runs of one colour (see ColourRun), for
+  // bars whose lines and body share their colour.
+  ColourRun& Run() { return run_; }
+  void RunWick(ArgbColor color, const BarPixels& p, int width = 1) {
+    run_.Line(color, width, {p.x, p.high}, {p.x, p.low});
+  }
+  void RunLevel(ArgbColor color, const BarPixels& p, int y) {
+    run_.Line(color, 1, {p.left, y}, {p.right, y});
+  }
+  void RunBody(ArgbColor color, const BarPixels& p) { run_.Rect(color, BodyRect(p)); }
+
   kit::Canvas& Canvas() { return canvas_; }
   const ChartTheme& Theme() const { return theme_; }
 
  private:
+  static wxRect BodyRect(const BarPixels& p) {
+    int top = std::min(p.open, p.close), bottom = std::max(p.open, p.close);
+    if (bottom == top) bottom = top + 1;
+    return {p.left, top, std::max(1, p.right - p.left), bottom - top};
+  }
+
   kit::Canvas& canvas_;
   const ChartTheme& theme_;
   const PaneGeometry& pane_;
   float half_;
   kit::Canvas::Smoothing remembered_;
+  ColourRun run_;
 };
 
 // The bars of the range that the series hold.
@@ -169,11 +238,10 @@ void DrawOhlcBars(PanePainter& painter, const PaneGeometry& pane, const FormulaD
     } else {
       color = neutral;
     }
-    drawing.Pen(color, width);
     const BarPixels p = drawing.Pixels(bars, i);
-    if (!Equal(bars.high[i], bars.low[i])) drawing.Wick(p);
-    drawing.Canvas().Line({p.left, p.open}, {p.x, p.open});
-    drawing.Canvas().Line({p.x, p.close}, {p.right, p.close});
+    if (!Equal(bars.high[i], bars.low[i])) drawing.RunWick(color, p, width);
+    drawing.Run().Line(color, width, {p.left, p.open}, {p.x, p.open});
+    drawing.Run().Line(color, width, {p.x, p.close}, {p.right, p.close});
   }
 }
 
@@ -203,16 +271,23 @@ void DrawPlainCandles(PanePainter& painter, const PaneGeometry& pane, const Pric
                     ArgbColor downLine) {
                   const double open = bars.open[i], close = bars.close[i];
                   if (Equal(open, close)) {
-                    drawing.Pen(contrast_color(theme));
-                    drawing.Wick(p);
-                    drawing.Level(p, p.close);
+                    const ArgbColor cross = contrast_color(theme);
+                    drawing.RunWick(cross, p);
+                    drawing.RunLevel(cross, p, p.close);
                     return;
                   }
                   const bool falling = open > close;
+                  const ArgbColor border = falling ? theme.DownBorderColor : theme.UpBorderColor;
+                  const ArgbColor body = falling ? down : up;
+                  if (border == kNoArgbColor) {
+                    // Wick and body in the body's colour.
+                    drawing.RunWick(body, p);
+                    drawing.RunBody(body, p);
+                    return;
+                  }
                   drawing.Pen(falling ? downLine : upLine);
                   drawing.Wick(p);
-                  const ArgbColor border = falling ? theme.DownBorderColor : theme.UpBorderColor;
-                  drawing.Body(p, falling ? down : up, border != kNoArgbColor);
+                  drawing.Body(p, body, true);
                 });
 }
 
