@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/channels/watchlist_test_fixture.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -294,6 +297,85 @@ TEST_F(InstrumentMenuTest, PowerFrameMenuListsTheStockFrameTemplates) {
   const InstrumentMenu& entries = find_popup(menu, "Power Frame...")->children;
   EXPECT_EQ(entries.size(), 2u + 1000u);
   EXPECT_EQ(entries.back().id, kLastTemplateCommand);
+}
+
+// The user's watchlists on the stand-in, copied into a "WATCHLISTS.ALL"
+// container of the channel tree: "Banks" two codes short of the limit of 80,
+// then "Tech".
+class InstrumentCommandTest : public testing::WatchlistLiveTest {
+ protected:
+  void SetUp() override {
+    WatchlistLiveTest::SetUp();
+    insert_last_ = OptionManagerImpl::instance().IsInsertAsLastEntry();
+    std::string banks;
+    for (int i = 0; i < 78; ++i) banks += "<C" + std::to_string(i) + ".SI>";
+    folder(7, testing::kAlice, "Banks", 1, banks);
+    folder(12, testing::kAlice, "Tech", 2, "<U11.SI>");
+    container_ = std::make_shared<WatchlistContainerChannel>(kWatchlistContainerCode, "Portfolio");
+    container_->attach(&heard_);
+    ASSERT_TRUE(settle([this] { return container_->size() == 2; }));
+    ChannelRepository::instance().add_root(container_);
+  }
+  void TearDown() override {
+    round_trip();  // the stand-in takes the writes before it goes
+    ChannelRepository::instance().clear();
+    container_->detach(&heard_);
+    OptionManagerImpl::instance().SetInsertAsLastEntry(insert_last_ ? 1 : 0);
+    WatchlistLiveTest::TearDown();
+  }
+
+  const CodeList& codes_of(std::size_t position) const {
+    return (*container_)[position]->contents();
+  }
+
+  std::shared_ptr<WatchlistContainerChannel> container_;
+  testing::HeardListener heard_;
+  CChannelManager manager_;
+  bool insert_last_ = false;
+};
+
+TEST_F(InstrumentCommandTest, AddingToAWatchlistStopsAtTheFirstRefusedCode) {
+  OptionManagerImpl::instance().SetInsertAsLastEntry(1);
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase, {"A.SI", "B.SI", "C.SI", "D.SI"});
+  const CodeList& banks = codes_of(0);
+  ASSERT_EQ(banks.size(), 80u);
+  EXPECT_EQ(banks[78], "A.SI");
+  EXPECT_EQ(banks[79], "B.SI");
+  // C was refused with one box; D was not tried.
+  EXPECT_EQ(
+      warnings,
+      (std::vector<std::string>{"Warning: Reach maximum 80 of available entries for 'Banks'."}));
+
+  // A full watchlist refuses even a code it holds.
+  warnings.clear();
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase, {"C0.SI"});
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(codes_of(0).size(), 80u);
+
+  // At the top unless the user chose the end; a held code stays where it is.
+  warnings.clear();
+  OptionManagerImpl::instance().SetInsertAsLastEntry(0);
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase + 1, {"X.SI", "U11.SI", "Y.SI"});
+  EXPECT_EQ(codes_of(1), (CodeList{"Y.SI", "X.SI", "U11.SI"}));
+  EXPECT_TRUE(warnings.empty());
+
+  // Ids past the watchlists and empty selections change nothing.
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase + 2, {"Z.SI"});
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase + 1, {});
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase - 1, {"Z.SI"});
+  EXPECT_EQ(codes_of(0).size(), 80u);
+  EXPECT_EQ(codes_of(1).size(), 3u);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(InstrumentCommandTest, TheManagersMenuListsTheUsersWatchlists) {
+  manager_.ExecuteInstrumentCommand(kAddToWatchlistBase, {"A.SI", "B.SI"});
+  const InstrumentMenu menu = manager_.BuildInstrumentMenuForCode(nullptr, "D05.SI");
+  const InstrumentMenuEntry* portfolio = find_popup(menu, "Add to Portfolio");
+  ASSERT_NE(portfolio, nullptr);
+  EXPECT_EQ(items(portfolio->children), "|28000:Banks (Full)- 28001:Tech");
+  EXPECT_TRUE(manager_.BuildInstrumentMenuForCode(nullptr, "").empty());
+  EXPECT_TRUE(manager_.BuildInstrumentMenu(nullptr, {}).empty());
 }
 
 }  // namespace
