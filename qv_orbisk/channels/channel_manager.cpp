@@ -13,6 +13,10 @@
 #include "kit/prop_exchange.h"
 #include "kit/ui_dispatcher.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/channels/monitor_channel.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace qv::channels {
@@ -258,6 +262,44 @@ void CChannelManager::SaveChannels(kit::PropExchange& root) {
     entry->Exchange("ChannelCode", code);
     entry->Exchange("ChannelWinPos", placement);
     frame->exchange_settings(*entry, 0);
+  }
+}
+
+InstrumentMenu CChannelManager::BuildInstrumentMenu(const ChannelPtr& channel,
+                                                    const CodeList& selection) const {
+  if (selection.empty()) return {};
+  const ChannelPtr watchlists = ChannelRepository::instance().find_channel(kWatchlistContainerCode);
+  const InstrumentMenuSources sources{
+      .rights = UserPrivileges::instance(),
+      .type_of =
+          [](const std::string& code) {
+            return channel_mediator().instrument_engine().get_instrument(code).type;
+          },
+      .watchlists = watchlists.get(),
+      // The stock-frame templates and the multiple-pane grids are offered
+      // once their stores are read here.
+      .stock_frame_templates = {},
+      .multiple_pane_layouts = {}};
+  return build_instrument_menu(channel.get(), selection, sources);
+}
+
+InstrumentMenu CChannelManager::BuildInstrumentMenuForCode(const ChannelPtr& channel,
+                                                           const std::string& code) const {
+  if (code.empty()) return {};
+  return BuildInstrumentMenu(channel, CodeList{code});
+}
+
+void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection) {
+  if (selection.empty()) return;
+  const ChannelPtr container = ChannelRepository::instance().find_channel(kWatchlistContainerCode);
+  if (container && id >= kAddToWatchlistBase &&
+      id - kAddToWatchlistBase < static_cast<int>(container->size())) {
+    const auto watchlist = std::dynamic_pointer_cast<WatchlistChannel>(
+        (*container)[static_cast<std::size_t>(id - kAddToWatchlistBase)]);
+    if (!watchlist) return;
+    for (const std::string& code : selection)
+      if (!add_codes_to_watchlist(*watchlist, code, {})) break;
+    return;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/panels/singleton.h"
 
@@ -24,8 +25,6 @@ class PropExchange;
 }  // namespace kit
 
 namespace qv::channels {
-
-class ChannelObject;
 
 // A channel window as the manager sees it. Its observer part's code is the
 // channel code it shows: attach_code binds it to the channel. The window
@@ -151,6 +150,17 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   std::vector<ChannelMenuEntry> BuildChannelsMenu() const;
   // Shows the quick menu through the tracker and opens the chosen channel.
   void ShowChannelsMenu();
+
+  // The context menu of an instrument list for its selection; `channel` is
+  // the channel the list shows, empty for a list that is none.
+  InstrumentMenu BuildInstrumentMenu(const ChannelPtr& channel, const CodeList& selection) const;
+  // The same for one code; empty for an empty code.
+  InstrumentMenu BuildInstrumentMenuForCode(const ChannelPtr& channel,
+                                            const std::string& code) const;
+  // Carries out a command of that menu on the same selection. An id of
+  // 28000 + n adds the codes in order to the n-th of the user's watchlists
+  // and stops at the first one it refuses; unknown ids do nothing.
+  void ExecuteInstrumentCommand(int id, const CodeList& selection);
 
   // Registration by the windows.
   void OnChannelFramePreCreate(ChannelFrame* frame);

@@ -13,6 +13,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_template.h"
 #include "qv_orbisk/datacache/wire_fields.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace qv::channels {
@@ -105,6 +106,24 @@ void WatchlistChannel::save_counters(const CodeList& list) {
   notify_contents_changed(list);
 }
 
+bool WatchlistChannel::has_room() const {
+  const int limit = UserPrivileges::instance().GetMaxWatchlistEntries();
+  if (static_cast<int>(contents_.size()) < limit) return true;
+  show_warning_box("Reach maximum " + std::to_string(limit) + " of available entries for '" +
+                   caption() + "'.");
+  return false;
+}
+
+bool add_codes_to_watchlist(WatchlistChannel& watchlist, const std::string& code,
+                            const std::string& note) {
+  if (!watchlist.has_room()) return false;
+  if (OptionManagerImpl::instance().IsInsertAsLastEntry())
+    watchlist.add_counter(code, note);
+  else
+    watchlist.insert_counter(0, code, note);
+  return true;
+}
+
 void WatchlistChannel::add_counter(const std::string& code, const std::string& note) {
   insert_counter(static_cast<int>(contents_.size()), code, note);
 }
@@ -115,12 +134,7 @@ void WatchlistChannel::insert_counter(int position, const std::string& code,
   if (position < 0 || position > length) return;
   if (find_counter(code) < length) return;
   if (!storable_code(code)) return;
-  const int limit = UserPrivileges::instance().GetMaxWatchlistEntries();
-  if (length >= limit) {
-    show_warning_box("Reach maximum " + std::to_string(limit) + " of available entries for '" +
-                     caption() + "'.");
-    return;
-  }
+  if (!has_room()) return;
   contents_.insert(contents_.begin() + position, code);
   notes_[code] = note;
   save_counters(contents_);

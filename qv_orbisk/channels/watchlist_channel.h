@@ -65,6 +65,9 @@ class WatchlistChannel : public SubscribableChannel {
   // Writes the list with the notes and tells the listeners of it; the
   // entries themselves follow when the server's copy comes back.
   void save_counters(const CodeList& list);
+  // True while the watchlist holds fewer codes than the user's entry limit;
+  // otherwise the limit warning and false.
+  bool has_room() const;
   void add_counter(const std::string& code, const std::string& note);
   // Nothing for a position past the end, a code already listed or one that
   // the stored list form cannot hold ("<", ">" or empty); at the entry limit
@@ -95,5 +98,12 @@ class WatchlistChannel : public SubscribableChannel {
   std::string email_format_;
   Notes notes_;
 };
+
+// Adds a code the user chose for the watchlist: at the end when the user
+// option InsertAsLastEntry is on, else at the top; a code it already holds
+// stays where it is. A watchlist at the entry limit refuses every code, even
+// one it holds, with the limit warning. True when the limit allowed it.
+bool add_codes_to_watchlist(WatchlistChannel& watchlist, const std::string& code,
+                            const std::string& note);
 
 }  // namespace qv::channels
