@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <exception>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -89,7 +90,15 @@ bool RedirectDownloader::start(int type) {
   requested_ = true;
   auto task = std::make_unique<CTaskUrlDownload>();
   task->SetUrl(build_redirect_url(type, std::nullopt, true));
-  return Run(std::move(task));
+  try {
+    if (Run(std::move(task))) return true;
+  } catch (const std::exception& error) {
+    // No dispatcher or no thread: the menu stays empty, as after a failed download.
+    LOG4CPLUS_WARN(logger(),
+                   "The web links of type " << type << " cannot be downloaded: " << error.what());
+  }
+  done_ = true;
+  return false;
 }
 
 void RedirectDownloader::OnTaskDone(std::unique_ptr<CTaskTemplate> task) {

@@ -19,7 +19,7 @@
 class RedirectDownloader : public CAsyncRunner {
  public:
   // Starts the download of the redirect page of `type` (with the platform
-  // parameter); false when it could not be started.
+  // parameter); false (and done) when it could not be started.
   bool start(int type);
 
   // Called on the user-interface thread once the download has ended (also

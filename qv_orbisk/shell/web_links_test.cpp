@@ -155,6 +155,17 @@ TEST_F(WebLinksTest, FailedOrForeignRepliesGiveNoEntries) {
     EXPECT_TRUE(parse_web_links(text).empty()) << text;
 }
 
+TEST_F(WebLinksTest, DownloadThatCannotStartEndsEmpty) {
+  kit::UiDispatcher::SetMain(nullptr);  // no thread to report back to
+  qv::testing::LogCapture log("qv.shell");
+  RedirectDownloader downloader;
+  EXPECT_FALSE(downloader.start(192));
+  EXPECT_TRUE(downloader.requested());
+  EXPECT_TRUE(downloader.done());
+  EXPECT_TRUE(parse_web_links(downloader.text()).empty());
+  EXPECT_TRUE(log.contains(log4cplus::WARN_LOG_LEVEL, "cannot be downloaded"));
+}
+
 TEST_F(WebLinksTest, LinksOpenTheirUrlOrTheRedirectOfTheirType) {
   FakeWindows windows;
   WebLinkOpener opener(windows);
