@@ -1,8 +1,11 @@
 #include "qv_orbisk/shell/ui/web_links_button.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +139,36 @@ TEST_F(WebLinksButtonTest, ChosenEntriesOpenTheirPagesOneWindowPerType) {
   };
   EXPECT_EQ(windows_.made, expected);
   EXPECT_FALSE(button.Execute(3017));  // the menu's own item is not a link
+}
+
+TEST_F(WebLinksButtonTest, OpenedMenuOnTheDisplay) {
+  namespace gui = qv::testing::gui;
+  wxFrame frame(nullptr, wxID_ANY, "Web links", wxDefaultPosition, wxSize(360, 220));
+  ASSERT_TRUE(gui::ShowAndWait(frame));
+  gui::KeyboardFocus focus(frame);
+  CQvWebLinksControlButton button(menu_, 192);
+  ASSERT_TRUE(WaitDone(button));
+  const wxImage before(gui::SaveScreenshot(frame, "web_links_menu").string());
+  ASSERT_TRUE(before.IsOk());
+
+  // Once the menu is on the display, picture it and close it again.
+  bool pictured = false;
+  menu_.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (event.GetMenu() != &menu_) return;
+    frame.CallAfter([&] {
+      pictured = gui::RunUntil([&] {
+        const wxImage now(gui::SaveScreenshot(frame, "web_links_menu").string());
+        return now.IsOk() && now.GetData() &&
+               !std::equal(now.GetData(), now.GetData() + now.GetWidth() * now.GetHeight() * 3,
+                           before.GetData());
+      });
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+  });
+  frame.PopupMenu(&menu_, 8, 8);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(menu_.GetMenuItemCount(), 3u);  // the opening put the entries in
 }
 
 }  // namespace
