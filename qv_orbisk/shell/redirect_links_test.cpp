@@ -5,29 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "kit/memory_prop_exchange.h"
-#include "kit/settings_store.h"
+#include "qv_orbisk/shell/memory_settings_fixture.h"
 #include "testing/log_capture.h"
 
 namespace {
 
-// The profile in memory, installed as the application's settings for one test.
-class MemorySettings : public kit::SettingsStore {
- public:
-  MemorySettings() { kit::SetApplicationSettings(this); }
-  ~MemorySettings() override { kit::SetApplicationSettings(nullptr); }
-  std::unique_ptr<kit::PropExchange> OpenSection(std::string_view section, bool loading) override {
-    auto& node = root->sections[std::string(section)];
-    if (!node) node = std::make_shared<kit::PropNode>();
-    return std::make_unique<kit::MemoryPropExchange>(node, loading);
-  }
-  bool Flush() override { return true; }
-  void set_site(const std::string& url) {
-    std::string value = url;
-    OpenSection("Connection", false)->Exchange("SetUrlAddress", value);
-  }
-  std::shared_ptr<kit::PropNode> root = std::make_shared<kit::PropNode>();
-};
+using qv::testing::MemorySettings;
 
 constexpr const char* kSite = "https://portal.test";
 
