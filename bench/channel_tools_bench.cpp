@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -16,19 +15,14 @@
 
 #include "bench/chart_bench_fixture.h"
 #include "bench/figure_bench_fixture.h"
-#include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
-#include "qv_orbisk/chart/canvas/figure_painter_kit.h"
 #include "qv_orbisk/chart/canvas/formula_axis_x.h"
 #include "qv_orbisk/chart/canvas/formula_axis_y.h"
 #include "qv_orbisk/chart/canvas/pane_geometry.h"
-#include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/formula/data_provider.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kBars = 800;
 
@@ -64,20 +58,10 @@ class StrokeRecorder : public FigurePainter {
   std::vector<std::pair<PointF, PointF>> lines;
 };
 
-struct Pane {
-  std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
-  std::shared_ptr<PaneGeometry> geometry = std::make_shared<PaneGeometry>(theme);
+struct Pane : qv::bench::FigurePane {
   std::shared_ptr<WalkProvider> bars = std::make_shared<WalkProvider>();
-  RectF plot;
 
-  Pane() {
-    geometry->AxisX().SetData(qv::bench::DailyBars(kBars), {DAY, 1});
-    geometry->SetRect(0, 0, 1260, 600);
-    geometry->SetOutputs({}, kBars);
-    geometry->SetVisibleRange(0, kBars);
-    geometry->AxisY().SetRange(0, 100);
-    plot = geometry->GetPlotRect();
-  }
+  Pane() : FigurePane(kBars) {}
 
   // A tool of the key with its points at random places of the plot, set
   // up as the chart sets it up, its levels and bands shown.
@@ -125,27 +109,8 @@ void BM_Draw50Tools(benchmark::State& state) {
     tools.push_back(pane.Tool(keys[i % 5], random));
     tools.back()->Draw(drawn, pane.plot, false, pane.bars, 0, kBars);
   }
-  kit::OffscreenImage image({1260, 600}, *wxWHITE);
-  Clock::duration figures{}, lines{};
-  for (auto _ : state) {
-    image.Draw([&](kit::Canvas& canvas) {
-      const auto t0 = Clock::now();
-      KitFigurePainter painter(canvas);
-      for (const auto& tool : tools) tool->Draw(painter, pane.plot, false, pane.bars, 0, kBars);
-      const auto t1 = Clock::now();
-      canvas.SetPen(*wxBLUE, 1);
-      for (const auto& [a, b] : drawn.lines) canvas.Line(to_pixel(a), to_pixel(b));
-      const auto t2 = Clock::now();
-      figures += t1 - t0;
-      lines += t2 - t1;
-    });
-  }
-  const double iterations = static_cast<double>(state.iterations());
   state.counters["strokes"] = static_cast<double>(drawn.lines.size());
-  state.counters["tools_ms"] = std::chrono::duration<double, std::milli>(figures).count() / iterations;
-  state.counters["lines_ms"] = std::chrono::duration<double, std::milli>(lines).count() / iterations;
-  state.counters["tools_vs_lines"] =
-      std::chrono::duration<double>(figures).count() / std::chrono::duration<double>(lines).count();
+  qv::bench::MeasureDrawing(state, pane, tools, pane.bars, drawn.lines, "tools");
 }
 BENCHMARK(BM_Draw50Tools)->Unit(benchmark::kMillisecond);
 

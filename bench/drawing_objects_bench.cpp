@@ -6,17 +6,13 @@
 // a virtual one.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "bench/chart_bench_fixture.h"
 #include "bench/figure_bench_fixture.h"
-#include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
-#include "qv_orbisk/chart/canvas/figure_painter_kit.h"
-#include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/canvas/formula_axis_x.h"
 #include "qv_orbisk/chart/canvas/formula_axis_y.h"
@@ -24,27 +20,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kFigures = 200;
 constexpr int kBars = 800;
 
 // A pane of 800 daily bars, values 0 to 100, with the figures at random
 // places within its plot area.
-struct Pane {
-  std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
-  std::shared_ptr<PaneGeometry> geometry = std::make_shared<PaneGeometry>(theme);
-  RectF plot;
+struct Pane : qv::bench::FigurePane {
   std::vector<DrawingObjectPtr> figures;
   std::vector<std::pair<PointF, PointF>> segments;  // the yardstick's ends
 
-  Pane() {
-    geometry->AxisX().SetData(qv::bench::DailyBars(kBars), {DAY, 1});
-    geometry->SetRect(0, 0, 1260, 600);
-    geometry->SetOutputs({}, kBars);
-    geometry->SetVisibleRange(0, kBars);
-    geometry->AxisY().SetRange(0, 100);
-    plot = geometry->GetPlotRect();
+  Pane() : FigurePane(kBars) {
     const auto& translator = geometry;
     const char* keys[] = {"Line", "LineSegment", "ArrowLine", "HorizontalLine", "VerticalLine"};
     std::mt19937 random(200);
@@ -76,27 +61,7 @@ BENCHMARK(BM_HitTestMouseMove)->Unit(benchmark::kMicrosecond);
 // between the same points on the same canvas.
 void BM_DrawFigures(benchmark::State& state) {
   Pane pane;
-  kit::OffscreenImage image({1260, 600}, *wxWHITE);
-  Clock::duration figures{}, lines{};
-  for (auto _ : state) {
-    image.Draw([&](kit::Canvas& canvas) {
-      const auto t0 = Clock::now();
-      KitFigurePainter painter(canvas);
-      for (const auto& figure : pane.figures) figure->Draw(painter, pane.plot, false, nullptr, 0, kBars);
-      const auto t1 = Clock::now();
-      canvas.SetPen(*wxBLUE, 1);
-      for (const auto& [a, b] : pane.segments) canvas.Line(to_pixel(a), to_pixel(b));
-      const auto t2 = Clock::now();
-      figures += t1 - t0;
-      lines += t2 - t1;
-    });
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["figures_ms"] =
-      std::chrono::duration<double, std::milli>(figures).count() / iterations;
-  state.counters["lines_ms"] = std::chrono::duration<double, std::milli>(lines).count() / iterations;
-  state.counters["figures_vs_lines"] =
-      std::chrono::duration<double>(figures).count() / std::chrono::duration<double>(lines).count();
+  qv::bench::MeasureDrawing(state, pane, pane.figures, nullptr, pane.segments, "figures");
 }
 BENCHMARK(BM_DrawFigures)->Unit(benchmark::kMillisecond);
 

@@ -6,24 +6,18 @@
 // scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "bench/chart_bench_fixture.h"
 #include "bench/figure_bench_fixture.h"
-#include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
-#include "qv_orbisk/chart/canvas/figure_painter_kit.h"
 #include "qv_orbisk/chart/canvas/pane_geometry.h"
-#include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/formula/data_provider.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFigures = 50;
 constexpr int kBars = 800;
@@ -64,21 +58,12 @@ class StrokeCounter : public FigurePainter {
 
 // A pane of 800 daily bars, values 0 to 100, with the figures at random
 // places within its plot area.
-struct Pane {
-  std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
-  std::shared_ptr<PaneGeometry> geometry = std::make_shared<PaneGeometry>(theme);
+struct Pane : qv::bench::FigurePane {
   std::shared_ptr<Bars> bars = std::make_shared<Bars>();
-  RectF plot;
   std::vector<DrawingObjectPtr> figures;
   std::vector<std::pair<PointF, PointF>> strokes;  // the yardstick's lines
 
-  Pane() {
-    geometry->AxisX().SetData(qv::bench::DailyBars(kBars), {DAY, 1});
-    geometry->SetRect(0, 0, 1260, 600);
-    geometry->SetOutputs({}, kBars);
-    geometry->SetVisibleRange(0, kBars);
-    geometry->AxisY().SetRange(0, 100);
-    plot = geometry->GetPlotRect();
+  Pane() : FigurePane(kBars) {
     const char* keys[] = {"FiboCircle", "FiboArc",      "FiboRetracement", "FiboProjection",
                           "FiboFan",    "FiboTimeZone", "FiboTimeExt",     "FiboTimeProjection"};
     std::mt19937 random(50);
@@ -103,31 +88,8 @@ struct Pane {
 
 void BM_DrawFibonacciTools(benchmark::State& state) {
   Pane pane;
-  kit::OffscreenImage image({1260, 600}, *wxWHITE);
-  Clock::duration figures{}, lines{};
-  for (auto _ : state) {
-    image.Draw([&](kit::Canvas& canvas) {
-      const auto t0 = Clock::now();
-      KitFigurePainter painter(canvas);
-      for (const auto& figure : pane.figures) {
-        figure->Draw(painter, pane.plot, false, pane.bars, 0, kBars);
-      }
-      const auto t1 = Clock::now();
-      canvas.SetPen(*wxBLUE, 1);
-      for (const auto& [a, b] : pane.strokes) canvas.Line(to_pixel(a), to_pixel(b));
-      const auto t2 = Clock::now();
-      figures += t1 - t0;
-      lines += t2 - t1;
-    });
-  }
-  const double iterations = static_cast<double>(state.iterations());
   state.counters["strokes"] = static_cast<double>(pane.strokes.size());
-  state.counters["figures_ms"] =
-      std::chrono::duration<double, std::milli>(figures).count() / iterations;
-  state.counters["lines_ms"] =
-      std::chrono::duration<double, std::milli>(lines).count() / iterations;
-  state.counters["figures_vs_lines"] =
-      std::chrono::duration<double>(figures).count() / std::chrono::duration<double>(lines).count();
+  qv::bench::MeasureDrawing(state, pane, pane.figures, pane.bars, pane.strokes, "figures");
 }
 BENCHMARK(BM_DrawFibonacciTools)->Unit(benchmark::kMillisecond);
 
