@@ -36,14 +36,9 @@ wxImage Paint(DrawingObjectBase& figure, const std::string& name,
 // Blue ink at the pixel or a neighbour (one-pixel lines fall either side of
 // a pixel edge).
 bool InkedNear(const wxImage& image, wxPoint p) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int x = p.x + dx, y = p.y + dy;
-      if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) continue;
-      if (image.GetRed(x, y) < 160 && image.GetBlue(x, y) > 200) return true;
-    }
-  }
-  return false;
+  return qv::testing::AnyNear(image, p.x, p.y, [](const wxImage& in, int x, int y) {
+    return in.GetRed(x, y) < 160 && in.GetBlue(x, y) > 200;
+  });
 }
 
 // Lightly tinted towards blue: a band at alpha 0x40 over white.

@@ -70,4 +70,20 @@ inline int CountColour(const wxImage& image, const wxRect& rect, const wxColour&
   return n;
 }
 
+// True when the pixel or one of its neighbours inside the image passes
+// `test`: where a one-pixel line falls depends on the rounding at pixel
+// edges.
+template <class PixelTest>
+bool AnyNear(const wxImage& image, int x, int y, PixelTest test) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int px = x + dx, py = y + dy;
+      if (px >= 0 && py >= 0 && px < image.GetWidth() && py < image.GetHeight() &&
+          test(image, px, py))
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace qv::testing

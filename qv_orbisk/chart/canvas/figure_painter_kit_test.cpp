@@ -55,15 +55,7 @@ bool Inked(const wxImage& image, int x, int y) {
 // Ink at the pixel or one of its neighbours: where a one-pixel line falls
 // depends on the rounding at pixel edges.
 bool InkedNear(const wxImage& image, int x, int y) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int px = x + dx, py = y + dy;
-      if (px >= 0 && py >= 0 && px < image.GetWidth() && py < image.GetHeight() &&
-          Inked(image, px, py))
-        return true;
-    }
-  }
-  return false;
+  return qv::testing::AnyNear(image, x, y, Inked);
 }
 
 TEST(FigurePainterKitTest, LinesSpanStopAndEndInArrowHeadsWhereTheirToolsSay) {

@@ -6,6 +6,7 @@
 #include <wx/font.h>
 
 #include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
 #include "qv_orbisk/chart/canvas/figure_painter_kit.h"
 #include "qv_orbisk/chart/canvas/text_font_kit.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
@@ -39,15 +40,7 @@ bool Painted(const wxImage& image, int x, int y) {
 // Painted at the pixel or a neighbour: where a thin line falls depends on
 // the rounding at pixel edges.
 bool PaintedNear(const wxImage& image, int x, int y) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int px = x + dx, py = y + dy;
-      if (px >= 0 && py >= 0 && px < image.GetWidth() && py < image.GetHeight() &&
-          Painted(image, px, py))
-        return true;
-    }
-  }
-  return false;
+  return qv::testing::AnyNear(image, x, y, Painted);
 }
 
 TEST(FigureShapesKitTest, EachFigureInksWhereItLiesAndNowhereElse) {
