@@ -529,6 +529,43 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
 
 }
 
+TEST_F(FrameCommandTest, TheMenusOpenFromTheMenuBarAsTheUserSeesThem) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  auto* child = new ListChild(frame->tab_host(), "Market Watch");
+  frame->tab_host().AddChild(child);
+  gui::Flush();
+  gui::KeyboardFocus keyboard(*child->GetChildren().front());
+  ASSERT_TRUE(keyboard.Ok());
+  wxMenu* opened = nullptr;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (event.GetMenu() && !event.GetMenu()->GetParent()) opened = event.GetMenu();
+    event.Skip();
+  });
+  // A click on the first title opens "File"; the arrow keys walk the bar.
+  const wxRect titles = bar->GetScreenRect();
+  wxUIActionSimulator input;
+  input.MouseMove(titles.x + bar->FromDIP(16), titles.y + titles.height / 2);
+  input.MouseClick();
+  ASSERT_TRUE(gui::RunUntil([&] { return opened == bar->GetMenu(0); }));
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_menu_file").empty());
+  const struct {
+    std::size_t menu;
+    const char* shot;
+  } walk[] = {{1, "main_frame_menu_view"}, {2, nullptr}, {3, "main_frame_menu_portfolio"},
+              {4, "main_frame_menu_charts"}, {5, "main_frame_menu_tools"}, {6, nullptr},
+              {7, "main_frame_menu_help"}};
+  for (const auto& step : walk) {
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(gui::RunUntil([&] { return opened == bar->GetMenu(step.menu); })) << step.menu;
+    if (step.shot) {
+      EXPECT_FALSE(gui::SaveScreenshot(*frame, step.shot).empty());
+    }
+  }
+  input.Char(WXK_ESCAPE);
+  input.Char(WXK_ESCAPE);
+  gui::Flush();
+}
+
 TEST_F(FrameCommandTest, WebPagesOpenTheirRedirectLinksInTheBrowser) {
   const std::string site_before = default_site_url();
   set_default_site_url("https://portal.example");
