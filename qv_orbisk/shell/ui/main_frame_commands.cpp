@@ -37,8 +37,8 @@ constexpr const char* kAlertsCode = "ALERTS.ALL";
 constexpr const char* kMarketScannerCode = "_MarketScanner.SI";
 // The code the market ticker follows from the start: the whole market.
 constexpr const char* kAllCountersCode = "All Counters";
-// Flags of the panels the commands add: they may be closed.
-constexpr unsigned kClosablePanel = 2;
+// The ticker, screener and trading panels cannot be hidden, only closed.
+constexpr unsigned kUnhideablePanel = Panelet::kNoHideable;
 
 // Commands that open a page of the web portal, by their redirect type.
 struct RedirectCommand {
@@ -97,6 +97,11 @@ void COrbiskMainFrame::InstallCommandServices() {
   // The saved charts' export and import ask for their folder over the frame.
   qv::channels::ChartChannelShell::Program().browse_for_folder =
       [frame = wxWeakRef<wxWindow>(this)] { return browse_for_folder("", frame.get()); };
+  // The account messages link to the portal's pages; without the links their
+  // dialogs would hold a link with neither address nor caption.
+  auto& account = AccountMessageSettings::Program();
+  if (!account.redirect_url)
+    account.redirect_url = [](int type) { return build_redirect_url(type, std::nullopt, false); };
 }
 
 bool COrbiskMainFrame::RunFrameCommand(int id) {
@@ -126,9 +131,7 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kImportCharts:
       if (auto charts = SavedCharts()) charts->import_charts();
       return true;
-    // The popup buttons' menus carry the real commands; the group heading of
-    // the panels menu has none of its own.
-    case kPanelsMenu:
+    // The popup buttons' menus carry the real commands.
     case kStockListingsButton:
     case kPopupButton1163:
     case kPopupButton1167: return true;
@@ -191,14 +194,14 @@ void COrbiskMainFrame::OpenAlerts() {
 }
 
 void COrbiskMainFrame::AddMarketTicker() {
-  PaneletPtr panelet = AddPanelet(kMarketTickerType, kClosablePanel, 0);
+  PaneletPtr panelet = AddPanelet(kMarketTickerType, kUnhideablePanel, 0);
   if (auto* observer = dynamic_cast<qv2::AttachableObserver*>(panelet.get()))
     observer->attach_code(kAllCountersCode);
 }
 
 void COrbiskMainFrame::OpenMarketScreener() {
   if (UserPrivileges::instance().HasPrivilege18())
-    AddPanelet(kMarketScreenerType, kClosablePanel, 0);
+    AddPanelet(kMarketScreenerType, kUnhideablePanel, 0);
   else
     ShowNoAccessMessage();
 }
@@ -214,7 +217,7 @@ void COrbiskMainFrame::OpenTradingPanel() {
   // pane id alone is not enough, as a reset hands the same ids out again.
   PaneletPtr open = get_panelet(trading_pane_id_);
   if (open && open == trading_panel_.lock()) return;
-  PaneletPtr panelet = AddPanelet(kTradeSystemType, kClosablePanel, 0);
+  PaneletPtr panelet = AddPanelet(kTradeSystemType, kUnhideablePanel, 0);
   if (!panelet) return;
   trading_pane_id_ = panelet->get_pane_id();
   trading_panel_ = panelet;

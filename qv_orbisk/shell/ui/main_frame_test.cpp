@@ -25,6 +25,7 @@
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/channels/chart_channels.h"
 #include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/widgets/report_views.h"
@@ -46,10 +47,14 @@ class TestFrame : public COrbiskMainFrame {
  protected:
   void ResetConnections() override { ++connection_resets; }
   void ResetSearchMarketFilter() override { ++filter_resets; }
-  void ShowNoAccessMessage() override { ++no_access_shown; }
+  void ShowNoAccessMessage() override {
+    ++no_access_shown;
+    if (real_no_access) COrbiskMainFrame::ShowNoAccessMessage();
+  }
 
  public:
   int no_access_shown = 0;
+  bool real_no_access = false;
 
  protected:
   void OpenSearchResults(const std::string& codes) override {
@@ -691,9 +696,32 @@ TEST_F(FrameCommandTest, MarketScreenerNeedsItsRight) {
   EXPECT_EQ(frame->no_access_shown, 1);
   EXPECT_EQ(frame->size(), 3u);
 
+  // The account's "No Access" message, modal over the frame, with its link
+  // to the portal's subscription page.
+  const std::string site_before = default_site_url();
+  set_default_site_url("https://portal.example");
+  frame->real_no_access = true;
+  gui::RunModal(
+      [&] {
+        Send(COrbiskMainFrame::kMarketScreener);
+        return 0;
+      },
+      [&] {
+        auto* dialog = gui::WaitForModal<CUserSubscribeDlg>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetParent(), frame.get());
+        EXPECT_EQ(dialog->GetMessage().caption, "No Access");
+        EXPECT_EQ(dialog->GetMessage().link_url,
+                  "https://portal.example/home/redirect.html?&type=add_option");
+        dialog->EndModal(wxID_OK);
+      });
+  set_default_site_url(site_before);
+  EXPECT_EQ(frame->no_access_shown, 2);
+  EXPECT_EQ(frame->size(), 3u);
+
   UserPrivileges::instance().SetPrivileges(Bits({18}), "", "");
   Send(COrbiskMainFrame::kMarketScreener);
-  EXPECT_EQ(frame->no_access_shown, 1);
+  EXPECT_EQ(frame->no_access_shown, 2);
   ASSERT_EQ(frame->size(), 4u);
   EXPECT_EQ(frame->panelets().back()->get_type(), 33);
 }
