@@ -98,4 +98,17 @@ bool LoadTemplateView(TemplateList& list, std::size_t n, SerializableUI& target,
   return loaded;
 }
 
+bool ClearDefaultViews(const std::vector<std::string>& settings_names) {
+  for (const std::string& name : settings_names) {
+    TemplateList list(name);
+    CTemplateGroupHelper helper(&list, "", get_template_extension());
+    // Without a data folder there is no file; the path would be relative.
+    if (helper.GetKindFolder().empty()) continue;
+    if (auto item = helper.CreateNamedItem(get_default_template_name(), kViewPermissions))
+      item->Delete();
+  }
+  return CRegistryTemplateItem(get_default_template_name(), kLegacyViewSection, kViewPermissions)
+      .Delete();
+}
+
 }  // namespace widget

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/session/template_store.h"
 
@@ -53,5 +54,11 @@ bool LoadTemplateView(const std::string& settings_name, std::size_t n, Serializa
 // The same over a list already built.
 bool LoadTemplateView(TemplateList& list, std::size_t n, SerializableUI& target,
                       const std::function<void()>& fallback = {});
+
+// Forgets the default view of every grid: the whole old settings section
+// (kLegacyViewSection, every grid's binary value) and the "Default" file of
+// each grid named. The grids' other saved views stay. False when the section
+// could not be removed (no settings store, or it would not write).
+bool ClearDefaultViews(const std::vector<std::string>& settings_names);
 
 }  // namespace widget

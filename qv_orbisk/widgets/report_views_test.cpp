@@ -155,7 +155,45 @@ TEST_F(ReportViewsTest, DeletingTheMigratingDefaultRemovesValueAndFile) {
   EXPECT_FALSE(fs::exists(KindFolder(kGrid) / "Default.xml"));
 }
 
+TEST_F(ReportViewsTest, ClearingDefaultViewsKeepsTheOtherViewsAndSettings) {
+  constexpr const char* kOtherGrid = "AlertGrid";
+  for (const char* grid : {kGrid, kOtherGrid}) {
+    TemplateList list(grid);
+    GetTemplateGroup(grid, list);
+    TemplateSample current = Sample(grid);
+    ASSERT_TRUE(list.items[0]->Save(&current));
+    ASSERT_TRUE(CTemplateGroupHelper(&list, "", get_template_extension()).SaveAs(&current, "Wide"));
+  }
+  PutLegacyView("old");
+  {
+    auto px = Store().OpenSection("Connection", false);
+    std::string host = "quotes.example";
+    px->Exchange("Host", host);
+  }
+  ASSERT_TRUE(Store().Flush());
+
+  EXPECT_TRUE(ClearDefaultViews({kGrid, kOtherGrid, "NeverSaved"}));
+  for (const char* grid : {kGrid, kOtherGrid}) {
+    EXPECT_FALSE(fs::exists(KindFolder(grid) / "Default.xml")) << grid;
+    EXPECT_TRUE(fs::exists(KindFolder(grid) / "Wide.xml")) << grid;
+  }
+  EXPECT_FALSE(HasLegacyValue());
+  auto px = Store().OpenSection("Connection", true);
+  std::string host;
+  px->Exchange("Host", host);
+  EXPECT_EQ(host, "quotes.example");
+  // The default view loads from nothing now: the grid takes its own columns.
+  TemplateSample target = Sample("untouched");
+  EXPECT_FALSE(LoadTemplateView(kGrid, 0, target));
+  // A second clearing finds nothing to remove and is no failure.
+  EXPECT_TRUE(ClearDefaultViews({kGrid}));
+}
+
 class ReportViewsNoStoreTest : public qv::testing::TempHomeTest {};
+
+TEST_F(ReportViewsNoStoreTest, ClearingDefaultViewsWithoutASettingsStoreFails) {
+  EXPECT_FALSE(ClearDefaultViews({kGrid}));
+}
 
 TEST_F(ReportViewsNoStoreTest, NoSettingsStoreMeansNoMigration) {
   // Without a settings store the list still starts with Default.

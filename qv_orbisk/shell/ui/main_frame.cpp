@@ -13,7 +13,6 @@
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
-#include "qv_orbisk/shell/redirect_links.h"
 
 namespace {
 
@@ -145,6 +144,7 @@ int COrbiskMainFrame::pre_install_panes() {
   AttachChannelManager();
   aui.AddPane(tabs_, wxAuiPaneInfo().Name(kCentrePane).CenterPane().PaneBorder(false));
 
+  InstallCommandServices();
   bars_ = std::make_unique<kit::CommandBars>(aui);
   RegisterCommandIcons();
   if (!CreateCommandBars()) return 0;
@@ -411,7 +411,6 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
     case kToggleStockFrame: ToggleDefaultPanelet(kStockFramePane); break;
     case kToggleNews: ToggleDefaultPanelet(kNewsPane); break;
     case kToggleNavigator: ToggleDefaultPanelet(kNavigatorPane); break;
-    case kWebSite: wxLaunchDefaultBrowser(wxString::FromUTF8(get_site_url())); break;
     case kFullScreen: ToggleFullScreen(); break;
     case kMinimizeOwned: MinimizeOwnedWindows(); break;
     case kChannelsMenu: qv::channels::CChannelManager::instance().ShowChannelsMenu(); break;
@@ -427,7 +426,9 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case kConnection: break;
     case wxID_EXIT: Close(); break;
-    default: event.Skip(); break;
+    default:
+      if (!RunFrameCommand(event.GetId())) event.Skip();
+      break;
   }
 }
 
@@ -453,7 +454,6 @@ void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case kRestoreFromTray:
       event.Enable(tray_ != nullptr);
       return;
-    case kWebSite:
     case kMinimizeOwned:
     case kRestoreOwned:
     case kResetScreen:
@@ -464,6 +464,7 @@ void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
       // The connection light keeps the state the status gave it.
       return;
     default:
+      if (UpdateFrameCommand(event)) return;
       break;
   }
   // The frame's own commands that are not built yet stay disabled (ticker

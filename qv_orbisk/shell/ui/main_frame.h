@@ -54,6 +54,52 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
     // The menu bar's placeholder of the channel tree's menu.
     kChannelsButton = 3140,
   };
+  // The frame's own commands of the menus and bars (main_frame_commands.cpp).
+  enum FrameCommand : int {
+    kOptions = 310,
+    kClearSavedViews = 318,
+    kPanelsMenu = 319,
+    kAddStockFrame = 320,
+    kAddFrame = 321,
+    kAddMarketTicker = 325,
+    kFaqPage = 335,
+    kHomePage = 336,
+    kFeedbackPage = 337,
+    kUpgrade = 339,
+    kProfilePage = 340,
+    kMarketScanner = 341,
+    kDirectDeal = 343,
+    kBuyingIn = 346,
+    kAlerts = 348,
+    kRenewPage = 349,
+    kAddOptionPage = 350,
+    kSmsCreditPage = 351,
+    kPaymentHistoryPage = 352,
+    kEventHistoryPage = 353,
+    kUploadFormula = 354,
+    kDeleteFormula = 355,
+    kStockListingsButton = 1118,
+    kPopupButton1163 = 1163,
+    kPopupButton1167 = 1167,
+    kAlertsButton = 1179,
+    kOrganizeWatchlists = 3093,
+    kHelpPage = 3100,
+    kNewWatchlist = 3121,
+    kNewChart = 3122,
+    kMarketScreener = 3188,
+    kOrganizeCharts = 3189,
+    kExportCharts = 3201,
+    kImportCharts = 3202,
+    kTradingPanel = 4023,
+  };
+  // Panel types the commands add.
+  static constexpr int kGeneralStockFrameType = 15;
+  static constexpr int kGeneralFrameType = 16;
+  static constexpr int kMarketTickerType = 29;
+  static constexpr int kMarketScreenerType = 33;
+  static constexpr int kTradeSystemType = 35;
+  // The broker whose trading right shows the trading panel.
+  static constexpr int kTradingBroker = 5;
   enum Message : unsigned {
     kQuickSearchResult = 9,
     kLeaveTickerMode = 1280,
@@ -91,6 +137,14 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void ResetDefaultLayout();
   // The bars in their standard rows.
   void DockToolBars();
+
+  // The upgrade command (339) is offered while a newer program is known.
+  void SetUpdateAvailable(bool available) { update_available_ = available; }
+  bool IsUpdateAvailable() const { return update_available_; }
+  // The pane id of the trading panel the frame opened (-1: none yet).
+  int trading_pane_id() const { return trading_pane_id_; }
+  // Forgets every grid's saved default columns once the user agrees.
+  void ClearSavedViews();
 
   void ToggleFullScreen();
   bool IsFullScreenMode() const { return full_screen_; }
@@ -145,12 +199,25 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   virtual void OnChildActivated(kit::MdiChildFrame* child);
   // A control of a toolbar placeholder (null: the default button).
   virtual wxControl* CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item);
+  // The account's "No Access" message for a feature the user may not use,
+  // modal over the frame.
+  virtual void ShowNoAccessMessage();
 
  private:
   void RegisterCommandIcons();
   bool CreateCommandBars();
   void SetButtonState(int command, int icon, bool enabled);
   void ToggleDefaultPanelet(int pane_id);
+  // The commands of main_frame_commands.cpp: true when the id was one of them.
+  bool RunFrameCommand(int id);
+  bool UpdateFrameCommand(wxUpdateUIEvent& event);
+  // The dialogs the frame's commands use that the program gives the channels.
+  void InstallCommandServices();
+  void OpenRedirectPage(int type);
+  void OpenAlerts();
+  void AddMarketTicker();
+  void OpenMarketScreener();
+  void OpenTradingPanel();
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
   void OnCloseWindow(wxCloseEvent& event);
@@ -169,6 +236,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::unique_ptr<CSystemTray> tray_;
   std::unique_ptr<qv2::CChannelControlButton> channels_button_;
   wxWeakRef<COrbiskMarketTime> clock_;
+  bool update_available_ = false;
+  int trading_pane_id_ = -1;
+  std::weak_ptr<Panelet> trading_panel_;
   bool full_screen_ = false;
   bool destroying_ = false;
   wxRect saved_rect_;

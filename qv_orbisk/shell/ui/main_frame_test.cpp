@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -17,7 +20,18 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
+#include "kit/shell_open.h"
+#include "kit/wx/message_box.h"
+#include "kit/wx/profile_store.h"
+#include "qv_orbisk/channels/chart_channels.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/ui/user_subscribe_dlg.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/widgets/report_views.h"
+#include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -33,6 +47,16 @@ class TestFrame : public COrbiskMainFrame {
  protected:
   void ResetConnections() override { ++connection_resets; }
   void ResetSearchMarketFilter() override { ++filter_resets; }
+  void ShowNoAccessMessage() override {
+    ++no_access_shown;
+    if (real_no_access) COrbiskMainFrame::ShowNoAccessMessage();
+  }
+
+ public:
+  int no_access_shown = 0;
+  bool real_no_access = false;
+
+ protected:
   void OpenSearchResults(const std::string& codes) override {
     searches.push_back(codes);
     if (open_searches) COrbiskMainFrame::OpenSearchResults(codes);
@@ -130,7 +154,7 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   wxMenuBar* menu = frame->GetMenuBar();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->GetMenuCount(), 6u);
+  EXPECT_EQ(menu->GetMenuCount(), 8u);
   EXPECT_EQ(menu->GetMenuLabelText(0), "File");
   EXPECT_EQ(menu->GetMenuLabelText(2), "Channels");
   EXPECT_NE(menu->FindItem(COrbiskMainFrame::kFullScreen), nullptr);
@@ -436,6 +460,419 @@ TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
   closing->Close(true);
   EXPECT_EQ(*resets, 1);
   EXPECT_TRUE(gui::RunUntil([&] { return !frame; }));
+}
+
+// --- The frame's own commands, sent as menu events.
+
+// A bit text with the given positions granted.
+std::string Bits(std::initializer_list<int> granted) {
+  std::string bits(64, '0');
+  for (int bit : granted) bits[bit] = '1';
+  return bits;
+}
+
+class FrameCommandTest : public MainFrameTest {
+ protected:
+  void TearDown() override {
+    MainFrameTest::TearDown();
+    UserPrivileges::instance().SetPrivileges("", "NULL", "");
+  }
+  void Send(int command) {
+    wxCommandEvent event(wxEVT_MENU, command);
+    frame->ProcessWindowEvent(event);
+  }
+  // Whether the frame's update handler enables the command.
+  std::optional<bool> Enabled(int command) {
+    wxUpdateUIEvent event(command);
+    if (!frame->ProcessWindowEvent(event) || !event.GetSetEnabled()) return std::nullopt;
+    return event.GetEnabled();
+  }
+  std::vector<int> PaneIds() const {
+    std::vector<int> ids;
+    for (const PaneletPtr& p : *frame) ids.push_back(p->get_pane_id());
+    return ids;
+  }
+  void ClosePane(int pane_id) {
+    wxAuiPaneInfo& info = aui().GetPane(wxString::Format("pane%d", pane_id));
+    ASSERT_TRUE(info.IsOk()) << pane_id;
+    wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
+    close.SetManager(&aui());
+    close.SetPane(&info);
+    aui().ProcessEvent(close);
+  }
+};
+
+TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
+  struct Case {
+    int command;
+    bool enabled;
+  } cases[] = {
+      {305, true},  {306, true},  {318, true},  {320, true},   {321, true},   {325, true},
+      {329, true},  {335, true},  {336, true},  {337, true},   {340, true},   {341, true},
+      {348, true},  {349, true},  {350, true},  {351, true},   {352, true},   {353, true},
+      {3100, true}, {3188, true},
+      // Nothing to open them with yet.
+      {301, false}, {310, false}, {343, false}, {346, false},  {354, false},  {355, false},
+      {3093, false}, {3121, false}, {3189, false},
+      // No update known, no trading right, no saved charts' folder.
+      {339, false}, {4023, false}, {3122, false}, {3201, false}, {3202, false},
+  };
+  wxMenuBar* menu = frame->GetMenuBar();
+  frame->DoMenuUpdates();
+  for (const Case& c : cases) {
+    ASSERT_NE(menu->FindItem(c.command), nullptr) << c.command;
+    EXPECT_EQ(menu->IsEnabled(c.command), c.enabled) << c.command;
+  }
+  // Buttons whose menus carry the real commands, and the help key, are the
+  // frame's and always enabled.
+  for (int command : {319, 1118, 1163, 1167, 1179, static_cast<int>(wxID_HELP)})
+    EXPECT_EQ(Enabled(command), true) << command;
+
+  frame->SetUpdateAvailable(true);
+  frame->DoMenuUpdates();
+  EXPECT_TRUE(menu->IsEnabled(COrbiskMainFrame::kUpgrade));
+
+}
+
+TEST_F(FrameCommandTest, TheMenusOpenFromTheMenuBarAsTheUserSeesThem) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  auto* child = new ListChild(frame->tab_host(), "Market Watch");
+  frame->tab_host().AddChild(child);
+  gui::Flush();
+  gui::KeyboardFocus keyboard(*child->GetChildren().front());
+  ASSERT_TRUE(keyboard.Ok());
+  wxMenu* opened = nullptr;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    if (event.GetMenu() && !event.GetMenu()->GetParent()) opened = event.GetMenu();
+    event.Skip();
+  });
+  // A click on the first title opens "File"; the arrow keys walk the bar.
+  const wxRect titles = bar->GetScreenRect();
+  wxUIActionSimulator input;
+  input.MouseMove(titles.x + bar->FromDIP(16), titles.y + titles.height / 2);
+  input.MouseClick();
+  ASSERT_TRUE(gui::RunUntil([&] { return opened == bar->GetMenu(0); }));
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_menu_file").empty());
+  const struct {
+    std::size_t menu;
+    const char* shot;
+  } walk[] = {{1, "main_frame_menu_view"}, {2, nullptr}, {3, "main_frame_menu_portfolio"},
+              {4, "main_frame_menu_charts"}, {5, "main_frame_menu_tools"}, {6, nullptr},
+              {7, "main_frame_menu_help"}};
+  for (const auto& step : walk) {
+    input.Char(WXK_RIGHT);
+    ASSERT_TRUE(gui::RunUntil([&] { return opened == bar->GetMenu(step.menu); })) << step.menu;
+    if (step.shot) {
+      EXPECT_FALSE(gui::SaveScreenshot(*frame, step.shot).empty());
+    }
+  }
+  input.Char(WXK_ESCAPE);
+  input.Char(WXK_ESCAPE);
+  gui::Flush();
+}
+
+TEST_F(FrameCommandTest, WebPagesOpenTheirRedirectLinksInTheBrowser) {
+  const std::string site_before = default_site_url();
+  set_default_site_url("https://portal.example");
+  std::vector<std::string> opened;
+  auto previous = kit::SetShellOpenFunction([&](const std::string& target) {
+    opened.push_back(target);
+    return true;
+  });
+  const std::string redirect = "https://portal.example/home/redirect.html?&type=";
+  struct Case {
+    int command;
+    std::string url;
+  } cases[] = {
+      {335, redirect + "faq"},
+      {336, redirect + "qvorbisk_home"},
+      {337, redirect + "feedback"},
+      {340, redirect + "profile"},
+      {349, redirect + "renew_membership"},
+      {350, redirect + "add_option"},
+      {351, redirect + "sms_credit"},
+      {352, redirect + "payment_history"},
+      {353, redirect + "event_history"},
+      {3100, redirect + "orbisk_help"},
+      {wxID_HELP, redirect + "orbisk_help"},
+      {305, "https://portal.example"},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    Send(c.command);
+    EXPECT_EQ(opened, std::vector<std::string>{c.url}) << c.command;
+  }
+  kit::SetShellOpenFunction(std::move(previous));
+  set_default_site_url(site_before);
+}
+
+TEST_F(FrameCommandTest, PanelCommandsAddFloatingPanelsAndTheDefaultOnesToggleInPlace) {
+  struct Added {
+    int command;
+    int type;
+    std::string code;  // the code an instrument observer is attached to
+  } added[] = {{320, 15, ""}, {321, 16, ""}, {325, 29, "All Counters"}};
+  for (const Added& a : added) {
+    const std::size_t before = frame->size();
+    Send(a.command);
+    ASSERT_EQ(frame->size(), before + 1) << a.command;
+    const PaneletPtr panelet = frame->panelets().back();
+    EXPECT_EQ(panelet->get_type(), a.type) << a.command;
+    EXPECT_TRUE(frame->pane_manager().IsFloating(panelet->get_pane_id())) << a.command;
+    auto* observer = dynamic_cast<qv2::AttachableObserver*>(panelet.get());
+    if (!a.code.empty()) {
+      ASSERT_NE(observer, nullptr);
+      EXPECT_EQ(observer->code(), a.code);
+    } else if (observer) {
+      EXPECT_EQ(observer->code(), "") << a.command;
+    }
+  }
+
+  struct Toggle {
+    int command;
+    int pane;
+    int direction;
+  } toggles[] = {{303, 109002, wxAUI_DOCK_RIGHT},
+                 {304, 109001, wxAUI_DOCK_BOTTOM},
+                 {307, 109000, wxAUI_DOCK_LEFT}};
+  wxMenuBar* menu = frame->GetMenuBar();
+  for (const Toggle& t : toggles) {
+    Send(t.command);
+    EXPECT_FALSE(frame->get_panelet(t.pane)->is_open()) << t.command;
+    frame->DoMenuUpdates();
+    EXPECT_FALSE(menu->IsChecked(t.command)) << t.command;
+    Send(t.command);
+    EXPECT_TRUE(frame->get_panelet(t.pane)->is_open()) << t.command;
+    EXPECT_EQ(aui().GetPane(wxString::Format("pane%d", t.pane)).dock_direction, t.direction);
+    frame->DoMenuUpdates();
+    EXPECT_TRUE(menu->IsChecked(t.command)) << t.command;
+  }
+
+  // Resetting the screen leaves the three default panels.
+  Send(COrbiskMainFrame::kResetScreen);
+  EXPECT_EQ(PaneIds(), (std::vector<int>{109000, 109001, 109002}));
+}
+
+TEST_F(FrameCommandTest, AlertsOpenTheirChannelOnlyWithTheRight) {
+  using qv::channels::CChannelManager;
+  auto& repository = qv::channels::ChannelRepository::instance();
+  repository.add_root(std::make_shared<qv::channels::SubscribableChannel>("ALERTS.ALL", "Alerts"));
+  struct Case {
+    const char* what;
+    std::string features;
+    int command;
+    bool opened;
+  } cases[] = {
+      {"restricted account, menu", Bits({5}), 348, false},
+      {"restricted account, button", Bits({5}), 1179, false},
+      {"full account, menu", Bits({}), 348, true},
+      {"full account, button", Bits({}), 1179, true},
+  };
+  for (const Case& c : cases) {
+    UserPrivileges::instance().SetPrivileges(c.features, "", "");
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    Send(c.command);
+    if (c.opened) {
+      EXPECT_TRUE(boxes.Shown().empty()) << c.what;
+      ASSERT_EQ(frame->tab_host().GetChildFrames().size(), 1u) << c.what;
+      EXPECT_EQ(frame->tab_host().GetActiveChild()->GetTitle(), "Alerts") << c.what;
+    } else {
+      ASSERT_EQ(boxes.Shown().size(), 1u) << c.what;
+      EXPECT_EQ(boxes.Shown()[0].text, "Alert is disabled.");
+      EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
+      EXPECT_EQ(boxes.Shown()[0].style & (wxOK | wxCANCEL), wxOK);
+      EXPECT_TRUE(frame->tab_host().GetChildFrames().empty()) << c.what;
+    }
+  }
+  frame->Destroy();
+  gui::Flush();
+  CChannelManager::destroy_instance();
+  repository.clear();
+}
+
+TEST_F(FrameCommandTest, MarketScreenerNeedsItsRight) {
+  UserPrivileges::instance().SetPrivileges(Bits({}), "", "");
+  Send(COrbiskMainFrame::kMarketScreener);
+  EXPECT_EQ(frame->no_access_shown, 1);
+  EXPECT_EQ(frame->size(), 3u);
+
+  // The account's "No Access" message, modal over the frame, with its link
+  // to the portal's subscription page.
+  const std::string site_before = default_site_url();
+  set_default_site_url("https://portal.example");
+  frame->real_no_access = true;
+  gui::RunModal(
+      [&] {
+        Send(COrbiskMainFrame::kMarketScreener);
+        return 0;
+      },
+      [&] {
+        auto* dialog = gui::WaitForModal<CUserSubscribeDlg>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetParent(), frame.get());
+        EXPECT_EQ(dialog->GetMessage().caption, "No Access");
+        EXPECT_EQ(dialog->GetMessage().link_url,
+                  "https://portal.example/home/redirect.html?&type=add_option");
+        dialog->EndModal(wxID_OK);
+      });
+  set_default_site_url(site_before);
+  EXPECT_EQ(frame->no_access_shown, 2);
+  EXPECT_EQ(frame->size(), 3u);
+
+  UserPrivileges::instance().SetPrivileges(Bits({18}), "", "");
+  Send(COrbiskMainFrame::kMarketScreener);
+  EXPECT_EQ(frame->no_access_shown, 2);
+  ASSERT_EQ(frame->size(), 4u);
+  EXPECT_EQ(frame->panelets().back()->get_type(), 33);
+}
+
+TEST_F(FrameCommandTest, TheTradingPanelOpensOnceAndAgainAfterItWentAway) {
+  // Without the trading right of the broker nothing opens.
+  Send(COrbiskMainFrame::kTradingPanel);
+  EXPECT_EQ(frame->size(), 3u);
+  EXPECT_EQ(frame->trading_pane_id(), -1);
+
+  UserPrivileges::instance().SetPrivileges(Bits({}), Bits({56}), "");
+  EXPECT_EQ(Enabled(COrbiskMainFrame::kTradingPanel), true);
+  Send(COrbiskMainFrame::kTradingPanel);
+  Send(COrbiskMainFrame::kTradingPanel);
+  ASSERT_EQ(frame->size(), 4u);
+  const int first = frame->trading_pane_id();
+  EXPECT_EQ(frame->get_panelet(first)->get_type(), 35);
+
+  // The user closes it: it leaves the frame, and the command opens a new one.
+  ClosePane(first);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->get_panelet(first) == nullptr; }));
+  Send(COrbiskMainFrame::kTradingPanel);
+  ASSERT_EQ(frame->size(), 4u);
+  const int second = frame->trading_pane_id();
+  EXPECT_NE(second, first);
+
+  // After a reset other panels get the old pane ids; the one with the
+  // trading panel's id is no trading panel, so the command opens one.
+  Send(COrbiskMainFrame::kResetScreen);
+  while (frame->size() < 6u && !frame->get_panelet(second)) Send(COrbiskMainFrame::kAddFrame);
+  ASSERT_NE(frame->get_panelet(second), nullptr);
+  const std::size_t before = frame->size();
+  Send(COrbiskMainFrame::kTradingPanel);
+  ASSERT_EQ(frame->size(), before + 1);
+  EXPECT_EQ(frame->get_panelet(frame->trading_pane_id())->get_type(), 35);
+}
+
+TEST_F(FrameCommandTest, ClearingSavedViewsAsksFirst) {
+  qv::testing::ScopedTempHome home;
+  kit::ProfileStore store(home.Home() / "settings.ini");
+  kit::SetApplicationSettings(&store);
+  const std::string grid = qv2::CTopInstrumentListView::kSettingsName;
+  const auto default_view = std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / grid /
+                            "Default.xml";
+  const auto other_view = default_view.parent_path() / "Wide.xml";
+  auto save_views = [&] {
+    TemplateList list(grid);
+    widget::GetTemplateGroup(grid, list);
+    SerializableUIAdapter columns([](kit::PropExchange& px) {
+      int width = 80;
+      px.Exchange("Width", width);
+    });
+    ASSERT_TRUE(list.items[0]->Save(&columns));
+    ASSERT_TRUE(CTemplateGroupHelper(&list, "", get_template_extension()).SaveAs(&columns, "Wide"));
+    auto px = store.OpenSection(std::string(widget::kLegacyViewSection) + "/Other", false);
+    std::string kept = "x";
+    px->Exchange("Value", kept);
+    px.reset();
+    ASSERT_TRUE(store.Flush());
+  };
+  auto has_legacy_section = [&] {
+    auto px = store.OpenSection(std::string(widget::kLegacyViewSection) + "/Other", true);
+    std::string value;
+    px->Exchange("Value", value);
+    return !value.empty();
+  };
+  save_views();
+
+  struct Case {
+    int answer;
+    bool cleared;
+  } cases[] = {{wxID_CANCEL, false}, {wxID_OK, true}};
+  for (const Case& c : cases) {
+    kit::ScopedMessageBoxCapture boxes(c.answer);
+    Send(COrbiskMainFrame::kClearSavedViews);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "Click OK will clear all your previously saved default views.");
+    EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
+    EXPECT_EQ(boxes.Shown()[0].style & (wxOK | wxCANCEL | wxICON_WARNING),
+              wxOK | wxCANCEL | wxICON_WARNING);
+    EXPECT_EQ(std::filesystem::exists(default_view), !c.cleared) << c.answer;
+    EXPECT_EQ(has_legacy_section(), !c.cleared) << c.answer;
+    // Views saved under other names are the user's own; they stay.
+    EXPECT_TRUE(std::filesystem::exists(other_view)) << c.answer;
+  }
+  kit::SetApplicationSettings(nullptr);
+}
+
+TEST_F(FrameCommandTest, SavedChartCommandsNeedTheChartsFolder) {
+  qv::testing::ScopedTempHome home;
+  auto& shell = qv::channels::ChartChannelShell::Program();
+  const auto previous_picker = shell.browse_for_folder;
+  int picks = 0;
+  std::string picked;
+  shell.browse_for_folder = [&] {
+    ++picks;
+    return picked;
+  };
+  const auto kind_folder = std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) /
+                           qv::channels::kChartTemplateKind;
+
+  // Without "DYNAMIC_CHARTS.ALL" the commands do nothing.
+  for (int command : {3122, 3201, 3202}) {
+    EXPECT_EQ(Enabled(command), false) << command;
+    Send(command);
+  }
+  EXPECT_EQ(picks, 0);
+  EXPECT_FALSE(std::filesystem::exists(kind_folder));
+
+  data_module::InstrumentEngine instruments;
+  auto charts = std::make_shared<qv::channels::ChartContainerChannel>(
+      qv::channels::kChartContainerCode, "Charts", instruments);
+  auto& repository = qv::channels::ChannelRepository::instance();
+  repository.add_root(charts);
+  ASSERT_EQ(charts->size(), 1u);  // a first empty chart
+  EXPECT_EQ(Enabled(COrbiskMainFrame::kNewChart), true);
+
+  Send(COrbiskMainFrame::kNewChart);
+  ASSERT_EQ(charts->size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(kind_folder / (charts->at(1)->code() + ".xml")));
+
+  // Export copies the chart files into the folder the user picks.
+  const auto exported = home.Home() / "exported";
+  std::filesystem::create_directories(exported);
+  picked = exported.string();
+  Send(COrbiskMainFrame::kExportCharts);
+  EXPECT_EQ(picks, 1);
+  EXPECT_TRUE(std::filesystem::exists(exported / (charts->at(1)->code() + ".xml")));
+
+  // Import takes a picked folder's charts in as new ones; a cancelled picker
+  // changes nothing.
+  picked.clear();
+  Send(COrbiskMainFrame::kImportCharts);
+  EXPECT_EQ(picks, 2);
+  EXPECT_EQ(charts->size(), 2u);
+  const auto incoming = home.Home() / "incoming";
+  std::filesystem::create_directories(incoming);
+  qv::testing::WriteWholeFile(incoming / "mine.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<Setting Symbol=\"D05.SI\" Simplified=\"Yes\"/>\n");
+  picked = incoming.string();
+  Send(COrbiskMainFrame::kImportCharts);
+  EXPECT_EQ(picks, 3);
+  ASSERT_EQ(charts->size(), 3u);
+  auto imported = std::dynamic_pointer_cast<qv::channels::ChartChannel>(charts->at(2));
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(imported->get_chart_data(), "D05.SI");
+
+  repository.clear();
+  shell.browse_for_folder = previous_picker;
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// The commands the main frame carries out itself: the web portal's pages,
+// panels that belong to no channel window, the alerts and market scanner
+// channels, the saved charts of the channel tree and the clearing of the
+// grids' saved views. Commands whose dialogs the program does not have stay
+// disabled in the menus and bars.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/weakref.h>
+
+#include "kit/shell_open.h"
+#include "kit/wx/message_box.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/chart_channels.h"
+#include "qv_orbisk/common/attachable_observer.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
+#include "qv_orbisk/listviews/index_list_view.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/session/ui/user_subscribe_dlg.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/widgets/report_views.h"
+
+namespace {
+
+using qv::channels::ChannelRepository;
+using qv::channels::ChartContainerChannel;
+
+constexpr const char* kClearViewsQuestion =
+    "Click OK will clear all your previously saved default views.";
+constexpr const char* kAlertDisabled = "Alert is disabled.";
+constexpr const char* kAlertsCode = "ALERTS.ALL";
+constexpr const char* kMarketScannerCode = "_MarketScanner.SI";
+// The code the market ticker follows from the start: the whole market.
+constexpr const char* kAllCountersCode = "All Counters";
+// The ticker, screener and trading panels cannot be hidden, only closed.
+constexpr unsigned kUnhideablePanel = Panelet::kNoHideable;
+
+// Commands that open a page of the web portal, by their redirect type.
+struct RedirectCommand {
+  int command;
+  int type;
+};
+constexpr RedirectCommand kRedirectCommands[] = {
+    {COrbiskMainFrame::kFaqPage, 53},           {COrbiskMainFrame::kHomePage, 51},
+    {COrbiskMainFrame::kFeedbackPage, 54},      {COrbiskMainFrame::kProfilePage, 52},
+    {COrbiskMainFrame::kRenewPage, 55},         {COrbiskMainFrame::kAddOptionPage, 56},
+    {COrbiskMainFrame::kSmsCreditPage, 59},     {COrbiskMainFrame::kPaymentHistoryPage, 57},
+    {COrbiskMainFrame::kEventHistoryPage, 58},  {COrbiskMainFrame::kHelpPage, 601},
+    {wxID_HELP, 601},
+};
+
+std::optional<int> RedirectTypeOf(int command) {
+  for (const RedirectCommand& entry : kRedirectCommands)
+    if (entry.command == command) return entry.type;
+  return std::nullopt;
+}
+
+// The grids whose columns the user can save as their "Default" view.
+const std::vector<std::string>& GridSettingsNames() {
+  static const std::vector<std::string> names = {
+      qv2::CInstrumentListView::kSettingsName, qv2::CTopInstrumentListView::kSettingsName,
+      qv2::CTopWarrantListView::kSettingsName, qv2::CIndexListView::kSettingsName};
+  return names;
+}
+
+std::shared_ptr<ChartContainerChannel> SavedCharts() {
+  return std::dynamic_pointer_cast<ChartContainerChannel>(
+      ChannelRepository::instance().find_channel(qv::channels::kChartContainerCode));
+}
+
+// Commands whose dialogs the program does not have: shown, never enabled.
+bool IsMissingDialogCommand(int id) {
+  switch (id) {
+    case COrbiskMainFrame::kTickerMode:
+    case COrbiskMainFrame::kOptions:
+    case COrbiskMainFrame::kDirectDeal:
+    case COrbiskMainFrame::kBuyingIn:
+    case COrbiskMainFrame::kUploadFormula:
+    case COrbiskMainFrame::kDeleteFormula:
+    case COrbiskMainFrame::kOrganizeWatchlists:
+    case COrbiskMainFrame::kNewWatchlist:
+    case COrbiskMainFrame::kOrganizeCharts:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void COrbiskMainFrame::InstallCommandServices() {
+  // The saved charts' export and import ask for their folder over the frame.
+  qv::channels::ChartChannelShell::Program().browse_for_folder =
+      [frame = wxWeakRef<wxWindow>(this)] { return browse_for_folder("", frame.get()); };
+  // The account messages link to the portal's pages; without the links their
+  // dialogs would hold a link with neither address nor caption.
+  auto& account = AccountMessageSettings::Program();
+  if (!account.redirect_url)
+    account.redirect_url = [](int type) { return build_redirect_url(type, std::nullopt, false); };
+}
+
+bool COrbiskMainFrame::RunFrameCommand(int id) {
+  if (const std::optional<int> type = RedirectTypeOf(id)) {
+    OpenRedirectPage(*type);
+    return true;
+  }
+  auto& channels = qv::channels::CChannelManager::instance();
+  switch (id) {
+    case kWebSite: kit::ShellOpen(get_site_url()); return true;
+    case kClearSavedViews: ClearSavedViews(); return true;
+    case kAddStockFrame: AddPanelet(kGeneralStockFrameType, 0, 0); return true;
+    case kAddFrame: AddPanelet(kGeneralFrameType, 0, 0); return true;
+    case kAddMarketTicker: AddMarketTicker(); return true;
+    case kMarketScanner: channels.OpenChannel(kMarketScannerCode); return true;
+    case kAlerts:
+    case kAlertsButton: OpenAlerts(); return true;
+    case kMarketScreener: OpenMarketScreener(); return true;
+    case kTradingPanel: OpenTradingPanel(); return true;
+    case kNewChart:
+      if (auto charts = SavedCharts()) charts->create_chart_channel();
+      return true;
+    case kExportCharts:
+      // Nothing happens unless the repository holds the charts' folder.
+      qv::channels::export_saved_charts(ChannelRepository::instance());
+      return true;
+    case kImportCharts:
+      if (auto charts = SavedCharts()) charts->import_charts();
+      return true;
+    // The popup buttons' menus carry the real commands.
+    case kStockListingsButton:
+    case kPopupButton1163:
+    case kPopupButton1167: return true;
+    default: return false;
+  }
+}
+
+bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  if (RedirectTypeOf(id)) {
+    event.Enable(true);
+    return true;
+  }
+  if (IsMissingDialogCommand(id)) {
+    event.Enable(false);
+    return true;
+  }
+  switch (id) {
+    case kUpgrade: event.Enable(update_available_); return true;
+    case kWebSite:
+    case kClearSavedViews:
+    case kPanelsMenu:
+    case kAddStockFrame:
+    case kAddFrame:
+    case kAddMarketTicker:
+    case kMarketScanner:
+    case kAlerts:
+    case kAlertsButton:
+    case kMarketScreener:
+    case kStockListingsButton:
+    case kPopupButton1163:
+    case kPopupButton1167: event.Enable(true); return true;
+    case kTradingPanel:
+      event.Enable(UserPrivileges::instance().HasTradePrivilege(kTradingBroker));
+      return true;
+    case kNewChart:
+    case kExportCharts:
+    case kImportCharts: event.Enable(SavedCharts() != nullptr); return true;
+    default: return false;
+  }
+}
+
+void COrbiskMainFrame::OpenRedirectPage(int type) {
+  kit::ShellOpen(build_redirect_url(type, std::nullopt, false));
+}
+
+void COrbiskMainFrame::ClearSavedViews() {
+  if (kit::MessageBox(kClearViewsQuestion, kit::kWarningCaption,
+                      wxOK | wxCANCEL | wxICON_WARNING, this) != wxID_OK)
+    return;
+  widget::ClearDefaultViews(GridSettingsNames());
+}
+
+void COrbiskMainFrame::OpenAlerts() {
+  if (UserPrivileges::instance().CanAccessInstrument(kAlertsCode)) {
+    qv::channels::CChannelManager::instance().OpenChannel(kAlertsCode);
+    return;
+  }
+  kit::MessageBox(kAlertDisabled, kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+}
+
+void COrbiskMainFrame::AddMarketTicker() {
+  PaneletPtr panelet = AddPanelet(kMarketTickerType, kUnhideablePanel, 0);
+  if (auto* observer = dynamic_cast<qv2::AttachableObserver*>(panelet.get()))
+    observer->attach_code(kAllCountersCode);
+}
+
+void COrbiskMainFrame::OpenMarketScreener() {
+  if (UserPrivileges::instance().HasPrivilege18())
+    AddPanelet(kMarketScreenerType, kUnhideablePanel, 0);
+  else
+    ShowNoAccessMessage();
+}
+
+void COrbiskMainFrame::ShowNoAccessMessage() {
+  CUserSubscribeDlg dialog(AccountMessage::kNoAccess, 0, this, UserPrivileges::instance());
+  dialog.ShowModal();
+}
+
+void COrbiskMainFrame::OpenTradingPanel() {
+  if (!UserPrivileges::instance().HasTradePrivilege(kTradingBroker)) return;
+  // One trading panel: the remembered one while it is still in the frame. A
+  // pane id alone is not enough, as a reset hands the same ids out again.
+  PaneletPtr open = get_panelet(trading_pane_id_);
+  if (open && open == trading_panel_.lock()) return;
+  PaneletPtr panelet = AddPanelet(kTradeSystemType, kUnhideablePanel, 0);
+  if (!panelet) return;
+  trading_pane_id_ = panelet->get_pane_id();
+  trading_panel_ = panelet;
+}
