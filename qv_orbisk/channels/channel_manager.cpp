@@ -12,11 +12,13 @@
 #include "kit/event.h"
 #include "kit/prop_exchange.h"
 #include "kit/ui_dispatcher.h"
+#include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/monitor_channel.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace qv::channels {
@@ -28,6 +30,26 @@ log4cplus::Logger& logger() {
 }
 
 constexpr std::size_t kViewCount = static_cast<std::size_t>(ChannelView::kInstrumentList) + 1;
+
+// Panel types the commands open.
+constexpr int kTimeSalesPanel = 3;
+constexpr int kTradeSummaryPanel = 4;
+constexpr int kVolumeDistributionPanel = 5;
+constexpr int kIntradayChartPanel = 7;
+constexpr int kQuoteMovementPanel = 11;
+constexpr int kMarketDepthPanel = 12;
+constexpr int kChartFramePanel = 17;
+constexpr int kDynamicChartsPanel = 30;
+constexpr int kPowerChartFramePanel = 32;
+// The calculator command and its portal page.
+constexpr int kCalculatorCommand = 3078;
+constexpr int kCalculatorPage = 14;
+// The option flags of the panels opened here: not hideable, and the pane
+// option 0x20 unless the advanced docking is on; chart frames always get both.
+constexpr unsigned kChartFrameFlags = Panelet::kNoHideable | 0x20u;
+unsigned floating_flags() {
+  return Panelet::advance_docking() ? Panelet::kNoHideable : kChartFrameFlags;
+}
 
 bool contains_any(const std::string& code, std::initializer_list<std::string_view> parts) {
   return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
@@ -301,6 +323,181 @@ void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection
       if (!add_codes_to_watchlist(*watchlist, code, {})) break;
     return;
   }
+  if (!command_host_) return;
+  if (selection.size() == 1) {
+    ExecuteSingleCodeCommand(id, selection.front());
+    return;
+  }
+  // The multiple-pane commands (110000 and up) open nothing until their
+  // layouts exist.
+  if (id == kAlertCommand) command_host_->show_alert_dialog(selection);
+}
+
+void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) {
+  const Instrument instrument = channel_mediator().instrument_engine().get_instrument(code);
+  const bool index = instrument.type == "I";
+  const bool stock = instrument.type == "S";
+  const UserPrivileges& rights = UserPrivileges::instance();
+  const int market = static_cast<int>(qv::market_of_instrument(code));
+  InstrumentCommandHost& host = *command_host_;
+  auto browser = [&](int type, bool fits) {
+    if (fits) OpenBrowserWindow(id, type, code, instrument.short_name);
+  };
+  switch (id) {
+    case 3048:
+      // The consensus page needs the market's estimates; the fact sheet
+      // itself opens once its window exists.
+      if (!rights.HasMarketBit5(market)) host.show_no_access(0);
+      return;
+    case kAlertCommand:
+      host.show_alert_dialog({code});
+      return;
+    case 3056:
+      if (OptionManagerImpl::instance().IsShowTSSeparately())
+        OpenFloatingPanel(kTimeSalesPanel, code);
+      else
+        OpenChartFrame(code, kTimeSalesPanel);
+      return;
+    case 3057:
+      if (!index) OpenChartFrame(code, kTradeSummaryPanel);
+      return;
+    case 3058:
+      OpenChartFrame(code, kIntradayChartPanel);
+      return;
+    case 3059:
+      if (!index) OpenChartFrame(code, kVolumeDistributionPanel);
+      return;
+    case 3060:
+      if (!rights.HasPrivilege12())
+        host.show_no_access(0);
+      else if (!index)
+        OpenFloatingPanel(kQuoteMovementPanel, code);
+      return;
+    case 3061:
+      if (!index) OpenFloatingPanel(kMarketDepthPanel, code);
+      return;
+    case 3062:
+      if (rights.HasCustomScriptPrivilege())
+        OpenDynamicCharts(code);
+      else
+        host.show_no_access(3062);
+      return;
+    case 3064:
+      // Charts are barred only for restricted accounts without price downloads.
+      if (rights.HasPrivilege(22) || !rights.HasPrivilege5())
+        browser(25, true);
+      else
+        host.show_no_access(0);
+      return;
+    case 3065:
+      browser(21, !index);
+      return;
+    case 3066:
+      browser(22, !index);
+      return;
+    case 3067:
+      browser(24, !index);
+      return;
+    case 3068:
+      if (!rights.HasPrivilege12())
+        host.show_no_access(0);
+      else
+        browser(23, !index);
+      return;
+    case 3069:
+      browser(34, stock);
+      return;
+    case 3071:
+      browser(29, stock);
+      return;
+    case 3194:
+      browser(354, stock);
+      return;
+    case 3072:
+      host.open_system_browser(355, code);
+      return;
+    case 3073:
+      host.open_system_browser(321, code);
+      return;
+    case 3074:
+      host.open_system_browser(322, code);
+      return;
+    case 3075:
+      host.open_system_browser(323, code);
+      return;
+    case 3076:
+      host.open_system_browser(301, code);
+      return;
+    case 3077:
+      host.open_system_browser(361, code);
+      return;
+    case kCalculatorCommand:
+      OpenBrowserWindow(id, kCalculatorPage, code, "Intrinsic Value Calculator");
+      return;
+    case kPowerChartFrameCommand:
+      OpenFloatingStockFrame(kPowerChartFramePanel, code);
+      return;
+    default:
+      return;
+  }
+}
+
+void CChannelManager::OpenBrowserWindow(int command, int type, const std::string& code,
+                                        const std::string& title) {
+  // The previous window goes first, so that one stays whatever happens next.
+  browser_windows_.erase(command);
+  if (!command_host_) return;
+  if (auto window = command_host_->open_browser_window(type, code, title))
+    browser_windows_[command] = std::move(window);
+}
+
+const InstrumentWindow* CChannelManager::browser_window(int command) const {
+  auto it = browser_windows_.find(command);
+  return it == browser_windows_.end() ? nullptr : it->second.get();
+}
+
+PaneletPtr CChannelManager::OpenPanelet(int type, unsigned flags, const std::string& code,
+                                        const std::optional<kit::PaneSize>& size) {
+  if (!command_host_) return nullptr;
+  PaneletContainer* container = command_host_->panelet_container();
+  PaneletFactory* factory = command_host_->panel_factory();
+  if (!container || !factory) return nullptr;
+  PaneletPtr panelet = factory->create_panelet(type, flags, container->next_pane_id());
+  if (!panelet) return nullptr;
+  if (size) panelet->set_default_size(*size);
+  container->add_panelet(panelet, kit::DockDirection::Left);
+  if (auto* observer = dynamic_cast<qv2::AttachableObserver*>(panelet.get()))
+    observer->attach_code(code);
+  panelet->toggle_docking();
+  return panelet;
+}
+
+PaneletPtr CChannelManager::OpenChartFrame(const std::string& code, int panel_type) {
+  std::optional<kit::PaneSize> size;
+  if (panel_type == kTradeSummaryPanel) {
+    size = kit::PaneSize{720, 400};
+  } else if (panel_type == kVolumeDistributionPanel) {
+    kit::PaneSize screen{950, 600};
+    if (command_host_ && command_host_->panelet_container()) {
+      if (auto* manager = command_host_->panelet_container()->get_docking_pane_manager())
+        screen = manager->GetScreenSize();
+    }
+    size = kit::PaneSize{std::min(screen.cx, 950), std::min(screen.cy, 600)};
+  }
+  // The frame shows the panes of `panel_type` once chart frames are built.
+  return OpenPanelet(kChartFramePanel, kChartFrameFlags, code, size);
+}
+
+PaneletPtr CChannelManager::OpenDynamicCharts(const std::string& code) {
+  return OpenPanelet(kDynamicChartsPanel, floating_flags(), code, std::nullopt);
+}
+
+PaneletPtr CChannelManager::OpenFloatingPanel(int panel_type, const std::string& code) {
+  return OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
+}
+
+PaneletPtr CChannelManager::OpenFloatingStockFrame(int panel_type, const std::string& code) {
+  return OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
 }
 
 std::vector<ChannelMenuEntry> CChannelManager::BuildChannelsMenu() const {

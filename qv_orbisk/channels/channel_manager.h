@@ -12,9 +12,13 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/channels/instrument_command_host.h"
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/panels/singleton.h"
@@ -159,8 +163,28 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
                                             const std::string& code) const;
   // Carries out a command of that menu on the same selection. An id of
   // 28000 + n adds the codes in order to the n-th of the user's watchlists
-  // and stops at the first one it refuses; unknown ids do nothing.
+  // and stops at the first one it refuses. One code: the browser pages, the
+  // system-browser pages, the calculator, the floating panels and frames,
+  // the alert dialog, or the no-access dialog where a right is missing.
+  // Several codes: the alert dialog for the list. Unknown ids, and every
+  // command while no host is set, do nothing.
   void ExecuteInstrumentCommand(int id, const CodeList& selection);
+  // Where the commands open their windows (the main frame); null: none.
+  void SetInstrumentCommandHost(InstrumentCommandHost* host) { command_host_ = host; }
+  InstrumentCommandHost* instrument_command_host() const { return command_host_; }
+
+  // The window openers: a new panelet of the main frame's container, showing
+  // the code, floated. Null (and nothing opened) without a host, a container
+  // or a panelet of that type.
+  // A chart frame (panel type 17) for the panes of `panel_type`: 720 x 400
+  // for type 4, the screen's size up to 950 x 600 for type 5.
+  PaneletPtr OpenChartFrame(const std::string& code, int panel_type);
+  // The dynamic charts (panel type 30).
+  PaneletPtr OpenDynamicCharts(const std::string& code);
+  PaneletPtr OpenFloatingPanel(int panel_type, const std::string& code);
+  PaneletPtr OpenFloatingStockFrame(int panel_type, const std::string& code);
+  // The browser window a command keeps open; null when it has none.
+  const InstrumentWindow* browser_window(int command) const;
 
   // Registration by the windows.
   void OnChannelFramePreCreate(ChannelFrame* frame);
@@ -182,6 +206,11 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   void Forget(ChannelFrame* frame, const std::string& code);
   void NoteActivated(ChannelFrame* frame);
   ChannelFrame* OpenForRestore(const std::string& code);
+  void ExecuteSingleCodeCommand(int id, const std::string& code);
+  // The command's browser window, replacing the one it kept.
+  void OpenBrowserWindow(int command, int type, const std::string& code, const std::string& title);
+  PaneletPtr OpenPanelet(int type, unsigned flags, const std::string& code,
+                         const std::optional<kit::PaneSize>& size);
 
   std::vector<ChannelFrame*> open_windows_;
   ChannelFrame* active_window_ = nullptr;  // compared, never dereferenced
@@ -192,6 +221,9 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   std::vector<ChannelViewFactory> factories_;
   kit::MdiTabHost* host_ = nullptr;
   MenuTracker tracker_;
+  InstrumentCommandHost* command_host_ = nullptr;
+  // One browser window per browser command, kept until the manager goes.
+  std::map<int, std::unique_ptr<InstrumentWindow>> browser_windows_;
   int restore_tries_ = kRestoreTries;
   std::chrono::milliseconds restore_period_ = kRestorePeriod;
 };

@@ -182,3 +182,13 @@ const BrowserWindow* WebLinkOpener::window(int type) const {
   const auto it = windows_.find(type);
   return it == windows_.end() ? nullptr : it->second.get();
 }
+
+std::unique_ptr<BrowserWindow> open_instrument_page(BrowserWindowFactory& factory, int type,
+                                                    const std::string& code,
+                                                    const std::string& title) {
+  return factory.create_window(title, build_redirect_url(type, code, true));
+}
+
+bool open_instrument_page_in_browser(int type, const std::string& code) {
+  return kit::ShellOpen(build_redirect_url(type, code, false));
+}

@@ -112,3 +112,12 @@ class WebLinkOpener {
   BrowserWindowFactory& factory_;
   std::map<int, std::unique_ptr<BrowserWindow>> windows_;
 };
+
+// The portal's pages about one instrument: the redirect page of `type` for
+// `code`. In a browser window of the program titled `title` (with the
+// platform parameter; null when none could be made), or handed to the
+// user's browser (without it; false when it could not be started).
+std::unique_ptr<BrowserWindow> open_instrument_page(BrowserWindowFactory& factory, int type,
+                                                    const std::string& code,
+                                                    const std::string& title);
+bool open_instrument_page_in_browser(int type, const std::string& code);

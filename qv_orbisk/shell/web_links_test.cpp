@@ -10,6 +10,7 @@
 #include "kit/ui_dispatcher.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/shell/memory_settings_fixture.h"
+#include "qv_orbisk/shell/web_links_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/wait.h"
 
@@ -92,31 +93,7 @@ class WebLinksTest : public ::testing::Test {
   std::vector<std::string> opened_;  // what went to the system browser
 };
 
-// Records the windows made and tells which are still open.
-class FakeWindows : public BrowserWindowFactory {
- public:
-  struct Made {
-    std::string title;
-    std::string url;
-    std::shared_ptr<bool> open = std::make_shared<bool>(true);
-  };
-  class Window : public BrowserWindow {
-   public:
-    explicit Window(std::shared_ptr<bool> open) : open_(std::move(open)) {}
-    ~Window() override { *open_ = false; }
-
-   private:
-    std::shared_ptr<bool> open_;
-  };
-  std::unique_ptr<BrowserWindow> create_window(const std::string& title,
-                                               const std::string& url) override {
-    made.push_back({title, url});
-    if (fail) return nullptr;
-    return std::make_unique<Window>(made.back().open);
-  }
-  std::vector<Made> made;
-  bool fail = false;
-};
+using qv::testing::FakeWindows;
 
 TEST_F(WebLinksTest, NestedDocumentGivesFoldersAndLinksAndSkipsTheRest) {
   const auto entries = Download(192);
@@ -270,6 +247,25 @@ TEST_F(WebLinksTest, UrlsOffThePortalAndTypesThatAreNoNumbersAreRefused) {
 
   for (const char* not_a_link : {"", "<other group=\"External\"/>", "not a document"})
     EXPECT_EQ(opener.open(not_a_link, "x"), WebLinkOpener::Result::not_a_link) << not_a_link;
+}
+
+TEST_F(WebLinksTest, InstrumentPagesGoToTheRedirectOfTheirTypeWithTheCodeEncoded) {
+  FakeWindows windows;
+  const auto window = open_instrument_page(windows, 23, "A&B.SI", "A and B");
+  EXPECT_NE(window, nullptr);
+  ASSERT_EQ(windows.made.size(), 1u);
+  EXPECT_EQ(windows.made[0].title, "A and B");
+  EXPECT_EQ(windows.made[0].url, Redirect("quote_movement&id=A%26B.SI&platform=orbisk"));
+  windows.fail = true;
+  EXPECT_EQ(open_instrument_page(windows, 14, "D05.SI", "Calculator"), nullptr);
+  EXPECT_EQ(windows.made[1].url,
+            Redirect("intrinsic_value_analysis&id=D05.SI&platform=orbisk"));
+
+  // The user's browser gets the page without the platform.
+  EXPECT_TRUE(open_instrument_page_in_browser(321, "D05 SI"));
+  EXPECT_EQ(opened_, (std::vector<std::string>{Redirect("ir_home&id=D05%20SI")}));
+  kit::SetShellOpenFunction([](const std::string&) { return false; });
+  EXPECT_FALSE(open_instrument_page_in_browser(301, "D05.SI"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/shell/ui/instrument_command_host.h"
 
 namespace {
 
@@ -251,9 +253,11 @@ void COrbiskMainFrame::AttachChannelManager() {
     const int chosen = GetPopupMenuSelectionFromUser(menu);
     return chosen == wxID_NONE ? 0 : chosen;
   });
+  AttachInstrumentCommands();
 }
 
 void COrbiskMainFrame::DetachChannelManager() {
+  DetachInstrumentCommands();
   auto* manager = qv::channels::CChannelManager::existing();
   if (!manager || manager->tab_host() != tabs_) return;
   manager->SetTabHost(nullptr);

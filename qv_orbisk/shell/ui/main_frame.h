@@ -23,6 +23,7 @@
 
 class wxStatusBar;
 class CSystemTray;
+class CMainFrameInstrumentHost;
 namespace qv2 {
 class CChannelControlButton;
 }
@@ -229,12 +230,17 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // menu over this frame; both end with the frame.
   void AttachChannelManager();
   void DetachChannelManager();
+  // The instrument menus and commands of every list open their windows
+  // through this frame (instrument_command_host.cpp).
+  void AttachInstrumentCommands();
+  void DetachInstrumentCommands();
 
   wxStatusBar* status_ = nullptr;
   kit::MdiTabHost* tabs_ = nullptr;
   std::unique_ptr<kit::CommandBars> bars_;
   std::unique_ptr<CSystemTray> tray_;
   std::unique_ptr<qv2::CChannelControlButton> channels_button_;
+  std::unique_ptr<CMainFrameInstrumentHost> instrument_host_;
   wxWeakRef<COrbiskMarketTime> clock_;
   bool update_available_ = false;
   int trading_pane_id_ = -1;

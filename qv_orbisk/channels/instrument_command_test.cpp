@@ -1,0 +1,243 @@
+// The instrument commands of the channel manager against a host that records
+// what it is asked to open, over the stand-in's instrument list of "SI" (an
+// index first, then stocks).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "peers/data_server/data_server.h"
+#include "peers/data_server/instrument_lists.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channels_test_fixture.h"
+#include "qv_orbisk/channels/instrument_command_fixture.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
+#include "qv_orbisk/panels/panel_test_fixture.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace qv::channels {
+namespace {
+
+using data_module::testing::data_bits;
+
+// Makes code panels of the types it knows, and nothing of the others.
+struct KnownTypesFactory : PaneletFactory {
+  PaneletPtr create_panelet(int type, unsigned flags, int pane_id) override {
+    if (!known.count(type)) return nullptr;
+    auto panelet = std::make_shared<panels_test::CodePanelet>(type, pane_id);
+    panelet->set_flags(flags);
+    return panelet;
+  }
+  std::set<int> known{3, 11, 12, 17, 30, 32};
+};
+
+// The recording host over a test container and the factory above.
+struct RecordingHost : testing::RecordingCommandHost {
+  RecordingHost() {
+    container = &test_container;
+    factory = &known_types;
+  }
+  panels_test::TestContainer test_container;
+  KnownTypesFactory known_types;
+};
+
+class InstrumentCommandHostTest
+    : public testing::ChannelMediatorTest<data_module::testing::MediatorTest> {
+ protected:
+  void SetUp() override {
+    ChannelMediatorTest::SetUp();
+    peers::add_instrument_lists(*server_, {{"SI", 3, 1}});
+    go_live({.data_privileges = data_bits({0, 16}),
+             .markets = {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1)},
+             .load_instruments = true,
+             .online = false});
+    ts_separately_ = OptionManagerImpl::instance().IsShowTSSeparately();
+    advance_docking_ = Panelet::advance_docking();
+    manager_.SetInstrumentCommandHost(&host_);
+  }
+  void TearDown() override {
+    manager_.SetInstrumentCommandHost(nullptr);
+    OptionManagerImpl::instance().SetShowTSSeparately(ts_separately_ ? 1 : 0);
+    Panelet::set_advance_docking(advance_docking_);
+    ChannelMediatorTest::TearDown();
+  }
+
+  // Feature bits of the user; the data bits stay.
+  static void grant(std::initializer_list<int> features) {
+    UserPrivileges& rights = UserPrivileges::instance();
+    rights.SetPrivileges(data_bits(features), rights.GetDataPrivileges(), "");
+  }
+
+  std::vector<std::string> run(int id, const CodeList& codes) {
+    host_.calls.clear();
+    manager_.ExecuteInstrumentCommand(id, codes);
+    return host_.calls;
+  }
+
+  const std::string index_ = peers::generated_instrument_code("SI", 0);
+  const std::string stock_ = peers::generated_instrument_code("SI", 1);
+  RecordingHost host_;
+  CChannelManager manager_;
+  bool ts_separately_ = false;
+  bool advance_docking_ = false;
+};
+
+TEST_F(InstrumentCommandHostTest, SingleCodeCommandsOpenThePageOrTheNoAccessDialog) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> features;
+    bool index;
+    int id;
+    std::vector<std::string> expected;  // "$" stands for the code
+  };
+  const std::vector<Case> cases = {
+      {"quote movement page", {12}, false, 3068, {"browser 23 $ '$'"}},
+      {"quote movement page without the right", {}, false, 3068, {"no-access 0"}},
+      {"quote movement page of an index", {12}, true, 3068, {}},
+      {"quote movement panel without the right", {}, false, 3060, {"no-access 0"}},
+      {"consensus without the market's estimates", {}, false, 3048, {"no-access 0"}},
+      {"dynamic charts without custom scripts", {}, false, 3062, {"no-access 3062"}},
+      {"chart page of a restricted account", {5}, false, 3064, {"no-access 0"}},
+      {"chart page of a restricted account with downloads",
+       {5, 22},
+       false,
+       3064,
+       {"browser 25 $ '$'"}},
+      {"chart page of an index", {}, true, 3064, {"browser 25 $ '$ Name'"}},
+      {"pages of stocks only", {}, false, 3069, {"browser 34 $ '$'"}},
+      {"stock page of an index", {}, true, 3069, {}},
+      {"second stock page", {}, false, 3071, {"browser 29 $ '$'"}},
+      {"third stock page", {}, false, 3194, {"browser 354 $ '$'"}},
+      {"first instrument page", {}, false, 3065, {"browser 21 $ '$'"}},
+      {"instrument page of an index", {}, true, 3066, {}},
+      {"calculator", {}, false, 3078, {"browser 14 $ 'Intrinsic Value Calculator'"}},
+      {"system pages", {}, false, 3072, {"system 355 $"}},
+      {"system pages", {}, false, 3073, {"system 321 $"}},
+      {"system pages", {}, false, 3074, {"system 322 $"}},
+      {"system pages", {}, false, 3075, {"system 323 $"}},
+      {"system pages", {}, true, 3076, {"system 301 $"}},
+      {"system pages", {}, false, 3077, {"system 361 $"}},
+      {"alert dialog", {}, false, 3054, {"alert $"}},
+      {"fact sheet (no window yet)", {}, false, 3043, {}},
+      {"unknown command", {}, false, 4711, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.id));
+    grant(c.features);
+    const std::string& code = c.index ? index_ : stock_;
+    std::vector<std::string> expected;
+    for (std::string line : c.expected) {
+      for (auto at = line.find('$'); at != std::string::npos; at = line.find('$'))
+        line.replace(at, 1, code);
+      expected.push_back(line);
+    }
+    EXPECT_EQ(run(c.id, {code}), expected);
+  }
+}
+
+TEST_F(InstrumentCommandHostTest, EachBrowserCommandKeepsOneWindow) {
+  grant({12});
+  run(3068, {stock_});
+  run(3068, {stock_});
+  EXPECT_EQ(host_.alive, 1);
+  const InstrumentWindow* first = manager_.browser_window(3068);
+  ASSERT_NE(first, nullptr);
+
+  // Another command has a window of its own.
+  run(3065, {stock_});
+  EXPECT_EQ(host_.alive, 2);
+  EXPECT_EQ(manager_.browser_window(3068), first);
+
+  // A window that cannot be made leaves the command without one, and the old
+  // one closed.
+  host_.make_windows = false;
+  run(3065, {stock_});
+  EXPECT_EQ(manager_.browser_window(3065), nullptr);
+  EXPECT_EQ(host_.alive, 1);
+}
+
+TEST_F(InstrumentCommandHostTest, SeveralCodesOpenOnlyTheAlertDialog) {
+  EXPECT_EQ(run(3054, {stock_, index_}),
+            (std::vector<std::string>{"alert " + stock_ + " " + index_}));
+  EXPECT_TRUE(run(3068, {stock_, index_}).empty());
+  EXPECT_TRUE(run(110001, {stock_, index_}).empty());
+  EXPECT_TRUE(run(3054, {}).empty());
+
+  // Without a host nothing opens.
+  manager_.SetInstrumentCommandHost(nullptr);
+  EXPECT_TRUE(run(3054, {stock_}).empty());
+  EXPECT_EQ(manager_.OpenFloatingPanel(3, stock_), nullptr);
+}
+
+TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
+  auto& fake = host_.test_container.fake();
+  fake.SetScreenSize({800, 1000});
+  struct Case {
+    const char* name;
+    std::initializer_list<int> features;
+    bool ts_separately;
+    bool advance_docking;
+    int id;
+    int type;  // 0: nothing opens
+    unsigned flags;
+    kit::PaneSize size;  // {0, 0}: the factory's own
+  };
+  const std::vector<Case> cases = {
+      {"time and sales in a chart frame", {}, false, false, 3056, 17, 34, {}},
+      {"time and sales on its own", {}, true, false, 3056, 3, 34, {}},
+      {"time and sales with the advanced docking", {}, true, true, 3056, 3, 2, {}},
+      {"trade summary frame", {}, false, true, 3057, 17, 34, {720, 400}},
+      {"volume distribution frame: screen width, at most 600 high",
+       {},
+       false,
+       false,
+       3059,
+       17,
+       34,
+       {800, 600}},
+      {"intraday chart frame", {}, false, false, 3058, 17, 34, {}},
+      {"quote movement", {12}, false, false, 3060, 11, 34, {}},
+      {"market depth", {}, false, false, 3061, 12, 34, {}},
+      {"dynamic charts", {10}, false, false, 3062, 30, 34, {}},
+      {"power chart frame", {}, false, false, 3120, 32, 34, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grant(c.features);
+    OptionManagerImpl::instance().SetShowTSSeparately(c.ts_separately ? 1 : 0);
+    Panelet::set_advance_docking(c.advance_docking);
+    const std::size_t before = host_.test_container.size();
+    EXPECT_TRUE(run(c.id, {stock_}).empty());
+    ASSERT_EQ(host_.test_container.size(), before + 1);
+    const PaneletPtr panelet = host_.test_container.panelets().back();
+    EXPECT_EQ(panelet->get_type(), c.type);
+    EXPECT_EQ(panelet->get_flags(), c.flags);
+    EXPECT_TRUE(fake.IsFloating(panelet->get_pane_id()));
+    EXPECT_EQ(dynamic_cast<panels_test::CodePanelet&>(*panelet).code(), stock_);
+    if (c.size.cx != 0) {
+      EXPECT_EQ(panelet->get_default_size().cx, c.size.cx);
+      EXPECT_EQ(panelet->get_default_size().cy, c.size.cy);
+    }
+  }
+
+  // A large screen gives the volume distribution frame its full size.
+  fake.SetScreenSize({1920, 1080});
+  const PaneletPtr frame = manager_.OpenChartFrame(stock_, 5);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->get_default_size().cx, 950);
+  EXPECT_EQ(frame->get_default_size().cy, 600);
+
+  // Types the factory does not make, and panels of indices, open nothing.
+  const std::size_t count = host_.test_container.size();
+  host_.known_types.known.erase(17);
+  run(3058, {stock_});
+  run(3061, {index_});
+  EXPECT_EQ(manager_.OpenChartFrame(stock_, 4), nullptr);
+  EXPECT_EQ(host_.test_container.size(), count);
+}
+
+}  // namespace
+}  // namespace qv::channels

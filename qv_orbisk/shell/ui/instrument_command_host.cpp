@@ -1,0 +1,77 @@
+#include "qv_orbisk/shell/ui/instrument_command_host.h"
+
+#include <utility>
+
+#include "qv_orbisk/alerts/alert_manager.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/session/ui/user_subscribe_dlg.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+
+namespace {
+
+// Holds a browser window of the shell as the channel manager's window.
+class BrowserHandle : public qv::channels::InstrumentWindow {
+ public:
+  explicit BrowserHandle(std::unique_ptr<BrowserWindow> window) : window_(std::move(window)) {}
+
+ private:
+  std::unique_ptr<BrowserWindow> window_;
+};
+
+}  // namespace
+
+CMainFrameInstrumentHost::CMainFrameInstrumentHost(PaneletContainer* container,
+                                                   BrowserWindowFactory* browsers)
+    : container_(container), browsers_(browsers ? *browsers : system_browser_) {}
+
+std::unique_ptr<qv::channels::InstrumentWindow> CMainFrameInstrumentHost::open_browser_window(
+    int type, const std::string& code, const std::string& title) {
+  std::unique_ptr<BrowserWindow> window = open_instrument_page(browsers_, type, code, title);
+  if (!window) return nullptr;
+  return std::make_unique<BrowserHandle>(std::move(window));
+}
+
+void CMainFrameInstrumentHost::open_system_browser(int type, const std::string& code) {
+  open_instrument_page_in_browser(type, code);
+}
+
+void CMainFrameInstrumentHost::show_no_access(int value) {
+  if (no_access_) {
+    no_access_(value);
+    return;
+  }
+  // Type 0: no access to a feature, with the portal's subscribe link.
+  CUserSubscribeDlg dialog(0, value, nullptr, UserPrivileges::instance());
+  dialog.ShowModal();
+}
+
+void CMainFrameInstrumentHost::show_alert_dialog(const qv::channels::CodeList& codes) {
+  // New alerts of no folder, without a note.
+  if (CAlertManager* alerts = CAlertManager::GetInstance())
+    alerts->ShowAlertDialogForList(codes, 0, {});
+}
+
+PaneletFactory* CMainFrameInstrumentHost::panel_factory() { return &built_; }
+
+PaneletPtr CMainFrameInstrumentHost::BuiltPanelsOnly::create_panelet(int type, unsigned flags,
+                                                                     int pane_id) {
+  PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
+  if (!factory.has_window_maker(type)) return nullptr;
+  return factory.create_panelet(type, flags, pane_id);
+}
+
+void COrbiskMainFrame::AttachInstrumentCommands() {
+  instrument_host_ = std::make_unique<CMainFrameInstrumentHost>(this);
+  qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
+  qv2::InstallInstrumentMenuHooks();
+}
+
+void COrbiskMainFrame::DetachInstrumentCommands() {
+  auto* manager = qv::channels::CChannelManager::existing();
+  if (manager && instrument_host_ && manager->instrument_command_host() == instrument_host_.get())
+    manager->SetInstrumentCommandHost(nullptr);
+  instrument_host_.reset();
+}

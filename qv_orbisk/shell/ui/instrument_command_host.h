@@ -1,0 +1,47 @@
+// The main frame's side of the instrument commands: portal pages in browser
+// windows (the system browser stands in for the program's own web view),
+// pages in the user's browser, the no-access dialog, the alert dialog, and
+// the main frame's panelet container for the floating panels.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qv_orbisk/channels/instrument_command_host.h"
+#include "qv_orbisk/shell/web_links.h"
+
+class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
+ public:
+  // Shows the no-access dialog of a value; tests answer it without a dialog.
+  using NoAccessDialog = std::function<void(int value)>;
+
+  // `container` may be null (no floating panels then); without `browsers`
+  // the pages go to the system browser.
+  explicit CMainFrameInstrumentHost(PaneletContainer* container,
+                                    BrowserWindowFactory* browsers = nullptr);
+
+  void SetNoAccessDialog(NoAccessDialog dialog) { no_access_ = std::move(dialog); }
+
+  std::unique_ptr<qv::channels::InstrumentWindow> open_browser_window(
+      int type, const std::string& code, const std::string& title) override;
+  void open_system_browser(int type, const std::string& code) override;
+  void show_no_access(int value) override;
+  void show_alert_dialog(const qv::channels::CodeList& codes) override;
+  PaneletContainer* panelet_container() override { return container_; }
+  // The program's factory, but only for panels whose window is built: the
+  // others open nothing rather than a no-access stand-in.
+  PaneletFactory* panel_factory() override;
+
+ private:
+  class BuiltPanelsOnly : public PaneletFactory {
+   public:
+    PaneletPtr create_panelet(int type, unsigned flags, int pane_id) override;
+  };
+
+  PaneletContainer* container_;
+  SystemBrowserWindowFactory system_browser_;
+  BrowserWindowFactory& browsers_;
+  NoAccessDialog no_access_;
+  BuiltPanelsOnly built_;
+};
