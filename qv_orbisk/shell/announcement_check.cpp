@@ -119,3 +119,11 @@ AnnouncementCheck::Outcome AnnouncementCheck::decide(int status, const std::stri
       kAnnouncementTitle, build_redirect_url(kPageType, std::to_string(*number), false));
   return window_ ? Outcome::shown : Outcome::no_window;
 }
+
+std::unique_ptr<AnnouncementCheck> start_announcement_check() {
+  // Stateless, so one serves every check of the process.
+  static SystemBrowserWindowFactory browser;
+  auto check = std::make_unique<AnnouncementCheck>(browser);
+  if (!check->start()) return nullptr;
+  return check;
+}

@@ -69,3 +69,7 @@ class AnnouncementCheck : public CAsyncRunner {
   Outcome outcome_ = Outcome::pending;
   std::function<void(Outcome)> on_done_;
 };
+
+// The program's check of this start: its page goes to the system browser.
+// Null when it could not start.
+std::unique_ptr<AnnouncementCheck> start_announcement_check();

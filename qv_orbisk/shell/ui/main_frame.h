@@ -20,6 +20,7 @@
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/shell/ui/status_clock.h"
+#include "qv_orbisk/shell/update_check.h"
 
 class wxStatusBar;
 class CSystemTray;
@@ -117,6 +118,19 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // hidden first.
   bool Destroy() override;
 
+  // The update check and the About box (main_frame_update.cpp).
+  static constexpr int kUpgrade = 339;
+  // Whether the update check found a newer program (enables kUpgrade).
+  bool update_available() const { return update_available_; }
+  void SetUpdateAvailable(bool available, std::string version = {});
+  // Whether the update check has started and its answer has not come yet.
+  bool update_check_pending() const { return update_check_ != nullptr; }
+  // Tells the user which version is newer and that it comes through the
+  // system's package manager; nothing is launched.
+  void LaunchUpgrade();
+  // The modal About box (wxID_ABOUT).
+  void ShowAboutDialog();
+
   void refresh() override;
   void on_connection_status(int status) override;
   void on_instruments_loaded(int market) override;
@@ -135,8 +149,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   virtual void OpenSearchResults(const std::string& codes);
   // All markets' instruments loaded: the search control lists them again.
   virtual void ResetSearchMarketFilter() {}
-  // Checks for a newer program while the frame is created.
-  virtual void RunUpdateCheck() {}
+  // Checks for a newer program once the frame is shown, on a worker; the
+  // answer sets the update-available flag.
+  virtual void RunUpdateCheck();
   // Saves the screen layout while the frame closes.
   virtual void SaveLayoutOnClose() {}
   // Closes every server connection as the frame goes.
@@ -163,6 +178,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void AttachChannelManager();
   void DetachChannelManager();
 
+  void StartUpdateCheck(std::string url);
+
   wxStatusBar* status_ = nullptr;
   kit::MdiTabHost* tabs_ = nullptr;
   std::unique_ptr<kit::CommandBars> bars_;
@@ -174,4 +191,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxRect saved_rect_;
   wxRect saved_placement_;
   std::string key_texts_[kStatusPanes];
+  std::unique_ptr<UpdateCheck> update_check_;
+  bool update_available_ = false;
+  std::string update_version_;
 };
