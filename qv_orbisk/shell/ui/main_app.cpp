@@ -49,6 +49,7 @@
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -372,6 +373,8 @@ bool CMainApp::RunStartup() {
   // The user's alerts, kept in step with the server from now on.
   Step("alerts");
   CAlertManager::GetInstance()->Start();
+  Step("announcement");
+  announcement_ = start_announcement_check();
   if (Unattended()) StartSmokeWatch();
   return true;
 }
@@ -705,6 +708,8 @@ int CMainApp::OnExit() {
     // From here on a crash ends the process without a report.
     if (crash_handler_) crash_handler_->RestoreSilent();
     smoke_timer_.reset();
+    // A late answer of the portal is not wanted once the settings close.
+    announcement_.reset();
     if (started_) {
       trading::CTradeSystemManager::instance().Logout();
       SaveSettings();

@@ -12,6 +12,7 @@
 
 #include "kit/wx/application.h"
 
+class AnnouncementCheck;
 class COrbiskMainFrame;
 class CQvSplashScreen;
 class wxTimer;
@@ -92,6 +93,8 @@ class CMainApp : public kit::Application {
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
   std::unique_ptr<ChannelWatch> channel_watch_;
+  // The portal's latest announcement, asked once the frame is up.
+  std::unique_ptr<AnnouncementCheck> announcement_;
   bool smoke_repainted_ = false;
   bool smoke_logged_in_ = false;
   bool smoke_failed_ = false;

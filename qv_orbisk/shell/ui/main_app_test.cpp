@@ -23,6 +23,8 @@
 
 #include "kit/crash_handler.h"
 #include "kit/wx/profile_store.h"
+#include "peers/web_service/program_news_endpoints.h"
+#include "peers/web_service/web_service.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/shell/saved_login.h"
 #include "testing/file_text.h"
@@ -373,6 +375,25 @@ TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartNoDeletesItYesKeepsItsFra
   EXPECT_NE(qv::testing::ReadWholeFile(kept).find("#0 "), std::string::npos);
   EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(MainAppTest, TheStartedProgramAsksThePortalForItsLatestAnnouncement) {
+  // The portal's stand-in answers the number already seen, so nothing opens.
+  peers::ProgramNewsEndpoints news;
+  news.SetAnnouncement("4");
+  peers::WebService::Options options;
+  options.handler = news.Handler();
+  peers::WebService portal(options);
+  {
+    kit::ProfileStore store(SettingsFile());
+    store.WriteString("Connection", "SetUrlAddress", portal.BaseUrl());
+    store.WriteInteger("Announcement", "ID", 4);
+    ASSERT_TRUE(store.Flush());
+  }
+  auto app = Start({{"QV_SMOKE", "1"}}, "app");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_EQ(portal.CountRequests("/home/redirect.html?&type=announcement_id"), 1u);
+  EXPECT_EQ(kit::ProfileStore(SettingsFile()).ReadInteger("Announcement", "ID"), 4);
 }
 
 }  // namespace

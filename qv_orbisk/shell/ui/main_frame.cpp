@@ -429,6 +429,8 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
       DockToolBars();
       break;
     case kConnection: break;
+    case kUpgrade: LaunchUpgrade(); break;
+    case wxID_ABOUT: ShowAboutDialog(); break;
     case wxID_EXIT: Close(); break;
     default:
       if (!RunFrameCommand(event.GetId())) event.Skip();
@@ -466,6 +468,12 @@ void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
       return;
     case kConnection:
       // The connection light keeps the state the status gave it.
+      return;
+    case kUpgrade:
+      event.Enable(update_available_);
+      return;
+    case wxID_ABOUT:
+      event.Enable(true);
       return;
     default:
       if (UpdateFrameCommand(event)) return;

@@ -20,6 +20,7 @@
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/shell/ui/status_clock.h"
+#include "qv_orbisk/shell/update_check.h"
 
 class wxStatusBar;
 class CSystemTray;
@@ -139,9 +140,6 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // The bars in their standard rows.
   void DockToolBars();
 
-  // The upgrade command (339) is offered while a newer program is known.
-  void SetUpdateAvailable(bool available) { update_available_ = available; }
-  bool IsUpdateAvailable() const { return update_available_; }
   // The pane id of the trading panel the frame opened (-1: none yet).
   int trading_pane_id() const { return trading_pane_id_; }
   // Forgets every grid's saved default columns once the user agrees.
@@ -172,6 +170,18 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // hidden first.
   bool Destroy() override;
 
+  // The update check and the About box (main_frame_update.cpp).
+  // Whether the update check found a newer program (enables kUpgrade).
+  bool update_available() const { return update_available_; }
+  void SetUpdateAvailable(bool available, std::string version = {});
+  // Whether the update check has started and its answer has not come yet.
+  bool update_check_pending() const { return update_check_ != nullptr; }
+  // Tells the user which version is newer and that it comes through the
+  // system's package manager; nothing is launched.
+  void LaunchUpgrade();
+  // The modal About box (wxID_ABOUT).
+  void ShowAboutDialog();
+
   void refresh() override;
   void on_connection_status(int status) override;
   void on_instruments_loaded(int market) override;
@@ -190,8 +200,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   virtual void OpenSearchResults(const std::string& codes);
   // All markets' instruments loaded: the search control lists them again.
   virtual void ResetSearchMarketFilter() {}
-  // Checks for a newer program while the frame is created.
-  virtual void RunUpdateCheck() {}
+  // Checks for a newer program once the frame is shown, on a worker; the
+  // answer sets the update-available flag.
+  virtual void RunUpdateCheck();
   // Saves the screen layout while the frame closes.
   virtual void SaveLayoutOnClose() {}
   // Closes every server connection as the frame goes.
@@ -235,6 +246,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void AttachInstrumentCommands();
   void DetachInstrumentCommands();
 
+  void StartUpdateCheck(std::string url);
+
   wxStatusBar* status_ = nullptr;
   kit::MdiTabHost* tabs_ = nullptr;
   std::unique_ptr<kit::CommandBars> bars_;
@@ -242,7 +255,6 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::unique_ptr<qv2::CChannelControlButton> channels_button_;
   std::unique_ptr<CMainFrameInstrumentHost> instrument_host_;
   wxWeakRef<COrbiskMarketTime> clock_;
-  bool update_available_ = false;
   int trading_pane_id_ = -1;
   std::weak_ptr<Panelet> trading_panel_;
   bool full_screen_ = false;
@@ -250,4 +262,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxRect saved_rect_;
   wxRect saved_placement_;
   std::string key_texts_[kStatusPanes];
+  std::unique_ptr<UpdateCheck> update_check_;
+  bool update_available_ = false;
+  std::string update_version_;
 };

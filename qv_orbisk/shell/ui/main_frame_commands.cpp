@@ -150,7 +150,6 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
     return true;
   }
   switch (id) {
-    case kUpgrade: event.Enable(update_available_); return true;
     case kWebSite:
     case kClearSavedViews:
     case kPanelsMenu:
