@@ -69,21 +69,29 @@ std::string window_placement_to_base64(const wxRect& normal, bool maximized) {
   return PlacementText(maximized ? kShowMaximized : kShowNormal, normal);
 }
 
-bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text) {
-  if (!window || text.empty()) return false;
+std::optional<WindowPlacement> window_placement_from_base64(const std::string& text) {
+  if (text.empty()) return std::nullopt;
   CBase64Coding::Bytes bytes;
   CBase64Coding().DecodeText(text, bytes);
-  if (bytes.size() != kPlacementSize) return false;
+  if (bytes.size() != kPlacementSize) return std::nullopt;
   const Placement p = Unpack(bytes);
   // In 64 bits: a record from a file may hold any four numbers.
   const std::int64_t width = std::int64_t{p.fields[9]} - p.fields[7];
   const std::int64_t height = std::int64_t{p.fields[10]} - p.fields[8];
-  if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return false;
-  const wxRect normal(p.fields[7], p.fields[8], static_cast<int>(width), static_cast<int>(height));
+  if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return std::nullopt;
+  return WindowPlacement{
+      wxRect(p.fields[7], p.fields[8], static_cast<int>(width), static_cast<int>(height)),
+      p.fields[2] == kShowMaximized, p.fields[2] == kShowMinimized};
+}
+
+bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text) {
+  if (!window) return false;
+  const auto placement = window_placement_from_base64(text);
+  if (!placement) return false;
   if (window->IsMaximized()) window->Maximize(false);
-  window->SetSize(normal);
-  if (p.fields[2] == kShowMaximized) window->Maximize(true);
-  if (p.fields[2] == kShowMinimized) window->Iconize(true);
+  window->SetSize(placement->normal);
+  if (placement->maximized) window->Maximize(true);
+  if (placement->minimized) window->Iconize(true);
   return true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 
 class wxGenericDirCtrl;
-class wxRect;
 class wxTextCtrl;
 class wxTopLevelWindow;
 
@@ -20,6 +21,15 @@ std::string window_placement_to_base64(const wxRect& normal, bool maximized);
 // changed) when there is no window, the text does not decode to exactly one
 // record, or the record's rectangle is empty.
 bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text);
+
+// What such a text holds, read without applying it; nothing where the
+// restore above would refuse the text.
+struct WindowPlacement {
+  wxRect normal;
+  bool maximized = false;
+  bool minimized = false;
+};
+std::optional<WindowPlacement> window_placement_from_base64(const std::string& text);
 
 // The folder picker: a folder tree with an edit box for a typed path.
 class FolderPicker : public wxDialog {

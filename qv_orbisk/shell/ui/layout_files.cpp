@@ -41,10 +41,12 @@ bool MayDockAt(const wxAuiPaneInfo& pane, int direction) {
   }
 }
 
-// Rows, layers and positions beyond these are no layout anybody made.
+// Rows and layers beyond this are no layout anybody made; a toolbar's
+// position in its row is its offset in pixels.
 constexpr int kMaxDockIndex = 99;
+constexpr int kMaxDockOffset = 1 << 16;
 
-bool InRange(int value) { return value >= 0 && value <= kMaxDockIndex; }
+bool InRange(int value, int limit = kMaxDockIndex) { return value >= 0 && value <= limit; }
 
 bool OnSomeDisplay(const wxPoint& point) { return wxDisplay::GetFromPoint(point) != wxNOT_FOUND; }
 
@@ -181,7 +183,7 @@ void ExchangeCommandBars(kit::PropExchange& px, kit::CommandBars& bars) {
     if (!aui) continue;
     wxAuiPaneInfo& pane = aui->GetPane(bar);
     if (!pane.IsOk() || !MayDockAt(pane, direction) || !InRange(layer) || !InRange(row) ||
-        !InRange(position))
+        !InRange(position, kMaxDockOffset))
       continue;
     pane.Direction(direction).Layer(layer).Row(row).Position(position);
     // A floating bar goes back to its dock when its place is on no display.
@@ -199,7 +201,14 @@ std::vector<std::shared_ptr<CTemplateItem>> LayoutTemplates() {
   TemplateList list(kLayoutTemplateKind);
   CVersionTemplateGroupHelper helper(&list, "", get_template_extension());
   helper.Enumerate();
-  return {list.items.begin(), list.items.end()};
+  // By name: the folder's order is the file system's, and the menu's
+  // numbers must mean the same templates when one is chosen.
+  std::vector<std::shared_ptr<CTemplateItem>> items;
+  for (const auto& item : list.items)
+    if (item) items.push_back(item);
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return a->GetName() < b->GetName(); });
+  return items;
 }
 
 bool LoadLayoutTemplate(CTemplateItem& item, SerializableUI& target) {

@@ -75,7 +75,7 @@ bool CanWriteLayoutFile(const std::string& path);
 // positions on a display; anything else keeps the toolbar as it is.
 void ExchangeCommandBars(kit::PropExchange& px, kit::CommandBars& bars);
 
-// The layout templates of the kind "OrbiskLayout", in list order.
+// The layout templates of the kind "OrbiskLayout", by name.
 std::vector<std::shared_ptr<CTemplateItem>> LayoutTemplates();
 // Loads the template (as a template, mode 1); false when it is missing,
 // cannot be read, or applying it throws.

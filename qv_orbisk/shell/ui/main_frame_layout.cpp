@@ -31,21 +31,19 @@ constexpr int kOldestLayoutVersion = 5;
 constexpr int kReachableWidth = 100;
 constexpr int kReachableHeight = 40;
 
-// A window put where no display shows enough of it comes to the middle of
-// the first display, no larger than that display's work area.
-void KeepOnDisplay(wxTopLevelWindow& window) {
-  const wxRect rect = window.GetRect();
+// A window rectangle where no display shows enough of it comes to the
+// middle of the first display, no larger than that display's work area.
+wxRect OnADisplay(const wxRect& rect) {
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
     const wxRect seen = wxDisplay(i).GetGeometry().Intersect(rect);
     if (seen.width >= std::min(kReachableWidth, rect.width) &&
         seen.height >= std::min(kReachableHeight, rect.height))
-      return;
+      return rect;
   }
-  if (wxDisplay::GetCount() == 0) return;
+  if (wxDisplay::GetCount() == 0) return rect;
   const wxRect area = wxDisplay(0u).GetClientArea();
-  wxRect placed(wxPoint(), wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
-  placed = placed.CentreIn(area);
-  window.SetSize(placed);
+  const wxRect placed(wxPoint(), wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
+  return placed.CentreIn(area);
 }
 
 }  // namespace
@@ -113,11 +111,20 @@ void COrbiskMainFrame::LoadLayout(kit::PropExchange& px, int mode) {
   main->Exchange("WinPos", placement, "");
   main->Exchange("FullScreen", full_screen, false);
   // The placement is that of the window out of full screen mode; the mode
-  // comes back after it.
-  if (full_screen_) ToggleFullScreen();
-  if (!placement.empty() && restore_window_placement_from_base64(this, placement))
-    KeepOnDisplay(*this);
-  if (full_screen) ToggleFullScreen();
+  // comes after it. Already in full screen mode, it is where the window
+  // goes back to.
+  const auto place = window_placement_from_base64(placement);
+  if (full_screen_) {
+    if (place) saved_rect_ = OnADisplay(place->normal);
+    if (!full_screen) ToggleFullScreen();
+  } else {
+    if (place) {
+      if (IsMaximized()) Maximize(false);
+      SetSize(OnADisplay(place->normal));
+      if (place->maximized) Maximize(true);
+    }
+    if (full_screen) ToggleFullScreen();
+  }
 
   qv::channels::CChannelManager::instance().LoadChannels(px);
 }
