@@ -186,7 +186,11 @@ void COrbiskMainFrame::ImportLayout() {
 }
 
 void COrbiskMainFrame::ExportLayout() {
-  if (const auto path = ChooseLayoutFile(true)) SaveLayoutFile(*path);
+  const auto path = ChooseLayoutFile(true);
+  if (!path) return;
+  // The user chose the file and waits for it: a failure is said.
+  const std::string error = ::SaveLayoutFile(*this, *path);
+  if (!error.empty()) kit::ShowError("The layout could not be saved to " + *path + ": " + error, this);
 }
 
 bool COrbiskMainFrame::LoadFixedLayout(int slot) {

@@ -498,6 +498,13 @@ TEST_F(MainFrameLayoutTest, ImportExportAndTheFixedLayoutFiles) {
   const std::string mine = HomeFile("mine.qvl");
   ASSERT_TRUE(fs::exists(mine));
   EXPECT_EQ(ModeOf(mine), 0600u);
+  EXPECT_TRUE(boxes.Shown().empty());
+  // One that cannot be written is said.
+  answer = HomeFile("no/such/folder/mine.qvl");
+  Send(COrbiskMainFrame::kExportLayout);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].caption, "Error");
+  EXPECT_NE(boxes.Shown()[0].text.find("no/such/folder/mine.qvl"), std::string::npos);
 
   // A file that is no layout gives the defaults; a cancelled choice nothing.
   answer = HomeFile("bad.qvl");
@@ -512,7 +519,7 @@ TEST_F(MainFrameLayoutTest, ImportExportAndTheFixedLayoutFiles) {
   answer = mine;
   Send(COrbiskMainFrame::kImportLayout);
   EXPECT_EQ(PaneIds(), kFourPanes);
-  EXPECT_EQ(asked, (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(asked, (std::vector<bool>{true, true, false, false, false}));
 
   // "1" loads; a missing "2" leaves the screen as it is.
   fs::copy_file(mine, GetLayoutFilePath(kFirstLayoutSlot));
