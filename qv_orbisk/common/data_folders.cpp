@@ -77,15 +77,23 @@ void set_application_profile_name(std::string_view name) {
   g_profileName = std::string(name);
 }
 
-std::string get_user_data_folder() {
+namespace {
+
+// <base of the kind>/<profile>/, made owner-only; empty on failure.
+std::string PrivateProfileFolder(kit::FolderKind kind) {
   try {
-    const fs::path folder =
-        kit::GetStandardFolder(kit::FolderKind::Data) / get_application_profile_name();
+    const fs::path folder = kit::GetStandardFolder(kind) / get_application_profile_name();
     return kit::MakePrivateFolder(folder) ? WithSlash(folder) : std::string();
   } catch (...) {
     return {};
   }
 }
+
+}  // namespace
+
+std::string get_user_data_folder() { return PrivateProfileFolder(kit::FolderKind::Data); }
+
+std::string get_user_state_folder() { return PrivateProfileFolder(kit::FolderKind::State); }
 
 std::string get_common_data_folder() { return SharedFolder(get_application_profile_name()); }
 

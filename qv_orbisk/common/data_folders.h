@@ -16,6 +16,10 @@ void set_application_profile_name(std::string_view name);
 // The per-user data folder (<data home>/<profile>/), owner-only, made when
 // missing; empty text on failure.
 std::string get_user_data_folder();
+// The per-user state folder (<state home>/<profile>/): screen layouts and
+// other things that are the user's own but no documents; owner-only, made
+// when missing; empty text on failure.
+std::string get_user_state_folder();
 // The shared data folder (<shared base>/<profile>/), made when missing with
 // rights for the owner and the group (never for everybody); empty on failure.
 std::string get_common_data_folder();

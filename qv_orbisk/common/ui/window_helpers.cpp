@@ -16,6 +16,8 @@
 namespace {
 
 constexpr std::size_t kPlacementSize = 44;
+// No window is wider or taller than this.
+constexpr std::int64_t kMaxExtent = 1 << 16;
 enum ShowState : std::int32_t { kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3 };
 
 // The record's fields: length, flags, show state, minimised position (x, y),
@@ -45,14 +47,7 @@ Placement Unpack(const CBase64Coding::Bytes& bytes) {
   return p;
 }
 
-}  // namespace
-
-std::string window_placement_to_base64(const wxTopLevelWindow* window) {
-  if (!window) return {};
-  const wxRect r = window->GetRect();
-  const std::int32_t show = window->IsIconized()    ? kShowMinimized
-                            : window->IsMaximized() ? kShowMaximized
-                                                    : kShowNormal;
+std::string PlacementText(std::int32_t show, const wxRect& r) {
   Placement p{{static_cast<std::int32_t>(kPlacementSize), 0, show, -1, -1, -1, -1, r.x, r.y,
                r.x + r.width, r.y + r.height}};
   std::string text;
@@ -60,19 +55,43 @@ std::string window_placement_to_base64(const wxTopLevelWindow* window) {
   return text;
 }
 
-bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text) {
-  if (!window || text.empty()) return false;
+}  // namespace
+
+std::string window_placement_to_base64(const wxTopLevelWindow* window) {
+  if (!window) return {};
+  const std::int32_t show = window->IsIconized()    ? kShowMinimized
+                            : window->IsMaximized() ? kShowMaximized
+                                                    : kShowNormal;
+  return PlacementText(show, window->GetRect());
+}
+
+std::string window_placement_to_base64(const wxRect& normal, bool maximized) {
+  return PlacementText(maximized ? kShowMaximized : kShowNormal, normal);
+}
+
+std::optional<WindowPlacement> window_placement_from_base64(const std::string& text) {
+  if (text.empty()) return std::nullopt;
   CBase64Coding::Bytes bytes;
   CBase64Coding().DecodeText(text, bytes);
-  if (bytes.size() != kPlacementSize) return false;
+  if (bytes.size() != kPlacementSize) return std::nullopt;
   const Placement p = Unpack(bytes);
-  const wxRect normal(p.fields[7], p.fields[8], p.fields[9] - p.fields[7],
-                      p.fields[10] - p.fields[8]);
-  if (normal.width <= 0 || normal.height <= 0) return false;
+  // In 64 bits: a record from a file may hold any four numbers.
+  const std::int64_t width = std::int64_t{p.fields[9]} - p.fields[7];
+  const std::int64_t height = std::int64_t{p.fields[10]} - p.fields[8];
+  if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return std::nullopt;
+  return WindowPlacement{
+      wxRect(p.fields[7], p.fields[8], static_cast<int>(width), static_cast<int>(height)),
+      p.fields[2] == kShowMaximized, p.fields[2] == kShowMinimized};
+}
+
+bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text) {
+  if (!window) return false;
+  const auto placement = window_placement_from_base64(text);
+  if (!placement) return false;
   if (window->IsMaximized()) window->Maximize(false);
-  window->SetSize(normal);
-  if (p.fields[2] == kShowMaximized) window->Maximize(true);
-  if (p.fields[2] == kShowMinimized) window->Iconize(true);
+  window->SetSize(placement->normal);
+  if (placement->maximized) window->Maximize(true);
+  if (placement->minimized) window->Iconize(true);
   return true;
 }
 

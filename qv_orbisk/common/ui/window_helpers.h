@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 
 class wxGenericDirCtrl;
 class wxTextCtrl;
@@ -11,11 +13,23 @@ class wxTopLevelWindow;
 // The window's placement (show state and normal rectangle) as Base64 text of
 // the system's 44-byte placement record; empty text when there is no window.
 std::string window_placement_to_base64(const wxTopLevelWindow* window);
+// The same record for a rectangle the window goes back to (a window in full
+// screen mode keeps the one it had before), shown normal or maximised.
+std::string window_placement_to_base64(const wxRect& normal, bool maximized);
 
 // Applies a placement made by window_placement_to_base64; false (and nothing
 // changed) when there is no window, the text does not decode to exactly one
 // record, or the record's rectangle is empty.
 bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text);
+
+// What such a text holds, read without applying it; nothing where the
+// restore above would refuse the text.
+struct WindowPlacement {
+  wxRect normal;
+  bool maximized = false;
+  bool minimized = false;
+};
+std::optional<WindowPlacement> window_placement_from_base64(const std::string& text);
 
 // The folder picker: a folder tree with an edit box for a typed path.
 class FolderPicker : public wxDialog {

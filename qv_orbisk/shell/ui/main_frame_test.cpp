@@ -148,6 +148,8 @@ class MainFrameTest : public ::testing::Test {
   }
   wxAuiManager& aui() { return frame->pane_manager().GetAuiManager(); }
 
+  // The layout files the frame reads and writes go into a home of the test's own.
+  qv::testing::ScopedTempHome home;
   wxWeakRef<TestFrame> frame;
 };
 
