@@ -16,6 +16,8 @@
 namespace {
 
 constexpr std::size_t kPlacementSize = 44;
+// No window is wider or taller than this.
+constexpr std::int64_t kMaxExtent = 1 << 16;
 enum ShowState : std::int32_t { kShowNormal = 1, kShowMinimized = 2, kShowMaximized = 3 };
 
 // The record's fields: length, flags, show state, minimised position (x, y),
@@ -45,19 +47,26 @@ Placement Unpack(const CBase64Coding::Bytes& bytes) {
   return p;
 }
 
-}  // namespace
-
-std::string window_placement_to_base64(const wxTopLevelWindow* window) {
-  if (!window) return {};
-  const wxRect r = window->GetRect();
-  const std::int32_t show = window->IsIconized()    ? kShowMinimized
-                            : window->IsMaximized() ? kShowMaximized
-                                                    : kShowNormal;
+std::string PlacementText(std::int32_t show, const wxRect& r) {
   Placement p{{static_cast<std::int32_t>(kPlacementSize), 0, show, -1, -1, -1, -1, r.x, r.y,
                r.x + r.width, r.y + r.height}};
   std::string text;
   CBase64Coding().EncodeBytesToText(Pack(p), text);
   return text;
+}
+
+}  // namespace
+
+std::string window_placement_to_base64(const wxTopLevelWindow* window) {
+  if (!window) return {};
+  const std::int32_t show = window->IsIconized()    ? kShowMinimized
+                            : window->IsMaximized() ? kShowMaximized
+                                                    : kShowNormal;
+  return PlacementText(show, window->GetRect());
+}
+
+std::string window_placement_to_base64(const wxRect& normal, bool maximized) {
+  return PlacementText(maximized ? kShowMaximized : kShowNormal, normal);
 }
 
 bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::string& text) {
@@ -66,9 +75,11 @@ bool restore_window_placement_from_base64(wxTopLevelWindow* window, const std::s
   CBase64Coding().DecodeText(text, bytes);
   if (bytes.size() != kPlacementSize) return false;
   const Placement p = Unpack(bytes);
-  const wxRect normal(p.fields[7], p.fields[8], p.fields[9] - p.fields[7],
-                      p.fields[10] - p.fields[8]);
-  if (normal.width <= 0 || normal.height <= 0) return false;
+  // In 64 bits: a record from a file may hold any four numbers.
+  const std::int64_t width = std::int64_t{p.fields[9]} - p.fields[7];
+  const std::int64_t height = std::int64_t{p.fields[10]} - p.fields[8];
+  if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return false;
+  const wxRect normal(p.fields[7], p.fields[8], static_cast<int>(width), static_cast<int>(height));
   if (window->IsMaximized()) window->Maximize(false);
   window->SetSize(normal);
   if (p.fields[2] == kShowMaximized) window->Maximize(true);

@@ -5,12 +5,16 @@
 #include <wx/dialog.h>
 
 class wxGenericDirCtrl;
+class wxRect;
 class wxTextCtrl;
 class wxTopLevelWindow;
 
 // The window's placement (show state and normal rectangle) as Base64 text of
 // the system's 44-byte placement record; empty text when there is no window.
 std::string window_placement_to_base64(const wxTopLevelWindow* window);
+// The same record for a rectangle the window goes back to (a window in full
+// screen mode keeps the one it had before), shown normal or maximised.
+std::string window_placement_to_base64(const wxRect& normal, bool maximized);
 
 // Applies a placement made by window_placement_to_base64; false (and nothing
 // changed) when there is no window, the text does not decode to exactly one

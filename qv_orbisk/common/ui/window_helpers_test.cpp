@@ -4,6 +4,8 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 
+#include <cstdint>
+
 #include "testing/temp_folder.h"
 #include "qv_orbisk/common/base64_coding.h"
 #include "testing/gui/gui_harness.h"
@@ -25,6 +27,10 @@ TEST(WindowPlacementTest, PlacementRoundTripsAsText) {
   frame->SetSize(wxRect(10, 10, 120, 90));
   ASSERT_TRUE(restore_window_placement_from_base64(frame, text));
   ASSERT_TRUE(gui::RunUntil([&] { return frame->GetRect() == placed; }));
+  // A rectangle the window is to go back to reads the same way.
+  const wxRect back(60, 50, 240, 160);
+  EXPECT_TRUE(restore_window_placement_from_base64(frame, window_placement_to_base64(back, false)));
+  EXPECT_TRUE(gui::RunUntil([&] { return frame->GetRect() == back; }));
   frame->Destroy();
 }
 
@@ -38,9 +44,15 @@ TEST(WindowPlacementTest, TextsOfOtherLengthsOrEmptyRectanglesChangeNothing) {
   };
   CBase64Coding::Bytes emptyRect(44, 0);
   emptyRect[0] = 44;
+  // A rectangle from the far left to the far right: its width fits no int.
+  CBase64Coding::Bytes hugeRect = emptyRect;
+  const std::int32_t huge[4] = {INT32_MIN, 0, INT32_MAX, 100};
+  for (int f = 0; f < 4; ++f)
+    for (int b = 0; b < 4; ++b)
+      hugeRect[28 + 4 * f + b] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(huge[f]) >> (8 * b));
   for (const std::string& text :
        {std::string(), std::string("not base64!"), encode(CBase64Coding::Bytes(43, 1)),
-        encode(CBase64Coding::Bytes(45, 1)), encode(emptyRect)}) {
+        encode(CBase64Coding::Bytes(45, 1)), encode(emptyRect), encode(hugeRect)}) {
     EXPECT_FALSE(restore_window_placement_from_base64(frame, text)) << text;
   }
   EXPECT_FALSE(restore_window_placement_from_base64(nullptr, encode(emptyRect)));

@@ -277,11 +277,6 @@ void COrbiskMainFrame::OpenSearchResults(const std::string& codes) {
   qv::channels::CChannelManager::instance().OpenChannel(kSearchChannel);
 }
 
-void COrbiskMainFrame::RestoreStartupLayout() {
-  ResetDefaultLayout();
-  LinkStockFrame();
-}
-
 void COrbiskMainFrame::ToggleDefaultPanelet(int pane_id) {
   PaneletPtr panelet = get_panelet(pane_id);
   if (!panelet) return;
@@ -405,6 +400,7 @@ void COrbiskMainFrame::OnIdle(wxIdleEvent& event) {
 }
 
 void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
+  if (OnLayoutCommand(event.GetId())) return;
   switch (event.GetId()) {
     case kMinimizeToTray: MinimizeToTray(); break;
     case kRestoreFromTray: RestoreFromTray(); break;
@@ -433,6 +429,7 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
 
 void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
   const int id = event.GetId();
+  if (OnUpdateLayoutCommand(event)) return;
   switch (id) {
     case kFullScreen:
       event.Enable(true);

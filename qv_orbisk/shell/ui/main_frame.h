@@ -5,7 +5,9 @@
 // its panes are kept and restored like those of any container frame.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,11 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/shell/ui/status_clock.h"
 
+class wxMenu;
+class wxMenuItem;
 class wxStatusBar;
 class CSystemTray;
+class CTemplateLayoutButton;
 namespace qv2 {
 class CChannelControlButton;
 }
@@ -121,12 +126,57 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void on_connection_status(int status) override;
   void on_instruments_loaded(int market) override;
 
+  // --- the screen's layout (main_frame_layout.cpp)
+  enum LayoutCommand : int {
+    kSaveLayoutAs = 316,
+    kOrganizeLayouts = 322,
+    kExportLayout = 327,
+    kImportLayout = 330,
+    kLoadDefaultLayout = 332,
+    kLoadFirstLayout = 333,
+    kLoadSecondLayout = 334,
+    kFirstLayoutTemplate = 801,
+    kLastLayoutTemplate = 900,
+  };
+  static constexpr int kLayoutVersion = 6;
+  // The whole layout, in this order: "Ver", the panes, "CommandBars",
+  // "MainFrame" ("WinPos", "FullScreen"), "ChannelSetting". Loading refuses
+  // any version but 5 and 6 before it applies anything, and reads the
+  // toolbars from version 6 only; storing drops closed panelets other than
+  // the three default ones.
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
+  // The layout into a layout file (owner-only); false when it failed.
+  bool SaveLayoutFile(const std::string& path);
+  // The layout of a layout file; false (nothing changed when the file is
+  // unreadable or of another version) when it could not be applied.
+  bool ReadLayoutFile(const std::string& path);
+  // Import: a chosen file's layout, the default layout when it fails.
+  void ImportLayout();
+  // Export: the layout into a chosen file.
+  void ExportLayout();
+  // The layout file of slot 332, 333 or 334; a failure leaves the screen.
+  bool LoadFixedLayout(int slot);
+  // Command 801 + n: the n-th layout template; false when there is none.
+  bool LoadLayoutTemplate(int command);
+  // The file dialogs of import and export (save: export): the chosen path,
+  // or nothing when cancelled. Tests answer them; empty: the real dialogs.
+  using LayoutFileChooser = std::function<std::optional<std::string>(bool save)>;
+  void SetLayoutFileChooser(LayoutFileChooser chooser) { layout_chooser_ = std::move(chooser); }
+  // The saved-layouts button of toolbar placeholder 342, standing in `menu`
+  // at `placeholder` (null: appended); its commands come to this frame when
+  // the menu is shown over it or over one of its toolbars. The caller keeps
+  // it with the menu and lets it go first.
+  std::unique_ptr<CTemplateLayoutButton> CreateTemplateLayoutButton(wxMenu& menu,
+                                                                    wxMenuItem* placeholder);
+
  protected:
   int pre_install_panes() override;
   bool post_install_panes() override;
 
   // Hooks of later work; the base does nothing more than said.
-  // The start-up layout (3945); until layout files exist, the default one.
+  // The start-up layout (3945): "Default", or "Default.bak" when the two
+  // differ and the user asks for the previous one; the default layout when
+  // neither can be read.
   virtual void RestoreStartupLayout();
   // Follows the chosen instruments of channel windows with the stock frame.
   virtual void LinkStockFrame();
@@ -137,8 +187,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   virtual void ResetSearchMarketFilter() {}
   // Checks for a newer program while the frame is created.
   virtual void RunUpdateCheck() {}
-  // Saves the screen layout while the frame closes.
-  virtual void SaveLayoutOnClose() {}
+  // Saves the screen layout while the frame closes: the file "Default", its
+  // copy "Default.bak" and the layout template "Default".
+  virtual void SaveLayoutOnClose();
   // Closes every server connection as the frame goes.
   virtual void ResetConnections();
   // The tab host's activation: the frame's title follows the active child.
@@ -162,6 +213,12 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // menu over this frame; both end with the frame.
   void AttachChannelManager();
   void DetachChannelManager();
+  // The layout commands (main_frame_layout.cpp); true when the id is one.
+  bool OnLayoutCommand(int id);
+  bool OnUpdateLayoutCommand(wxUpdateUIEvent& event);
+  std::optional<std::string> ChooseLayoutFile(bool save);
+  void StoreLayout(kit::PropExchange& px, int mode);
+  void LoadLayout(kit::PropExchange& px, int mode);
 
   wxStatusBar* status_ = nullptr;
   kit::MdiTabHost* tabs_ = nullptr;
@@ -174,4 +231,5 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxRect saved_rect_;
   wxRect saved_placement_;
   std::string key_texts_[kStatusPanes];
+  LayoutFileChooser layout_chooser_;
 };

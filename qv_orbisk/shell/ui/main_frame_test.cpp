@@ -18,6 +18,7 @@
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ class MainFrameTest : public ::testing::Test {
   }
   wxAuiManager& aui() { return frame->pane_manager().GetAuiManager(); }
 
+  // The layout files the frame reads and writes go into a home of the test's own.
+  qv::testing::ScopedTempHome home;
   wxWeakRef<TestFrame> frame;
 };
 

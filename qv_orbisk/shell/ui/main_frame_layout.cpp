@@ -1,0 +1,241 @@
+// The main frame's layout: its exchange with layout files and templates, the
+// start-up restore, the save on close, import and export, and the commands
+// of the saved-layouts button.
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/prop_exchange.h"
+#include "kit/wx/message_box.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/shell/ui/layout_files.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/template_layout_button.h"
+
+namespace {
+
+constexpr const char* kRestoreQuestion = "Do you want to restore the previous display layout?";
+constexpr const char* kLayoutFilter = "Orbisk Layout(*.qvl)|*.qvl|All files (*.*)|*.*";
+// The oldest layout version read; it has no "CommandBars".
+constexpr int kOldestLayoutVersion = 5;
+
+// How much of a window must lie on a display for the user to reach it.
+constexpr int kReachableWidth = 100;
+constexpr int kReachableHeight = 40;
+
+// A window put where no display shows enough of it comes to the middle of
+// the first display, no larger than that display's work area.
+void KeepOnDisplay(wxTopLevelWindow& window) {
+  const wxRect rect = window.GetRect();
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect seen = wxDisplay(i).GetGeometry().Intersect(rect);
+    if (seen.width >= std::min(kReachableWidth, rect.width) &&
+        seen.height >= std::min(kReachableHeight, rect.height))
+      return;
+  }
+  if (wxDisplay::GetCount() == 0) return;
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  wxRect placed(wxPoint(), wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
+  placed = placed.CentreIn(area);
+  window.SetSize(placed);
+}
+
+}  // namespace
+
+void COrbiskMainFrame::DoPropExchange(kit::PropExchange& px, int mode) {
+  if (px.IsLoading())
+    LoadLayout(px, mode);
+  else
+    StoreLayout(px, mode);
+}
+
+void COrbiskMainFrame::StoreLayout(kit::PropExchange& px, int mode) {
+  int version = kLayoutVersion;
+  px.Exchange("Ver", version);
+  // A closed panelet the user added is not kept; the default ones are, so
+  // that they come back closed.
+  for (std::size_t i = 0; i < size();) {
+    const PaneletPtr panelet = panelets()[i];
+    const int id = panelet ? panelet->get_pane_id() : -1;
+    kit::DockingPaneManager* manager = get_docking_pane_manager();
+    if (id > kStockFramePane && manager && manager->HasPane(id) && manager->IsClosed(id)) {
+      remove_panelet(panelet);
+      continue;
+    }
+    ++i;
+  }
+  PaneletContainer::DoPropExchange(px, mode);
+  if (bars_) ExchangeCommandBars(*px.GetSection("CommandBars"), *bars_);
+  auto main = px.GetSection("MainFrame");
+  // In full screen mode the window keeps the place it goes back to.
+  std::string placement = full_screen_ ? window_placement_to_base64(saved_rect_, false)
+                                       : window_placement_to_base64(this);
+  main->Exchange("WinPos", placement);
+  main->Exchange("FullScreen", full_screen_);
+  qv::channels::CChannelManager::instance().SaveChannels(px);
+}
+
+void COrbiskMainFrame::LoadLayout(kit::PropExchange& px, int mode) {
+  // Nothing of a layout of another version is applied.
+  int version = 0;
+  px.Exchange("Ver", version, 0);
+  if (version != kOldestLayoutVersion && version != kLayoutVersion)
+    throw std::runtime_error(kIncompatibleLayout);
+
+  // The panes' docking layout holds the toolbars too; a layout without
+  // "CommandBars" leaves them where they are.
+  auto bars_before = std::make_shared<kit::PropNode>();
+  if (bars_ && version < kLayoutVersion) {
+    kit::MemoryPropExchange keep(bars_before, false);
+    ExchangeCommandBars(keep, *bars_);
+  }
+  PaneletContainer::DoPropExchange(px, mode);
+  if (bars_) {
+    if (version >= kLayoutVersion) {
+      ExchangeCommandBars(*px.GetSection("CommandBars"), *bars_);
+    } else {
+      kit::MemoryPropExchange back(bars_before, true);
+      ExchangeCommandBars(back, *bars_);
+    }
+  }
+
+  auto main = px.GetSection("MainFrame");
+  std::string placement;
+  bool full_screen = false;
+  main->Exchange("WinPos", placement, "");
+  main->Exchange("FullScreen", full_screen, false);
+  // The placement is that of the window out of full screen mode; the mode
+  // comes back after it.
+  if (full_screen_) ToggleFullScreen();
+  if (!placement.empty() && restore_window_placement_from_base64(this, placement))
+    KeepOnDisplay(*this);
+  if (full_screen) ToggleFullScreen();
+
+  qv::channels::CChannelManager::instance().LoadChannels(px);
+}
+
+bool COrbiskMainFrame::SaveLayoutFile(const std::string& path) {
+  return ::SaveLayoutFile(*this, path).empty();
+}
+
+bool COrbiskMainFrame::ReadLayoutFile(const std::string& path) {
+  return ::ReadLayoutFile(*this, path);
+}
+
+void COrbiskMainFrame::RestoreStartupLayout() {
+  // A per-user folder that cannot be written is given up for the shared one.
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  if (options.IsEnableAppDataFolder() && !CanWriteLayoutFile(GetLayoutFilePath(kDefaultLayoutSlot)))
+    options.SetEnableAppDataFolder(0);
+  const std::string backup = GetLayoutFilePath(kBackupLayoutSlot);
+  const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
+  // The two differ when the last close did not finish its copy, or the files
+  // were changed outside the program.
+  const std::uintmax_t backup_size = LayoutFileSize(backup);
+  const std::uintmax_t current_size = LayoutFileSize(current);
+  std::string chosen = current;
+  if (backup_size != current_size && backup_size != 0 && current_size != 0 &&
+      kit::MessageBox(kRestoreQuestion, kit::kWarningCaption, wxYES_NO, this) == wxID_YES)
+    chosen = backup;
+  if (!ReadLayoutFile(chosen)) ResetDefaultLayout();
+  LinkStockFrame();
+}
+
+void COrbiskMainFrame::SaveLayoutOnClose() {
+  const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
+  if (!current.empty() && SaveLayoutFile(current))
+    CopyLayoutFile(current, GetLayoutFilePath(kBackupLayoutSlot));
+  SaveLayoutTemplate(*this, get_default_template_name());
+}
+
+std::optional<std::string> COrbiskMainFrame::ChooseLayoutFile(bool save) {
+  std::optional<std::string> path;
+  if (layout_chooser_) {
+    path = layout_chooser_(save);
+  } else {
+    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    wxFileDialog dialog(this, wxString(), wxString(), wxString(), kLayoutFilter, style);
+    if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath().utf8_string();
+  }
+  if (!path || path->empty()) return std::nullopt;
+  // A name typed without an extension gets the layout files' one.
+  if (save && std::filesystem::path(*path).extension().empty()) *path += kLayoutExtension;
+  return path;
+}
+
+void COrbiskMainFrame::ImportLayout() {
+  const auto path = ChooseLayoutFile(false);
+  if (!path) return;
+  if (!ReadLayoutFile(*path)) ResetDefaultLayout();
+  LinkStockFrame();
+}
+
+void COrbiskMainFrame::ExportLayout() {
+  if (const auto path = ChooseLayoutFile(true)) SaveLayoutFile(*path);
+}
+
+bool COrbiskMainFrame::LoadFixedLayout(int slot) {
+  const std::string path = GetLayoutFilePath(slot);
+  if (path.empty() || !ReadLayoutFile(path)) return false;
+  // The stock frame the layout made follows the channel windows again.
+  LinkStockFrame();
+  return true;
+}
+
+bool COrbiskMainFrame::LoadLayoutTemplate(int command) {
+  if (command < kFirstLayoutTemplate || command > CTemplateLayoutButton::kLastTemplate) return false;
+  const auto items = LayoutTemplates();
+  const auto index = static_cast<std::size_t>(command - kFirstLayoutTemplate);
+  if (index >= items.size() || !items[index]) return false;
+  if (!::LoadLayoutTemplate(*items[index], *this)) return false;
+  LinkStockFrame();
+  return true;
+}
+
+std::unique_ptr<CTemplateLayoutButton> COrbiskMainFrame::CreateTemplateLayoutButton(
+    wxMenu& menu, wxMenuItem* placeholder) {
+  return std::make_unique<CTemplateLayoutButton>(menu, placeholder);
+}
+
+bool COrbiskMainFrame::OnLayoutCommand(int id) {
+  switch (id) {
+    case kImportLayout: ImportLayout(); return true;
+    case kExportLayout: ExportLayout(); return true;
+    case kLoadDefaultLayout:
+    case kLoadFirstLayout:
+    case kLoadSecondLayout: LoadFixedLayout(id); return true;
+    // The template dialogs are not built: both commands stay disabled.
+    case kSaveLayoutAs:
+    case kOrganizeLayouts: return true;
+    default: break;
+  }
+  if (id < kFirstLayoutTemplate || id > kLastLayoutTemplate) return false;
+  LoadLayoutTemplate(id);
+  return true;
+}
+
+bool COrbiskMainFrame::OnUpdateLayoutCommand(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  switch (id) {
+    case kImportLayout:
+    case kExportLayout:
+    case kLoadDefaultLayout:
+    case kLoadFirstLayout:
+    case kLoadSecondLayout: event.Enable(true); return true;
+    case kSaveLayoutAs:
+    case kOrganizeLayouts: event.Enable(false); return true;
+    default: break;
+  }
+  if (id < kFirstLayoutTemplate || id > kLastLayoutTemplate) return false;
+  // A listed template loads; the id past the listed ones does nothing.
+  event.Enable(id <= CTemplateLayoutButton::kLastTemplate);
+  return true;
+}
