@@ -17,6 +17,7 @@ CChannelControlButton::CChannelControlButton(wxMenu& menu, wxMenuItem* placehold
       list_(list),
       base_id_(base_id) {
   menu_.Bind(wxEVT_MENU_OPEN, &CChannelControlButton::OnMenuOpen, this);
+  menu_.Bind(wxEVT_MENU_HIGHLIGHT, &CChannelControlButton::OnMenuHighlight, this);
   menu_.Bind(wxEVT_MENU, &CChannelControlButton::OnMenuCommand, this);
 }
 
@@ -24,6 +25,7 @@ CChannelControlButton::~CChannelControlButton() {
   // The sub-menus' buttons first: their menus live inside this one.
   sub_buttons_.clear();
   menu_.Unbind(wxEVT_MENU_OPEN, &CChannelControlButton::OnMenuOpen, this);
+  menu_.Unbind(wxEVT_MENU_HIGHLIGHT, &CChannelControlButton::OnMenuHighlight, this);
   menu_.Unbind(wxEVT_MENU, &CChannelControlButton::OnMenuCommand, this);
 }
 
@@ -71,6 +73,7 @@ void CChannelControlButton::Fill() {
       auto* item = new wxMenuItem(&menu_, wxID_ANY, caption, help, wxITEM_NORMAL, sub_menu);
       if (const wxBitmap icon = LoadMenuIcon(kFolderIcon); icon.IsOk()) item->SetBitmap(icon);
       menu_.Insert(static_cast<std::size_t>(position++), item);
+      sub_entries_[item->GetId()] = sub_buttons_.size();
       sub_buttons_.push_back(std::make_unique<CChannelControlButton>(
           *sub_menu, stand_in, target_, child->code(), list_, base_id_));
       continue;
@@ -100,6 +103,12 @@ wxMenuItem* CChannelControlButton::FindEntry(const std::string& code) {
 void CChannelControlButton::OnMenuOpen(wxMenuEvent& event) {
   event.Skip();
   if (event.GetMenu() == &menu_) Fill();
+}
+
+void CChannelControlButton::OnMenuHighlight(wxMenuEvent& event) {
+  event.Skip();
+  auto it = sub_entries_.find(event.GetMenuId());
+  if (it != sub_entries_.end()) sub_buttons_[it->second]->Fill();
 }
 
 void CChannelControlButton::OnMenuCommand(wxCommandEvent& event) {

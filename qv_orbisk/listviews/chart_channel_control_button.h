@@ -20,8 +20,8 @@ class CChartChannelControlButton : public CGeneratedMenuButton {
   // The picture of a chart entry.
   static constexpr int kChartIcon = 1263;
   // The ids of the generated chart entries.
-  static constexpr int kFirstEntryId = 57000;
-  static constexpr int kLastEntryId = 57999;
+  static constexpr int kFirstEntryId = 32100;
+  static constexpr int kLastEntryId = 32299;
 
   // The button in `menu`, standing at the item `placeholder` (an item of
   // `menu`); chosen charts go to `target` as the channel command.

@@ -58,7 +58,9 @@ class CGeneratedMenuButton {
 
  protected:
   // Channel entries get the ids first_id, first_id + 1 ... last_id, counted
-  // afresh at each opening; ids of the menu's own items must lie outside.
+  // afresh at each opening, so that openings use up no ids; ids of the
+  // menu's own items must lie outside. The toolkit takes item ids below 32767
+  // only, which is why the channel command goes out as an event of its own.
   CGeneratedMenuButton(wxMenu& menu, wxMenuItem* placeholder, wxWindow* target, int first_id,
                        int last_id);
 

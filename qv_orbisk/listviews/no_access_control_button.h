@@ -18,8 +18,8 @@ class CQvNoAccessControlButton {
   static constexpr int kIcon = 1243;
   static constexpr const char* kNoAccessText = "No Access";
   // The command ids given out to feature texts, in the order first asked.
-  static constexpr int kFirstId = 58000;
-  static constexpr int kLastId = 58999;
+  static constexpr int kFirstId = 32300;
+  static constexpr int kLastId = 32399;
 
   // Shows the no-access dialog for the feature; the program's opens a modal
   // CUserSubscribeDlg of type 0 without parent.

@@ -16,8 +16,8 @@ class CWatchlistControlButton : public CGeneratedMenuButton {
   static constexpr int kCreateCommand = 3121;
   static constexpr int kOrganizeCommand = 3093;
   // The ids of the generated watchlist entries.
-  static constexpr int kFirstEntryId = 56000;
-  static constexpr int kLastEntryId = 56999;
+  static constexpr int kFirstEntryId = 32000;
+  static constexpr int kLastEntryId = 32099;
 
   // The button in `menu`, standing at the item `placeholder` (an item of
   // `menu`); chosen watchlists go to `target` as the channel command.
