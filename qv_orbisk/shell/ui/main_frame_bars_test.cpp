@@ -144,6 +144,9 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
         F::kPaneLayoutBar, F::kAnnouncementsBar, F::kSearchBar, F::kChangeUserBar},
        true, true, true, {-1, -1, -1, -1, -1, -1}},
   };
+  auto watchlists = std::make_shared<qv::channels::ChannelObject>("WATCHLISTS.ALL", "Watchlists");
+  watchlists->push_back(std::make_shared<qv::channels::SubscribableChannel>("WL_1", "Banks"));
+  qv::channels::ChannelRepository::instance().add_root(watchlists);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
     Start(c.account);
@@ -199,6 +202,23 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
       EXPECT_NE(bars().GetPopup(id), nullptr) << id;
     }
     EXPECT_EQ(bars().GetPopup(F::kLayoutsButton) != nullptr, c.account.edition > 0);
+    // The menu buttons stand in their popups' menus: opening fills them.
+    for (int id : {F::kWatchlistButton, F::kLayoutsButton}) {
+      if (!bars().GetPopup(id)) continue;
+      wxMenu& menu = bars().GetPopup(id)->menu();
+      wxMenuEvent open(wxEVT_MENU_OPEN, 0, &menu);
+      menu.ProcessEvent(open);
+    }
+    wxMenu& watchlist_menu = bars().GetPopup(F::kWatchlistButton)->menu();
+    ASSERT_GE(watchlist_menu.GetMenuItemCount(), 2u);
+    EXPECT_EQ(watchlist_menu.FindItemByPosition(0)->GetItemLabelText(), "Banks");
+    EXPECT_NE(watchlist_menu.FindItem(3093), nullptr);  // "Organize ..."
+    if (c.account.edition) {
+      wxMenu& layouts = bars().GetPopup(F::kLayoutsButton)->menu();
+      EXPECT_NE(layouts.FindItem(316), nullptr);  // "Save as..."
+      EXPECT_NE(layouts.FindItem(322), nullptr);  // "Organize..."
+      EXPECT_EQ(layouts.FindItem(F::kLayoutsButton), nullptr);  // the placeholder went
+    }
 
     // The rows of 9.110: Standard, Channels, Stock Database, Clock and the
     // announcements; below, Market Summary, Search, Change User, PaneLayout.
