@@ -1,6 +1,9 @@
 #include "kit/wx/command_bars.h"
 
+#include <algorithm>
+
 #include <wx/image.h>
+#include <wx/menu.h>
 
 namespace kit {
 
@@ -16,7 +19,38 @@ wxBitmap BlankIcon() {
   return wxBitmap(image);
 }
 
+// The menu a popup item names in the bundle; null when it names none or the
+// bundle lacks it.
+std::unique_ptr<wxMenu> BundleMenu(const ToolBarItem& item) {
+  auto bundle = ResourceBundle::Current();
+  if (!bundle || item.menu <= 0) return nullptr;
+  if (item.submenu.empty()) return std::unique_ptr<wxMenu>(bundle->LoadMenu(item.menu));
+  std::unique_ptr<wxMenuBar> menu_bar(bundle->LoadMenuBar(item.menu));
+  if (!menu_bar) return nullptr;
+  const int index = menu_bar->FindMenu(wxString::FromUTF8(item.submenu));
+  if (index == wxNOT_FOUND) return nullptr;
+  return std::unique_ptr<wxMenu>(menu_bar->Remove(static_cast<size_t>(index)));
+}
+
 }  // namespace
+
+PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu)
+    : command_(command), menu_(menu ? std::move(menu) : std::make_unique<wxMenu>()) {}
+
+PopupButton::~PopupButton() = default;
+
+bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {
+  if (before_show_) before_show_(*menu_);
+  if (menu_->GetMenuItemCount() == 0) return false;
+  ++drops_;
+  // The button stays pressed while its menu is down.
+  bar.SetToolSticky(command_, true);
+  bar.Refresh(false);
+  bar.PopupMenu(menu_.get(), button.GetBottomLeft());
+  bar.SetToolSticky(command_, false);
+  bar.Refresh(false);
+  return true;
+}
 
 wxBitmap CommandIcons::Load(int icon, const ResourceBundle& bundle) {
   wxImage picture = bundle.Picture(icon);
@@ -60,42 +94,39 @@ int CommandIcons::IconOf(int command) const {
 CommandBars::CommandBars(wxAuiManager& aui) : aui_(aui) {}
 
 CommandBars::~CommandBars() {
-  for (auto& [id, bar] : bars_)
-    if (bar) bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
+  for (auto& [id, bar] : bars_) {
+    if (!bar) continue;
+    bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
+    bar->Unbind(wxEVT_TOOL, &CommandBars::OnTool, this);
+    bar->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnTool, this);
+  }
 }
 
 wxString CommandBars::PaneName(int bar_id) { return wxString::Format("bar%d", bar_id); }
 
-wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::string& caption) {
+wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::string& caption,
+                                      const EditLayout& edit) {
   auto bundle = ResourceBundle::Current();
-  const ToolBarLayout* layout = bundle ? bundle->ToolBar(resource) : nullptr;
+  const ToolBarLayout* stored = bundle ? bundle->ToolBar(resource) : nullptr;
   wxWindow* parent = aui_.GetManagedWindow();
-  if (!layout || !parent || bars_.count(bar_id)) return nullptr;
+  if (!stored || !parent || bars_.count(bar_id)) return nullptr;
+  ToolBarLayout layout = *stored;
+  if (edit) edit(layout);
 
-  auto* bar = new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
+  long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND;
+  // Labels beside the icons; buttons without one keep the icon's width.
+  const bool text = std::any_of(layout.items.begin(), layout.items.end(),
+                                [](const ToolBarItem& item) { return item.text; });
+  if (text) style |= wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT;
+  auto* bar = new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   bar->SetName(PaneName(bar_id));
   bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));
   const wxBitmap blank = BlankIcon();
-  for (const ToolBarItem& item : layout->items) {
-    if (item.kind == ToolBarItem::Kind::Separator) {
-      bar->AddSeparator();
-      continue;
-    }
-    if (item.kind == ToolBarItem::Kind::Control && create_control_) {
-      if (wxControl* control = create_control_(*bar, item)) {
-        control->SetId(item.id);
-        if (!item.tip.empty()) control->SetToolTip(wxString::FromUTF8(item.tip));
-        bar->AddControl(control, wxString::FromUTF8(item.label));
-        continue;
-      }
-    }
-    const wxBitmap icon = icons_.Get(item.id);
-    bar->AddTool(item.id, wxString::FromUTF8(item.label), icon.IsOk() ? icon : blank,
-                 wxString::FromUTF8(item.tip.empty() ? item.label : item.tip));
-  }
+  for (const ToolBarItem& item : layout.items) AddItem(*bar, item, blank);
   bar->Realize();
   bar->Bind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
+  bar->Bind(wxEVT_TOOL, &CommandBars::OnTool, this);
+  bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnTool, this);
   aui_.AddPane(bar, wxAuiPaneInfo()
                         .Name(PaneName(bar_id))
                         .Caption(wxString::FromUTF8(caption))
@@ -107,6 +138,102 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::strin
                         .RightDockable(false));
   bars_[bar_id] = bar;
   return bar;
+}
+
+void CommandBars::AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBitmap& blank) {
+  const wxString label = wxString::FromUTF8(item.label);
+  const wxString tip = wxString::FromUTF8(item.tip.empty() ? item.label : item.tip);
+  switch (item.kind) {
+    case ToolBarItem::Kind::Separator:
+      bar.AddSeparator();
+      return;
+    case ToolBarItem::Kind::Control:
+      if (!create_control_) break;
+      if (wxControl* control = create_control_(bar, item)) {
+        control->SetId(item.id);
+        if (!item.tip.empty()) control->SetToolTip(tip);
+        if (item.text && !item.label.empty()) bar.AddLabel(wxID_ANY, label);
+        bar.AddControl(control, label);
+        // The owner's control keeps the state the owner gives it.
+        manual_.insert(item.id);
+        return;
+      }
+      break;
+    case ToolBarItem::Kind::Popup:
+      MakePopup(bar, item);
+      manual_.insert(item.id);
+      break;
+    case ToolBarItem::Kind::Button:
+      break;
+  }
+  const wxBitmap icon = icons_.Get(item.id);
+  bar.AddTool(item.id, item.text ? label : wxString(), icon.IsOk() ? icon : blank, tip);
+  if (item.kind == ToolBarItem::Kind::Popup) bar.SetToolDropDown(item.id, true);
+}
+
+PopupButton& CommandBars::MakePopup(wxAuiToolBar& bar, const ToolBarItem& item) {
+  // One popup per command, shared by every bar that shows it.
+  auto& popup = popups_[item.id];
+  if (popup) return *popup;
+  std::unique_ptr<wxMenu> menu = BundleMenu(item);
+  const bool from_bundle = menu != nullptr;
+  popup = std::make_unique<PopupButton>(item.id, std::move(menu));
+  if (!from_bundle && item.menu <= 0 && create_popup_) create_popup_(bar, item, *popup);
+  return *popup;
+}
+
+PopupButton* CommandBars::GetPopup(int command) const {
+  auto it = popups_.find(command);
+  return it == popups_.end() ? nullptr : it->second.get();
+}
+
+bool CommandBars::DropOn(wxAuiToolBar& bar, int command) {
+  PopupButton* popup = GetPopup(command);
+  if (!popup || !bar.FindTool(command)) return false;
+  return popup->Drop(bar, bar.GetToolRect(command));
+}
+
+bool CommandBars::DropPopup(int command) {
+  wxAuiToolBar* bar = nullptr;
+  if (!FindButton(command, &bar)) return false;
+  return DropOn(*bar, command);
+}
+
+void CommandBars::OnTool(wxCommandEvent& event) {
+  // A click on a popup button (or on its arrow) drops its menu; the bar is
+  // the sender of a click, the menu that of a chosen entry.
+  auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
+  if (!bar || !GetPopup(event.GetId())) {
+    event.Skip();
+    return;
+  }
+  DropOn(*bar, event.GetId());
+}
+
+void CommandBars::Relayout(wxAuiToolBar& bar) {
+  bar.Realize();
+  bar.InvalidateBestSize();
+  wxAuiPaneInfo& pane = aui_.GetPane(&bar);
+  if (pane.IsOk()) {
+    pane.BestSize(bar.GetBestSize());
+    aui_.Update();
+  }
+  bar.Refresh();
+}
+
+void CommandBars::SetButtonText(int command, const std::string& text) {
+  for (auto& [id, bar] : bars_) {
+    if (!bar) continue;
+    wxAuiToolBarItem* item = bar->FindTool(command);
+    if (!item || item->GetWindow()) continue;
+    item->SetLabel(wxString::FromUTF8(text));
+    Relayout(*bar);
+  }
+}
+
+std::string CommandBars::GetButtonText(int command) const {
+  wxAuiToolBarItem* item = FindButton(command);
+  return item ? item->GetLabel().utf8_string() : std::string();
 }
 
 wxAuiToolBar* CommandBars::GetToolBar(int bar_id) const {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <wx/aui/aui.h>
 #include <wx/aui/auibar.h>
 #include <wx/bitmap.h>
+#include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include "kit/wx/resource_bundle.h"
@@ -45,11 +47,52 @@ class CommandIcons {
   std::map<int, std::pair<int, wxBitmap>> icons_;
 };
 
+// A toolbar button that drops a menu under itself when it is clicked. The
+// menu is the button's: its owner puts entries in it, or stands menu buttons
+// at its items that fill the menu when it opens (the toolkit's menu-open
+// event reaches the menu and each sub-menu as it drops, as it does for the
+// menus of a menu bar). An owner that rebuilds the menu at each drop may do so
+// in the before-show callback instead. A chosen entry goes to the handlers of
+// its menu first, then to the bar and up through its parents as a command.
+class PopupButton {
+ public:
+  using BeforeShow = std::function<void(wxMenu& menu)>;
+
+  // Without a menu the button gets an empty one.
+  explicit PopupButton(int command, std::unique_ptr<wxMenu> menu = nullptr);
+  ~PopupButton();
+  PopupButton(const PopupButton&) = delete;
+  PopupButton& operator=(const PopupButton&) = delete;
+
+  int command() const { return command_; }
+  wxMenu& menu() const { return *menu_; }
+  void SetBeforeShow(BeforeShow callback) { before_show_ = std::move(callback); }
+  // Drops the menu under `button`, a rectangle of `bar`, and returns once it
+  // has closed; a menu without entries (after the callback) is not shown.
+  // False when nothing was shown.
+  bool Drop(wxAuiToolBar& bar, const wxRect& button);
+  int drops() const { return drops_; }
+
+ private:
+  int command_;
+  std::unique_ptr<wxMenu> menu_;
+  BeforeShow before_show_;
+  int drops_ = 0;
+};
+
 class CommandBars {
  public:
   // Makes the control for a placeholder of a toolbar being loaded, as a child
   // of the bar; null leaves the placeholder a plain button.
   using CreateControl = std::function<wxControl*(wxAuiToolBar& bar, const ToolBarItem& item)>;
+
+  // Fills the menu of a popup item of a toolbar being loaded; called once
+  // per command, before its button is added. Items whose layout names a menu
+  // of the bundle get that menu instead.
+  using CreatePopup =
+      std::function<void(wxAuiToolBar& bar, const ToolBarItem& item, PopupButton& popup)>;
+  // Changes a copy of a toolbar's layout before the bar is built from it.
+  using EditLayout = std::function<void(ToolBarLayout& layout)>;
 
   // The bars dock in `aui`, whose managed window is their parent.
   explicit CommandBars(wxAuiManager& aui);
@@ -58,11 +101,15 @@ class CommandBars {
   CommandBars& operator=(const CommandBars&) = delete;
 
   void SetCreateControl(CreateControl hook) { create_control_ = std::move(hook); }
+  void SetCreatePopup(CreatePopup hook) { create_popup_ = std::move(hook); }
   CommandIcons& Icons() { return icons_; }
 
   // Loads toolbar `resource` of the current bundle as bar `bar_id`, docked at
   // the top; null (and nothing added) when the bundle has no such toolbar.
-  wxAuiToolBar* AddToolBar(int bar_id, int resource, const std::string& caption);
+  // `edit` may leave out or add items first. Bars with items that show their
+  // label draw the label right of the icon.
+  wxAuiToolBar* AddToolBar(int bar_id, int resource, const std::string& caption,
+                           const EditLayout& edit = {});
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
   // The AUI pane name of a bar ("bar<id>").
@@ -70,13 +117,24 @@ class CommandBars {
 
   // The first button of the command on any bar, and its bar; null when none.
   wxAuiToolBarItem* FindButton(int command, wxAuiToolBar** bar = nullptr) const;
+  // The popup of the command; null when no toolbar loaded a popup item of it.
+  PopupButton* GetPopup(int command) const;
+  // Drops the popup of the command under its button, as a click on the button
+  // does; false when no bar shows a popup button of it or nothing was shown.
+  bool DropPopup(int command);
+  // The label a button shows beside its icon (empty for one without); the
+  // bar is laid out again for the new width.
+  void SetButtonText(int command, const std::string& text);
+  std::string GetButtonText(int command) const;
+
   // Gives every button of the command the icon table's bitmap of it.
   void RefreshIcons();
   // Enables or disables every button of the command and redraws their bars.
   void EnableButton(int command, bool enable);
   bool IsButtonEnabled(int command) const;
   // A button under manual update keeps the state it is given: the frame's
-  // update handlers no longer reach it.
+  // update handlers no longer reach it. The owner's controls and the popup
+  // buttons start under manual update.
   void SetManualUpdate(int command, bool manual);
 
   // Docks the bars in rows along the top edge, each row left to right, the
@@ -85,9 +143,17 @@ class CommandBars {
 
  private:
   void OnUpdateUi(wxUpdateUIEvent& event);
+  void OnTool(wxCommandEvent& event);
+  void AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBitmap& blank);
+  // The popup of a popup item, made on its first request.
+  PopupButton& MakePopup(wxAuiToolBar& bar, const ToolBarItem& item);
+  bool DropOn(wxAuiToolBar& bar, int command);
+  void Relayout(wxAuiToolBar& bar);
 
   wxAuiManager& aui_;
   CreateControl create_control_;
+  CreatePopup create_popup_;
+  std::map<int, std::unique_ptr<PopupButton>> popups_;
   CommandIcons icons_;
   // The bars die with their window, which may go before this object.
   std::map<int, wxWeakRef<wxAuiToolBar>> bars_;

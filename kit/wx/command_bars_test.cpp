@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -102,6 +104,132 @@ TEST_F(CommandBarsTest, DockingPutsTheBarsInRowsSkippingMissingOnes) {
   bars->DockToolBars({{24}, {20}});
   EXPECT_EQ(aui.GetPane(kit::CommandBars::PaneName(20)).dock_row, 1);
   EXPECT_EQ(aui.GetPane(kit::CommandBars::PaneName(24)).dock_row, 0);
+}
+
+TEST_F(CommandBarsTest, PopupButtonsGetTheOwnersMenuOrOneOfTheBundle) {
+  std::vector<int> asked;
+  bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {
+    asked.push_back(item.id);
+    popup.menu().Append(20000 + item.id, "Entry");
+  });
+  // The owner may leave items out and append its own before the bar is built.
+  wxAuiToolBar* channels = bars->AddToolBar(23, 210, "Channels", [](kit::ToolBarLayout& layout) {
+    std::erase_if(layout.items, [](const kit::ToolBarItem& item) { return item.id == 3126; });
+    kit::ToolBarItem separator, upload;
+    separator.kind = kit::ToolBarItem::Kind::Separator;
+    upload.kind = kit::ToolBarItem::Kind::Popup;
+    upload.id = 354;
+    upload.label = "Upload";
+    upload.text = true;
+    layout.items.push_back(separator);
+    layout.items.push_back(upload);
+  });
+  ASSERT_NE(channels, nullptr);
+  EXPECT_EQ(asked, (std::vector<int>{3140, 3004, 311, 354}));  // once each, none for 3126
+  EXPECT_EQ(channels->FindTool(3126), nullptr);
+  EXPECT_EQ(bars->GetPopup(3126), nullptr);
+  ASSERT_NE(channels->FindTool(354), nullptr);
+  EXPECT_EQ(channels->FindToolByIndex(channels->GetToolIndex(354) - 1)->GetKind(), wxITEM_SEPARATOR);
+  ASSERT_NE(bars->GetPopup(3140), nullptr);
+  EXPECT_NE(bars->GetPopup(3140)->menu().FindItem(23140), nullptr);
+  EXPECT_TRUE(channels->GetToolDropDown(3140));
+
+  // Popups that name a menu of the menu bar drop that menu, without the owner.
+  wxAuiToolBar* standard = bars->AddToolBar(20, 50, "Standard");
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(asked.size(), 4u);
+  ASSERT_NE(bars->GetPopup(1167), nullptr);
+  EXPECT_NE(bars->GetPopup(1167)->menu().FindItem(305), nullptr);  // the Help menu
+  ASSERT_NE(bars->GetPopup(1118), nullptr);
+  EXPECT_GT(bars->GetPopup(1118)->menu().GetMenuItemCount(), 0u);
+
+  // Only the items marked so show their label, on bars that draw labels.
+  EXPECT_EQ(bars->GetButtonText(1167), "Help");
+  EXPECT_EQ(bars->GetButtonText(3188), "Screener");
+  EXPECT_EQ(bars->GetButtonText(307), "");
+  EXPECT_EQ(bars->GetButtonText(3140), "");
+  EXPECT_TRUE(standard->HasFlag(wxAUI_TB_TEXT));
+  EXPECT_FALSE(bars->AddToolBar(24, 209, "Clock")->HasFlag(wxAUI_TB_TEXT));
+  const int narrow = standard->GetBestSize().x;
+  bars->SetButtonText(1167, "Help and Support");
+  EXPECT_EQ(bars->GetButtonText(1167), "Help and Support");
+  EXPECT_GT(standard->GetBestSize().x, narrow);  // laid out for the longer label
+
+  // The frame's update handlers do not reach popup buttons: they stay usable.
+  frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); });
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  channels->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+  EXPECT_TRUE(channels->GetToolEnabled(3140));
+  EXPECT_FALSE(channels->GetToolEnabled(341));
+}
+
+TEST_F(CommandBarsTest, AClickDropsThePopupWhoseMenuOpensAndSendsItsEntries) {
+  wxMenu* more = nullptr;
+  bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {
+    if (item.id != 3140) return;
+    more = new wxMenu;
+    more->Append(6002, "Deep");
+    popup.menu().AppendSubMenu(more, "More");
+    popup.menu().Append(6001, "First");
+  });
+  wxAuiToolBar* bar = bars->AddToolBar(23, 210, "Channels");
+  ASSERT_NE(bar, nullptr);
+  bars->DockToolBars({{23}});
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  gui::KeyboardFocus focus(*frame);
+  kit::PopupButton& popup = *bars->GetPopup(3140);
+  wxMenu& menu = popup.menu();
+
+  int before_show = 0;
+  popup.SetBeforeShow([&](wxMenu& shown) {
+    EXPECT_EQ(&shown, &menu);
+    ++before_show;
+  });
+  std::vector<int> chosen;
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { chosen.push_back(event.GetId()); });
+  bool opened = false;
+  bool sub_opened = false;
+  more->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    sub_opened = sub_opened || event.GetMenu() == more;
+  });
+  menu.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (event.GetMenu() != &menu || opened) return;
+    opened = true;
+    frame->CallAfter([&] {
+      gui::SaveScreenshot(*frame, "command_bars_popup");
+      // An entry chosen in the dropped menu reaches the frame as a command.
+      menu.SendEvent(6001);
+      // The sub-menu opens from the keyboard and sends its own opening.
+      wxUIActionSimulator keys;
+      keys.Char(WXK_DOWN);
+      keys.Char(WXK_RIGHT);
+      gui::RunUntil([&] { return sub_opened; }, std::chrono::seconds(3));
+      gui::SaveScreenshot(*frame, "command_bars_popup_sub");
+      keys.Char(WXK_ESCAPE);
+      keys.Char(WXK_ESCAPE);
+    });
+  });
+  // The click as the bar sends it.
+  wxCommandEvent click(wxEVT_TOOL, 3140);
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(sub_opened);
+  EXPECT_EQ(before_show, 1);
+  EXPECT_EQ(popup.drops(), 1);
+  EXPECT_EQ(chosen, std::vector<int>{6001});  // the click itself is not a command
+
+  // A plain button's click goes on to the frame; a command without a popup drops nothing.
+  wxCommandEvent plain(wxEVT_TOOL, 341);
+  plain.SetEventObject(bar);
+  bar->ProcessWindowEvent(plain);
+  EXPECT_EQ(chosen, (std::vector<int>{6001, 341}));
+  EXPECT_FALSE(bars->DropPopup(341));
+  // A popup whose menu is empty shows nothing.
+  EXPECT_FALSE(bars->DropPopup(3004));
+  EXPECT_EQ(bars->GetPopup(3004)->drops(), 0);
 }
 
 TEST(ToolBarLayoutTest, BundleToolbarsListButtonsSeparatorsAndPlaces) {

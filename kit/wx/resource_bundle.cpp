@@ -93,6 +93,8 @@ std::map<int, ToolBarLayout> ReadToolBars(const wxXmlNode& root, const Damaged& 
       } else {
         if (kind == "control")
           item.kind = ToolBarItem::Kind::Control;
+        else if (kind == "popup")
+          item.kind = ToolBarItem::Kind::Popup;
         else if (kind != "button")
           throw damaged("toolbar " + std::to_string(id) + " holds an unknown item \"" +
                         kind.utf8_string() + "\".");
@@ -102,6 +104,14 @@ std::map<int, ToolBarLayout> ReadToolBars(const wxXmlNode& root, const Damaged& 
         }
         item.label = node->GetAttribute("label").utf8_string();
         item.tip = node->GetAttribute("tip").utf8_string();
+        item.text = node->GetAttribute("text") == "1";
+        if (node->HasAttribute("menu")) {
+          item.menu = IdOfName(node->GetAttribute("menu").utf8_string());
+          if (item.menu <= 0) {
+            throw damaged("toolbar " + std::to_string(id) + " names a menu without a numeric id.");
+          }
+        }
+        item.submenu = node->GetAttribute("submenu").utf8_string();
       }
       layout.items.push_back(std::move(item));
     }

@@ -17,14 +17,22 @@ class wxXmlResource;
 
 namespace kit {
 
-// One position of a toolbar layout: a command button, a separator, or a
-// placeholder for a control the toolbar's owner creates by the id.
+// One position of a toolbar layout: a command button, a separator, a
+// placeholder for a control the toolbar's owner creates by the id, or a popup
+// button whose click drops a menu under it.
 struct ToolBarItem {
-  enum class Kind { Button, Separator, Control };
+  enum class Kind { Button, Separator, Control, Popup };
   Kind kind = Kind::Button;
   int id = 0;
   std::string label;
   std::string tip;
+  // The button shows its label beside its icon (otherwise the label is only
+  // its tooltip); a control gets the label in front of it.
+  bool text = false;
+  // A popup's menu from the bundle: menu `menu`, or with `submenu` the menu
+  // of that title in menu bar `menu`; 0 when the owner fills the menu.
+  int menu = 0;
+  std::string submenu;
 };
 
 struct ToolBarLayout {
@@ -45,9 +53,10 @@ class ResourceBundleError : public std::runtime_error {
 //   pictures/N.png           one picture per id
 //   text/N.*                 one text resource per id (bytes as stored)
 //   toolbars.xml             <toolbars><toolbar id="N"> of <button id= label= tip=/>,
-//                            <separator/> and <control id=/> (a place that the
-//                            owner fills with a window of its own)</toolbars>;
-//                            optional
+//                            <separator/>, <control id=/> (a place that the
+//                            owner fills with a window of its own) and
+//                            <popup id= menu= submenu=/> (a button dropping a
+//                            menu); text="1" shows the label; optional
 // Load() reads and checks all of it at once, so a damaged bundle is found at
 // start-up rather than when a dialog first opens.
 class ResourceBundle {

@@ -121,6 +121,8 @@ TEST_F(DamagedBundleTest, ToolbarTablesAreCheckedWhenTheBundleLoads) {
        "toolbar 5 holds an item without a command id"},
       {"<toolbars><toolbar id=\"5\"><knob id=\"3\"/></toolbar></toolbars>", "unknown item \"knob\""},
       {"<toolbars><toolbar id=\"5\"/><toolbar id=\"5\"/></toolbars>", "toolbar 5 twice"},
+      {"<toolbars><toolbar id=\"5\"><popup id=\"3\" menu=\"help\"/></toolbar></toolbars>",
+       "toolbar 5 names a menu without a numeric id"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -135,12 +137,18 @@ TEST_F(DamagedBundleTest, ToolbarTablesAreCheckedWhenTheBundleLoads) {
   const auto good = WriteBundle(
       Home() / "good.zip",
       "<toolbars><toolbar id=\"5\"><button id=\"7\" label=\"Go\"/><separator/>"
-      "<control id=\"8\" tip=\"Time\"/></toolbar></toolbars>");
+      "<control id=\"8\" tip=\"Time\"/><popup id=\"9\" text=\"1\" menu=\"50\" submenu=\"Help\"/>"
+      "<popup id=\"10\"/></toolbar></toolbars>");
   auto bundle = kit::ResourceBundle::Load(good);
   ASSERT_NE(bundle->ToolBar(5), nullptr);
-  ASSERT_EQ(bundle->ToolBar(5)->items.size(), 3u);
+  ASSERT_EQ(bundle->ToolBar(5)->items.size(), 5u);
   EXPECT_EQ(bundle->ToolBar(5)->items[0].label, "Go");
+  EXPECT_FALSE(bundle->ToolBar(5)->items[0].text);
   EXPECT_EQ(bundle->ToolBar(5)->items[2].tip, "Time");
+  const kit::ToolBarItem& help = bundle->ToolBar(5)->items[3];
+  EXPECT_EQ(help.kind, kit::ToolBarItem::Kind::Popup);
+  EXPECT_EQ(std::tuple(help.id, help.text, help.menu, help.submenu), std::tuple(9, true, 50, "Help"));
+  EXPECT_EQ(bundle->ToolBar(5)->items[4].menu, 0);  // the owner fills this one
 }
 
 }  // namespace

@@ -174,6 +174,8 @@ class SubscribableChannel : public ChannelObject, public SubjectSourceImpl<Chann
   void on_attached(ChannelListener* listener) override;
 };
 
+class WatchlistContainerChannel;
+
 // The roots of the channel tree, keyed by code in byte order. One per process.
 class ChannelRepository {
  public:
@@ -184,6 +186,10 @@ class ChannelRepository {
   void add_root(const ChannelPtr& root);
   // The first hit of the roots, asked in key order; empty when none.
   ChannelPtr find_channel(const std::string& code) const;
+  // The channel of the code when it is a watchlist container; empty when
+  // there is none or it is of another class (watchlist_lookup.cpp).
+  std::shared_ptr<WatchlistContainerChannel> find_watchlist_container(
+      const std::string& code) const;
   // The predefined tree for the logged-in user, from the market table, the
   // privileges and the partner services (channel_catalogue.h). Once, after
   // login and the instrument lists.

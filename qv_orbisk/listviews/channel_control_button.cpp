@@ -3,28 +3,9 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
-#include "kit/wx/command_bars.h"
-#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/listviews/generated_menu_button.h"
 
 namespace qv2 {
-
-namespace {
-
-wxBitmap EntryIcon(int icon) {
-  auto bundle = kit::ResourceBundle::Current();
-  return bundle ? kit::CommandIcons::Load(icon, *bundle) : wxBitmap();
-}
-
-int IndexOf(const wxMenu& menu, const wxMenuItem* item) {
-  int index = 0;
-  for (const wxMenuItem* each : menu.GetMenuItems()) {
-    if (each == item) return index;
-    ++index;
-  }
-  return -1;
-}
-
-}  // namespace
 
 CChannelControlButton::CChannelControlButton(wxMenu& menu, wxMenuItem* placeholder,
                                              wxWindow* target, std::string code,
@@ -36,6 +17,7 @@ CChannelControlButton::CChannelControlButton(wxMenu& menu, wxMenuItem* placehold
       list_(list),
       base_id_(base_id) {
   menu_.Bind(wxEVT_MENU_OPEN, &CChannelControlButton::OnMenuOpen, this);
+  menu_.Bind(wxEVT_MENU_HIGHLIGHT, &CChannelControlButton::OnMenuHighlight, this);
   menu_.Bind(wxEVT_MENU, &CChannelControlButton::OnMenuCommand, this);
 }
 
@@ -43,6 +25,7 @@ CChannelControlButton::~CChannelControlButton() {
   // The sub-menus' buttons first: their menus live inside this one.
   sub_buttons_.clear();
   menu_.Unbind(wxEVT_MENU_OPEN, &CChannelControlButton::OnMenuOpen, this);
+  menu_.Unbind(wxEVT_MENU_HIGHLIGHT, &CChannelControlButton::OnMenuHighlight, this);
   menu_.Unbind(wxEVT_MENU, &CChannelControlButton::OnMenuCommand, this);
 }
 
@@ -65,7 +48,7 @@ void CChannelControlButton::Fill() {
   if (filled_) return;
   filled_ = true;
   // The entries go where the placeholder stood; the placeholder goes.
-  int position = placeholder_ ? IndexOf(menu_, placeholder_) : -1;
+  int position = placeholder_ ? MenuIndexOf(menu_, placeholder_) : -1;
   if (position >= 0) {
     menu_.Destroy(placeholder_);
   } else {
@@ -88,8 +71,9 @@ void CChannelControlButton::Fill() {
       wxMenuItem* stand_in = sub_menu->Append(wxID_ANY, caption);
       stand_in->Enable(false);
       auto* item = new wxMenuItem(&menu_, wxID_ANY, caption, help, wxITEM_NORMAL, sub_menu);
-      if (const wxBitmap icon = EntryIcon(kFolderIcon); icon.IsOk()) item->SetBitmap(icon);
+      if (const wxBitmap icon = LoadMenuIcon(kFolderIcon); icon.IsOk()) item->SetBitmap(icon);
       menu_.Insert(static_cast<std::size_t>(position++), item);
+      sub_entries_[item->GetId()] = sub_buttons_.size();
       sub_buttons_.push_back(std::make_unique<CChannelControlButton>(
           *sub_menu, stand_in, target_, child->code(), list_, base_id_));
       continue;
@@ -97,7 +81,7 @@ void CChannelControlButton::Fill() {
     const int id = numbered ? base_id_ + static_cast<int>(list_->size()) : wxID_ANY;
     auto* item = new wxMenuItem(&menu_, id, caption, help);
     const int icon = child->get_kind() == qv::channels::kScannerKind ? kScannerIcon : kChannelIcon;
-    if (const wxBitmap bitmap = EntryIcon(icon); bitmap.IsOk()) item->SetBitmap(bitmap);
+    if (const wxBitmap bitmap = LoadMenuIcon(icon); bitmap.IsOk()) item->SetBitmap(bitmap);
     menu_.Insert(static_cast<std::size_t>(position++), item);
     if (numbered) {
       list_->push_back(child);
@@ -121,6 +105,12 @@ void CChannelControlButton::OnMenuOpen(wxMenuEvent& event) {
   if (event.GetMenu() == &menu_) Fill();
 }
 
+void CChannelControlButton::OnMenuHighlight(wxMenuEvent& event) {
+  event.Skip();
+  auto it = sub_entries_.find(event.GetMenuId());
+  if (it != sub_entries_.end()) sub_buttons_[it->second]->Fill();
+}
+
 void CChannelControlButton::OnMenuCommand(wxCommandEvent& event) {
   auto it = entries_.find(event.GetId());
   if (it == entries_.end() || !target_) {
@@ -128,10 +118,7 @@ void CChannelControlButton::OnMenuCommand(wxCommandEvent& event) {
     event.Skip();
     return;
   }
-  wxCommandEvent execute(wxEVT_MENU, kChannelCommand);
-  execute.SetString(wxString::FromUTF8(it->second));
-  execute.SetEventObject(&menu_);
-  target_->GetEventHandler()->ProcessEvent(execute);
+  SendChannelCommand(*target_, menu_, it->second);
 }
 
 }  // namespace qv2

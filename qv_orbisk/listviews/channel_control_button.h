@@ -7,6 +7,10 @@
 // A creator that keeps a channel list and gives a base id gets, instead, each
 // entry numbered base id + its place in that list and handles the ids itself.
 //
+// A sub-menu also fills when its entry is highlighted, just before the
+// toolkit opens it: a menu filled while it opens is shown, under GTK, in the
+// size it had before (an empty box), so the sub-menu must be full by then.
+//
 // The button stands in a menu as a placeholder item; the entries take the
 // placeholder's place and the placeholder goes. Channels created after the
 // menu was filled appear only in a new button. The button (and the sub-menu
@@ -72,6 +76,7 @@ class CChannelControlButton {
 
  private:
   void OnMenuOpen(wxMenuEvent& event);
+  void OnMenuHighlight(wxMenuEvent& event);
   void OnMenuCommand(wxCommandEvent& event);
 
   wxMenu& menu_;
@@ -84,6 +89,8 @@ class CChannelControlButton {
   // Entry id -> channel code (the channel command's entries only).
   std::map<int, std::string> entries_;
   std::vector<std::unique_ptr<CChannelControlButton>> sub_buttons_;
+  // Sub-menu entry id -> its button's index in sub_buttons_.
+  std::map<int, std::size_t> sub_entries_;
 };
 
 }  // namespace qv2

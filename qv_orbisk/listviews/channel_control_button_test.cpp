@@ -5,22 +5,12 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
-#include "kit/wx/resource_bundle.h"
-#include "testing/gui/gui_harness.h"
+#include "qv_orbisk/listviews/menu_button_fixture.h"
 
 namespace qv2 {
 namespace {
 
-namespace gui = qv::testing::gui;
-using qv::channels::ChannelObject;
-using qv::channels::ChannelPtr;
-
-ChannelPtr Folder(const std::string& code, const std::string& caption,
-                  std::vector<ChannelPtr> children = {}) {
-  auto folder = std::make_shared<ChannelObject>(code, caption);
-  for (auto& child : children) folder->push_back(child);
-  return folder;
-}
+using namespace testing;
 
 // A list channel: a folder kind without children shows as an entry too, but
 // the scanner kind picks its own picture.
@@ -30,33 +20,10 @@ class ScannerChannel : public ChannelObject {
   int get_kind() const override { return qv::channels::kScannerKind; }
 };
 
-// A menu as its user sees it: the entries' labels (as the menu writes
-// them, "&&" for a visible ampersand), sub-menus marked with ">".
-std::vector<std::string> Labels(const wxMenu& menu) {
-  std::vector<std::string> labels;
-  for (const wxMenuItem* item : menu.GetMenuItems())
-    labels.push_back((item->IsSubMenu() ? ">" : "") + item->GetItemLabel().utf8_string());
-  return labels;
-}
-
-// What the toolkit sends when the menu is shown.
-void Open(wxMenu& menu) {
-  wxMenuEvent event(wxEVT_MENU_OPEN, 0, &menu);
-  menu.ProcessEvent(event);
-}
-
-wxMenuItem* ItemAt(wxMenu& menu, std::size_t index) {
-  return menu.GetMenuItems()[index];
-}
-
-class ChannelControlButtonTest : public ::testing::Test {
+class ChannelControlButtonTest : public MenuButtonTest {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
-    target = new wxFrame(nullptr, wxID_ANY, "target");
-    target->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-      chosen.push_back({event.GetId(), event.GetString().utf8_string()});
-    });
+    MenuButtonTest::SetUp();
     // CHANNELS.TEST: a list, a sub-folder of two lists, a list with an
     // ampersand and a description.
     sub = Folder("SUB.TEST", "Top Lists",
@@ -70,23 +37,9 @@ class ChannelControlButtonTest : public ::testing::Test {
     placeholder = menu.Append(3140, "Channels");
     menu.Append(wxID_ANY, "After");
   }
-  void TearDown() override {
-    qv::channels::ChannelRepository::instance().clear();
-    target->Destroy();
-    gui::Flush();
-    kit::ResourceBundle::SetCurrent(nullptr);
-  }
-
-  struct Chosen {
-    int id;
-    std::string code;
-    bool operator==(const Chosen&) const = default;
-  };
 
   ChannelPtr root;
   ChannelPtr sub;
-  wxFrame* target = nullptr;
-  std::vector<Chosen> chosen;
   wxMenu menu;
   wxMenuItem* placeholder = nullptr;
 };
@@ -105,12 +58,18 @@ TEST_F(ChannelControlButtonTest, FillsTheFolderInPlaceOfThePlaceholderOnceAndSub
   EXPECT_EQ(ItemAt(menu, 3)->GetHelp(), "The 500 largest");
   for (std::size_t i = 1; i <= 3; ++i) EXPECT_TRUE(ItemAt(menu, i)->GetBitmap().IsOk()) << i;
 
-  // The sub-menu fills when it opens, not before.
+  // The sub-menu fills when it opens or its entry is highlighted, not before.
   wxMenu* sub_menu = ItemAt(menu, 2)->GetSubMenu();
   ASSERT_EQ(button.sub_buttons().size(), 1u);
   EXPECT_EQ(&button.sub_buttons()[0]->menu(), sub_menu);
   EXPECT_EQ(button.sub_buttons()[0]->code(), "SUB.TEST");
   EXPECT_FALSE(button.sub_buttons()[0]->filled());
+  wxMenuEvent highlight_other(wxEVT_MENU_HIGHLIGHT, ItemAt(menu, 1)->GetId(), &menu);
+  menu.ProcessEvent(highlight_other);
+  EXPECT_FALSE(button.sub_buttons()[0]->filled());
+  wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ItemAt(menu, 2)->GetId(), &menu);
+  menu.ProcessEvent(highlight);
+  EXPECT_TRUE(button.sub_buttons()[0]->filled());
   Open(*sub_menu);
   EXPECT_EQ(Labels(*sub_menu), (std::vector<std::string>{"Top Active", "Scan Results"}));
 
@@ -198,6 +157,40 @@ TEST_F(ChannelControlButtonTest, AMissingFolderLeavesNoEntriesAndNoPlaceholder) 
   EXPECT_TRUE(button.filled());
   EXPECT_EQ(Labels(menu), (std::vector<std::string>{"Before", "After"}));
   EXPECT_TRUE(button.sub_buttons().empty());
+}
+
+TEST_F(ChannelControlButtonTest, TheMenuOnTheDisplayFillsItsSubMenuWhenTheUserOpensIt) {
+  wxFrame frame(nullptr, wxID_ANY, "Channels", wxDefaultPosition, wxSize(420, 240));
+  ASSERT_TRUE(gui::ShowAndWait(frame));
+  gui::KeyboardFocus focus(frame);
+  CChannelControlButton button(menu, placeholder, &frame, "CHANNELS.TEST");
+  // Down to "Top Lists" (the third entry) and open it to the right; the
+  // picture shows the sub-menu with its entries.
+  // A menu that fills only as it opens is shown at its old size (an empty
+  // box), so the sub-menu must be full when the toolkit opens it.
+  bool full_when_opened = false;
+  const auto open_sub_menu = [&] {
+    ASSERT_EQ(button.sub_buttons().size(), 1u);
+    CChannelControlButton& sub_button = *button.sub_buttons()[0];
+    // Bound last, so heard before the button's own handler.
+    sub_button.menu().Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+      event.Skip();
+      if (event.GetMenu() == &sub_button.menu()) full_when_opened = sub_button.filled();
+    });
+    wxUIActionSimulator keys;
+    for (int i = 0; i < 3; ++i) keys.Char(WXK_DOWN);
+    keys.Char(WXK_RIGHT);
+    gui::RunUntil([&] { return button.sub_buttons().size() == 1 &&
+                               button.sub_buttons()[0]->filled(); });
+  };
+  ASSERT_TRUE(PopupAndPicture(frame, menu, "channel_menu", open_sub_menu, 2));
+  EXPECT_TRUE(full_when_opened);
+  EXPECT_EQ(Labels(menu), (std::vector<std::string>{"Before", "Main Board", ">Top Lists",
+                                                    "S&&P 500", "After"}));
+  ASSERT_EQ(button.sub_buttons().size(), 1u);
+  EXPECT_TRUE(button.sub_buttons()[0]->filled());
+  EXPECT_EQ(Labels(button.sub_buttons()[0]->menu()),
+            (std::vector<std::string>{"Top Active", "Scan Results"}));
 }
 
 TEST(ChannelControlButtonCaption, DoublesEveryAmpersand) {

@@ -46,6 +46,8 @@ class UserPrivileges {
   bool HasPrivilege12() const { return feature(12); }  // quote movement
   bool HasDdePrivilege() const { return feature(17); }
   bool HasPrivilege18() const { return feature(18); }  // market screener
+  // Charts: any account but a restricted one without feature 22.
+  bool HasChartPrivilege() const { return feature(22) || !feature(5); }
   bool HasPriceDownloadPrivilege() const { return feature(22) || !feature(5); }
   bool HasTaScanPrivilege(int market) const { return (market == 0 || market == 1) && feature(14); }
   bool HasTradePrivilege(int broker) const { return broker == 5 && data(56); }

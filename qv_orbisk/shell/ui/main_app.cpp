@@ -24,6 +24,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_lookup.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -478,6 +479,10 @@ void CMainApp::InstallShell() {
       return;
     }
     kit::MessageBox(text, caption, wxOK | wxICON_WARNING);
+  });
+  // The watchlists' questions (an unattended run's box prints and answers).
+  qv::channels::set_question_box([](const std::string& text, const std::string& caption) {
+    return kit::MessageBox(text, caption, wxYES_NO | wxICON_QUESTION) == wxID_YES;
   });
 }
 

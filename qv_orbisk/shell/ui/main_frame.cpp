@@ -26,19 +26,6 @@ constexpr int kNavigatorType = 10;
 constexpr int kNewsType = 9;
 constexpr int kStockFrameType = 8;
 
-// Icons of the commands, by (picture, command), registered in this order.
-const std::vector<kit::CommandIcons::Pair>& CommandIconTable() {
-  static const std::vector<kit::CommandIcons::Pair> table = {
-      {1260, COrbiskMainFrame::kConnection},       {1253, COrbiskMainFrame::kFullScreen},
-      {1349, 339},                                 {1245, COrbiskMainFrame::kMinimizeToTray},
-      {1247, COrbiskMainFrame::kWebSite},          {1225, COrbiskMainFrame::kToggleStockFrame},
-      {213, COrbiskMainFrame::kToggleNews},        {1166, COrbiskMainFrame::kToggleNavigator},
-      {1168, 1167},                                {1263, 1163},
-      {1118, 1118},                                {1133, COrbiskMainFrame::kRestoreFromTray},
-  };
-  return table;
-}
-
 wxBitmap BundlePicture(int id) {
   auto bundle = kit::ResourceBundle::Current();
   if (!bundle) return wxBitmap();
@@ -159,45 +146,6 @@ bool COrbiskMainFrame::post_install_panes() {
   if (!CWndPaneletContainerBase<wxFrame>::post_install_panes()) return false;
   messages().PostMessage(kRestoreLayout);
   return true;
-}
-
-void COrbiskMainFrame::RegisterCommandIcons() {
-  if (auto bundle = kit::ResourceBundle::Current())
-    bars_->Icons().Register(CommandIconTable(), *bundle);
-}
-
-bool COrbiskMainFrame::CreateCommandBars() {
-  bars_->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) {
-    return CreateToolbarControl(bar, item);
-  });
-  // A toolbar the bundle lacks is left out.
-  bars_->AddToolBar(kStandardBar, kStandardResource, "Standard");
-  bars_->AddToolBar(kClockBar, kClockResource, "Clock");
-  CConnectStatusManager::instance().attach(this);
-  return true;
-}
-
-wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item) {
-  if (item.id != kClock) return nullptr;
-  // A new clock for each request; the one before goes.
-  if (clock_) clock_->Destroy();
-  auto* clock = new COrbiskMarketTime();
-  if (!clock->Create(&bar, kClock, "Clock", wxDefaultPosition, bar.FromDIP(wxSize(70, 18)))) {
-    delete clock;
-    return nullptr;
-  }
-  clock->SetTransparent(1);
-  clock->SetBackColor(-1);
-  clock->SetSegmentColor(-1);
-  clock->SetShowGhostSegments(false);
-  clock->Tick();
-  clock->StartClock();
-  clock_ = clock;
-  return clock;
-}
-
-void COrbiskMainFrame::DockToolBars() {
-  bars_->DockToolBars({{kStandardBar, 23, 21, kClockBar, 26}, {22, 27, 28, 29, 25}});
 }
 
 PaneletPtr COrbiskMainFrame::AddPanelet(int type, unsigned flags, int position) {
@@ -427,6 +375,7 @@ void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {
     case kConnection: break;
     case kUpgrade: LaunchUpgrade(); break;
     case wxID_ABOUT: ShowAboutDialog(); break;
+    case kSearchMarket: OnSearchMarketMenu(); break;
     case wxID_EXIT: Close(); break;
     default:
       if (!RunFrameCommand(event.GetId())) event.Skip();
@@ -460,6 +409,7 @@ void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
     case kMinimizeOwned:
     case kRestoreOwned:
     case kResetScreen:
+    case kSearchMarket:
     case wxID_EXIT:
       event.Enable(true);
       return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
@@ -60,6 +61,21 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
     kRestoreFromTray = 3089,
     // The menu bar's placeholder of the channel tree's menu.
     kChannelsButton = 3140,
+    // Places and buttons of the command bars.
+    kChannelStrip = 309,
+    kTaFilterButton = 311,
+    kSummaryStrip = 326,
+    kLayoutsButton = 342,
+    kAnnouncementStrip = 347,
+    kWatchlistButton = 3004,
+    kSearchMarket = 3086,
+    kSearchCombo = 3087,
+    kMiniChart = 3099,
+    kChartButton = 3126,
+    kChangeUser = 3146,
+    // The search market menu: all markets, then 40001 + market id.
+    kSearchAllMarkets = 40000,
+    kSearchFirstMarket = 40001,
   };
   // The frame's own commands of the menus and bars (main_frame_commands.cpp).
   enum FrameCommand : int {
@@ -112,7 +128,17 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
     kLeaveTickerMode = 1280,
     kRestoreLayout = 3945,
   };
-  enum BarId : int { kStandardBar = 20, kClockBar = 24 };
+  enum BarId : int {
+    kStandardBar = 20,
+    kStockDatabaseBar = 21,
+    kMarketSummaryBar = 22,
+    kChannelsBar = 23,
+    kClockBar = 24,
+    kPaneLayoutBar = 25,
+    kAnnouncementsBar = 26,
+    kSearchBar = 27,
+    kChangeUserBar = 28,
+  };
   static constexpr int kMenuBarResource = 50;
   static constexpr int kStandardResource = 50;
   static constexpr int kClockResource = 209;
@@ -266,9 +292,46 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // modal over the frame.
   virtual void ShowNoAccessMessage();
 
+  // Command bars (main_frame_bars.cpp).
+ public:
+  // One entry of the search market menu; id 0 is a separator.
+  struct SearchMarketEntry {
+    int id = 0;
+    std::string caption;
+    bool checked = false;
+    bool operator==(const SearchMarketEntry&) const = default;
+  };
+  // "All", a separator, then each active market the user may see, checked
+  // where the caption names it.
+  static std::vector<SearchMarketEntry> SearchMarketMenu(const std::string& caption);
+  // Command 3086: the market menu under the "Search" bar; the choice names
+  // the search's market.
+  void OnSearchMarketMenu();
+  // A choice of that menu: the caption and the search's market follow it;
+  // any other id changes nothing.
+  void ChooseSearchMarket(int chosen);
+  // The caption of the "Search" bar's first item; empty without that bar.
+  std::string SearchMarketCaption() const;
+  // The change-user box of the "Change User" bar; null without that bar.
+  wxComboBox* change_user_box() const { return change_user_.get(); }
+
+ protected:
+  // Shows a popup menu of the bars at a point of `bar`; the chosen id, 0 for none.
+  virtual int TrackBarMenu(wxAuiToolBar& bar, wxMenu& menu, const wxPoint& at);
+  // The search control's market (2046 all); it does not exist yet.
+  virtual void SetSearchMarketFilter(int /*market*/) {}
+  // Hands a user id typed into the change-user box to the change of user.
+  virtual void ChangeUser(const std::string& user);
+  // Fills the menu of a popup button of the bars.
+  virtual void FillToolbarPopup(wxAuiToolBar& bar, const kit::ToolBarItem& item,
+                                kit::PopupButton& popup);
+  // Keeps a menu button that stands in a popup's menu until the bars go.
+  void KeepPopupOwner(std::shared_ptr<void> owner) { popup_owners_.push_back(std::move(owner)); }
+
  private:
   void RegisterCommandIcons();
   bool CreateCommandBars();
+  wxControl* CreateChangeUserBox(wxAuiToolBar& bar);
   void SetButtonState(int command, int icon, bool enabled);
   void ToggleDefaultPanelet(int pane_id);
   // The commands of main_frame_commands.cpp: true when the id was one of them.
@@ -323,4 +386,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool update_available_ = false;
   std::string update_version_;
   LayoutFileChooser layout_chooser_;
+  // The menu buttons in the bars' popup menus; they go before the menus.
+  std::vector<std::shared_ptr<void>> popup_owners_;
+  wxWeakRef<wxComboBox> change_user_;
 };
