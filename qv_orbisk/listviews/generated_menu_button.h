@@ -6,10 +6,11 @@
 // (55808) with its code to the target window; the menu's other items reach
 // the window showing the menu as they are.
 //
-// The toolkit sends the menu-open event to a menu shown from the menu bar,
-// as a drop-down or with PopupMenu; an owner that changes the menu otherwise
-// may call Regenerate() itself before it shows the menu. A button must go
-// before the menu it fills.
+// A menu shown with PopupMenu (a drop-down or a context menu) hears of its
+// opening before it appears, so the entries fit. Under GTK a menu-bar menu
+// or a sub-menu hears of it only as it appears, and keeps the size it had
+// then: an owner showing the button's menu that way calls Regenerate()
+// before. A button must go before the menu it fills.
 #pragma once
 
 #include <wx/bitmap.h>

@@ -212,6 +212,19 @@ TEST_F(WatchlistButtonTest, FillingAMenuNumbersTheWatchlistsByPositionAndMarksFu
   EXPECT_EQ(none.GetMenuItemCount(), 0u);
 }
 
+TEST_F(WatchlistButtonTest, TheAddToPortfolioMenuOnTheDisplayShowsAFullWatchlistDisabled) {
+  AddWatchlist("Tech", 3);
+  AddWatchlist("Banks", 80);
+  AddWatchlist("S&P 500");
+  wxFrame frame(nullptr, wxID_ANY, "Add to Portfolio", wxDefaultPosition, wxSize(300, 200));
+  ASSERT_TRUE(gui::ShowAndWait(frame));
+  gui::KeyboardFocus focus(frame);
+  wxMenu add;
+  ASSERT_EQ(fill_watchlist_menu(add, 28000, nullptr, true), 3);
+  ASSERT_TRUE(PopupAndPicture(frame, add, "add_to_portfolio_menu"));
+  EXPECT_EQ(Labels(add), (std::vector<std::string>{"Tech", "!Banks (Full)", "S&P 500"}));
+}
+
 TEST(ChannelIcon, PositionsOutsideTheThirtyGetTheCommonPicture) {
   kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
   const std::pair<int, int> cases[] = {{-1, 1190}, {0, 1191}, {29, 1220}, {30, 1190}, {1000, 1190}};
