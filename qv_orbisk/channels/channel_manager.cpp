@@ -383,8 +383,7 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
         host.show_no_access(3062);
       return;
     case 3064:
-      // Charts are barred only for restricted accounts without price downloads.
-      if (rights.HasPrivilege(22) || !rights.HasPrivilege5())
+      if (rights.HasChartPrivilege())
         browser(25, true);
       else
         host.show_no_access(0);

@@ -180,6 +180,11 @@ void COrbiskMainFrame::InstallChannelsMenu(wxMenuBar& menu) {
   if (!placeholder || !holder) return;
   channels_button_ = std::make_unique<qv2::CChannelControlButton>(
       *holder, placeholder, this, qv::channels::kChannelsCode);
+  // GTK sizes a menu-bar menu before it sends the menu's opening, so a menu
+  // first filled then shows as an empty box: fill it now when the channel
+  // tree is already there (its sub-menus fill as they are highlighted).
+  if (qv::channels::ChannelRepository::instance().find_channel(qv::channels::kChannelsCode))
+    channels_button_->Fill();
 }
 
 void COrbiskMainFrame::AttachChannelManager() {
