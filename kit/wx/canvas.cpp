@@ -186,7 +186,7 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
   // Through pixel centres, so that a one-pixel line covers one row of pixels.
   for (const auto& p : points) line.emplace_back(p.x + 0.5, p.y + 0.5);
   if (dash_ == Dash::Solid) {
-    context_->StrokeLines(line.size(), line.data());
+    StrokeLines(line);
     return;
   }
   // Walk the line, stroking the inked stretches of the pattern; the pattern
@@ -207,14 +207,25 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
       left -= step;
       from = at;
       if (left <= 1e-9) {
-        if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
+        if (part % 2 == 0 && dash.size() >= 2) StrokeLines(dash);
         part = (part + 1) % pattern.size();
         left = pattern[part] * penWidth_;
         dash.assign({from});
       }
     }
   }
-  if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
+  if (part % 2 == 0 && dash.size() >= 2) StrokeLines(dash);
+}
+
+void Canvas::StrokeLines(std::span<const wxPoint2DDouble> line) {
+  // The toolkit moves strokes of odd widths by another half pixel on top of
+  // the canvas's move to pixel centres. Smoothed, that lays a one-pixel line
+  // on pixel edges, shaded at half strength over two rows, so it is taken
+  // back. Unsmoothed strokes keep it: their pixel runs copy what it covers.
+  const bool takeBack = context_->OffsetEnabled() && GetSmoothing() == Smoothing::AntiAlias;
+  if (takeBack) context_->DisableOffset();
+  context_->StrokeLines(line.size(), line.data());
+  if (takeBack) context_->EnableOffset(true);
 }
 
 namespace {
@@ -342,7 +353,7 @@ void Canvas::DrawSegments(std::span<const Segment> segments) {
     const wxPoint ends[] = {from, to};
     if (StrokeThinLine(ends)) continue;
     const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
-    context_->StrokeLines(2, line);
+    StrokeLines(line);
   }
   if (filling) {
     filler.Flush();
@@ -424,14 +435,11 @@ bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
   PixelBox clip;
   if (!WholePixelClip(cairo, shiftX, shiftY, image, clip)) return false;
 
-  // Through pixel centres as the other lines, plus the half pixel the
-  // toolkit adds to strokes of odd widths.
-  const double toolkit = context_->OffsetEnabled() && penWidth_ % 2 == 1 ? 0.5 : 0;
+  // Through pixel centres, as StrokeLines strokes smoothed lines.
   ThinLines& lines = ThreadsThinLines();
   std::vector<RasterPoint>& line = lines.points;
   line.clear();
-  for (const wxPoint& p : points)
-    line.push_back({p.x + 0.5 + toolkit + shiftX, p.y + 0.5 + toolkit + shiftY});
+  for (const wxPoint& p : points) line.push_back({p.x + 0.5 + shiftX, p.y + 0.5 + shiftY});
   const wxColour& c = penColour_;
   const std::uint32_t argb = static_cast<std::uint32_t>(c.Alpha()) << 24 |
                              static_cast<std::uint32_t>(c.Red()) << 16 |

@@ -251,6 +251,7 @@ TEST(CanvasTest, SmoothedThinLinesShadeAsTheToolkitsStroke) {
                             canvas.Line({3, 36}, {36, 33});
                             return;
                           }
+                          canvas.Context().DisableOffset();  // its extra half pixel
                           ToolkitStroke(canvas, c.points);
                           ToolkitStroke(canvas, {{3, 36}, {36, 33}});
                         });
@@ -264,6 +265,36 @@ TEST(CanvasTest, SmoothedThinLinesShadeAsTheToolkitsStroke) {
     if (c.levels > 0) {
       EXPECT_GT(d.largest, 0) << c.what;
     }
+  }
+}
+
+// Smoothed one-pixel lines along a row or column lie on the pixel centres,
+// within one row or column (in full colour where solid), whether the canvas
+// shades them itself (solid) or leaves them to the toolkit (dashed), not
+// half over two.
+TEST(CanvasTest, SmoothedOnePixelLinesCoverOneRowOrColumn) {
+  for (const auto dash : {kit::Canvas::Dash::Solid, kit::Canvas::Dash::Dot}) {
+    kit::OffscreenImage image({40, 40}, kWhite);
+    image.Draw([&](kit::Canvas& canvas) {
+      canvas.SetSmoothing(kit::Canvas::Smoothing::AntiAlias);
+      canvas.SetPen(kRed, 1, dash);
+      canvas.Polyline({{4, 10}, {34, 10}});
+      canvas.Line({20, 16}, {20, 36});
+    });
+    const int d = static_cast<int>(dash);
+    const bool solid = dash == kit::Canvas::Dash::Solid;
+    for (int along = 12; along < 16; ++along) {
+      EXPECT_EQ(image.Pixel(along, 9), kWhite) << d;
+      EXPECT_EQ(image.Pixel(along, 11), kWhite) << d;
+      EXPECT_EQ(image.Pixel(19, along + 10), kWhite) << d;
+      EXPECT_EQ(image.Pixel(21, along + 10), kWhite) << d;
+      if (solid) {
+        EXPECT_EQ(image.Pixel(along, 10), kRed) << d;
+        EXPECT_EQ(image.Pixel(20, along + 10), kRed) << d;
+      }
+    }
+    EXPECT_NE(image.Pixel(12, 10), kWhite) << d;
+    EXPECT_NE(image.Pixel(20, 22), kWhite) << d;
   }
 }
 

@@ -14,8 +14,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kProfileSteps = 128;
 // Directions between along an axis (0) and the diagonal (kDirections).
 constexpr int kDirections = 32;
-// Pixels per block of a row that blending visits or skips as one.
-constexpr int kBlock = 32;
+// Pixels per block of a row that blending visits or skips as one: a
+// chart's line crosses most rows in a few pixels.
+constexpr int kBlock = 8;
 
 // The share of a pixel within distance t on one side of a line through its
 // centre, for a line whose normal is (sin θ, cos θ), 0 <= θ <= 45°: the
@@ -258,12 +259,14 @@ void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
 }
 
 PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) {
-  const std::uint32_t alpha = argb >> 24, red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF,
-                      blue = argb & 0xFF;
-  // x * k / 255, rounded, for x and k up to 255.
-  auto scale = [](std::uint32_t x, std::uint32_t k) {
-    const std::uint32_t v = x * k + 128;
-    return (v + (v >> 8)) >> 8;
+  const std::uint32_t alpha = argb >> 24;
+  // The pen's colour at full strength, premultiplied, as two 16-bit lanes
+  // of two channels each: alpha and green, red and blue.
+  const std::uint32_t penAG = 0x00FF0000 | ((argb >> 8) & 0xFF), penRB = argb & 0x00FF00FF;
+  // Each lane's x / 255, rounded, for x up to 255 * 255.
+  auto divide = [](std::uint32_t lanes) {
+    lanes += 0x00800080;
+    return ((lanes + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
   };
   PixelBox changed{image.width, image.height, 0, 0};
   for (const std::uint32_t block : touched_) {
@@ -273,23 +276,22 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
     const int x1 = std::min(x0 + kBlock, image.width);
     std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(y) * width_;
     std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * image.stride;
+    std::uint8_t shares[kBlock];
+    std::memcpy(shares, cover + x0, static_cast<std::size_t>(x1 - x0));
+    std::memset(cover + x0, 0, static_cast<std::size_t>(x1 - x0));
     for (int x = x0; x < x1; ++x) {
-      const std::uint32_t c = cover[x];
+      const std::uint32_t c = shares[x - x0];
       if (c == 0) continue;
-      cover[x] = 0;
       changed.left = std::min(changed.left, x);
       changed.right = std::max(changed.right, x + 1);
-      const std::uint32_t k = scale(c, alpha), rest = 255 - k;
+      // Source over: the pen's colour at k of full strength over the rest
+      // of the (premultiplied) pixel.
+      const std::uint32_t k = alpha == 255 ? c : divide(c * alpha) & 0xFF, rest = 255 - k;
       std::uint32_t pixel;
       std::memcpy(&pixel, row + x * 4, 4);
-      // Source over: the pen's colour at k of full strength, over the rest
-      // of the (premultiplied) pixel.
-      const std::uint32_t a = 255 * k / 255 + scale(pixel >> 24, rest);
-      const std::uint32_t r = scale(red, k) + scale((pixel >> 16) & 0xFF, rest);
-      const std::uint32_t g = scale(green, k) + scale((pixel >> 8) & 0xFF, rest);
-      const std::uint32_t b = scale(blue, k) + scale(pixel & 0xFF, rest);
-      pixel = std::min(a, 255u) << 24 | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 |
-              std::min(b, 255u);
+      const std::uint32_t ag = divide(penAG * k + ((pixel >> 8) & 0x00FF00FF) * rest);
+      const std::uint32_t rb = divide(penRB * k + (pixel & 0x00FF00FF) * rest);
+      pixel = ag << 8 | rb;
       std::memcpy(row + x * 4, &pixel, 4);
     }
     changed.top = std::min(changed.top, y);
