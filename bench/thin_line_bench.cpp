@@ -1,6 +1,6 @@
 // Smoothed thin lines as a chart draws them: five lines of 2,000 points each
-// over 1260 pixels (two points to most columns, on whole pixels moved by the
-// toolkit's half pixels), stroked into a 1260x720 image surface. The
+// over 1260 pixels (two points to most columns, through pixel centres as the
+// canvas puts them), stroked into a 1260x720 image surface. The
 // yardstick is cairo's own antialiased stroke of the same lines (round ends
 // and joins), run alternately with the kit's rasteriser; the ratio is
 // cairo's time over the rasteriser's.
@@ -28,7 +28,7 @@ std::vector<std::vector<kit::RasterPoint>> ChartLines() {
       const int x = i * (kWidth - 1) / kPoints;
       const int y = static_cast<int>(
           std::lround(middle + swing * std::sin(i * 0.011 * (l + 1)) + 8 * std::sin(i * 0.37 + l)));
-      line.push_back({x + 1.0, y + 1.0});
+      line.push_back({x + 0.5, y + 0.5});
     }
     lines.push_back(std::move(line));
   }
