@@ -70,6 +70,9 @@ bool Finite(const RasterPoint& p) { return std::isfinite(p.x) && std::isfinite(p
 const ThinLineRasteriser::Profile& ThinLineRasteriser::ProfileFor(double width) {
   for (const Profile& p : profiles_)
     if (p.width == width) return p;
+  // A few widths are kept; pens rarely change width within a frame.
+  constexpr std::size_t kKeptWidths = 4;
+  if (profiles_.size() >= kKeptWidths) profiles_.erase(profiles_.begin());
   Profile profile;
   profile.width = width;
   const double half = width / 2;

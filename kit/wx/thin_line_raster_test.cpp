@@ -262,9 +262,12 @@ TEST(ThinLineRasteriserTest, DrawsNothingForWhatItCannotDraw) {
     const Difference d = Compare(ours, untouched, kAll);
     EXPECT_EQ(d.largest, 0) << c.what;
   }
-  // It draws again afterwards: nothing was left behind in its buffers.
-  Surface ours, cairo;
+  // It draws again afterwards: nothing was left behind in its buffers, and
+  // pens of many widths before leave the one-pixel pen's shading as it was.
+  Surface ours, cairo, scratch;
   kit::ThinLineRasteriser rasteriser;
+  for (const double width : {1.0, 0.5, 0.75, 1.25, 1.5, 1.75, 2.0})
+    rasteriser.Stroke(scratch.Image(), kAll, line, width, 0xFF000000);
   rasteriser.Stroke(ours.Image(), kAll, line, 1, 0xFF000000);
   rasteriser.Stroke(ours.Image(), kAll, {{{5.5, 60.5}, {60.5, 60.5}}}, 1, 0xFF000000);
   cairo.CairoStroke(line, 1, 0xFF000000, kAll);
