@@ -39,6 +39,11 @@ if(wxWidgets_FOUND)
   target_link_libraries(qv::wx INTERFACE ${wxWidgets_LIBRARIES})
 endif()
 
+# The toolkit draws through cairo; the canvas also writes thin smoothed lines
+# straight into cairo's image surfaces.
+pkg_check_modules(QV_CAIRO REQUIRED IMPORTED_TARGET cairo)
+add_library(qv::cairo ALIAS PkgConfig::QV_CAIRO)
+
 find_package(GTest REQUIRED)
 if(QV_BENCH)
   find_package(benchmark REQUIRED)

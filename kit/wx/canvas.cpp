@@ -5,12 +5,16 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "kit/wx/thin_line_raster.h"
 
 namespace kit {
 
@@ -176,12 +180,13 @@ void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {
 
 void Canvas::Polyline(const std::vector<wxPoint>& points) {
   if (points.size() < 2 || !hasPen_) return;
+  if (StrokeThinLine(points)) return;
   std::vector<wxPoint2DDouble> line;
   line.reserve(points.size());
   // Through pixel centres, so that a one-pixel line covers one row of pixels.
   for (const auto& p : points) line.emplace_back(p.x + 0.5, p.y + 0.5);
   if (dash_ == Dash::Solid) {
-    context_->StrokeLines(line.size(), line.data());
+    StrokeLines(line);
     return;
   }
   // Walk the line, stroking the inked stretches of the pattern; the pattern
@@ -202,14 +207,25 @@ void Canvas::Polyline(const std::vector<wxPoint>& points) {
       left -= step;
       from = at;
       if (left <= 1e-9) {
-        if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
+        if (part % 2 == 0 && dash.size() >= 2) StrokeLines(dash);
         part = (part + 1) % pattern.size();
         left = pattern[part] * penWidth_;
         dash.assign({from});
       }
     }
   }
-  if (part % 2 == 0 && dash.size() >= 2) context_->StrokeLines(dash.size(), dash.data());
+  if (part % 2 == 0 && dash.size() >= 2) StrokeLines(dash);
+}
+
+void Canvas::StrokeLines(std::span<const wxPoint2DDouble> line) {
+  // The toolkit moves strokes of odd widths by another half pixel on top of
+  // the canvas's move to pixel centres. Smoothed, that lays a one-pixel line
+  // on pixel edges, shaded at half strength over two rows, so it is taken
+  // back. Unsmoothed strokes keep it: their pixel runs copy what it covers.
+  const bool takeBack = context_->OffsetEnabled() && GetSmoothing() == Smoothing::AntiAlias;
+  if (takeBack) context_->DisableOffset();
+  context_->StrokeLines(line.size(), line.data());
+  if (takeBack) context_->EnableOffset(true);
 }
 
 namespace {
@@ -334,14 +350,106 @@ void Canvas::DrawSegments(std::span<const Segment> segments) {
       UseBrush();
       filling = false;
     }
+    const wxPoint ends[] = {from, to};
+    if (StrokeThinLine(ends)) continue;
     const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
-    context_->StrokeLines(2, line);
+    StrokeLines(line);
   }
   if (filling) {
     filler.Flush();
     UsePen();
     UseBrush();
   }
+}
+
+namespace {
+
+// The rasteriser and its buffers, grown to the largest image drawn, kept for
+// every canvas of the thread: a window makes a canvas for each paint.
+struct ThinLines {
+  ThinLineRasteriser rasteriser;
+  std::vector<RasterPoint> points;
+};
+
+ThinLines& ThreadsThinLines() {
+  thread_local ThinLines lines;
+  return lines;
+}
+
+// The one clip rectangle of the cairo context in device pixels, cut to the
+// surface; false for a clip of another shape or not on whole pixels.
+bool WholePixelClip(cairo_t* cairo, double shiftX, double shiftY, const PixelImage& image,
+                    PixelBox& clip) {
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo);
+  bool ok = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
+  clip = {};
+  if (ok && list->num_rectangles == 1) {
+    const cairo_rectangle_t& r = list->rectangles[0];
+    const double left = r.x + shiftX, top = r.y + shiftY;
+    ok = left == std::floor(left) && top == std::floor(top) && r.width == std::floor(r.width) &&
+         r.height == std::floor(r.height);
+    if (ok) {
+      auto pixel = [](double v, int size) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(size)));
+      };
+      clip = {pixel(left, image.width), pixel(top, image.height),
+              pixel(left + r.width, image.width), pixel(top + r.height, image.height)};
+    }
+  }
+  cairo_rectangle_list_destroy(list);
+  return ok;
+}
+
+}  // namespace
+
+bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
+  if (penWidth_ > ThinLineRasteriser::kMaxWidth || penStyle_ != wxPENSTYLE_SOLID ||
+      dash_ != Dash::Solid || context_->GetAntialiasMode() == wxANTIALIAS_NONE) {
+    return false;
+  }
+  if (context_->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) return false;
+  auto* cairo = static_cast<cairo_t*>(context_->GetNativeContext());
+  if (!cairo || cairo_status(cairo) != CAIRO_STATUS_SUCCESS ||
+      cairo_get_operator(cairo) != CAIRO_OPERATOR_OVER ||
+      cairo_get_antialias(cairo) == CAIRO_ANTIALIAS_NONE) {
+    return false;
+  }
+  // Only a move: a scaled or turned pen changes its width and shape.
+  cairo_matrix_t m;
+  cairo_get_matrix(cairo, &m);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+  cairo_surface_t* surface = cairo_get_group_target(cairo);
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+  if (scaleX != 1 || scaleY != 1) return false;
+  cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+  cairo_surface_flush(surface);
+  const PixelImage image{
+      cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
+  if (!image.data) return false;
+  const double shiftX = m.x0 + offsetX, shiftY = m.y0 + offsetY;
+  PixelBox clip;
+  if (!WholePixelClip(cairo, shiftX, shiftY, image, clip)) return false;
+
+  // Through pixel centres, as StrokeLines strokes smoothed lines.
+  ThinLines& lines = ThreadsThinLines();
+  std::vector<RasterPoint>& line = lines.points;
+  line.clear();
+  for (const wxPoint& p : points) line.push_back({p.x + 0.5 + shiftX, p.y + 0.5 + shiftY});
+  const wxColour& c = penColour_;
+  const std::uint32_t argb = static_cast<std::uint32_t>(c.Alpha()) << 24 |
+                             static_cast<std::uint32_t>(c.Red()) << 16 |
+                             static_cast<std::uint32_t>(c.Green()) << 8 | c.Blue();
+  const PixelBox changed = lines.rasteriser.Stroke(image, clip, line, penWidth_, argb);
+  if (!changed.Empty()) {
+    cairo_surface_mark_dirty_rectangle(surface, changed.left - offsetX, changed.top - offsetY,
+                                       changed.right - changed.left, changed.bottom - changed.top);
+  }
+  return true;
 }
 
 void Canvas::FillAndOutline(const wxRect& rect, Shape shape) {

@@ -108,6 +108,13 @@ class Canvas {
   void UsePen();
   void UseBrush();
   void DrawSegments(std::span<const Segment> segments);
+  // Strokes a smoothed thin solid line of the current pen straight into
+  // the pixels of the image the context draws on, through the points as the
+  // toolkit's stroke places them; false, drawing nothing, where the pen, the
+  // context's state or its target asks for the toolkit's own stroke.
+  bool StrokeThinLine(std::span<const wxPoint> points);
+  // The toolkit's stroke of the points with the current pen.
+  void StrokeLines(std::span<const wxPoint2DDouble> line);
   // Whether the context maps whole pixels onto whole pixels: no scale or
   // rotation, no shift by part of a pixel.
   bool WholePixels() const;

@@ -4,6 +4,8 @@
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 
+#include <functional>
+
 #include "kit/wx/font_record.h"
 
 namespace {
@@ -100,6 +102,37 @@ int DifferingPixels(const kit::OffscreenImage& a, const kit::OffscreenImage& b) 
   return differing;
 }
 
+// An image of the size drawn over white and, in its lower half, blue (to
+// blend over), after moving, scaling and clipping the context and setting
+// the smoothing and pen.
+struct Placed {
+  wxRect clip;  // empty: none
+  double shift = 0, scale = 1;
+};
+
+kit::OffscreenImage DrawPlaced(int size, const Placed& at, kit::Canvas::Smoothing smoothing,
+                               const wxColour& colour, int width,
+                               const std::function<void(kit::Canvas&)>& draw) {
+  kit::OffscreenImage image({size, size}, kWhite);
+  image.Draw([&](kit::Canvas& canvas) {
+    canvas.FillRect({0, size / 2, size, size - size / 2}, kBlue);
+    canvas.Context().Translate(at.shift, at.shift);
+    canvas.Context().Scale(at.scale, at.scale);
+    if (!at.clip.IsEmpty()) canvas.Clip(at.clip);
+    canvas.SetSmoothing(smoothing);
+    canvas.SetPen(colour, width);
+    draw(canvas);
+  });
+  return image;
+}
+
+// The toolkit's own stroke of the line through the pixels' centres.
+void ToolkitStroke(kit::Canvas& canvas, const std::vector<wxPoint>& points) {
+  std::vector<wxPoint2DDouble> line;
+  for (const wxPoint& p : points) line.emplace_back(p.x + 0.5, p.y + 0.5);
+  canvas.Context().StrokeLines(line.size(), line.data());
+}
+
 // Lines cost a fraction of a stroke where the canvas fills the pixels a
 // one-pixel line covers; each case must look exactly as the toolkit's own
 // stroke of the same line through the pixel centres.
@@ -135,32 +168,133 @@ TEST(CanvasTest, LinesCoverExactlyWhatTheToolkitsStrokeCovers) {
       {"moved by whole pixels", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 3, 1},
       {"moved by half a pixel", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0.5, 1},
       {"scaled", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0, 2},
-      {"smoothed", kRed, 1, kit::Canvas::Smoothing::AntiAlias, {}, 0, 1},
       {"two pixels wide", kRed, 2, kit::Canvas::Smoothing::HighSpeed, {}, 0, 1},
   };
   for (const Case& c : cases) {
     enum Way { kByCanvas, kByToolkit, kNone };
     auto draw = [&](Way way) {
-      kit::OffscreenImage image({32, 32}, kWhite);
-      image.Draw([&](kit::Canvas& canvas) {
-        canvas.FillRect({0, 16, 32, 16}, kBlue);  // something to blend over
-        canvas.Context().Translate(c.shift, c.shift);
-        canvas.Context().Scale(c.scale, c.scale);
-        if (!c.clip.IsEmpty()) canvas.Clip(c.clip);
-        canvas.SetSmoothing(c.smoothing);
-        canvas.SetPen(c.colour, c.width);
-        if (way == kByCanvas) canvas.Lines(mixed);
-        if (way != kByToolkit) return;
-        for (const auto& [from, to] : mixed) {
-          const wxPoint2DDouble line[] = {{from.x + 0.5, from.y + 0.5}, {to.x + 0.5, to.y + 0.5}};
-          canvas.Context().StrokeLines(2, line);
-        }
-      });
-      return image;
+      return DrawPlaced(32, {c.clip, c.shift, c.scale}, c.smoothing, c.colour, c.width,
+                        [&](kit::Canvas& canvas) {
+                          if (way == kByCanvas) canvas.Lines(mixed);
+                          if (way != kByToolkit) return;
+                          for (const auto& [from, to] : mixed) ToolkitStroke(canvas, {from, to});
+                        });
     };
     const kit::OffscreenImage lines = draw(kByCanvas);
     EXPECT_EQ(DifferingPixels(lines, draw(kByToolkit)), 0) << c.what;
     EXPECT_GT(DifferingPixels(lines, draw(kNone)), 20) << c.what;  // the lines were drawn
+  }
+}
+
+// The largest difference of a colour channel between two images, and how far
+// their sums of all channels lie apart, as a share of the larger sum's
+// distance from white.
+struct ImageDifference {
+  int largest = 0;
+  double inkShare = 0;
+};
+
+ImageDifference CompareImages(const kit::OffscreenImage& a, const kit::OffscreenImage& b) {
+  const wxImage x = a.Image(), y = b.Image();
+  ImageDifference d;
+  double inkX = 0, inkY = 0;
+  const unsigned char* px = x.GetData();
+  const unsigned char* py = y.GetData();
+  for (int i = 0; i < x.GetWidth() * x.GetHeight() * 3; ++i) {
+    d.largest = std::max(d.largest, std::abs(px[i] - py[i]));
+    inkX += 255 - px[i];
+    inkY += 255 - py[i];
+  }
+  d.inkShare = std::abs(inkX - inkY) / std::max({inkX, inkY, 1.0});
+  return d;
+}
+
+// Smoothed thin lines are shaded by the canvas's own rasteriser where it can
+// reach the image's pixels; they must look as the toolkit's stroke of the
+// same points within a few levels (the toolkit samples pixels in 15 rows,
+// and the rasteriser shades a corner's outer pixels a little lighter), and
+// exactly as it where the canvas leaves them to it. At the tips of sharp
+// spikes the rasteriser shades lighter than the toolkit's union of the two
+// segments; the ink in all agrees within a few per cent.
+TEST(CanvasTest, SmoothedThinLinesShadeAsTheToolkitsStroke) {
+  const std::vector<wxPoint> wave = {{2, 30},  {8, 24},  {14, 14}, {20, 10},
+                                     {26, 12}, {30, 20}, {33, 30}, {38, 34}};
+  const std::vector<wxPoint> spikes = {{2, 30}, {8, 4},  {9, 28},  {14, 10}, {14, 24},
+                                       {22, 6}, {29, 7}, {30, 29}, {38, 18}};
+  const wxColour translucent(0, 0, 255, 100);
+  struct Case {
+    const char* what;
+    const std::vector<wxPoint>& points;
+    wxColour colour;
+    int width;
+    wxRect clip;  // empty: none
+    double shift, scale;
+    int levels;  // 0: exactly the toolkit's
+  } cases[] = {
+      {"opaque", wave, kRed, 1, {}, 0, 1, 30},
+      {"translucent", wave, translucent, 1, {}, 0, 1, 30},
+      {"two pixels wide", wave, kRed, 2, {}, 0, 1, 30},
+      {"clipped", wave, kRed, 1, {5, 5, 20, 14}, 0, 1, 30},
+      {"moved by whole pixels", wave, kRed, 1, {}, 3, 1, 30},
+      {"moved by half a pixel", wave, kRed, 1, {}, 0.5, 1, 30},
+      {"sharp spikes", spikes, kRed, 1, {}, 0, 1, 128},
+      {"sharp spikes two pixels wide", spikes, kRed, 2, {}, 0, 1, 128},
+      {"scaled: the toolkit's", spikes, kRed, 1, {}, 0, 2, 0},
+      {"three pixels wide: the toolkit's", spikes, kRed, 3, {}, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    auto draw = [&](bool byCanvas) {
+      return DrawPlaced(40, {c.clip, c.shift, c.scale}, kit::Canvas::Smoothing::AntiAlias, c.colour,
+                        c.width, [&](kit::Canvas& canvas) {
+                          if (byCanvas) {
+                            canvas.Polyline(c.points);
+                            canvas.Line({3, 36}, {36, 33});
+                            return;
+                          }
+                          canvas.Context().DisableOffset();  // its extra half pixel
+                          ToolkitStroke(canvas, c.points);
+                          ToolkitStroke(canvas, {{3, 36}, {36, 33}});
+                        });
+    };
+    const kit::OffscreenImage canvas = draw(true), toolkit = draw(false);
+    const ImageDifference d = CompareImages(canvas, toolkit);
+    EXPECT_LE(d.largest, c.levels) << c.what;
+    EXPECT_LT(d.inkShare, 0.03) << c.what;
+    // The canvas's own shading shows in the toolkit's sampling steps: it
+    // was the canvas that drew.
+    if (c.levels > 0) {
+      EXPECT_GT(d.largest, 0) << c.what;
+    }
+  }
+}
+
+// Smoothed one-pixel lines along a row or column lie on the pixel centres,
+// within one row or column (in full colour where solid), whether the canvas
+// shades them itself (solid) or leaves them to the toolkit (dashed), not
+// half over two.
+TEST(CanvasTest, SmoothedOnePixelLinesCoverOneRowOrColumn) {
+  for (const auto dash : {kit::Canvas::Dash::Solid, kit::Canvas::Dash::Dot}) {
+    kit::OffscreenImage image({40, 40}, kWhite);
+    image.Draw([&](kit::Canvas& canvas) {
+      canvas.SetSmoothing(kit::Canvas::Smoothing::AntiAlias);
+      canvas.SetPen(kRed, 1, dash);
+      canvas.Polyline({{4, 10}, {34, 10}});
+      canvas.Line({20, 16}, {20, 36});
+    });
+    const int d = static_cast<int>(dash);
+    const bool solid = dash == kit::Canvas::Dash::Solid;
+    for (int along = 12; along < 16; ++along) {
+      EXPECT_EQ(image.Pixel(along, 9), kWhite) << d;
+      EXPECT_EQ(image.Pixel(along, 11), kWhite) << d;
+      EXPECT_EQ(image.Pixel(19, along + 10), kWhite) << d;
+      EXPECT_EQ(image.Pixel(21, along + 10), kWhite) << d;
+      if (solid) {
+        EXPECT_EQ(image.Pixel(along, 10), kRed) << d;
+        EXPECT_EQ(image.Pixel(20, along + 10), kRed) << d;
+      }
+    }
+    EXPECT_NE(image.Pixel(12, 10), kWhite) << d;
+    EXPECT_NE(image.Pixel(20, 22), kWhite) << d;
   }
 }
 

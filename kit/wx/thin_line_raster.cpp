@@ -1,0 +1,308 @@
+#include "kit/wx/thin_line_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kit {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Table entries per pixel of distance: a step shifts a shade by at most
+// one and a half levels.
+constexpr int kProfileSteps = 128;
+// Directions between along an axis (0) and the diagonal (kDirections).
+constexpr int kDirections = 32;
+// Pixels per block of a row that blending visits or skips as one: a
+// chart's line crosses most rows in a few pixels.
+constexpr int kBlock = 8;
+
+// The share of a pixel within distance t on one side of a line through its
+// centre, for a line whose normal is (sin θ, cos θ), 0 <= θ <= 45°: the
+// pixel's square seen across the line spreads its area over -a .. a, evenly
+// over -b .. b and falling off linearly beyond.
+double ShareBelow(double t, double a, double b) {
+  if (t <= -a) return 0;
+  if (t >= a) return 1;
+  const double height = 1 / (a + b);
+  if (t < -b) return height * (t + a) * (t + a) / (2 * (a - b));
+  if (t <= b) return height * (a - b) / 2 + height * (t + b);
+  return 1 - ShareBelow(-t, a, b);
+}
+
+// The half extent of a pixel's square seen across a line of the direction.
+double HalfSpread(double alongMajor, double alongMinor) {
+  return (std::abs(alongMajor) + std::abs(alongMinor)) / 2;
+}
+
+// Cuts the segment to the box; false when none of it is inside.
+bool ClipSegment(RasterPoint& from, RasterPoint& to, double left, double top, double right,
+                 double bottom) {
+  double t0 = 0, t1 = 1;
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, from.x - left) || !edge(dx, right - from.x) || !edge(-dy, from.y - top) ||
+      !edge(dy, bottom - from.y)) {
+    return false;
+  }
+  const RasterPoint start = from;
+  if (t1 < 1) to = {start.x + dx * t1, start.y + dy * t1};
+  if (t0 > 0) from = {start.x + dx * t0, start.y + dy * t0};
+  return true;
+}
+
+bool Finite(const RasterPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+const ThinLineRasteriser::Profile& ThinLineRasteriser::ProfileFor(double width) {
+  for (const Profile& p : profiles_)
+    if (p.width == width) return p;
+  // A few widths are kept; pens rarely change width within a frame.
+  constexpr std::size_t kKeptWidths = 4;
+  if (profiles_.size() >= kKeptWidths) profiles_.erase(profiles_.begin());
+  Profile profile;
+  profile.width = width;
+  const double half = width / 2;
+  profile.length = static_cast<int>(std::ceil((half + std::sqrt(0.5)) * kProfileSteps)) + 2;
+  profile.rows.resize(static_cast<std::size_t>(profile.length) * (kDirections + 1));
+  for (int row = 0; row <= kDirections; ++row) {
+    const double angle = kPi / 4 * row / kDirections;
+    const double a = (std::sin(angle) + std::cos(angle)) / 2;
+    const double b = (std::cos(angle) - std::sin(angle)) / 2;
+    for (int i = 0; i < profile.length; ++i) {
+      const double d = static_cast<double>(i) / kProfileSteps;
+      const double share = ShareBelow(d + half, a, b) - ShareBelow(d - half, a, b);
+      profile.rows[static_cast<std::size_t>(row * profile.length + i)] =
+          static_cast<std::uint8_t>(std::lround(std::clamp(share, 0.0, 1.0) * 255));
+    }
+  }
+  // A round end's share of a pixel, by sampling, averaged over the
+  // directions in which the pixel may lie from the end's centre.
+  constexpr int kSamples = 16;
+  constexpr int kEndDirections = 4;
+  profile.end.resize(static_cast<std::size_t>(profile.length));
+  for (int i = 0; i < profile.length; ++i) {
+    const double d = static_cast<double>(i) / kProfileSteps;
+    int inside = 0;
+    for (int k = 0; k < kEndDirections; ++k) {
+      const double angle = kPi / 4 * k / (kEndDirections - 1);
+      const double cx = d * std::cos(angle), cy = d * std::sin(angle);
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double x = (sx + 0.5) / kSamples - 0.5 + cx, y = (sy + 0.5) / kSamples - 0.5 + cy;
+          if (x * x + y * y <= half * half) ++inside;
+        }
+      }
+    }
+    profile.end[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+        std::lround(255.0 * inside / (kSamples * kSamples * kEndDirections)));
+  }
+  profiles_.push_back(std::move(profile));
+  return profiles_.back();
+}
+
+PixelBox ThinLineRasteriser::Stroke(const PixelImage& image, PixelBox clip,
+                                    std::span<const RasterPoint> points, double width,
+                                    std::uint32_t argb) {
+  if (!image.data || image.width <= 0 || image.height <= 0 || image.stride < image.width * 4)
+    return {};
+  if (!(width > 0 && width <= kMaxWidth) || (argb >> 24) == 0) return {};
+  clip.left = std::max(clip.left, 0);
+  clip.top = std::max(clip.top, 0);
+  clip.right = std::min(clip.right, image.width);
+  clip.bottom = std::min(clip.bottom, image.height);
+  if (clip.Empty() || points.empty()) return {};
+
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+  if (coverage_.size() < pixels) coverage_.resize(pixels);
+  width_ = image.width;
+  blocksPerRow_ = (image.width + kBlock - 1) / kBlock;
+  const std::size_t blocks = static_cast<std::size_t>(blocksPerRow_) * image.height;
+  if (blockTouched_.size() < blocks) blockTouched_.resize(blocks);
+
+  const Profile& profile = ProfileFor(width);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= points.size(); ++i) {
+    if (i < points.size() && Finite(points[i])) continue;
+    if (i > start) StrokeRun(points.subspan(start, i - start), profile, clip);
+    start = i + 1;
+  }
+  return Blend(image, argb);
+}
+
+void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profile& profile,
+                                   PixelBox clip) {
+  std::size_t last = run.size() - 1;
+  while (last > 0 && run[last].x == run[0].x && run[last].y == run[0].y) --last;
+  // Points repeated at the end change nothing.
+  while (last > 0 && run[last - 1].x == run[last].x && run[last - 1].y == run[last].y) --last;
+  if (last == 0) {
+    StrokeSegment(run[0], run[0], profile, clip, true, true);  // a dot
+    return;
+  }
+  RasterPoint from = run[0];
+  bool first = true;
+  for (std::size_t i = 1; i <= last; ++i) {
+    if (run[i].x == from.x && run[i].y == from.y) continue;
+    StrokeSegment(from, run[i], profile, clip, first, i == last);
+    from = run[i];
+    first = false;
+  }
+}
+
+void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile,
+                                       PixelBox clip, bool capFrom, bool capTo) {
+  // Walk the segment's longer axis (major) pixel line by pixel line; across
+  // it (minor), visit the pixels whose centres may lie within reach.
+  const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
+  const double length0 = std::hypot(to.x - from.x, to.y - from.y);
+  const double ua = length0 > 0 ? (steep ? to.y - from.y : to.x - from.x) / length0 : 1;
+  const double ub = length0 > 0 ? (steep ? to.x - from.x : to.y - from.y) / length0 : 0;
+  const double half = profile.width / 2;
+  const double spread = HalfSpread(ua, ub), flat = std::abs(std::abs(ua) - std::abs(ub)) / 2;
+  const double reach = half + spread + 1.0 / kProfileSteps;
+  // Far-off ends are cut where they no longer reach into the clip, which
+  // keeps huge coordinates out of the pixel arithmetic below.
+  const double margin = reach + 1;
+  if (!ClipSegment(from, to, clip.left - margin, clip.top - margin, clip.right + margin,
+                   clip.bottom + margin)) {
+    return;
+  }
+  const double a0 = steep ? from.y : from.x, b0 = steep ? from.x : from.y;
+  const double a1 = steep ? to.y : to.x, b1 = steep ? to.x : to.y;
+  const double length = std::hypot(a1 - a0, b1 - b0);
+  const double slope = a1 != a0 ? (b1 - b0) / (a1 - a0) : 0;
+  const double aMin = std::min(a0, a1), aMax = std::max(a0, a1);
+  const int majorLo = steep ? clip.top : clip.left, majorHi = steep ? clip.bottom : clip.right;
+  const int minorLo = steep ? clip.left : clip.top, minorHi = steep ? clip.right : clip.bottom;
+  const int row = static_cast<int>(
+      std::lround(std::atan2(std::abs(ub), std::abs(ua)) / (kPi / 4) * kDirections));
+  const std::uint8_t* shades =
+      profile.rows.data() +
+      static_cast<std::ptrdiff_t>(std::clamp(row, 0, kDirections)) * profile.length;
+  const double limit = profile.length - 1;
+  auto lookUp = [&](const std::uint8_t* table, double distance) -> std::uint32_t {
+    const double step = distance * kProfileSteps + 0.5;
+    return step >= limit ? 0 : table[static_cast<int>(step)];
+  };
+  // A pixel across a line's end: the line's shade over the share of the
+  // pixel before the end, the round end's beyond it.
+  auto capped = [&](double side, double inward, double toEnd) -> std::uint32_t {
+    const double before = ShareBelow(inward, spread, flat);
+    return static_cast<std::uint32_t>(std::lround(
+        lookUp(shades, side) * before + lookUp(profile.end.data(), toEnd) * (1 - before)));
+  };
+
+  auto minorAt = [&](double a) { return b0 + (std::clamp(a, aMin, aMax) - a0) * slope; };
+  const int mFrom = std::max(majorLo, static_cast<int>(std::floor(aMin - reach)));
+  const int mTo = std::min(majorHi - 1, static_cast<int>(std::floor(aMax + reach)));
+  for (int m = mFrom; m <= mTo; ++m) {
+    const double c = m + 0.5;
+    const double side1 = minorAt(c - reach), side2 = minorAt(c + reach);
+    const double lo = std::min(side1, side2) - reach, hi = std::max(side1, side2) + reach;
+    const int kFrom = std::max(minorLo, static_cast<int>(std::ceil(lo - 0.5)));
+    const int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(hi - 0.5)));
+    const double va = c - a0;
+    for (int k = kFrom; k <= kTo; ++k) {
+      const double vb = k + 0.5 - b0;
+      const double along = va * ua + vb * ub;
+      const double side = std::abs(va * ub - vb * ua);
+      std::uint32_t shade;
+      if (length == 0) {
+        shade = lookUp(profile.end.data(), std::sqrt(va * va + vb * vb));
+      } else if (capFrom && along < spread && (!capTo || along < length / 2)) {
+        shade = capped(side, along, std::sqrt(va * va + vb * vb));
+      } else if (capTo && along > length - spread) {
+        const double wa = c - a1, wb = k + 0.5 - b1;
+        shade = capped(side, length - along, std::sqrt(wa * wa + wb * wb));
+      } else if (along <= 0) {
+        // Where segments meet, the pixels about the point are shaded by
+        // their distance from it, as a round join covers them.
+        shade = lookUp(shades, std::sqrt(va * va + vb * vb));
+      } else if (along >= length) {
+        const double wa = c - a1, wb = k + 0.5 - b1;
+        shade = lookUp(shades, std::sqrt(wa * wa + wb * wb));
+      } else {
+        shade = lookUp(shades, side);
+      }
+      if (shade == 0) continue;
+      const auto coverage = static_cast<std::uint8_t>(std::min(shade, 255u));
+      if (steep)
+        Cover(k, m, coverage);
+      else
+        Cover(m, k, coverage);
+    }
+  }
+}
+
+void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
+  std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
+  if (coverage <= held) return;
+  if (held == 0) {
+    const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
+    if (!blockTouched_[block]) {
+      blockTouched_[block] = 1;
+      touched_.push_back(static_cast<std::uint32_t>(block));
+    }
+  }
+  held = coverage;
+}
+
+PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) {
+  const std::uint32_t alpha = argb >> 24;
+  // The pen's colour at full strength, premultiplied, as two 16-bit lanes
+  // of two channels each: alpha and green, red and blue.
+  const std::uint32_t penAG = 0x00FF0000 | ((argb >> 8) & 0xFF), penRB = argb & 0x00FF00FF;
+  // Each lane's x / 255, rounded, for x up to 255 * 255.
+  auto divide = [](std::uint32_t lanes) {
+    lanes += 0x00800080;
+    return ((lanes + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  };
+  PixelBox changed{image.width, image.height, 0, 0};
+  for (const std::uint32_t block : touched_) {
+    blockTouched_[block] = 0;
+    const int y = static_cast<int>(block / static_cast<std::uint32_t>(blocksPerRow_));
+    const int x0 = static_cast<int>(block % static_cast<std::uint32_t>(blocksPerRow_)) * kBlock;
+    const int x1 = std::min(x0 + kBlock, image.width);
+    std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(y) * width_;
+    std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * image.stride;
+    std::uint8_t shares[kBlock];
+    std::memcpy(shares, cover + x0, static_cast<std::size_t>(x1 - x0));
+    std::memset(cover + x0, 0, static_cast<std::size_t>(x1 - x0));
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t c = shares[x - x0];
+      if (c == 0) continue;
+      changed.left = std::min(changed.left, x);
+      changed.right = std::max(changed.right, x + 1);
+      // Source over: the pen's colour at k of full strength over the rest
+      // of the (premultiplied) pixel.
+      const std::uint32_t k = alpha == 255 ? c : divide(c * alpha) & 0xFF, rest = 255 - k;
+      std::uint32_t pixel;
+      std::memcpy(&pixel, row + x * 4, 4);
+      const std::uint32_t ag = divide(penAG * k + ((pixel >> 8) & 0x00FF00FF) * rest);
+      const std::uint32_t rb = divide(penRB * k + (pixel & 0x00FF00FF) * rest);
+      pixel = ag << 8 | rb;
+      std::memcpy(row + x * 4, &pixel, 4);
+    }
+    changed.top = std::min(changed.top, y);
+    changed.bottom = std::max(changed.bottom, y + 1);
+  }
+  touched_.clear();
+  if (changed.Empty()) return {};
+  return changed;
+}
+
+}  // namespace kit

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+// A point in the pixels of an image: pixel (x, y) spans x .. x + 1 and
+// y .. y + 1, its centre at (x + 0.5, y + 0.5).
+struct RasterPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// The 32-bit pixels of an image surface of the drawing layer: premultiplied,
+// alpha in the highest byte and blue in the lowest of each native-endian
+// word, rows `stride` bytes apart.
+struct PixelImage {
+  std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// The pixels left <= x < right, top <= y < bottom.
+struct PixelBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// Strokes thin antialiased polylines straight into an image's pixels: the
+// chart's smoothed lines of thousands of points cost several times less than
+// a general-purpose stroke. Each pixel is shaded by the share of it the pen
+// covers (a pen of round ends and joins), as a general stroke shades it to
+// within a few levels. Where segments of one polyline meet or cross, a pixel
+// takes the largest share any of them covers, so that vertices are not
+// darkened twice; at sharp corners that shades a little lighter than the
+// exact union of the segments.
+class ThinLineRasteriser {
+ public:
+  // The widest pen it strokes; wider pens have joins this shading misses.
+  static constexpr double kMaxWidth = 2;
+
+  // Blends the polyline, `width` pixels wide (0 < width <= kMaxWidth), in
+  // the colour (0xAARRGGBB, not premultiplied) over the pixels of the image
+  // that lie within the clip. A point that is not finite ends the line
+  // before it and starts a new one after it; a line of one point is a dot.
+  // Returns the box of the pixels it changed (empty when none).
+  PixelBox Stroke(const PixelImage& image, PixelBox clip, std::span<const RasterPoint> points,
+                  double width, std::uint32_t argb);
+
+ private:
+  // The coverage a segment gives a pixel by the distance of the pixel's
+  // centre from it, for segments of one direction: rows of kProfileSteps
+  // entries per pixel of distance, one row per step of direction.
+  struct Profile {
+    double width = 0;
+    int length = 0;  // entries in a row
+    std::vector<std::uint8_t> rows;
+    // The coverage of a round end centred at that distance, for the pixels
+    // beyond a line's first and last points.
+    std::vector<std::uint8_t> end;
+  };
+  const Profile& ProfileFor(double width);
+  void StrokeRun(std::span<const RasterPoint> run, const Profile& profile, PixelBox clip);
+  // Caps round off the segment at a line's first or last point; other
+  // ends meet the next segment.
+  void StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip,
+                     bool capFrom, bool capTo);
+  void Cover(int x, int y, std::uint8_t coverage);
+  PixelBox Blend(const PixelImage& image, std::uint32_t argb);
+
+  std::vector<Profile> profiles_;
+  // The coverage of each pixel of the image by the line being stroked,
+  // zero outside it and everywhere between strokes; the blocks of pixels
+  // of a row that hold some, so that blending visits only those.
+  std::vector<std::uint8_t> coverage_;
+  std::vector<std::uint8_t> blockTouched_;
+  std::vector<std::uint32_t> touched_;
+  int width_ = 0;
+  int blocksPerRow_ = 0;
+};
+
+}  // namespace kit
