@@ -23,9 +23,7 @@ class InstRowTest : public ChannelWindowTest {
  protected:
   void SetUp() override {
     ChannelWindowTest::SetUp();
-    GetInstrumentViewHooks() = {};
-    GetInstrumentViewHooks().featured_brokers = [] { return 0; };
-    GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    UseFixedInstrumentHooks();
   }
   void TearDown() override {
     GetInstrumentViewHooks() = {};

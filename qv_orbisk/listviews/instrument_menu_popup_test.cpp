@@ -55,9 +55,7 @@ class InstrumentMenuPopupTest : public ChannelWindowTest {
  protected:
   void SetUp() override {
     ChannelWindowTest::SetUp();
-    GetInstrumentViewHooks() = {};
-    GetInstrumentViewHooks().featured_brokers = [] { return 0; };
-    GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    UseFixedInstrumentHooks();
     InstallInstrumentMenuHooks();
     manager().SetInstrumentCommandHost(&host_);
     // The market's instruments may be viewed, in real time.

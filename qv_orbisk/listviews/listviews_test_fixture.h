@@ -15,6 +15,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "testing/gui/gui_harness.h"
@@ -116,6 +117,14 @@ class ChannelWindowTest : public ::testing::Test {
     host = new kit::MdiTabHost(top);
     ASSERT_TRUE(gui::ShowAndWait(*top));
   }
+  // The instrument views' hooks as a test of rows wants them: no featured
+  // broker and a fixed server clock, nothing else answered.
+  static void UseFixedInstrumentHooks() {
+    qv2::GetInstrumentViewHooks() = {};
+    qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
+    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+  }
+
   void TearDown() override {
     if (top) top->Destroy();
     gui::Flush();
