@@ -56,7 +56,7 @@ const std::vector<kit::CommandIcons::Pair>& CommandIconTable() {
   static const std::vector<kit::CommandIcons::Pair> table = {
       // The connection light, window modes, the default panelets, popups.
       {1260, COrbiskMainFrame::kConnection},       {1253, COrbiskMainFrame::kFullScreen},
-      {1124, 339},                                 {1349, 339},
+      {1349, COrbiskMainFrame::kUpgrade},
       {1245, COrbiskMainFrame::kMinimizeToTray},   {1247, COrbiskMainFrame::kWebSite},
       {1225, COrbiskMainFrame::kToggleStockFrame}, {213, COrbiskMainFrame::kToggleNews},
       {1166, COrbiskMainFrame::kToggleNavigator},  {1168, 1167},
