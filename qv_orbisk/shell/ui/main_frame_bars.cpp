@@ -33,12 +33,12 @@ constexpr int kWatchlistMoveBase = 28500;
 constexpr int kWatchlistCopyBase = 29000;
 
 // Toolbars by bar id, caption and resource, in the order they are created.
-struct BarSpec {
+struct BarEntry {
   int id;
   const char* caption;
   int resource;
 };
-constexpr BarSpec kBars[] = {
+constexpr BarEntry kBars[] = {
     {COrbiskMainFrame::kStandardBar, "Standard", 50},
     {COrbiskMainFrame::kChannelsBar, "Channels", 210},
     {COrbiskMainFrame::kStockDatabaseBar, "Stock Database", 205},
@@ -158,16 +158,16 @@ bool COrbiskMainFrame::CreateCommandBars() {
                                kit::PopupButton& popup) { FillToolbarPopup(bar, item, popup); });
   const UserPrivileges& privileges = UserPrivileges::instance();
   const bool staff = is_service_account(LoginProfile::instance().user_id);
-  for (const BarSpec& spec : kBars) {
-    if (spec.id == kChangeUserBar && !staff) continue;
-    if (spec.id == kPaneLayoutBar && !privileges.HasEdition()) continue;
+  for (const BarEntry& bar : kBars) {
+    if (bar.id == kChangeUserBar && !staff) continue;
+    if (bar.id == kPaneLayoutBar && !privileges.HasEdition()) continue;
     kit::CommandBars::EditLayout edit;
-    if (spec.id == kChannelsBar) {
+    if (bar.id == kChannelsBar) {
       edit = [&privileges](kit::ToolBarLayout& layout) {
         if (!privileges.HasCustomScriptPrivilege()) Erase(layout, kChartButton);
         if (!privileges.HasTradePrivilege(5)) Erase(layout, kTradingPanel);
       };
-    } else if (spec.id == kChangeUserBar) {
+    } else if (bar.id == kChangeUserBar) {
       edit = [](kit::ToolBarLayout& layout) {
         for (const kit::ToolBarItem& button :
              {BarButton(kUploadFormula, "Upload Fml"), BarButton(kDeleteFormula, "Delete Fml")}) {
@@ -177,7 +177,7 @@ bool COrbiskMainFrame::CreateCommandBars() {
       };
     }
     // A toolbar the bundle lacks is left out.
-    bars_->AddToolBar(spec.id, spec.resource, spec.caption, edit);
+    bars_->AddToolBar(bar.id, bar.resource, bar.caption, edit);
   }
   CConnectStatusManager::instance().attach(this);
   return true;
