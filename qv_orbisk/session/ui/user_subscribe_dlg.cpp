@@ -28,19 +28,20 @@ CUserSubscribeDlg::CUserSubscribeDlg(unsigned message_case, int value, wxWindow*
   main_text_ = new wxStaticText(this, kMainTextId, ToWx(message_.main_text));
   column->Add(main_text_, 0, wxALL | wxEXPAND, 12);
   // A link without a caption would be invisible: the address stands in for it.
+  // Without an address (no portal links installed) there is nothing to link.
   const std::string caption =
       message_.link_caption.empty() ? message_.link_url : message_.link_caption;
-  link_ = new wxHyperlinkCtrl(this, kLinkId, ToWx(caption), ToWx(message_.link_url),
-                              wxDefaultPosition, wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
-  link_->Show(!caption.empty());
-  column->Add(link_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+  if (!message_.link_url.empty()) {
+    link_ = new wxHyperlinkCtrl(this, kLinkId, ToWx(caption), ToWx(message_.link_url),
+                                wxDefaultPosition, wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
+    column->Add(link_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    link_->Bind(wxEVT_HYPERLINK, &CUserSubscribeDlg::OnLink, this);
+  }
   support_text_ = new wxStaticText(this, kSupportTextId, ToWx(message_.support_text));
   column->Add(support_text_, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 12);
   column->Add(CreateSeparatedButtonSizer(wxOK), 0, wxALL | wxEXPAND, 12);
   SetSizerAndFit(column);
   CentreOnParent();
-
-  link_->Bind(wxEVT_HYPERLINK, &CUserSubscribeDlg::OnLink, this);
 }
 
 void CUserSubscribeDlg::OnLink(wxHyperlinkEvent& event) {

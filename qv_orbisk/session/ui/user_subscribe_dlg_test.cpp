@@ -49,6 +49,18 @@ TEST_F(UserSubscribeDlgTest, ShowsTheCaseTextsAndLink) {
   EXPECT_EQ(link->GetURL().utf8_string(), "https://portal.example.com/home/redirect.html?&type=51");
 }
 
+// Before the portal's links are installed a message has no address: the
+// dialog shows its texts without a link (a link control with neither address
+// nor caption is refused by the toolkit).
+TEST_F(UserSubscribeDlgTest, AMessageWithoutAnAddressHasNoLink) {
+  settings_.redirect_url = nullptr;
+  settings_.portal_host.clear();
+  CUserSubscribeDlg dlg(AccountMessage::kNoAccess, 0, nullptr, privileges_, settings_);
+  EXPECT_EQ(dlg.GetTitle().utf8_string(), "No Access");
+  EXPECT_EQ(dlg.FindWindow(CUserSubscribeDlg::kLinkId), nullptr);
+  EXPECT_NE(Label(&dlg, CUserSubscribeDlg::kMainTextId), "<missing>");
+}
+
 TEST_F(UserSubscribeDlgTest, LinkClickOpensTheAddressAndAFailureIsReportedWithTheDialogOpen) {
   CUserSubscribeDlg dlg(AccountMessage::kNoAccess, 0, nullptr, privileges_, settings_);
   std::vector<std::string> opened, errors;
