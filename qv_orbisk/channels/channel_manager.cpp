@@ -343,6 +343,16 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
   auto browser = [&](int type, bool fits) {
     if (fits) OpenBrowserWindow(id, type, code, instrument.short_name);
   };
+  // Pages of the code that open in the system browser, by command: the
+  // redirect type of each.
+  static constexpr std::pair<int, int> kSystemBrowserPages[] = {
+      {3072, 355}, {3073, 321}, {3074, 322}, {3075, 323}, {3076, 301}, {3077, 361}};
+  for (const auto& [command, type] : kSystemBrowserPages) {
+    if (command == id) {
+      host.open_system_browser(type, code);
+      return;
+    }
+  }
   switch (id) {
     case 3048:
       // The consensus page needs the market's estimates; the fact sheet
@@ -411,24 +421,6 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
       return;
     case 3194:
       browser(354, stock);
-      return;
-    case 3072:
-      host.open_system_browser(355, code);
-      return;
-    case 3073:
-      host.open_system_browser(321, code);
-      return;
-    case 3074:
-      host.open_system_browser(322, code);
-      return;
-    case 3075:
-      host.open_system_browser(323, code);
-      return;
-    case 3076:
-      host.open_system_browser(301, code);
-      return;
-    case 3077:
-      host.open_system_browser(361, code);
       return;
     case kCalculatorCommand:
       OpenBrowserWindow(id, kCalculatorPage, code, "Intrinsic Value Calculator");

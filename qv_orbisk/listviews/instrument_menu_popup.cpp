@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "kit/wx/command_bars.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/listviews/generated_menu_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 
 namespace qv2 {
@@ -16,11 +16,6 @@ namespace {
 
 using qv::channels::InstrumentMenu;
 using qv::channels::InstrumentMenuEntry;
-
-wxBitmap EntryIcon(const kit::ResourceBundle* bundle, int icon) {
-  if (!bundle || icon <= 0) return wxBitmap();
-  return kit::CommandIcons::Load(icon, *bundle);
-}
 
 wxString Caption(const kit::ResourceBundle* bundle, const InstrumentMenuEntry& entry) {
   if (!entry.caption.empty()) return wxString::FromUTF8(entry.caption);
@@ -74,7 +69,7 @@ void InstrumentMenuPopup::Fill(wxMenu& menu, const InstrumentMenu& entries,
     // No separator opens a menu.
     if (entry.begin_group && menu.GetMenuItemCount() > 0) menu.AppendSeparator();
     const wxString caption = Caption(bundle, entry);
-    const wxBitmap icon = EntryIcon(bundle, entry.icon_id);
+    const wxBitmap icon = entry.icon_id > 0 ? LoadMenuIcon(entry.icon_id) : wxBitmap();
     wxMenuItem* item = nullptr;
     if (entry.popup) {
       auto sub = std::make_unique<wxMenu>();

@@ -28,7 +28,6 @@ constexpr const char* kTaFilterFeature = "Ta Filter";
 constexpr const char* kAllCaption = "All";
 // The number of watchlist and chart icons the channel buttons' menus use.
 constexpr int kChannelIcons = 30;
-constexpr int kWatchlistEntryBase = 28000;
 constexpr int kWatchlistMoveBase = 28500;
 constexpr int kWatchlistCopyBase = 29000;
 
@@ -145,7 +144,7 @@ void COrbiskMainFrame::RegisterCommandIcons() {
   for (int i = 0; i < kChannelIcons; ++i) {
     const wxBitmap icon = qv2::load_channel_icon(i);
     if (!icon.IsOk()) continue;
-    for (int base : {kWatchlistEntryBase, kWatchlistMoveBase, kWatchlistCopyBase})
+    for (int base : {qv::channels::kAddToWatchlistBase, kWatchlistMoveBase, kWatchlistCopyBase})
       icons.Set(base + i, qv::channels::channel_icon_id(i), icon);
   }
 }
