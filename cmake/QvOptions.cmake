@@ -6,10 +6,19 @@ set(QV_SANITIZE "" CACHE STRING
 option(QV_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(QV_BENCH "Build the benchmarks" ON)
 
+# The compiler cache serves every checkout of this tree on the machine: paths
+# are taken relative to the checkout (BASEDIR, NOHASHDIR), and the precompiled
+# headers and the time macros do not stop a hit (SLOPPINESS). Set here, so that
+# scripts/test, scripts/run, CI and a plain cmake build all get the same.
 find_program(QV_CCACHE ccache)
-if(QV_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${QV_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE})
+find_program(QV_ENV env)
+if(QV_CCACHE AND QV_ENV)
+  set(_qv_launcher ${QV_ENV}
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${QV_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_qv_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_qv_launcher})
 endif()
 
 # Every target links this interface target: include roots, warnings, sanitizers.

@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace gui = qv::testing::gui;
 class CommandBarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     frame = new wxFrame(nullptr, wxID_ANY, "Bars", wxPoint(0, 0), wxSize(700, 300));
     aui.SetManagedWindow(frame);
     bars = std::make_unique<kit::CommandBars>(aui);
@@ -233,7 +234,7 @@ TEST_F(CommandBarsTest, AClickDropsThePopupWhoseMenuOpensAndSendsItsEntries) {
 }
 
 TEST(ToolBarLayoutTest, BundleToolbarsListButtonsSeparatorsAndPlaces) {
-  auto bundle = kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE);
+  auto bundle = kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle"));
   const kit::ToolBarLayout* clock = bundle->ToolBar(209);
   ASSERT_NE(clock, nullptr);
   ASSERT_EQ(clock->items.size(), 2u);

@@ -12,10 +12,11 @@
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
+#include "testing/build_paths.h"
 
 namespace {
 
-const std::filesystem::path kBuiltBundle = QV_RESOURCE_BUNDLE;
+const std::filesystem::path kBuiltBundle = qv::testing::BuildPath("resource_bundle");
 
 TEST(ResourceBundleTest, BuiltBundleGivesStringsLayoutsPicturesAndTexts) {
   auto bundle = kit::ResourceBundle::Load(kBuiltBundle);

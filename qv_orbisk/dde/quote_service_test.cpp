@@ -20,6 +20,7 @@
 #include "qv_orbisk/dde/dde_item_table.h"
 #include "qv_orbisk/dde/qv_dde_server.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 extern char** environ;
 
@@ -41,7 +42,7 @@ class ClientProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = QV_QUOTE_CLIENT;
+    const std::string program = qv::testing::BuildPath("quote_client");
     const std::string socket_text = socket.string();
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--socket"),
                     const_cast<char*>(socket_text.c_str()), nullptr};

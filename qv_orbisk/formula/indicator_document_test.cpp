@@ -17,11 +17,12 @@
 #include "qv_orbisk/formula/reference_series_fixture.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/series_values_fixture.h"
+#include "testing/build_paths.h"
 
 namespace {
 
 std::string shipped_document() {
-  std::ifstream in(QV_INDICATOR_DOCUMENT, std::ios::binary);
+  std::ifstream in(qv::testing::BuildPath("indicator_document"), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -19,6 +19,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace qv2::testing {
 
@@ -108,7 +109,7 @@ class TestListView : public CChannelListView {
 class ChannelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     install_panel_window_services();
     qv::channels::CChannelManager::destroy_instance();
     root = std::make_shared<qv::channels::ChannelObject>("TEST.ROOT", "Test");

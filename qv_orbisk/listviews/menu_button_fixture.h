@@ -19,6 +19,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace qv2::testing {
 
@@ -103,7 +104,7 @@ class MenuButtonTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     target = new wxFrame(nullptr, wxID_ANY, "target");
     target->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
       chosen.push_back({event.GetId(), event.GetString().utf8_string()});

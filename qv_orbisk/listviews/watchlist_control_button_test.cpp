@@ -9,6 +9,7 @@
 #include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/listviews/menu_button_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "testing/build_paths.h"
 
 namespace qv2 {
 namespace {
@@ -226,7 +227,7 @@ TEST_F(WatchlistButtonTest, TheAddToPortfolioMenuOnTheDisplayShowsAFullWatchlist
 }
 
 TEST(ChannelIcon, PositionsOutsideTheThirtyGetTheCommonPicture) {
-  kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+  kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
   const std::pair<int, int> cases[] = {{-1, 1190}, {0, 1191}, {29, 1220}, {30, 1190}, {1000, 1190}};
   for (const auto& [index, resource] : cases) {
     const std::vector<unsigned char> pixels = Pixels(load_channel_icon(index));

@@ -1,5 +1,7 @@
 #include "testing/gui/gui_harness.h"
 
+#include "testing/build_paths.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -84,7 +86,7 @@ bool ShowAndWait(wxWindow& window) {
   return shown;
 }
 
-std::filesystem::path ScreenshotFolder() { return std::filesystem::path(QV_SCREENSHOT_DIR); }
+std::filesystem::path ScreenshotFolder() { return std::filesystem::path(qv::testing::BuildPath("screenshot_dir")); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int kEdit = 1001;
 class DialogExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     dialog_ = new wxDialog(nullptr, wxID_ANY, "Order");
     edit_ = new wxTextCtrl(dialog_, kEdit);
   }

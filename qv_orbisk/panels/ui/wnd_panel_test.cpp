@@ -21,6 +21,7 @@
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/session/user_options.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ void set_super_tooltips(bool on) {
 
 TEST_F(WndPanelTest, TheLegendButtonStaysNearTheTopRightCornerAtEverySize) {
   kit::ResourceBundle::SetCurrent(
-      std::shared_ptr<kit::ResourceBundle>(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE)));
+      std::shared_ptr<kit::ResourceBundle>(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle"))));
   auto* frame = new wxFrame(nullptr, wxID_ANY, "legend", wxPoint(0, 0), wxSize(500, 400));
   auto* chart = new LegendChart();
   ASSERT_TRUE(chart->Create(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), 0));

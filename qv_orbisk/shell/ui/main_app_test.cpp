@@ -30,6 +30,7 @@
 #include "testing/file_text.h"
 #include "testing/temp_folder.h"
 #include "testing/wait.h"
+#include "testing/build_paths.h"
 
 extern char** environ;
 
@@ -118,7 +119,7 @@ class MainAppTest : public qv::testing::TempHomeTest {
     if (!rate.empty()) args.insert(args.end(), {"--rate", rate});
     server_.reset();
     server_ = std::make_unique<Child>(
-        QV_DATA_SERVER_PROGRAM, args,
+        qv::testing::BuildPath("data_server_program"), args,
         std::map<std::string, std::string>{
             {"QV_DEMO_PASSWORD_DIGEST", LoginProfile::MakePasswordDigest("s3cret")}},
         Home() / "server.out", Home() / "server.err");
@@ -143,7 +144,7 @@ class MainAppTest : public qv::testing::TempHomeTest {
   }
 
   std::unique_ptr<Child> Start(std::map<std::string, std::string> env, const std::string& name,
-                               const fs::path& program = QV_PROGRAM) {
+                               const fs::path& program = qv::testing::BuildPath("program")) {
     env["ORBISK_HOME"] = Home().string();
     if (!env.count("QV_SMOKE")) env["QV_UNATTENDED"] = "1";
     return std::make_unique<Child>(program, std::vector<std::string>{}, env,
@@ -191,7 +192,7 @@ TEST_F(MainAppTest, TheRunningProgramServesLiveValuesToOtherPrograms) {
   std::string out;
   EXPECT_TRUE(qv::testing::WaitUntil(
       [&] {
-        Child client(QV_QUOTE_CLIENT,
+        Child client(qv::testing::BuildPath("quote_client"),
                      {"--socket", socket.string(), "--topic", "SI", "--request", "SI0000;Code",
                       "--once"},
                      {}, Home() / "client.out", Home() / "client.err");
@@ -215,7 +216,7 @@ TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSetting
   // A copy of the program without the bundle beside it.
   const fs::path lonely = Home() / "bin" / "qvorbisk";
   fs::create_directories(lonely.parent_path());
-  fs::copy_file(QV_PROGRAM, lonely);
+  fs::copy_file(qv::testing::BuildPath("program"), lonely);
   struct Case {
     const char* name;
     std::map<std::string, std::string> env;
@@ -223,11 +224,11 @@ TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSetting
     const char* message;
   } cases[] = {
       {"missing bundle", {}, lonely, "orbisk_res.zip"},
-      {"throwing step", {{"QV_STARTUP_THROW", "instruments"}}, QV_PROGRAM,
+      {"throwing step", {{"QV_STARTUP_THROW", "instruments"}}, qv::testing::BuildPath("program"),
        "start-up step \"instruments\" failed"},
-      {"throwing connect", {{"QV_STARTUP_THROW", "connect"}}, QV_PROGRAM,
+      {"throwing connect", {{"QV_STARTUP_THROW", "connect"}}, qv::testing::BuildPath("program"),
        "start-up step \"connect\" failed"},
-      {"throwing catalogue", {{"QV_STARTUP_THROW", "channels"}}, QV_PROGRAM,
+      {"throwing catalogue", {{"QV_STARTUP_THROW", "channels"}}, qv::testing::BuildPath("program"),
        "start-up step \"channels\" failed"},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ struct Account {
 class MainFrameBarsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     set_service_account_names({kStaff});
     saved_markets_ = MarketSettings::instance().get_markets();
     ConnectionShell::Program().connection_settings = [this] { return &settings_out_; };

@@ -32,6 +32,7 @@
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 class MainFrameLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     install_panel_window_services();
     set_panelet_factory(&factory);
     OptionManagerImpl::instance().SetEnableAppDataFolder(1);

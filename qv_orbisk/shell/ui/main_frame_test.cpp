@@ -32,6 +32,7 @@
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ class ListChild : public kit::MdiChildFrame {
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     install_panel_window_services();
     CConnectStatusManager::instance().SetStatus(CConnectStatusManager::kDisconnected, "");
     frame = new TestFrame();

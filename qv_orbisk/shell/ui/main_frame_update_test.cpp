@@ -22,6 +22,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ namespace gui = qv::testing::gui;
 class MainFrameUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
     install_panel_window_services();
     CConnectStatusManager::instance().SetStatus(CConnectStatusManager::kDisconnected, "");
@@ -175,7 +176,7 @@ TEST_F(MainFrameUpdateTest, TheUpgradeCommandTellsWhereTheNewVersionComesFrom) {
 class AboutDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     // The endpoints' data sources answer on the user-interface thread.
     kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
     ConnectionSettings::instance().SetAddress(kSIServerName, "127.0.0.1");

@@ -6,6 +6,7 @@
 
 #include "kit/wx/resource_bundle.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(SplashSpans, EachRowKeepsItsFirstToLastVisiblePixel) {
 }
 
 TEST(SplashScreen, ShowsTheShapedPictureAndTheProgressText) {
-  kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+  kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
   wxWeakRef<CQvSplashScreen> splash = new CQvSplashScreen();
   ASSERT_TRUE(splash->picture().IsOk());
   EXPECT_EQ(splash->GetClientSize(), splash->FromDIP(wxSize(400, 250)));

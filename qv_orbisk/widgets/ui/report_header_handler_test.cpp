@@ -20,6 +20,7 @@
 #include "qv_orbisk/widgets/ui/column_chooser.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace widget {
 namespace {
@@ -65,7 +66,7 @@ class ReportHeaderHandlerTest : public qv::testing::TemplateHomeTest {
  protected:
   void SetUp() override {
     TemplateHomeTest::SetUp();
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE));
+    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
   }
   void TearDown() override {
     Close();

@@ -13,6 +13,7 @@
 #include "qv_orbisk/session/connection/connect_error_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/build_paths.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(ConnectionDialogsTest, BoxesAndQuestionsGoThroughTheKitMessageBox) {
 namespace {
 
 TEST(ConnectionStrings, TheUpdateNoticeComesFromTheBundleAndNamesThePackageManager) {
-  const auto bundle = kit::ResourceBundle::Load(QV_RESOURCE_BUNDLE);
+  const auto bundle = kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle"));
   EXPECT_EQ(bundle->String(1082), kUpdateRequiredText);
 }
 
