@@ -17,6 +17,7 @@
 #include "qv_orbisk/datacache/market_data_test_fixture.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "testing/wait.h"
 
 namespace data_module {
 namespace {
@@ -166,7 +167,11 @@ TEST_F(FolderLiveTest, MasterFoldersAndCategoriesByTheirKeys) {
   // Two keys that differ only in the classification: a group and a query each.
   EXPECT_EQ(told(classified.calls[0]), (Told{3, {3}}));
   EXPECT_EQ(folders().groups().size(), 4u);
-  EXPECT_EQ(server_->subscription_count(peers::kChannelCategoryDomain), 2u);
+  // The classified key's reply may arrive before the server has filed its
+  // subscription: wait for the server, not for the reply.
+  EXPECT_TRUE(qv::testing::WaitUntil(
+      [&] { return server_->subscription_count(peers::kChannelCategoryDomain) == 2u; }))
+      << server_->subscription_count(peers::kChannelCategoryDomain);
   // Kind 3 subscribes nothing and is never told of data.
   round_trip();
   dispatcher_->RunPending();
