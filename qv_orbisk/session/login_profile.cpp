@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/ara_crypt.h"
@@ -92,19 +93,28 @@ void LoginProfile::RecallPassword(kit::Keyring& keyring, const std::string& serv
   if (auto saved = keyring.Lookup(KeyringEntryFor(user_id, server))) {
     password = std::move(*saved);
     password_digest = MakePasswordDigest(password);
+    kept_digest_ = password_digest;
   }
 }
 
-void LoginProfile::KeepPassword(kit::Keyring& keyring, const std::string& server) {
-  old_file_password_ = false;
-  if (user_id.empty()) return;
-  const kit::KeyringEntry entry = KeyringEntryFor(user_id, server);
-  if (auto_save == 1 && !password.empty()) {
-    password_saved = keyring.Store(entry, password).empty() ? 1 : 0;
-  } else {
-    keyring.Remove(entry);
-    password_saved = 0;
+bool LoginProfile::KeepPassword(kit::Keyring& keyring, const std::string& server) {
+  const int was_saved = password_saved;
+  const bool had_old_file_password = std::exchange(old_file_password_, false);
+  if (!user_id.empty()) {
+    const kit::KeyringEntry entry = KeyringEntryFor(user_id, server);
+    const std::string digest = MakePasswordDigest(password);
+    if (auto_save == 1 && !password.empty()) {
+      if (password_saved == 0 || digest != kept_digest_) {
+        password_saved = keyring.Store(entry, password).empty() ? 1 : 0;
+        kept_digest_ = password_saved == 1 ? digest : std::string();
+      }
+    } else {
+      keyring.Remove(entry);
+      password_saved = 0;
+      kept_digest_.clear();
+    }
   }
+  return had_old_file_password || password_saved != was_saved;
 }
 
 std::string LoginProfile::MakePasswordDigest(const std::string& password) {

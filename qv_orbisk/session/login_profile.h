@@ -45,10 +45,11 @@ class LoginProfile {
   // password was read).
   void RecallPassword(kit::Keyring& keyring, const std::string& server);
   // After a login: with auto_save 1 the password goes into the keyring (the
-  // flag says whether it is there now), with 0 the keyring's copy goes. An
-  // old file's password is then dealt with: the next Save empties "pw",
-  // whether or not a keyring took it.
-  void KeepPassword(kit::Keyring& keyring, const std::string& server);
+  // flag says whether it is there now; one the keyring gave is not stored
+  // again), with 0 the keyring's copy goes. An old file's password is then
+  // dealt with: the next Save empties "pw", whether or not a keyring took it.
+  // True when the settings must be stored again for that.
+  bool KeepPassword(kit::Keyring& keyring, const std::string& server);
   static kit::KeyringEntry KeyringEntryFor(const std::string& user_id, const std::string& server);
 
   // 32 lower-case hexadecimal digits: MD5 of the password with its ASCII
@@ -79,6 +80,9 @@ class LoginProfile {
  private:
   // An old file's scrambled password was read and not yet moved.
   bool old_file_password_ = false;
+  // The digest of the password the keyring holds, as far as this session
+  // knows (empty: not known).
+  std::string kept_digest_;
   mutable std::mutex web_token_mutex_;
   std::string web_token_;
 };

@@ -204,6 +204,32 @@ TEST_F(LoginProfileTest, TheSavedPasswordBelongsToItsUserAndServer) {
   EXPECT_EQ(unflagged.password, "");
 }
 
+TEST_F(LoginProfileTest, ALoginWithTheKeyringsOwnPasswordLeavesKeyringAndSettingsAlone) {
+  kit::MemoryKeyring keyring;
+  LoginProfile before;
+  before.user_id = "u";
+  before.password = "pw1";
+  EXPECT_TRUE(before.KeepPassword(keyring, kServer));  // the flag is new
+  const auto node = Saved(before);
+  LoginProfile after;
+  LoadFrom(after, node);
+  after.RecallPassword(keyring, kServer);
+  ASSERT_EQ(after.password, "pw1");
+  // The keyring is not asked again for what it gave.
+  keyring.SetUnavailable("No desktop keyring answers (test)");
+  EXPECT_FALSE(after.KeepPassword(keyring, kServer));
+  EXPECT_EQ(after.password_saved, 1);
+  // A password typed anew replaces the keyring's; the flag stays as it was.
+  keyring.SetUnavailable("");
+  after.password = "pw2";
+  EXPECT_FALSE(after.KeepPassword(keyring, kServer));
+  EXPECT_EQ(keyring.Lookup(LoginProfile::KeyringEntryFor("u", kServer)), "pw2");
+  // Unticking "Save password" takes it out, and the flag changes.
+  after.auto_save = 0;
+  EXPECT_TRUE(after.KeepPassword(keyring, kServer));
+  EXPECT_EQ(keyring.Lookup(LoginProfile::KeyringEntryFor("u", kServer)), std::nullopt);
+}
+
 TEST_F(LoginProfileTest, AnOldFilesScrambledPasswordMovesToTheKeyringAtTheNextLogin) {
   for (const bool keyring_answers : {true, false}) {
     SCOPED_TRACE(keyring_answers);
@@ -223,7 +249,7 @@ TEST_F(LoginProfileTest, AnOldFilesScrambledPasswordMovesToTheKeyringAtTheNextLo
     }
     EXPECT_EQ(node->values.at("pw"), kit::PropValue(ScrambledBytes("oldpass")));
     // The login: moved where a keyring answers; gone from the file either way.
-    profile.KeepPassword(keyring, kServer);
+    EXPECT_TRUE(profile.KeepPassword(keyring, kServer));
     {
       kit::MemoryPropExchange px(node, false);
       profile.Save(px);

@@ -537,7 +537,7 @@ bool CMainApp::ConnectAndLogin() {
 
 void CMainApp::KeepSavedLogin() {
   LoginProfile& profile = LoginProfile::instance();
-  profile.KeepPassword(*keyring_, ConnectionSettings::instance().SavedLoginServer());
+  if (!profile.KeepPassword(*keyring_, ConnectionSettings::instance().SavedLoginServer())) return;
   kit::SettingsStore& store = kit::ApplicationSettings();
   {
     auto px = store.OpenSection(LoginProfile::kSection, false);

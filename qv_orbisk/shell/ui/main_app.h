@@ -74,7 +74,7 @@ class CMainApp : public kit::Application {
   bool OfferCrashReport();
   bool ConnectAndLogin();
   // After a login: the password into the keyring (or out of it), an old
-  // file's password out of the settings, both stored at once.
+  // file's password out of the settings; a changed flag is stored at once.
   void KeepSavedLogin();
   void EnforceSingleInstance();
   bool CreateMainFrame();
