@@ -44,6 +44,11 @@ endif()
 pkg_check_modules(QV_CAIRO REQUIRED IMPORTED_TARGET cairo)
 add_library(qv::cairo ALIAS PkgConfig::QV_CAIRO)
 
+# The desktop keyring (Secret Service over D-Bus, with glib and gio); only the
+# kit's keyring source includes its headers.
+pkg_check_modules(QV_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+add_library(qv::secret ALIAS PkgConfig::QV_SECRET)
+
 find_package(GTest REQUIRED)
 if(QV_BENCH)
   find_package(benchmark REQUIRED)

@@ -8,35 +8,12 @@
 #include <map>
 #include <optional>
 
+#include "testing/scoped_environment.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-// Sets the variables for the life of the object and puts the old ones back.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using qv::testing::ScopedEnvironment;
 
 TEST(StandardFolders, FollowOrbiskHomeThenXdgThenHome) {
   struct Case {

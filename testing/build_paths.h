@@ -12,7 +12,7 @@ namespace qv::testing {
 
 // The path the build gave `key` ("resource_bundle", "program",
 // "data_server_program", "quote_client", "screenshot_dir",
-// "indicator_document"). The table is found beside the running executable or
+// "indicator_document", "private_keyring"). The table is found beside the running executable or
 // in a folder above it. Throws std::runtime_error naming the key when the
 // table or the key is missing.
 std::filesystem::path BuildPath(const std::string& key);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/ara_crypt.h"
@@ -50,9 +51,15 @@ LoginProfile& LoginProfile::instance() {
 
 bool LoginProfile::Load(kit::PropExchange& px) {
   ReadScrambled(px, "id", user_id);
-  ReadScrambled(px, "pw", password);
+  // Older files kept the password itself, scrambled with the program's
+  // built-in key: it is read only to be moved into the keyring.
+  std::string old_password;
+  ReadScrambled(px, "pw", old_password);
+  old_file_password_ = !old_password.empty();
+  if (old_file_password_) password = std::move(old_password);
   ReadScrambled(px, "usr", alternate_user);
   px.Exchange("AutoSave", auto_save, 1);
+  px.Exchange("PasswordSaved", password_saved, 0);
   password_digest = MakePasswordDigest(password);
   return true;
 }
@@ -65,8 +72,49 @@ bool LoginProfile::Save(kit::PropExchange& px) {
   px.Exchange("AutoSave", auto_save, 1);
   password_digest = MakePasswordDigest(password);
   WriteScrambled(px, "id", user_id);
-  WriteScrambled(px, "pw", auto_save == 0 ? std::string() : password);
+  px.Exchange("PasswordSaved", password_saved, 0);
+  // An old file's password stays until a login has moved it; then it goes.
+  if (!old_file_password_ && px.HasValue("pw")) {
+    std::vector<std::uint8_t> none;
+    px.Exchange("pw", none);
+  }
   return true;
+}
+
+kit::KeyringEntry LoginProfile::KeyringEntryFor(const std::string& user_id,
+                                                const std::string& server) {
+  return {kKeyringKind, user_id, server};
+}
+
+void LoginProfile::RecallPassword(kit::Keyring& keyring, const std::string& server) {
+  if (old_file_password_ || password_saved == 0 || auto_save == 0 || user_id.empty()) return;
+  // A keyring that does not answer (or lost the entry) leaves the password
+  // empty, so the login asks for it.
+  if (auto saved = keyring.Lookup(KeyringEntryFor(user_id, server))) {
+    password = std::move(*saved);
+    password_digest = MakePasswordDigest(password);
+    kept_digest_ = password_digest;
+  }
+}
+
+bool LoginProfile::KeepPassword(kit::Keyring& keyring, const std::string& server) {
+  const int was_saved = password_saved;
+  const bool had_old_file_password = std::exchange(old_file_password_, false);
+  if (!user_id.empty()) {
+    const kit::KeyringEntry entry = KeyringEntryFor(user_id, server);
+    const std::string digest = MakePasswordDigest(password);
+    if (auto_save == 1 && !password.empty()) {
+      if (password_saved == 0 || digest != kept_digest_) {
+        password_saved = keyring.Store(entry, password).empty() ? 1 : 0;
+        kept_digest_ = password_saved == 1 ? digest : std::string();
+      }
+    } else {
+      keyring.Remove(entry);
+      password_saved = 0;
+      kept_digest_.clear();
+    }
+  }
+  return had_old_file_password || password_saved != was_saved;
 }
 
 std::string LoginProfile::MakePasswordDigest(const std::string& password) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/memory_keyring.h"
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/profile_prop_exchange.h"
 #include "kit/wx/profile_store.h"
@@ -18,10 +19,14 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::vector<std::uint8_t> ScrambledBytes(std::string text) {
+std::string ScrambledText(std::string text) {
   ARACrypt().Transform(program_scrambler_key(), text);
-  return Bytes(text);
+  return text;
 }
+
+std::vector<std::uint8_t> ScrambledBytes(std::string text) { return Bytes(ScrambledText(text)); }
+
+constexpr const char* kServer = "127.0.0.1:3090";
 
 std::shared_ptr<kit::PropNode> Saved(LoginProfile& profile) {
   auto node = std::make_shared<kit::PropNode>();
@@ -60,35 +65,45 @@ class LoginProfileTest : public qv::testing::TempHomeTest {
   std::string key_;
 };
 
-TEST_F(LoginProfileTest, RoundTripThroughTheProfileStoreKeepsSecretsScrambledAndPrivate) {
+TEST_F(LoginProfileTest, ASavedLoginLeavesNoSecretInTheFileAndComesBackFromTheKeyring) {
   const auto path = kit::ProfileStore::PathForProfile("Quorvex Orbisk");
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << "[Other]\nk=1\n";
   ::chmod(path.c_str(), 0644);  // a file another program left readable to all
   const std::string password = "S3cret-Pass";
+  kit::MemoryKeyring keyring;
   {
     LoginProfile profile;
     profile.user_id = "trader7";
     profile.password = password;
+    profile.KeepPassword(keyring, kServer);
     kit::ProfileStore store(path);
     kit::ProfilePropExchange px(store, LoginProfile::kSection, false);
     profile.Save(px);
     ASSERT_TRUE(store.Flush());
-    // Neither the password nor its digest stands in the file.
+    // Neither the password nor its digest nor its scrambled form stands in
+    // the file: only the flag that it is saved.
     const std::string file = qv::testing::ReadWholeFile(path);
-    EXPECT_EQ(file.find(password), std::string::npos);
-    EXPECT_EQ(file.find(profile.password_digest), std::string::npos);
+    for (const std::string& secret :
+         {password, profile.password_digest, std::string(ScrambledText(password)),
+          kit::FormatPropValue(ScrambledBytes(password))}) {
+      EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(file.find("pw="), std::string::npos) << file;
     EXPECT_EQ(file.find("trader7"), std::string::npos);
+    EXPECT_NE(file.find("PasswordSaved=1"), std::string::npos) << file;
     EXPECT_NE(file.find("Version=6.12.0 Build 858"), std::string::npos);
-    EXPECT_EQ(store.ReadBinary(LoginProfile::kSection, "pw"), ScrambledBytes(password));
   }
   EXPECT_EQ(FileMode(path), 0600u);
+  EXPECT_EQ(keyring.Entries().size(), 1u);
 
   kit::ProfileStore store(path);
   kit::ProfilePropExchange px(store, LoginProfile::kSection, true);
   LoginProfile profile;
   profile.Load(px);
   EXPECT_EQ(profile.user_id, "trader7");
+  EXPECT_EQ(profile.password, "");
+  profile.RecallPassword(keyring, kServer);
   EXPECT_EQ(profile.password, password);
   EXPECT_EQ(profile.auto_save, 1);
   EXPECT_EQ(profile.password_digest, LoginProfile::MakePasswordDigest(password));
@@ -124,28 +139,128 @@ TEST_F(LoginProfileTest, MissingValuesLeaveTheFieldsAndAutoSaveDefaultsToOne) {
   EXPECT_EQ(profile.password_digest, LoginProfile::MakePasswordDigest("kept too"));
 }
 
-TEST_F(LoginProfileTest, PasswordIsStoredOnlyWithAutoSave) {
+TEST_F(LoginProfileTest, ThePasswordIsKeptInTheKeyringOnlyWithAutoSave) {
+  kit::MemoryKeyring keyring;
+  const auto entry = LoginProfile::KeyringEntryFor("u", kServer);
   struct Case {
     int auto_save;
-    bool password_stored;
+    bool keyring_answers;
+    bool saved;
   };
-  for (const Case c : {Case{1, true}, Case{0, false}}) {
-    SCOPED_TRACE(c.auto_save);
+  for (const Case c : {Case{1, true, true}, Case{0, true, false}, Case{1, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.auto_save << " " << c.keyring_answers);
+    ASSERT_EQ(keyring.Store(entry, "earlier"), "");
+    keyring.SetUnavailable(c.keyring_answers ? "" : "No desktop keyring answers (test)");
     LoginProfile before;
     before.user_id = "u";
     before.password = "pw1";
     before.auto_save = c.auto_save;
+    before.KeepPassword(keyring, kServer);
     const auto node = Saved(before);
     EXPECT_EQ(before.password, "pw1");  // kept in memory either way
     EXPECT_EQ(node->values.at("AutoSave"), kit::PropValue(static_cast<long long>(c.auto_save)));
-    EXPECT_EQ(
-        node->values.at("pw"),
-        kit::PropValue(c.password_stored ? ScrambledBytes("pw1") : std::vector<std::uint8_t>{}));
+    EXPECT_EQ(node->values.at("PasswordSaved"), kit::PropValue(c.saved ? 1LL : 0LL));
+    EXPECT_FALSE(node->values.count("pw"));
     EXPECT_FALSE(node->values.count("usr"));  // Save never writes the alternate user
+    keyring.SetUnavailable("");
+    if (c.keyring_answers) {
+      EXPECT_EQ(keyring.Lookup(entry), c.saved ? std::optional<std::string>("pw1") : std::nullopt);
+    }
     LoginProfile after;
     LoadFrom(after, node);
-    EXPECT_EQ(after.password, c.password_stored ? "pw1" : "");
+    after.RecallPassword(keyring, kServer);
+    EXPECT_EQ(after.password, c.saved ? "pw1" : "");
     EXPECT_EQ(after.password_digest.size(), 32u);
+  }
+}
+
+TEST_F(LoginProfileTest, TheSavedPasswordBelongsToItsUserAndServer) {
+  kit::MemoryKeyring keyring;
+  LoginProfile before;
+  before.user_id = "u";
+  before.password = "pw1";
+  before.KeepPassword(keyring, kServer);
+  const auto node = Saved(before);
+  struct Case {
+    const char* user;
+    const char* server;
+    const char* password;
+  };
+  for (const Case c :
+       {Case{"u", kServer, "pw1"}, Case{"u", "10.0.0.1:3090", ""}, Case{"v", kServer, ""}}) {
+    SCOPED_TRACE(testing::Message() << c.user << " " << c.server);
+    LoginProfile after;
+    LoadFrom(after, node);
+    after.user_id = c.user;
+    after.RecallPassword(keyring, c.server);
+    EXPECT_EQ(after.password, c.password);
+  }
+  // Without the flag (a file of a program that never saved it) the keyring
+  // is not asked.
+  node->values.erase("PasswordSaved");
+  LoginProfile unflagged;
+  LoadFrom(unflagged, node);
+  unflagged.RecallPassword(keyring, kServer);
+  EXPECT_EQ(unflagged.password, "");
+}
+
+TEST_F(LoginProfileTest, ALoginWithTheKeyringsOwnPasswordLeavesKeyringAndSettingsAlone) {
+  kit::MemoryKeyring keyring;
+  LoginProfile before;
+  before.user_id = "u";
+  before.password = "pw1";
+  EXPECT_TRUE(before.KeepPassword(keyring, kServer));  // the flag is new
+  const auto node = Saved(before);
+  LoginProfile after;
+  LoadFrom(after, node);
+  after.RecallPassword(keyring, kServer);
+  ASSERT_EQ(after.password, "pw1");
+  // The keyring is not asked again for what it gave.
+  keyring.SetUnavailable("No desktop keyring answers (test)");
+  EXPECT_FALSE(after.KeepPassword(keyring, kServer));
+  EXPECT_EQ(after.password_saved, 1);
+  // A password typed anew replaces the keyring's; the flag stays as it was.
+  keyring.SetUnavailable("");
+  after.password = "pw2";
+  EXPECT_FALSE(after.KeepPassword(keyring, kServer));
+  EXPECT_EQ(keyring.Lookup(LoginProfile::KeyringEntryFor("u", kServer)), "pw2");
+  // Unticking "Save password" takes it out, and the flag changes.
+  after.auto_save = 0;
+  EXPECT_TRUE(after.KeepPassword(keyring, kServer));
+  EXPECT_EQ(keyring.Lookup(LoginProfile::KeyringEntryFor("u", kServer)), std::nullopt);
+}
+
+TEST_F(LoginProfileTest, AnOldFilesScrambledPasswordMovesToTheKeyringAtTheNextLogin) {
+  for (const bool keyring_answers : {true, false}) {
+    SCOPED_TRACE(keyring_answers);
+    kit::MemoryKeyring keyring;
+    if (!keyring_answers) keyring.SetUnavailable("No desktop keyring answers (test)");
+    auto node = std::make_shared<kit::PropNode>();
+    node->values["id"] = ScrambledBytes("olduser");
+    node->values["pw"] = ScrambledBytes("oldpass");
+    LoginProfile profile;
+    LoadFrom(profile, node);
+    EXPECT_EQ(profile.password, "oldpass");
+    EXPECT_EQ(profile.password_digest, LoginProfile::MakePasswordDigest("oldpass"));
+    // Saved before any login (a refused one), the old value stays.
+    {
+      kit::MemoryPropExchange px(node, false);
+      profile.Save(px);
+    }
+    EXPECT_EQ(node->values.at("pw"), kit::PropValue(ScrambledBytes("oldpass")));
+    // The login: moved where a keyring answers; gone from the file either way.
+    EXPECT_TRUE(profile.KeepPassword(keyring, kServer));
+    {
+      kit::MemoryPropExchange px(node, false);
+      profile.Save(px);
+    }
+    EXPECT_EQ(node->values.at("pw"), kit::PropValue(std::vector<std::uint8_t>{}));
+    EXPECT_EQ(node->values.at("PasswordSaved"), kit::PropValue(keyring_answers ? 1LL : 0LL));
+    keyring.SetUnavailable("");
+    LoginProfile next;
+    LoadFrom(next, node);
+    next.RecallPassword(keyring, kServer);
+    EXPECT_EQ(next.password, keyring_answers ? "oldpass" : "");
   }
 }
 
@@ -171,11 +286,9 @@ TEST_F(LoginProfileTest, DigestIsMd5OfTheLowerCasedPassword) {
 TEST_F(LoginProfileTest, StoredValuesAreTakenByLengthNotUpToAZeroByte) {
   LoginProfile before;
   before.user_id = "a\x01b\xff\xc3\xa4=";
-  before.password = "p w\t\x7f";
   LoginProfile after;
   LoadFrom(after, Saved(before));
   EXPECT_EQ(after.user_id, before.user_id);
-  EXPECT_EQ(after.password, before.password);
 
   // A stored value with a zero byte inside is read whole.
   auto node = std::make_shared<kit::PropNode>();

@@ -1,10 +1,12 @@
 #include "qv_orbisk/shell/saved_login.h"
 
+#include "kit/keyring.h"
 #include "kit/settings_store.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/login_profile.h"
 
-bool write_saved_login(kit::SettingsStore& store, const SavedLogin& login) {
+std::string write_saved_login(kit::SettingsStore& store, kit::Keyring& keyring,
+                              const SavedLogin& login) {
   LoginProfile profile;
   profile.user_id = login.user_id;
   profile.password = login.password;
@@ -12,6 +14,11 @@ bool write_saved_login(kit::SettingsStore& store, const SavedLogin& login) {
   ConnectionSettings& connection = ConnectionSettings::instance();
   connection.SetAddress(kSIServerName, login.host);
   connection.SetPort(kSIServerName, login.port);
+  profile.KeepPassword(keyring, connection.SavedLoginServer());
+  if (profile.password_saved == 0) {
+    const std::string reason = keyring.GetUnavailableReason();
+    return "the password was not saved: " + (reason.empty() ? "the keyring refused it" : reason);
+  }
   AutoConnectSetting auto_connect;
   auto_connect.set_value(login.auto_connect);
   {
@@ -20,5 +27,6 @@ bool write_saved_login(kit::SettingsStore& store, const SavedLogin& login) {
     connection.Exchange(*px);
     auto_connect.Save(*px);
   }
-  return store.Flush();
+  if (!store.Flush()) return "the settings could not be written";
+  return {};
 }

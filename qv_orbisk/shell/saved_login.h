@@ -1,12 +1,14 @@
-// Writes a saved login into the settings, as the program itself keeps it
-// after a login with "save password" on: the user and password (scrambled),
-// the market-data server's address, and automatic connection. The demo's
-// and the start-up tests' settings are made with it.
+// Writes a saved login, as the program itself keeps it after a login with
+// "Save password" on: the password into the keyring, and into the settings
+// the user (scrambled), the flag that the password is saved, the market-data
+// server's address and automatic connection. The demo's and the start-up
+// tests' settings are made with it.
 #pragma once
 
 #include <string>
 
 namespace kit {
+class Keyring;
 class SettingsStore;
 }
 
@@ -18,6 +20,8 @@ struct SavedLogin {
   int auto_connect = 1;
 };
 
-// Writes the "Connection" values and flushes the store; false when the store
-// could not be written.
-bool write_saved_login(kit::SettingsStore& store, const SavedLogin& login);
+// Stores the password and writes the "Connection" values and flushes the
+// store. The empty text when done, else what failed (a keyring that does not
+// answer, a store that could not be written).
+std::string write_saved_login(kit::SettingsStore& store, kit::Keyring& keyring,
+                              const SavedLogin& login);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include "kit/memory_keyring.h"
+#include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/trading/trade_client_fixture.h"
 #include "testing/log_capture.h"
 
@@ -71,6 +73,72 @@ TEST_F(TradeHubClientTest, AcceptedLogonStartsHeartbeatsAndAsksForAccountsAndOrd
   EXPECT_TRUE(client_->Logout());
   EXPECT_EQ(Requests("5"), 1u);
   for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("s3cret"), std::string::npos);
+}
+
+// The pass phrase as a deployment (or an older program) left it in the
+// settings; the client reads it from there and keeps it in the keyring.
+class TradeHubPassPhraseTest : public TradeHubClientTest {
+ protected:
+  void SetUp() override {
+    TradeHubClientTest::SetUp();
+    client_->SetPassPhrase("");
+    client_->SetKeyring(keyring_);
+    settings_->sections["TradeSystem"] = std::make_shared<kit::PropNode>();
+    settings_->sections["TradeSystem"]->values["HubPassPhrase"] = std::string(testing::kPassPhrase);
+    kit::MemoryPropExchange load(settings_, true);
+    client_->ExchangeSettings(load);
+    StartHub();
+  }
+  std::string InSettings() {
+    kit::MemoryPropExchange store(settings_, false);
+    client_->ExchangeSettings(store);
+    return std::get<std::string>(settings_->sections.at("TradeSystem")->values.at("HubPassPhrase"));
+  }
+  std::optional<std::string> InKeyring(const std::string& user) {
+    const auto entry = CTradeSystemManager::PassPhraseEntry(user, hub_->address());
+    const auto it = keyring_->Entries().find({entry.kind, entry.user, entry.server});
+    if (it == keyring_->Entries().end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::shared_ptr<kit::MemoryKeyring> keyring_ = std::make_shared<kit::MemoryKeyring>();
+  std::shared_ptr<kit::PropNode> settings_ = std::make_shared<kit::PropNode>();
+};
+
+TEST_F(TradeHubPassPhraseTest, MovesFromTheSettingsIntoTheKeyringAtTheNextAcceptedLogon) {
+  // A refused logon moves nothing.
+  EXPECT_NE(client_->Connect("alice", "wrong"), "");
+  EXPECT_EQ(InKeyring("alice"), std::nullopt);
+  EXPECT_EQ(InSettings(), testing::kPassPhrase);
+
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  EXPECT_EQ(InKeyring("alice"), testing::kPassPhrase);
+  EXPECT_EQ(InSettings(), "");
+  EXPECT_TRUE(client_->Logout());
+
+  // The next start finds it in the keyring alone.
+  MakeClient(FastTimings());
+  client_->SetPassPhrase("");
+  client_->SetKeyring(keyring_);
+  {
+    kit::MemoryPropExchange load(settings_, true);
+    client_->ExchangeSettings(load);
+  }
+  EXPECT_EQ(LogOn(), "");
+  EXPECT_EQ(InSettings(), "");
+}
+
+TEST_F(TradeHubPassPhraseTest, WithoutAKeyringTheSettingsKeepTheirPassPhrase) {
+  keyring_->SetUnavailable("No desktop keyring answers (test)");
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  EXPECT_EQ(InSettings(), testing::kPassPhrase);
+}
+
+TEST_F(TradeHubPassPhraseTest, ADamagedKeyringEntryIsNoPassPhrase) {
+  client_->SetPassPhrase("");
+  const auto entry = CTradeSystemManager::PassPhraseEntry("alice", hub_->address());
+  ASSERT_EQ(keyring_->Store(entry, "\xff\xfe not text"), "");
+  EXPECT_EQ(client_->Connect("alice", "s3cret"), "The trade hub pass phrase is not configured");
 }
 
 TEST_F(TradeHubClientTest, RefusedAndUnclearLogonsFailWithAText) {

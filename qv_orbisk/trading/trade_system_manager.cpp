@@ -170,10 +170,29 @@ void CTradeSystemManager::SetUserInterface(std::shared_ptr<TradeUserInterface> u
 
 void CTradeSystemManager::ExchangeSettings(kit::PropExchange& exchange) {
   auto section = exchange.GetSection(trade_system_name);
-  std::string pass_phrase;
-  if (exchange.IsStoring() && cipher_) pass_phrase = pass_phrase_;
-  section->Exchange("HubPassPhrase", pass_phrase);
-  if (exchange.IsLoading()) SetPassPhrase(pass_phrase);
+  if (exchange.IsLoading()) {
+    std::string pass_phrase;
+    section->Exchange("HubPassPhrase", pass_phrase);
+    if (!pass_phrase.empty()) {
+      SetPassPhrase(pass_phrase);
+      pass_phrase_in_settings_ = true;
+    }
+    return;
+  }
+  // Once the keyring holds it, the settings' copy goes.
+  if (!pass_phrase_in_settings_ && section->HasValue("HubPassPhrase")) {
+    std::string none;
+    section->Exchange("HubPassPhrase", none);
+  }
+}
+
+void CTradeSystemManager::SetKeyring(std::shared_ptr<kit::Keyring> keyring) {
+  keyring_ = std::move(keyring);
+}
+
+kit::KeyringEntry CTradeSystemManager::PassPhraseEntry(const std::string& user_id,
+                                                       const std::string& hub) {
+  return {"trade hub pass phrase", user_id, hub};
 }
 
 void CTradeSystemManager::SetPassPhrase(std::string_view pass_phrase) {
@@ -274,6 +293,15 @@ bool CTradeSystemManager::Send(std::string_view frame) {
 std::string CTradeSystemManager::Connect(const std::string& user_id, const std::string& password) {
   if (login_state_ == kLoggedIn) return {};
   user_id_ = user_id;
+  if (!cipher_ && keyring_) {
+    if (auto kept = keyring_->Lookup(PassPhraseEntry(user_id, hub_address_))) {
+      try {
+        SetPassPhrase(*kept);
+      } catch (const std::invalid_argument&) {
+        // A damaged entry is no pass phrase.
+      }
+    }
+  }
   if (!cipher_) return "The trade hub pass phrase is not configured";
   TradeBodyWriter body;
   std::string error;
@@ -337,6 +365,12 @@ std::string CTradeSystemManager::Connect(const std::string& user_id, const std::
     // Bytes that came after the logon reply belong to the reader.
     reader_ =
         std::make_shared<Worker>(*this, Worker::Kind::Reader, socket, logon, std::move(splitter));
+    // The hub took the pass phrase: a copy still in the settings moves into
+    // the keyring now.
+    if (pass_phrase_in_settings_ && keyring_ &&
+        keyring_->Store(PassPhraseEntry(user_id, hub_address_), pass_phrase_).empty()) {
+      pass_phrase_in_settings_ = false;
+    }
     RequestAccountList();
     RequestOrderList();
     return {};

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/keyring.h"
 #include "qv_orbisk/trading/trade_crypto.h"
 #include "qv_orbisk/trading/trade_records.h"
 #include "qv_orbisk/trading/trade_user_interface.h"
@@ -122,10 +123,17 @@ class CTradeSystemManager {
   // main dispatcher when none is given).
   void SetUserInterface(std::shared_ptr<TradeUserInterface> ui,
                         std::shared_ptr<kit::UiDispatcher> dispatcher = nullptr);
-  // Loads or stores the trading settings: section "TradeSystem", value
-  // "HubPassPhrase" (no built-in value: without one no logon is made).
+  // Loads or stores the trading settings: section "TradeSystem". The hub's
+  // pass phrase (no built-in value: without one no logon is made) is kept in
+  // the keyring, under the trading user and the hub's address; a
+  // "HubPassPhrase" of the settings (a deployment's, or an older file's) is
+  // read, moved into the keyring at the next accepted logon, and emptied in
+  // the settings at the next store after that. Storing never writes it.
   void ExchangeSettings(kit::PropExchange& exchange);
   void SetPassPhrase(std::string_view pass_phrase);
+  // The keyring the pass phrase is kept in (none: only the settings' one).
+  void SetKeyring(std::shared_ptr<kit::Keyring> keyring);
+  static kit::KeyringEntry PassPhraseEntry(const std::string& user_id, const std::string& hub);
   // Host and port joined by a colon: the one the data-server login gave.
   void SetHubAddress(std::string address);
   std::string GetHubAddress() const;
@@ -246,6 +254,9 @@ class CTradeSystemManager {
   std::string hub_address_;
   std::optional<TradeCipher> cipher_;
   std::string pass_phrase_;
+  // The pass phrase came from the settings and is not in the keyring yet.
+  bool pass_phrase_in_settings_ = false;
+  std::shared_ptr<kit::Keyring> keyring_;
   std::shared_ptr<TradeUserInterface> ui_;
   std::shared_ptr<kit::UiDispatcher> dispatcher_;
 

@@ -253,7 +253,8 @@ TEST_F(TradeDispatchTest, ConnectNeedsAPassPhraseAndAReachableHub) {
   EXPECT_TRUE(client_->Logout());
 }
 
-TEST_F(TradeDispatchTest, PassPhraseIsASettingWithoutBuiltInValue) {
+TEST_F(TradeDispatchTest, PassPhraseHasNoBuiltInValueAndIsNeverStoredInTheSettings) {
+  client_->SetPassPhrase("");
   auto node = std::make_shared<kit::PropNode>();
   {
     kit::MemoryPropExchange load(node, true);
@@ -261,6 +262,7 @@ TEST_F(TradeDispatchTest, PassPhraseIsASettingWithoutBuiltInValue) {
   }
   client_->SetHubAddress("127.0.0.1:1");
   EXPECT_EQ(client_->Connect("alice", "s3cret"), "The trade hub pass phrase is not configured");
+  // A deployment's (or an older file's) pass phrase is read ...
   node->sections["TradeSystem"] = std::make_shared<kit::PropNode>();
   node->sections["TradeSystem"]->values["HubPassPhrase"] = std::string(testing::kPassPhrase);
   {
@@ -268,10 +270,20 @@ TEST_F(TradeDispatchTest, PassPhraseIsASettingWithoutBuiltInValue) {
     client_->ExchangeSettings(load);
   }
   EXPECT_EQ(client_->Connect("alice", "s3cret"), "Cannot connect to KX Trade-Hub");
+  // ... but never written: a fresh store gets none, and the one it came from
+  // keeps it until a logon has moved it into the keyring.
   auto stored = std::make_shared<kit::PropNode>();
-  kit::MemoryPropExchange store(stored, false);
-  client_->ExchangeSettings(store);
-  EXPECT_EQ(std::get<std::string>(stored->sections.at("TradeSystem")->values.at("HubPassPhrase")),
+  {
+    kit::MemoryPropExchange store(stored, false);
+    client_->ExchangeSettings(store);
+  }
+  EXPECT_FALSE(stored->sections.count("TradeSystem") &&
+               stored->sections.at("TradeSystem")->values.count("HubPassPhrase"));
+  {
+    kit::MemoryPropExchange store(node, false);
+    client_->ExchangeSettings(store);
+  }
+  EXPECT_EQ(std::get<std::string>(node->sections.at("TradeSystem")->values.at("HubPassPhrase")),
             testing::kPassPhrase);
 }
 

@@ -116,6 +116,12 @@ int ConnectionSettings::PumpPort(const std::string& server) const {
   return kDefaultPort;
 }
 
+std::string ConnectionSettings::SavedLoginServer() const {
+  std::lock_guard guard(lock_);
+  const std::string host = si_address_.empty() ? join_hosts(si_hosts_) : si_address_;
+  return host + ":" + std::to_string(si_port_);
+}
+
 bool ConnectionSettings::KeepConnection() const {
   std::lock_guard guard(lock_);
   return keep_connection_ == 1;

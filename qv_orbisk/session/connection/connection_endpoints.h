@@ -45,6 +45,10 @@ class ConnectionSettings {
   std::string PumpAddress(const std::string& server);
   int PumpPort(const std::string& server) const;
   bool KeepConnection() const;
+  // The server a saved password belongs to: the main data server's address
+  // setting (its default hosts when that is empty) and its port, as the
+  // settings give them, so that it does not change with the host drawn.
+  std::string SavedLoginServer() const;
   // The next number of the engine (also the network dialog's count-down).
   unsigned NextRandom();
 

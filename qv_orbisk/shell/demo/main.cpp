@@ -1,6 +1,7 @@
 // Writes the demo's settings into the profile below ORBISK_HOME: the saved
-// login of the demo user, the market-data server's address and automatic
-// connection, as the terminal keeps them.
+// login of the demo user (its password in the desktop keyring the session
+// bus offers: scripts/run gives it a private one), the market-data server's
+// address and automatic connection, as the terminal keeps them.
 //   qvorbisk_demo_home --user ID --port N [--host ADDRESS]
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
 // it never shows in a process list. ORBISK_HOME must be set: the tool never
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "kit/secret_service_keyring.h"
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/shell/saved_login.h"
 
@@ -50,8 +52,9 @@ int main(int argc, char** argv) {
   login.password = password;
   try {
     kit::ProfileStore store(kit::ProfileStore::PathForProfile("Quorvex Orbisk"));
-    if (!write_saved_login(store, login)) {
-      std::cerr << "qvorbisk_demo_home: cannot write " << store.GetPath() << "\n";
+    kit::SecretServiceKeyring keyring;
+    if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
+      std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error << "\n";
       return 1;
     }
   } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 
 #include "kit/crash_handler.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
+#include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
 #include "kit/wx/message_box.h"
@@ -48,6 +49,7 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/ui/login_password_dlg.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/announcement_check.h"
@@ -106,8 +108,9 @@ std::string account_refusal(unsigned account_case) {
   }
 }
 
-// The login page: user id and password. False when the user cancels.
-bool ask_login() {
+// The login page: user id and password, and whether the password is saved
+// (offered only where a keyring answers). False when the user cancels.
+bool ask_login(kit::Keyring& keyring) {
   if (CMainApp::Unattended()) {
     std::cerr << "Login: the login dialog was not answered (unattended run)." << std::endl;
     return false;
@@ -115,10 +118,12 @@ bool ask_login() {
   LoginProfile& profile = LoginProfile::instance();
   wxTextEntryDialog user(nullptr, "User ID:", "Login", wxString::FromUTF8(profile.user_id));
   if (user.ShowModal() != wxID_OK || user.GetValue().empty()) return false;
-  wxPasswordEntryDialog password(nullptr, "Password:", "Login");
+  const std::string no_keyring = keyring.GetUnavailableReason();
+  CLoginPasswordDlg password(nullptr, profile.auto_save == 1, no_keyring);
   if (password.ShowModal() != wxID_OK) return false;
   profile.user_id = user.GetValue().utf8_string();
-  profile.password = password.GetValue().utf8_string();
+  profile.password = password.GetPassword();
+  if (no_keyring.empty()) profile.auto_save = password.GetSavePassword() ? 1 : 0;
   profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
   return true;
 }
@@ -416,6 +421,10 @@ bool CMainApp::LoadSettings() {
     login_loaded_ = true;
     ConnectionSettings::instance().Exchange(*px);
   }
+  keyring_ = std::make_shared<kit::SecretServiceKeyring>();
+  LoginProfile::instance().RecallPassword(*keyring_,
+                                          ConnectionSettings::instance().SavedLoginServer());
+  trading::CTradeSystemManager::instance().SetKeyring(keyring_);
   CAppearanceManagerImpl::instance().Load();
   appearance_loaded_ = true;
   {
@@ -435,7 +444,7 @@ bool CMainApp::LoadSettings() {
 void CMainApp::InstallShell() {
   ConnectionShell& shell = ConnectionShell::Program();
   install_connection_dialogs(shell, [this]() -> wxWindow* { return frame_; });
-  shell.show_options_dialog = [](unsigned, bool) { return ask_login(); };
+  shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
   };
@@ -522,7 +531,19 @@ bool CMainApp::ConnectAndLogin() {
     store_auto_connect_off();
     throw StartupFailure("Login as " + profile.user_id + " was refused by the server.");
   }
+  KeepSavedLogin();
   return true;
+}
+
+void CMainApp::KeepSavedLogin() {
+  LoginProfile& profile = LoginProfile::instance();
+  if (!profile.KeepPassword(*keyring_, ConnectionSettings::instance().SavedLoginServer())) return;
+  kit::SettingsStore& store = kit::ApplicationSettings();
+  {
+    auto px = store.OpenSection(LoginProfile::kSection, false);
+    profile.Save(*px);
+  }
+  store.Flush();
 }
 
 void CMainApp::EnforceSingleInstance() {

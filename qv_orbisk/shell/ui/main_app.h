@@ -18,6 +18,7 @@ class CQvSplashScreen;
 class wxTimer;
 namespace kit {
 class CrashHandler;
+class Keyring;
 class SingleInstanceChecker;
 }  // namespace kit
 
@@ -72,6 +73,9 @@ class CMainApp : public kit::Application {
   bool LoadSettings();
   bool OfferCrashReport();
   bool ConnectAndLogin();
+  // After a login: the password into the keyring (or out of it), an old
+  // file's password out of the settings; a changed flag is stored at once.
+  void KeepSavedLogin();
   void EnforceSingleInstance();
   bool CreateMainFrame();
   void SaveSettings();
@@ -88,6 +92,8 @@ class CMainApp : public kit::Application {
 
   std::unique_ptr<kit::CrashHandler> crash_handler_;
   std::unique_ptr<kit::SingleInstanceChecker> instances_;
+  // The desktop keyring: the saved password, the trade hub's pass phrase.
+  std::shared_ptr<kit::Keyring> keyring_;
   CQvSplashScreen* splash_ = nullptr;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;

@@ -21,13 +21,18 @@
 #include <string>
 #include <vector>
 
+#include <wx/base64.h>
+
 #include "kit/crash_handler.h"
+#include "kit/secret_service_keyring.h"
 #include "kit/wx/profile_store.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/web_service.h"
+#include "qv_orbisk/common/ara_crypt.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/shell/saved_login.h"
 #include "testing/file_text.h"
+#include "testing/private_keyring.h"
 #include "testing/temp_folder.h"
 #include "testing/wait.h"
 #include "testing/build_paths.h"
@@ -134,7 +139,43 @@ class MainAppTest : public qv::testing::TempHomeTest {
 
   void SaveLogin(const std::string& user, const std::string& password, int auto_connect = 1) {
     kit::ProfileStore store(SettingsFile());
-    ASSERT_TRUE(write_saved_login(store, {user, password, "127.0.0.1", port_, auto_connect}));
+    kit::SecretServiceKeyring keyring;
+    ASSERT_EQ(write_saved_login(store, keyring, {user, password, "127.0.0.1", port_, auto_connect}),
+              "");
+  }
+
+  // The saved login as an older program kept it: the password scrambled in
+  // the file, nothing in the keyring.
+  void SaveOldLogin(const std::string& user, const std::string& password) {
+    SaveLogin(user, password);
+    const kit::KeyringEntry entry = LoginProfile::KeyringEntryFor(user, Server());
+    ASSERT_TRUE(kit::SecretServiceKeyring().Remove(entry));
+    kit::ProfileStore store(SettingsFile());
+    store.WriteBinary("Connection", "pw", Scrambled(password));
+    store.DeleteValue("Connection", "PasswordSaved");
+    ASSERT_TRUE(store.Flush());
+  }
+
+  std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  static std::vector<std::uint8_t> Scrambled(std::string text) {
+    ARACrypt().Transform(program_scrambler_key(), text);
+    return {text.begin(), text.end()};
+  }
+
+  // No form of the password stands in the settings file: not as typed, not
+  // as its digest, not scrambled (as the file keeps bytes, in Base64).
+  void ExpectNoSecretInTheSettings(const std::string& password) const {
+    const std::string file = Settings();
+    const std::vector<std::uint8_t> scrambled = Scrambled(password);
+    for (const std::string& secret :
+         {password, LoginProfile::MakePasswordDigest(password),
+          std::string(scrambled.begin(), scrambled.end()),
+          wxBase64Encode(scrambled.data(), scrambled.size()).utf8_string()}) {
+      EXPECT_EQ(file.find(secret), std::string::npos) << secret << " in\n" << file;
+    }
+    const auto pw = kit::ProfileStore(SettingsFile()).ReadBinary("Connection", "pw");
+    EXPECT_TRUE(!pw || pw->empty());
   }
 
   fs::path SettingsFile() const { return kit::ProfileStore::PathForProfile(CMainApp::kProfileName); }
@@ -166,6 +207,8 @@ class MainAppTest : public qv::testing::TempHomeTest {
     return app;
   }
 
+  // The keyring the program and the tests share, never the user's.
+  qv::testing::ScopedPrivateKeyring keyring_;
   std::unique_ptr<Child> server_;
   int port_ = 0;
 };
@@ -179,6 +222,34 @@ TEST_F(MainAppTest, StartsLogsInShowsTheFrameAndShutsDownSavingItsSettings) {
   EXPECT_EQ(Setting("AutoConnect"), 1);
   EXPECT_NE(Settings().find("Version="), std::string::npos);
   EXPECT_TRUE(fs::exists(kit::ProfileStore(SettingsFile()).GetPath()));
+  // The saved password is in the keyring; the file holds only the flag.
+  EXPECT_EQ(Setting("PasswordSaved"), 1);
+  ExpectNoSecretInTheSettings("s3cret");
+}
+
+TEST_F(MainAppTest, AnOldFilesScrambledPasswordIsMovedToTheKeyringAtTheNextLogin) {
+  const kit::KeyringEntry entry = LoginProfile::KeyringEntryFor("alice", Server());
+  SaveOldLogin("alice", "s3cret");
+  auto app = Start({}, "app");
+  // Moved as soon as the login is accepted, not only at the end.
+  ASSERT_TRUE(qv::testing::WaitUntil([&] { return !app->Out().empty() || !app->Running(); },
+                                     kProgramLimit));
+  EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+  EXPECT_EQ(kit::SecretServiceKeyring().Lookup(entry), "s3cret");
+  ExpectNoSecretInTheSettings("s3cret");
+  EXPECT_EQ(Setting("PasswordSaved"), 1);
+  app->Terminate();
+  app->Wait();
+
+  // Where no keyring answers the old value still logs in once, and goes.
+  SaveOldLogin("alice", "s3cret");
+  auto bare = Start({{"QV_SMOKE", "1"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}},
+                    "bare");
+  ASSERT_EQ(bare->Wait(), 0) << bare->Err();
+  EXPECT_EQ(bare->Out(), "logged in as alice\n") << bare->Err();
+  EXPECT_EQ(kit::SecretServiceKeyring().Lookup(entry), std::nullopt);
+  ExpectNoSecretInTheSettings("s3cret");
+  EXPECT_EQ(Setting("PasswordSaved"), 0);
 }
 
 TEST_F(MainAppTest, TheRunningProgramServesLiveValuesToOtherPrograms) {
