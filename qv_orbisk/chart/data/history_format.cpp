@@ -7,6 +7,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <boost/regex.hpp>
+
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -102,6 +104,10 @@ std::vector<int> parse_column_definition(const std::string& definition) {
   return columns;
 }
 
+namespace {
+
+// "^" and one capture per column, numeric columns allowing any commas before
+// them. Throws boost::regex_error for a pattern the library refuses.
 boost::regex build_line_pattern(const std::vector<int>& columns) {
   std::string pattern = "^";
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -119,6 +125,8 @@ boost::regex build_line_pattern(const std::vector<int>& columns) {
   return boost::regex(pattern, boost::regex::perl);
 }
 
+// Fills the record from one capture per column (volumes divided by the
+// unit); false when the counts differ.
 bool parse_bar_line(const std::vector<int>& columns, const boost::smatch& captures,
                     BarRecord& record, double unit) {
   if (captures.size() != columns.size() + 1) return false;
@@ -142,6 +150,8 @@ bool parse_bar_line(const std::vector<int>& columns, const boost::smatch& captur
   }
   return true;
 }
+
+}  // namespace
 
 bool parse_trade_session(const std::string& period, TradeSessionPeriod& result) {
   const std::size_t dash = period.find('-');

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/regex.hpp>
-
 #include "qv_orbisk/chart/data/bar_record.h"
 
 namespace chart_history {
@@ -33,13 +31,6 @@ enum ColumnCode : int {
 
 // The codes of a comma-separated definition, in order; names match exactly.
 std::vector<int> parse_column_definition(const std::string& definition);
-// "^" and one capture per column, numeric columns allowing any commas before
-// them. Throws boost::regex_error for a pattern the library refuses.
-boost::regex build_line_pattern(const std::vector<int>& columns);
-// Fills the record from one capture per column (volumes divided by the
-// unit); false when the counts differ.
-bool parse_bar_line(const std::vector<int>& columns, const boost::smatch& captures,
-                    BarRecord& record, double unit);
 // "HHMMSS-HHMMSS"; false for anything else.
 bool parse_trade_session(const std::string& period, TradeSessionPeriod& result);
 
