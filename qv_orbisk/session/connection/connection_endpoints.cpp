@@ -9,6 +9,7 @@
 #include "kit/prop_exchange.h"
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/query/query.h"
+#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/connect_status_manager.h"
@@ -96,6 +97,16 @@ void ConnectionSettings::Exchange(kit::PropExchange& px) {
   px.Exchange("DefaultMYPumpHosts", my, "127.0.0.1");
   si_hosts_ = split_hosts(si);
   my_hosts_ = split_hosts(my);
+  px.Exchange("FrameTimeLimit", frame_time_limit_, kDefaultFrameTimeLimit);
+  px.Exchange("HttpRequestTimeLimit", http_request_time_limit_, kDefaultHttpRequestTimeLimit);
+  if (frame_time_limit_ <= 0) frame_time_limit_ = kDefaultFrameTimeLimit;
+  if (http_request_time_limit_ <= 0) http_request_time_limit_ = kDefaultHttpRequestTimeLimit;
+  CHttpSession::SetDefaultRequestTimeLimit(std::chrono::seconds(http_request_time_limit_));
+}
+
+std::chrono::milliseconds ConnectionSettings::FrameTimeLimit() const {
+  std::lock_guard guard(lock_);
+  return std::chrono::seconds(frame_time_limit_);
 }
 
 std::string ConnectionSettings::PumpAddress(const std::string& server) {
@@ -238,6 +249,7 @@ bool CConnectServer::Open(std::shared_ptr<std::exception>& error) {
   qv::StreamingSource& source = source_->source();
   source.set_handshake_timeout(timings_.handshake_timeout);
   source.set_monitor_periods(timings_.first_check_seconds, timings_.check_period_seconds);
+  source.set_frame_time_limit(ConnectionSettings::instance().FrameTimeLimit());
   return source_->connect(host_, port_, error);
 }
 

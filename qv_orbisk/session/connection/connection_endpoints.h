@@ -35,9 +35,16 @@ class ConnectionSettings {
 
   static ConnectionSettings& instance();
 
+  static constexpr int kDefaultFrameTimeLimit = 30;         // seconds
+  static constexpr int kDefaultHttpRequestTimeLimit = 120;  // seconds
+
   // Loads or stores "SetPumpAddress", "SetMYPumpAddress", "SetPumpPort",
-  // "SetMYPumpPort", "KeepConnection" and the default host lists
-  // "DefaultPumpHosts", "DefaultMYPumpHosts" (comma-separated; 127.0.0.1).
+  // "SetMYPumpPort", "KeepConnection", the default host lists
+  // "DefaultPumpHosts", "DefaultMYPumpHosts" (comma-separated; 127.0.0.1),
+  // and the limits "FrameTimeLimit" (how long a frame of the data server may
+  // take to arrive whole) and "HttpRequestTimeLimit" (how long a whole web
+  // request may take; made every web session's default), in seconds. A
+  // limit that is not positive counts as its default: no wait is unbounded.
   void Exchange(kit::PropExchange& px);
 
   // The address setting of the server, or a default host drawn at random;
@@ -45,6 +52,7 @@ class ConnectionSettings {
   std::string PumpAddress(const std::string& server);
   int PumpPort(const std::string& server) const;
   bool KeepConnection() const;
+  std::chrono::milliseconds FrameTimeLimit() const;
   // The next number of the engine (also the network dialog's count-down).
   unsigned NextRandom();
 
@@ -61,6 +69,8 @@ class ConnectionSettings {
   int si_port_ = kDefaultPort, my_port_ = kDefaultPort;
   std::vector<std::string> si_hosts_{"127.0.0.1"}, my_hosts_{"127.0.0.1"};
   int keep_connection_ = 1;
+  int frame_time_limit_ = kDefaultFrameTimeLimit;
+  int http_request_time_limit_ = kDefaultHttpRequestTimeLimit;
   std::mt19937 engine_;
 };
 
