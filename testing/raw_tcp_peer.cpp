@@ -108,6 +108,8 @@ void RawTcpPeer::Accept() {
     scripts_.emplace_back([this, fd] {
       Connection connection(fd, stopping_);
       script_(connection);
+      // A script that returns hangs up (the descriptor closes with the peer).
+      ::shutdown(fd, SHUT_RDWR);
     });
   }
 }

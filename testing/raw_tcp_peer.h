@@ -3,7 +3,8 @@
 // 127.0.0.1 (port 0) and runs the test's script on every connection it
 // accepts, each on a thread of its own. The script talks to the raw
 // descriptor through the small helpers here (read a request, write bytes,
-// trickle them). Destruction wakes every script (the connections are shut
+// trickle them); when the script returns, the peer hangs up. Destruction
+// wakes every script (the connections are shut
 // down, so their reads and writes fail) and joins them.
 
 #include <atomic>

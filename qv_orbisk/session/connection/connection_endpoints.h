@@ -112,7 +112,9 @@ class CConnectServer {
   // that job has run. True when the data source is connected.
   bool Connect(bool keep_host, bool interactive);
   bool Open(std::shared_ptr<std::exception>& error);
-  // Up to two attempts, the login page in between; status 7 on success.
+  // Up to two attempts, the login page in between; status 7 on success. A
+  // login the server never answers goes to the error manager as a network
+  // error instead (the application then closes).
   bool Login();
   bool LoginUser(std::string user_id, std::string digest, int& user_key);
   // Leaves the server; status 0.
@@ -127,6 +129,9 @@ class CConnectServer {
 
  private:
   SourceTimings timings_;
+  // Why the last login got no answer (the connection broke or went silent
+  // under it); empty when it was answered.
+  std::string unanswered_login_;
   const std::string name_;
   std::string host_;
   int port_;
