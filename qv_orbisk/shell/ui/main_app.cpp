@@ -1,6 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
-#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 
@@ -20,6 +20,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/screen_picture.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
@@ -629,6 +630,7 @@ void CMainApp::StartSmokeWatch() {
         // The road run now stops the server and starts it again.
         reconnect_phase_ = ReconnectPhase::kWaitingForLoss;
         reconnect_since_ = std::chrono::steady_clock::now();
+        smoke_repainted_ = false;
         std::cout << "waiting for the connection to break" << std::endl;
         return;
       }
@@ -686,12 +688,20 @@ void CMainApp::WatchSmokeReconnect() {
   const auto now = std::chrono::steady_clock::now();
   const int status = CConnectStatusManager::instance().GetStatus();
   const std::string text = frame_->GetStatusBar()->GetStatusText(0).utf8_string();
+  // A picture is taken a tick after the repaint it asks for, as the first
+  // one is; false while that tick is still to come.
   const auto picture = [this](const char* name) {
     const std::string file = env_text(name);
-    if (file.empty()) return;
-    frame_->Refresh();
-    frame_->Update();
+    if (file.empty()) return true;
+    if (!smoke_repainted_) {
+      smoke_repainted_ = true;
+      frame_->Refresh();
+      frame_->Update();
+      return false;
+    }
+    smoke_repainted_ = false;
     SaveFramePicture(file);
+    return true;
   };
   switch (reconnect_phase_) {
     case ReconnectPhase::kNone:
@@ -699,8 +709,8 @@ void CMainApp::WatchSmokeReconnect() {
     case ReconnectPhase::kWaitingForLoss:
       if (status != CConnectStatusManager::kLoggedIn &&
           text.find("reconnecting") != std::string::npos) {
+        if (!picture("QV_SMOKE_RECONNECTING_SCREENSHOT")) return;
         std::cout << "status: " << text << std::endl;
-        picture("QV_SMOKE_RECONNECTING_SCREENSHOT");
         reconnect_phase_ = ReconnectPhase::kWaitingForLogin;
         reconnect_since_ = now;
         return;
@@ -714,8 +724,7 @@ void CMainApp::WatchSmokeReconnect() {
       }
       break;
     case ReconnectPhase::kWaitingForPrices:
-      if (!WatchSmokeChannel()) return;
-      picture("QV_SMOKE_RECONNECTED_SCREENSHOT");
+      if (!WatchSmokeChannel() || !picture("QV_SMOKE_RECONNECTED_SCREENSHOT")) return;
       std::cout << "status: " << text << std::endl;
       std::cout << "channel " << channel_watch_->code() << " again: " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
@@ -731,14 +740,8 @@ void CMainApp::WatchSmokeReconnect() {
 }
 
 void CMainApp::SaveFramePicture(const std::string& file) {
-  const wxRect rect = frame_->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  kit::ReadScreenArea(frame_->GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }
 
 void CMainApp::EndSmokeRun(bool passed) {
