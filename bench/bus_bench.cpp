@@ -1,16 +1,25 @@
 // Packets routed per second through the three levels of a server connection:
 // producers at the connector's level 80 send data messages up, past the
 // monitor at 300 (control messages only), to a consumer at 1002 that keeps a
-// receive pending at all times, as the bus services do.
+// receive pending at all times, as the bus services do. Also the reader's
+// frame cutting: a stream of frames in socket-sized reads, cut with and
+// without resyncing at the frame start, against a plain memchr loop over the
+// same bytes (the yardstick: the least any cutter must do).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "lib_qv_protocol/bus/frame_cutter.h"
 #include "lib_qv_protocol/bus/packet_bus.h"
 #include "lib_qv_protocol/bus/packet_end_point.h"
 #include "lib_qv_protocol/wire/qv_msg.h"
@@ -77,6 +86,50 @@ void BM_RouteUp(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RouteUp)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Frames of `size` bytes (STX ... ETX), as many as fill 4 MiB.
+std::string frame_stream(std::size_t size) {
+  std::string frame(size, 'x');
+  frame.front() = '\x02';
+  frame.back() = '\x03';
+  std::string stream;
+  while (stream.size() < (4u << 20)) stream += frame;
+  return stream;
+}
+
+void BM_CutFrames(benchmark::State& state, bool resync) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t kRead = 65536;
+  const std::string stream = frame_stream(static_cast<std::size_t>(state.range(0)));
+  Clock::duration cutting{}, yardstick{};
+  std::size_t frames = 0, ends = 0;
+  for (auto _ : state) {
+    FrameCutter cutter('\x03', 64u << 20, resync ? std::optional<char>('\x02') : std::nullopt);
+    const auto start = Clock::now();
+    for (std::size_t at = 0; at < stream.size(); at += kRead) {
+      const std::size_t count = std::min(kRead, stream.size() - at);
+      std::memcpy(cutter.prepare(kRead), stream.data() + at, count);
+      cutter.commit(count);
+      while (cutter.next()) ++frames;
+    }
+    const auto middle = Clock::now();
+    const char* end = stream.data() + stream.size();
+    for (const char* p = stream.data();
+         (p = static_cast<const char*>(std::memchr(p, '\x03', end - p))) != nullptr; ++p)
+      ++ends;
+    yardstick += Clock::now() - middle;
+    cutting += middle - start;
+    // The reported time is the cutter's alone.
+    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+  }
+  benchmark::DoNotOptimize(frames);
+  benchmark::DoNotOptimize(ends);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+  state.counters["vs_memchr"] = std::chrono::duration<double>(cutting).count() /
+                                std::chrono::duration<double>(yardstick).count();
+}
+BENCHMARK_CAPTURE(BM_CutFrames, plain, false)->Arg(60)->Arg(400)->UseManualTime();
+BENCHMARK_CAPTURE(BM_CutFrames, resync, true)->Arg(60)->Arg(400)->UseManualTime();
 
 }  // namespace
 

@@ -113,6 +113,8 @@ HttpError MapError(CURLcode code) {
       return HttpError::ConnectFailed;
     case CURLE_OPERATION_TIMEDOUT:
       return HttpError::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpError::TooLarge;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
       return HttpError::CertificateRejected;
@@ -247,6 +249,10 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
                      static_cast<long>(request.connectTimeout.count()));
   if (request.totalTimeout.count() > 0)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+  // A reply that announces a body past the cap is refused at its header, not
+  // after reading up to the cap.
+  if (request.readBody)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
   if (request.idleTimeout.count() > 0) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
@@ -262,7 +268,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
     if (transfer.idleExpired) {
       result.error = HttpError::TimedOut;
       result.message = "no data moved within the time-out";
-    } else if (transfer.tooLarge) {
+    } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       result.error = HttpError::TooLarge;
       result.message = "the reply is larger than allowed";
     } else {

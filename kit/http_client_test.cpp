@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "testing/raw_tcp_peer.h"
+
 namespace {
 
 // Requests that must be refused before anything goes out: no server is
@@ -34,6 +38,67 @@ TEST(HttpClient, RefusesUnsafeRequestsBeforeSending) {
     const auto result = kit::HttpClient::Perform(c.request);
     EXPECT_EQ(result.error, c.expected) << c.label;
     EXPECT_FALSE(result.message.empty()) << c.label;
+  }
+}
+
+using namespace std::chrono_literals;
+using qv::testing::RawTcpPeer;
+
+kit::HttpRequest GetFrom(const RawTcpPeer& peer) {
+  kit::HttpRequest request;
+  request.url = "http://" + peer.Address() + "/";
+  return request;
+}
+
+// A server that keeps a byte moving now and then never trips the idle
+// time-out; only the whole-request limit ends the wait.
+TEST(HttpClient, AWholeRequestLimitEndsAServerThatTrickles) {
+  RawTcpPeer peer([](RawTcpPeer::Connection& c) {
+    c.ReadUntil("\r\n\r\n");
+    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+    c.Trickle(std::string(1000, 'x'), 20ms);
+  });
+  kit::HttpRequest request = GetFrom(peer);
+  request.idleTimeout = 2s;
+  request.totalTimeout = 300ms;
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = kit::HttpClient::Perform(request);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(result.error, kit::HttpError::TimedOut);
+  EXPECT_NE(result.message.find("timed out"), std::string::npos) << result.message;
+  EXPECT_TRUE(result.response.body.empty());
+}
+
+// A body announced past the cap is refused at the header: the server here
+// would never send it, so a client that waited for it would wait out its
+// idle time-out instead.
+TEST(HttpClient, AnAnnouncedBodyPastTheCapIsRefusedAtTheHeader) {
+  struct Case {
+    const char* length;
+    std::size_t cap;
+    kit::HttpError expected;
+  };
+  const Case cases[] = {
+      {"300000000", 256u << 20, kit::HttpError::TooLarge},
+      {"11", 10, kit::HttpError::TooLarge},
+      {"10", 10, kit::HttpError::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string length = c.length;
+    RawTcpPeer peer([length](RawTcpPeer::Connection& conn) {
+      conn.ReadUntil("\r\n\r\n");
+      conn.Write("HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n\r\n");
+      if (length.size() <= 2) conn.Write(std::string(std::stoul(length), 'x'));
+      conn.WaitForClose();
+    });
+    kit::HttpRequest request = GetFrom(peer);
+    request.idleTimeout = 5s;
+    request.maxBodyBytes = c.cap;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = kit::HttpClient::Perform(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(result.error, c.expected) << result.message;
   }
 }
 

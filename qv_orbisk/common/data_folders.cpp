@@ -3,16 +3,23 @@
 #include <cryptopp/files.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/gzip.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "kit/standard_folders.h"
 
@@ -165,8 +172,35 @@ bool restart_application() {
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return false;
-  const fs::path folder = fs::current_path(ec);
-  return start_detached_program(program, ec ? fs::path() : folder);
+  std::string line;
+  {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = std::min(line.find('\0', at), line.size());
+    args.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  if (args.empty()) args.push_back(program.string());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // Sockets, the display connection and open files of this run close with
+  // it: the new start opens its own.
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = entry.path().filename().string();
+    const int fd = std::atoi(name.c_str());
+    if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
+  // The signal mask survives the exec: the new start begins with none blocked.
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  std::fflush(nullptr);
+  ::execv(program.c_str(), argv.data());
+  return false;
 }
 
 bool gunzip_file_to_text(const std::string& path, std::string& text) {

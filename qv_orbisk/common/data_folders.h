@@ -38,8 +38,10 @@ bool create_directory_for_everyone(const std::string& path);
 // nothing. 0 on success, else the errno value.
 int grant_everyone_access(const std::string& path);
 
-// Starts a new instance of the running program (no arguments, the current
-// folder as its folder); the caller ends this one. True when it started.
+// Replaces the running program by a fresh start of itself, with the same
+// arguments, environment and folder, in the same process: whoever waits for
+// the program (the script that started it) keeps waiting for the new start.
+// No descriptor of this run reaches the new one. Returns only on failure.
 bool restart_application();
 // Starts the program without arguments in `folder` and does not wait for it.
 bool start_detached_program(const std::filesystem::path& program,

@@ -1,6 +1,7 @@
 #include "qv_orbisk/common/http_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "kit/http_client.h"
@@ -10,6 +11,8 @@ namespace {
 
 std::mutex g_caMutex;
 std::filesystem::path g_defaultCaFile;
+std::atomic<std::chrono::milliseconds::rep> g_defaultTimeLimit{
+    CHttpSession::kDefaultRequestTimeLimit.count()};
 
 // The error text handed to callers is bounded, as their buffers were.
 constexpr std::size_t kMaxErrorText = 1023;
@@ -94,7 +97,8 @@ std::string SelectHeader(const kit::HttpResponse& response, int level) {
 
 }  // namespace
 
-CHttpSession::CHttpSession(std::string agent) : agent_(std::move(agent)) {
+CHttpSession::CHttpSession(std::string agent)
+    : agent_(std::move(agent)), timeLimit_(GetDefaultRequestTimeLimit()) {
   if (agent_.empty()) agent_ = get_application_profile_name();
   caFile_ = GetDefaultCaFile();
 }
@@ -107,6 +111,14 @@ void CHttpSession::SetDefaultCaFile(std::filesystem::path file) {
 std::filesystem::path CHttpSession::GetDefaultCaFile() {
   std::lock_guard lock(g_caMutex);
   return g_defaultCaFile;
+}
+
+void CHttpSession::SetDefaultRequestTimeLimit(std::chrono::milliseconds limit) {
+  g_defaultTimeLimit.store(limit.count());
+}
+
+std::chrono::milliseconds CHttpSession::GetDefaultRequestTimeLimit() {
+  return std::chrono::milliseconds(g_defaultTimeLimit.load());
 }
 
 void CHttpSession::SetOption(Option option, unsigned long value) { options_[option] = value; }

@@ -78,9 +78,14 @@ class CHttpSession {
   // Sets the connect, send, receive, data-send and data-receive time-outs.
   void SetTimeouts(unsigned long milliseconds);
   unsigned long GetOption(Option option) const;
-  // The longest a whole request may take, whatever moves; zero (the
-  // default) sets no such limit.
+  // The longest a whole request may take, whatever moves (a server that
+  // trickles a byte now and then never trips the idle time-outs); zero sets
+  // no such limit. A session starts with the default limit, the setting for
+  // every session made afterwards.
+  static constexpr std::chrono::milliseconds kDefaultRequestTimeLimit{120'000};
   void SetRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+  static void SetDefaultRequestTimeLimit(std::chrono::milliseconds limit);
+  static std::chrono::milliseconds GetDefaultRequestTimeLimit();
 
   // A CA file trusted besides the system's certificates, for this session or
   // (the setting) for every session made afterwards. Checks stay on either way.
@@ -116,5 +121,5 @@ class CHttpSession {
   std::map<std::string, std::string, NameLess> headers_;
   std::map<int, unsigned long> options_;
   std::filesystem::path caFile_;
-  std::chrono::milliseconds timeLimit_{0};
+  std::chrono::milliseconds timeLimit_;
 };

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "peers/web_service/web_service.h"
+#include "testing/raw_tcp_peer.h"
 #include "testing/temp_folder.h"
 #include "testing/test_certificate.h"
 
@@ -191,6 +192,28 @@ TEST_F(HttpSessionTest, PostWithAnInfoLevelReturnsThatReplyHeader) {
 
 // HTTPS against a certificate the test makes: refused while it is not trusted,
 // accepted once a CA file names it; the check is never switched off.
+TEST(HttpSessionLimit, EverySessionEndsAServerThatTricklesAtTheDefaultLimit) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(CHttpSession::GetDefaultRequestTimeLimit(), 120s);
+  qv::testing::RawTcpPeer peer([](qv::testing::RawTcpPeer::Connection& c) {
+    c.ReadUntil("\r\n\r\n");
+    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+    c.Trickle(std::string(1000, 'x'), 20ms);
+  });
+  CHttpSession::SetDefaultRequestTimeLimit(300ms);
+  CHttpSession session;
+  CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
+  session.SetTimeouts(60'000);  // as the template sync, history and URL downloads do
+  std::string body = "old";
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(session.Get("http://" + peer.Address() + "/", body, &error),
+            CHttpSession::ERROR_INTERNET_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+  EXPECT_EQ(body, "old");
+}
+
 class HttpsSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {

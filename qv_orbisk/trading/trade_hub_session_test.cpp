@@ -11,6 +11,7 @@
 #include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/trading/trade_client_fixture.h"
 #include "testing/log_capture.h"
+#include "testing/raw_tcp_peer.h"
 
 namespace trading {
 namespace {
@@ -173,6 +174,22 @@ TEST_F(TradeHubClientTest, NoLogonReplyInTimeFails) {
   StartHub();
   hub_->set_silent(true);
   EXPECT_EQ(LogOn(), "KX Trade-Hub did not answer the logon");
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+}
+
+// Every read of the logon reply is quick, but the hub spreads it thin: the
+// logon as a whole still ends at its own deadline.
+TEST_F(TradeHubClientTest, AHubThatTricklesTheLogonReplyFailsAtTheLogonDeadline) {
+  TradeHubTimings timings = FastTimings();
+  timings.io_timeout = 2s;
+  timings.logon_timeout = 300ms;
+  MakeClient(timings);
+  qv::testing::RawTcpPeer trickler(
+      [](qv::testing::RawTcpPeer::Connection& c) { c.Trickle(std::string(2000, 'x'), 20ms); });
+  client_->SetHubAddress(trickler.Address());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_->Connect("alice", "s3cret"), "KX Trade-Hub did not answer the logon");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
 }
 

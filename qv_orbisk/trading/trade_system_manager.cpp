@@ -29,10 +29,12 @@ constexpr unsigned int kReceiveChunk = 65536;
 constexpr const char* kCannotConnect = "Cannot connect to KX Trade-Hub";
 
 // Reads from the socket into the splitter until it holds a whole frame.
-// Nothing when the connection ends, a receive fails or times out, or the
-// splitter overflows (logged: the connection must then be dropped).
-std::optional<std::string_view> read_frame(InetSocket& socket, TradeFrameSplitter& splitter,
-                                           std::vector<char>& chunk) {
+// Nothing when the connection ends, a receive fails or times out, the
+// deadline (when given) passes, or the splitter overflows (logged: the
+// connection must then be dropped).
+std::optional<std::string_view> read_frame(
+    InetSocket& socket, TradeFrameSplitter& splitter, std::vector<char>& chunk,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
   for (;;) {
     if (auto frame = splitter.next_frame()) return frame;
     if (splitter.overflow()) {
@@ -42,6 +44,13 @@ std::optional<std::string_view> read_frame(InetSocket& socket, TradeFrameSplitte
       return std::nullopt;
     }
     BasicSocket::Error error;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !socket.wait_io_within(InetSocket::IO_READ, left, &error)) {
+        return std::nullopt;
+      }
+    }
     const unsigned int received =
         socket.recv(chunk.data(), static_cast<unsigned int>(chunk.size()), &error);
     if (received == 0) return std::nullopt;
@@ -312,6 +321,7 @@ std::string CTradeSystemManager::Connect(const std::string& user_id, const std::
     // The workers of an earlier logon end before a new one can begin, so an
     // old reader never ends the new logon.
     StopWorkers();
+    const auto deadline = std::chrono::steady_clock::now() + timings_.logon_timeout;
     auto socket = std::make_shared<InetSocket>(InetSocket::WAIT_SELECT);
     socket->set_opt(InetSocket::IO_TIMEOUT, static_cast<int>(timings_.io_timeout.count()), nullptr);
     BasicSocket::Error connect_error;
@@ -330,7 +340,7 @@ std::string CTradeSystemManager::Connect(const std::string& user_id, const std::
 
     TradeFrameSplitter splitter(timings_.max_receive_bytes);
     std::vector<char> chunk(kReceiveChunk);
-    const auto frame = read_frame(*socket, splitter, chunk);
+    const auto frame = read_frame(*socket, splitter, chunk, deadline);
     if (!frame) {
       socket->shutdown(true, &connect_error);
       SetLoginState(kLoggedOut);

@@ -67,6 +67,9 @@ struct TradeHubTimings {
   // Every receive and send waits at most this long; a reader that hears
   // nothing for this long ends the logon.
   std::chrono::milliseconds io_timeout{15000};
+  // The whole logon (the request out, the reply in) ends within this, however
+  // the hub spreads its bytes.
+  std::chrono::milliseconds logon_timeout{15000};
   std::chrono::milliseconds heartbeat_interval{10000};
   // Bytes held without a frame end before the connection is dropped.
   std::size_t max_receive_bytes = 4 * 1024 * 1024;

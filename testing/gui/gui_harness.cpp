@@ -1,5 +1,6 @@
 #include "testing/gui/gui_harness.h"
 
+#include "kit/wx/screen_picture.h"
 #include "testing/build_paths.h"
 
 #include <gtest/gtest.h>
@@ -202,31 +203,7 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
   // manager on the virtual display the window's screen rectangle is all its own.
   const wxRect area = window.GetScreenRect();
   if (area.IsEmpty()) return {};
-  // Read from the display itself each time (wxScreenDC keeps what it read first).
-  Display* display = XDisplay();
-  if (!display) return {};
-  XSync(display, False);
-  XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
-                             static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
-                             AllPlanes, ZPixmap);
-  if (!pixels) return {};
-  const auto channel = [](unsigned long pixel, unsigned long mask) {
-    if (!mask) return static_cast<unsigned char>(0);
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const unsigned long max = mask >> shift;
-    return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / max);
-  };
-  wxImage shot(area.width, area.height);
-  for (int y = 0; y < area.height; ++y) {
-    for (int x = 0; x < area.width; ++x) {
-      const unsigned long p = XGetPixel(pixels, x, y);
-      shot.SetRGB(x, y, channel(p, pixels->red_mask), channel(p, pixels->green_mask),
-                  channel(p, pixels->blue_mask));
-    }
-  }
-  XDestroyImage(pixels);
-  return SaveImage(shot, name);
+  return SaveImage(kit::ReadScreenArea(area), name);
 }
 
 std::filesystem::path SaveImage(const wxImage& image, const std::string& name) {

@@ -12,8 +12,10 @@
 namespace qv {
 
 AsyncMsgSocket::AsyncMsgSocket(std::shared_ptr<BasicSocket> socket, MsgDelimiter<char> delimiter,
-                               std::size_t buffer_cap)
-    : socket_(std::move(socket)), frames_(delimiter.value, buffer_cap) {
+                               std::size_t buffer_cap, std::chrono::milliseconds frame_time_limit)
+    : socket_(std::move(socket)),
+      frames_(delimiter.value, buffer_cap, delimiter.start),
+      frame_time_limit_(frame_time_limit) {
   dispatcher_.body = [this] { run_dispatcher(); };
   reader_.body = [this] { run_reader(); };
   dispatcher_.Start();
@@ -100,13 +102,32 @@ void AsyncMsgSocket::run_reader() {
 }
 
 QVMsgPtr AsyncMsgSocket::read_frames() {
+  // When the frame now unfinished began; unset while no frame is begun.
+  std::optional<std::chrono::steady_clock::time_point> frame_began;
   while (reader_.state() == AsyncActivity::kRunning) {
-    while (const auto frame = frames_.next()) push_received(QVMsg::parse(*frame));
+    bool took = false;
+    while (const auto frame = frames_.next()) {
+      push_received(QVMsg::parse(*frame));
+      took = true;
+    }
     if (frames_.over_cap()) {
       LOG4CPLUS_ERROR(log::msg_socket(), "Receive buffer holds "
                                              << frames_.rest().size()
                                              << " bytes without a frame end; connection closed.");
       return nullptr;
+    }
+    if (frame_time_limit_.count() > 0) {
+      if (frames_.rest().empty()) {
+        frame_began.reset();
+      } else if (took || !frame_began) {
+        frame_began = std::chrono::steady_clock::now();
+      }
+      if (frame_began && !wait_frame_bytes(*frame_began + frame_time_limit_)) {
+        LOG4CPLUS_ERROR(log::msg_socket(),
+                        "A frame begun " << frame_time_limit_.count() << " ms ago has not ended ("
+                                         << frames_.rest().size() << " bytes); connection closed.");
+        return nullptr;
+      }
     }
     BasicSocket::Error error;
     char* room = frames_.prepare(kReadChunk);
@@ -121,6 +142,18 @@ QVMsgPtr AsyncMsgSocket::read_frames() {
     }
   }
   return nullptr;
+}
+
+bool AsyncMsgSocket::wait_frame_bytes(std::chrono::steady_clock::time_point deadline) {
+  auto* inet = dynamic_cast<InetSocket*>(socket_.get());
+  if (!inet) return true;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  BasicSocket::Error error;
+  // A failed wait that is not the time-out is left to the read to report.
+  return inet->wait_io_within(InetSocket::IO_READ, left, &error) ||
+         error.get_error_no() != BasicSocket::ERR_TIMEOUT;
 }
 
 void AsyncMsgSocket::push_received(QVMsgPtr message) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "lib_qv_protocol/base/async_activity.h"
@@ -18,10 +19,13 @@ class BasicSocket;
 
 namespace qv {
 
-// The framing policy of a message socket: the byte that ends every frame.
+// The framing policy of a message socket: the byte that ends every frame,
+// and the one that begins every frame when there is one (the reader then
+// resyncs at it after a broken frame).
 template <class Char>
 struct MsgDelimiter {
   Char value;
+  std::optional<Char> start = std::nullopt;
 };
 
 // Turns a connected byte-stream socket into an asynchronous message channel.
@@ -37,6 +41,10 @@ struct MsgDelimiter {
 // before it hangs up are never lost. A closed socket keeps no receive buffer.
 // Every receive request is completed once: those still waiting when the
 // socket has ended get an empty message.
+//
+// With a frame time limit, a frame begun but not ended within it counts as a
+// broken peer too (one that trickles a frame, or died in the middle of one);
+// a quiet stream, with no frame begun, is never cut off.
 class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
  public:
   static constexpr std::size_t kReadChunk = 65536;
@@ -44,7 +52,8 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   static constexpr std::size_t kDefaultBufferCap = 64u << 20;
 
   AsyncMsgSocket(std::shared_ptr<BasicSocket> socket, MsgDelimiter<char> delimiter,
-                 std::size_t buffer_cap = kDefaultBufferCap);
+                 std::size_t buffer_cap = kDefaultBufferCap,
+                 std::chrono::milliseconds frame_time_limit = {});
   AsyncMsgSocket(const AsyncMsgSocket&) = delete;
   AsyncMsgSocket& operator=(const AsyncMsgSocket&) = delete;
   // Stops both threads and joins them; must not run on either of them.
@@ -87,6 +96,9 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   // Reads until the stream ends or the socket closes; the stream's last
   // message (the unframed rest, normally none).
   QVMsgPtr read_frames();
+  // Waits until the stream has more bytes or the begun frame's time is up;
+  // false when it is up. Only TCP sockets are watched so.
+  bool wait_frame_bytes(std::chrono::steady_clock::time_point deadline);
   void push_received(QVMsgPtr message);
   // Queues the last message (when there is one), marks the socket closed and
   // the reader done in one step, so that no request sees a closed socket
@@ -105,6 +117,7 @@ class AsyncMsgSocket : public AsyncIOBase<QVMsgPtr> {
   std::shared_ptr<BasicSocket> socket_;
 
   FrameCutter frames_;                           // reader thread only
+  const std::chrono::milliseconds frame_time_limit_;  // 0: none
   std::atomic<std::size_t> buffer_reserved_{0};  // frames_.reserved(), for other threads
   std::string write_text_;                       // dispatcher thread only
 

@@ -28,12 +28,15 @@ DeadQueue& dead_connectors() {
 }
 
 constexpr char kEtx = 3;
+constexpr char kStx = 2;
 
 }  // namespace
 
 std::shared_ptr<BusNetworkConnector> BusNetworkConnector::attach(
-    std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket) {
-  auto msg_socket = std::make_shared<AsyncMsgSocket>(socket, MsgDelimiter<char>{kEtx});
+    std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket,
+    std::chrono::milliseconds frame_time_limit) {
+  auto msg_socket = std::make_shared<AsyncMsgSocket>(
+      socket, MsgDelimiter<char>{kEtx, kStx}, AsyncMsgSocket::kDefaultBufferCap, frame_time_limit);
   return create(std::move(end_point), std::move(msg_socket), std::move(socket));
 }
 

@@ -34,12 +34,14 @@ class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnec
   using MsgIO = AsyncIOBase<QVMsgPtr>;
   static constexpr std::size_t kDeadConnectorsKept = 100;
 
-  // Wraps `socket` in a message socket cut at ETX, starts a connector on it and
-  // the end point, and releases the oldest dead connector when more than 100
-  // are queued. The caller may keep the returned handle to close the
-  // connector early (a reconnect); the connector runs without it.
-  static std::shared_ptr<BusNetworkConnector> attach(std::shared_ptr<PacketEndPoint> end_point,
-                                                     std::shared_ptr<InetSocket> socket);
+  // Wraps `socket` in a message socket cut at ETX (resyncing at STX, with the
+  // frame time limit when one is given), starts a connector on it and the end
+  // point, and releases the oldest dead connector when more than 100 are
+  // queued. The caller may keep the returned handle to close the connector
+  // early (a reconnect); the connector runs without it.
+  static std::shared_ptr<BusNetworkConnector> attach(
+      std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket,
+      std::chrono::milliseconds frame_time_limit = {});
 
   // `tcp`, when given, is the connection under `socket`, named in the log line
   // of a closing connector.

@@ -1,15 +1,24 @@
 #include "lib_qv_protocol/bus/frame_cutter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qv {
 
 char* FrameCutter::prepare(std::size_t size) {
   if (start_ > 0) {  // drop the bytes of frames already taken before growing
-    buffer_.erase(0, start_);
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
     scanned_ -= start_;
     start_ = 0;
   }
   prepared_ = buffer_.size();
-  buffer_.resize(prepared_ + size);
+  const std::size_t needed = prepared_ + size;
+  if (needed > buffer_.capacity()) {
+    // A peer that never ends a frame is cut off at the cap; its buffer must
+    // not have doubled to twice the cap on the way there.
+    buffer_.reserve(std::max(needed, std::min(2 * buffer_.capacity(), cap_ + size)));
+  }
+  buffer_.resize(needed);
   return buffer_.data() + prepared_;
 }
 
@@ -20,18 +29,34 @@ void FrameCutter::commit(std::size_t count) {
 }
 
 std::optional<std::string_view> FrameCutter::next() {
-  const std::size_t found = buffer_.find(delimiter_, scanned_);
-  if (found == std::string::npos) {
+  const char* base = buffer_.data();
+  const void* hit = scanned_ < buffer_.size()
+                        ? std::memchr(base + scanned_, delimiter_, buffer_.size() - scanned_)
+                        : nullptr;
+  if (!hit) {
     scanned_ = buffer_.size();
     return std::nullopt;
   }
-  const std::string_view frame = std::string_view(buffer_).substr(start_, found + 1 - start_);
+  const std::size_t found = static_cast<const char*>(hit) - base;
+  if (start_byte_) {
+    const void* begin = ::memrchr(base + start_, *start_byte_, found - start_);
+    if (begin && begin != base + start_) {
+      // The bytes before the frame's start are a piece of their own; the
+      // frame comes next, its delimiter already found.
+      const std::size_t at = static_cast<const char*>(begin) - base;
+      const std::string_view piece(base + start_, at - start_);
+      start_ = at;
+      scanned_ = found;
+      return piece;
+    }
+  }
+  const std::string_view frame(base + start_, found + 1 - start_);
   start_ = scanned_ = found + 1;
   return frame;
 }
 
 void FrameCutter::release() {
-  std::string().swap(buffer_);
+  std::vector<char>().swap(buffer_);
   start_ = scanned_ = prepared_ = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ struct Cut {
 };
 
 // Feeds the reads one by one and takes the frames after each.
-Cut cut(const std::vector<std::string>& reads, std::size_t cap = 64) {
-  FrameCutter cutter('|', cap);
+Cut cut(const std::vector<std::string>& reads, std::size_t cap = 64,
+        std::optional<char> start = std::nullopt) {
+  FrameCutter cutter('|', cap, start);
   Cut out;
   for (const std::string& read : reads) {
     // More room than the read fills, as a socket read that returns early.
@@ -59,6 +61,44 @@ TEST(FrameCutterTest, UnframedBytesPastTheCapAreReported) {
   EXPECT_TRUE(cut({std::string(9, 'x')}, 8).over_cap);
   // Frames taken do not count against the cap, only the unframed rest.
   EXPECT_FALSE(cut({std::string(8, 'x') + "|", std::string(8, 'y')}, 8).over_cap);
+}
+
+TEST(FrameCutterTest, ResyncsAtTheFrameStartSoTheFrameAfterNoiseSurvives) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> pieces;  // the noise cut off, then the frames
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      {"clean frames", {"<a|<b|"}, {"<a|", "<b|"}, ""},
+      {"noise before a frame", {"xyz<a|"}, {"xyz", "<a|"}, ""},
+      {"a frame begun and never ended", {"<half", "<a|<b|"}, {"<half", "<a|", "<b|"}, ""},
+      {"noise across reads", {"xy", "z<", "a|"}, {"xyz", "<a|"}, ""},
+      {"noise with a delimiter stays one frame", {"xy|<a|"}, {"xy|", "<a|"}, ""},
+      {"noise before an unfinished frame waits", {"xyz<a"}, {}, "xyz<a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cut got = cut(c.reads, 64, '<');
+    EXPECT_EQ(got.frames, c.pieces);
+    EXPECT_EQ(got.rest, c.rest);
+  }
+  // Without a start byte the noise stays glued to the frame.
+  EXPECT_EQ(cut({"xyz<a|"}).frames, std::vector<std::string>{"xyz<a|"});
+}
+
+TEST(FrameCutterTest, TheBufferNeverGrowsPastTheCapAndOneRead) {
+  constexpr std::size_t kCap = 1000;
+  constexpr std::size_t kRead = 100;
+  FrameCutter cutter('|', kCap);
+  while (!cutter.over_cap()) {
+    std::memset(cutter.prepare(kRead), 'x', kRead);
+    cutter.commit(kRead);
+    EXPECT_FALSE(cutter.next());
+    EXPECT_LE(cutter.reserved(), kCap + kRead);
+  }
+  EXPECT_GT(cutter.rest().size(), kCap);
 }
 
 TEST(FrameCutterTest, ReleaseGivesTheMemoryBack) {

@@ -34,6 +34,9 @@ class QVPacket {
   // "[<source id>--><destination id>] Dir(<direction>) <message dump>\n";
   // an absent end point is written as 0.
   std::string text() const;
+  // The route, the message type and its keys (domain, query), without a
+  // field value: what a log line may say of a packet it could not deliver.
+  std::string summary() const;
 
   std::shared_ptr<QVMsg> message;
   std::shared_ptr<PacketEndPoint> source;

@@ -212,7 +212,7 @@ void BusTransmitter::finish_route(const QVPacketPtr& packet, PacketEndPoint& sou
   }
   if (warn_enabled()) {
     LOG4CPLUS_WARN(log::service_impl(),
-                   "Packet " << packet->text() << " cannot pass " << direction << " any more");
+                   "Packet " << packet->summary() << " cannot pass " << direction << " any more");
   }
   source.complete_send(packet, false);
 }

@@ -93,15 +93,21 @@ TEST(PacketBusRouting, EachMessageKindReachesItsLevel) {
 
 TEST_F(ConnectionBus, NoReceiverAboveGivesAWarningAndAFailedSend) {
   LogCapture log("qv.pump.service_impl");
-  api->beginSend(packet_of(data_msg(), QVPacket::kUp), sent.callback());
+  // A write of the user's own values: the warning names it, never its values.
+  auto message = data_msg();
+  message->header().set(14, FieldValue(55LL));
+  message->add_record(0).add(30, FieldValue(std::string("secret-watchlist-row")));
+  api->beginSend(packet_of(message, QVPacket::kUp), sent.callback());
   ASSERT_TRUE(sent.wait_for(1));
   EXPECT_FALSE(sent.results()[0]->ok);
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, log4cplus::WARN_LOG_LEVEL);
-  // The packet's text ends with its line break, so the closing words stand alone.
   EXPECT_NE(lines[0].text.find("Packet ["), std::string::npos);
-  EXPECT_NE(lines[0].text.find("\n cannot pass up any more"), std::string::npos);
+  EXPECT_NE(lines[0].text.find(" domain 55, 1 record(s) cannot pass up any more"),
+            std::string::npos)
+      << lines[0].text;
+  EXPECT_EQ(lines[0].text.find("secret-watchlist-row"), std::string::npos) << lines[0].text;
 }
 
 TEST_F(ConnectionBus, ALevelWhoseFirstEndPointIsNotReceivingIsSkipped) {

@@ -100,7 +100,8 @@ void PacketEndPoint::complete_send(const QVPacketPtr& packet, bool ok) {
     found.first->ok = ok;
     found.second(found.first);
   } else if (log::service_impl().isEnabledFor(log4cplus::WARN_LOG_LEVEL)) {
-    LOG4CPLUS_WARN(log::service_impl(), "Error. Sent an out-of-order packet : " << packet->text());
+    LOG4CPLUS_WARN(log::service_impl(),
+                   "Error. Sent an out-of-order packet : " << packet->summary());
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -380,11 +382,17 @@ bool InetSocket::wait_io(IO_Type type, Error* error) {
   if (block_mode != WAIT_SELECT) {
     return true;
   }
+  const long long limit_ms = static_cast<long long>(timeout_sec) * 1000 + timeout_usec / 1000;
+  return wait_io_within(type, std::chrono::milliseconds(limit_ms), error);
+}
+
+bool InetSocket::wait_io_within(IO_Type type, std::chrono::milliseconds limit, Error* error) {
+  clear_error(error);
   if (type < IO_READ || type > IO_ALL) {
     set_error(error, ERR_TIMEOUT, "InetSocket::wait_io() timeout");
     return false;
   }
-  const long long limit_ms = static_cast<long long>(timeout_sec) * 1000 + timeout_usec / 1000;
+  const long long limit_ms = limit.count();
   if (handle < 0 || limit_ms < 0 || limit_ms > std::numeric_limits<int>::max()) {
     errno = handle < 0 ? EBADF : EINVAL;
     lookup_error(error, "InetSocket error: ");
@@ -400,6 +408,23 @@ bool InetSocket::wait_io(IO_Type type, Error* error) {
     set_error(error, ERR_TIMEOUT, "InetSocket::wait_io() timeout");
     return false;
   }
+  return true;
+}
+
+bool InetSocket::set_keep_alive(std::chrono::seconds idle, std::chrono::seconds interval, int count,
+                                Error* error) {
+  get_socket();
+  const int on = 1;
+  const int idle_s = static_cast<int>(idle.count());
+  const int interval_s = static_cast<int>(interval.count());
+  if (::setsockopt(handle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+      ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof idle_s) != 0 ||
+      ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof interval_s) != 0 ||
+      ::setsockopt(handle, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0) {
+    lookup_error(error, "InetSocket::set_keep_alive() error: ");
+    return false;
+  }
+  clear_error(error);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,16 @@ class QV_SOCKET_API InetSocket : public BasicSocket {
 
   bool set_opt(Option option, int value, Error* error);
   bool wait_io(IO_Type type, Error* error);
+  // Waits for readiness at most `limit` (0: without limit), whatever the I/O
+  // time-out is; false with ERR_TIMEOUT when nothing was ready in time. It
+  // leaves the I/O time-out alone, so a reader may wait so while another
+  // thread writes.
+  bool wait_io_within(IO_Type type, std::chrono::milliseconds limit, Error* error);
+  // TCP keep-alive: after `idle` without traffic the system probes the peer
+  // every `interval`, and `count` unanswered probes break the connection, so
+  // that a peer that died without closing is noticed by the next read.
+  bool set_keep_alive(std::chrono::seconds idle, std::chrono::seconds interval, int count,
+                      Error* error);
 
   // Move a whole buffer. Unfinished after one pass in SINGLE_PASS mode, or
   // when a transfer moves nothing, they return the count moved so far and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -321,6 +322,39 @@ TEST_F(InetSocketTest, OptionsAreSetAndChecked) {
   EXPECT_TRUE(socket.set_opt(static_cast<InetSocket::Option>(0x1002), 4096, &error));
   EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_NONE);
   EXPECT_STREQ(error.what(), "set_opt: get different val after checking.");
+}
+
+TEST_F(InetSocketTest, KeepAliveSetsItsProbesOnTheConnection) {
+  InetSocket client;
+  auto server = connect_client(client);
+  BasicSocket::Error error(BasicSocket::ERR_FAILED, "stale");
+  ASSERT_TRUE(client.set_keep_alive(std::chrono::seconds(30), std::chrono::seconds(10), 3, &error));
+  EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_NONE);
+  const int handle = client.get_handle(nullptr);
+  const auto option = [&](int level, int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(::getsockopt(handle, level, name, &value, &size), 0);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 30);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+}
+
+TEST_F(InetSocketTest, AWaitWithinItsOwnLimitLeavesTheTimeOutAlone) {
+  InetSocket client;
+  client.set_opt(InetSocket::IO_TIMEOUT, kWaitLimitMs, nullptr);
+  auto server = connect_client(client);
+  BasicSocket::Error error;
+  EXPECT_FALSE(client.wait_io_within(InetSocket::IO_READ, std::chrono::milliseconds(20), &error));
+  EXPECT_EQ(error.get_error_no(), BasicSocket::ERR_TIMEOUT);
+  ASSERT_EQ(server->send("x", 1, nullptr), 1u);
+  EXPECT_TRUE(client.wait_io_within(InetSocket::IO_READ, kWaitLimit, &error));
+  char byte = 0;
+  EXPECT_EQ(client.recv(&byte, 1, &error), 1u);
+  EXPECT_EQ(byte, 'x');
 }
 
 TEST_F(InetSocketTest, UnconnectedSocketHasNoPeer) {

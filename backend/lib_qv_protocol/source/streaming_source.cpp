@@ -114,12 +114,15 @@ bool StreamingSource::connect(const std::string& destination) {
     return false;
   }
   socket->set_opt(InetSocket::IO_TIMEOUT, to_ms(kSessionIoTimeout), nullptr);
+  if (!socket->set_keep_alive(kKeepAliveIdle, kKeepAliveInterval, kKeepAliveProbes, &error)) {
+    LOG4CPLUS_WARN(log::source(), "No keep-alive " << context << ": " << error.what());
+  }
 
   release_connection();
 
   auto bus = std::make_shared<QVPacketBus>();
   auto end_point = bus->open_end_point(kConnectorLevel);
-  auto connector = BusNetworkConnector::attach(end_point, socket);
+  auto connector = BusNetworkConnector::attach(end_point, socket, frame_time_limit_);
   auto service = std::make_shared<QVAPIService>(*bus);
   service->start();
   std::weak_ptr<QVAPIService> weak_service = service;

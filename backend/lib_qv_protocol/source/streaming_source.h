@@ -28,6 +28,13 @@ class StreamingSource : public DataSource {
   static constexpr std::uint16_t kHighestServerVersion = 36;
   static constexpr std::chrono::milliseconds kHandshakeTimeout{12000};
   static constexpr std::chrono::milliseconds kSessionIoTimeout{480000};
+  // A frame begun and not ended within this time breaks the connection.
+  static constexpr std::chrono::milliseconds kFrameTimeLimit{30000};
+  // TCP keep-alive of the connection: a peer gone without a word is found
+  // after the idle time and the unanswered probes.
+  static constexpr std::chrono::seconds kKeepAliveIdle{30};
+  static constexpr std::chrono::seconds kKeepAliveInterval{10};
+  static constexpr int kKeepAliveProbes = 3;
   static constexpr std::int32_t kConnectorLevel = 80;
   static constexpr int kUsersDomain = 9;
 
@@ -68,6 +75,8 @@ class StreamingSource : public DataSource {
     first_check_ = first_check_seconds;
     check_period_ = period_seconds;
   }
+  // The frame time limit of the next connect (0: none).
+  void set_frame_time_limit(std::chrono::milliseconds limit) { frame_time_limit_ = limit; }
 
  private:
   // The parts of one connection. Ending them joins their threads: connector
@@ -110,6 +119,7 @@ class StreamingSource : public DataSource {
   mutable std::mutex parts_lock_;  // guards parts_ against query()
 
   std::chrono::milliseconds handshake_timeout_ = kHandshakeTimeout;
+  std::chrono::milliseconds frame_time_limit_ = kFrameTimeLimit;
   double first_check_ = 20.0;
   double check_period_ = 15.0;
   // Last: closed first, so that no retired part reports to a source that is gone.

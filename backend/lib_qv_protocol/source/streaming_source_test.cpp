@@ -1,7 +1,11 @@
 // The streaming source against the data-server stand-in over loopback.
 #include "lib_qv_protocol/source/streaming_source.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -353,6 +357,69 @@ TEST_F(StreamingSourceTest, AFrameThatCannotBeRoutedIsDroppedAndReceivingGoesOn)
     server_->upsert_record(kQuotes, {{kCode, std::string("AAA")}, {kPrice, 1.0 + i}});
   }
   EXPECT_TRUE(updates.wait_for(3 + kUpdates));
+}
+
+// The options of this process's client connection to `port`.
+struct ClientSocketOptions {
+  int keep_alive = -1, idle = -1, interval = -1, probes = -1;
+};
+std::optional<ClientSocketOptions> client_socket_options(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{}, local{};
+    socklen_t peer_size = sizeof peer, local_size = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port || ntohs(local.sin_port) == port)
+      continue;
+    const auto get = [fd](int level, int name) {
+      int value = -1;
+      socklen_t size = sizeof value;
+      ::getsockopt(fd, level, name, &value, &size);
+      return value;
+    };
+    return ClientSocketOptions{get(SOL_SOCKET, SO_KEEPALIVE), get(IPPROTO_TCP, TCP_KEEPIDLE),
+                               get(IPPROTO_TCP, TCP_KEEPINTVL), get(IPPROTO_TCP, TCP_KEEPCNT)};
+  }
+  return std::nullopt;
+}
+
+TEST_F(StreamingSourceTest, TheConnectionProbesAPeerThatWentQuiet) {
+  connect_and_login();
+  const auto options = client_socket_options(server_->port());
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->keep_alive, 1);
+  EXPECT_EQ(options->idle, StreamingSource::kKeepAliveIdle.count());
+  EXPECT_EQ(options->interval, StreamingSource::kKeepAliveInterval.count());
+  EXPECT_EQ(options->probes, StreamingSource::kKeepAliveProbes);
+}
+
+TEST_F(StreamingSourceTest, AFrameBegunAndNeverEndedLosesTheConnectionAQuietOneStays) {
+  constexpr std::chrono::milliseconds kLimit{150};
+  source_->set_frame_time_limit(kLimit);
+  source_->set_monitor_periods(0.05, 0.05);
+  connect_and_login();
+  // No frame at all for several times the limit: still connected.
+  EXPECT_FALSE(errors_.wait_for(1, 4 * kLimit));
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  // A frame begun and then left hanging.
+  ASSERT_TRUE(server_->send_raw(server_->sessions().front(), "\x02\x2a\x05"));
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].kind, "ConnectionError");
+  EXPECT_EQ(errors_.reports()[0].text, "Fault in Network Connection.");
+}
+
+TEST_F(StreamingSourceTest, AGoodFrameAfterGarbageIsStillDelivered) {
+  connect_and_login();
+  const auto session = server_->sessions().front();
+  for (const char* garbage : {"noise", "\x02\x2a\x05truncated", "\x03"}) {
+    SCOPED_TRACE(garbage);
+    const std::size_t before = errors_.size();
+    ASSERT_TRUE(server_->send_raw(session, garbage));
+    server_->send_control(1, "after the garbage");
+    ASSERT_TRUE(errors_.wait_for(before + 1));
+    EXPECT_EQ(errors_.reports()[before].kind, "ControlError");
+    EXPECT_EQ(errors_.reports()[before].text, "after the garbage");
+  }
 }
 
 TEST_F(StreamingSourceTest, ABroadcastDuringTheHandshakeDoesNotSpoilTheConnect) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,14 @@ std::optional<CConnectErrorManager> g_manager;
 
 constexpr int kReconnectPasses = 10;
 constexpr std::chrono::milliseconds kRestartPause{30000};
+
+// The wall-clock time of day, for the status line ("14:05:09").
+std::string time_of_day(std::time_t time) {
+  std::tm local{};
+  char text[16] = "";
+  if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
 
 std::string format_server_text(const char* format, const std::string& a, const std::string& b) {
   const int size = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
@@ -225,10 +234,15 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
         break;
       case kReconnect: {
         status.SetStatus(CConnectStatusManager::kDisconnected, message);
+        // The prices on screen stand still from here: the status line says
+        // since when, and what the reconnection is doing.
+        const std::string since = " (last update " + time_of_day(std::time(nullptr)) + ")";
+        shell.show_status("Connection to the server lost" + since + "; reconnecting ...");
         const std::shared_ptr<kit::TimerService> timers = kit::TimerService::Instance();
         for (int pass = 0;; ++pass) {
           if (pass == kReconnectPasses) {
             shell.remote_log(" fail to reconnect  " + display + " !!!");
+            shell.show_status("Reconnection to the server failed" + since + ".");
             restart = manager.ShowNetworkError(message, display);
             break;
           }
@@ -241,14 +255,23 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
             break;
           }
           if (server_name != kSIServerName) continue;
+          shell.show_status("Reconnecting to the server, attempt " + std::to_string(pass + 1) +
+                            " of " + std::to_string(kReconnectPasses) + since + " ...");
           bool success = false;
+          bool refused = false;
           if (status.GetStatus() == CConnectStatusManager::kDisconnected) {
-            success = server->Connect(false, false) && server->Login();
+            success = server->Connect(false, false);
+            refused = success && !(success = server->Login());
           }
           if (success || status.GetStatus() == CConnectStatusManager::kLoggedIn) {
             shell.remote_log(" success to reconnect " + server->GetDisplayName() + " !!!");
+            shell.show_status("Connected to the server again at " +
+                              time_of_day(std::time(nullptr)) + ".");
             state.latch = false;
             return;
+          }
+          if (refused) {
+            shell.show_status("The server refused the reconnection" + since + "; reconnecting ...");
           }
         }
         break;

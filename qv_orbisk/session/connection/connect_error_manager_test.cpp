@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "kit/event.h"
 #include "qv_orbisk/session/connection/connection_fixture.h"
+#include "testing/raw_tcp_peer.h"
 
 namespace connection_testing {
 namespace {
@@ -195,6 +197,34 @@ TEST_F(ReconnectionTest, AServerBackAtTheFourthPassIsLoggedIntoAgain) {
   EXPECT_EQ(pass_logs().back(), "Alice try 3 times reconnect to SIServer !");
   EXPECT_EQ(closed_, 0);
   EXPECT_FALSE(CConnectErrorManager::instance().IsClosing());
+  // The status line follows the reconnection while the prices stand still.
+  ASSERT_EQ(statuses_.size(), 6u);
+  const std::string since = statuses_[0].substr(statuses_[0].find(" (last update "));
+  EXPECT_EQ(statuses_[0], "Connection to the server lost" + since);
+  EXPECT_NE(since.find("); reconnecting ..."), std::string::npos) << since;
+  for (int pass = 1; pass <= 4; ++pass) {
+    EXPECT_EQ(statuses_[pass].rfind("Reconnecting to the server, attempt " + std::to_string(pass) +
+                                        " of 10 (last update ",
+                                    0),
+              0u)
+        << statuses_[pass];
+  }
+  EXPECT_EQ(statuses_[5].rfind("Connected to the server again at ", 0), 0u) << statuses_[5];
+}
+
+TEST_F(ReconnectionTest, ARefusedOrFailedReconnectionIsShownOnTheStatusLine) {
+  LoginProfile::instance().password_digest = LoginProfile::MakePasswordDigest("wrong");
+  reconnect(kSIServerName, 0, 10);
+  const auto shown = [&](const std::string& start) {
+    return std::any_of(statuses_.begin(), statuses_.end(),
+                       [&](const std::string& text) { return text.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(shown("The server refused the reconnection (last update ")) << statuses_.size();
+  ASSERT_FALSE(statuses_.empty());
+  EXPECT_EQ(statuses_.back().rfind("Reconnection to the server failed (last update ", 0), 0u)
+      << statuses_.back();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Network Connection Error", 0), 0u);
 }
 
 TEST_F(ReconnectionTest, AServerNeverBackEndsInTheDialogWhichDecidesRestartOrExit) {
@@ -238,6 +268,48 @@ TEST_F(ReconnectionTest, AnotherServerOnlyWaitsAndAShutdownEndsThePassesWithoutR
   driver.join();
   EXPECT_EQ(closed_, 1);
   EXPECT_EQ(restarted_, 0);
+}
+
+// A server that takes the handshake and then breaks under the login: the
+// user is told of a network error, not that the password was wrong, and is
+// not asked for it again.
+TEST_F(ConnectionTest, ALoginTheConnectionBreaksUnderIsANetworkErrorNotARefusal) {
+  struct Case {
+    const char* name;
+    std::string reply;  // what the server sends after the login request, then it hangs up
+  };
+  const std::vector<Case> cases = {
+      {"garbage", "garbage"},
+      {"a truncated frame", "\x02\x2a\x05truncated"},
+      {"nothing", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_manager_and_endpoints();
+    boxes_.clear();
+    pages_.clear();
+    account_cases_.clear();
+    closed_ = 0;
+    qv::testing::RawTcpPeer broken([&](qv::testing::RawTcpPeer::Connection& conn) {
+      conn.ReadUntil(std::string(1, '\0') + "\x24");
+      conn.Write(std::string(1, '\0') + "\x24");
+      conn.ReadUntil("\x03");
+      conn.Write(c.reply);
+    });
+    ConnectionSettings::instance().SetPort(kSIServerName, broken.Port());
+    fresh_manager_and_endpoints();
+    ASSERT_TRUE(si().Connect(true, false));
+    EXPECT_FALSE(si().Login());
+    EXPECT_TRUE(account_cases_.empty());
+    EXPECT_TRUE(pages_.empty());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind("Network Connection Error", 0), 0u) << boxes_[0];
+    EXPECT_NE(boxes_[0].find("Network delay problem when logging in to 127.0.0.1:" +
+                             std::to_string(broken.Port())),
+              std::string::npos)
+        << boxes_[0];
+    EXPECT_EQ(closed_, 1);
+  }
 }
 
 TEST_F(ConnectionTest, AFailedInteractiveConnectWaitsForItsJobInsteadOfSpinning) {

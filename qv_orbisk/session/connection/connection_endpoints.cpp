@@ -9,6 +9,7 @@
 #include "kit/prop_exchange.h"
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/query/query.h"
+#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/connect_status_manager.h"
@@ -70,6 +71,33 @@ std::string join_hosts(const std::vector<std::string>& hosts) {
 std::mutex g_endpoints_mutex;
 std::shared_ptr<ConnectionEndpoints> g_endpoints;
 
+// A login that got no answer at all: the connection broke or went silent
+// under it (a server that refuses says so in its reply).
+bool went_unanswered(const std::shared_ptr<std::exception>& error) {
+  if (!error) return false;
+  if (dynamic_cast<const qv::DataSource::ConnectionError*>(error.get())) return true;
+  const std::string text = error->what();
+  return text == "Query ended without a reply" || text == "Query timed out";
+}
+
+// Hands the error to the error manager and waits until its job has run (it
+// closes the application, or a reconnection that ran first logged in again).
+// False when no job could be posted.
+bool report_and_wait(std::exception& error, const std::string& server_name) {
+  CConnectErrorManager manager = CConnectErrorManager::instance();
+  const std::shared_ptr<kit::Event> done = manager.ProcessExceptions(error, server_name);
+  if (!done) return false;
+  const auto dispatcher = kit::UiDispatcher::Main();
+  while (!done->IsSet()) {
+    if (dispatcher && dispatcher->IsOwnerThread()) {
+      dispatcher->WaitFor(*done, std::chrono::hours(1));
+    } else {
+      done->WaitFor(std::chrono::hours(1));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Settings ---------------------------------------------------------------
@@ -96,6 +124,16 @@ void ConnectionSettings::Exchange(kit::PropExchange& px) {
   px.Exchange("DefaultMYPumpHosts", my, "127.0.0.1");
   si_hosts_ = split_hosts(si);
   my_hosts_ = split_hosts(my);
+  px.Exchange("FrameTimeLimit", frame_time_limit_, kDefaultFrameTimeLimit);
+  px.Exchange("HttpRequestTimeLimit", http_request_time_limit_, kDefaultHttpRequestTimeLimit);
+  if (frame_time_limit_ <= 0) frame_time_limit_ = kDefaultFrameTimeLimit;
+  if (http_request_time_limit_ <= 0) http_request_time_limit_ = kDefaultHttpRequestTimeLimit;
+  CHttpSession::SetDefaultRequestTimeLimit(std::chrono::seconds(http_request_time_limit_));
+}
+
+std::chrono::milliseconds ConnectionSettings::FrameTimeLimit() const {
+  std::lock_guard guard(lock_);
+  return std::chrono::seconds(frame_time_limit_);
 }
 
 std::string ConnectionSettings::PumpAddress(const std::string& server) {
@@ -219,24 +257,12 @@ bool CConnectServer::Connect(bool keep_host, bool interactive) {
     if (!error || std::string(error->what()).empty()) {
       error = std::make_shared<qv::DataSource::ConnectionError>("Cannot connect to server.");
     }
-    CConnectErrorManager manager = CConnectErrorManager::instance();
-    const std::shared_ptr<kit::Event> done = manager.ProcessExceptions(*error, name_);
-    // The next pass waits until the job has run: it closes the application,
-    // or a reconnection that ran first logged in again.
-    if (done) {
-      const auto dispatcher = kit::UiDispatcher::Main();
-      while (!done->IsSet()) {
-        if (dispatcher && dispatcher->IsOwnerThread()) {
-          dispatcher->WaitFor(*done, std::chrono::hours(1));
-        } else {
-          done->WaitFor(std::chrono::hours(1));
-        }
-      }
-    }
+    // The next pass waits until the job has run.
+    const bool reported = report_and_wait(*error, name_);
     if (CConnectStatusManager::instance().GetStatus() == CConnectStatusManager::kLoggedIn) {
       return true;
     }
-    if (!done || manager.IsClosing()) return false;
+    if (!reported || CConnectErrorManager::instance().IsClosing()) return false;
   }
 }
 
@@ -244,6 +270,7 @@ bool CConnectServer::Open(std::shared_ptr<std::exception>& error) {
   qv::StreamingSource& source = source_->source();
   source.set_handshake_timeout(timings_.handshake_timeout);
   source.set_monitor_periods(timings_.first_check_seconds, timings_.check_period_seconds);
+  source.set_frame_time_limit(ConnectionSettings::instance().FrameTimeLimit());
   return source_->connect(host_, port_, error);
 }
 
@@ -255,6 +282,16 @@ bool CConnectServer::Login() {
       CConnectStatusManager::instance().SetStatus(CConnectStatusManager::kLoggedIn, "");
       ConnectionEndpoints::instance().LoadTradingDate();
       return true;
+    }
+    if (!unanswered_login_.empty()) {
+      // Not a refusal: asking for the password again would not help. The
+      // user gets the notice of a server that cannot be reached.
+      qv::DataSource::ConnectionError failure("Network delay problem when logging in to " + host_ +
+                                              ":" + std::to_string(port_) + ": " +
+                                              unanswered_login_);
+      source_->disconnect();
+      report_and_wait(failure, name_);
+      return CConnectStatusManager::instance().GetStatus() == CConnectStatusManager::kLoggedIn;
     }
   }
   return false;
@@ -269,7 +306,12 @@ bool CConnectServer::LoginUser(std::string user_id, std::string digest, int& use
     return false;
   };
   std::shared_ptr<std::exception> error;
+  unanswered_login_.clear();
   user_key = static_cast<int>(source_->control(user_id, digest, error));
+  if (user_key < 1 && went_unanswered(error)) {
+    unanswered_login_ = error->what();
+    return false;
+  }
   if (user_key < 1) return refuse(3);
 
   UserPrivileges& privileges = UserPrivileges::instance();

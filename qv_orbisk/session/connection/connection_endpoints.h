@@ -35,9 +35,16 @@ class ConnectionSettings {
 
   static ConnectionSettings& instance();
 
+  static constexpr int kDefaultFrameTimeLimit = 30;         // seconds
+  static constexpr int kDefaultHttpRequestTimeLimit = 120;  // seconds
+
   // Loads or stores "SetPumpAddress", "SetMYPumpAddress", "SetPumpPort",
-  // "SetMYPumpPort", "KeepConnection" and the default host lists
-  // "DefaultPumpHosts", "DefaultMYPumpHosts" (comma-separated; 127.0.0.1).
+  // "SetMYPumpPort", "KeepConnection", the default host lists
+  // "DefaultPumpHosts", "DefaultMYPumpHosts" (comma-separated; 127.0.0.1),
+  // and the limits "FrameTimeLimit" (how long a frame of the data server may
+  // take to arrive whole) and "HttpRequestTimeLimit" (how long a whole web
+  // request may take; made every web session's default), in seconds. A
+  // limit that is not positive counts as its default: no wait is unbounded.
   void Exchange(kit::PropExchange& px);
 
   // The address setting of the server, or a default host drawn at random;
@@ -49,6 +56,7 @@ class ConnectionSettings {
   // setting (its default hosts when that is empty) and its port, as the
   // settings give them, so that it does not change with the host drawn.
   std::string SavedLoginServer() const;
+  std::chrono::milliseconds FrameTimeLimit() const;
   // The next number of the engine (also the network dialog's count-down).
   unsigned NextRandom();
 
@@ -65,6 +73,8 @@ class ConnectionSettings {
   int si_port_ = kDefaultPort, my_port_ = kDefaultPort;
   std::vector<std::string> si_hosts_{"127.0.0.1"}, my_hosts_{"127.0.0.1"};
   int keep_connection_ = 1;
+  int frame_time_limit_ = kDefaultFrameTimeLimit;
+  int http_request_time_limit_ = kDefaultHttpRequestTimeLimit;
   std::mt19937 engine_;
 };
 
@@ -106,7 +116,9 @@ class CConnectServer {
   // that job has run. True when the data source is connected.
   bool Connect(bool keep_host, bool interactive);
   bool Open(std::shared_ptr<std::exception>& error);
-  // Up to two attempts, the login page in between; status 7 on success.
+  // Up to two attempts, the login page in between; status 7 on success. A
+  // login the server never answers goes to the error manager as a network
+  // error instead (the application then closes).
   bool Login();
   bool LoginUser(std::string user_id, std::string digest, int& user_key);
   // Leaves the server; status 0.
@@ -121,6 +133,9 @@ class CConnectServer {
 
  private:
   SourceTimings timings_;
+  // Why the last login got no answer (the connection broke or went silent
+  // under it); empty when it was answered.
+  std::string unanswered_login_;
   const std::string name_;
   std::string host_;
   int port_;

@@ -74,6 +74,7 @@ class ConnectionTest : public ::testing::Test {
     shell.remote_log = [this](const std::string& text) { remote_log_.push(text); };
     shell.close_application = [this] { ++closed_; };
     shell.restart_application = [this] { ++restarted_; };
+    shell.show_status = [this](const std::string& text) { statuses_.push_back(text); };
     shell.connection_settings = [this]() -> kit::PropExchange* { return &settings_; };
 
     server_.start();
@@ -132,6 +133,7 @@ class ConnectionTest : public ::testing::Test {
   std::vector<unsigned> pages_;
   std::vector<unsigned> account_cases_;
   std::vector<std::string> boxes_;
+  std::vector<std::string> statuses_;  // the status line's texts, in order
   qv::testing::Collector<std::string> remote_log_;
   int closed_ = 0;
   int restarted_ = 0;

@@ -26,6 +26,7 @@ ConnectionShell::ConnectionShell()
       remote_log(post_remote_log),
       close_application([] {}),
       restart_application([] {}),
+      show_status([](const std::string&) {}),
       connection_settings([]() -> kit::PropExchange* { return nullptr; }) {}
 
 ConnectionShell& ConnectionShell::Program() {

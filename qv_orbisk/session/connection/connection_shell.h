@@ -31,8 +31,11 @@ struct ConnectionShell {
   std::function<void(const std::string& text)> remote_log;
   // Posts the close of the main window (or ends the event loop).
   std::function<void()> close_application;
-  // Starts a new copy of the program.
+  // Starts the program afresh once it has closed.
   std::function<void()> restart_application;
+  // The main window's status line: what the connection is doing while the
+  // user's prices stand still (a reconnection, its end).
+  std::function<void(const std::string& text)> show_status;
   // The "Connection" section of the settings, for the alternate user.
   std::function<kit::PropExchange*()> connection_settings;
 

@@ -1,6 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
-#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 
@@ -21,6 +21,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/screen_picture.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
@@ -111,11 +112,22 @@ std::string account_refusal(unsigned account_case) {
 // The login page: user id and password, and whether the password is saved
 // (offered only where a keyring answers). False when the user cancels.
 bool ask_login(kit::Keyring& keyring) {
-  if (CMainApp::Unattended()) {
-    std::cerr << "Login: the login dialog was not answered (unattended run)." << std::endl;
-    return false;
-  }
   LoginProfile& profile = LoginProfile::instance();
+  if (CMainApp::Unattended()) {
+    // A road run may answer the dialog as its user would: "user:password".
+    const std::string answer = env_text("QV_SMOKE_LOGIN");
+    const auto colon = answer.find(':');
+    if (colon == std::string::npos || colon == 0) {
+      std::cerr << "Login: the login dialog was not answered (unattended run)." << std::endl;
+      return false;
+    }
+    profile.user_id = answer.substr(0, colon);
+    profile.password = answer.substr(colon + 1);
+    profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
+    std::cerr << "Login: the login dialog was answered as " << profile.user_id
+              << " (unattended run)." << std::endl;
+    return true;
+  }
   wxTextEntryDialog user(nullptr, "User ID:", "Login", wxString::FromUTF8(profile.user_id));
   if (user.ShowModal() != wxID_OK || user.GetValue().empty()) return false;
   const std::string no_keyring = keyring.GetUnavailableReason();
@@ -234,6 +246,13 @@ class CMainApp::ChannelWatch {
     }
     if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
     return State::kWaiting;
+  }
+
+  // Waits for the next price change from now on (the list after a
+  // reconnection).
+  void Rearm() {
+    price_changed_ = false;
+    started_ = std::chrono::steady_clock::now();
   }
 
  private:
@@ -455,7 +474,12 @@ void CMainApp::InstallShell() {
       ExitMainLoop();
     }
   };
-  shell.restart_application = [] { restart_application(); };
+  // The restart replaces this process once the close has saved everything.
+  shell.restart_application = [this] { restart_at_exit_ = true; };
+  shell.show_status = [this](const std::string& text) {
+    if (frame_) frame_->SetStatusText(wxString::FromUTF8(text), 0);
+    if (Unattended()) std::cerr << "Status: " << text << std::endl;
+  };
   if (Unattended()) {
     // The count-down notices (the network error among them) are printed
     // and answered with Cancel, so no unattended run restarts itself.
@@ -527,6 +551,12 @@ bool CMainApp::ConnectAndLogin() {
   LoginProfile& profile = LoginProfile::instance();
   Progress("Login as " + profile.user_id);
   if (!server->Login()) {
+    // A login that broke on the network has had its notice; nothing was
+    // refused, so the saved login stays as it is.
+    if (CConnectErrorManager::instance().IsClosing()) {
+      throw StartupFailure("No connection to the market-data server " + server->host() + ":" +
+                           std::to_string(server->port()) + ".");
+    }
     // The next start shows the login dialog first.
     store_auto_connect_off();
     throw StartupFailure("Login as " + profile.user_id + " was refused by the server.");
@@ -591,6 +621,7 @@ void CMainApp::StartSmokeWatch() {
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
     if (!frame_ || !frame_->IsShownOnScreen() ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
         frame_->size() < 3) {
@@ -616,6 +647,14 @@ void CMainApp::StartSmokeWatch() {
     if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
+      if (env_flag("QV_SMOKE_RECONNECT")) {
+        // The road run now stops the server and starts it again.
+        reconnect_phase_ = ReconnectPhase::kWaitingForLoss;
+        reconnect_since_ = std::chrono::steady_clock::now();
+        smoke_repainted_ = false;
+        std::cout << "waiting for the connection to break" << std::endl;
+        return;
+      }
     }
     EndSmokeRun(true);
   });
@@ -663,15 +702,67 @@ bool CMainApp::WatchSmokeChannel() {
   return false;
 }
 
-void CMainApp::SaveFramePicture(const std::string& file) {
-  const wxRect rect = frame_->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+void CMainApp::WatchSmokeReconnect() {
+  // Each phase has its limit: a server that never goes or never comes back
+  // fails the run instead of leaving it waiting.
+  constexpr auto kPhaseLimit = std::chrono::seconds(150);
+  const auto now = std::chrono::steady_clock::now();
+  const int status = CConnectStatusManager::instance().GetStatus();
+  const std::string text = frame_->GetStatusBar()->GetStatusText(0).utf8_string();
+  // A picture is taken a tick after the repaint it asks for, as the first
+  // one is; false while that tick is still to come.
+  const auto picture = [this](const char* name) {
+    const std::string file = env_text(name);
+    if (file.empty()) return true;
+    if (!smoke_repainted_) {
+      smoke_repainted_ = true;
+      frame_->Refresh();
+      frame_->Update();
+      return false;
+    }
+    smoke_repainted_ = false;
+    SaveFramePicture(file);
+    return true;
+  };
+  switch (reconnect_phase_) {
+    case ReconnectPhase::kNone:
+      return;
+    case ReconnectPhase::kWaitingForLoss:
+      if (status != CConnectStatusManager::kLoggedIn &&
+          text.find("reconnecting") != std::string::npos) {
+        if (!picture("QV_SMOKE_RECONNECTING_SCREENSHOT")) return;
+        std::cout << "status: " << text << std::endl;
+        reconnect_phase_ = ReconnectPhase::kWaitingForLogin;
+        reconnect_since_ = now;
+        return;
+      }
+      break;
+    case ReconnectPhase::kWaitingForLogin:
+      if (status == CConnectStatusManager::kLoggedIn) {
+        channel_watch_->Rearm();
+        reconnect_phase_ = ReconnectPhase::kWaitingForPrices;
+        return;
+      }
+      break;
+    case ReconnectPhase::kWaitingForPrices:
+      if (!WatchSmokeChannel() || !picture("QV_SMOKE_RECONNECTED_SCREENSHOT")) return;
+      std::cout << "status: " << text << std::endl;
+      std::cout << "channel " << channel_watch_->code() << " again: " << channel_watch_->rows()
+                << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
+      reconnect_phase_ = ReconnectPhase::kNone;
+      return EndSmokeRun(true);
   }
-  bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  if (now - reconnect_since_ > kPhaseLimit) {
+    std::cerr << "reconnect: nothing changed within " << kPhaseLimit.count()
+              << " s; the status line says \"" << text << "\"" << std::endl;
+    reconnect_phase_ = ReconnectPhase::kNone;
+    EndSmokeRun(false);
+  }
+}
+
+void CMainApp::SaveFramePicture(const std::string& file) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  kit::ReadScreenArea(frame_->GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }
 
 void CMainApp::EndSmokeRun(bool passed) {
@@ -698,17 +789,16 @@ int CMainApp::FilterEvent(wxEvent& event) {
 }
 
 void CMainApp::OnSplashKey(int key) {
-  if (key == WXK_F2) {
-    // Automatic connection off, so that the new copy shows the login dialog.
-    store_auto_connect_off();
-    ConnectionEndpoints::instance().CloseAll();
-    restart_application();
-  } else {
-    ConnectionEndpoints::instance().CloseAll();
-  }
-  // Nothing else is saved.
+  // Automatic connection off for F2, so that the new start shows the login
+  // dialog; nothing else is saved.
+  if (key == WXK_F2) store_auto_connect_off();
+  ConnectionEndpoints::instance().CloseAll();
   if (crash_handler_) crash_handler_->RestoreSilent();
   std::fflush(nullptr);
+  if (key == WXK_F2 && !restart_application()) {
+    std::cerr << "The program could not start again." << std::endl;
+    std::_Exit(1);
+  }
   std::_Exit(0);
 }
 
@@ -752,5 +842,9 @@ int CMainApp::OnExit() {
   instances_.reset();
   crash_handler_.reset();
   if (settings_open_) kit::ProfileStore::CloseApplication();
-  return kit::Application::OnExit();
+  const int code = kit::Application::OnExit();
+  if (restart_at_exit_ && !restart_application()) {
+    std::cerr << "The program could not start again." << std::endl;
+  }
+  return code;
 }

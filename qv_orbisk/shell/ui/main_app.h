@@ -7,6 +7,7 @@
 // connection off).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,9 @@ class CMainApp : public kit::Application {
   bool OpenSmokeChannel();
   // True once a cell changed; false while waiting or when the run failed.
   bool WatchSmokeChannel();
+  // The road run of a lost connection: the server goes, the status line
+  // says so, the login comes back and the list moves again.
+  void WatchSmokeReconnect();
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
   void OnSplashKey(int key);
@@ -104,6 +108,10 @@ class CMainApp : public kit::Application {
   bool smoke_repainted_ = false;
   bool smoke_logged_in_ = false;
   bool smoke_failed_ = false;
+  bool restart_at_exit_ = false;  // the connection asked for a fresh start
+  enum class ReconnectPhase { kNone, kWaitingForLoss, kWaitingForLogin, kWaitingForPrices };
+  ReconnectPhase reconnect_phase_ = ReconnectPhase::kNone;
+  std::chrono::steady_clock::time_point reconnect_since_;
   // Which settings objects were loaded, so that only they are saved.
   bool settings_open_ = false;
   bool login_loaded_ = false;

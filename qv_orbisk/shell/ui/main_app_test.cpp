@@ -403,14 +403,15 @@ TEST_F(MainAppTest, EscapeOnTheSplashEndsUnsavedAndF2RestartsWithAutomaticConnec
   EXPECT_EQ(esc->Out(), "");
   EXPECT_EQ(Settings(), before);
 
-  auto f2 = Start({{"QV_STARTUP_KEY", "F2"}}, "f2");
+  // F2 starts the program again in the same process, so that whoever waits
+  // for the program waits for the new start: it asks for the login first
+  // (answered here as its user would) and logs in.
+  auto f2 = Start({{"QV_STARTUP_KEY", "F2"}, {"QV_SMOKE", "1"}, {"QV_SMOKE_LOGIN", "alice:s3cret"}},
+                  "f2");
   EXPECT_EQ(f2->Wait(), 0) << f2->Err();
-  EXPECT_EQ(Setting("AutoConnect"), 0);
-  // The new copy shares the output and asks for the login.
-  EXPECT_TRUE(qv::testing::WaitUntil(
-      [&] { return f2->Err().find("the login dialog was not answered") != std::string::npos; },
-      kProgramLimit))
+  EXPECT_NE(f2->Err().find("Login: the login dialog was answered as alice"), std::string::npos)
       << f2->Err();
+  EXPECT_EQ(f2->Out(), "logged in as alice\n") << f2->Err();
 }
 
 TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartNoDeletesItYesKeepsItsFrames) {

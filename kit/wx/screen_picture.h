@@ -1,0 +1,14 @@
+#pragma once
+
+class wxImage;
+class wxRect;
+
+namespace kit {
+
+// What the display shows in `area` (screen coordinates), read from the X
+// server at each call: a window's picture as a person sees it, taken as often
+// as needed (the toolkit's screen device keeps what it read first). An empty
+// image when there is no X display or the area is empty.
+wxImage ReadScreenArea(const wxRect& area);
+
+}  // namespace kit
