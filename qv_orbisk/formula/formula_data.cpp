@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "qv_orbisk/formula/series_operations.h"
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -19,6 +17,20 @@ bool on_price_scale(int key) {
 // The end of the range [start, start + count) clipped to a list's length.
 std::size_t range_end(std::size_t start, std::size_t count, std::size_t length) {
   return count > length - std::min(start, length) ? length : start + count;
+}
+
+template <class T>
+void shift(std::vector<T>& v, int k, T fill) {
+  const std::size_t m = v.size();
+  if (k >= 0) {
+    const std::size_t places = std::min<std::size_t>(static_cast<std::size_t>(k), m);
+    std::move_backward(v.begin(), v.end() - static_cast<std::ptrdiff_t>(places), v.end());
+    std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(places), fill);
+  } else {
+    const std::size_t places = std::min<std::size_t>(static_cast<std::size_t>(-(k + 1)) + 1, m);
+    std::move(v.begin() + static_cast<std::ptrdiff_t>(places), v.end(), v.begin());
+    std::fill(v.end() - static_cast<std::ptrdiff_t>(places), v.end(), fill);
+  }
 }
 
 }  // namespace
@@ -183,4 +195,10 @@ void equalize_lengths(FormulaData& a, FormulaData& b, FormulaData& c) {
   equalize_lengths(a, b);
   equalize_lengths(a, c);
   equalize_lengths(b, c);
+}
+
+void shift_values(std::vector<double>& values, int k, double fill) { shift(values, k, fill); }
+
+void shift_colors(std::vector<std::uint32_t>& colors, int k, std::uint32_t fill) {
+  shift(colors, k, fill);
 }
