@@ -92,7 +92,26 @@ void FormulaData::Displace(int k, bool lengthen) {
     const long long target = static_cast<long long>(values.size()) + k;
     ExtendTo(static_cast<int>(std::min<long long>(target, std::numeric_limits<int>::max())));
   }
-  shift_values(values, k, kNaN);
+  if (values.IsView()) {
+    // Shifted straight out of the viewed values into the own buffer: one
+    // pass where a copy and then a move would be two.
+    const std::vector<double>& viewed = values.Read();
+    const std::size_t m = viewed.size();
+    const std::size_t places = std::min<std::size_t>(
+        k > 0 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(-(k + 1)) + 1, m);
+    std::vector<double> own = values.TakeBuffer();
+    own.clear();
+    if (k > 0) {
+      own.insert(own.end(), places, kNaN);
+      own.insert(own.end(), viewed.begin(), viewed.end() - static_cast<std::ptrdiff_t>(places));
+    } else {
+      own.insert(own.end(), viewed.begin() + static_cast<std::ptrdiff_t>(places), viewed.end());
+      own.insert(own.end(), places, kNaN);
+    }
+    values = std::move(own);
+  } else {
+    shift_values(values, k, kNaN);
+  }
   for (auto& entry : attributeSeries) {
     shift_values(entry.second, k, kNaN);
   }

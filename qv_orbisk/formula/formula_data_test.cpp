@@ -50,9 +50,13 @@ TEST(FormulaDataTest, Displace) {
     std::vector<double> expected;
   };
   const std::vector<Case> cases = {
-      {1, false, {kNaN, 1, 2, 3}}, {1, true, {kNaN, 1, 2, 3, 4}},
-      {-1, true, {2, 3, 4, kNaN}}, {5, false, {kNaN, kNaN, kNaN, kNaN}},
+      {1, false, {kNaN, 1, 2, 3}},
+      {1, true, {kNaN, 1, 2, 3, 4}},
+      {-1, true, {2, 3, 4, kNaN}},
+      {5, false, {kNaN, kNaN, kNaN, kNaN}},
       {0, true, {1, 2, 3, 4}},
+      {-1, false, {2, 3, 4, kNaN}},
+      {-5, false, {kNaN, kNaN, kNaN, kNaN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("k = " + std::to_string(c.k));
@@ -62,6 +66,16 @@ TEST(FormulaDataTest, Displace) {
     EXPECT_TRUE(same_values(data.values, c.expected));
     EXPECT_TRUE(same_values(data.attributeSeries[FormulaData::kOpenSeries], c.expected));
     EXPECT_TRUE(data.visualAttribute.barColors1.empty());
+
+    // Values viewed in another vector (a data name's bars) move the same
+    // way, and the viewed vector stays as it was.
+    const std::vector<double> bars{1, 2, 3, 4};
+    FormulaData viewing;
+    viewing.values.View(bars);
+    viewing.Displace(c.k, c.lengthen);
+    EXPECT_EQ(viewing.values.IsView(), c.k == 0);  // k = 0 changes nothing
+    EXPECT_TRUE(same_values(viewing.values, c.expected));
+    EXPECT_EQ(bars, (std::vector<double>{1, 2, 3, 4}));
   }
 }
 

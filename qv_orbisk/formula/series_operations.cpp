@@ -17,17 +17,37 @@ double extension_fill(const FormulaData& s) {
   return (s.isSeries || s.values.empty()) ? kNaN : s.values.front();
 }
 
+// A number standing for a constant met by a longer series: its value is
+// read once instead of lengthening it (CLOSE * 100, MAX(X, 0)).
+bool repeats(const FormulaData& s, std::size_t n) {
+  return !s.isSeries && s.values.size() == 1 && n > 1;
+}
+
 template <class Op>
 FormulaData combine(const FormulaData& l, const FormulaData& r, Op op) {
   const std::size_t n = std::max(l.values.size(), r.values.size());
-  const AlignedValues left(l, n);
-  const AlignedValues right(r, n);
   FormulaData result{pooled_buffer(n)};
-  const double* a = left.data();
-  const double* b = right.data();
   double* out = result.values.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = op(a[i], b[i]);
+  if (repeats(l, n)) {
+    const double a = l.values.front();
+    const double* b = r.values.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = op(a, b[i]);
+    }
+  } else if (repeats(r, n)) {
+    const double* a = l.values.data();
+    const double b = r.values.front();
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = op(a[i], b);
+    }
+  } else {
+    const AlignedValues left(l, n);
+    const AlignedValues right(r, n);
+    const double* a = left.data();
+    const double* b = right.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = op(a[i], b[i]);
+    }
   }
   result.isSeries = l.isSeries || r.isSeries;
   return result;
