@@ -119,36 +119,54 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
   FormulaData result(pooled_buffer(length));
   const double* in = x.values.data();
   double* out = result.values.data();
-  // The tail sums of the block before: plain and weighted from position i
-  // of that block to its end, 0 past the end.
+  // The tail sums of the block before (plain, and weighted from position i
+  // of that block to its end; 0 past the end) and those of the block being
+  // read, made in the same loop backwards so that the four running chains
+  // overlap; the two pairs change places at each block.
   std::vector<double> tail = pooled_values(window + 1, 0.0);
   std::vector<double> weightedTail = pooled_values(window + 1, 0.0);
+  std::vector<double> nextTail = pooled_values(window + 1, 0.0);
+  std::vector<double> nextWeightedTail = pooled_values(window + 1, 0.0);
   for (std::size_t b = 0; b < length; b += window) {
     const std::size_t end = std::min(b + window, length);
+    if (end - b < window) {
+      // A short last block: every window starts in the block before.
+      double plain = 0;
+      double weighted = 0;
+      for (std::size_t e = b; e < end; ++e) {
+        const std::size_t j = e - b;
+        plain += in[e];
+        weighted += static_cast<double>(j + 1) * in[e];
+        const double lead = static_cast<double>(window - j - 1);  // b - s
+        out[e] = b == 0 ? kNaN : (weightedTail[j + 1] + weighted + lead * plain) / divisor;
+      }
+      break;
+    }
+    const double* block = in + b;
     double plain = 0;
     double weighted = 0;
-    for (std::size_t e = b; e < end; ++e) {
-      const std::size_t j = e - b;  // the window starts at j + 1 in the block before
-      plain += in[e];
-      weighted += static_cast<double>(j + 1) * in[e];
-      if (j + 1 == window) {
-        out[e] = weighted / divisor;  // the window is this block
-      } else if (b == 0) {
-        out[e] = kNaN;  // not a full window yet
-      } else {
-        const double lead = static_cast<double>(window - j - 1);  // b - s
-        out[e] = (weightedTail[j + 1] + weighted + lead * plain) / divisor;
-      }
+    for (std::size_t j = 0; j + 1 < window; ++j) {
+      plain += block[j];
+      weighted += static_cast<double>(j + 1) * block[j];
+      const double lead = static_cast<double>(window - j - 1);  // b - s
+      out[b + j] = b == 0 ? kNaN                                // not a full window yet
+                          : (weightedTail[j + 1] + weighted + lead * plain) / divisor;
+      const std::size_t i = window - 1 - j;
+      nextTail[i] = block[i] + nextTail[i + 1];
+      nextWeightedTail[i] = nextTail[i] + nextWeightedTail[i + 1];
     }
-    if (end - b == window) {
-      for (std::size_t i = window; i-- > 0;) {
-        tail[i] = in[b + i] + tail[i + 1];
-        weightedTail[i] = tail[i] + weightedTail[i + 1];
-      }
-    }
+    // The last bar's window is this block.
+    weighted += static_cast<double>(window) * block[window - 1];
+    out[b + window - 1] = weighted / divisor;
+    nextTail[0] = block[0] + nextTail[1];
+    nextWeightedTail[0] = nextTail[0] + nextWeightedTail[1];
+    tail.swap(nextTail);
+    weightedTail.swap(nextWeightedTail);
   }
   give_back(std::move(tail));
   give_back(std::move(weightedTail));
+  give_back(std::move(nextTail));
+  give_back(std::move(nextWeightedTail));
   return result;
 }
 

@@ -49,7 +49,8 @@ void SeriesPool::Release(FormulaData& data) {
 
 void SeriesPool::BeginRun() {
   ++run_;
-  // Shells no copy of the last run took are not wanted.
+  // Shells released before the last run went a whole run without a copy
+  // taking them: they are not wanted.
   shells_.erase(std::remove_if(shells_.begin(), shells_.end(),
                                [this](const Shell& shell) { return shell.run + 1 < run_; }),
                 shells_.end());
