@@ -29,6 +29,7 @@
 #include "qv_orbisk/chart/canvas/pane_draw.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
+#include "qv_orbisk/formula/script_compiler.h"
 #include "qv_orbisk/formula/script_formula.h"
 
 namespace {

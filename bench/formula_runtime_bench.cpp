@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "counting_allocator.h"
+#include "generated_bars.h"
 
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
@@ -22,45 +23,10 @@
 
 namespace {
 
+using qv::bench::GeneratedBars;
+
 constexpr std::size_t kBars = 1000000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-class GeneratedBars : public DataProvider {
- public:
-  explicit GeneratedBars(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double t = static_cast<double>(i);
-      const double c = 100 + 10 * std::sin(t / 50) + 3 * std::sin(t / 7);
-      close_.push_back(c);
-      open_.push_back(c - 0.5 * std::sin(t / 3));
-      high_.push_back(c + 1 + 0.5 * std::sin(t / 5));
-      low_.push_back(c - 1 - 0.5 * std::cos(t / 5));
-      time_.push_back(40000 + t / 1440);
-    }
-  }
-  std::vector<double> GetSeries(int fieldId) override { return Series(fieldId); }
-  const std::vector<double>* FindSeries(int fieldId) override { return &Series(fieldId); }
-  std::size_t BarCount() override { return time_.size(); }
-  std::string GetText(int) override { return "BENCH"; }
-  const std::vector<double>& close() const { return close_; }
-
- private:
-  const std::vector<double>& Series(int fieldId) const {
-    switch (fieldId) {
-      case kBarTime:
-        return time_;
-      case kOpen:
-        return open_;
-      case kHigh:
-        return high_;
-      case kLow:
-        return low_;
-      default:
-        return close_;
-    }
-  }
-  std::vector<double> close_, open_, high_, low_, time_;
-};
 
 GeneratedBars& bars() {
   static GeneratedBars instance(kBars);

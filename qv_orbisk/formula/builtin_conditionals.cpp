@@ -37,15 +37,16 @@ std::vector<double> repeated(std::size_t n, double value) { return std::vector<d
 
 FormulaData if_then_else(const FormulaData& condition, const FormulaData& a, const FormulaData& b) {
   const std::size_t n = longest(condition, a, b);
-  const std::vector<double> cond = values_extended_to(condition, n);
-  const std::vector<double> otherwise = values_extended_to(b, n);
-  FormulaData result(values_extended_to(a, n));
+  const AlignedValues cond(condition, n);
+  const AlignedValues then(a, n);
+  const AlignedValues otherwise(b, n);
+  FormulaData result(pooled_buffer(n));
+  double* out = result.values.data();
   for (std::size_t i = 0; i < n; ++i) {
-    if (std::isnan(cond[i])) {
-      result.values[i] = kNaN;
-    } else if (builtin_support::is_zero(cond[i])) {
-      result.values[i] = otherwise[i];
-    }
+    const double c = cond.data()[i];
+    out[i] = std::isnan(c)                 ? kNaN
+             : builtin_support::is_zero(c) ? otherwise.data()[i]
+                                           : then.data()[i];
   }
   return result;
 }
@@ -71,7 +72,7 @@ FormulaData replace_values(const FormulaData& x, const FormulaData& old,
   const std::size_t n = x.values.size();
   const std::vector<double> from = values_extended_to(old, n);
   const std::vector<double> to = values_extended_to(replacement, n);
-  FormulaData result(x);
+  FormulaData result = builtin_support::pooled_copy(x);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = x.values[i];
     if (builtin_support::equal(v, from[i]) || (std::isnan(v) && std::isnan(from[i]))) {
@@ -82,13 +83,13 @@ FormulaData replace_values(const FormulaData& x, const FormulaData& old,
 }
 
 FormulaData reference(const FormulaData& x, int n) {
-  FormulaData result(x);
+  FormulaData result = builtin_support::pooled_copy(x);
   result.Displace(n, false);
   return result;
 }
 
 FormulaData reference_expanded(const FormulaData& x, int n) {
-  FormulaData result(x);
+  FormulaData result = builtin_support::pooled_copy(x);
   result.Displace(n, true);
   return result;
 }

@@ -43,6 +43,67 @@ class RankSums {
   std::vector<double> sum_;
 };
 
+// The variance over n >= 1 bars (the sample variance from n = 2 on, the
+// population variance, 0 where the bar is valid, for n = 1), or its square
+// root with rounding noise below zero read as 0. Equal to
+// (MA(X * X, n) - MA(X, n)^2) * n / (n - 1), computed so that high prices
+// with small moves keep their digits and a bar that leaves the window
+// leaves nothing behind:
+// - the bars are cut into blocks of n; a window ending at bar e of the
+//   block starting at bar b is the tail of the block before (from
+//   e - n + 1 on) and the head of its own block (up to e), summed
+//   separately and added, never a running sum that takes bars out again;
+// - every window holds bar b, so its sums are of the bars less that bar's
+//   price: small numbers whose sum of squares less square of sums is
+//   exact to the last digits.
+// A NaN or infinity in the window gives NaN, as the definition does.
+FormulaData window_variance(const FormulaData& x, int n, bool root) {
+  const std::size_t length = x.values.size();
+  const std::size_t window = builtin_support::length_of(n);
+  if (window > length) {
+    return builtin_support::missing_series(length);
+  }
+  const double divisor = static_cast<double>(n);
+  const double factor = n == 1 ? 1.0 : divisor / (n - 1);
+  FormulaData result(pooled_buffer(length));
+  const double* in = x.values.data();
+  double* out = result.values.data();
+  std::vector<double> tail = pooled_values(window + 1, 0.0);
+  std::vector<double> tailSquares = pooled_values(window + 1, 0.0);
+  for (std::size_t b = 0; b < length; b += window) {
+    const double shift = in[b];
+    if (b > 0) {
+      for (std::size_t i = window; i-- > 0;) {
+        const double y = in[b - window + i] - shift;
+        tail[i] = y + tail[i + 1];
+        tailSquares[i] = y * y + tailSquares[i + 1];
+      }
+    }
+    const std::size_t end = std::min(b + window, length);
+    double sum = 0;
+    double squares = 0;
+    for (std::size_t e = b; e < end; ++e) {
+      const std::size_t j = e - b;  // the window starts at j + 1 in the block before
+      const double y = in[e] - shift;
+      sum += y;
+      squares += y * y;
+      if (j + 1 < window && b == 0) {
+        out[e] = kNaN;  // not a full window yet
+        continue;
+      }
+      const bool whole = j + 1 == window;  // the window is this block
+      const double s1 = whole ? sum : tail[j + 1] + sum;
+      const double s2 = whole ? squares : tailSquares[j + 1] + squares;
+      const double mean = s1 / divisor;
+      const double v = (s2 / divisor - mean * mean) * factor;
+      out[e] = !root ? v : std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
+    }
+  }
+  give_back(std::move(tail));
+  give_back(std::move(tailSquares));
+  return result;
+}
+
 // The regression's zero test for the spread of the bar positions.
 bool spread_is_zero(double x) { return std::fabs(x) < 1e-8; }
 
@@ -52,56 +113,14 @@ FormulaData variance(const FormulaData& x, int n) {
   if (n <= 0) {
     return x;
   }
-  FormulaData p = population_variance(x, n);
-  if (n == 1) {
-    return p;
-  }
-  const double factor = static_cast<double>(n) / (n - 1);
-  return series_product(p, builtin_support::constant_series(p.values.size(), factor));
+  return window_variance(x, n, false);
 }
 
 FormulaData standard_deviation(const FormulaData& x, int n) {
-  const std::size_t length = x.values.size();
-  if (n < 2 || builtin_support::length_of(n) > length) {
-    return square_root(variance(x, n));
+  if (n <= 0) {
+    return square_root(x);
   }
-  // One pass doing, bar by bar, the very operations of
-  // sqrt((MA(X * X, n) - MA(X, n)^2) * n / (n - 1)), so that the values are
-  // the same to the last bit without the five intermediate series.
-  const std::size_t window = builtin_support::length_of(n);
-  const double divisor = static_cast<double>(n);
-  const double factor = static_cast<double>(n) / (n - 1);
-  FormulaData result(pooled_buffer(length));
-  const double* in = x.values.data();
-  double* out = result.values.data();
-  double sum = 0;
-  double squares = 0;
-  std::size_t missing = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (std::isnan(in[i])) {
-      ++missing;
-    } else {
-      sum += in[i];
-      squares += in[i] * in[i];
-    }
-    if (i >= window) {
-      const double leaving = in[i - window];
-      if (std::isnan(leaving)) {
-        --missing;
-      } else {
-        sum -= leaving;
-        squares -= leaving * leaving;
-      }
-    }
-    if (i + 1 >= window && missing == 0) {
-      const double mean = sum / divisor;
-      const double v = (squares / divisor - mean * mean) * factor;
-      out[i] = std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
-    } else {
-      out[i] = kNaN;
-    }
-  }
-  return result;
+  return window_variance(x, n, true);
 }
 
 FormulaData average_deviation(const FormulaData& x, int n) {

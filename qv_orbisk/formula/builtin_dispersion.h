@@ -6,14 +6,17 @@
 #include "qv_orbisk/formula/formula_data.h"
 
 // Spread, co-movement and the least-squares line over a window of bars.
-// Variance, deviation and correlation are composed of moving averages and
-// the element-wise series operations, so they share their NaN and length
-// rules (a zero divisor gives 0).
+// Correlation is composed of moving averages and the element-wise series
+// operations, so it shares their NaN and length rules (a zero divisor gives
+// 0). Variance and deviation have the value of that composition,
+// (MA(X * X, n) - MA(X, n)^2) * n / (n - 1), with its NaN and length rules,
+// but are summed window by window about a price inside the window, so that
+// high prices with small moves keep their digits.
 
 // The sample variance over n bars; n = 1 the population variance (0 where
 // the value is valid); n <= 0 returns the series itself.
 FormulaData variance(const FormulaData& x, int n);
-// The square root of the variance.
+// The square root of the variance (values between -1e-10 and 0 give 0).
 FormulaData standard_deviation(const FormulaData& x, int n);
 // The mean absolute deviation from the window's mean. Windows up to the
 // length below sum their deviations bar by bar; longer ones keep the

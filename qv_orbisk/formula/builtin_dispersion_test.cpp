@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "qv_orbisk/formula/reference_series_fixture.h"
 #include "qv_orbisk/formula/series_values_fixture.h"
@@ -166,6 +167,51 @@ TEST(DispersionBuiltinsTest, AgreeWithTheTextbookDefinitions) {
       EXPECT_TRUE(agrees_with(correlation(x, y, n).values, r.correlation));
     }
     EXPECT_TRUE(agrees_with(slope(x, n).values, r.slope));
+  }
+}
+
+// High prices with small moves: the variance is a tiny difference of huge
+// sums of squares unless the window is summed about a price of its own.
+// The two-pass definition is the yardstick, to 1e-9 of each value.
+TEST(DispersionBuiltinsTest, HighPricesWithSmallMovesKeepTheirDigits) {
+  for (const double level : {50000.0, 1000000.0}) {
+    SCOPED_TRACE(level);
+    Values x(2000);
+    double price = level;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      price += (i * 7919) % 3 == 0 ? -0.01 : 0.01;
+      x[i] = price;
+    }
+    for (int n : {2, 5, 20, 181}) {
+      SCOPED_TRACE("n = " + std::to_string(n));
+      const Reference r = reference(x, x, n);
+      const Values deviation = standard_deviation(FormulaData(x), n).values;
+      const Values var = variance(FormulaData(x), n).values;
+      for (std::size_t e = n - 1; e < x.size(); ++e) {
+        ASSERT_NEAR(deviation[e], r.deviation[e], 1e-9 * r.deviation[e]) << "bar " << e;
+        ASSERT_NEAR(var[e], r.variance[e], 1e-9 * r.variance[e]) << "bar " << e;
+      }
+    }
+  }
+}
+
+// A bar that leaves the window leaves nothing behind: after an infinity or
+// a spike of 1e300 the deviation is the window's own again.
+TEST(DispersionBuiltinsTest, DeviationRecoversOnceASpikeLeavesTheWindow) {
+  const Values prices = random_prices(300, 4);
+  for (const double spike : {kInf, -kInf, 1e300}) {
+    SCOPED_TRACE(spike);
+    Values x = prices;
+    x[50] = spike;
+    const int n = 20;
+    const Values got = standard_deviation(FormulaData(x), n).values;
+    const Reference r = reference(x, x, n);
+    for (std::size_t e = 50; e < 50 + n; ++e) {
+      EXPECT_FALSE(std::isfinite(got[e]) && got[e] < 1e100) << "bar " << e;
+    }
+    for (std::size_t e = 50 + n; e < x.size(); ++e) {
+      ASSERT_NEAR(got[e], r.deviation[e], 1e-9 * r.deviation[e]) << "bar " << e;
+    }
   }
 }
 

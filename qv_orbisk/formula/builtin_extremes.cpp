@@ -25,11 +25,7 @@ class WindowExtreme {
   // large.
   explicit WindowExtreme(const std::vector<double>& values)
       : values_(values), bars_(pooled_buffer(values.size())) {}
-  ~WindowExtreme() {
-    if (SeriesPool* pool = SeriesPool::Current()) {
-      pool->Give(std::move(bars_));
-    }
-  }
+  ~WindowExtreme() { give_back(std::move(bars_)); }
   WindowExtreme(const WindowExtreme&) = delete;
   WindowExtreme& operator=(const WindowExtreme&) = delete;
 
@@ -113,9 +109,7 @@ FormulaData extreme_values(const FormulaData& x, int n) {
     }
     out[i] = i >= firstOut ? in[bar(head)] : kNaN;
   }
-  if (SeriesPool* pool = SeriesPool::Current()) {
-    pool->Give(std::move(candidates));
-  }
+  give_back(std::move(candidates));
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "qv_orbisk/formula/builtin_series_support.h"
 
@@ -104,46 +105,68 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
   if (n < 1 || !fits(x, n)) {
     return builtin_support::missing_series(length);
   }
-  FormulaData result(pooled_buffer(length));
-  double* out = result.values.data();
-  // The weighted sum moves by one bar as: weighted - plain sum + n * new
-  // value, with missing values counted as 0 and remembered by a count.
+  // Each window's sum is made of its own bars only, never by taking a
+  // leaving bar out of a running sum: an infinity or a huge spike leaves
+  // nothing behind once it is out of the window. The bars are cut into
+  // blocks of the window's length; a window ending at bar e of a block
+  // starting at bar b is the tail of the block before (from s = e - n + 1
+  // on) and the head of its own block (up to e). With weights counted from
+  // s, the tail is the tail sums' weighted sum and the head is its own
+  // weighted sum (weights from b) plus (b - s) times its plain sum: two
+  // additions a bar, whatever the window.
   const std::size_t window = builtin_support::length_of(n);
   const double divisor = static_cast<double>(n) * (n + 1) / 2;
+  FormulaData result(pooled_buffer(length));
   const double* in = x.values.data();
-  double plain = 0;
-  double weighted = 0;
-  std::size_t i = 0;
-  // Up to the first missing value none needs counting (usually the whole
-  // series): the same sums without the bookkeeping.
-  const std::size_t filling = std::min(window, length);
-  for (; i < filling && !std::isnan(in[i]); ++i) {
-    weighted += static_cast<double>(i + 1) * in[i];
-    plain += in[i];
-    out[i] = i + 1 >= window ? weighted / divisor : kNaN;
-  }
-  if (i == filling) {
-    for (; i < length && !std::isnan(in[i]); ++i) {
-      weighted += static_cast<double>(n) * in[i] - plain;
-      plain += in[i] - in[i - window];
-      out[i] = weighted / divisor;
+  double* out = result.values.data();
+  // The tail sums of the block before (plain, and weighted from position i
+  // of that block to its end; 0 past the end) and those of the block being
+  // read, made in the same loop backwards so that the four running chains
+  // overlap; the two pairs change places at each block.
+  std::vector<double> tail = pooled_values(window + 1, 0.0);
+  std::vector<double> weightedTail = pooled_values(window + 1, 0.0);
+  std::vector<double> nextTail = pooled_values(window + 1, 0.0);
+  std::vector<double> nextWeightedTail = pooled_values(window + 1, 0.0);
+  for (std::size_t b = 0; b < length; b += window) {
+    const std::size_t end = std::min(b + window, length);
+    if (end - b < window) {
+      // A short last block: every window starts in the block before.
+      double plain = 0;
+      double weighted = 0;
+      for (std::size_t e = b; e < end; ++e) {
+        const std::size_t j = e - b;
+        plain += in[e];
+        weighted += static_cast<double>(j + 1) * in[e];
+        const double lead = static_cast<double>(window - j - 1);  // b - s
+        out[e] = b == 0 ? kNaN : (weightedTail[j + 1] + weighted + lead * plain) / divisor;
+      }
+      break;
     }
-  }
-  std::size_t missing = 0;
-  for (; i < length; ++i) {
-    const double v = std::isnan(in[i]) ? 0.0 : in[i];
-    missing += std::isnan(in[i]) ? 1 : 0;
-    if (i < window) {
-      weighted += static_cast<double>(i + 1) * v;
-      plain += v;
-    } else {
-      const double leaving = in[i - window];
-      weighted += static_cast<double>(n) * v - plain;
-      plain += v - (std::isnan(leaving) ? 0.0 : leaving);
-      missing -= std::isnan(leaving) ? 1 : 0;
+    const double* block = in + b;
+    double plain = 0;
+    double weighted = 0;
+    for (std::size_t j = 0; j + 1 < window; ++j) {
+      plain += block[j];
+      weighted += static_cast<double>(j + 1) * block[j];
+      const double lead = static_cast<double>(window - j - 1);  // b - s
+      out[b + j] = b == 0 ? kNaN                                // not a full window yet
+                          : (weightedTail[j + 1] + weighted + lead * plain) / divisor;
+      const std::size_t i = window - 1 - j;
+      nextTail[i] = block[i] + nextTail[i + 1];
+      nextWeightedTail[i] = nextTail[i] + nextWeightedTail[i + 1];
     }
-    out[i] = (i + 1 >= window && missing == 0) ? weighted / divisor : kNaN;
+    // The last bar's window is this block.
+    weighted += static_cast<double>(window) * block[window - 1];
+    out[b + window - 1] = weighted / divisor;
+    nextTail[0] = block[0] + nextTail[1];
+    nextWeightedTail[0] = nextTail[0] + nextWeightedTail[1];
+    tail.swap(nextTail);
+    weightedTail.swap(nextWeightedTail);
   }
+  give_back(std::move(tail));
+  give_back(std::move(weightedTail));
+  give_back(std::move(nextTail));
+  give_back(std::move(nextWeightedTail));
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "qv_orbisk/formula/reference_series_fixture.h"
 #include "qv_orbisk/formula/series_values_fixture.h"
@@ -182,6 +183,48 @@ TEST(MovingBuiltinsTest, MissingPricesLateInTheSeries) {
     EXPECT_TRUE(agrees_with(window_sum(x, n).values, reference_sum(prices, n)));
     EXPECT_TRUE(agrees_with(weighted_moving_average(x, n).values, reference_wma(prices, n)));
   }
+}
+
+// A value that leaves the window leaves nothing behind: an infinity (the
+// log of a zero volume) or a huge spike spoils only the windows that hold
+// it, and every later window is its own weighted sum again.
+TEST(MovingBuiltinsTest, WeightedAverageRecoversOnceASpikeLeavesTheWindow) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Spike {
+    const char* what;
+    double value;
+  };
+  const Values prices = random_prices(400, 3);
+  for (const Spike& spike : {Spike{"minus infinity", -kInf}, Spike{"infinity", kInf},
+                             Spike{"1e300", 1e300}, Spike{"-1e300", -1e300}}) {
+    for (int n : {1, 5, 14, 60}) {
+      SCOPED_TRACE(std::string(spike.what) + ", n = " + std::to_string(n));
+      Values x = prices;
+      x[100] = spike.value;
+      x[101] = spike.value;
+      const Values got = weighted_moving_average(FormulaData(x), n).values;
+      const Values expected = reference_wma(x, n);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t e = 0; e < x.size(); ++e) {
+        if (std::isnan(expected[e])) {
+          EXPECT_TRUE(std::isnan(got[e])) << "bar " << e;
+        } else if (std::isinf(expected[e])) {
+          EXPECT_EQ(got[e], expected[e]) << "bar " << e;  // the windows holding the spike
+        } else {
+          EXPECT_NEAR(got[e], expected[e], 1e-9 * std::fmax(1.0, std::fabs(expected[e])))
+              << "bar " << e;
+        }
+      }
+    }
+  }
+  // The script's case: one bar of zero volume.
+  Values volume(30, 1000);
+  volume[10] = 0;
+  for (double& v : volume) v = std::log(v);
+  const Values wma = weighted_moving_average(FormulaData(volume), 5).values;
+  EXPECT_EQ(wma[14], -kInf);
+  EXPECT_NEAR(wma[15], std::log(1000.0), 1e-12);
+  EXPECT_NEAR(wma[29], std::log(1000.0), 1e-12);
 }
 
 }  // namespace

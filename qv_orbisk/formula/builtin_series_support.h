@@ -29,6 +29,18 @@ inline bool above(double a, double b) { return a - b > kSeriesTolerance; }
 // A new ordinary series of n missing values.
 inline FormulaData missing_series(std::size_t n) { return FormulaData(pooled_values(n, kNaN)); }
 
+// A copy of a series (name and attributes included) made in a shell of the
+// running formula's pool, so that a rerun copies without allocating.
+inline FormulaData pooled_copy(const FormulaData& x) {
+  SeriesPool* pool = SeriesPool::Current();
+  if (pool == nullptr) {
+    return x;
+  }
+  FormulaData copy = pool->TakeShell(x);
+  copy = x;
+  return copy;
+}
+
 // The values of a series lengthened to n bars as FormulaData::ExtendTo does
 // (a one-value series repeats its value, an ordinary one gets NaN); longer
 // series keep their length.

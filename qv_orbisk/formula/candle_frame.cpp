@@ -155,9 +155,11 @@ void CandleFrame::Advance() {
   }
 }
 
-FormulaData make_pattern_output(std::size_t n, int candles) {
+FormulaData make_pattern_output(std::size_t n, const PatternShape& shape) {
   FormulaData out(n, 0.0);
-  out.attributeObjects[kCandleCountObject] = candles;
+  if (n >= static_cast<std::size_t>(shape.start)) {
+    out.attributeObjects[kCandleCountObject] = shape.candles;
+  }
   return out;
 }
 

@@ -196,8 +196,10 @@ class CandleFrame {
   std::vector<RunningSum> sums_;
 };
 
-// A new all-zero output of n bars carrying the candle count k.
-FormulaData make_pattern_output(std::size_t n, int candles);
+// A new all-zero output of n bars. It carries the pattern's candle count
+// once the history reaches the start bar (also when no bar is left to
+// examine); a shorter history has nothing to mark and carries none.
+FormulaData make_pattern_output(std::size_t n, const PatternShape& shape);
 
 // The scan: tests every bar from the start bar on and writes the mark that
 // the test returns (0 for none). A pattern without trend parameter passes no
@@ -205,7 +207,7 @@ FormulaData make_pattern_output(std::size_t n, int candles);
 template <class Test>
 FormulaData scan_pattern(const CandleBars& bars, const PatternShape& shape,
                          std::optional<int> period, Test test) {
-  FormulaData out = make_pattern_output(bars.size(), shape.candles);
+  FormulaData out = make_pattern_output(bars.size(), shape);
   if (bars.size() <= static_cast<std::size_t>(shape.start)) {
     return out;
   }

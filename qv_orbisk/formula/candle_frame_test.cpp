@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "qv_orbisk/formula/candle_bars_fixture.h"
 #include "qv_orbisk/formula/candlestick_patterns.h"
@@ -56,9 +57,10 @@ TEST(CandleFrame, TrendSlopeIsTheLeastSquaresSlopeOfThePeriod) {
   }
 }
 
-// Every output carries its candle count as an int, also for a history too
-// short to examine any bar, so that the chart's marking can always read it.
-TEST(CandleFrame, EveryOutputCarriesItsCandleCount) {
+// Every output carries its candle count as an int once the history reaches
+// the pattern's start bar, also when that leaves no bar to examine; a
+// shorter history gives the all-zero output without it.
+TEST(CandleFrame, OutputsCarryTheirCandleCountFromTheStartBarOn) {
   const std::map<std::string, int> counts = {
       {"CSP_2BLACKGAPPING", 2},
       {"CSP_2CROWS", 3},
@@ -136,17 +138,38 @@ TEST(CandleFrame, EveryOutputCarriesItsCandleCount) {
   for (const candle::CandlePattern& p : candle::candle_patterns()) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(counts.count(p.name), 1u);
-    for (std::size_t n : {0, 1, 4, 14}) {
+    const std::size_t start = static_cast<std::size_t>(p.shape.start);
+    std::set<std::size_t> lengths = {0, 1, 4, 14, start};
+    if (start > 0) {
+      lengths.insert(start - 1);
+    }
+    for (std::size_t n : lengths) {
       SCOPED_TRACE(n);
       const FormulaData out =
           run_pattern(p.name, std::vector<Bar>(lead.begin(), lead.begin() + n), 5);
       EXPECT_EQ(out.values.size(), n);
       EXPECT_EQ(out.isSeries, n != 1);
-      EXPECT_EQ(candle::candle_count_of(out), counts.at(p.name));
-      if (n <= 1) {
+      EXPECT_EQ(candle::candle_count_of(out), n >= start ? counts.at(p.name) : 0);
+      EXPECT_EQ(out.attributeObjects.size(), n >= start ? 1u : 0u);
+      if (n <= start) {
         EXPECT_EQ(out.values, std::vector<double>(n, 0.0));
       }
     }
+  }
+  // Histories one bar short of the start bar and just long enough.
+  struct Edge {
+    const char* name;
+    std::size_t shortHistory;
+    int count;
+  };
+  for (const Edge& e :
+       {Edge{"CSP_SPINNINGTOP", 9, 1}, Edge{"CSP_MATHOLD", 13, 5}, Edge{"CSP_HIKKAKE", 4, 6}}) {
+    SCOPED_TRACE(e.name);
+    const auto bars = [&](std::size_t n) {
+      return std::vector<Bar>(lead.begin(), lead.begin() + n);
+    };
+    EXPECT_TRUE(run_pattern(e.name, bars(e.shortHistory), 5).attributeObjects.empty());
+    EXPECT_EQ(candle::candle_count_of(run_pattern(e.name, bars(e.shortHistory + 1), 5)), e.count);
   }
 }
 

@@ -95,16 +95,17 @@ double rise_fall_three_methods(F f) {
 
 // An inside bar broken on one side, then a close beyond the inside bar's
 // other end within three bars. The setup bar is remembered from bar to bar.
+constexpr int kHikkakeStart = 5;
+
 FormulaData hikkake(const CandleBars& bars) {
-  constexpr int kStart = 5;
-  FormulaData out = make_pattern_output(bars.size(), 6);
+  FormulaData out = make_pattern_output(bars.size(), {6, kHikkakeStart, {}});
   const int n = static_cast<int>(bars.size());
   const double* h = bars.high();
   const double* l = bars.low();
   const double* c = bars.close();
   int setup = 0;
   bool up = false;
-  for (int b = kStart; b < n; ++b) {
+  for (int b = kHikkakeStart; b < n; ++b) {
     const bool inside = h[b - 2] > h[b - 1] && l[b - 1] > l[b - 2];
     const bool breaksDown = h[b - 1] > h[b] && l[b - 1] > l[b];
     const bool breaksUp = h[b] > h[b - 1] && l[b] > l[b - 1];
@@ -133,7 +134,7 @@ std::vector<CandlePattern> long_candle_patterns() {
       {"CSP_3LINESTRIKE", {4, 8, {{NearDistance, 1}, {NearDistance, 2}}}, true, three_line_strike},
       {"CSP_BREAKAWAY", {5, 14, {{LongBody, 1}}}, true, breakaway},
       {"CSP_CONCEALBABYSWALL", {4, 13, {{VeryShortShadow, 3}}}, true, concealing_baby_swallow},
-      {"CSP_HIKKAKE", {6, 5, {}}, false, nullptr, hikkake},
+      {"CSP_HIKKAKE", {6, kHikkakeStart, {}}, false, nullptr, hikkake},
       {"CSP_LADDERBOTTOM", {5, 14, {{VeryShortShadow, 4}}}, true, ladder_bottom},
       {"CSP_MATHOLD",
        {5, 14, {{LongBody, 1}, {ShortBody, 2}, {ShortBody, 3}, {ShortBody, 4}}},

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "qv_orbisk/formula/series_operations.h"
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -19,6 +17,20 @@ bool on_price_scale(int key) {
 // The end of the range [start, start + count) clipped to a list's length.
 std::size_t range_end(std::size_t start, std::size_t count, std::size_t length) {
   return count > length - std::min(start, length) ? length : start + count;
+}
+
+template <class T>
+void shift(std::vector<T>& v, int k, T fill) {
+  const std::size_t m = v.size();
+  if (k >= 0) {
+    const std::size_t places = std::min<std::size_t>(static_cast<std::size_t>(k), m);
+    std::move_backward(v.begin(), v.end() - static_cast<std::ptrdiff_t>(places), v.end());
+    std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(places), fill);
+  } else {
+    const std::size_t places = std::min<std::size_t>(static_cast<std::size_t>(-(k + 1)) + 1, m);
+    std::move(v.begin() + static_cast<std::ptrdiff_t>(places), v.end(), v.begin());
+    std::fill(v.end() - static_cast<std::ptrdiff_t>(places), v.end(), fill);
+  }
 }
 
 }  // namespace
@@ -80,7 +92,26 @@ void FormulaData::Displace(int k, bool lengthen) {
     const long long target = static_cast<long long>(values.size()) + k;
     ExtendTo(static_cast<int>(std::min<long long>(target, std::numeric_limits<int>::max())));
   }
-  shift_values(values, k, kNaN);
+  if (values.IsView()) {
+    // Shifted straight out of the viewed values into the own buffer: one
+    // pass where a copy and then a move would be two.
+    const std::vector<double>& viewed = values.Read();
+    const std::size_t m = viewed.size();
+    const std::size_t places = std::min<std::size_t>(
+        k > 0 ? static_cast<std::size_t>(k) : static_cast<std::size_t>(-(k + 1)) + 1, m);
+    std::vector<double> own = values.TakeBuffer();
+    own.clear();
+    if (k > 0) {
+      own.insert(own.end(), places, kNaN);
+      own.insert(own.end(), viewed.begin(), viewed.end() - static_cast<std::ptrdiff_t>(places));
+    } else {
+      own.insert(own.end(), viewed.begin() + static_cast<std::ptrdiff_t>(places), viewed.end());
+      own.insert(own.end(), places, kNaN);
+    }
+    values = std::move(own);
+  } else {
+    shift_values(values, k, kNaN);
+  }
   for (auto& entry : attributeSeries) {
     shift_values(entry.second, k, kNaN);
   }
@@ -183,4 +214,10 @@ void equalize_lengths(FormulaData& a, FormulaData& b, FormulaData& c) {
   equalize_lengths(a, b);
   equalize_lengths(a, c);
   equalize_lengths(b, c);
+}
+
+void shift_values(std::vector<double>& values, int k, double fill) { shift(values, k, fill); }
+
+void shift_colors(std::vector<std::uint32_t>& colors, int k, std::uint32_t fill) {
+  shift(colors, k, fill);
 }

@@ -12,6 +12,9 @@
 
 class DataProvider;
 
+// The tolerance of the language's comparisons and zero tests on series.
+inline constexpr double kSeriesTolerance = 1e-7;
+
 // One named series of per-bar doubles (oldest bar first, NaN for a bar
 // without value) with everything the chart needs to draw it. Always held by
 // a shared pointer.
@@ -82,3 +85,8 @@ struct FormulaData {
 void equalize_lengths(FormulaData& a, FormulaData& b);
 // Brings all three series to the longest length.
 void equalize_lengths(FormulaData& a, FormulaData& b, FormulaData& c);
+
+// Shift in place by k places, keeping the length; vacated places get the
+// fill value and elements shifted past either end are lost.
+void shift_values(std::vector<double>& values, int k, double fill);
+void shift_colors(std::vector<std::uint32_t>& colors, int k, std::uint32_t fill);

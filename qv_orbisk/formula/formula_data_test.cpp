@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,9 +50,13 @@ TEST(FormulaDataTest, Displace) {
     std::vector<double> expected;
   };
   const std::vector<Case> cases = {
-      {1, false, {kNaN, 1, 2, 3}}, {1, true, {kNaN, 1, 2, 3, 4}},
-      {-1, true, {2, 3, 4, kNaN}}, {5, false, {kNaN, kNaN, kNaN, kNaN}},
+      {1, false, {kNaN, 1, 2, 3}},
+      {1, true, {kNaN, 1, 2, 3, 4}},
+      {-1, true, {2, 3, 4, kNaN}},
+      {5, false, {kNaN, kNaN, kNaN, kNaN}},
       {0, true, {1, 2, 3, 4}},
+      {-1, false, {2, 3, 4, kNaN}},
+      {-5, false, {kNaN, kNaN, kNaN, kNaN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("k = " + std::to_string(c.k));
@@ -59,6 +66,16 @@ TEST(FormulaDataTest, Displace) {
     EXPECT_TRUE(same_values(data.values, c.expected));
     EXPECT_TRUE(same_values(data.attributeSeries[FormulaData::kOpenSeries], c.expected));
     EXPECT_TRUE(data.visualAttribute.barColors1.empty());
+
+    // Values viewed in another vector (a data name's bars) move the same
+    // way, and the viewed vector stays as it was.
+    const std::vector<double> bars{1, 2, 3, 4};
+    FormulaData viewing;
+    viewing.values.View(bars);
+    viewing.Displace(c.k, c.lengthen);
+    EXPECT_EQ(viewing.values.IsView(), c.k == 0);  // k = 0 changes nothing
+    EXPECT_TRUE(same_values(viewing.values, c.expected));
+    EXPECT_EQ(bars, (std::vector<double>{1, 2, 3, 4}));
   }
 }
 
@@ -120,6 +137,29 @@ TEST(FormulaDataTest, CopySharesObjectsOfAttributesMoveEmptiesTheSource) {
   EXPECT_TRUE(original.attributeSeries.empty());
   EXPECT_EQ(original.name, "A");
   EXPECT_EQ(original.drawKind, kDrawStickLine);
+}
+
+TEST(FormulaDataTest, Shifts) {
+  struct Case {
+    int k;
+    std::vector<double> expected;
+  };
+  const std::vector<Case> cases = {
+      {1, {kNaN, 1, 2, 3}},           {-1, {2, 3, 4, kNaN}}, {5, {kNaN, kNaN, kNaN, kNaN}},
+      {-5, {kNaN, kNaN, kNaN, kNaN}}, {0, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("k = " + std::to_string(c.k));
+    std::vector<double> values{1, 2, 3, 4};
+    shift_values(values, c.k, kNaN);
+    EXPECT_TRUE(same_values(values, c.expected, 0));
+  }
+  std::vector<std::uint32_t> colors{1, 2, 3};
+  shift_colors(colors, -2, kNoColor);
+  EXPECT_EQ(colors, (std::vector<std::uint32_t>{3, kNoColor, kNoColor}));
+  std::vector<double> none;
+  shift_values(none, std::numeric_limits<int>::min(), 0);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -156,4 +156,23 @@ TEST_F(IndicatorDocumentTest, PatternDefinitionsCallTheirOwnPatterns) {
   EXPECT_GE(marking, 20);  // enough patterns mark here to tell wrong wiring apart
 }
 
+// A chart recalculates its indicators on every tick: whatever built-ins a
+// definition calls, its reruns over the same bars keep as many buffers as
+// the first few runs did.
+TEST_F(IndicatorDocumentTest, RerunsKeepAsManyBuffersAsTheFirstRuns) {
+  for (const auto& [group, d] : definitions) {
+    SCOPED_TRACE(d.name);
+    const std::shared_ptr<ScriptFormula> formula = library.CreateFormulaOrThrow(d.name);
+    FormulaOutputs outputs;
+    for (int run = 0; run < 10; ++run) {
+      formula->Calculate(provider, outputs);
+    }
+    const std::size_t level = formula->Pool().BufferCount();
+    for (int run = 10; run < 200; ++run) {
+      formula->Calculate(provider, outputs);
+    }
+    EXPECT_EQ(formula->Pool().BufferCount(), level);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
 
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/formula/script_formula.h"
@@ -334,6 +335,11 @@ std::shared_ptr<ScriptFormula> compile_script(const std::string& text, FormulaPa
   auto program = std::make_shared<FmlInstructions>();
   ScriptCompiler().Compile(text, *program, inputs);
   return make_script_formula(std::move(program), inputs, text);
+}
+
+std::shared_ptr<ScriptFormula> compile_script_cstring(const std::string& text,
+                                                      FormulaParams parameters) {
+  return compile_script(boost::algorithm::trim_copy(text), std::move(parameters));
 }
 
 std::shared_ptr<ScriptFormula> compile_definition(const std::string& name,

@@ -75,6 +75,12 @@ class ScriptCompiler {
 // ones. Raises ScriptCompileError; never returns an empty pointer.
 std::shared_ptr<ScriptFormula> compile_script(const std::string& text, FormulaParams inputs);
 
+// Compiles a script text trimmed of blanks at both ends. A script that does
+// not compile raises its compile error (ScriptCompileError); it never yields
+// a formula.
+std::shared_ptr<ScriptFormula> compile_script_cstring(const std::string& text,
+                                                      FormulaParams parameters);
+
 // Compiles a library definition and gives the formula its names,
 // description and flags.
 std::shared_ptr<ScriptFormula> compile_definition(const std::string& name,

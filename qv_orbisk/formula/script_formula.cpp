@@ -4,10 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include <boost/algorithm/string/trim.hpp>
-
 #include "kit/prop_exchange.h"
-#include "qv_orbisk/formula/script_compiler.h"
 
 namespace {
 
@@ -152,9 +149,4 @@ std::shared_ptr<ScriptFormula> make_script_formula(std::shared_ptr<const FmlInst
                                                    const FormulaParams& parameters,
                                                    std::string scriptText) {
   return std::make_shared<ScriptFormula>(std::move(program), parameters, std::move(scriptText));
-}
-
-std::shared_ptr<ScriptFormula> compile_script_cstring(const std::string& text,
-                                                      FormulaParams parameters) {
-  return compile_script(boost::algorithm::trim_copy(text), std::move(parameters));
 }

@@ -68,6 +68,8 @@ class ScriptFormula : public Formula {
   void SetDeletable(bool deletable) { deletable_ = deletable; }
 
   const std::shared_ptr<const FmlInstructions>& Program() const { return program_; }
+  // What the formula keeps from run to run.
+  const SeriesPool& Pool() const { return *pool_.pool; }
 
   void DoPropExchange(kit::PropExchange& px) override;
   FormulaOutputs Calculate(std::shared_ptr<DataProvider> provider) override;
@@ -121,9 +123,3 @@ class ScriptFormula : public Formula {
 std::shared_ptr<ScriptFormula> make_script_formula(std::shared_ptr<const FmlInstructions> program,
                                                    const FormulaParams& parameters,
                                                    std::string scriptText);
-
-// Compiles a script text trimmed of blanks at both ends. A script that does
-// not compile raises its compile error (ScriptCompileError); it never yields
-// a formula.
-std::shared_ptr<ScriptFormula> compile_script_cstring(const std::string& text,
-                                                      FormulaParams parameters);

@@ -17,44 +17,37 @@ double extension_fill(const FormulaData& s) {
   return (s.isSeries || s.values.empty()) ? kNaN : s.values.front();
 }
 
-// The two operands' values at a common length n: an operand that is
-// already n long is read in place, a shorter one through a lengthened copy.
-class AlignedValues {
- public:
-  AlignedValues(const FormulaData& s, std::size_t n) {
-    if (s.values.size() >= n) {
-      data_ = s.values.data();
-    } else {
-      copy_ = pooled_values(n, extension_fill(s));
-      std::copy(s.values.begin(), s.values.end(), copy_.begin());
-      data_ = copy_.data();
-    }
-  }
-  ~AlignedValues() {
-    if (SeriesPool* pool = SeriesPool::Current()) {
-      pool->Give(std::move(copy_));
-    }
-  }
-  AlignedValues(const AlignedValues&) = delete;
-  AlignedValues& operator=(const AlignedValues&) = delete;
-  const double* data() const { return data_; }
-
- private:
-  std::vector<double> copy_;
-  const double* data_ = nullptr;
-};
+// A number standing for a constant met by a longer series: its value is
+// read once instead of lengthening it (CLOSE * 100, MAX(X, 0)).
+bool repeats(const FormulaData& s, std::size_t n) {
+  return !s.isSeries && s.values.size() == 1 && n > 1;
+}
 
 template <class Op>
 FormulaData combine(const FormulaData& l, const FormulaData& r, Op op) {
   const std::size_t n = std::max(l.values.size(), r.values.size());
-  const AlignedValues left(l, n);
-  const AlignedValues right(r, n);
   FormulaData result{pooled_buffer(n)};
-  const double* a = left.data();
-  const double* b = right.data();
   double* out = result.values.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = op(a[i], b[i]);
+  if (repeats(l, n)) {
+    const double a = l.values.front();
+    const double* b = r.values.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = op(a, b[i]);
+    }
+  } else if (repeats(r, n)) {
+    const double* a = l.values.data();
+    const double b = r.values.front();
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = op(a[i], b);
+    }
+  } else {
+    const AlignedValues left(l, n);
+    const AlignedValues right(r, n);
+    const double* a = left.data();
+    const double* b = right.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = op(a[i], b[i]);
+    }
   }
   result.isSeries = l.isSeries || r.isSeries;
   return result;
@@ -70,9 +63,11 @@ FormulaData combine_guarded(const FormulaData& l, const FormulaData& r, Op op) {
 
 template <class Op>
 FormulaData transform(const FormulaData& s, Op op) {
-  FormulaData result(s.values);
-  for (double& x : result.values) {
-    x = op(x);
+  FormulaData result(pooled_buffer(s.values.size()));
+  const double* in = s.values.data();
+  double* out = result.values.data();
+  for (std::size_t i = 0; i < s.values.size(); ++i) {
+    out[i] = op(in[i]);
   }
   result.isSeries = s.isSeries;
   return result;
@@ -80,21 +75,19 @@ FormulaData transform(const FormulaData& s, Op op) {
 
 double truth(bool b) { return b ? 1.0 : 0.0; }
 
-template <class T>
-void shift(std::vector<T>& v, int k, T fill) {
-  const std::size_t m = v.size();
-  if (k >= 0) {
-    const std::size_t places = std::min<std::size_t>(static_cast<std::size_t>(k), m);
-    std::move_backward(v.begin(), v.end() - static_cast<std::ptrdiff_t>(places), v.end());
-    std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(places), fill);
+}  // namespace
+
+AlignedValues::AlignedValues(const FormulaData& s, std::size_t n) {
+  if (s.values.size() >= n) {
+    data_ = s.values.data();
   } else {
-    const std::size_t places = std::min<std::size_t>(static_cast<std::size_t>(-(k + 1)) + 1, m);
-    std::move(v.begin() + static_cast<std::ptrdiff_t>(places), v.end(), v.begin());
-    std::fill(v.end() - static_cast<std::ptrdiff_t>(places), v.end(), fill);
+    copy_ = pooled_values(n, extension_fill(s));
+    std::copy(s.values.begin(), s.values.end(), copy_.begin());
+    data_ = copy_.data();
   }
 }
 
-}  // namespace
+AlignedValues::~AlignedValues() { give_back(std::move(copy_)); }
 
 FormulaData series_sum(const FormulaData& l, const FormulaData& r) {
   return combine(l, r, [](double a, double b) { return a + b; });
@@ -154,10 +147,4 @@ FormulaData series_decrement(const FormulaData& s) {
 }
 FormulaData series_negation(const FormulaData& s) {
   return transform(s, [](double x) { return -x; });
-}
-
-void shift_values(std::vector<double>& values, int k, double fill) { shift(values, k, fill); }
-
-void shift_colors(std::vector<std::uint32_t>& colors, int k, std::uint32_t fill) {
-  shift(colors, k, fill);
 }

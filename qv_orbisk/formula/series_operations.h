@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "qv_orbisk/formula/formula_data.h"
@@ -9,8 +8,23 @@
 // from their first element; the shorter is lengthened as FormulaData::ExtendTo
 // does (a one-value series repeats its value, an ordinary one gets NaN). The
 // result is a new series whose flag is a constant's only when both operands
-// are constants. Comparisons and zero tests use the tolerance below.
-inline constexpr double kSeriesTolerance = 1e-7;
+// are constants. Comparisons and zero tests use kSeriesTolerance.
+
+// The values of a series at a common length n: a series already n long is
+// read in place, a shorter one through a lengthened copy in a buffer of the
+// running formula's pool, which gets it back at the end.
+class AlignedValues {
+ public:
+  AlignedValues(const FormulaData& s, std::size_t n);
+  ~AlignedValues();
+  AlignedValues(const AlignedValues&) = delete;
+  AlignedValues& operator=(const AlignedValues&) = delete;
+  const double* data() const { return data_; }
+
+ private:
+  std::vector<double> copy_;
+  const double* data_ = nullptr;
+};
 
 FormulaData series_sum(const FormulaData& l, const FormulaData& r);
 FormulaData series_difference(const FormulaData& l, const FormulaData& r);
@@ -33,8 +47,3 @@ FormulaData series_increment(const FormulaData& s);
 FormulaData series_decrement(const FormulaData& s);
 // Flips the sign bit of every element (0 becomes -0, NaN stays NaN).
 FormulaData series_negation(const FormulaData& s);
-
-// Shift in place by k places, keeping the length; vacated places get the
-// fill value and elements shifted past either end are lost.
-void shift_values(std::vector<double>& values, int k, double fill);
-void shift_colors(std::vector<std::uint32_t>& colors, int k, std::uint32_t fill);

@@ -87,27 +87,4 @@ TEST(SeriesOperationsTest, OneOperandRules) {
   EXPECT_TRUE(std::signbit(negated.values[0]));
 }
 
-TEST(SeriesOperationsTest, Shifts) {
-  struct Case {
-    int k;
-    std::vector<double> expected;
-  };
-  const std::vector<Case> cases = {
-      {1, {kNaN, 1, 2, 3}},           {-1, {2, 3, 4, kNaN}}, {5, {kNaN, kNaN, kNaN, kNaN}},
-      {-5, {kNaN, kNaN, kNaN, kNaN}}, {0, {1, 2, 3, 4}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("k = " + std::to_string(c.k));
-    std::vector<double> values{1, 2, 3, 4};
-    shift_values(values, c.k, kNaN);
-    expect_values(FormulaData(values), c.expected);
-  }
-  std::vector<std::uint32_t> colors{1, 2, 3};
-  shift_colors(colors, -2, kNoColor);
-  EXPECT_EQ(colors, (std::vector<std::uint32_t>{3, kNoColor, kNoColor}));
-  std::vector<double> none;
-  shift_values(none, std::numeric_limits<int>::min(), 0);
-  EXPECT_TRUE(none.empty());
-}
-
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "qv_orbisk/formula/formula_data.h"
-
 namespace {
 
 thread_local SeriesPool* current_pool = nullptr;
@@ -20,21 +18,61 @@ bool same_but_values(const FormulaData& a, const FormulaData& b) {
 
 }  // namespace
 
-SeriesPool::Scope::Scope(SeriesPool& pool) : previous_(current_pool) {
+SeriesPool::Scope::Scope(SeriesPool& pool) : previous_(current_pool), pool_(pool) {
   current_pool = &pool;
-  pool.Recycle();
+  pool.BeginRun();
 }
 
-SeriesPool::Scope::~Scope() { current_pool = previous_; }
+SeriesPool::Scope::~Scope() {
+  current_pool = previous_;
+  pool_.EndRun();
+}
 
 SeriesPool* SeriesPool::Current() { return current_pool; }
 
 void SeriesPool::Recycle() {
   for (Slot& slot : slots_) {
     if (slot.tag < 0 && free_slot(slot.data)) {
-      Give(slot.data->values.TakeBuffer());
+      Release(*slot.data);
     }
   }
+}
+
+void SeriesPool::Release(FormulaData& data) {
+  Give(data.values.TakeBuffer());
+  static const FormulaData plain;
+  if (!same_but_values(data, plain)) {
+    shells_.push_back(Shell{std::move(data), run_});  // its storage serves a later copy
+    data = FormulaData();
+  }
+}
+
+void SeriesPool::BeginRun() {
+  ++run_;
+  // Shells released before the last run went a whole run without a copy
+  // taking them: they are not wanted.
+  shells_.erase(std::remove_if(shells_.begin(), shells_.end(),
+                               [this](const Shell& shell) { return shell.run + 1 < run_; }),
+                shells_.end());
+  Recycle();
+  if (spare_.size() > lastTakes_) {
+    // The largest buffers serve whatever the next run asks for.
+    std::sort(spare_.begin(), spare_.end(),
+              [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
+    spare_.resize(lastTakes_);
+  }
+  takes_ = 0;
+  shares_ = 0;
+}
+
+void SeriesPool::EndRun() {
+  lastTakes_ = takes_;
+  // Room for every slot's buffer to come back at the next run's start, and
+  // for the attributes released in two runs (each run releases its free
+  // slots and one slot a share at most), so that the lists themselves never
+  // grow on a rerun.
+  spare_.reserve(spare_.size() + slots_.size());
+  shells_.reserve(2 * (slots_.size() + shares_));
 }
 
 std::size_t SeriesPool::BestSpare(std::size_t n) const {
@@ -49,6 +87,7 @@ std::size_t SeriesPool::BestSpare(std::size_t n) const {
 }
 
 std::vector<double> SeriesPool::Take(std::size_t n, const double* fill) {
+  ++takes_;
   std::size_t best = BestSpare(n);
   if (best == spare_.size()) {
     Recycle();  // series dropped during this run give their buffers back
@@ -87,16 +126,30 @@ FormulaDataPtr SeriesPool::FreeSlot(int tag) {
 }
 
 FormulaDataPtr SeriesPool::Share(FormulaData&& result) {
+  ++shares_;
   FormulaDataPtr data = FreeSlot(-1);
   if (!data) {
     data = std::make_shared<FormulaData>(std::move(result));
     slots_.push_back(Slot{data, -1});
     return data;
   }
-  Give(data->values.TakeBuffer());
-  *data = FormulaData();
+  Release(*data);
   *data = std::move(result);
   return data;
+}
+
+FormulaData SeriesPool::TakeShell(const FormulaData& model) {
+  FormulaData shell;
+  // One made like the model takes its copy without allocating.
+  const auto it = std::find_if(shells_.rbegin(), shells_.rend(),
+                               [&](const Shell& s) { return same_but_values(s.data, model); });
+  if (it != shells_.rend()) {
+    shell = std::move(it->data);
+    shells_.erase(std::next(it).base());
+  }
+  shell.values = Take(model.values.size(), nullptr);
+  shell.values.clear();
+  return shell;
 }
 
 FormulaDataPtr SeriesPool::Acquire(const FormulaData& model, int tag) {
@@ -137,4 +190,12 @@ FormulaDataPtr share_series(FormulaData&& result) {
     return pool->Share(std::move(result));
   }
   return std::make_shared<FormulaData>(std::move(result));
+}
+
+void give_back(std::vector<double>&& values) {
+  if (SeriesPool* pool = SeriesPool::Current()) {
+    pool->Give(std::move(values));
+  } else {
+    values = std::vector<double>();
+  }
 }

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_value.h"
-
-struct FormulaData;
 
 // The series buffers one formula keeps from run to run. A run over the same
 // bar count as before takes every series, value buffer and machine stack
@@ -27,8 +26,10 @@ class SeriesPool {
   SeriesPool& operator=(const SeriesPool&) = delete;
 
   // Makes this the pool of the calling thread for its lifetime (runs nest:
-  // the previous pool comes back when the scope ends) and recycles every
-  // series no one else holds any more.
+  // the previous pool comes back when the scope ends), recycles every
+  // series no one else holds any more and keeps no more spare buffers than
+  // the last run took, so that what a built-in allocated by itself (and
+  // handed back through Share) does not pile up from run to run.
   class Scope {
    public:
     explicit Scope(SeriesPool& pool);
@@ -38,6 +39,7 @@ class SeriesPool {
 
    private:
     SeriesPool* previous_;
+    SeriesPool& pool_;
   };
 
   // The pool of the formula running on this thread; nullptr outside a run.
@@ -48,8 +50,16 @@ class SeriesPool {
   std::vector<double> Take(std::size_t n, const double* fill);
   // Keeps a buffer for a later Take.
   void Give(std::vector<double>&& values);
+  // The value buffers the pool keeps: the spare ones and those of its
+  // series. Repeated runs of one formula over the same bars keep it level.
+  std::size_t BufferCount() const { return spare_.size() + slots_.size(); }
   // A shared series holding `result`, in a recycled slot where one is free.
   FormulaDataPtr Share(FormulaData&& result);
+  // An empty series whose name, maps and lists keep the storage of one that
+  // left a slot (one made like `model` where there is one), with room for
+  // the model's values: copying the model into it (copy assignment)
+  // allocates nothing when the two look alike.
+  FormulaData TakeShell(const FormulaData& model);
   // A recycled (or new) series equal to `model` but for its values, which
   // are empty and keep their capacity for the caller to fill. Slots keep
   // what they were made from, so the series of a data name comes back with
@@ -80,11 +90,27 @@ class SeriesPool {
     int tag = -1;  // -1 for a built-in's result, else the model's tag
   };
   void Recycle();
+  // Gives a free slot's buffer and, where it has any, its attributes back.
+  void Release(FormulaData& data);
+  void BeginRun();
+  void EndRun();
   std::size_t BestSpare(std::size_t n) const;
   FormulaDataPtr FreeSlot(int tag);
 
   std::vector<Slot> slots_;
   std::vector<std::vector<double>> spare_;
+  // The attributes of series that left their slots, with the run in which
+  // they did; kept for this run and the next.
+  struct Shell {
+    FormulaData data;
+    unsigned run;
+  };
+  std::vector<Shell> shells_;
+  unsigned run_ = 0;
+  std::size_t shares_ = 0;  // in the running run
+  // Buffers asked for by the running and by the last finished run.
+  std::size_t takes_ = 0;
+  std::size_t lastTakes_ = 0;
   std::vector<FormulaValue> stack_;
   std::deque<FormulaValue> arguments_;
   Variables variables_;
@@ -98,3 +124,6 @@ std::vector<double> pooled_buffer(std::size_t n);
 // A shared series of a result, from the running formula's pool when there
 // is one.
 FormulaDataPtr share_series(FormulaData&& result);
+// Hands a scratch buffer back to the running formula's pool (without one it
+// is freed).
+void give_back(std::vector<double>&& values);

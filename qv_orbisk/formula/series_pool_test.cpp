@@ -90,15 +90,23 @@ const char* const kMultiCallScripts[] = {
     "I : (CLOSE - OPEN) * 2;\n"
     "J : SUM(CLOSE, 10) / 10;\n"
     "K : WMA(CLOSE, 14);",
+    // Library indicators: references to earlier bars, conditions, negation.
+    "LC := REF(CLOSE, 1);\n"
+    "RSI : SMA(MAX(CLOSE - LC, 0), 14, 1) / SMA(ABS(CLOSE - LC), 14, 1) * 100;",
+    "TR := MAX(MAX(HIGH - LOW, ABS(REF(CLOSE, 1) - HIGH)), ABS(REF(CLOSE, 1) - LOW));\n"
+    "ATR : MA(TR, 14);",
+    "OBV : SUM(IF(CLOSE > REF(CLOSE, 1), VOL, IF(CLOSE < REF(CLOSE, 1), -VOL, 0)), 0);",
+    "MID : MA(CLOSE, 20); UPPER : MID + 2 * STD(CLOSE, 20); LOWER : MID - 2 * STD(CLOSE, 20);",
 };
 
 TEST(SeriesPoolTest, RepeatedRunsAllocateNothingAndGiveTheSameValues) {
   auto provider = std::make_shared<FixedBarProvider>(FixedBarProvider::FromCloses(walk(300)));
   for (const char* script : kMultiCallScripts) {
     SCOPED_TRACE(script);
-    const auto formula = compile_script(script, {});
-    const auto expected = values_of(formula->Calculate(provider));
+    // The values of a formula of its own, which has never run before.
+    const auto expected = values_of(compile_script(script, {})->Calculate(provider));
 
+    const auto formula = compile_script(script, {});
     FormulaOutputs outputs;
     // The first run fills the pool (and shows that the hook counts).
     EXPECT_GT(allocations_of([&] { formula->Calculate(provider, outputs); }), 0);
