@@ -50,8 +50,15 @@ int main(int argc, char** argv) {
   login.password = password;
   try {
     kit::ProfileStore store(kit::ProfileStore::PathForProfile("Quorvex Orbisk"));
+    if (!store.SavesToFile()) {
+      // The terminal reports a file that does not read whole and keeps it;
+      // the demo leaves it for it to do so.
+      std::cerr << "qvorbisk_demo_home: " << store.GetPath() << " does not read whole ("
+                << store.GetReadProblem() << "); left as it is for the terminal to report\n";
+      return 0;
+    }
     if (!write_saved_login(store, login)) {
-      std::cerr << "qvorbisk_demo_home: cannot write " << store.GetPath() << "\n";
+      std::cerr << "qvorbisk_demo_home: cannot write " << store.GetFlushError() << "\n";
       return 1;
     }
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
 #include <wx/dcscreen.h>
-#include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include <fcntl.h>
@@ -48,6 +47,7 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/ui/login_dialog.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/announcement_check.h"
@@ -113,25 +113,50 @@ bool ask_login() {
     return false;
   }
   LoginProfile& profile = LoginProfile::instance();
-  wxTextEntryDialog user(nullptr, "User ID:", "Login", wxString::FromUTF8(profile.user_id));
-  if (user.ShowModal() != wxID_OK || user.GetValue().empty()) return false;
-  wxPasswordEntryDialog password(nullptr, "Password:", "Login");
-  if (password.ShowModal() != wxID_OK) return false;
-  profile.user_id = user.GetValue().utf8_string();
-  profile.password = password.GetValue().utf8_string();
+  if (!AskLoginEntries(profile.user_id, profile.password)) return false;
   profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
   return true;
+}
+
+// A save of the settings that failed is said: in a box, or on the error
+// output of an unattended run. A file kept from being written over was
+// already reported at the start.
+void report_failed_save(kit::ProfileStore& store) {
+  if (!store.SavesToFile()) return;
+  kit::ShowError("Your settings could not be saved: " + store.GetFlushError() + ".");
 }
 
 // "Connection"/"AutoConnect" = 0, stored at once and alone.
 void store_auto_connect_off() {
   AutoConnectSetting::instance().Clear();
-  kit::SettingsStore& store = kit::ApplicationSettings();
+  kit::ProfileStore& store = kit::ProfileStore::Application();
   {
     auto px = store.OpenSection(LoginProfile::kSection, false);
     AutoConnectSetting::instance().Save(*px);
   }
-  store.Flush();
+  if (!store.Flush()) report_failed_save(store);
+}
+
+// Settings that could not be read are never lost to the start with defaults:
+// a damaged file goes aside under a name of its own, an unreadable one stays
+// and is not written over. The user is told once, here.
+void report_settings_read(kit::ProfileStore& store) {
+  using State = kit::ProfileStore::ReadState;
+  const State state = store.GetReadState();
+  if (state != State::kDamaged && state != State::kUnreadable) return;
+  const std::string problem = store.GetReadProblem();
+  const std::string file = store.GetPath().string();
+  std::string move_error;
+  const std::filesystem::path aside =
+      state == State::kDamaged ? store.KeepDamagedAside(&move_error) : std::filesystem::path();
+  std::string text = "Your settings could not be read from " + file + " (" + problem + ").\n\n";
+  if (!aside.empty()) {
+    text += "The file is kept as " + aside.string() + "; the program starts with defaults.";
+  } else {
+    if (!move_error.empty()) text += "It could not be kept aside (" + move_error + "). ";
+    text += "The program starts with defaults and saves nothing over the file.";
+  }
+  kit::ShowWarning(text);
 }
 
 // The indicator library and the script stores: the built-in catalogue and
@@ -325,8 +350,9 @@ bool CMainApp::OnStart() {
 
 bool CMainApp::RunStartup() {
   Step("settings");
-  kit::ProfileStore::OpenApplication(kProfileName);
+  kit::ProfileStore& settings = kit::ProfileStore::OpenApplication(kProfileName);
   settings_open_ = true;
+  report_settings_read(settings);
   if (!OfferCrashReport()) return false;
   Step("crash handler");
   const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
@@ -705,7 +731,8 @@ void CMainApp::SaveSettings() {
   }
   if (markets_loaded_) MarketSettings::instance().save();
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
-  store.Flush();
+  kit::ProfileStore& profile = kit::ProfileStore::Application();
+  if (!profile.Flush()) report_failed_save(profile);
 }
 
 int CMainApp::OnExit() {

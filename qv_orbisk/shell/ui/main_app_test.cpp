@@ -278,6 +278,64 @@ TEST_F(MainAppTest, ARefusedLoginTurnsAutomaticConnectionOffSoTheNextStartAsksFo
       << next->Err();
 }
 
+TEST_F(MainAppTest, DamagedSettingsAreKeptAndTheUserIsToldOnce) {
+  const std::string good = Settings();
+  ASSERT_NE(good.find("AutoConnect=1"), std::string::npos) << good;
+  const struct {
+    const char* name;
+    std::string content;
+    bool unreadable;
+  } cases[] = {
+      {"half", good.substr(0, good.size() / 2), false},
+      {"random bytes", std::string("\x13\x9c\xf7\x00\x42\xe1[\x88=\x05\xff\x7f\n", 13), false},
+      {"empty", "", false},
+      {"one 0xFF byte", "\xFF", false},
+      {"mode 000", good, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(SettingsFile().parent_path()))
+      fs::remove(entry.path());
+    qv::testing::WriteWholeFile(SettingsFile(), c.content);
+    if (c.unreadable) fs::permissions(SettingsFile(), fs::perms::none);
+    auto app = Start({}, "damaged");
+    ASSERT_TRUE(app->Wait().has_value()) << app->Err();
+    const std::string err = app->Err();
+    const std::string told =
+        "Warning: Your settings could not be read from " + SettingsFile().string() + " (";
+    ASSERT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told, err.find(told) + 1), std::string::npos) << "told twice: " << err;
+    // With the defaults there is no saved login to start with.
+    EXPECT_NE(err.find("the login dialog was not answered"), std::string::npos) << err;
+    if (c.unreadable) {
+      EXPECT_NE(err.find("saves nothing over the file"), std::string::npos) << err;
+      EXPECT_EQ(fs::status(SettingsFile()).permissions() & fs::perms::all, fs::perms::none);
+      fs::permissions(SettingsFile(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(Settings(), good);
+      continue;
+    }
+    const std::string kept = "The file is kept as ";
+    const auto at = err.find(kept);
+    ASSERT_NE(at, std::string::npos) << err;
+    const fs::path aside = err.substr(at + kept.size(), err.find(';', at) - at - kept.size());
+    EXPECT_EQ(aside.parent_path(), SettingsFile().parent_path());
+    EXPECT_EQ(qv::testing::ReadWholeFile(aside), c.content);
+  }
+}
+
+TEST_F(MainAppTest, ASaveThatFailsAtTheCloseIsSaid) {
+  // The backup cannot be written where a folder stands: the save fails.
+  fs::create_directory(kit::ProfileStore(SettingsFile()).GetBackupPath());
+  const std::string before = Settings();
+  auto app = Start({{"QV_SMOKE", "1"}}, "app");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_NE(app->Err().find("Error: Your settings could not be saved: " +
+                            kit::ProfileStore(SettingsFile()).GetBackupPath().string()),
+            std::string::npos)
+      << app->Err();
+  EXPECT_EQ(Settings(), before);
+}
+
 TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithTheReason) {
   // The moving market: the list's rows and the cells seen to change.
   auto moving = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_OPEN_CHANNEL", "_TOP_A_COUNTERS.SI"}}, "moving");

@@ -266,8 +266,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
 
   // Hooks of later work; the base does nothing more than said.
   // The start-up layout (3945): "Default", or "Default.bak" when the two
-  // differ and the user asks for the previous one; the default layout when
-  // neither can be read.
+  // differ, or "Default" does not read, and the user asks for the previous
+  // one; the default layout when neither is read.
   virtual void RestoreStartupLayout();
   // Follows the chosen instruments of channel windows with the stock frame.
   virtual void LinkStockFrame();
@@ -280,7 +280,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // answer sets the update-available flag.
   virtual void RunUpdateCheck();
   // Saves the screen layout while the frame closes: the file "Default", its
-  // copy "Default.bak" and the layout template "Default".
+  // copy "Default.bak" and the layout template "Default". The copy is not
+  // made when the start-up did not read a layout and left a backup unused:
+  // that backup is the last good layout.
   virtual void SaveLayoutOnClose();
   // Closes every server connection as the frame goes.
   virtual void ResetConnections();
@@ -386,6 +388,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool update_available_ = false;
   std::string update_version_;
   LayoutFileChooser layout_chooser_;
+  // The start-up read no layout and did not use the backup there is.
+  bool keep_layout_backup_ = false;
   // The menu buttons in the bars' popup menus; they go before the menus.
   std::vector<std::shared_ptr<void>> popup_owners_;
   wxWeakRef<wxComboBox> change_user_;

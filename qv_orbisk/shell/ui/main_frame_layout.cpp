@@ -148,17 +148,31 @@ void COrbiskMainFrame::RestoreStartupLayout() {
   // were changed outside the program.
   const std::uintmax_t backup_size = LayoutFileSize(backup);
   const std::uintmax_t current_size = LayoutFileSize(current);
-  std::string chosen = current;
-  if (backup_size != current_size && backup_size != 0 && current_size != 0 &&
-      kit::MessageBox(kRestoreQuestion, kit::kWarningCaption, wxYES_NO, this) == wxID_YES)
-    chosen = backup;
-  if (!ReadLayoutFile(chosen)) ResetDefaultLayout();
+  const auto ask = [&] {
+    return kit::MessageBox(kRestoreQuestion, kit::kWarningCaption, wxYES_NO, this) == wxID_YES;
+  };
+  bool asked = false;
+  bool read = false;
+  if (backup_size != current_size && backup_size != 0 && current_size != 0) {
+    asked = true;
+    if (ask()) read = ReadLayoutFile(backup);
+  }
+  // A last layout that does not read (empty, cut short, damaged at the same
+  // size) offers the previous one, once.
+  if (!asked) {
+    read = ReadLayoutFile(current);
+    if (!read && backup_size != 0 && ask()) read = ReadLayoutFile(backup);
+  } else if (!read) {
+    read = ReadLayoutFile(current);
+  }
+  keep_layout_backup_ = !read && backup_size != 0;
+  if (!read) ResetDefaultLayout();
   LinkStockFrame();
 }
 
 void COrbiskMainFrame::SaveLayoutOnClose() {
   const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
-  if (!current.empty() && SaveLayoutFile(current))
+  if (!current.empty() && SaveLayoutFile(current) && !keep_layout_backup_)
     CopyLayoutFile(current, GetLayoutFilePath(kBackupLayoutSlot));
   SaveLayoutTemplate(*this, get_default_template_name());
 }
