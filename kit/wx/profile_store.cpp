@@ -142,17 +142,23 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
-// The group a "[name]" header opens, as the parser finds it: the name's
-// backslashes take the next character as it is, then the path is split at
-// "/" where ".." goes up one level and a "." part is dropped (along with
-// what follows it up to the next "/", as the parser does). Empty: the root.
-std::string GroupPath(std::string_view name) {
+// A name as the parser reads it: a backslash takes the next character as it
+// is (and a last one is dropped).
+std::string Unescaped(std::string_view name) {
   std::string plain;
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (name[i] == '\\' && ++i == name.size()) break;
     plain += name[i];
   }
-  plain.insert(0, "/");
+  return plain;
+}
+
+// The group a "[name]" header opens, as the parser finds it: the name's
+// backslashes take the next character as it is, then the path is split at
+// "/" where ".." goes up one level and a "." part is dropped (along with
+// what follows it up to the next "/", as the parser does). Empty: the root.
+std::string GroupPath(std::string_view name) {
+  std::string plain = "/" + Unescaped(name);
   std::vector<std::string> parts;
   std::string current;
   for (std::size_t i = 0;; ++i) {
@@ -223,6 +229,11 @@ std::string CheckSettingsText(std::string_view text, std::size_t& keys) {
     for (; equals < line.size() && line[equals] != '='; ++equals)
       if (line[equals] == '\\') ++equals;
     if (equals >= line.size()) return bad("is no setting");
+    // The parser takes the name without the blanks after it and with its
+    // backslashes resolved; a line without one is a key it cannot keep.
+    std::size_t name_end = equals;
+    while (name_end > at && IsBlank(line[name_end - 1])) --name_end;
+    if (Unescaped(line.substr(at, name_end - at)).empty()) return bad("has no key name");
     ++keys;
   }
   return {};

@@ -135,6 +135,7 @@ TEST_F(ProfileStoreTest, AFileThatDoesNotReadWholeIsNeverWrittenOverAndCanBeKept
       {"a group left open", "[Login]\nUser=x\n[Other\nName=y\n", "line 3 opens a group"},
       {"text after a group", "[Login] x\nUser=x\n", "after its group"},
       {"a key twice", "[Login]\nUser=a\nUser=b\n", "twice"},
+      {"no key name", "[Login]\nUser=a\n =b\n", "line 3 has no key name"},
       {"a group twice", "[Login]\nUser=a\n[Other]\n[Login]\nName=b\n", "repeats its group"},
       {"a group twice by another name", "[Login]\n[Other/../Login]\n", "repeats its group"},
   };

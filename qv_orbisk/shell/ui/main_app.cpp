@@ -89,13 +89,58 @@ class TickTimer : public wxTimer {
   std::function<void()> tick_;
 };
 
+// The window as it is on the display, into a PNG file.
+void save_window_picture(wxWindow& window, const std::string& file) {
+  const wxRect rect = window.GetScreenRect();
+  wxBitmap bitmap(rect.width, rect.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+// An unattended run with QV_MESSAGE_PICTURES naming a folder also shows each
+// message box as the user would see it, takes its picture there
+// ("message-<n>.png") and closes it with the run's answer.
+void picture_message_box(const kit::MessageBoxRequest& request, int answer) {
+  const std::string folder = env_text("QV_MESSAGE_PICTURES");
+  if (folder.empty()) return;
+  static int count = 0;
+  const std::string file = folder + "/message-" + std::to_string(++count) + ".png";
+  wxTimer timer;
+  int shown_ticks = 0;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxDialog*>(window);
+      if (!box || !box->IsModal() || !box->IsShownOnScreen()) continue;
+      // A few ticks on the display first, so that the picture is painted.
+      if (++shown_ticks < 4) return;
+      timer.Stop();
+      save_window_picture(*box, file);
+      box->EndModal(answer);
+      return;
+    }
+  });
+  timer.Start(50);
+  const kit::MessageBoxFunction printing = kit::SetMessageBoxFunction({});
+  kit::MessageBox(request.text, request.caption, request.style, request.parent);
+  kit::SetMessageBoxFunction(printing);
+}
+
 // Unattended runs: a message box is printed and answered with its negative
 // button, so that no run ever waits for a person.
 int print_message_box(const kit::MessageBoxRequest& request) {
   std::cerr << request.caption << ": " << request.text << std::endl;
-  if (request.style & wxYES_NO) return env_flag("QV_UNATTENDED_YES") ? wxID_YES : wxID_NO;
-  if (request.style & wxCANCEL) return wxID_CANCEL;
-  return wxID_OK;
+  int answer = wxID_OK;
+  if (request.style & wxYES_NO) {
+    answer = env_flag("QV_UNATTENDED_YES") ? wxID_YES : wxID_NO;
+  } else if (request.style & wxCANCEL) {
+    answer = wxID_CANCEL;
+  }
+  picture_message_box(request, answer);
+  return answer;
 }
 
 std::string account_refusal(unsigned account_case) {
@@ -598,7 +643,7 @@ void CMainApp::StartSmokeWatch() {
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!frame_ || !frame_->IsShownOnScreen() ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
-        frame_->size() < 3) {
+        !frame_->layout_restored()) {
       return;
     }
     if (!smoke_logged_in_) {
@@ -668,16 +713,7 @@ bool CMainApp::WatchSmokeChannel() {
   return false;
 }
 
-void CMainApp::SaveFramePicture(const std::string& file) {
-  const wxRect rect = frame_->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-}
+void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();

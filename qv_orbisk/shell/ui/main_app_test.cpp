@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -25,9 +26,11 @@
 #include "kit/wx/profile_store.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/web_service.h"
+#include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/shell/saved_login.h"
 #include "testing/file_text.h"
+#include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 #include "testing/wait.h"
 #include "testing/build_paths.h"
@@ -298,13 +301,22 @@ TEST_F(MainAppTest, DamagedSettingsAreKeptAndTheUserIsToldOnce) {
       fs::remove(entry.path());
     qv::testing::WriteWholeFile(SettingsFile(), c.content);
     if (c.unreadable) fs::permissions(SettingsFile(), fs::perms::none);
-    auto app = Start({}, "damaged");
+    // The message as the user sees it, in a picture.
+    const fs::path pictures = Home() / "pictures";
+    fs::create_directories(pictures);
+    auto app = Start({{"QV_MESSAGE_PICTURES", pictures.string()}}, "damaged");
     ASSERT_TRUE(app->Wait().has_value()) << app->Err();
     const std::string err = app->Err();
     const std::string told =
         "Warning: Your settings could not be read from " + SettingsFile().string() + " (";
     ASSERT_NE(err.find(told), std::string::npos) << err;
     EXPECT_EQ(err.find(told, err.find(told) + 1), std::string::npos) << "told twice: " << err;
+    ASSERT_TRUE(fs::exists(pictures / "message-1.png")) << err;
+    std::string picture = std::string("main_app_damaged_settings_") + c.name + ".png";
+    std::replace(picture.begin(), picture.end(), ' ', '_');
+    fs::create_directories(qv::testing::gui::ScreenshotFolder());
+    fs::copy_file(pictures / "message-1.png", qv::testing::gui::ScreenshotFolder() / picture,
+                  fs::copy_options::overwrite_existing);
     // With the defaults there is no saved login to start with.
     EXPECT_NE(err.find("the login dialog was not answered"), std::string::npos) << err;
     if (c.unreadable) {
@@ -334,6 +346,36 @@ TEST_F(MainAppTest, ASaveThatFailsAtTheCloseIsSaid) {
             std::string::npos)
       << app->Err();
   EXPECT_EQ(Settings(), before);
+}
+
+TEST_F(MainAppTest, TheLoginIsReportedWhateverNumberOfPanesTheSavedLayoutHas) {
+  auto first = Start({{"QV_SMOKE", "1"}}, "first");
+  ASSERT_EQ(first->Wait(), 0) << first->Err();
+  fs::path layout;
+  for (const auto& entry : fs::recursive_directory_iterator(Home()))
+    if (entry.path().filename() == "Default.qvl") layout = entry.path();
+  ASSERT_FALSE(layout.empty());
+  // The saved layout with its first pane alone, the backup the same.
+  XmlDocument doc;
+  ASSERT_TRUE(doc.load_file(layout.string()));
+  doc.reset_position();
+  ASSERT_TRUE(doc.find_element());
+  ASSERT_TRUE(doc.find_child_element("PaneSetting"));
+  ASSERT_TRUE(doc.enter_element());
+  ASSERT_TRUE(doc.find_child_element("ChildPane"));
+  int removed = 0;
+  while (doc.find_child_element("ChildPane")) {
+    ASSERT_TRUE(doc.remove_child_element());
+    ++removed;
+  }
+  ASSERT_GE(removed, 2);
+  qv::testing::WriteWholeFile(layout, doc.text());
+  fs::copy_file(layout, layout.parent_path() / "Default.bak.qvl",
+                fs::copy_options::overwrite_existing);
+
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  ASSERT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_EQ(second->Out(), "logged in as alice\n") << second->Err();
 }
 
 TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithTheReason) {

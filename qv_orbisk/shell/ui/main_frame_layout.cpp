@@ -178,15 +178,19 @@ void COrbiskMainFrame::SaveLayoutOnClose() {
 }
 
 std::optional<std::string> COrbiskMainFrame::ChooseLayoutFile(bool save) {
+  const LayoutFileQuestion question{save, CommandTitle(save ? kExportLayout : kImportLayout),
+                                    import_export_folder()};
   std::optional<std::string> path;
   if (layout_chooser_) {
-    path = layout_chooser_(save);
+    path = layout_chooser_(question);
   } else {
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxString(), wxString(), wxString(), kLayoutFilter, style);
+    wxFileDialog dialog(this, wxString::FromUTF8(question.title),
+                        wxString::FromUTF8(question.folder), wxString(), kLayoutFilter, style);
     if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath().utf8_string();
   }
   if (!path || path->empty()) return std::nullopt;
+  remember_import_export_folder(*path);
   // A name typed without an extension gets the layout files' one.
   if (save && std::filesystem::path(*path).extension().empty()) *path += kLayoutExtension;
   return path;

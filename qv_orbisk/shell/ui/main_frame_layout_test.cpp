@@ -535,10 +535,25 @@ TEST_F(MainFrameLayoutTest, ImportExportAndTheFixedLayoutFiles) {
   Start();
   std::optional<std::string> answer;
   std::vector<bool> asked;
-  frame->SetLayoutFileChooser([&](bool save) {
-    asked.push_back(save);
+  std::vector<COrbiskMainFrame::LayoutFileQuestion> questions;
+  frame->SetLayoutFileChooser([&](const COrbiskMainFrame::LayoutFileQuestion& question) {
+    asked.push_back(question.save);
+    questions.push_back(question);
     return answer;
   });
+  // The dialogs carry their commands' titles and open in the user's
+  // documents until a file was chosen, then where it was.
+  const fs::path documents = home.Home() / "documents";
+  fs::create_directory(documents);
+  remember_import_export_folder((home.Home() / "gone" / "x.qvl").string());
+  answer.reset();
+  Send(COrbiskMainFrame::kImportLayout);
+  Send(COrbiskMainFrame::kExportLayout);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0].title, "Import Layout");
+  EXPECT_EQ(questions[1].title, "Export Layout");
+  for (const auto& question : questions) EXPECT_EQ(question.folder, documents.string());
+  asked.clear();
   // Export: a name without extension gets ".qvl".
   frame->AddPanelet(16, 0, 0);
   answer = HomeFile("mine");
@@ -568,6 +583,7 @@ TEST_F(MainFrameLayoutTest, ImportExportAndTheFixedLayoutFiles) {
   Send(COrbiskMainFrame::kImportLayout);
   EXPECT_EQ(PaneIds(), kFourPanes);
   EXPECT_EQ(asked, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(questions.back().folder, home.Home().string());
 
   // "1" loads; a missing "2" leaves the screen as it is.
   fs::copy_file(mine, GetLayoutFilePath(kFirstLayoutSlot));
