@@ -26,14 +26,21 @@ std::filesystem::path FromEnvironment(const char* name) {
 }  // namespace
 
 std::filesystem::path GetStandardFolder(FolderKind kind) {
-  static constexpr const char* kHomeNames[] = {"config", "data",   "state",
-                                               "cache",  "shared", "runtime"};
+  static constexpr const char* kHomeNames[] = {"config", "data",    "state",    "cache",
+                                               "shared", "runtime", "documents"};
   const auto index = static_cast<std::size_t>(kind);
   if (auto home = FromEnvironment("ORBISK_HOME"); !home.empty()) return home / kHomeNames[index];
   if (kind == FolderKind::Runtime) {
     // The session's own folder, made by the login manager for this user alone.
     if (auto runtime = FromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime;
     return GetStandardFolder(FolderKind::State) / "runtime";
+  }
+  if (kind == FolderKind::Documents) {
+    if (auto documents = FromEnvironment("XDG_DOCUMENTS_DIR"); !documents.empty()) return documents;
+    const auto home = FromEnvironment("HOME");
+    if (home.empty()) throw kit::RuntimeError("the home folder is not known (HOME is not set)");
+    std::error_code ec;
+    return std::filesystem::is_directory(home / "Documents", ec) ? home / "Documents" : home;
   }
 
   struct Xdg {

@@ -15,11 +15,13 @@ enum class FolderKind {
   Cache,       // downloaded history
   SharedData,  // data meant for other accounts too; shared by group, never by all
   Runtime,     // sockets and other things of the running session; owner-only
+  Documents,   // where the user keeps files: the import and export dialogs start there
 };
 
 // The base folder of that kind; it is not made here. The runtime folder is
-// XDG_RUNTIME_DIR; without it, "runtime" in the state folder. Throws std::runtime_error
-// when neither ORBISK_HOME, the XDG variable nor HOME tells where it is.
+// XDG_RUNTIME_DIR; without it, "runtime" in the state folder. The documents
+// folder is XDG_DOCUMENTS_DIR, else ~/Documents when there is one, else home. Throws
+// std::runtime_error when neither ORBISK_HOME, the XDG variable nor HOME tells where it is.
 std::filesystem::path GetStandardFolder(FolderKind kind);
 
 // Makes the folder and its missing parents with owner-only rights for the

@@ -66,6 +66,30 @@ TEST(StandardFolders, RuntimeFolderIsTheSessionsOrOneInTheStateFolder) {
   }
 }
 
+TEST(StandardFolders, DocumentsAreXdgsThenTheHomesDocumentsThenTheHome) {
+  const qv::testing::ScopedTempHome temp;
+  const std::string home = (temp.Home() / "h").string();
+  std::filesystem::create_directories(home);
+  const struct {
+    std::optional<std::string> orbiskHome, xdgDocuments;
+    bool documents_folder;
+    std::string expected;
+  } cases[] = {
+      {"/o", "/x", true, "/o/documents"},
+      {{}, "/x", true, "/x"},
+      {{}, "relative", true, home + "/Documents"},
+      {{}, {}, true, home + "/Documents"},
+      {{}, {}, false, home},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(home + "/Documents");
+    if (c.documents_folder) std::filesystem::create_directory(home + "/Documents");
+    ScopedEnvironment env(
+        {{"ORBISK_HOME", c.orbiskHome}, {"XDG_DOCUMENTS_DIR", c.xdgDocuments}, {"HOME", home}});
+    EXPECT_EQ(kit::GetStandardFolder(kit::FolderKind::Documents), c.expected) << c.expected;
+  }
+}
+
 using PrivateFolderTest = qv::testing::TempHomeTest;
 
 TEST_F(PrivateFolderTest, MadeFoldersAreOwnerOnly) {

@@ -19,9 +19,23 @@ namespace kit {
 // holding typed values, kept in one file of the user's config folder. Changes
 // stay in memory until Flush(), which writes a temporary file and renames it
 // into place, so a crash never leaves half a file. The file is owner-only.
+//
+// A file that does not read whole (not UTF-8 text, a NUL byte, a line cut
+// short or no setting, a key given twice, empty) or cannot be read at all
+// opens as an empty store, and Flush() never writes over it: the user's
+// settings are lost to neither a damaged read nor the save after it. The
+// application keeps such a file aside (KeepDamagedAside) and says so.
 // All members are safe to call from several threads.
 class ProfileStore : public SettingsStore {
  public:
+  // How the file read when the store was opened.
+  enum class ReadState {
+    kMissing,     // no file yet: an empty store, written on the first Flush
+    kWhole,       // every line of the file was read
+    kDamaged,     // the file was read but not whole; the store is empty
+    kUnreadable,  // the file could not be read; the store is empty
+  };
+
   // Opens the store kept in `file` (made on the first Flush when missing).
   explicit ProfileStore(std::filesystem::path file);
   ~ProfileStore() override;
@@ -39,6 +53,21 @@ class ProfileStore : public SettingsStore {
   static void CloseApplication();
 
   const std::filesystem::path& GetPath() const { return file_; }
+
+  ReadState GetReadState() const;
+  // Why the file did not read whole or could not be read; empty when it did.
+  std::string GetReadProblem() const;
+  // Whether Flush() writes the file: false while a file that did not read
+  // whole, or could not be read, is still in its place.
+  bool SavesToFile() const;
+  // Moves a file that did not read whole to "<file>.bad-<UTC time>" (bytes
+  // untouched, a number added when that name is taken), so that the next
+  // Flush() writes a new file; the path it went to. Empty when the file did
+  // not need it, or when it could not be moved (why in `error`); the file
+  // then stays where it is and is not written over.
+  std::filesystem::path KeepDamagedAside(std::string* error = nullptr);
+  // The copy of the last good file that each Flush() keeps beside it.
+  std::filesystem::path GetBackupPath() const;
 
   bool HasSection(std::string_view section) const;
   bool HasValue(std::string_view section, std::string_view key) const;
@@ -68,8 +97,12 @@ class ProfileStore : public SettingsStore {
   // A section as a property exchange (a ProfilePropExchange).
   std::unique_ptr<PropExchange> OpenSection(std::string_view section, bool loading) override;
 
-  // Writes the store to its file atomically; false when it could not.
+  // Writes the store to its file atomically, first keeping the file it
+  // replaces (when that read whole or was written here) as GetBackupPath();
+  // false when it could not, or when the file must not be written over (see
+  // SavesToFile), with the reason in GetFlushError().
   bool Flush() override;
+  std::string GetFlushError() const;
 
  private:
   std::vector<std::string> ListNames(std::string_view section, bool groups) const;
@@ -77,6 +110,12 @@ class ProfileStore : public SettingsStore {
   std::filesystem::path file_;
   mutable std::mutex mutex_;
   std::unique_ptr<wxFileConfig> config_;
+  ReadState read_ = ReadState::kMissing;
+  std::string read_problem_;
+  std::string flush_error_;
+  // The bytes of the file as last read whole or written; what the backup
+  // keeps when the file is replaced (nothing while the file is missing).
+  std::optional<std::string> last_good_;
 };
 
 }  // namespace kit

@@ -156,6 +156,13 @@ std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::filesystem::path
     if (!document || document->GetRoot()->GetName() != "resource") {
       throw damaged(std::string(layout) + " is no XRC document.");
     }
+    for (auto* node = document->GetRoot()->GetChildren(); node; node = node->GetNext()) {
+      const wxString kind = node->GetAttribute("class");
+      const int id = IdOfName(node->GetAttribute("name").utf8_string());
+      if (id < 0) continue;
+      if (kind == "wxMenu") bundle->menus_.push_back(id);
+      if (kind == "wxMenuBar") bundle->menu_bars_.push_back(id);
+    }
     if (!bundle->layouts_->LoadDocument(document.release(), layout)) {
       throw damaged(std::string(layout) + " cannot be used.");
     }

@@ -89,6 +89,9 @@ class ResourceBundle {
   // The menu or menu bar of the id; null when there is none.
   wxMenu* LoadMenu(int id) const;
   wxMenuBar* LoadMenuBar(int id) const;
+  // The ids of every menu and menu bar the layouts hold.
+  const std::vector<int>& MenuIds() const { return menus_; }
+  const std::vector<int>& MenuBarIds() const { return menu_bars_; }
   // The layout of toolbar `id`; null when there is none.
   const ToolBarLayout* ToolBar(int id) const;
 
@@ -98,6 +101,8 @@ class ResourceBundle {
   std::map<int, wxImage> pictures_;
   std::map<int, std::string> texts_;
   std::map<int, ToolBarLayout> toolbars_;
+  std::vector<int> menus_;
+  std::vector<int> menu_bars_;
 };
 
 // The string of the id from the current bundle; empty when there is none.

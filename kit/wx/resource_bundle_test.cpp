@@ -7,6 +7,10 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "kit/wx/application.h"
 #include "kit/wx/message_box.h"
 #include "testing/file_text.h"
@@ -47,6 +51,78 @@ TEST(ResourceBundleTest, BuiltBundleGivesStringsLayoutsPicturesAndTexts) {
 
   EXPECT_NE(bundle->Text(10072).find("<Namespaces>"), std::string::npos);
   EXPECT_NE(bundle->Text(10075).find("<Program"), std::string::npos);
+}
+
+// The letter after a single "&" of a label, lower-cased; 0 when it has none.
+wxChar Mnemonic(const wxString& label) {
+  for (std::size_t i = 0; i + 1 < label.size(); ++i) {
+    if (label[i] != '&') continue;
+    if (label[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<wxChar>(wxTolower(label[i + 1]));
+  }
+  return 0;
+}
+
+// The labels of one menu level that share a key, as "key: label, label".
+std::vector<std::string> Clashes(const std::vector<wxString>& labels) {
+  std::map<wxChar, std::vector<wxString>> by_key;
+  for (const wxString& label : labels)
+    if (const wxChar key = Mnemonic(label)) by_key[key].push_back(label);
+  std::vector<std::string> clashes;
+  for (const auto& [key, shared] : by_key) {
+    if (shared.size() < 2) continue;
+    std::string text = wxString(key).utf8_string() + ":";
+    for (const wxString& label : shared) text += " \"" + label.utf8_string() + "\"";
+    clashes.push_back(text);
+  }
+  return clashes;
+}
+
+// Each level of a menu and its sub-menus, by its path of titles.
+void CollectMenuClashes(const wxMenu& menu, const std::string& path,
+                        std::vector<std::string>& found) {
+  std::vector<wxString> labels;
+  for (const wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    labels.push_back(item->GetItemLabel());
+    if (item->GetSubMenu())
+      CollectMenuClashes(*item->GetSubMenu(), path + " > " + item->GetItemLabelText().utf8_string(),
+                         found);
+  }
+  for (const std::string& clash : Clashes(labels)) found.push_back(path + ": " + clash);
+}
+
+TEST(ResourceBundleTest, EveryMenuLevelOfTheBuiltBundleGivesEachKeyToOneEntry) {
+  // The walk itself finds a clash and passes a doubled "&&".
+  EXPECT_EQ(Clashes({"&Help", "C&harts", "Fish && &Chips"}),
+            std::vector<std::string>{"h: \"&Help\" \"C&harts\""});
+
+  auto bundle = kit::ResourceBundle::Load(kBuiltBundle);
+  ASSERT_FALSE(bundle->MenuBarIds().empty());
+  ASSERT_FALSE(bundle->MenuIds().empty());
+  std::vector<std::string> found;
+  for (int id : bundle->MenuBarIds()) {
+    std::unique_ptr<wxMenuBar> bar(bundle->LoadMenuBar(id));
+    ASSERT_NE(bar, nullptr) << id;
+    std::vector<wxString> titles;
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) {
+      titles.push_back(bar->GetMenuLabel(i));
+      CollectMenuClashes(
+          *bar->GetMenu(i),
+          "bar " + std::to_string(id) + " > " + bar->GetMenuLabelText(i).utf8_string(), found);
+    }
+    for (const std::string& clash : Clashes(titles))
+      found.push_back("bar " + std::to_string(id) + ": " + clash);
+  }
+  for (int id : bundle->MenuIds()) {
+    std::unique_ptr<wxMenu> menu(bundle->LoadMenu(id));
+    ASSERT_NE(menu, nullptr) << id;
+    CollectMenuClashes(*menu, "menu " + std::to_string(id), found);
+  }
+  EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 class DamagedBundleTest : public qv::testing::TempHomeTest {};

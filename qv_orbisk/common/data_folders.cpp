@@ -119,7 +119,8 @@ bool create_directory_for_everyone(const std::string& path) {
     shared = IsBelow(path, SharedBase());
   } catch (...) {
   }
-  if (!shared) return ::mkdir(path.c_str(), 0777) == 0;
+  // Elsewhere the folder is the user's own, as the settings folder is.
+  if (!shared) return ::mkdir(path.c_str(), 0700) == 0;
   if (::mkdir(path.c_str(), kSharedFolderMode) != 0) return false;
   // The umask may have taken the group's rights; they are set explicitly.
   if (::chmod(path.c_str(), kSharedFolderMode) != 0) {

@@ -30,8 +30,8 @@ std::string get_temp_folder();
 std::string get_program_folder();
 
 // Makes one folder. Below the shared base it gets owner and group rights (and
-// the set-group bit, so files in it stay with the group); elsewhere the usual
-// rights. True on success; errno tells why not.
+// the set-group bit, so files in it stay with the group); elsewhere it is
+// owner-only. True on success; errno tells why not.
 bool create_directory_for_everyone(const std::string& path);
 // Below the shared base: gives the group read and write rights (and entry to a
 // folder) and takes write rights from everybody else; elsewhere changes

@@ -69,7 +69,7 @@ TEST_F(DataFoldersTest, GroupRightsAreGivenOnlyBelowTheSharedFolder) {
   // A path that only starts with the shared folder's name is not inside it.
   const fs::path lookalike = Home() / "shared-not";
   ASSERT_TRUE(create_directory_for_everyone(lookalike.string()));
-  EXPECT_EQ(ModeOf(lookalike) & S_ISGID, 0u);
+  EXPECT_EQ(ModeOf(lookalike), 0700u) << "the user's own";
   ASSERT_TRUE(create_directory_for_everyone((shared / "sub").string()));
   EXPECT_EQ(ModeOf(shared / "sub"), 02770u);
   EXPECT_FALSE(create_directory_for_everyone((shared / "sub").string()));

@@ -10,6 +10,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "kit/standard_folders.h"
 
 #include "qv_orbisk/common/base64_coding.h"
 
@@ -116,7 +121,7 @@ FolderPicker::FolderPicker(wxWindow* owner, const std::string& title)
     }
     e.Skip();
   });
-  SetPath(wxGetCwd().utf8_string());
+  SetPath(import_export_folder());
   CentreOnParent();
 }
 
@@ -133,5 +138,38 @@ std::string FolderPicker::Path() const {
 std::string browse_for_folder(const std::string& title, wxWindow* owner) {
   FolderPicker dialog(owner, title);
   if (dialog.ShowModal() != wxID_OK) return {};
-  return dialog.Path();
+  const std::string path = dialog.Path();
+  remember_import_export_folder(path);
+  return path;
+}
+
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_lastFolder;
+
+}  // namespace
+
+std::string import_export_folder() {
+  {
+    std::lock_guard lock(g_folderMutex);
+    if (!g_lastFolder.empty() && wxFileName::DirExists(wxString::FromUTF8(g_lastFolder)))
+      return g_lastFolder;
+  }
+  try {
+    return kit::GetStandardFolder(kit::FolderKind::Documents).string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void remember_import_export_folder(const std::string& chosen) {
+  if (chosen.empty()) return;
+  std::error_code ec;
+  const std::filesystem::path path(chosen);
+  const std::filesystem::path folder =
+      std::filesystem::is_directory(path, ec) ? path : path.parent_path();
+  if (folder.empty()) return;
+  std::lock_guard lock(g_folderMutex);
+  g_lastFolder = folder.string();
 }

@@ -44,5 +44,13 @@ class FolderPicker : public wxDialog {
   wxTextCtrl* edit_;
 };
 
-// Lets the user pick a folder; its path, or empty text when cancelled.
+// Lets the user pick a folder, starting in the import and export folder
+// below; its path (remembered as that folder), or empty text when cancelled.
 std::string browse_for_folder(const std::string& title, wxWindow* owner);
+
+// Where the import and export dialogs open: the folder last chosen in one of
+// them, else the user's documents folder; never the program's own folder.
+std::string import_export_folder();
+// Remembers the folder of a chosen file, or a chosen folder, for the next
+// import or export dialog.
+void remember_import_export_folder(const std::string& chosen);

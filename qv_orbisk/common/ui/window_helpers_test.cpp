@@ -5,6 +5,9 @@
 #include <wx/frame.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "testing/temp_folder.h"
 #include "qv_orbisk/common/base64_coding.h"
@@ -90,6 +93,36 @@ TEST_F(FolderPickerTest, PickedFolderIsAnsweredAndCancelAnswersNothing) {
         });
     EXPECT_EQ(picked, c.answer);
   }
+}
+
+TEST_F(FolderPickerTest, ImportAndExportStartInTheDocumentsThenWhereTheUserLastChose) {
+  // Not the program's own folder: the user's documents, until a choice.
+  const auto documents = Home() / "documents";
+  std::filesystem::create_directory(documents);
+  const auto chosen = Home() / "charts";
+  std::filesystem::create_directory(chosen);
+  remember_import_export_folder((Home() / "gone" / "file.qvl").string());
+  EXPECT_EQ(import_export_folder(), documents.string()) << "a folder that is no more";
+  std::vector<std::string> started;
+  for (int i = 0; i < 2; ++i) {
+    gui::RunModal(
+        [&] {
+          browse_for_folder("Export Charts", nullptr);
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<FolderPicker>();
+          ASSERT_NE(dialog, nullptr);
+          EXPECT_EQ(dialog->GetTitle(), "Export Charts");
+          started.push_back(dialog->Path());
+          dialog->SetPath(chosen.string());
+          dialog->EndModal(wxID_OK);
+        });
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{documents.string(), chosen.string()}));
+  // A chosen file's folder counts too.
+  remember_import_export_folder((documents / "mine.qvl").string());
+  EXPECT_EQ(import_export_folder(), documents.string());
 }
 
 }  // namespace

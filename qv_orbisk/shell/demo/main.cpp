@@ -52,9 +52,18 @@ int main(int argc, char** argv) {
   login.password = password;
   try {
     kit::ProfileStore store(kit::ProfileStore::PathForProfile("Quorvex Orbisk"));
+    if (!store.SavesToFile()) {
+      // The terminal reports a file that does not read whole and keeps it;
+      // the demo leaves it for it to do so.
+      std::cerr << "qvorbisk_demo_home: " << store.GetPath() << " does not read whole ("
+                << store.GetReadProblem() << "); left as it is for the terminal to report\n";
+      return 0;
+    }
     kit::SecretServiceKeyring keyring;
     if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
-      std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error << "\n";
+      std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error;
+      if (!store.GetFlushError().empty()) std::cerr << " (" << store.GetFlushError() << ")";
+      std::cerr << "\n";
       return 1;
     }
   } catch (const std::exception& e) {

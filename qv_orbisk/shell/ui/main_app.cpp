@@ -1,7 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
 #include <wx/image.h>
-#include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include <fcntl.h>
@@ -50,7 +49,7 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
-#include "qv_orbisk/session/ui/login_password_dlg.h"
+#include "qv_orbisk/session/ui/login_dialog.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/announcement_check.h"
@@ -92,13 +91,53 @@ class TickTimer : public wxTimer {
   std::function<void()> tick_;
 };
 
+// The window as it is on the display, into a PNG file (read afresh: the
+// toolkit's screen device would give the first picture's pixels again).
+void save_window_picture(wxWindow& window, const std::string& file) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  kit::ReadScreenArea(window.GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+// An unattended run with QV_MESSAGE_PICTURES naming a folder also shows each
+// message box as the user would see it, takes its picture there
+// ("message-<n>.png") and closes it with the run's answer.
+void picture_message_box(const kit::MessageBoxRequest& request, int answer) {
+  const std::string folder = env_text("QV_MESSAGE_PICTURES");
+  if (folder.empty()) return;
+  static int count = 0;
+  const std::string file = folder + "/message-" + std::to_string(++count) + ".png";
+  wxTimer timer;
+  int shown_ticks = 0;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* box = dynamic_cast<wxDialog*>(window);
+      if (!box || !box->IsModal() || !box->IsShownOnScreen()) continue;
+      // A few ticks on the display first, so that the picture is painted.
+      if (++shown_ticks < 4) return;
+      timer.Stop();
+      save_window_picture(*box, file);
+      box->EndModal(answer);
+      return;
+    }
+  });
+  timer.Start(50);
+  const kit::MessageBoxFunction printing = kit::SetMessageBoxFunction({});
+  kit::MessageBox(request.text, request.caption, request.style, request.parent);
+  kit::SetMessageBoxFunction(printing);
+}
+
 // Unattended runs: a message box is printed and answered with its negative
 // button, so that no run ever waits for a person.
 int print_message_box(const kit::MessageBoxRequest& request) {
   std::cerr << request.caption << ": " << request.text << std::endl;
-  if (request.style & wxYES_NO) return env_flag("QV_UNATTENDED_YES") ? wxID_YES : wxID_NO;
-  if (request.style & wxCANCEL) return wxID_CANCEL;
-  return wxID_OK;
+  int answer = wxID_OK;
+  if (request.style & wxYES_NO) {
+    answer = env_flag("QV_UNATTENDED_YES") ? wxID_YES : wxID_NO;
+  } else if (request.style & wxCANCEL) {
+    answer = wxID_CANCEL;
+  }
+  picture_message_box(request, answer);
+  return answer;
 }
 
 std::string account_refusal(unsigned account_case) {
@@ -128,27 +167,53 @@ bool ask_login(kit::Keyring& keyring) {
               << " (unattended run)." << std::endl;
     return true;
   }
-  wxTextEntryDialog user(nullptr, "User ID:", "Login", wxString::FromUTF8(profile.user_id));
-  if (user.ShowModal() != wxID_OK || user.GetValue().empty()) return false;
   const std::string no_keyring = keyring.GetUnavailableReason();
-  CLoginPasswordDlg password(nullptr, profile.auto_save == 1, no_keyring);
-  if (password.ShowModal() != wxID_OK) return false;
-  profile.user_id = user.GetValue().utf8_string();
-  profile.password = password.GetPassword();
-  if (no_keyring.empty()) profile.auto_save = password.GetSavePassword() ? 1 : 0;
+  bool save_password = profile.auto_save == 1;
+  if (!AskLoginEntries(profile.user_id, profile.password, save_password, no_keyring)) return false;
+  if (no_keyring.empty()) profile.auto_save = save_password ? 1 : 0;
   profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
   return true;
+}
+
+// A save of the settings that failed is said: in a box, or on the error
+// output of an unattended run. A file kept from being written over was
+// already reported at the start.
+void report_failed_save(kit::ProfileStore& store) {
+  if (!store.SavesToFile()) return;
+  kit::ShowError("Your settings could not be saved: " + store.GetFlushError() + ".");
 }
 
 // "Connection"/"AutoConnect" = 0, stored at once and alone.
 void store_auto_connect_off() {
   AutoConnectSetting::instance().Clear();
-  kit::SettingsStore& store = kit::ApplicationSettings();
+  kit::ProfileStore& store = kit::ProfileStore::Application();
   {
     auto px = store.OpenSection(LoginProfile::kSection, false);
     AutoConnectSetting::instance().Save(*px);
   }
-  store.Flush();
+  if (!store.Flush()) report_failed_save(store);
+}
+
+// Settings that could not be read are never lost to the start with defaults:
+// a damaged file goes aside under a name of its own, an unreadable one stays
+// and is not written over. The user is told once, here.
+void report_settings_read(kit::ProfileStore& store) {
+  using State = kit::ProfileStore::ReadState;
+  const State state = store.GetReadState();
+  if (state != State::kDamaged && state != State::kUnreadable) return;
+  const std::string problem = store.GetReadProblem();
+  const std::string file = store.GetPath().string();
+  std::string move_error;
+  const std::filesystem::path aside =
+      state == State::kDamaged ? store.KeepDamagedAside(&move_error) : std::filesystem::path();
+  std::string text = "Your settings could not be read from " + file + " (" + problem + ").\n\n";
+  if (!aside.empty()) {
+    text += "The file is kept as " + aside.string() + "; the program starts with defaults.";
+  } else {
+    if (!move_error.empty()) text += "It could not be kept aside (" + move_error + "). ";
+    text += "The program starts with defaults and saves nothing over the file.";
+  }
+  kit::ShowWarning(text);
 }
 
 // The indicator library and the script stores: the built-in catalogue and
@@ -349,8 +414,9 @@ bool CMainApp::OnStart() {
 
 bool CMainApp::RunStartup() {
   Step("settings");
-  kit::ProfileStore::OpenApplication(kProfileName);
+  kit::ProfileStore& settings = kit::ProfileStore::OpenApplication(kProfileName);
   settings_open_ = true;
+  report_settings_read(settings);
   if (!OfferCrashReport()) return false;
   Step("crash handler");
   const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
@@ -624,7 +690,7 @@ void CMainApp::StartSmokeWatch() {
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
     if (!frame_ || !frame_->IsShownOnScreen() ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
-        frame_->size() < 3) {
+        !frame_->layout_restored()) {
       return;
     }
     if (!smoke_logged_in_) {
@@ -760,10 +826,7 @@ void CMainApp::WatchSmokeReconnect() {
   }
 }
 
-void CMainApp::SaveFramePicture(const std::string& file) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  kit::ReadScreenArea(frame_->GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-}
+void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
@@ -816,7 +879,8 @@ void CMainApp::SaveSettings() {
   }
   if (markets_loaded_) MarketSettings::instance().save();
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
-  store.Flush();
+  kit::ProfileStore& profile = kit::ProfileStore::Application();
+  if (!profile.Flush()) report_failed_save(profile);
 }
 
 int CMainApp::OnExit() {

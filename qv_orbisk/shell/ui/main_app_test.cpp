@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -29,9 +30,11 @@
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/common/ara_crypt.h"
+#include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/shell/saved_login.h"
 #include "testing/file_text.h"
+#include "testing/gui/gui_harness.h"
 #include "testing/private_keyring.h"
 #include "testing/temp_folder.h"
 #include "testing/wait.h"
@@ -347,6 +350,103 @@ TEST_F(MainAppTest, ARefusedLoginTurnsAutomaticConnectionOffSoTheNextStartAsksFo
   ASSERT_TRUE(next->Wait().has_value());
   EXPECT_NE(next->Err().find("the login dialog was not answered"), std::string::npos)
       << next->Err();
+}
+
+TEST_F(MainAppTest, DamagedSettingsAreKeptAndTheUserIsToldOnce) {
+  const std::string good = Settings();
+  ASSERT_NE(good.find("AutoConnect=1"), std::string::npos) << good;
+  const struct {
+    const char* name;
+    std::string content;
+    bool unreadable;
+  } cases[] = {
+      {"half", good.substr(0, good.size() / 2), false},
+      {"random bytes", std::string("\x13\x9c\xf7\x00\x42\xe1[\x88=\x05\xff\x7f\n", 13), false},
+      {"empty", "", false},
+      {"one 0xFF byte", "\xFF", false},
+      {"mode 000", good, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(SettingsFile().parent_path()))
+      fs::remove(entry.path());
+    qv::testing::WriteWholeFile(SettingsFile(), c.content);
+    if (c.unreadable) fs::permissions(SettingsFile(), fs::perms::none);
+    // The message as the user sees it, in a picture.
+    const fs::path pictures = Home() / "pictures";
+    fs::create_directories(pictures);
+    auto app = Start({{"QV_MESSAGE_PICTURES", pictures.string()}}, "damaged");
+    ASSERT_TRUE(app->Wait().has_value()) << app->Err();
+    const std::string err = app->Err();
+    const std::string told =
+        "Warning: Your settings could not be read from " + SettingsFile().string() + " (";
+    ASSERT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told, err.find(told) + 1), std::string::npos) << "told twice: " << err;
+    ASSERT_TRUE(fs::exists(pictures / "message-1.png")) << err;
+    std::string picture = std::string("main_app_damaged_settings_") + c.name + ".png";
+    std::replace(picture.begin(), picture.end(), ' ', '_');
+    fs::create_directories(qv::testing::gui::ScreenshotFolder());
+    fs::copy_file(pictures / "message-1.png", qv::testing::gui::ScreenshotFolder() / picture,
+                  fs::copy_options::overwrite_existing);
+    // With the defaults there is no saved login to start with.
+    EXPECT_NE(err.find("the login dialog was not answered"), std::string::npos) << err;
+    if (c.unreadable) {
+      EXPECT_NE(err.find("saves nothing over the file"), std::string::npos) << err;
+      EXPECT_EQ(fs::status(SettingsFile()).permissions() & fs::perms::all, fs::perms::none);
+      fs::permissions(SettingsFile(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(Settings(), good);
+      continue;
+    }
+    const std::string kept = "The file is kept as ";
+    const auto at = err.find(kept);
+    ASSERT_NE(at, std::string::npos) << err;
+    const fs::path aside = err.substr(at + kept.size(), err.find(';', at) - at - kept.size());
+    EXPECT_EQ(aside.parent_path(), SettingsFile().parent_path());
+    EXPECT_EQ(qv::testing::ReadWholeFile(aside), c.content);
+  }
+}
+
+TEST_F(MainAppTest, ASaveThatFailsAtTheCloseIsSaid) {
+  // The backup cannot be written where a folder stands: the save fails.
+  fs::create_directory(kit::ProfileStore(SettingsFile()).GetBackupPath());
+  const std::string before = Settings();
+  auto app = Start({{"QV_SMOKE", "1"}}, "app");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_NE(app->Err().find("Error: Your settings could not be saved: " +
+                            kit::ProfileStore(SettingsFile()).GetBackupPath().string()),
+            std::string::npos)
+      << app->Err();
+  EXPECT_EQ(Settings(), before);
+}
+
+TEST_F(MainAppTest, TheLoginIsReportedWhateverNumberOfPanesTheSavedLayoutHas) {
+  auto first = Start({{"QV_SMOKE", "1"}}, "first");
+  ASSERT_EQ(first->Wait(), 0) << first->Err();
+  fs::path layout;
+  for (const auto& entry : fs::recursive_directory_iterator(Home()))
+    if (entry.path().filename() == "Default.qvl") layout = entry.path();
+  ASSERT_FALSE(layout.empty());
+  // The saved layout with its first pane alone, the backup the same.
+  XmlDocument doc;
+  ASSERT_TRUE(doc.load_file(layout.string()));
+  doc.reset_position();
+  ASSERT_TRUE(doc.find_element());
+  ASSERT_TRUE(doc.find_child_element("PaneSetting"));
+  ASSERT_TRUE(doc.enter_element());
+  ASSERT_TRUE(doc.find_child_element("ChildPane"));
+  int removed = 0;
+  while (doc.find_child_element("ChildPane")) {
+    ASSERT_TRUE(doc.remove_child_element());
+    ++removed;
+  }
+  ASSERT_GE(removed, 2);
+  qv::testing::WriteWholeFile(layout, doc.text());
+  fs::copy_file(layout, layout.parent_path() / "Default.bak.qvl",
+                fs::copy_options::overwrite_existing);
+
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  ASSERT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_EQ(second->Out(), "logged in as alice\n") << second->Err();
 }
 
 TEST_F(MainAppTest, AnOpenedChannelIsWatchedUntilAPriceChangesOrTheRunFailsWithTheReason) {

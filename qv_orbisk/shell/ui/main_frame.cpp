@@ -71,6 +71,7 @@ COrbiskMainFrame::COrbiskMainFrame()
   if (HasTray()) tray_ = std::make_unique<CSystemTray>(*this);
   messages().On(kRestoreLayout, [this](std::uintptr_t, std::intptr_t) {
     RestoreStartupLayout();
+    layout_restored_ = true;
     return 0L;
   });
   messages().On(kQuickSearchResult, [this](std::uintptr_t, std::intptr_t text) {

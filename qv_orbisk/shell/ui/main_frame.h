@@ -178,6 +178,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
 
   void ToggleFullScreen();
   bool IsFullScreenMode() const { return full_screen_; }
+  // The start-up layout has been restored (whatever number of panes it has).
+  bool layout_restored() const { return layout_restored_; }
   // Whether the desktop offers a notification area.
   bool HasTray() const;
   bool MinimizeToTray();
@@ -249,9 +251,15 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool LoadFixedLayout(int slot);
   // Command 801 + n: the n-th layout template; false when there is none.
   bool LoadLayoutTemplate(int command);
-  // The file dialogs of import and export (save: export): the chosen path,
-  // or nothing when cancelled. Tests answer them; empty: the real dialogs.
-  using LayoutFileChooser = std::function<std::optional<std::string>(bool save)>;
+  // The file dialogs of import and export (save: export), with the title and
+  // the folder they open in: the chosen path, or nothing when cancelled.
+  // Tests answer them; empty: the real dialogs.
+  struct LayoutFileQuestion {
+    bool save = false;
+    std::string title;
+    std::string folder;
+  };
+  using LayoutFileChooser = std::function<std::optional<std::string>(const LayoutFileQuestion&)>;
   void SetLayoutFileChooser(LayoutFileChooser chooser) { layout_chooser_ = std::move(chooser); }
   // The saved-layouts button of toolbar placeholder 342, standing in `menu`
   // at `placeholder` (null: appended); its commands come to this frame when
@@ -266,8 +274,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
 
   // Hooks of later work; the base does nothing more than said.
   // The start-up layout (3945): "Default", or "Default.bak" when the two
-  // differ and the user asks for the previous one; the default layout when
-  // neither can be read.
+  // differ, or "Default" does not read, and the user asks for the previous
+  // one; the default layout when neither is read.
   virtual void RestoreStartupLayout();
   // Follows the chosen instruments of channel windows with the stock frame.
   virtual void LinkStockFrame();
@@ -280,7 +288,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // answer sets the update-available flag.
   virtual void RunUpdateCheck();
   // Saves the screen layout while the frame closes: the file "Default", its
-  // copy "Default.bak" and the layout template "Default".
+  // copy "Default.bak" and the layout template "Default". The copy is not
+  // made when the start-up did not read a layout and left a backup unused:
+  // that backup is the last good layout.
   virtual void SaveLayoutOnClose();
   // Closes every server connection as the frame goes.
   virtual void ResetConnections();
@@ -386,6 +396,13 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool update_available_ = false;
   std::string update_version_;
   LayoutFileChooser layout_chooser_;
+  // The title of a file or folder dialog a command opens: the command's
+  // text in the menu bar, without its key mark and dots.
+  std::string CommandTitle(int id) const;
+  std::string folder_title_;
+  // The start-up read no layout and did not use the backup there is.
+  bool keep_layout_backup_ = false;
+  bool layout_restored_ = false;
   // The menu buttons in the bars' popup menus; they go before the menus.
   std::vector<std::shared_ptr<void>> popup_owners_;
   wxWeakRef<wxComboBox> change_user_;

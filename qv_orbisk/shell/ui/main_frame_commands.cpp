@@ -93,10 +93,21 @@ bool IsMissingDialogCommand(int id) {
 
 }  // namespace
 
+std::string COrbiskMainFrame::CommandTitle(int id) const {
+  // "&Export Charts..." gives "Export Charts".
+  wxMenuBar* bar = GetMenuBar();
+  wxString text = bar && bar->FindItem(id) ? wxStripMenuCodes(bar->GetLabel(id)) : wxString();
+  text.Trim();
+  while (text.EndsWith(".")) text.RemoveLast();
+  return text.utf8_string();
+}
+
 void COrbiskMainFrame::InstallCommandServices() {
   // The saved charts' export and import ask for their folder over the frame.
   qv::channels::ChartChannelShell::Program().browse_for_folder =
-      [frame = wxWeakRef<wxWindow>(this)] { return browse_for_folder("", frame.get()); };
+      [frame = wxWeakRef<COrbiskMainFrame>(this)] {
+        return browse_for_folder(frame ? frame->folder_title_ : std::string(), frame.get());
+      };
   // The account messages link to the portal's pages; without the links their
   // dialogs would hold a link with neither address nor caption.
   auto& account = AccountMessageSettings::Program();
@@ -126,9 +137,11 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
       return true;
     case kExportCharts:
       // Nothing happens unless the repository holds the charts' folder.
+      folder_title_ = CommandTitle(id);
       qv::channels::export_saved_charts(ChannelRepository::instance());
       return true;
     case kImportCharts:
+      folder_title_ = CommandTitle(id);
       if (auto charts = SavedCharts()) charts->import_charts();
       return true;
     // The popup buttons' menus carry the real commands.

@@ -148,31 +148,49 @@ void COrbiskMainFrame::RestoreStartupLayout() {
   // were changed outside the program.
   const std::uintmax_t backup_size = LayoutFileSize(backup);
   const std::uintmax_t current_size = LayoutFileSize(current);
-  std::string chosen = current;
-  if (backup_size != current_size && backup_size != 0 && current_size != 0 &&
-      kit::MessageBox(kRestoreQuestion, kit::kWarningCaption, wxYES_NO, this) == wxID_YES)
-    chosen = backup;
-  if (!ReadLayoutFile(chosen)) ResetDefaultLayout();
+  const auto ask = [&] {
+    return kit::MessageBox(kRestoreQuestion, kit::kWarningCaption, wxYES_NO, this) == wxID_YES;
+  };
+  bool asked = false;
+  bool read = false;
+  if (backup_size != current_size && backup_size != 0 && current_size != 0) {
+    asked = true;
+    if (ask()) read = ReadLayoutFile(backup);
+  }
+  // A last layout that does not read (empty, cut short, damaged at the same
+  // size) offers the previous one, once.
+  if (!asked) {
+    read = ReadLayoutFile(current);
+    if (!read && backup_size != 0 && ask()) read = ReadLayoutFile(backup);
+  } else if (!read) {
+    read = ReadLayoutFile(current);
+  }
+  keep_layout_backup_ = !read && backup_size != 0;
+  if (!read) ResetDefaultLayout();
   LinkStockFrame();
 }
 
 void COrbiskMainFrame::SaveLayoutOnClose() {
   const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
-  if (!current.empty() && SaveLayoutFile(current))
+  if (!current.empty() && SaveLayoutFile(current) && !keep_layout_backup_)
     CopyLayoutFile(current, GetLayoutFilePath(kBackupLayoutSlot));
   SaveLayoutTemplate(*this, get_default_template_name());
 }
 
 std::optional<std::string> COrbiskMainFrame::ChooseLayoutFile(bool save) {
+  const LayoutFileQuestion question{save, CommandTitle(save ? kExportLayout : kImportLayout),
+                                    import_export_folder()};
   std::optional<std::string> path;
   if (layout_chooser_) {
-    path = layout_chooser_(save);
+    path = layout_chooser_(question);
   } else {
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    wxFileDialog dialog(this, wxString(), wxString(), wxString(), kLayoutFilter, style);
+    wxFileDialog dialog(this, wxString::FromUTF8(question.title),
+                        wxString::FromUTF8(question.folder), wxString(), kLayoutFilter, style);
     if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath().utf8_string();
   }
   if (!path || path->empty()) return std::nullopt;
+  remember_import_export_folder(*path);
   // A name typed without an extension gets the layout files' one.
   if (save && std::filesystem::path(*path).extension().empty()) *path += kLayoutExtension;
   return path;

@@ -423,10 +423,18 @@ TEST_F(MainFrameLayoutTest, TheStartUpAsksWhenTheBackupDiffersAndLoadsTheChosenF
       {"yes: the previous one", five, four, wxID_YES, true, kFourPanes},
       {"no: the last one", five, four, wxID_NO, true, kFivePanes},
       {"same size: no question", four, four, wxID_YES, false, kFourPanes},
-      {"empty last one: the defaults", "", five, wxID_YES, false, kDefaultPanes},
+      {"empty last one: the previous one offered", "", five, wxID_YES, true, kFivePanes},
+      {"empty last one, no: the defaults", "", five, wxID_NO, true, kDefaultPanes},
       {"no backup: the last one", five, "", wxID_YES, false, kFivePanes},
+      {"empty, no backup: the defaults", "", "", wxID_YES, false, kDefaultPanes},
       {"unreadable last one: the defaults", "<Settings Ver=\"6\"", four, wxID_NO, true,
        kDefaultPanes},
+      {"damaged at the same size: the previous one offered",
+       Replaced(four, "<Settings", "<Setting!"), four, wxID_YES, true, kFourPanes},
+      {"another version at the same size", Replaced(four, "Ver=\"6\"", "Ver=\"7\""), four, wxID_YES,
+       true, kFourPanes},
+      {"cut short: the previous one offered", five.substr(0, five.size() / 2), four, wxID_YES, true,
+       kFourPanes},
   };
   for (const auto& c : cases) {
     qv::testing::WriteWholeFile(current, c.current);
@@ -441,6 +449,45 @@ TEST_F(MainFrameLayoutTest, TheStartUpAsksWhenTheBackupDiffersAndLoadsTheChosenF
     EXPECT_EQ(answers.Shown()[0].caption, "Warning");
     EXPECT_EQ(answers.Shown()[0].style & wxYES_NO, wxYES_NO);
   }
+}
+
+TEST_F(MainFrameLayoutTest, ABackupNotUsedAtTheStartIsNotWrittenOverAtTheClose) {
+  Start();
+  frame->AddPanelet(16, 0, 0);
+  const std::string four = StoreLayoutText(*frame);
+  frame->Close(true);
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
+  const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
+  const std::string backup = GetLayoutFilePath(kBackupLayoutSlot);
+
+  // The last layout damaged, the previous one refused: the defaults, and the
+  // close leaves the previous one as it was.
+  for (const std::string& damaged :
+       {std::string(), four.substr(0, four.size() / 2), Replaced(four, "<Settings", "<Setting!")}) {
+    qv::testing::WriteWholeFile(current, damaged);
+    qv::testing::WriteWholeFile(backup, four);
+    {
+      kit::ScopedMessageBoxCapture no(wxID_NO);
+      Start();
+      EXPECT_EQ(no.Shown().size(), 1u);
+    }
+    EXPECT_EQ(PaneIds(), kDefaultPanes);
+    frame->Close(true);
+    ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
+    EXPECT_EQ(qv::testing::ReadWholeFile(backup), four);
+    EXPECT_NE(qv::testing::ReadWholeFile(current), four);
+  }
+
+  // Taken, the previous layout is the screen's again and is saved as both.
+  qv::testing::WriteWholeFile(current, "");
+  {
+    kit::ScopedMessageBoxCapture yes(wxID_YES);
+    Start();
+  }
+  EXPECT_EQ(PaneIds(), kFourPanes);
+  frame->Close(true);
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
+  EXPECT_EQ(qv::testing::ReadWholeFile(backup), qv::testing::ReadWholeFile(current));
 }
 
 TEST_F(MainFrameLayoutTest, AnUnwritableUserFolderSwitchesToTheSharedOne) {
@@ -488,10 +535,25 @@ TEST_F(MainFrameLayoutTest, ImportExportAndTheFixedLayoutFiles) {
   Start();
   std::optional<std::string> answer;
   std::vector<bool> asked;
-  frame->SetLayoutFileChooser([&](bool save) {
-    asked.push_back(save);
+  std::vector<COrbiskMainFrame::LayoutFileQuestion> questions;
+  frame->SetLayoutFileChooser([&](const COrbiskMainFrame::LayoutFileQuestion& question) {
+    asked.push_back(question.save);
+    questions.push_back(question);
     return answer;
   });
+  // The dialogs carry their commands' titles and open in the user's
+  // documents until a file was chosen, then where it was.
+  const fs::path documents = home.Home() / "documents";
+  fs::create_directory(documents);
+  remember_import_export_folder((home.Home() / "gone" / "x.qvl").string());
+  answer.reset();
+  Send(COrbiskMainFrame::kImportLayout);
+  Send(COrbiskMainFrame::kExportLayout);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0].title, "Import Layout");
+  EXPECT_EQ(questions[1].title, "Export Layout");
+  for (const auto& question : questions) EXPECT_EQ(question.folder, documents.string());
+  asked.clear();
   // Export: a name without extension gets ".qvl".
   frame->AddPanelet(16, 0, 0);
   answer = HomeFile("mine");
@@ -521,6 +583,7 @@ TEST_F(MainFrameLayoutTest, ImportExportAndTheFixedLayoutFiles) {
   Send(COrbiskMainFrame::kImportLayout);
   EXPECT_EQ(PaneIds(), kFourPanes);
   EXPECT_EQ(asked, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(questions.back().folder, home.Home().string());
 
   // "1" loads; a missing "2" leaves the screen as it is.
   fs::copy_file(mine, GetLayoutFilePath(kFirstLayoutSlot));

@@ -13,26 +13,27 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
-#include "kit/wx/resource_bundle.h"
-#include "qv_orbisk/channels/channel_catalogue.h"
-#include "qv_orbisk/channels/channel_manager.h"
-#include "qv_orbisk/listviews/channel_control_button.h"
-#include "qv_orbisk/channels/channel_object.h"
-#include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "kit/shell_open.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_catalogue.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/chart_channels.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
+#include "qv_orbisk/listviews/channel_control_button.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/widgets/report_views.h"
+#include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
-#include "testing/build_paths.h"
 
 namespace {
 
@@ -874,8 +875,24 @@ TEST_F(FrameCommandTest, SavedChartCommandsNeedTheChartsFolder) {
   ASSERT_NE(imported, nullptr);
   EXPECT_EQ(imported->get_chart_data(), "D05.SI");
 
-  repository.clear();
+  // The frame's own picker carries the command's title.
   shell.browse_for_folder = previous_picker;
+  for (const auto& [command, title] :
+       {std::pair{COrbiskMainFrame::kExportCharts, "Export Charts"},
+        std::pair{COrbiskMainFrame::kImportCharts, "Import Charts"}}) {
+    gui::RunModal(
+        [&] {
+          Send(command);
+          return 0;
+        },
+        [&] {
+          auto* picker = gui::WaitForModal<FolderPicker>();
+          ASSERT_NE(picker, nullptr);
+          EXPECT_EQ(picker->GetTitle(), title);
+          picker->EndModal(wxID_CANCEL);
+        });
+  }
+  repository.clear();
 }
 
 }  // namespace
