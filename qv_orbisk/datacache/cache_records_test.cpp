@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/numeric/conversion/converter_policies.hpp>
+#include <utility>
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "qv_orbisk/datacache/account_records.h"
@@ -303,8 +304,7 @@ TEST(AccountRecordTest, RatiosAndAmountsInTheRemark) {
   EXPECT_EQ(t.remark, "2-into-1");
   int a = 9, b = 9;
   EXPECT_TRUE(t.get_ratio(a, b));
-  EXPECT_EQ(a, 2);
-  EXPECT_EQ(b, 1);
+  EXPECT_EQ(std::pair(a, b), std::pair(2, 1));
 
   t.set_amounts(1234.5, 10);
   EXPECT_EQ(t.remark, "10.00-for-1,234.50");
