@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/numeric/conversion/converter_policies.hpp>
+#include <limits>
 #include <utility>
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
@@ -150,6 +151,20 @@ TEST(CacheRecordTest, ReferenceRecordsFromWireFields) {
       SharedInfoRecord{});
   EXPECT_EQ(s.master_id, 42);
   EXPECT_EQ(s.master_name, "Ann");
+}
+
+TEST(CacheRecordTest, FieldsNoReaderTakesAreIgnoredWhateverTheirId) {
+  // Around the ends of the readers' id index and far outside it.
+  for (const int id : {-1, 0, 1, 255, 256, 1000, std::numeric_limits<int>::max(),
+                       std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(id);
+    const BrokerSettingRecord broker =
+        parse_record(wire_record({{wire::Id, 7LL}, {id, std::string("x")}, {wire::GST, 7.0}}),
+                     BrokerSettingRecord());
+    EXPECT_EQ(broker.id, 7);
+    EXPECT_EQ(broker.name, "");
+    EXPECT_DOUBLE_EQ(broker.gst, 7.0);
+  }
 }
 
 TEST(CacheRecordTest, MarketTimerAddsTheStandardLocalOffset) {
