@@ -1,7 +1,9 @@
 // The data cache's hot paths: one instrument group fanning quote updates out
 // to its monitors (yardstick: a plain loop handing the same record to the
 // same monitors), and copies of cached instruments by code (yardstick: a
-// look-up and copy in a plain map of the same records).
+// look-up and copy in a plain map of the same records), and records read
+// from wire fields through their field table (yardstick: a hand-written
+// switch over the same fields into the same record).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/datacache/cache_records.h"
+#include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/datacache/wire_fields.h"
 
 namespace {
 
@@ -25,6 +30,14 @@ struct CountingMonitor : InstrumentMonitor {
 };
 
 constexpr int kUpdates = 10000;
+
+// The rate of the measured path and its time against the yardstick's.
+void report(benchmark::State& state, double items, Clock::duration measured,
+            Clock::duration yardstick, const char* rate, const char* ratio) {
+  const double seconds = std::chrono::duration<double>(measured).count();
+  state.counters[rate] = items / seconds;
+  state.counters[ratio] = seconds / std::chrono::duration<double>(yardstick).count();
+}
 
 void BM_QuoteFanOut(benchmark::State& state) {
   const auto monitors_count = static_cast<std::size_t>(state.range(0));
@@ -61,9 +74,7 @@ void BM_QuoteFanOut(benchmark::State& state) {
   }
   const double deliveries =
       static_cast<double>(state.iterations()) * kUpdates * static_cast<double>(monitors_count);
-  state.counters["deliveries_per_s"] = deliveries / std::chrono::duration<double>(cache).count();
-  state.counters["cache_vs_plain_loop"] =
-      std::chrono::duration<double>(cache).count() / std::chrono::duration<double>(loop).count();
+  report(state, deliveries, cache, loop, "deliveries_per_s", "cache_vs_plain_loop");
   state.SetItemsProcessed(state.iterations() * kUpdates);
 }
 BENCHMARK(BM_QuoteFanOut)->Arg(1)->Arg(10)->Arg(100);
@@ -97,13 +108,100 @@ void BM_GetInstrument(benchmark::State& state) {
     map += t2 - t1;
     benchmark::DoNotOptimize(sum);
   }
-  const double lookups = static_cast<double>(state.iterations()) * kCodes;
-  state.counters["lookups_per_s"] = lookups / std::chrono::duration<double>(cache).count();
-  state.counters["cache_vs_plain_map"] =
-      std::chrono::duration<double>(cache).count() / std::chrono::duration<double>(map).count();
+  report(state, static_cast<double>(state.iterations()) * kCodes, cache, map, "lookups_per_s",
+         "cache_vs_plain_map");
   state.SetItemsProcessed(state.iterations() * kCodes);
 }
 BENCHMARK(BM_GetInstrument);
+
+// The reader the tables stand in for: one case per field.
+data_module::BrokerSettingRecord switch_read(const data_module::WireRecord& wire,
+                                             data_module::BrokerSettingRecord r) {
+  namespace w = data_module::wire;
+  for (const auto& [id, value] : wire.fields) {
+    switch (id) {
+      case w::Id:
+        r.id = qv::field_value_to_int64(value);
+        break;
+      case w::BrokerName:
+        r.name = qv::field_value_to_cstring(value);
+        break;
+      case w::CommissionRate:
+        r.commission_rate = qv::field_value_to_double(value);
+        break;
+      case w::ClearingRate:
+        r.clearing_rate = qv::field_value_to_double(value);
+        break;
+      case w::SGXAccessFee:
+        r.access_fee = qv::field_value_to_double(value);
+        break;
+      case w::GST:
+        r.gst = qv::field_value_to_double(value);
+        break;
+      case w::MinCommission:
+        r.min_commission = qv::field_value_to_double(value);
+        break;
+      case w::StampDuty:
+        r.stamp_duty = qv::field_value_to_double(value);
+        break;
+      case w::MaxStampDuty:
+        r.max_stamp_duty = qv::field_value_to_double(value);
+        break;
+      case w::MaxClearingCharge:
+        r.max_clearing_charge = qv::field_value_to_double(value);
+        break;
+      case w::Country:
+        r.country = qv::field_value_to_cstring(value);
+        break;
+      case w::DefaultBroker:
+        r.default_broker = qv::field_value_to_int(value);
+        break;
+      default:
+        break;
+    }
+  }
+  return r;
+}
+
+void BM_ReadRecord(benchmark::State& state) {
+  namespace w = data_module::wire;
+  using data_module::BrokerSettingRecord;
+  constexpr int kRecords = 1000;
+  std::vector<data_module::WireRecord> wires;
+  for (int i = 0; i < kRecords; ++i) {
+    // Every field once, two the record does not take, short texts (no allocation).
+    wires.push_back({{{qv::FieldID(w::Id), static_cast<long long>(i)},
+                      {qv::FieldID(w::BrokerName), std::string("Broker")},
+                      {qv::FieldID(w::CommissionRate), 0.28},
+                      {qv::FieldID(w::ClearingRate), 0.04},
+                      {qv::FieldID(w::SGXAccessFee), 0.0075},
+                      {qv::FieldID(w::GST), 7.0},
+                      {qv::FieldID(w::MinCommission), 25.0},
+                      {qv::FieldID(w::StampDuty), 0.2},
+                      {qv::FieldID(w::MaxStampDuty), 200.0},
+                      {qv::FieldID(w::MaxClearingCharge), 600.0},
+                      {qv::FieldID(w::Country), std::string("SG")},
+                      {qv::FieldID(w::DefaultBroker), 1LL},
+                      {qv::FieldID(w::Headline), std::string("x")},
+                      {qv::FieldID(999), 1LL}},
+                     0});
+  }
+  Clock::duration table{}, plain{};
+  double sum = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const auto& wire : wires) sum += parse_record(wire, BrokerSettingRecord()).gst;
+    const auto t1 = Clock::now();
+    for (const auto& wire : wires) sum += switch_read(wire, BrokerSettingRecord()).gst;
+    table += t1 - t0;
+    plain += Clock::now() - t1;
+    benchmark::DoNotOptimize(sum);
+  }
+  report(state, static_cast<double>(state.iterations()) * kRecords, table, plain, "records_per_s",
+         "table_vs_switch");
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReadRecord);
 
 }  // namespace
 

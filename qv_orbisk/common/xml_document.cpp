@@ -720,52 +720,7 @@ std::string XmlDocument::decode_text(std::string_view text, int flags) {
 }
 
 std::string XmlDocument::escape_text(std::string_view text, int flags) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 10 + 7);
-  const bool attribute = (flags & attribute_mode) != 0;
-  auto name_char = [](char c, bool first) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (first) return c == '#' || c == ':' || letter || c == '_' || u >= 0x80;
-    return c == '-' || c == '.' || (c >= '0' && c <= '9') || c == ':' || letter || c == '_' ||
-           u >= 0x80;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&': {
-        if (flags & keep_references) {
-          std::size_t j = i + 1;
-          if (j < text.size() && name_char(text[j], true)) {
-            ++j;
-            while (j < text.size() && name_char(text[j], false)) ++j;
-            if (j < text.size() && text[j] == ';') {
-              out.append(text.substr(i, j - i + 1));
-              i = j;
-              break;
-            }
-          }
-        }
-        out += "&amp;";
-        break;
-      }
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      case '\'':
-        out += attribute ? "&apos;" : "'";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return xml::escape_markup(text, (flags & attribute_mode) != 0, (flags & keep_references) != 0);
 }
 
 std::string XmlDocument::encode_cdata(std::string_view text) {

@@ -131,6 +131,33 @@ TEST(XmlDocumentParse, ResultEntriesStopAtTheLimit) {
             "offset=\"4\" offset2=\"5\"/>");
 }
 
+TEST(XmlDocumentParse, ResultEntryUpdates) {
+  struct Case {
+    const char* before;
+    const char* text;
+    int bits;
+    std::int64_t number;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"<read length=\"3\"/>", "UTF-8", xml::result_encoding, -1,
+       "<read length=\"3\" encoding=\"UTF-8\"/>"},
+      {"<read encoding length=\"3\"/>", "a&b", xml::result_encoding, -1,
+       "<read encoding=\"a&amp;b\" length=\"3\"/>"},
+      {"<bom/><read encoding=\"x\"/>", "", xml::result_encoding | xml::result_length, 7,
+       "<bom/><read encoding=\"\" length=\"7\"/>"},
+      {"<reader/><read/>", "UTF-8", xml::result_encoding, -1,
+       "<reader/><read encoding=\"UTF-8\"/>"},
+      {"<write/>", "UTF-8", xml::result_encoding, -1, "<write/>"},
+  };
+  for (const Case& c : cases) {
+    std::string r = c.before;
+    const std::string text = c.text;
+    xml::add_result_entry(r, "read", &text, c.bits | xml::result_update, c.number);
+    EXPECT_EQ(r, c.after) << c.before;
+  }
+}
+
 TEST(XmlDocumentDecode, References) {
   struct Case {
     const char* text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace xml {
 
@@ -71,6 +72,54 @@ std::uint32_t entity_code_point(std::string_view name) {
   const auto it = std::lower_bound(entities.begin(), entities.end(), name,
                                    [](const Entity& e, std::string_view n) { return e.name < n; });
   return (it != entities.end() && it->name == name) ? it->code_point : 0;
+}
+
+std::string escape_markup(std::string_view text, bool attribute, bool keep_references) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 10 + 7);
+  auto name_char = [](char c, bool first) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (first) return c == '#' || c == ':' || letter || c == '_' || u >= 0x80;
+    return c == '-' || c == '.' || (c >= '0' && c <= '9') || c == ':' || letter || c == '_' ||
+           u >= 0x80;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&': {
+        if (keep_references) {
+          std::size_t j = i + 1;
+          if (j < text.size() && name_char(text[j], true)) {
+            ++j;
+            while (j < text.size() && name_char(text[j], false)) ++j;
+            if (j < text.size() && text[j] == ';') {
+              out.append(text.substr(i, j - i + 1));
+              i = j;
+              break;
+            }
+          }
+        }
+        out += "&amp;";
+        break;
+      }
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\'':
+        out += attribute ? "&apos;" : "'";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace xml

@@ -1,6 +1,7 @@
 #include "qv_orbisk/common/xml_result_report.h"
 
-#include "qv_orbisk/common/xml_document.h"
+#include "qv_orbisk/common/xml_entity_table.h"
+#include "qv_orbisk/common/xml_markup_scanner.h"
 
 namespace xml {
 
@@ -20,6 +21,45 @@ const char* number_attribute(int bits, std::int64_t number) {
   if (bits & result_length) return "length";
   return number != -1 ? "offset" : nullptr;
 }
+
+std::string attribute_value(std::string_view value) { return escape_markup(value, true, false); }
+
+// Offset of the name of the first start tag named `key` (right after its
+// "<") and the tag's end, or false when the result holds none.
+bool find_entry(std::string_view result, std::string_view key, std::size_t& name,
+                std::size_t& end) {
+  MarkupScanner scanner(result);
+  XmlToken token;
+  for (int kind = scanner.next_token(token); kind != token_end_of_text;
+       kind = scanner.next_token(token)) {
+    if (kind != token_start_tag) continue;
+    if (!same_name(scanner.scan_word(token.start + 1), key, false)) continue;
+    name = token.start + 1;
+    end = token.start + token.length;
+    return true;
+  }
+  return false;
+}
+
+// Gives the entry's attribute this value: a value it has is replaced, a
+// bare name gets one, a missing attribute is added after the others.
+void set_entry_attribute(std::string& result, std::string_view key, std::string_view name,
+                         std::string_view value) {
+  std::size_t from = 0, limit = 0;
+  if (!find_entry(result, key, from, limit)) return;
+  const std::string escaped = attribute_value(value);
+  const AttributeScan scan = MarkupScanner(result).scan_attributes(from, limit);
+  for (const AttributeSpan& a : scan.attributes) {
+    if (std::string_view(result).substr(a.name_start, a.name_end - a.name_start) != name) continue;
+    if (a.has_value) {
+      result.replace(a.token_start, a.token_end - a.token_start, concat({"\"", escaped, "\""}));
+    } else {
+      result.insert(a.name_end, concat({"=\"", escaped, "\""}));
+    }
+    return;
+  }
+  result.insert(scan.stop, concat({" ", name, "=\"", escaped, "\""}));
+}
 }  // namespace
 
 void add_result_entry(std::string& result, std::string_view key, const std::string* text, int bits,
@@ -34,7 +74,7 @@ void add_result_entry(std::string& result, std::string_view key, const std::stri
       entry += ' ';
       entry += name;
       entry += "=\"";
-      entry += XmlDocument::escape_text(value, XmlDocument::attribute_mode);
+      entry += attribute_value(value);
       entry += '"';
     };
     if (text) put(text_attribute(bits), *text);
@@ -44,89 +84,11 @@ void add_result_entry(std::string& result, std::string_view key, const std::stri
     result += entry;
     return;
   }
-  XmlDocument scratch;
-  scratch.set_document(result);
-  if (!scratch.find_element(key)) return;
-  const XmlDocument::Pos pos = scratch.current();
-  if (text) scratch.set_attribute(pos, text_attribute(bits), *text);
-  if (number_name) scratch.set_attribute(pos, number_name, std::to_string(number));
-  if (offset2 != -1) scratch.set_attribute(pos, "offset2", std::to_string(offset2));
-  result = scratch.text();
+  // The result text is a run of empty elements: the scanner finds the entry
+  // without a document over it.
+  if (text) set_entry_attribute(result, key, text_attribute(bits), *text);
+  if (number_name) set_entry_attribute(result, key, number_name, std::to_string(number));
+  if (offset2 != -1) set_entry_attribute(result, key, "offset2", std::to_string(offset2));
 }
 
 }  // namespace xml
-
-namespace {
-struct ErrorPhrase {
-  std::string_view key;
-  const char* before;  // text before "offset"
-  const char* after;   // text after it
-};
-
-constexpr ErrorPhrase syntax_phrases[] = {
-    {"first_tag_syntax", "tag syntax error at offset ", " expecting tag name / ! or ?"},
-    {"exclamation_tag_syntax", "tag syntax error at offset ", " expecting 'DOCTYPE' [ or -"},
-    {"doctype_tag_syntax", "tag syntax error at offset ", " expecting markup declaration"},
-    {"comment_tag_syntax", "tag syntax error at offset ", " expecting - to begin comment"},
-    {"cdata_section_syntax", "tag syntax error at offset ", " expecting 'CDATA'"},
-    {"unterminated_tag_syntax", "unterminated tag at offset ", ""},
-};
-}  // namespace
-
-std::string XmlDocument::describe_result(std::string_view result) {
-  XmlDocument doc;
-  doc.set_document(result);
-  std::string line;
-  bool error_said = false;
-  auto add = [&](const std::string& phrase) {
-    if (!line.empty()) line += ' ';
-    line += phrase;
-  };
-  while (doc.find_element()) {
-    const Pos pos = doc.current();
-    const std::string key = doc.get_tag_name(pos);
-    auto attr = [&](std::string_view name) { return doc.get_attribute(pos, name); };
-    std::string error;
-    if (key == "root_has_sibling") {
-      error = "root element has sibling";
-    } else if (key == "no_root_element") {
-      error = "no root element";
-    } else if (key == "lone_end_tag") {
-      error = "lone end tag '" + attr("tagname") + "' at offset " + attr("offset");
-    } else if (key == "unended_start_tag") {
-      error = "start tag '" + attr("tagname") + "' at offset " + attr("offset") +
-              " expecting end tag at offset " + attr("offset2");
-    } else {
-      for (const ErrorPhrase& p : syntax_phrases) {
-        if (key == p.key) error = std::string(p.before) + attr("offset") + p.after;
-      }
-    }
-    if (!error.empty()) {
-      if (!error_said) add(error);
-      error_said = true;
-      continue;
-    }
-    if (key == "file_error") {
-      add(attr("msg"));
-    } else if (key == "bom") {
-      add("BOM +");
-    } else if (key == "read" || key == "write" || key == "converted_to" ||
-               key == "converted_from") {
-      std::string phrase = key == "converted_to" ? "to " : "";
-      const std::string encoding = attr("encoding");
-      if (!encoding.empty()) phrase += encoding + " ";
-      phrase += "length " + attr("length");
-      if (key == "converted_from") phrase += " to";
-      add(phrase);
-    } else if (key == "nulls_removed") {
-      add("removed " + attr("count") + " nulls");
-    } else if (key == "conversion_loss") {
-      add("(chars lost in conversion!)");
-    } else if (key == "utf8_detection") {
-      add("(used UTF-8 detection)");
-    } else if (key == "endian_swap") {
-      add("endian swap");
-    }
-  }
-  return line;
-}

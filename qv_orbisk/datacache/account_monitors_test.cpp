@@ -24,8 +24,7 @@
 namespace data_module {
 namespace {
 
-using testing::data_bits;
-using testing::kWaitLimit;
+using testing::data_bits, testing::kWaitLimit;
 
 constexpr long long kAlice = 1001;
 constexpr long long kBob = 1002;
@@ -429,7 +428,6 @@ TEST_F(AccountLiveTest, ASecondUsersRowsSurviveEveryWriteOfTheFirst) {
                                                     rows_of(peers::kAlertHistoryDomain, kBob),
                                                     rows_of(peers::kTransactionDomain, kBob)};
   };
-  const auto before = bobs();
   Alert alert("A.SI");
   alert.id = 200;
   Alert changed = alert;
@@ -439,10 +437,6 @@ TEST_F(AccountLiveTest, ASecondUsersRowsSurviveEveryWriteOfTheFirst) {
   transaction.price = 1;
   Transaction repriced = transaction;
   repriced.price = 2;
-  struct Write {
-    const char* name;
-    std::function<void()> run;
-  };
   const std::vector<Write> writes = {
       {"update_alert", [&] { mediator_.alert_engine().update_alert(alert, changed); }},
       {"delete_alerts", [&] { mediator_.alert_engine().delete_alerts(200); }},
@@ -455,13 +449,7 @@ TEST_F(AccountLiveTest, ASecondUsersRowsSurviveEveryWriteOfTheFirst) {
       {"delete_transaction",
        [&] { mediator_.transaction_engine().delete_transaction(folder_key().filter); }},
   };
-  for (const Write& write : writes) {
-    SCOPED_TRACE(write.name);
-    write.run();
-    round_trip();
-    EXPECT_EQ(bobs(), before);
-  }
-  EXPECT_TRUE(reports_.empty());
+  expect_writes_leave(bobs, writes);
 }
 
 TEST_F(AccountLiveTest, ALoginRestartsTheGroupsAndItsFirstMessageReplacesTheStore) {

@@ -1,22 +1,13 @@
 #include "qv_orbisk/datacache/account_records.h"
 
-#include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/query/xml_expr_converter.h"
 #include "qv_orbisk/common/number_format.h"
-#include "qv_orbisk/datacache/field_conversions.h"
-#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace data_module {
 namespace {
-
-using qv::field_value_to_cstring;
-using qv::field_value_to_double;
-using qv::field_value_to_int;
-using qv::field_value_to_int64;
-using qv::field_value_to_long;
-using qv::field_value_to_time;
 
 constexpr std::string_view kRatioSeparator = "-into-";
 constexpr std::string_view kAmountSeparator = "-for-";
@@ -29,125 +20,74 @@ std::int64_t tag_number(const std::string& text) {
   return string_to_int64(std::string_view(text).substr(first, last - first + 1));
 }
 
+void read_alert_condition(Alert& r, const qv::FieldValue& value, NoContext&) {
+  // An alert stored without a condition comes back with an empty text.
+  const std::string xml = qv::field_value_to_string(value);
+  r.condition = xml.empty() ? qv::ExprPtr() : qv::expr_from_xml(xml);
+}
+
+constexpr auto kAlertFields = record_table<Alert>(
+    field<&Alert::id>(wire::ObjectID), field<&Alert::code>(wire::InstCode),
+    field<&Alert::description>(wire::ObjectDesc),
+    computed<read_alert_condition>(wire::ExpressContent),
+    field<&Alert::repeat, &qv::field_value_to_int_stream>(wire::AlertRepeat),
+    field<&Alert::method, &qv::field_value_to_int_stream>(wire::AlertMethod),
+    field<&Alert::status>(wire::AlertStatus), field<&Alert::folder_id>(wire::FolderID),
+    field<&Alert::date_time, &qv::field_value_to_time>(wire::DateTime));
+
+using History = AlertHistoryRecord;
+constexpr auto kAlertHistoryFields =
+    record_table<History>(field<&History::id>(wire::ObjectID), field<&History::text>(wire::Text),
+                          field<&History::content>(wire::ExpressContent),
+                          field<&History::date_time, &qv::field_value_to_time>(wire::DateTime));
+
+struct TransactionContext {
+  const MarketViewRight& can_view;
+};
+
+// Active only when the user may view the code's market.
+void read_transaction_status(Transaction& r, const qv::FieldValue& value,
+                             TransactionContext& context) {
+  r.enabled = qv::field_value_to_long(value) != 0 && context.can_view &&
+                      context.can_view(qv::market_of_instrument(r.code))
+                  ? 1
+                  : 0;
+}
+
+void read_transaction_folder(Transaction& r, const qv::FieldValue& value, TransactionContext&) {
+  r.folder_id = tag_number(qv::field_value_to_cstring(value));
+}
+
+constexpr auto kTransactionFields = record_table<Transaction, TransactionContext>(
+    field<&Transaction::id>(wire::ObjectID), field<&Transaction::code>(wire::InstCode),
+    field<&Transaction::activity_type, &qv::field_value_to_long>(wire::OrderTradeType),
+    field<&Transaction::shares>(wire::OrderTradedShares),
+    field<&Transaction::price>(wire::OrderTradedPrice), field<&Transaction::fee>(wire::OrderCost),
+    field<&Transaction::exchange_rate>(wire::ExchangeRate),
+    field<&Transaction::time, kMarketTime>(wire::DateTime),
+    computed<read_transaction_status>(wire::OrderStatus),
+    field<&Transaction::remark>(wire::OrderDetail), field<&Transaction::note>(wire::ObjectDesc),
+    field<&Transaction::broker_id>(wire::BrokerID),
+    field<&Transaction::group_id>(wire::OrderGroupID),
+    computed<read_transaction_folder>(wire::TagList));
+
+constexpr auto kTransactionGrpFields = record_table<TransactionGrp>(
+    field<&TransactionGrp::folder_id>(wire::FolderID), field<&TransactionGrp::id>(wire::ObjectID),
+    field<&TransactionGrp::name>(wire::Name));
+
 }  // namespace
 
 Alert parse_record(const WireRecord& wire, Alert r) {
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::ObjectID:
-        r.id = field_value_to_int64(value);
-        break;
-      case wire::InstCode:
-        r.code = field_value_to_cstring(value);
-        break;
-      case wire::ObjectDesc:
-        r.description = field_value_to_cstring(value);
-        break;
-      case wire::ExpressContent: {
-        // An alert stored without a condition comes back with an empty text.
-        const std::string xml = qv::field_value_to_string(value);
-        r.condition = xml.empty() ? qv::ExprPtr() : qv::expr_from_xml(xml);
-        break;
-      }
-      case wire::AlertRepeat:
-        r.repeat = static_cast<int>(qv::field_value_to_int_stream(value));
-        break;
-      case wire::AlertMethod:
-        r.method = static_cast<int>(qv::field_value_to_int_stream(value));
-        break;
-      case wire::AlertStatus:
-        r.status = field_value_to_int(value);
-        break;
-      case wire::FolderID:
-        r.folder_id = field_value_to_int64(value);
-        break;
-      case wire::DateTime:
-        r.date_time = field_value_to_time(value);
-        break;
-      default:
-        break;
-    }
-  }
-  return r;
+  return read_record(kAlertFields, wire, std::move(r));
 }
 
 AlertHistoryRecord parse_record(const WireRecord& wire, AlertHistoryRecord r) {
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::ObjectID:
-        r.id = field_value_to_int64(value);
-        break;
-      case wire::Text:
-        r.text = field_value_to_cstring(value);
-        break;
-      case wire::ExpressContent:
-        r.content = field_value_to_cstring(value);
-        break;
-      case wire::DateTime:
-        r.date_time = field_value_to_time(value);
-        break;
-      default:
-        break;
-    }
-  }
-  return r;
+  return read_record(kAlertHistoryFields, wire, std::move(r));
 }
 
 Transaction parse_record(const WireRecord& wire, Transaction r, const MarketViewRight& can_view) {
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::ObjectID:
-        r.id = field_value_to_int64(value);
-        break;
-      case wire::InstCode:
-        r.code = field_value_to_cstring(value);
-        break;
-      case wire::OrderTradeType:
-        r.activity_type = field_value_to_long(value);
-        break;
-      case wire::OrderTradedShares:
-        r.shares = field_value_to_int64(value);
-        break;
-      case wire::OrderTradedPrice:
-        r.price = field_value_to_double(value);
-        break;
-      case wire::OrderCost:
-        r.fee = field_value_to_double(value);
-        break;
-      case wire::ExchangeRate:
-        r.exchange_rate = field_value_to_double(value);
-        break;
-      case wire::DateTime: {
-        std::int64_t time = field_value_to_time(value);
-        r.time = shift_to_market_time(time, qv::market_of_instrument(r.code));
-        break;
-      }
-      case wire::OrderStatus:
-        r.enabled = field_value_to_long(value) != 0 && can_view &&
-                            can_view(qv::market_of_instrument(r.code))
-                        ? 1
-                        : 0;
-        break;
-      case wire::OrderDetail:
-        r.remark = field_value_to_cstring(value);
-        break;
-      case wire::ObjectDesc:
-        r.note = field_value_to_cstring(value);
-        break;
-      case wire::BrokerID:
-        r.broker_id = field_value_to_int64(value);
-        break;
-      case wire::OrderGroupID:
-        r.group_id = field_value_to_int64(value);
-        break;
-      case wire::TagList:
-        r.folder_id = tag_number(field_value_to_cstring(value));
-        break;
-      default:
-        break;
-    }
-  }
-  return r;
+  TransactionContext context{can_view};
+  return read_record(kTransactionFields, wire, std::move(r), context);
 }
 
 Transaction parse_record(const WireRecord& wire, Transaction record) {
@@ -156,22 +96,7 @@ Transaction parse_record(const WireRecord& wire, Transaction record) {
 }
 
 TransactionGrp parse_record(const WireRecord& wire, TransactionGrp r) {
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::FolderID:
-        r.folder_id = field_value_to_int64(value);
-        break;
-      case wire::ObjectID:
-        r.id = field_value_to_int64(value);
-        break;
-      case wire::Name:
-        r.name = field_value_to_cstring(value);
-        break;
-      default:
-        break;
-    }
-  }
-  return r;
+  return read_record(kTransactionGrpFields, wire, std::move(r));
 }
 
 bool Transaction::is_valid() const {

@@ -11,11 +11,6 @@ namespace {
 
 using namespace terms;
 
-constexpr int kAlertSetting = 11;
-constexpr int kAlertHistory = 12;
-constexpr int kTransactionHistory = 33;
-constexpr int kTransactionGroup = 34;
-
 qv::Term is_object(std::int64_t id) { return field(wire::ObjectID) == int64(id); }
 
 
@@ -34,7 +29,7 @@ qv::Query alert_subscription(std::int64_t user_key) {
   query
       .subscribe(fields({wire::AlertStatus, wire::AlertMethod, wire::AlertRepeat, wire::ObjectDesc,
                          wire::ExpressContent, wire::InstCode, wire::FolderID, wire::DateTime}))
-      .domain(kAlertSetting)
+      .domain(domain::AlertSetting)
       .where(is_user(user_key));
   return query;
 }
@@ -42,14 +37,14 @@ qv::Query alert_subscription(std::int64_t user_key) {
 qv::Query insert_alert_statement(const Alert& alert, std::int64_t user_key, std::int64_t now) {
   qv::Query query = all_markets();
   query
-      .insert({set(wire::UserID, int64(user_key)), set(wire::InstCode, text(alert.code)),
-               set(wire::ExpressContent, text(qv::expr_to_xml(alert.condition))),
-               set(wire::AlertStatus, int64(alert.status)),
-               set(wire::AlertRepeat, int64(alert.repeat)),
-               set(wire::AlertMethod, int64(alert.method)),
-               set(wire::ObjectDesc, text(alert.description)),
-               set(wire::FolderID, int64(alert.folder_id)), set(wire::DateTime, make_time_expr(now))})
-      .domain(kAlertSetting);
+      .insert(
+          {set(wire::UserID, int64(user_key)), set(wire::InstCode, text(alert.code)),
+           set(wire::ExpressContent, text(qv::expr_to_xml(alert.condition))),
+           set(wire::AlertStatus, int64(alert.status)), set(wire::AlertRepeat, int64(alert.repeat)),
+           set(wire::AlertMethod, int64(alert.method)),
+           set(wire::ObjectDesc, text(alert.description)),
+           set(wire::FolderID, int64(alert.folder_id)), set(wire::DateTime, make_time_expr(now))})
+      .domain(domain::AlertSetting);
   return query;
 }
 
@@ -68,14 +63,13 @@ std::optional<qv::Query> update_alert_statement(const Alert& stored, const Alert
   }
   assignments.push_back(set(wire::InstCode, text(edited.code)));
   assignments.push_back(set(wire::DateTime, make_time_expr(now)));
-  qv::Query query = all_markets();
-  query.update(assignments).domain(kAlertSetting).where(is_object(stored.id) && is_user(user_key));
-  return query;
+  return update_own_row(std::move(assignments), domain::AlertSetting, is_object(stored.id),
+                        user_key);
 }
 
 qv::Query delete_alert_statement(std::int64_t id, std::int64_t user_key) {
   qv::Query query = all_markets();
-  query.delete_from().domain(kAlertSetting).where(is_user(user_key) && is_object(id));
+  query.delete_from().domain(domain::AlertSetting).where(is_user(user_key) && is_object(id));
   return query;
 }
 
@@ -85,7 +79,7 @@ qv::Query alert_history_subscription(const std::string& key, std::int64_t user_k
   qv::Query query = all_markets();
   if (key.empty()) return query;
   query.subscribe(fields({wire::ObjectID, wire::ExpressContent, wire::Text, wire::DateTime}))
-      .domain(kAlertHistory);
+      .domain(domain::AlertHistory);
   if (key == "ALL") {
     query.where(is_user(user_key));
   } else {
@@ -97,20 +91,20 @@ qv::Query alert_history_subscription(const std::string& key, std::int64_t user_k
 
 qv::Query delete_user_history_statement(std::int64_t user_key) {
   qv::Query query = all_markets();
-  query.delete_from().domain(kAlertHistory).where(is_user(user_key));
+  query.delete_from().domain(domain::AlertHistory).where(is_user(user_key));
   return query;
 }
 
 qv::Query delete_history_entry_statement(std::int64_t id, std::int64_t user_key) {
   qv::Query query = all_markets();
-  query.delete_from().domain(kAlertHistory).where(is_object(id) && is_user(user_key));
+  query.delete_from().domain(domain::AlertHistory).where(is_object(id) && is_user(user_key));
   return query;
 }
 
 qv::Query update_history_entry_statement(std::int64_t id, std::int64_t user_key) {
   qv::Query query = all_markets();
   query.update({set(wire::AlertStatus, int64(2))})
-      .domain(kAlertHistory)
+      .domain(domain::AlertHistory)
       .where(is_object(id) && is_user(user_key));
   return query;
 }
@@ -125,7 +119,7 @@ qv::Query transaction_subscription(const qv::ExprPtr& filter, std::int64_t user_
                          wire::OrderTradedPrice, wire::OrderTradedShares, wire::OrderCost,
                          wire::DateTime, wire::OrderDetail, wire::ObjectDesc, wire::OrderStatus,
                          wire::ExchangeRate, wire::BrokerID, wire::OrderGroupID, wire::TagList}))
-      .domain(kTransactionHistory)
+      .domain(domain::TransactionHistory)
       .where(qv::Term(filter) && is_user(user_key));
   return query;
 }
@@ -134,7 +128,7 @@ qv::Query transaction_grp_subscription(const qv::ExprPtr& filter) {
   qv::Query query = all_markets();
   if (!filter) return query;
   query.subscribe(fields({wire::ObjectID, wire::Name, wire::FolderID}))
-      .domain(kTransactionGroup)
+      .domain(domain::TransactionGroup)
       .where(filter);
   return query;
 }
@@ -156,7 +150,7 @@ qv::Query insert_transaction_statement(const Transaction& t, const std::string& 
   if (!t.note.empty()) assignments.push_back(set(wire::ObjectDesc, text(t.note)));
   if (!t.remark.empty()) assignments.push_back(set(wire::OrderDetail, text(t.remark)));
   qv::Query query = all_markets();
-  query.insert(assignments).domain(kTransactionHistory);
+  query.insert(assignments).domain(domain::TransactionHistory);
   return query;
 }
 
@@ -198,45 +192,42 @@ std::optional<qv::Query> update_transaction_statement(const Transaction& stored,
     assignments.push_back(set(wire::OrderGroupID, int64(edited.group_id)));
   }
   if (assignments.empty()) return std::nullopt;
-  qv::Query query = all_markets();
-  query.update(assignments)
-      .domain(kTransactionHistory)
-      .where(is_object(stored.id) && is_user(user_key));
-  return query;
+  return update_own_row(std::move(assignments), domain::TransactionHistory, is_object(stored.id),
+                        user_key);
 }
 
 qv::Query delete_transactions_statement(std::int64_t id, std::int64_t user_key) {
-  qv::Query query = all_markets();
-  query.delete_from().domain(kTransactionHistory).where(is_object(id) && is_user(user_key));
-  return query;
+  return delete_own_row(domain::TransactionHistory, is_object(id), user_key);
 }
 
 std::optional<qv::Query> delete_transaction_statement(const qv::ExprPtr& condition,
                                                       std::int64_t user_key) {
   if (!condition) return std::nullopt;
   qv::Query query = all_markets();
-  query.delete_from().domain(kTransactionHistory).where(qv::Term(condition) && is_user(user_key));
+  query.delete_from()
+      .domain(domain::TransactionHistory)
+      .where(qv::Term(condition) && is_user(user_key));
   return query;
 }
 
 qv::Query insert_transaction_group_statement(const TransactionGrp& group) {
   qv::Query query = all_markets();
   query.insert({set(wire::Name, text(group.name)), set(wire::FolderID, int64(group.folder_id))})
-      .domain(kTransactionGroup);
+      .domain(domain::TransactionGroup);
   return query;
 }
 
 qv::Query update_transaction_group_statement(const TransactionGrp& group) {
   qv::Query query = all_markets();
   query.update({set(wire::Name, text(group.name))})
-      .domain(kTransactionGroup)
+      .domain(domain::TransactionGroup)
       .where(is_object(group.id));
   return query;
 }
 
 qv::Query delete_transaction_group_statement(std::int64_t id) {
   qv::Query query = all_markets();
-  query.delete_from().domain(kTransactionGroup).where(is_object(id));
+  query.delete_from().domain(domain::TransactionGroup).where(is_object(id));
   return query;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/numeric/conversion/converter_policies.hpp>
+#include <limits>
+#include <utility>
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "qv_orbisk/datacache/account_records.h"
@@ -149,6 +151,20 @@ TEST(CacheRecordTest, ReferenceRecordsFromWireFields) {
       SharedInfoRecord{});
   EXPECT_EQ(s.master_id, 42);
   EXPECT_EQ(s.master_name, "Ann");
+}
+
+TEST(CacheRecordTest, FieldsNoReaderTakesAreIgnoredWhateverTheirId) {
+  // Around the ends of the readers' id index and far outside it.
+  for (const int id : {-1, 0, 1, 255, 256, 1000, std::numeric_limits<int>::max(),
+                       std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(id);
+    const BrokerSettingRecord broker =
+        parse_record(wire_record({{wire::Id, 7LL}, {id, std::string("x")}, {wire::GST, 7.0}}),
+                     BrokerSettingRecord());
+    EXPECT_EQ(broker.id, 7);
+    EXPECT_EQ(broker.name, "");
+    EXPECT_DOUBLE_EQ(broker.gst, 7.0);
+  }
 }
 
 TEST(CacheRecordTest, MarketTimerAddsTheStandardLocalOffset) {
@@ -303,8 +319,7 @@ TEST(AccountRecordTest, RatiosAndAmountsInTheRemark) {
   EXPECT_EQ(t.remark, "2-into-1");
   int a = 9, b = 9;
   EXPECT_TRUE(t.get_ratio(a, b));
-  EXPECT_EQ(a, 2);
-  EXPECT_EQ(b, 1);
+  EXPECT_EQ(std::pair(a, b), std::pair(2, 1));
 
   t.set_amounts(1234.5, 10);
   EXPECT_EQ(t.remark, "10.00-for-1,234.50");

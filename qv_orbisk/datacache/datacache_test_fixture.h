@@ -185,6 +185,25 @@ class MediatorTest : public DataServerTest {
     ASSERT_TRUE(QueryPump::instance().pump_sync_run(probe));
   }
 
+  // One write of a table of writes a test runs.
+  struct Write {
+    const char* name;
+    std::function<void()> run;
+  };
+  // Runs the writes one by one: none may change what `rows` reads of the
+  // stand-in (another user's rows), and none may be reported.
+  template <class Rows>
+  void expect_writes_leave(const Rows& rows, const std::vector<Write>& writes) {
+    const auto before = rows();
+    for (const Write& write : writes) {
+      SCOPED_TRACE(write.name);
+      write.run();
+      round_trip();
+      EXPECT_EQ(rows(), before);
+    }
+    EXPECT_TRUE(reports_.empty());
+  }
+
   // The stand-in's rows of one owner (UserID) of a domain.
   std::vector<peers::DataRow> rows_of(int domain, long long owner) const {
     std::vector<peers::DataRow> rows;

@@ -5,8 +5,7 @@
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/common/number_format.h"
-#include "qv_orbisk/datacache/field_conversions.h"
-#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 double price_scale(const Instrument& instrument) {
@@ -19,9 +18,30 @@ namespace data_module {
 
 namespace {
 
-double per_lot(long long quantity, std::int32_t lot_unit) {
-  return static_cast<double>(quantity) / (lot_unit == 0 ? 1 : lot_unit);
+// "NULL" is no status: the one held stays.
+void read_live_status(Instrument& r, const qv::FieldValue& value, NoContext&) {
+  std::string status = boost::algorithm::trim_copy(qv::field_value_to_cstring(value));
+  if (status != "NULL") r.status = std::move(status);
 }
+
+// The live fields of one instrument; the forex ids carry the same values
+// with six decimals.
+using I = Instrument;
+constexpr auto kLiveFields = record_table<I>(
+    field<&I::board_lot, &qv::field_value_to_int64>(26), computed<read_live_status>(33),
+    field<&I::updated_time, kMarketTime>(35), field<&I::last_price>(41), field<&I::last_price>(171),
+    field<&I::open_price>(44), field<&I::open_price>(172), field<&I::prev_close>(47),
+    field<&I::prev_close>(173), field<&I::change>(70), field<&I::change>(178),
+    field<&I::change_percent>(71), field<&I::bid_price>(74), field<&I::bid_price>(176),
+    field<&I::ask_price>(76), field<&I::ask_price>(177), field<&I::turnover>(80),
+    field<&I::turnover>(187), field<&I::high_price>(82), field<&I::high_price>(179),
+    field<&I::low_price>(83), field<&I::low_price>(180), field<&I::pre_session_price>(90),
+    field<&I::pre_session_price>(174), field<&I::settlement_price>(96),
+    field<&I::settlement_price>(175), field<&I::short_sell_volume>(188),
+    field<&I::short_sell_value>(189), field<&I::bid_size, kOwnLots>(75),
+    field<&I::ask_size, kOwnLots>(77), field<&I::volume, kOwnLots>(81),
+    field<&I::pre_session_volume, kOwnLots>(91),
+    field<&I::open_interest, &qv::field_value_to_int64>(95));
 
 void add(std::vector<qv::FieldID>& fields, std::initializer_list<int> ids) {
   for (const int id : ids) fields.push_back(qv::FieldID(id));
@@ -83,94 +103,7 @@ qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
 Instrument InstrumentMonitorGroup::parse_record(const qv::Records::Record& wire) {
   // Parsed onto a copy, so a value that cannot be converted leaves the
   // stored record as it was.
-  Instrument r = record();
-  for (const auto& [id, value] : wire.fields) {
-    switch (static_cast<int>(id)) {
-      case 26:
-        r.board_lot = static_cast<std::int32_t>(qv::field_value_to_int64(value));
-        break;
-      case 33: {
-        std::string status = boost::algorithm::trim_copy(qv::field_value_to_cstring(value));
-        if (status != "NULL") r.status = std::move(status);
-        break;
-      }
-      case 35: {
-        std::int64_t time = qv::field_value_to_time(value);
-        r.updated_time = shift_to_market_time(time, qv::market_of_instrument(r.code));
-        break;
-      }
-      case 41:
-      case 171:
-        r.last_price = qv::field_value_to_double(value);
-        break;
-      case 44:
-      case 172:
-        r.open_price = qv::field_value_to_double(value);
-        break;
-      case 47:
-      case 173:
-        r.prev_close = qv::field_value_to_double(value);
-        break;
-      case 70:
-      case 178:
-        r.change = qv::field_value_to_double(value);
-        break;
-      case 71:
-        r.change_percent = qv::field_value_to_double(value);
-        break;
-      case 74:
-      case 176:
-        r.bid_price = qv::field_value_to_double(value);
-        break;
-      case 76:
-      case 177:
-        r.ask_price = qv::field_value_to_double(value);
-        break;
-      case 80:
-      case 187:
-        r.turnover = qv::field_value_to_double(value);
-        break;
-      case 82:
-      case 179:
-        r.high_price = qv::field_value_to_double(value);
-        break;
-      case 83:
-      case 180:
-        r.low_price = qv::field_value_to_double(value);
-        break;
-      case 90:
-      case 174:
-        r.pre_session_price = qv::field_value_to_double(value);
-        break;
-      case 96:
-      case 175:
-        r.settlement_price = qv::field_value_to_double(value);
-        break;
-      case 188:
-        r.short_sell_volume = qv::field_value_to_double(value);
-        break;
-      case 189:
-        r.short_sell_value = qv::field_value_to_double(value);
-        break;
-      case 75:
-        r.bid_size = per_lot(qv::field_value_to_int64(value), r.lot_unit);
-        break;
-      case 77:
-        r.ask_size = per_lot(qv::field_value_to_int64(value), r.lot_unit);
-        break;
-      case 81:
-        r.volume = per_lot(qv::field_value_to_int64(value), r.lot_unit);
-        break;
-      case 91:
-        r.pre_session_volume = per_lot(qv::field_value_to_int64(value), r.lot_unit);
-        break;
-      case 95:
-        r.open_interest = static_cast<double>(qv::field_value_to_int64(value));
-        break;
-      default:
-        break;
-    }
-  }
+  Instrument r = read_record(kLiveFields, wire, record());
   update_derived_values(r);
   record() = r;
   return r;

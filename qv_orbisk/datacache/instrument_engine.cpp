@@ -5,51 +5,54 @@
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/market_settings.h"
-#include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/query_pump.h"
+#include "qv_orbisk/datacache/record_table.h"
+#include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace data_module {
 
 namespace {
 
-constexpr int kInstrumentDomain = 0;
-constexpr int kDetailsDomain = 4;
 constexpr int kAllMarkets = qv::ALL_MARKETS;
 
 qv::Query names_query(int market, const qv::ExprPtr& where) {
   qv::Query query(static_cast<qv::Market>(market));
   query
       .select({qv::FieldID(30), qv::FieldID(31), qv::FieldID(32), qv::FieldID(34), qv::FieldID(36)})
-      .domain(kInstrumentDomain);
+      .domain(domain::Instrument);
   if (where) query.where(where);
   return query;
 }
 
+using I = Instrument;
+constexpr auto kNameFields =
+    record_table<I>(field<&I::code>(30), field<&I::full_name>(31), field<&I::short_name>(32),
+                    field<&I::currency>(34), field<&I::type>(36));
+
+// A strategy adds to the family.
+void read_strategy(Instrument& r, const qv::FieldValue& value, NoContext&) {
+  const std::string strategy = qv::field_value_to_cstring(value);
+  if (!strategy.empty()) r.family += " " + strategy;
+}
+
+// Contracts and fundamentals of a market's instruments.
+constexpr auto kDetailFields = record_table<I>(
+    field<&I::sector>(37), field<&I::board>(38), field<&I::family>(39), computed<read_strategy>(28),
+    field<&I::expiry_date, &qv::field_value_to_time>(52),
+    field<&I::contract_month, &qv::field_value_to_time>(59), field<&I::issued_shares>(157),
+    field<&I::exercise_price>(50), field<&I::gearing>(54), field<&I::week52_high>(84),
+    field<&I::week52_low>(85), field<&I::eps>(150), field<&I::nav>(152), field<&I::dividend>(153),
+    field<&I::revenue_growth>(158), field<&I::net_earning_margin>(159),
+    field<&I::net_earning_growth>(160), field<&I::roa>(161), field<&I::roe>(162),
+    field<&I::current_ratio>(164), field<&I::revenue_per_share>(165), field<&I::rolling_eps>(166),
+    field<&I::cash_value>(168), field<&I::beta_75d>(169), field<&I::beta_500d>(170));
+
 // Names, currency and type of the fields present; the empty name of the two
 // takes the other.
 void apply_names(Instrument& r, const qv::Records::Record& wire) {
-  for (const auto& [id, value] : wire.fields) {
-    switch (static_cast<int>(id)) {
-      case 30:
-        r.code = qv::field_value_to_cstring(value);
-        break;
-      case 31:
-        r.full_name = qv::field_value_to_cstring(value);
-        break;
-      case 32:
-        r.short_name = qv::field_value_to_cstring(value);
-        break;
-      case 34:
-        r.currency = qv::field_value_to_cstring(value);
-        break;
-      case 36:
-        r.type = qv::field_value_to_cstring(value);
-        break;
-      default:
-        break;
-    }
-  }
+  NoContext none;
+  kNameFields.read_fields(wire, r, none);
   if (r.short_name.empty()) r.short_name = r.full_name;
   if (r.full_name.empty()) r.full_name = r.short_name;
 }
@@ -144,7 +147,7 @@ void InstrumentEngine::load_market(int market, bool contract) {
     fields.push_back(qv::FieldID(id));
   }
   qv::Query query(static_cast<qv::Market>(market));
-  query.select(fields).domain(kDetailsDomain);
+  query.select(fields).domain(domain::InstrumentDetails);
   QueryPump::instance().pump_async_run_back(
       query, [this](qv::AsyncQueryResult result) { on_instrument_list(result); });
 }
@@ -186,99 +189,8 @@ void InstrumentEngine::on_instrument_list(const qv::AsyncQueryResult& result) {
     const std::string code = code_of(wire);
     if (code.empty()) continue;
     InstrumentMonitorGroup& group = find_or_create_group(code);
-    Instrument r = group.record();  // a value that cannot be read changes nothing
-    for (const auto& [id, value] : wire.fields) {
-      const int field = static_cast<int>(id);
-      switch (field) {
-        case 37:
-          r.sector = qv::field_value_to_cstring(value);
-          break;
-        case 38:
-          r.board = qv::field_value_to_cstring(value);
-          break;
-        case 39:
-          r.family = qv::field_value_to_cstring(value);
-          break;
-        case 28: {
-          const std::string strategy = qv::field_value_to_cstring(value);
-          if (!strategy.empty()) r.family += " " + strategy;
-          break;
-        }
-        case 52:
-          r.expiry_date = qv::field_value_to_time(value);
-          break;
-        case 59:
-          r.contract_month = qv::field_value_to_time(value);
-          break;
-        case 157:
-          r.issued_shares = qv::field_value_to_int64(value);
-          break;
-        default: {
-          double* number = nullptr;
-          switch (field) {
-            case 50:
-              number = &r.exercise_price;
-              break;
-            case 54:
-              number = &r.gearing;
-              break;
-            case 84:
-              number = &r.week52_high;
-              break;
-            case 85:
-              number = &r.week52_low;
-              break;
-            case 150:
-              number = &r.eps;
-              break;
-            case 152:
-              number = &r.nav;
-              break;
-            case 153:
-              number = &r.dividend;
-              break;
-            case 158:
-              number = &r.revenue_growth;
-              break;
-            case 159:
-              number = &r.net_earning_margin;
-              break;
-            case 160:
-              number = &r.net_earning_growth;
-              break;
-            case 161:
-              number = &r.roa;
-              break;
-            case 162:
-              number = &r.roe;
-              break;
-            case 164:
-              number = &r.current_ratio;
-              break;
-            case 165:
-              number = &r.revenue_per_share;
-              break;
-            case 166:
-              number = &r.rolling_eps;
-              break;
-            case 168:
-              number = &r.cash_value;
-              break;
-            case 169:
-              number = &r.beta_75d;
-              break;
-            case 170:
-              number = &r.beta_500d;
-              break;
-            default:
-              break;
-          }
-          if (number) *number = qv::field_value_to_double(value);
-          break;
-        }
-      }
-    }
-    group.record() = r;
+    // A value that cannot be read changes nothing.
+    group.record() = read_record(kDetailFields, wire, group.record());
     apply_connection_rule(group);
   }
 }

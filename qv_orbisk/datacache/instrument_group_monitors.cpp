@@ -3,10 +3,9 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include "qv_orbisk/datacache/account_monitors.h"
-#include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/instrument_group_statements.h"
-#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/datacache/query_pump.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -29,9 +28,23 @@ std::string code_text_of(const qv::Records::Record& wire) {
   return {};
 }
 
-double per_unit(const qv::FieldValue& value, std::int32_t unit) {
-  return static_cast<double>(qv::field_value_to_int64(value)) / (unit == 0 ? 1 : unit);
+void read_market_status(Instrument& r, const qv::FieldValue& value, NoContext&) {
+  r.status = boost::algorithm::trim_copy(qv::field_value_to_cstring(value));
 }
+
+// The fields of the instruments of a whole market.
+using I = Instrument;
+constexpr auto kMarketInstrumentFields = record_table<I>(
+    field<&I::short_name>(32), field<&I::full_name>(31), field<&I::type>(36),
+    field<&I::currency>(34), computed<read_market_status>(33),
+    field<&I::updated_time, kMarketTime>(35), field<&I::last_price>(41),
+    field<&I::last_volume, kOwnLots>(42), field<&I::open_price>(44), field<&I::prev_close>(47),
+    field<&I::change>(70), field<&I::change_percent>(71), field<&I::bid_price>(74),
+    field<&I::bid_size, kOwnLots>(75), field<&I::ask_price>(76), field<&I::ask_size, kOwnLots>(77),
+    field<&I::turnover>(80), field<&I::volume, kOwnLots>(81), field<&I::high_price>(82),
+    field<&I::low_price>(83), field<&I::pre_session_price>(90),
+    field<&I::pre_session_volume, kOwnLots>(91),
+    field<&I::open_interest, &qv::field_value_to_int64>(95), field<&I::settlement_price>(96));
 
 }  // namespace
 
@@ -63,86 +76,8 @@ void CodeIndexedStorePolicy::clear() {
 // ---- Whole markets ------------------------------------------------------------
 
 void apply_market_instrument_fields(const qv::Records::Record& wire, Instrument& r) {
-  for (const auto& [id, value] : wire.fields) {
-    switch (static_cast<int>(id)) {
-      case 32:
-        r.short_name = qv::field_value_to_cstring(value);
-        break;
-      case 31:
-        r.full_name = qv::field_value_to_cstring(value);
-        break;
-      case 36:
-        r.type = qv::field_value_to_cstring(value);
-        break;
-      case 34:
-        r.currency = qv::field_value_to_cstring(value);
-        break;
-      case 33:
-        r.status = boost::algorithm::trim_copy(qv::field_value_to_cstring(value));
-        break;
-      case 35: {
-        std::int64_t time = qv::field_value_to_time(value);
-        r.updated_time = shift_to_market_time(time, qv::market_of_instrument(r.code));
-        break;
-      }
-      case 41:
-        r.last_price = qv::field_value_to_double(value);
-        break;
-      case 42:
-        r.last_volume = per_unit(value, r.lot_unit);
-        break;
-      case 44:
-        r.open_price = qv::field_value_to_double(value);
-        break;
-      case 47:
-        r.prev_close = qv::field_value_to_double(value);
-        break;
-      case 70:
-        r.change = qv::field_value_to_double(value);
-        break;
-      case 71:
-        r.change_percent = qv::field_value_to_double(value);
-        break;
-      case 74:
-        r.bid_price = qv::field_value_to_double(value);
-        break;
-      case 75:
-        r.bid_size = per_unit(value, r.lot_unit);
-        break;
-      case 76:
-        r.ask_price = qv::field_value_to_double(value);
-        break;
-      case 77:
-        r.ask_size = per_unit(value, r.lot_unit);
-        break;
-      case 80:
-        r.turnover = qv::field_value_to_double(value);
-        break;
-      case 81:
-        r.volume = per_unit(value, r.lot_unit);
-        break;
-      case 82:
-        r.high_price = qv::field_value_to_double(value);
-        break;
-      case 83:
-        r.low_price = qv::field_value_to_double(value);
-        break;
-      case 90:
-        r.pre_session_price = qv::field_value_to_double(value);
-        break;
-      case 91:
-        r.pre_session_volume = per_unit(value, r.lot_unit);
-        break;
-      case 95:
-        r.open_interest = static_cast<double>(qv::field_value_to_int64(value));
-        break;
-      case 96:
-        r.settlement_price = qv::field_value_to_double(value);
-        break;
-      default:
-        break;
-    }
-  }
+  NoContext none;
+  kMarketInstrumentFields.read_fields(wire, r, none);
 }
 
 MarketInstrumentMonitorGroup::MarketInstrumentMonitorGroup(qv::Market market)

@@ -22,8 +22,7 @@
 namespace data_module {
 namespace {
 
-using testing::data_bits;
-using testing::kWaitLimit;
+using testing::data_bits, testing::kWaitLimit;
 
 constexpr long long kAlice = 1001;
 constexpr long long kBob = 1002;
@@ -234,11 +233,6 @@ TEST_F(FolderLiveTest, AnotherUsersFoldersAndBrokersSurviveEveryWrite) {
     return std::vector<std::vector<peers::DataRow>>{
         rows_of(peers::kFolderDomain, kBob), rows_of(peers::kBrokerSettingDomain, kBob)};
   };
-  const auto before = bobs();
-  struct Write {
-    const char* name;
-    std::function<void()> run;
-  };
   const std::vector<Write> writes = {
       {"update_folder Name", [&] { folders().update_folder(500, 104, qv::make_string_expr("x")); }},
       {"update_folder Content",
@@ -248,13 +242,7 @@ TEST_F(FolderLiveTest, AnotherUsersFoldersAndBrokersSurviveEveryWrite) {
        [&] { brokers().update_broker_setting({assign(130, qv::make_double_expr(0.0))}, 50); }},
       {"delete_broker_setting", [&] { brokers().delete_broker_setting(50); }},
   };
-  for (const Write& write : writes) {
-    SCOPED_TRACE(write.name);
-    write.run();
-    round_trip();
-    EXPECT_EQ(bobs(), before);
-  }
-  EXPECT_TRUE(reports_.empty());
+  expect_writes_leave(bobs, writes);
 }
 
 }  // namespace

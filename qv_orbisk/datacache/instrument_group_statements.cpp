@@ -13,14 +13,6 @@ namespace {
 
 using namespace terms;
 
-constexpr int kInstrumentDomain = 0;
-constexpr int kChannelCategory = 15;
-constexpr int kFolderInfo = 30;
-constexpr int kBrokerSetting = 54;
-
-constexpr int kClassification = 115;
-constexpr int kObjectVersion = 22;
-
 void add(std::vector<qv::FieldID>& fields, std::initializer_list<int> ids) {
   for (int id : ids) fields.push_back(qv::FieldID(id));
 }
@@ -30,7 +22,7 @@ qv::Query folder_subscription(std::int64_t owner) {
   query
       .subscribe(fields({wire::UserID, wire::ObjectID, wire::Name, wire::Content, wire::Sequence,
                          wire::ReportCurrency, wire::EmailPortfolio}))
-      .domain(kFolderInfo)
+      .domain(domain::FolderInfo)
       .where(is_user(owner));
   return query;
 }
@@ -42,12 +34,12 @@ qv::Query category_subscription(const InstrumentGroupSubscription& key) {
   qv::Term type = field(wire::Type) == text(name);
   if (name == "Category") type = type || field(wire::Type) == text("SubCategory");
   query
-      .subscribe(fields({wire::ObjectID, wire::Name, wire::Content, wire::ObjectDesc,
-                         wire::TagList}))
-      .domain(kChannelCategory)
+      .subscribe(
+          fields({wire::ObjectID, wire::Name, wire::Content, wire::ObjectDesc, wire::TagList}))
+      .domain(domain::ChannelCategory)
       .where(key.classification.empty()
                  ? type
-                 : type && field(kClassification) == text(key.classification));
+                 : type && field(domain::Classification) == text(key.classification));
   return query;
 }
 
@@ -68,7 +60,7 @@ qv::Query market_instrument_subscription(qv::Market market, const MarketFieldRig
   if (market == qv::MD) add(list, {95, 96});
   if (rights.basic_access) add(list, {90, 91});
   qv::Query query(market);
-  query.subscribe(list).domain(kInstrumentDomain);
+  query.subscribe(list).domain(domain::Instrument);
   return query;
 }
 
@@ -94,29 +86,22 @@ qv::Query insert_folder_statement(const std::string& name, const std::string& re
   qv::Query query = all_markets();
   query
       .insert({set(wire::ObjectID, text("NULL")), set(wire::Name, text(name)),
-               set(wire::UserID, int64(user_key)), set(kObjectVersion, qv::make_int_expr(1)),
+               set(wire::UserID, int64(user_key)), set(domain::ObjectVersion, qv::make_int_expr(1)),
                set(wire::ReportCurrency, text(report_currency)),
                set(wire::EmailPortfolio, text(email_portfolio)),
                set(wire::Sequence, int64(sequence))})
-      .domain(kFolderInfo);
+      .domain(domain::FolderInfo);
   return query;
 }
 
 qv::Query update_folder_statement(std::int64_t id, int field_id, const qv::ExprPtr& value,
                                   std::int64_t user_key) {
-  qv::Query query = all_markets();
-  query.update({set(field_id, qv::Term(value))})
-      .domain(kFolderInfo)
-      .where(field(wire::ObjectID) == int64(id) && is_user(user_key));
-  return query;
+  return update_own_row({set(field_id, qv::Term(value))}, domain::FolderInfo,
+                        field(wire::ObjectID) == int64(id), user_key);
 }
 
 qv::Query delete_folder_statement(std::int64_t id, std::int64_t user_key) {
-  qv::Query query = all_markets();
-  query.delete_from()
-      .domain(kFolderInfo)
-      .where(field(wire::ObjectID) == int64(id) && is_user(user_key));
-  return query;
+  return delete_own_row(domain::FolderInfo, field(wire::ObjectID) == int64(id), user_key);
 }
 
 // ---- Broker settings --------------------------------------------------------------
@@ -124,36 +109,29 @@ qv::Query delete_folder_statement(std::int64_t id, std::int64_t user_key) {
 qv::Query broker_setting_subscription(std::int64_t user_key) {
   qv::Query query = all_markets();
   query
-      .subscribe(fields({wire::Id, wire::BrokerName, wire::CommissionRate, wire::ClearingRate,
-                         wire::SGXAccessFee, wire::GST, wire::MinCommission, wire::StampDuty,
-                         wire::MaxStampDuty, wire::MaxClearingCharge, wire::Country,
-                         wire::DefaultBroker}))
-      .domain(kBrokerSetting)
+      .subscribe(
+          fields({wire::Id, wire::BrokerName, wire::CommissionRate, wire::ClearingRate,
+                  wire::SGXAccessFee, wire::GST, wire::MinCommission, wire::StampDuty,
+                  wire::MaxStampDuty, wire::MaxClearingCharge, wire::Country, wire::DefaultBroker}))
+      .domain(domain::BrokerSetting)
       .where(is_user(user_key));
   return query;
 }
 
 qv::Query insert_broker_setting_statement(qv::ExprList assignments) {
   qv::Query query = all_markets();
-  query.insert(assignments).domain(kBrokerSetting);
+  query.insert(assignments).domain(domain::BrokerSetting);
   return query;
 }
 
 qv::Query update_broker_setting_statement(qv::ExprList assignments, std::int64_t id,
                                           std::int64_t user_key) {
-  qv::Query query = all_markets();
-  query.update(assignments)
-      .domain(kBrokerSetting)
-      .where(field(wire::Id) == int64(id) && is_user(user_key));
-  return query;
+  return update_own_row(std::move(assignments), domain::BrokerSetting, field(wire::Id) == int64(id),
+                        user_key);
 }
 
 qv::Query delete_broker_setting_statement(std::int64_t id, std::int64_t user_key) {
-  qv::Query query = all_markets();
-  query.delete_from()
-      .domain(kBrokerSetting)
-      .where(field(wire::Id) == int64(id) && is_user(user_key));
-  return query;
+  return delete_own_row(domain::BrokerSetting, field(wire::Id) == int64(id), user_key);
 }
 
 }  // namespace data_module

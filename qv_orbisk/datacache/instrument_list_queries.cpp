@@ -1,4 +1,5 @@
 #include "qv_orbisk/datacache/instrument_list_queries.h"
+#include "qv_orbisk/datacache/wire_fields.h"
 
 #include <string>
 #include <vector>
@@ -12,10 +13,6 @@ namespace {
 
 using qv::ExprPtr;
 using qv::Term;
-
-constexpr int kInstrumentDomain = 0;
-constexpr int kDetailsDomain = 4;
-constexpr int kStockListDomain = 16;
 
 // The fields the lists rank and filter on.
 Term field(int id) { return qv::make_field_expr(id); }
@@ -193,7 +190,7 @@ qv::Query make_top_list_query(const InstrumentQuerySubscription& key) {
   if (name == "S&P500_STOCKS") {
     qv::Query query(qv::ALL_MARKETS);
     query.subscribe({qv::FieldID(30)})
-        .domain(kStockListDomain)
+        .domain(domain::StockList)
         .where(kClassification == text("SP500"));
     return query;
   }
@@ -203,20 +200,20 @@ qv::Query make_top_list_query(const InstrumentQuerySubscription& key) {
   if (begins_with(name, "_09_COUNTERS")) {
     std::vector<std::string> digits;
     for (char digit = '0'; digit <= '9'; ++digit) digits.push_back(std::string(1, digit) + "%");
-    query = select_codes(name, kInstrumentDomain,
+    query = select_codes(name, domain::Instrument,
                          any_like(kShortName, digits) && kInstType != text("I"));
     query.order_by({kShortName});
     return query;
   }
   for (const FixedList& list : fixed_lists()) {
     if (!begins_with(name, list.name)) continue;
-    return list.subscribe ? subscribe_codes(name, kDetailsDomain, list.where)
-                          : select_codes(name, kDetailsDomain, list.where);
+    return list.subscribe ? subscribe_codes(name, domain::InstrumentDetails, list.where)
+                          : select_codes(name, domain::InstrumentDetails, list.where);
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string initial(1, letter);
     if (!begins_with(name, "_" + initial + "_COUNTERS")) continue;
-    query = select_codes(name, kInstrumentDomain,
+    query = select_codes(name, domain::Instrument,
                          matches(kShortName, initial + "%") && kInstType != text("I"));
     query.order_by({kShortName});
     return query;
@@ -235,14 +232,14 @@ qv::Query make_index_group_query(const std::string& name) {
     } else if (begins_with(name, "_SGX_INDICES")) {
       where = index && matches(kFamily, "ICE_SGX");
     }
-    query = select_codes(name, kDetailsDomain, where);
+    query = select_codes(name, domain::InstrumentDetails, where);
   } else if (market == qv::WLD) {
     const char* type = begins_with(name, "_CURRENCIES")    ? "X"
                        : begins_with(name, "_COMMODITIES") ? "F"
                                                            : "I";
-    query = select_codes(name, kInstrumentDomain, matches(kInstType, type));
+    query = select_codes(name, domain::Instrument, matches(kInstType, type));
   } else {
-    query = select_codes(name, kInstrumentDomain, index);
+    query = select_codes(name, domain::Instrument, index);
   }
   query.order_by({kShortName});
   return query;
@@ -262,10 +259,10 @@ qv::Query make_remark_query(const std::string& name) {
   const Term not_index = kInstType != text("I");
   for (const Remark& remark : remarks) {
     if (!begins_with(name, remark.name)) continue;
-    return select_codes(name, kInstrumentDomain,
+    return select_codes(name, domain::Instrument,
                         not_index && (matches(kStatus, remark.cum) || matches(kStatus, remark.ex)));
   }
-  return select_codes(name, kInstrumentDomain, not_index);
+  return select_codes(name, domain::Instrument, not_index);
 }
 
 qv::Query make_fundamental_query(const std::string& name) {
@@ -299,11 +296,11 @@ qv::Query make_fundamental_query(const std::string& name) {
     if (!begins_with(name, screen.name)) continue;
     Term where = stocks;
     for (const Term& term : screen.terms) where = where && term;
-    qv::Query query = select_codes(name, kDetailsDomain, where);
+    qv::Query query = select_codes(name, domain::InstrumentDetails, where);
     query.order_by({screen.order}).limit(kScreenRows);
     return query;
   }
-  qv::Query query = select_codes(name, kDetailsDomain, stocks);
+  qv::Query query = select_codes(name, domain::InstrumentDetails, stocks);
   query.limit(kScreenRows);
   return query;
 }
@@ -312,7 +309,7 @@ qv::Query make_inst_details_query(const InstrumentQuerySubscription& key) {
   qv::Query query(market_of(key.name));
   if (!key.expression) return query;
   query.select({qv::FieldID(30)})
-      .domain(kDetailsDomain)
+      .domain(domain::InstrumentDetails)
       .where(Term(key.expression) && kTradePrice > qv::make_double_expr(0.0));
   if (!key.order.empty()) query.order_by(key.order);
   query.limit(key.limit);

@@ -1,10 +1,16 @@
 #include "qv_orbisk/datacache/instrument_query_group.h"
 
-#include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/instrument_list_queries.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 
 namespace data_module {
+
+namespace {
+using Member = InstrumentQueryRecord;
+constexpr auto kMemberFields =
+    record_table<Member>(field<&Member::rank>(wire::Rank), field<&Member::code>(wire::InstCode));
+}  // namespace
 
 qv::Query InstrumentQueryMonitorGroup::make_query(const InstrumentQuerySubscription& key) {
   try {
@@ -51,12 +57,7 @@ qv::Query InstrumentQueryMonitorGroup::list_query(const InstrumentQuerySubscript
 }
 
 InstrumentQueryRecord InstrumentQueryMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  InstrumentQueryRecord r;
-  for (const auto& [id, value] : wire.fields) {
-    if (id == wire::Rank) r.rank = qv::field_value_to_int(value);
-    if (id == wire::InstCode) r.code = qv::field_value_to_cstring(value);
-  }
-  return r;
+  return read_record(kMemberFields, wire, InstrumentQueryRecord());
 }
 
 }  // namespace data_module

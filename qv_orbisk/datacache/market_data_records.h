@@ -105,6 +105,18 @@ Instrument instrument_of(const InstrumentEngine* instruments, const std::string&
 // A unit that quantities can be divided by: below 1 counts as 1.
 std::int32_t usable_unit(std::int32_t unit);
 
+// What a group's query needs of its instrument: its market, whether that
+// market is served, the unit its quantities are divided by (below 1: 1) and
+// whether it is priced as forex (six decimals, in the one market that has
+// them).
+struct QueriedInstrument {
+  int market = 0;
+  bool active = false;
+  std::int32_t unit = 1;
+  bool forex_priced = false;
+};
+QueriedInstrument queried_instrument(const InstrumentEngine* instruments, const std::string& code);
+
 // A group whose records are parsed with the instrument cache at hand.
 template <class Base>
 class MarketDataGroup : public Base {
@@ -114,10 +126,22 @@ class MarketDataGroup : public Base {
 
  protected:
   Instrument instrument(const std::string& code) const { return instrument_of(instruments_, code); }
+  // What the query of the code needs; the group divides quantities by its
+  // unit from then on.
+  QueriedInstrument settle_query(const std::string& code) {
+    const QueriedInstrument q = queried_instrument(instruments_, code);
+    if (q.active) quantity_unit_ = q.unit;
+    return q;
+  }
   const InstrumentEngine* instruments() const noexcept { return instruments_; }
+
+ public:
+  // The unit quantities are divided by, as settled by the last query (1 before).
+  std::int32_t quantity_unit() const noexcept { return quantity_unit_; }
 
  private:
   const InstrumentEngine* instruments_;
+  std::int32_t quantity_unit_ = 1;
 };
 
 // The engine of a market-data kind: its groups look instruments up in the cache.

@@ -21,7 +21,6 @@ class MarkeDepthMonitorGroup
 
   MarketDepthRecord parse_record(const qv::Records::Record& wire) override;
 
-  std::int32_t quantity_unit() const noexcept { return quantity_unit_; }
   // The levels the user may see, as settled by the last query (0 to this less 1).
   std::int32_t max_levels() const noexcept { return max_levels_; }
 
@@ -35,7 +34,6 @@ class MarkeDepthMonitorGroup
   // The deepest book any user may see, until a query settles the user's depth.
   static constexpr std::int32_t kMostLevels = 20;
 
-  std::int32_t quantity_unit_ = 1;
   std::int32_t max_levels_ = kMostLevels;
 };
 

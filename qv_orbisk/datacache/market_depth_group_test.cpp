@@ -8,11 +8,7 @@
 namespace data_module {
 namespace {
 
-using testing::kWaitLimit;
-using testing::field;
-using testing::Recorder;
-using testing::reply;
-using testing::wire;
+using testing::field, testing::kWaitLimit, testing::Recorder, testing::reply, testing::wire;
 
 class MarketDepthTest : public testing::MarketDataTest {
  protected:

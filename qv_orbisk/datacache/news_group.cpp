@@ -4,24 +4,41 @@
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/xml_document.h"
-#include "qv_orbisk/datacache/field_conversions.h"
-#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 
 namespace data_module {
 
 namespace {
-constexpr int kNewsDomain = 6;
+
+void read_news_time(NewsRecord& r, const qv::FieldValue& value, const NewsMonitorGroup&) {
+  r.time = shift_by_local_utc_offset(qv::field_value_to_time(value));
+}
+
+void read_headline(NewsRecord& r, const qv::FieldValue& value, const NewsMonitorGroup&) {
+  r.headline = XmlDocument::decode_text(qv::field_value_to_cstring(value));
+}
+
+// The related names come from the instrument cache the group holds.
+void read_related_names(NewsRecord& r, const qv::FieldValue& value, const NewsMonitorGroup& group) {
+  r.related_names = group.related_names(qv::field_value_to_string(value));
+}
+
+// Type and identity find the stored item; the other fields are read onto it.
+constexpr auto kNewsIdentity = record_table<NewsRecord>(
+    field<&NewsRecord::type>(wire::Type), field<&NewsRecord::identity>(wire::Identity));
+constexpr auto kNewsFields = record_table<NewsRecord, const NewsMonitorGroup>(
+    computed<read_news_time>(wire::DateTime), computed<read_headline>(wire::Headline),
+    field<&NewsRecord::name>(wire::Name), computed<read_related_names>(wire::Content));
 }  // namespace
 
 qv::Query NewsMonitorGroup::make_query(const std::string&) {
   qv::Query query(qv::ALL_MARKETS);
   query
-      .subscribe({qv::FieldID(wire::Type), qv::FieldID(wire::Identity),
-                  qv::FieldID(wire::Headline), qv::FieldID(wire::DateTime),
-                  qv::FieldID(wire::TagList), qv::FieldID(wire::Content),
-                  qv::FieldID(wire::Name)})
-      .domain(kNewsDomain)
+      .subscribe({qv::FieldID(wire::Type), qv::FieldID(wire::Identity), qv::FieldID(wire::Headline),
+                  qv::FieldID(wire::DateTime), qv::FieldID(wire::TagList),
+                  qv::FieldID(wire::Content), qv::FieldID(wire::Name)})
+      .domain(domain::News)
       .where(qv::make_field_expr(wire::TagList) == qv::make_string_expr("1"));
   return query;
 }
@@ -53,31 +70,8 @@ std::string NewsMonitorGroup::related_names(const std::string& content) const {
 }
 
 NewsRecord NewsMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  NewsRecord r;
-  for (const auto& [id, value] : wire.fields) {
-    if (id == wire::Type) r.type = qv::field_value_to_cstring(value);
-    if (id == wire::Identity) r.identity = qv::field_value_to_cstring(value);
-  }
-  r = stored_or_seed(store(), wire, std::move(r));
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::DateTime:
-        r.time = shift_by_local_utc_offset(qv::field_value_to_time(value));
-        break;
-      case wire::Headline:
-        r.headline = XmlDocument::decode_text(qv::field_value_to_cstring(value));
-        break;
-      case wire::Name:
-        r.name = qv::field_value_to_cstring(value);
-        break;
-      case wire::Content:
-        r.related_names = related_names(qv::field_value_to_string(value));
-        break;
-      default:
-        break;
-    }
-  }
-  return r;
+  NewsRecord r = read_record(kNewsIdentity, wire, NewsRecord());
+  return read_record(kNewsFields, wire, stored_or_seed(store(), wire, std::move(r)), *this);
 }
 
 }  // namespace data_module

@@ -20,12 +20,11 @@ class NewsMonitorGroup
 
   NewsRecord parse_record(const qv::Records::Record& wire) override;
 
- protected:
-  qv::Query make_query(const std::string& key) override;
-
- private:
   // The short names of the codes of a Content text ("A:B"), last code first.
   std::string related_names(const std::string& content) const;
+
+ protected:
+  qv::Query make_query(const std::string& key) override;
 };
 
 using NewsEngine = MarketDataEngine<NewsMonitorGroup>;

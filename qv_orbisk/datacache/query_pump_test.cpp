@@ -11,10 +11,7 @@
 namespace data_module {
 namespace {
 
-using testing::codes_of;
-using testing::kQuotes;
-using testing::kWaitLimit;
-using testing::select_quotes;
+using testing::codes_of, testing::kQuotes, testing::kWaitLimit, testing::select_quotes;
 
 using testing::FixedProvider;
 

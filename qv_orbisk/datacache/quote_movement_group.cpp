@@ -1,29 +1,31 @@
 #include "qv_orbisk/datacache/quote_movement_group.h"
 
 #include "lib_qv_protocol/base/market.h"
-#include "qv_orbisk/common/market_settings.h"
-#include "qv_orbisk/datacache/field_conversions.h"
-#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 
 namespace data_module {
 
 namespace {
-constexpr int kQuoteMovementDomain = 14;
+
+using Movement = QuoteMovementRecord;
+// The id finds the stored entry; the other fields are read onto it.
+constexpr auto kMovementId = record_table<Movement>(field<&Movement::id>(wire::ObjectID));
+constexpr auto kMovementFields = record_table<Movement, RawVolume>(
+    field<&Movement::type>(wire::QuoteMovementType), field<&Movement::price>(wire::TradePrice),
+    field<&Movement::price>(wire::ForexPrice), computed<read_raw_volume<Movement>>(wire::Volume),
+    field<&Movement::time, kMarketTime>(wire::DateTime));
 }  // namespace
 
 qv::Query QMMonitorGroup::make_query(const std::string& code) {
-  const qv::Market market = qv::market_of_instrument(code);
-  if (!MarketSettings::instance().is_market_active(market)) return qv::Query(qv::ALL_MARKETS);
-  const Instrument cached = instrument(code);
-  quantity_unit_ = usable_unit(cached.lot_unit);
-  const bool forex_priced = market == qv::MD && cached.uses_six_decimals();
-  qv::Query query(market);
+  const QueriedInstrument queried_code = settle_query(code);
+  if (!queried_code.active) return qv::Query(qv::ALL_MARKETS);
+  qv::Query query(static_cast<qv::Market>(queried_code.market));
   query
       .subscribe({qv::FieldID(wire::ObjectID), qv::FieldID(wire::QuoteMovementType),
-                  qv::FieldID(forex_priced ? wire::ForexPrice : wire::TradePrice),
+                  qv::FieldID(queried_code.forex_priced ? wire::ForexPrice : wire::TradePrice),
                   qv::FieldID(wire::Volume), qv::FieldID(wire::DateTime)})
-      .domain(kQuoteMovementDomain)
+      .domain(domain::QuoteMovement)
       .where(qv::make_field_expr(wire::InstCode) == qv::make_code_expr(code));
   return query;
 }
@@ -31,9 +33,7 @@ qv::Query QMMonitorGroup::make_query(const std::string& code) {
 QuoteMovementRecord QMMonitorGroup::parse_record(const qv::Records::Record& wire) {
   QuoteMovementRecord r;
   r.code = key();
-  for (const auto& [id, value] : wire.fields) {
-    if (id == wire::ObjectID) r.id = qv::field_value_to_int64(value);
-  }
+  r = read_record(kMovementId, wire, std::move(r));
   // A correction starts from the stored entry, as the other groups' do.
   bool merged = false;
   if (wire.kind == 1) {
@@ -43,35 +43,12 @@ QuoteMovementRecord QMMonitorGroup::parse_record(const qv::Records::Record& wire
       merged = true;
     }
   }
-  const qv::Market market = qv::market_of_instrument(r.code);
-  bool volume_given = false;
-  double raw_volume = 0;
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::QuoteMovementType:
-        r.type = qv::field_value_to_int(value);
-        break;
-      case wire::TradePrice:
-      case wire::ForexPrice:
-        r.price = qv::field_value_to_double(value);
-        break;
-      case wire::Volume:
-        raw_volume = static_cast<double>(qv::field_value_to_int64(value));
-        volume_given = true;
-        break;
-      case wire::DateTime: {
-        std::int64_t time = qv::field_value_to_time(value);
-        r.time = shift_to_market_time(time, market);
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  RawVolume volume;
+  r = read_record(kMovementFields, wire, std::move(r), volume);
   // The stored volume is already in lots.
-  if (!volume_given && merged) raw_volume = r.volume * quantity_unit_;
-  r.value = raw_volume * r.price;
-  r.volume = raw_volume / quantity_unit_;
+  if (!volume.given && merged) volume.raw = r.volume * quantity_unit();
+  r.value = volume.raw * r.price;
+  r.volume = volume.raw / quantity_unit();
   return r;
 }
 

@@ -23,13 +23,8 @@ class QMMonitorGroup
 
   QuoteMovementRecord parse_record(const qv::Records::Record& wire) override;
 
-  std::int32_t quantity_unit() const noexcept { return quantity_unit_; }
-
  protected:
   qv::Query make_query(const std::string& code) override;
-
- private:
-  std::int32_t quantity_unit_ = 1;
 };
 
 using QuoteMovementEngine = MarketDataEngine<QMMonitorGroup>;

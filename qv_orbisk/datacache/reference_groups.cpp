@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "qv_orbisk/datacache/field_conversions.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/statement_terms.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -10,12 +10,13 @@
 namespace data_module {
 namespace {
 
-constexpr int kMarketSummaryDomain = 13;
-constexpr int kDirectDealsDomain = 20;
-constexpr int kBuyInMarketDomain = 21;
-constexpr int kExchangeRateDomain = 52;
-constexpr int kMarketTimeStampDomain = 100;
-constexpr int kAnnouncementDomain = 101;
+// The fields a stored record is found by.
+constexpr auto kDealKey = record_table<TimeSalesRecord>(
+    field<&TimeSalesRecord::code>(wire::InstCode), field<&TimeSalesRecord::id>(wire::ObjectID));
+constexpr auto kOfferKey =
+    record_table<BuyInOfferRecord>(field<&BuyInOfferRecord::code>(wire::InstCode));
+constexpr auto kAnnouncementKey =
+    record_table<AnnouncementRecord>(field<&AnnouncementRecord::id>(wire::ObjectID));
 
 }  // namespace
 
@@ -25,8 +26,8 @@ qv::Query DirectDealMonitorGroup::make_query(const qv::Market& market) {
   qv::Query query(market);
   query
       .subscribe(terms::fields({wire::ObjectID, wire::InstCode, wire::DateTime, wire::TimeSalesType,
-                             wire::TradePrice, wire::LastDoneVolume, wire::ObjectDesc}))
-      .domain(kDirectDealsDomain);
+                                wire::TradePrice, wire::LastDoneVolume, wire::ObjectDesc}))
+      .domain(domain::DirectDeals);
   return query;
 }
 
@@ -34,14 +35,7 @@ TimeSalesRecord DirectDealMonitorGroup::parse_record(const WireRecord& wire) {
   TimeSalesRecord start;
   if (wire.kind == 1) {
     // An update names its deal by code and id: it is applied over that deal.
-    TimeSalesRecord named;
-    if (const qv::FieldValue* code = last_field(wire, wire::InstCode)) {
-      named.code = qv::field_value_to_cstring(*code);
-    }
-    if (const qv::FieldValue* id = last_field(wire, wire::ObjectID)) {
-      named.id = qv::field_value_to_int64(*id);
-    }
-    start = stored_or_seed(store(), wire, std::move(named));
+    start = stored_or_seed(store(), wire, read_record(kDealKey, wire, TimeSalesRecord()));
   }
   return parse_direct_deal(wire, std::move(start), instruments_);
 }
@@ -53,19 +47,16 @@ qv::Query BuyInMonitorGroup::make_query(const qv::Market& market) {
   query
       .subscribe(
           terms::fields({wire::InstCode, wire::DateTime, wire::TradePrice, wire::AutoVolumnOffer,
-                      wire::AutoVolumnDone, wire::ManualVolumnOffer, wire::ManualVolumnDone}))
-      .domain(kBuyInMarketDomain);
+                         wire::AutoVolumnDone, wire::ManualVolumnOffer, wire::ManualVolumnDone}))
+      .domain(domain::BuyInMarket);
   return query;
 }
 
 BuyInOfferRecord BuyInMonitorGroup::parse_record(const WireRecord& wire) {
   // The code comes first, wherever the record carries it: the time and the
   // volumes of the offer follow its instrument.
-  BuyInOfferRecord start;
-  if (const qv::FieldValue* code = last_field(wire, wire::InstCode)) {
-    start.code = qv::field_value_to_cstring(*code);
-  }
-  start = stored_or_seed(store(), wire, std::move(start));
+  BuyInOfferRecord start =
+      stored_or_seed(store(), wire, read_record(kOfferKey, wire, BuyInOfferRecord()));
   return data_module::parse_record(wire, std::move(start), instruments_);
 }
 
@@ -76,19 +67,16 @@ qv::Query AnnouncementMonitorGroup::make_query(const SingletonSubscription&) {
   qv::Query query(qv::ALL_MARKETS);
   query
       .subscribe(terms::fields({wire::ObjectID, wire::UserID, wire::Headline, wire::Body,
-                             wire::Privilege, wire::Content}))
-      .domain(kAnnouncementDomain)
+                                wire::Privilege, wire::Content}))
+      .domain(domain::Announcement)
       .where((qv::make_field_expr(wire::UserID) == qv::make_int64_expr(user)) ||
              (qv::make_field_expr(wire::UserID) == qv::make_int64_expr(0)));
   return query;
 }
 
 AnnouncementRecord AnnouncementMonitorGroup::parse_record(const WireRecord& wire) {
-  AnnouncementRecord start;
-  if (const qv::FieldValue* id = last_field(wire, wire::ObjectID)) {
-    start.id = qv::field_value_to_int64(*id);
-  }
-  start = stored_or_seed(store(), wire, std::move(start));
+  AnnouncementRecord start =
+      stored_or_seed(store(), wire, read_record(kAnnouncementKey, wire, AnnouncementRecord()));
   return data_module::parse_record(wire, std::move(start));
 }
 
@@ -96,7 +84,7 @@ AnnouncementRecord AnnouncementMonitorGroup::parse_record(const WireRecord& wire
 
 qv::Query MarketTimerMonitorGroup::make_query(const SingletonSubscription&) {
   qv::Query query(qv::ALL_MARKETS);
-  query.subscribe(terms::fields({wire::DateTime})).domain(kMarketTimeStampDomain);
+  query.subscribe(terms::fields({wire::DateTime})).domain(domain::MarketTimeStamp);
   return query;
 }
 
@@ -109,7 +97,7 @@ MarketTimerRecord MarketTimerMonitorGroup::parse_record(const WireRecord& wire) 
 qv::Query CurrencyMonitorGroup::make_query(const SingletonSubscription&) {
   qv::Query query(qv::ALL_MARKETS);
   query.select(terms::fields({wire::Identity, wire::Name, wire::ExchangeRate, wire::TagList}))
-      .domain(kExchangeRateDomain);
+      .domain(domain::ExchangeRate);
   return query;
 }
 
@@ -123,8 +111,8 @@ qv::Query MarketSummaryMonitorGroup::make_query(const qv::Market& market) {
   qv::Query query(market);
   query
       .subscribe(terms::fields({wire::TotalGainers, wire::TotalLosers, wire::TotalUnchanges,
-                             wire::TotalMarketValue, wire::TotalMarketVolume}))
-      .domain(kMarketSummaryDomain);
+                                wire::TotalMarketValue, wire::TotalMarketVolume}))
+      .domain(domain::MarketSummary);
   return query;
 }
 

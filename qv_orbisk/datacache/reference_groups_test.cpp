@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/datacache/local_zone_fixture.h"
+#include "qv_orbisk/datacache/market_data_test_fixture.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -44,23 +46,14 @@ InstrumentBrief instrument(const std::string& code) {
   return {"", 1};  // not cached: the cache's empty instrument
 }
 
-// Every call a monitor received.
+// Every call a monitor received, and their kinds in order.
 template <class M>
-struct Recorder : M {
-  struct Call {
-    int kind;
-    std::vector<typename M::RecordType> records;
-  };
-  void on_records(typename M::const_iterator first, typename M::const_iterator last,
-                  int kind) override {
-    calls.push_back({kind, {first, last}});
-  }
+struct Recorder : testing::Recorder<M> {
   std::vector<int> kinds() const {
     std::vector<int> result;
-    for (const auto& call : calls) result.push_back(call.kind);
+    for (const auto& call : this->calls) result.push_back(call.kind);
     return result;
   }
-  std::vector<Call> calls;
 };
 
 // A group started on its key with one monitor attached, as the engine leaves
@@ -361,13 +354,6 @@ TEST(ReplacingGroupsTest, EachMessageReplacesTheStoreAndUpdatesAreToldAtOnce) {
 // ---------------------------------------------------------------------------
 // Against the stand-in
 
-constexpr int kSummaryDomain = 13;
-constexpr int kDealDomain = 20;
-constexpr int kBuyInDomain = 21;
-constexpr int kRateDomain = 52;
-constexpr int kStampDomain = 100;
-constexpr int kAnnouncementDomain = 101;
-
 peers::DataRow deal(long long id, const char* code, double price) {
   return {{wire::ObjectID, id},
           {wire::InstCode, std::string(code)},
@@ -410,7 +396,7 @@ peers::DataRow rate(const char* code, double value) {
 }
 
 template <class Record>
-std::vector<std::string> codes(const std::vector<Record>& records) {
+std::vector<std::string> codes(const std::deque<Record>& records) {
   std::vector<std::string> result;
   for (const auto& r : records) result.push_back(r.code);
   return result;
@@ -420,12 +406,12 @@ class ReferenceServerTest : public testing::MediatorTest {
  protected:
   void SetUp() override {
     MediatorTest::SetUp();
-    server_->define_domain(kSummaryDomain, 9);
-    server_->define_domain(kDealDomain, wire::ObjectID);
-    server_->define_domain(kBuyInDomain, wire::InstCode);
-    server_->define_domain(kRateDomain, wire::Identity);
-    server_->define_domain(kStampDomain, wire::DateTime);
-    server_->define_domain(kAnnouncementDomain, wire::ObjectID);
+    server_->define_domain(domain::MarketSummary, 9);
+    server_->define_domain(domain::DirectDeals, wire::ObjectID);
+    server_->define_domain(domain::BuyInMarket, wire::InstCode);
+    server_->define_domain(domain::ExchangeRate, wire::Identity);
+    server_->define_domain(domain::MarketTimeStamp, wire::DateTime);
+    server_->define_domain(domain::Announcement, wire::ObjectID);
     go_live({});
   }
 
@@ -445,26 +431,27 @@ class ReferenceServerTest : public testing::MediatorTest {
 };
 
 TEST_F(ReferenceServerTest, DirectDealsOfOneMarketThenPushesAndALateMonitor) {
-  server_->upsert_record(kDealDomain, deal(1, "AAA.SI", 1.0));
-  server_->upsert_record(kDealDomain, deal(2, "BBB.MY", 2.0));
+  server_->upsert_record(domain::DirectDeals, deal(1, "AAA.SI", 1.0));
+  server_->upsert_record(domain::DirectDeals, deal(2, "BBB.MY", 2.0));
   Recorder<DirectDealMonitor> first;
   subscribe_and_wait(first, [&](auto& m) { return mediator_.subscribe_direct_deal(qv::SI, m); });
   ASSERT_EQ(first.kinds(), (std::vector<int>{3}));
   EXPECT_EQ(codes(first.calls[0].records), (std::vector<std::string>{"AAA.SI"}));
 
-  server_->upsert_record(kDealDomain, deal(3, "CCC.MY", 3.0));  // another market's: not heard
-  server_->upsert_record(kDealDomain, deal(4, "DDD.SI", 4.0));
+  server_->upsert_record(domain::DirectDeals,
+                         deal(3, "CCC.MY", 3.0));  // another market's: not heard
+  server_->upsert_record(domain::DirectDeals, deal(4, "DDD.SI", 4.0));
   ASSERT_TRUE(wait_calls(first, 2));
   EXPECT_EQ(first.calls[1].kind, 0);
   EXPECT_EQ(codes(first.calls[1].records), (std::vector<std::string>{"DDD.SI"}));
 
-  server_->upsert_record(kDealDomain, deal(1, "AAA.SI", 1.5));
+  server_->upsert_record(domain::DirectDeals, deal(1, "AAA.SI", 1.5));
   ASSERT_TRUE(wait_calls(first, 3));
   EXPECT_EQ(first.calls[2].kind, 3);
   ASSERT_EQ(first.calls[2].records.size(), 2u);
   EXPECT_DOUBLE_EQ(first.calls[2].records[0].price, 1.5);
 
-  ASSERT_TRUE(server_->remove_record(kDealDomain, 4LL));
+  ASSERT_TRUE(server_->remove_record(domain::DirectDeals, 4LL));
   ASSERT_TRUE(wait_calls(first, 4));
   EXPECT_EQ(first.calls[3].kind, 3);
   EXPECT_EQ(codes(first.calls[3].records), (std::vector<std::string>{"AAA.SI"}));
@@ -476,25 +463,25 @@ TEST_F(ReferenceServerTest, DirectDealsOfOneMarketThenPushesAndALateMonitor) {
   ASSERT_EQ(late.kinds(), (std::vector<int>{3}));
   EXPECT_EQ(codes(late.calls[0].records), (std::vector<std::string>{"AAA.SI"}));
   EXPECT_EQ(first.calls.size(), 4u);
-  EXPECT_EQ(server_->subscription_count(kDealDomain), 1u);  // one subscription for both
+  EXPECT_EQ(server_->subscription_count(domain::DirectDeals), 1u);  // one subscription for both
 }
 
 TEST_F(ReferenceServerTest, BuyingInOffersOfOneMarket) {
-  server_->upsert_record(kBuyInDomain, offer("AAA.MY", 1.0));
-  server_->upsert_record(kBuyInDomain, offer("BBB.MY", 2.0));
-  server_->upsert_record(kBuyInDomain, offer("CCC.SI", 3.0));
+  server_->upsert_record(domain::BuyInMarket, offer("AAA.MY", 1.0));
+  server_->upsert_record(domain::BuyInMarket, offer("BBB.MY", 2.0));
+  server_->upsert_record(domain::BuyInMarket, offer("CCC.SI", 3.0));
   Recorder<BuyInMonitor> monitor;
   subscribe_and_wait(monitor, [&](auto& m) { return mediator_.subscribe_buy_in(qv::MY, m); });
   ASSERT_EQ(monitor.kinds(), (std::vector<int>{3}));
   EXPECT_EQ(codes(monitor.calls[0].records), (std::vector<std::string>{"AAA.MY", "BBB.MY"}));
 
-  server_->upsert_record(kBuyInDomain, offer("DDD.SI", 4.0));
-  server_->upsert_record(kBuyInDomain, offer("DDD.MY", 4.0));
+  server_->upsert_record(domain::BuyInMarket, offer("DDD.SI", 4.0));
+  server_->upsert_record(domain::BuyInMarket, offer("DDD.MY", 4.0));
   ASSERT_TRUE(wait_calls(monitor, 2));
   EXPECT_EQ(monitor.calls[1].kind, 0);
   EXPECT_EQ(codes(monitor.calls[1].records), (std::vector<std::string>{"DDD.MY"}));
 
-  server_->upsert_record(kBuyInDomain, offer("BBB.MY", 2.5));
+  server_->upsert_record(domain::BuyInMarket, offer("BBB.MY", 2.5));
   ASSERT_TRUE(wait_calls(monitor, 3));
   EXPECT_EQ(monitor.calls[2].kind, 3);
   ASSERT_EQ(monitor.calls[2].records.size(), 3u);
@@ -502,8 +489,8 @@ TEST_F(ReferenceServerTest, BuyingInOffersOfOneMarket) {
 }
 
 TEST_F(ReferenceServerTest, TheSummaryOfOneMarketReplacesItsStoreWithEveryMessage) {
-  server_->upsert_record(kSummaryDomain, summary(0, 10));
-  server_->upsert_record(kSummaryDomain, summary(1, 99));
+  server_->upsert_record(domain::MarketSummary, summary(0, 10));
+  server_->upsert_record(domain::MarketSummary, summary(1, 99));
   Recorder<MarketSummaryMonitor> bar;
   subscribe_and_wait(bar, [&](auto& m) { return mediator_.subscribe_market_summary(qv::SI, m); });
   ASSERT_EQ(bar.kinds(), (std::vector<int>{3}));
@@ -511,8 +498,8 @@ TEST_F(ReferenceServerTest, TheSummaryOfOneMarketReplacesItsStoreWithEveryMessag
   EXPECT_EQ(bar.calls[0].records[0].gainers, 10);
   EXPECT_EQ(bar.calls[0].records[0].unchanged, 30);
 
-  server_->upsert_record(kSummaryDomain, summary(1, 98));  // Malaysia's: not heard
-  server_->upsert_record(kSummaryDomain, summary(0, 11));
+  server_->upsert_record(domain::MarketSummary, summary(1, 98));  // Malaysia's: not heard
+  server_->upsert_record(domain::MarketSummary, summary(0, 11));
   ASSERT_TRUE(wait_calls(bar, 2));
   EXPECT_EQ(bar.calls[1].kind, 1);
   EXPECT_EQ(bar.calls[1].records.at(0).gainers, 11);
@@ -527,7 +514,7 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
   const int saved_key = profile.user_key;
   profile.user_key = 42;
   for (const auto& [id, user] : {std::pair{1LL, 42LL}, {2LL, 0LL}, {3LL, 43LL}, {4LL, 7LL}}) {
-    server_->upsert_record(kAnnouncementDomain, announcement(id, user));
+    server_->upsert_record(domain::Announcement, announcement(id, user));
   }
   Recorder<AnnouncementMonitor> manager;
   subscribe_and_wait(manager, [&](auto& m) { return mediator_.subscribe_announcement(m); });
@@ -545,7 +532,7 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
         .subscribe({qv::FieldID(wire::ObjectID), qv::FieldID(wire::UserID),
                     qv::FieldID(wire::Headline), qv::FieldID(wire::Body),
                     qv::FieldID(wire::Privilege), qv::FieldID(wire::Content)})
-        .domain(kAnnouncementDomain)
+        .domain(domain::Announcement)
         .where((qv::make_field_expr(wire::UserID) == qv::make_int64_expr(user)) ||
                (qv::make_field_expr(wire::UserID) == qv::make_int64_expr(0)));
     return query;
@@ -555,7 +542,7 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
   EXPECT_TRUE(group->current_query() == query_for(42));
   EXPECT_FALSE(group->current_query() == query_for(43));
 
-  server_->upsert_record(kAnnouncementDomain, announcement(5, 0));
+  server_->upsert_record(domain::Announcement, announcement(5, 0));
   ASSERT_TRUE(wait_calls(manager, 2));
   EXPECT_EQ(manager.calls[1].kind, 0);
   EXPECT_EQ(ids(1), (std::vector<std::int64_t>{5}));
@@ -577,14 +564,16 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
 
 TEST_F(ReferenceServerTest, TheMarketTimeStampArrivesAsOneRecordPerMessage) {
   ScopedTimeZone zone("UTC0");
-  server_->upsert_record(kStampDomain, {{wire::DateTime, std::string("20240102093000")}});
+  server_->upsert_record(domain::MarketTimeStamp,
+                         {{wire::DateTime, std::string("20240102093000")}});
   Recorder<MarketTimerMonitor> clock;
   subscribe_and_wait(clock, [&](auto& m) { return mediator_.subscribe_market_timer(m); });
   ASSERT_EQ(clock.kinds(), (std::vector<int>{3}));
   ASSERT_EQ(clock.calls[0].records.size(), 1u);
   EXPECT_EQ(clock.calls[0].records[0].time, utc(2024, 1, 2, 9, 30));
 
-  server_->upsert_record(kStampDomain, {{wire::DateTime, std::string("20240102093001")}});
+  server_->upsert_record(domain::MarketTimeStamp,
+                         {{wire::DateTime, std::string("20240102093001")}});
   ASSERT_TRUE(wait_calls(clock, 2));
   EXPECT_EQ(clock.calls[1].kind, 0);
   EXPECT_EQ(clock.calls[1].records.at(0).time, utc(2024, 1, 2, 9, 30, 1));
@@ -600,16 +589,16 @@ TEST_F(ReferenceServerTest, TheMarketTimeStampArrivesAsOneRecordPerMessage) {
 }
 
 TEST_F(ReferenceServerTest, RatesAreReadOncePerStartAndStoppingSendsNothing) {
-  server_->upsert_record(kRateDomain, rate("USD", 1.3));
-  server_->upsert_record(kRateDomain, rate("EUR", 1.45));
+  server_->upsert_record(domain::ExchangeRate, rate("USD", 1.3));
+  server_->upsert_record(domain::ExchangeRate, rate("EUR", 1.45));
   Recorder<CurrencyMonitor> manager;
   subscribe_and_wait(manager, [&](auto& m) { return mediator_.subscribe_currency(m); });
   ASSERT_EQ(manager.kinds(), (std::vector<int>{3}));
   EXPECT_EQ(manager.calls[0].records.size(), 2u);
-  EXPECT_EQ(server_->subscription_count(kRateDomain), 0u);  // a select, not a subscription
+  EXPECT_EQ(server_->subscription_count(domain::ExchangeRate), 0u);  // a select, not a subscription
 
-  server_->upsert_record(kRateDomain, rate("USD", 1.35));
-  ASSERT_TRUE(server_->remove_record(kRateDomain, std::string("EUR")));
+  server_->upsert_record(domain::ExchangeRate, rate("USD", 1.35));
+  ASSERT_TRUE(server_->remove_record(domain::ExchangeRate, std::string("EUR")));
   mediator_.on_connection_status(0);
   mediator_.on_connection_status(7);
   ASSERT_TRUE(wait_calls(manager, 2));

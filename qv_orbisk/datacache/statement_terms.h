@@ -30,4 +30,17 @@ inline std::vector<qv::FieldID> fields(std::initializer_list<int> ids) {
 
 inline qv::Query all_markets() { return qv::Query(qv::ALL_MARKETS); }
 
+// Writes that touch only the user's own row: the row's id term and the user's.
+inline qv::Query update_own_row(qv::ExprList assignments, int domain_id, const qv::Term& row,
+                                std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query.update(std::move(assignments)).domain(domain_id).where(row && is_user(user_key));
+  return query;
+}
+inline qv::Query delete_own_row(int domain_id, const qv::Term& row, std::int64_t user_key) {
+  qv::Query query = all_markets();
+  query.delete_from().domain(domain_id).where(row && is_user(user_key));
+  return query;
+}
+
 }  // namespace data_module::terms

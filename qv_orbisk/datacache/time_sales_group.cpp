@@ -4,12 +4,30 @@
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/market_settings.h"
-#include "qv_orbisk/datacache/field_conversions.h"
-#include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/datacache/record_table.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace data_module {
+
+namespace {
+
+using Trade = TimeSalesRecord;
+// Id and code find the stored trade; the other fields are read onto it.
+constexpr auto kTradeIdentity =
+    record_table<Trade>(field<&Trade::id>(wire::ObjectID),
+                        field<&Trade::code, &qv::field_value_to_string>(wire::InstCode));
+constexpr auto kTradeFields = record_table<Trade, RawVolume>(
+    field<&Trade::adjusted_time, kMarketTime>(wire::AdjustDateTime),
+    field<&Trade::time, kMarketTime>(wire::DateTime), field<&Trade::price>(wire::TradePrice),
+    field<&Trade::price>(wire::ForexPrice), computed<read_raw_volume<Trade>>(wire::LastDoneVolume),
+    field<&Trade::type>(wire::TimeSalesType),
+    field<&Trade::sub_trade_volumes, &qv::field_value_to_string>(wire::SubTradeVols),
+    field<&Trade::open_interest>(wire::OpenInterest),
+    field<&Trade::retail_insight>(wire::MarketInsightRetail),
+    field<&Trade::bigboys_insight>(wire::MarketInsightBigboys));
+
+}  // namespace
 
 // ---- store ------------------------------------------------------------------
 
@@ -93,14 +111,13 @@ qv::Query TimeSalesMonitorGroup::make_query(const TimeSalesSubscription& key) {
     fields.push_back(qv::FieldID(wire::MarketInsightBigboys));
   }
   if (market == qv::MD) fields.push_back(qv::FieldID(wire::OpenInterest));
-  constexpr int kTimeSalesDomain = 7;
   qv::Query query(market);
   if (key.filter) {
-    query.subscribe(fields).domain(kTimeSalesDomain).where(key.filter);
+    query.subscribe(fields).domain(domain::TimeSales).where(key.filter);
   } else {
     fields.push_back(qv::FieldID(wire::SubTradeVols));
     query.subscribe(fields)
-        .domain(kTimeSalesDomain)
+        .domain(domain::TimeSales)
         .where(qv::make_field_expr(wire::InstCode) == qv::make_string_expr(key.code));
   }
   return query;
@@ -125,11 +142,7 @@ void TimeSalesMonitorGroup::move_totals(double volume, double value, std::size_t
 }
 
 TimeSalesRecord TimeSalesMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  TimeSalesRecord r;
-  for (const auto& [id, value] : wire.fields) {
-    if (id == wire::ObjectID) r.id = qv::field_value_to_int64(value);
-    if (id == wire::InstCode) r.code = qv::field_value_to_string(value);
-  }
+  TimeSalesRecord r = read_record(kTradeIdentity, wire, TimeSalesRecord());
   const int action = wire.kind;
   const TimeSalesRecord* stored = nullptr;
   std::size_t stored_at = 0;
@@ -147,52 +160,12 @@ TimeSalesRecord TimeSalesMonitorGroup::parse_record(const qv::Records::Record& w
   }
   if (stored) r = *stored;
 
-  const qv::Market market = qv::market_of_instrument(r.code);
-  bool volume_given = false;
-  double raw_volume = 0;
-  for (const auto& [id, value] : wire.fields) {
-    switch (id) {
-      case wire::AdjustDateTime: {
-        std::int64_t time = qv::field_value_to_time(value);
-        r.adjusted_time = shift_to_market_time(time, market);
-        break;
-      }
-      case wire::DateTime: {
-        std::int64_t time = qv::field_value_to_time(value);
-        r.time = shift_to_market_time(time, market);
-        break;
-      }
-      case wire::TradePrice:
-      case wire::ForexPrice:
-        r.price = qv::field_value_to_double(value);
-        break;
-      case wire::LastDoneVolume:
-        raw_volume = static_cast<double>(qv::field_value_to_int64(value));
-        volume_given = true;
-        break;
-      case wire::TimeSalesType:
-        r.type = qv::field_value_to_int(value);
-        break;
-      case wire::SubTradeVols:
-        r.sub_trade_volumes = qv::field_value_to_string(value);
-        break;
-      case wire::OpenInterest:
-        r.open_interest = qv::field_value_to_double(value);
-        break;
-      case wire::MarketInsightRetail:
-        r.retail_insight = qv::field_value_to_int(value);
-        break;
-      case wire::MarketInsightBigboys:
-        r.bigboys_insight = qv::field_value_to_int(value);
-        break;
-      default:
-        break;
-    }
-  }
+  RawVolume volume;
+  r = read_record(kTradeFields, wire, std::move(r), volume);
   // A correction without a volume keeps the stored one, already in lots.
-  if (!volume_given) raw_volume = r.volume * lot_unit_;
-  r.value = raw_volume * r.price;
-  r.volume = raw_volume / lot_unit_;
+  if (!volume.given) volume.raw = r.volume * lot_unit_;
+  r.value = volume.raw * r.price;
+  r.volume = volume.raw / lot_unit_;
 
   if (action == 0) {
     total_volume_ += r.volume;

@@ -13,11 +13,7 @@
 namespace data_module {
 namespace {
 
-using testing::kWaitLimit;
-using testing::field;
-using testing::Recorder;
-using testing::reply;
-using testing::wire;
+using testing::field, testing::kWaitLimit, testing::Recorder, testing::reply, testing::wire;
 
 // What the totals must be, summed directly from the server's trades of the
 // code in id order: per trade the cumulative volume (lots), value and the

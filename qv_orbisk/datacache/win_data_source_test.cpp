@@ -11,13 +11,21 @@
 namespace data_module {
 namespace {
 
-using testing::codes_of;
-using testing::kQuotes;
-using testing::kWaitLimit;
-using testing::select_quotes;
-using testing::subscribe_quotes;
+using testing::codes_of, testing::kQuotes, testing::kWaitLimit, testing::select_quotes,
+    testing::subscribe_quotes;
 
-class WinDataSourceTest : public testing::DataServerTest {};
+class WinDataSourceTest : public testing::DataServerTest {
+ protected:
+  // The text of the error a synchronous query fails with; empty when it returns.
+  std::string failure_of(const qv::Query& query) {
+    try {
+      source_->run_sync(query);
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return {};
+  }
+};
 
 std::string error_text(const std::shared_ptr<std::exception>& error) {
   return error ? error->what() : "";
@@ -61,12 +69,7 @@ TEST_F(WinDataSourceTest, SynchronousQueriesCollectEveryReplyOrFailWithTheServer
   EXPECT_EQ(codes_of(*records), (std::vector<std::string>{"AAA", "BBB", "CCC", "DDD", "EEE"}));
 
   server_->refuse_domain(kQuotes, "Domain closed for the night");
-  try {
-    source_->run_sync(select_quotes());
-    ADD_FAILURE() << "a refused query returned";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Domain closed for the night");
-  }
+  EXPECT_EQ(failure_of(select_quotes()), "Domain closed for the night");
 }
 
 TEST_F(WinDataSourceTest, TheInterfaceKeepsDispatchingWhileASynchronousQueryWaits) {
@@ -96,24 +99,14 @@ TEST_F(WinDataSourceTest, ALostConnectionEndsTheWaitWithAnError) {
     ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 1, kWaitLimit));
     server_->drop_all();
   });
-  try {
-    source_->run_sync(subscribe_quotes());
-    ADD_FAILURE() << "the wait did not end with an error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Query ended without a reply");
-  }
+  EXPECT_EQ(failure_of(subscribe_quotes()), "Query ended without a reply");
   helper.join();
 }
 
 TEST_F(WinDataSourceTest, ASynchronousQueryWithoutItsLastReplyTimesOut) {
   connect_and_login();
   source_->source().set_sync_timeout(std::chrono::milliseconds(50));
-  try {
-    source_->run_sync(subscribe_quotes());
-    ADD_FAILURE() << "the wait did not time out";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Query timed out");
-  }
+  EXPECT_EQ(failure_of(subscribe_quotes()), "Query timed out");
 }
 
 TEST_F(WinDataSourceTest, AsynchronousResultsArriveOnTheIssuingThread) {

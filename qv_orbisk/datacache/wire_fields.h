@@ -1,6 +1,7 @@
 #pragma once
 // The ids of the record fields that the data cache's parsers read, with
-// their dictionary names.
+// their dictionary names, and of the domains (the data server's tables) it
+// queries, subscribes to and writes.
 
 #include "lib_qv_protocol/wire/field_id.h"
 
@@ -85,3 +86,30 @@ inline constexpr int BrokerName = 250;
 inline constexpr int Country = 253;
 
 }  // namespace data_module::wire
+
+namespace data_module::domain {
+
+constexpr int Instrument = 0;
+constexpr int MarketDepth = 3;
+constexpr int InstrumentDetails = 4;
+constexpr int News = 6;
+constexpr int TimeSales = 7;
+constexpr int AlertSetting = 11;
+constexpr int AlertHistory = 12;
+constexpr int MarketSummary = 13;
+constexpr int QuoteMovement = 14;
+constexpr int ChannelCategory = 15;
+constexpr int StockList = 16;
+constexpr int DirectDeals = 20;
+constexpr int BuyInMarket = 21;
+constexpr int ObjectVersion = 22;
+constexpr int FolderInfo = 30;
+constexpr int TransactionHistory = 33;
+constexpr int TransactionGroup = 34;
+constexpr int ExchangeRate = 52;
+constexpr int BrokerSetting = 54;
+constexpr int MarketTimeStamp = 100;
+constexpr int Announcement = 101;
+constexpr int Classification = 115;
+
+}  // namespace data_module::domain

@@ -7,7 +7,6 @@
 #include "kit/settings_store.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/data_mediator.h"
-#include "qv_orbisk/dde/qv_dde_server.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace {
@@ -72,36 +71,6 @@ const std::string* TextOf(const Instrument& r, int field_id) {
 
 }  // namespace
 
-void build_dde_item_table(std::vector<DdeFieldInfo>& table) {
-  table = {
-      {30, "Code", "Code"},
-      {32, "Short Name", "ShortName"},
-      {31, "Full Name", "FullName"},
-      {36, "Type", "Type"},
-      {33, "Rem", "Status"},
-      {34, "Currency", "Currency"},
-      {41, "Last Done", "Last"},
-      {42, "Last Done Volume", "LastDoneVolume"},
-      {44, "Open", "Open"},
-      {82, "High", "High"},
-      {83, "Low", "Low"},
-      {47, "Yesterday Close", "PrevClose"},
-      {74, "Buy", "Bid"},
-      {76, "Sell", "Ask"},
-      {75, "Buy Vol", "BidSize"},
-      {77, "Sell Vol", "AskSize"},
-      {70, "Change", "Change"},
-      {71, "% Change", "PctChange"},
-      {80, "Turnover", "Turnover"},
-      {81, "Volume", "Volume"},
-      {35, "Last Traded Time", "UpdatedTime"},
-      {90, "Pre-Session Price", "PreSessionPrice"},
-      {91, "Pre-Session Volume", "PreSessionVolume"},
-      {95, "Open Interest", "OpenInterest"},
-      {96, "Sett Price", "SettPrice"},
-  };
-}
-
 namespace DDEFacade {
 
 void DdeMonitorListener::on_data(const_iterator first, const_iterator last, int kind) {
@@ -133,12 +102,9 @@ std::chrono::milliseconds DdeItemTable::DeliveryTimeoutSetting() {
   return std::chrono::seconds(seconds);
 }
 
-DdeItemTable::DdeItemTable(CQvDDEServer& server, CDataMediator& mediator, UserPrivileges& rights,
+DdeItemTable::DdeItemTable(DdeItemHost& server, CDataMediator& mediator, UserPrivileges& rights,
                            std::chrono::milliseconds delivery_timeout)
-    : server_(server),
-      mediator_(mediator),
-      rights_(rights),
-      delivery_timeout_(delivery_timeout) {
+    : server_(server), mediator_(mediator), rights_(rights), delivery_timeout_(delivery_timeout) {
   build_dde_item_table(fields_);
 }
 
@@ -147,8 +113,6 @@ DdeItemTable::~DdeItemTable() {
   for (const auto& listener : listeners_) mediator_.unsubscribe_market_instrument(*listener);
 }
 
-DdeItemTable& DdeItemTable::instance() { return CQvDDEServer::instance().item_table(); }
-
 void DdeItemTable::add_market_listener(qv::Market market) {
   auto listener = std::make_shared<DDEFacade::DdeMonitorListener>(*this, market);
   for (const auto& existing : listeners_) {
@@ -156,7 +120,7 @@ void DdeItemTable::add_market_listener(qv::Market market) {
   }
   if (!rights_.CanViewMarket(market)) return;
   // Clients wait until the market's instruments are items.
-  server_.EnableCallback(false);
+  server_.EnableCallbacks(false);
   waiting_.insert(market);
   if (!timeout_) timeout_ = std::make_unique<Timeout>(*this);
   timeout_->StartOnce(static_cast<int>(delivery_timeout_.count()));
@@ -174,7 +138,7 @@ void DdeItemTable::on_market_data(qv::Market market, MarketInstrumentMonitor::co
 void DdeItemTable::ResumeWhenNoneWaits() {
   if (!waiting_.empty()) return;
   if (timeout_) timeout_->Stop();
-  server_.EnableCallback(true);
+  server_.EnableCallbacks(true);
 }
 
 void DdeItemTable::OnTimeout() {

@@ -16,23 +16,12 @@
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/datacache/instrument_group_monitors.h"
+#include "qv_orbisk/dde/qv_dde_item.h"
 
 class CDataMediator;
-class CQvDDEItem;
-class CQvDDEServer;
 class DdeItemTable;
 class UserPrivileges;
 class wxTimer;
-
-// One entry of the field table.
-struct DdeFieldInfo {
-  int field_id;         // the protocol field of the value
-  std::string caption;  // what the user is shown
-  std::string key;      // the sub-item name in items ("D05;Last")
-};
-
-// Empties the table and fills it with the service's 25 fields, in order.
-void build_dde_item_table(std::vector<DdeFieldInfo>& table);
 
 namespace DDEFacade {
 
@@ -64,14 +53,11 @@ class DdeItemTable {
   static constexpr int kDefaultTimeoutSeconds = 10;
   static std::chrono::milliseconds DeliveryTimeoutSetting();
 
-  DdeItemTable(CQvDDEServer& server, CDataMediator& mediator, UserPrivileges& rights,
+  DdeItemTable(DdeItemHost& server, CDataMediator& mediator, UserPrivileges& rights,
                std::chrono::milliseconds delivery_timeout);
   ~DdeItemTable();
   DdeItemTable(const DdeItemTable&) = delete;
   DdeItemTable& operator=(const DdeItemTable&) = delete;
-
-  // The table of the process's service.
-  static DdeItemTable& instance();
 
   const std::vector<DdeFieldInfo>& fields() const { return fields_; }
 
@@ -98,7 +84,7 @@ class DdeItemTable {
   void ResumeWhenNoneWaits();
   void OnTimeout();
 
-  CQvDDEServer& server_;
+  DdeItemHost& server_;
   CDataMediator& mediator_;
   UserPrivileges& rights_;
   std::chrono::milliseconds delivery_timeout_;

@@ -10,40 +10,6 @@
 #include "qv_orbisk/dde/dde_item_table.h"
 #include "qv_orbisk/session/user_privileges.h"
 
-namespace {
-
-// The field table the items are made with (the same for every item).
-const std::vector<DdeFieldInfo>& FieldTable() {
-  static const std::vector<DdeFieldInfo> table = [] {
-    std::vector<DdeFieldInfo> fields;
-    build_dde_item_table(fields);
-    return fields;
-  }();
-  return table;
-}
-
-}  // namespace
-
-CQvDDEItem::CQvDDEItem(std::string name) : kit::CDDEItem(std::move(name)) { CreateSubItems(); }
-
-void CQvDDEItem::CreateSubItems() {
-  const auto& table = FieldTable();
-  for (std::size_t i = 0; i < table.size() && i < fields_.size(); ++i) {
-    fields_[i] = static_cast<kit::CDDVariantSubItem*>(
-        AddSubItem(std::make_unique<kit::CDDVariantSubItem>(table[i].key)));
-  }
-}
-
-void CQvDDEItem::SetFieldText(std::string_view key, std::string_view text) {
-  if (auto* field = static_cast<kit::CDDVariantSubItem*>(FindSubItem(key))) field->SetText(text);
-}
-
-void CQvDDEItem::SetFieldNumber(std::string_view key, double number) {
-  if (auto* field = static_cast<kit::CDDVariantSubItem*>(FindSubItem(key))) {
-    field->SetNumber(number);
-  }
-}
-
 CQvDDEServer::CQvDDEServer(CDataMediator& mediator, UserPrivileges& rights,
                            std::chrono::milliseconds delivery_timeout)
     : rights_(rights),

@@ -1,7 +1,7 @@
 #pragma once
 // The quote service "QVDE": a topic per market code a client connects to, an
 // item per instrument of that market (its code without the market suffix)
-// and, in every item, the values of the field table (dde_item_table.h). The
+// and, in every item, the values of the field table (qv_dde_item.h). The
 // values come from the market-instrument monitors of the data cache through
 // the service's item table. Everything runs on the user-interface thread.
 
@@ -15,41 +15,13 @@
 
 #include "kit/wx/dde_server.h"
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/dde/qv_dde_item.h"
 
 class CDataMediator;
 class DdeItemTable;
 class UserPrivileges;
 
-inline constexpr std::size_t kDdeFieldCount = 25;
-
-// A topic: one market code, exactly as the client sent it.
-class CQvDDETopic : public kit::CDDETopic {
- public:
-  using kit::CDDETopic::CDDETopic;
-};
-
-// One instrument of a topic's market, with a value per field-table entry.
-class CQvDDEItem : public kit::CDDEItem {
- public:
-  // `name` is the code without its market suffix.
-  explicit CQvDDEItem(std::string name);
-
-  // The value of the key (any case); a key not in the table does nothing.
-  void SetFieldText(std::string_view key, std::string_view text);
-  void SetFieldNumber(std::string_view key, double number);
-
-  // The sub-item of the field table's entry `index`, in table order.
-  kit::CDDVariantSubItem& Field(std::size_t index) const { return *fields_[index]; }
-
-  // The last update time written (so that an unchanged time is not formatted again).
-  std::int64_t written_time = -1;
-
- private:
-  void CreateSubItems();
-  std::array<kit::CDDVariantSubItem*, kDdeFieldCount> fields_{};
-};
-
-class CQvDDEServer : public kit::CDDEServer {
+class CQvDDEServer : public kit::CDDEServer, public DdeItemHost {
  public:
   static constexpr const char* kServiceName = "QVDE";
 
@@ -77,7 +49,8 @@ class CQvDDEServer : public kit::CDDEServer {
   bool CreateTopicForMarket(const std::string& topic);
   // The item of the code in the topic, made when missing; null when there is
   // no such topic.
-  CQvDDEItem* FindItem(std::string_view topic, std::string_view code);
+  CQvDDEItem* FindItem(std::string_view topic, std::string_view code) override;
+  void EnableCallbacks(bool enable) override { EnableCallback(enable); }
 
   DdeItemTable& item_table() { return *table_; }
 

@@ -8,26 +8,15 @@
 #include <vector>
 
 #include "qv_orbisk/chart/data/bar_record.h"
+#include "qv_orbisk/chart/data/fundamental_rows.h"
 #include "qv_orbisk/formula/data_provider.h"
-
-// One row of an instrument's fundamentals, dated (an OLE date); NaN where
-// the row has no value.
-struct FundamentalRow {
-  double time = BarRecord::kNaN;
-  double earnings = BarRecord::kNaN;
-  double net_asset_value = BarRecord::kNaN;
-  double net_tangible_assets = BarRecord::kNaN;
-  double cash_flow = BarRecord::kNaN;
-  double dividend = BarRecord::kNaN;
-  double shares = BarRecord::kNaN;
-};
 
 // The provider of one instrument: daily history, intraday history and live
 // trades as raw bars, compressed on demand into the bars of any data cycle
 // and kept until the raw bars change. It also sorts the chart's news and
 // transaction items into the bars and aligns the fundamental rows to them.
 // User-interface thread only.
-class CommonDataProvider : public DataProvider {
+class CommonDataProvider : public DataProvider, public FundamentalRowsReceiver {
  public:
   // Fetches the chart rows and the shares rows of a code; without one the
   // fundamental data service is asked.
@@ -63,7 +52,7 @@ class CommonDataProvider : public DataProvider {
                           const std::vector<FundamentalRow>& shares);
   // Fundamentals that were downloaded for this provider have arrived: loads
   // them and notifies.
-  void OnFundamentalDataArrived();
+  void OnFundamentalDataArrived() override;
 
   std::vector<double> GetSeries(int fieldId) override;
   const std::vector<double>* FindSeries(int fieldId) override;

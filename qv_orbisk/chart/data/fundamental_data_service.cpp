@@ -6,6 +6,7 @@
 #include "qv_orbisk/chart/data/history_format.h"
 #include "qv_orbisk/common/ole_date.h"
 #include "qv_orbisk/common/url_escape.h"
+#include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/shell/redirect_links.h"
 
 namespace {
@@ -100,12 +101,12 @@ void FundamentalDataService::SetCounter(const std::string& code, bool refresh) {
 
 void FundamentalDataService::LoadFor(const std::vector<double>& barTimes,
                                      const std::shared_ptr<DataProvider>& provider) {
-  std::shared_ptr<CommonDataProvider> common;
+  std::shared_ptr<FundamentalRowsReceiver> common;
   {
     std::lock_guard lock(mutex_);
     barTimes_ = barTimes;
     if (barTimes.empty()) return;
-    provider_ = std::dynamic_pointer_cast<CommonDataProvider>(provider);
+    provider_ = std::dynamic_pointer_cast<FundamentalRowsReceiver>(provider);
     common = provider_;
   }
   if (common) common->LoadFundamentalData();
@@ -256,7 +257,7 @@ void FundamentalDataService::StartBackground() {
       std::string counter;
       std::uint64_t generation;
       bool chart, shares;
-      std::weak_ptr<CommonDataProvider> provider;
+      std::weak_ptr<FundamentalRowsReceiver> provider;
       {
         std::lock_guard lock(mutex_);
         chart = chart_.empty();

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "lib_qv_protocol/base/async_activity.h"
-#include "qv_orbisk/chart/data/common_data_provider.h"
+#include "qv_orbisk/chart/data/fundamental_rows.h"
+
+class DataProvider;
 
 class FundamentalDataService {
  public:
@@ -88,7 +90,7 @@ class FundamentalDataService {
   Settings settings_;
   std::string counter_;
   std::uint64_t generation_ = 0;  // moves on with every SetCounter that empties
-  std::shared_ptr<CommonDataProvider> provider_;
+  std::shared_ptr<FundamentalRowsReceiver> provider_;
   std::vector<double> barTimes_;
   std::deque<FundamentalRow> shares_;
   std::deque<FundamentalRow> chart_;

@@ -12,6 +12,7 @@
 #include "kit/ui_dispatcher.h"
 #include "peers/web_service/chart_data_endpoints.h"
 #include "peers/web_service/web_service.h"
+#include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/chart/data/fundamental_data_service.h"
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
