@@ -43,7 +43,7 @@ wxIPCFormat FormatOf(std::uint8_t choice) {
     case 2:
       return wxIPC_UTF8TEXT;
     default:
-      return static_cast<wxIPCFormat>(choice);
+      return static_cast<wxIPCFormat>(choice % 21);  // any format wx passes on
   }
 }
 
