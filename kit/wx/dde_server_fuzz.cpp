@@ -3,6 +3,7 @@
 // and commands on any item text in any format, hang-ups, and values changing
 // meanwhile. Nothing may crash or touch a conversation that has gone; a text
 // answer is a terminated text, a table answer one of the two table forms.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,29 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include "kit/wx/dde_server.h"
 
 namespace {
-
-// Reads the operations of one input.
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return at_ < size_; }
-  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-  // A text of a length byte's length (what is left when shorter).
-  std::string text() {
-    const std::size_t n = std::min<std::size_t>(byte(), size_ - at_);
-    std::string out(reinterpret_cast<const char*>(data_) + at_, n);
-    at_ += n;
-    return out;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 wxIPCFormat FormatOf(std::uint8_t choice) {
   switch (choice % 4) {
@@ -74,23 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  Reader in(data, size);
+  // Texts from the front of the input, operation codes and numbers from its end.
+  FuzzedDataProvider in(data, size);
   std::vector<kit::CDDEConv*> open;
   const auto pick = [&]() -> kit::CDDEConv* {
-    const std::uint8_t n = in.byte();
+    const std::uint8_t n = in.ConsumeIntegral<std::uint8_t>();
     return open.empty() ? nullptr : open[n % open.size()];
   };
-  while (in.more()) {
-    const std::uint8_t op = in.byte();
+  while (in.remaining_bytes() > 0) {
+    const std::uint8_t op = in.ConsumeIntegral<std::uint8_t>();
     switch (op % 8) {
       case 0:
-        if (kit::CDDEConv* conversation = server.AcceptConnection(in.text()))
+        if (kit::CDDEConv* conversation =
+                server.AcceptConnection(in.ConsumeRandomLengthString(255)))
           open.push_back(conversation);
         break;
       case 1: {
         kit::CDDEConv* conversation = pick();
-        const wxIPCFormat format = FormatOf(in.byte());
-        const wxString item = wxString::FromUTF8(in.text());
+        const wxIPCFormat format = FormatOf(in.ConsumeIntegral<std::uint8_t>());
+        const wxString item = wxString::FromUTF8(in.ConsumeRandomLengthString(255));
         if (!conversation) break;
         std::size_t answer_size = 0;
         const void* answer =
@@ -101,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2:
       case 3: {
         kit::CDDEConv* conversation = pick();
-        const wxString item = wxString::FromUTF8(in.text());
+        const wxString item = wxString::FromUTF8(in.ConsumeRandomLengthString(255));
         if (!conversation) break;
         if (op % 8 == 2)
           conversation->OnStartAdvise(conversation->topic(), item);
@@ -112,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4:
       case 5: {
         kit::CDDEConv* conversation = pick();
-        const wxIPCFormat format = FormatOf(in.byte());
-        const wxString item = wxString::FromUTF8(in.text());
-        const std::string bytes = in.text();
+        const wxIPCFormat format = FormatOf(in.ConsumeIntegral<std::uint8_t>());
+        const wxString item = wxString::FromUTF8(in.ConsumeRandomLengthString(255));
+        const std::string bytes = in.ConsumeRandomLengthString(255);
         if (!conversation) break;
         // The service takes neither pokes nor commands.
         if (op % 8 == 4 ? conversation->OnPoke(conversation->topic(), item, bytes.data(),
@@ -133,16 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       default: {
-        kit::CDDVariantSubItem* value = values[in.byte() % values.size()];
-        const std::uint8_t kind = in.byte();
-        const std::string text = in.text();
-        if (kind % 2 == 0) {
-          value->SetText(text);
-        } else {
-          double number = 0;
-          std::memcpy(&number, text.data(), std::min(text.size(), sizeof number));
-          value->SetNumber(number);
-        }
+        kit::CDDVariantSubItem* value = values[in.ConsumeIntegral<std::uint8_t>() % values.size()];
+        if (in.ConsumeBool())
+          value->SetText(in.ConsumeRandomLengthString(255));
+        else
+          value->SetNumber(std::bit_cast<double>(in.ConsumeIntegral<std::uint64_t>()));
         for (const wxIPCFormat format : {kit::kDdeTextFormat, kit::xltable_format_id}) {
           const void* answer = nullptr;
           std::size_t answer_size = 0;
