@@ -241,10 +241,11 @@ bool CDDVariantSubItem::SetNumber(double number) {
   if (kind_ == 1 && number_ == number) return false;
   kind_ = 1;
   number_ = number;
-  char buffer[64];
-  // Four decimals, no sign for positives, no grouping.
+  // Four decimals, no sign for positives, no grouping. The largest doubles
+  // have 309 digits before the point: the room holds the whole text of any.
+  char buffer[320];
   const int n = std::snprintf(buffer, sizeof(buffer), "%.4f", number);
-  text_.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  text_.assign(buffer, n > 0 ? std::min(static_cast<std::size_t>(n), sizeof(buffer) - 1) : 0);
   WriteXlTableOfNumber(number, table_);
   if (IsAdvised()) NotifyChange();
   return true;

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,16 @@ TEST(DdeServerTest, TablesHoldTheCellAsTheSpreadsheetReadsIt) {
   EXPECT_EQ(std::string(static_cast<const char*>(data), size), std::string("1.2500", 7));
   ASSERT_TRUE(value.Render(kit::xltable_format_id, &data, &size));
   EXPECT_EQ(size, 20u);
+
+  // A price from the data server may be any double; its text is whole.
+  for (const double number : {1e300, -std::numeric_limits<double>::max(), -0.00005}) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.4f", number);
+    ASSERT_TRUE(value.SetNumber(number));
+    ASSERT_TRUE(value.Render(kit::kDdeTextFormat, &data, &size));
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size),
+              std::string(expected, std::strlen(expected) + 1));
+  }
 }
 
 TEST(DdeServerTest, ClientRequestsValuesAndUnknownNamesAreRefused) {

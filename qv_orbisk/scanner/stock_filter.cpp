@@ -1,5 +1,6 @@
 #include "qv_orbisk/scanner/stock_filter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,14 @@ bool Has(const qv::ExprPtr& expr) { return expr.get() != nullptr; }
 // Saved composites nest; a file nesting deeper than this is refused.
 constexpr int kMaxDepth = 64;
 
+// The shortest text that reads back to the same double: six fixed decimals
+// would save a small scale as 0, which the next load refuses, and round the
+// bounds.
 std::string NumberText(double value) {
   if (std::isnan(value)) return "NAN";
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  return buffer;
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string("NAN");
 }
 
 double TextNumber(const std::string& text) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "kit/memory_prop_exchange.h"
 #include "lib_qv_protocol/query/expr_value.h"
@@ -65,6 +67,23 @@ TEST(DoubleParameter, ScaledValuesAndText) {
   EXPECT_DOUBLE_EQ(p.GetValue(), 0);
   p.ClearValue();
   EXPECT_FALSE(p.HasValue());
+}
+
+TEST(DoubleParameter, SavedScalesAndBoundsLoadAsTheyWere) {
+  // Loaded into a parameter made with other defaults, as a saved filter is.
+  for (const auto& [scale, value] :
+       {std::pair{1e-7, 0.1234567}, std::pair{1000.0, 1e-9}, std::pair{0.001, 123456789.125}}) {
+    DoubleParameter saved("Bound", scale, 2, "");
+    saved.SetValue(value);
+    auto node = std::make_shared<kit::PropNode>();
+    kit::MemoryPropExchange store(node, false);
+    saved.DoPropExchange(store);
+    DoubleParameter loaded("Bound", 1, 2, "");
+    kit::MemoryPropExchange load(node, true);
+    loaded.DoPropExchange(load);
+    EXPECT_EQ(loaded.GetValue(), value) << scale;
+    EXPECT_EQ(loaded.GetValueText(), saved.GetValueText()) << scale;
+  }
 }
 
 TEST(SelectionAndStringFilters, ValidityExpressionAndText) {

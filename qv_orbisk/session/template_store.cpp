@@ -371,19 +371,24 @@ std::shared_ptr<CTemplateItem> CTemplateGroupHelper::CreateItem(const std::strin
 }
 
 bool CTemplateGroupHelper::ParseFileName(std::string& file_name) {
-  if (file_name.size() <= extension_.size()) return false;
-  std::string rest = file_name.substr(0, file_name.size() - extension_.size());
+  if (file_name.size() <= extension_.size() || !file_name.ends_with(extension_)) return false;
+  const std::string rest = file_name.substr(0, file_name.size() - extension_.size());
+  std::string name;
   if (prefix_.empty()) {
-    file_name = rest;
-    return true;
+    name = rest;
+  } else if (rest == prefix_) {
+    name = get_default_template_name();
+  } else {
+    const std::string lead = prefix_ + "_";
+    if (!rest.starts_with(lead)) return false;
+    name = rest.substr(lead.size());
+    // "Default" of a sub-group is the prefix's own file, never this one.
+    if (name == get_default_template_name()) return false;
   }
-  if (rest == prefix_) {
-    file_name = get_default_template_name();
-    return true;
-  }
-  const std::string lead = prefix_ + "_";
-  if (!rest.starts_with(lead)) return false;
-  file_name = rest.substr(lead.size());
+  // A file named as no template can be (made outside the program) is none:
+  // the store never saves a template under such a name.
+  if (!is_valid_template_name(name)) return false;
+  file_name = std::move(name);
   return true;
 }
 

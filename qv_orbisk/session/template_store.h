@@ -213,7 +213,8 @@ class CTemplateGroupHelper {
   virtual std::shared_ptr<CTemplateItem> CreateItem(const std::string& name,
                                                     const std::string& folder, int permissions);
   // The template name of a file name of the folder, in place; false when the
-  // file belongs to no template of this group.
+  // file belongs to no template of this group (another extension, another
+  // prefix, "<prefix>_Default", or a name is_valid_template_name refuses).
   virtual bool ParseFileName(std::string& file_name);
 
   std::shared_ptr<CTemplateItem> CreateNamedItem(const std::string& name, int permissions);

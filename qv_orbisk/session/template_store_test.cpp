@@ -72,6 +72,12 @@ TEST_F(TemplateStoreTest, EdgeCases) {
          PutFile(kind, "Arrow_Trend.xml");
          PutFile(kind, "Line_Line_x.xml");
          PutFile(kind, "Line_Notes.txt");
+         // Files no template of the group is saved as: "Default" is Line.xml,
+         // and a template name is never empty nor holds a character names refuse.
+         PutFile(kind, "Line_Default.xml");
+         PutFile(kind, "Line_.xml");
+         PutFile(kind, "Line_a:b.xml");
+         PutFile(kind, "Line_<q>.xml");
          group.Enumerate();
          EXPECT_EQ(Names(list), (std::vector<std::string>{"Default", "Line_x", "Trend"}));
        }},

@@ -104,69 +104,16 @@ std::map<std::string, fs::path> TemplateFiles(const std::string& folder) {
   return files;
 }
 
-// What the revision file says.
-struct RevisionFile {
-  enum State { kOk, kOtherUser, kBroken } state = kOk;
-  long long revision = 1;
-  std::string owner;  // for kOtherUser
-};
-
 RevisionFile InspectRevisionFile(const std::string& kind, const std::string& user) {
-  RevisionFile out;
   std::string text;
-  if (!ReadFile(get_revision_file_path(kind), text)) return out;  // no file: revision 1
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t stop = std::min(text.find('\n', start), text.size());
-    if (stop > start) pieces.push_back(text.substr(start, stop - start));
-    start = stop + 1;
-  }
-  if (pieces.size() == 1) {
-    out.revision = LeadingInt64(pieces[0]);
-    return out;
-  }
-  if (pieces.size() == 2) {
-    const auto owner = FromBase64(pieces[1]);
-    if (owner && *owner == user) {
-      out.revision = LeadingInt64(pieces[0]);
-      return out;
-    }
-    if (owner && !owner->empty()) {
-      out.state = RevisionFile::kOtherUser;
-      out.owner = *owner;
-      return out;
-    }
-  }
-  out.state = RevisionFile::kBroken;
-  return out;
+  if (!ReadFile(get_revision_file_path(kind), text)) return {};  // no file: revision 1
+  return ParseRevisionFile(text, user);
 }
 
-// The sync record: the revision the folder was last in step with the
-// service at, and the digest of each file then.
-struct SyncedState {
-  std::optional<long long> revision;
-  std::map<std::string, std::string> digests;
-};
-
 SyncedState ReadSynced(const std::string& folder) {
-  SyncedState synced;
   std::string text;
-  if (!ReadFile(fs::path(folder) / kSyncedFileName, text)) return synced;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < text.size()) {
-    const std::size_t stop = std::min(text.find('\n', start), text.size());
-    const std::string line = text.substr(start, stop - start);
-    const auto tab = line.find('\t');
-    if (first && tab == std::string::npos && !line.empty())
-      synced.revision = LeadingInt64(line);
-    else if (tab != std::string::npos)
-      synced.digests[line.substr(0, tab)] = line.substr(tab + 1);
-    first = false;
-    start = stop + 1;
-  }
-  return synced;
+  if (!ReadFile(fs::path(folder) / kSyncedFileName, text)) return {};
+  return ParseSynced(text);
 }
 
 void WriteSynced(const std::string& folder, long long revision,
@@ -174,22 +121,6 @@ void WriteSynced(const std::string& folder, long long revision,
   std::string text = std::to_string(revision) + "\n";
   for (const auto& [name, content] : contents) text += name + "\t" + Digest(content) + "\n";
   write_template_file((fs::path(folder) / kSyncedFileName).string(), text);
-}
-
-// The GroupItems of a packed value (name -> content); nothing when the value
-// holds no TemplateGroup. An empty value is an empty group.
-std::optional<std::vector<std::pair<std::string, std::string>>> ParsePacked(
-    const std::string& value) {
-  std::vector<std::pair<std::string, std::string>> items;
-  if (value.empty()) return items;
-  XmlDocument doc;
-  doc.set_document(value);
-  doc.reset_position();
-  if (!doc.find_element("TemplateGroup")) return std::nullopt;
-  doc.enter_element();
-  while (doc.find_element("GroupItem"))
-    items.emplace_back(doc.get_attribute(doc.current(), "Name"), doc.get_text(doc.current()));
-  return items;
 }
 
 // Moves every file of `from` (not its folders) into `to`.
@@ -605,6 +536,67 @@ bool pack_template_folder(const std::string& kind, std::string& value) {
   text += "\n</TemplateGroup>\n";
   value = std::move(text);
   return true;
+}
+
+RevisionFile ParseRevisionFile(const std::string& text, const std::string& user) {
+  RevisionFile out;
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t stop = std::min(text.find('\n', start), text.size());
+    if (stop > start) pieces.push_back(text.substr(start, stop - start));
+    start = stop + 1;
+  }
+  if (pieces.size() == 1) {
+    out.revision = LeadingInt64(pieces[0]);
+    return out;
+  }
+  if (pieces.size() == 2) {
+    const auto owner = FromBase64(pieces[1]);
+    if (owner && *owner == user) {
+      out.revision = LeadingInt64(pieces[0]);
+      return out;
+    }
+    if (owner && !owner->empty()) {
+      out.state = RevisionFile::kOtherUser;
+      out.owner = *owner;
+      return out;
+    }
+  }
+  out.state = RevisionFile::kBroken;
+  return out;
+}
+
+SyncedState ParseSynced(const std::string& text) {
+  SyncedState synced;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < text.size()) {
+    const std::size_t stop = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, stop - start);
+    const auto tab = line.find('\t');
+    if (first && tab == std::string::npos && !line.empty())
+      synced.revision = LeadingInt64(line);
+    else if (tab != std::string::npos)
+      synced.digests[line.substr(0, tab)] = line.substr(tab + 1);
+    first = false;
+    start = stop + 1;
+  }
+  return synced;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ParsePacked(
+    const std::string& value) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (value.empty()) return items;
+  XmlDocument doc;
+  doc.set_document(value);
+  doc.reset_position();
+  if (!doc.find_element("TemplateGroup")) return std::nullopt;
+  doc.enter_element();
+  while (doc.find_element("GroupItem"))
+    items.emplace_back(doc.get_attribute(doc.current(), "Name"), doc.get_text(doc.current()));
+  return items;
 }
 
 bool unpack_template_folder(const std::string& kind, const std::string& value) {

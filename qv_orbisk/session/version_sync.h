@@ -19,6 +19,8 @@
 #include <optional>
 #include <semaphore>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib_qv_protocol/base/async_activity.h"
 #include "qv_orbisk/session/template_store.h"
@@ -133,6 +135,30 @@ bool pack_template_folder(const std::string& kind, std::string& value);
 // Replaces the kind's template files by those of a packed value; false (the
 // folder untouched) when the value is not empty and holds no TemplateGroup.
 bool unpack_template_folder(const std::string& kind, const std::string& value);
+
+// The readers of the synchronisation's texts, apart from the files and the
+// service that hold them.
+//
+// What a revision file says: its revision when it is the user's (or any
+// user's), else whose it is or that it cannot be read.
+struct RevisionFile {
+  enum State { kOk, kOtherUser, kBroken } state = kOk;
+  long long revision = 1;
+  std::string owner;  // for kOtherUser
+};
+RevisionFile ParseRevisionFile(const std::string& text, const std::string& user);
+// The sync record: the revision the folder was last in step with the
+// service at (its first line), and the digest of each file then
+// ("<name>\t<digest>" lines).
+struct SyncedState {
+  std::optional<long long> revision;
+  std::map<std::string, std::string> digests;
+};
+SyncedState ParseSynced(const std::string& text);
+// The GroupItems of a packed value (name -> content); nothing when the value
+// holds no TemplateGroup. An empty value is an empty group.
+std::optional<std::vector<std::pair<std::string, std::string>>> ParsePacked(
+    const std::string& value);
 
 // The revision file: "<revision>\n<Base64 of the user>", or only the revision
 // (then it belongs to any user). No file: revision 1. False for a file of

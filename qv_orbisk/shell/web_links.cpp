@@ -31,16 +31,16 @@ WebLink read_link(const XmlDocument& document) {
           document.get_attribute(at, "url")};
 }
 
-void read_entries(XmlDocument& document, std::vector<WebLinkEntry>& entries) {
+void read_entries(XmlDocument& document, std::vector<WebLinkEntry>& entries, int depth) {
   while (document.find_element(kLinks)) {
     WebLink link = read_link(document);
     const std::string item = document.get_attribute(document.current(), "item");
     if (item == "link") {
       entries.push_back({false, link.name, make_link_description(link), {}});
-    } else if (item == "folder") {
+    } else if (item == "folder" && depth < kMaxLinkFolderDepth) {
       WebLinkEntry folder{true, std::move(link.name), {}, {}};
       document.enter_element();
-      read_entries(document, folder.children);
+      read_entries(document, folder.children, depth + 1);
       document.leave_element();
       entries.push_back(std::move(folder));
     }
@@ -114,7 +114,7 @@ std::vector<WebLinkEntry> parse_web_links(std::string_view text) {
   XmlDocument document;
   if (!document.set_document(text) || !document.find_element("root")) return entries;
   document.enter_element();
-  read_entries(document, entries);
+  read_entries(document, entries, 0);
   return entries;
 }
 

@@ -50,9 +50,13 @@ struct WebLinkEntry {
 };
 
 // The entries of a links document ("root" holding "qv_links" elements, nested
-// in folders to any depth). Elements of other names, and items that are
-// neither "link" nor "folder", are skipped with their children. A text that
-// does not parse or has no "root" gives no entries.
+// in folders). Elements of other names, items that are neither "link" nor
+// "folder", and folders nested deeper than kMaxLinkFolderDepth are skipped
+// with their children: every reader of the entries (the menus, their
+// destruction) walks them recursively, and a hostile document must not run
+// it out of stack. A text that does not parse or has no "root" gives no
+// entries.
+inline constexpr int kMaxLinkFolderDepth = 32;
 std::vector<WebLinkEntry> parse_web_links(std::string_view text);
 
 // The attributes a link description carries.

@@ -132,6 +132,31 @@ TEST_F(WebLinksTest, FailedOrForeignRepliesGiveNoEntries) {
     EXPECT_TRUE(parse_web_links(text).empty()) << text;
 }
 
+TEST_F(WebLinksTest, FoldersNestedTooDeepAreSkippedWithTheirLinks) {
+  // A link in every folder of a chain: those within the depth are read, the
+  // deeper folders are left out, and a chain far too deep reads without
+  // running out of stack.
+  for (const int depth : {kMaxLinkFolderDepth, kMaxLinkFolderDepth + 1, 200000}) {
+    std::string text = "<root>";
+    for (int i = 0; i < depth; ++i)
+      text += "<qv_links item=\"folder\" name=\"f\"><qv_links item=\"link\" name=\"l\"/>";
+    for (int i = 0; i < depth; ++i) text += "</qv_links>";
+    text += "</root>";
+    const auto entries = parse_web_links(text);
+    ASSERT_EQ(entries.size(), 1u) << depth;
+    // Each folder holds its link, then the next folder.
+    int folders = 0;
+    const std::vector<WebLinkEntry>* level = &entries;
+    while (!level->empty() && level->back().folder) {
+      ++folders;
+      level = &level->back().children;
+      ASSERT_FALSE(level->empty()) << depth;
+      EXPECT_EQ(level->front().name, "l");
+    }
+    EXPECT_EQ(folders, std::min(depth, kMaxLinkFolderDepth)) << depth;
+  }
+}
+
 TEST_F(WebLinksTest, DownloadThatCannotStartEndsEmpty) {
   kit::UiDispatcher::SetMain(nullptr);  // no thread to report back to
   qv::testing::LogCapture log("qv.shell");

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <stdexcept>
 
 #include <boost/regex.hpp>
 
@@ -78,6 +79,16 @@ std::string format_local(std::int64_t seconds, const char* format) {
   return std::string(buffer, n);
 }
 
+// A line the regex library gives up on (it throws past its bound of work)
+// is a line that is not read; the rest of the reply still is.
+bool search_line(const std::string& line, boost::smatch& m, const boost::regex& pattern) {
+  try {
+    return boost::regex_search(line, m, pattern);
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::vector<int> parse_column_definition(const std::string& definition) {
@@ -119,7 +130,9 @@ boost::regex build_line_pattern(const std::vector<int>& columns) {
     } else {
       // After a comma the "*" lets more commas stand before the number; at the
       // start of the line it would repeat the anchor, which is no pattern.
-      pattern += i > 0 ? "*(-?[0-9.]+)" : "(-?[0-9.]+)";
+      // A number takes all its digits ("++" gives none back): cutting a run of
+      // digits among the columns in every possible way is exponential work.
+      pattern += i > 0 ? "*(-?[0-9.]++)" : "(-?[0-9.]++)";
     }
   }
   return boost::regex(pattern, boost::regex::perl);
@@ -188,7 +201,7 @@ bool parse_history_text(const std::string& text, double unit, std::vector<BarRec
       TradeSessionPeriod session;
       if (parse_trade_session(m[1].str(), session)) sessions.push_back(session);
     } else if (have_pattern) {
-      if (boost::regex_search(line, m, line_pattern)) {
+      if (search_line(line, m, line_pattern)) {
         BarRecord record;
         if (parse_bar_line(columns, m, record, unit)) records.push_back(record);
       }

@@ -88,6 +88,26 @@ TEST(HistoryFormatTest, AHeaderStartingWithANumberIsAPatternAfterAll) {
   EXPECT_EQ(records[0].time, day(2024, 3, 11));
 }
 
+TEST(HistoryFormatTest, DigitsRunTogetherCostOnlyTheirLine) {
+  // Too few numbers for the columns, their digits run together: the pattern
+  // once tried every way of cutting the digits among the columns until the
+  // regex library gave up with an error that ended the whole reply.
+  std::string def = "date";
+  std::string good = "20240312";
+  for (int i = 0; i < 29; ++i) {
+    def += ",close";
+    good += ",1";
+  }
+  const std::string text =
+      "<QUOTES def=\"" + def + "\">\n20240311," + std::string(28, '1') + "\n" + good + "\n";
+  std::vector<BarRecord> records;
+  std::vector<TradeSessionPeriod> sessions;
+  ASSERT_TRUE(parse_history_text(text, 1, records, sessions));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].time, day(2024, 3, 12));
+  EXPECT_DOUBLE_EQ(records[0].close, 1 + 1e-10);
+}
+
 TEST(HistoryFormatTest, EmptyAndHeaderlessReplies) {
   std::vector<BarRecord> records;
   std::vector<TradeSessionPeriod> sessions;
