@@ -250,11 +250,11 @@ BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMillisecond)->Arg(kBars)->Arg(10000)-
 // The frame's parts, each drawn alone, to show where its time goes: the close
 // boxes, axes and value markers; each pane's outputs; the overlays.
 void BM_ChartFrameParts(benchmark::State& state) {
-  Frame frame;
+  Frame frame(static_cast<int>(state.range(0)));
   kit::OffscreenImage image(kFrame, *wxWHITE);
   Clock::duration axes{}, overlays{};
   std::vector<Clock::duration> outputs(frame.panes.size());
-  const float x = frame.panes[0]->IndexToX(kBars / 2);
+  const float x = frame.panes[0]->IndexToX(frame.bars / 2);
   WarmUp(image, frame);
   for (auto _ : state) {
     image.Draw([&](kit::Canvas& canvas) {
@@ -285,7 +285,7 @@ void BM_ChartFrameParts(benchmark::State& state) {
   state.counters["macd_ms"] = ms(outputs[2]);
   state.counters["overlay_ms"] = ms(overlays);
 }
-BENCHMARK(BM_ChartFrameParts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrameParts)->Unit(benchmark::kMillisecond)->Arg(kBars)->Arg(10000)->Arg(100000);
 
 // The calculation of the three panes the frame shows, for scale.
 void BM_ChartFrameCalculation(benchmark::State& state) {

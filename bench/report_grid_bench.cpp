@@ -187,6 +187,8 @@ std::vector<Row> ListRows(int n, std::mt19937& random) {
 
 struct ListFixture {
   ListFixture() {
+    // The figures are the grid's work, not the wait for its paint tick.
+    kit::ReportControl::SetPaintTick(std::chrono::milliseconds(1));
     frame = new wxFrame(nullptr, wxID_ANY, "Instrument grid bench", wxDefaultPosition,
                         wxSize(1000, 700));
     grid.Create(frame, wxID_ANY);
