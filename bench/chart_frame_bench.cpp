@@ -1,12 +1,16 @@
-// One chart frame as the chart window paints it: 2,000 daily bars in three
-// panes (candles with two averages, volume sticks with their average, MACD)
-// drawn off-screen with the overlay of each pane (caption, crosshair and
-// marks). The frame's budget is 16 ms. The yardstick draws the least the
-// frame must: the same wicks, bodies, sticks and smoothed lines straight onto
-// the canvas from precomputed pixels, one canvas call per shape; beside it
-// the same shapes through the canvas's batch calls, and the smoothed lines
-// alone, which no batching makes cheaper. Needs a display for the fonts:
-// scripts/bench gives it a virtual one.
+// One chart frame as the chart window paints it: 2,000, 10,000 and 100,000
+// daily bars in three panes (price bars with two averages, volume sticks
+// with their average, MACD) drawn off-screen with the overlay of each pane
+// (caption, crosshair and marks). The frame's budget is 8 ms up to 10,000
+// bars and 16 ms at 100,000; frame_vs_budget prints the frame against it.
+// Past about 1,300 bars several bars share a pixel column, and the frame
+// draws each column once (every_bar_ms: the frame with every bar drawn).
+// The yardstick draws the least the frame must: the same wicks, bodies,
+// sticks and smoothed lines straight onto the canvas from precomputed
+// pixels, one canvas call per shape; beside it the same shapes through the
+// canvas's batch calls, and the smoothed lines alone, which no batching
+// makes cheaper. Needs a display for the fonts: scripts/bench gives it a
+// virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -36,7 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBars = 2000;
+constexpr int kBars = 2000;  // the frame of the parts and the saved picture
 const wxSize kFrame{1260, 720};
 
 class BenchApp : public wxApp {
@@ -60,10 +64,10 @@ std::chrono::nanoseconds ThreadCpuTime() {
 }
 
 // Daily bars of a swinging price, Monday to Friday, in the chart's provider.
-std::shared_ptr<DataProvider> Bars() {
+std::shared_ptr<DataProvider> Bars(int count) {
   std::vector<BarRecord> bars;
   double price = 50;
-  for (double day = 40000; static_cast<int>(bars.size()) < kBars; day += 1) {
+  for (double day = 40000; static_cast<int>(bars.size()) < count; day += 1) {
     const int weekday = static_cast<int>(std::fmod(day, 7));  // 0 Saturday
     if (weekday == 0 || weekday == 1) continue;
     const int i = static_cast<int>(bars.size());
@@ -91,12 +95,13 @@ std::shared_ptr<ScriptFormula> Script(const std::string& name, const std::string
 }
 
 struct Frame {
+  int bars;
   std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
-  std::shared_ptr<DataProvider> provider = Bars();
+  std::shared_ptr<DataProvider> provider = Bars(bars);
   std::vector<std::shared_ptr<FormulaPanel>> panes;
   FormulaPanel::ExternalCounts counts;
 
-  Frame() {
+  explicit Frame(int count = kBars) : bars(count) {
     theme->InitFromName("WhiteGreen");
     auto pane = [&](const char* name, float top, float height,
                     std::vector<std::shared_ptr<Formula>> formulas) {
@@ -105,7 +110,7 @@ struct Frame {
       p->Calculate(provider, counts);
       p->SetTimeLabels(top + height >= static_cast<float>(kFrame.y));
       p->SetRect(0, top, static_cast<float>(kFrame.x), height);
-      p->SetVisibleRange(0, kBars);
+      p->SetVisibleRange(0, bars);
       panes.push_back(p);
     };
     pane("Main", 0, 420,
@@ -118,10 +123,12 @@ struct Frame {
                  "MACD : (DIF - DEA) * 2, COLORSTICK;")});
   }
 
-  void Draw(kit::Canvas& canvas) {
+  // With `every_bar` each bar is drawn even where many share a pixel column.
+  void Draw(kit::Canvas& canvas, bool every_bar = false) {
     PanePainter painter(canvas, theme);
+    painter.SetDrawEveryBar(every_bar);
     for (auto& p : panes) p->Draw(painter);
-    const float x = panes[0]->IndexToX(kBars / 2);
+    const float x = panes[0]->IndexToX(bars / 2);
     for (auto& p : panes)
       p->DrawOverlay(painter, {x, p->GetPlotRect().Y + 40}, kInvalidScreenPoint, 0);
   }
@@ -141,7 +148,7 @@ struct Yardstick {
     const auto& highs = price.attributeSeries.at(FormulaData::kHighSeries);
     const auto& lows = price.attributeSeries.at(FormulaData::kLowSeries);
     auto y = [&](const FormulaPanel& p, double v) { return to_pixel(p.AxisY().ValueToY(v)); };
-    for (int i = 0; i < kBars; ++i) {
+    for (int i = 0; i < frame.bars; ++i) {
       const auto k = static_cast<std::size_t>(i);
       const int x = to_pixel(main.IndexToX(i));
       const int top = y(main, std::max(opens[k], price.values[k]));
@@ -155,7 +162,7 @@ struct Yardstick {
         const bool sticks = o->drawKind == kDrawVolStick || o->drawKind == kDrawColorStick;
         std::vector<wxPoint> line;
         const int zero = y(*pane, 0);
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < frame.bars; ++i) {
           const double v = o->values[static_cast<std::size_t>(i)];
           if (std::isnan(v)) continue;
           const wxPoint p{to_pixel(pane->IndexToX(i)), y(*pane, v)};
@@ -202,10 +209,10 @@ void WarmUp(kit::OffscreenImage& image, Frame& frame) {
 }
 
 void BM_ChartFrame(benchmark::State& state) {
-  Frame frame;
+  Frame frame(static_cast<int>(state.range(0)));
   const Yardstick bare(frame);
   kit::OffscreenImage image(kFrame, *wxWHITE);
-  Clock::duration drawn{}, yardstick{}, batched{}, lines{};
+  Clock::duration drawn{}, yardstick{}, batched{}, lines{}, every{};
   std::chrono::nanoseconds drawnCpu{};
   WarmUp(image, frame);
   for (auto _ : state) {
@@ -220,6 +227,8 @@ void BM_ChartFrame(benchmark::State& state) {
     const auto t3 = Clock::now();
     image.Draw([&](kit::Canvas& canvas) { bare.DrawLines(canvas); });
     const auto t4 = Clock::now();
+    image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas, true); });
+    every += Clock::now() - t4;
     drawn += t1 - t0;
     yardstick += t2 - t1;
     batched += t3 - t2;
@@ -231,19 +240,22 @@ void BM_ChartFrame(benchmark::State& state) {
   state.counters["bare_ms"] = ms(yardstick);
   state.counters["batched_bare_ms"] = ms(batched);
   state.counters["smoothed_lines_ms"] = ms(lines);
+  state.counters["every_bar_ms"] = ms(every);
   state.counters["frame_vs_bare"] = std::chrono::duration<double>(drawn).count() /
                                     std::chrono::duration<double>(yardstick).count();
+  const double budget = frame.bars <= 10000 ? 8.0 : 16.0;  // milliseconds
+  state.counters["frame_vs_budget"] = ms(drawn) / budget;
 }
-BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrame)->Unit(benchmark::kMillisecond)->Arg(kBars)->Arg(10000)->Arg(100000);
 
 // The frame's parts, each drawn alone, to show where its time goes: the close
 // boxes, axes and value markers; each pane's outputs; the overlays.
 void BM_ChartFrameParts(benchmark::State& state) {
-  Frame frame;
+  Frame frame(static_cast<int>(state.range(0)));
   kit::OffscreenImage image(kFrame, *wxWHITE);
   Clock::duration axes{}, overlays{};
   std::vector<Clock::duration> outputs(frame.panes.size());
-  const float x = frame.panes[0]->IndexToX(kBars / 2);
+  const float x = frame.panes[0]->IndexToX(frame.bars / 2);
   WarmUp(image, frame);
   for (auto _ : state) {
     image.Draw([&](kit::Canvas& canvas) {
@@ -274,7 +286,7 @@ void BM_ChartFrameParts(benchmark::State& state) {
   state.counters["macd_ms"] = ms(outputs[2]);
   state.counters["overlay_ms"] = ms(overlays);
 }
-BENCHMARK(BM_ChartFrameParts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrameParts)->Unit(benchmark::kMillisecond)->Arg(kBars)->Arg(10000)->Arg(100000);
 
 // The calculation of the three panes the frame shows, for scale.
 void BM_ChartFrameCalculation(benchmark::State& state) {

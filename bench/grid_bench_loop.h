@@ -1,11 +1,16 @@
 // What the benchmarks of grids on screen share: an application object that
-// only starts, and a pump of its event loop.
+// only starts, a pump of its event loop, and a main that runs the
+// benchmarks inside that loop.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/init.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace bench {
@@ -29,6 +34,28 @@ inline bool Pump(const std::function<bool()>& done) {
     }
   }
   return true;
+}
+
+// Starts wxWidgets, runs the benchmarks inside an active event loop, then
+// `finish` (the fixtures go before wxWidgets does); the program's exit code.
+inline int RunInEventLoop(int argc, char** argv, const char* name,
+                          const std::function<void()>& finish) {
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "%s: wxWidgets could not start (is DISPLAY set?)\n", name);
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    finish();
+  }
+  wxEntryCleanup();
+  return 0;
 }
 
 }  // namespace bench

@@ -41,9 +41,9 @@ void ReportControl::SetPaintTick(std::chrono::milliseconds tick) {
   g_paint_tick = std::max(tick, std::chrono::milliseconds(1));
 }
 
-int ReportRecord::Compare(int item, const ReportRecord& other) const {
-  const int c = GetCaption(item).compare(other.GetCaption(item));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+ReportSortValue ReportRecord::GetSortValue(int item, std::string& caption) const {
+  caption = GetCaption(item);
+  return ReportSortValue::OfCaption();
 }
 
 void ReportRecord::DrawItem(const ReportItemDraw& draw) const {
@@ -448,15 +448,21 @@ void ReportControl::Populate() {
   rows_.clear();
   group_children_.clear();
   rows_.reserve(records_.size());
-  for (const auto& r : records_) rows_.push_back({r.get(), nullptr, {}});
-  if (!sort_.empty()) {
-    std::stable_sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) {
-      for (const ReportSortKey& key : sort_) {
-        const int c = a.record->Compare(key.item, *b.record);
-        if (c != 0) return key.ascending ? c < 0 : c > 0;
-      }
-      return false;
-    });
+  if (sort_.empty()) {
+    for (const auto& r : records_) rows_.push_back({r.get(), nullptr, {}});
+  } else {
+    // A record without the cell sorts before those with it.
+    sorter_.Begin(records_.size());
+    for (const ReportSortKey& key : sort_) {
+      sorter_.AddColumn(
+          key.ascending, ReportRowSorter::MissingCell::First,
+          [this, &key](std::size_t row, std::string& caption) {
+            return records_[row]->GetSortValue(key.item, caption);
+          },
+          [this, &key](std::size_t row) { return records_[row]->GetCaption(key.item); });
+    }
+    for (const std::uint32_t row : sorter_.Sort())
+      rows_.push_back({records_[row].get(), nullptr, {}});
   }
   SetTopRow(top_row_);
   UpdateScrollBars();
@@ -514,8 +520,11 @@ void ReportControl::SortByColumn(int item, bool add) {
     sort_ = {{item, true}};
   }
   UpdateHeader();
-  Populate();
-  if (on_sort_changed) on_sort_changed();
+  if (on_sort_changed) {
+    on_sort_changed();
+  } else {
+    Populate();
+  }
 }
 
 // --- focus, selection, scrolling ---

@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "kit/report_sort.h"
 #include "kit/wx/canvas.h"
 
 class wxCheckListBox;
@@ -58,9 +59,10 @@ class ReportRecord {
  public:
   virtual ~ReportRecord() = default;
   virtual std::string GetCaption(int item) const = 0;
-  // -1, 0 or 1 against the same item of another record; the base compares
-  // the captions.
-  virtual int Compare(int item, const ReportRecord& other) const;
+  // What the cell sorts by (see ReportSortValue), read once per cell before
+  // a sort; for a Caption value the caption goes into `caption`. The base
+  // sorts by the caption.
+  virtual ReportSortValue GetSortValue(int item, std::string& caption) const;
   // Draws the cell over its background; the base draws the caption.
   virtual void DrawItem(const ReportItemDraw& draw) const;
   // Appends what the cell shows now to `key`: a cell whose key changed since
@@ -287,6 +289,9 @@ class ReportControl : public wxWindow {
   std::function<void(int row, int item)> on_click, on_right_click, on_double_click;
   std::function<void(int item)> on_header_right_click;
   std::function<void()> on_focused_row_changed;
+  // The sort order changed at a header click; the owner rebuilds the rows
+  // (Populate), which the control does itself when no one listens, so that
+  // a click sorts once.
   std::function<void()> on_sort_changed;
   // The user showed or hid a column through the field chooser list.
   std::function<void()> on_columns_changed;
@@ -348,6 +353,7 @@ class ReportControl : public wxWindow {
   std::vector<std::unique_ptr<ReportRecord>> group_children_;
   std::vector<Row> rows_;
   std::vector<ReportSortKey> sort_;
+  ReportRowSorter sorter_;
   const ReportRecord* focused_ = nullptr;
   std::unordered_set<const ReportRecord*> selected_;
   int anchor_row_ = -1;

@@ -6,6 +6,8 @@
 #include <wx/frame.h>
 #include <wx/headerctrl.h>
 
+#include <optional>
+
 #include "testing/gui/gui_harness.h"
 
 namespace kit {
@@ -128,6 +130,49 @@ TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
   EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, false}}));
   // Captions descending: "9:0" before "8:0" ... ("49:0" sorts after "4:0").
   EXPECT_EQ(control->GetRowRecord(0)->GetCaption(0), "9:0");
+}
+
+// Item 0 sorts by a number, missing in rows without one; each read of a
+// sort value is counted.
+class NumberRecord : public ReportRecord {
+ public:
+  NumberRecord(int name, std::optional<double> number, int& reads)
+      : name_(name), number_(number), reads_(reads) {}
+  std::string GetCaption(int) const override { return std::to_string(name_); }
+  ReportSortValue GetSortValue(int item, std::string& caption) const override {
+    if (item != 0) return ReportRecord::GetSortValue(item, caption);
+    ++reads_;
+    return number_ ? ReportSortValue::OfNumber(*number_) : ReportSortValue::Missing();
+  }
+
+ private:
+  int name_;
+  std::optional<double> number_;
+  int& reads_;
+};
+
+TEST_F(ReportControlTest, AHeaderClickSortsOnceByTheSortValuesMissingCellsFirst) {
+  control->RemoveAllRecords();
+  int reads = 0;
+  const std::vector<std::optional<double>> numbers = {2.5, std::nullopt, -1, 2.5, std::nullopt, 0};
+  for (std::size_t r = 0; r < numbers.size(); ++r) {
+    control->InsertRecord(static_cast<int>(r),
+                          std::make_unique<NumberRecord>(static_cast<int>(r), numbers[r], reads));
+  }
+  // The owner rebuilds the rows when told, as the program's grids do.
+  control->on_sort_changed = [&] { control->Populate(); };
+  auto names = [&] {
+    std::string shown;
+    for (int row = 0; row < control->GetRowCount(); ++row) {
+      shown += control->GetRowRecord(row)->GetCaption(0);
+    }
+    return shown;
+  };
+  control->SortByColumn(0, false);
+  EXPECT_EQ(reads, 6);  // one read a row: the click sorted once
+  EXPECT_EQ(names(), "142503");
+  control->SortByColumn(0, false);
+  EXPECT_EQ(names(), "035214");
 }
 
 TEST_F(ReportControlTest, TheFieldChooserListFollowsTheColumnsAndShowsOrHidesThem) {

@@ -65,19 +65,23 @@ void MemoryRecordBackend::Populate() {
   const int focused_record = GetFocusedRecordIndex();
   summary_rows_.clear();
   display_.clear();
-  for (const auto& record : records_) display_.push_back(record.get());
-  if (!sort_order_.empty()) {
-    std::stable_sort(display_.begin(), display_.end(),
-                     [this](const ReportRecord* a, const ReportRecord* b) {
-                       for (const int item : sort_order_) {
-                         const CDyncReportItem* x = a->GetItem(static_cast<std::size_t>(item));
-                         const CDyncReportItem* y = b->GetItem(static_cast<std::size_t>(item));
-                         if (!x || !y) continue;
-                         const int c = x->Compare(*y);
-                         if (c != 0) return c < 0;
-                       }
-                       return false;
-                     });
+  if (sort_order_.empty()) {
+    for (const auto& record : records_) display_.push_back(record.get());
+  } else {
+    // A row without the item leaves the order to the next item.
+    sorter_.Begin(records_.size());
+    for (const int item : sort_order_) {
+      const auto cell = [this, item](std::size_t row) {
+        return records_[row]->GetItem(static_cast<std::size_t>(item));
+      };
+      sorter_.AddColumn(
+          true, kit::ReportRowSorter::MissingCell::Equal,
+          [&cell](std::size_t row, std::string& caption) {
+            return report_sort_value(cell(row), caption);
+          },
+          [&cell](std::size_t row) { return report_sort_caption(cell(row)); });
+    }
+    for (const std::uint32_t row : sorter_.Sort()) display_.push_back(records_[row].get());
   }
   SetFocusedRecordIndex(focused_record);
   const int rows = GetRowCount();

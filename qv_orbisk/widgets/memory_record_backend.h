@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "kit/report_sort.h"
 #include "qv_orbisk/widgets/report_ctrl_base.h"
 
 namespace widget {
@@ -114,6 +115,7 @@ class MemoryRecordBackend : public ReportRecordBackend {
   std::vector<const ReportRecord*> display_;
   std::vector<SummaryRow> summary_rows_;
   std::vector<int> sort_order_;
+  kit::ReportRowSorter sorter_;
   std::vector<int> selected_;
   int focused_row_ = -1;
   int row_height_ = 16;

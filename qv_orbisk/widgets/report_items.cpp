@@ -27,11 +27,6 @@ class SteadyFlashClock final : public FlashClock {
 const SteadyFlashClock g_steady_clock;
 const FlashClock* g_flash_clock = &g_steady_clock;
 
-template <class T>
-int three_way(const T& a, const T& b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 // The typed reader of each value class.
 template <class T>
 T read_cell(const CellValue& value);
@@ -50,16 +45,6 @@ double read_cell<double>(const CellValue& value) {
 template <>
 CTime read_cell<CTime>(const CellValue& value) {
   return cell_value_as_time(value);
-}
-
-int compare_texts_ignoring_case(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int x = std::tolower(static_cast<unsigned char>(a[i]));
-    const int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return three_way(a.size(), b.size());
 }
 
 // The up colour above zero, the down colour below, the text colour otherwise.
@@ -112,8 +97,23 @@ std::string integer_caption(std::int64_t value) {
 // --- CDyncReportItem ---
 
 int CDyncReportItem::Compare(const CDyncReportItem& other) const {
-  const int c = GetCaption().compare(other.GetCaption());
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  const kit::ReportSortValue mine = GetSortValue();
+  if (mine.kind == kit::ReportSortValue::Kind::Caption) {
+    const int c = GetCaption().compare(other.GetCaption());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return kit::CompareReportSortValues(mine, other.GetSortValue());
+}
+
+kit::ReportSortValue report_sort_value(const CDyncReportItem* item, std::string& caption) {
+  if (!item) return kit::ReportSortValue::Missing();
+  const kit::ReportSortValue value = item->GetSortValue();
+  if (value.kind == kit::ReportSortValue::Kind::Caption) caption = item->GetCaption();
+  return value;
+}
+
+std::string report_sort_caption(const CDyncReportItem* item) {
+  return item ? item->GetCaption() : std::string();
 }
 
 void CDyncReportItem::DrawText(const CellDrawArgs& args, CellPaint& paint) const {
@@ -153,17 +153,15 @@ std::string CDynGeneralItem<T>::GetCaption() const {
 }
 
 template <class T>
-int CDynGeneralItem<T>::Compare(const CDyncReportItem& other) const {
-  const auto* same = dynamic_cast<const CDynGeneralItem<T>*>(&other);
-  if (!same) return 0;
+kit::ReportSortValue CDynGeneralItem<T>::GetSortValue() const {
   if constexpr (std::is_same_v<T, double>) {
-    if (value_ == same->value_) return 0;
-    return value_ > same->value_ ? 1 : -1;
+    return kit::ReportSortValue::OfNumber(value_);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    const int c = value_.compare(same->value_);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return kit::ReportSortValue::OfText(value_);
+  } else if constexpr (std::is_same_v<T, CTime>) {
+    return kit::ReportSortValue::OfTime(value_.GetTime());
   } else {
-    return three_way(value_, same->value_);
+    return kit::ReportSortValue::OfInteger(value_);
   }
 }
 
@@ -174,17 +172,10 @@ template class CDynGeneralItem<CTime>;
 
 // --- value classes ---
 
-int CTextRecordItem::Compare(const CDyncReportItem& other) const {
-  const auto* text = dynamic_cast<const CTextRecordItem*>(&other);
-  if (!text) return 0;
-  double a = 0;
-  double b = 0;
-  if (is_numeric_text(value_) && is_numeric_text(text->value_) && parse_number(value_, a) &&
-      parse_number(text->value_, b)) {
-    if (a == b) return 0;
-    return a > b ? 1 : -1;
-  }
-  return compare_texts_ignoring_case(value_, text->value_);
+kit::ReportSortValue CTextRecordItem::GetSortValue() const {
+  double number = 0;
+  const bool numeric = is_numeric_text(value_) && parse_number(value_, number);
+  return kit::ReportSortValue::OfNumericText(value_, numeric, number);
 }
 
 void CQuoteActionRecordItem::SetValue(const CellValue& value) {

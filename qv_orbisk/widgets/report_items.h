@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/report_sort.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/widgets/cell_paint.h"
 #include "qv_orbisk/widgets/cell_value.h"
@@ -63,8 +64,12 @@ class CDyncReportItem {
   // The shown text; the base gives the caption text set with SetCaption.
   virtual std::string GetCaption() const { return caption_; }
   // Sort order against the item of the same column in another row: -1, 0 or
-  // 1. The base compares the captions.
-  virtual int Compare(const CDyncReportItem& other) const;
+  // 1, by the sort values (an item that sorts by its caption compares the
+  // captions).
+  int Compare(const CDyncReportItem& other) const;
+  // What the item sorts by; a grid reads it once per cell before a sort.
+  // The base sorts by the caption.
+  virtual kit::ReportSortValue GetSortValue() const { return kit::ReportSortValue::OfCaption(); }
   // Describes the drawing of the cell; the base draws the caption in the
   // item's text colour.
   virtual void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const;
@@ -89,6 +94,12 @@ class CDyncReportItem {
   ThemeColor text_color_ = 0;
 };
 
+// What a grid's sort reads of one cell: the item's sort value, Missing
+// without an item; the caption goes into `caption` when the item sorts by it.
+kit::ReportSortValue report_sort_value(const CDyncReportItem* item, std::string& caption);
+// The shown text of a cell for the sort; empty without an item.
+std::string report_sort_caption(const CDyncReportItem* item);
+
 // One value of type T: std::string, std::int64_t, double or CTime.
 template <class T>
 class CDynGeneralItem : public virtual CDyncReportItem {
@@ -102,7 +113,8 @@ class CDynGeneralItem : public virtual CDyncReportItem {
     return std::make_unique<CDynGeneralItem>(*this);
   }
   std::string GetCaption() const override;
-  int Compare(const CDyncReportItem& other) const override;
+  // By the value; texts by their bytes.
+  kit::ReportSortValue GetSortValue() const override;
 
   const T& value() const { return value_; }
 
@@ -121,7 +133,7 @@ class CTextRecordItem : public CDynGeneralItem<std::string> {
     return std::make_unique<CTextRecordItem>(*this);
   }
   // Numbers by value when both texts are numbers, else case-insensitive.
-  int Compare(const CDyncReportItem& other) const override;
+  kit::ReportSortValue GetSortValue() const override;
 };
 
 class CNumberRecordItem : public CDynGeneralItem<std::int64_t> {

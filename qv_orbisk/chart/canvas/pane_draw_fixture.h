@@ -24,6 +24,44 @@ namespace qv::testing {
 inline const wxColour kProbeWhite(255, 255, 255), kProbeRed(255, 0, 0), kProbeBlue(0, 0, 255),
     kProbeGreen(0, 128, 0);
 
+// A swinging price a bar, as a chart of many bars shows it.
+inline std::vector<double> SwingingValues(int bars, double base = 50) {
+  std::vector<double> values;
+  for (int i = 0; i < bars; ++i) {
+    values.push_back(base + 25 * std::sin(i * 0.013) + 8 * std::sin(i * 0.29) +
+                     3 * std::cos(i * 1.7));
+  }
+  return values;
+}
+
+// How two pictures of the same size differ: the pixels that are not the
+// background in either, those inked in one only, and those inked in both
+// in different colours.
+struct PictureDifference {
+  int inked = 0;
+  int inked_in_one = 0;
+  int other_colour = 0;
+};
+
+inline PictureDifference ComparePictures(const wxImage& a, const wxImage& b,
+                                         const wxColour& background) {
+  PictureDifference d;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      const bool inkA = !IsColour(a, x, y, background), inkB = !IsColour(b, x, y, background);
+      if (!inkA && !inkB) continue;
+      ++d.inked;
+      if (inkA != inkB) {
+        ++d.inked_in_one;
+      } else if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                 a.GetBlue(x, y) != b.GetBlue(x, y)) {
+        ++d.other_colour;
+      }
+    }
+  }
+  return d;
+}
+
 // An output of the values in a draw kind and an opaque colour, drawn
 // without smoothing so that probes see whole pixels.
 inline std::shared_ptr<FormulaData> DrawnOutput(std::vector<double> values, int kind,
@@ -56,15 +94,28 @@ class PaneDrawTest : public ::testing::Test {
     pane.SetVisibleRange(first, shown);
   }
 
-  // The pane's outputs drawn into an image of the pane, saved as <name>.png.
-  kit::OffscreenImage Draw(const std::string& name) {
+  // The pane's outputs drawn into an image of the pane, saved as <name>.png;
+  // with `every_bar` every bar of a crowded pixel column is drawn.
+  kit::OffscreenImage Draw(const std::string& name, bool every_bar = false) {
     const RectF& r = pane.GetRect();
     kit::OffscreenImage image =
         DrawPane({static_cast<int>(std::ceil(r.Width)), static_cast<int>(r.Height)}, theme,
-                 [&](PanePainter& painter) { draw_pane_outputs(painter, pane); });
+                 [&](PanePainter& painter) {
+                   painter.SetDrawEveryBar(every_bar);
+                   draw_pane_outputs(painter, pane);
+                 });
     shot = image.Image();
     gui::SaveImage(shot, name);
     return image;
+  }
+
+  // The pane drawn as the chart draws it and with every bar drawn (saved as
+  // <name>.png and <name>_every.png), compared.
+  PictureDifference DrawBothWays(const std::string& name) {
+    Draw(name);
+    const wxImage drawn = shot;
+    Draw(name + "_every", true);
+    return ComparePictures(drawn, shot, argb_to_colour(theme->BackgroundColor));
   }
 
   int X(int bar) const { return to_pixel(pane.IndexToX(bar)); }

@@ -83,9 +83,12 @@ const T* AttributeObject(const FormulaData& output, int key) {
 // Sticks of one pixel: lines from the points down (or up) to the base, the
 // pen taking fill colour i while i is within the list. They lie on whole
 // pixels, so they are drawn crisp whatever the output's smoothing, one run
-// of a colour in one call: a chart holds thousands of them.
+// of a colour in one call: a chart holds thousands of them. Of the sticks
+// that share a pixel column only the one reaching highest and the one
+// reaching lowest are drawn (in their order), unless `every` stick is: they
+// cover all the others.
 void DrawThinSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
-                    const std::vector<ArgbColor>& fills, float baseY) {
+                    const std::vector<ArgbColor>& fills, float baseY, bool every) {
   const kit::Canvas::Smoothing remembered = canvas.GetSmoothing();
   canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
   std::vector<kit::Canvas::Segment> run;
@@ -98,15 +101,34 @@ void DrawThinSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
     canvas.Lines(run);
     run.clear();
   };
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  auto draw = [&](std::size_t i) {
     const PointF& p = points[i];
-    if (is_invalid_screen_point(p)) continue;
-    if (i < fills.size()) lineColor = fills[i];
+    if (!fills.empty()) lineColor = fills[std::min(i, fills.size() - 1)];
     if (lineColor != runColor) {
       drawRun();
       runColor = lineColor;
     }
     run.push_back({to_pixel(PointF{p.X - 0.5f, p.Y}), to_pixel(PointF{p.X - 0.5f, baseY})});
+  };
+  auto column = [&](std::size_t i) { return to_pixel(points[i].X - 0.5f); };
+  for (std::size_t i = 0; i < points.size();) {
+    if (is_invalid_screen_point(points[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t top = i, bottom = i, next = i + 1;
+    if (!every) {
+      for (const int x = column(i); next < points.size(); ++next) {
+        const PointF& p = points[next];
+        if (is_invalid_screen_point(p)) continue;
+        if (column(next) != x) break;
+        if (p.Y < points[top].Y) top = next;
+        if (p.Y > points[bottom].Y) bottom = next;
+      }
+    }
+    draw(std::min(top, bottom));
+    if (top != bottom) draw(std::max(top, bottom));
+    i = next;
   }
   drawRun();
   canvas.SetSmoothing(remembered);
@@ -144,18 +166,56 @@ RectF point_mark_rect(PointF at, float width) {
 
 int point_mark_pen(float width) { return pen_pixels(std::min(3.0f, width)); }
 
+void decimate_line_columns(std::vector<PointF>& points, std::vector<ArgbColor>* colors) {
+  const std::size_t n = points.size();
+  std::vector<ArgbColor>* perPoint = colors && colors->size() > 1 ? colors : nullptr;
+  // The last colour stands for the points past the list's end.
+  if (perPoint && perPoint->size() < n) perPoint->resize(n, perPoint->back());
+  std::size_t out = 0;
+  // Kept points move down in place: a point is read before its slot is
+  // written, since out <= the index read.
+  auto keep = [&](std::size_t i) {
+    points[out] = points[i];
+    if (perPoint) (*perPoint)[out] = (*perPoint)[i];
+    ++out;
+  };
+  for (std::size_t i = 0; i < n;) {
+    const int x = to_pixel(points[i].X);
+    std::size_t end = i + 1;
+    while (end < n && to_pixel(points[end].X) == x) ++end;
+    if (end - i <= 4) {
+      for (std::size_t k = i; k < end; ++k) keep(k);
+    } else {
+      std::size_t low = i, high = i;
+      for (std::size_t k = i + 1; k < end; ++k) {
+        if (points[k].Y > points[low].Y) low = k;  // y grows downwards
+        if (points[k].Y < points[high].Y) high = k;
+      }
+      const std::size_t a = std::min(low, high), b = std::max(low, high);
+      keep(i);
+      if (a != i && a != end - 1) keep(a);
+      if (b != i && b != a && b != end - 1) keep(b);
+      keep(end - 1);
+    }
+    i = end;
+  }
+  points.resize(out);
+  if (perPoint) perPoint->resize(out);
+}
+
 void draw_line_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
                      const std::vector<double>& values, int first, int count) {
-  const std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
+  std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
   if (points.empty()) return;
   const float width = output_line_width(output, painter.Theme());
-  const std::vector<ArgbColor> colors = LineColors(output, values, first, count);
+  std::vector<ArgbColor> colors = LineColors(output, values, first, count);
   kit::Canvas& canvas = painter.Canvas();
   const int lineStyle = output.visualAttribute.lineStyle;
   if (lineStyle == kLineCrossDot || lineStyle == kLineCircleDot) {
     DrawPointMarks(canvas, points, colors, width, lineStyle == kLineCircleDot);
     return;
   }
+  if (!painter.DrawsEveryBar()) decimate_line_columns(points, &colors);
   draw_colored_polyline(canvas, points, colors, width, dash_of_line_style(lineStyle));
 }
 
@@ -181,7 +241,7 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
   }
   kit::Canvas& canvas = painter.Canvas();
   if (w <= 1) {
-    DrawThinSticks(canvas, points, fills, baseY);
+    DrawThinSticks(canvas, points, fills, baseY, painter.DrawsEveryBar());
   } else {
     DrawWideSticks(canvas, points, fills, outlines, baseY, w);
   }
@@ -192,8 +252,9 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
 
 void draw_fill_area_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
                           const std::vector<double>& values, int first, int count) {
-  const std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
+  std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
   if (points.empty()) return;
+  if (!painter.DrawsEveryBar()) decimate_line_columns(points);
   std::vector<wxPoint> polygon;
   polygon.reserve(points.size() + 2);
   for (const PointF& p : points) polygon.push_back(to_pixel(p));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "qv_orbisk/chart/canvas/pane_draw_fixture.h"
 #include "qv_orbisk/chart/canvas/pane_draw_styles.h"
@@ -327,6 +329,86 @@ TEST_F(PaneDrawLinesTest, SmoothingPerOutputAndTheBorderAfter) {
     EXPECT_EQ(At(plot.x, plot.y + plot.height / 2), *wxBLACK) << top;
     EXPECT_EQ(At(plot.x + plot.width - 1, plot.y + plot.height / 2), *wxBLACK) << top;
     EXPECT_EQ(At(plot.x + plot.width / 2, plot.y + plot.height - 1), *wxBLACK) << top;
+  }
+}
+
+TEST_F(PaneDrawLinesTest, DecimationKeepsTheEndsAndExtremesOfEachPixelColumn) {
+  // Points at x 10.0, 10.1, ... : ten to a whole-pixel column.
+  auto run = [](std::vector<float> ys, float x0 = 10) {
+    std::vector<PointF> points;
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      points.push_back({x0 + 0.1f * static_cast<float>(i) - 0.45f, ys[i]});
+    }
+    return points;
+  };
+  struct Case {
+    const char* what;
+    std::vector<float> ys;
+    std::vector<float> kept;
+  };
+  const Case cases[] = {
+      {"four points stay", {5, 1, 9, 3}, {5, 1, 9, 3}},
+      {"first, highest, lowest, last", {5, 4, 1, 2, 3, 9, 8, 6, 7, 4}, {5, 1, 9, 4}},
+      {"lowest before highest", {5, 6, 9, 8, 2, 1, 3, 4, 2, 5}, {5, 9, 1, 5}},
+      {"the first is the highest", {0, 4, 5, 9, 6, 3, 7, 8, 2, 5}, {0, 9, 5}},
+      {"the last is the lowest", {5, 4, 0, 2, 3, 6, 4, 8, 7, 9}, {5, 0, 9}},
+      {"flat", {3, 3, 3, 3, 3, 3}, {3, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PointF> points = run(c.ys);
+    decimate_line_columns(points);
+    std::vector<float> kept;
+    for (const PointF& p : points) kept.push_back(p.Y);
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+  // Two columns; colours stay with their points, the last colour standing
+  // for the points past the list's end.
+  std::vector<PointF> points = run({5, 4, 1, 2, 3, 9, 8, 6, 7, 4});
+  for (const PointF& p : run({1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, 11)) points.push_back(p);
+  std::vector<ArgbColor> colors = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  decimate_line_columns(points, &colors);
+  // The second column's lowest point is its last: three points kept.
+  EXPECT_EQ(points.size(), 7u);
+  EXPECT_EQ(colors, (std::vector<ArgbColor>{0, 2, 5, 9, 10, 12, 12}));
+  std::vector<ArgbColor> single = {7};
+  points = run({5, 4, 1, 2, 3, 9, 8, 6, 7, 4});
+  decimate_line_columns(points, &single);
+  EXPECT_EQ(single, std::vector<ArgbColor>{7});
+}
+
+TEST_F(PaneDrawLinesTest, LinesSticksAndAreasOfCrowdedColumnsCoverWhatEveryPointCovers) {
+  struct Case {
+    const char* name;
+    int kind;
+    int smoothing;
+    double offset;  // sticks from zero: values round zero show both ways
+  };
+  const Case cases[] = {
+      {"line", kDrawLine, 0, 0},
+      {"smoothed_line", kDrawLine, 1, 0},
+      {"color_sticks", kDrawColorStick, 0, -50},
+      {"vol_sticks", kDrawVolStick, 0, -30},
+      {"area", kDrawFillArea, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("pane_columns_") + c.name;
+    for (const bool dense : {false, true}) {
+      const int bars = dense ? 4000 : 150;
+      std::vector<double> values = qv::testing::SwingingValues(bars, 50 + c.offset);
+      auto output = DrawnOutput(values, c.kind);
+      output->visualAttribute.smoothOption = c.smoothing;
+      Show({output}, bars, -50, 100, 0, -1, dense ? 0.1f : 1.5f);
+      const qv::testing::PictureDifference d = DrawBothWays(name + (dense ? "_dense" : "_sparse"));
+      EXPECT_GT(d.inked, 300);
+      if (!dense) {
+        // No column holds two points: the same picture.
+        EXPECT_EQ(d.inked_in_one, 0);
+        EXPECT_EQ(d.other_colour, 0);
+      } else {
+        EXPECT_LE(d.inked_in_one, d.inked / 50) << d.inked_in_one << " of " << d.inked;
+      }
+    }
   }
 }
 

@@ -74,6 +74,52 @@ bool HasPrices(const PriceBars& bars, std::size_t i) {
          !std::isnan(bars.close[i]);
 }
 
+// One candle as drawn: a bar, or the bars that share a pixel column drawn
+// as one (their highest high, lowest low, first open and last close).
+// `prior` is the close before its first bar; `last`, its last bar, gives
+// the per-bar colours.
+struct Candle {
+  double open = 0, high = 0, low = 0, close = 0, prior = 0;
+  std::size_t first = 0, last = 0;
+};
+
+// Calls `draw(candle)` for the bars from .. to - 1 that have all four
+// prices, one candle per pixel column unless the painter draws every bar. A
+// dense chart holds tens of bars a column, of which only the range and the
+// ends can be seen.
+template <class Draw>
+void ForEachColumn(const PanePainter& painter, const PaneGeometry& pane, const PriceBars& bars,
+                   std::size_t from, std::size_t to, Draw draw) {
+  const bool merge = !painter.DrawsEveryBar();
+  auto column = [&pane](std::size_t i) { return to_pixel(pane.IndexToX(static_cast<int>(i))); };
+  std::size_t i = from;
+  while (i < to) {
+    if (!HasPrices(bars, i)) {
+      ++i;
+      continue;
+    }
+    Candle c{bars.open[i],
+             bars.high[i],
+             bars.low[i],
+             bars.close[i],
+             i == 0 ? 0.0 : bars.close[i - 1],
+             i,
+             i};
+    std::size_t next = i + 1;
+    if (merge) {
+      for (const int x = column(i); next < to && column(next) == x; ++next) {
+        if (!HasPrices(bars, next)) continue;
+        c.high = std::max(c.high, bars.high[next]);
+        c.low = std::min(c.low, bars.low[next]);
+        c.close = bars.close[next];
+        c.last = next;
+      }
+    }
+    draw(c);
+    i = next;
+  }
+}
+
 // Screen positions of one bar.
 struct BarPixels {
   int x = 0, left = 0, right = 0;
@@ -142,16 +188,19 @@ class PriceDrawing {
   PriceDrawing(const PriceDrawing&) = delete;
   PriceDrawing& operator=(const PriceDrawing&) = delete;
 
-  BarPixels Pixels(const PriceBars& bars, std::size_t i) const {
-    const float x = pane_.IndexToX(static_cast<int>(i));
+  // A candle of several bars stands in the middle of their pixel column
+  // (one bar's body may round into the column beside it).
+  BarPixels Pixels(const Candle& c) const {
+    float x = pane_.IndexToX(static_cast<int>(c.first));
+    if (c.last != c.first) x = static_cast<float>(to_pixel(x));
     const FormulaAxisY& axis = pane_.AxisY();
     return {to_pixel(x),
             to_pixel(x - half_),
             to_pixel(x + half_),
-            to_pixel(axis.ValueToY(bars.high[i])),
-            to_pixel(axis.ValueToY(bars.low[i])),
-            to_pixel(axis.ValueToY(bars.open[i])),
-            to_pixel(axis.ValueToY(bars.close[i]))};
+            to_pixel(axis.ValueToY(c.high)),
+            to_pixel(axis.ValueToY(c.low)),
+            to_pixel(axis.ValueToY(c.open)),
+            to_pixel(axis.ValueToY(c.close))};
   }
 
   // Drawing bar by bar: what the run holds is drawn first.
@@ -225,28 +274,27 @@ void DrawOhlcBars(PanePainter& painter, const PaneGeometry& pane, const FormulaD
   const ArgbColor neutral = contrast_color(theme);
   const int width = pen_pixels(output_line_width(output, theme));
   const auto [from, to] = BarRange(first, count, bars.close.size());
-  for (std::size_t i = from; i < to; ++i) {
-    if (!HasPrices(bars, i)) continue;
+  ForEachColumn(painter, pane, bars, from, to, [&](const Candle& c) {
     ArgbColor color;
     if (borders) {
-      color = ColorEntry(borders, i);
+      color = ColorEntry(borders, c.last);
       if (color == kNoArgbColor) color = style.color.argb;
-    } else if (bars.close[i] > bars.open[i] && !Equal(bars.close[i], bars.open[i])) {
+    } else if (c.close > c.open && !Equal(c.close, c.open)) {
       color = up;
-    } else if (bars.open[i] > bars.close[i] && !Equal(bars.close[i], bars.open[i])) {
+    } else if (c.open > c.close && !Equal(c.close, c.open)) {
       color = down;
     } else {
       color = neutral;
     }
-    const BarPixels p = drawing.Pixels(bars, i);
-    if (!Equal(bars.high[i], bars.low[i])) drawing.RunWick(color, p, width);
+    const BarPixels p = drawing.Pixels(c);
+    if (!Equal(c.high, c.low)) drawing.RunWick(color, p, width);
     drawing.Run().Line(color, width, {p.left, p.open}, {p.x, p.open});
     drawing.Run().Line(color, width, {p.x, p.close}, {p.right, p.close});
-  }
+  });
 }
 
-// Calls `draw` (drawing, pixels, bar, up line colour, down line colour) for
-// each bar of the range with all four prices; the line colours are the
+// Calls `draw` (drawing, pixels, candle, up line colour, down line colour)
+// for each candle of the range (see ForEachColumn); the line colours are the
 // theme's borders, or the body colours where the theme has none.
 template <class Draw>
 void ForEachCandle(PanePainter& painter, const PaneGeometry& pane, const PriceBars& bars,
@@ -258,18 +306,17 @@ void ForEachCandle(PanePainter& painter, const PaneGeometry& pane, const PriceBa
   const ArgbColor upLine = theme.UpBorderColor == kNoArgbColor ? up : theme.UpBorderColor;
   const ArgbColor downLine = theme.DownBorderColor == kNoArgbColor ? down : theme.DownBorderColor;
   const auto [from, to] = BarRange(first, count, n);
-  for (std::size_t i = from; i < to; ++i) {
-    if (HasPrices(bars, i)) draw(drawing, drawing.Pixels(bars, i), i, upLine, downLine);
-  }
+  ForEachColumn(painter, pane, bars, from, to,
+                [&](const Candle& c) { draw(drawing, drawing.Pixels(c), c, upLine, downLine); });
 }
 
 void DrawPlainCandles(PanePainter& painter, const PaneGeometry& pane, const PriceBars& bars,
                       ArgbColor up, ArgbColor down, int first, int count) {
   const ChartTheme& theme = painter.Theme();
   ForEachCandle(painter, pane, bars, up, down, first, count,
-                [&](PriceDrawing& drawing, const BarPixels& p, std::size_t i, ArgbColor upLine,
+                [&](PriceDrawing& drawing, const BarPixels& p, const Candle& c, ArgbColor upLine,
                     ArgbColor downLine) {
-                  const double open = bars.open[i], close = bars.close[i];
+                  const double open = c.open, close = c.close;
                   if (Equal(open, close)) {
                     const ArgbColor cross = contrast_color(theme);
                     drawing.RunWick(cross, p);
@@ -298,8 +345,8 @@ void DrawColoredCandles(PanePainter& painter, const PaneGeometry& pane, const Fo
   const ChartTheme& theme = painter.Theme();
   ForEachCandle(
       painter, pane, BarsOf(output), theme.UpColor, theme.DownColor, first, count,
-      [&](PriceDrawing& drawing, const BarPixels& p, std::size_t i, ArgbColor, ArgbColor) {
-        const ArgbColor body = ColorEntry(fills, i), border = ColorEntry(borders, i);
+      [&](PriceDrawing& drawing, const BarPixels& p, const Candle& c, ArgbColor, ArgbColor) {
+        const ArgbColor body = ColorEntry(fills, c.last), border = ColorEntry(borders, c.last);
         const ArgbColor wick = body == kNoArgbColor ? theme.UpColor : body;
         const ArgbColor brush = body == kNoArgbColor ? theme.BackgroundColor : body;
         const ArgbColor line = border == kNoArgbColor ? theme.UpColor : border;
@@ -314,10 +361,10 @@ void DrawHollowCandles(PanePainter& painter, const PaneGeometry& pane, const Pri
                        ArgbColor up, ArgbColor down, int first, int count) {
   const ChartTheme& theme = painter.Theme();
   ForEachCandle(painter, pane, bars, up, down, first, count,
-                [&](PriceDrawing& drawing, const BarPixels& p, std::size_t i, ArgbColor upLine,
+                [&](PriceDrawing& drawing, const BarPixels& p, const Candle& c, ArgbColor upLine,
                     ArgbColor downLine) {
-                  const double prior = i == 0 ? 0 : bars.close[i - 1];
-                  const double open = bars.open[i], close = bars.close[i];
+                  const double prior = c.prior;
+                  const double open = c.open, close = c.close;
                   // Against a missing prior close the bar's own direction decides.
                   const bool rising = std::isnan(prior) ? close >= open : close >= prior;
                   drawing.Pen(rising ? upLine : downLine);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "qv_orbisk/chart/canvas/pane_draw_fixture.h"
 #include "qv_orbisk/chart/canvas/pane_draw_styles.h"
@@ -253,6 +255,50 @@ TEST_F(PaneDrawPricesTest, VolumeProfileFillsFortyPercentAtItsPeak) {
   flat->attributeObjects[attribute_object::kCount] = 4;
   Show({flat}, 10, 10, 19);
   EXPECT_NO_THROW(Draw("pane_volume_profile_flat"));
+}
+
+// Bars of a swinging price, each opening at the close before.
+std::vector<Bar> SwingingBars(int n) {
+  const std::vector<double> closes = qv::testing::SwingingValues(n);
+  std::vector<Bar> bars;
+  double open = closes.front();
+  for (const double close : closes) {
+    bars.push_back({open, std::max(open, close) + 0.8, std::min(open, close) - 0.8, close});
+    open = close;
+  }
+  return bars;
+}
+
+TEST_F(PaneDrawPricesTest, BarsSharingAPixelColumnAreDrawnAsOne) {
+  struct Case {
+    const char* name;
+    int style;
+  };
+  const Case cases[] = {
+      {"ohlc", kStockOhlcBars},          {"candles", kStockCandle},
+      {"heikin_ashi", kStockHeikinAshi}, {"hollow", kStockHollowCandle},
+      {"close_line", kStockCloseLine},   {"mountain", kStockMountain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("pane_columns_") + c.name;
+    // Fewer bars than pixel columns: no column holds two bars, so the
+    // picture is the one of every bar drawn, pixel for pixel.
+    Show({Stock(SwingingBars(150), c.style)}, 150, 0, 100, 0, -1, 1.5f);
+    const qv::testing::PictureDifference sparse = DrawBothWays(name + "_sparse");
+    EXPECT_GT(sparse.inked, 1000);
+    EXPECT_EQ(sparse.inked_in_one, 0);
+    EXPECT_EQ(sparse.other_colour, 0);
+    // Ten bars a column: one bar a column covers what the ten cover, but
+    // for the bodies of single bars that round into the column beside
+    // their wick (a quarter of them at this width) and poke out of that
+    // column's range; where a column's bars rise and fall the colour may be
+    // the other one.
+    Show({Stock(SwingingBars(4000), c.style)}, 4000, 0, 100, 0, -1, 0.1f);
+    const qv::testing::PictureDifference dense = DrawBothWays(name + "_dense");
+    EXPECT_GT(dense.inked, 1000);
+    EXPECT_LE(dense.inked_in_one, dense.inked / 10) << dense.inked_in_one << " of " << dense.inked;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,14 @@ void draw_colored_polyline(kit::Canvas& canvas, const std::vector<PointF>& point
                            const std::vector<ArgbColor>& colors, float width,
                            kit::Canvas::Dash dash);
 
+// The points of a line that shape it where several share a pixel column
+// (the same whole-pixel x): of each run of more than four such points the
+// first, the lowest and the highest in their order, and the last, so that
+// the polyline through them covers the column as the whole run did. A
+// colour list of more than one entry (colour i for point i, the last one
+// past its end) keeps each kept point's colour.
+void decimate_line_columns(std::vector<PointF>& points, std::vector<ArgbColor>* colors = nullptr);
+
 // The box of the circle a "CIRCLEDOT" line draws at a point (one pixel
 // taller than wide), and the pen width of its circles and crosses.
 RectF point_mark_rect(PointF at, float width);

@@ -41,11 +41,19 @@ class PanePainter {
   // darker form (box_frame_color).
   void DrawLabelBox(const RectF& box, ArgbColor fill);
 
+  // Where several bars fall into one pixel column, the draw styles draw
+  // them as one bar and keep only the points of a line that shape the
+  // column; with this set they draw every bar and point, as a picture to
+  // compare with. Off unless set.
+  void SetDrawEveryBar(bool every) { every_bar_ = every; }
+  bool DrawsEveryBar() const { return every_bar_; }
+
  private:
   void UseFont(FontStyle style, ArgbColor color);
 
   kit::Canvas& canvas_;
   std::shared_ptr<ChartTheme> theme_;
+  bool every_bar_ = false;
 };
 
 // Turns smoothing off while it lives and restores what was set before, so

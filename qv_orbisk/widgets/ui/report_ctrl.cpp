@@ -118,11 +118,8 @@ std::string WindowRecord::GetCaption(int item) const {
   return i ? i->GetCaption() : std::string();
 }
 
-int WindowRecord::Compare(int item, const kit::ReportRecord& other) const {
-  const CDyncReportItem* a = Item(item);
-  const CDyncReportItem* b = static_cast<const WindowRecord&>(other).Item(item);
-  if (!a || !b) return a ? 1 : (b ? -1 : 0);
-  return a->Compare(*b);
+kit::ReportSortValue WindowRecord::GetSortValue(int item, std::string& caption) const {
+  return report_sort_value(Item(item), caption);
 }
 
 void WindowRecord::DrawItem(const kit::ReportItemDraw& draw) const {

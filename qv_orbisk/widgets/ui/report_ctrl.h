@@ -33,7 +33,7 @@ class WindowRecord : public kit::ReportRecord {
   std::unique_ptr<widget::ReportRecord> Release() { return std::move(record_); }
 
   std::string GetCaption(int item) const override;
-  int Compare(int item, const kit::ReportRecord& other) const override;
+  kit::ReportSortValue GetSortValue(int item, std::string& caption) const override;
   void DrawItem(const kit::ReportItemDraw& draw) const override;
   void AppendPaintKey(int item, std::string& key) const override;
 
