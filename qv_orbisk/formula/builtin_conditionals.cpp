@@ -38,15 +38,38 @@ std::vector<double> repeated(std::size_t n, double value) { return std::vector<d
 FormulaData if_then_else(const FormulaData& condition, const FormulaData& a, const FormulaData& b) {
   const std::size_t n = longest(condition, a, b);
   const AlignedValues cond(condition, n);
-  const AlignedValues then(a, n);
-  const AlignedValues otherwise(b, n);
   FormulaData result(pooled_buffer(n));
-  double* out = result.values.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double c = cond.data()[i];
-    out[i] = std::isnan(c)                 ? kNaN
-             : builtin_support::is_zero(c) ? otherwise.data()[i]
-                                           : then.data()[i];
+  // A number among the branches (IF(C, X, 0)) is read as it is, not as a
+  // lengthened copy.
+  const auto choose = [&](auto then, auto otherwise) {
+    const double* c = cond.data();
+    double* out = result.values.data();
+    // Both branches are read and one is picked, without a jump a bar.
+    for (std::size_t i = 0; i < n; ++i) {
+      const double picked = builtin_support::is_zero(c[i]) ? otherwise(i) : then(i);
+      out[i] = std::isnan(c[i]) ? kNaN : picked;
+    }
+  };
+  const auto number = [](const FormulaData& s) {
+    return [v = s.values.front()](std::size_t) { return v; };
+  };
+  const auto series = [](const AlignedValues& s) {
+    return [p = s.data()](std::size_t i) { return p[i]; };
+  };
+  const bool thenNumber = repeats_number(a, n);
+  const bool otherwiseNumber = repeats_number(b, n);
+  if (thenNumber && otherwiseNumber) {
+    choose(number(a), number(b));
+  } else if (thenNumber) {
+    const AlignedValues otherwise(b, n);
+    choose(number(a), series(otherwise));
+  } else if (otherwiseNumber) {
+    const AlignedValues then(a, n);
+    choose(series(then), number(b));
+  } else {
+    const AlignedValues then(a, n);
+    const AlignedValues otherwise(b, n);
+    choose(series(then), series(otherwise));
   }
   return result;
 }

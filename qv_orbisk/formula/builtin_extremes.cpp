@@ -77,7 +77,7 @@ FormulaData extreme_values(const FormulaData& x, int n) {
     return builtin_support::missing_series(length);
   }
   if (n == 1) {
-    return x;
+    return builtin_support::pooled_copy(x);
   }
   FormulaData result(pooled_buffer(length));
   double* out = result.values.data();

@@ -172,35 +172,42 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
 
 FormulaData smoothed_moving_average(const FormulaData& x, int n, int m) {
   const std::size_t length = x.values.size();
-  FormulaData result = builtin_support::missing_series(length);
   if (n < 0 || m < 0 || length == 0 || !fits(x, n)) {
-    return result;
+    return builtin_support::missing_series(length);
   }
   const int count = n == 0 ? 1 : n;
   const double w = static_cast<double>(m) / count;
+  const double* in = x.values.data();
   // The seed: the mean of the first `count` valid values.
   std::size_t seen = 0;
   std::size_t p = 0;
   double sum = 0;
   for (; p < length; ++p) {
-    if (!std::isnan(x.values[p])) {
-      sum += x.values[p];
+    if (!std::isnan(in[p])) {
+      sum += in[p];
       if (++seen == static_cast<std::size_t>(count)) {
         break;
       }
     }
   }
   if (seen < static_cast<std::size_t>(count)) {
-    return result;
+    return builtin_support::missing_series(length);
   }
-  result.values[p] = sum / count;
+  FormulaData result(pooled_buffer(length));
+  double* out = result.values.data();
+  std::fill(out, out + p, kNaN);
+  // The average stays in a register from bar to bar: a NaN bar is written
+  // as NaN and the next valid value starts again from itself.
+  double previous = sum / count;
+  out[p] = previous;
   for (std::size_t i = p + 1; i < length; ++i) {
-    const double v = x.values[i];
+    const double v = in[i];
     if (std::isnan(v)) {
+      out[i] = previous = kNaN;
       continue;
     }
-    const double previous = result.values[i - 1];
-    result.values[i] = std::isnan(previous) ? v : (1 - w) * previous + w * v;
+    previous = std::isnan(previous) ? v : (1 - w) * previous + w * v;
+    out[i] = previous;
   }
   return result;
 }
@@ -244,12 +251,17 @@ FormulaData window_sum(const FormulaData& x, int n) {
 }
 
 FormulaData cumulative_sum(const FormulaData& x) {
-  FormulaData result = builtin_support::missing_series(x.values.size());
+  const std::size_t length = x.values.size();
+  FormulaData result(pooled_buffer(length));
+  const double* in = x.values.data();
+  double* out = result.values.data();
   double total = 0;
-  for (std::size_t i = 0; i < x.values.size(); ++i) {
-    if (!std::isnan(x.values[i])) {
-      total += x.values[i];
-      result.values[i] = total;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (std::isnan(in[i])) {
+      out[i] = kNaN;
+    } else {
+      total += in[i];
+      out[i] = total;
     }
   }
   return result;

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 using Values = std::vector<double>;
 using Unary = std::function<FormulaData(const FormulaData&)>;
 
@@ -185,11 +186,24 @@ TEST(MovingBuiltinsTest, MissingPricesLateInTheSeries) {
   }
 }
 
+// An average that turns NaN by itself (an infinity met by the opposite
+// one) starts again from the next valid value, as after a NaN bar.
+TEST(MovingBuiltinsTest, SmoothedAverageRestartsAfterItsOwnNaN) {
+  const FormulaData result =
+      smoothed_moving_average(FormulaData(Values{1, 3, kInf, -kInf, 6, 8}), 2, 1);
+  ASSERT_EQ(result.values.size(), 6u);
+  EXPECT_TRUE(std::isnan(result.values[0]));
+  EXPECT_EQ(result.values[1], 2);
+  EXPECT_EQ(result.values[2], kInf);
+  EXPECT_TRUE(std::isnan(result.values[3]));
+  EXPECT_EQ(result.values[4], 6);
+  EXPECT_EQ(result.values[5], 7);
+}
+
 // A value that leaves the window leaves nothing behind: an infinity (the
 // log of a zero volume) or a huge spike spoils only the windows that hold
 // it, and every later window is its own weighted sum again.
 TEST(MovingBuiltinsTest, WeightedAverageRecoversOnceASpikeLeavesTheWindow) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Spike {
     const char* what;
     double value;

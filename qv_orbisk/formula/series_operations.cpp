@@ -17,24 +17,18 @@ double extension_fill(const FormulaData& s) {
   return (s.isSeries || s.values.empty()) ? kNaN : s.values.front();
 }
 
-// A number standing for a constant met by a longer series: its value is
-// read once instead of lengthening it (CLOSE * 100, MAX(X, 0)).
-bool repeats(const FormulaData& s, std::size_t n) {
-  return !s.isSeries && s.values.size() == 1 && n > 1;
-}
-
 template <class Op>
 FormulaData combine(const FormulaData& l, const FormulaData& r, Op op) {
   const std::size_t n = std::max(l.values.size(), r.values.size());
   FormulaData result{pooled_buffer(n)};
   double* out = result.values.data();
-  if (repeats(l, n)) {
+  if (repeats_number(l, n)) {
     const double a = l.values.front();
     const double* b = r.values.data();
     for (std::size_t i = 0; i < n; ++i) {
       out[i] = op(a, b[i]);
     }
-  } else if (repeats(r, n)) {
+  } else if (repeats_number(r, n)) {
     const double* a = l.values.data();
     const double b = r.values.front();
     for (std::size_t i = 0; i < n; ++i) {
@@ -76,6 +70,10 @@ FormulaData transform(const FormulaData& s, Op op) {
 double truth(bool b) { return b ? 1.0 : 0.0; }
 
 }  // namespace
+
+bool repeats_number(const FormulaData& s, std::size_t n) {
+  return !s.isSeries && s.values.size() == 1 && n > 1;
+}
 
 AlignedValues::AlignedValues(const FormulaData& s, std::size_t n) {
   if (s.values.size() >= n) {

@@ -10,6 +10,11 @@
 // result is a new series whose flag is a constant's only when both operands
 // are constants. Comparisons and zero tests use kSeriesTolerance.
 
+// A number standing for a constant met by a longer series (n bars): its
+// value is read once instead of lengthening it (CLOSE * 100, MAX(X, 0),
+// IF(C, X, 0)).
+bool repeats_number(const FormulaData& s, std::size_t n);
+
 // The values of a series at a common length n: a series already n long is
 // read in place, a shorter one through a lengthened copy in a buffer of the
 // running formula's pool, which gets it back at the end.

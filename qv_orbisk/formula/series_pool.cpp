@@ -86,7 +86,7 @@ std::size_t SeriesPool::BestSpare(std::size_t n) const {
   return best;
 }
 
-std::vector<double> SeriesPool::Take(std::size_t n, const double* fill) {
+std::vector<double> SeriesPool::Room(std::size_t n) {
   ++takes_;
   std::size_t best = BestSpare(n);
   if (best == spare_.size()) {
@@ -94,13 +94,20 @@ std::vector<double> SeriesPool::Take(std::size_t n, const double* fill) {
     best = BestSpare(n);
   }
   if (best == spare_.size()) {
-    return fill != nullptr ? std::vector<double>(n, *fill) : std::vector<double>(n);
+    std::vector<double> values;
+    values.reserve(n);
+    return values;
   }
   std::vector<double> values = std::move(spare_[best]);
   if (best + 1 != spare_.size()) {
     spare_[best] = std::move(spare_.back());
   }
   spare_.pop_back();
+  return values;
+}
+
+std::vector<double> SeriesPool::Take(std::size_t n, const double* fill) {
+  std::vector<double> values = Room(n);
   if (fill != nullptr) {
     values.assign(n, *fill);
   } else {
@@ -147,8 +154,10 @@ FormulaData SeriesPool::TakeShell(const FormulaData& model) {
     shell = std::move(it->data);
     shells_.erase(std::next(it).base());
   }
-  shell.values = Take(model.values.size(), nullptr);
-  shell.values.clear();
+  // Only the room is wanted: the copy into the shell writes every value.
+  std::vector<double> room = Room(model.values.size());
+  room.clear();
+  shell.values = std::move(room);
   return shell;
 }
 

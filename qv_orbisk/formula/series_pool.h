@@ -95,6 +95,9 @@ class SeriesPool {
   void BeginRun();
   void EndRun();
   std::size_t BestSpare(std::size_t n) const;
+  // A buffer with room for n values (a spare one where one fits), its
+  // contents and size left as they are.
+  std::vector<double> Room(std::size_t n);
   FormulaDataPtr FreeSlot(int tag);
 
   std::vector<Slot> slots_;

@@ -97,6 +97,8 @@ const char* const kMultiCallScripts[] = {
     "ATR : MA(TR, 14);",
     "OBV : SUM(IF(CLOSE > REF(CLOSE, 1), VOL, IF(CLOSE < REF(CLOSE, 1), -VOL, 0)), 0);",
     "MID : MA(CLOSE, 20); UPPER : MID + 2 * STD(CLOSE, 20); LOWER : MID - 2 * STD(CLOSE, 20);",
+    // The extreme of one bar is the series itself, copied.
+    "X : HHV(CLOSE - OPEN, 1) - LLV(HIGH, 1);",
 };
 
 TEST(SeriesPoolTest, RepeatedRunsAllocateNothingAndGiveTheSameValues) {
