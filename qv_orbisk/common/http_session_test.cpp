@@ -196,11 +196,7 @@ TEST_F(HttpSessionTest, PostWithAnInfoLevelReturnsThatReplyHeader) {
 TEST(HttpSessionLimit, EverySessionEndsAServerThatTricklesAtTheDefaultLimit) {
   using namespace std::chrono_literals;
   EXPECT_EQ(CHttpSession::GetDefaultRequestTimeLimit(), 120s);
-  qv::testing::RawTcpPeer peer([](qv::testing::RawTcpPeer::Connection& c) {
-    c.ReadUntil("\r\n\r\n");
-    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    c.Trickle(std::string(1000, 'x'), 20ms);
-  });
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
   CHttpSession::SetDefaultRequestTimeLimit(300ms);
   CHttpSession session;
   CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
@@ -219,11 +215,7 @@ TEST(HttpSessionLimit, EverySessionEndsAServerThatTricklesAtTheDefaultLimit) {
 // service timed out rather than that the reply was empty.
 TEST(HttpSessionLimit, AUrlDownloadFromATricklingServerSaysItTimedOut) {
   using namespace std::chrono_literals;
-  qv::testing::RawTcpPeer peer([](qv::testing::RawTcpPeer::Connection& c) {
-    c.ReadUntil("\r\n\r\n");
-    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    c.Trickle(std::string(1000, 'x'), 20ms);
-  });
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
   CTaskUrlDownload task;
   task.SetUrl("http://" + peer.Address() + "/");
   CHttpSession::SetDefaultRequestTimeLimit(300ms);

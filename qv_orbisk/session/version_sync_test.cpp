@@ -423,11 +423,7 @@ TEST_F(VersionSyncTest, PackAndUnpackKeepTheFiles) {
 // whole-request limit, and the log says it timed out.
 TEST_F(VersionSyncTest, AServiceThatTricklesIsLoggedAsTimedOut) {
   using namespace std::chrono_literals;
-  qv::testing::RawTcpPeer peer([](qv::testing::RawTcpPeer::Connection& c) {
-    c.ReadUntil("\r\n\r\n");
-    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    c.Trickle(std::string(1000, 'x'), 20ms);
-  });
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
   qv::testing::LogCapture log("orbisk.session");
   PutTemplate("Slow", "T", "<Setting/>");
   CVersionSynchronizer sync;
