@@ -114,4 +114,13 @@ void RawTcpPeer::Accept() {
   }
 }
 
+RawTcpPeer::Script RawTcpPeer::TricklingHttpReply(std::size_t bytes,
+                                                  std::chrono::milliseconds pause) {
+  return [bytes, pause](Connection& c) {
+    c.ReadUntil("\r\n\r\n");
+    c.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes) + "\r\n\r\n");
+    c.Trickle(std::string(bytes, 'x'), pause);
+  };
+}
+
 }  // namespace qv::testing

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,6 +38,11 @@ class RawTcpPeer {
     const std::atomic<bool>& stopping_;
   };
   using Script = std::function<void(Connection&)>;
+
+  // A web server that reads the request, announces a body of `bytes` and
+  // sends it one byte every `pause`: a reply that never ends in time.
+  static Script TricklingHttpReply(std::size_t bytes = 1000,
+                                   std::chrono::milliseconds pause = std::chrono::milliseconds(20));
 
   explicit RawTcpPeer(Script script);
   RawTcpPeer(const RawTcpPeer&) = delete;

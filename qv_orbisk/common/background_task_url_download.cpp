@@ -21,6 +21,7 @@ DownloadCache& Cache() {
 
 void CTaskUrlDownload::Execute() {
   result_.clear();
+  error_.clear();
   status_ = 0;
   if (useCache_) {
     std::lock_guard lock(Cache().mutex);
@@ -35,7 +36,7 @@ void CTaskUrlDownload::Execute() {
   CHttpSession session;
   session.SetTimeouts(60'000);
   session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
-  status_ = session.Get(url_, result_);
+  status_ = session.Get(url_, result_, &error_);
   if (status_ == CHttpSession::kSuccess && !result_.empty() && useCache_) {
     std::lock_guard lock(Cache().mutex);
     Cache().entries[url_] = result_;

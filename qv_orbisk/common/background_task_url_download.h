@@ -17,12 +17,15 @@ class CTaskUrlDownload : public CTaskTemplate {
   // The session's result of the last request (1 for success); 1 also when the
   // result came from the cache.
   int GetStatus() const { return status_; }
+  // Why the last request failed (such as "... timed out ..."); empty after success.
+  const std::string& GetError() const { return error_; }
 
   void Execute() override;
 
  private:
   std::string url_;
   std::string result_;
+  std::string error_;
   bool useCache_;
   int status_ = 0;
 };

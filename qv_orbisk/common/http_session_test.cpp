@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "peers/web_service/web_service.h"
+#include "qv_orbisk/common/background_task_url_download.h"
 #include "testing/raw_tcp_peer.h"
 #include "testing/temp_folder.h"
 #include "testing/test_certificate.h"
@@ -195,11 +196,7 @@ TEST_F(HttpSessionTest, PostWithAnInfoLevelReturnsThatReplyHeader) {
 TEST(HttpSessionLimit, EverySessionEndsAServerThatTricklesAtTheDefaultLimit) {
   using namespace std::chrono_literals;
   EXPECT_EQ(CHttpSession::GetDefaultRequestTimeLimit(), 120s);
-  qv::testing::RawTcpPeer peer([](qv::testing::RawTcpPeer::Connection& c) {
-    c.ReadUntil("\r\n\r\n");
-    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    c.Trickle(std::string(1000, 'x'), 20ms);
-  });
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
   CHttpSession::SetDefaultRequestTimeLimit(300ms);
   CHttpSession session;
   CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
@@ -212,6 +209,21 @@ TEST(HttpSessionLimit, EverySessionEndsAServerThatTricklesAtTheDefaultLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_NE(error.find("timed out"), std::string::npos) << error;
   EXPECT_EQ(body, "old");
+}
+
+// A URL download keeps the session's text, so that its caller can say the
+// service timed out rather than that the reply was empty.
+TEST(HttpSessionLimit, AUrlDownloadFromATricklingServerSaysItTimedOut) {
+  using namespace std::chrono_literals;
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
+  CTaskUrlDownload task;
+  task.SetUrl("http://" + peer.Address() + "/");
+  CHttpSession::SetDefaultRequestTimeLimit(300ms);
+  task.Execute();
+  CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
+  EXPECT_EQ(task.GetStatus(), CHttpSession::ERROR_INTERNET_TIMEOUT);
+  EXPECT_NE(task.GetError().find("timed out"), std::string::npos) << task.GetError();
+  EXPECT_EQ(task.GetResult(), "");
 }
 
 class HttpsSessionTest : public ::testing::Test {

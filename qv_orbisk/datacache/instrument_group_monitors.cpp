@@ -130,17 +130,19 @@ InstrumentGroupRecord InstrumetGroupMonitorGroup::parse_record(const qv::Records
 
 void InstrumentGroupEngine::insert_folder(std::string name, std::string report_currency,
                                           std::string email_portfolio, std::int64_t sequence) {
-  QueryPump::instance().pump_async_run(insert_folder_statement(
-      name, report_currency, email_portfolio, sequence, current_user_key()));
+  QueryPump::instance().pump_async_write(
+      insert_folder_statement(name, report_currency, email_portfolio, sequence, current_user_key()),
+      "The new watchlist \"" + name + "\"");
 }
 
 void InstrumentGroupEngine::update_folder(std::int64_t id, int field, qv::ExprPtr value) {
-  QueryPump::instance().pump_async_run(
-      update_folder_statement(id, field, value, current_user_key()));
+  QueryPump::instance().pump_async_write(
+      update_folder_statement(id, field, value, current_user_key()), "A change of a watchlist");
 }
 
 void InstrumentGroupEngine::delete_folder(std::int64_t id) {
-  QueryPump::instance().pump_async_run(delete_folder_statement(id, current_user_key()));
+  QueryPump::instance().pump_async_write(delete_folder_statement(id, current_user_key()),
+                                         "The deletion of a watchlist");
 }
 
 // ---- Broker settings ----------------------------------------------------------------
@@ -158,15 +160,17 @@ BrokerSettingRecord BrokerSettingMonitorGroup::parse_record(const qv::Records::R
 }
 
 void BrokerSettingEngine::insert_broker_setting(qv::ExprList assignments) {
-  send(insert_broker_setting_statement(std::move(assignments)));
+  write(insert_broker_setting_statement(std::move(assignments)), "The new broker setting");
 }
 
 void BrokerSettingEngine::update_broker_setting(qv::ExprList assignments, std::int64_t id) {
-  send(update_broker_setting_statement(std::move(assignments), id, current_user_key()));
+  write(update_broker_setting_statement(std::move(assignments), id, current_user_key()),
+        "A change of a broker setting");
 }
 
 void BrokerSettingEngine::delete_broker_setting(std::int64_t id) {
-  send(delete_broker_setting_statement(id, current_user_key()));
+  write(delete_broker_setting_statement(id, current_user_key()),
+        "The deletion of a broker setting");
 }
 
 }  // namespace data_module

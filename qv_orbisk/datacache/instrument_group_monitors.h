@@ -5,9 +5,10 @@
 // that one key selects; the broker-setting group the user's brokers. In all
 // three, updates and deletes reach the monitors at once (kinds 1 and 2) and
 // inserts in one batch at the end of a message. The engines of folders and
-// broker settings carry the writes: single statements sent without a
-// result callback, whose effect comes back only as pushes through the
-// subscriptions that select the changed rows.
+// broker settings carry the writes: single statements whose effect comes
+// back only as pushes through the subscriptions that select the changed
+// rows; the query pump keeps each until the server has answered it, so a
+// write made while the connection is down is sent after the reconnection.
 
 #include <cstdint>
 #include <deque>

@@ -221,6 +221,55 @@ TEST_F(FolderLiveTest, BrokerSettingWritesAndTheirPushes) {
   EXPECT_TRUE(reports_.empty());
 }
 
+// Writes made while the connection is down: kept, each sent once after the
+// next login; a refusal names the change that was not saved.
+TEST_F(FolderLiveTest, WritesMadeWhileDownAreSentOnceAfterTheLoginAndARefusalIsNamed) {
+  const auto named = [&](int domain, int name_field, const std::string& name) {
+    std::size_t count = 0;
+    for (const auto& row : rows_of(domain, kAlice)) {
+      const qv::FieldValue* value = peers::find_field(row, name_field);
+      if (value && *value == qv::FieldValue(name)) ++count;
+    }
+    return count;
+  };
+  struct Case {
+    const char* down;
+    std::function<void()> go_down;
+  };
+  const Case cases[] = {
+      {"logged out", [&] { source_->disconnect(); }},
+      {"connection broken", [&] { server_->drop_all(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.down);
+    const std::string name = std::string("Kept while ") + c.down;
+    c.go_down();
+    folders().insert_folder(name, "SGD", "0", 3);
+    brokers().insert_broker_setting(
+        {assign(209, qv::make_int64_expr(kAlice)), assign(250, qv::make_string_expr(name))});
+    ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 2; }));
+    connect_and_login();
+    QueryPump::instance().send_kept_writes();
+    round_trip();
+    EXPECT_EQ(named(peers::kFolderDomain, 104, name), 1u);
+    EXPECT_EQ(named(peers::kBrokerSettingDomain, 250, name), 1u);
+    // Answered: nothing is kept to be sent again.
+    ASSERT_TRUE(run_until([] { return QueryPump::instance().kept_write_count() == 0; }));
+    QueryPump::instance().send_kept_writes();
+    round_trip();
+    EXPECT_EQ(named(peers::kFolderDomain, 104, name), 1u);
+  }
+  EXPECT_TRUE(box_texts().empty());
+
+  server_->refuse_domain(peers::kFolderDomain, "No more folders");
+  folders().insert_folder("Refused", "SGD", "0", 4);
+  ASSERT_TRUE(run_until([&] { return !box_texts().empty(); }));
+  EXPECT_EQ(box_texts(),
+            (std::vector<std::string>{
+                "Error: The new watchlist \"Refused\" was not saved: No more folders"}));
+  EXPECT_EQ(QueryPump::instance().kept_write_count(), 0u);
+}
+
 TEST_F(FolderLiveTest, AnotherUsersFoldersAndBrokersSurviveEveryWrite) {
   server_->set_user_owner_checks(false);
   server_->upsert_record(peers::kFolderDomain, {{20, 500LL}, {209, kBob},

@@ -5,6 +5,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/https_logger.h"
 #include "qv_orbisk/datacache/data_source_provider.h"
+#include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -68,6 +69,10 @@ void QVQueryCallback::query(const qv::Query& query, qv::DataSource::ResultCallba
 
 void QVQueryCallback::send(const qv::Query& query) { QueryPump::instance().pump_async_run(query); }
 
+void QVQueryCallback::write(const qv::Query& query, std::string change) {
+  QueryPump::instance().pump_async_write(query, std::move(change));
+}
+
 void SafeCallBack::operator()(qv::AsyncQueryResult result) const {
   if (!token_.expired() && callback_) callback_(std::move(result));
 }
@@ -111,6 +116,55 @@ qv::RecordsPtr QueryPump::pump_sync_run(const qv::Query& query, std::string* err
   }
   report(" catch exception when run pump_sync_run back function.");
   return std::make_shared<qv::Records>();
+}
+
+void QueryPump::pump_async_write(const qv::Query& query, std::string change) {
+  if (query.nodes().empty()) return;
+  send_write(std::make_shared<const Write>(Write{query, std::move(change)}));
+}
+
+void QueryPump::send_write(const WritePtr& write) {
+  std::shared_ptr<WinDataSource> source;
+  try {
+    source = current_data_source();
+  } catch (...) {
+    report(" catch exception when run pump_async_run function.");
+  }
+  // The server refuses a write before the login: it waits for the login instead.
+  if (!source || !source->source().logged_in()) {
+    keep(write);
+    return;
+  }
+  try {
+    source->query_back(
+        write->query, [](qv::AsyncQueryResult) {},
+        [write](const std::string& reason) {
+          show_error_box("Error", write->change + " was not saved: " + reason);
+        },
+        [write] { QueryPump::instance().keep(write); });
+  } catch (...) {
+    report(" catch exception when run pump_async_run function.");
+    keep(write);
+  }
+}
+
+void QueryPump::keep(WritePtr write) {
+  std::lock_guard guard(lock_);
+  kept_writes_.push_back(std::move(write));
+}
+
+void QueryPump::send_kept_writes() {
+  std::deque<WritePtr> writes;
+  {
+    std::lock_guard guard(lock_);
+    writes.swap(kept_writes_);
+  }
+  for (const WritePtr& write : writes) send_write(write);
+}
+
+std::size_t QueryPump::kept_write_count() const {
+  std::lock_guard guard(lock_);
+  return kept_writes_.size();
 }
 
 QueryPump::ErrorLog QueryPump::set_error_log(ErrorLog log) {

@@ -3,8 +3,11 @@
 // token drops results that arrive after the object is gone. The queries go
 // through the one QueryPump, which finds the current data source and never
 // lets an exception reach the sender: it reports it to the remote error log
-// and tells the sender through its error callback, when it gave one.
+// and tells the sender through its error callback, when it gave one. Writes
+// of the user's own rows are kept until the server has answered them, so that
+// one made while the connection is down is sent after the reconnection.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,8 +36,11 @@ class QVQueryCallback {
   // is not sent.
   void query(const qv::Query& query, qv::DataSource::ResultCallback callback,
              ErrorCallback on_error = {});
-  // Sends without result callback (writes, unsubscribes).
+  // Sends without result callback (unsubscribes).
   void send(const qv::Query& query);
+  // Sends a change of the user's own rows through the pump's kept writes
+  // (QueryPump::pump_async_write); `change` names it for the user.
+  void write(const qv::Query& query, std::string change);
 
  private:
   std::shared_ptr<int> token_;
@@ -68,6 +74,20 @@ class QueryPump {
   // whose text goes to `error` when given (cleared on success).
   qv::RecordsPtr pump_sync_run(const qv::Query& query, std::string* error = nullptr);
 
+  // A change of the user's own rows (a watchlist, a broker setting) that the
+  // server acknowledges: it is kept until the server has answered it. One
+  // that ends without an answer (made while the connection was down or not
+  // logged in, or lost with a connection that broke) waits for
+  // send_kept_writes(); a refusal shows "<change> was not saved: <reason>"
+  // in the error box. `change` names the change for the user, such as
+  // "The new watchlist \"Tech\"". Called on the user-interface thread, whose
+  // dispatcher carries the answers.
+  void pump_async_write(const qv::Query& query, std::string change);
+  // Sends every kept write again, in the order they were made (the
+  // reconnection calls it once logged in again).
+  void send_kept_writes();
+  std::size_t kept_write_count() const;
+
   // The remote error log. By default a report is one request to the
   // error-log address (a setting, empty by default: no request) with the
   // login profile's user id. Returns the log it replaces.
@@ -81,12 +101,21 @@ class QueryPump {
   void post_error_log(const std::string& message) const { report(message); }
 
  private:
+  struct Write {
+    qv::Query query;
+    std::string change;
+  };
+  using WritePtr = std::shared_ptr<const Write>;
+
   QueryPump() = default;
   void report(const std::string& message) const;
+  void send_write(const WritePtr& write);
+  void keep(WritePtr write);
 
   mutable std::mutex lock_;
   ErrorLog log_;
   std::string address_;
+  std::deque<WritePtr> kept_writes_;  // guarded by lock_, in the order made
 };
 
 }  // namespace data_module

@@ -82,13 +82,30 @@ std::string result_error_text(const qv::RecordsPtr& records, const char* fallbac
   return fallback;
 }
 
+class UnansweredJob : public ThreadContextCallback::AsyncJobBase {
+ public:
+  explicit UnansweredJob(std::function<void()> on_unanswered)
+      : on_unanswered_(std::move(on_unanswered)) {}
+  void run() override { on_unanswered_(); }
+
+ private:
+  std::function<void()> on_unanswered_;
+};
+
 struct ThreadContextQueryCallback::EndWatch {
-  EndWatch(ThreadContextCallback context, ErrorCallback on_error)
-      : context(std::move(context)), on_error(std::move(on_error)) {}
+  EndWatch(ThreadContextCallback context, ErrorCallback on_error,
+           std::function<void()> on_unanswered)
+      : context(std::move(context)),
+        on_error(std::move(on_error)),
+        on_unanswered(std::move(on_unanswered)) {}
   EndWatch(const EndWatch&) = delete;
   EndWatch& operator=(const EndWatch&) = delete;
   ~EndWatch() {
     if (answered.load(std::memory_order_acquire)) return;
+    if (on_unanswered) {
+      context.post(std::make_unique<UnansweredJob>(on_unanswered));
+      return;
+    }
     auto records = std::make_shared<qv::Records>();
     qv::Records::Record record;
     record.fields.emplace_back(qv::FieldID{11}, std::string("Query ended without a reply"));
@@ -99,14 +116,18 @@ struct ThreadContextQueryCallback::EndWatch {
 
   ThreadContextCallback context;
   ErrorCallback on_error;
+  std::function<void()> on_unanswered;
   std::atomic<bool> answered{false};
 };
 
 ThreadContextQueryCallback::ThreadContextQueryCallback(ThreadContextCallback context,
                                                        qv::DataSource::ResultCallback callback,
-                                                       ErrorCallback on_error)
+                                                       ErrorCallback on_error,
+                                                       std::function<void()> on_unanswered)
     : context_(std::move(context)), callback_(std::move(callback)), on_error_(std::move(on_error)) {
-  if (on_error_) watch_ = std::make_shared<EndWatch>(context_, on_error_);
+  if (on_error_ || on_unanswered) {
+    watch_ = std::make_shared<EndWatch>(context_, on_error_, std::move(on_unanswered));
+  }
 }
 
 void ThreadContextQueryCallback::dismiss() const {

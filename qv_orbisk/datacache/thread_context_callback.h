@@ -60,12 +60,14 @@ std::string result_error_text(const qv::RecordsPtr& records, const char* fallbac
 // `callback`; a failure reaches `on_error` with the server's text, or, for
 // an issuer that gave none, the "Error" box. When the source lets go of the
 // callback before any reply came (the query was refused or dropped with its
-// connection), `on_error` is told "Query ended without a reply"; a query
-// that was answered at least once (a cancelled subscription) ends silently.
+// connection), `on_error` is told "Query ended without a reply", or
+// `on_unanswered` is called instead when given (an issuer that sends the
+// query again); a query that was answered at least once (a cancelled
+// subscription) ends silently.
 class ThreadContextQueryCallback {
  public:
   ThreadContextQueryCallback(ThreadContextCallback context, qv::DataSource::ResultCallback callback,
-                             ErrorCallback on_error = {});
+                             ErrorCallback on_error = {}, std::function<void()> on_unanswered = {});
 
   void operator()(qv::AsyncQueryResult result) const;
 

@@ -123,9 +123,9 @@ void WinDataSource::query(const qv::Query& query) {
 }
 
 void WinDataSource::query_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
-                               ErrorCallback on_error) {
+                               ErrorCallback on_error, std::function<void()> on_unanswered) {
   const ThreadContextQueryCallback delivery(ThreadContextCallback(), std::move(callback),
-                                            std::move(on_error));
+                                            std::move(on_error), std::move(on_unanswered));
   try {
     source_->query(query, delivery);
   } catch (...) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,9 +45,10 @@ class WinDataSource {
   void query(const qv::Query& query);
 
   // Sends a query whose results reach `callback` on the calling thread; a
-  // failed query reaches `on_error` there (the "Error" box without one).
+  // failed query reaches `on_error` there (the "Error" box without one); a
+  // query that ended without a reply reaches `on_unanswered` when given.
   void query_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
-                  ErrorCallback on_error = {});
+                  ErrorCallback on_error = {}, std::function<void()> on_unanswered = {});
 
   // The records of every reply in arrival order. std::runtime_error with the
   // server's text (or "Unknown Error") for a refused query, "Query ended

@@ -1,6 +1,8 @@
 #include "qv_orbisk/session/version_sync.h"
 
 #include <cryptopp/sha.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -466,8 +468,17 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
   if (base.empty()) return false;
   const std::string body = "&action=" + action + "&user=" + url_escape(user, true) +
                            "&key=" + url_escape(kind, true) + extra;
-  return template_sync_request(base + kServicePath, body, reply,
-                               token_source ? token_source() : std::string());
+  std::string error;
+  if (template_sync_request(base + kServicePath, body, reply,
+                            token_source ? token_source() : std::string(), &error)) {
+    return true;
+  }
+  // The sync runs in the background: a failed exchange (a service that timed
+  // out among them) is told to the log, and the next check tries again.
+  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.session");
+  LOG4CPLUS_WARN(logger,
+                 "The template sync could not " << action << " \"" << kind << "\": " << error);
+  return false;
 }
 
 void CVersionSynchronizer::SetServiceRevision(const std::string& kind, long long revision) {
@@ -514,13 +525,13 @@ bool CVersionSynchronizer::Upload(const std::string& kind, const std::string& va
 // --- free functions
 
 bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
-                           const std::string& token) {
+                           const std::string& token, std::string* error) {
   CHttpSession session;
   session.SetTimeouts(60000);
   session.SetRequestHeader("Accept", "text/*");
   session.SetRequestHeader("Accept-Language", "en_us");
   if (!token.empty()) session.SetRequestHeader("Authorization", token);
-  return session.Post(url, body, reply) == CHttpSession::kSuccess;
+  return session.Post(url, body, reply, 0, error) == CHttpSession::kSuccess;
 }
 
 bool pack_template_folder(const std::string& kind, std::string& value) {

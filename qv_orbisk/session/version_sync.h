@@ -126,8 +126,9 @@ class CVersionSynchronizer {
 };
 
 // One POST of the form body with the service's headers; true only for 200.
+// Why it failed goes to `error` when given (such as "... timed out ...").
 bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
-                           const std::string& token = {});
+                           const std::string& token = {}, std::string* error = nullptr);
 
 // The kind folder's templates as one XML text:
 // <TemplateGroup><GroupItem Name="file name without .xml">content</GroupItem>...

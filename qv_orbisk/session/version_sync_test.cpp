@@ -14,8 +14,10 @@
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/session/template_store_fixture.h"
 #include "testing/file_text.h"
-#include "testing/wait.h"
+#include "testing/log_capture.h"
+#include "testing/raw_tcp_peer.h"
 #include "testing/test_certificate.h"
+#include "testing/wait.h"
 
 namespace {
 
@@ -415,6 +417,23 @@ TEST_F(VersionSyncTest, PackAndUnpackKeepTheFiles) {
   // The revision file keeps its form.
   ASSERT_TRUE(write_local_revision("Pack", 12, "Zoë"));
   EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Pack") / "version"), "12\n" + B64("Zoë"));
+}
+
+// A service that trickles its reply: the sync's exchange ends at the session's
+// whole-request limit, and the log says it timed out.
+TEST_F(VersionSyncTest, AServiceThatTricklesIsLoggedAsTimedOut) {
+  using namespace std::chrono_literals;
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
+  qv::testing::LogCapture log("orbisk.session");
+  PutTemplate("Slow", "T", "<Setting/>");
+  CVersionSynchronizer sync;
+  sync.SetServiceUrl("http://" + peer.Address());
+  sync.SetUser("alice");
+  CHttpSession::SetDefaultRequestTimeLimit(300ms);
+  Check(sync, "Slow");
+  CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
+  EXPECT_TRUE(log.contains(log4cplus::WARN_LOG_LEVEL, "timed out"));
+  EXPECT_TRUE(log.contains(log4cplus::WARN_LOG_LEVEL, "\"Slow\""));
 }
 
 }  // namespace

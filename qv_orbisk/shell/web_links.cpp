@@ -10,6 +10,7 @@
 
 #include "kit/shell_open.h"
 #include "qv_orbisk/common/background_task_url_download.h"
+#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/url_escape.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -102,8 +103,14 @@ bool RedirectDownloader::start(int type) {
 }
 
 void RedirectDownloader::OnTaskDone(std::unique_ptr<CTaskTemplate> task) {
-  if (auto* download = dynamic_cast<CTaskUrlDownload*>(task.get()))
+  if (auto* download = dynamic_cast<CTaskUrlDownload*>(task.get())) {
     text_ = std::move(download->GetResult());
+    if (download->GetStatus() != CHttpSession::kSuccess) {
+      // The menu stays empty; the log says why (a web service that timed out, say).
+      LOG4CPLUS_WARN(logger(), "The web links cannot be downloaded from "
+                                   << download->GetUrl() << ": " << download->GetError());
+    }
+  }
   task.reset();
   done_ = true;
   if (on_done_) on_done_();

@@ -12,6 +12,7 @@
 #include "kit/ui_dispatcher.h"
 #include "lib_qv_protocol/query/query.h"
 #include "lib_qv_protocol/source/data_source.h"
+#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
@@ -267,6 +268,8 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
             shell.remote_log(" success to reconnect " + server->GetDisplayName() + " !!!");
             shell.show_status("Connected to the server again at " +
                               time_of_day(std::time(nullptr)) + ".");
+            // The user's changes made while the connection was down go now.
+            data_module::QueryPump::instance().send_kept_writes();
             state.latch = false;
             return;
           }

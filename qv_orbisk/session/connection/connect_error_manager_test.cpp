@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "kit/event.h"
+#include "peers/data_server/account_domains.h"
+#include "peers/data_server/domain_table.h"
+#include "qv_orbisk/datacache/instrument_group_monitors.h"
+#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/connection/connection_fixture.h"
 #include "testing/raw_tcp_peer.h"
 
@@ -149,7 +153,9 @@ class ReconnectionTest : public ConnectionTest {
     bool posted_job_ran_during_wait = false;
   };
 
-  Run reconnect(const std::string& server_name, int back_at, int passes) {
+  // `during_wait`, when given, runs on the interface thread during the first wait.
+  Run reconnect(const std::string& server_name, int back_at, int passes,
+                std::function<void()> during_wait = {}) {
     Run run;
     const std::uint16_t port = server_.port();
     ConnectionSettings::instance().SetPort(kSIServerName, 1);  // nobody listens there
@@ -157,7 +163,10 @@ class ReconnectionTest : public ConnectionTest {
       for (int pass = 0; pass < passes; ++pass) {
         if (!timers_->WaitForPending(1, kWaitLimit)) return;
         if (pass == 0) {
-          dispatcher_->Post([&] { run.posted_job_ran_during_wait = !closed_; });
+          dispatcher_->Post([&] {
+            run.posted_job_ran_during_wait = !closed_;
+            if (during_wait) during_wait();
+          });
         }
         run.waits.push_back(timers_->PendingDelays().front());
         if (pass == back_at) ConnectionSettings::instance().SetPort(kSIServerName, port);
@@ -210,6 +219,38 @@ TEST_F(ReconnectionTest, AServerBackAtTheFourthPassIsLoggedIntoAgain) {
         << statuses_[pass];
   }
   EXPECT_EQ(statuses_[5].rfind("Connected to the server again at ", 0), 0u) << statuses_[5];
+}
+
+TEST_F(ReconnectionTest, AWatchlistMadeWhileTheServerIsDownArrivesOnceAfterTheReconnection) {
+  peers::add_account_domains(server_);
+  ConnectionSettings::instance().SetKeepConnection(1);
+  ASSERT_TRUE(connect_and_login());
+  const auto watchlists = [&] {
+    std::size_t count = 0;
+    for (const peers::DataRow& row : server_.records(peers::kFolderDomain)) {
+      const qv::FieldValue* name = peers::find_field(row, 104);
+      if (name && *name == qv::FieldValue(std::string("Made offline"))) ++count;
+    }
+    return count;
+  };
+  // The server goes: the connection's watch finds it and starts the reconnection.
+  server_.drop_all();
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> logs = remote_log_.items();
+    return std::any_of(logs.begin(), logs.end(), [](const std::string& text) {
+      return text.rfind("OnConnectionError Reconnect", 0) == 0;
+    });
+  }));
+  data_module::InstrumentGroupEngine folders;
+  reconnect(kSIServerName, 1, 2, [&] { folders.insert_folder("Made offline", "SGD", "0", 1); });
+  EXPECT_EQ(CConnectStatusManager::instance().GetStatus(), CConnectStatusManager::kLoggedIn);
+  ASSERT_TRUE(WaitUntil([&] { return watchlists() > 0; }));
+  // A query behind it on the same connection: no second copy follows.
+  qv::Query probe(qv::ALL_MARKETS);
+  probe.select({qv::FieldID(20)}).domain(peers::kFolderDomain);
+  si().GetDataSource()->run_sync(probe);
+  EXPECT_EQ(watchlists(), 1u);
+  EXPECT_EQ(data_module::QueryPump::instance().kept_write_count(), 0u);
 }
 
 TEST_F(ReconnectionTest, ARefusedOrFailedReconnectionIsShownOnTheStatusLine) {
