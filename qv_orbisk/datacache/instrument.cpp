@@ -109,4 +109,7 @@ Instrument InstrumentMonitorGroup::parse_record(const qv::Records::Record& wire)
   return r;
 }
 
+template class MonitorGroup<InstrumentMonitor, InMemorySingleRecordStorePolicy<Instrument>,
+                            SaparateNotificationPolicy, 0>;
+
 }  // namespace data_module

@@ -418,7 +418,9 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
   static constexpr bool kAppendUnknownUpdate =
       Replace == 1 || std::is_same_v<Notification, InstrumentQueryNotificationPolicy>;
 
-  void apply(int action, const Record& r) {
+  // Each store kind has its own apply, so that the explicit instantiation of
+  // a group takes only the one its store serves.
+  void apply(int action, const Record& r) requires(!Store::kSingleRecord) {
     if (action == 0) {
       store_.append(r);
       batch_.push_back(r);
@@ -452,7 +454,7 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
     }
   }
 
-  void apply_single(int action, const Record& r) {
+  void apply_single(int action, const Record& r) requires Store::kSingleRecord {
     if (action == 0) {
       store_.record() = r;
       store_.set_valid(true);
