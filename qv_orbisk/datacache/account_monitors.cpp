@@ -149,13 +149,4 @@ void TransactionGrpEngine::delete_transaction_group(std::int64_t id) {
   send(delete_transaction_group_statement(id));
 }
 
-template class MonitorGroup<AlertMonitor, InMemoryStorePolicy<Alert>, SaparateNotificationPolicy,
-                            0>;
-template class MonitorGroup<AlertHistoryMonitor, InMemoryStorePolicy<AlertHistoryRecord>,
-                            BatchNotificationPolicy, 0>;
-template class MonitorGroup<TransactionMonitor, InMemoryStorePolicy<Transaction>,
-                            BatchNotificationPolicy, 0>;
-template class MonitorGroup<TransactionGrpMonitor, InMemoryStorePolicy<TransactionGrp>,
-                            BatchNotificationPolicy, 0>;
-
 }  // namespace data_module

@@ -115,15 +115,4 @@ class TransactionGrpEngine : public Engine<TransactionGrpMonitorGroup>, public Q
   void delete_transaction_group(std::int64_t id);
 };
 
-// Each group's base is instantiated once, in account_monitors.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<AlertMonitor, InMemoryStorePolicy<Alert>,
-                                   SaparateNotificationPolicy, 0>;
-extern template class MonitorGroup<AlertHistoryMonitor, InMemoryStorePolicy<AlertHistoryRecord>,
-                                   BatchNotificationPolicy, 0>;
-extern template class MonitorGroup<TransactionMonitor, InMemoryStorePolicy<Transaction>,
-                                   BatchNotificationPolicy, 0>;
-extern template class MonitorGroup<TransactionGrpMonitor, InMemoryStorePolicy<TransactionGrp>,
-                                   BatchNotificationPolicy, 0>;
-
 }  // namespace data_module

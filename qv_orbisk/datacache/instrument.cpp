@@ -109,7 +109,4 @@ Instrument InstrumentMonitorGroup::parse_record(const qv::Records::Record& wire)
   return r;
 }
 
-template class MonitorGroup<InstrumentMonitor, InMemorySingleRecordStorePolicy<Instrument>,
-                            SaparateNotificationPolicy, 0>;
-
 }  // namespace data_module

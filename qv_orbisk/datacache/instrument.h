@@ -107,9 +107,4 @@ class InstrumentMonitorGroup
   qv::Query make_query(const std::string& code) override;
 };
 
-// Each group's base is instantiated once, in instrument.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<InstrumentMonitor, InMemorySingleRecordStorePolicy<Instrument>,
-                                   SaparateNotificationPolicy, 0>;
-
 }  // namespace data_module

@@ -173,11 +173,4 @@ void BrokerSettingEngine::delete_broker_setting(std::int64_t id) {
         "The deletion of a broker setting");
 }
 
-template class MonitorGroup<MarketInstrumentMonitor, CodeIndexedStorePolicy,
-                            SaparateNotificationPolicy, 0>;
-template class MonitorGroup<InstrumentGroupMonitor, InMemoryStorePolicy<InstrumentGroupRecord>,
-                            SaparateNotificationPolicy, 0>;
-template class MonitorGroup<BrokerSettingMonitor, InMemoryStorePolicy<BrokerSettingRecord>,
-                            SaparateNotificationPolicy, 0>;
-
 }  // namespace data_module

@@ -135,14 +135,4 @@ class BrokerSettingEngine : public Engine<BrokerSettingMonitorGroup>, public QVQ
   void delete_broker_setting(std::int64_t id);
 };
 
-// Each group's base is instantiated once, in instrument_group_monitors.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<MarketInstrumentMonitor, CodeIndexedStorePolicy,
-                                   SaparateNotificationPolicy, 0>;
-extern template class MonitorGroup<InstrumentGroupMonitor,
-                                   InMemoryStorePolicy<InstrumentGroupRecord>,
-                                   SaparateNotificationPolicy, 0>;
-extern template class MonitorGroup<BrokerSettingMonitor, InMemoryStorePolicy<BrokerSettingRecord>,
-                                   SaparateNotificationPolicy, 0>;
-
 }  // namespace data_module

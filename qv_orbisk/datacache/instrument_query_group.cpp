@@ -60,10 +60,4 @@ InstrumentQueryRecord InstrumentQueryMonitorGroup::parse_record(const qv::Record
   return read_record(kMemberFields, wire, InstrumentQueryRecord());
 }
 
-template class MonitorGroup<InstrumentQueryMonitor, InMemoryStorePolicy<InstrumentQueryRecord>,
-                            InstrumentQueryNotificationPolicy, 1>;
-template class MarketDataGroup<
-    MonitorGroup<InstrumentQueryMonitor, InMemoryStorePolicy<InstrumentQueryRecord>,
-                 InstrumentQueryNotificationPolicy, 1>>;
-
 }  // namespace data_module

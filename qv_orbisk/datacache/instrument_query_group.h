@@ -52,13 +52,4 @@ class InstrumentQueryMonitorGroup
 
 using InstrumentQueryEngine = MarketDataEngine<InstrumentQueryMonitorGroup>;
 
-// Each group's base is instantiated once, in instrument_query_group.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<InstrumentQueryMonitor,
-                                   InMemoryStorePolicy<InstrumentQueryRecord>,
-                                   InstrumentQueryNotificationPolicy, 1>;
-extern template class MarketDataGroup<
-    MonitorGroup<InstrumentQueryMonitor, InMemoryStorePolicy<InstrumentQueryRecord>,
-                 InstrumentQueryNotificationPolicy, 1>>;
-
 }  // namespace data_module

@@ -62,9 +62,4 @@ MarketDepthRecord MarkeDepthMonitorGroup::parse_record(const qv::Records::Record
   return read_record(kDepthFields, wire, stored_or_seed(store(), wire, std::move(r)), context);
 }
 
-template class MonitorGroup<MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>,
-                            FullSnapShotNotificationPolicy, 0>;
-template class MarketDataGroup<MonitorGroup<
-    MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>, FullSnapShotNotificationPolicy, 0>>;
-
 }  // namespace data_module

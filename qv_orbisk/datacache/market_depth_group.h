@@ -39,11 +39,4 @@ class MarkeDepthMonitorGroup
 
 using MarketDepthEngine = MarketDataEngine<MarkeDepthMonitorGroup>;
 
-// Each group's base is instantiated once, in market_depth_group.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>,
-                                   FullSnapShotNotificationPolicy, 0>;
-extern template class MarketDataGroup<MonitorGroup<
-    MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>, FullSnapShotNotificationPolicy, 0>>;
-
 }  // namespace data_module

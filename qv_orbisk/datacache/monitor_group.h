@@ -418,9 +418,7 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
   static constexpr bool kAppendUnknownUpdate =
       Replace == 1 || std::is_same_v<Notification, InstrumentQueryNotificationPolicy>;
 
-  // Each store kind has its own apply, so that the explicit instantiation of
-  // a group takes only the one its store serves.
-  void apply(int action, const Record& r) requires(!Store::kSingleRecord) {
+  void apply(int action, const Record& r) {
     if (action == 0) {
       store_.append(r);
       batch_.push_back(r);
@@ -454,7 +452,7 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
     }
   }
 
-  void apply_single(int action, const Record& r) requires Store::kSingleRecord {
+  void apply_single(int action, const Record& r) {
     if (action == 0) {
       store_.record() = r;
       store_.set_valid(true);

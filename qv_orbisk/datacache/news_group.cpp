@@ -74,9 +74,4 @@ NewsRecord NewsMonitorGroup::parse_record(const qv::Records::Record& wire) {
   return read_record(kNewsFields, wire, stored_or_seed(store(), wire, std::move(r)), *this);
 }
 
-template class MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>,
-                            SaparateNotificationPolicy, 0>;
-template class MarketDataGroup<
-    MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>, SaparateNotificationPolicy, 0>>;
-
 }  // namespace data_module

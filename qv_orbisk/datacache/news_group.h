@@ -29,11 +29,4 @@ class NewsMonitorGroup
 
 using NewsEngine = MarketDataEngine<NewsMonitorGroup>;
 
-// Each group's base is instantiated once, in news_group.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>,
-                                   SaparateNotificationPolicy, 0>;
-extern template class MarketDataGroup<
-    MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>, SaparateNotificationPolicy, 0>>;
-
 }  // namespace data_module

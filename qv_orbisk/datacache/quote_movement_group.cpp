@@ -52,9 +52,4 @@ QuoteMovementRecord QMMonitorGroup::parse_record(const qv::Records::Record& wire
   return r;
 }
 
-template class MonitorGroup<QuoteMovementMonitor, InMemoryStorePolicy<QuoteMovementRecord>,
-                            BatchNotificationPolicy, 0>;
-template class MarketDataGroup<MonitorGroup<
-    QuoteMovementMonitor, InMemoryStorePolicy<QuoteMovementRecord>, BatchNotificationPolicy, 0>>;
-
 }  // namespace data_module

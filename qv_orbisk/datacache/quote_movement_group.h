@@ -29,11 +29,4 @@ class QMMonitorGroup
 
 using QuoteMovementEngine = MarketDataEngine<QMMonitorGroup>;
 
-// Each group's base is instantiated once, in quote_movement_group.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<QuoteMovementMonitor, InMemoryStorePolicy<QuoteMovementRecord>,
-                                   BatchNotificationPolicy, 0>;
-extern template class MarketDataGroup<MonitorGroup<
-    QuoteMovementMonitor, InMemoryStorePolicy<QuoteMovementRecord>, BatchNotificationPolicy, 0>>;
-
 }  // namespace data_module

@@ -121,17 +121,4 @@ MarketSummaryRecord MarketSummaryMonitorGroup::parse_record(const WireRecord& wi
   return running_;
 }
 
-template class MonitorGroup<DirectDealMonitor, InMemoryStorePolicy<TimeSalesRecord>,
-                            BatchNotificationPolicy, 0>;
-template class MonitorGroup<BuyInMonitor, InMemoryStorePolicy<BuyInOfferRecord>,
-                            BatchNotificationPolicy, 0>;
-template class MonitorGroup<AnnouncementMonitor, InMemoryStorePolicy<AnnouncementRecord>,
-                            SaparateNotificationPolicy, 0>;
-template class MonitorGroup<MarketTimerMonitor, InMemoryStorePolicy<MarketTimerRecord>,
-                            SaparateNotificationPolicy, 1>;
-template class MonitorGroup<CurrencyMonitor, InMemoryStorePolicy<CurrencyRecord>,
-                            SaparateNotificationPolicy, 1>;
-template class MonitorGroup<MarketSummaryMonitor, InMemoryStorePolicy<MarketSummaryRecord>,
-                            SaparateNotificationPolicy, 1>;
-
 }  // namespace data_module

@@ -179,19 +179,4 @@ struct ReferenceEngines {
   MarketSummaryEngine market_summary;
 };
 
-// Each group's base is instantiated once, in reference_groups.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<DirectDealMonitor, InMemoryStorePolicy<TimeSalesRecord>,
-                                   BatchNotificationPolicy, 0>;
-extern template class MonitorGroup<BuyInMonitor, InMemoryStorePolicy<BuyInOfferRecord>,
-                                   BatchNotificationPolicy, 0>;
-extern template class MonitorGroup<AnnouncementMonitor, InMemoryStorePolicy<AnnouncementRecord>,
-                                   SaparateNotificationPolicy, 0>;
-extern template class MonitorGroup<MarketTimerMonitor, InMemoryStorePolicy<MarketTimerRecord>,
-                                   SaparateNotificationPolicy, 1>;
-extern template class MonitorGroup<CurrencyMonitor, InMemoryStorePolicy<CurrencyRecord>,
-                                   SaparateNotificationPolicy, 1>;
-extern template class MonitorGroup<MarketSummaryMonitor, InMemoryStorePolicy<MarketSummaryRecord>,
-                                   SaparateNotificationPolicy, 1>;
-
 }  // namespace data_module

@@ -185,8 +185,4 @@ TimeSalesRecord TimeSalesMonitorGroup::parse_record(const qv::Records::Record& w
   return r;
 }
 
-template class MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>;
-template class MarketDataGroup<
-    MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>>;
-
 }  // namespace data_module

@@ -77,10 +77,4 @@ class TimeSalesMonitorGroup
 
 using TimeSalesEngine = MarketDataEngine<TimeSalesMonitorGroup>;
 
-// Each group's base is instantiated once, in time_sales_group.cpp, rather than in every
-// file that includes this header.
-extern template class MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>;
-extern template class MarketDataGroup<
-    MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>>;
-
 }  // namespace data_module
