@@ -6,7 +6,9 @@
 
 #include <wx/checklst.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/headerctrl.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -22,6 +24,9 @@ std::chrono::milliseconds g_paint_tick{100};
 // Invalidations past this many rectangles repaint the whole body instead:
 // one big paint is cheaper than a region of hundreds of pieces.
 constexpr std::size_t kDirtyRectLimit = 512;
+
+// The widest a column may be, in 96-dpi pixels.
+constexpr int kMaxColumnWidth = 4000;
 
 wxAlignment ToWx(ReportAlignment a) {
   switch (a) {
@@ -186,6 +191,9 @@ int ReportControl::AddColumn(ReportColumnInfo column) {
       return static_cast<int>(i);
     }
   }
+  // A new column starts wide enough for its caption; a width set later (the
+  // user's, a saved view's, the settings') is taken as it is.
+  column.width = std::max(column.width, CaptionWidth(column.caption));
   columns_.push_back(std::move(column));
   order_.push_back(static_cast<int>(columns_.size() - 1));
   UpdateHeader();
@@ -243,6 +251,15 @@ void ReportControl::SetColumnWidth(int item, int width) {
   InvalidateBody();
 }
 
+void ReportControl::SetColumnDefaultWidth(int item, int width) {
+  SetColumnWidth(item, std::max(width, GetCaptionWidth(item)));
+}
+
+int ReportControl::GetCaptionWidth(int item) const {
+  const ReportColumnInfo* c = FindColumn(item);
+  return c ? CaptionWidth(c->caption) : 0;
+}
+
 int ReportControl::ScreenWidth(const ReportColumnInfo& column) const {
   const int width = FromDIP(column.width);
   if (!fit_into_view_ || !column.auto_size) return width;
@@ -255,6 +272,30 @@ int ReportControl::ScreenWidth(const ReportColumnInfo& column) const {
   const int room = body_->GetClientSize().GetWidth() - fixed;
   if (autos <= 0 || room <= 0) return width;
   return std::max(4, static_cast<int>(static_cast<long long>(width) * room / autos));
+}
+
+int ReportControl::CaptionScreenWidth(const std::string& caption) const {
+  // A blank caption (a column of pictures) has nothing to cut.
+  if (caption.find_first_not_of(' ') == std::string::npos) return 0;
+  // The header's renderer answers what it needs to draw a label whole: the
+  // caption in the header's font, its margins and the room of the sort
+  // arrow, which any column may show. The drawing itself goes to a scratch
+  // bitmap; the rectangle is wide enough that nothing is abbreviated.
+  wxBitmap scratch(1, 1);
+  wxMemoryDC dc(scratch);
+  wxHeaderButtonParams params;
+  params.m_labelText = wxString::FromUTF8(caption);
+  const wxRect room(0, 0, FromDIP(kMaxColumnWidth), header_->GetSize().GetHeight());
+  return wxRendererNative::Get().DrawHeaderButton(header_, dc, room, 0, wxHDR_SORT_ICON_UP,
+                                                  &params);
+}
+
+int ReportControl::CaptionWidth(const std::string& caption) const {
+  const int pixels = CaptionScreenWidth(caption);
+  // Rounded up, so that the width on screen is never a pixel short.
+  int width = ToDIP(pixels);
+  while (FromDIP(width) < pixels) ++width;
+  return width;
 }
 
 int ReportControl::GetColumnScreenWidth(int item) const {
@@ -272,12 +313,11 @@ void ReportControl::BestFit(int item) {
   int width = 0;
   scratch.Draw([&](Canvas& canvas) {
     canvas.SetFont(font_, colours_.text);
-    width = canvas.TextExtent(column->caption).GetWidth() + FromDIP(16);
     for (const Row& row : rows_) {
       if (row.record) width = std::max(width, row.record->MeasureItem(item, canvas));
     }
   });
-  width += FromDIP(8);
+  width = std::max(width + FromDIP(8), CaptionScreenWidth(column->caption));
   if (best_fit_width) width = best_fit_width(item, width);
   column->width = std::max(4, ToDIP(width));
   UpdateHeader();
@@ -1125,7 +1165,7 @@ void ReportControl::ExchangeColumnState(PropExchange& exchange) {
     s->Exchange("Width", c.width, width);
     s->Exchange("Visible", c.visible, c.visible);
     s->Exchange("Position", position, position);
-    c.width = std::clamp(c.width, 4, 4000);
+    c.width = std::clamp(c.width, 4, kMaxColumnWidth);
     positions.emplace_back(position, static_cast<int>(i));
   }
   int sort_count = static_cast<int>(sort_.size());

@@ -141,6 +141,8 @@ class ReportControl : public wxWindow {
 
   // --- columns ---
   // Adds a column (or replaces the one of the same item); returns its index.
+  // A new column starts at least as wide as the header needs to show its
+  // caption whole; a replacing one keeps the width it brings.
   int AddColumn(ReportColumnInfo column);
   int GetColumnCount() const { return static_cast<int>(columns_.size()); }
   // By column index (the order of adding), or by item; null for none.
@@ -150,8 +152,15 @@ class ReportControl : public wxWindow {
   const std::vector<int>& GetColumnOrder() const { return order_; }
   void SetColumnOrder(std::vector<int> order);
   void SetColumnVisible(int item, bool visible);
-  // Width in 96-dpi pixels.
+  // Width in 96-dpi pixels, taken as it is (the user's, a saved view's).
   void SetColumnWidth(int item, int width);
+  // A width the column starts at, before the user or a saved view chose
+  // one: widened where it would cut the caption.
+  void SetColumnDefaultWidth(int item, int width);
+  // What the header needs to show the column's caption whole (the caption
+  // in the header's font, the header's margins and the room of the sort
+  // arrow), in 96-dpi pixels; 0 for a blank caption.
+  int GetCaptionWidth(int item) const;
   // The cells' and the header's alignment.
   void SetColumnAlignment(int item, ReportAlignment alignment);
   // The screen width of a column now (after fit into view).
@@ -321,6 +330,9 @@ class ReportControl : public wxWindow {
   std::vector<ColumnGeometry> ShownColumns() const;
   int ShownPosition(int column_index) const;  // -1 when scrolled away or hidden
   int ScreenWidth(const ReportColumnInfo& column) const;
+  // GetCaptionWidth of a caption, in screen pixels and in 96-dpi pixels.
+  int CaptionScreenWidth(const std::string& caption) const;
+  int CaptionWidth(const std::string& caption) const;
   void Paint(Canvas& canvas, const wxRegion* update);
   std::vector<ColumnGeometry> PrintColumns(const wxRect& rect) const;
   void DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect, double scale) const;

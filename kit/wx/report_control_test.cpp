@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <wx/checklst.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/headerctrl.h>
+#include <wx/renderer.h>
 
 #include <optional>
 
+#include "kit/memory_prop_exchange.h"
 #include "testing/gui/gui_harness.h"
 
 namespace kit {
@@ -130,6 +133,114 @@ TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
   EXPECT_EQ(control->GetSortOrder(), (std::vector<ReportSortKey>{{0, false}}));
   // Captions descending: "9:0" before "8:0" ... ("49:0" sorts after "4:0").
   EXPECT_EQ(control->GetRowRecord(0)->GetCaption(0), "9:0");
+}
+
+// Whether the header shows a caption whole in a column `width` screen pixels
+// wide, sorted by it (the arrow takes room too): the header's renderer draws
+// the caption as the header does and tells how wide the drawn label came
+// out; an abbreviated one comes out narrower than the whole one.
+bool ShowsWhole(wxWindow& header, const std::string& caption, int width) {
+  wxBitmap scratch(1, 1);
+  wxMemoryDC dc(scratch);
+  wxHeaderButtonParams params;
+  params.m_labelText = wxString::FromUTF8(caption);
+  const auto drawn = [&](int w) {
+    return wxRendererNative::Get().DrawHeaderButton(&header, dc, wxRect(0, 0, w, 20), 0,
+                                                    wxHDR_SORT_ICON_UP, &params);
+  };
+  return drawn(width) == drawn(10000);
+}
+
+TEST_F(ReportControlTest, ANewColumnStartsWideEnoughForItsCaptionInTheHeader) {
+  struct Case {
+    const char* caption;
+    int width;  // the column's default
+    bool widened;
+  };
+  const Case cases[] = {
+      {"Price", 20, true},     {"Last Price", 30, true},  {"% Change", 12, true},
+      {"Buy Volume", 4, true}, {"Sell Volume", 50, true}, {"Change", 40, true},
+      {"Qty", 90, false},  // wide enough already: as it is
+      {"", 10, false},     // no caption to fit
+      {" ", 12, false},    // a blank one (a column of arrows) neither
+  };
+  wxWindow& header = *control->GetHeader();
+  int item = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ReportColumnInfo column;
+    column.item = ++item;
+    column.caption = c.caption;
+    column.width = c.width;
+    control->AddColumn(column);
+    const int width = control->FindColumn(item)->width;
+    const int screen = control->GetColumnScreenWidth(item);
+    // An owner's default layout given later starts the column the same way.
+    control->SetColumnWidth(item, 4);
+    control->SetColumnDefaultWidth(item, c.width);
+    EXPECT_EQ(control->FindColumn(item)->width, width);
+    if (!c.widened) {
+      EXPECT_EQ(width, c.width);
+      continue;
+    }
+    EXPECT_GT(width, c.width);
+    EXPECT_EQ(width, control->GetCaptionWidth(item));
+    EXPECT_TRUE(ShowsWhole(header, c.caption, screen));
+    EXPECT_FALSE(ShowsWhole(header, c.caption, screen - 1));  // and no wider
+  }
+}
+
+TEST_F(ReportControlTest, WidthsSetAfterTheStartStayNarrowerThanTheCaptionAndFitIntoViewShares) {
+  ReportColumnInfo column;
+  column.item = 10;
+  column.caption = "Buy Volume";
+  column.width = 20;
+  control->AddColumn(column);
+  const int start = control->FindColumn(10)->width;
+  ASSERT_GT(start, 20);
+  auto width = [&] { return control->FindColumn(10)->width; };
+
+  // A settings section without the column's width leaves the start width;
+  // one with a width restores it as it is.
+  auto node = std::make_shared<PropNode>();
+  {
+    MemoryPropExchange in(node, true);
+    control->ExchangeColumnState(in);
+  }
+  EXPECT_EQ(width(), start);
+  control->SetColumnWidth(10, 14);
+  {
+    MemoryPropExchange out(node, false);
+    control->ExchangeColumnState(out);
+  }
+  control->SetColumnWidth(10, 200);
+  {
+    MemoryPropExchange in(node, true);
+    control->ExchangeColumnState(in);
+  }
+  EXPECT_EQ(width(), 14);
+
+  // A saved view's width and the user's drag of the separator are kept too,
+  // and so is the width of a column that is replaced (a new tooltip).
+  control->SetColumnWidth(10, 16);
+  EXPECT_EQ(width(), 16);
+  wxHeaderCtrlEvent resize(wxEVT_HEADER_END_RESIZE, control->GetHeader()->GetId());
+  resize.SetEventObject(control->GetHeader());
+  resize.SetColumn(4);  // the fifth column added
+  resize.SetWidth(control->FromDIP(12));
+  control->GetHeader()->GetEventHandler()->ProcessEvent(resize);
+  EXPECT_EQ(width(), 12);
+  ReportColumnInfo replaced = *control->FindColumn(10);
+  replaced.tooltip = "Volume ('000)";
+  control->AddColumn(replaced);
+  EXPECT_EQ(width(), 12);
+
+  // Fit into view: the auto-size columns share the client width.
+  control->SetFitIntoView(true);
+  int total = 0;
+  for (int item : {0, 1, 2, 3, 10}) total += control->GetColumnScreenWidth(item);
+  EXPECT_NEAR(total, control->GetBody()->GetClientSize().GetWidth(), 5);
+  EXPECT_EQ(width(), 12);
 }
 
 // Item 0 sorts by a number, missing in rows without one; each read of a

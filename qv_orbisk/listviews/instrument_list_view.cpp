@@ -228,7 +228,7 @@ void CInstrumentListViewBase::SetupColumns(int mode) {
   });
   ColumnLayout layout;
   GetDefaultColumnLayout(layout);
-  report.ApplyColumnLayout(layout);
+  report.ApplyColumnLayout(layout, /*defaults=*/true);
   report.CaptureColumnLayout();
   report.StartRefreshTimer(kRefreshPeriod);
   report.attach(static_cast<widget::ReportMouseListener*>(&drag_));

@@ -102,6 +102,13 @@ TEST_F(InstrumentViewTest, DefaultLayoutsOfTheThreeViews) {
       EXPECT_EQ(shown.front(), " ");
       EXPECT_EQ(view->GetReport().GetWindowBackend().Icons().size(), 1u);  // the "Trade" image
       EXPECT_EQ(view->GetReport().GetControl()->GetColumnCount(), kInstCellCount);
+      // The layout's widths leave every caption whole in the header.
+      const kit::ReportControl& control = *view->GetReport().GetControl();
+      for (int index : control.GetColumnOrder()) {
+        const kit::ReportColumnInfo& info = *control.GetColumn(index);
+        if (!info.visible) continue;
+        EXPECT_GE(info.width, control.GetCaptionWidth(info.item)) << info.caption;
+      }
     }
     // Warrant columns: shown in the warrant view, not even listed in the others.
     const Captions warrant_shown = ShownColumns(*warrant);

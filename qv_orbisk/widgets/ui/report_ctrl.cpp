@@ -488,7 +488,7 @@ void ReportCtrl::CaptureColumnLayout() {
   }
 }
 
-void ReportCtrl::ApplyColumnLayout(const ColumnLayout& layout) {
+void ReportCtrl::ApplyColumnLayout(const ColumnLayout& layout, bool defaults) {
   kit::ReportControl* c = GetControl();
   if (!c) return;
   std::vector<LayoutColumn> columns = LayoutColumnsOf(*c);
@@ -496,7 +496,12 @@ void ReportCtrl::ApplyColumnLayout(const ColumnLayout& layout) {
   if (!widget::ApplyColumnLayout(layout, columns, sort)) return;
   for (const LayoutColumn& column : columns) {
     c->SetColumnVisible(column.item_index, column.visible);
-    if (column.visible) c->SetColumnWidth(column.item_index, column.width);
+    if (!column.visible) continue;
+    if (defaults) {
+      c->SetColumnDefaultWidth(column.item_index, column.width);
+    } else {
+      c->SetColumnWidth(column.item_index, column.width);
+    }
   }
   std::vector<kit::ReportSortKey> keys;
   for (const LayoutSortKey& k : sort) keys.push_back({k.item_index, k.ascending});

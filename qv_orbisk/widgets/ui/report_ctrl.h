@@ -161,7 +161,9 @@ class ReportCtrl : private detail::ReportBackendHolder,
   const ColumnLayout& GetDefaultLayout() const { return default_layout_; }
   // Shows the layout's columns with their widths and sort, hides the rest,
   // then OnColumnsChanged and Populate; an empty layout changes nothing.
-  void ApplyColumnLayout(const ColumnLayout& layout);
+  // A saved view's widths are taken as they are; the owner's own defaults
+  // (`defaults`) are widened where they would cut a caption.
+  void ApplyColumnLayout(const ColumnLayout& layout, bool defaults = false);
   // Loads saved view n (0 is "Default"); when none loads and `fallback`
   // is set, the default layout instead. True when the view loaded.
   bool LoadTemplateView(std::size_t n, bool fallback);
