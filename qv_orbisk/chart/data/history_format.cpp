@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include <boost/regex.hpp>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
@@ -240,8 +242,16 @@ bool chart_http_get(const std::string& url, std::string& body, const std::string
   session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
   if (!authorization.empty()) session.SetRequestHeader("Authorization", authorization);
   if (!userAgent.empty()) session.SetRequestHeader("User-Agent", userAgent);
-  // Only a 2xx answer is a reply; an error page is a failed attempt.
-  return session.Get(url, body) == CHttpSession::kSuccess;
+  // Only a 2xx answer is a reply; an error page is a failed attempt. Why it
+  // failed ("timed out", refused, an error page) goes to the log, without the
+  // address, which may carry the user's key.
+  std::string error;
+  const int status = session.Get(url, body, &error);
+  if (status == CHttpSession::kSuccess) return true;
+  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.chart");
+  LOG4CPLUS_WARN(logger, "A chart download failed (status " << status << "): "
+                             << (error.empty() ? std::string("no reason given") : error));
+  return false;
 }
 
 std::string build_history_url(const std::string& code, const RequestOptions& o) {

@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "qv_orbisk/common/ole_date.h"
+#include "qv_orbisk/common/http_session.h"
+#include "testing/log_capture.h"
+#include "testing/raw_tcp_peer.h"
 #include "testing/scoped_time_zone.h"
 
 namespace {
@@ -165,3 +168,17 @@ TEST(HistoryFormatTest, RequestAddressesCarryTheOptionsAndLimits) {
 }
 
 }  // namespace
+
+// A web service that trickles its reply ends at the session's whole-request
+// limit, and the log says it timed out.
+TEST(HistoryFormatTest, ADownloadFromATricklingServiceIsLoggedAsTimedOut) {
+  using namespace std::chrono_literals;
+  qv::testing::RawTcpPeer peer(qv::testing::RawTcpPeer::TricklingHttpReply());
+  qv::testing::LogCapture log("orbisk.chart");
+  std::string body;
+  CHttpSession::SetDefaultRequestTimeLimit(300ms);
+  const bool fetched = chart_history::chart_http_get("http://" + peer.Address() + "/", body);
+  CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
+  EXPECT_FALSE(fetched);
+  EXPECT_TRUE(log.contains(log4cplus::WARN_LOG_LEVEL, "timed out"));
+}
