@@ -1,0 +1,60 @@
+#include "qv_orbisk/common/ui/road_probe.h"
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+namespace qv2 {
+namespace {
+
+// Probes live on the user-interface thread only, as the windows do.
+std::map<std::uint64_t, RoadProbe>& probes() {
+  static std::map<std::uint64_t, RoadProbe> all;
+  return all;
+}
+
+std::uint64_t next_serial = 1;
+
+std::optional<bool>& armed_override() {
+  static std::optional<bool> armed;
+  return armed;
+}
+
+}  // namespace
+
+RoadProbeRegistration& RoadProbeRegistration::operator=(RoadProbeRegistration&& other) noexcept {
+  if (this != &other) {
+    if (serial_ != 0) probes().erase(serial_);
+    serial_ = other.serial_;
+    other.serial_ = 0;
+  }
+  return *this;
+}
+
+RoadProbeRegistration::~RoadProbeRegistration() {
+  if (serial_ != 0) probes().erase(serial_);
+}
+
+bool RoadProbesArmed() {
+  if (armed_override()) return *armed_override();
+  const char* smoke = std::getenv("QV_SMOKE");
+  return smoke != nullptr && *smoke != '\0' && std::string(smoke) != "0";
+}
+
+void ArmRoadProbes(bool armed) { armed_override() = armed; }
+
+RoadProbeRegistration AddRoadProbe(RoadProbe probe) {
+  if (!RoadProbesArmed()) return {};
+  const std::uint64_t serial = next_serial++;
+  probes().emplace(serial, std::move(probe));
+  return RoadProbeRegistration(serial);
+}
+
+std::uint64_t NextRoadProbeSerial() { return next_serial; }
+
+const RoadProbe* FindRoadProbe(std::uint64_t serial) {
+  const auto found = probes().lower_bound(serial);
+  return found == probes().end() ? nullptr : &found->second;
+}
+
+}  // namespace qv2

@@ -1,0 +1,65 @@
+// What an unattended road run (scripts/run --smoke) waits for in a window
+// that a user's command opened, and what it reports of it. A window that a
+// road run reaches adds a probe when it opens and drops it when it goes; the
+// run sends the command (a menu or toolbar command, a context-menu command on
+// a list's rows, a search typed into the toolbar), takes the first probe added
+// after it, waits until the probe is ready, prints its report line and saves
+// a picture of the probe's top-level window.
+//
+// Outside a road run (QV_SMOKE unset) AddRoadProbe keeps nothing, so windows
+// add their probe unconditionally and pay one flag test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+namespace qv2 {
+
+struct RoadProbe {
+  // Names the run's picture, <road>/<name>.png: "time-sales", "news".
+  std::string name;
+  // True once the window shows what the run waits for (a new trade on top, a
+  // headline, the ladder moving); polled on the user-interface thread.
+  std::function<bool()> ready;
+  // The line the run prints once ready, such as "time and sales D05.SI: 12 rows".
+  std::function<std::string()> report;
+  // The window whose top-level window the picture shows.
+  wxWindow* window = nullptr;
+};
+
+// Keeps a probe registered while it lives; moving hands the registration on.
+class RoadProbeRegistration {
+ public:
+  RoadProbeRegistration() = default;
+  explicit RoadProbeRegistration(std::uint64_t serial) : serial_(serial) {}
+  RoadProbeRegistration(RoadProbeRegistration&& other) noexcept : serial_(other.serial_) {
+    other.serial_ = 0;
+  }
+  RoadProbeRegistration& operator=(RoadProbeRegistration&& other) noexcept;
+  RoadProbeRegistration(const RoadProbeRegistration&) = delete;
+  RoadProbeRegistration& operator=(const RoadProbeRegistration&) = delete;
+  ~RoadProbeRegistration();
+
+  explicit operator bool() const { return serial_ != 0; }
+
+ private:
+  std::uint64_t serial_ = 0;
+};
+
+// Registers the probe during a road run; an empty registration otherwise.
+[[nodiscard]] RoadProbeRegistration AddRoadProbe(RoadProbe probe);
+
+// For the road run (and tests): whether probes are kept, and turning that on
+// or off regardless of QV_SMOKE.
+bool RoadProbesArmed();
+void ArmRoadProbes(bool armed);
+
+// The serial the next probe gets; a run notes it before it sends a command.
+std::uint64_t NextRoadProbeSerial();
+// The first live probe whose serial is at least `serial`; null when none.
+const RoadProbe* FindRoadProbe(std::uint64_t serial);
+
+}  // namespace qv2
