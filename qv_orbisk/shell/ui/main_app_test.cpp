@@ -19,6 +19,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,10 +130,11 @@ class MainAppTest : public qv::testing::TempHomeTest {
   }
 
   // The stand-in with its generated market (`rate` trades a second; empty:
-  // its own rate).
-  void StartServer(const std::string& rate = {}) {
+  // its own rate) and any more of its options.
+  void StartServer(const std::string& rate = {}, const std::vector<std::string>& more = {}) {
     std::vector<std::string> args{"--port", "0", "--demo-user", "alice"};
     if (!rate.empty()) args.insert(args.end(), {"--rate", rate});
+    args.insert(args.end(), more.begin(), more.end());
     server_.reset();
     server_ = std::make_unique<Child>(
         qv::testing::BuildPath("data_server_program"), args,
@@ -723,6 +725,31 @@ TEST_F(MainAppTest, TheVolumeBandsAreKeptAcrossRestarts) {
   const std::string after = qv::testing::ReadWholeFile(bands);
   EXPECT_NE(after.find(changed), std::string::npos) << after;
   EXPECT_EQ(after.find(sgd), std::string::npos) << after;
+}
+
+// A staff login working for another user keeps that user's templates in
+// step: the requests name the user it works for, never the login.
+TEST_F(MainAppTest, AServiceAccountSynchronisesTheTemplatesOfTheUserItWorksFor) {
+  StartServer({}, {"--acts-for", "carol"});
+  SaveLogin("alice", "s3cret");
+  {
+    kit::ProfileStore store(SettingsFile());
+    {
+      auto px = store.OpenSection("Connection", false);
+      set_service_account_names({"alice"});
+      exchange_service_account_names(*px);
+      set_service_account_names({});
+    }
+    store.WriteBinary("Connection", "usr", Scrambled("carol"));
+    ASSERT_TRUE(store.Flush());
+  }
+  auto app = Start({{"QV_SMOKE", "1"}}, "staff");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+  std::set<std::string> users;
+  for (const auto& call : user_data_.Calls()) users.insert(call.user);
+  EXPECT_EQ(users, std::set<std::string>{"carol"});
+  EXPECT_TRUE(user_data_.Get("carol", "StockChart"));
 }
 
 }  // namespace
