@@ -410,6 +410,9 @@ bool CMainApp::OnStart() {
   if (splash_) splash_->Destroy();
   splash_ = nullptr;
   ConnectionEndpoints::instance().CloseAll();
+  // The close does not run after a failed start: the layouts' check that
+  // start-up left to the worker is joined here.
+  CVersionSynchronizer::instance().Shutdown();
   return false;
 }
 

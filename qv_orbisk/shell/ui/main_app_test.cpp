@@ -344,6 +344,9 @@ TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSetting
        "start-up step \"connect\" failed"},
       {"throwing catalogue", {{"QV_STARTUP_THROW", "channels"}}, qv::testing::BuildPath("program"),
        "start-up step \"channels\" failed"},
+      // The layouts' check is on the worker by then; the end joins it.
+      {"throwing formula load", {{"QV_STARTUP_THROW", "formulas"}},
+       qv::testing::BuildPath("program"), "start-up step \"formulas\" failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
