@@ -233,7 +233,7 @@ void CMarketTickerListCtrl::on_cell_right_click(int row, int /*column*/) {
   kit::ReportControl* control = GetControl();
   if (!control || !menu) return;
   const int chosen = control->GetPopupMenuSelectionFromUser(*menu->menu);
-  if (chosen != wxID_NONE) OnMenuCommand(chosen, row, menu->channels);
+  if (chosen != wxID_NONE) OnMenuCommand(chosen + kMenuIdOffset, row, menu->channels);
 }
 
 void CMarketTickerListCtrl::on_cell_double_click(int row, int /*column*/) {
@@ -273,18 +273,18 @@ std::unique_ptr<CMarketTickerListCtrl::Menu> CMarketTickerListCtrl::MakeMenu() {
   wxMenu& menu = *result->menu;
   const MarketTickerSwitches& on = filter_.switches;
   const MarketTickerThresholds& bounds = filter_.thresholds;
-  menu.Append(kExport, "&Export...");
-  menu.Append(kPrint, "&Print...");
+  menu.Append(MenuId(kExport), "&Export...");
+  menu.Append(MenuId(kPrint), "&Print...");
   menu.AppendSeparator();
   if (market_ == 0) {
-    menu.AppendCheckItem(kMarriedDeals, "Married Deals")->Check(on.married);
+    menu.AppendCheckItem(MenuId(kMarriedDeals), "Married Deals")->Check(on.married);
   }
-  menu.AppendCheckItem(kSignificantValue,
+  menu.AppendCheckItem(MenuId(kSignificantValue),
                        wxString::FromUTF8(format_text("Significant Value (>= %s K)",
                                                       format_number(bounds.value, 0))))
       ->Check(on.value);
   menu.AppendCheckItem(
-          kSignificantVolume,
+          MenuId(kSignificantVolume),
           wxString::FromUTF8(format_text(
               "Significant Volume (>= %s Shares)",
               format_number(static_cast<double>(filter_.market_unit) * bounds.volume, -1, false,
@@ -293,28 +293,28 @@ std::unique_ptr<CMarketTickerListCtrl::Menu> CMarketTickerListCtrl::MakeMenu() {
   const bool minimum = !is_zero(bounds.min_price);
   if (minimum) {
     menu.AppendSeparator();
-    menu.AppendCheckItem(kMinimumPrice, wxString::FromUTF8(format_text(
+    menu.AppendCheckItem(MenuId(kMinimumPrice), wxString::FromUTF8(format_text(
                                             "Minimum Price (>= $%s)", format_number(bounds.min_price, 3))))
         ->Check(on.min_price);
   }
   if (!is_zero(bounds.max_price)) {
     if (!minimum) menu.AppendSeparator();
-    menu.AppendCheckItem(kMaximumPrice, wxString::FromUTF8(format_text(
+    menu.AppendCheckItem(MenuId(kMaximumPrice), wxString::FromUTF8(format_text(
                                             "Maximum Price (<= $%s)", format_number(bounds.max_price, 3))))
         ->Check(on.max_price);
   }
   menu.AppendSeparator();
   auto* markets = new wxMenu();
-  markets->AppendCheckItem(kFirstMarket, wxString::FromUTF8(ShortNameOfMarket(0)))->Check(market_ == 0);
-  markets->AppendCheckItem(kSecondMarket, wxString::FromUTF8(ShortNameOfMarket(1)))->Check(market_ == 1);
+  markets->AppendCheckItem(MenuId(kFirstMarket), wxString::FromUTF8(ShortNameOfMarket(0)))->Check(market_ == 0);
+  markets->AppendCheckItem(MenuId(kSecondMarket), wxString::FromUTF8(ShortNameOfMarket(1)))->Check(market_ == 1);
   menu.AppendSubMenu(markets,
                      wxString::FromUTF8("Market :" + ShortNameOfMarket(market_ != 0 ? 1 : 0)));
 
   auto* scope = new wxMenu();
   auto* all = new wxMenu();
-  all->Append(kAllCountersCommand, kAllCounters);
-  all->Append(kAllStocksCommand, kAllStocks);
-  all->Append(kAllWarrantsCommand, kAllWarrants);
+  all->Append(MenuId(kAllCountersCommand), kAllCounters);
+  all->Append(MenuId(kAllStocksCommand), kAllStocks);
+  all->Append(MenuId(kAllWarrantsCommand), kAllWarrants);
   scope->AppendSubMenu(all, "All");
   scope->AppendSeparator();
   auto* channels = new wxMenu();
@@ -324,16 +324,16 @@ std::unique_ptr<CMarketTickerListCtrl::Menu> CMarketTickerListCtrl::MakeMenu() {
   const std::string folder = qv::instrument_code_with_market(
       static_cast<qv::Market>(market_), market.get_code());
   result->channel_button = std::make_unique<CChannelControlButton>(
-      *channels, placeholder, GetControl(), folder, &result->channels, kChannelBase);
+      *channels, placeholder, GetControl(), folder, &result->channels, MenuId(kChannelBase));
   result->channel_button->Fill();
   scope->AppendSeparator();
   auto* portfolio = new wxMenu();
-  fill_watchlist_menu(*portfolio, kPortfolioBase, nullptr, false);
+  fill_watchlist_menu(*portfolio, MenuId(kPortfolioBase), nullptr, false);
   scope->AppendSubMenu(portfolio, "Portfolio");
   menu.AppendSubMenu(scope, wxString::FromUTF8("Filter: " + filter_.scope));
   menu.AppendSeparator();
   auto* add = new wxMenu();
-  fill_watchlist_menu(*add, kAddToPortfolioBase, nullptr, true);
+  fill_watchlist_menu(*add, MenuId(kAddToPortfolioBase), nullptr, true);
   menu.AppendSubMenu(add, "Add to Portfolio");
   return result;
 }
@@ -370,10 +370,9 @@ void CMarketTickerListCtrl::OnMenuCommand(int command, int row,
       const char* scope = command == kAllCountersCommand ? kAllCounters
                           : command == kAllStocksCommand ? kAllStocks
                                                          : kAllWarrants;
+      // The "All" in force again makes no new subscription: only the filter
+      // runs again.
       AttachCode(scope);
-      // The same subscription under another "All": the scope is set here.
-      ReleaseChannel();
-      filter_.scope = scope;
       Refilter();
       return;
     }

@@ -60,6 +60,11 @@ class CMarketTickerListCtrl : public widget::ReportCtrl,
     kAddToPortfolioBase = 44000,
   };
 
+  // The toolkit's menu ids stop below 32767: a menu entry's id is its
+  // command less this.
+  static constexpr int kMenuIdOffset = 20000;
+  static constexpr int MenuId(int command) { return command - kMenuIdOffset; }
+
   // The right-click menu and what its choices need; the channel button
   // goes before the menu it fills.
   struct Menu {
@@ -107,7 +112,7 @@ class CMarketTickerListCtrl : public widget::ReportCtrl,
                          widget::ReportItemMetrics& metrics) override;
 
   std::unique_ptr<Menu> MakeMenu();
-  // A chosen command; `row` is the clicked row (-1 for none).
+  // A chosen command (not a menu id); `row` is the clicked row (-1 for none).
   void OnMenuCommand(int command, int row, const CChannelControlButton::ChannelList& channels);
 
   // Section "MarketTickerCtrl": the grid, the five switches, the market and
