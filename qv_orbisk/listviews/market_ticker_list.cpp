@@ -92,10 +92,11 @@ bool CMarketTickerListCtrl::OnInitControl() {
   return true;
 }
 
+// "Time" is a little wider than 55 pixels, which would cut the seconds off.
 void CMarketTickerListCtrl::SetupColumns() {
   using widget::ReportColumn;
   AddColumn(ReportColumn(std::make_unique<widget::CTimeRecordItem>("%H:%M:%S"), kTickerTime,
-                         "Time", 55),
+                         "Time", 64),
             widget::kAlignLeft, false);
   AddColumn(ReportColumn(std::make_unique<widget::CTextRecordItem>(), kTickerCode, "Code", 40, true,
                          -1, false, false),
