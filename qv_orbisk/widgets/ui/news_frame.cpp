@@ -50,6 +50,19 @@ bool CNewsListCtrlFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
     else
       event.Skip();
   });
+  // The pane opens when it is shown (it may be made hidden, with the layout).
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown())
+      AddProbe();
+    else
+      probe_ = {};
+  });
+  if (IsShown()) AddProbe();
+  return true;
+}
+
+void CNewsListCtrlFrame::AddProbe() {
   probe_ = qv2::AddRoadProbe(
       {"news", [this] { return list_ && list_->GetModel().row_count() > 0; },
        [this] {
@@ -57,7 +70,6 @@ bool CNewsListCtrlFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
                 std::to_string(list_->News().AllNews().size()) + " stored";
        },
        this});
-  return true;
 }
 
 void CNewsListCtrlFrame::CreateToolbars() {

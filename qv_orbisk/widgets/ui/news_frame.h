@@ -72,6 +72,8 @@ class CNewsListCtrlFrame : public wxPanel {
 
  private:
   void CreateToolbars();
+  // The road run's probe, added each time the pane is shown.
+  void AddProbe();
   void ShowToolbarMenu();
   void SetSourceCheck(std::size_t index, bool checked);
   void SetAutoScroll(bool on);

@@ -15,6 +15,7 @@
 #include "kit/memory_prop_exchange.h"
 #include "kit/shell_open.h"
 #include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "kit/wx/resource_bundle.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -87,12 +88,14 @@ class NewsFrameTest : public ::testing::Test {
     }));
   }
 
+  // Times in the items' reading (UTC moved by the computer's offset).
   std::deque<Record> Headlines() const {
-    return {Item("N1", "SGXNet", "DBS posts record profit", kNow - 4000, "SGX"),
-            Item("N2", "Business Times", "Keppel loss narrows", kNow - 299),
-            Item("N3", "Straits Times", "STI closes flat", kNow - 300),
-            Item("N4", "Bursa Link", "Hidden from the start", kNow),
-            Item("N5", "Quorvex Express", "Analysts see PROFIT taking", kNow + 60, "BTO_S")};
+    const std::int64_t now = data_module::shift_by_local_utc_offset(kNow);
+    return {Item("N1", "SGXNet", "DBS posts record profit", now - 4000, "SGX"),
+            Item("N2", "Business Times", "Keppel loss narrows", now - 299),
+            Item("N3", "Straits Times", "STI closes flat", now - 300),
+            Item("N4", "Bursa Link", "Hidden from the start", now),
+            Item("N5", "Quorvex Express", "Analysts see PROFIT taking", now + 60, "BTO_S")};
   }
 
   wxFrame* top_ = nullptr;

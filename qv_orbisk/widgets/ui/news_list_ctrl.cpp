@@ -2,6 +2,7 @@
 
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/datacache/market_time.h"
 
 namespace widget {
 
@@ -11,6 +12,18 @@ namespace {
 constexpr int kRecentlyChangedColor = 16;
 
 }  // namespace
+
+std::int64_t CNewsListCtrl::NewsClockNow(const MarketTimerImpl& clock) {
+  // Items carry UTC moved by the computer's standard offset; the market
+  // clock's stamps are the home market's wall clock. The server's lead over
+  // that wall clock (none before the first stamp) moves the computer's clock
+  // into the items' reading, so that an item just published is new whatever
+  // zone the computer is in.
+  const std::int64_t machine = clock.GetServerTime() - clock.offset();
+  const std::int64_t lead =
+      clock.offset() == 0 ? 0 : clock.GetServerTime() - MarketTimerImpl::MarketTimeAt(machine, 0);
+  return data_module::shift_by_local_utc_offset(machine + lead);
+}
 
 CNewsListCtrl::CNewsListCtrl()
     : ReportCtrl(kSettingsName), clock_(std::make_unique<MarketTimerImpl>()) {
@@ -69,7 +82,7 @@ void CNewsListCtrl::NotifyItemMetrics(int record_index, int /*column_item_index*
                                       int /*child_index*/, ReportItemMetrics& metrics) {
   if (record_index < 0 || static_cast<std::size_t>(record_index) >= model_.row_count()) return;
   const CTime time = cell_value_as_time(model_.get_row(record_index)[NewsList::kTime]);
-  if (!NewsList::IsFresh(clock_->GetServerTime(), time.time)) return;
+  if (!NewsList::IsFresh(NewsClockNow(*clock_), time.time)) return;
   metrics.has_background = true;
   metrics.background = get_theme_color(kRecentlyChangedColor);
 }

@@ -51,6 +51,8 @@ class CNewsListCtrl : public ReportCtrl, public ReportCellEventListener, public 
   // The clock the freshness tint reads (tests give a fixed one).
   void SetMarketClock(MarketTimerImpl::Clock clock);
 
+  // The market clock's time now in the reading of the items' times.
+  static std::int64_t NewsClockNow(const MarketTimerImpl& clock);
   // The freshness tint; no metrics listener is told.
   void NotifyItemMetrics(int record_index, int column_item_index, int child_index,
                          ReportItemMetrics& metrics) override;
