@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/wire_fields.h"
@@ -36,7 +37,11 @@ bool IsAllScope(const std::string& code) {
 }
 
 bool MarketTickerFilter::PassesFilter(const MarketTickerTrade& trade) const {
-  const std::string type = type_of_ ? type_of_(trade.code) : std::string("UN");
+  // Types do not change within a day: the one kept at arrival serves, so a
+  // re-filter of a day's trades looks nothing up.
+  const bool known = !trade.type_code.empty() && trade.type_code != "UN";
+  if (!known && type_of_) looked_up_ = type_of_(trade.code);
+  const std::string& type = known || !type_of_ ? trade.type_code : looked_up_;
   if (type == "I") return false;
   if (scope == kAllStocks && type != "S") return false;
   if (scope == kAllWarrants && type != "W") return false;
@@ -94,10 +99,12 @@ void MarketTickerTrades::Show(const std::vector<const MarketTickerTrade*>& trade
   rows_.reserve(trades.size());
   for (auto it = trades.rbegin(); it != trades.rend(); ++it)
     rows_.push_back(MarketTickerRow(**it, filter_.market_unit));
+  // The rows move into the model: built once, not copied again.
   if (insert)
-    model_.insert_rows(0, rows_.begin(), rows_.end());
+    model_.insert_rows(0, std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
   else
-    model_.set_rows(rows_.begin(), rows_.end(), false);
+    model_.set_rows(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
+                    false);
 }
 
 std::string MarketTickerCode(int market) { return market == 1 ? "1111.MY" : "1111.SI"; }

@@ -27,6 +27,9 @@ struct MarketTickerTrade {
   double volume = 0;  // in shares
   std::int32_t type = 6;  // 3 is a married deal
   std::int64_t time = 0;  // the market's local time
+  // The instrument's type code at arrival; an uncached one ("UN" or empty)
+  // is looked up again when the trade is filtered.
+  std::string type_code;
 };
 
 // The user's significance options as the ticker reads them.
@@ -78,6 +81,7 @@ class MarketTickerFilter {
 
  private:
   TypeOf type_of_;
+  mutable std::string looked_up_;
 };
 
 // The rows of a ticker: time, code, name, type, price, volume in units.

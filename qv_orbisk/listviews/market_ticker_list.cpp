@@ -92,7 +92,8 @@ bool CMarketTickerListCtrl::OnInitControl() {
   return true;
 }
 
-// "Time" is a little wider than 55 pixels, which would cut the seconds off.
+// "Time" and "Name" are a little wider than 55 and 70 pixels, which would cut
+// the seconds and the longer short names off.
 void CMarketTickerListCtrl::SetupColumns() {
   using widget::ReportColumn;
   AddColumn(ReportColumn(std::make_unique<widget::CTimeRecordItem>("%H:%M:%S"), kTickerTime,
@@ -101,7 +102,7 @@ void CMarketTickerListCtrl::SetupColumns() {
   AddColumn(ReportColumn(std::make_unique<widget::CTextRecordItem>(), kTickerCode, "Code", 40, true,
                          -1, false, false),
             widget::kAlignLeft, false);
-  AddColumn(ReportColumn(std::make_unique<widget::CTextRecordItem>(), kTickerName, "Name", 70),
+  AddColumn(ReportColumn(std::make_unique<widget::CTextRecordItem>(), kTickerName, "Name", 90),
             widget::kAlignLeft, false);
   AddColumn(ReportColumn(std::make_unique<widget::CQuoteActionRecordItem>(), kTickerType, "Type",
                          30),
@@ -184,7 +185,9 @@ void CMarketTickerListCtrl::on_records(const_iterator first, const_iterator last
     trade.price = it->price;
     trade.volume = it->volume;
     trade.time = it->time;
-    trade.name = instruments.get_instrument(it->code).short_name;
+    const Instrument instrument = instruments.get_instrument(it->code);
+    trade.name = instrument.short_name;
+    trade.type_code = instrument.type;
     batch_.push_back(std::move(trade));
   }
   trades_.Add(batch_);
