@@ -14,6 +14,7 @@ CNewsListCtrlFrame::CNewsListCtrlFrame() : list_(new CNewsListCtrl()) {}
 
 CNewsListCtrlFrame::~CNewsListCtrlFrame() {
   probe_ = {};
+  if (watched_) watched_->Unbind(wxEVT_SHOW, &CNewsListCtrlFrame::OnShown, this);
   // The grid's window goes with its object, before the bars' manager.
   delete list_;
   list_ = nullptr;
@@ -51,15 +52,31 @@ bool CNewsListCtrlFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
       event.Skip();
   });
   // The pane opens when it is shown (it may be made hidden, with the layout).
-  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-    event.Skip();
-    if (event.IsShown())
-      AddProbe();
-    else
-      probe_ = {};
-  });
+  Bind(wxEVT_SHOW, &CNewsListCtrlFrame::OnShown, this);
+  WatchParent();
   if (IsShown()) AddProbe();
   return true;
+}
+
+bool CNewsListCtrlFrame::Reparent(wxWindowBase* parent) {
+  if (watched_) watched_->Unbind(wxEVT_SHOW, &CNewsListCtrlFrame::OnShown, this);
+  watched_ = nullptr;
+  const bool moved = wxPanel::Reparent(parent);
+  WatchParent();
+  return moved;
+}
+
+void CNewsListCtrlFrame::WatchParent() {
+  watched_ = GetParent();
+  if (watched_) watched_->Bind(wxEVT_SHOW, &CNewsListCtrlFrame::OnShown, this);
+}
+
+void CNewsListCtrlFrame::OnShown(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown())
+    probe_ = {};
+  else if (IsShownOnScreen() || (GetParent() && GetParent()->IsShown() && IsShown()))
+    AddProbe();
 }
 
 void CNewsListCtrlFrame::AddProbe() {

@@ -12,6 +12,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/command_bars.h"
@@ -40,6 +41,9 @@ class CNewsListCtrlFrame : public wxPanel {
   ~CNewsListCtrlFrame() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+  // A docking pane holds the frame in a window of its own, which is what is
+  // shown and hidden when the pane opens and closes: the frame watches it.
+  bool Reparent(wxWindowBase* parent) override;
 
   CNewsListCtrl& GetList() { return *list_; }
   kit::CommandBars* GetCommandBars() const { return bars_.get(); }
@@ -74,6 +78,8 @@ class CNewsListCtrlFrame : public wxPanel {
   void CreateToolbars();
   // The road run's probe, added each time the pane is shown.
   void AddProbe();
+  void WatchParent();
+  void OnShown(wxShowEvent& event);
   void ShowToolbarMenu();
   void SetSourceCheck(std::size_t index, bool checked);
   void SetAutoScroll(bool on);
@@ -88,6 +94,7 @@ class CNewsListCtrlFrame : public wxPanel {
   bool auto_scroll_ = true;
   std::string filter_;
   qv2::RoadProbeRegistration probe_;
+  wxWeakRef<wxWindow> watched_;
 };
 
 }  // namespace widget

@@ -35,13 +35,13 @@ CNewsListCtrl::~CNewsListCtrl() {
   model_.remove_listener(this);
 }
 
-// Source and Time are a little wider than 100 pixels so that the longest
+// Source and Time are wider than 100 pixels so that the longest
 // source label and the time with its year show whole.
 bool CNewsListCtrl::OnInitControl() {
   // A failed subscription leaves the list empty; nothing is reported.
   subscribed_ =
       CDataMediator::instance().subscribe_news(kit::LoadResourceString(kSubscriptionKeyString), *this);
-  AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), NewsList::kSource, "Source", 120),
+  AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), NewsList::kSource, "Source", 185),
             kAlignLeft, false);
   AddColumn(ReportColumn(std::make_unique<CTimeRecordItem>("%H:%M:%S %d/%m/%y"), NewsList::kTime,
                          "Time", 120),
