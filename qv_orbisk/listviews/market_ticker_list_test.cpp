@@ -15,7 +15,9 @@
 #include "kit/wx/wx_ui_dispatcher.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -152,6 +154,52 @@ TEST_F(MarketTickerTest, TheMenuFollowsTheMarketAndTheBounds) {
   EXPECT_EQ(RowCodes(*ticker_), (std::vector<std::string>{"1155.MY"}));
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*top_, "market_ticker_market1").empty());
+}
+
+TEST_F(MarketTickerTest, ChangedOptionsResubscribeEveryTickerAndOfferTheBoundItems) {
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  const MarketTickerThresholds saved = MarketTickerThresholds::FromOptions();
+  ticker_->AttachCode(kAllCounters);
+  const std::string before = qv::expr_to_xml(ticker_->GetSubscription().filter);
+  options.SetSignificantValue(250);
+  options.SetSignificantPrice(0.5);
+  options.SetSignificantMaxPrice(12);
+  MarketTickerInstance::instance().NotifyChanged();
+  EXPECT_EQ(ticker_->SubscriptionCount(), 2);
+  EXPECT_NE(qv::expr_to_xml(ticker_->GetSubscription().filter), before);
+  EXPECT_NE(qv::expr_to_xml(ticker_->GetSubscription().filter).find("<DblVal>250000</DblVal>"),
+            std::string::npos);
+  std::unique_ptr<CMarketTickerListCtrl::Menu> menu = ticker_->MakeMenu();
+  wxMenuItem* minimum = menu->menu->FindItem(CMarketTickerListCtrl::MenuId(CMarketTickerListCtrl::kMinimumPrice));
+  wxMenuItem* maximum = menu->menu->FindItem(CMarketTickerListCtrl::MenuId(CMarketTickerListCtrl::kMaximumPrice));
+  ASSERT_NE(minimum, nullptr);
+  ASSERT_NE(maximum, nullptr);
+  EXPECT_EQ(minimum->GetItemLabelText(), "Minimum Price (>= $0.500)");
+  EXPECT_EQ(maximum->GetItemLabelText(), "Maximum Price (<= $12.000)");
+  EXPECT_FALSE(minimum->IsChecked());
+  // Both bounds switched on: they survive a restart and hold trades back.
+  ticker_->OnMenuCommand(CMarketTickerListCtrl::kMinimumPrice, -1, {});
+  ticker_->OnMenuCommand(CMarketTickerListCtrl::kMaximumPrice, -1, {});
+  auto node = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange store(node, false);
+    ticker_->DoPropExchange(store, 0);
+  }
+  CMarketTickerListCtrl* restarted = MakeTicker();
+  ASSERT_NE(restarted, nullptr);
+  {
+    kit::MemoryPropExchange load(node, true);
+    restarted->DoPropExchange(load, 0);
+  }
+  EXPECT_TRUE(restarted->GetSwitches().min_price);
+  EXPECT_TRUE(restarted->GetSwitches().max_price);
+  restarted->AttachCode(kAllCounters);
+  Deliver(*restarted, {Trade("A.SI", 0.5, 100, 3), Trade("B.SI", 6, 100, 3), Trade("C.SI", 12, 100, 3)},
+          data_module::kCompleteSet);
+  EXPECT_EQ(RowCodes(*restarted), (std::vector<std::string>{"B.SI"}));
+  options.SetSignificantValue(saved.value);
+  options.SetSignificantPrice(saved.min_price);
+  options.SetSignificantMaxPrice(saved.max_price);
 }
 
 TEST_F(MarketTickerTest, TradesYoungerThan32SecondsAreTinted) {
