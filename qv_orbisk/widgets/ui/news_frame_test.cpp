@@ -161,6 +161,8 @@ TEST_F(NewsFrameTest, TheRightClickMenuShowsTheBarsAndTheyDriveTheList) {
   // A double click on the first row opens the item that row shows.
   const int top_record = frame_->GetList().GetWindowBackend().RecordOfRow(0);
   frame_->GetList().OnReportDblClick(top_record, NewsList::kHeadline);
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*top_, "news_item_opened").empty());
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0], "https://portal.example/home/redirect.html?&type=27&id=N5&platform=orbisk");
 }
