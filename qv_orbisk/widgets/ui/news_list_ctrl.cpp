@@ -41,10 +41,10 @@ bool CNewsListCtrl::OnInitControl() {
   // A failed subscription leaves the list empty; nothing is reported.
   subscribed_ =
       CDataMediator::instance().subscribe_news(kit::LoadResourceString(kSubscriptionKeyString), *this);
-  AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), NewsList::kSource, "Source", 185),
+  AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), NewsList::kSource, "Source", 215),
             kAlignLeft, false);
   AddColumn(ReportColumn(std::make_unique<CTimeRecordItem>("%H:%M:%S %d/%m/%y"), NewsList::kTime,
-                         "Time", 120),
+                         "Time", 130),
             kAlignLeft, false);
   AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), NewsList::kHeadline, "Headline", 400,
                          true, -1, false),
