@@ -97,6 +97,15 @@ const char* const kMultiCallScripts[] = {
     "ATR : MA(TR, 14);",
     "OBV : SUM(IF(CLOSE > REF(CLOSE, 1), VOL, IF(CLOSE < REF(CLOSE, 1), -VOL, 0)), 0);",
     "MID : MA(CLOSE, 20); UPPER : MID + 2 * STD(CLOSE, 20); LOWER : MID - 2 * STD(CLOSE, 20);",
+    // The built-ins that read their operands lengthened to a common length,
+    // a number among them, and CORR's window sums.
+    "UP := CLOSE > REF(CLOSE, 1);\n"
+    "A : IF_PREV(UP, CLOSE, 1);\n"
+    "C : VALUEWHEN(UP, CLOSE, 0);\n"
+    "E : RECUSIVE_LOOP(CLOSE, 0.5, 0.9);\n"
+    "F : RECUSIVE_LOOP(CLOSE, 0.5, 0.25, VOL);\n"
+    "G : RECUSIVE_LOOP(CLOSE, 1, 2, OPEN, 1);\n"
+    "H : CORR(CLOSE, OPEN, 10);",
     // The extreme of one bar is the series itself, copied.
     "X : HHV(CLOSE - OPEN, 1) - LLV(HIGH, 1);",
 };
