@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "bench/grid_bench_loop.h"
-#include "kit/wx/mdi_tab_host.h"
+#include "bench/list_bench_fixture.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/wx_ui_dispatcher.h"
 #include "peers/data_server/data_server.h"
@@ -61,15 +61,6 @@ using data_module::DataSourceProvider;
 using data_module::WinDataSource;
 
 std::string CodeOf(int i) { return "L" + std::to_string(10000 + i) + ".SI"; }
-
-class FixedProvider : public DataSourceProvider {
- public:
-  explicit FixedProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
-  std::shared_ptr<WinDataSource> GetDataSource() override { return source_; }
-
- private:
-  std::shared_ptr<WinDataSource> source_;
-};
 
 // Runs the event loop, without sleeping, until the condition holds (or the
 // time limit passed).
@@ -125,24 +116,12 @@ struct Fixture {
       std::fprintf(stderr, "quote_latency_bench: no login at the stand-in\n");
       std::exit(1);
     }
-    DataSourceProvider::Install(std::make_shared<FixedProvider>(source));
+    DataSourceProvider::Install(std::make_shared<data_module::FixedDataSourceProvider>(source));
     mediator().on_connection_status(7);
 
-    root = std::make_shared<qv::channels::ChannelObject>("LATENCY.ROOT", "Bench");
-    qv::channels::ChannelRepository::instance().add_root(root);
-    channel = std::make_shared<qv::channels::SubscribableChannel>("LATENCY._LIST_", "List");
-    qv::channels::CodeList codes;
-    for (int i = 0; i < kRows; ++i) codes.push_back(CodeOf(i));
-    channel->set_contents(codes);
-    root->push_back(channel);
-    frame =
-        new wxFrame(nullptr, wxID_ANY, "Quote latency bench", wxDefaultPosition, wxSize(1400, 700));
-    host = new kit::MdiTabHost(frame);
-    view = new qv2::CTopInstrumentListView(*host);
-    view->CreateFrame();
-    host->AddChild(view);
-    view->attach_code(channel->code());
-    frame->Show();
+    list = bench::OpenList("LATENCY", "_LIST_", kRows, CodeOf);
+    frame = list.frame;
+    view = list.view;
     // Every row shows its instrument's first price (rows once seen filled
     // are not looked at again). The list's start is itself a figure: one
     // subscription per row.
@@ -247,10 +226,8 @@ struct Fixture {
 
   std::unique_ptr<peers::DataServer> server;
   std::shared_ptr<WinDataSource> source;
-  std::shared_ptr<qv::channels::ChannelObject> root;
-  std::shared_ptr<qv::channels::SubscribableChannel> channel;
+  bench::ListOnScreen list;  // the channel and its root with the frame
   wxFrame* frame = nullptr;
-  kit::MdiTabHost* host = nullptr;
   qv2::CTopInstrumentListView* view = nullptr;
   std::vector<long> prices;  // thousandths
   long serial = 0;
