@@ -28,6 +28,7 @@
 #include "qv_orbisk/channels/watchlist_lookup.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/dde/qv_dde_server.h"
@@ -43,6 +44,7 @@
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/volume_distribute.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
@@ -52,9 +54,14 @@
 #include "qv_orbisk/session/ui/login_dialog.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/version_sync.h"
+#include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/announcement_check.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
+#include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 
 namespace {
@@ -90,13 +97,6 @@ class TickTimer : public wxTimer {
  private:
   std::function<void()> tick_;
 };
-
-// The window as it is on the display, into a PNG file (read afresh: the
-// toolkit's screen device would give the first picture's pixels again).
-void save_window_picture(wxWindow& window, const std::string& file) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  kit::ReadScreenArea(window.GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-}
 
 // An unattended run with QV_MESSAGE_PICTURES naming a folder also shows each
 // message box as the user would see it, takes its picture there
@@ -264,6 +264,7 @@ class CMainApp::ChannelWatch {
   std::chrono::seconds limit() const { return limit_; }
   std::size_t rows() const { return view_ ? view_->GetRowCount() : 0; }
   std::uint64_t changes() const { return changes_; }
+  qv2::CChannelListView* view() const { return view_; }
 
   // Empty when the list is open; else why it is not.
   std::string Open(COrbiskMainFrame& frame) {
@@ -409,6 +410,9 @@ bool CMainApp::OnStart() {
   if (splash_) splash_->Destroy();
   splash_ = nullptr;
   ConnectionEndpoints::instance().CloseAll();
+  // The close does not run after a failed start: the layouts' check that
+  // start-up left to the worker is joined here.
+  CVersionSynchronizer::instance().Shutdown();
   return false;
 }
 
@@ -439,16 +443,25 @@ bool CMainApp::RunStartup() {
   if (!CDataMediator::instance().load_instruments()) {
     throw StartupFailure("The instrument lists could not be loaded from the server.");
   }
-  // The stored exchange rates and the server's, then the user's brokers.
-  // Later services join here: the volume settings and the template
-  // synchronisation.
+  // The stored exchange rates and the server's, the volume bands, then the
+  // user's brokers, their settings first brought in step with the other
+  // machines of the user.
   Step("currencies");
   currencies_loaded_ = CCurrencyManager::instance().LoadSettings();
+  Step("volume settings");
+  volume_loaded_ = CVolumeDistributeManager::instance().Load();
+  Step("template sync");
+  StartupTemplateSync templates(CVersionSynchronizer::instance(),
+                                [this](const std::string& text) { Progress(text); });
+  // The user-data service is on the web portal's host.
+  templates.SetUser(get_site_url(), template_sync_user(LoginProfile::instance()));
+  templates.SyncBrokerSettings();
   Step("brokers");
   BrokerManager::GetInstance();
   Step("channels");
   Progress("Loading portfolio...");
   qv::channels::ChannelRepository::instance().build_channel_catalogue();
+  templates.SyncTemplates();
   Step("formulas");
   Progress("Loading formulas...");
   start_formulas();
@@ -504,6 +517,9 @@ bool CMainApp::LoadSettings() {
     auto px = store.OpenSection(LoginProfile::kSection, true);
     if (!LoginProfile::instance().Load(*px)) return false;
     login_loaded_ = true;
+    // The delivery's service accounts: a session of one of them works for
+    // the alternate user the settings name.
+    exchange_service_account_names(*px);
     ConnectionSettings::instance().Exchange(*px);
   }
   keyring_ = std::make_shared<kit::SecretServiceKeyring>();
@@ -586,6 +602,7 @@ void CMainApp::InstallShell() {
 }
 
 void CMainApp::Progress(const std::string& text) {
+  log_startup_progress(text);
   if (splash_) splash_->SetProgressText(text);
 }
 
@@ -696,9 +713,10 @@ void CMainApp::StartSmokeWatch() {
     if (!smoke_logged_in_) {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
-      if (!OpenSmokeChannel()) return EndSmokeRun(false);
+      if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
     }
-    if (channel_watch_ && !WatchSmokeChannel()) return;
+    if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
+    if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
     if (!picture.empty() && !smoke_repainted_) {
@@ -746,6 +764,55 @@ bool CMainApp::OpenSmokeChannel() {
     return false;
   }
   return true;
+}
+
+bool CMainApp::PrepareRoadCommand() {
+  std::string problem;
+  std::optional<RoadCommandStep::Request> request = RoadCommandStep::FromEnvironment(problem);
+  if (!problem.empty()) {
+    std::cerr << problem << std::endl;
+    return false;
+  }
+  if (!request) return true;
+  road_command_ = std::make_unique<RoadCommandStep>(*request);
+  if (road_command_->needs_list() && !channel_watch_) {
+    std::cerr << "a row command needs a list: give the channel to open" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+void CMainApp::WatchRoadCommand() {
+  // The list, when the command goes to its rows, is live first.
+  if (!road_command_sent_) {
+    road_command_sent_ = true;
+    if (channel_watch_) {
+      std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
+                << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
+    }
+    const std::string problem =
+        road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
+    if (!problem.empty()) {
+      std::cerr << "road run: " << problem << std::endl;
+      return EndSmokeRun(false);
+    }
+    return;
+  }
+  switch (road_command_->Check()) {
+    case RoadCommandStep::State::kWaiting:
+      return;
+    case RoadCommandStep::State::kFailed:
+      std::cerr << "road run: " << road_command_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadCommandStep::State::kReady:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  const std::string picture =
+      road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
+  std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
+  if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  EndSmokeRun(true);
 }
 
 bool CMainApp::WatchSmokeChannel() {
@@ -879,6 +946,7 @@ void CMainApp::SaveSettings() {
   }
   if (markets_loaded_) MarketSettings::instance().save();
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
+  if (volume_loaded_) CVolumeDistributeManager::instance().Save();
   kit::ProfileStore& profile = kit::ProfileStore::Application();
   if (!profile.Flush()) report_failed_save(profile);
 }
@@ -896,6 +964,9 @@ int CMainApp::OnExit() {
       CQvDDEServer::instance().Shutdown();
     }
     ConnectionEndpoints::instance().CloseAll();
+    // The layout stored at the close is on its way to the template service:
+    // the worker ends its run and is joined here, never left behind.
+    CVersionSynchronizer::instance().Shutdown();
     // The one service that is destroyed; its windows went with the main frame.
     qv::channels::CChannelManager::destroy_instance();
   } catch (const std::exception& error) {
