@@ -92,7 +92,13 @@ WebView::~WebView() {
 
 bool WebView::Create(wxWindow* parent, wxWindowID id) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return false;
-  wxWebView* view = wxWebView::New(parent, id, wxWebViewDefaultURLStr, wxDefaultPosition,
+  // The engine's composited drawing needs the display's GL; where there is
+  // none (a virtual or remote display) the page stays blank. Drawing without
+  // it works on every display. Read once, when the first view starts the
+  // engine; a value the user set is kept.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  // No first page: the history starts with the first page loaded.
+  wxWebView* view = wxWebView::New(parent, id, wxString(), wxDefaultPosition,
                                    wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
   if (!view) return false;
   view_->view = view;
