@@ -28,12 +28,6 @@ wxFont SummaryFont() {
   return result;
 }
 
-// A scratch image for the one-line test, discarded unshown.
-kit::OffscreenImage& ScratchImage() {
-  static kit::OffscreenImage image(wxSize(1, 1), *wxWHITE);
-  return image;
-}
-
 }  // namespace
 
 CStockSummaryViewBase::CStockSummaryViewBase() { BuildLabels(); }
@@ -95,27 +89,35 @@ widget::LabelList CStockSummaryViewBase::LineLabels(const std::vector<int>& line
 
 wxSize CStockSummaryViewBase::draw_labels_default(kit::Canvas& canvas, const wxRect& rect) {
   const widget::SummaryLines lines = ArrangeLabels();
-  std::vector<int> flat;
-  for (const auto& line : lines) flat.insert(flat.end(), line.begin(), line.end());
-  const widget::LabelList all = LineLabels(flat);
+  // Every label is measured once; the one-line test and the lines use the
+  // same sizes.
+  flat_.clear();
+  for (const auto& line : lines) flat_.insert(flat_.end(), line.begin(), line.end());
+  const widget::LabelList all = LineLabels(flat_);
+  measure_labels(all, rect, sizes_);
   bool one_line = lines.size() == 1;
   if (lines.size() > 1) {
-    int drawn = 0;
-    ScratchImage().Draw([&](kit::Canvas& scratch) {
-      draw_labels(scratch, rect, all, widget::kLabelsLeft, &drawn);
-    });
-    one_line = drawn == static_cast<int>(all.size());
+    // The one-line test: would every label fit from the left edge?
+    const widget::LabelBox box{rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1,
+                               rect.GetBottom() + 1};
+    widget::lay_out_label_row(sizes_, box, widget::kLabelsLeft, test_);
+    one_line = test_.drawn() == static_cast<int>(all.size());
   }
   int y = rect.GetTop();
   int width = 0;
   if (one_line) {
-    const wxSize used = draw_labels(canvas, rect, all, widget::kLabelsJustify);
+    const wxSize used = draw_measured(canvas, rect, all, sizes_, widget::kLabelsJustify);
     y = rect.GetTop() + used.GetHeight() + 1;
     width = used.GetWidth();
   } else {
+    std::size_t first = 0;
     for (const auto& line : lines) {
+      line_sizes_.assign(sizes_.begin() + static_cast<std::ptrdiff_t>(first),
+                         sizes_.begin() + static_cast<std::ptrdiff_t>(first + line.size()));
+      first += line.size();
       const wxRect room(wxPoint(rect.GetLeft(), y), wxPoint(rect.GetRight(), rect.GetBottom()));
-      const wxSize used = draw_labels(canvas, room, LineLabels(line), widget::kLabelsJustify);
+      const wxSize used =
+          draw_measured(canvas, room, LineLabels(line), line_sizes_, widget::kLabelsJustify);
       y += used.GetHeight() + 1;
       width = std::max(width, used.GetWidth());
     }

@@ -76,6 +76,11 @@ class CStockSummaryViewBase : public wxControl,
   int needed_height_ = kInitialHeight;
   std::function<void(int)> labels_changed_;
   widget::SummaryValues values_;
+  // Kept between layouts, so that a layout on every record allocates little.
+  std::vector<int> flat_;
+  std::vector<widget::LabelExtent> sizes_;
+  std::vector<widget::LabelExtent> line_sizes_;
+  widget::LabelRowLayout test_;
 };
 
 // Panel type 1: the lines chosen in its menu (basic, queue, fundamental),

@@ -100,19 +100,23 @@ wxSize ArrowChangeLabel::paint(kit::Canvas& canvas, const wxRect& rect) {
   return {x + canvas.TextExtent(value).GetWidth() - rect.GetLeft(), a.GetHeight() + y - rect.GetTop()};
 }
 
-wxSize LabelContainer::draw_labels(kit::Canvas& canvas, const wxRect& rect, const LabelList& labels,
-                                   int mode, int* drawn) {
-  if (drawn) *drawn = 0;
-  if (labels.empty()) return {0, 0};
-  sizes_.clear();
+void LabelContainer::measure_labels(const LabelList& labels, const wxRect& rect,
+                                    std::vector<LabelExtent>& sizes) {
+  sizes.clear();
+  if (labels.empty()) return;
   MeasuringImage().Draw([&](kit::Canvas& scratch) {
     for (const LabelPtr& label : labels) {
       const wxSize size = label->measure(scratch, rect);
-      sizes_.push_back({size.GetWidth(), size.GetHeight()});
+      sizes.push_back({size.GetWidth(), size.GetHeight()});
     }
   });
+}
+
+wxSize LabelContainer::draw_measured(kit::Canvas& canvas, const wxRect& rect,
+                                     const LabelList& labels,
+                                     const std::vector<LabelExtent>& sizes, int mode, int* drawn) {
   const LabelBox box{rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
-  lay_out_label_row(sizes_, box, mode, layout_);
+  lay_out_label_row(sizes, box, mode, layout_);
   for (int i = 0; i < layout_.drawn(); ++i) {
     const auto& origin = layout_.origins[static_cast<std::size_t>(i)];
     labels[static_cast<std::size_t>(i)]->paint(
@@ -120,6 +124,14 @@ wxSize LabelContainer::draw_labels(kit::Canvas& canvas, const wxRect& rect, cons
   }
   if (drawn) *drawn = layout_.drawn();
   return {layout_.width, layout_.height};
+}
+
+wxSize LabelContainer::draw_labels(kit::Canvas& canvas, const wxRect& rect, const LabelList& labels,
+                                   int mode, int* drawn) {
+  if (drawn) *drawn = 0;
+  if (labels.empty()) return {0, 0};
+  measure_labels(labels, rect, sizes_);
+  return draw_measured(canvas, rect, labels, sizes_, mode, drawn);
 }
 
 }  // namespace widget

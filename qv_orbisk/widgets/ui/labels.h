@@ -102,6 +102,12 @@ class LabelContainer {
   // `drawn` when given.
   virtual wxSize draw_labels(kit::Canvas& canvas, const wxRect& rect, const LabelList& labels,
                              int mode, int* drawn = nullptr);
+  // The sizes of the labels: each painted into an off-screen image.
+  static void measure_labels(const LabelList& labels, const wxRect& rect,
+                             std::vector<LabelExtent>& sizes);
+  // Draws labels of measured sizes as draw_labels does, without measuring.
+  wxSize draw_measured(kit::Canvas& canvas, const wxRect& rect, const LabelList& labels,
+                       const std::vector<LabelExtent>& sizes, int mode, int* drawn = nullptr);
   // The container's own labels, justified.
   virtual wxSize draw_labels_default(kit::Canvas& canvas, const wxRect& rect) {
     return draw_labels(canvas, rect, labels_, kLabelsJustify);
