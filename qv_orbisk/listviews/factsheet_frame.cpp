@@ -150,7 +150,8 @@ wxFrame* CFactsheetFrame::SharedWindow() const {
 wxControl* CFactsheetFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item) {
   if (item.id != kSummaryControl) return nullptr;
   auto* view = new CStockSummaryViewBase();
-  if (!view->Create(&bar, kSummaryControl, wxDefaultPosition, bar.FromDIP(wxSize(400, 20)), 0)) {
+  // Wide enough for all seven figures of a stock beside the buttons.
+  if (!view->Create(&bar, kSummaryControl, wxDefaultPosition, bar.FromDIP(wxSize(520, 20)), 0)) {
     delete view;
     return nullptr;
   }
@@ -311,7 +312,11 @@ void CFactsheetFrame::SaveAsPdfTo(const std::string& path) {
 void CFactsheetFrame::AddRoadProbe() {
   probe_ = qv2::AddRoadProbe(
       {"factsheet",
-       [this] { return view_ && view_->FinishedLoads() > 0 && !view_->PageTitle().empty(); },
+       // The page shown, and the strip's figures of the instrument.
+       [this] {
+         return view_ && view_->FinishedLoads() > 0 && !view_->PageTitle().empty() &&
+                (!summary_ || summary_->has_values());
+       },
        [this] {
          std::string report = "fact sheet " + shown_code_ + ": " + std::to_string(pages_.size()) +
                               " tabs";

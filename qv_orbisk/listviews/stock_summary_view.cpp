@@ -63,6 +63,7 @@ void CStockSummaryViewBase::BuildLabels() {
 
 void CStockSummaryViewBase::attach(const std::string& code) {
   market_ = static_cast<int>(qv::market_of_instrument(code));
+  has_values_ = false;
   BuildLabels();
   CodeObserverAdapter<InstrumentMonitor>::attach(code);
 }
@@ -70,6 +71,7 @@ void CStockSummaryViewBase::attach(const std::string& code) {
 void CStockSummaryViewBase::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
   widget::summary_values(*first, widget::summary_price_decimals(market_), values_);
+  has_values_ = true;
   for (int i = 0; i < widget::kSummaryLabelCount; ++i) {
     auto& label = static_cast<widget::TextLabel&>(*labels_[static_cast<std::size_t>(i)]);
     if (i == widget::kSummaryChange)

@@ -49,6 +49,8 @@ class CStockSummaryViewBase : public wxControl,
   }
   int needed_height() const { return needed_height_; }
   int market() const { return market_; }
+  // Whether a record of the attached code has arrived.
+  bool has_values() const { return has_values_; }
 
   // One record of the instrument (kind 0, 1 or 3) refreshes every value; a
   // removal and a delivery of several records change nothing.
@@ -73,6 +75,7 @@ class CStockSummaryViewBase : public wxControl,
   widget::LabelList LineLabels(const std::vector<int>& line) const;
 
   int market_ = 0;
+  bool has_values_ = false;
   int needed_height_ = kInitialHeight;
   std::function<void(int)> labels_changed_;
   widget::SummaryValues values_;

@@ -48,7 +48,7 @@ void CMainFrameInstrumentHost::open_fact_sheet(const std::string& code, int page
   CFactsheetFrame* sheet = fact_sheet();
   if (!sheet) {
     // Made on first use and kept: closing it only hides it.
-    sheet = CFactsheetFrame::CreateSharedWindow(owner_, wxRect(50, 100, 1000, 600));
+    sheet = CFactsheetFrame::CreateSharedWindow(owner_, wxRect(50, 100, 1050, 600));
     fact_sheet_ = sheet;
   }
   sheet->SetPage(page);
