@@ -14,7 +14,9 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 #include "testing/build_paths.h"
@@ -402,3 +404,22 @@ TEST_F(MainFrameBarsTest, TheChannelsPopupDropsTheChannelTreeAndOpensTheChosenCh
 }
 
 }  // namespace
+
+TEST_F(MainFrameBarsTest, TheIndexChartFillsItsPlaceAndFollowsTheSummaryBarsIndex) {
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  const int saved = options.GetMktSummaryIndexOption();
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexSTI);
+  Start({});
+  qv2::CQvMiniChartCtrl* chart = frame->mini_chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->GetParent(), bar(COrbiskMainFrame::kMarketSummaryBar));
+  EXPECT_EQ(chart->code(), "STI.SI");
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(chart->code(), "0200I.MY");
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(chart->code(), "0200I.MY");
+  frame->Destroy();
+  gui::Flush();
+  // The chart left the options' listeners with its bar.
+  options.SetMktSummaryIndexOption(saved);
+}
