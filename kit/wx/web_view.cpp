@@ -80,6 +80,14 @@ double WebView::NextZoomLevel(double level) {
   return next > kMaxZoomLevel + 1e-9 ? 0 : next;
 }
 
+double WebView::ZoomFactorOf(double level) { return std::pow(1.2, level); }
+
+double WebView::ZoomLevelOf(double factor) {
+  if (!(factor > 1)) return 0;
+  const double level = std::round(std::log(factor) / std::log(1.2) / kZoomStep) * kZoomStep;
+  return std::clamp(level, 0.0, kMaxZoomLevel);
+}
+
 WebView::WebView() : view_(std::make_unique<Holder>()) {}
 
 WebView::~WebView() {
@@ -180,7 +188,7 @@ void WebView::PrintToPdf(const std::string& path, PdfDone done) {
 void WebView::SetZoomLevel(double level) {
   zoom_level_ = std::clamp(level, 0.0, kMaxZoomLevel);
   if (wxWebView* view = view_->view.get())
-    view->SetZoomFactor(static_cast<float>(std::pow(1.2, zoom_level_)));
+    view->SetZoomFactor(static_cast<float>(ZoomFactorOf(zoom_level_)));
 }
 
 double WebView::NextZoom() {

@@ -35,6 +35,10 @@ class WebView {
   static constexpr double kMaxZoomLevel = 5.0;
   // The level after `level`: one step up, and from the top back to 0.
   static double NextZoomLevel(double level);
+  // The page's scale at a level (1.2^level), and the nearest level of a
+  // scale (0 for a scale of 1 or less, or no number).
+  static double ZoomFactorOf(double level);
+  static double ZoomLevelOf(double factor);
 
   WebView();
   ~WebView();

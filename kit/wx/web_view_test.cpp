@@ -57,6 +57,10 @@ TEST(WebViewZoomTest, StepsUpToTheTopThenBackToZero) {
   EXPECT_EQ(WebView::NextZoomLevel(0), 0.5);
   EXPECT_EQ(WebView::NextZoomLevel(4.5), 5.0);
   EXPECT_EQ(WebView::NextZoomLevel(5.0), 0.0);
+  for (double level : {0.0, 0.5, 2.5, 5.0})
+    EXPECT_EQ(WebView::ZoomLevelOf(WebView::ZoomFactorOf(level)), level) << level;
+  EXPECT_EQ(WebView::ZoomLevelOf(0.5), 0.0);
+  EXPECT_EQ(WebView::ZoomLevelOf(1000.0), 5.0);
 }
 
 TEST_F(WebViewTest, LoadsAPageAndStepsThroughHistory) {

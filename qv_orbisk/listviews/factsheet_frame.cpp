@@ -11,6 +11,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/web_view.h"
 #include "qv_orbisk/listviews/listviews_log.h"
+#include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/web_links.h"
@@ -195,6 +196,9 @@ void CFactsheetFrame::LoadPage(int page) {
       view_.reset();
       return;
     }
+    // The zoom the user last chose for the program's pages.
+    view_->SetZoomLevel(
+        kit::WebView::ZoomLevelOf(CAppearanceManagerImpl::instance().GetBrowserZoomFactor()));
     auto* sizer = body_->GetSizer();
     sizer->Clear(false);
     sizer->Add(view_->Window(), 1, wxEXPAND);
@@ -272,7 +276,10 @@ bool CFactsheetFrame::RunCommand(int id) {
       if (view_) view_->Print();
       return true;
     case kZoom:
-      if (view_) view_->NextZoom();
+      // The step is kept in the appearance settings for the next pages.
+      if (view_)
+        CAppearanceManagerImpl::instance().SetBrowserZoomFactor(
+            kit::WebView::ZoomFactorOf(view_->NextZoom()));
       return true;
     case kSaveAsPdf:
       SaveAsPdf();

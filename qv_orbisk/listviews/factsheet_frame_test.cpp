@@ -13,6 +13,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/web_view.h"
 #include "peers/web_service/web_service.h"
+#include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "testing/build_paths.h"
@@ -173,6 +174,15 @@ TEST_F(FactsheetTest, PagesNameTypeAndCodeAndTabChangesLoadOnce) {
   sheet->SetOpenInBrowser([&](int type, const std::string& code) { opened.emplace_back(type, code); });
   EXPECT_TRUE(sheet->RunCommand(CFactsheetFrame::kOpenInBrowser));
   EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{7, "W1.SI"}}));
+
+  // A zoom step is kept for the next pages.
+  CAppearanceManagerImpl& appearance = CAppearanceManagerImpl::instance();
+  const double zoom = appearance.GetBrowserZoomFactor();
+  appearance.SetBrowserZoomFactor(1.0);
+  EXPECT_TRUE(sheet->RunCommand(CFactsheetFrame::kZoom));
+  EXPECT_EQ(sheet->View()->ZoomLevel(), 0.5);
+  EXPECT_DOUBLE_EQ(appearance.GetBrowserZoomFactor(), kit::WebView::ZoomFactorOf(0.5));
+  appearance.SetBrowserZoomFactor(zoom);
 }
 
 TEST_F(FactsheetTest, PageThatFailsSaysSoAndTheOtherTabsStayUsable) {

@@ -7,6 +7,8 @@
 #include <deque>
 #include <vector>
 
+#include "qv_orbisk/widgets/cell_paint.h"
+
 namespace widget {
 
 // A tick and a bar have the same shape. The time is an OLE date (days since
@@ -56,10 +58,7 @@ class CChartDataProvider {
 double ole_time_of_seconds(std::int64_t seconds);
 std::int64_t seconds_of_ole_time(double time);
 
-struct ChartPoint {
-  int x = 0;
-  int y = 0;
-};
+using ChartPoint = CellPoint;
 
 // The points of a small chart's close line in the rectangle (left, top,
 // width, height): the first point twice (the line starts where it ends), then

@@ -43,7 +43,7 @@ void lay_out_label_row(const std::vector<LabelExtent>& sizes, const LabelBox& bo
     out.height = std::max(out.height, size.height);
   }
   const LabelSpacing spacing =
-      label_spacing(mode, static_cast<int>(sizes.size()), total, box.width());
+      label_spacing(mode, static_cast<int>(sizes.size()), total, box.Width());
   int x = spacing.offset;
   for (const LabelExtent& size : sizes) {
     const int left = box.left + x;

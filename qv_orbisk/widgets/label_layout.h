@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/widgets/cell_paint.h"
+
 namespace widget {
 
 // The modes of a label row.
@@ -24,23 +26,12 @@ struct LabelExtent {
   int height = 0;
 };
 
-// A rectangle by its edges; right and bottom lie outside it.
-struct LabelBox {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-};
+// A row's rectangle by its edges; right and bottom lie outside it.
+using LabelBox = CellRect;
 
 struct LabelRowLayout {
   // The top-left corner of each drawn label, in order.
-  struct Origin {
-    int x = 0;
-    int y = 0;
-  };
-  std::vector<Origin> origins;
+  std::vector<CellPoint> origins;
   int drawn() const { return static_cast<int>(origins.size()); }
   // The width the drawn labels use (the leading offset of modes 1 and 2
   // counted, the last gap not) and the height of the tallest label.

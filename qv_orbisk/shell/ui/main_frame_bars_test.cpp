@@ -193,9 +193,10 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // Every place of the bars is there: the live controls whose windows are
     // missing as plain buttons, the menu buttons as popups.
-    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kSearchCombo,
-                   F::kMiniChart})
+    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kSearchCombo})
       EXPECT_NE(bars().FindButton(id), nullptr) << id;
+    // The index chart is a live control of its place.
+    EXPECT_NE(frame->mini_chart(), nullptr);
     std::vector<int> popups = {F::kChannelsButton, F::kTaFilterButton, 312, 313, 314, 3017,
                                F::kWatchlistButton, 1118, 1163, 1167};
     if (c.charts) popups.push_back(F::kChartButton);
@@ -413,6 +414,7 @@ TEST_F(MainFrameBarsTest, TheIndexChartFillsItsPlaceAndFollowsTheSummaryBarsInde
   qv2::CQvMiniChartCtrl* chart = frame->mini_chart();
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->GetParent(), bar(COrbiskMainFrame::kMarketSummaryBar));
+  EXPECT_EQ(bars().FindButton(COrbiskMainFrame::kMiniChart), nullptr) << "no plain button left";
   EXPECT_EQ(chart->code(), "STI.SI");
   options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
   EXPECT_EQ(chart->code(), "0200I.MY");
