@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/wx/canvas.h"
+#include "testing/gui/gui_harness.h"
 #include "qv_orbisk/common/ole_date.h"
 
 namespace widget {
@@ -104,7 +105,9 @@ TEST_F(MiniChartTest, EqualClosesDrawOnTheCentreBand) {
 
   // The high is not the last point, whose own pixel the line leaves out.
   Feed({Trade(kNine + 180, 2.5), Trade(kNine + 240, 1.5)}, 0);
-  const std::vector<int> rows = YellowRows(Picture());
+  const kit::OffscreenImage picture = Picture();
+  qv::testing::gui::SaveImage(picture.Image(), "mini-chart");
+  const std::vector<int> rows = YellowRows(picture);
   ASSERT_FALSE(rows.empty());
   // The tip of the spike (row 1, see close_line_points) is thinner than a
   // pixel under the stroke without smoothing.
