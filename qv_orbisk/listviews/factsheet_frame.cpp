@@ -214,8 +214,8 @@ void CFactsheetFrame::OnTabChanged(wxBookCtrlEvent& event) {
   if (rebuilding_) return;
   const int position = event.GetSelection();
   if (position < 0 || position >= static_cast<int>(pages_.size())) return;
-  // Until a page was loaded there is no view to load it in.
-  if (!view_) return;
+  // The user's choice of a tab loads its page, also in a sheet that loaded
+  // none at attach (a docked panel): its view is made for it.
   LoadPage(pages_[static_cast<std::size_t>(position)]);
 }
 

@@ -10,8 +10,8 @@
 // loads the preferred page. The channel manager's fact-sheet commands show
 // one shared top-level window of it (made by CreateSharedWindow; closing it
 // only hides it); panel type 13 docks one in a frame. A panel's preferred
-// page stays none: it shows the tabs, and the first tab the user picks
-// loads its page.
+// page stays none: it shows the tabs and loads nothing at attach; the tab the
+// user picks loads its page.
 #pragma once
 
 #include <array>

@@ -136,16 +136,19 @@ TEST_F(FactsheetTest, TabsFollowTheRightsAndTheInstrument) {
                                       "Consensus Estimates", "Annual Reports", "Price History"}));
 }
 
-TEST_F(FactsheetTest, PreferredPageNoneLoadsNothing) {
+TEST_F(FactsheetTest, PreferredPageNoneLoadsNothingUntilATabIsChosen) {
   CFactsheetFrame* sheet = MakeSheet();
   EXPECT_EQ(sheet->preferred_page(), CFactsheetFrame::kNoPage);
   sheet->attach_code("D05.SI");
   EXPECT_EQ(sheet->pages().size(), 10u);
-  sheet->SelectTab(3);
   gui::Flush();
   EXPECT_EQ(sheet->View(), nullptr);
   EXPECT_EQ(sheet->PageLoads(), 0);
   EXPECT_EQ(service_->CountRequests("/home/redirect.html"), 0u);
+  // The docked panel's user picks a tab: its page is loaded.
+  sheet->SelectTab(3);
+  ASSERT_TRUE(WaitForTitle(*sheet, "ownership D05.SI"));
+  EXPECT_EQ(sheet->PageLoads(), 1);
 }
 
 TEST_F(FactsheetTest, PagesNameTypeAndCodeAndTabChangesLoadOnce) {
