@@ -353,12 +353,16 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
       return;
     }
   }
+  const int fact_sheet_page = fact_sheet_page_of(id);
+  if (fact_sheet_page >= 0) {
+    // The consensus page needs the market's estimates.
+    if (fact_sheet_page == 7 && !rights.HasMarketBit5(market))
+      host.show_no_access(0);
+    else
+      host.open_fact_sheet(code, fact_sheet_page, instrument.short_name);
+    return;
+  }
   switch (id) {
-    case 3048:
-      // The consensus page needs the market's estimates; the fact sheet
-      // itself opens once its window exists.
-      if (!rights.HasMarketBit5(market)) host.show_no_access(0);
-      return;
     case kAlertCommand:
       host.show_alert_dialog({code});
       return;

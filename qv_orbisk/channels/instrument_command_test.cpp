@@ -99,6 +99,11 @@ TEST_F(InstrumentCommandHostTest, SingleCodeCommandsOpenThePageOrTheNoAccessDial
       {"quote movement page of an index", {12}, true, 3068, {}},
       {"quote movement panel without the right", {}, false, 3060, {"no-access 0"}},
       {"consensus without the market's estimates", {}, false, 3048, {"no-access 0"}},
+      {"fact sheet", {}, false, 3043, {"fact sheet $ 0 '$'"}},
+      {"fact sheet of an index", {}, true, 3043, {"fact sheet $ 0 '$ Name'"}},
+      {"buy-backs page", {}, false, 1331, {"fact sheet $ 4 '$'"}},
+      {"ownership page", {}, false, 3079, {"fact sheet $ 3 '$'"}},
+      {"price history page", {}, false, 3052, {"fact sheet $ 9 '$'"}},
       {"dynamic charts without custom scripts", {}, false, 3062, {"no-access 3062"}},
       {"chart page of a restricted account", {5}, false, 3064, {"no-access 0"}},
       {"chart page of a restricted account with downloads",
@@ -121,7 +126,6 @@ TEST_F(InstrumentCommandHostTest, SingleCodeCommandsOpenThePageOrTheNoAccessDial
       {"system pages", {}, true, 3076, {"system 301 $"}},
       {"system pages", {}, false, 3077, {"system 361 $"}},
       {"alert dialog", {}, false, 3054, {"alert $"}},
-      {"fact sheet (no window yet)", {}, false, 3043, {}},
       {"unknown command", {}, false, 4711, {}},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,8 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/stock_panels.h"
+#include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/instrument_command_host.h"
@@ -192,6 +194,7 @@ void COrbiskMainFrame::AttachChannelManager() {
   auto& manager = qv::channels::CChannelManager::instance();
   manager.SetTabHost(tabs_);
   qv2::RegisterChannelViews(manager);
+  qv2::RegisterStockPanels(PaneletFactoryImpl::instance());
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {
     wxMenu menu;
     for (const auto& entry : entries) {

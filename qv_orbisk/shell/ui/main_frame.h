@@ -33,6 +33,7 @@ class CMainFrameInstrumentHost;
 class CTemplateLayoutButton;
 namespace qv2 {
 class CChannelControlButton;
+class CQvMiniChartCtrl;
 }
 
 // A tab of the main frame that is a panelet container of its own: a channel
@@ -195,6 +196,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // "CHANNELS.ALL"; null when the menu bar has no place for it.
   qv2::CChannelControlButton* channels_button() const { return channels_button_.get(); }
   COrbiskMarketTime* market_clock() const { return clock_.get(); }
+  // The index chart of the market summary bar; null when the bar has none.
+  qv2::CQvMiniChartCtrl* mini_chart() const;
   // The keyboard indicator texts the status bar shows ("CAP", "NUM", "SCRL"
   // while on, empty while off).
   void UpdateKeyIndicators();
@@ -342,6 +345,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void RegisterCommandIcons();
   bool CreateCommandBars();
   wxControl* CreateChangeUserBox(wxAuiToolBar& bar);
+  wxControl* CreateMiniChart(wxAuiToolBar& bar);
   void SetButtonState(int command, int icon, bool enabled);
   void ToggleDefaultPanelet(int pane_id);
   // The commands of main_frame_commands.cpp: true when the id was one of them.
@@ -385,6 +389,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::unique_ptr<qv2::CChannelControlButton> channels_button_;
   std::unique_ptr<CMainFrameInstrumentHost> instrument_host_;
   wxWeakRef<COrbiskMarketTime> clock_;
+  wxWeakRef<wxWindow> mini_chart_;
   int trading_pane_id_ = -1;
   std::weak_ptr<Panelet> trading_panel_;
   bool full_screen_ = false;

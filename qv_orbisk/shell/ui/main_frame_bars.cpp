@@ -20,6 +20,8 @@
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/template_layout_button.h"
 #include "qv_orbisk/shell/ui/web_links_button.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 
 namespace {
 
@@ -189,6 +191,7 @@ void COrbiskMainFrame::DockToolBars() {
 
 wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item) {
   if (item.id == kChangeUser) return CreateChangeUserBox(bar);
+  if (item.id == kMiniChart) return CreateMiniChart(bar);
   if (item.id != kClock) return nullptr;
   // A new clock for each request; the one before goes.
   if (clock_) clock_->Destroy();
@@ -205,6 +208,23 @@ wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::
   clock->StartClock();
   clock_ = clock;
   return clock;
+}
+
+qv2::CQvMiniChartCtrl* COrbiskMainFrame::mini_chart() const {
+  return dynamic_cast<qv2::CQvMiniChartCtrl*>(mini_chart_.get());
+}
+
+wxControl* COrbiskMainFrame::CreateMiniChart(wxAuiToolBar& bar) {
+  auto* chart = new qv2::CQvMiniChartCtrl();
+  if (!chart->Create(&bar, kMiniChart, wxDefaultPosition, bar.FromDIP(wxSize(100, 20)))) {
+    delete chart;
+    return nullptr;
+  }
+  chart->SetToolTip("Index chart");
+  // The summary bar's index until the option changes.
+  chart->attach_code(OptionManagerImpl::instance().GetIndexCode());
+  mini_chart_ = chart;
+  return chart;
 }
 
 void COrbiskMainFrame::FillToolbarPopup(wxAuiToolBar&, const kit::ToolBarItem& item,

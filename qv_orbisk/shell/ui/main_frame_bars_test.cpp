@@ -14,7 +14,9 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 #include "testing/build_paths.h"
@@ -191,9 +193,10 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // Every place of the bars is there: the live controls whose windows are
     // missing as plain buttons, the menu buttons as popups.
-    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kSearchCombo,
-                   F::kMiniChart})
+    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kSearchCombo})
       EXPECT_NE(bars().FindButton(id), nullptr) << id;
+    // The index chart is a live control of its place.
+    EXPECT_NE(frame->mini_chart(), nullptr);
     std::vector<int> popups = {F::kChannelsButton, F::kTaFilterButton, 312, 313, 314, 3017,
                                F::kWatchlistButton, 1118, 1163, 1167};
     if (c.charts) popups.push_back(F::kChartButton);
@@ -402,3 +405,23 @@ TEST_F(MainFrameBarsTest, TheChannelsPopupDropsTheChannelTreeAndOpensTheChosenCh
 }
 
 }  // namespace
+
+TEST_F(MainFrameBarsTest, TheIndexChartFillsItsPlaceAndFollowsTheSummaryBarsIndex) {
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  const int saved = options.GetMktSummaryIndexOption();
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexSTI);
+  Start({});
+  qv2::CQvMiniChartCtrl* chart = frame->mini_chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->GetParent(), bar(COrbiskMainFrame::kMarketSummaryBar));
+  EXPECT_EQ(bars().FindButton(COrbiskMainFrame::kMiniChart), nullptr) << "no plain button left";
+  EXPECT_EQ(chart->code(), "STI.SI");
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(chart->code(), "0200I.MY");
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(chart->code(), "0200I.MY");
+  frame->Destroy();
+  gui::Flush();
+  // The chart left the options' listeners with its bar.
+  options.SetMktSummaryIndexOption(saved);
+}
