@@ -90,6 +90,14 @@ void ChartWindow::StopTimers() {
   timerIds_.clear();
 }
 
+void ChartWindow::EnsureBackBuffer() {
+  if (backBuffer_ || bufferWidth_ < 1 || bufferHeight_ < 1) return;
+  const wxSize size(bufferWidth_, bufferHeight_);
+  const wxColour background = argb_to_colour(theme_->BackgroundColor);
+  backBuffer_ = std::make_unique<kit::OffscreenImage>(size, background);
+  overlay_ = std::make_unique<kit::OffscreenImage>(size, background);
+}
+
 void ChartWindow::Invalidate() {
   if (host_) host_->Invalidate();
 }
@@ -182,16 +190,14 @@ void ChartWindow::RecalcLayout(int left, int /*top*/, int width, int height) {
     width = clientWidth_;
     height = clientHeight_;
   }
-  if (width >= 1 && height >= 1) {
-    const wxSize size(width, height);
-    if (!backBuffer_ || backBuffer_->Size() != size) {
-      backBuffer_ = std::make_unique<kit::OffscreenImage>(size, argb_to_colour(theme_->BackgroundColor));
-      overlay_ = std::make_unique<kit::OffscreenImage>(size, argb_to_colour(theme_->BackgroundColor));
-    }
-  } else {
+  // The back buffer is made at the first paint of a new size, so that the
+  // layout itself needs no drawing surface.
+  if (width != bufferWidth_ || height != bufferHeight_) {
     backBuffer_.reset();
     overlay_.reset();
   }
+  bufferWidth_ = std::max(width, 0);
+  bufferHeight_ = std::max(height, 0);
   float total = 0;
   std::vector<float> shares;
   for (const PanePtr& pane : panes_) {
@@ -323,7 +329,9 @@ void ChartWindow::SetTheme(std::shared_ptr<ChartTheme> theme) {
   theme_ = std::move(theme);
   for (const PanePtr& pane : panes_) pane->SetTheme(theme_);
   statistics_->SetTheme(theme_);
-  backBuffer_.reset();  // made again in the new background
+  // Made again in the new background.
+  backBuffer_.reset();
+  overlay_.reset();
   RecalcLayout();
   Recalculate(true);
 }

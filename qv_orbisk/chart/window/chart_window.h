@@ -348,6 +348,8 @@ class ChartWindow : public DataProviderListener,
   int scrollExtent_ = 0;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
+  int bufferWidth_ = 0;
+  int bufferHeight_ = 0;
   Panes panes_;
   FormulaPanel::ExternalCounts externalCounts_;
   std::recursive_mutex calculationLock_;

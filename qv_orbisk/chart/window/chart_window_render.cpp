@@ -40,6 +40,7 @@ std::string first_characters(const std::string& text, std::size_t count) {
 }  // namespace
 
 void ChartWindow::DrawChart() {
+  EnsureBackBuffer();
   if (!backBuffer_) return;
   backBuffer_->Draw([&](kit::Canvas& canvas) {
     const wxSize size = backBuffer_->Size();
@@ -109,7 +110,9 @@ wxBitmap ChartWindow::Paint() {
 }
 
 void ChartWindow::RepaintNow() {
-  if (!backBuffer_ || !host_) return;
+  if (!host_) return;
+  EnsureBackBuffer();
+  if (!backBuffer_) return;
   compose(*overlay_, *backBuffer_, [this](kit::Canvas& c) { DrawOverlay(c); });
   host_->Present(overlay_->Bitmap());
 }
