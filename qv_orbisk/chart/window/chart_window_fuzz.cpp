@@ -4,9 +4,16 @@
 // through the template web service, so no damaged or hostile section may
 // crash, hang, or leave a pane of an absurd or non-finite height. What
 // loads is laid out, hit, dragged, zoomed, saved and loaded again, and its
-// panes removed with their figures and undo records.
+// panes removed with their figures and undo records. Themes and fonts need
+// the toolkit started on a display (scripts/fuzz gives it a virtual one).
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,9 +45,30 @@ void CheckLayout(const ChartWindow& window) {
   }
 }
 
+class FuzzApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// The toolkit's and the font libraries' caches live until the process ends:
+// they are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\n"
+         "leak:libpango\nleak:libfontconfig\nleak:libcairo\nleak:libharfbuzz\n"
+         "leak:libwx_\nleak:libX11\nleak:libgio-2.0\nleak:libfreetype\nleak:libdbus-1\n"
+         "leak:libatk\nleak:libatspi\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  wxApp::SetInstance(new FuzzApp);
+  if (!wxEntryStart(*argc, *argv)) {
+    std::fprintf(stderr, "chart_window_fuzz: the toolkit could not start (is DISPLAY set?)\n");
+    std::exit(1);
+  }
+  wxTheApp->CallOnInit();
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   FormulaLibrary::instance().ReadNamespaces(
       "<?xml version=\"1.0\"?><Namespaces Name=\"FML\"><Namespace Name=\"Fuzz\" GroupType=\"5\">"
       "<Program Name=\"MA\"><Code>M1 : MA(CLOSE, N);</Code><Params><FormulaParam Name=\"N\" "

@@ -189,6 +189,39 @@ TEST_F(ChartWindowRenderTest, MouseMovesRedrawOnlyTheOverlayOverTheSameBackBuffe
                       static_cast<std::size_t>(before.GetWidth() * before.GetHeight() * 3)));
 }
 
+TEST_F(ChartWindowRenderTest, FiguresKeptBetweenMovesFollowEveryChangeOfTheFigures) {
+  const wxColour sky(0x87, 0xCE, 0xFA);  // a new line's colour
+  const RectF plot = main->GetPlotRect();
+  auto linePixels = [&] {
+    return qv::testing::CountColour(host.shown.ConvertToImage(),
+                                    {0, 0, window->GetClientWidth(), window->GetClientHeight()}, sky);
+  };
+  window->Paint();
+  window->OnMouseMove(plot.X + 10, plot.Y + 10, 0);
+  EXPECT_EQ(linePixels(), 0);
+  window->BeginDrawing("Line");
+  for (PointF p : {PointF{plot.X + 100, plot.Y + 50}, PointF{plot.X + 400, plot.Y + 200}}) {
+    window->OnMouseMove(p.X, p.Y, 0);
+    window->OnLeftDown(p.X, p.Y, kChartLeftButton);
+    window->OnLeftUp(p.X, p.Y, 0);
+  }
+  window->ResetMouseState();
+  window->OnMouseMove(plot.X + 20, plot.Y + 250, 0);
+  const int drawn = linePixels();
+  EXPECT_GT(drawn, 200);
+  window->OnMouseMove(plot.X + 30, plot.Y + 250, 0);
+  EXPECT_EQ(linePixels(), drawn);
+  window->Undo();
+  window->OnMouseMove(plot.X + 40, plot.Y + 250, 0);
+  EXPECT_EQ(linePixels(), 0);
+  window->Redo();
+  window->OnMouseMove(plot.X + 50, plot.Y + 250, 0);
+  EXPECT_GT(linePixels(), 200);
+  window->ShowDrawingObjects(false);
+  window->OnMouseMove(plot.X + 60, plot.Y + 250, 0);
+  EXPECT_EQ(linePixels(), 0);
+}
+
 TEST_F(ChartWindowRenderTest, PicturesOfAChartToLookAt) {
   DressUp();
   CAppearanceManagerImpl::instance().SetWaterMarkContent("Quorvex Orbisk");
