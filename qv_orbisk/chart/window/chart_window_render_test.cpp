@@ -14,6 +14,7 @@
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -21,14 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using qv::testing::ChartWindowFixture;
 
-std::string FileKind(const fs::path& path) {
-  const std::string command = "file -b '" + path.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 256> chunk{};
-  while (pipe && fgets(chunk.data(), chunk.size(), pipe.get())) out += chunk.data();
-  return out;
-}
 
 bool Dark(const wxImage& image, int x, int y) {
   return image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128;
@@ -159,8 +152,8 @@ TEST_F(ChartWindowRenderTest, SavedImagesTakeTheFormatOfTheirNameOrWriteNothingA
   for (const Case& c : {Case{"chart.png", "PNG image data, 800 x 425"},
                         Case{"chart.jpg", "JPEG image data"}, Case{"chart.gif", "GIF image data"}}) {
     EXPECT_EQ(window->SaveImage((folder / c.name).string()), "") << c.name;
-    EXPECT_NE(FileKind(folder / c.name).find(c.kind), std::string::npos)
-        << c.name << ": " << FileKind(folder / c.name);
+    EXPECT_NE(qv::testing::FileKind(folder / c.name).find(c.kind), std::string::npos)
+        << c.name << ": " << qv::testing::FileKind(folder / c.name);
   }
   const std::string unknown = window->SaveImage((folder / "chart.xyz").string());
   EXPECT_NE(unknown.find("names no image format"), std::string::npos) << unknown;
