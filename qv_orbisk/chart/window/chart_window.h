@@ -296,6 +296,8 @@ class ChartWindow : public DataProviderListener,
   // The back buffer with a fresh overlay, handed to the host at once.
   void RepaintNow();
   // What a paint shows: the chart layers drawn afresh, then the overlay.
+  // The picture is the window's own and is drawn over by the next paint or
+  // move: a caller that keeps it keeps a copy.
   wxBitmap Paint();
   // The chart and its caption strip into the target at (left, top), scaled
   // to the width right - left with the aspect kept.
