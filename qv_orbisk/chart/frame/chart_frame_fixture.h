@@ -90,9 +90,11 @@ class RecordingCanvas : public ChartFrameCanvas, public FmlPanelListener {
     pane->detach(this);
     std::erase(panes, pane);
   }
+  // The drawing objects lie on the panes and go with them.
   void RemoveAllPanels() override {
     for (const PanePtr& pane : panes) pane->detach(this);
     panes.clear();
+    drawings.clear();
   }
   PanePtr FindPanel(const std::string& name, int index) const override {
     for (const PanePtr& pane : panes)
@@ -211,8 +213,19 @@ class RecordingCanvas : public ChartFrameCanvas, public FmlPanelListener {
   void Calculate(const PanePtr& pane) {
     if (!provider_) return;
     FormulaPanel::ExternalCounts counts;
-    pane->Calculate(provider_, counts);
+    // As the chart window does, a formula that fails leaves the pane with
+    // what came before it.
+    try {
+      pane->Calculate(provider_, counts);
+    } catch (const std::exception&) {
+      ++failedCalculations;
+    }
   }
+
+ public:
+  int failedCalculations = 0;
+
+ private:
   std::shared_ptr<DataProvider> provider_;
 };
 

@@ -147,6 +147,33 @@ TEST_F(ChartFrameLoadingTest, LoadingAsksTheRangeAndBaseCycleAndHandsOver) {
   EXPECT_EQ(fundamentals.back(), "D05.SI refresh");
 }
 
+TEST_F(ChartFrameLoadingTest, MarkersFollowTheProviderWhenShown) {
+  std::vector<std::string> calls;
+  const auto note = [&](const char* what) {
+    return [&calls, what](const std::shared_ptr<DataProvider>& p) {
+      calls.push_back(std::string(what) + " " + p->GetText(DataProvider::kCode));
+    };
+  };
+  ChartFrameServices services = Services();
+  services.requestNews = note("news");
+  services.cancelNews = note("cancel");
+  services.subscribeTransactions = note("subscribe");
+  services.unsubscribeTransactions = note("unsubscribe");
+  ChartFrameModel frame(kFeatureNews | kFeatureTransactions, false, canvas, services, &panels,
+                        &bars);
+  frame.PostInstallPanes();
+  frame.OnInitialLayout();
+  calls.clear();
+  canvas.transactionsShown = true;
+  frame.SetSymbol("D05.SI");
+  EXPECT_EQ(calls, (std::vector<std::string>{"cancel ", "unsubscribe ", "subscribe D05.SI"}));
+  calls.clear();
+  canvas.transactionsShown = false;
+  canvas.newsShown = true;
+  frame.SetSymbol("O39.SI");
+  EXPECT_EQ(calls, (std::vector<std::string>{"cancel D05.SI", "news O39.SI", "unsubscribe D05.SI"}));
+}
+
 TEST_F(ChartFrameLoadingTest, ATypedCycleLoadsAndResetsTheTemplate) {
   auto frame = Ready(0xFFF, false);
   frame->SetSymbol("D05.SI");

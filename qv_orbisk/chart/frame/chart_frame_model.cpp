@@ -515,13 +515,15 @@ int ChartFrameModel::StockStyleOfMain() const {
 int ChartFrameModel::GetChartStyleIcon() const { return chart_style_icon(StockStyleOfMain()); }
 
 void ChartFrameModel::OnFormulaChanged(const PanePtr& pane, const FormulaPtr& formula) {
+  // The outputs take the changed style only when the pane calculates them
+  // again, so the icon is read after the recalculation.
+  canvas_.RecalculatePanel(pane);
   if (pane && formula && formula->GetName() == kMainFormula) {
     const FormulaOutputs outputs = pane->GetFormulaOutputs(formula);
     if (!outputs.empty() && outputs.front())
       bars_->SetCommandIcon(kChartStyleControl,
                             chart_style_icon(outputs.front()->visualAttribute.stockStyle));
   }
-  canvas_.RecalculatePanel(pane);
 }
 
 void ChartFrameModel::SaveDrawingsInto(CTemplateItem& item) {
@@ -590,7 +592,8 @@ void ChartFrameModel::OnInitialLayout() {
 }
 
 bool ChartFrameModel::is_studies_folder_code(const std::string& code) {
-  if (code.empty() || code.find("..") != std::string::npos) return false;
+  if (code.empty() || code.size() > kMaxStudiesCodeLength || code.find("..") != std::string::npos)
+    return false;
   return std::all_of(code.begin(), code.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
@@ -792,6 +795,27 @@ void ChartFrameModel::SetStudiesName(const std::string& name) {
 
 std::string ChartFrameModel::GetTemplateMenuCaption() const {
   return ShortCaption(templateName_ == GetDefaultTemplateName() ? "Template" : templateName_);
+}
+
+std::vector<CItemInfo::Item> ChartFrameModel::GetLayoutMenu() const {
+  TemplateList list(kLayoutKind);
+  CTemplateGroupHelper group(&list, {}, get_template_extension());
+  group.Enumerate();
+  std::vector<CItemInfo::Item> menu;
+  for (std::size_t i = 0; i < list.items.size() && i < static_cast<std::size_t>(kLayoutCommandCount); ++i)
+    menu.push_back({kFirstLayoutCommand + static_cast<int>(i), list.items[i]->GetName()});
+  return menu;
+}
+
+std::vector<CItemInfo::Item> ChartFrameModel::GetStudiesMenu() {
+  TemplateList list(kStudiesKind);
+  std::unique_ptr<CTemplateGroupHelper> group;
+  std::vector<CItemInfo::Item> menu;
+  if (!EnumerateStudies(list, group, false)) return menu;
+  // 12088 is the studies sub-menu itself: a 31st study has no command.
+  for (std::size_t i = 0; i < list.items.size() && i < static_cast<std::size_t>(kStudyCommandCount); ++i)
+    menu.push_back({kFirstStudyCommand + static_cast<int>(i), list.items[i]->GetName()});
+  return menu;
 }
 
 std::string ChartFrameModel::GetStudiesMenuCaption() const {

@@ -177,9 +177,14 @@ class ChartFrameModel : public SerializableUI,
   void SetStudiesName(const std::string& name);
   void SetDefaultTemplateName() { SetTemplateName(GetDefaultTemplateName()); }
   std::string GetTemplateMenuCaption() const;
+  // The entries of the layout and studies menus: {command, name} in store
+  // order, at most 1000 layouts (40001-41000) and 30 studies (12058-12087).
+  std::vector<CItemInfo::Item> GetLayoutMenu() const;
+  std::vector<CItemInfo::Item> GetStudiesMenu();
   std::string GetStudiesMenuCaption() const;
-  // Whether a code may name a studies folder: letters, digits, ".", "_" and
-  // "-", and no "..".
+  static constexpr std::size_t kMaxStudiesCodeLength = 32;
+  // Whether a code may name a studies folder: at most 32 letters, digits,
+  // ".", "_" and "-", and no "..".
   static bool is_studies_folder_code(const std::string& code);
   // The studies partner entitlement that loading panes asks (every pane of
   // the canvas and every pane the model makes).
