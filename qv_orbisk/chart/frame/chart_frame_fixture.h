@@ -45,7 +45,7 @@ class CycleProvider : public SeriesProvider {
   DataCycle cycle_;
 };
 
-class RecordingDataSource : public DataSource {
+class RecordingDataSource : public ::DataSource {
  public:
   struct Request {
     std::string code;
