@@ -15,6 +15,7 @@
 #include "qv_orbisk/chart/canvas/pane_draw_styles.h"
 #include "qv_orbisk/chart/data/fundamental_data_service.h"
 #include "qv_orbisk/chart/data/orbisk_data_source.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/panels/default_formula_settings.h"
 #include "qv_orbisk/formula/builtin_other_data.h"
 #include "qv_orbisk/formula/formula_library.h"
@@ -139,7 +140,9 @@ ChartFrameModel::~ChartFrameModel() {
   ChartTemplate::instance().detach(this);
 }
 
-void ChartFrameModel::BuildOptionLists(std::vector<CItemInfo::Item> toolKeys) {
+void ChartFrameModel::BuildOptionLists() {
+  std::vector<CItemInfo::Item> toolKeys;
+  for (const DrawingToolEntry& tool : drawing_tool_table()) toolKeys.push_back({tool.command, tool.key});
   lists_ = ChartOptionLists::Build(intraday_, std::move(toolKeys));
 }
 

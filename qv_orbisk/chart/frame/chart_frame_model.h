@@ -3,9 +3,9 @@
 // that applies a duration once the history has arrived), the recent codes,
 // the indicators and their panes, the comparisons, the built-in study
 // templates, the layouts and studies of the template store, and the frame's
-// settings document. The frame window owns one, gives it the chart window as
-// a ChartFrameCanvas and its panels, bars and dialogs, and forwards the chart
-// window's hooks to it. User-interface thread only.
+// settings document. The frame window owns one, gives it the chart window
+// (through ChartWindowCanvas) and its panels, bars and dialogs, and makes it
+// the chart window's ChartFrameHooks. User-interface thread only.
 #pragma once
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "qv_orbisk/chart/frame/chart_duration.h"
 #include "qv_orbisk/chart/frame/chart_frame_parts.h"
 #include "qv_orbisk/chart/frame/chart_template.h"
+#include "qv_orbisk/chart/window/chart_frame_hooks.h"
 #include "qv_orbisk/common/serializable_ui.h"
 
 class CMemoryTempalteItem;
@@ -73,11 +74,12 @@ struct ChartFrameServices {
 };
 
 class ChartFrameModel : public SerializableUI,
+                        public ChartFrameHooks,
                         public CChartTemplateListener,
                         public SubjectSourceImpl<ChartProFrameListener> {
  public:
-  using PanePtr = std::shared_ptr<FormulaPanel>;
-  using FormulaPtr = std::shared_ptr<Formula>;
+  using PanePtr = ChartFrameHooks::PanePtr;
+  using FormulaPtr = ChartFrameHooks::FormulaPtr;
 
   static constexpr int kDurationTimer = 9229;
   static constexpr auto kDurationRetry = std::chrono::milliseconds(100);
@@ -115,7 +117,7 @@ class ChartFrameModel : public SerializableUI,
   // --- set-up ---
   // The option lists (once, before the bars are filled); the drawing-tool
   // keys come from the tool table.
-  void BuildOptionLists(std::vector<CItemInfo::Item> toolKeys = {});
+  void BuildOptionLists();
   // After the panes are installed: the starting layout waits for
   // OnInitialLayout (message 7452), then the provider goes to the canvas.
   void PostInstallPanes();
@@ -131,7 +133,7 @@ class ChartFrameModel : public SerializableUI,
   void AddRecentCode();
   // Message 9: "StockSearch" picks a code, "CycleEdit" loads a cycle text.
   void OnEditBoxText(const std::string& source, const std::string& text);
-  void UpdateTaskPanels();
+  void UpdateTaskPanels() override;
   void ReloadFormula(const std::string& name);
 
   // --- durations and cycles ---
@@ -142,7 +144,7 @@ class ChartFrameModel : public SerializableUI,
   void ComputeVisibleRange(const ChartDuration& duration, int& first, int& count);
   // The chart window's question after a recalculation: the range of the
   // frame's duration over its bars.
-  bool ComputeVisibleRange(int barCount, int& first, int& count);
+  bool ComputeVisibleRange(int barCount, int& first, int& count) override;
   void ChangeCycle(const std::string& code, const DataCycle& cycle, const ChartDuration& duration);
   void OnAutoScaleCommand(int id);
   void OnScaleCommand(int id);
@@ -161,10 +163,11 @@ class ChartFrameModel : public SerializableUI,
   void LoadSymbolStudies();
   void SnapshotDrawingObjects(const std::string& name, bool restore);
   // The chart window's formula-pane hooks.
-  void OnFormulaAdded(const PanePtr& pane, const FormulaPtr& formula);
-  void OnFormulaRemoved(const PanePtr& pane, const FormulaPtr& formula);
-  void OnFormulaReplaced(const PanePtr& pane, const FormulaPtr& old, const FormulaPtr& replacement);
-  void OnFormulaClicked(const PanePtr& pane, const FormulaPtr& formula);
+  void OnFormulaAdded(const PanePtr& pane, const FormulaPtr& formula) override;
+  void OnFormulaRemoved(const PanePtr& pane, const FormulaPtr& formula) override;
+  void OnFormulaReplaced(const PanePtr& pane, const FormulaPtr& old,
+                         const FormulaPtr& replacement) override;
+  void OnFormulaClicked(const PanePtr& pane, const FormulaPtr& formula) override;
   static bool is_indicator_formula(const FormulaPtr& formula);
   int GetChartStyleIcon() const;
 
