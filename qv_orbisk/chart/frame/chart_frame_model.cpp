@@ -800,6 +800,11 @@ std::string ChartFrameModel::GetTemplateMenuCaption() const {
   return ShortCaption(templateName_ == GetDefaultTemplateName() ? "Template" : templateName_);
 }
 
+bool ChartFrameModel::IsTemplateCommandEnabled(int id) const {
+  if (id == 12120 || id == 12158 || id == 12121 || id == 12159) return bars_->HasTemplateDialogs();
+  return true;
+}
+
 std::vector<CItemInfo::Item> ChartFrameModel::GetLayoutMenu() const {
   TemplateList list(kLayoutKind);
   CTemplateGroupHelper group(&list, {}, get_template_extension());

@@ -179,6 +179,9 @@ class ChartFrameModel : public SerializableUI,
   void SetTemplateName(const std::string& name);
   void SetStudiesName(const std::string& name);
   void SetDefaultTemplateName() { SetTemplateName(GetDefaultTemplateName()); }
+  // "Save as..." and "Organize..." of layouts and studies wait for the
+  // template store's dialogs; every other template command is enabled.
+  bool IsTemplateCommandEnabled(int id) const;
   std::string GetTemplateMenuCaption() const;
   // The entries of the layout and studies menus: {command, name} in store
   // order, at most 1000 layouts (40001-41000) and 30 studies (12058-12087).

@@ -160,7 +160,9 @@ TEST_F(ChartFrameStudiesTest, ALayoutAppliedKeepsTheDrawings) {
   EXPECT_EQ(frame->GetTemplateName(), "Default [Dynamic Charts]");
   frame->OnTemplateCommand(40002);  // beyond the list
   EXPECT_EQ(canvas.Describe(), "Main#0: MAIN | Ind_VOL#0: VOL(10) | Ind_RSI#0: RSI(14)");
-  // Without the template dialogs "Save as..." and "Organize..." do nothing.
+  // Without the template dialogs "Save as..." and "Organize..." are off.
+  for (const int id : {12120, 12158, 12121, 12159}) EXPECT_FALSE(frame->IsTemplateCommandEnabled(id));
+  EXPECT_TRUE(frame->IsTemplateCommandEnabled(12122));
   frame->OnTemplateCommand(12120);
   frame->OnTemplateCommand(12158);
   EXPECT_EQ(frame->GetTemplateName(), "Default [Dynamic Charts]");
