@@ -65,6 +65,21 @@ class ChartFrameLoopbackTest : public MarketDataTest {
     return s;
   }
 
+  // A daily frame over the program's data source, past its starting layout.
+  void StartFrame() {
+  source_ = make_orbisk_data_source(false, DataServices());
+  ChartFrameServices services;
+  services.dataSource = source_;
+  services.timers = timers_;
+  services.canAccessMarket = [](int) { return true; };
+  services.marketBit = [](int, int) { return false; };
+  services.setFundamentalsCounter = [](const std::string&, bool) {};
+  frame_ = std::make_unique<ChartFrameModel>(0xFFF, false, canvas_, services);
+  canvas_.frame = frame_.get();
+  frame_->PostInstallPanes();
+  frame_->OnInitialLayout();
+  }
+
   std::optional<qv::testing::ScopedTempHome> home_;
   std::unique_ptr<kit::ProfileStore> settings_;
   peers::ChartDataEndpoints endpoints_;
@@ -78,17 +93,7 @@ class ChartFrameLoopbackTest : public MarketDataTest {
 
 TEST_F(ChartFrameLoopbackTest, ASymbolLoadsAndItsDurationAppliesWhenTheHistoryLands) {
   const std::string code = generated(qv::SI).code;
-  source_ = make_orbisk_data_source(false, DataServices());
-  ChartFrameServices services;
-  services.dataSource = source_;
-  services.timers = timers_;
-  services.canAccessMarket = [](int) { return true; };
-  services.marketBit = [](int, int) { return false; };
-  services.setFundamentalsCounter = [](const std::string&, bool) {};
-  frame_ = std::make_unique<ChartFrameModel>(0xFFF, false, canvas_, services);
-  canvas_.frame = frame_.get();
-  frame_->PostInstallPanes();
-  frame_->OnInitialLayout();
+  StartFrame();
   frame_->OnDurationCommand(12187);  // "1 Week", before any bar
   frame_->SetSymbol(code);
   EXPECT_TRUE(frame_->IsDurationTimerRunning());
@@ -111,17 +116,7 @@ TEST_F(ChartFrameLoopbackTest, ASymbolLoadsAndItsDurationAppliesWhenTheHistoryLa
 }
 
 TEST_F(ChartFrameLoopbackTest, ACodeWithoutHistoryStopsWaiting) {
-  source_ = make_orbisk_data_source(false, DataServices());
-  ChartFrameServices services;
-  services.dataSource = source_;
-  services.timers = timers_;
-  services.canAccessMarket = [](int) { return true; };
-  services.marketBit = [](int, int) { return false; };
-  services.setFundamentalsCounter = [](const std::string&, bool) {};
-  frame_ = std::make_unique<ChartFrameModel>(0xFFF, false, canvas_, services);
-  canvas_.frame = frame_.get();
-  frame_->PostInstallPanes();
-  frame_->OnInitialLayout();
+  StartFrame();
   frame_->SetSymbol("FAIL.SI");  // the portal answers with an error page
   ASSERT_TRUE(run_until([&] { return !frame_->IsDurationTimerRunning(); }));
   EXPECT_TRUE(canvas_.ranges.empty());
