@@ -273,6 +273,12 @@ class RecordingBars : public ChartFrameBars {
     return it->second;
   }
   void ShowDataCycle(const DataCycle& cycle) override { shownCycles.push_back(cycle); }
+  // The toolbar reads its favourites' version: 0 when the document has none.
+  void ExchangeFavouriteTools(kit::PropExchange& px) override {
+    int version = 2;
+    px.Exchange("Version", version, 0);
+    favouriteVersions.push_back(version);
+  }
   int AskCountDown(const std::string& caption, const std::string& message, int seconds) override {
     questions.push_back({caption, message, seconds});
     return answer;
@@ -286,6 +292,7 @@ class RecordingBars : public ChartFrameBars {
   std::map<int, std::string> buttons;
   std::vector<DataCycle> shownCycles;
   std::vector<Question> questions;
+  std::vector<int> favouriteVersions;
   int answer = 1;
 };
 

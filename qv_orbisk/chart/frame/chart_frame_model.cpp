@@ -359,14 +359,13 @@ void ChartFrameModel::OnDurationTimer() {
   // second such tick lets the download's own posted bars land first; later
   // live bars still get the duration through the chart window's
   // recalculation, which asks ComputeVisibleRange.
-  if (services_.downloadEnded(symbol_) && ++endedTicks_ >= 2) {
+  if (!services_.downloadEnded(symbol_)) {
+    endedTicks_ = 0;
+  } else if (++endedTicks_ >= 2) {
     StopDurationTimer();
     return;
   }
-  if (!services_.downloadEnded(symbol_)) endedTicks_ = 0;
-  const int ticks = endedTicks_;
   ArmDurationTimer();
-  endedTicks_ = ticks;
 }
 
 void ChartFrameModel::ChangeCycle(const std::string& code, const DataCycle& cycle,

@@ -218,6 +218,16 @@ TEST_F(ChartFrameSettingsTest, ALayoutTemplateLeavesOutTheFramesOwnKeys) {
   EXPECT_EQ(source->requests.back().code, "D05.SI");
 }
 
+TEST_F(ChartFrameSettingsTest, TheToolbarKeepsItsFavouritesInTheDocument) {
+  auto frame = Ready(0xFFF, false, canvas);
+  Load(*frame, std::make_shared<kit::PropNode>(), 0);  // none stored: the defaults
+  EXPECT_EQ(bars.favouriteVersions, (std::vector<int>{0}));
+  const auto saved = Save(*frame, 0);
+  ASSERT_EQ(saved->sections.count("FavouriteDrawingTools"), 1u);
+  Load(*frame, saved, 0);
+  EXPECT_EQ(bars.favouriteVersions.back(), 2);
+}
+
 TEST_F(ChartFrameSettingsTest, AnUnreadableChartPartLeavesTheDefaultChart) {
   auto frame = Ready(0xFFF, false, canvas);
   frame->AddFormula("RSI");

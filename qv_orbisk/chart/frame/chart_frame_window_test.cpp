@@ -64,6 +64,8 @@ TEST_F(ChartFrameWindowTest, TheDurationSetsTheWindowsRange) {
   // The window's own recalculation keeps to the frame's duration.
   window.Recalculate(false);
   EXPECT_EQ(Range(), std::pair(40, 20));
+  frame->OnAutoScaleCommand(12045);  // every bar, values scaled again
+  EXPECT_EQ(Range(), std::pair(0, 60));
 }
 
 TEST_F(ChartFrameWindowTest, LayoutsAndStudyTemplatesKeepTheDrawings) {
