@@ -183,7 +183,7 @@ void compute_visible_range(const ChartDuration& duration, const std::vector<doub
       for (int i = n - 1; i >= 0; --i) {
         if (duration.since > times[i]) {
           first = i + 1;
-          count = std::min(n - i - 1, duration.bars);
+          count = std::min(n - i - 1, std::max(duration.bars, 0));
           return;
         }
       }

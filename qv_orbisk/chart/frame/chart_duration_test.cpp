@@ -42,6 +42,10 @@ TEST(ChartDurationTest, VisibleRangeOfEachKind) {
       {"100 Units of 30 bars", ChartDuration::Bars(100), thirty, 0, 30},
       {"10 Units", ChartDuration::Bars(10), thirty, 20, 10},
       {"0 Units shows no bar", ChartDuration::Bars(0), thirty, 30, 0},
+      // A hand-edited document could hold a negative count: no bar either,
+      // rather than a first bar past the end.
+      {"-5 Units", ChartDuration::Bars(-5), thirty, 30, 0},
+      {"since a time, -5 bars", {ChartDuration::kSince, 0, kMonday - 10, -5}, thirty, 19, 0},
       {"since a time, at most 4 bars", {ChartDuration::kSince, 0, kMonday - 10, 4}, thirty, 19, 4},
       {"since a time before every bar", {ChartDuration::kSince, 0, kMonday - 100, 4}, thirty, 0, 30},
       {"an unknown kind", {7, 5, 0, 5}, thirty, 0, 30},

@@ -161,6 +161,9 @@ TEST_F(ChartFrameSettingsTest, DurationsScalesAndThemesByCaption) {
       {"75 Units", ChartDuration::Bars(75)},
       {" 12 Units", ChartDuration::Bars(12)},
       {"Units", ChartDuration::Bars(500)},  // the list entry as it stands
+      {"-5 Units", ChartDuration::Bars(0)},
+      {"99999999999 Units", ChartDuration::Bars(0)},
+      {"many Units", ChartDuration::Bars(0)},
       {"All", ChartDuration::All()},
       {"a fortnight", ChartDuration::Days(1)},
       {"", ChartDuration::Days(1)},
@@ -193,6 +196,23 @@ TEST_F(ChartFrameSettingsTest, RecentCodesOnlyWithTheSymbolList) {
   Load(*without, saved, 0);  // a stored list is not read either
   EXPECT_EQ(without->GetRecentCodes(), (std::deque<std::string>{"D05.SI", "O39.SI"}));
   // D05.SI came in as the stored symbol, which a shown code always adds.
+
+  // A hand-edited list keeps the first of each code, 21 at the most.
+  auto list = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange px(list, false);
+    kit::PropEnumerator codes = px.GetEnumerator("RecentCode");
+    codes.Begin(30);
+    for (std::size_t i = 0; i < 30; ++i) {
+      std::string code = i == 3 ? std::string() : "C" + std::to_string(i % 25) + ".SI";
+      codes.Item(i)->Exchange("Val", code);
+    }
+  }
+  Load(*withList, list, 0);
+  ASSERT_EQ(withList->GetRecentCodes().size(), 21u);
+  EXPECT_EQ(withList->GetRecentCodes().front(), "C0.SI");
+  EXPECT_EQ(withList->GetRecentCodes()[3], "C4.SI");  // the empty entry skipped
+  EXPECT_EQ(withList->GetRecentCodes().back(), "C21.SI");
 }
 
 TEST_F(ChartFrameSettingsTest, ALayoutTemplateLeavesOutTheFramesOwnKeys) {
