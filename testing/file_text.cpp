@@ -1,7 +1,10 @@
 #include "testing/file_text.h"
 
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace qv::testing {
@@ -15,6 +18,19 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& conten
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace qv::testing
+
+namespace qv::testing {
+
+std::string FileKind(const std::filesystem::path& path) {
+  const std::string command = "file -b '" + path.string() + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  std::array<char, 256> chunk{};
+  while (pipe && fgets(chunk.data(), chunk.size(), pipe.get())) out += chunk.data();
+  return out;
 }
 
 }  // namespace qv::testing

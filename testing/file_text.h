@@ -12,4 +12,8 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // std::runtime_error when the file cannot be written.
 void WriteWholeFile(const std::filesystem::path& path, const std::string& content);
 
+// What the system's `file` command says of a file's content ("PNG image
+// data, 800 x 425, ..."): an outside opinion of what a program wrote.
+std::string FileKind(const std::filesystem::path& path);
+
 }  // namespace qv::testing

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -17,14 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the system's `file` says of a file's contents.
-std::string FileKind(const fs::path& path) {
-  const std::string command = "file -b '" + path.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 256> chunk{};
-  while (pipe && fgets(chunk.data(), chunk.size(), pipe.get())) out += chunk.data();
-  return out;
-}
 
 // A picture with more colours than a GIF palette holds.
 wxImage Gradient() {
@@ -51,7 +44,7 @@ TEST_F(ImageFileTest, EachExtensionWritesItsFormatThroughATemporaryName) {
   for (const Case& c : cases) {
     const fs::path path = Folder() / c.name;
     EXPECT_EQ(kit::SaveImageFile(Gradient(), path), "") << c.name;
-    EXPECT_NE(FileKind(path).find(c.kind), std::string::npos) << c.name << ": " << FileKind(path);
+    EXPECT_NE(qv::testing::FileKind(path).find(c.kind), std::string::npos) << c.name << ": " << qv::testing::FileKind(path);
     // The picture reads back at its size.
     wxImage back;
     EXPECT_TRUE(back.LoadFile(path.string())) << c.name;

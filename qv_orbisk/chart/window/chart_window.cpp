@@ -99,6 +99,7 @@ void ChartWindow::EnsureBackBuffer() {
 }
 
 void ChartWindow::Invalidate() {
+  figureLayer_.reset();
   if (host_) host_->Invalidate();
 }
 
@@ -195,6 +196,7 @@ void ChartWindow::RecalcLayout(int left, int /*top*/, int width, int height) {
   if (width != bufferWidth_ || height != bufferHeight_) {
     backBuffer_.reset();
     overlay_.reset();
+    backImage_.reset();
   }
   bufferWidth_ = std::max(width, 0);
   bufferHeight_ = std::max(height, 0);
@@ -332,6 +334,7 @@ void ChartWindow::SetTheme(std::shared_ptr<ChartTheme> theme) {
   // Made again in the new background.
   backBuffer_.reset();
   overlay_.reset();
+  backImage_.reset();
   RecalcLayout();
   Recalculate(true);
 }
@@ -527,12 +530,14 @@ void ChartWindow::EndModifyDrawingObject(const DrawingObjectPtr& object) {
 }
 
 void ChartWindow::Undo() {
+  figureLayer_.reset();
   const DrawActionResult result = history_->Undo(objects_);
   if (result.kind != kNoAction && result.kind != AddAction) objects_.SelectObject(result.object);
   Invalidate();
 }
 
 void ChartWindow::Redo() {
+  figureLayer_.reset();
   const DrawActionResult result = history_->Redo(objects_);
   if (result.kind != kNoAction && result.kind != DeleteAction) objects_.SelectObject(result.object);
   Invalidate();
@@ -574,6 +579,7 @@ void ChartWindow::OnPanelChanged(const PanePtr& /*pane*/) {
 }
 
 void ChartWindow::OnObjectAdded(const PanePtr& /*pane*/, const DrawingObjectPtr& object, bool flag) {
+  figureLayer_.reset();
   if (frame_) frame_->OnDrawingObjectAdded(object, flag);
 }
 
@@ -585,6 +591,7 @@ void ChartWindow::OnObjectRemoved(const PanePtr& /*pane*/, const DrawingObjectPt
 
 void ChartWindow::OnObjectSelected(const PanePtr& /*pane*/, const DrawingObjectPtr& object,
                                    bool flag) {
+  figureLayer_.reset();
   if (object && frame_) frame_->OnDrawingObjectSelected(object, flag);
 }
 

@@ -34,6 +34,7 @@ class Canvas;
 class OffscreenImage;
 }  // namespace kit
 class wxBitmap;
+class wxGraphicsBitmap;
 class wxImage;
 
 using ChartObjectManager = DrawingObjectManager<FormulaPanel>;
@@ -333,6 +334,8 @@ class ChartWindow : public DataProviderListener,
   int BarCount() const;
   bool InPlotOf(const ChartHitInfo& hit, const PanePtr& pane) const;
   void EnsureBackBuffer();
+  void DrawFigures(kit::Canvas& canvas);
+  void DrawCrosshairs(kit::Canvas& canvas);
 
   ChartFrameHooks* frame_ = nullptr;
   ChartWindowHost* host_ = nullptr;
@@ -369,6 +372,14 @@ class ChartWindow : public DataProviderListener,
   ChartMouseState mouse_;
   std::unique_ptr<kit::OffscreenImage> backBuffer_;
   std::unique_ptr<kit::OffscreenImage> overlay_;
+  // The back buffer as the drawing layer's own picture, made at the first
+  // mouse move after a DrawChart: copying it under the overlay of every move
+  // then costs a plain pixel copy instead of a conversion of the whole bitmap.
+  std::shared_ptr<wxGraphicsBitmap> backImage_;
+  // The back buffer with the figures over it, kept between mouse moves that
+  // change no figure; dropped by every change of the chart or its figures.
+  std::unique_ptr<kit::OffscreenImage> figureImage_;
+  std::shared_ptr<wxGraphicsBitmap> figureLayer_;
   std::unique_ptr<CStatisticWnd> statistics_;
   std::unique_ptr<CCandleStickPatternManager> patterns_;
   std::unique_ptr<ChartEventMarkers> news_;

@@ -63,7 +63,12 @@ struct RecordingHost : ChartWindowHost {
   int cursor = 0;
   PointF pointer = kInvalidScreenPoint;
   void Invalidate() override { ++invalidations; }
-  void Present(const wxBitmap&) override { ++presents; }
+  wxBitmap shown;
+  void Present(const wxBitmap& picture) override {
+    ++presents;
+    // A copy of its own: the window draws into the picture again.
+    shown = picture.GetSubBitmap({0, 0, picture.GetWidth(), picture.GetHeight()});
+  }
   void SetScrollBar(bool shown, int maximum, int page, int position) override {
     scrollShown = shown;
     scrollMaximum = maximum;

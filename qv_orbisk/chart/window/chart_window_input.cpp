@@ -281,10 +281,19 @@ void ChartWindow::OnMouseMove(float x, float y, int flags) {
     case ChartMouseState::kIdle: {
       if (!OptionManagerImpl::instance().IsEnableIndicatorHighlight()) break;
       const ChartHitInfo hit = HitTest(x, y);
-      if (hit.pane && (hit.flags & ChartHitInfo::kPane))
-        hit.pane->SetHighlightedOutput((hit.flags & ChartHitInfo::kOutput) ? hit.output : nullptr);
-      if (highlightedPane_ && highlightedPane_ != hit.pane) highlightedPane_->SetHighlightedOutput(nullptr);
+      bool changed = false;
+      if (hit.pane && (hit.flags & ChartHitInfo::kPane)) {
+        const auto output = (hit.flags & ChartHitInfo::kOutput) ? hit.output : nullptr;
+        changed = hit.pane->GetHighlightedOutput() != output;
+        hit.pane->SetHighlightedOutput(output);
+      }
+      if (highlightedPane_ && highlightedPane_ != hit.pane && highlightedPane_->GetHighlightedOutput()) {
+        highlightedPane_->SetHighlightedOutput(nullptr);
+        changed = true;
+      }
       highlightedPane_ = hit.pane;
+      // The highlight is part of the chart layers: the next paint shows it.
+      if (changed) Invalidate();
       break;
     }
     default: break;

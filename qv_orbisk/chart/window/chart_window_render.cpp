@@ -42,6 +42,8 @@ std::string first_characters(const std::string& text, std::size_t count) {
 void ChartWindow::DrawChart() {
   EnsureBackBuffer();
   if (!backBuffer_) return;
+  backImage_.reset();
+  figureLayer_.reset();
   backBuffer_->Draw([&](kit::Canvas& canvas) {
     const wxSize size = backBuffer_->Size();
     canvas.FillRect({0, 0, size.x, size.y}, argb_to_colour(theme_->BackgroundColor));
@@ -68,21 +70,30 @@ void ChartWindow::DrawChart() {
 }
 
 void ChartWindow::DrawOverlay(kit::Canvas& canvas) {
-  const std::string code = provider_ ? provider_->GetText(DataProvider::kCode) : std::string();
-  const int market = static_cast<int>(qv::market_of_instrument(code));
+  DrawFigures(canvas);
+  DrawCrosshairs(canvas);
+}
+
+void ChartWindow::DrawFigures(kit::Canvas& canvas) {
   const ChartFontPtr font = theme_->GetFont(ChartTheme::kRegularFont);
-  const PointF mouse = PointsDiffer(lastMouse_, {0, 0}) ? lastMouse_ : kInvalidScreenPoint;
-  PanePainter painter(canvas, theme_);
   for (const PanePtr& pane : panes_) {
     if (!GetPaneLayout(pane)) continue;
+    canvas.Clip(to_pixel(pane->GetPlotRect()));
     {
-      canvas.Clip(to_pixel(pane->GetPlotRect()));
       KitFigurePainter figures(canvas);
       objects_.DrawPaneObjects(pane, figures, provider_, font);
     }
     canvas.ResetClip();
-    pane->DrawOverlay(painter, mouse, crosshair_, market);
   }
+}
+
+void ChartWindow::DrawCrosshairs(kit::Canvas& canvas) {
+  const std::string code = provider_ ? provider_->GetText(DataProvider::kCode) : std::string();
+  const int market = static_cast<int>(qv::market_of_instrument(code));
+  const PointF mouse = PointsDiffer(lastMouse_, {0, 0}) ? lastMouse_ : kInvalidScreenPoint;
+  PanePainter painter(canvas, theme_);
+  for (const PanePtr& pane : panes_)
+    if (GetPaneLayout(pane)) pane->DrawOverlay(painter, mouse, crosshair_, market);
   if (mouse_.mode == ChartMouseState::kIdle && patterns_->IsEnabled()) {
     if (const PanePtr main = FindPanel("Main", 0))
       patterns_->DrawHover(painter, *theme_, *main, lastMouse_);
@@ -91,13 +102,11 @@ void ChartWindow::DrawOverlay(kit::Canvas& canvas) {
 
 namespace {
 
-// The picture a paint shows: the back buffer copied, the overlay on it.
-void compose(kit::OffscreenImage& target, const kit::OffscreenImage& back,
-             const std::function<void(kit::Canvas&)>& overlay) {
-  target.Draw([&](kit::Canvas& canvas) {
-    canvas.Image(back.Bitmap(), 0, 0);
-    overlay(canvas);
-  });
+void draw_picture(kit::Canvas& canvas, const wxGraphicsBitmap* picture, const wxBitmap& bitmap) {
+  if (picture && !picture->IsNull())
+    canvas.Context().DrawBitmap(*picture, 0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+  else
+    canvas.Image(bitmap, 0, 0);
 }
 
 }  // namespace
@@ -105,7 +114,10 @@ void compose(kit::OffscreenImage& target, const kit::OffscreenImage& back,
 wxBitmap ChartWindow::Paint() {
   DrawChart();
   if (!backBuffer_) return wxBitmap();
-  compose(*overlay_, *backBuffer_, [this](kit::Canvas& c) { DrawOverlay(c); });
+  overlay_->Draw([&](kit::Canvas& canvas) {
+    draw_picture(canvas, backImage_.get(), backBuffer_->Bitmap());
+    DrawOverlay(canvas);
+  });
   return overlay_->Bitmap();
 }
 
@@ -113,7 +125,37 @@ void ChartWindow::RepaintNow() {
   if (!host_) return;
   EnsureBackBuffer();
   if (!backBuffer_) return;
-  compose(*overlay_, *backBuffer_, [this](kit::Canvas& c) { DrawOverlay(c); });
+  // While no figure changes (the mouse idle or selecting a range), the
+  // figures over the back buffer are kept as one picture, so that a mouse
+  // move redraws only the crosshair and the captions.
+  const bool figuresStill =
+      mouse_.mode == ChartMouseState::kIdle || mouse_.mode == ChartMouseState::kSelectRange;
+  // The back buffer's own picture is made at the first move after a paint:
+  // a paint alone never needs it.
+  if (!backImage_) {
+    if (wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer())
+      backImage_ = std::make_shared<wxGraphicsBitmap>(renderer->CreateBitmap(backBuffer_->Bitmap()));
+  }
+  if (!figuresStill) figureLayer_.reset();
+  if (figuresStill && !figureLayer_) {
+    if (!figureImage_ || figureImage_->Size() != backBuffer_->Size())
+      figureImage_ = std::make_unique<kit::OffscreenImage>(backBuffer_->Size(), *wxWHITE);
+    figureImage_->Draw([&](kit::Canvas& canvas) {
+      draw_picture(canvas, backImage_.get(), backBuffer_->Bitmap());
+      DrawFigures(canvas);
+    });
+    if (wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer())
+      figureLayer_ = std::make_shared<wxGraphicsBitmap>(renderer->CreateBitmap(figureImage_->Bitmap()));
+  }
+  overlay_->Draw([&](kit::Canvas& canvas) {
+    if (figuresStill && figureLayer_) {
+      draw_picture(canvas, figureLayer_.get(), figureImage_->Bitmap());
+    } else {
+      draw_picture(canvas, backImage_.get(), backBuffer_->Bitmap());
+      DrawFigures(canvas);
+    }
+    DrawCrosshairs(canvas);
+  });
   host_->Present(overlay_->Bitmap());
 }
 

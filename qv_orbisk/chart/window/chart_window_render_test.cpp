@@ -14,6 +14,7 @@
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "testing/gui/gui_harness.h"
+#include "testing/file_text.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -21,14 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using qv::testing::ChartWindowFixture;
 
-std::string FileKind(const fs::path& path) {
-  const std::string command = "file -b '" + path.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 256> chunk{};
-  while (pipe && fgets(chunk.data(), chunk.size(), pipe.get())) out += chunk.data();
-  return out;
-}
 
 bool Dark(const wxImage& image, int x, int y) {
   return image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128;
@@ -159,8 +152,8 @@ TEST_F(ChartWindowRenderTest, SavedImagesTakeTheFormatOfTheirNameOrWriteNothingA
   for (const Case& c : {Case{"chart.png", "PNG image data, 800 x 425"},
                         Case{"chart.jpg", "JPEG image data"}, Case{"chart.gif", "GIF image data"}}) {
     EXPECT_EQ(window->SaveImage((folder / c.name).string()), "") << c.name;
-    EXPECT_NE(FileKind(folder / c.name).find(c.kind), std::string::npos)
-        << c.name << ": " << FileKind(folder / c.name);
+    EXPECT_NE(qv::testing::FileKind(folder / c.name).find(c.kind), std::string::npos)
+        << c.name << ": " << qv::testing::FileKind(folder / c.name);
   }
   const std::string unknown = window->SaveImage((folder / "chart.xyz").string());
   EXPECT_NE(unknown.find("names no image format"), std::string::npos) << unknown;
@@ -187,6 +180,39 @@ TEST_F(ChartWindowRenderTest, MouseMovesRedrawOnlyTheOverlayOverTheSameBackBuffe
   const wxImage shown = window->Paint().ConvertToImage();
   EXPECT_NE(0, memcmp(before.GetData(), shown.GetData(),
                       static_cast<std::size_t>(before.GetWidth() * before.GetHeight() * 3)));
+}
+
+TEST_F(ChartWindowRenderTest, FiguresKeptBetweenMovesFollowEveryChangeOfTheFigures) {
+  const wxColour sky(0x87, 0xCE, 0xFA);  // a new line's colour
+  const RectF plot = main->GetPlotRect();
+  auto linePixels = [&] {
+    return qv::testing::CountColour(host.shown.ConvertToImage(),
+                                    {0, 0, window->GetClientWidth(), window->GetClientHeight()}, sky);
+  };
+  window->Paint();
+  window->OnMouseMove(plot.X + 10, plot.Y + 10, 0);
+  EXPECT_EQ(linePixels(), 0);
+  window->BeginDrawing("Line");
+  for (PointF p : {PointF{plot.X + 100, plot.Y + 50}, PointF{plot.X + 400, plot.Y + 200}}) {
+    window->OnMouseMove(p.X, p.Y, 0);
+    window->OnLeftDown(p.X, p.Y, kChartLeftButton);
+    window->OnLeftUp(p.X, p.Y, 0);
+  }
+  window->ResetMouseState();
+  window->OnMouseMove(plot.X + 20, plot.Y + 250, 0);
+  const int drawn = linePixels();
+  EXPECT_GT(drawn, 200);
+  window->OnMouseMove(plot.X + 30, plot.Y + 250, 0);
+  EXPECT_EQ(linePixels(), drawn);
+  window->Undo();
+  window->OnMouseMove(plot.X + 40, plot.Y + 250, 0);
+  EXPECT_EQ(linePixels(), 0);
+  window->Redo();
+  window->OnMouseMove(plot.X + 50, plot.Y + 250, 0);
+  EXPECT_GT(linePixels(), 200);
+  window->ShowDrawingObjects(false);
+  window->OnMouseMove(plot.X + 60, plot.Y + 250, 0);
+  EXPECT_EQ(linePixels(), 0);
 }
 
 TEST_F(ChartWindowRenderTest, PicturesOfAChartToLookAt) {

@@ -1,0 +1,355 @@
+// The chart window's hot paths at 1600 x 900 over 10,000 one-minute bars
+// with 300 in view, in three panes (candles with MA(13) and MA(26); volume;
+// MACD and RSI):
+// - a live trade: from the provider's notice to the finished back buffer
+//   (recalculation keeping the view, then the chart layers), budget 10 ms;
+// - a mouse move with 20 drawing objects: the overlay over a copy of the
+//   back buffer, handed to the window, budget 2 ms; the figures stay as one
+//   picture while no figure changes, so a second case drags one of them,
+//   which draws all twenty again at every move;
+// - the chart stepped from end to end by wheel notches: a new range and the
+//   chart layers, budget 8 ms a step, and no formula calculated.
+// Each is timed beside its yardstick: the same panes calculated and drawn
+// straight onto an image without the window, and for the mouse moves the
+// back buffer copied with the figures drawn over it. `<what>_vs_budget` and
+// `<what>_vs_bare` print the ratios. Needs a display for the fonts:
+// scripts/bench gives it a virtual one.
+#include <benchmark/benchmark.h>
+
+#include <wx/bitmap.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/chart_bench_fixture.h"
+#include "kit/timer_service.h"
+#include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/figure_painter_kit.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
+#include "qv_orbisk/chart/data/common_data_provider.h"
+#include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/window/chart_window.h"
+#include "qv_orbisk/formula/script_compiler.h"
+#include "qv_orbisk/formula/script_formula.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBars = 10000;
+constexpr int kVisible = 300;
+constexpr int kWidth = 1600, kHeight = 900;
+
+double MillisecondsEach(Clock::duration total, const benchmark::State& state) {
+  return std::chrono::duration<double, std::milli>(total).count() /
+         static_cast<double>(state.iterations());
+}
+
+// The counters of one measurement: `<what>_ms`, bare_ms, `<what>_vs_bare`
+// and `<what>_vs_budget`.
+void Report(benchmark::State& state, const std::string& what, Clock::duration window,
+            Clock::duration yardstick, double budgetMs) {
+  const double ms = MillisecondsEach(window, state);
+  const double bare = MillisecondsEach(yardstick, state);
+  state.counters[what + "_ms"] = ms;
+  state.counters["bare_ms"] = bare;
+  state.counters[what + "_vs_bare"] = ms / bare;
+  state.counters[what + "_vs_budget"] = ms / budgetMs;
+}
+
+// The frame's default view: the last 300 bars.
+struct LastBarsFrame : ChartFrameHooks {
+  bool ComputeVisibleRange(int bars, int& first, int& count) override {
+    count = std::min(bars, kVisible);
+    first = bars - count;
+    return true;
+  }
+};
+
+// Counts the pictures handed to the screen.
+struct CountingHost : ChartWindowHost {
+  int presents = 0;
+  void Present(const wxBitmap&) override { ++presents; }
+};
+
+std::shared_ptr<CommonDataProvider> MinuteBars() {
+  std::vector<BarRecord> bars;
+  double price = 50;
+  for (int i = 0; i < kBars; ++i) {
+    BarRecord bar;
+    bar.time = 40000 + i / 1440.0;
+    bar.open = price;
+    price += std::sin(i * 0.05) * 0.08 + std::cos(i * 0.31) * 0.05;
+    bar.close = price;
+    bar.high = std::max(bar.open, price) + 0.06;
+    bar.low = std::min(bar.open, price) - 0.06;
+    bar.volume = 1000 + (i * 37) % 900;
+    bars.push_back(bar);
+  }
+  auto provider = make_common_data_provider(nullptr, "BENCH.SI");
+  provider->AddBaseBars({MINUTE, 1}, bars);
+  provider->SetDataCycle({MINUTE, 1});
+  return provider;
+}
+
+std::shared_ptr<ScriptFormula> Script(const std::string& name, const std::string& text) {
+  auto formula = compile_script_cstring(text, {});
+  formula->SetName(name);
+  return formula;
+}
+
+std::vector<std::shared_ptr<FormulaPanel>> MakePanes() {
+  auto main = make_formula_panel("Main", 0);
+  main->AddFormula(Script("MAIN", "MAIN : STOCK;"));
+  main->AddFormula(Script("MA", "MA13 : MA(CLOSE, 13);"));
+  main->AddFormula(Script("MA", "MA26 : MA(CLOSE, 26);"));
+  auto volume = make_formula_panel("Ind_VOL", 0);
+  volume->AddFormula(Script("VOL", "VOLUME : VOL, VOLSTICK;"));
+  auto macd = make_formula_panel("Ind_MACD", 0);
+  macd->AddFormula(Script("MACD",
+                          "DIF : EMA(CLOSE, 12) - EMA(CLOSE, 26); DEA : EMA(DIF, 9); "
+                          "MACD : (DIF - DEA) * 2, COLORSTICK;"));
+  macd->AddFormula(Script("RSI",
+                          "LC := REF(CLOSE, 1); "
+                          "RSI1 : SMA(MAX(CLOSE - LC, 0), 6, 1) / SMA(ABS(CLOSE - LC), 6, 1) * 100;"));
+  return {main, volume, macd};
+}
+
+// One chart window over the bars, laid out and painted once.
+struct Chart {
+  std::shared_ptr<kit::TimerService> timers =
+      std::make_shared<kit::TimerService>(nullptr, kit::TimerService::ClockKind::Manual);
+  std::shared_ptr<CommonDataProvider> provider = MinuteBars();
+  LastBarsFrame frame;
+  CountingHost host;
+  ChartWindow window;
+  double lastTime = 40000 + (kBars - 1) / 1440.0;
+
+  Chart() {
+    window.SetTimerService(timers);
+    window.SetFrameHooks(&frame);
+    window.SetHost(&host);
+    window.SetTheme(ChartThemeDatabase::instance().load_chart_theme("WhiteGreen"));
+    window.OnCreate(kWidth, kHeight);
+    auto panes = MakePanes();
+    for (const auto& pane : panes) window.AddPanel(pane);
+    window.SetPanelHeight(panes[1], 0.4f);
+    window.SetPanelHeight(panes[2], 0.6f);
+    window.SetDataProvider(provider);
+    // The first trades of the day.
+    BarRecord first;
+    first.time = lastTime + 0.5 / 1440;
+    first.open = first.high = first.low = first.close = 50;
+    first.volume = 100;
+    provider->SetLiveTrades({first});
+    for (int i = 0; i < 3; ++i) window.Paint();
+  }
+
+  // A trade within the last minute: it updates the last bar.
+  void Trade(int i) {
+    BarRecord trade;
+    trade.time = lastTime + 0.5 / 1440;
+    trade.close = 50 + 0.01 * (i % 17);
+    trade.open = trade.high = trade.low = trade.close;
+    trade.volume = 100;
+    provider->AddLiveTrades({trade});
+  }
+};
+
+// The yardstick of a frame: the panes calculated over the provider and
+// drawn onto an image of the window's size, without the window.
+struct BarePanes {
+  std::vector<std::shared_ptr<FormulaPanel>> panes = MakePanes();
+  std::shared_ptr<ChartTheme> theme = ChartThemeDatabase::instance().load_chart_theme("WhiteGreen");
+  FormulaPanel::ExternalCounts counts;
+  kit::OffscreenImage image{{kWidth, kHeight}, *wxWHITE};
+
+  explicit BarePanes(const std::shared_ptr<DataProvider>& provider) {
+    const float heights[] = {450, 180, 264};
+    float top = 0;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+      panes[i]->SetTheme(theme);
+      panes[i]->SetTimeLabels(i + 1 == panes.size());
+      panes[i]->SetRect(0, top, kWidth, heights[i]);
+      top += heights[i] + 3;
+    }
+    Calculate(provider);
+  }
+  void Calculate(const std::shared_ptr<DataProvider>& provider) {
+    counts.clear();
+    for (auto& p : panes) {
+      p->Calculate(provider, counts);
+      p->SetVisibleRange(static_cast<int>(provider->BarCount()) - kVisible, kVisible);
+    }
+  }
+  void Draw() {
+    image.Draw([&](kit::Canvas& canvas) {
+      canvas.FillRect({0, 0, kWidth, kHeight}, *wxWHITE);
+      PanePainter painter(canvas, theme);
+      for (auto& p : panes) p->Draw(painter);
+    });
+  }
+};
+
+void BM_ChartWindowLiveTrade(benchmark::State& state) {
+  Chart chart;
+  BarePanes bare(chart.provider);
+  Clock::duration window{}, yardstick{};
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    chart.Trade(++i);
+    chart.window.DrawChart();
+    const auto t1 = Clock::now();
+    bare.Calculate(chart.provider);
+    bare.Draw();
+    const auto t2 = Clock::now();
+    window += t1 - t0;
+    yardstick += t2 - t1;
+  }
+  Report(state, "trade", window, yardstick, 10.0);
+}
+BENCHMARK(BM_ChartWindowLiveTrade)->Unit(benchmark::kMillisecond);
+
+// Twenty figures of five tools on the price pane.
+std::vector<DrawingObjectPtr> AddFigures(Chart& chart, const std::shared_ptr<FormulaPanel>& main) {
+  const RectF plot = main->GetPlotRect();
+  const char* tools[] = {"Line", "ArrowLine", "HorizontalLine", "FiboRetracement", "EmptyRectangle"};
+  std::vector<DrawingObjectPtr> figures;
+  for (int k = 0; k < 20; ++k) {
+    DrawingObjectPtr figure = create_drawing_object(tools[k % 5]);
+    chart.window.DrawingObjects().AddObject(main, figure, true);
+    const float x = plot.X + 40 + 70.0f * static_cast<float>(k);
+    figure->MovePoint(0, x, plot.Y + 40 + 15.0f * static_cast<float>(k % 7), true, chart.provider);
+    if (figure->GetPointCount() > 1)
+      figure->MovePoint(1, x + 120, plot.Y + 300 - 10.0f * static_cast<float>(k % 5), false,
+                        chart.provider);
+    figures.push_back(figure);
+  }
+  chart.window.Paint();
+  return figures;
+}
+
+// The yardstick of a move: the back buffer copied through the drawing
+// layer (its picture made once) and the twenty figures drawn over it, as
+// the overlay of every move would.
+struct FiguresOverBuffer {
+  kit::OffscreenImage copy{{kWidth, kHeight}, *wxWHITE};
+  wxGraphicsBitmap back;
+  ChartFontPtr font;
+  explicit FiguresOverBuffer(Chart& chart)
+      : back(wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmap(
+            chart.window.GetBackBuffer()->Bitmap())),
+        font(chart.window.GetTheme()->GetFont(0)) {}
+  void Draw(Chart& chart, const std::shared_ptr<FormulaPanel>& main) {
+    copy.Draw([&](kit::Canvas& canvas) {
+      canvas.Context().DrawBitmap(back, 0, 0, kWidth, kHeight);
+      KitFigurePainter figures(canvas);
+      chart.window.DrawingObjects().DrawPaneObjects(main, figures, chart.provider, font);
+    });
+  }
+};
+
+// The pointer moving over the chart: the figures stay, the crosshair and
+// the captions follow the pointer.
+void BM_ChartWindowMouseMove(benchmark::State& state) {
+  Chart chart;
+  const auto main = chart.window.FindPanel("Main", 0);
+  const RectF plot = main->GetPlotRect();
+  AddFigures(chart, main);
+  FiguresOverBuffer bare(chart);
+  Clock::duration window{}, yardstick{};
+  int step = 0;
+  for (auto _ : state) {
+    const float x = plot.X + 100 + static_cast<float>(step % 1200);
+    const float y = plot.Y + 50 + static_cast<float>(step % 300);
+    ++step;
+    const auto t0 = Clock::now();
+    chart.window.OnMouseMove(x, y, 0);
+    const auto t1 = Clock::now();
+    bare.Draw(chart, main);
+    const auto t2 = Clock::now();
+    window += t1 - t0;
+    yardstick += t2 - t1;
+  }
+  Report(state, "move", window, yardstick, 2.0);
+  state.counters["presents"] = chart.host.presents;
+}
+BENCHMARK(BM_ChartWindowMouseMove)->Unit(benchmark::kMillisecond);
+
+// A figure dragged among the twenty: every move draws the figures again.
+void BM_ChartWindowFigureDrag(benchmark::State& state) {
+  Chart chart;
+  const auto main = chart.window.FindPanel("Main", 0);
+  const auto figures = AddFigures(chart, main);
+  FiguresOverBuffer bare(chart);
+  const DrawingObjectPtr line = figures[0];
+  const PointF a = line->DataToScreen(line->GetValuePoints()[0]);
+  const PointF b = line->DataToScreen(line->GetValuePoints()[1]);
+  const PointF grip{(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+  chart.window.OnMouseMove(grip.X, grip.Y, 0);
+  chart.window.OnLeftDown(grip.X, grip.Y, kChartLeftButton);
+  Clock::duration window{}, yardstick{};
+  int step = 0;
+  for (auto _ : state) {
+    const float d = static_cast<float>(1 + step++ % 200);
+    const auto t0 = Clock::now();
+    chart.window.OnMouseMove(grip.X + d, grip.Y + d / 4, kChartLeftButton);
+    const auto t1 = Clock::now();
+    bare.Draw(chart, main);
+    const auto t2 = Clock::now();
+    window += t1 - t0;
+    yardstick += t2 - t1;
+  }
+  Report(state, "drag", window, yardstick, 2.0);
+  state.counters["dragging"] = chart.window.GetMouseState().mode == ChartMouseState::kMoveObject;
+}
+BENCHMARK(BM_ChartWindowFigureDrag)->Unit(benchmark::kMillisecond);
+
+
+void BM_ChartWindowWheelSteps(benchmark::State& state) {
+  Chart chart;
+  BarePanes bare(chart.provider);
+  std::vector<const FormulaData*> outputs;
+  for (const auto& pane : chart.window.GetPanels())
+    for (const auto& o : pane->GetOutputs()) outputs.push_back(o.get());
+  Clock::duration window{}, yardstick{};
+  int steps = 0;
+  int first = 0;
+  for (auto _ : state) {
+    // From the first bar to the last in notches of 12 bars, then again.
+    if (first + kVisible >= kBars) {
+      state.PauseTiming();
+      chart.window.SetVisibleRange(0, kVisible);
+      first = 0;
+      state.ResumeTiming();
+    }
+    const auto t0 = Clock::now();
+    chart.window.OnMouseWheel(120);
+    chart.window.DrawChart();
+    const auto t1 = Clock::now();
+    int count = 0;
+    chart.window.GetVisibleRange(first, count);
+    for (auto& p : bare.panes) p->SetVisibleRange(first, count);
+    bare.Draw();
+    const auto t2 = Clock::now();
+    window += t1 - t0;
+    yardstick += t2 - t1;
+    ++steps;
+  }
+  // A recalculation would have replaced the outputs.
+  int recalculated = 0;
+  std::size_t k = 0;
+  for (const auto& pane : chart.window.GetPanels())
+    for (const auto& o : pane->GetOutputs()) recalculated += o.get() != outputs[k++];
+  Report(state, "step", window, yardstick, 8.0);
+  state.counters["outputs_recalculated"] = recalculated;
+}
+BENCHMARK(BM_ChartWindowWheelSteps)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+
+int main(int argc, char** argv) { return qv::bench::RunWithToolkit(argc, argv, "chart_window_bench"); }
