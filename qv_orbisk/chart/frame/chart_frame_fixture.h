@@ -345,12 +345,16 @@ class ChartFrameTest : public TemplateHomeTest {
     return s;
   }
 
-  // A frame past its set-up: panes installed, starting layout done.
-  std::unique_ptr<ChartFrameModel> MakeFrame(std::uint32_t features, bool intraday) {
-    auto frame = std::make_unique<ChartFrameModel>(features, intraday, canvas, Services(), &panels,
+  // A frame past its set-up on the canvas (the fixture's unless given):
+  // panes installed, starting layout done.
+  std::unique_ptr<ChartFrameModel> Ready(std::uint32_t features = 0xFFF, bool intraday = false,
+                                         RecordingCanvas* on = nullptr) {
+    RecordingCanvas& target = on ? *on : canvas;
+    auto frame = std::make_unique<ChartFrameModel>(features, intraday, target, Services(), &panels,
                                                    &bars);
-    canvas.frame = frame.get();
+    target.frame = frame.get();
     frame->PostInstallPanes();
+    frame->OnInitialLayout();
     return frame;
   }
 

@@ -14,11 +14,6 @@ using qv::testing::RecordingListener;
 
 class ChartFrameLoadingTest : public ChartFrameTest {
  protected:
-  std::unique_ptr<ChartFrameModel> Ready(std::uint32_t features, bool intraday) {
-    auto frame = MakeFrame(features, intraday);
-    frame->OnInitialLayout();
-    return frame;
-  }
   std::vector<double> Days(int count) {
     std::vector<double> times;
     for (int i = 0; i < count; ++i) times.push_back(kMonday - count + 1 + i);

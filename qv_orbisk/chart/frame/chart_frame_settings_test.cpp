@@ -21,16 +21,6 @@ using qv::testing::RecordingListener;
 
 class ChartFrameSettingsTest : public ChartFrameTest {
  protected:
-  std::unique_ptr<ChartFrameModel> Ready(std::uint32_t features, bool intraday,
-                                         RecordingCanvas& on) {
-    auto frame = std::make_unique<ChartFrameModel>(features, intraday, on, Services(), &panels,
-                                                   &bars);
-    on.frame = frame.get();
-    frame->PostInstallPanes();
-    frame->OnInitialLayout();
-    return frame;
-  }
-
   static std::shared_ptr<kit::PropNode> Save(ChartFrameModel& frame, int mode) {
     auto node = std::make_shared<kit::PropNode>();
     kit::MemoryPropExchange px(node, false);
@@ -66,7 +56,7 @@ class ChartFrameSettingsTest : public ChartFrameTest {
 };
 
 TEST_F(ChartFrameSettingsTest, TheDocumentSurvivesARestart) {
-  auto frame = Ready(0xFFF, false, canvas);
+  auto frame = Ready(0xFFF, false);
   frame->SetSymbol("C52.SI");
   frame->SetSymbol("D05.SI");
   frame->OnEditBoxText("CycleEdit", "1WEEK");
@@ -99,7 +89,7 @@ TEST_F(ChartFrameSettingsTest, TheDocumentSurvivesARestart) {
   frame.reset();
 
   RecordingCanvas second;
-  auto restarted = Ready(0xFFF, false, second);
+  auto restarted = Ready(0xFFF, false, &second);
   RecordingListener listener;
   restarted->attach(&listener);
   kit::ProfileStore store(file);
@@ -122,7 +112,7 @@ TEST_F(ChartFrameSettingsTest, TheDocumentSurvivesARestart) {
   const auto path = Home() / "frame.xml";
   ASSERT_TRUE(write_template_file(path.string(), doc.text()));
   RecordingCanvas third;
-  auto fromXml = Ready(0xFFF, false, third);
+  auto fromXml = Ready(0xFFF, false, &third);
   XmlDocument read;
   ASSERT_TRUE(read.load_file(path.string()));
   read.reset_position();
@@ -136,7 +126,7 @@ TEST_F(ChartFrameSettingsTest, TheDocumentSurvivesARestart) {
 }
 
 TEST_F(ChartFrameSettingsTest, ASimplifiedDocumentChangesOnlyTheSymbol) {
-  auto frame = Ready(0xFFF, false, canvas);
+  auto frame = Ready(0xFFF, false);
   const std::string panes = canvas.Describe();
   auto node = std::make_shared<kit::PropNode>();
   node->values["Simplified"] = std::string("Yes");
@@ -170,7 +160,7 @@ TEST_F(ChartFrameSettingsTest, DurationsScalesAndThemesByCaption) {
   };
   for (const Case& c : cases) {
     RecordingCanvas fresh;
-    auto frame = Ready(0xFFF, false, fresh);
+    auto frame = Ready(0xFFF, false, &fresh);
     auto node = std::make_shared<kit::PropNode>();
     node->values["Duration"] = std::string(c.duration);
     node->values["Scale"] = std::string("Logarithm");
@@ -183,13 +173,13 @@ TEST_F(ChartFrameSettingsTest, DurationsScalesAndThemesByCaption) {
 }
 
 TEST_F(ChartFrameSettingsTest, RecentCodesOnlyWithTheSymbolList) {
-  auto withList = Ready(0xFFF, false, canvas);
+  auto withList = Ready(0xFFF, false);
   withList->SetSymbol("D05.SI");
   const auto saved = Save(*withList, 0);
   ASSERT_EQ(saved->sections.count("RecentCode"), 1u);
 
   RecordingCanvas other;
-  auto without = Ready(0xFFF & ~kFeatureSymbolList, false, other);
+  auto without = Ready(0xFFF & ~kFeatureSymbolList, false, &other);
   without->SetSymbol("O39.SI");
   const auto plain = Save(*without, 0);
   EXPECT_EQ(plain->sections.count("RecentCode"), 0u);
@@ -216,7 +206,7 @@ TEST_F(ChartFrameSettingsTest, RecentCodesOnlyWithTheSymbolList) {
 }
 
 TEST_F(ChartFrameSettingsTest, ALayoutTemplateLeavesOutTheFramesOwnKeys) {
-  auto frame = Ready(0xFFF, false, canvas);
+  auto frame = Ready(0xFFF, false);
   frame->SetSymbol("D05.SI");
   frame->SetStudiesName("Lines");
   const auto layout = Save(*frame, SerializableUI::kTemplateMode);
@@ -239,7 +229,7 @@ TEST_F(ChartFrameSettingsTest, ALayoutTemplateLeavesOutTheFramesOwnKeys) {
 }
 
 TEST_F(ChartFrameSettingsTest, TheToolbarKeepsItsFavouritesInTheDocument) {
-  auto frame = Ready(0xFFF, false, canvas);
+  auto frame = Ready(0xFFF, false);
   Load(*frame, std::make_shared<kit::PropNode>(), 0);  // none stored: the defaults
   EXPECT_EQ(bars.favouriteVersions, (std::vector<int>{0}));
   const auto saved = Save(*frame, 0);
@@ -249,7 +239,7 @@ TEST_F(ChartFrameSettingsTest, TheToolbarKeepsItsFavouritesInTheDocument) {
 }
 
 TEST_F(ChartFrameSettingsTest, AnUnreadableChartPartLeavesTheDefaultChart) {
-  auto frame = Ready(0xFFF, false, canvas);
+  auto frame = Ready(0xFFF, false);
   frame->AddFormula("RSI");
   auto node = Save(*frame, 0);
   node->values["Duration"] = std::string("3 Months");

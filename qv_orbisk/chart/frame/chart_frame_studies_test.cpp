@@ -18,16 +18,6 @@ using qv::testing::RecordingCanvas;
 
 class ChartFrameStudiesTest : public ChartFrameTest {
  protected:
-  std::unique_ptr<ChartFrameModel> Ready(std::uint32_t features = 0xFFF,
-                                         RecordingCanvas* on = nullptr) {
-    RecordingCanvas& target = on ? *on : canvas;
-    auto frame = std::make_unique<ChartFrameModel>(features, false, target, Services(), &panels,
-                                                   &bars);
-    target.frame = frame.get();
-    frame->PostInstallPanes();
-    frame->OnInitialLayout();
-    return frame;
-  }
   // Every template file under the store, by path below its root.
   std::vector<std::string> StoredFiles() const {
     std::vector<std::string> files;
@@ -119,7 +109,7 @@ TEST_F(ChartFrameStudiesTest, TheStyleIconReadsThePriceFormulasStockStyle) {
 TEST_F(ChartFrameStudiesTest, StudyTemplate30011KeepsTheDrawings) {
   for (const std::uint32_t features : {0xFFFu, 0xFFEu}) {
     RecordingCanvas on;
-    auto frame = Ready(features, &on);
+    auto frame = Ready(features, false, &on);
     frame->AddFormula("RSI");
     on.drawings = {"trend", "arc"};
     on.undoable = true;
@@ -171,8 +161,8 @@ TEST_F(ChartFrameStudiesTest, ALayoutAppliedKeepsTheDrawings) {
 TEST_F(ChartFrameStudiesTest, ASavedLayoutReachesTheFramesShowingIt) {
   auto saver = Ready();
   RecordingCanvas showing, other;
-  auto follower = Ready(0xFFF, &showing);
-  auto stranger = Ready(0xFFF, &other);
+  auto follower = Ready(0xFFF, false, &showing);
+  auto stranger = Ready(0xFFF, false, &other);
   stranger->SetTemplateName("Mine");
   saver->AddFormula("RSI");
   bars.answer = 1;
@@ -194,7 +184,7 @@ TEST_F(ChartFrameStudiesTest, TheFormerDefaultLayoutIsLoadedAndRenamed) {
     ASSERT_TRUE(group.SaveAs(&layout, "Default [Dynamic TA Chart]"));
   }
   RecordingCanvas fresh;
-  auto frame = Ready(0xFFF, &fresh);
+  auto frame = Ready(0xFFF, false, &fresh);
   EXPECT_EQ(fresh.Describe(), "Main#0: MAIN | Ind_VOL#0: VOL(10) | Ind_RSI#0: RSI(14)");
   EXPECT_EQ(StoredFiles(), (std::vector<std::string>{"StockChart/Default [Dynamic Charts].xml"}));
   EXPECT_EQ(frame->GetTemplateMenuCaption(), "Template");
@@ -280,7 +270,7 @@ TEST_F(ChartFrameStudiesTest, CodesThatCouldLeaveTheStudiesFolderNameNone) {
   const std::string longCode(64, 'A');
   for (const std::string& code : {std::string("../x"), std::string("A/B"), longCode}) {
     RecordingCanvas on;
-    auto frame = Ready(0xFFF, &on);
+    auto frame = Ready(0xFFF, false, &on);
     kit::ScopedMessageBoxCapture boxes(wxID_OK);
     frame->SetSymbol(code);
     ASSERT_EQ(frame->GetSymbol(), code);
