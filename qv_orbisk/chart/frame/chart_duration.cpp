@@ -1,5 +1,6 @@
 #include "qv_orbisk/chart/frame/chart_duration.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -207,13 +208,16 @@ void compute_visible_range(const ChartDuration& duration, const std::vector<doub
           }
         }
       } else {
+        // Calendar days: the bars from the first whose day reaches the limit.
+        // The days only grow along the bars, so a binary search finds it,
+        // however many years the span holds.
         const long long limit = DayOf(times[n - 1]) - duration.days + 1;
-        for (int i = n - 1; i >= 0; --i) {
-          if (DayOf(times[i]) < limit) {
-            first = i + 1;
-            count = n - i - 1;
-            return;
-          }
+        const auto at = std::partition_point(times.begin(), times.end(),
+                                             [limit](double t) { return DayOf(t) < limit; });
+        const int i = static_cast<int>(at - times.begin());
+        if (i > 0) {
+          first = i;
+          count = n - i;
         }
       }
       return;
