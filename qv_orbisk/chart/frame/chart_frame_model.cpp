@@ -604,6 +604,8 @@ bool ChartFrameModel::is_studies_folder_code(const std::string& code) {
 
 bool ChartFrameModel::EnumerateStudies(TemplateList& list,
                                        std::unique_ptr<CTemplateGroupHelper>& group, bool tell) {
+  // An empty chart has no studies to keep.
+  if (symbol_.empty()) return false;
   if (!is_studies_folder_code(symbol_)) {
     // Codes come from other programs' drops too; one that could leave the
     // studies folder names none.
@@ -719,9 +721,11 @@ void ChartFrameModel::OnTemplateChanged(const std::string& name) {
   if (found != list.items.end()) ApplyLayoutItem(*found);
 }
 
-bool ChartFrameModel::SaveStudies(CTemplateGroupHelper& group, const std::string& name) {
+std::shared_ptr<CTemplateItem> ChartFrameModel::SaveStudies(CTemplateGroupHelper& group) {
   Serializer drawings(*this, Serializer::kDrawings, false);
-  return group.SaveAs(&drawings, name) != nullptr;
+  // A frame whose settings named no studies keeps them under the store's
+  // default name rather than losing them to a nameless save.
+  return group.SaveAs(&drawings, studiesName_.empty() ? get_default_template_name() : studiesName_);
 }
 
 void ChartFrameModel::OnStudiesCommand(int id) {
@@ -741,7 +745,7 @@ void ChartFrameModel::OnStudiesCommand(int id) {
                                 " as " + studiesName_;
     if (bars_->AskCountDown(caption, "Please click OK to save studies, or Cancel to skip?", 0) != 1)
       return;
-    if (const auto item = group->SaveAs(&drawings, studiesName_)) SetStudiesName(item->GetName());
+    if (const auto item = SaveStudies(*group)) SetStudiesName(item->GetName());
   } else if (id == 12121) {
     if (!bars_->HasTemplateDialogs()) return;
     if (const auto item = bars_->SaveAsDialog(*group, drawings)) SetStudiesName(item->GetName());
@@ -774,7 +778,7 @@ void ChartFrameModel::OfferToSaveStudies() {
   } else if (option != 1) {
     return;
   }
-  SaveStudies(*group, studiesName_);
+  SaveStudies(*group);
 }
 
 void ChartFrameModel::TellStudiesName() {

@@ -234,7 +234,7 @@ class ChartFrameModel : public SerializableUI,
   // when the code may name no folder.
   bool EnumerateStudies(TemplateList& list, std::unique_ptr<CTemplateGroupHelper>& group,
                         bool tell);
-  bool SaveStudies(CTemplateGroupHelper& group, const std::string& name);
+  std::shared_ptr<CTemplateItem> SaveStudies(CTemplateGroupHelper& group);
   void SaveDrawingsInto(CTemplateItem& item);
   void LoadDrawingsFrom(CTemplateItem& item, bool record);
   void LoadLayoutFrom(CTemplateItem& item);

@@ -230,6 +230,12 @@ TEST_F(ChartFrameStudiesTest, TheCountDownSavesTheStudies) {
     EXPECT_EQ(StoredFiles() == std::vector<std::string>{"StockChartStudy/D05.SI.xml"}, c.saved)
         << c.option << " " << c.answer;
   }
+  // Studies without a name are kept under the default one.
+  fs::remove_all(CTemplateGroupHelper::GetRootFolder() + "/StockChartStudy");
+  frame->SetStudiesName("");
+  frame->OfferToSaveStudies();
+  EXPECT_EQ(StoredFiles(), (std::vector<std::string>{"StockChartStudy/D05.SI.xml"}));
+
   // Another code: the old one's studies are offered first, then the new
   // code's come up (none yet).
   studiesOption = 1;
@@ -285,6 +291,11 @@ TEST_F(ChartFrameStudiesTest, CodesThatCouldLeaveTheStudiesFolderNameNone) {
     EXPECT_EQ(boxes.Shown().front().caption, "Error");
     EXPECT_NE(boxes.Shown().front().text.find(code), std::string::npos);
   }
+  // An empty chart has no studies and says nothing of them.
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  auto empty = Ready();
+  empty->OnStudiesCommand(12119);
+  EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(ChartFrameModel::is_studies_folder_code("D05.SI"));
   EXPECT_TRUE(ChartFrameModel::is_studies_folder_code("BRK-B_1.US"));
   EXPECT_TRUE(ChartFrameModel::is_studies_folder_code(std::string(32, 'A')));
