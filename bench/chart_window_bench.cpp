@@ -4,9 +4,9 @@
 // - a live trade: from the provider's notice to the finished back buffer
 //   (recalculation keeping the view, then the chart layers), budget 10 ms;
 // - a mouse move with 20 drawing objects: the overlay over a copy of the
-//   back buffer, handed to the window, budget 2 ms; the figures stay as one
-//   picture while no figure changes, so a second case drags one of them,
-//   which draws all twenty again at every move;
+//   back buffer, handed to the window, budget 2 ms; the figures a move
+//   leaves alone stay as one picture, so a second case drags one of them,
+//   which is drawn afresh at every move over the nineteen kept;
 // - the chart stepped from end to end by wheel notches: a new range and the
 //   chart layers, budget 8 ms a step, and no formula calculated.
 // Each is timed beside its yardstick: the same panes calculated and drawn
@@ -279,7 +279,7 @@ void BM_ChartWindowMouseMove(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartWindowMouseMove)->Unit(benchmark::kMillisecond);
 
-// A figure dragged among the twenty: every move draws the figures again.
+// A figure dragged among the twenty: every move draws it afresh.
 void BM_ChartWindowFigureDrag(benchmark::State& state) {
   Chart chart;
   const auto main = chart.window.FindPanel("Main", 0);

@@ -159,9 +159,13 @@ class DrawingObjectManager : public SubjectSourceImpl<DrawingObjectListener<Pane
   }
 
   // The pane's visible objects in list order, so later ones cover earlier
-  // ones; the selected one with its point circles right after it.
+  // ones; the selected one with its point circles right after it. With
+  // `only` just that object is drawn, with `except` all but that one (a
+  // chart keeps the others as a picture while the user drags one).
   void DrawPaneObjects(const PanePtr& pane, FigurePainter& painter,
-                       const DataProviderPtr& provider, const ChartFontPtr& font) const {
+                       const DataProviderPtr& provider, const ChartFontPtr& font,
+                       const DrawingObjectBase* only = nullptr,
+                       const DrawingObjectBase* except = nullptr) const {
     if (!visible_ || !pane) return;
     const auto found = panes_.find(pane);
     if (found == panes_.end()) return;
@@ -169,7 +173,8 @@ class DrawingObjectManager : public SubjectSourceImpl<DrawingObjectListener<Pane
     const int firstBar = pane->GetFirstBar();
     const int barCount = pane->GetBarShown();
     for (const DrawingObjectPtr& object : found->second) {
-      if (!object->IsVisible()) continue;
+      if (!object->IsVisible() || (only && object.get() != only) || object.get() == except)
+        continue;
       const bool selected = object == selected_;
       object->SetFont(font);
       object->Draw(painter, plot, selected, provider, firstBar, barCount);

@@ -57,7 +57,8 @@ class ChartWindowHost {
   virtual ~ChartWindowHost() = default;
   // A paint is due (the window calls DrawChart and then draws the overlay).
   virtual void Invalidate() {}
-  // Puts the finished picture (the chart with its overlay) on screen now.
+  // Puts the finished picture (the chart with its overlay) on screen now;
+  // the picture is drawn over by the next one.
   virtual void Present(const wxBitmap& /*picture*/) {}
   // The horizontal scroll bar: shown or not, range 0 .. maximum, page, position.
   virtual void SetScrollBar(bool /*shown*/, int /*maximum*/, int /*page*/, int /*position*/) {}

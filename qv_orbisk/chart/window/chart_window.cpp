@@ -148,12 +148,15 @@ void ChartWindow::DropPaneRecords(const PanePtr& pane) {
 
 void ChartWindow::RemovePanel(const PanePtr& pane) {
   if (IndexOfPane(pane) < 0) return;
+  // The shared listeners of other instruments are rebuilt when this pane
+  // was one of those that showed them.
+  const bool showedOthers = !pane->GetExternalCodes().empty();
   DropPaneRecords(pane);
   pane->RemoveAllFormulas();
   panes_.erase(std::find(panes_.begin(), panes_.end(), pane));
   pane->detach(this);
   RecalcLayout();
-  if (!externalCounts_.empty()) Recalculate(true);
+  if (showedOthers && !externalCounts_.empty()) Recalculate(true);
 }
 
 void ChartWindow::RemoveAllPanels() {
@@ -175,7 +178,9 @@ ChartWindow::PanePtr ChartWindow::FindPanel(const std::string& name, int index) 
 }
 
 void ChartWindow::SetPanelHeight(const PanePtr& pane, float share) {
-  if (!pane) return;
+  // A share is relative and positive; anything else would lay panes out
+  // with negative or no heights.
+  if (!pane || !std::isfinite(share) || share <= 0) return;
   layouts_[pane].share = share;
   RecalcLayout();
 }
@@ -393,7 +398,9 @@ void ChartWindow::DoPropExchange(kit::PropExchange& px, int mode) {
       const PanePtr& pane = panes_[i];
       const auto entry = entries.Item(i);
       const PaneLayout* layout = GetPaneLayout(pane);
-      int pct = layout ? static_cast<int>(std::lround(layout->share * 1000.0)) : 1000;
+      int pct = layout ? static_cast<int>(std::lround(std::clamp(
+                             layout->share * 1000.0, 0.0, static_cast<double>(kMaximumHeightPct))))
+                       : 1000;
       std::string name = pane->GetName();
       int index = pane->GetIndex();
       entry->Exchange("HeightPct", pct);

@@ -296,6 +296,8 @@ class ChartWindow : public DataProviderListener,
   // The back buffer with a fresh overlay, handed to the host at once.
   void RepaintNow();
   // What a paint shows: the chart layers drawn afresh, then the overlay.
+  // The picture is the window's own and is drawn over by the next paint or
+  // move: a caller that keeps it keeps a copy.
   wxBitmap Paint();
   // The chart and its caption strip into the target at (left, top), scaled
   // to the width right - left with the aspect kept.
@@ -334,7 +336,9 @@ class ChartWindow : public DataProviderListener,
   int BarCount() const;
   bool InPlotOf(const ChartHitInfo& hit, const PanePtr& pane) const;
   void EnsureBackBuffer();
-  void DrawFigures(kit::Canvas& canvas);
+  // Every figure, or only one, or all but one.
+  void DrawFigures(kit::Canvas& canvas, const DrawingObjectBase* only = nullptr,
+                   const DrawingObjectBase* except = nullptr);
   void DrawCrosshairs(kit::Canvas& canvas);
 
   ChartFrameHooks* frame_ = nullptr;
@@ -376,10 +380,12 @@ class ChartWindow : public DataProviderListener,
   // mouse move after a DrawChart: copying it under the overlay of every move
   // then costs a plain pixel copy instead of a conversion of the whole bitmap.
   std::shared_ptr<wxGraphicsBitmap> backImage_;
-  // The back buffer with the figures over it, kept between mouse moves that
-  // change no figure; dropped by every change of the chart or its figures.
+  // The back buffer with the figures over it that mouse moves leave as they
+  // are (all but the one being drawn or dragged); dropped by every other
+  // change of the chart or its figures.
   std::unique_ptr<kit::OffscreenImage> figureImage_;
   std::shared_ptr<wxGraphicsBitmap> figureLayer_;
+  const DrawingObjectBase* figureLayerExcept_ = nullptr;
   std::unique_ptr<CStatisticWnd> statistics_;
   std::unique_ptr<CCandleStickPatternManager> patterns_;
   std::unique_ptr<ChartEventMarkers> news_;

@@ -18,6 +18,7 @@
 #include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
 #include "qv_orbisk/chart/canvas/formula_panel_fixture.h"
 #include "qv_orbisk/chart/window/chart_window.h"
+#include "testing/temp_folder.h"
 
 namespace qv::testing {
 
@@ -145,6 +146,8 @@ class ChartWindowFixture : public ::testing::Test {
     return count;
   }
 
+  // The tools' stored defaults are read from a home of the test's own.
+  ScopedTempHome home;
   std::shared_ptr<kit::TimerService> timers;
   RecordingFrame frame;
   RecordingHost host;

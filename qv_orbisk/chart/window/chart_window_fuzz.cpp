@@ -114,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckLayout(window);
   window.SerializeDrawingObjects(*px, true);
 
-  // The mouse over every pane, a drag in the plot and across a gap.
-  for (const auto& pane : window.GetPanels()) {
+  // The mouse over every pane, a drag in the plot and across a gap (a press
+  // may close a pane: the walk goes over the panes as they were).
+  for (const auto& pane : ChartWindow::Panes(window.GetPanels())) {
     const auto* layout = window.GetPaneLayout(pane);
     if (!layout) continue;
     const float y = layout->rect.Y + layout->rect.Height / 2;

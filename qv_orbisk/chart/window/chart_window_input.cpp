@@ -272,8 +272,8 @@ void ChartWindow::OnMouseMove(float x, float y, int flags) {
         mouse_.mode = ChartMouseState::kErase;
         mouse_.pane = hit.pane;
         mouse_.object = hit.object;
-        objects_.SelectObject(hit.object);
-      } else {
+        if (objects_.GetSelectedObject() != hit.object) objects_.SelectObject(hit.object);
+      } else if (objects_.GetSelectedObject()) {
         objects_.SelectObject(nullptr);
       }
       break;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "qv_orbisk/chart/window/chart_window_fixture.h"
+#include "qv_orbisk/chart/drawing/default_object_settings.h"
+#include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 
 namespace {
@@ -152,6 +154,25 @@ TEST_F(ChartWindowInputTest, RightClicksTakeBackAThreePointToolPointByPointThenE
   EXPECT_EQ(window->GetMouseState().mode, ChartMouseState::kIdle);
   EXPECT_EQ(frame.modes.back(), (std::pair<int, std::string>{0, ""}));
   EXPECT_FALSE(window->CanUndo());
+}
+
+TEST_F(ChartWindowInputTest, ANewFigureTakesTheUsersDefaultStyleOfItsTool) {
+  DrawingObjectPtr styled = create_drawing_object("Line");
+  styled->SetProperty(kLineColorProperty, PropertyValue(std::uint32_t{0xFFFF0000}));
+  TemplateList list(DefaultDrawObjSetting::kTemplateKind);
+  CTemplateGroupHelper group(&list, "Line", get_template_extension());
+  group.Enumerate();
+  ASSERT_TRUE(group.SaveAs(styled.get(), "Default"));
+  window->BeginDrawing("Line");
+  ASSERT_TRUE(window->GetMouseState().object);
+  EXPECT_EQ(window->GetMouseState().object->GetLineColor(), 0xFFFF0000u);
+  // Another tool has no such style.
+  window->BeginDrawing("ArrowLine");
+  EXPECT_NE(window->GetMouseState().object->GetLineColor(), 0xFFFF0000u);
+  // An unknown tool ends the drawing.
+  window->BeginDrawing("NoSuchTool");
+  EXPECT_EQ(window->GetMouseState().mode, ChartMouseState::kIdle);
+  EXPECT_EQ(frame.modes.back(), (std::pair<int, std::string>{0, ""}));
 }
 
 TEST_F(ChartWindowInputTest, APlacedFigureIsOneUndoAndTheToolStaysOn) {

@@ -74,14 +74,15 @@ void ChartWindow::DrawOverlay(kit::Canvas& canvas) {
   DrawCrosshairs(canvas);
 }
 
-void ChartWindow::DrawFigures(kit::Canvas& canvas) {
+void ChartWindow::DrawFigures(kit::Canvas& canvas, const DrawingObjectBase* only,
+                              const DrawingObjectBase* except) {
   const ChartFontPtr font = theme_->GetFont(ChartTheme::kRegularFont);
   for (const PanePtr& pane : panes_) {
     if (!GetPaneLayout(pane)) continue;
     canvas.Clip(to_pixel(pane->GetPlotRect()));
     {
       KitFigurePainter figures(canvas);
-      objects_.DrawPaneObjects(pane, figures, provider_, font);
+      objects_.DrawPaneObjects(pane, figures, provider_, font, only, except);
     }
     canvas.ResetClip();
   }
@@ -125,35 +126,35 @@ void ChartWindow::RepaintNow() {
   if (!host_) return;
   EnsureBackBuffer();
   if (!backBuffer_) return;
-  // While no figure changes (the mouse idle or selecting a range), the
-  // figures over the back buffer are kept as one picture, so that a mouse
-  // move redraws only the crosshair and the captions.
-  const bool figuresStill =
-      mouse_.mode == ChartMouseState::kIdle || mouse_.mode == ChartMouseState::kSelectRange;
   // The back buffer's own picture is made at the first move after a paint:
   // a paint alone never needs it.
   if (!backImage_) {
     if (wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer())
       backImage_ = std::make_shared<wxGraphicsBitmap>(renderer->CreateBitmap(backBuffer_->Bitmap()));
   }
-  if (!figuresStill) figureLayer_.reset();
-  if (figuresStill && !figureLayer_) {
+  // The figures that a move does not change are kept over the back buffer
+  // as one picture: all of them while the mouse is idle, all but the one
+  // being drawn, moved or reshaped during those actions. A move then draws
+  // only that figure, the crosshair and the captions.
+  const bool changing = mouse_.mode == ChartMouseState::kDrawing ||
+                        mouse_.mode == ChartMouseState::kMoveObject ||
+                        mouse_.mode == ChartMouseState::kMovePoint;
+  const DrawingObjectBase* active = changing ? mouse_.object.get() : nullptr;
+  if (figureLayer_ && figureLayerExcept_ != active) figureLayer_.reset();
+  if (!figureLayer_) {
     if (!figureImage_ || figureImage_->Size() != backBuffer_->Size())
       figureImage_ = std::make_unique<kit::OffscreenImage>(backBuffer_->Size(), *wxWHITE);
     figureImage_->Draw([&](kit::Canvas& canvas) {
       draw_picture(canvas, backImage_.get(), backBuffer_->Bitmap());
-      DrawFigures(canvas);
+      DrawFigures(canvas, nullptr, active);
     });
     if (wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer())
       figureLayer_ = std::make_shared<wxGraphicsBitmap>(renderer->CreateBitmap(figureImage_->Bitmap()));
+    figureLayerExcept_ = active;
   }
   overlay_->Draw([&](kit::Canvas& canvas) {
-    if (figuresStill && figureLayer_) {
-      draw_picture(canvas, figureLayer_.get(), figureImage_->Bitmap());
-    } else {
-      draw_picture(canvas, backImage_.get(), backBuffer_->Bitmap());
-      DrawFigures(canvas);
-    }
+    draw_picture(canvas, figureLayer_.get(), figureImage_->Bitmap());
+    if (active) DrawFigures(canvas, active, nullptr);
     DrawCrosshairs(canvas);
   });
   host_->Present(overlay_->Bitmap());

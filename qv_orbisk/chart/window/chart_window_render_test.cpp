@@ -215,6 +215,33 @@ TEST_F(ChartWindowRenderTest, FiguresKeptBetweenMovesFollowEveryChangeOfTheFigur
   EXPECT_EQ(linePixels(), 0);
 }
 
+TEST_F(ChartWindowRenderTest, ADraggedFigureIsDrawnWhereTheDragTakesItOverTheKeptOthers) {
+  const wxColour sky(0x87, 0xCE, 0xFA);
+  const RectF plot = main->GetPlotRect();
+  const int y = static_cast<int>(plot.Y + 60);
+  const DrawingObjectPtr moving = PlaceLine(main, {plot.X + 100, plot.Y + 60}, {plot.X + 400, plot.Y + 60});
+  PlaceLine(main, {plot.X + 100, plot.Y + 200}, {plot.X + 400, plot.Y + 200});
+  auto band = [&](int row) {
+    return qv::testing::CountColour(host.shown.ConvertToImage(),
+                                    {static_cast<int>(plot.X) + 120, row - 2, 260, 5}, sky);
+  };
+  window->Paint();
+  window->OnMouseMove(plot.X + 250, plot.Y + 60, 0);
+  EXPECT_GT(band(y), 150);
+  window->OnLeftDown(plot.X + 250, plot.Y + 60, kChartLeftButton);
+  ASSERT_EQ(window->GetMouseState().object, moving);
+  for (int d = 10; d <= 80; d += 10)
+    window->OnMouseMove(plot.X + 250, plot.Y + 60 + static_cast<float>(d), kChartLeftButton);
+  EXPECT_EQ(band(y), 0);
+  EXPECT_GT(band(y + 80), 150);
+  // The other figure is still there, kept as it was.
+  EXPECT_GT(band(static_cast<int>(plot.Y + 200)), 150);
+  window->OnLeftUp(plot.X + 250, plot.Y + 140, 0);
+  window->OnMouseMove(plot.X + 300, plot.Y + 20, 0);
+  EXPECT_EQ(band(y), 0);
+  EXPECT_GT(band(y + 80), 150);
+}
+
 TEST_F(ChartWindowRenderTest, PicturesOfAChartToLookAt) {
   DressUp();
   CAppearanceManagerImpl::instance().SetWaterMarkContent("Quorvex Orbisk");

@@ -256,6 +256,32 @@ TEST_F(ChartWindowTest, ARemovedPaneTakesItsFiguresAndTheirUndoRecords) {
   EXPECT_EQ(window->DrawingObjects().CountObjects(), 0);
 }
 
+TEST_F(ChartWindowTest, RemovingThePaneThatShowsAnotherInstrumentRecalculatesTheRest) {
+  auto mainFormula = std::static_pointer_cast<qv::testing::StubFormula>(main->GetFormulas().front());
+  auto other = qv::testing::SeriesProvider::FromCloses(closes, "X1");
+  FormulaData foreign = qv::testing::Output("X", closes);
+  foreign.sourceProvider = other;
+  auto sub = make_formula_panel("Sub", 0);
+  auto subFormula = std::make_shared<qv::testing::StubFormula>("OTHER", std::vector<FormulaData>{foreign});
+  sub->AddFormula(subFormula);
+  window->AddPanel(sub);
+  auto plain = LinePane("Plain", 0, closes);
+  window->AddPanel(plain);
+  EXPECT_EQ(window->GetExternalCounts().count("X1"), 1u);
+
+  // The other instrument's data changed: only the pane that shows it.
+  const int mainRuns = mainFormula->calculations, subRuns = subFormula->calculations;
+  other->Changed();
+  EXPECT_EQ(subFormula->calculations, subRuns + 1);
+  EXPECT_EQ(mainFormula->calculations, mainRuns);
+
+  window->RemovePanel(plain);
+  EXPECT_EQ(mainFormula->calculations, mainRuns);
+  window->RemovePanel(sub);
+  EXPECT_EQ(mainFormula->calculations, mainRuns + 1);
+  EXPECT_TRUE(window->GetExternalCounts().empty());
+}
+
 TEST_F(ChartWindowTest, DrawingObjectsLoadUndoablyOnlyWhenRecorded) {
   const RectF plot = main->GetPlotRect();
   PlaceLine(main, {plot.X + 50, plot.Y + 20}, {plot.X + 150, plot.Y + 40});
