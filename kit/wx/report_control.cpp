@@ -135,6 +135,53 @@ class ReportControl::Body : public wxWindow {
   ReportControl& owner_;
 };
 
+// --- the strip: bars below the rows ---
+
+class ReportControl::Strip : public wxWindow {
+ public:
+  explicit Strip(ReportControl& owner)
+      : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxSize(-1, 0), wxBORDER_NONE), owner_(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      Canvas canvas(dc);
+      owner_.strip_dirty_ = false;
+      ++owner_.strip_paints_;
+      const wxRect rect(wxPoint(0, 0), GetClientSize());
+      canvas.FillRect(rect, owner_.colours_.background);
+      if (owner_.strip_painter) owner_.strip_painter(canvas, rect);
+    });
+  }
+
+ private:
+  ReportControl& owner_;
+};
+
+void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
+                   const wxColour& text_colour, const wxColour& background, const wxColour& frame,
+                   const wxFont& font, double scale) {
+  if (cell.width <= 0 || cell.height <= 0) return;
+  canvas.FillRect(cell, background);
+  const int margin = static_cast<int>(5 * scale + 0.5);
+  const int least = static_cast<int>(20 * scale + 0.5);
+  const wxRect inner(cell.x + margin, cell.y, cell.width - 2 * margin, cell.height);
+  if (inner.width > least && !text.empty()) {
+    canvas.SetFont(font, text_colour);
+    const wxSize extent = canvas.TextExtent(text);
+    canvas.Clip(inner);
+    canvas.Text(text, inner.x + std::max(0, (inner.width - extent.GetWidth()) / 2),
+                inner.y + (inner.height - extent.GetHeight()) / 2);
+    canvas.ResetClip();
+  }
+  const int grow_x = std::max(1, static_cast<int>(scale + 0.5));
+  const int grow_y = grow_x;
+  const wxRect box(cell.x - grow_x, cell.y, cell.width + 2 * grow_x, cell.height + grow_y);
+  canvas.FillRect(wxRect(box.x, box.y, box.width, 1), frame);
+  canvas.FillRect(wxRect(box.x, box.GetBottom() - grow_y + 1, box.width, 1), frame);
+  canvas.FillRect(wxRect(box.x, box.y, 1, box.height), frame);
+  canvas.FillRect(wxRect(box.GetRight(), box.y, 1, box.height), frame);
+}
+
 ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                              const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style | wxTAB_TRAVERSAL), tick_(this) {
@@ -142,9 +189,12 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
   bold_font_ = font_.Bold();
   header_ = new Header(this);
   body_ = new Body(*this);
+  strip_ = new Strip(*this);
+  strip_->Hide();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(header_, 0, wxEXPAND);
   sizer->Add(body_, 1, wxEXPAND);
+  sizer->Add(strip_, 0, wxEXPAND);
   SetSizer(sizer);
   SetHeaderHeight(20);
 
@@ -201,6 +251,41 @@ ReportControl::~ReportControl() {
 }
 
 wxWindow* ReportControl::GetHeader() const { return header_; }
+wxWindow* ReportControl::GetStrip() const { return strip_; }
+
+void ReportControl::SetStripBars(int bars) {
+  strip_bars_ = std::clamp(bars, 0, 8);
+  UpdateStrip();
+}
+
+int ReportControl::GetStripHeight() const { return strip_height_; }
+
+void ReportControl::UpdateStrip() {
+  if (!strip_) return;
+  const int height =
+      strip_bars_ > 0 && strip_painter && GetRowCount() > 0 ? strip_bars_ * row_height_ : 0;
+  if (height == strip_height_) return;
+  strip_height_ = height;
+  strip_->SetMinSize(wxSize(-1, height));
+  strip_->Show(height > 0);
+  Layout();
+  strip_->Refresh(false);
+}
+
+void ReportControl::RedrawStrip() {
+  UpdateStrip();
+  if (strip_height_ <= 0 || strip_dirty_) return;
+  strip_dirty_ = true;
+  ScheduleTick();
+}
+
+void ReportControl::DrawStrip(OffscreenImage& image) {
+  image.Draw([this, &image](Canvas& canvas) {
+    const wxRect rect(wxPoint(0, 0), image.Size());
+    canvas.FillRect(rect, colours_.background);
+    if (strip_painter) strip_painter(canvas, rect);
+  });
+}
 wxWindow* ReportControl::GetBody() const { return body_; }
 
 // --- columns ---
@@ -496,6 +581,7 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
 
 void ReportControl::RemoveAllRecords() {
   rows_.clear();
+  UpdateStrip();
   group_children_.clear();
   selected_.clear();
   focused_ = nullptr;
@@ -568,6 +654,7 @@ void ReportControl::Populate() {
   SetTopRow(top_row_);
   UpdateScrollBars();
   InvalidateBody();
+  UpdateStrip();
 }
 
 int ReportControl::FindRow(const ReportRecord* record) const {
@@ -903,6 +990,7 @@ void ReportControl::UpdateScrollBars() {
 
 void ReportControl::SetRowHeight(int pixels) {
   row_height_ = std::max(1, pixels);
+  UpdateStrip();
   UpdateScrollBars();
   InvalidateBody();
 }
@@ -1204,6 +1292,7 @@ void ReportControl::CheckChangedCells() {
 }
 
 void ReportControl::OnTick() {
+  if (strip_dirty_ && strip_ && strip_->IsShown()) strip_->Refresh(false);
   if (check_changes_ || body_dirty_) {
     // A whole repaint also takes what each cell shows now, so that the next
     // check compares with what this paint draws.

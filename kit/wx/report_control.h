@@ -108,6 +108,15 @@ class ReportRecord {
   std::vector<std::unique_ptr<ReportRecord>> children_;
 };
 
+// One cell of the strip below a grid's rows: filled with `background`, the
+// text centred in `text_colour` when the cell less a margin each side (5
+// 96-dpi pixels) leaves the text at least 20 wide, then framed in `frame`
+// one pixel outside it left, right and below, so that neighbouring cells
+// share their borders.
+void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
+                   const wxColour& text_colour, const wxColour& background, const wxColour& frame,
+                   const wxFont& font, double scale);
+
 // The base draws a caption in a cell the way every item does: aligned,
 // vertically centred, clipped, with a small indent.
 void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, const wxRect& rect,
@@ -339,6 +348,23 @@ class ReportControl : public wxWindow {
   wxWindow* GetBody() const;
   wxWindow* GetHeader() const;
 
+  // --- the strip below the rows ---
+  // Up to a few bars below the body (the owner's summaries of what the grid
+  // shows), each as high as a row, so the strip follows the rows' height;
+  // `painter` draws them into the strip's rectangle. No bars, no painter or
+  // no rows: the strip takes no room.
+  void SetStripBars(int bars);
+  int GetStripBars() const { return strip_bars_; }
+  std::function<void(Canvas& canvas, const wxRect& strip)> strip_painter;
+  // The strip's height now, in screen pixels.
+  int GetStripHeight() const;
+  // Repaints the strip at the next paint tick.
+  void RedrawStrip();
+  wxWindow* GetStrip() const;
+  // Draws the strip as it is now into an image of its size.
+  void DrawStrip(OffscreenImage& image);
+  std::uint64_t GetStripPaintCount() const { return strip_paints_; }
+
   // --- printing: the same cells on a page, in the page's units ---
   // The shown columns' items in display order (hidden ones left out;
   // horizontal scrolling does not apply to paper).
@@ -376,6 +402,8 @@ class ReportControl : public wxWindow {
  private:
   class Body;
   class Header;
+  class Strip;
+  void UpdateStrip();
   struct Row {
     ReportRecord* record = nullptr;       // null for a group caption row
     const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
@@ -435,6 +463,11 @@ class ReportControl : public wxWindow {
 
   Header* header_ = nullptr;
   Body* body_ = nullptr;
+  Strip* strip_ = nullptr;
+  int strip_bars_ = 0;
+  int strip_height_ = 0;
+  bool strip_dirty_ = false;
+  std::uint64_t strip_paints_ = 0;
   std::vector<ReportColumnInfo> columns_;
   std::vector<int> order_;
   std::vector<std::unique_ptr<ReportRecord>> records_;
