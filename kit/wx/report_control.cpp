@@ -565,6 +565,15 @@ void ReportControl::InsertRecord(int index, std::unique_ptr<ReportRecord> record
   Renumber(at);
 }
 
+void ReportControl::InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records) {
+  std::erase_if(records, [](const auto& r) { return !r; });
+  const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetRecordCount()));
+  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  records.clear();
+  Renumber(at);
+}
+
 std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   if (index < 0 || index >= GetRecordCount()) return nullptr;
   const auto at = static_cast<std::size_t>(index);

@@ -231,6 +231,9 @@ class ReportControl : public wxWindow {
     return *records_[static_cast<std::size_t>(index)];
   }
   void InsertRecord(int index, std::unique_ptr<ReportRecord> record);
+  // The records go in at `index` in their order, with one shift of the
+  // list; `records` is left empty.
+  void InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records);
   std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
   void RemoveAllRecords();
 
