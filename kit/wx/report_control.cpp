@@ -168,9 +168,13 @@ void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
   if (inner.width > least && !text.empty()) {
     canvas.SetFont(font, text_colour);
     const wxSize extent = canvas.TextExtent(text);
-    canvas.Clip(inner);
-    canvas.Text(text, inner.x + std::max(0, (inner.width - extent.GetWidth()) / 2),
-                inner.y + (inner.height - extent.GetHeight()) / 2);
+    // Centred in the margins; a text wider than they leave may use them
+    // rather than lose its last characters.
+    const int x = extent.GetWidth() <= inner.width
+                      ? inner.x + (inner.width - extent.GetWidth()) / 2
+                      : std::max(cell.x + 1, cell.x + (cell.width - extent.GetWidth()) / 2);
+    canvas.Clip(cell);
+    canvas.Text(text, x, inner.y + (inner.height - extent.GetHeight()) / 2);
     canvas.ResetClip();
   }
   const int grow_x = std::max(1, static_cast<int>(scale + 0.5));
@@ -823,7 +827,7 @@ wxRect ReportControl::GetExpanderRect(int row) const {
   const wxRect cell = GetCellRect(row, GetShownTreeColumn());
   if (cell.IsEmpty()) return {};
   const int w = ExpanderWidth();
-  return wxRect(cell.x + GetRowDepth(row) * w, cell.y, std::min(w, cell.width), cell.height);
+  return wxRect(cell.x + GetRowDepth(row) * (w / 2), cell.y, std::min(w, cell.width), cell.height);
 }
 
 void ReportControl::ToggleAt(int row, wxPoint body_point) {
@@ -1137,13 +1141,16 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   if (has_hierarchy_ && !r.group && column.item == tree_column) {
     // The tree column: the indent of the row's depth, then the expander's
     // room (a box with + or - where the record has children), then the cell.
+    // Each level indents by half the expander's room, so that a child's
+    // cell keeps most of the column's width.
     const int w = std::max(1, static_cast<int>(14 * scale + 0.5));
-    const int left = std::min(inner.width, (r.depth + 1) * w);
+    const int indent = r.depth * (w / 2);
+    const int left = std::min(inner.width, indent + w);
     if (r.record->HasChildren()) {
       const int side = std::min({w - static_cast<int>(4 * scale), inner.height - 4, 9});
       if (side >= 5) {
-        const wxRect box(inner.x + r.depth * w + (w - side) / 2,
-                         inner.y + (inner.height - side) / 2, side, side);
+        const wxRect box(inner.x + indent + (w - side) / 2, inner.y + (inner.height - side) / 2,
+                         side, side);
         canvas.FillRect(box, colours_.background);
         const wxColour edge(128, 128, 128);
         canvas.FillRect(wxRect(box.x, box.y, side, 1), edge);
