@@ -15,6 +15,7 @@
 
 class AnnouncementCheck;
 class COrbiskMainFrame;
+class RoadCommandStep;
 class CQvSplashScreen;
 class wxTimer;
 namespace kit {
@@ -87,6 +88,10 @@ class CMainApp : public kit::Application {
   bool OpenSmokeChannel();
   // True once a cell changed; false while waiting or when the run failed.
   bool WatchSmokeChannel();
+  // The road run's command that opens a window (QV_SMOKE_COMMAND,
+  // QV_SMOKE_ROW_COMMAND): false when its settings are wrong.
+  bool PrepareRoadCommand();
+  void WatchRoadCommand();
   // The road run of a lost connection: the server goes, the status line
   // says so, the login comes back and the list moves again.
   void WatchSmokeReconnect();
@@ -103,6 +108,8 @@ class CMainApp : public kit::Application {
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
   std::unique_ptr<ChannelWatch> channel_watch_;
+  std::unique_ptr<RoadCommandStep> road_command_;
+  bool road_command_sent_ = false;
   // The portal's latest announcement, asked once the frame is up.
   std::unique_ptr<AnnouncementCheck> announcement_;
   bool smoke_repainted_ = false;
