@@ -67,6 +67,11 @@ void ReportRecord::AddChild(std::unique_ptr<ReportRecord> child) {
 
 void ReportRecord::InsertChild(int index, std::unique_ptr<ReportRecord> child) {
   if (!child || child.get() == this) return;
+  // A record the control holds: its rows are built again at the next Populate.
+  const ReportRecord* top = this;
+  while (top->parent_) top = top->parent_;
+  if (top->list_) top->list_->rows_in_step = false;
+  child->list_ = nullptr;
   const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetChildCount()));
   child->parent_ = this;
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
@@ -560,22 +565,42 @@ void ReportControl::UpdateHeader() {
 // --- records and rows ---
 
 void ReportControl::Renumber(std::size_t from) {
-  for (std::size_t i = from; i < records_.size(); ++i) records_[i]->index_ = static_cast<int>(i);
+  for (std::size_t i = from; i < records_.size(); ++i) {
+    records_[i]->index_ = static_cast<int>(i) + list_.base;
+    records_[i]->list_ = &list_;
+    records_[i]->parent_ = nullptr;
+  }
 }
 
 void ReportControl::InsertRecord(int index, std::unique_ptr<ReportRecord> record) {
-  const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetRecordCount()));
-  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
-  Renumber(at);
+  if (!record) return;
+  std::vector<std::unique_ptr<ReportRecord>> one;
+  one.push_back(std::move(record));
+  InsertRecords(index, one);
 }
 
 void ReportControl::InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records) {
   std::erase_if(records, [](const auto& r) { return !r; });
+  if (records.empty()) return;
   const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetRecordCount()));
+  const std::size_t count = records.size();
   records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at),
                   std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
   records.clear();
-  Renumber(at);
+  if (at == 0) {
+    // On top: the base moves, so the records below keep their numbers, and
+    // the next Populate only adds the new rows.
+    list_.base -= static_cast<int>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      records_[i]->index_ = static_cast<int>(i) + list_.base;
+      records_[i]->list_ = &list_;
+      records_[i]->parent_ = nullptr;
+    }
+    front_pending_ += count;
+  } else {
+    Renumber(at);
+    list_.rows_in_step = false;
+  }
 }
 
 std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
@@ -585,6 +610,8 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   records_.erase(records_.begin() + index);
   Renumber(at);
   record->index_ = -1;
+  record->list_ = nullptr;
+  list_.rows_in_step = false;
   // The rows still point at it (and its children) until the next Populate:
   // they must not.
   ForgetSubtree(*record);
@@ -594,6 +621,10 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
 
 void ReportControl::RemoveAllRecords() {
   rows_.clear();
+  list_.base = 0;
+  list_.rows_in_step = true;
+  has_hierarchy_ = false;
+  front_pending_ = 0;
   UpdateStrip();
   group_children_.clear();
   selected_.clear();
@@ -626,7 +657,8 @@ std::vector<std::uint32_t> ReportControl::SortedOrder(
   return order;
 }
 
-void ReportControl::AppendChildRows(ReportRecord& record, int depth, std::vector<Row>& out) {
+template <class Rows>
+void ReportControl::AppendChildRows(ReportRecord& record, int depth, Rows& out) {
   if (!record.expanded_ || record.children_.empty()) return;
   // Siblings sort by the same keys as the top level; the order is copied
   // before deeper levels reuse the sorter.
@@ -637,10 +669,36 @@ void ReportControl::AppendChildRows(ReportRecord& record, int depth, std::vector
   }
 }
 
+bool ReportControl::PopulateFront() {
+  if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty())
+    return false;
+  if (front_pending_ > records_.size()) return false;
+  std::deque<Row> added;
+  for (std::size_t i = 0; i < front_pending_; ++i) {
+    ReportRecord& record = *records_[i];
+    has_hierarchy_ = has_hierarchy_ || record.HasChildren();
+    added.push_back({&record, nullptr, {}, 0});
+    if (has_hierarchy_) AppendChildRows(record, 1, added);
+  }
+  rows_.insert(rows_.begin(), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()));
+  front_pending_ = 0;
+  return true;
+}
+
 void ReportControl::Populate() {
+  if (PopulateFront()) {
+    SetTopRow(top_row_);
+    UpdateScrollBars();
+    InvalidateBody();
+    UpdateStrip();
+    return;
+  }
   rows_.clear();
   group_children_.clear();
-  rows_.reserve(records_.size());
+  list_.rows_in_step = true;
+  populated_unsorted_ = sort_.empty();
+  front_pending_ = 0;
   has_hierarchy_ =
       std::any_of(records_.begin(), records_.end(), [](const auto& r) { return r->HasChildren(); });
   if (sort_.empty()) {
@@ -691,15 +749,18 @@ void ReportControl::ForgetSubtree(const ReportRecord& record) {
 std::unique_ptr<ReportRecord> ReportControl::ReplaceRecord(const ReportRecord& old,
                                                            std::unique_ptr<ReportRecord> record) {
   if (!record) return nullptr;
-  std::vector<std::unique_ptr<ReportRecord>>* list = nullptr;
+  const int index = old.GetIndex();
+  std::unique_ptr<ReportRecord>* place = nullptr;
   if (old.parent_) {
-    list = &old.parent_->children_;
-  } else {
-    list = &records_;
+    auto& siblings = old.parent_->children_;
+    if (index >= 0 && index < static_cast<int>(siblings.size())) {
+      place = &siblings[static_cast<std::size_t>(index)];
+    }
+  } else if (old.list_ == &list_ && index >= 0 && index < GetRecordCount()) {
+    place = &records_[static_cast<std::size_t>(index)];
   }
-  const auto at = static_cast<std::size_t>(old.index_);
-  if (old.index_ < 0 || at >= list->size() || (*list)[at].get() != &old) return nullptr;
-  std::unique_ptr<ReportRecord> previous = std::move((*list)[at]);
+  if (!place || place->get() != &old) return nullptr;
+  std::unique_ptr<ReportRecord> previous = std::move(*place);
   // The place keeps its children, its folding, its selection and focus.
   for (auto& child : record->children_) previous->children_.push_back(std::move(child));
   record->children_ = std::move(previous->children_);
@@ -709,10 +770,12 @@ std::unique_ptr<ReportRecord> ReportControl::ReplaceRecord(const ReportRecord& o
   record->expanded_ = previous->expanded_;
   record->parent_ = previous->parent_;
   record->index_ = previous->index_;
+  record->list_ = previous->list_;
   previous->parent_ = nullptr;
   previous->index_ = -1;
+  previous->list_ = nullptr;
   ReportRecord* now = record.get();
-  (*list)[at] = std::move(record);
+  *place = std::move(record);
   for (Row& r : rows_) {
     if (r.record == previous.get()) r.record = now;
   }
@@ -741,10 +804,11 @@ bool ReportControl::MoveRecord(ReportRecord& record, ReportRecord* new_parent, i
   }
   std::unique_ptr<ReportRecord> moving;
   if (record.parent_) {
-    moving = RemoveChildAt(*record.parent_, record.index_);
-  } else if (record.index_ >= 0 && record.index_ < GetRecordCount() &&
-             records_[static_cast<std::size_t>(record.index_)].get() == &record) {
-    moving = RemoveRecordAt(record.index_);
+    moving = RemoveChildAt(*record.parent_, record.GetIndex());
+  } else if (record.list_ == &list_ && record.GetIndex() >= 0 &&
+             record.GetIndex() < GetRecordCount() &&
+             records_[static_cast<std::size_t>(record.GetIndex())].get() == &record) {
+    moving = RemoveRecordAt(record.GetIndex());
   }
   if (!moving) return false;
   if (new_parent) {
@@ -776,7 +840,7 @@ void ReportControl::Expand(ReportRecord& record, bool expanded) {
   if (row < 0) return;  // folded away itself: shows as it is when its parent opens
   const auto at = static_cast<std::size_t>(row) + 1;
   if (expanded) {
-    std::vector<Row> children;
+    std::deque<Row> children;
     AppendChildRows(record, rows_[static_cast<std::size_t>(row)].depth + 1, children);
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), children.begin(), children.end());
   } else {
@@ -807,6 +871,7 @@ void ReportControl::ExpandAll(bool expanded) {
     all[k]->expanded_ = expanded && all[k]->HasChildren();
     for (const auto& c : all[k]->children_) all.push_back(c.get());
   }
+  list_.rows_in_step = false;
   if (!expanded && focused_ && focused_->parent_) {
     const ReportRecord* top = focused_;
     while (top->parent_) top = top->parent_;
@@ -838,6 +903,7 @@ void ReportControl::ToggleAt(int row, wxPoint body_point) {
 }
 
 void ReportControl::AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child) {
+  list_.rows_in_step = false;
   rows_.push_back({nullptr, nullptr, caption});
   if (child) {
     rows_.push_back({child.get(), child.get(), {}});
@@ -857,7 +923,7 @@ bool ReportControl::IsGroupRow(int row) const {
 
 std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
   std::vector<const ReportRecord*> records;
-  records.reserve(rows_.size());
+  records.reserve(records_.size());
   for (const Row& r : rows_) {
     if (r.record && !r.group && r.depth == 0) records.push_back(r.record);
   }
@@ -868,6 +934,7 @@ std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
 
 void ReportControl::SetSortOrder(std::vector<ReportSortKey> order) {
   sort_ = std::move(order);
+  list_.rows_in_step = false;
   UpdateHeader();
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,14 @@ struct ReportItemDraw {
   double scale = 1.0;  // screen pixels per 96-dpi pixel
 };
 
+// What the records of a control share with it: the base of their numbers
+// (see ReportRecord) and whether the rows still show them as the last
+// Populate left them, apart from records put on top since.
+struct ReportListState {
+  int base = 0;
+  bool rows_in_step = true;
+};
+
 // One record: the cells of a row, by the columns' item indices. A record may
 // hold child records, shown as rows under it while it is expanded, behind an
 // expander in the tree column; children may hold children of their own.
@@ -76,7 +85,7 @@ class ReportRecord {
 
   // The record's position in its parent's child list, or in the control's
   // record list for a top-level record; -1 when in none.
-  int GetIndex() const { return index_; }
+  int GetIndex() const { return list_ ? index_ - list_->base : index_; }
 
   // --- child records ---
   // Children given here (before the record goes into the control, or while
@@ -102,7 +111,11 @@ class ReportRecord {
  private:
   friend class ReportControl;
   void RenumberChildren(std::size_t from);
+  // A top-level record keeps its position plus the control's base, so that
+  // records put on top of the list move every other one down without
+  // touching them.
   int index_ = -1;
+  ReportListState* list_ = nullptr;
   ReportRecord* parent_ = nullptr;
   bool expanded_ = false;
   std::vector<std::unique_ptr<ReportRecord>> children_;
@@ -426,7 +439,10 @@ class ReportControl : public wxWindow {
                                          ReportRowSorter& sorter) const;
   // Appends the rows of the children of `record` (expanded ones' children
   // too) to `out`.
-  void AppendChildRows(ReportRecord& record, int depth, std::vector<Row>& out);
+  template <class Rows>
+  void AppendChildRows(ReportRecord& record, int depth, Rows& out);
+  // Populate's short way: records were only put on top since the last one.
+  bool PopulateFront();
   // Drops the rows, selection and focus of a record and its children.
   void ForgetSubtree(const ReportRecord& record);
   int FindRow(const ReportRecord* record) const;
@@ -473,9 +489,15 @@ class ReportControl : public wxWindow {
   std::uint64_t strip_paints_ = 0;
   std::vector<ReportColumnInfo> columns_;
   std::vector<int> order_;
-  std::vector<std::unique_ptr<ReportRecord>> records_;
+  std::deque<std::unique_ptr<ReportRecord>> records_;
+  // The rows show the records as the last Populate left them, but for
+  // `front_pending_` records put on top since (the short way of Populate),
+  // while list_.rows_in_step holds and the last Populate had no sort.
+  ReportListState list_;
+  std::size_t front_pending_ = 0;
+  bool populated_unsorted_ = true;
   std::vector<std::unique_ptr<ReportRecord>> group_children_;
-  std::vector<Row> rows_;
+  std::deque<Row> rows_;
   std::vector<ReportSortKey> sort_;
   ReportRowSorter sorter_;
   ReportRowSorter child_sorter_;

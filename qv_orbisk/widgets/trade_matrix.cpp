@@ -91,6 +91,8 @@ void TradeMatrix::OnData(Trades::const_iterator first, Trades::const_iterator la
                          ReportDataModel& model) {
   if (kind == kUpdated || kind == kDeleted) return;
   if (kind == kComplete) Reset(model);
+  touched_.clear();
+  added_.clear();
   for (auto it = first; it != last; ++it) {
     const std::int64_t key = PriceKey(it->price);
     auto at = std::lower_bound(levels_.begin(), levels_.end(), key,
@@ -101,6 +103,9 @@ void TradeMatrix::OnData(Trades::const_iterator first, Trades::const_iterator la
       PriceLevel level;
       level.key = key;
       at = levels_.insert(at, level);
+      added_.push_back(key);
+    } else {
+      touched_.push_back(key);
     }
     Accumulate(*at, *it);
     largest_ = static_cast<std::int32_t>(std::max(static_cast<double>(largest_), at->total));
@@ -126,28 +131,57 @@ ReportDataModel::Row TradeMatrix::BuildRow(const PriceLevel& l) {
 }
 
 void TradeMatrix::Apply(ReportDataModel& model) {
-  fresh_.clear();
-  fresh_.reserve(levels_.size());
-  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) fresh_.push_back(BuildRow(*it));
-  // The model holds a leading part of the same prices in the same order, or
-  // prices the levels have not (after a change of mind): then all anew.
-  const std::vector<ReportDataModel::Row>& old = model.rows();
-  std::size_t o = 0;
-  bool merge = old.size() <= fresh_.size();
-  for (std::size_t f = 0; merge && f < fresh_.size() && o < old.size(); ++f) {
-    if (cell_value_equals(old[o][kPrice], fresh_[f][kPrice])) ++o;
-  }
-  merge = merge && o == old.size();
-  if (!merge) {
+  const std::size_t n = levels_.size();
+  // The model shows the levels that were there before the batch, highest
+  // first: the batch's new levels go in where they stand and the levels it
+  // touched are updated; nothing else changes. A model out of step (not
+  // ours to expect, but cheap to mend) gets every row anew.
+  if (model.row_count() + added_.size() != n) {
+    fresh_.clear();
+    fresh_.reserve(n);
+    for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) fresh_.push_back(BuildRow(*it));
     model.set_rows(fresh_.begin(), fresh_.end(), false);
     return;
   }
-  for (std::size_t f = 0; f < fresh_.size(); ++f) {
-    if (f >= model.row_count() || !cell_value_equals(model.rows()[f][kPrice], fresh_[f][kPrice])) {
-      model.insert_row(f, fresh_[f]);
-    } else if (!ReportDataModel::rows_equal(model.rows()[f], fresh_[f])) {
-      model.update_row(f, fresh_[f], 0, kColumnCount);
+  enum : std::uint8_t { kSame = 0, kTouched = 1, kAdded = 2 };
+  state_.assign(n, kSame);
+  auto mark = [this](const std::vector<std::int64_t>& keys, std::uint8_t what) {
+    for (const std::int64_t key : keys) {
+      const auto at =
+          std::lower_bound(levels_.begin(), levels_.end(), key,
+                           [](const PriceLevel& l, std::int64_t k) { return l.key < k; });
+      auto& s = state_[static_cast<std::size_t>(at - levels_.begin())];
+      s = std::max(s, what);
     }
+  };
+  mark(touched_, kTouched);
+  mark(added_, kAdded);
+  for (std::size_t d = 0; d < n; ++d) {
+    const std::size_t i = n - 1 - d;
+    if (state_[i] == kAdded) {
+      model.insert_row(d, BuildRow(levels_[i]));
+    } else if (state_[i] == kTouched) {
+      model.update_row(d, BuildRow(levels_[i]), 0, kColumnCount);
+    }
+  }
+}
+
+void TradeMatrix::SummaryValues(std::vector<CellValue>& cells) const {
+  PriceLevel sum;
+  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
+    sum.trades += it->trades;
+    sum.buy_up += it->buy_up;
+    sum.sell_down += it->sell_down;
+    sum.mid += it->mid;
+    sum.unknown += it->unknown;
+    sum.pre_open += it->pre_open;
+    sum.pre_close += it->pre_close;
+    sum.trade_cancel += it->trade_cancel;
+    sum.total += it->total;
+  }
+  ReportDataModel::Row row = BuildRow(sum);
+  for (std::size_t i = 0; i < cells.size() && i < row.size(); ++i) {
+    if (i != kPrice) cells[i] = row[i];
   }
 }
 

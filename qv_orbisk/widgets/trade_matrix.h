@@ -71,6 +71,10 @@ class TradeMatrix {
   // and the others.
   static ReportDataModel::Row BuildRow(const PriceLevel& level);
 
+  // The "Total" row: the sums of every level's columns (the price left
+  // empty), as the default summary would add them up from the rows.
+  void SummaryValues(std::vector<CellValue>& cells) const;
+
   // Whether the row (model position) carries the mark.
   bool IsMarked(const ReportDataModel& model, int row) const;
 
@@ -88,6 +92,10 @@ class TradeMatrix {
 
   std::vector<PriceLevel> levels_;  // ascending key
   std::vector<ReportDataModel::Row> fresh_;
+  // The keys a batch touched and those it added (as levels of its own).
+  std::vector<std::int64_t> touched_;
+  std::vector<std::int64_t> added_;
+  std::vector<std::uint8_t> state_;
   double last_price_ = 0;
   std::int32_t largest_ = 0;
   int mark_mode_ = kMarkLastDone;

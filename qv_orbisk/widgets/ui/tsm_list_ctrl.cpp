@@ -42,7 +42,10 @@ bool CTSMListCtrl::OnInitControl() {
   ReportCtrlBase::attach(static_cast<ReportMouseListener*>(this));
   SetKeepFocusedRow(false);
   ShowSummaryRow(true);
-  AddSummaryRow("Total", {}, 0);
+  // The column sums come from the levels themselves: adding up every row's
+  // cells again for each batch would cost the grid more than the batch.
+  AddSummaryRow(
+      "Total", [this](std::vector<CellValue>& cells) { matrix_.SummaryValues(cells); }, 0);
   return true;
 }
 
