@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <wx/frame.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
-#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_privileges_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace qv2 {
@@ -20,20 +22,16 @@ class QuotePanelsTest : public ::testing::Test {
   void SetUp() override {
     install_panelet_factory();
     RegisterQuotePanels();
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    std::string bits(128, '0');
-    bits[0] = bits[16] = '1';
-    rights.SetPrivileges("", bits, "");
+    rights_.emplace();
     frame = new wxFrame(nullptr, wxID_ANY, "Panels", wxDefaultPosition, wxSize(500, 400));
     ASSERT_TRUE(gui::ShowAndWait(*frame));
   }
   void TearDown() override {
     frame->Destroy();
     gui::Flush();
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
+    rights_.reset();
   }
-  std::string saved_data_;
+  std::optional<qv::testing::ScopedMarketViewRights> rights_;
   wxFrame* frame = nullptr;
 };
 

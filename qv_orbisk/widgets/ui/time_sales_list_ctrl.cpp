@@ -312,9 +312,7 @@ std::vector<MenuEntry> CTimeSalesListCtrl::ContextMenu() const {
 
 void CTimeSalesListCtrl::on_cell_right_click(int, int) {
   kit::ReportControl* c = GetControl();
-  if (!c) return;
-  const std::unique_ptr<wxMenu> menu = MakePopupMenu(ContextMenu());
-  const int chosen = c->GetPopupMenuSelectionFromUser(*menu);
+  const int chosen = c ? ChooseFromPopupMenu(*c, ContextMenu()) : wxID_NONE;
   if (chosen != wxID_NONE) OnCommand(chosen);
 }
 

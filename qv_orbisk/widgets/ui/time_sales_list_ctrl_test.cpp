@@ -6,13 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/wx/number_popup.h"
 #include "kit/wx/profile_prop_exchange.h"
 #include "kit/wx/profile_store.h"
-#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_privileges_fixture.h"
 #include "qv_orbisk/widgets/report_items_fixture.h"
 #include "qv_orbisk/widgets/ui/csv_reader_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -54,11 +55,7 @@ class TimeSalesListCtrlTest : public testing::ReportItemsTest {
   void SetUp() override {
     ReportItemsTest::SetUp();
     // Market 0's trades may be seen.
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    std::string bits(128, '0');
-    bits[0] = bits[16] = '1';
-    rights.SetPrivileges("", bits, "");
+    rights_.emplace();
     folder = qv::testing::MakeTempFolder("time_sales");
     frame = new wxFrame(nullptr, wxID_ANY, "Time & Sales", wxDefaultPosition, wxSize(360, 420));
     list = std::make_unique<CTimeSalesListCtrl>();
@@ -73,7 +70,7 @@ class TimeSalesListCtrlTest : public testing::ReportItemsTest {
     frame->Destroy();
     gui::Flush();
     std::filesystem::remove_all(folder);
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
+    rights_.reset();
     ReportItemsTest::TearDown();
   }
   void Deliver(const Book::Trades& trades, int kind) {
@@ -89,7 +86,7 @@ class TimeSalesListCtrlTest : public testing::ReportItemsTest {
   }
   kit::ReportControl& Control() { return *list->GetControl(); }
 
-  std::string saved_data_;
+  std::optional<qv::testing::ScopedMarketViewRights> rights_;
   std::filesystem::path folder;
   wxFrame* frame = nullptr;
   std::unique_ptr<CTimeSalesListCtrl> list;

@@ -5,10 +5,11 @@
 #include <wx/frame.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "kit/wx/profile_prop_exchange.h"
 #include "kit/wx/profile_store.h"
-#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_privileges_fixture.h"
 #include "qv_orbisk/widgets/report_items_fixture.h"
 #include "qv_orbisk/widgets/ui/csv_reader_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -33,11 +34,7 @@ class TsmListCtrlTest : public testing::ReportItemsTest {
  protected:
   void SetUp() override {
     ReportItemsTest::SetUp();
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    std::string bits(128, '0');
-    bits[0] = bits[16] = '1';
-    rights.SetPrivileges("", bits, "");
+    rights_.emplace();
     folder = qv::testing::MakeTempFolder("tsm_list");
     frame = new wxFrame(nullptr, wxID_ANY, "Matrix", wxDefaultPosition, wxSize(720, 300));
     list = std::make_unique<CTSMListCtrl>();
@@ -50,7 +47,7 @@ class TsmListCtrlTest : public testing::ReportItemsTest {
     frame->Destroy();
     gui::Flush();
     std::filesystem::remove_all(folder);
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
+    rights_.reset();
     ReportItemsTest::TearDown();
   }
   void Deliver(const M::Trades& trades, int kind) {
@@ -64,7 +61,7 @@ class TsmListCtrlTest : public testing::ReportItemsTest {
   }
   kit::ReportControl& Control() { return *list->GetControl(); }
 
-  std::string saved_data_;
+  std::optional<qv::testing::ScopedMarketViewRights> rights_;
   std::filesystem::path folder;
   wxFrame* frame = nullptr;
   std::unique_ptr<CTSMListCtrl> list;
