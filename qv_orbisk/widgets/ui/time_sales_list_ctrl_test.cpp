@@ -6,16 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/wx/number_popup.h"
 #include "kit/wx/profile_prop_exchange.h"
 #include "kit/wx/profile_store.h"
-#include "qv_orbisk/session/user_privileges_fixture.h"
-#include "qv_orbisk/widgets/report_items_fixture.h"
 #include "qv_orbisk/widgets/ui/csv_reader_fixture.h"
+#include "qv_orbisk/widgets/ui/trade_grid_fixture.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 
@@ -50,29 +48,13 @@ const MenuEntry* FindEntry(const std::vector<MenuEntry>& menu, int id) {
   return nullptr;
 }
 
-class TimeSalesListCtrlTest : public testing::ReportItemsTest {
+class TimeSalesListCtrlTest : public testing::TradeGridTest<CTimeSalesListCtrl> {
  protected:
-  void SetUp() override {
-    ReportItemsTest::SetUp();
-    // Market 0's trades may be seen.
-    rights_.emplace();
-    folder = qv::testing::MakeTempFolder("time_sales");
-    frame = new wxFrame(nullptr, wxID_ANY, "Time & Sales", wxDefaultPosition, wxSize(360, 420));
-    list = std::make_unique<CTimeSalesListCtrl>();
-    ASSERT_TRUE(list->Create(frame, wxID_ANY));
+  TimeSalesListCtrlTest() : TradeGridTest("Time & Sales", wxSize(360, 420)) {}
+  void Prepare() override {
     list->SetNow([](int) { return kNow; });
-    list->attach_code("D05.SI");
-    list->book().SetInstrument(0, 1, 3, -1);
-    ASSERT_TRUE(gui::ShowAndWait(*frame));
   }
-  void TearDown() override {
-    list.reset();
-    frame->Destroy();
-    gui::Flush();
-    std::filesystem::remove_all(folder);
-    rights_.reset();
-    ReportItemsTest::TearDown();
-  }
+  void AfterAttach() override { list->book().SetInstrument(0, 1, 3, -1); }
   void Deliver(const Book::Trades& trades, int kind) {
     list->on_records(trades.begin(), trades.end(), kind);
   }
@@ -84,12 +66,6 @@ class TimeSalesListCtrlTest : public testing::ReportItemsTest {
         Book::kComplete);
     Deliver({MakeTrade(1.52, 300, 2, 800, "100,200", 5)}, Book::kBatch);
   }
-  kit::ReportControl& Control() { return *list->GetControl(); }
-
-  std::optional<qv::testing::ScopedMarketViewRights> rights_;
-  std::filesystem::path folder;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CTimeSalesListCtrl> list;
 };
 
 TEST_F(TimeSalesListCtrlTest, NewTradesComeOnTopWithTheirSubTradesAndTheBarsBelow) {

@@ -5,13 +5,11 @@
 #include <wx/frame.h>
 
 #include <filesystem>
-#include <optional>
 
 #include "kit/wx/profile_prop_exchange.h"
 #include "kit/wx/profile_store.h"
-#include "qv_orbisk/session/user_privileges_fixture.h"
-#include "qv_orbisk/widgets/report_items_fixture.h"
 #include "qv_orbisk/widgets/ui/csv_reader_fixture.h"
+#include "qv_orbisk/widgets/ui/trade_grid_fixture.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 
@@ -30,26 +28,9 @@ Trade MakeTrade(double price, double volume, int type) {
   return t;
 }
 
-class TsmListCtrlTest : public testing::ReportItemsTest {
+class TsmListCtrlTest : public testing::TradeGridTest<CTSMListCtrl> {
  protected:
-  void SetUp() override {
-    ReportItemsTest::SetUp();
-    rights_.emplace();
-    folder = qv::testing::MakeTempFolder("tsm_list");
-    frame = new wxFrame(nullptr, wxID_ANY, "Matrix", wxDefaultPosition, wxSize(720, 300));
-    list = std::make_unique<CTSMListCtrl>();
-    ASSERT_TRUE(list->Create(frame, wxID_ANY));
-    list->attach_code("D05.SI");
-    ASSERT_TRUE(gui::ShowAndWait(*frame));
-  }
-  void TearDown() override {
-    list.reset();
-    frame->Destroy();
-    gui::Flush();
-    std::filesystem::remove_all(folder);
-    rights_.reset();
-    ReportItemsTest::TearDown();
-  }
+  TsmListCtrlTest() : TradeGridTest("Matrix", wxSize(720, 300)) {}
   void Deliver(const M::Trades& trades, int kind) {
     list->on_records(trades.begin(), trades.end(), kind);
     ASSERT_TRUE(gui::RunUntil([&] { return list->GetQueuedChangeCount() == 0; }));
@@ -59,12 +40,6 @@ class TsmListCtrlTest : public testing::ReportItemsTest {
             M::kComplete);
     Deliver({MakeTrade(1.22, 250, 2), MakeTrade(1.21, 10, 14)}, M::kBatch);
   }
-  kit::ReportControl& Control() { return *list->GetControl(); }
-
-  std::optional<qv::testing::ScopedMarketViewRights> rights_;
-  std::filesystem::path folder;
-  wxFrame* frame = nullptr;
-  std::unique_ptr<CTSMListCtrl> list;
 };
 
 TEST_F(TsmListCtrlTest, PricesRunFromTheTopWithATotalRowAndTheMarkedRowTinted) {
