@@ -35,7 +35,7 @@ enum ThemeEntry {
 }  // namespace
 
 void TimeSalesBook::AddColumns(ReportCtrlBase& grid) {
-  struct Spec {
+  struct ColumnDef {
     int item;
     const char* caption;
     int width;
@@ -43,7 +43,7 @@ void TimeSalesBook::AddColumns(ReportCtrlBase& grid) {
     bool visible;
     int alignment;
   };
-  static constexpr Spec kColumns[] = {
+  static constexpr ColumnDef kColumns[] = {
       {kDate, "Date", 70, true, false, kAlignLeft},
       {kTime, "Time", 80, true, true, kAlignLeft},
       {kType, "Type", 30, false, true, kAlignCenter},
@@ -51,7 +51,7 @@ void TimeSalesBook::AddColumns(ReportCtrlBase& grid) {
       {kVolume, "Vol", 40, true, true, kAlignRight},
       {kTotal, "Total", 50, false, true, kAlignRight},
   };
-  for (const Spec& c : kColumns) {
+  for (const ColumnDef& c : kColumns) {
     std::unique_ptr<CDyncReportItem> prototype;
     switch (c.item) {
       case kDate:

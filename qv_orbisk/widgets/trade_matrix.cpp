@@ -54,11 +54,11 @@ std::int64_t TradeMatrix::PriceKey(double price) {
 
 void TradeMatrix::AddColumns(ReportCtrlBase& grid, int price_decimals, int volume_decimals,
                              int market) {
-  struct Spec {
+  struct ColumnDef {
     const char* caption;
     int width;
   };
-  static constexpr Spec kColumns[kColumnCount] = {
+  static constexpr ColumnDef kColumns[kColumnCount] = {
       {"Price", 75},     {"Sell Down", 55},    {"Buy Up", 50},  {"Total", 55},
       {"Trades", 50},    {"Mid", 50},          {"Unknown", 55}, {"Pre Open", 55},
       {"Pre Close", 55}, {"Trade Cancel", 75}, {"Others", 60},
