@@ -248,3 +248,54 @@ TEST_F(ReportTreeTest, PrintedRowsAreTheShownOnesWithExpandedChildren) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+TEST_F(ReportTreeTest, RecordsPutOnTopShowAtOnceKeepingEveryNumberAndTheSort) {
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < control->GetRecordCount(); ++i)
+      EXPECT_EQ(control->GetRecord(i).GetIndex(), i);
+  };
+  int n = 100;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<ReportRecord>> batch;
+    batch.push_back(Trade("n" + std::to_string(n), n, {{"p", 1}}));
+    batch.push_back(Trade("n" + std::to_string(n + 1), n + 1));
+    n += 2;
+    control->InsertRecords(0, batch);
+    EXPECT_TRUE(batch.empty());
+    control->Populate();
+    check("on top");
+  }
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"n104", "n105", "n102", "n103", "n100", "n101", "a",
+                                              "b", "c"}));
+  // Children given to a record already shown, and a sort, rebuild the rows.
+  control->GetRecord(1).AddChild(Trade("late", 0));
+  control->GetRecord(1).SetExpandedBeforeInsert(true);
+  control->Populate();
+  EXPECT_EQ(Rows()[2], " late");
+  control->SetSortOrder({{1, false}});
+  control->Populate();
+  EXPECT_EQ(Rows().front(), "n105");
+  EXPECT_EQ(Rows()[1], " late");
+  std::vector<std::unique_ptr<ReportRecord>> more;
+  more.push_back(Trade("z", 1));
+  control->InsertRecords(0, more);
+  control->Populate();
+  EXPECT_EQ(Rows().back(), "z");  // sorted in, not put on top
+  control->SetSortOrder({});
+  control->Populate();
+  EXPECT_EQ(Rows().front(), "z");
+  check("unsorted again");
+  // A record in the middle renumbers those below it.
+  control->InsertRecord(3, Trade("m", 2));
+  control->Populate();
+  check("in the middle");
+  EXPECT_EQ(control->RemoveRecordAt(0)->GetIndex(), -1);
+  check("after a removal");
+}
+
+}  // namespace
+}  // namespace kit

@@ -6,6 +6,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/listviews/quote_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -90,6 +91,7 @@ void COrbiskMainFrame::AttachInstrumentCommands() {
   instrument_host_->SetWindowOwner(this);
   qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
   qv2::InstallInstrumentMenuHooks();
+  qv2::RegisterQuotePanels();
 }
 
 void COrbiskMainFrame::DetachInstrumentCommands() {

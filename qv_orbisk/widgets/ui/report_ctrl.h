@@ -81,6 +81,8 @@ class ReportWindowBackend : public ReportRecordBackend {
   int GetRecordCount() const override;
   widget::ReportRecord& GetRecord(int position) override;
   void InsertRecord(int position, std::unique_ptr<widget::ReportRecord> record) override;
+  void InsertRecords(int position,
+                     std::vector<std::unique_ptr<widget::ReportRecord>>& records) override;
   std::unique_ptr<widget::ReportRecord> RemoveRecordAt(int position) override;
   void RemoveAllRecords() override;
   int GetRecordIndex(const widget::ReportRecord* record) const override;
@@ -118,6 +120,7 @@ class ReportWindowBackend : public ReportRecordBackend {
   std::unique_ptr<kit::WindowMessageMap> messages_;
   std::vector<kit::ReportColumnInfo> pending_columns_;  // added before the window
   std::unordered_map<const widget::ReportRecord*, const WindowRecord*> records_;
+  std::vector<std::unique_ptr<kit::ReportRecord>> wrapping_;  // kept for its storage
   mutable std::vector<int> sort_items_;
   std::vector<wxBitmap> icons_;
 };
