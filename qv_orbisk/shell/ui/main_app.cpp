@@ -54,6 +54,7 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 
@@ -697,8 +698,11 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel()) return EndSmokeRun(false);
+      if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
+        search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
     }
     if (channel_watch_ && !WatchSmokeChannel()) return;
+    if (search_watch_ && !WatchSmokeSearch()) return;
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
     if (!picture.empty() && !smoke_repainted_) {
@@ -826,10 +830,48 @@ void CMainApp::WatchSmokeReconnect() {
   }
 }
 
+bool CMainApp::WatchSmokeSearch() {
+  if (search_picture_step_ == 0) {
+    switch (search_watch_->Check()) {
+      case SmokeSearch::State::kWaiting:
+        return false;
+      case SmokeSearch::State::kFailed:
+        std::cerr << "search " << search_watch_->text() << ": " << search_watch_->problem()
+                  << std::endl;
+        EndSmokeRun(false);
+        return false;
+      case SmokeSearch::State::kChosen:
+        std::cout << "search " << search_watch_->text() << ": " << search_watch_->code()
+                  << " relayed" << std::endl;
+        search_picture_step_ = 1;
+        break;
+    }
+  }
+  const std::string picture = env_text("QV_SMOKE_SEARCH_PICTURE");
+  if (picture.empty()) return true;
+  // The picture is taken a tick after a full repaint, with the search
+  // results' channel open.
+  if (search_picture_step_ == 1) {
+    search_picture_step_ = 2;
+    frame_->Raise();
+    frame_->Layout();
+    frame_->Refresh();
+    frame_->Update();
+    return false;
+  }
+  if (search_picture_step_ == 2) {
+    search_picture_step_ = 3;
+    SaveFramePicture(picture);
+  }
+  return true;
+}
+
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
+  // It listens to the frame, which goes now.
+  search_watch_.reset();
   if (!passed) smoke_failed_ = true;
   // A failed check ends even an unattended run that would go on.
   if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);

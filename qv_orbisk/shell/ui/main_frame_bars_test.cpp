@@ -10,6 +10,7 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -191,9 +192,11 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // Every place of the bars is there: the live controls whose windows are
     // missing as plain buttons, the menu buttons as popups.
-    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kSearchCombo,
-                   F::kMiniChart})
+    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kMiniChart})
       EXPECT_NE(bars().FindButton(id), nullptr) << id;
+    // The search bar holds the instrument search box, on the bar it stands in.
+    ASSERT_NE(frame->search_combo(), nullptr);
+    EXPECT_EQ(frame->search_combo()->GetParent(), bars().GetToolBar(F::kSearchBar));
     std::vector<int> popups = {F::kChannelsButton, F::kTaFilterButton, 312, 313, 314, 3017,
                                F::kWatchlistButton, 1118, 1163, 1167};
     if (c.charts) popups.push_back(F::kChartButton);
