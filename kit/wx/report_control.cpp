@@ -61,6 +61,28 @@ int ReportRecord::MeasureItem(int item, Canvas& canvas) const {
   return canvas.TextExtent(GetCaption(item)).GetWidth();
 }
 
+void ReportRecord::AddChild(std::unique_ptr<ReportRecord> child) {
+  InsertChild(GetChildCount(), std::move(child));
+}
+
+void ReportRecord::InsertChild(int index, std::unique_ptr<ReportRecord> child) {
+  if (!child || child.get() == this) return;
+  const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetChildCount()));
+  child->parent_ = this;
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
+  RenumberChildren(at);
+}
+
+void ReportRecord::RenumberChildren(std::size_t from) {
+  for (std::size_t i = from; i < children_.size(); ++i) children_[i]->index_ = static_cast<int>(i);
+}
+
+int ReportRecord::GetDepth() const {
+  int depth = 0;
+  for (const ReportRecord* p = parent_; p; p = p->parent_) ++depth;
+  return depth;
+}
+
 void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, const wxRect& rect,
                        const wxColour& colour) {
   if (caption.empty() || rect.IsEmpty()) return;
@@ -465,10 +487,9 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   records_.erase(records_.begin() + index);
   Renumber(at);
   record->index_ = -1;
-  // The rows still point at it until the next Populate: they must not.
-  std::erase_if(rows_, [&](const Row& r) { return r.record == record.get(); });
-  selected_.erase(record.get());
-  if (focused_ == record.get()) focused_ = nullptr;
+  // The rows still point at it (and its children) until the next Populate:
+  // they must not.
+  ForgetSubtree(*record);
   InvalidateBody();
   return record;
 }
@@ -484,12 +505,50 @@ void ReportControl::RemoveAllRecords() {
   InvalidateBody();
 }
 
+std::vector<std::uint32_t> ReportControl::SortedOrder(
+    const std::vector<std::unique_ptr<ReportRecord>>& list, ReportRowSorter& sorter) const {
+  std::vector<std::uint32_t> order;
+  if (sort_.empty()) {
+    order.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    return order;
+  }
+  // A record without the cell sorts before those with it.
+  sorter.Begin(list.size());
+  for (const ReportSortKey& key : sort_) {
+    sorter.AddColumn(
+        key.ascending, ReportRowSorter::MissingCell::First,
+        [&list, &key](std::size_t row, std::string& caption) {
+          return list[row]->GetSortValue(key.item, caption);
+        },
+        [&list, &key](std::size_t row) { return list[row]->GetCaption(key.item); });
+  }
+  order = sorter.Sort();
+  return order;
+}
+
+void ReportControl::AppendChildRows(ReportRecord& record, int depth, std::vector<Row>& out) {
+  if (!record.expanded_ || record.children_.empty()) return;
+  // Siblings sort by the same keys as the top level; the order is copied
+  // before deeper levels reuse the sorter.
+  for (const std::uint32_t i : SortedOrder(record.children_, child_sorter_)) {
+    ReportRecord& child = *record.children_[i];
+    out.push_back({&child, nullptr, {}, depth});
+    AppendChildRows(child, depth + 1, out);
+  }
+}
+
 void ReportControl::Populate() {
   rows_.clear();
   group_children_.clear();
   rows_.reserve(records_.size());
+  has_hierarchy_ =
+      std::any_of(records_.begin(), records_.end(), [](const auto& r) { return r->HasChildren(); });
   if (sort_.empty()) {
-    for (const auto& r : records_) rows_.push_back({r.get(), nullptr, {}});
+    for (const auto& r : records_) {
+      rows_.push_back({r.get(), nullptr, {}, 0});
+      if (has_hierarchy_) AppendChildRows(*r, 1, rows_);
+    }
   } else {
     // A record without the cell sorts before those with it.
     sorter_.Begin(records_.size());
@@ -501,12 +560,181 @@ void ReportControl::Populate() {
           },
           [this, &key](std::size_t row) { return records_[row]->GetCaption(key.item); });
     }
-    for (const std::uint32_t row : sorter_.Sort())
-      rows_.push_back({records_[row].get(), nullptr, {}});
+    for (const std::uint32_t row : sorter_.Sort()) {
+      rows_.push_back({records_[row].get(), nullptr, {}, 0});
+      if (has_hierarchy_) AppendChildRows(*records_[row], 1, rows_);
+    }
   }
   SetTopRow(top_row_);
   UpdateScrollBars();
   InvalidateBody();
+}
+
+int ReportControl::FindRow(const ReportRecord* record) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].record == record) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ReportControl::ForgetSubtree(const ReportRecord& record) {
+  std::vector<const ReportRecord*> gone{&record};
+  for (std::size_t k = 0; k < gone.size(); ++k) {
+    for (const auto& c : gone[k]->children_) gone.push_back(c.get());
+  }
+  const std::unordered_set<const ReportRecord*> set(gone.begin(), gone.end());
+  std::erase_if(rows_, [&](const Row& r) { return r.record && set.count(r.record); });
+  for (const ReportRecord* r : gone) selected_.erase(r);
+  if (focused_ && set.count(focused_)) focused_ = nullptr;
+}
+
+std::unique_ptr<ReportRecord> ReportControl::ReplaceRecord(const ReportRecord& old,
+                                                           std::unique_ptr<ReportRecord> record) {
+  if (!record) return nullptr;
+  std::vector<std::unique_ptr<ReportRecord>>* list = nullptr;
+  if (old.parent_) {
+    list = &old.parent_->children_;
+  } else {
+    list = &records_;
+  }
+  const auto at = static_cast<std::size_t>(old.index_);
+  if (old.index_ < 0 || at >= list->size() || (*list)[at].get() != &old) return nullptr;
+  std::unique_ptr<ReportRecord> previous = std::move((*list)[at]);
+  // The place keeps its children, its folding, its selection and focus.
+  for (auto& child : record->children_) previous->children_.push_back(std::move(child));
+  record->children_ = std::move(previous->children_);
+  previous->children_.clear();
+  for (auto& child : record->children_) child->parent_ = record.get();
+  record->RenumberChildren(0);
+  record->expanded_ = previous->expanded_;
+  record->parent_ = previous->parent_;
+  record->index_ = previous->index_;
+  previous->parent_ = nullptr;
+  previous->index_ = -1;
+  ReportRecord* now = record.get();
+  (*list)[at] = std::move(record);
+  for (Row& r : rows_) {
+    if (r.record == previous.get()) r.record = now;
+  }
+  if (selected_.erase(previous.get())) selected_.insert(now);
+  if (focused_ == previous.get()) focused_ = now;
+  InvalidateBody();
+  return previous;
+}
+
+std::unique_ptr<ReportRecord> ReportControl::RemoveChildAt(ReportRecord& parent, int index) {
+  if (index < 0 || index >= parent.GetChildCount()) return nullptr;
+  const auto at = static_cast<std::size_t>(index);
+  ForgetSubtree(*parent.children_[at]);
+  std::unique_ptr<ReportRecord> child = std::move(parent.children_[at]);
+  parent.children_.erase(parent.children_.begin() + index);
+  parent.RenumberChildren(at);
+  child->parent_ = nullptr;
+  child->index_ = -1;
+  InvalidateBody();
+  return child;
+}
+
+bool ReportControl::MoveRecord(ReportRecord& record, ReportRecord* new_parent, int index) {
+  for (const ReportRecord* p = new_parent; p; p = p->parent_) {
+    if (p == &record) return false;
+  }
+  std::unique_ptr<ReportRecord> moving;
+  if (record.parent_) {
+    moving = RemoveChildAt(*record.parent_, record.index_);
+  } else if (record.index_ >= 0 && record.index_ < GetRecordCount() &&
+             records_[static_cast<std::size_t>(record.index_)].get() == &record) {
+    moving = RemoveRecordAt(record.index_);
+  }
+  if (!moving) return false;
+  if (new_parent) {
+    new_parent->InsertChild(index, std::move(moving));
+  } else {
+    InsertRecord(index, std::move(moving));
+  }
+  return true;
+}
+
+void ReportControl::SetTreeColumn(int item) {
+  tree_item_ = item;
+  InvalidateBody();
+}
+
+int ReportControl::GetShownTreeColumn() const {
+  if (tree_item_ >= 0) {
+    const ReportColumnInfo* c = FindColumn(tree_item_);
+    return c && c->visible ? tree_item_ : -1;
+  }
+  const std::vector<ColumnGeometry> shown = ShownColumns();
+  return shown.empty() ? -1 : shown.front().item;
+}
+
+void ReportControl::Expand(ReportRecord& record, bool expanded) {
+  if (record.expanded_ == expanded) return;
+  record.expanded_ = expanded;
+  const int row = FindRow(&record);
+  if (row < 0) return;  // folded away itself: shows as it is when its parent opens
+  const auto at = static_cast<std::size_t>(row) + 1;
+  if (expanded) {
+    std::vector<Row> children;
+    AppendChildRows(record, rows_[static_cast<std::size_t>(row)].depth + 1, children);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), children.begin(), children.end());
+  } else {
+    const int depth = rows_[static_cast<std::size_t>(row)].depth;
+    std::size_t end = at;
+    bool moved_focus = false;
+    while (end < rows_.size() && rows_[end].record && rows_[end].depth > depth) {
+      if (selected_.erase(rows_[end].record)) selected_.insert(&record);
+      if (focused_ == rows_[end].record) {
+        focused_ = &record;
+        moved_focus = true;
+      }
+      ++end;
+    }
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                rows_.begin() + static_cast<std::ptrdiff_t>(end));
+    if (moved_focus) NotifyFocus();
+  }
+  SetTopRow(top_row_);
+  UpdateScrollBars();
+  InvalidateBody();
+}
+
+void ReportControl::ExpandAll(bool expanded) {
+  std::vector<ReportRecord*> all;
+  for (const auto& r : records_) all.push_back(r.get());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    all[k]->expanded_ = expanded && all[k]->HasChildren();
+    for (const auto& c : all[k]->children_) all.push_back(c.get());
+  }
+  if (!expanded && focused_ && focused_->parent_) {
+    const ReportRecord* top = focused_;
+    while (top->parent_) top = top->parent_;
+    focused_ = top;
+  }
+  Populate();
+}
+
+int ReportControl::GetRowDepth(int row) const {
+  return row >= 0 && row < GetRowCount() ? rows_[static_cast<std::size_t>(row)].depth : 0;
+}
+
+int ReportControl::ExpanderWidth() const { return FromDIP(14); }
+
+wxRect ReportControl::GetExpanderRect(int row) const {
+  const ReportRecord* record = GetRowRecord(row);
+  if (!record || !record->HasChildren()) return {};
+  const wxRect cell = GetCellRect(row, GetShownTreeColumn());
+  if (cell.IsEmpty()) return {};
+  const int w = ExpanderWidth();
+  return wxRect(cell.x + GetRowDepth(row) * w, cell.y, std::min(w, cell.width), cell.height);
+}
+
+void ReportControl::ToggleAt(int row, wxPoint body_point) {
+  if (!GetExpanderRect(row).Contains(body_point)) return;
+  ReportRecord* record = rows_[static_cast<std::size_t>(row)].record;
+  Expand(*record, !record->expanded_);
+  if (on_expanded_changed) on_expanded_changed(*record);
 }
 
 void ReportControl::AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child) {
@@ -531,7 +759,7 @@ std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
   std::vector<const ReportRecord*> records;
   records.reserve(rows_.size());
   for (const Row& r : rows_) {
-    if (r.record && !r.group) records.push_back(r.record);
+    if (r.record && !r.group && r.depth == 0) records.push_back(r.record);
   }
   return records;
 }
@@ -724,6 +952,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     if (!box.Contains(update->GetBox())) painting_.clear();
   }
   const bool tick_paint = update && (!painting_.empty() || whole_body_asked_);
+  const int tree_column = has_hierarchy_ ? GetShownTreeColumn() : -1;
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
@@ -748,7 +977,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
                        [&](const wxRect& r) { return r.Intersects(cell); })) {
         continue;
       }
-      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor());
+      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor(), tree_column);
       ++drawn;
     }
     if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
@@ -790,7 +1019,8 @@ void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rec
 }
 
 void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
-                             const ColumnGeometry& column, bool selected, double scale) const {
+                             const ColumnGeometry& column, bool selected, double scale,
+                             int tree_column) const {
   ReportCellMetrics metrics;
   metrics.background = selected                            ? colours_.selection
                        : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
@@ -807,6 +1037,32 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
     canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
   }
   canvas.FillRect(inner, metrics.background);
+  if (has_hierarchy_ && !r.group && column.item == tree_column) {
+    // The tree column: the indent of the row's depth, then the expander's
+    // room (a box with + or - where the record has children), then the cell.
+    const int w = std::max(1, static_cast<int>(14 * scale + 0.5));
+    const int left = std::min(inner.width, (r.depth + 1) * w);
+    if (r.record->HasChildren()) {
+      const int side = std::min({w - static_cast<int>(4 * scale), inner.height - 4, 9});
+      if (side >= 5) {
+        const wxRect box(inner.x + r.depth * w + (w - side) / 2,
+                         inner.y + (inner.height - side) / 2, side, side);
+        canvas.FillRect(box, colours_.background);
+        const wxColour edge(128, 128, 128);
+        canvas.FillRect(wxRect(box.x, box.y, side, 1), edge);
+        canvas.FillRect(wxRect(box.x, box.GetBottom(), side, 1), edge);
+        canvas.FillRect(wxRect(box.x, box.y, 1, side), edge);
+        canvas.FillRect(wxRect(box.GetRight(), box.y, 1, side), edge);
+        const int mid = side / 2;
+        canvas.FillRect(wxRect(box.x + 2, box.y + mid, side - 4, 1), colours_.text);
+        if (!r.record->IsExpanded()) {
+          canvas.FillRect(wxRect(box.x + mid, box.y + 2, 1, side - 4), colours_.text);
+        }
+      }
+    }
+    inner.x += left;
+    inner.width -= left;
+  }
   ReportItemDraw draw{canvas,           inner,   column.item,
                       column.alignment, metrics, metrics.bold ? bold_font_ : font_,
                       selected,         scale};
@@ -876,8 +1132,10 @@ void ReportControl::PrintRow(Canvas& canvas, int row, const wxRect& rect) const 
   if (!r.record) {
     DrawGroupRow(canvas, r, rect, 1.0);
   } else {
+    const int tree_column = has_hierarchy_ ? GetShownTreeColumn() : -1;
     for (const ColumnGeometry& g : PrintColumns(rect)) {
-      DrawCell(canvas, r, row, wxRect(g.left, rect.y, g.width, rect.height), g, false, 1.0);
+      DrawCell(canvas, r, row, wxRect(g.left, rect.y, g.width, rect.height), g, false, 1.0,
+               tree_column);
     }
   }
   canvas.ResetClip();
@@ -1031,6 +1289,16 @@ void ReportControl::OnBodyKey(wxKeyEvent& event) {
           if (r.record) selected_.insert(r.record);
         }
         body_->Refresh();
+      } else if ((key == '+' || key == WXK_ADD || key == WXK_NUMPAD_ADD || key == '-' ||
+                  key == WXK_SUBTRACT || key == WXK_NUMPAD_SUBTRACT) &&
+                 focused >= 0 && rows_[static_cast<std::size_t>(focused)].record->HasChildren()) {
+        // + and - open and fold the focused row's children.
+        ReportRecord& record = *rows_[static_cast<std::size_t>(focused)].record;
+        const bool open = key == '+' || key == WXK_ADD || key == WXK_NUMPAD_ADD;
+        if (record.expanded_ != open) {
+          Expand(record, open);
+          if (on_expanded_changed) on_expanded_changed(record);
+        }
       } else if (key != WXK_RETURN && key != WXK_SPACE && key != WXK_NUMPAD_ENTER) {
         event.Skip();
       }
@@ -1061,6 +1329,7 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
   const int item = HitTestItem(p);
   if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN) {
     body_->SetFocus();
+    if (type == wxEVT_LEFT_DOWN && row >= 0) ToggleAt(row, p);
     if (row >= 0 && GetRowRecord(row)) {
       if (type == wxEVT_LEFT_DOWN || !IsRowSelected(row)) {
         MoveFocus(row, event.ShiftDown(), event.ControlDown());

@@ -54,7 +54,9 @@ struct ReportItemDraw {
   double scale = 1.0;  // screen pixels per 96-dpi pixel
 };
 
-// One record: the cells of a row, by the columns' item indices.
+// One record: the cells of a row, by the columns' item indices. A record may
+// hold child records, shown as rows under it while it is expanded, behind an
+// expander in the tree column; children may hold children of their own.
 class ReportRecord {
  public:
   virtual ~ReportRecord() = default;
@@ -72,12 +74,38 @@ class ReportRecord {
   // the caption.
   virtual int MeasureItem(int item, Canvas& canvas) const;
 
-  // The record's position in the control's record list, -1 when in none.
+  // The record's position in its parent's child list, or in the control's
+  // record list for a top-level record; -1 when in none.
   int GetIndex() const { return index_; }
+
+  // --- child records ---
+  // Children given here (before the record goes into the control, or while
+  // it is there) show at the control's next Populate; removing, replacing
+  // and moving go through the control, which keeps its rows in step.
+  void AddChild(std::unique_ptr<ReportRecord> child);
+  void InsertChild(int index, std::unique_ptr<ReportRecord> child);
+  int GetChildCount() const { return static_cast<int>(children_.size()); }
+  bool HasChildren() const { return !children_.empty(); }
+  ReportRecord& GetChild(int index) { return *children_[static_cast<std::size_t>(index)]; }
+  const ReportRecord& GetChild(int index) const {
+    return *children_[static_cast<std::size_t>(index)];
+  }
+  // Null for a top-level record.
+  ReportRecord* GetParent() const { return parent_; }
+  // 0 for a top-level record, 1 for its children, and so on.
+  int GetDepth() const;
+  // Whether its children are shown (set through the control once it holds
+  // the record; before, the record starts so).
+  bool IsExpanded() const { return expanded_; }
+  void SetExpandedBeforeInsert(bool expanded) { expanded_ = expanded; }
 
  private:
   friend class ReportControl;
+  void RenumberChildren(std::size_t from);
   int index_ = -1;
+  ReportRecord* parent_ = nullptr;
+  bool expanded_ = false;
+  std::vector<std::unique_ptr<ReportRecord>> children_;
 };
 
 // The base draws a caption in a cell the way every item does: aligned,
@@ -197,16 +225,52 @@ class ReportControl : public wxWindow {
   std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
   void RemoveAllRecords();
 
-  // Rebuilds the rows: the records in sort order (stable), then the group
-  // rows appended since are dropped. Invalidates the body.
+  // In-place replacement: `record` takes the place of `old` (top level or a
+  // child, wherever it sits), with old's children, expanded state, selection
+  // and focus, and shows in old's row at once. Returns old (without its
+  // children), null when old is not in the control.
+  std::unique_ptr<ReportRecord> ReplaceRecord(const ReportRecord& old,
+                                              std::unique_ptr<ReportRecord> record);
+  // Removes a child of `parent` (with its own children); its rows go at once.
+  std::unique_ptr<ReportRecord> RemoveChildAt(ReportRecord& parent, int index);
+  // Re-parenting: moves a record that the control holds, with its children,
+  // under `new_parent` (null: the top level) at `index` (clamped). False when
+  // it would go under itself or one of its own children. Rows follow at the
+  // next Populate.
+  bool MoveRecord(ReportRecord& record, ReportRecord* new_parent, int index);
+
+  // Rebuilds the rows: the records in sort order (stable), the children of
+  // expanded ones under them in the same order, then the group rows appended
+  // since are dropped. Invalidates the body.
   void Populate();
+
+  // --- the row hierarchy ---
+  // The column whose cells carry the expanders and the children's indent;
+  // -1 (the start): the first shown column.
+  void SetTreeColumn(int item);
+  int GetTreeColumn() const { return tree_item_; }
+  // The item of the column the expanders are in now, -1 for none shown.
+  int GetShownTreeColumn() const;
+  // Shows or hides the children of a record the control holds, in place (no
+  // re-sort). Focus and selection on a row that folds away go to the record.
+  void Expand(ReportRecord& record, bool expanded);
+  // Every record with children, at every depth.
+  void ExpandAll(bool expanded);
+  // The depth of a row's record (0 for a top-level record or a group row).
+  int GetRowDepth(int row) const;
+  // The expander of a row in body coordinates (empty for a row whose record
+  // has no children, or out of view).
+  wxRect GetExpanderRect(int row) const;
+  // Told after a record was expanded or collapsed by the user.
+  std::function<void(const ReportRecord& record)> on_expanded_changed;
   // Appends a group row with its caption and one child row (a summary row).
   void AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child);
   int GetRowCount() const { return static_cast<int>(rows_.size()); }
   // The record of a row (a group row's caption row has none).
   const ReportRecord* GetRowRecord(int row) const;
   bool IsGroupRow(int row) const;
-  // The records of the data rows in display order.
+  // The records of the top-level data rows in display order (child rows and
+  // group rows left out).
   std::vector<const ReportRecord*> GetDataRecords() const;
 
   // --- sorting ---
@@ -316,6 +380,7 @@ class ReportControl : public wxWindow {
     ReportRecord* record = nullptr;       // null for a group caption row
     const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
     std::string caption;
+    int depth = 0;  // of a child record
   };
   struct ColumnGeometry {
     int item;
@@ -325,6 +390,17 @@ class ReportControl : public wxWindow {
   };
 
   void Renumber(std::size_t from);
+  // The order rows show a list of sibling records in.
+  std::vector<std::uint32_t> SortedOrder(const std::vector<std::unique_ptr<ReportRecord>>& list,
+                                         ReportRowSorter& sorter) const;
+  // Appends the rows of the children of `record` (expanded ones' children
+  // too) to `out`.
+  void AppendChildRows(ReportRecord& record, int depth, std::vector<Row>& out);
+  // Drops the rows, selection and focus of a record and its children.
+  void ForgetSubtree(const ReportRecord& record);
+  int FindRow(const ReportRecord* record) const;
+  int ExpanderWidth() const;
+  void ToggleAt(int row, wxPoint body_point);
   void UpdateHeader();
   void UpdateScrollBars();
   std::vector<ColumnGeometry> ShownColumns() const;
@@ -337,7 +413,7 @@ class ReportControl : public wxWindow {
   std::vector<ColumnGeometry> PrintColumns(const wxRect& rect) const;
   void DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect, double scale) const;
   void DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
-                const ColumnGeometry& column, bool selected, double scale) const;
+                const ColumnGeometry& column, bool selected, double scale, int tree_column) const;
   void InvalidateRect(const wxRect& rect);
   void InvalidateBody();
   void ScheduleTick();
@@ -366,6 +442,9 @@ class ReportControl : public wxWindow {
   std::vector<Row> rows_;
   std::vector<ReportSortKey> sort_;
   ReportRowSorter sorter_;
+  ReportRowSorter child_sorter_;
+  int tree_item_ = -1;
+  bool has_hierarchy_ = false;  // some record has children: the tree column keeps their room
   const ReportRecord* focused_ = nullptr;
   std::unordered_set<const ReportRecord*> selected_;
   int anchor_row_ = -1;

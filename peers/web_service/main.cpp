@@ -1,22 +1,52 @@
 // The web-service stand-in as a program, for the demo and for trying requests
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
-// It prints its base address and serves until it reads end of input.
+//                      [--user NAME --password TEXT]...
+// It prints its base address and serves until it reads end of input (or is
+// stopped). Every endpoint family of the stand-in answers; each is asked in
+// turn, and the first that knows the request answers it.
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
+#include "peers/web_service/user_data_endpoints.h"
 #include "peers/web_service/web_service.h"
 
 int main(int argc, char** argv) {
   peers::WebService::Options options;
   peers::ScreenerEndpoints screener;
-  options.handler = screener.Handler();
+  peers::UserDataEndpoints user_data;
+  peers::ProgramNewsEndpoints program_news;
+  const std::vector<peers::WebService::Handler> families = {
+      screener.Handler(),
+      user_data.Handler(),
+      program_news.Handler(),
+  };
+  options.handler = [&families](const peers::WebService::Request& request,
+                                peers::WebService::Reply& reply) {
+    for (const auto& family : families)
+      if (family(request, reply)) return true;
+    return false;
+  };
   std::string user;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
+    if (i + 1 >= argc) {
+      std::cerr << "web_service: missing value after " << name << "\n";
+      return 2;
+    }
     const std::string value = argv[i + 1];
     if (name == "--port") {
-      options.port = static_cast<unsigned short>(std::stoul(value));
+      try {
+        const unsigned long port = std::stoul(value);
+        if (port > 65535) throw std::out_of_range(value);
+        options.port = static_cast<unsigned short>(port);
+      } catch (const std::exception&) {
+        std::cerr << "web_service: bad port " << value << "\n";
+        return 2;
+      }
     } else if (name == "--root") {
       options.fileRoot = value;
     } else if (name == "--cert") {
@@ -28,7 +58,7 @@ int main(int argc, char** argv) {
     } else if (name == "--password") {
       screener.AddUser(user, value);
     } else {
-      std::cerr << "unknown option " << name << "\n";
+      std::cerr << "web_service: unknown option " << name << "\n";
       return 2;
     }
   }

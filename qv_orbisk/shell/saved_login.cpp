@@ -26,6 +26,10 @@ std::string write_saved_login(kit::SettingsStore& store, kit::Keyring& keyring,
     profile.Save(*px);
     connection.Exchange(*px);
     auto_connect.Save(*px);
+    if (!login.site_url.empty()) {
+      std::string site = login.site_url;
+      px->Exchange("SetUrlAddress", site);
+    }
   }
   if (!store.Flush()) return "the settings could not be written";
   return {};

@@ -1,8 +1,9 @@
 // Writes a saved login, as the program itself keeps it after a login with
 // "Save password" on: the password into the keyring, and into the settings
 // the user (scrambled), the flag that the password is saved, the market-data
-// server's address and automatic connection. The demo's and the start-up
-// tests' settings are made with it.
+// server's address and automatic connection, and the web portal's address
+// when one is given. The demo's and the start-up tests' settings are made
+// with it.
 #pragma once
 
 #include <string>
@@ -18,6 +19,9 @@ struct SavedLogin {
   std::string host = "127.0.0.1";
   int port = 0;
   int auto_connect = 1;
+  // "Connection"/"SetUrlAddress": the portal and the user-data service the
+  // program reaches; empty leaves the stored value as it is.
+  std::string site_url;
 };
 
 // Stores the password and writes the "Connection" values and flushes the

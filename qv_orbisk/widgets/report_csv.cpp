@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-
 }  // namespace
 
 std::string CleanExportFileName(std::string name) {
@@ -66,8 +65,9 @@ std::string WriteCsv(const std::vector<CsvColumn>& columns, ReportCtrlBase& ctrl
   const std::vector<int> listed = WriteCsvHeader(out, columns);
   const int count = records.GetRecordCount();
   for (int r = 0; r < count; ++r) {
-    if (include_children && children) {
-      const std::vector<const ReportRecord*> kids = children(r);
+    if (include_children) {
+      const std::vector<const ReportRecord*> kids =
+          children ? children(r) : records.GetRecord(r).GetChildren();
       if (!kids.empty()) {
         for (const ReportRecord* child : kids) {
           if (child) WriteCsvLine(out, listed, *child);

@@ -36,8 +36,8 @@ std::vector<int> WriteCsvHeader(std::string& out, const std::vector<CsvColumn>& 
 // record lacks gives an empty field).
 void WriteCsvLine(std::string& out, const std::vector<int>& listed, const ReportRecord& record);
 
-// The child records of the record at a position of the record list; none
-// for a grid without children.
+// The child records of the record at a position of the record list; unless
+// given, the records' own children.
 using CsvChildRecords = std::function<std::vector<const ReportRecord*>(int position)>;
 
 // The whole text: the header line; one line per record in record order (not

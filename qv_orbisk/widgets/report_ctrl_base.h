@@ -27,7 +27,9 @@ class TemplateList;
 
 namespace widget {
 
-// One grid record: its items by column item index.
+// One grid record: its items by column item index, and the child records
+// folded under it (the grid shows them behind an expander). Children are
+// given before the record goes into the grid.
 class ReportRecord {
  public:
   ReportRecord() = default;
@@ -41,8 +43,24 @@ class ReportRecord {
     return index < items_.size() ? items_[index].get() : nullptr;
   }
 
+  void AddChild(std::unique_ptr<ReportRecord> child) {
+    if (child) children_.push_back(std::move(child));
+  }
+  std::size_t GetChildCount() const { return children_.size(); }
+  // Null past the last child.
+  ReportRecord* GetChild(std::size_t index) const {
+    return index < children_.size() ? children_[index].get() : nullptr;
+  }
+  std::vector<const ReportRecord*> GetChildren() const {
+    std::vector<const ReportRecord*> out;
+    out.reserve(children_.size());
+    for (const auto& c : children_) out.push_back(c.get());
+    return out;
+  }
+
  private:
   std::vector<std::unique_ptr<CDyncReportItem>> items_;
+  std::vector<std::unique_ptr<ReportRecord>> children_;
 };
 
 // A column: its prototype item and how the header shows it.
@@ -62,8 +80,8 @@ struct ReportColumn {
 
   std::unique_ptr<CDyncReportItem> prototype;  // moves to the control
   int item_index;
-  std::string caption;    // the header text
-  int width;              // 96-dpi pixels
+  std::string caption;  // the header text
+  int width;            // 96-dpi pixels
   bool auto_size;
   int icon_id;
   bool sortable;
@@ -252,7 +270,8 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   bool IsQuietSinceLastTick() const { return quiet_since_last_tick_; }
 
   // The model's changes: queued, one message 4850 per call.
-  void on_data_changed(const ReportDataModel& model, const ReportDataModel::Changes& changes) override;
+  void on_data_changed(const ReportDataModel& model,
+                       const ReportDataModel::Changes& changes) override;
   void OnDataChanged(const ReportDataModel& model, const ReportDataModel::Changes& changes) {
     on_data_changed(model, changes);
   }
@@ -335,7 +354,7 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   ReportRecordBackend& backend_;
   std::vector<std::unique_ptr<CDyncReportItem>> prototypes_;
   std::vector<ReportColumn> columns_;  // their prototypes moved into prototypes_
-  std::vector<int> column_of_item_;     // item index -> position in columns_, -1
+  std::vector<int> column_of_item_;    // item index -> position in columns_, -1
   bool show_summary_rows_ = false;
   bool keep_selection_ = true;
   bool keep_focused_row_ = true;

@@ -1,8 +1,9 @@
 // Writes the demo's settings into the profile below ORBISK_HOME: the saved
 // login of the demo user (its password in the desktop keyring the session
 // bus offers: scripts/run gives it a private one), the market-data server's
-// address and automatic connection, as the terminal keeps them.
-//   qvorbisk_demo_home --user ID --port N [--host ADDRESS]
+// address and automatic connection, as the terminal keeps them, and the web
+// portal's address (the web-service stand-in's) when given.
+//   qvorbisk_demo_home --user ID --port N [--host ADDRESS] [--web-service URL]
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
 // it never shows in a process list. ORBISK_HOME must be set: the tool never
 // writes a real user's settings.
@@ -12,13 +13,15 @@
 
 #include "kit/secret_service_keyring.h"
 #include "kit/wx/profile_store.h"
+#include "qv_orbisk/common/url_escape.h"
 #include "qv_orbisk/shell/saved_login.h"
 
 namespace {
 
 int usage(const std::string& problem) {
   std::cerr << "qvorbisk_demo_home: " << problem << "\n"
-            << "usage: qvorbisk_demo_home --user ID --port N [--host ADDRESS]\n"
+            << "usage: qvorbisk_demo_home --user ID --port N [--host ADDRESS]"
+               " [--web-service URL]\n"
             << "       (QV_DEMO_PASSWORD and ORBISK_HOME in the environment)\n";
   return 2;
 }
@@ -35,6 +38,9 @@ int main(int argc, char** argv) {
       login.user_id = value;
     } else if (name == "--host") {
       login.host = value;
+    } else if (name == "--web-service") {
+      if (!is_web_address(value)) return usage("not an http or https address: " + value);
+      login.site_url = value;
     } else if (name == "--port") {
       if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != value.npos)
         return usage("bad port " + value);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 #include "qv_orbisk/channels/watchlist_lookup.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/dde/qv_dde_server.h"
@@ -52,6 +54,7 @@
 #include "qv_orbisk/session/ui/login_dialog.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
@@ -91,13 +94,6 @@ class TickTimer : public wxTimer {
  private:
   std::function<void()> tick_;
 };
-
-// The window as it is on the display, into a PNG file (read afresh: the
-// toolkit's screen device would give the first picture's pixels again).
-void save_window_picture(wxWindow& window, const std::string& file) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  kit::ReadScreenArea(window.GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
-}
 
 // An unattended run with QV_MESSAGE_PICTURES naming a folder also shows each
 // message box as the user would see it, takes its picture there
@@ -265,6 +261,7 @@ class CMainApp::ChannelWatch {
   std::chrono::seconds limit() const { return limit_; }
   std::size_t rows() const { return view_ ? view_->GetRowCount() : 0; }
   std::uint64_t changes() const { return changes_; }
+  qv2::CChannelListView* view() const { return view_; }
 
   // Empty when the list is open; else why it is not.
   std::string Open(COrbiskMainFrame& frame) {
@@ -697,12 +694,13 @@ void CMainApp::StartSmokeWatch() {
     if (!smoke_logged_in_) {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
-      if (!OpenSmokeChannel()) return EndSmokeRun(false);
+      if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
     }
-    if (channel_watch_ && !WatchSmokeChannel()) return;
+    if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
     if (!picture.empty() && !smoke_repainted_) {
@@ -750,6 +748,55 @@ bool CMainApp::OpenSmokeChannel() {
     return false;
   }
   return true;
+}
+
+bool CMainApp::PrepareRoadCommand() {
+  std::string problem;
+  std::optional<RoadCommandStep::Request> request = RoadCommandStep::FromEnvironment(problem);
+  if (!problem.empty()) {
+    std::cerr << problem << std::endl;
+    return false;
+  }
+  if (!request) return true;
+  road_command_ = std::make_unique<RoadCommandStep>(*request);
+  if (road_command_->needs_list() && !channel_watch_) {
+    std::cerr << "a row command needs a list: give the channel to open" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+void CMainApp::WatchRoadCommand() {
+  // The list, when the command goes to its rows, is live first.
+  if (!road_command_sent_) {
+    road_command_sent_ = true;
+    if (channel_watch_) {
+      std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
+                << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
+    }
+    const std::string problem =
+        road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
+    if (!problem.empty()) {
+      std::cerr << "road run: " << problem << std::endl;
+      return EndSmokeRun(false);
+    }
+    return;
+  }
+  switch (road_command_->Check()) {
+    case RoadCommandStep::State::kWaiting:
+      return;
+    case RoadCommandStep::State::kFailed:
+      std::cerr << "road run: " << road_command_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadCommandStep::State::kReady:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  const std::string picture =
+      road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
+  std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
+  if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  EndSmokeRun(true);
 }
 
 bool CMainApp::WatchSmokeChannel() {
@@ -847,8 +894,9 @@ bool CMainApp::WatchSmokeSearch() {
         break;
     }
   }
-  const std::string picture = env_text("QV_SMOKE_SEARCH_PICTURE");
-  if (picture.empty()) return true;
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  if (road.empty()) return true;
+  const std::string picture = road + "/search.png";
   // The picture is taken a tick after a full repaint, with the search
   // results' channel open.
   if (search_picture_step_ == 1) {
@@ -861,6 +909,8 @@ bool CMainApp::WatchSmokeSearch() {
   }
   if (search_picture_step_ == 2) {
     search_picture_step_ = 3;
+    std::error_code error;
+    std::filesystem::create_directories(road, error);
     SaveFramePicture(picture);
   }
   return true;

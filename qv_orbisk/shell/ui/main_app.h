@@ -15,6 +15,7 @@
 
 class AnnouncementCheck;
 class COrbiskMainFrame;
+class RoadCommandStep;
 class CQvSplashScreen;
 class SmokeSearch;
 class wxTimer;
@@ -88,6 +89,10 @@ class CMainApp : public kit::Application {
   bool OpenSmokeChannel();
   // True once a cell changed; false while waiting or when the run failed.
   bool WatchSmokeChannel();
+  // The road run's command that opens a window (QV_SMOKE_COMMAND,
+  // QV_SMOKE_ROW_COMMAND): false when its settings are wrong.
+  bool PrepareRoadCommand();
+  void WatchRoadCommand();
   // The road run of a lost connection: the server goes, the status line
   // says so, the login comes back and the list moves again.
   void WatchSmokeReconnect();
@@ -107,6 +112,8 @@ class CMainApp : public kit::Application {
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
   std::unique_ptr<ChannelWatch> channel_watch_;
+  std::unique_ptr<RoadCommandStep> road_command_;
+  bool road_command_sent_ = false;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
   // The portal's latest announcement, asked once the frame is up.

@@ -143,8 +143,9 @@ class MainAppTest : public qv::testing::TempHomeTest {
   void SaveLogin(const std::string& user, const std::string& password, int auto_connect = 1) {
     kit::ProfileStore store(SettingsFile());
     kit::SecretServiceKeyring keyring;
-    ASSERT_EQ(write_saved_login(store, keyring, {user, password, "127.0.0.1", port_, auto_connect}),
-              "");
+    ASSERT_EQ(
+        write_saved_login(store, keyring, {user, password, "127.0.0.1", port_, auto_connect, {}}),
+        "");
   }
 
   // The saved login as an older program kept it: the password scrambled in

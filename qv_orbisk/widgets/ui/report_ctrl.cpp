@@ -216,7 +216,29 @@ void ReportWindowBackend::InsertRecord(int position, std::unique_ptr<widget::Rep
   const widget::ReportRecord* core = record.get();
   auto wrapper = std::make_unique<WindowRecord>(std::move(record), *this);
   records_[core] = wrapper.get();
+  WrapChildren(*wrapper);
   control_->InsertRecord(position, std::move(wrapper));
+}
+
+void ReportWindowBackend::WrapChildren(WindowRecord& wrapper) {
+  const widget::ReportRecord& core = wrapper.Core();
+  for (std::size_t i = 0; i < core.GetChildCount(); ++i) {
+    auto child = std::make_unique<WindowRecord>(*core.GetChild(i), *this);
+    records_[core.GetChild(i)] = child.get();
+    WrapChildren(*child);
+    wrapper.AddChild(std::move(child));
+  }
+}
+
+void ReportWindowBackend::ForgetCore(const widget::ReportRecord& core) {
+  records_.erase(&core);
+  for (std::size_t i = 0; i < core.GetChildCount(); ++i) ForgetCore(*core.GetChild(i));
+}
+
+int ReportWindowBackend::TopLevelIndex(const kit::ReportRecord* record) {
+  if (!record) return -1;
+  while (record->GetParent()) record = record->GetParent();
+  return record->GetIndex();
 }
 
 std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int position) {
@@ -224,7 +246,7 @@ std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int po
   std::unique_ptr<kit::ReportRecord> removed = control_->RemoveRecordAt(position);
   if (!removed) return nullptr;
   auto& wrapper = static_cast<WindowRecord&>(*removed);
-  records_.erase(&wrapper.Core());
+  ForgetCore(wrapper.Core());
   return wrapper.Release();
 }
 
@@ -278,21 +300,21 @@ const std::vector<int>& ReportWindowBackend::GetSortOrder() const {
 
 int ReportWindowBackend::RecordOfRow(int row) const {
   if (!control_ || control_->IsGroupRow(row)) return -1;
-  const kit::ReportRecord* r = control_->GetRowRecord(row);
-  return r ? r->GetIndex() : -1;
+  return TopLevelIndex(control_->GetRowRecord(row));
 }
 
 int ReportWindowBackend::GetFocusedRecordIndex() const {
-  const kit::ReportRecord* r = control_ ? control_->GetFocusedRecord() : nullptr;
-  return r ? r->GetIndex() : -1;
+  return TopLevelIndex(control_ ? control_->GetFocusedRecord() : nullptr);
 }
 
 std::vector<int> ReportWindowBackend::GetSelectedRecordIndices() const {
   std::vector<int> out;
   if (!control_) return out;
+  // A selected child row counts as its top-level record, once.
+  std::unordered_set<int> seen;
   for (int row : control_->GetSelectedRows()) {
     const int record = RecordOfRow(row);
-    if (record >= 0) out.push_back(record);
+    if (record >= 0 && seen.insert(record).second) out.push_back(record);
   }
   return out;
 }
@@ -303,7 +325,9 @@ void ReportWindowBackend::SelectRecords(const std::vector<int>& positions) {
   std::vector<int> rows;
   for (int row = 0; row < control_->GetRowCount(); ++row) {
     const int record = RecordOfRow(row);
-    if (record >= 0 && wanted.count(record)) rows.push_back(row);
+    if (record >= 0 && control_->GetRowDepth(row) == 0 && wanted.count(record)) {
+      rows.push_back(row);
+    }
   }
   control_->SelectRows(rows);
 }
@@ -416,7 +440,11 @@ void ReportCtrl::Wire() {
                           kit::ReportCellMetrics& metrics) {
     if (group) return;  // summary rows have no model row
     ReportItemMetrics m;
-    QueryItemMetrics(ReportWindowBackend::CoreOf(&record), -1, item, m);
+    // A child row asks with its parent's position and its own among the
+    // parent's children.
+    const kit::ReportRecord* parent = record.GetParent();
+    QueryItemMetrics(ReportWindowBackend::CoreOf(&record), parent ? parent->GetIndex() : -1, item,
+                     m);
     if (m.has_text_color) {
       metrics.text = ThemeColour(m.text_color);
       metrics.text_chosen = true;
@@ -466,8 +494,8 @@ int ReportCtrl::GetCaptionIndent() {
 void ReportCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
   kit::ReportControl* c = GetControl();
   const bool keep_sort = mode == kTemplateMode && px.IsLoading();
-  const std::vector<kit::ReportSortKey> sort = c && keep_sort ? c->GetSortOrder()
-                                                              : std::vector<kit::ReportSortKey>();
+  const std::vector<kit::ReportSortKey> sort =
+      c && keep_sort ? c->GetSortOrder() : std::vector<kit::ReportSortKey>();
   std::unique_ptr<kit::PropExchange> section = px.GetSection("ReportCtrl");
   bool fit = c && c->IsFitIntoView();
   bool summary = IsSummaryRowShown();

@@ -24,13 +24,18 @@ namespace widget {
 class ReportWindowBackend;
 class ReportHeaderHandler;
 
-// A grid row's record as the kit control holds it: the core's record.
+// A grid row's record as the kit control holds it: the core's record. A
+// top-level one owns its core record; a child's stands for a child of its
+// parent's core record, which keeps owning it.
 class WindowRecord : public kit::ReportRecord {
  public:
   WindowRecord(std::unique_ptr<widget::ReportRecord> record, const ReportWindowBackend& backend)
-      : record_(std::move(record)), backend_(backend) {}
+      : owned_(std::move(record)), record_(owned_.get()), backend_(backend) {}
+  WindowRecord(widget::ReportRecord& child, const ReportWindowBackend& backend)
+      : record_(&child), backend_(backend) {}
   widget::ReportRecord& Core() const { return *record_; }
-  std::unique_ptr<widget::ReportRecord> Release() { return std::move(record_); }
+  // The owned core record (null for a child's).
+  std::unique_ptr<widget::ReportRecord> Release() { return std::move(owned_); }
 
   std::string GetCaption(int item) const override;
   kit::ReportSortValue GetSortValue(int item, std::string& caption) const override;
@@ -39,7 +44,8 @@ class WindowRecord : public kit::ReportRecord {
 
  private:
   const CDyncReportItem* Item(int item) const;
-  std::unique_ptr<widget::ReportRecord> record_;
+  std::unique_ptr<widget::ReportRecord> owned_;
+  widget::ReportRecord* record_;
   const ReportWindowBackend& backend_;
 };
 
@@ -98,10 +104,16 @@ class ReportWindowBackend : public ReportRecordBackend {
   bool IsPrimaryButtonDown() const override;
   CellPoint GetCursorClientPosition() const override;
 
-  // The record position of a displayed row, -1 for a group row or none.
+  // The record position of a displayed row (a child row's: its top-level
+  // record's), -1 for a group row or none.
   int RecordOfRow(int row) const;
+  // The position of a kit record's top-level record, -1 for none.
+  static int TopLevelIndex(const kit::ReportRecord* record);
 
  private:
+  // Wraps the core record's children (and theirs) as the kit record's.
+  void WrapChildren(WindowRecord& wrapper);
+  void ForgetCore(const widget::ReportRecord& core);
   kit::ReportControl* control_ = nullptr;
   std::unique_ptr<kit::WindowMessageMap> messages_;
   std::vector<kit::ReportColumnInfo> pending_columns_;  // added before the window

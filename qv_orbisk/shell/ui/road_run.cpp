@@ -1,0 +1,165 @@
+#include "qv_orbisk/shell/ui/road_run.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+
+#include "kit/wx/report_control.h"
+#include "kit/wx/screen_picture.h"
+#include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
+
+namespace {
+
+// A positive whole number from the environment: `fallback` when unset, 0
+// (and `problem` saying why) when the value is something else.
+long env_count(const char* name, long fallback, std::string& problem) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return fallback;
+  const std::string text(value);
+  if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stol(text) <= 0) {
+    problem = std::string(name) + ": not a positive whole number: " + text;
+    return 0;
+  }
+  return std::stol(text);
+}
+
+// The item of the menu or its sub-menus with the id.
+wxMenuItem* find_item(wxMenu& menu, int id) {
+  for (wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->GetId() == id && !item->IsSubMenu()) return item;
+    if (wxMenu* sub = item->GetSubMenu())
+      if (wxMenuItem* found = find_item(*sub, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void save_window_picture(wxWindow& window, const std::string& file) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  kit::ReadScreenArea(window.GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::string& problem) {
+  Request request;
+  request.command = static_cast<int>(env_count("QV_SMOKE_COMMAND", 0, problem));
+  request.row_command = static_cast<int>(env_count("QV_SMOKE_ROW_COMMAND", 0, problem));
+  request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
+  request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
+  if (!problem.empty()) return std::nullopt;
+  if (request.command != 0 && request.row_command != 0) {
+    problem = "a road run sends a main-frame command or a row command, not both";
+    return std::nullopt;
+  }
+  if (request.command == 0 && request.row_command == 0) return std::nullopt;
+  return request;
+}
+
+std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) {
+  serial_ = qv2::NextRoadProbeSerial();
+  sent_ = std::chrono::steady_clock::now();
+  if (request_.row_command != 0) {
+    if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
+    return SendRowCommand(*list);
+  }
+  // A user cannot send what the menu or toolbar shows disabled.
+  wxUpdateUIEvent state(request_.command);
+  state.SetEventObject(&frame);
+  frame.GetEventHandler()->ProcessEvent(state);
+  if (state.GetSetEnabled() && !state.GetEnabled())
+    return "the command " + std::to_string(request_.command) + " is disabled";
+  wxCommandEvent command(wxEVT_MENU, request_.command);
+  command.SetEventObject(&frame);
+  if (!frame.GetEventHandler()->ProcessEvent(command))
+    return "nothing answers the command " + std::to_string(request_.command);
+  return {};
+}
+
+std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
+  kit::ReportControl* control = list.GetReport().GetControl();
+  const int rows = request_.rows;
+  if (!control || control->GetRowCount() < rows)
+    return "the list has fewer than " + std::to_string(rows) + " rows";
+  std::vector<int> first;
+  for (int row = 0; row < rows; ++row) first.push_back(row);
+  control->SelectRows(first);
+  // The menu the right click shows is answered with the command's item, as
+  // the user would pick it; a command the menu lacks or disables is refused.
+  std::string refused;
+  bool shown = false;
+  const int wanted = request_.row_command;
+  const qv2::InstrumentMenuChooser previous =
+      qv2::SetInstrumentMenuChooser([&](wxWindow&, wxMenu& menu) {
+        shown = true;
+        wxMenuItem* item = find_item(menu, wanted);
+        if (!item)
+          refused = "the context menu has no command " + std::to_string(wanted);
+        else if (!item->IsEnabled())
+          refused = "the context menu's command " + std::to_string(wanted) + " is disabled";
+        return refused.empty() ? wanted : 0;
+      });
+  // A right click on the first row's second column, as the pointer gives it.
+  const wxRect cell = control->GetCellRect(0, control->GetColumn(1)->item);
+  wxWindow* body = control->GetBody();
+  wxMouseEvent click(wxEVT_RIGHT_DOWN);
+  click.SetPosition(cell.GetPosition() + wxPoint(4, cell.height / 2));
+  click.SetEventObject(body);
+  body->GetEventHandler()->ProcessEvent(click);
+  qv2::SetInstrumentMenuChooser(previous);
+  if (!refused.empty()) return refused;
+  if (!shown) return "a right click on the list's first row showed no menu";
+  return {};
+}
+
+RoadCommandStep::State RoadCommandStep::Check() {
+  const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_);
+  const auto waited = std::chrono::steady_clock::now() - sent_;
+  if (found && found->ready && found->ready()) {
+    wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;
+    if (!top) {
+      problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
+      return State::kFailed;
+    }
+    if (repainted_) return State::kReady;
+    // A tick after a full repaint of the raised window the picture is taken.
+    repainted_ = true;
+    top->Raise();
+    top->Layout();
+    top->Refresh();
+    top->Update();
+    return State::kWaiting;
+  }
+  if (waited <= request_.limit) return State::kWaiting;
+  const std::string what = request_.command != 0
+                               ? "the command " + std::to_string(request_.command)
+                               : "the row command " + std::to_string(request_.row_command);
+  problem_ = found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +
+                         std::to_string(request_.limit.count()) + " s"
+                   : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";
+  return State::kFailed;
+}
+
+const qv2::RoadProbe* RoadCommandStep::probe() const { return qv2::FindRoadProbe(serial_); }
+
+std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
+  const qv2::RoadProbe* found = probe();
+  if (!found || !found->window) return {};
+  std::string target = file;
+  if (target.empty()) {
+    if (road_dir.empty()) return {};
+    std::error_code ignored;
+    std::filesystem::create_directories(road_dir, ignored);
+    target = road_dir + "/" + found->name + ".png";
+  }
+  save_window_picture(*wxGetTopLevelParent(found->window), target);
+  return target;
+}

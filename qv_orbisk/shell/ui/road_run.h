@@ -1,0 +1,68 @@
+// The step of an unattended road run (scripts/run --smoke) that opens a
+// window the way a user does: a main-frame command as its menu or toolbar
+// sends it, or a command of the instrument context menu on the first rows of
+// the list the run opened. It then waits for the road probe the window adds
+// (qv_orbisk/common/ui/road_probe.h) to be ready and saves its picture.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class wxWindow;
+
+namespace qv2 {
+class CChannelListView;
+struct RoadProbe;
+}  // namespace qv2
+
+// The window as it is on the display, into a PNG file (read afresh: the
+// toolkit's screen device would give the first picture's pixels again).
+void save_window_picture(wxWindow& window, const std::string& file);
+
+class RoadCommandStep {
+ public:
+  struct Request {
+    int command = 0;      // a main-frame command, or
+    int row_command = 0;  // a context-menu command on the list's first rows
+    int rows = 1;
+    std::chrono::seconds limit{60};  // for the window to be ready
+  };
+
+  // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS and
+  // QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
+  // no positive whole number leaves `problem` saying which.
+  static std::optional<Request> FromEnvironment(std::string& problem);
+
+  explicit RoadCommandStep(Request request) : request_(request) {}
+
+  bool needs_list() const { return request_.row_command != 0; }
+
+  // Sends the command: to the frame, or through the list's context menu
+  // (`list` is then the open list). Empty when it was sent, else why not.
+  std::string Send(wxWindow& frame, qv2::CChannelListView* list);
+
+  enum class State { kWaiting, kReady, kFailed };
+  // Polled on the user-interface thread after Send. Ready a tick after the
+  // probe is, once its window has been raised and repainted for the picture.
+  State Check();
+
+  // Why the step failed.
+  const std::string& problem() const { return problem_; }
+  // The ready probe (kReady only).
+  const qv2::RoadProbe* probe() const;
+  // Saves the picture of the probe's top-level window: into `file`, or when
+  // that is empty into <road_dir>/<probe name>.png. The path written, or
+  // empty when there was nowhere to write it.
+  std::string SavePicture(const std::string& file, const std::string& road_dir) const;
+
+ private:
+  std::string SendRowCommand(qv2::CChannelListView& list);
+
+  Request request_;
+  std::uint64_t serial_ = 0;
+  std::chrono::steady_clock::time_point sent_;
+  bool repainted_ = false;
+  std::string problem_;
+};

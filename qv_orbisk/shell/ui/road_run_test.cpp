@@ -1,0 +1,134 @@
+#include "qv_orbisk/shell/ui/road_run.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "qv_orbisk/common/ui/road_probe.h"
+#include "testing/gui/gui_harness.h"
+#include "testing/scoped_environment.h"
+
+namespace {
+
+namespace gui = qv::testing::gui;
+using qv::testing::ScopedEnvironment;
+
+constexpr int kOpenCommand = 24001;
+constexpr int kDisabledCommand = 24002;
+
+// A main frame whose one command opens a window that becomes ready when the
+// test says so, and a command its menu shows disabled.
+class OpeningFrame : public wxFrame {
+ public:
+  OpeningFrame() : wxFrame(nullptr, wxID_ANY, "road", wxDefaultPosition, wxSize(300, 200)) {
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+      opened_ = std::make_unique<Opened>(this, ready_);
+    }, kOpenCommand);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, kDisabledCommand);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { sent_disabled_ = true; }, kDisabledCommand);
+  }
+  ~OpeningFrame() override { opened_.reset(); }
+
+  bool ready_ = false;
+  bool sent_disabled_ = false;
+
+ private:
+  struct Opened {
+    Opened(wxWindow* owner, bool& ready)
+        : frame(new wxFrame(owner, wxID_ANY, "opened", wxDefaultPosition, wxSize(200, 120))),
+          probe(qv2::AddRoadProbe({"opened-window", [&ready] { return ready; },
+                                   [] { return std::string("opened window: 3 rows"); }, frame})) {
+      frame->Show();
+    }
+    ~Opened() { frame->Destroy(); }
+    wxFrame* frame;
+    qv2::RoadProbeRegistration probe;
+  };
+  std::unique_ptr<Opened> opened_;
+};
+
+class RoadRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv2::ArmRoadProbes(true);
+    frame_ = new OpeningFrame();
+    ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    gui::Flush();
+    qv2::ArmRoadProbes(false);
+  }
+  OpeningFrame* frame_ = nullptr;
+};
+
+TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
+  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30)});
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  // Not ready yet: the run waits.
+  gui::Flush();
+  EXPECT_EQ(step.Check(), RoadCommandStep::State::kWaiting);
+  frame_->ready_ = true;
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  ASSERT_NE(step.probe(), nullptr);
+  EXPECT_EQ(step.probe()->report(), "opened window: 3 rows");
+  const std::filesystem::path road = gui::ScreenshotFolder() / "road-run";
+  const std::string written = step.SavePicture("", road.string());
+  EXPECT_EQ(written, (road / "opened-window.png").string());
+  EXPECT_TRUE(std::filesystem::exists(written));
+}
+
+TEST_F(RoadRunTest, WhatAUserCouldNotDoOrThatOpensNothingFailsWithTheReason) {
+  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1)});
+  EXPECT_EQ(disabled.Send(*frame_, nullptr), "the command 24002 is disabled");
+  EXPECT_FALSE(frame_->sent_disabled_);
+
+  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1)});
+  EXPECT_EQ(unknown.Send(*frame_, nullptr), "nothing answers the command 24003");
+
+  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1)});
+  EXPECT_EQ(rows.Send(*frame_, nullptr), "the row command 3056 needs an open list");
+
+  // A window that never becomes ready, within a limit of 0 s.
+  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0)});
+  ASSERT_EQ(late.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return late.Check() == RoadCommandStep::State::kFailed; }));
+  EXPECT_EQ(late.problem(),
+            "the window \"opened-window\" that the command 24001 opened was not ready within 0 s");
+}
+
+TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
+  struct Case {
+    std::optional<std::string> command, row_command, rows, wait;
+    bool requested;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
+      {"304", std::nullopt, std::nullopt, std::nullopt, true, ""},
+      {"", "3056", "5", "90", true, ""},
+      {"304", "3056", std::nullopt, std::nullopt, false,
+       "a road run sends a main-frame command or a row command, not both"},
+      {"-1", std::nullopt, std::nullopt, std::nullopt, false,
+       "QV_SMOKE_COMMAND: not a positive whole number: -1"},
+      {std::nullopt, "3056", "0", std::nullopt, false,
+       "QV_SMOKE_ROWS: not a positive whole number: 0"},
+      {"304", std::nullopt, std::nullopt, "9999999999", false,
+       "QV_SMOKE_WINDOW_WAIT: not a positive whole number: 9999999999"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
+                           {"QV_SMOKE_ROW_COMMAND", c.row_command},
+                           {"QV_SMOKE_ROWS", c.rows},
+                           {"QV_SMOKE_WINDOW_WAIT", c.wait}});
+    std::string problem;
+    const auto request = RoadCommandStep::FromEnvironment(problem);
+    EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+}  // namespace
