@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "kit/wx/report_control.h"
 #include "testing/gui/gui_harness.h"
@@ -244,6 +245,65 @@ TEST_F(ReportTreeTest, PrintedRowsAreTheShownOnesWithExpandedChildren) {
   const auto& c = static_cast<const NamedRecord&>(Top(2));
   EXPECT_EQ(c1.drawn[0].y, 3 * 20);
   EXPECT_GT(c1.drawn[0].x, c.drawn[0].x);
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// Grouping by a column: a caption row per value over the records of that
+// value, one level down, folded and opened by a click on the caption row.
+class ReportGroupTest : public ReportTreeTest {
+ protected:
+  std::vector<std::string> GroupedRows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < control->GetRowCount(); ++r) {
+      if (control->IsGroupByRow(r)) {
+        rows.push_back("[group]");
+        continue;
+      }
+      rows.push_back(std::string(control->GetRowDepth(r), ' ') +
+                     control->GetRowRecord(r)->GetCaption(0));
+    }
+    return rows;
+  }
+};
+
+TEST_F(ReportGroupTest, RecordsGroupUnderACaptionRowPerValueAndFoldInPlace) {
+  control->InsertRecord(3, Trade("d", 30));
+  control->SetGroupOrder({1});
+  control->Populate();
+  // 30 (a, d), 10 (b), 20 (c): the groups in the order their values first show.
+  EXPECT_EQ(GroupedRows(),
+            (std::vector<std::string>{"[group]", " a", " d", "[group]", " b", "[group]", " c"}));
+  EXPECT_EQ(control->GetDataRecords().size(), 4u);
+  // A parent's children go with it, a level further down.
+  control->Expand(Top(0), true);
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", " a", "  a2", "  a1", " d",
+                                                     "[group]", " b", "[group]", " c"}));
+  // A click on a caption row folds its group.
+  std::vector<std::string> told;
+  control->on_group_expanded_changed = [&](const std::string& caption) { told.push_back(caption); };
+  control->SetFocusedRow(1);
+  const wxRect caption_row = control->GetCellRect(0, 0);
+  ASSERT_FALSE(caption_row.IsEmpty());
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(control->GetBody()->ClientToScreen(caption_row.GetPosition() + wxPoint(30, 4)));
+  mouse.MouseClick();
+  ASSERT_TRUE(gui::RunUntil([&] { return !told.empty(); }));
+  EXPECT_EQ(told, std::vector<std::string>{"30"});
+  EXPECT_FALSE(control->IsGroupExpanded("30"));
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", "[group]", " b", "[group]", " c"}));
+  EXPECT_EQ(control->GetFocusedRecord(), nullptr);  // it folded away
+  Paint();
+  control->ExpandGroup("30", true);
+  EXPECT_EQ(GroupedRows().size(), 9u);
+  // No group order: the plain rows again.
+  control->SetGroupOrder({});
+  control->Populate();
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"a", " a2", " a1", "b", "c", "d"}));
 }
 
 }  // namespace
