@@ -12,7 +12,7 @@
 
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/common/text_case.h"
-#include "qv_orbisk/listviews/search_test_fixture.h"
+#include "qv_orbisk/widgets/ui/search_test_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace {

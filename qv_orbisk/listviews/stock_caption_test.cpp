@@ -10,7 +10,7 @@
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/listviews/in_place_counter_search_combo.h"
-#include "qv_orbisk/listviews/search_test_fixture.h"
+#include "qv_orbisk/widgets/ui/search_test_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
