@@ -494,6 +494,14 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   return record;
 }
 
+std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
+  std::vector<std::unique_ptr<ReportRecord>> released = std::move(records_);
+  records_.clear();
+  for (auto& record : released) record->index_ = -1;
+  RemoveAllRecords();
+  return released;
+}
+
 void ReportControl::RemoveAllRecords() {
   rows_.clear();
   group_children_.clear();

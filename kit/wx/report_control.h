@@ -225,6 +225,10 @@ class ReportControl : public wxWindow {
   void InsertRecord(int index, std::unique_ptr<ReportRecord> record);
   std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
   void RemoveAllRecords();
+  // Takes every top-level record out (with its children) and hands them
+  // back in their order, as RemoveAllRecords empties the control: an owner
+  // that shows a changing choice of records it keeps re-inserts them.
+  std::vector<std::unique_ptr<ReportRecord>> ReleaseAllRecords();
 
   // In-place replacement: `record` takes the place of `old` (top level or a
   // child, wherever it sits), with old's children, expanded state, selection

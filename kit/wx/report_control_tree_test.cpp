@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
-#include <wx/uiaction.h>
 
 #include "kit/wx/report_control.h"
 #include "testing/gui/gui_harness.h"
@@ -289,10 +288,10 @@ TEST_F(ReportGroupTest, RecordsGroupUnderACaptionRowPerValueAndFoldInPlace) {
   control->SetFocusedRow(1);
   const wxRect caption_row = control->GetCellRect(0, 0);
   ASSERT_FALSE(caption_row.IsEmpty());
-  wxUIActionSimulator mouse;
-  mouse.MouseMove(control->GetBody()->ClientToScreen(caption_row.GetPosition() + wxPoint(30, 4)));
-  mouse.MouseClick();
-  ASSERT_TRUE(gui::RunUntil([&] { return !told.empty(); }));
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetPosition(caption_row.GetPosition() + wxPoint(30, 4));
+  down.SetEventObject(control->GetBody());
+  control->GetBody()->ProcessWindowEvent(down);
   EXPECT_EQ(told, std::vector<std::string>{"30"});
   EXPECT_FALSE(control->IsGroupExpanded("30"));
   EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", "[group]", " b", "[group]", " c"}));

@@ -92,8 +92,10 @@ TEST_F(PopupReportCtrlTest, TypedTextListsBestMatchesFirst) {
 }
 
 TEST_F(PopupReportCtrlTest, EmptyTextListsEveryEntryInStoreOrderWithNothingPending) {
+  // A text's first row is focused as soon as the grid shows it, here at once.
   popup_.SetSearchText("abc");
-  EXPECT_EQ(popup_.GetPendingRow(), 0);
+  EXPECT_EQ(popup_.GetFocusedShortName(), "ABC");
+  EXPECT_EQ(popup_.GetPendingRow(), -1);
   popup_.SetSearchText("");
   EXPECT_EQ(popup_.GetPendingRow(), -1);
   // The store lists a market by short name.
@@ -110,8 +112,10 @@ TEST_F(PopupReportCtrlTest, TheFirstRowIsFocusedOnceTheGridShowsTheNewRows) {
   EXPECT_EQ(popup_.GetFocusedCode(), "");
   EXPECT_EQ(popup_.GetFocusedShortName(), "");
   popup_.SetSearchText("d05");
-  // The grid applies the rows at its own message.
   ASSERT_TRUE(gui::RunUntil([&] { return popup_.GetPendingRow() == -1; }));
+  // The grid's rows are the model's, in its order.
+  ASSERT_EQ(popup_.GetControl()->GetRowCount(), 3);
+  EXPECT_EQ(popup_.GetControl()->GetRowRecord(2)->GetCaption(CPopupReportCtrl::kShortName), "ZD05");
   EXPECT_EQ(popup_.GetFocusedCode(), "D05.SI");
   EXPECT_EQ(popup_.GetFocusedShortName(), "D05");
 

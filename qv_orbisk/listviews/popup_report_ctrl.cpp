@@ -48,8 +48,8 @@ bool CPopupReportCtrl::SetupColumns() {
   if (kit::ReportControl* control = GetControl()) control->SetFitIntoView(true);
   CaptureColumnLayout();
   LoadTemplateView(0, false);
-  // The grid is the model's first listener: it hears every change first.
-  model_.add_listener(this);
+  // The grid does not follow the model through its change queue: a
+  // keystroke re-orders records made once a load (see RebuildRows).
   store_listeners().attach(this);
   listening_ = true;
   SetMarketFilter(kAllMarkets);
@@ -75,6 +75,15 @@ void CPopupReportCtrl::SetMarketFilter(int market) {
       name = market_names.emplace(m, MarketSettings::instance().find_market(m).get_short_name()).first;
     entry_rows_.push_back({name->second, e.short_name, e.full_name, e.code});
   }
+  // One record an entry, made now; a keystroke only picks and orders them.
+  widget::ReportWindowBackend& window = GetWindowBackend();
+  window.ReleaseAllRecords();
+  shown_.clear();
+  pool_.clear();
+  if (GetControl()) {
+    pool_.reserve(entry_rows_.size());
+    for (const widget::ReportDataModel::Row& row : entry_rows_) pool_.push_back(BuildRecord(row));
+  }
   RebuildRows();
 }
 
@@ -82,6 +91,8 @@ void CPopupReportCtrl::SetSearchText(const std::string& text) {
   search_text_ = fold_case_utf8(text);
   RebuildRows();
   pending_row_ = search_text_.empty() ? -1 : 0;
+  // The grid shows the new rows already: the first one takes the focus.
+  if (pending_row_ >= 0 && FocusModelRow(pending_row_)) pending_row_ = -1;
 }
 
 void CPopupReportCtrl::RebuildRows() {
@@ -90,6 +101,18 @@ void CPopupReportCtrl::RebuildRows() {
                 return entry_rows_[i];
               });
   model_.set_rows(rows.begin(), rows.end(), false);
+  if (!GetControl() || pool_.size() != entry_rows_.size()) return;
+  // The grid's records are the entries' own: those shown go back to the
+  // pool, the matches come out of it in their order. Row k of the grid's
+  // record list is row k of the model.
+  widget::ReportWindowBackend& window = GetWindowBackend();
+  std::vector<std::unique_ptr<widget::ReportRecord>> released = window.ReleaseAllRecords();
+  for (std::size_t k = 0; k < released.size() && k < shown_.size(); ++k)
+    pool_[shown_[k]] = std::move(released[k]);
+  shown_ = order_;
+  for (std::size_t k = 0; k < order_.size(); ++k)
+    window.InsertRecord(static_cast<int>(k), std::move(pool_[order_[k]]));
+  Populate();
 }
 
 void CPopupReportCtrl::SelectByShortName(const std::string& text) {

@@ -55,8 +55,8 @@ class CPopupReportCtrl : public widget::ReportCtrl,
   int GetPendingRow() const { return pending_row_; }
   const widget::ReportDataModel& GetModel() const { return model_; }
 
-  // Applies the queued row changes now rather than at the grid's message,
-  // so that what the user chose is read from the rows on screen.
+  // Applies queued row changes now (the grid shows a new text's rows at
+  // once; this is for changes that came through the model's queue).
   void ApplyPendingChanges();
 
   // Where the owner hears the notices (the combo, in place of its window).
@@ -80,6 +80,10 @@ class CPopupReportCtrl : public widget::ReportCtrl,
   std::vector<widget::ReportDataModel::Row> entry_rows_;
   widget::InstrumentMatcher matcher_{3};
   std::vector<std::uint32_t> order_;
+  // The entries' records while the grid does not show them, and the entries
+  // it shows, in its order.
+  std::vector<std::unique_ptr<widget::ReportRecord>> pool_;
+  std::vector<std::uint32_t> shown_;
   std::string search_text_;
   widget::ReportDataModel model_{kCellCount};
   int market_ = kAllMarkets;
