@@ -11,6 +11,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/listviews/in_place_counter_search_combo.h"
 #include "qv_orbisk/widgets/ui/search_test_fixture.h"
+#include "qv_orbisk/session/privilege_bits_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -25,15 +26,8 @@ Codes CodesOf(const qv2::RecentCodes& recent) {
   return Codes(recent.codes().begin(), recent.codes().end());
 }
 
-// A data bit text with '1' at the positions.
-std::string Bits(const std::vector<int>& bits) {
-  std::string text;
-  for (int b : bits) {
-    if (text.size() <= static_cast<std::size_t>(b)) text.resize(b + 1, '0');
-    text[b] = '1';
-  }
-  return text;
-}
+using qv::testing::PrivilegeBits;
+std::string Bits(const std::vector<int>& bits) { return PrivilegeBits(bits); }
 
 // A panel linked to the caption: counts what it is told.
 class LinkedPanel : public qv2::LinkableObserver {
