@@ -1,4 +1,4 @@
-// The instrument search box: the user types part of a code or name, the
+// The instrument search box: the user types a few letters of a code or name, the
 // drop-down lists the matching instruments best first, and a choice (Enter,
 // or a click in the drop-down) puts the instrument's short name into the box
 // and hands its code to the owner window (kit::GridComboChoiceEvent of kind

@@ -325,6 +325,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // A choice of that menu: the caption and the search's market follow it;
   // any other id changes nothing.
   void ChooseSearchMarket(int chosen);
+  // The last choice of that menu (the layout keeps it).
+  int search_market_choice() const { return search_market_choice_; }
   // The caption of the "Search" bar's first item; empty without that bar.
   std::string SearchMarketCaption() const;
   // The instrument search box of the "Search" bar (3087); null without it.
@@ -417,4 +419,5 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::vector<std::shared_ptr<void>> popup_owners_;
   wxWeakRef<wxComboBox> change_user_;
   wxWeakRef<wxWindow> search_combo_;
+  int search_market_choice_ = kSearchAllMarkets;
 };

@@ -373,5 +373,6 @@ void COrbiskMainFrame::ChooseSearchMarket(int chosen) {
     return;
   }
   bars_->SetButtonText(first->GetId(), caption);
+  search_market_choice_ = chosen;
   SetSearchMarketFilter(market);
 }

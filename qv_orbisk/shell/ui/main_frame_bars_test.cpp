@@ -303,6 +303,34 @@ TEST_F(MainFrameBarsTest, TheSearchMarketMenuListsTheMarketsTheUserSeesAndNamesT
             (std::vector<Entry>{{40000, "All", false}, {}}));
 }
 
+TEST_F(MainFrameBarsTest, TheSearchMarketComesBackAfterARestartWhileTheUserMaySeeIt) {
+  MarketSettings::instance().set_markets(
+      {MarketInfo(8, "JPX", "", "", "", 100, 1), MarketInfo(2, "HKEX", "", "", "", 100, 1)});
+  const Account sees_both{.data = {81, 113, 33}};
+  Start(sees_both);
+  frame->ChooseSearchMarket(40001 + 2);
+  ASSERT_EQ(frame->SearchMarketCaption(), "HKEX");
+  auto layout = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange store(layout, false);
+  frame->DoPropExchange(store, 0);
+  auto restart = [&](const Account& account) {
+    frame->Destroy();
+    gui::Flush();
+    Start(account);
+    kit::MemoryPropExchange load(layout, true);
+    frame->DoPropExchange(load, 0);
+  };
+  restart(sees_both);
+  EXPECT_EQ(frame->SearchMarketCaption(), "HKEX");
+  EXPECT_EQ(frame->search_market_choice(), 40003);
+  EXPECT_EQ(frame->filters, std::vector<int>{2});
+  // A user who may no longer see the market searches every market.
+  restart({});
+  EXPECT_EQ(frame->SearchMarketCaption(), "All");
+  EXPECT_EQ(frame->search_market_choice(), 40000);
+  EXPECT_TRUE(frame->filters.empty());
+}
+
 TEST_F(MainFrameBarsTest, TheChangeUserBoxShowsTheImpersonatedUserOnceAndHandsOnWhatIsTyped) {
   // The start after a change of user: the box shows the user, disabled, and
   // the stored alternate user is cleared for the next start.
