@@ -1,6 +1,7 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
-//   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID]
+//   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
+//                  [--acts-for ID]]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
@@ -9,6 +10,8 @@
 // privilege but trading; its password digest (what the terminal sends: MD5 of
 // the lower-cased password, in hexadecimal) comes from the environment
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
+// --acts-for makes the demo user a staff account that may work for the user
+// ID, which is added with the same privileges (its own password unknown).
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -31,7 +34,8 @@ constexpr double kMaxRate = 100000;
 
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
-            << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID]\n";
+            << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
+               " [--acts-for ID]]\n";
   return 2;
 }
 
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
   options.port = kDefaultPort;
   double rate = kDefaultRate;
   std::string demo_user;
+  std::string acts_for;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
       if (!parse_rate(value, rate)) return usage("bad rate " + value);
     } else if (name == "--demo-user") {
       demo_user = value;
+    } else if (name == "--acts-for") {
+      acts_for = value;
     } else if (name == "--users") {
       options.users_file = value;
     } else {
@@ -89,6 +96,8 @@ int main(int argc, char** argv) {
       return usage("--demo-user needs QV_DEMO_PASSWORD_DIGEST: 32 lower-case hexadecimal digits");
     }
   }
+  if (!acts_for.empty() && (demo_user.empty() || acts_for == demo_user))
+    return usage("--acts-for needs --demo-user and another user id");
 
   // Before any thread starts, so that only the wait below sees them.
   peers::StopSignals stop_signals;
@@ -100,7 +109,15 @@ int main(int argc, char** argv) {
     peers::add_folder_domains(server);
     peers::add_demo_categories(server, "SI");
     peers::add_demo_broker_directory(server);
-    if (!demo_user.empty()) server.add_account(peers::demo_account(demo_user, demo_digest, 1001));
+    if (!demo_user.empty()) {
+      peers::UserAccount demo = peers::demo_account(demo_user, demo_digest, 1001);
+      demo.may_act_for_others = !acts_for.empty();
+      server.add_account(demo);
+    }
+    if (!acts_for.empty()) {
+      // Nobody logs in as this user: a digest that no password gives.
+      server.add_account(peers::demo_account(acts_for, std::string(32, 'x'), 1002));
+    }
     peers::add_channel_categories(server, "SI");
     if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);
     peers::MarketGenerator market(server);

@@ -1,5 +1,8 @@
 #include "qv_orbisk/portfolio/volume_distribute.h"
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 #include <array>
 
 #include "kit/prop_exchange.h"
@@ -88,14 +91,20 @@ bool CVolumeDistributeManager::Load() {
   CTemplateGroupHelper group(&list, "", get_template_extension());
   group.Enumerate();
   const auto it = list.Find(get_default_template_name());
-  if (it != list.items.end())
-    (*it)->Load(this);
-  else
+  keep_stored_ = false;
+  if (it == list.items.end()) {
     items_ = DefaultItems();
+  } else if (!(*it)->Load(this)) {
+    keep_stored_ = true;
+    LOG4CPLUS_WARN(log4cplus::Logger::getInstance("orbisk.portfolio"),
+                   "The volume-distribution settings could not be read; they are kept as "
+                   "stored and the default bands serve meanwhile");
+  }
   return true;
 }
 
 bool CVolumeDistributeManager::Save() {
+  if (keep_stored_) return true;
   TemplateList list(kTemplateKind);
   CTemplateGroupHelper group(&list, "", get_template_extension());
   group.Enumerate();

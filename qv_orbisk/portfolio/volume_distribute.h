@@ -57,7 +57,9 @@ class CVolumeDistributeManager : public SubjectSourceImpl<CColorPickerListener>,
   // Loads the template "Default", or takes one item per built-in currency
   // when there is none. Always true.
   bool Load();
-  // Saves the template "Default". Always true.
+  // Saves the template "Default". Always true. A stored template that Load
+  // found but could not read is left as it is: the bands it holds are not
+  // replaced by what a failed read left.
   bool Save();
   void DoPropExchange(kit::PropExchange& px, int mode) override;
 
@@ -78,4 +80,5 @@ class CVolumeDistributeManager : public SubjectSourceImpl<CColorPickerListener>,
  private:
   std::vector<CurrencyPair> built_in_;
   std::deque<VolumeDistributeItem> items_;
+  bool keep_stored_ = false;  // the stored template did not read
 };

@@ -107,6 +107,33 @@ TEST_F(VolumeDistributeTest, StoredItemsReadCodesWriteLettersAndEightDecimals) {
   EXPECT_EQ(get_trade_summary_color(1), 0x123456u);
 }
 
+// A stored template that does not read gives the default bands for the run,
+// and the save at the exit leaves the file as it was: the user's bands are
+// not replaced by what a failed read left.
+TEST_F(VolumeDistributeTest, AStoredTemplateThatDoesNotReadIsKeptAtTheSave) {
+  const std::string whole =
+      "<Setting><VolumeValue Currency=\"S\" Value1=\"1\" Value2=\"2\" Value3=\"3\"/>"
+      "<VolumeColors morning_first_half=\"5\"/></Setting>";
+  for (const std::string& stored :
+       {whole.substr(0, whole.size() / 2), std::string("\x13\x9c\xf7\x00<\xff", 6)}) {
+    fs::create_directories(DefaultFile().parent_path());
+    qv::testing::WriteWholeFile(DefaultFile(), stored);
+    CVolumeDistributeManager manager;
+    ASSERT_TRUE(manager.Load());
+    EXPECT_EQ(manager.GetItemsForCurrency("D05"), (std::vector<double>{15000, 50000, 150000}));
+    ASSERT_TRUE(manager.Save());
+    EXPECT_EQ(qv::testing::ReadWholeFile(DefaultFile()), stored);
+  }
+  // Once it reads again, saves go through.
+  qv::testing::WriteWholeFile(DefaultFile(), whole);
+  CVolumeDistributeManager manager;
+  manager.Load();
+  manager.SetItems({VolumeDistributeItem({"S", "SGD"}, 4, 5, 6)});
+  manager.Save();
+  EXPECT_NE(qv::testing::ReadWholeFile(DefaultFile()).find("Value1=\"4.00000000\""),
+            std::string::npos);
+}
+
 TEST_F(VolumeDistributeTest, ListenersAreToldInAttachOrder) {
   struct Listener : CColorPickerListener {
     Listener(std::vector<std::pair<char, int>>& log, char name) : log_(log), name_(name) {}

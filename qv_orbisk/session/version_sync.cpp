@@ -32,6 +32,11 @@ constexpr const char* kSyncedFileName = ".synced";
 constexpr const char* kUsersFolderName = ".users";
 constexpr const char* kConflictMark = "_conflict";
 
+const log4cplus::Logger& Logger() {
+  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.session");
+  return logger;
+}
+
 bool ReadFile(const fs::path& path, std::string& text) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;
@@ -413,7 +418,14 @@ void CVersionSynchronizer::DownloadKind(const std::string& kind) {
   const bool changed_both = service == local && synced.revision && *synced.revision < local;
   if (service < local || (service == local && !changed_both)) return;
   const auto incoming = ParsePacked(value);
-  if (!incoming) return;
+  if (!incoming) {
+    // A copy cut short or not ours at all: the folder and its revision stay,
+    // so the next check asks again.
+    LOG4CPLUS_WARN(Logger(), "The template sync got a copy of \""
+                                 << kind << "\" that does not read as templates ("
+                                 << value.size() << " bytes); the local copy is kept");
+    return;
+  }
   // Files changed here since the last sync, and not the same as what comes,
   // stay as conflict copies beside the downloaded ones.
   std::map<std::string, std::string> arriving;
@@ -461,6 +473,9 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
   std::function<std::string()> token_source;
   {
     std::lock_guard lock(lock_);
+    // Closing with a service that does not answer: the queue's rest is not
+    // worth another wait for the time limit each.
+    if (closing_ && unanswered_) return false;
     base = base_url_;
     user = user_;
     token_source = token_source_;
@@ -469,16 +484,45 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
   const std::string body = "&action=" + action + "&user=" + url_escape(user, true) +
                            "&key=" + url_escape(kind, true) + extra;
   std::string error;
-  if (template_sync_request(base + kServicePath, body, reply,
-                            token_source ? token_source() : std::string(), &error)) {
-    return true;
+  bool answered = false;
+  const bool done = template_sync_request(base + kServicePath, body, reply,
+                                          token_source ? token_source() : std::string(), &error,
+                                          &answered);
+  bool was_unanswered = false;
+  {
+    std::lock_guard lock(lock_);
+    was_unanswered = unanswered_;
+    unanswered_ = !answered;
   }
-  // The sync runs in the background: a failed exchange (a service that timed
-  // out among them) is told to the log, and the next check tries again.
-  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.session");
-  LOG4CPLUS_WARN(logger,
+  // The sync runs in the background: a failed exchange is told to the log,
+  // and the next check tries again. A service that does not answer is said
+  // once, and once more when it answers again.
+  if (!answered) {
+    if (!was_unanswered) {
+      LOG4CPLUS_WARN(Logger(), "The template service does not answer (" << action << " \""
+                                   << kind << "\": " << error
+                                   << "); the local templates stay as they are");
+    }
+    return false;
+  }
+  if (was_unanswered) LOG4CPLUS_INFO(Logger(), "The template service answers again");
+  if (done) return true;
+  LOG4CPLUS_WARN(Logger(),
                  "The template sync could not " << action << " \"" << kind << "\": " << error);
   return false;
+}
+
+bool CVersionSynchronizer::ServiceUnanswered() const {
+  std::lock_guard lock(lock_);
+  return unanswered_;
+}
+
+void CVersionSynchronizer::Shutdown() {
+  {
+    std::lock_guard lock(lock_);
+    closing_ = true;
+  }
+  worker_.Join();
 }
 
 void CVersionSynchronizer::SetServiceRevision(const std::string& kind, long long revision) {
@@ -525,13 +569,17 @@ bool CVersionSynchronizer::Upload(const std::string& kind, const std::string& va
 // --- free functions
 
 bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
-                           const std::string& token, std::string* error) {
+                           const std::string& token, std::string* error, bool* answered) {
   CHttpSession session;
   session.SetTimeouts(60000);
   session.SetRequestHeader("Accept", "text/*");
   session.SetRequestHeader("Accept-Language", "en_us");
   if (!token.empty()) session.SetRequestHeader("Authorization", token);
-  return session.Post(url, body, reply, 0, error) == CHttpSession::kSuccess;
+  const int status = session.Post(url, body, reply, 0, error);
+  // Statuses are the service's answers; the 12000 family and the negative
+  // codes are requests that failed on the way.
+  if (answered) *answered = status > 0 && status < 12000;
+  return status == CHttpSession::kSuccess;
 }
 
 bool pack_template_folder(const std::string& kind, std::string& value) {
@@ -601,7 +649,7 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParsePacked(
   std::vector<std::pair<std::string, std::string>> items;
   if (value.empty()) return items;
   XmlDocument doc;
-  doc.set_document(value);
+  if (!doc.set_document(value)) return std::nullopt;
   doc.reset_position();
   if (!doc.find_element("TemplateGroup")) return std::nullopt;
   doc.enter_element();

@@ -103,6 +103,17 @@ class CVersionSynchronizer {
   // Waits until the worker's current run has ended; false on time-out.
   bool WaitForWorker(std::chrono::milliseconds limit) const;
 
+  // True from an exchange that got no answer at all (time-out, no
+  // connection) until one is answered again. Said once in the log, not once
+  // per request.
+  bool ServiceUnanswered() const;
+
+  // The program is closing: the worker finishes what it has in hand, and
+  // when the service has not answered, the requests still queued are not
+  // sent (each would wait for the time limit again). Returns once the
+  // worker's thread is joined.
+  void Shutdown();
+
  private:
   // One request under the lock; a worker that finds none clears its flag.
   bool TakeRequest(Request& request, bool worker);
@@ -122,19 +133,25 @@ class CVersionSynchronizer {
   std::string base_url_;
   std::function<std::string()> token_source_;
   bool worker_active_ = false;  // a worker run is started and has not yet found the queue empty
+  bool unanswered_ = false;     // the last exchange that ended got no answer
+  bool closing_ = false;        // Shutdown has begun
   AsyncActivity worker_;
 };
 
 // One POST of the form body with the service's headers; true only for 200.
-// Why it failed goes to `error` when given (such as "... timed out ...").
+// Why it failed goes to `error` when given (such as "... timed out ...");
+// `answered`, when given, tells whether the service replied at all (with
+// any status) or the request failed on the way.
 bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
-                           const std::string& token = {}, std::string* error = nullptr);
+                           const std::string& token = {}, std::string* error = nullptr,
+                           bool* answered = nullptr);
 
 // The kind folder's templates as one XML text:
 // <TemplateGroup><GroupItem Name="file name without .xml">content</GroupItem>...
 bool pack_template_folder(const std::string& kind, std::string& value);
 // Replaces the kind's template files by those of a packed value; false (the
-// folder untouched) when the value is not empty and holds no TemplateGroup.
+// folder untouched) when the value is not empty and does not read as one
+// (ParsePacked).
 bool unpack_template_folder(const std::string& kind, const std::string& value);
 
 // The readers of the synchronisation's texts, apart from the files and the
@@ -157,7 +174,8 @@ struct SyncedState {
 };
 SyncedState ParseSynced(const std::string& text);
 // The GroupItems of a packed value (name -> content); nothing when the value
-// holds no TemplateGroup. An empty value is an empty group.
+// is not a well-formed document with a TemplateGroup (a download cut short
+// must not pass for the whole folder). An empty value is an empty group.
 std::optional<std::vector<std::pair<std::string, std::string>>> ParsePacked(
     const std::string& value);
 

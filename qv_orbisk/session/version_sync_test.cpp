@@ -224,6 +224,31 @@ TEST_F(VersionSyncTest, RevisionCases) {
          EXPECT_EQ(endpoints_.Get("alice", kind)->revision, 3);
          EXPECT_EQ(Calls(kind, "save"), 2u) << "the first sync and one more";
        }},
+      {"a download cut short keeps the local copy and its revision",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting Mine=\"1\"/>");
+         Check(*sync_, kind);  // revision 1 in step
+         const std::string whole = Pack({{"Mine", "<Setting Theirs=\"1\"/>"}, {"More", "x"}});
+         endpoints_.Put("alice", kind, {4, whole.substr(0, whole.size() / 2 + 7)});
+         sync_->RefreshRevisions();
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(Files(kind), (std::set<std::string>{"Mine"}));
+         EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder(kind) / "Mine.xml"),
+                   "<Setting Mine=\"1\"/>");
+         EXPECT_EQ(LocalRevision(kind), 1);
+       }},
+      {"a download that is no packed folder keeps the local copy and its revision",
+       [&](const std::string& kind) {
+         PutTemplate(kind, "Mine", "<Setting/>");
+         Check(*sync_, kind);
+         endpoints_.Put("alice", kind, {4, "<html><body>Service busy</body></html>"});
+         sync_->RefreshRevisions();
+       },
+       [&](const std::string& kind) {
+         EXPECT_EQ(Files(kind), (std::set<std::string>{"Mine"}));
+         EXPECT_EQ(LocalRevision(kind), 1);
+       }},
       {"a refused request changes nothing and the next check retries",
        [&](const std::string& kind) {
          PutTemplate(kind, "Mine", "<Setting/>");
@@ -417,6 +442,46 @@ TEST_F(VersionSyncTest, PackAndUnpackKeepTheFiles) {
   // The revision file keeps its form.
   ASSERT_TRUE(write_local_revision("Pack", 12, "Zoë"));
   EXPECT_EQ(qv::testing::ReadWholeFile(KindFolder("Pack") / "version"), "12\n" + B64("Zoë"));
+}
+
+// A service that does not answer: each request ends at the session's time
+// limit, the log says so once (not once a request) and again when it answers;
+// a closing program sends none of the requests still queued.
+TEST_F(VersionSyncTest, AServiceThatDoesNotAnswerIsSaidOnceAndNotWaitedForAtTheClose) {
+  using namespace std::chrono_literals;
+  qv::testing::LogCapture log("orbisk.session");
+  const auto said = [&](log4cplus::LogLevel level, const std::string& part) {
+    int n = 0;
+    for (const auto& line : log.lines())
+      n += line.level == level && line.text.find(part) != std::string::npos;
+    return n;
+  };
+  CHttpSession::SetDefaultRequestTimeLimit(300ms);
+  endpoints_.SetDelay(20s);
+  for (const char* kind : {"Stall1", "Stall2", "Stall3"}) {
+    PutTemplate(kind, "T", "<Setting/>");
+    qv::testing::WriteWholeFile(KindFolder(kind) / "version", "2\n" + B64("alice"));
+    Check(*sync_, kind);
+    EXPECT_EQ(LocalRevision(kind), 2);
+  }
+  EXPECT_TRUE(sync_->ServiceUnanswered());
+  EXPECT_EQ(said(log4cplus::WARN_LOG_LEVEL, "The template service does not answer"), 1);
+  EXPECT_EQ(said(log4cplus::WARN_LOG_LEVEL, "\"Stall1\""), 1);
+
+  endpoints_.SetDelay(0ms);
+  Check(*sync_, "Stall1");
+  EXPECT_FALSE(sync_->ServiceUnanswered());
+  EXPECT_EQ(said(log4cplus::INFO_LOG_LEVEL, "The template service answers again"), 1);
+  EXPECT_EQ(endpoints_.Get("alice", "Stall1")->revision, 2);
+
+  // Closing: the request in hand ends at the limit, the queued ones stay.
+  endpoints_.SetDelay(20s);
+  const std::size_t before = endpoints_.Calls().size();
+  for (const char* kind : {"Stall2", "Stall3", "Stall1"}) sync_->Enqueue(kind, true);
+  sync_->Shutdown();
+  EXPECT_EQ(endpoints_.Calls().size(), before + 1);
+  EXPECT_EQ(said(log4cplus::WARN_LOG_LEVEL, "The template service does not answer"), 2);
+  CHttpSession::SetDefaultRequestTimeLimit(CHttpSession::kDefaultRequestTimeLimit);
 }
 
 // A service that trickles its reply: the sync's exchange ends at the session's

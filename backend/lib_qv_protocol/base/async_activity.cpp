@@ -7,6 +7,10 @@ AsyncActivity::~AsyncActivity() {
   // Waiting here for the own run would never end.
   assert(!IsOwnThread() && "an activity destroyed on its own thread");
   RequestStop();
+  Join();
+}
+
+void AsyncActivity::Join() {
   WaitForEnd();
   std::thread finished;
   {

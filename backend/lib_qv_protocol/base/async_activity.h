@@ -47,6 +47,11 @@ class AsyncActivity {
   bool WaitForEnd(std::chrono::milliseconds timeout) const;
   void WaitForEnd() const;
 
+  // Waits as WaitForEnd() does, then joins the thread of the last run, so
+  // that no thread of the activity is left when it returns. A later Start
+  // makes a new one.
+  void Join();
+
   // True on the thread of the current (or last) run.
   bool IsOwnThread() const;
 

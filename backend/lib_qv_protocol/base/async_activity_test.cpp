@@ -49,6 +49,30 @@ TEST(AsyncActivity, RunsBodyOnceAndReturnsToIdle) {
   EXPECT_EQ(runs, 2);
 }
 
+// Join returns only once the run has ended, without asking it to stop; the
+// activity starts again afterwards.
+TEST(AsyncActivity, JoinWaitsForTheRunAndLeavesTheActivityReusable) {
+  AsyncActivity activity;
+  std::atomic<int> runs{0};
+  std::atomic<bool> finished{false};
+  Gate gate;
+  activity.body = [&] {
+    ++runs;
+    gate.wait.wait();
+    finished = activity.state() == AsyncActivity::kRunning;
+  };
+  activity.Start();
+  auto joined = std::async(std::launch::async, [&] { activity.Join(); });
+  EXPECT_EQ(joined.wait_for(20ms), std::future_status::timeout);
+  gate.opened.set_value();
+  ASSERT_EQ(joined.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(finished) << "the run was asked to stop";
+  activity.Join();  // nothing to join: returns at once
+  activity.Start();
+  activity.Join();
+  EXPECT_EQ(runs, 2);
+}
+
 TEST(AsyncActivity, DestructorStopsALoopingBodyAndWaits) {
   std::atomic<bool> saw_closing{false};
   std::atomic<bool> returned{false};

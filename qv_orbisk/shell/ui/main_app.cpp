@@ -45,6 +45,7 @@
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/volume_distribute.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
@@ -54,11 +55,16 @@
 #include "qv_orbisk/session/ui/login_dialog.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/version_sync.h"
 #include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/announcement_check.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/panel_windows.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
+#include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 
 namespace {
@@ -407,6 +413,9 @@ bool CMainApp::OnStart() {
   if (splash_) splash_->Destroy();
   splash_ = nullptr;
   ConnectionEndpoints::instance().CloseAll();
+  // The close does not run after a failed start: the layouts' check that
+  // start-up left to the worker is joined here.
+  CVersionSynchronizer::instance().Shutdown();
   return false;
 }
 
@@ -437,16 +446,25 @@ bool CMainApp::RunStartup() {
   if (!CDataMediator::instance().load_instruments()) {
     throw StartupFailure("The instrument lists could not be loaded from the server.");
   }
-  // The stored exchange rates and the server's, then the user's brokers.
-  // Later services join here: the volume settings and the template
-  // synchronisation.
+  // The stored exchange rates and the server's, the volume bands, then the
+  // user's brokers, their settings first brought in step with the other
+  // machines of the user.
   Step("currencies");
   currencies_loaded_ = CCurrencyManager::instance().LoadSettings();
+  Step("volume settings");
+  volume_loaded_ = CVolumeDistributeManager::instance().Load();
+  Step("template sync");
+  StartupTemplateSync templates(CVersionSynchronizer::instance(),
+                                [this](const std::string& text) { Progress(text); });
+  // The user-data service is on the web portal's host.
+  templates.SetUser(get_site_url(), template_sync_user(LoginProfile::instance()));
+  templates.SyncBrokerSettings();
   Step("brokers");
   BrokerManager::GetInstance();
   Step("channels");
   Progress("Loading portfolio...");
   qv::channels::ChannelRepository::instance().build_channel_catalogue();
+  templates.SyncTemplates();
   Step("formulas");
   Progress("Loading formulas...");
   start_formulas();
@@ -502,6 +520,9 @@ bool CMainApp::LoadSettings() {
     auto px = store.OpenSection(LoginProfile::kSection, true);
     if (!LoginProfile::instance().Load(*px)) return false;
     login_loaded_ = true;
+    // The delivery's service accounts: a session of one of them works for
+    // the alternate user the settings name.
+    exchange_service_account_names(*px);
     ConnectionSettings::instance().Exchange(*px);
   }
   keyring_ = std::make_shared<kit::SecretServiceKeyring>();
@@ -559,6 +580,7 @@ void CMainApp::InstallShell() {
         return timer;
       });
   install_panel_window_services();
+  RegisterPanelWindows();
   // The headless layers' message boxes: the data cache's errors (and the
   // alert checks' warnings, captioned "Warning") and the watchlists' limits.
   // An unattended run prints them instead of waiting for a click.
@@ -584,6 +606,7 @@ void CMainApp::InstallShell() {
 }
 
 void CMainApp::Progress(const std::string& text) {
+  log_startup_progress(text);
   if (splash_) splash_->SetProgressText(text);
 }
 
@@ -971,6 +994,7 @@ void CMainApp::SaveSettings() {
   }
   if (markets_loaded_) MarketSettings::instance().save();
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
+  if (volume_loaded_) CVolumeDistributeManager::instance().Save();
   kit::ProfileStore& profile = kit::ProfileStore::Application();
   if (!profile.Flush()) report_failed_save(profile);
 }
@@ -988,6 +1012,9 @@ int CMainApp::OnExit() {
       CQvDDEServer::instance().Shutdown();
     }
     ConnectionEndpoints::instance().CloseAll();
+    // The layout stored at the close is on its way to the template service:
+    // the worker ends its run and is joined here, never left behind.
+    CVersionSynchronizer::instance().Shutdown();
     // The one service that is destroyed; its windows went with the main frame.
     qv::channels::CChannelManager::destroy_instance();
   } catch (const std::exception& error) {

@@ -133,5 +133,6 @@ class CMainApp : public kit::Application {
   bool markets_loaded_ = false;
   bool auto_connect_loaded_ = false;
   bool currencies_loaded_ = false;
+  bool volume_loaded_ = false;
   bool started_ = false;
 };

@@ -19,6 +19,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/wx/profile_store.h"
 #include "peers/web_service/program_news_endpoints.h"
+#include "peers/web_service/user_data_endpoints.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/common/ara_crypt.h"
+#include "qv_orbisk/common/base64_coding.h"
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/version_sync.h"
 #include "qv_orbisk/shell/saved_login.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -117,14 +121,20 @@ class MainAppTest : public qv::testing::TempHomeTest {
   void SetUp() override {
     TempHomeTest::SetUp();
     StartServer();
+    // The web portal, with the user-data service of the template
+    // synchronisation: every start reaches it, never the internet.
+    peers::WebService::Options options;
+    options.handler = user_data_.Handler();
+    web_ = std::make_unique<peers::WebService>(options);
     SaveLogin("alice", "s3cret");
   }
 
   // The stand-in with its generated market (`rate` trades a second; empty:
-  // its own rate).
-  void StartServer(const std::string& rate = {}) {
+  // its own rate) and any more of its options.
+  void StartServer(const std::string& rate = {}, const std::vector<std::string>& more = {}) {
     std::vector<std::string> args{"--port", "0", "--demo-user", "alice"};
     if (!rate.empty()) args.insert(args.end(), {"--rate", rate});
+    args.insert(args.end(), more.begin(), more.end());
     server_.reset();
     server_ = std::make_unique<Child>(
         qv::testing::BuildPath("data_server_program"), args,
@@ -144,7 +154,8 @@ class MainAppTest : public qv::testing::TempHomeTest {
     kit::ProfileStore store(SettingsFile());
     kit::SecretServiceKeyring keyring;
     ASSERT_EQ(
-        write_saved_login(store, keyring, {user, password, "127.0.0.1", port_, auto_connect, {}}),
+        write_saved_login(store, keyring,
+                          {user, password, "127.0.0.1", port_, auto_connect, web_->BaseUrl()}),
         "");
   }
 
@@ -211,10 +222,38 @@ class MainAppTest : public qv::testing::TempHomeTest {
     return app;
   }
 
+  // Template files of a kind as this machine holds them (name -> bytes):
+  // the templates, the revision file and the sync record.
+  static std::map<std::string, std::string> KindFiles(const std::string& kind) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(get_kind_folder(kind), ec), end; !ec && it != end; ++it)
+      if (it->is_regular_file())
+        files[it->path().filename().string()] = qv::testing::ReadWholeFile(it->path());
+    return files;
+  }
+  static void PutKindFile(const std::string& kind, const std::string& name,
+                          const std::string& text) {
+    fs::create_directories(get_kind_folder(kind));
+    qv::testing::WriteWholeFile(fs::path(get_kind_folder(kind)) / name, text);
+  }
+  static std::string RevisionFileOf(long long revision, const std::string& user) {
+    std::string b64;
+    CBase64Coding().EncodeText(user, b64);
+    return std::to_string(revision) + "\n" + b64;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
   // The keyring the program and the tests share, never the user's.
   qv::testing::ScopedPrivateKeyring keyring_;
   std::unique_ptr<Child> server_;
   int port_ = 0;
+  peers::UserDataEndpoints user_data_;
+  std::unique_ptr<peers::WebService> web_;
 };
 
 TEST_F(MainAppTest, StartsLogsInShowsTheFrameAndShutsDownSavingItsSettings) {
@@ -305,6 +344,9 @@ TEST_F(MainAppTest, EachFailedStartExitsNonZeroWithItsMessageAndLeavesTheSetting
        "start-up step \"connect\" failed"},
       {"throwing catalogue", {{"QV_STARTUP_THROW", "channels"}}, qv::testing::BuildPath("program"),
        "start-up step \"channels\" failed"},
+      // The layouts' check is on the worker by then; the end joins it.
+      {"throwing formula load", {{"QV_STARTUP_THROW", "formulas"}},
+       qv::testing::BuildPath("program"), "start-up step \"formulas\" failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,6 +610,149 @@ TEST_F(MainAppTest, TheStartedProgramAsksThePortalForItsLatestAnnouncement) {
   ASSERT_EQ(app->Wait(), 0) << app->Err();
   EXPECT_EQ(portal.CountRequests("/home/redirect.html?&type=announcement_id"), 1u);
   EXPECT_EQ(kit::ProfileStore(SettingsFile()).ReadInteger("Announcement", "ID"), 4);
+}
+
+// Two machines of one user: what the other saved comes in at the next
+// start, what this one saved meanwhile goes up, and the splash says each
+// step in the log.
+TEST_F(MainAppTest, StartUpBringsTheTemplatesInStepWithTheService) {
+  PutKindFile("StockChart", "Candles.xml", "<Setting Style=\"here\"/>");
+  PutKindFile("StockChartStudy", "Trend.xml", "<Setting Study=\"1\"/>");
+  auto first = Start({{"QV_SMOKE", "1"}}, "first");
+  ASSERT_EQ(first->Wait(), 0) << first->Err();
+  ASSERT_TRUE(user_data_.Get("alice", "StockChart"));
+  EXPECT_EQ(user_data_.Get("alice", "StockChart")->revision, 1);
+  for (const char* step : {"Synchronize templates...1", "Synchronize templates...2",
+                           "Synchronize templates...3", "Synchronize templates...4"})
+    EXPECT_EQ(Count(first->Err(), step), 1) << step << " in\n" << first->Err();
+
+  // The other machine saved a newer chart template; this one changed its study.
+  user_data_.Put("alice", "StockChart",
+                 {3, "<TemplateGroup><GroupItem Name=\"Candles\">&lt;Setting Style=\"there\"/&gt;"
+                     "</GroupItem></TemplateGroup>"});
+  PutKindFile("StockChartStudy", "Trend.xml", "<Setting Study=\"2\"/>");
+  PutKindFile("StockChartStudy", "version", RevisionFileOf(2, "alice"));
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  ASSERT_EQ(second->Wait(), 0) << second->Err();
+  EXPECT_EQ(second->Out(), "logged in as alice\n");
+  const auto charts = KindFiles("StockChart");
+  EXPECT_EQ(charts.at("Candles.xml"), "<Setting Style=\"there\"/>");
+  EXPECT_EQ(charts.at("version"), RevisionFileOf(3, "alice"));
+  const auto study = user_data_.Get("alice", "StockChartStudy");
+  ASSERT_TRUE(study);
+  EXPECT_EQ(study->revision, 2);
+  EXPECT_NE(study->value.find("Study=\"2\""), std::string::npos) << study->value;
+  // The screen layout stored at the close went up before the program ended.
+  ASSERT_TRUE(user_data_.Get("alice", "OrbiskLayout"));
+  EXPECT_NE(user_data_.Get("alice", "OrbiskLayout")->value.find("GroupItem Name=\"Default\""),
+            std::string::npos);
+}
+
+// A service that does not answer in the HTTP session's time limit, or
+// refuses every request: the local templates stay byte for byte, the log
+// says so (once, for the silent one) and start-up reaches the main frame.
+TEST_F(MainAppTest, AServiceThatStallsOrRefusesLeavesTheTemplatesAndTheStartGoesOn) {
+  {
+    kit::ProfileStore store(SettingsFile());
+    store.WriteInteger("Connection", "HttpRequestTimeLimit", 1);
+    ASSERT_TRUE(store.Flush());
+  }
+  const char* kinds[] = {"BrokerSetting", "StockChart", "StockChartStudy", "FormulaScript"};
+  for (const char* kind : kinds) {
+    PutKindFile(kind, "Mine.xml", std::string("<Setting Kind=\"") + kind + "\"/>");
+    PutKindFile(kind, "version", RevisionFileOf(1, "alice"));
+  }
+  user_data_.Put("alice", "StockChart",
+                 {5, "<TemplateGroup><GroupItem Name=\"Other\">x</GroupItem></TemplateGroup>"});
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    const char* logged;
+    int times;
+  } cases[] = {
+      {"stalled", [&] { user_data_.SetDelay(std::chrono::seconds(30)); },
+       "The template service does not answer", 1},
+      {"refused", [&] {
+         user_data_.SetDelay({});
+         user_data_.FailNext(503, 1000);
+       },
+       "The template sync could not latest_revision \"StockChart\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const char* kind : kinds) before[kind] = KindFiles(kind);
+    auto app = Start({{"QV_SMOKE", "1"}}, c.what);
+    ASSERT_EQ(app->Wait(), 0) << app->Err();
+    EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+    for (const char* kind : kinds) EXPECT_EQ(KindFiles(kind), before[kind]) << kind;
+    EXPECT_EQ(Count(app->Err(), c.logged), c.times) << app->Err();
+  }
+}
+
+TEST_F(MainAppTest, WithSynchronisationOffNoRequestReachesTheService) {
+  {
+    kit::ProfileStore store(SettingsFile());
+    store.WriteInteger("UserOptions", "EnableTemplateSync", 0);
+    ASSERT_TRUE(store.Flush());
+  }
+  PutKindFile("StockChart", "Mine.xml", "<Setting/>");
+  auto app = Start({{"QV_SMOKE", "1"}}, "off");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+  EXPECT_EQ(web_->CountRequests(peers::UserDataEndpoints::kPath), 0u);
+  EXPECT_EQ(app->Err().find("Synchronize templates"), std::string::npos) << app->Err();
+}
+
+// The bands as the user set them come back at the next start and are
+// stored again at its close.
+TEST_F(MainAppTest, TheVolumeBandsAreKeptAcrossRestarts) {
+  auto first = Start({{"QV_SMOKE", "1"}}, "first");
+  ASSERT_EQ(first->Wait(), 0) << first->Err();
+  const fs::path bands = fs::path(get_kind_folder("VolumeDistributeSetting")) / "Default.xml";
+  std::string text = qv::testing::ReadWholeFile(bands);
+  const std::string sgd =
+      "Currency=\"S\" Value1=\"15000.00000000\" Value2=\"50000.00000000\" "
+      "Value3=\"150000.00000000\"";
+  const auto at = text.find(sgd);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string changed =
+      "Currency=\"S\" Value1=\"12500.00000000\" Value2=\"60000.00000000\" "
+      "Value3=\"250000.00000000\"";
+  text.replace(at, sgd.size(), changed);
+  qv::testing::WriteWholeFile(bands, text);
+
+  auto second = Start({{"QV_SMOKE", "1"}}, "second");
+  ASSERT_EQ(second->Wait(), 0) << second->Err();
+  const std::string after = qv::testing::ReadWholeFile(bands);
+  EXPECT_NE(after.find(changed), std::string::npos) << after;
+  EXPECT_EQ(after.find(sgd), std::string::npos) << after;
+}
+
+// A staff login working for another user keeps that user's templates in
+// step: the requests name the user it works for, never the login.
+TEST_F(MainAppTest, AServiceAccountSynchronisesTheTemplatesOfTheUserItWorksFor) {
+  StartServer({}, {"--acts-for", "carol"});
+  SaveLogin("alice", "s3cret");
+  {
+    kit::ProfileStore store(SettingsFile());
+    {
+      auto px = store.OpenSection("Connection", false);
+      set_service_account_names({"alice"});
+      exchange_service_account_names(*px);
+      set_service_account_names({});
+    }
+    store.WriteBinary("Connection", "usr", Scrambled("carol"));
+    ASSERT_TRUE(store.Flush());
+  }
+  auto app = Start({{"QV_SMOKE", "1"}}, "staff");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+  std::set<std::string> users;
+  for (const auto& call : user_data_.Calls()) users.insert(call.user);
+  EXPECT_EQ(users, std::set<std::string>{"carol"});
+  EXPECT_TRUE(user_data_.Get("carol", "StockChart"));
 }
 
 }  // namespace

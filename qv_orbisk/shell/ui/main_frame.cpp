@@ -13,7 +13,6 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/listviews/search_panels.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/instrument_command_host.h"
@@ -195,7 +194,6 @@ void COrbiskMainFrame::AttachChannelManager() {
   auto& manager = qv::channels::CChannelManager::instance();
   manager.SetTabHost(tabs_);
   qv2::RegisterChannelViews(manager);
-  qv2::RegisterSearchPanels();
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {
     wxMenu menu;
     for (const auto& entry : entries) {

@@ -1,0 +1,9 @@
+#include "qv_orbisk/shell/startup_progress.h"
+
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
+void log_startup_progress(const std::string& text) {
+  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.startup");
+  LOG4CPLUS_INFO(logger, text);
+}

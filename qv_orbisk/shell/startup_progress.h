@@ -1,0 +1,8 @@
+// The start-up's progress texts in the log ("orbisk.startup", at INFO), so
+// that a start that hangs or fails says how far it came. Kept apart from the
+// windows, whose headers give the logger's texts another character type.
+#pragma once
+
+#include <string>
+
+void log_startup_progress(const std::string& text);

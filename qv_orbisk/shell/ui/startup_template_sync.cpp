@@ -1,0 +1,82 @@
+#include "qv_orbisk/shell/ui/startup_template_sync.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "kit/event.h"
+#include "kit/ui_dispatcher.h"
+#include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/session/version_sync.h"
+#include "qv_orbisk/shell/ui/layout_files.h"
+
+std::string template_sync_user(const LoginProfile& profile) {
+  const std::string alternate = profile.GetAlternateUser();
+  return alternate.empty() ? profile.user_id : alternate;
+}
+
+StartupTemplateSync::StartupTemplateSync(CVersionSynchronizer& sync, Progress progress)
+    : sync_(sync), progress_(std::move(progress)) {}
+
+void StartupTemplateSync::SetUser(const std::string& service_url, const std::string& user) {
+  sync_.SetServiceUrl(service_url);
+  sync_.SetUser(user);
+}
+
+void StartupTemplateSync::SyncBrokerSettings() {
+  if (!OptionManagerImpl::instance().IsEnableTemplateSync()) return;
+  SyncNow(kBrokerSettingTemplateKind);
+}
+
+void StartupTemplateSync::SyncTemplates() {
+  if (!OptionManagerImpl::instance().IsEnableTemplateSync()) return;
+  const char* const now[] = {kStockChartTemplateKind, kStockChartStudyTemplateKind,
+                             TemplateScriptItemStorage::kTemplateKind};
+  int step = 0;
+  for (const char* kind : now) {
+    if (progress_) progress_("Synchronize templates..." + std::to_string(++step));
+    SyncNow(kind);
+  }
+  // The layouts are not needed before the main frame restores its own file:
+  // start-up does not wait for them.
+  if (progress_) progress_("Synchronize templates..." + std::to_string(++step));
+  sync_.Enqueue(kLayoutTemplateKind, true);
+}
+
+void StartupTemplateSync::SyncNow(const std::string& kind) {
+  if (sync_.ServiceUnanswered()) {
+    // Said in the log already; the worker tries while start-up goes on.
+    sync_.Enqueue(kind, true);
+    return;
+  }
+  const auto dispatcher = kit::UiDispatcher::Main();
+  if (!dispatcher || !dispatcher->IsOwnerThread()) {
+    sync_.Enqueue(kind, false);
+    return;
+  }
+  // The exchanges run beside this thread, which keeps dispatching its events
+  // until they are done; the helper is joined before this returns.
+  kit::Event done;
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      sync_.Enqueue(kind, false);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done.Set();
+  });
+  // Joined however this ends (an event handler may throw out of the wait).
+  struct Joiner {
+    std::thread& thread;
+    ~Joiner() {
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{helper};
+  while (!dispatcher->WaitFor(done, std::chrono::hours(1))) {
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
