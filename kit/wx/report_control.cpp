@@ -619,6 +619,14 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   return record;
 }
 
+std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
+  std::vector<std::unique_ptr<ReportRecord>> released = std::move(records_);
+  records_.clear();
+  for (auto& record : released) record->index_ = -1;
+  RemoveAllRecords();
+  return released;
+}
+
 void ReportControl::RemoveAllRecords() {
   rows_.clear();
   list_.base = 0;
@@ -722,6 +730,7 @@ void ReportControl::Populate() {
       if (has_hierarchy_) AppendChildRows(*records_[row], 1, rows_);
     }
   }
+  if (!group_order_.empty()) GroupRows();
   SetTopRow(top_row_);
   UpdateScrollBars();
   InvalidateBody();
@@ -895,7 +904,70 @@ wxRect ReportControl::GetExpanderRect(int row) const {
   return wxRect(cell.x + GetRowDepth(row) * (w / 2), cell.y, std::min(w, cell.width), cell.height);
 }
 
+void ReportControl::SetGroupOrder(std::vector<int> items) { group_order_ = std::move(items); }
+
+void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
+  if (expanded == IsGroupExpanded(caption)) return;
+  if (expanded)
+    collapsed_groups_.erase(caption);
+  else
+    collapsed_groups_.insert(caption);
+  if (!group_order_.empty()) Populate();
+}
+
+bool ReportControl::IsGroupExpanded(const std::string& caption) const {
+  return collapsed_groups_.count(caption) == 0;
+}
+
+bool ReportControl::IsGroupByRow(int row) const {
+  return row >= 0 && row < GetRowCount() && rows_[static_cast<std::size_t>(row)].group_by;
+}
+
+void ReportControl::GroupRows() {
+  // Blocks of a top-level record's row and its children's rows, by the
+  // caption of the group item, the groups in the order they first show.
+  const int item = group_order_.front();
+  std::vector<std::string> captions;
+  std::vector<std::vector<Row>> groups;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    if (!row.record || row.depth > 0) continue;
+    const std::string caption = row.record->GetCaption(item);
+    auto at = std::find(captions.begin(), captions.end(), caption);
+    if (at == captions.end()) {
+      captions.push_back(caption);
+      groups.emplace_back();
+      at = captions.end() - 1;
+    }
+    std::vector<Row>& group = groups[static_cast<std::size_t>(at - captions.begin())];
+    group.push_back(row);
+    for (std::size_t j = i + 1; j < rows_.size() && rows_[j].depth > 0; ++j) group.push_back(rows_[j]);
+  }
+  rows_.clear();
+  // The records' rows sit one level down: the tree column keeps the room.
+  has_hierarchy_ = true;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    Row caption_row;
+    caption_row.caption = captions[g];
+    caption_row.group_by = true;
+    rows_.push_back(caption_row);
+    if (!IsGroupExpanded(captions[g])) continue;
+    for (Row& row : groups[g]) {
+      ++row.depth;
+      rows_.push_back(row);
+    }
+  }
+  // Rows that fold away take their focus and selection with them.
+  if (focused_ && FindRow(focused_) < 0) focused_ = nullptr;
+}
+
 void ReportControl::ToggleAt(int row, wxPoint body_point) {
+  if (IsGroupByRow(row)) {
+    const std::string caption = rows_[static_cast<std::size_t>(row)].caption;
+    ExpandGroup(caption, !IsGroupExpanded(caption));
+    if (on_group_expanded_changed) on_group_expanded_changed(caption);
+    return;
+  }
   if (!GetExpanderRect(row).Contains(body_point)) return;
   ReportRecord* record = rows_[static_cast<std::size_t>(row)].record;
   Expand(*record, !record->expanded_);
@@ -925,7 +997,7 @@ std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
   std::vector<const ReportRecord*> records;
   records.reserve(records_.size());
   for (const Row& r : rows_) {
-    if (r.record && !r.group && r.depth == 0) records.push_back(r.record);
+    if (r.record && !r.group && !r.record->GetParent()) records.push_back(r.record);
   }
   return records;
 }
@@ -1183,7 +1255,10 @@ void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rec
   canvas.FillRect(rect, colours_.group_background);
   ReportCellMetrics metrics{colours_.group_text, colours_.group_background, true, true};
   ReportItemDraw draw{canvas, rect, -1, ReportAlignment::Left, metrics, bold_font_, false, scale};
-  DrawReportCaption(draw, r.caption, rect, colours_.group_text);
+  // A group of the group order shows whether it is open.
+  const std::string caption =
+      r.group_by ? (IsGroupExpanded(r.caption) ? "\u2212 " : "+ ") + r.caption : r.caption;
+  DrawReportCaption(draw, caption, rect, colours_.group_text);
 }
 
 void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -249,6 +250,10 @@ class ReportControl : public wxWindow {
   void InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records);
   std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
   void RemoveAllRecords();
+  // Takes every top-level record out (with its children) and hands them
+  // back in their order, as RemoveAllRecords empties the control: an owner
+  // that shows a changing choice of records it keeps re-inserts them.
+  std::vector<std::unique_ptr<ReportRecord>> ReleaseAllRecords();
 
   // In-place replacement: `record` takes the place of `old` (top level or a
   // child, wherever it sits), with old's children, expanded state, selection
@@ -290,6 +295,21 @@ class ReportControl : public wxWindow {
   std::function<void(const ReportRecord& record)> on_expanded_changed;
   // Appends a group row with its caption and one child row (a summary row).
   void AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child);
+
+  // --- grouping by a column ---
+  // Rows in groups: a caption row per caption of the first item's cells (in
+  // the order the values first show in the sorted rows), its records under
+  // it one level down (with their own children) while the group is expanded.
+  // Empty: no groups. Rows follow at the next Populate.
+  void SetGroupOrder(std::vector<int> items);
+  const std::vector<int>& GetGroupOrder() const { return group_order_; }
+  // Groups start expanded; a click on a group's caption row folds it or
+  // opens it again (on_group_expanded_changed tells).
+  void ExpandGroup(const std::string& caption, bool expanded);
+  bool IsGroupExpanded(const std::string& caption) const;
+  // A group-by caption row (not a summary row's).
+  bool IsGroupByRow(int row) const;
+  std::function<void(const std::string& caption)> on_group_expanded_changed;
   int GetRowCount() const { return static_cast<int>(rows_.size()); }
   // The record of a row (a group row's caption row has none).
   const ReportRecord* GetRowRecord(int row) const;
@@ -425,6 +445,7 @@ class ReportControl : public wxWindow {
     const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
     std::string caption;
     int depth = 0;  // of a child record
+    bool group_by = false;  // the caption row of a group of the group order
   };
   struct ColumnGeometry {
     int item;
@@ -502,6 +523,10 @@ class ReportControl : public wxWindow {
   ReportRowSorter sorter_;
   ReportRowSorter child_sorter_;
   int tree_item_ = -1;
+  std::vector<int> group_order_;
+  std::set<std::string> collapsed_groups_;
+  // Puts the rows built into groups of the group order.
+  void GroupRows();
   bool has_hierarchy_ = false;  // some record has children: the tree column keeps their room
   const ReportRecord* focused_ = nullptr;
   std::unordered_set<const ReportRecord*> selected_;

@@ -297,5 +297,58 @@ TEST_F(ReportTreeTest, RecordsPutOnTopShowAtOnceKeepingEveryNumberAndTheSort) {
   check("after a removal");
 }
 
+// Grouping by a column: a caption row per value over the records of that
+// value, one level down, folded and opened by a click on the caption row.
+class ReportGroupTest : public ReportTreeTest {
+ protected:
+  std::vector<std::string> GroupedRows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < control->GetRowCount(); ++r) {
+      if (control->IsGroupByRow(r)) {
+        rows.push_back("[group]");
+        continue;
+      }
+      rows.push_back(std::string(control->GetRowDepth(r), ' ') +
+                     control->GetRowRecord(r)->GetCaption(0));
+    }
+    return rows;
+  }
+};
+
+TEST_F(ReportGroupTest, RecordsGroupUnderACaptionRowPerValueAndFoldInPlace) {
+  control->InsertRecord(3, Trade("d", 30));
+  control->SetGroupOrder({1});
+  control->Populate();
+  // 30 (a, d), 10 (b), 20 (c): the groups in the order their values first show.
+  EXPECT_EQ(GroupedRows(),
+            (std::vector<std::string>{"[group]", " a", " d", "[group]", " b", "[group]", " c"}));
+  EXPECT_EQ(control->GetDataRecords().size(), 4u);
+  // A parent's children go with it, a level further down.
+  control->Expand(Top(0), true);
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", " a", "  a2", "  a1", " d",
+                                                     "[group]", " b", "[group]", " c"}));
+  // A click on a caption row folds its group.
+  std::vector<std::string> told;
+  control->on_group_expanded_changed = [&](const std::string& caption) { told.push_back(caption); };
+  control->SetFocusedRow(1);
+  const wxRect caption_row = control->GetCellRect(0, 0);
+  ASSERT_FALSE(caption_row.IsEmpty());
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetPosition(caption_row.GetPosition() + wxPoint(30, 4));
+  down.SetEventObject(control->GetBody());
+  control->GetBody()->ProcessWindowEvent(down);
+  EXPECT_EQ(told, std::vector<std::string>{"30"});
+  EXPECT_FALSE(control->IsGroupExpanded("30"));
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", "[group]", " b", "[group]", " c"}));
+  EXPECT_EQ(control->GetFocusedRecord(), nullptr);  // it folded away
+  Paint();
+  control->ExpandGroup("30", true);
+  EXPECT_EQ(GroupedRows().size(), 9u);
+  // No group order: the plain rows again.
+  control->SetGroupOrder({});
+  control->Populate();
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"a", " a2", " a1", "b", "c", "d"}));
+}
+
 }  // namespace
 }  // namespace kit

@@ -45,6 +45,11 @@ const char* const kNames[] = {"ALPHA",  "BRAVO",  "CEDAR",  "DELTA",   "EMBER", 
                               "HARBOR", "IVORY",  "JADE",   "KESTREL", "LOTUS",  "MAPLE",  "NOVA",
                               "ONYX",   "PEARL",  "QUARTZ", "RAVEN",   "SUMMIT", "TIMBER", "UNITY",
                               "VERTEX", "WILLOW", "XENON",  "YARROW",  "ZENITH"};
+// Singapore's first stocks after its indices are named as the instrument
+// search is tried with: names that share their starts (an exact match, a
+// longer one, one holding it further in) and names with pattern characters.
+const char* const kSingaporeSearchNames[] = {"D05", "D05X", "ZD05", "S.P", "SXP", "C(1)",
+                                             "UOB", "UOB-W"};
 // Singapore's indices, by index family (field 39), which its index lists
 // select on.
 struct IndexName {
@@ -144,6 +149,9 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   if (n >= std::size(kNames)) name += std::to_string(n / std::size(kNames));
   if (g.type == "S" && n % 4 == 0) name += " [S]";  // Shariah-compliant
   if (market == qv::SI && g.type == "I") name = kSingaporeIndices[n].name;
+  if (market == qv::SI && n >= std::size(kSingaporeIndices) &&
+      n - std::size(kSingaporeIndices) < std::size(kSingaporeSearchNames))
+    name = kSingaporeSearchNames[n - std::size(kSingaporeIndices)];
   g.short_name = name;
   g.tick = tick_for(g.type, base);
   g.prev_close = round_to(base * spread(random_), g.tick);

@@ -6,6 +6,7 @@
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
+#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
@@ -84,6 +85,7 @@ COrbiskMainFrame::COrbiskMainFrame()
   });
   // Ticker mode has no bar yet: the request to leave it is answered as done.
   messages().On(kLeaveTickerMode, [](std::uintptr_t, std::intptr_t) { return 0L; });
+  Bind(kit::EVT_GRID_COMBO_CHOICE, &COrbiskMainFrame::OnSearchChoice, this);
   Bind(wxEVT_MENU, &COrbiskMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &COrbiskMainFrame::OnCloseWindow, this);

@@ -267,6 +267,16 @@ std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int po
   return wrapper.Release();
 }
 
+std::vector<std::unique_ptr<widget::ReportRecord>> ReportWindowBackend::ReleaseAllRecords() {
+  std::vector<std::unique_ptr<widget::ReportRecord>> cores;
+  if (!control_) return cores;
+  std::vector<std::unique_ptr<kit::ReportRecord>> released = control_->ReleaseAllRecords();
+  cores.reserve(released.size());
+  for (auto& record : released) cores.push_back(static_cast<WindowRecord&>(*record).Release());
+  records_.clear();
+  return cores;
+}
+
 void ReportWindowBackend::RemoveAllRecords() {
   if (control_) control_->RemoveAllRecords();
   records_.clear();

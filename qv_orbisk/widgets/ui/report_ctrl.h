@@ -85,6 +85,9 @@ class ReportWindowBackend : public ReportRecordBackend {
                      std::vector<std::unique_ptr<widget::ReportRecord>>& records) override;
   std::unique_ptr<widget::ReportRecord> RemoveRecordAt(int position) override;
   void RemoveAllRecords() override;
+  // The core records back from the control, in their order (see
+  // kit::ReportControl::ReleaseAllRecords).
+  std::vector<std::unique_ptr<widget::ReportRecord>> ReleaseAllRecords();
   int GetRecordIndex(const widget::ReportRecord* record) const override;
   void Populate() override;
   void RedrawControl() override;
