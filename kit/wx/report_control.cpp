@@ -620,7 +620,8 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
 }
 
 std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
-  std::vector<std::unique_ptr<ReportRecord>> released = std::move(records_);
+  std::vector<std::unique_ptr<ReportRecord>> released(std::make_move_iterator(records_.begin()),
+                                                      std::make_move_iterator(records_.end()));
   records_.clear();
   for (auto& record : released) record->index_ = -1;
   RemoveAllRecords();
