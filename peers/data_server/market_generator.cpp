@@ -55,6 +55,22 @@ const char* const kHeadlines[] = {"Quarterly results &amp; outlook", "Board chan
                                   "Dividend declared", "Share buy-back update",
                                   "Trading halt lifted", "New contract won"};
 
+// The news sources and the key each one's items carry.
+struct NewsSource {
+  const char* label;
+  const char* key;
+};
+constexpr NewsSource kNewsSources[] = {
+    {"SGXNet", "SGX"},
+    {"Business Times Breaking News", "BTO_S"},
+    {"Business Times", "ANN"},
+    {"Straits Times", "ANN"},
+    {"Quorvex Express", "QVX"},
+    {"Trading Central", "ANN"},
+    {"ACN Newswire", "ANN"},
+    {"Bursa Link", "BursaAnn"},
+};
+
 double round_to(double value, double tick) { return std::round(value / tick) * tick; }
 
 // The price step of an instrument at a price.
@@ -278,19 +294,29 @@ void MarketGenerator::publish_news() {
   const GeneratedInstrument& first = instruments_[pick(random_)];
   const GeneratedInstrument& second = instruments_[pick(random_)];
   const std::string identity = "N" + std::to_string(next_id_++);
+  const NewsSource& source = kNewsSources[news_count_++ % std::size(kNewsSources)];
   server_.upsert_record(kNews, {{kIdentity, identity},
-                                {106, std::string("ANN")},
+                                {106, std::string(source.key)},
                                 {102, first.short_name + ": " +
                                           kHeadlines[steps_ % std::size(kHeadlines)]},
                                 {18, time_text()},
                                 {19, std::string("1")},
                                 {105, first.code + ":" + second.code},
-                                {104, std::string("Exchange")}});
+                                {104, std::string(source.label)}});
   news_ids_.push_back(identity);
   if (news_ids_.size() > options_.news_kept) {
     server_.remove_record(kNews, news_ids_.front());
     news_ids_.erase(news_ids_.begin());
   }
+}
+
+GeneratedInstrument* MarketGenerator::pick_listed(int market) {
+  std::vector<GeneratedInstrument*> listed;
+  for (GeneratedInstrument& g : instruments_)
+    if (g.market == market && (g.type == "S" || g.type == "W")) listed.push_back(&g);
+  if (listed.empty()) return nullptr;
+  std::uniform_int_distribution<std::size_t> pick(0, listed.size() - 1);
+  return listed[pick(random_)];
 }
 
 void MarketGenerator::step() {
@@ -299,8 +325,17 @@ void MarketGenerator::step() {
   std::uniform_int_distribution<std::size_t> pick(0, instruments_.size() - 1);
   std::uniform_int_distribution<int> move(-2, 2);
   std::uniform_int_distribution<int> lots(1, 50);
-  GeneratedInstrument& g = instruments_[pick(random_)];
+  // Married deals and large trades, taking turns between the two home
+  // markets, so that a market ticker of either has something to list.
+  // A climbing trade keeps its size: no large trade on its step.
   const bool climb = options_.rank_climb_every > 0 && steps_ % options_.rank_climb_every == 0;
+  const bool married =
+      options_.married_deal_every > 0 && steps_ % options_.married_deal_every == 0;
+  const bool large = !married && !climb && options_.large_trade_every > 0 &&
+                     steps_ % options_.large_trade_every == 0;
+  GeneratedInstrument* special = nullptr;
+  if (married || large) special = pick_listed(static_cast<int>((steps_ / 2) % 2));
+  GeneratedInstrument& g = special ? *special : instruments_[pick(random_)];
 
   g.price = std::max(g.tick, round_to(g.price + move(random_) * g.tick, g.tick));
   // A day's move stays within 30% of the previous close.
@@ -308,6 +343,7 @@ void MarketGenerator::step() {
                        round_to(g.prev_close * 1.3, g.tick));
   long long volume = static_cast<long long>(lots(random_)) * 100;
   if (const long long lift = climb ? climb_volume(g) : 0; lift > 0) volume = lift;
+  if (special && large) volume = std::max(volume, options_.large_trade_volume);
   if (g.volume == 0) g.open = g.price;
   g.high = g.volume == 0 ? g.price : std::max(g.high, g.price);
   g.low = g.volume == 0 ? g.price : std::min(g.low, g.price);
@@ -322,7 +358,8 @@ void MarketGenerator::step() {
               {forex ? 171 : 41, g.price},
               {42, volume},
               {18, now},
-              {43, static_cast<long long>(steps_ % 3)},
+              // The trade type travels as text (a ticker's filter compares it to "3").
+              {43, std::to_string(special && married ? 3 : steps_ % 3)},
               {17, now},
               {49, std::to_string(volume)},
               {203, static_cast<long long>(steps_ % 5)},

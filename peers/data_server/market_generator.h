@@ -4,7 +4,9 @@
 // derivatives market; currencies and commodities on the world market) with
 // plausible prices, and at each step one trade on one instrument that moves
 // its quote and details, adds a time-and-sales record and a quote movement
-// and changes its order book; now and then a news item. Started, it steps
+// and changes its order book; now and then a news item (the sources taking
+// turns, each with its key). Every few steps the trade is a married deal or a
+// large trade in one of the two home markets. Started, it steps
 // at a chosen rate on a thread of its own, so a terminal connected to the
 // stand-in shows a moving market. A quote carries the last done, change,
 // open, high, low, volume and value, the best bid and ask with their sizes
@@ -44,6 +46,12 @@ struct MarketGeneratorOptions {
   // Every this many steps the trade lifts its instrument past the one just
   // above it in its market's most active order (0: never).
   std::size_t rank_climb_every = 3;
+  // Every this many steps a married deal (trade type 3), and every this many
+  // a trade of at least `large_trade_volume` shares, on a stock or warrant
+  // of market 0 or 1 in turn (0: never).
+  std::size_t married_deal_every = 6;
+  std::size_t large_trade_every = 7;
+  long long large_trade_volume = 500'000;
   std::uint32_t seed = 20;
 };
 
@@ -111,6 +119,8 @@ class MarketGenerator {
   // Level 0 is also the best bid and ask the quote carries.
   void publish_level(GeneratedInstrument& instrument, std::size_t level);
   void publish_news();
+  // A random stock or warrant of the market; null when it has none.
+  GeneratedInstrument* pick_listed(int market);
   std::string time_text() const;
   // The shares a trade of `g` needs to pass the instrument just above it in
   // its market's most active order; 0 when it leads or is an index.
@@ -121,6 +131,7 @@ class MarketGenerator {
   std::mt19937 random_;
   std::vector<GeneratedInstrument> instruments_;
   std::vector<std::string> news_ids_;
+  std::size_t news_count_ = 0;
   long long next_id_ = 1;
   QuoteHook quote_hook_;
   std::atomic<std::size_t> steps_{0};

@@ -11,6 +11,8 @@
 #include "lib_qv_protocol/base/market.h"
 #include "peers/data_server/data_server.h"
 #include "peers/data_server/domain_table.h"
+#include "peers/data_server/market_scope.h"
+#include "lib_qv_protocol/query/expr.h"
 #include "testing/wait.h"
 
 namespace peers {
@@ -265,6 +267,61 @@ TEST(MarketGenerator, StartedItMovesOnItsOwnUntilStopped) {
   EXPECT_EQ(server.records(14).size(), steps);  // one quote movement per step
   market.stop();  // idempotent
   EXPECT_EQ(market.steps(), steps);
+}
+
+}  // namespace
+}  // namespace peers
+
+namespace peers {
+namespace {
+
+TEST(MarketGenerator, MarriedDealsAndLargeTradesInBothHomeMarketsPassATradeFilter) {
+  DataServer server;
+  MarketGenerator market(server);
+  market.populate();
+  for (int i = 0; i < 200; ++i) market.step();
+  // The market ticker's filter: married deals, a value of 500 K or a volume
+  // of 200,000 shares.
+  using qv::make_field_expr;
+  const qv::ExprPtr filter =
+      ((make_field_expr(43) == qv::make_string_expr("3")) ||
+       (make_field_expr(41) * make_field_expr(42) >= 500'000.0)) ||
+      (make_field_expr(42) >= 200'000.0);
+  for (long long home : {0LL, 1LL}) {
+    SCOPED_TRACE(home);
+    int married = 0;
+    int large = 0;
+    std::set<long long> markets;
+    const RowFilter scoped = market_scope_filter(
+        7, home, false, [&](const DataRow& row) { return row_matches(filter, row); });
+    for (const DataRow& row : server.records(7)) {
+      if (!scoped(row)) continue;
+      markets.insert(qv::market_of_instrument(text_of(row, 30)));
+      if (number(row, 43) == 3) ++married;
+      if (number(row, 42) >= 200'000) ++large;
+    }
+    EXPECT_GT(married, 0);
+    EXPECT_GT(large, 0);
+    EXPECT_EQ(markets, (std::set<long long>{home}));
+  }
+}
+
+TEST(MarketGenerator, NewsItemsCarryTheSourcesAndTheirKeys) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.news_every = 1;
+  MarketGenerator market(server, options);
+  market.populate();
+  for (int i = 0; i < 16; ++i) market.step();
+  std::map<std::string, std::string> key_of_source;
+  for (const DataRow& row : server.records(6)) {
+    key_of_source[text_of(row, 104)] = text_of(row, 106);
+    EXPECT_NE(text_of(row, 105).find(':'), std::string::npos);
+  }
+  EXPECT_EQ(key_of_source.size(), 8u);
+  EXPECT_EQ(key_of_source["SGXNet"], "SGX");
+  EXPECT_EQ(key_of_source["Business Times Breaking News"], "BTO_S");
+  EXPECT_EQ(key_of_source["Bursa Link"], "BursaAnn");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ constexpr int kMarketIdField = 9;
 constexpr int kCodeField = 30;
 constexpr int kInstruments = 0;
 constexpr int kInstrumentDetails = 4;
+constexpr int kTimeSales = 7;
 
 bool instrument_in_market(const DataRow& row, long long market) {
   const qv::FieldValue* code = find_field(row, kCodeField);
@@ -24,7 +25,7 @@ bool instrument_in_market(const DataRow& row, long long market) {
 
 bool is_market_scoped_domain(int domain) {
   return domain == reference_domain::MarketSummary || domain == reference_domain::DirectDeals ||
-         domain == reference_domain::BuyInMarket;
+         domain == reference_domain::BuyInMarket || domain == kTimeSales;
 }
 
 std::optional<long long> row_market(int domain, const DataRow& row) {

@@ -1,9 +1,11 @@
 #pragma once
 // The per-market domains of the stand-in: the running market summary (13),
-// the direct deals (20) and the buying-in offers (21) keep the rows of every
-// market in one table, and a row answers only queries addressed to its own
-// market (or to every market, 2046). A summary row names its market in field
-// 9 (MarketID); a deal or offer by the suffix of its code (field 30).
+// the direct deals (20), the buying-in offers (21) and the trades (7) keep
+// the rows of every market in one table, and a row answers only queries
+// addressed to its own market (or to every market, 2046), so that a trade
+// filter (the market ticker's) sees one market's trades. A summary row names
+// its market in field 9 (MarketID); a deal, offer or trade by the suffix of
+// its code (field 30).
 
 #include <optional>
 #include <vector>

@@ -64,7 +64,8 @@ TEST(MarketScopeTest, ALimitedListOfTheInstrumentsCountsOnlyItsMarketsInstrument
       {"a list of every market", 0, &si, 2046, true, true},
       {"a list of no market", 4, &si, 2047, true, true},
       {"a code without a market", 0, &no_market, 1, true, true},
-      {"other domains are not held to one market", 7, &si, 1, true, true},
+      {"other domains are not held to one market", 6, &si, 1, true, true},
+      {"trades are", 7, &si, 1, false, false},
       {"per-market domains are, limited or not", 13, &summary_my, 0, false, false},
   };
   for (const Case& c : cases) {

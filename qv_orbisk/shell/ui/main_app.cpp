@@ -60,6 +60,7 @@
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/panel_windows.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -577,6 +578,7 @@ void CMainApp::InstallShell() {
         return timer;
       });
   install_panel_window_services();
+  RegisterPanelWindows();
   // The headless layers' message boxes: the data cache's errors (and the
   // alert checks' warnings, captioned "Warning") and the watchlists' limits.
   // An unattended run prints them instead of waiting for a click.

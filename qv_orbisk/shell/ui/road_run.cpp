@@ -77,10 +77,16 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   frame.GetEventHandler()->ProcessEvent(state);
   if (state.GetSetEnabled() && !state.GetEnabled())
     return "the command " + std::to_string(request_.command) + " is disabled";
-  wxCommandEvent command(wxEVT_MENU, request_.command);
-  command.SetEventObject(&frame);
-  if (!frame.GetEventHandler()->ProcessEvent(command))
-    return "nothing answers the command " + std::to_string(request_.command);
+  // A checked toggle shows its window already (the News pane of the default
+  // layout): the user closes it and opens it again, so that the window the
+  // run pictures is the one the command opened.
+  const int sends = state.GetSetChecked() && state.GetChecked() ? 2 : 1;
+  for (int i = 0; i < sends; ++i) {
+    wxCommandEvent command(wxEVT_MENU, request_.command);
+    command.SetEventObject(&frame);
+    if (!frame.GetEventHandler()->ProcessEvent(command))
+      return "nothing answers the command " + std::to_string(request_.command);
+  }
   return {};
 }
 

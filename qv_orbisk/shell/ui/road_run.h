@@ -40,7 +40,9 @@ class RoadCommandStep {
   bool needs_list() const { return request_.row_command != 0; }
 
   // Sends the command: to the frame, or through the list's context menu
-  // (`list` is then the open list). Empty when it was sent, else why not.
+  // (`list` is then the open list). A command its menu shows checked (a pane
+  // already open) is sent twice: closed and opened again. Empty when it was
+  // sent, else why not.
   std::string Send(wxWindow& frame, qv2::CChannelListView* list);
 
   enum class State { kWaiting, kReady, kFailed };

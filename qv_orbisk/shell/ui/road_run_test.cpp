@@ -18,6 +18,7 @@ using qv::testing::ScopedEnvironment;
 
 constexpr int kOpenCommand = 24001;
 constexpr int kDisabledCommand = 24002;
+constexpr int kToggleCommand = 24004;
 
 // A main frame whose one command opens a window that becomes ready when the
 // test says so, and a command its menu shows disabled.
@@ -29,11 +30,22 @@ class OpeningFrame : public wxFrame {
     }, kOpenCommand);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, kDisabledCommand);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { sent_disabled_ = true; }, kDisabledCommand);
+    // A pane's toggle: checked while its window is open.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(opened_ != nullptr); },
+         kToggleCommand);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+      ++toggles_;
+      if (opened_)
+        opened_.reset();
+      else
+        opened_ = std::make_unique<Opened>(this, ready_);
+    }, kToggleCommand);
   }
   ~OpeningFrame() override { opened_.reset(); }
 
   bool ready_ = false;
   bool sent_disabled_ = false;
+  int toggles_ = 0;
 
  private:
   struct Opened {
@@ -79,6 +91,24 @@ TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
   const std::string written = step.SavePicture("", road.string());
   EXPECT_EQ(written, (road / "opened-window.png").string());
   EXPECT_TRUE(std::filesystem::exists(written));
+}
+
+TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
+  frame_->ready_ = true;
+  for (int open : {0, 1}) {
+    SCOPED_TRACE(open);
+    if (open) {
+      wxCommandEvent first(wxEVT_MENU, kToggleCommand);
+      frame_->GetEventHandler()->ProcessEvent(first);
+    }
+    frame_->toggles_ = 0;
+    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30)});
+    ASSERT_EQ(step.Send(*frame_, nullptr), "");
+    EXPECT_EQ(frame_->toggles_, open ? 2 : 1);
+    ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+    wxCommandEvent close(wxEVT_MENU, kToggleCommand);
+    frame_->GetEventHandler()->ProcessEvent(close);
+  }
 }
 
 TEST_F(RoadRunTest, WhatAUserCouldNotDoOrThatOpensNothingFailsWithTheReason) {
