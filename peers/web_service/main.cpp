@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/web_service/chart_data_endpoints.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
 #include "peers/web_service/user_data_endpoints.h"
@@ -19,10 +20,12 @@ int main(int argc, char** argv) {
   peers::ScreenerEndpoints screener;
   peers::UserDataEndpoints user_data;
   peers::ProgramNewsEndpoints program_news;
+  peers::ChartDataEndpoints chart_data;
   const std::vector<peers::WebService::Handler> families = {
       screener.Handler(),
       user_data.Handler(),
       program_news.Handler(),
+      chart_data.Handler(),
   };
   options.handler = [&families](const peers::WebService::Request& request,
                                 peers::WebService::Reply& reply) {
