@@ -2,10 +2,14 @@
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
 //                      [--user NAME --password TEXT]...
 // It prints its base address and serves until it reads end of input (or is
-// stopped). Every endpoint family of the stand-in answers; each is asked in
+// stopped). An input line "price CODE VALUE" (the live market's previous
+// close of a code) makes the chart history of CODE end at that price, on the
+// weekday before today, a year of daily bars; other lines are ignored. Every endpoint family of the stand-in answers; each is asked in
 // turn, and the first that knows the request answers it.
+#include <cmath>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,14 @@ int main(int argc, char** argv) {
     std::cout << service.BaseUrl() << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
+      std::istringstream words(line);
+      std::string word, code;
+      double price = 0;
+      if (words >> word >> code >> price && word == "price" && price > 0 && std::isfinite(price) &&
+          code.size() <= 32) {
+        chart_data.SetDailyBars(250);
+        chart_data.SetLastClose(code, price);
+      }
     }
     service.Stop();
   } catch (const std::exception& e) {
