@@ -6,8 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
-#include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
+#include "kit/timer_service.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/formula/data_provider.h"
@@ -33,9 +33,16 @@ class DropInCodeObserver : public wxTextDropTarget {
   wxWeakRef<CChartProFrame> frame_;
 };
 
+CChartProFrame::ServicesMaker& services_maker() {
+  static CChartProFrame::ServicesMaker maker;
+  return maker;
+}
+
 }  // namespace
 
 CChartProFrame::CChartProFrame() = default;
+
+void CChartProFrame::SetServicesMaker(ServicesMaker maker) { services_maker() = std::move(maker); }
 
 CChartProFrame::~CChartProFrame() {
   probe_ = {};
@@ -51,7 +58,10 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(ctrl_, 1, wxEXPAND);
   SetSizer(sizer);
-  model_ = std::make_unique<ChartFrameModel>(kDynamicChartFeatures, false, *canvas_);
+  ChartFrameServices services = services_maker() ? services_maker()() : ChartFrameServices{};
+  if (!services.timers) services.timers = kit::TimerService::Instance();
+  chart_.SetTimerService(services.timers);
+  model_ = std::make_unique<ChartFrameModel>(kDynamicChartFeatures, false, *canvas_, services);
   chart_.SetFrameHooks(model_.get());
   chart_.EnableScrollBar(!(kDynamicChartFeatures & kFeatureNoScrollBar));
   model_->PostInstallPanes();

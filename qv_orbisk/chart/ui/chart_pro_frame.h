@@ -7,16 +7,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <wx/panel.h>
 
+#include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
-class ChartFrameModel;
 class ChartWindowCanvas;
 class ChartWindowCtrl;
 namespace kit {
@@ -31,6 +32,11 @@ class CChartProFrame : public wxPanel {
 
   CChartProFrame();
   ~CChartProFrame() override;
+
+  // What the frames made from now on read of the session and the data; the
+  // program's own while none is set.
+  using ServicesMaker = std::function<ChartFrameServices()>;
+  static void SetServicesMaker(ServicesMaker maker);
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
 
