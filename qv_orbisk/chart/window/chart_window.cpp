@@ -42,7 +42,7 @@ ChartWindow::ChartWindow()
   // Text figures take their fonts from the toolkit.
   install_kit_text_fonts();
   objects_.attach(this);
-  ChartWindowPartFactories& make = chart_window_part_factories();
+  ChartWindowExtraFactories& make = chart_window_extra_factories();
   statistics_ = make.statistics ? make.statistics() : make_null_statistic_wnd();
   news_ = make.news ? make.news() : make_null_event_markers("News");
   transactions_ = make.transactions ? make.transactions() : make_null_event_markers("Transaction");
@@ -385,7 +385,7 @@ int ChartWindow::GetStatisticMode() const { return statistics_->GetMode(); }
 void ChartWindow::ShowConfigurationDialog(int flags, const std::string& patternName) {
   // Only the pattern page exists; other flags add no page.
   if (!(flags & ChartHitInfo::kPatternMark)) return;
-  const auto& page = chart_window_part_factories().patternPage;
+  const auto& page = chart_window_extra_factories().patternPage;
   if (page) page(*this, patternName, patterns_->GetPatterns(), patterns_->GetColors(), *this);
 }
 
@@ -615,7 +615,7 @@ void ChartWindow::OnPatternColorsChanged(const CandlePatternColors& colors) {
 void ChartWindow::OnNewsSelected(const std::shared_ptr<const ChartNewsItem>& item) {
   if (!provider_) return;
   if (!newsFrame_) {
-    const auto& make = chart_window_part_factories().newsFrame;
+    const auto& make = chart_window_extra_factories().newsFrame;
     newsFrame_ = make ? make() : make_null_news_frame();
   }
   if (!newsFrame_->IsWindow()) newsFrame_->Create();

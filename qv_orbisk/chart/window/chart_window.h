@@ -25,7 +25,7 @@
 #include "qv_orbisk/chart/drawing/action_history.h"
 #include "qv_orbisk/chart/drawing/drawing_manager.h"
 #include "qv_orbisk/chart/window/chart_frame_hooks.h"
-#include "qv_orbisk/chart/window/chart_window_parts.h"
+#include "qv_orbisk/chart/window/chart_window_extras.h"
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/formula/data_provider.h"
 

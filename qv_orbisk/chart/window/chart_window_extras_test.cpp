@@ -1,4 +1,4 @@
-#include "qv_orbisk/chart/window/chart_window_parts.h"
+#include "qv_orbisk/chart/window/chart_window_extras.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +78,11 @@ class NewsProvider : public qv::testing::SeriesProvider {
   NewsBuckets buckets;
 };
 
-class ChartWindowPartsTest : public ChartWindowFixture {
+class ChartWindowExtrasTest : public ChartWindowFixture {
  protected:
   void SetUp() override {
-    saved_ = chart_window_part_factories();
-    ChartWindowPartFactories& make = chart_window_part_factories();
+    saved_ = chart_window_extra_factories();
+    ChartWindowExtraFactories& make = chart_window_extra_factories();
     make.newsFrame = [this] { return std::make_unique<RecordingNewsFrame>(seen); };
     make.statistics = [this] { return std::make_unique<RecordingStatistics>(seen); };
     make.patternPage = [this](ChartWindow&, const std::string& name, const CandlePatterns& patterns,
@@ -96,14 +96,14 @@ class ChartWindowPartsTest : public ChartWindowFixture {
   }
   void TearDown() override {
     ChartWindowFixture::TearDown();
-    chart_window_part_factories() = saved_;
+    chart_window_extra_factories() = saved_;
   }
 
   Seen seen;
-  ChartWindowPartFactories saved_;
+  ChartWindowExtraFactories saved_;
 };
 
-TEST_F(ChartWindowPartsTest, AChosenNewsItemOpensTheNewsFrameWithEveryItemInSourceAndBarOrder) {
+TEST_F(ChartWindowExtrasTest, AChosenNewsItemOpensTheNewsFrameWithEveryItemInSourceAndBarOrder) {
   const auto a = std::make_shared<int>(1), b = std::make_shared<int>(2), c = std::make_shared<int>(3);
   auto news = std::make_shared<NewsProvider>();
   news->fields = provider->fields;
@@ -129,7 +129,7 @@ TEST_F(ChartWindowPartsTest, AChosenNewsItemOpensTheNewsFrameWithEveryItemInSour
   EXPECT_EQ(seen.calls.size(), 5u);
 }
 
-TEST_F(ChartWindowPartsTest, TheStatisticsPopOutFollowsTheModeAndTheEightHundredMillisecondTimer) {
+TEST_F(ChartWindowExtrasTest, TheStatisticsPopOutFollowsTheModeAndTheEightHundredMillisecondTimer) {
   window->ShowStatistic(2);
   window->ShowStatistic(3);
   window->ShowStatistic(0);
@@ -141,7 +141,7 @@ TEST_F(ChartWindowPartsTest, TheStatisticsPopOutFollowsTheModeAndTheEightHundred
   EXPECT_EQ(seen.statisticTicks, 2);
 }
 
-TEST_F(ChartWindowPartsTest, ThePatternPageReportsEachChangeToTheChartAtOnce) {
+TEST_F(ChartWindowExtrasTest, ThePatternPageReportsEachChangeToTheChartAtOnce) {
   window->ShowConfigurationDialog(0, "Doji");
   EXPECT_TRUE(seen.calls.empty());
   window->ShowConfigurationDialog(ChartHitInfo::kPatternMark, "Doji");
@@ -150,7 +150,7 @@ TEST_F(ChartWindowPartsTest, ThePatternPageReportsEachChangeToTheChartAtOnce) {
   EXPECT_EQ(window->PatternMarks().GetPatterns()[0].Formula, "CSP_HAMMER");
 }
 
-TEST_F(ChartWindowPartsTest, TheDisabledFormsKeepTheirSettingsAndFindNothing) {
+TEST_F(ChartWindowExtrasTest, TheDisabledFormsKeepTheirSettingsAndFindNothing) {
   window->EnablePatternMarking(true);
   window->ShowNews(true);
   window->SetTransactionTypes({1, 4});

@@ -144,9 +144,9 @@ class CNewsFrame {
   virtual void ShowNews(const Items& items, const std::shared_ptr<const ChartNewsItem>& selected) = 0;
 };
 
-// How a chart window makes its parts. Each factory is called once per
+// How a chart window makes its extras. Each factory is called once per
 // window (the news frame on first use); the pattern page runs modally.
-struct ChartWindowPartFactories {
+struct ChartWindowExtraFactories {
   std::function<std::unique_ptr<CCandleStickPatternManager>()> patterns;
   std::function<std::unique_ptr<ChartEventMarkers>()> news;
   std::function<std::unique_ptr<ChartEventMarkers>()> transactions;
@@ -160,7 +160,7 @@ struct ChartWindowPartFactories {
 };
 
 // The process-wide factories; the pattern and pop-out windows replace them.
-ChartWindowPartFactories& chart_window_part_factories();
+ChartWindowExtraFactories& chart_window_extra_factories();
 
 // The disabled forms.
 std::unique_ptr<CCandleStickPatternManager> make_null_pattern_manager();

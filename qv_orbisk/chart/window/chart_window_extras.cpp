@@ -1,4 +1,4 @@
-#include "qv_orbisk/chart/window/chart_window_parts.h"
+#include "qv_orbisk/chart/window/chart_window_extras.h"
 
 #include <utility>
 
@@ -141,8 +141,8 @@ std::unique_ptr<CStatisticWnd> make_null_statistic_wnd() {
 
 std::unique_ptr<CNewsFrame> make_null_news_frame() { return std::make_unique<NullNewsFrame>(); }
 
-ChartWindowPartFactories& chart_window_part_factories() {
-  static ChartWindowPartFactories factories{
+ChartWindowExtraFactories& chart_window_extra_factories() {
+  static ChartWindowExtraFactories factories{
       make_null_pattern_manager,
       [] { return make_null_event_markers("News"); },
       [] { return make_null_event_markers("Transaction"); },
