@@ -9,6 +9,7 @@
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "kit/timer_service.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/panels/panelet_factory.h"
@@ -40,6 +41,18 @@ CChartProFrame::ServicesMaker& services_maker() {
 
 }  // namespace
 
+// The frame's questions and bars on screen.
+class CChartProFrame::Bars : public ChartFrameBars {
+ public:
+  explicit Bars(wxWindow& owner) : owner_(owner) {}
+  int AskCountDown(const std::string& caption, const std::string& message, int seconds) override {
+    return CCountDownMessageDlg(caption, message, seconds).ShowDialog(&owner_);
+  }
+
+ private:
+  wxWindow& owner_;
+};
+
 CChartProFrame::CChartProFrame() = default;
 
 void CChartProFrame::SetServicesMaker(ServicesMaker maker) { services_maker() = std::move(maker); }
@@ -61,7 +74,10 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   ChartFrameServices services = services_maker() ? services_maker()() : ChartFrameServices{};
   if (!services.timers) services.timers = kit::TimerService::Instance();
   chart_.SetTimerService(services.timers);
-  model_ = std::make_unique<ChartFrameModel>(kDynamicChartFeatures, false, *canvas_, services);
+  if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
+  bars_ = std::make_unique<Bars>(*this);
+  model_ = std::make_unique<ChartFrameModel>(kDynamicChartFeatures, false, *canvas_, services,
+                                             nullptr, bars_.get());
   chart_.SetFrameHooks(model_.get());
   chart_.EnableScrollBar(!(kDynamicChartFeatures & kFeatureNoScrollBar));
   model_->PostInstallPanes();

@@ -62,8 +62,11 @@ class CChartProFrame : public wxPanel {
  private:
   void AddProbe(const std::string& code);
 
+  class Bars;
+
   ChartWindow chart_;
   std::unique_ptr<ChartWindowCanvas> canvas_;
+  std::unique_ptr<Bars> bars_;
   std::unique_ptr<ChartFrameModel> model_;
   ChartWindowCtrl* ctrl_ = nullptr;
   qv2::RoadProbeRegistration probe_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include <wx/clipbrd.h>
@@ -16,6 +17,7 @@
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/print_pages.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
+#include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/window/chart_window_fixture.h"
@@ -269,6 +271,32 @@ TEST_F(ChartProFrameTest, APanelsSettingsBringItsInstrumentAndBarsBack) {
   gui::Flush();
   EXPECT_EQ(again.window()->GetSymbol(), "D05.SI");
   EXPECT_EQ(source->last->GetText(DataProvider::kCode), "D05.SI");
+}
+
+// The studies of a chart are offered when its pane closes, while its window
+// and its drawings are still there: the panel's close step, not the
+// window's destruction, asks.
+TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
+  studiesOption = 1;  // save without asking
+  CChartProPanel panel(30, 109003);
+  panel.show_window(top, true);
+  ASSERT_TRUE(panel.window());
+  gui::Flush();
+  panel.attach_code("D05.SI");
+  DeliverBars();
+  ChartWindow& chart = panel.window()->Chart();
+  DrawingObjectPtr line = create_drawing_object("Line");
+  chart.DrawingObjects().AddObject(chart.FindPanel("Main", 0), line, true);
+  line->MovePoint(0, 100, 100, true, chart.GetDataProvider());
+  line->MovePoint(1, 300, 150, false, chart.GetDataProvider());
+  chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
+  ASSERT_TRUE(chart.CanUndo());
+  const std::filesystem::path studies =
+      std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / "StockChartStudy" / "D05.SI.xml";
+  EXPECT_FALSE(std::filesystem::exists(studies));
+  panel.destroy_window();
+  EXPECT_FALSE(panel.window());
+  EXPECT_TRUE(std::filesystem::exists(studies));
 }
 
 }  // namespace
