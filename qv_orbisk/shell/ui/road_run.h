@@ -27,10 +27,10 @@ class RoadCommandStep {
     int command = 0;      // a main-frame command, or
     int row_command = 0;  // a context-menu command on the list's first rows
     int rows = 1;
+    std::chrono::seconds limit{60};  // for the window to be ready
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
-    std::chrono::seconds limit{60};  // for the window to be ready
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
