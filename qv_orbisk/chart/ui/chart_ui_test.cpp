@@ -271,6 +271,11 @@ TEST_F(ChartProFrameTest, APanelsSettingsBringItsInstrumentAndBarsBack) {
   gui::Flush();
   EXPECT_EQ(again.window()->GetSymbol(), "D05.SI");
   EXPECT_EQ(source->last->GetText(DataProvider::kCode), "D05.SI");
+  DeliverBars();
+  again.window()->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  gui::Flush();
+  gui::SaveScreenshot(*top, "chart_frame_panel");
 }
 
 // The studies of a chart are offered when its pane closes, while its window

@@ -234,6 +234,9 @@ void ChartWindowCtrl::ShowCursor(int cursorId) {
 bool ChartWindowCtrl::CopyToClipboard() {
   const wxImage picture = chart_.RenderToImage();
   if (!picture.IsOk()) return false;
+  // The desktop's clipboard takes bitmaps as PNG: without the handler the
+  // copy would put nothing there.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxClipboardLocker lock;
   if (!lock) return false;
   return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
