@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -310,9 +311,10 @@ int main(int argc, char** argv) {
   // Messages go to the terminal: no dialog may wait for a click.
   delete wxLog::SetActiveTarget(new wxLogStderr);
   if (argc > 1 && std::string(argv[1]) == "--save-frame") {
-    // Writes the frame as a PNG to look at.
+    // Writes the frame as a PNG to look at (of 2,000 bars, or as many as
+    // the third argument says).
     wxImage::AddHandler(new wxPNGHandler);
-    Frame frame;
+    Frame frame(argc > 3 ? std::max(1, std::atoi(argv[3])) : kBars);
     kit::OffscreenImage image(kFrame, *wxWHITE);
     image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
     image.Image().SaveFile(argc > 2 ? argv[2] : "chart_frame.png", wxBITMAP_TYPE_PNG);

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/wx/mdi_tab_host.h"
 #include "bench/grid_bench_loop.h"
+#include "bench/list_bench_fixture.h"
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
@@ -51,21 +51,9 @@ struct Fixture {
     install_panel_window_services();
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
     qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
-    root = std::make_shared<qv::channels::ChannelObject>("BENCH.ROOT", "Bench");
-    qv::channels::ChannelRepository::instance().add_root(root);
-    channel = std::make_shared<qv::channels::SubscribableChannel>("BENCH._TOP_", "Top");
-    qv::channels::CodeList codes;
-    for (int i = 0; i < kRows; ++i) codes.push_back(CodeOf(i));
-    channel->set_contents(codes);
-    root->push_back(channel);
-    frame = new wxFrame(nullptr, wxID_ANY, "Instrument list bench", wxDefaultPosition,
-                        wxSize(1400, 700));
-    host = new kit::MdiTabHost(frame);
-    view = new qv2::CTopInstrumentListView(*host);
-    view->CreateFrame();
-    host->AddChild(view);
-    view->attach_code(channel->code());
-    frame->Show();
+    list = bench::OpenList("BENCH", "_TOP_", kRows, CodeOf);
+    frame = list.frame;
+    view = list.view;
     auto& engine = CDataMediator::instance().instrument_engine();
     for (int i = 0; i < kRows; ++i) {
       auto* group = engine.find_group(CodeOf(i));
@@ -113,10 +101,8 @@ struct Fixture {
     group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
   }
 
-  std::shared_ptr<qv::channels::ChannelObject> root;
-  std::shared_ptr<qv::channels::SubscribableChannel> channel;
+  bench::ListOnScreen list;  // the channel and its root with the frame
   wxFrame* frame = nullptr;
-  kit::MdiTabHost* host = nullptr;
   qv2::CTopInstrumentListView* view = nullptr;
   std::vector<data_module::InstrumentMonitorGroup*> groups;
   data_module::InstrumentMonitorGroup::Records one;

@@ -44,6 +44,12 @@ endif()
 pkg_check_modules(QV_CAIRO REQUIRED IMPORTED_TARGET cairo)
 add_library(qv::cairo ALIAS PkgConfig::QV_CAIRO)
 
+# The web engine behind the toolkit's web view, for what the toolkit does not
+# offer (the HTTP status of a page, printing to a PDF file); only the kit's
+# web view includes its headers.
+pkg_check_modules(QV_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+add_library(qv::webkit ALIAS PkgConfig::QV_WEBKIT)
+
 # The desktop keyring (Secret Service over D-Bus, with glib and gio); only the
 # kit's keyring source includes its headers.
 pkg_check_modules(QV_SECRET REQUIRED IMPORTED_TARGET libsecret-1)

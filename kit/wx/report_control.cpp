@@ -67,6 +67,11 @@ void ReportRecord::AddChild(std::unique_ptr<ReportRecord> child) {
 
 void ReportRecord::InsertChild(int index, std::unique_ptr<ReportRecord> child) {
   if (!child || child.get() == this) return;
+  // A record the control holds: its rows are built again at the next Populate.
+  const ReportRecord* top = this;
+  while (top->parent_) top = top->parent_;
+  if (top->list_) top->list_->rows_in_step = false;
+  child->list_ = nullptr;
   const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetChildCount()));
   child->parent_ = this;
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
@@ -135,6 +140,57 @@ class ReportControl::Body : public wxWindow {
   ReportControl& owner_;
 };
 
+// --- the strip: bars below the rows ---
+
+class ReportControl::Strip : public wxWindow {
+ public:
+  explicit Strip(ReportControl& owner)
+      : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxSize(-1, 0), wxBORDER_NONE), owner_(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      Canvas canvas(dc);
+      owner_.strip_dirty_ = false;
+      ++owner_.strip_paints_;
+      const wxRect rect(wxPoint(0, 0), GetClientSize());
+      canvas.FillRect(rect, owner_.colours_.background);
+      if (owner_.strip_painter) owner_.strip_painter(canvas, rect);
+    });
+  }
+
+ private:
+  ReportControl& owner_;
+};
+
+void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
+                   const wxColour& text_colour, const wxColour& background, const wxColour& frame,
+                   const wxFont& font, double scale) {
+  if (cell.width <= 0 || cell.height <= 0) return;
+  canvas.FillRect(cell, background);
+  const int margin = static_cast<int>(5 * scale + 0.5);
+  const int least = static_cast<int>(20 * scale + 0.5);
+  const wxRect inner(cell.x + margin, cell.y, cell.width - 2 * margin, cell.height);
+  if (inner.width > least && !text.empty()) {
+    canvas.SetFont(font, text_colour);
+    const wxSize extent = canvas.TextExtent(text);
+    // Centred in the margins; a text wider than they leave may use them
+    // rather than lose its last characters.
+    const int x = extent.GetWidth() <= inner.width
+                      ? inner.x + (inner.width - extent.GetWidth()) / 2
+                      : std::max(cell.x + 1, cell.x + (cell.width - extent.GetWidth()) / 2);
+    canvas.Clip(cell);
+    canvas.Text(text, x, inner.y + (inner.height - extent.GetHeight()) / 2);
+    canvas.ResetClip();
+  }
+  const int grow_x = std::max(1, static_cast<int>(scale + 0.5));
+  const int grow_y = grow_x;
+  const wxRect box(cell.x - grow_x, cell.y, cell.width + 2 * grow_x, cell.height + grow_y);
+  canvas.FillRect(wxRect(box.x, box.y, box.width, 1), frame);
+  canvas.FillRect(wxRect(box.x, box.GetBottom() - grow_y + 1, box.width, 1), frame);
+  canvas.FillRect(wxRect(box.x, box.y, 1, box.height), frame);
+  canvas.FillRect(wxRect(box.GetRight(), box.y, 1, box.height), frame);
+}
+
 ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                              const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style | wxTAB_TRAVERSAL), tick_(this) {
@@ -142,9 +198,12 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
   bold_font_ = font_.Bold();
   header_ = new Header(this);
   body_ = new Body(*this);
+  strip_ = new Strip(*this);
+  strip_->Hide();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(header_, 0, wxEXPAND);
   sizer->Add(body_, 1, wxEXPAND);
+  sizer->Add(strip_, 0, wxEXPAND);
   SetSizer(sizer);
   SetHeaderHeight(20);
 
@@ -201,6 +260,41 @@ ReportControl::~ReportControl() {
 }
 
 wxWindow* ReportControl::GetHeader() const { return header_; }
+wxWindow* ReportControl::GetStrip() const { return strip_; }
+
+void ReportControl::SetStripBars(int bars) {
+  strip_bars_ = std::clamp(bars, 0, 8);
+  UpdateStrip();
+}
+
+int ReportControl::GetStripHeight() const { return strip_height_; }
+
+void ReportControl::UpdateStrip() {
+  if (!strip_) return;
+  const int height =
+      strip_bars_ > 0 && strip_painter && GetRowCount() > 0 ? strip_bars_ * row_height_ : 0;
+  if (height == strip_height_) return;
+  strip_height_ = height;
+  strip_->SetMinSize(wxSize(-1, height));
+  strip_->Show(height > 0);
+  Layout();
+  strip_->Refresh(false);
+}
+
+void ReportControl::RedrawStrip() {
+  UpdateStrip();
+  if (strip_height_ <= 0 || strip_dirty_) return;
+  strip_dirty_ = true;
+  ScheduleTick();
+}
+
+void ReportControl::DrawStrip(OffscreenImage& image) {
+  image.Draw([this, &image](Canvas& canvas) {
+    const wxRect rect(wxPoint(0, 0), image.Size());
+    canvas.FillRect(rect, colours_.background);
+    if (strip_painter) strip_painter(canvas, rect);
+  });
+}
 wxWindow* ReportControl::GetBody() const { return body_; }
 
 // --- columns ---
@@ -471,13 +565,42 @@ void ReportControl::UpdateHeader() {
 // --- records and rows ---
 
 void ReportControl::Renumber(std::size_t from) {
-  for (std::size_t i = from; i < records_.size(); ++i) records_[i]->index_ = static_cast<int>(i);
+  for (std::size_t i = from; i < records_.size(); ++i) {
+    records_[i]->index_ = static_cast<int>(i) + list_.base;
+    records_[i]->list_ = &list_;
+    records_[i]->parent_ = nullptr;
+  }
 }
 
 void ReportControl::InsertRecord(int index, std::unique_ptr<ReportRecord> record) {
+  if (!record) return;
+  std::vector<std::unique_ptr<ReportRecord>> one;
+  one.push_back(std::move(record));
+  InsertRecords(index, one);
+}
+
+void ReportControl::InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records) {
+  std::erase_if(records, [](const auto& r) { return !r; });
+  if (records.empty()) return;
   const auto at = static_cast<std::size_t>(std::clamp(index, 0, GetRecordCount()));
-  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
-  Renumber(at);
+  const std::size_t count = records.size();
+  records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  records.clear();
+  if (at == 0) {
+    // On top: the base moves, so the records below keep their numbers, and
+    // the next Populate only adds the new rows.
+    list_.base -= static_cast<int>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      records_[i]->index_ = static_cast<int>(i) + list_.base;
+      records_[i]->list_ = &list_;
+      records_[i]->parent_ = nullptr;
+    }
+    front_pending_ += count;
+  } else {
+    Renumber(at);
+    list_.rows_in_step = false;
+  }
 }
 
 std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
@@ -487,6 +610,8 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   records_.erase(records_.begin() + index);
   Renumber(at);
   record->index_ = -1;
+  record->list_ = nullptr;
+  list_.rows_in_step = false;
   // The rows still point at it (and its children) until the next Populate:
   // they must not.
   ForgetSubtree(*record);
@@ -494,8 +619,22 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   return record;
 }
 
+std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
+  std::vector<std::unique_ptr<ReportRecord>> released(std::make_move_iterator(records_.begin()),
+                                                      std::make_move_iterator(records_.end()));
+  records_.clear();
+  for (auto& record : released) record->index_ = -1;
+  RemoveAllRecords();
+  return released;
+}
+
 void ReportControl::RemoveAllRecords() {
   rows_.clear();
+  list_.base = 0;
+  list_.rows_in_step = true;
+  has_hierarchy_ = false;
+  front_pending_ = 0;
+  UpdateStrip();
   group_children_.clear();
   selected_.clear();
   focused_ = nullptr;
@@ -527,7 +666,8 @@ std::vector<std::uint32_t> ReportControl::SortedOrder(
   return order;
 }
 
-void ReportControl::AppendChildRows(ReportRecord& record, int depth, std::vector<Row>& out) {
+template <class Rows>
+void ReportControl::AppendChildRows(ReportRecord& record, int depth, Rows& out) {
   if (!record.expanded_ || record.children_.empty()) return;
   // Siblings sort by the same keys as the top level; the order is copied
   // before deeper levels reuse the sorter.
@@ -538,10 +678,39 @@ void ReportControl::AppendChildRows(ReportRecord& record, int depth, std::vector
   }
 }
 
+bool ReportControl::PopulateFront() {
+  // Only plain rows take records put on top in place: sorted or grouped rows
+  // are built again.
+  if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty() ||
+      !group_order_.empty())
+    return false;
+  if (front_pending_ > records_.size()) return false;
+  std::deque<Row> added;
+  for (std::size_t i = 0; i < front_pending_; ++i) {
+    ReportRecord& record = *records_[i];
+    has_hierarchy_ = has_hierarchy_ || record.HasChildren();
+    added.push_back({&record, nullptr, {}, 0});
+    if (has_hierarchy_) AppendChildRows(record, 1, added);
+  }
+  rows_.insert(rows_.begin(), std::make_move_iterator(added.begin()),
+               std::make_move_iterator(added.end()));
+  front_pending_ = 0;
+  return true;
+}
+
 void ReportControl::Populate() {
+  if (PopulateFront()) {
+    SetTopRow(top_row_);
+    UpdateScrollBars();
+    InvalidateBody();
+    UpdateStrip();
+    return;
+  }
   rows_.clear();
   group_children_.clear();
-  rows_.reserve(records_.size());
+  list_.rows_in_step = true;
+  populated_unsorted_ = sort_.empty();
+  front_pending_ = 0;
   has_hierarchy_ =
       std::any_of(records_.begin(), records_.end(), [](const auto& r) { return r->HasChildren(); });
   if (sort_.empty()) {
@@ -565,9 +734,11 @@ void ReportControl::Populate() {
       if (has_hierarchy_) AppendChildRows(*records_[row], 1, rows_);
     }
   }
+  if (!group_order_.empty()) GroupRows();
   SetTopRow(top_row_);
   UpdateScrollBars();
   InvalidateBody();
+  UpdateStrip();
 }
 
 int ReportControl::FindRow(const ReportRecord* record) const {
@@ -591,15 +762,18 @@ void ReportControl::ForgetSubtree(const ReportRecord& record) {
 std::unique_ptr<ReportRecord> ReportControl::ReplaceRecord(const ReportRecord& old,
                                                            std::unique_ptr<ReportRecord> record) {
   if (!record) return nullptr;
-  std::vector<std::unique_ptr<ReportRecord>>* list = nullptr;
+  const int index = old.GetIndex();
+  std::unique_ptr<ReportRecord>* place = nullptr;
   if (old.parent_) {
-    list = &old.parent_->children_;
-  } else {
-    list = &records_;
+    auto& siblings = old.parent_->children_;
+    if (index >= 0 && index < static_cast<int>(siblings.size())) {
+      place = &siblings[static_cast<std::size_t>(index)];
+    }
+  } else if (old.list_ == &list_ && index >= 0 && index < GetRecordCount()) {
+    place = &records_[static_cast<std::size_t>(index)];
   }
-  const auto at = static_cast<std::size_t>(old.index_);
-  if (old.index_ < 0 || at >= list->size() || (*list)[at].get() != &old) return nullptr;
-  std::unique_ptr<ReportRecord> previous = std::move((*list)[at]);
+  if (!place || place->get() != &old) return nullptr;
+  std::unique_ptr<ReportRecord> previous = std::move(*place);
   // The place keeps its children, its folding, its selection and focus.
   for (auto& child : record->children_) previous->children_.push_back(std::move(child));
   record->children_ = std::move(previous->children_);
@@ -609,10 +783,12 @@ std::unique_ptr<ReportRecord> ReportControl::ReplaceRecord(const ReportRecord& o
   record->expanded_ = previous->expanded_;
   record->parent_ = previous->parent_;
   record->index_ = previous->index_;
+  record->list_ = previous->list_;
   previous->parent_ = nullptr;
   previous->index_ = -1;
+  previous->list_ = nullptr;
   ReportRecord* now = record.get();
-  (*list)[at] = std::move(record);
+  *place = std::move(record);
   for (Row& r : rows_) {
     if (r.record == previous.get()) r.record = now;
   }
@@ -641,10 +817,11 @@ bool ReportControl::MoveRecord(ReportRecord& record, ReportRecord* new_parent, i
   }
   std::unique_ptr<ReportRecord> moving;
   if (record.parent_) {
-    moving = RemoveChildAt(*record.parent_, record.index_);
-  } else if (record.index_ >= 0 && record.index_ < GetRecordCount() &&
-             records_[static_cast<std::size_t>(record.index_)].get() == &record) {
-    moving = RemoveRecordAt(record.index_);
+    moving = RemoveChildAt(*record.parent_, record.GetIndex());
+  } else if (record.list_ == &list_ && record.GetIndex() >= 0 &&
+             record.GetIndex() < GetRecordCount() &&
+             records_[static_cast<std::size_t>(record.GetIndex())].get() == &record) {
+    moving = RemoveRecordAt(record.GetIndex());
   }
   if (!moving) return false;
   if (new_parent) {
@@ -676,7 +853,7 @@ void ReportControl::Expand(ReportRecord& record, bool expanded) {
   if (row < 0) return;  // folded away itself: shows as it is when its parent opens
   const auto at = static_cast<std::size_t>(row) + 1;
   if (expanded) {
-    std::vector<Row> children;
+    std::deque<Row> children;
     AppendChildRows(record, rows_[static_cast<std::size_t>(row)].depth + 1, children);
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), children.begin(), children.end());
   } else {
@@ -707,6 +884,7 @@ void ReportControl::ExpandAll(bool expanded) {
     all[k]->expanded_ = expanded && all[k]->HasChildren();
     for (const auto& c : all[k]->children_) all.push_back(c.get());
   }
+  list_.rows_in_step = false;
   if (!expanded && focused_ && focused_->parent_) {
     const ReportRecord* top = focused_;
     while (top->parent_) top = top->parent_;
@@ -727,10 +905,77 @@ wxRect ReportControl::GetExpanderRect(int row) const {
   const wxRect cell = GetCellRect(row, GetShownTreeColumn());
   if (cell.IsEmpty()) return {};
   const int w = ExpanderWidth();
-  return wxRect(cell.x + GetRowDepth(row) * w, cell.y, std::min(w, cell.width), cell.height);
+  return wxRect(cell.x + GetRowDepth(row) * (w / 2), cell.y, std::min(w, cell.width), cell.height);
+}
+
+void ReportControl::SetGroupOrder(std::vector<int> items) {
+  group_order_ = std::move(items);
+  list_.rows_in_step = false;
+}
+
+void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
+  if (expanded == IsGroupExpanded(caption)) return;
+  if (expanded)
+    collapsed_groups_.erase(caption);
+  else
+    collapsed_groups_.insert(caption);
+  list_.rows_in_step = false;
+  if (!group_order_.empty()) Populate();
+}
+
+bool ReportControl::IsGroupExpanded(const std::string& caption) const {
+  return collapsed_groups_.count(caption) == 0;
+}
+
+bool ReportControl::IsGroupByRow(int row) const {
+  return row >= 0 && row < GetRowCount() && rows_[static_cast<std::size_t>(row)].group_by;
+}
+
+void ReportControl::GroupRows() {
+  // Blocks of a top-level record's row and its children's rows, by the
+  // caption of the group item, the groups in the order they first show.
+  const int item = group_order_.front();
+  std::vector<std::string> captions;
+  std::vector<std::vector<Row>> groups;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    if (!row.record || row.depth > 0) continue;
+    const std::string caption = row.record->GetCaption(item);
+    auto at = std::find(captions.begin(), captions.end(), caption);
+    if (at == captions.end()) {
+      captions.push_back(caption);
+      groups.emplace_back();
+      at = captions.end() - 1;
+    }
+    std::vector<Row>& group = groups[static_cast<std::size_t>(at - captions.begin())];
+    group.push_back(row);
+    for (std::size_t j = i + 1; j < rows_.size() && rows_[j].depth > 0; ++j) group.push_back(rows_[j]);
+  }
+  rows_.clear();
+  // The records' rows sit one level down: the tree column keeps the room.
+  has_hierarchy_ = true;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    Row caption_row;
+    caption_row.caption = captions[g];
+    caption_row.group_by = true;
+    rows_.push_back(caption_row);
+    if (!IsGroupExpanded(captions[g])) continue;
+    for (Row& row : groups[g]) {
+      ++row.depth;
+      rows_.push_back(row);
+    }
+  }
+  // Rows that fold away take their focus and selection with them.
+  if (focused_ && FindRow(focused_) < 0) focused_ = nullptr;
 }
 
 void ReportControl::ToggleAt(int row, wxPoint body_point) {
+  if (IsGroupByRow(row)) {
+    const std::string caption = rows_[static_cast<std::size_t>(row)].caption;
+    ExpandGroup(caption, !IsGroupExpanded(caption));
+    if (on_group_expanded_changed) on_group_expanded_changed(caption);
+    return;
+  }
   if (!GetExpanderRect(row).Contains(body_point)) return;
   ReportRecord* record = rows_[static_cast<std::size_t>(row)].record;
   Expand(*record, !record->expanded_);
@@ -738,6 +983,7 @@ void ReportControl::ToggleAt(int row, wxPoint body_point) {
 }
 
 void ReportControl::AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child) {
+  list_.rows_in_step = false;
   rows_.push_back({nullptr, nullptr, caption});
   if (child) {
     rows_.push_back({child.get(), child.get(), {}});
@@ -757,9 +1003,9 @@ bool ReportControl::IsGroupRow(int row) const {
 
 std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
   std::vector<const ReportRecord*> records;
-  records.reserve(rows_.size());
+  records.reserve(records_.size());
   for (const Row& r : rows_) {
-    if (r.record && !r.group && r.depth == 0) records.push_back(r.record);
+    if (r.record && !r.group && !r.record->GetParent()) records.push_back(r.record);
   }
   return records;
 }
@@ -768,6 +1014,7 @@ std::vector<const ReportRecord*> ReportControl::GetDataRecords() const {
 
 void ReportControl::SetSortOrder(std::vector<ReportSortKey> order) {
   sort_ = std::move(order);
+  list_.rows_in_step = false;
   UpdateHeader();
 }
 
@@ -903,6 +1150,7 @@ void ReportControl::UpdateScrollBars() {
 
 void ReportControl::SetRowHeight(int pixels) {
   row_height_ = std::max(1, pixels);
+  UpdateStrip();
   UpdateScrollBars();
   InvalidateBody();
 }
@@ -1015,7 +1263,10 @@ void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rec
   canvas.FillRect(rect, colours_.group_background);
   ReportCellMetrics metrics{colours_.group_text, colours_.group_background, true, true};
   ReportItemDraw draw{canvas, rect, -1, ReportAlignment::Left, metrics, bold_font_, false, scale};
-  DrawReportCaption(draw, r.caption, rect, colours_.group_text);
+  // A group of the group order shows whether it is open.
+  const std::string caption =
+      r.group_by ? (IsGroupExpanded(r.caption) ? "\u2212 " : "+ ") + r.caption : r.caption;
+  DrawReportCaption(draw, caption, rect, colours_.group_text);
 }
 
 void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
@@ -1040,13 +1291,16 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   if (has_hierarchy_ && !r.group && column.item == tree_column) {
     // The tree column: the indent of the row's depth, then the expander's
     // room (a box with + or - where the record has children), then the cell.
+    // Each level indents by half the expander's room, so that a child's
+    // cell keeps most of the column's width.
     const int w = std::max(1, static_cast<int>(14 * scale + 0.5));
-    const int left = std::min(inner.width, (r.depth + 1) * w);
+    const int indent = r.depth * (w / 2);
+    const int left = std::min(inner.width, indent + w);
     if (r.record->HasChildren()) {
       const int side = std::min({w - static_cast<int>(4 * scale), inner.height - 4, 9});
       if (side >= 5) {
-        const wxRect box(inner.x + r.depth * w + (w - side) / 2,
-                         inner.y + (inner.height - side) / 2, side, side);
+        const wxRect box(inner.x + indent + (w - side) / 2, inner.y + (inner.height - side) / 2,
+                         side, side);
         canvas.FillRect(box, colours_.background);
         const wxColour edge(128, 128, 128);
         canvas.FillRect(wxRect(box.x, box.y, side, 1), edge);
@@ -1204,6 +1458,7 @@ void ReportControl::CheckChangedCells() {
 }
 
 void ReportControl::OnTick() {
+  if (strip_dirty_ && strip_ && strip_->IsShown()) strip_->Refresh(false);
   if (check_changes_ || body_dirty_) {
     // A whole repaint also takes what each cell shows now, so that the next
     // check compares with what this paint draws.

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -54,6 +56,14 @@ struct ReportItemDraw {
   double scale = 1.0;  // screen pixels per 96-dpi pixel
 };
 
+// What the records of a control share with it: the base of their numbers
+// (see ReportRecord) and whether the rows still show them as the last
+// Populate left them, apart from records put on top since.
+struct ReportListState {
+  int base = 0;
+  bool rows_in_step = true;
+};
+
 // One record: the cells of a row, by the columns' item indices. A record may
 // hold child records, shown as rows under it while it is expanded, behind an
 // expander in the tree column; children may hold children of their own.
@@ -76,7 +86,7 @@ class ReportRecord {
 
   // The record's position in its parent's child list, or in the control's
   // record list for a top-level record; -1 when in none.
-  int GetIndex() const { return index_; }
+  int GetIndex() const { return list_ ? index_ - list_->base : index_; }
 
   // --- child records ---
   // Children given here (before the record goes into the control, or while
@@ -102,11 +112,24 @@ class ReportRecord {
  private:
   friend class ReportControl;
   void RenumberChildren(std::size_t from);
+  // A top-level record keeps its position plus the control's base, so that
+  // records put on top of the list move every other one down without
+  // touching them.
   int index_ = -1;
+  ReportListState* list_ = nullptr;
   ReportRecord* parent_ = nullptr;
   bool expanded_ = false;
   std::vector<std::unique_ptr<ReportRecord>> children_;
 };
+
+// One cell of the strip below a grid's rows: filled with `background`, the
+// text centred in `text_colour` when the cell less a margin each side (5
+// 96-dpi pixels) leaves the text at least 20 wide, then framed in `frame`
+// one pixel outside it left, right and below, so that neighbouring cells
+// share their borders.
+void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
+                   const wxColour& text_colour, const wxColour& background, const wxColour& frame,
+                   const wxFont& font, double scale);
 
 // The base draws a caption in a cell the way every item does: aligned,
 // vertically centred, clipped, with a small indent.
@@ -222,8 +245,15 @@ class ReportControl : public wxWindow {
     return *records_[static_cast<std::size_t>(index)];
   }
   void InsertRecord(int index, std::unique_ptr<ReportRecord> record);
+  // The records go in at `index` in their order, with one shift of the
+  // list; `records` is left empty.
+  void InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records);
   std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
   void RemoveAllRecords();
+  // Takes every top-level record out (with its children) and hands them
+  // back in their order, as RemoveAllRecords empties the control: an owner
+  // that shows a changing choice of records it keeps re-inserts them.
+  std::vector<std::unique_ptr<ReportRecord>> ReleaseAllRecords();
 
   // In-place replacement: `record` takes the place of `old` (top level or a
   // child, wherever it sits), with old's children, expanded state, selection
@@ -265,6 +295,21 @@ class ReportControl : public wxWindow {
   std::function<void(const ReportRecord& record)> on_expanded_changed;
   // Appends a group row with its caption and one child row (a summary row).
   void AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child);
+
+  // --- grouping by a column ---
+  // Rows in groups: a caption row per caption of the first item's cells (in
+  // the order the values first show in the sorted rows), its records under
+  // it one level down (with their own children) while the group is expanded.
+  // Empty: no groups. Rows follow at the next Populate.
+  void SetGroupOrder(std::vector<int> items);
+  const std::vector<int>& GetGroupOrder() const { return group_order_; }
+  // Groups start expanded; a click on a group's caption row folds it or
+  // opens it again (on_group_expanded_changed tells).
+  void ExpandGroup(const std::string& caption, bool expanded);
+  bool IsGroupExpanded(const std::string& caption) const;
+  // A group-by caption row (not a summary row's).
+  bool IsGroupByRow(int row) const;
+  std::function<void(const std::string& caption)> on_group_expanded_changed;
   int GetRowCount() const { return static_cast<int>(rows_.size()); }
   // The record of a row (a group row's caption row has none).
   const ReportRecord* GetRowRecord(int row) const;
@@ -339,6 +384,23 @@ class ReportControl : public wxWindow {
   wxWindow* GetBody() const;
   wxWindow* GetHeader() const;
 
+  // --- the strip below the rows ---
+  // Up to a few bars below the body (the owner's summaries of what the grid
+  // shows), each as high as a row, so the strip follows the rows' height;
+  // `painter` draws them into the strip's rectangle. No bars, no painter or
+  // no rows: the strip takes no room.
+  void SetStripBars(int bars);
+  int GetStripBars() const { return strip_bars_; }
+  std::function<void(Canvas& canvas, const wxRect& strip)> strip_painter;
+  // The strip's height now, in screen pixels.
+  int GetStripHeight() const;
+  // Repaints the strip at the next paint tick.
+  void RedrawStrip();
+  wxWindow* GetStrip() const;
+  // Draws the strip as it is now into an image of its size.
+  void DrawStrip(OffscreenImage& image);
+  std::uint64_t GetStripPaintCount() const { return strip_paints_; }
+
   // --- printing: the same cells on a page, in the page's units ---
   // The shown columns' items in display order (hidden ones left out;
   // horizontal scrolling does not apply to paper).
@@ -376,11 +438,14 @@ class ReportControl : public wxWindow {
  private:
   class Body;
   class Header;
+  class Strip;
+  void UpdateStrip();
   struct Row {
     ReportRecord* record = nullptr;       // null for a group caption row
     const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
     std::string caption;
     int depth = 0;  // of a child record
+    bool group_by = false;  // the caption row of a group of the group order
   };
   struct ColumnGeometry {
     int item;
@@ -395,7 +460,10 @@ class ReportControl : public wxWindow {
                                          ReportRowSorter& sorter) const;
   // Appends the rows of the children of `record` (expanded ones' children
   // too) to `out`.
-  void AppendChildRows(ReportRecord& record, int depth, std::vector<Row>& out);
+  template <class Rows>
+  void AppendChildRows(ReportRecord& record, int depth, Rows& out);
+  // Populate's short way: records were only put on top since the last one.
+  bool PopulateFront();
   // Drops the rows, selection and focus of a record and its children.
   void ForgetSubtree(const ReportRecord& record);
   int FindRow(const ReportRecord* record) const;
@@ -435,15 +503,30 @@ class ReportControl : public wxWindow {
 
   Header* header_ = nullptr;
   Body* body_ = nullptr;
+  Strip* strip_ = nullptr;
+  int strip_bars_ = 0;
+  int strip_height_ = 0;
+  bool strip_dirty_ = false;
+  std::uint64_t strip_paints_ = 0;
   std::vector<ReportColumnInfo> columns_;
   std::vector<int> order_;
-  std::vector<std::unique_ptr<ReportRecord>> records_;
+  std::deque<std::unique_ptr<ReportRecord>> records_;
+  // The rows show the records as the last Populate left them, but for
+  // `front_pending_` records put on top since (the short way of Populate),
+  // while list_.rows_in_step holds and the last Populate had no sort.
+  ReportListState list_;
+  std::size_t front_pending_ = 0;
+  bool populated_unsorted_ = true;
   std::vector<std::unique_ptr<ReportRecord>> group_children_;
-  std::vector<Row> rows_;
+  std::deque<Row> rows_;
   std::vector<ReportSortKey> sort_;
   ReportRowSorter sorter_;
   ReportRowSorter child_sorter_;
   int tree_item_ = -1;
+  std::vector<int> group_order_;
+  std::set<std::string> collapsed_groups_;
+  // Puts the rows built into groups of the group order.
+  void GroupRows();
   bool has_hierarchy_ = false;  // some record has children: the tree column keeps their room
   const ReportRecord* focused_ = nullptr;
   std::unordered_set<const ReportRecord*> selected_;

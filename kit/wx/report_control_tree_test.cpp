@@ -248,3 +248,107 @@ TEST_F(ReportTreeTest, PrintedRowsAreTheShownOnesWithExpandedChildren) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+TEST_F(ReportTreeTest, RecordsPutOnTopShowAtOnceKeepingEveryNumberAndTheSort) {
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < control->GetRecordCount(); ++i)
+      EXPECT_EQ(control->GetRecord(i).GetIndex(), i);
+  };
+  int n = 100;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<ReportRecord>> batch;
+    batch.push_back(Trade("n" + std::to_string(n), n, {{"p", 1}}));
+    batch.push_back(Trade("n" + std::to_string(n + 1), n + 1));
+    n += 2;
+    control->InsertRecords(0, batch);
+    EXPECT_TRUE(batch.empty());
+    control->Populate();
+    check("on top");
+  }
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"n104", "n105", "n102", "n103", "n100", "n101", "a",
+                                              "b", "c"}));
+  // Children given to a record already shown, and a sort, rebuild the rows.
+  control->GetRecord(1).AddChild(Trade("late", 0));
+  control->GetRecord(1).SetExpandedBeforeInsert(true);
+  control->Populate();
+  EXPECT_EQ(Rows()[2], " late");
+  control->SetSortOrder({{1, false}});
+  control->Populate();
+  EXPECT_EQ(Rows().front(), "n105");
+  EXPECT_EQ(Rows()[1], " late");
+  std::vector<std::unique_ptr<ReportRecord>> more;
+  more.push_back(Trade("z", 1));
+  control->InsertRecords(0, more);
+  control->Populate();
+  EXPECT_EQ(Rows().back(), "z");  // sorted in, not put on top
+  control->SetSortOrder({});
+  control->Populate();
+  EXPECT_EQ(Rows().front(), "z");
+  check("unsorted again");
+  // A record in the middle renumbers those below it.
+  control->InsertRecord(3, Trade("m", 2));
+  control->Populate();
+  check("in the middle");
+  EXPECT_EQ(control->RemoveRecordAt(0)->GetIndex(), -1);
+  check("after a removal");
+}
+
+// Grouping by a column: a caption row per value over the records of that
+// value, one level down, folded and opened by a click on the caption row.
+class ReportGroupTest : public ReportTreeTest {
+ protected:
+  std::vector<std::string> GroupedRows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < control->GetRowCount(); ++r) {
+      if (control->IsGroupByRow(r)) {
+        rows.push_back("[group]");
+        continue;
+      }
+      rows.push_back(std::string(control->GetRowDepth(r), ' ') +
+                     control->GetRowRecord(r)->GetCaption(0));
+    }
+    return rows;
+  }
+};
+
+TEST_F(ReportGroupTest, RecordsGroupUnderACaptionRowPerValueAndFoldInPlace) {
+  control->InsertRecord(3, Trade("d", 30));
+  control->SetGroupOrder({1});
+  control->Populate();
+  // 30 (a, d), 10 (b), 20 (c): the groups in the order their values first show.
+  EXPECT_EQ(GroupedRows(),
+            (std::vector<std::string>{"[group]", " a", " d", "[group]", " b", "[group]", " c"}));
+  EXPECT_EQ(control->GetDataRecords().size(), 4u);
+  // A parent's children go with it, a level further down.
+  control->Expand(Top(0), true);
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", " a", "  a2", "  a1", " d",
+                                                     "[group]", " b", "[group]", " c"}));
+  // A click on a caption row folds its group.
+  std::vector<std::string> told;
+  control->on_group_expanded_changed = [&](const std::string& caption) { told.push_back(caption); };
+  control->SetFocusedRow(1);
+  const wxRect caption_row = control->GetCellRect(0, 0);
+  ASSERT_FALSE(caption_row.IsEmpty());
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetPosition(caption_row.GetPosition() + wxPoint(30, 4));
+  down.SetEventObject(control->GetBody());
+  control->GetBody()->ProcessWindowEvent(down);
+  EXPECT_EQ(told, std::vector<std::string>{"30"});
+  EXPECT_FALSE(control->IsGroupExpanded("30"));
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"[group]", "[group]", " b", "[group]", " c"}));
+  EXPECT_EQ(control->GetFocusedRecord(), nullptr);  // it folded away
+  Paint();
+  control->ExpandGroup("30", true);
+  EXPECT_EQ(GroupedRows().size(), 9u);
+  // No group order: the plain rows again.
+  control->SetGroupOrder({});
+  control->Populate();
+  EXPECT_EQ(GroupedRows(), (std::vector<std::string>{"a", " a2", " a1", "b", "c", "d"}));
+}
+
+}  // namespace
+}  // namespace kit

@@ -1,12 +1,18 @@
 #include "peers/data_server/data_server.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <boost/asio.hpp>
 
@@ -49,21 +55,6 @@ void add_projection(qv::QVMsg::Record& record, const DataRow& row, const std::ve
   }
 }
 
-// The text literal compared with `field` by an equality inside a chain of
-// ANDs, or null.
-const std::string* equality_literal(const qv::ExprPtr& expr, int field) {
-  if (const auto* both = dynamic_cast<const qv::And*>(expr.get())) {
-    if (const std::string* found = equality_literal(both->left(), field)) return found;
-    return equality_literal(both->right(), field);
-  }
-  const auto* eq = dynamic_cast<const qv::Eq*>(expr.get());
-  if (eq == nullptr) return nullptr;
-  const auto* name = dynamic_cast<const qv::LeafExpr<qv::FieldID>*>(eq->left().get());
-  const auto* text = dynamic_cast<const qv::LeafExpr<std::string>*>(eq->right().get());
-  if (name == nullptr || text == nullptr || name->value() != field) return nullptr;
-  return &text->value();
-}
-
 struct Subscription {
   int domain = 0;
   long long market = kUnknownMarket;
@@ -74,7 +65,75 @@ struct Subscription {
   // list answers the whole list again, the last one sent kept to compare.
   std::shared_ptr<const Statement> ranked;
   mutable std::string last_ranked;
+  // The key text an unranked subscription names with an equality on its
+  // domain's one key field, so that a change looks only at the
+  // subscriptions of its own record.
+  std::optional<std::string> key;
 };
+
+// A session's subscriptions by id, with those naming one key indexed by
+// domain and key.
+class SessionSubscriptions {
+ public:
+  using Map = std::map<long long, Subscription>;
+  Map::const_iterator begin() const { return all_.begin(); }
+  Map::const_iterator end() const { return all_.end(); }
+  Map::const_iterator find(long long id) const { return all_.find(id); }
+  std::size_t count(long long id) const { return all_.count(id); }
+  bool empty() const { return all_.empty(); }
+
+  void emplace(long long id, Subscription subscription) {
+    if (subscription.key) {
+      keyed_.emplace(std::pair{subscription.domain, *subscription.key}, id);
+    } else {
+      others_.insert(id);
+    }
+    all_.emplace(id, std::move(subscription));
+  }
+  Map::const_iterator erase(Map::const_iterator it) {
+    if (it->second.key) {
+      auto [from, to] = keyed_.equal_range(std::pair{it->second.domain, *it->second.key});
+      for (; from != to; ++from) {
+        if (from->second == it->first) {
+          keyed_.erase(from);
+          break;
+        }
+      }
+    } else {
+      others_.erase(it->first);
+    }
+    return all_.erase(it);
+  }
+  void clear() {
+    all_.clear();
+    keyed_.clear();
+    others_.clear();
+  }
+  // In id order, the subscriptions a change of the domain may concern: those
+  // naming no key, and those naming the key of either side of the change.
+  void candidates(int domain, const std::string* before, const std::string* after,
+                  std::vector<long long>& ids) const {
+    ids.assign(others_.begin(), others_.end());
+    for (const std::string* key : {before, after}) {
+      if (key == nullptr || (key == after && before != nullptr && *before == *after)) continue;
+      auto [from, to] = keyed_.equal_range(std::pair{domain, *key});
+      for (; from != to; ++from) ids.push_back(from->second);
+    }
+    std::sort(ids.begin(), ids.end());
+  }
+
+ private:
+  Map all_;
+  std::multimap<std::pair<int, std::string>, long long> keyed_;
+  std::set<long long> others_;
+};
+
+// The text key of one side of a change, or null.
+const std::string* text_key(const std::optional<DataRow>& row, const DomainTable& table) {
+  if (!row || table.key_fields().size() != 1) return nullptr;
+  const qv::FieldValue* value = find_field(*row, table.key_field());
+  return value ? std::get_if<std::string>(value) : nullptr;
+}
 
 // The projected rows of a ranked list as one text, to tell whether it changed.
 std::string ranked_signature(const std::vector<const DataRow*>& rows,
@@ -152,6 +211,8 @@ class DataServer::Impl {
   bool accounts_doubled_ = false;
   std::string account_refusal_;
   std::map<int, DomainTable> domains_;
+  std::vector<long long> candidate_ids_;  // kept for its room
+  std::atomic<std::size_t> conditions_evaluated_{0};
   std::map<int, std::string> refusals_;
   OwnerChecks owner_checks_;
   // The tables as the owner checks look folders up (network thread only).
@@ -234,7 +295,7 @@ class DataServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   bool logged_in = false;
   std::int32_t user_number = 0;
-  std::map<long long, Subscription> subscriptions;
+  SessionSubscriptions subscriptions;
 
  private:
   struct Chunk {
@@ -531,12 +592,17 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
                   answered, per_message(statement), true);
         Subscription subscription{*domain,
                                   header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket),
-                                  answered, statement.where, scope, {}, {}};
+                                  answered, statement.where, scope, {}, {}, {}};
         if (!statement.order_by.empty() || statement.limit) {
           subscription.ranked = std::make_shared<const Statement>(statement);
           subscription.last_ranked = ranked_signature(
               rows_in_market_scope(*domain, market, table->second.select(statement, scope)),
               answered);
+        } else if (table->second.key_fields().size() == 1) {
+          if (const std::string* key =
+                  equality_literal(statement.where, table->second.key_field())) {
+            subscription.key = *key;
+          }
         }
         session.subscriptions.emplace(id, std::move(subscription));
         count_subscriptions(*domain, 1);
@@ -584,17 +650,23 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
   std::optional<qv::FieldRecord> after_context;
   if (change.before) before_context = row_context(*change.before);
   if (change.after) after_context = row_context(*change.after);
+  const DomainTable& table = domains_.at(domain);
+  const std::string* before_key = text_key(change.before, table);
+  const std::string* after_key = text_key(change.after, table);
+  std::vector<long long>& ids = candidate_ids_;
   for (const auto& [session_id, session] : sessions_) {
-    for (const auto& entry : session->subscriptions) {
-      // Named, not bound: a lambda below refers to it.
-      const long long query_id = entry.first;
-      const Subscription& subscription = entry.second;
+    session->subscriptions.candidates(domain, before_key, after_key, ids);
+    for (const long long query_id : ids) {
+      const auto found = session->subscriptions.find(query_id);
+      if (found == session->subscriptions.end()) continue;
+      const Subscription& subscription = found->second;
       if (subscription.domain != domain) continue;
       if (!change_in_market_scope(domain, change, subscription.market)) continue;
       // A condition that cannot be evaluated for a record (a LIKE pattern
       // that is no regular expression included) does not hold for it.
       const auto holds = [&](const std::optional<qv::FieldRecord>& context,
                              const std::optional<DataRow>& row) {
+        conditions_evaluated_.fetch_add(1, std::memory_order_relaxed);
         if (subscription.scope && row && !subscription.scope(*row)) return false;
         try {
           return context && context_matches(subscription.where, *context);
@@ -734,10 +806,18 @@ void DataServer::define_domain(int domain, int key_field) {
 }
 
 void DataServer::upsert_record(int domain, DataRow row) {
+  std::vector<DataRow> one;
+  one.push_back(std::move(row));
+  upsert_records(domain, std::move(one));
+}
+
+void DataServer::upsert_records(int domain, std::vector<DataRow> rows) {
   impl_->run([&] {
-    if (row.empty()) throw std::invalid_argument("a record needs at least its key field");
-    auto it = impl_->domains_.try_emplace(domain, row.front().first).first;
-    impl_->stream_change(domain, it->second.upsert(std::move(row)));
+    for (DataRow& row : rows) {
+      if (row.empty()) throw std::invalid_argument("a record needs at least its key field");
+      auto it = impl_->domains_.try_emplace(domain, row.front().first).first;
+      impl_->stream_change(domain, it->second.upsert(std::move(row)));
+    }
   });
 }
 
@@ -829,6 +909,10 @@ std::vector<DataServer::SessionId> DataServer::sessions() const {
 
 bool DataServer::wait_for_sessions(std::size_t count, std::chrono::milliseconds limit) const {
   return impl_->wait(limit, [&] { return impl_->session_count_ >= count; });
+}
+
+std::size_t DataServer::conditions_evaluated() const {
+  return impl_->conditions_evaluated_.load(std::memory_order_relaxed);
 }
 
 std::size_t DataServer::subscription_count(int domain) const {

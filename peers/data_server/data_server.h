@@ -127,6 +127,9 @@ class DataServer {
   // change to every open subscription of the domain that it concerns.
   // std::invalid_argument when the record lacks the domain's key field.
   void upsert_record(int domain, DataRow row);
+  // The same for each record in turn, in one visit to the network thread:
+  // the changes leave back to back, as a burst of trades does.
+  void upsert_records(int domain, std::vector<DataRow> rows);
   // Sets these fields of the stored record with this key, keeping its
   // others as they are at that moment, and streams the change; false when
   // there is no such record.
@@ -173,6 +176,10 @@ class DataServer {
   bool wait_for_subscriptions(int domain, std::size_t count, std::chrono::milliseconds limit) const;
   // Frames received from clients (well-formed or not), over all sessions.
   std::size_t frames_received() const;
+  // Subscription conditions evaluated against changed records so far: a
+  // change of one record looks at the subscriptions that name its key and
+  // those that name none, not at every subscription of the domain.
+  std::size_t conditions_evaluated() const;
   bool wait_for_frames(std::size_t count, std::chrono::milliseconds limit) const;
 
   // Applies to connections accepted from now on.

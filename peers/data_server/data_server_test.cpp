@@ -372,6 +372,72 @@ TEST_F(DataServerTest, SubscriptionStreamsChangesThatConcernItsWhereClause) {
   expect_round_trip(*client);  // and nothing came before its answer
 }
 
+// A list subscribes to each of its instruments by code: a change of one
+// record looks at the subscriptions naming its code and those naming none,
+// not at every subscription, and the messages keep the order of the
+// subscriptions' ids.
+TEST_F(DataServerTest, AChangeLooksOnlyAtTheSubscriptionsOfItsOwnCode) {
+  start();
+  constexpr int kCodes = 1000;
+  std::vector<std::string> codes;
+  for (int i = 0; i < kCodes; ++i) {
+    codes.push_back("Q" + std::to_string(10000 + i));
+    server_->upsert_record(kQuotes, quote(codes.back().c_str(), 1.0));
+  }
+  auto client = logged_in();
+  qv::Query dear(kMarket);
+  dear.subscribe(ids({kCode})).domain(kQuotes).where(field(kPrice) > qv::make_double_expr(100.0));
+  const long long broad = client->send_query(dear);
+  expect_next(*client);
+  std::vector<qv::Query> queries;
+  std::vector<long long> own;
+  for (const std::string& code : codes) {
+    qv::Query& one = queries.emplace_back(kMarket);
+    one.subscribe(ids({kCode, kPrice})).domain(kQuotes).where(field(kCode) == text(code.c_str()));
+    own.push_back(client->send_query(one));
+  }
+  for (int i = 0; i < kCodes; ++i) {
+    const auto snapshot = expect_next(*client);
+    ASSERT_EQ(codes_of(*snapshot), std::vector<std::string>{codes[static_cast<std::size_t>(i)]});
+  }
+  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, kCodes + 1, kWaitLimit));
+
+  struct Step {
+    const char* name;
+    double price;
+    std::vector<long long> streamed;  // ids, in the order they come
+  };
+  const long long mine = own[500];
+  for (const Step& step : {Step{"its own subscription", 2.0, {mine}},
+                           Step{"both, the older first", 200.0, {broad, mine}},
+                           Step{"both again", 300.0, {broad, mine}}}) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = server_->conditions_evaluated();
+    server_->upsert_record(kQuotes, quote(codes[500].c_str(), step.price));
+    for (const long long id : step.streamed) {
+      const auto update = expect_next(*client);
+      EXPECT_EQ(update->get_query_id(), id);
+      EXPECT_EQ(codes_of(*update), std::vector<std::string>{codes[500]});
+    }
+    // Two subscriptions, each against the record before and after.
+    EXPECT_EQ(server_->conditions_evaluated() - before, 4u);
+  }
+  const std::size_t before = server_->conditions_evaluated();
+  EXPECT_TRUE(server_->remove_record(kQuotes, codes[500]));
+  EXPECT_EQ(expect_next(*client)->get_query_id(), broad);
+  EXPECT_EQ(expect_next(*client)->get_query_id(), mine);
+  EXPECT_EQ(server_->conditions_evaluated() - before, 4u);
+
+  // Unsubscribed, a code's subscription is looked at no more.
+  queries[7].unsubscribe();
+  client->send_query(queries[7]);
+  EXPECT_EQ(expect_next(*client)->type(), qv::MT_ACK_YES);
+  const std::size_t after_stop = server_->conditions_evaluated();
+  server_->upsert_record(kQuotes, quote(codes[7].c_str(), 5.0));
+  expect_round_trip(*client);  // and nothing came before its answer
+  EXPECT_EQ(server_->conditions_evaluated() - after_stop, 2u);
+}
+
 TEST_F(DataServerTest, UnsubscribeIsAcknowledgedUnderItsOwnId) {
   start();
   auto client = logged_in();

@@ -135,6 +135,19 @@ bool context_matches(const qv::ExprPtr& condition, const qv::EvalContext& contex
          qv::to_logic(condition->evaluate(context)) == qv::Logic::True;
 }
 
+const std::string* equality_literal(const qv::ExprPtr& expr, int field) {
+  if (const auto* both = dynamic_cast<const qv::And*>(expr.get())) {
+    if (const std::string* found = equality_literal(both->left(), field)) return found;
+    return equality_literal(both->right(), field);
+  }
+  const auto* eq = dynamic_cast<const qv::Eq*>(expr.get());
+  if (eq == nullptr) return nullptr;
+  const auto* name = dynamic_cast<const qv::LeafExpr<qv::FieldID>*>(eq->left().get());
+  const auto* text = dynamic_cast<const qv::LeafExpr<std::string>*>(eq->right().get());
+  if (name == nullptr || text == nullptr || name->value() != field) return nullptr;
+  return &text->value();
+}
+
 bool row_matches(const qv::ExprPtr& condition, const DataRow& row) {
   return condition.get() == nullptr || context_matches(condition, row_context(row));
 }
@@ -190,17 +203,24 @@ DomainTable::Change DomainTable::upsert(DataRow row) {
     }
   }
   Change change;
+  const bool text = is_text_key(*key);
   auto [it, added] = rows_.try_emplace(std::move(*key));
+  if (added && !text) ++other_keys_;
   if (!added) change.before = std::move(it->second);
   it->second = std::move(row);
   change.after = it->second;
   return change;
 }
 
+bool DomainTable::is_text_key(const RowKey& key) {
+  return key.values.size() == 1 && std::holds_alternative<std::string>(key.values.front());
+}
+
 std::optional<DataRow> DomainTable::remove(const RowKey& key) {
   const auto it = rows_.find(key);
   if (it == rows_.end()) return std::nullopt;
   DataRow row = std::move(it->second);
+  if (!is_text_key(it->first)) --other_keys_;
   rows_.erase(it);
   return row;
 }
@@ -209,7 +229,25 @@ std::vector<const DataRow*> DomainTable::matching(const qv::ExprPtr& condition,
                                                   const RowFilter& filter) const {
   return evaluating([&] {
     std::vector<const DataRow*> found;
+    // A condition that holds only for one text value of the key reaches
+    // its row at once: a client subscribes to each instrument of a long
+    // list by its code, and a scan per code made the list quadratic. Where
+    // any key is no text the scan stays, since comparing a text with a
+    // number is an error the statement reports.
+    const std::string* key =
+        key_fields_.size() == 1 && other_keys_ == 0 ? equality_literal(condition, key_field())
+                                                    : nullptr;
+    if (key != nullptr) {
+      const auto it = rows_.find(RowKey(*key));
+      if (it == rows_.end()) return found;
+      ++rows_examined_;
+      if ((!filter || filter(it->second)) && row_matches(condition, it->second)) {
+        found.push_back(&it->second);
+      }
+      return found;
+    }
     for (const auto& entry : rows_) {
+      ++rows_examined_;
       if (filter && !filter(entry.second)) continue;
       if (row_matches(condition, entry.second)) found.push_back(&entry.second);
     }

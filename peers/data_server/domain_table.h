@@ -30,6 +30,9 @@ bool context_matches(const qv::ExprPtr& condition, const qv::EvalContext& contex
 // every row; a comparison with a field the row lacks does not hold).
 // qv::InvalidExpr for a condition whose types do not fit.
 bool row_matches(const qv::ExprPtr& condition, const DataRow& row);
+// The text literal compared with `field` by an equality inside a chain of
+// ANDs, or null: a condition that holds only where the field is that text.
+const std::string* equality_literal(const qv::ExprPtr& expr, int field);
 
 // The rows a session may reach (an empty filter: every row).
 using RowFilter = std::function<bool(const DataRow&)>;
@@ -100,6 +103,9 @@ class DomainTable {
   // domain has held.
   std::vector<Change> apply(const Statement& statement, const RowFilter& filter = {},
                             const RowCheck& check = {});
+  // The rows whose conditions statements have evaluated so far: a statement
+  // naming one key evaluates one row, whatever the size of the domain.
+  std::size_t rows_examined() const noexcept { return rows_examined_; }
 
  private:
   std::vector<Change> apply_insert(const Statement& statement, const RowCheck& check);
@@ -110,12 +116,15 @@ class DomainTable {
                                        const RowFilter& filter = {}) const;
   std::optional<RowKey> key_of(const DataRow& row) const;
   void check_assigned_fields(const Statement& statement) const;
+  static bool is_text_key(const RowKey& key);
 
   std::vector<int> key_fields_;
   std::vector<int> fields_;
   std::map<RowKey, DataRow> rows_;
   long long next_key_ = 1;
   bool assigns_keys_ = false;
+  std::size_t other_keys_ = 0;  // rows keyed on anything but one text
+  mutable std::size_t rows_examined_ = 0;
 };
 
 }  // namespace peers

@@ -67,5 +67,55 @@ TEST_F(DomainTableTest, FailingUpdateChangesNothing) {
   EXPECT_EQ(*find_field(table_.rows().at(std::string("a")), kValue), qv::FieldValue(5.0));
 }
 
+// A list's snapshot statements name one code each: each reaches its row at
+// once, with the answer a scan would give; a key of another kind brings the
+// scan back, since comparing a text with a number is the statement's error.
+TEST(DomainTableKeys, AStatementNamingOneTextKeyLooksAtOneRow) {
+  constexpr int kRows = 5000;
+  DomainTable table(kKey);
+  for (int i = 0; i < kRows; ++i) {
+    table.upsert({{kKey, "K" + std::to_string(i)}, {kValue, static_cast<double>(i)}});
+  }
+  const auto point = [](const std::string& key, qv::ExprPtr more = nullptr) {
+    Statement statement;
+    statement.where = field(kKey) == qv::make_string_expr(key);
+    if (more) statement.where = qv::Term(statement.where) && qv::Term(more);
+    return statement;
+  };
+  const std::size_t start = table.rows_examined();
+  for (int i = 0; i < kRows; ++i) {
+    ASSERT_EQ(keys_of(table.select(point("K" + std::to_string(i)))),
+              std::vector<std::string>{"K" + std::to_string(i)});
+  }
+  EXPECT_EQ(table.rows_examined() - start, static_cast<std::size_t>(kRows));
+
+  struct Case {
+    const char* name;
+    Statement statement;
+    RowFilter filter;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"no such key", point("K-1"), {}, {}},
+      {"the rest of the condition fails", point("K7", field(kValue) > qv::make_int_expr(100)), {},
+       {}},
+      {"the rest holds", point("K700", field(kValue) > qv::make_int_expr(100)), {}, {"K700"}},
+      {"the filter hides it", point("K7"), [](const DataRow&) { return false; }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = table.rows_examined();
+    EXPECT_EQ(keys_of(table.select(c.statement, c.filter)), c.keys);
+    EXPECT_LE(table.rows_examined() - before, 1u);
+  }
+
+  table.upsert({{kKey, 5LL}});
+  EXPECT_THROW(table.select(point("K7")), StatementError);
+  ASSERT_TRUE(table.remove(RowKey(5LL)));
+  const std::size_t after = table.rows_examined();
+  EXPECT_EQ(keys_of(table.select(point("K7"))), std::vector<std::string>{"K7"});
+  EXPECT_EQ(table.rows_examined() - after, 1u);
+}
+
 }  // namespace
 }  // namespace peers

@@ -18,10 +18,14 @@ namespace {
 // where the demo has no rate for the market's currency.
 const char* market_currency(int market) {
   switch (market) {
-    case qv::SI: return "SGD";
-    case qv::MY: return "MYR";
-    case qv::HK: return "HKD";
-    default: return "CUR";
+    case qv::SI:
+      return "SGD";
+    case qv::MY:
+      return "MYR";
+    case qv::HK:
+      return "HKD";
+    default:
+      return "CUR";
   }
 }
 
@@ -37,23 +41,28 @@ constexpr int kObjectId = 20;
 constexpr int kCode = 30;
 constexpr int kIdentity = 101;
 
-const char* const kNames[] = {"ALPHA", "BRAVO", "CEDAR", "DELTA", "EMBER", "FALCON", "GARNET",
-                              "HARBOR", "IVORY", "JADE", "KESTREL", "LOTUS", "MAPLE", "NOVA",
-                              "ONYX", "PEARL", "QUARTZ", "RAVEN", "SUMMIT", "TIMBER", "UNITY",
-                              "VERTEX", "WILLOW", "XENON", "YARROW", "ZENITH"};
+const char* const kNames[] = {"ALPHA",  "BRAVO",  "CEDAR",  "DELTA",   "EMBER",  "FALCON", "GARNET",
+                              "HARBOR", "IVORY",  "JADE",   "KESTREL", "LOTUS",  "MAPLE",  "NOVA",
+                              "ONYX",   "PEARL",  "QUARTZ", "RAVEN",   "SUMMIT", "TIMBER", "UNITY",
+                              "VERTEX", "WILLOW", "XENON",  "YARROW",  "ZENITH"};
+// Singapore's first stocks after its indices are named as the instrument
+// search is tried with: names that share their starts (an exact match, a
+// longer one, one holding it further in) and names with pattern characters.
+const char* const kSingaporeSearchNames[] = {"D05", "D05X", "ZD05", "S.P", "SXP", "C(1)",
+                                             "UOB", "UOB-W"};
 // Singapore's indices, by index family (field 39), which its index lists
 // select on.
 struct IndexName {
   const char* name;
   const char* family;
 };
-const IndexName kSingaporeIndices[] = {
-    {"MARKET INDEX", "FTSE"},       {"MID CAP INDEX", "FTSE"}, {"SMALL CAP INDEX", "FTSE"},
-    {"ASIA 50 INDEX", "ICE_SGX"},  {"REIT INDEX", "ICE_SGX"}, {"TECH INDEX", "ICE_SGX"}};
+const IndexName kSingaporeIndices[] = {{"MARKET INDEX", "FTSE"},    {"MID CAP INDEX", "FTSE"},
+                                       {"SMALL CAP INDEX", "FTSE"}, {"ASIA 50 INDEX", "ICE_SGX"},
+                                       {"REIT INDEX", "ICE_SGX"},   {"TECH INDEX", "ICE_SGX"}};
 const char* const kStatuses[] = {"", "", "", "CD", "XD", "CB", "XR", "CE", ""};
-const char* const kHeadlines[] = {"Quarterly results &amp; outlook", "Board changes announced",
-                                  "Dividend declared", "Share buy-back update",
-                                  "Trading halt lifted", "New contract won"};
+const char* const kHeadlines[] = {
+    "Quarterly results &amp; outlook", "Board changes announced", "Dividend declared",
+    "Share buy-back update",           "Trading halt lifted",     "New contract won"};
 
 // The news sources and the key each one's items carry.
 struct NewsSource {
@@ -88,7 +97,7 @@ bool GeneratedInstrument::forex() const { return market == qv::MD && type == "X"
 
 const std::vector<int>& MarketGenerator::markets() {
   static const std::vector<int> all{qv::SI, qv::MY, qv::HK, qv::WLD, qv::WLD_INDX, qv::MD, qv::SD,
-                                    qv::BK, qv::JK, qv::AX, qv::NQ, qv::NY, qv::NM};
+                                    qv::BK, qv::JK, qv::AX, qv::NQ,  qv::NY,       qv::NM};
   return all;
 }
 
@@ -115,6 +124,9 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   g.market = market;
   const std::string market_code = qv::market_code(static_cast<qv::Market>(market));
   g.code = generated_instrument_code(market_code, n);
+  // Singapore's main index carries the code the market summary and the
+  // toolbar's index chart ask for.
+  if (market == qv::SI && n == 0) g.code = "STI.SI";
   std::uniform_real_distribution<double> spread(0.5, 1.5);
   double base = 5;
   if (market == qv::MD) {
@@ -126,8 +138,7 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   } else if (market == qv::WLD) {
     g.type = n % 3 == 0 ? "X" : (n % 3 == 1 ? "F" : "I");
     base = g.type == "X" ? 1.3 : (g.type == "F" ? 80 : 3000);
-  } else if (n < (market == qv::SI ? std::size(kSingaporeIndices) : 2) ||
-             market == qv::WLD_INDX) {
+  } else if (n < (market == qv::SI ? std::size(kSingaporeIndices) : 2) || market == qv::WLD_INDX) {
     g.type = "I";
     base = 3000;
     if (market == qv::SI) g.family = kSingaporeIndices[n].family;
@@ -141,6 +152,9 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   if (n >= std::size(kNames)) name += std::to_string(n / std::size(kNames));
   if (g.type == "S" && n % 4 == 0) name += " [S]";  // Shariah-compliant
   if (market == qv::SI && g.type == "I") name = kSingaporeIndices[n].name;
+  if (market == qv::SI && n >= std::size(kSingaporeIndices) &&
+      n - std::size(kSingaporeIndices) < std::size(kSingaporeSearchNames))
+    name = kSingaporeSearchNames[n - std::size(kSingaporeIndices)];
   g.short_name = name;
   g.tick = tick_for(g.type, base);
   g.prev_close = round_to(base * spread(random_), g.tick);
@@ -162,34 +176,34 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   const double prev_high = round_to(g.prev_close * 1.02, g.tick);
   const double prev_low = round_to(g.prev_close * 0.98, g.tick);
   g.instrument_row = DataRow{{kCode, g.code},
-                                       {31, g.short_name + " Holdings"},
-                                       {32, g.short_name},
-                                       {33, std::string(kStatuses[n % std::size(kStatuses)])},
-                                       {34, std::string(market_currency(market))},
-                                       {36, g.type},
-                                       {39, g.family},
-                                       {47, g.prev_close},
-                                       {88, prev_high},
-                                       {89, prev_low}};
+                             {31, g.short_name + " Holdings"},
+                             {32, g.short_name},
+                             {33, std::string(kStatuses[n % std::size(kStatuses)])},
+                             {34, std::string(market_currency(market))},
+                             {36, g.type},
+                             {39, g.family},
+                             {47, g.prev_close},
+                             {88, prev_high},
+                             {89, prev_low}};
   const double eps = round_to(g.prev_close * (0.02 + 0.01 * static_cast<double>(n % 7)), 0.001);
   const double rolling_eps = round_to(eps * (0.8 + 0.05 * static_cast<double>(n % 9)), 0.001);
   g.details_row = DataRow{{kCode, g.code},
-                                   {36, g.type},
-                                   {37, "Sector " + std::to_string(n % 5)},
-                                   {39, g.family},
-                                   {47, g.prev_close},
-                                   {84, round_to(g.prev_close * 1.3, g.tick)},
-                                   {85, round_to(g.prev_close * 0.7, g.tick)},
-                                   {88, prev_high},
-                                   {89, prev_low},
-                                   {150, eps},
-                                   {151, g.prev_close / eps},
-                                   {154, 0.5 + 0.1 * static_cast<double>(n % 10)},
-                                   {155, 0.5 * static_cast<double>(n % 8)},
-                                   {156, g.prev_close * 1000000.0 * static_cast<double>(n + 1)},
-                                   {157, static_cast<long long>(1000000 * (n + 1))},
-                                   {166, rolling_eps},
-                                   {167, g.prev_close / rolling_eps}};
+                          {36, g.type},
+                          {37, "Sector " + std::to_string(n % 5)},
+                          {39, g.family},
+                          {47, g.prev_close},
+                          {84, round_to(g.prev_close * 1.3, g.tick)},
+                          {85, round_to(g.prev_close * 0.7, g.tick)},
+                          {88, prev_high},
+                          {89, prev_low},
+                          {150, eps},
+                          {151, g.prev_close / eps},
+                          {154, 0.5 + 0.1 * static_cast<double>(n % 10)},
+                          {155, 0.5 * static_cast<double>(n % 8)},
+                          {156, g.prev_close * 1000000.0 * static_cast<double>(n + 1)},
+                          {157, static_cast<long long>(1000000 * (n + 1))},
+                          {166, rolling_eps},
+                          {167, g.prev_close / rolling_eps}};
   if (market == qv::NY || market == qv::NQ) {
     server_.upsert_record(kStockList, {{kCode, g.code}, {115, std::string("SP500")}});
   }
@@ -235,7 +249,10 @@ void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
                 {77, g.ask_size},
                 {fx ? 174 : 90, g.pre_session_price},
                 {91, g.pre_session_volume}};
-  if (fx) quote.emplace_back(173, g.prev_close);
+  if (fx)
+    quote.emplace_back(173, g.prev_close);
+  else
+    quote.emplace_back(47, g.prev_close);
   if (traded) quote.emplace_back(35, time_text());
   // The quote and the details both carry the live fields the ranked lists
   // sort on; the stand-in replaces whole records, so the fixed ones go too.
@@ -353,17 +370,33 @@ void MarketGenerator::step() {
   const bool forex = g.forex();
 
   const long long trade = next_id_++;
+  // Trade types cycle through sell down, buy up, mid, the auctions, unknown,
+  // cancels and "SL", buys and sells most often; every fourth trade is made
+  // of sub-trades, and now and then a trade reports no price.
+  static constexpr long long kTradeTypes[] = {2, 1, 2, 1, 3, 2, 1, 4, 2, 1, 5, 6, 2, 1, 14, 15};
+  const long long type = kTradeTypes[steps_ % std::size(kTradeTypes)];
+  const double trade_price = steps_ % 29 == 0 ? 0.0 : g.price;
   DataRow row{{kObjectId, trade},
               {kCode, g.code},
-              {forex ? 171 : 41, g.price},
+              {forex ? 171 : 41, trade_price},
               {42, volume},
               {18, now},
               // The trade type travels as text (a ticker's filter compares it to "3").
-              {43, std::to_string(special && married ? 3 : steps_ % 3)},
+              {43, std::to_string(special && married ? 3 : type)},
               {17, now},
-              {49, std::to_string(volume)},
               {203, static_cast<long long>(steps_ % 5)},
               {204, static_cast<long long>(steps_ % 7)}};
+  if (steps_ % 4 == 0 && volume >= 200) {
+    // Two or three sub-trades that add up to the trade, in whole hundreds.
+    const long long parts = volume >= 300 && steps_ % 8 == 0 ? 3 : 2;
+    const long long first = volume / 100 / parts * 100;
+    std::string volumes;
+    for (long long k = 0; k < parts; ++k) {
+      if (k > 0) volumes += ',';
+      volumes += std::to_string(k + 1 < parts ? first : volume - first * (parts - 1));
+    }
+    row.emplace_back(49, volumes);
+  }
   if (g.market == qv::MD) row.emplace_back(95, static_cast<double>(g.volume / 10));
   server_.upsert_record(kTimeSales, std::move(row));
   g.trade_ids.push_back(trade);

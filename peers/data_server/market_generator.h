@@ -18,7 +18,10 @@
 // Domains filled: 0 instruments and quotes, 4 details, 3 market depth (one
 // record per level, keyed by ObjectID "code#level"), 6 news (keyed by
 // Identity), 7 time and sales and 14 quote movements (keyed by ObjectID),
-// 16 stock lists (Classification "SP500" for the US markets).
+// 16 stock lists (Classification "SP500" for the US markets). Trades come in
+// every type the terminal names (sell down, buy up, mid, the auctions,
+// unknown, cancels, "SL"); every fourth lists its sub-trades (field 49) and
+// now and then one carries no price.
 
 #include <atomic>
 #include <condition_variable>

@@ -106,6 +106,20 @@ TEST(MarketGenerator, FillsEveryMarketWithPlausibleInstrumentsAndBooks) {
   }
 }
 
+TEST(MarketGenerator, SingaporeHasTheNamesTheInstrumentSearchIsTriedWith) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 16;
+  MarketGenerator market(server, options);
+  market.populate();
+  std::set<std::string> names;
+  for (const DataRow& row : server.records(0)) {
+    if (qv::market_suffix_of(text_of(row, 30)) == "SI") names.insert(text_of(row, 32));
+  }
+  for (const char* name : {"D05", "D05X", "ZD05", "S.P", "SXP", "C(1)", "UOB", "UOB-W"})
+    EXPECT_EQ(names.count(name), 1u) << name;
+}
+
 TEST(MarketGenerator, StepsTradeWithinTheDaysRangeAndKeepOnlyTheRecentTrades) {
   DataServer server;
   MarketGeneratorOptions options;

@@ -65,7 +65,35 @@ bool ParseNumber(std::string_view text, long& value) {
   return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string RedirectPage(const std::string& type, const std::string& id,
+                         const std::string& platform) {
+  const std::string title = HtmlEscape(id.empty() ? type : type + " " + id);
+  std::string page = "<html><head><meta charset=\"utf-8\"><title>" + title +
+                     "</title></head><body style=\"font-family: sans-serif\"><h1>" +
+                     HtmlEscape(type) + "</h1>";
+  if (!id.empty()) page += "<p>Instrument or article: <b>" + HtmlEscape(id) + "</b></p>";
+  if (!platform.empty()) page += "<p>Platform: " + HtmlEscape(platform) + "</p>";
+  return page + "</body></html>";
+}
 
 std::string DecodeQueryValue(std::string_view text) {
   std::string out;
@@ -312,6 +340,10 @@ bool WebService::Impl::Answer(Stream& stream, const http::request<http::string_b
       if (!Sleep(std::chrono::milliseconds(ms))) return false;
       reply.body() = "delayed";
     }
+  } else if (path == "/home/redirect.html") {
+    reply.set(http::field::content_type, "text/html; charset=utf-8");
+    reply.body() = RedirectPage(QueryValue(target, "type"), QueryValue(target, "id"),
+                                QueryValue(target, "platform"));
   } else if (path == "/logger.pl") {
     ErrorReport report{QueryValue(target, "user"), QueryValue(target, "txt"), target};
     {

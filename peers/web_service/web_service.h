@@ -22,6 +22,9 @@ namespace peers {
 //                          headers and body (any method)
 //   /status/<code>         that status, body "status <code>"
 //   /delay/<ms>...         waits that long, then 200 with body "delayed"
+//   /home/redirect.html?&type=T&id=I&platform=P
+//                          the portal's page of a link: an HTML page titled
+//                          "T I" that names the type, the id and the platform
 //   /logger.pl?user=&txt=  records an error report (decoded), body "OK"
 //   /close                 closes the connection without a reply
 //   /garbage               answers bytes that are no HTTP reply

@@ -49,3 +49,27 @@ TEST(WebService, ServesOnlyFilesBelowItsRoot) {
 }
 
 }  // namespace
+
+TEST(WebService, RedirectLinksAnswerAPageNamingTypeAndId) {
+  peers::WebService service({});
+  struct Case {
+    const char* query;
+    const char* title;
+    const char* absent;  // must not appear raw
+  };
+  for (const auto& c : {Case{"?&type=factsheet&id=D05.SI&platform=orbisk",
+                             "<title>factsheet D05.SI</title>", nullptr},
+                        Case{"?&type=faq", "<title>faq</title>", nullptr},
+                        Case{"?&type=event&id=%3Cscript%3E", "<title>event &lt;script&gt;</title>", "<script>"}}) {
+    kit::HttpRequest request;
+    request.url = service.BaseUrl() + "/home/redirect.html" + c.query;
+    const auto result = kit::HttpClient::Perform(request);
+    ASSERT_TRUE(result.Ok()) << result.message;
+    EXPECT_EQ(result.response.status, 200);
+    EXPECT_NE(result.response.body.find(c.title), std::string::npos) << result.response.body;
+    if (c.absent) {
+      EXPECT_EQ(result.response.body.find(c.absent), std::string::npos) << result.response.body;
+    }
+  }
+  service.Stop();
+}

@@ -18,6 +18,7 @@
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -52,9 +53,8 @@ unsigned floating_flags() {
 }
 
 bool contains_any(const std::string& code, std::initializer_list<std::string_view> parts) {
-  return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) {
-    return code.find(part) != std::string::npos;
-  });
+  return std::any_of(parts.begin(), parts.end(),
+                     [&](std::string_view part) { return code.find(part) != std::string::npos; });
 }
 
 template <class List, class T>
@@ -74,13 +74,20 @@ bool holds(const List& list, const T& value) {
 
 ChannelViewChoice choose_channel_view(const ChannelObject& channel) {
   switch (channel.get_kind()) {
-    case kWatchlistKind: return {ChannelView::kPortfolioFolder, 1118};
-    case kAlertKind: return {ChannelView::kAlertList, 1179};
-    case kIndexKind: return {ChannelView::kIndexList, 1168};
-    case kScannerKind: return {ChannelView::kMarketScanner, 1229};
-    case kPartnerKind: return {ChannelView::kPeloriaList, 1168};
-    case kChartKind: return {ChannelView::kChartChannel, 1263};
-    default: break;
+    case kWatchlistKind:
+      return {ChannelView::kPortfolioFolder, 1118};
+    case kAlertKind:
+      return {ChannelView::kAlertList, 1179};
+    case kIndexKind:
+      return {ChannelView::kIndexList, 1168};
+    case kScannerKind:
+      return {ChannelView::kMarketScanner, 1229};
+    case kPartnerKind:
+      return {ChannelView::kPeloriaList, 1168};
+    case kChartKind:
+      return {ChannelView::kChartChannel, 1263};
+    default:
+      break;
   }
   const std::string& code = channel.code();
   if (contains_any(code, {"WARRANTS"})) return {ChannelView::kTopWarrantList, 1125};
@@ -95,8 +102,8 @@ ChannelViewChoice choose_channel_view(const ChannelObject& channel) {
   if (contains_any(code, {"_ALL_OPTIONS", "_TODAY_TRADED_OPTIONS", "_OCPO_OPTION_GROUP",
                           "_OKLI_OPTION_GROUP", "_OPOL_OPTION_GROUP"}))
     return {ChannelView::kDerivativeOptionList, 1125};
-  if (contains_any(code, {"_ALL_FOREX", "_TODAY_TRADED_FOREX", "_MFCM_OPTION_FOREX",
-                          "_MFUM_OPTION_GROUP"}))
+  if (contains_any(
+          code, {"_ALL_FOREX", "_TODAY_TRADED_FOREX", "_MFCM_OPTION_FOREX", "_MFUM_OPTION_GROUP"}))
     return {ChannelView::kDerivativeForexList, 1125};
   if (code == "QuickSearchResult.ALL") return {ChannelView::kInstrumentList, 1232};
   return {ChannelView::kInstrumentList, 1168};
@@ -353,12 +360,16 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
       return;
     }
   }
+  const int fact_sheet_page = fact_sheet_page_of(id);
+  if (fact_sheet_page >= 0) {
+    // The consensus page needs the market's estimates.
+    if (fact_sheet_page == 7 && !rights.HasMarketBit5(market))
+      host.show_no_access(0);
+    else
+      host.open_fact_sheet(code, fact_sheet_page, instrument.short_name);
+    return;
+  }
   switch (id) {
-    case 3048:
-      // The consensus page needs the market's estimates; the fact sheet
-      // itself opens once its window exists.
-      if (!rights.HasMarketBit5(market)) host.show_no_access(0);
-      return;
     case kAlertCommand:
       host.show_alert_dialog({code});
       return;
@@ -475,7 +486,13 @@ PaneletPtr CChannelManager::OpenChartFrame(const std::string& code, int panel_ty
     }
     size = kit::PaneSize{std::min(screen.cx, 950), std::min(screen.cy, 600)};
   }
-  // The frame shows the panes of `panel_type` once chart frames are built.
+  // Until the chart frame has a window of its own, the pane it would show
+  // opens floating by itself.
+  if (!PaneletFactoryImpl::instance().has_window_maker(kChartFramePanel)) {
+    // The matrix on its own is as wide as its eleven columns.
+    if (panel_type == kTradeSummaryPanel) size = kit::PaneSize{860, 400};
+    return OpenPanelet(panel_type, floating_flags(), code, size);
+  }
   return OpenPanelet(kChartFramePanel, kChartFrameFlags, code, size);
 }
 

@@ -29,6 +29,9 @@ class RecordingCommandHost : public InstrumentCommandHost {
   void open_system_browser(int type, const std::string& code) override {
     calls.push_back("system " + std::to_string(type) + " " + code);
   }
+  void open_fact_sheet(const std::string& code, int page, const std::string& title) override {
+    calls.push_back("fact sheet " + code + " " + std::to_string(page) + " '" + title + "'");
+  }
   void show_no_access(int value) override { calls.push_back("no-access " + std::to_string(value)); }
   void show_alert_dialog(const CodeList& codes) override {
     std::string line = "alert";

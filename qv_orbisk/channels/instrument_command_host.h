@@ -30,6 +30,10 @@ class InstrumentCommandHost {
   // The portal's redirect page of `type` for `code` (without the platform
   // parameter) in the user's own browser.
   virtual void open_system_browser(int type, const std::string& code) = 0;
+  // The program's one fact-sheet window (made on first use, then reused) on
+  // `page` (0 to 9) of `code`, titled with the instrument's name `title`.
+  virtual void open_fact_sheet(const std::string& /*code*/, int /*page*/,
+                               const std::string& /*title*/) {}
   // The modal no-access dialog with its value (0: the general text).
   virtual void show_no_access(int value) = 0;
   // The alert dialog for the codes (one code or a list).

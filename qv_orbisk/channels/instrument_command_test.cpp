@@ -15,6 +15,7 @@
 #include "qv_orbisk/channels/instrument_command_fixture.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/panels/panel_test_fixture.h"
+#include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -31,7 +32,7 @@ struct KnownTypesFactory : PaneletFactory {
     panelet->set_flags(flags);
     return panelet;
   }
-  std::set<int> known{3, 11, 12, 17, 30, 32};
+  std::set<int> known{3, 4, 5, 7, 11, 12, 17, 30, 32};
 };
 
 // The recording host over a test container and the factory above.
@@ -99,6 +100,11 @@ TEST_F(InstrumentCommandHostTest, SingleCodeCommandsOpenThePageOrTheNoAccessDial
       {"quote movement page of an index", {12}, true, 3068, {}},
       {"quote movement panel without the right", {}, false, 3060, {"no-access 0"}},
       {"consensus without the market's estimates", {}, false, 3048, {"no-access 0"}},
+      {"fact sheet", {}, false, 3043, {"fact sheet $ 0 '$'"}},
+      {"fact sheet of an index", {}, true, 3043, {"fact sheet $ 0 '$ Name'"}},
+      {"buy-backs page", {}, false, 1331, {"fact sheet $ 4 '$'"}},
+      {"ownership page", {}, false, 3079, {"fact sheet $ 3 '$'"}},
+      {"price history page", {}, false, 3052, {"fact sheet $ 9 '$'"}},
       {"dynamic charts without custom scripts", {}, false, 3062, {"no-access 3062"}},
       {"chart page of a restricted account", {5}, false, 3064, {"no-access 0"}},
       {"chart page of a restricted account with downloads",
@@ -121,7 +127,6 @@ TEST_F(InstrumentCommandHostTest, SingleCodeCommandsOpenThePageOrTheNoAccessDial
       {"system pages", {}, true, 3076, {"system 301 $"}},
       {"system pages", {}, false, 3077, {"system 361 $"}},
       {"alert dialog", {}, false, 3054, {"alert $"}},
-      {"fact sheet (no window yet)", {}, false, 3043, {}},
       {"unknown command", {}, false, 4711, {}},
   };
   for (const Case& c : cases) {
@@ -172,7 +177,47 @@ TEST_F(InstrumentCommandHostTest, SeveralCodesOpenOnlyTheAlertDialog) {
   EXPECT_EQ(manager_.OpenFloatingPanel(3, stock_), nullptr);
 }
 
+// The chart frame counts as built while the program's factory has its maker.
+class ChartFrameBuilt {
+ public:
+  explicit ChartFrameBuilt(bool built) {
+    if (built) {
+      PaneletFactoryImpl::instance().set_window_maker(
+          kChartFrame, [](int type, int id) -> PaneletPtr {
+            return std::make_shared<panels_test::CodePanelet>(type, id);
+          });
+    }
+  }
+  ~ChartFrameBuilt() { PaneletFactoryImpl::instance().set_window_maker(kChartFrame, {}); }
+  static constexpr int kChartFrame = 17;
+};
+
+TEST_F(InstrumentCommandHostTest, WithoutAChartFrameItsPanesOpenFloatingByThemselves) {
+  ChartFrameBuilt none(false);
+  struct Case {
+    int id;
+    int type;
+    kit::PaneSize size;  // {0, 0}: the factory's own
+  };
+  OptionManagerImpl::instance().SetShowTSSeparately(0);
+  // Time and sales (3), the trade summary matrix (4), the intraday chart (7).
+  for (const Case& c : std::vector<Case>{{3056, 3, {}}, {3057, 4, {860, 400}}, {3058, 7, {}}}) {
+    SCOPED_TRACE(c.id);
+    const std::size_t before = host_.test_container.size();
+    EXPECT_TRUE(run(c.id, {stock_}).empty());
+    ASSERT_EQ(host_.test_container.size(), before + 1);
+    const PaneletPtr panelet = host_.test_container.panelets().back();
+    EXPECT_EQ(panelet->get_type(), c.type);
+    EXPECT_TRUE(host_.test_container.fake().IsFloating(panelet->get_pane_id()));
+    EXPECT_EQ(dynamic_cast<panels_test::CodePanelet&>(*panelet).code(), stock_);
+    if (c.size.cx != 0) {
+      EXPECT_EQ(panelet->get_default_size().cx, c.size.cx);
+    }
+  }
+}
+
 TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
+  ChartFrameBuilt built(true);
   auto& fake = host_.test_container.fake();
   fake.SetScreenSize({800, 1000});
   struct Case {

@@ -213,6 +213,11 @@ int fact_sheet_command(int page) {
   return kFactSheetCommands[static_cast<std::size_t>(page)];
 }
 
+int fact_sheet_page_of(int command) {
+  const auto it = std::find(kFactSheetCommands.begin(), kFactSheetCommands.end(), command);
+  return it == kFactSheetCommands.end() ? -1 : static_cast<int>(it - kFactSheetCommands.begin());
+}
+
 int channel_icon_id(int index) { return index >= 0 && index < 30 ? 1191 + index : 1190; }
 
 InstrumentMenu watchlist_menu_entries(const ChannelObject* container, int base_id,

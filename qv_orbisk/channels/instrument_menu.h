@@ -41,6 +41,8 @@ inline constexpr int kImportTemplatesCommand = 3204;
 
 // The fact-sheet command of stock view page 0 to 9; 0 for any other page.
 int fact_sheet_command(int page);
+// The stock view page of a fact-sheet command; -1 for any other command.
+int fact_sheet_page_of(int command);
 
 // The group icon of the watchlist at a position: 1191 + index for 0 to 29,
 // 1190 for any other index.

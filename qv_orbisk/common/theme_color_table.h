@@ -7,6 +7,8 @@
 
 using ThemeColor = std::uint32_t;  // 0x00BBGGRR
 inline constexpr int kThemeColorCount = 24;
+// The text colour ("color_text").
+inline constexpr int kThemeColorText = 1;
 // The price colours: up, down and unchanged.
 inline constexpr int kThemeColorPriceUp = 5;
 inline constexpr int kThemeColorPriceDown = 6;

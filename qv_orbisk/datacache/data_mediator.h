@@ -172,6 +172,19 @@ struct MonitorSubscription<InstrumentMonitor> {
   }
 };
 
+// How the code adapters subscribe time-and-sales monitors: the day's trades of
+// the code, tick by tick, without a filter.
+template <>
+struct MonitorSubscription<TimeSalesMonitor> {
+  static void subscribe(const std::string& code, TimeSalesMonitor& monitor) {
+    CDataMediator::instance().subscribe_time_sales(
+        data_module::TimeSalesSubscription(code, DataCycle{TICK, 1}, {}, {}), monitor);
+  }
+  static void unsubscribe(TimeSalesMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_time_sales(monitor);
+  }
+};
+
 // How the singleton and code adapters subscribe alert and alert-history monitors.
 template <>
 struct MonitorSubscription<AlertMonitor> {

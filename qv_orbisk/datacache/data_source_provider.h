@@ -5,6 +5,7 @@
 // the current endpoint on every call.
 
 #include <memory>
+#include <utility>
 
 namespace data_module {
 
@@ -19,6 +20,18 @@ class DataSourceProvider {
   // The installed provider (empty until one is installed). Thread-safe.
   static void Install(std::shared_ptr<DataSourceProvider> provider);
   static std::shared_ptr<DataSourceProvider> Installed();
+};
+
+// Hands out one data source: for programs that talk to one server without
+// the connection layer above (tests, benchmarks).
+class FixedDataSourceProvider : public DataSourceProvider {
+ public:
+  explicit FixedDataSourceProvider(std::shared_ptr<WinDataSource> source)
+      : source_(std::move(source)) {}
+  std::shared_ptr<WinDataSource> GetDataSource() override { return source_; }
+
+ private:
+  std::shared_ptr<WinDataSource> source_;
 };
 
 }  // namespace data_module

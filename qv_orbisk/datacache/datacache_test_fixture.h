@@ -33,14 +33,7 @@ namespace data_module::testing {
 using qv::testing::kWaitLimit;
 
 // Hands the pump one data source.
-class FixedProvider : public DataSourceProvider {
- public:
-  explicit FixedProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
-  std::shared_ptr<WinDataSource> GetDataSource() override { return source_; }
-
- private:
-  std::shared_ptr<WinDataSource> source_;
-};
+using FixedProvider = FixedDataSourceProvider;
 
 struct Box {
   std::string caption;

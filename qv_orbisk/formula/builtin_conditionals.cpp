@@ -15,23 +15,29 @@ std::size_t longest(const FormulaData& a, const FormulaData& b, const FormulaDat
   return std::max({a.values.size(), b.values.size(), c.values.size()});
 }
 
-// One recursion over coefficient series of length n: bar 0 stays NaN, and
-// a NaN in X or in the previous result contributes nothing.
-FormulaData recursion(const std::vector<double>& x, const std::vector<double>& k1,
-                      const std::vector<double>& k2, const std::vector<double>& s,
-                      const std::vector<double>& m) {
-  const std::size_t n = x.size();
+// One recursion over the n bars of X and Y (the shorter read lengthened,
+// in a buffer of the running formula): out[i] = (k1 * X[i] + k2(i) *
+// out[i - 1] + s(i)) * m, where k2 and s read Y or are constants. Bar 0
+// stays NaN, and a NaN in X or in the previous result contributes nothing.
+template <class K2, class S>
+FormulaData recursion(const FormulaData& xs, const FormulaData& ys, double k1, K2 k2, S s,
+                      double m) {
+  const std::size_t n = std::max(xs.values.size(), ys.values.size());
+  const AlignedValues xa(xs, n);
+  const AlignedValues ya(ys, n);
+  const double* x = xa.data();
+  const double* y = ya.data();
   FormulaData result = builtin_support::missing_series(n);
   for (std::size_t i = 1; i < n; ++i) {
     const double previous = result.values[i - 1];
-    const double t1 = std::isnan(x[i]) ? 0.0 : k1[i] * x[i];
-    const double t2 = std::isnan(previous) ? 0.0 : k2[i] * previous;
-    result.values[i] = (t1 + t2 + s[i]) * m[i];
+    const double t1 = std::isnan(x[i]) ? 0.0 : k1 * x[i];
+    const double t2 = std::isnan(previous) ? 0.0 : k2(y, i) * previous;
+    result.values[i] = (t1 + t2 + s(y, i)) * m;
   }
   return result;
 }
 
-std::vector<double> repeated(std::size_t n, double value) { return std::vector<double>(n, value); }
+double of_y(const double* y, std::size_t i) { return y[i]; }
 
 }  // namespace
 
@@ -77,8 +83,10 @@ FormulaData if_then_else(const FormulaData& condition, const FormulaData& a, con
 FormulaData if_else_accumulate(const FormulaData& condition, const FormulaData& a,
                                const FormulaData& b) {
   const std::size_t n = longest(condition, a, b);
-  const std::vector<double> cond = values_extended_to(condition, n);
-  const std::vector<double> added = values_extended_to(b, n);
+  const AlignedValues aligned(condition, n);
+  const AlignedValues addedValues(b, n);
+  const double* cond = aligned.data();
+  const double* added = addedValues.data();
   FormulaData result(values_extended_to(a, n));
   for (std::size_t i = 0; i < n; ++i) {
     if (std::isnan(cond[i]) || i == 0) {
@@ -93,8 +101,10 @@ FormulaData if_else_accumulate(const FormulaData& condition, const FormulaData& 
 FormulaData replace_values(const FormulaData& x, const FormulaData& old,
                            const FormulaData& replacement) {
   const std::size_t n = x.values.size();
-  const std::vector<double> from = values_extended_to(old, n);
-  const std::vector<double> to = values_extended_to(replacement, n);
+  const AlignedValues fromValues(old, n);
+  const AlignedValues toValues(replacement, n);
+  const double* from = fromValues.data();
+  const double* to = toValues.data();
   FormulaData result = builtin_support::pooled_copy(x);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = x.values[i];
@@ -118,23 +128,19 @@ FormulaData reference_expanded(const FormulaData& x, int n) {
 }
 
 FormulaData recursion_scaled(const FormulaData& x, const FormulaData& y, double a) {
-  const std::size_t n = std::max(x.values.size(), y.values.size());
-  return recursion(values_extended_to(x, n), repeated(n, a), values_extended_to(y, n),
-                   repeated(n, 0.0), repeated(n, 1.0));
+  return recursion(x, y, a, of_y, [](const double*, std::size_t) { return 0.0; }, 1.0);
 }
 
 FormulaData recursion_shifted(const FormulaData& x, double a, double b, const FormulaData& y) {
-  const std::size_t n = std::max(x.values.size(), y.values.size());
-  return recursion(values_extended_to(x, n), repeated(n, b), repeated(n, a),
-                   values_extended_to(y, n), repeated(n, 1.0));
+  return recursion(x, y, b, [a](const double*, std::size_t) { return a; }, of_y, 1.0);
 }
 
 FormulaData recursion_multiplied(const FormulaData& x, double a, double b, const FormulaData& y,
                                  double c) {
   // The coefficients are declared as integers: whole numbers, rounded as
   // every integer argument is.
-  const std::size_t n = std::max(x.values.size(), y.values.size());
-  return recursion(values_extended_to(x, n), repeated(n, round_to_int(b)),
-                   repeated(n, round_to_int(a)), values_extended_to(y, n),
-                   repeated(n, round_to_int(c)));
+  const double k2 = round_to_int(a);
+  return recursion(
+      x, y, round_to_int(b), [k2](const double*, std::size_t) { return k2; }, of_y,
+      round_to_int(c));
 }

@@ -203,10 +203,11 @@ FormulaData back_set(const FormulaData& x, int n) {
 
 FormulaData value_when(const FormulaData& condition, const FormulaData& x, int n) {
   const std::size_t length = std::max(condition.values.size(), x.values.size());
-  const std::vector<double> cond = builtin_support::values_extended_to(condition, length);
-  const std::vector<double> v = builtin_support::values_extended_to(x, length);
+  const builtin_support::ScratchValues cond(builtin_support::values_extended_to(condition, length));
+  const builtin_support::ScratchValues v(builtin_support::values_extended_to(x, length));
   FormulaData result = builtin_support::missing_series(length);
-  for_each_stretch(cond, n, [&](std::size_t t, std::size_t event) { result.values[t] = v[event]; });
+  for_each_stretch(cond.values, n,
+                   [&](std::size_t t, std::size_t event) { result.values[t] = v.values[event]; });
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "qv_orbisk/formula/builtin_dispersion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -43,19 +44,49 @@ class RankSums {
   std::vector<double> sum_;
 };
 
-// The variance over n >= 1 bars (the sample variance from n = 2 on, the
-// population variance, 0 where the bar is valid, for n = 1), or its square
-// root with rounding noise below zero read as 0. Equal to
-// (MA(X * X, n) - MA(X, n)^2) * n / (n - 1), computed so that high prices
-// with small moves keep their digits and a bar that leaves the window
-// leaves nothing behind:
+// Sums over the window of n bars ending at each bar e from n - 1 on, of
+// K terms of the bars' values less the values of one bar inside the window
+// (`terms(i, b)`: the terms of bar i less those of bar b), handed to
+// `visit(e, sums)`. Computed so that high prices with small moves keep
+// their digits and a bar that leaves the window leaves nothing behind:
 // - the bars are cut into blocks of n; a window ending at bar e of the
 //   block starting at bar b is the tail of the block before (from
 //   e - n + 1 on) and the head of its own block (up to e), summed
 //   separately and added, never a running sum that takes bars out again;
 // - every window holds bar b, so its sums are of the bars less that bar's
-//   price: small numbers whose sum of squares less square of sums is
+//   values: small numbers whose sums of products less products of sums are
 //   exact to the last digits.
+template <std::size_t K, class Terms, class Visit>
+void each_window_sums(std::size_t length, std::size_t window, Terms terms, Visit visit) {
+  std::array<std::vector<double>, K> tails;
+  for (auto& tail : tails) tail = pooled_values(window + 1, 0.0);
+  for (std::size_t b = 0; b < length; b += window) {
+    if (b > 0) {
+      for (std::size_t i = window; i-- > 0;) {
+        const std::array<double, K> t = terms(b - window + i, b);
+        for (std::size_t k = 0; k < K; ++k) tails[k][i] = t[k] + tails[k][i + 1];
+      }
+    }
+    const std::size_t end = std::min(b + window, length);
+    std::array<double, K> head{};
+    std::array<double, K> sums{};
+    for (std::size_t e = b; e < end; ++e) {
+      const std::size_t j = e - b;  // the window starts at j + 1 in the block before
+      const std::array<double, K> t = terms(e, b);
+      for (std::size_t k = 0; k < K; ++k) head[k] += t[k];
+      if (j + 1 < window && b == 0) continue;  // not a full window yet
+      const bool whole = j + 1 == window;       // the window is this block
+      for (std::size_t k = 0; k < K; ++k) sums[k] = whole ? head[k] : tails[k][j + 1] + head[k];
+      visit(e, sums);
+    }
+  }
+  for (auto& tail : tails) give_back(std::move(tail));
+}
+
+// The variance over n >= 1 bars (the sample variance from n = 2 on, the
+// population variance, 0 where the bar is valid, for n = 1), or its square
+// root with rounding noise below zero read as 0. Equal to
+// (MA(X * X, n) - MA(X, n)^2) * n / (n - 1), from the window sums above.
 // A NaN or infinity in the window gives NaN, as the definition does.
 FormulaData window_variance(const FormulaData& x, int n, bool root) {
   const std::size_t length = x.values.size();
@@ -68,39 +99,18 @@ FormulaData window_variance(const FormulaData& x, int n, bool root) {
   FormulaData result(pooled_buffer(length));
   const double* in = x.values.data();
   double* out = result.values.data();
-  std::vector<double> tail = pooled_values(window + 1, 0.0);
-  std::vector<double> tailSquares = pooled_values(window + 1, 0.0);
-  for (std::size_t b = 0; b < length; b += window) {
-    const double shift = in[b];
-    if (b > 0) {
-      for (std::size_t i = window; i-- > 0;) {
-        const double y = in[b - window + i] - shift;
-        tail[i] = y + tail[i + 1];
-        tailSquares[i] = y * y + tailSquares[i + 1];
-      }
-    }
-    const std::size_t end = std::min(b + window, length);
-    double sum = 0;
-    double squares = 0;
-    for (std::size_t e = b; e < end; ++e) {
-      const std::size_t j = e - b;  // the window starts at j + 1 in the block before
-      const double y = in[e] - shift;
-      sum += y;
-      squares += y * y;
-      if (j + 1 < window && b == 0) {
-        out[e] = kNaN;  // not a full window yet
-        continue;
-      }
-      const bool whole = j + 1 == window;  // the window is this block
-      const double s1 = whole ? sum : tail[j + 1] + sum;
-      const double s2 = whole ? squares : tailSquares[j + 1] + squares;
-      const double mean = s1 / divisor;
-      const double v = (s2 / divisor - mean * mean) * factor;
-      out[e] = !root ? v : std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
-    }
-  }
-  give_back(std::move(tail));
-  give_back(std::move(tailSquares));
+  std::fill(out, out + window - 1, kNaN);
+  each_window_sums<2>(
+      length, window,
+      [in](std::size_t i, std::size_t b) {
+        const double y = in[i] - in[b];
+        return std::array<double, 2>{y, y * y};
+      },
+      [&](std::size_t e, const std::array<double, 2>& s) {
+        const double mean = s[0] / divisor;
+        const double v = (s[1] / divisor - mean * mean) * factor;
+        out[e] = !root ? v : std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
+      });
   return result;
 }
 
@@ -194,13 +204,46 @@ FormulaData average_deviation(const FormulaData& x, int n) {
 }
 
 FormulaData correlation(const FormulaData& x, const FormulaData& y, int n) {
-  const FormulaData mx = moving_average(x, n);
-  const FormulaData my = moving_average(y, n);
-  const FormulaData covariance =
-      series_difference(moving_average(series_product(x, y), n), series_product(mx, my));
-  const FormulaData spread = series_product(square_root(population_variance(x, n)),
-                                            square_root(population_variance(y, n)));
-  return series_quotient(covariance, spread);
+  const std::size_t length = x.values.size();
+  const std::size_t window = builtin_support::length_of(n);
+  if (n <= 0 || window > length || y.values.size() != length || !x.isSeries || !y.isSeries) {
+    // The definition itself: MA(X * Y) - MA(X) * MA(Y) over the product of
+    // the two deviations, for the forms the window sums do not cover.
+    const FormulaData mx = moving_average(x, n);
+    const FormulaData my = moving_average(y, n);
+    const FormulaData covariance =
+        series_difference(moving_average(series_product(x, y), n), series_product(mx, my));
+    const FormulaData spread = series_product(square_root(population_variance(x, n)),
+                                              square_root(population_variance(y, n)));
+    return series_quotient(covariance, spread);
+  }
+  // The same from sums of the two series less their values at one bar of
+  // each window: the running sums of products the definition reads lose
+  // every digit of a correlation at high prices with small moves.
+  const double divisor = static_cast<double>(n);
+  FormulaData result(pooled_buffer(length));
+  const double* a = x.values.data();
+  const double* b = y.values.data();
+  double* out = result.values.data();
+  std::fill(out, out + window - 1, kNaN);
+  const auto root = [](double v) { return std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v); };
+  each_window_sums<5>(
+      length, window,
+      [a, b](std::size_t i, std::size_t at) {
+        const double u = a[i] - a[at];
+        const double v = b[i] - b[at];
+        return std::array<double, 5>{u, v, u * u, v * v, u * v};
+      },
+      [&](std::size_t e, const std::array<double, 5>& s) {
+        const double mu = s[0] / divisor;
+        const double mv = s[1] / divisor;
+        const double covariance = s[4] / divisor - mu * mv;
+        const double spread = root(s[2] / divisor - mu * mu) * root(s[3] / divisor - mv * mv);
+        out[e] = std::isnan(covariance) || std::isnan(spread)   ? kNaN
+                 : builtin_support::is_zero(spread) ? 0.0
+                                                    : covariance / spread;
+      });
+  return result;
 }
 
 RegressionLine series_linear_regression(const FormulaData& s, int last, int n) {

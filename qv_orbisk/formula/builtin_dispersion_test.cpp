@@ -195,6 +195,46 @@ TEST(DispersionBuiltinsTest, HighPricesWithSmallMovesKeepTheirDigits) {
   }
 }
 
+// The correlation of two such series: running sums of products lose its
+// digits at high prices (at 50,000 with moves of 0.01 the old form was off
+// in the first digits); the window's sums about one of its bars keep them.
+// A NaN spoils the windows that hold it, and only those.
+TEST(DispersionBuiltinsTest, CorrelationOfHighPricesWithSmallMovesKeepsItsDigits) {
+  struct Case {
+    const char* what;
+    double level;
+    int n;
+  };
+  const Case cases[] = {
+      {"low prices", 10.0, 20},        {"fifty thousand, 5 bars", 50000.0, 5},
+      {"fifty thousand", 50000.0, 20}, {"a million", 1000000.0, 20},
+      {"a million, long", 1e6, 181},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Values x(2000), y(2000);
+    double p = c.level, q = c.level / 2;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      p += (i * 7919) % 3 == 0 ? -0.01 : 0.01;
+      q += (i * 104729) % 5 < 2 ? -0.01 : 0.01;
+      x[i] = p;
+      y[i] = q;
+    }
+    x[1000] = kNaN;
+    const Reference r = reference(x, y, c.n);
+    const Values corr = correlation(FormulaData(x), FormulaData(y), c.n).values;
+    ASSERT_EQ(corr.size(), x.size());
+    const std::size_t n = static_cast<std::size_t>(c.n);
+    for (std::size_t e = 0; e < x.size(); ++e) {
+      if (e + 1 < n || (e >= 1000 && e < 1000 + n)) {
+        ASSERT_TRUE(std::isnan(corr[e])) << "bar " << e;
+      } else {
+        ASSERT_NEAR(corr[e], r.correlation[e], 1e-9) << "bar " << e;
+      }
+    }
+  }
+}
+
 // A bar that leaves the window leaves nothing behind: after an infinity or
 // a spike of 1e300 the deviation is the window's own again.
 TEST(DispersionBuiltinsTest, DeviationRecoversOnceASpikeLeavesTheWindow) {

@@ -186,8 +186,11 @@ std::vector<std::size_t> scan_starts(const std::vector<double>& condition, int n
 template <class Better>
 FormulaData extreme_since(const FormulaData& condition, const FormulaData& x, int n) {
   const std::size_t length = std::max(condition.values.size(), x.values.size());
-  const std::vector<double> cond = builtin_support::values_extended_to(condition, length);
-  const std::vector<double> v = builtin_support::values_extended_to(x, length);
+  const builtin_support::ScratchValues condValues(
+      builtin_support::values_extended_to(condition, length));
+  const builtin_support::ScratchValues values(builtin_support::values_extended_to(x, length));
+  const std::vector<double>& cond = condValues.values;
+  const std::vector<double>& v = values.values;
   const double initial =
       Better()(1.0, 0.0) ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
   std::vector<std::size_t> nextMissing(length + 1, length);

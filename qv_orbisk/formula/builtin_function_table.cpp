@@ -2,9 +2,12 @@
 
 #include "qv_orbisk/formula/formula_error.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/predicate.hpp>
 
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
@@ -168,6 +171,22 @@ std::vector<std::vector<int>> BuiltinFunctionTable::Signatures(const std::string
 const BuiltinFunctionTable& builtin_function_table() {
   static const BuiltinFunctionTable table = register_builtin_functions();
   return table;
+}
+
+bool is_repeatable_call(std::string_view name) {
+  static constexpr std::string_view kComputing[] = {
+      "ABS",         "AVEDEV",       "BARSCOUNT", "BARSSINCE", "CEIL",  "CORR",   "COUNT",
+      "CROSS",       "EMA",          "EXP",       "FLOOR",     "HHV",   "HHVBARS", "HIGHESTSINCE",
+      "IF",          "IF_PREV",      "LLV",       "LLVBARS",   "LN",    "LOG",    "LOG10",
+      "LOWESTSINCE", "MA",           "MAX",       "MIN",       "MUL",   "POW",    "REF",
+      "REF_EXPAND",  "REPLACE",      "ROUND",     "SLOPE",     "SMA",   "SQR",    "SQRT",
+      "STD",         "SUM",          "VALUEWHEN", "VAR",       "WMA"};
+  const auto same = [name](std::string_view word) {
+    return boost::algorithm::iequals(name, word);
+  };
+  return std::any_of(std::begin(kDataNames), std::end(kDataNames),
+                     [&](const DataName& data) { return same(data.name); }) ||
+         std::any_of(std::begin(kComputing), std::end(kComputing), same);
 }
 
 void resolve_function(FormulaValue& result, std::shared_ptr<DataProvider> provider,

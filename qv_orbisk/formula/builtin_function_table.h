@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qv_orbisk/formula/formula_value.h"
@@ -62,3 +63,9 @@ const BuiltinFunctionTable& builtin_function_table();
 // <count>" when nothing fits.
 void resolve_function(FormulaValue& result, std::shared_ptr<DataProvider> provider,
                       const std::string& name, std::deque<FormulaValue>& arguments);
+// Whether a call of the name gives the same result for the same arguments
+// within one run and changes nothing: the data names and the built-ins that
+// only compute from their arguments (not CLONE, which is asked for a copy of
+// its own, nor the drawing, attribute and other-data functions). A run
+// answers repeated such calls once. Letters in either case.
+bool is_repeatable_call(std::string_view name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -42,16 +43,26 @@ inline FormulaData pooled_copy(const FormulaData& x) {
 }
 
 // The values of a series lengthened to n bars as FormulaData::ExtendTo does
-// (a one-value series repeats its value, an ordinary one gets NaN); longer
-// series keep their length.
+// (a one-value series repeats its value, an ordinary one gets NaN), in a
+// buffer of the running formula's pool (for a result); longer series keep
+// their length. Values only read go through AlignedValues instead.
 inline std::vector<double> values_extended_to(const FormulaData& s, std::size_t n) {
-  std::vector<double> values = s.values;
-  if (values.size() < n) {
-    const double fill = (s.isSeries || values.empty()) ? kNaN : values.front();
-    values.resize(n, fill);
-  }
+  const std::size_t size = s.values.size();
+  const double fill = (s.isSeries || size == 0) ? kNaN : s.values.front();
+  std::vector<double> values = pooled_buffer(std::max(n, size));
+  std::copy(s.values.begin(), s.values.end(), values.begin());
+  std::fill(values.begin() + static_cast<std::ptrdiff_t>(size), values.end(), fill);
   return values;
 }
+
+// A buffer of the running formula's pool, handed back when the scope ends.
+struct ScratchValues {
+  explicit ScratchValues(std::vector<double> v) : values(std::move(v)) {}
+  ~ScratchValues() { give_back(std::move(values)); }
+  ScratchValues(const ScratchValues&) = delete;
+  ScratchValues& operator=(const ScratchValues&) = delete;
+  std::vector<double> values;
+};
 
 // A series of n copies of a number, for the forms that take a number where
 // the two-series form takes a series.

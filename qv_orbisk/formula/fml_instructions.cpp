@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "qv_orbisk/formula/builtin_function_table.h"
+#include "qv_orbisk/formula/builtin_series_support.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_error.h"
@@ -60,7 +61,8 @@ class Machine {
         pool_(pool),
         stack_(pool.Stack()),
         arguments_(pool.Arguments()),
-        variables_(pool.VariableTable()) {
+        variables_(pool.VariableTable()),
+        repeats_(pool.Repeats()) {
     pool_.running = true;
     stack_.clear();
     arguments_.clear();
@@ -76,6 +78,12 @@ class Machine {
     // Nothing of this run stays referenced from the pool's tables.
     stack_.clear();
     arguments_.clear();
+    for (std::size_t i = 0; i < repeatCount_; ++i) {
+      SeriesPool::Repeat& repeat = repeats_[i];
+      repeat.live = false;
+      for (FormulaValue& operand : repeat.operands) operand = 0;
+      repeat.result = 0;
+    }
     for (auto& [name, variable] : variables_) {
       variable.value = 0;
     }
@@ -119,12 +127,12 @@ class Machine {
         break;
     }
     if (const UnaryOperator op = unary_operator(opcode)) {
-      const FormulaValue x = Pop();
-      stack_.push_back(op(x));
+      const FormulaValue operands[] = {Pop()};
+      Operate(opcode, operands, [&] { return op(operands[0]); });
     } else if (const BinaryOperator op2 = binary_operator(opcode)) {
       const FormulaValue right = Pop();
-      const FormulaValue left = Pop();
-      stack_.push_back(op2(left, right));
+      const FormulaValue operands[] = {Pop(), right};
+      Operate(opcode, operands, [&] { return op2(operands[0], operands[1]); });
     } else {
       throw FormulaError("Invalid operator when run script");
     }
@@ -153,13 +161,113 @@ class Machine {
     return stack_.back();
   }
 
-  void Define(const std::string& name, FormulaValue value) {
+  SeriesPool::Variable& Define(const std::string& name, FormulaValue value) {
     auto it = variables_.find(name);
     if (it == variables_.end()) {
       it = variables_.emplace(name, SeriesPool::Variable{}).first;
     }
     it->second.value = std::move(value);
     it->second.defined = true;
+    return it->second;
+  }
+
+  // Repeated calls and operations: a script that names the same call twice
+  // (REF(CLOSE, 1) in ATR and OBV, STD(CLOSE, 20) in BOLL, CLOSE - LC in
+  // RSI) gets the first answer again instead of another pass over the bars.
+  // Operands match by value, series by identity; the entries hold them, so
+  // no series of the run is freed and its address taken by another. Only
+  // series as long as the bars take part: an output lengthens a shorter
+  // one in place, which would leave an answer made from it stale.
+  bool WholeLength(const FormulaValue& value) const {
+    const auto* series = std::get_if<FormulaDataPtr>(&value);
+    return series == nullptr || !*series ||
+           (*series)->values.size() >= static_cast<std::size_t>(barCount_);
+  }
+  template <class Operands>
+  bool WholeLength(const Operands& operands, std::size_t count) const {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!WholeLength(operands[k])) return false;
+    }
+    return true;
+  }
+  template <class Operands>
+  SeriesPool::Repeat* FindRepeat(int opcode, const std::string* name, const Operands& operands,
+                                 std::size_t count) {
+    for (std::size_t i = 0; i < repeatCount_; ++i) {
+      SeriesPool::Repeat& repeat = repeats_[i];
+      if (!repeat.live || repeat.opcode != opcode || repeat.count != count) continue;
+      if (name != nullptr && repeat.name != *name) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < count && same; ++k) same = repeat.operands[k] == operands[k];
+      if (same) return &repeat;
+    }
+    return nullptr;
+  }
+
+  // A new entry (not live until its answer is there), in storage kept from
+  // the runs before.
+  template <class Operands>
+  std::size_t AddRepeat(int opcode, const std::string* name, const Operands& operands,
+                        std::size_t count) {
+    if (repeatCount_ == repeats_.size()) repeats_.emplace_back();
+    SeriesPool::Repeat& repeat = repeats_[repeatCount_];
+    repeat.opcode = opcode;
+    if (name != nullptr) repeat.name.assign(*name);
+    repeat.count = count;
+    for (std::size_t k = 0; k < count; ++k) repeat.operands[k] = operands[k];
+    repeat.answered = 0;
+    repeat.live = false;
+    return repeatCount_++;
+  }
+
+  // An operator on series, answered again where its operands repeat.
+  template <std::size_t N, class Compute>
+  void Operate(int opcode, const FormulaValue (&operands)[N], Compute compute) {
+    bool series = false;
+    for (const FormulaValue& operand : operands) series |= value_kind(operand) == kSeriesKind;
+    if (!series) {
+      stack_.push_back(compute());
+      return;
+    }
+    if (!WholeLength(operands, N)) {
+      stack_.push_back(compute());
+      return;
+    }
+    if (SeriesPool::Repeat* repeat = FindRepeat(opcode, nullptr, operands, N)) {
+      ++repeat->answered;
+      stack_.push_back(repeat->result);
+      return;
+    }
+    const std::size_t at = AddRepeat(opcode, nullptr, operands, N);
+    FormulaValue result = compute();
+    repeats_[at].result = result;
+    repeats_[at].live = WholeLength(result);
+    stack_.push_back(std::move(result));
+  }
+
+  // Before an output is renamed and given its attributes: a result given
+  // more than once is copied for the output (the copy takes the place of
+  // the series on the stack and in the variable just assigned), so that
+  // the other holders keep a series of their own; a result given once
+  // leaves the entries, so that no later call is answered with an output.
+  FormulaDataPtr SeriesToOutput(FormulaDataPtr series) {
+    const FormulaValue held = series;
+    bool givenAgain = false;
+    for (std::size_t i = 0; i < repeatCount_; ++i) {
+      SeriesPool::Repeat& repeat = repeats_[i];
+      if (repeat.live && repeat.result == held && repeat.answered > 0) givenAgain = true;
+    }
+    if (givenAgain) {
+      FormulaDataPtr copy = share_series(builtin_support::pooled_copy(*series));
+      stack_.back() = copy;
+      if (lastAssigned_ != nullptr && lastAssigned_->value == held) lastAssigned_->value = copy;
+      return copy;
+    }
+    for (std::size_t i = 0; i < repeatCount_; ++i) {
+      SeriesPool::Repeat& repeat = repeats_[i];
+      if (repeat.live && repeat.result == held) repeat.live = false;
+    }
+    return series;
   }
 
   void PushReference(const std::string& name) {
@@ -177,9 +285,26 @@ class Machine {
     for (int i = 0; i < count; ++i) {
       arguments.push_back(Pop());
     }
+    const std::size_t operands = static_cast<std::size_t>(count);
+    const bool repeatable = operands <= SeriesPool::Repeat::kMostOperands &&
+                            WholeLength(arguments, operands) && is_repeatable_call(name);
+    if (repeatable) {
+      if (SeriesPool::Repeat* repeat = FindRepeat(op_call_func, &name, arguments, operands)) {
+        ++repeat->answered;
+        arguments.clear();
+        stack_.push_back(repeat->result);
+        return;
+      }
+    }
+    // The operands are kept before the call, which may move them away.
+    const std::size_t at = repeatable ? AddRepeat(op_call_func, &name, arguments, operands) : 0;
     FormulaValue result;
     resolver_(result, provider_, name, arguments);
     arguments.clear();
+    if (repeatable) {
+      repeats_[at].result = result;
+      repeats_[at].live = WholeLength(result);
+    }
     if (name != "FML") {
       stack_.push_back(std::move(result));
       return;
@@ -195,15 +320,16 @@ class Machine {
 
   void Assign(const std::string& name) {
     FormulaValue series = to_series(Pop());
-    Define(name, series);
+    lastAssigned_ = &Define(name, series);
     stack_.push_back(std::move(series));
   }
 
   void Output(const std::string& name) {
-    const FormulaDataPtr series = to_series(Top());
+    FormulaDataPtr series = to_series(Top());
     if (!series) {
       return;
     }
+    series = SeriesToOutput(std::move(series));
     if (series->sourceProvider) {
       fmlSources_[series->sourceProvider->GetText(DataProvider::kName)].reset();
     } else {
@@ -229,6 +355,9 @@ class Machine {
   std::vector<FormulaValue>& stack_;
   std::deque<FormulaValue>& arguments_;
   SeriesPool::Variables& variables_;
+  std::vector<SeriesPool::Repeat>& repeats_;
+  std::size_t repeatCount_ = 0;
+  SeriesPool::Variable* lastAssigned_ = nullptr;
   std::map<std::string, std::shared_ptr<DataProvider>> fmlSources_;
   int barCount_ = 0;
 };

@@ -75,6 +75,21 @@ class SeriesPool {
   };
   using Variables = std::map<std::string, Variable, std::less<>>;
 
+  // A call or operation answered in the running run: the same call with
+  // the same operands (a series by its identity) is answered with the same
+  // result. The entries keep their storage from run to run.
+  struct Repeat {
+    static constexpr std::size_t kMostOperands = 4;
+    int opcode = 0;    // of the operation, or of a call
+    std::string name;  // of a call
+    std::size_t count = 0;
+    FormulaValue operands[kMostOperands];
+    FormulaValue result;
+    int answered = 0;  // times the result was given again
+    bool live = false;
+  };
+  std::vector<Repeat>& Repeats() { return repeats_; }
+
   // The machine's operand stack, call arguments and variables, kept with
   // their capacity; the machine of a run empties them first.
   std::vector<FormulaValue>& Stack() { return stack_; }
@@ -115,6 +130,7 @@ class SeriesPool {
   std::size_t takes_ = 0;
   std::size_t lastTakes_ = 0;
   std::vector<FormulaValue> stack_;
+  std::vector<Repeat> repeats_;
   std::deque<FormulaValue> arguments_;
   Variables variables_;
 };

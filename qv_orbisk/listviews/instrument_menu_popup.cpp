@@ -93,13 +93,17 @@ InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser) {
 }
 
 void RunInstrumentMenu(CChannelListView& view, const qv::channels::CodeList& codes) {
+  RunInstrumentMenu(view, qv::channels::ChannelRepository::instance().find_channel(view.code()),
+                    codes);
+}
+
+void RunInstrumentMenu(wxWindow& window, const qv::channels::ChannelPtr& channel,
+                       const qv::channels::CodeList& codes) {
   auto& manager = qv::channels::CChannelManager::instance();
-  const qv::channels::ChannelPtr channel =
-      qv::channels::ChannelRepository::instance().find_channel(view.code());
   const InstrumentMenu entries = manager.BuildInstrumentMenu(channel, codes);
   if (entries.empty()) return;
   InstrumentMenuPopup popup(entries);
-  const int command = popup.CommandOf(ChooseFrom(view, popup.GetMenu()));
+  const int command = popup.CommandOf(ChooseFrom(window, popup.GetMenu()));
   if (command > 0) manager.ExecuteInstrumentCommand(command, codes);
 }
 

@@ -57,6 +57,9 @@ InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser);
 // Builds the menu for the view's channel and codes, shows it over the view's
 // window and runs the chosen command; nothing for an empty menu.
 void RunInstrumentMenu(CChannelListView& view, const qv::channels::CodeList& codes);
+// The same over any window, for the codes of a channel (none: the codes alone).
+void RunInstrumentMenu(wxWindow& window, const qv::channels::ChannelPtr& channel,
+                       const qv::channels::CodeList& codes);
 
 // Makes the list views' right click and instrument commands go to the
 // channel manager (the shell calls it once).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
-#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_privileges_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace qv2::testing {
@@ -59,11 +60,7 @@ class InstrumentMenuPopupTest : public ChannelWindowTest {
     InstallInstrumentMenuHooks();
     manager().SetInstrumentCommandHost(&host_);
     // The market's instruments may be viewed, in real time.
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    std::string bits(128, '0');
-    bits[0] = bits[16] = '1';
-    rights.SetPrivileges("", bits, "");
+    rights_.emplace();
     previous_ = SetInstrumentMenuChooser([this](wxWindow&, wxMenu& menu) {
       shown_.push_back(Outline(menu));
       return choice_;
@@ -71,7 +68,7 @@ class InstrumentMenuPopupTest : public ChannelWindowTest {
   }
   void TearDown() override {
     SetInstrumentMenuChooser(std::move(previous_));
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
+    rights_.reset();
     manager().SetInstrumentCommandHost(nullptr);
     GetInstrumentViewHooks() = {};
     ChannelWindowTest::TearDown();
@@ -90,7 +87,7 @@ class InstrumentMenuPopupTest : public ChannelWindowTest {
 
   qv::channels::testing::RecordingCommandHost host_;
   InstrumentMenuChooser previous_;
-  std::string saved_data_;
+  std::optional<qv::testing::ScopedMarketViewRights> rights_;
   std::vector<std::string> shown_;
   int choice_ = 0;
 };

@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/session/privilege_bits_fixture.h"
 #include "qv_orbisk/session/user_options.h"
 
 namespace {
 
-// A bit text with '1' at the given positions.
-std::string Bits(const std::vector<int>& bits) {
-  std::string text;
-  for (int b : bits) {
-    if (text.size() <= static_cast<std::size_t>(b)) text.resize(b + 1, '0');
-    text[b] = '1';
-  }
-  return text;
-}
+using qv::testing::PrivilegeBits;
+std::string Bits(const std::vector<int>& bits) { return PrivilegeBits(bits); }
 
 struct Account {
   std::vector<int> features;

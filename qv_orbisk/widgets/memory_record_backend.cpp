@@ -32,6 +32,16 @@ void MemoryRecordBackend::InsertRecord(int position, std::unique_ptr<ReportRecor
   records_.insert(records_.begin() + position, std::move(record));
 }
 
+void MemoryRecordBackend::InsertRecords(int position,
+                                        std::vector<std::unique_ptr<ReportRecord>>& records) {
+  if (position < 0 || position > GetRecordCount()) {
+    throw kit::OutOfRange("No record position " + std::to_string(position));
+  }
+  records_.insert(records_.begin() + position, std::make_move_iterator(records.begin()),
+                  std::make_move_iterator(records.end()));
+  records.clear();
+}
+
 std::unique_ptr<ReportRecord> MemoryRecordBackend::RemoveRecordAt(int position) {
   if (position < 0 || position >= GetRecordCount()) {
     throw kit::OutOfRange("No record at position " + std::to_string(position));

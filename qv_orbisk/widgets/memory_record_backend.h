@@ -29,11 +29,14 @@ class MemoryRecordBackend : public ReportRecordBackend {
   bool PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) override;
   bool SetTimer(unsigned id, std::chrono::milliseconds period) override;
 
-  void AddColumn(const ReportColumn& column) override { column_captions_.push_back(column.caption); }
+  void AddColumn(const ReportColumn& column) override {
+    column_captions_.push_back(column.caption);
+  }
 
   int GetRecordCount() const override { return static_cast<int>(records_.size()); }
   ReportRecord& GetRecord(int position) override;
   void InsertRecord(int position, std::unique_ptr<ReportRecord> record) override;
+  void InsertRecords(int position, std::vector<std::unique_ptr<ReportRecord>>& records) override;
   std::unique_ptr<ReportRecord> RemoveRecordAt(int position) override;
   void RemoveAllRecords() override;
   int GetRecordIndex(const ReportRecord* record) const override;

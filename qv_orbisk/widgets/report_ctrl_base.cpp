@@ -1,7 +1,6 @@
 #include "qv_orbisk/widgets/report_ctrl_base.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -10,6 +9,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "kit/kit_error.h"
+#include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/widgets/report_views.h"
 
 namespace widget {
@@ -25,11 +25,6 @@ log4cplus::Logger& logger() {
 // not kept, so an idle grid holds little.
 constexpr std::size_t kSpareEntryLimit = 64;
 constexpr std::size_t kSpareRowLimit = 1;
-
-std::string lower_case(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -377,7 +372,7 @@ void ReportCtrlBase::CalcSummaryValues(std::vector<CellValue>& cells) {
 // --- search, metrics, focus ---
 
 void ReportCtrlBase::FindAndSelect(const std::string& text) {
-  const std::string wanted = lower_case(text);
+  const std::string wanted = qv2::fold_case_utf8(text);
   std::vector<int> found;
   const int count = backend_.GetRecordCount();
   for (int r = 0; r < count; ++r) {
@@ -386,7 +381,7 @@ void ReportCtrlBase::FindAndSelect(const std::string& text) {
       const CDyncReportItem* item = record.GetItem(i);
       if (!item) continue;
       const CellValue value = item->GetValue();
-      if (lower_case(cell_value_as_text(value)).find(wanted) != std::string::npos) {
+      if (qv2::fold_case_utf8(cell_value_as_text(value)).find(wanted) != std::string::npos) {
         found.push_back(r);
         break;
       }

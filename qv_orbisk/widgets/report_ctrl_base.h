@@ -109,6 +109,12 @@ class ReportRecordBackend {
   virtual int GetRecordCount() const = 0;
   virtual ReportRecord& GetRecord(int position) = 0;
   virtual void InsertRecord(int position, std::unique_ptr<ReportRecord> record) = 0;
+  // The records go in at `position` in their order, which is left empty of
+  // them; one shift of the list for all of them where the backend can.
+  virtual void InsertRecords(int position, std::vector<std::unique_ptr<ReportRecord>>& records) {
+    for (auto& record : records) InsertRecord(position++, std::move(record));
+    records.clear();
+  }
   virtual std::unique_ptr<ReportRecord> RemoveRecordAt(int position) = 0;
   virtual void RemoveAllRecords() = 0;
   // The position of the record in the record list, -1 for none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "kit/wx/canvas.h"
@@ -20,6 +21,8 @@ constexpr double kMinPeriodWidth = 15;
 constexpr float kLabelGap = 6;
 // How far along the labels a neighbour is looked for.
 constexpr int kNeighbourReach = 10;
+// Steps of years for labels when even single years crowd together.
+constexpr std::int32_t kYearSteps[] = {2, 5, 10, 20, 50, 100, 200, 500, 1000};
 
 // The coarse units labels are shown in, coarsest first.
 const std::vector<DataCycle>& LabelLevels() {
@@ -182,20 +185,37 @@ FormulaAxisX::Labels FormulaAxisX::ComputeLabels() const {
   const double t0 = times_[static_cast<std::size_t>(first_)];
   const double t1 = times_[static_cast<std::size_t>(std::max(first_, end - 1))];
 
-  DataCycle interval = cycle_;
-  for (const DataCycle& candidate : LabelIntervals()) {
-    if (candidate < cycle_) continue;
+  const auto fits = [&](const DataCycle& candidate) {
     const auto periods = candidate.PeriodIndex(t1) - candidate.PeriodIndex(t0);
-    if (periods == 0 || rect_.Width / static_cast<double>(periods) > kMinPeriodWidth) {
-      interval = candidate;
-      break;
-    }
+    return periods == 0 || rect_.Width / static_cast<double>(periods) > kMinPeriodWidth;
+  };
+  DataCycle interval = cycle_;
+  bool found = false;
+  for (const DataCycle& candidate : LabelIntervals()) {
+    if (candidate < cycle_ || !fits(candidate)) continue;
+    interval = candidate;
+    found = true;
+    break;
+  }
+  // Centuries of daily bars on one screen leave even single years a few
+  // pixels apart: labelling every bar at the data cycle then would stack a
+  // label and a tick on every pixel. Steps of several years take over, so
+  // the labels stay apart and the axis costs what it shows.
+  for (std::size_t i = 0; !found && i < std::size(kYearSteps); ++i) {
+    const DataCycle candidate{YEAR, kYearSteps[i]};
+    if (candidate < cycle_ || !(fits(candidate) || i + 1 == std::size(kYearSteps))) continue;
+    interval = candidate;
+    found = true;
   }
   labels.levels = LabelLevels();
   while (!labels.levels.empty() && !(labels.levels.back() > interval)) labels.levels.pop_back();
   labels.levels.push_back(interval);
   labels.entries.resize(labels.levels.size());
 
+  if (InPeriodOrder(first_, end)) {
+    WalkPeriodChanges(labels, end);
+    return labels;
+  }
   std::vector<std::int64_t> previous(labels.levels.size(), 0);
   const std::size_t finest = labels.levels.size() - 1;
   int sequence = 0;
@@ -211,6 +231,66 @@ FormulaAxisX::Labels FormulaAxisX::ComputeLabels() const {
     }
   }
   return labels;
+}
+
+bool FormulaAxisX::InPeriodOrder(int first, int end) const {
+  // Ascending finite times within the calendar's range have period numbers
+  // that never fall, under every unit.
+  ole_date::Calendar c;
+  const double* t = times_.data();
+  if (!ole_date::to_calendar(t[first], c) || !ole_date::to_calendar(t[end - 1], c)) return false;
+  for (int i = first + 1; i < end; ++i) {
+    if (!(t[i] >= t[i - 1])) return false;
+  }
+  return true;
+}
+
+void FormulaAxisX::WalkPeriodChanges(Labels& labels, int end) const {
+  // The same entries as a walk over every bar, found by jumping from one
+  // change of period to the next: the numbers never fall, so the next bar
+  // of a later period is found by doubling steps and then halving them,
+  // and the cost follows the number of labels rather than of bars.
+  const std::size_t levels = labels.levels.size();
+  const std::size_t finest = levels - 1;
+  const auto index = [&](std::size_t level, int bar) {
+    return labels.levels[level].PeriodIndex(times_[static_cast<std::size_t>(bar)]);
+  };
+  const auto nextChange = [&](std::size_t level, int bar, std::int64_t k) {
+    int below = bar;  // the last bar known to be in period k
+    int step = 1;
+    while (below + step < end && index(level, below + step) <= k) {
+      below += step;
+      step *= 2;
+    }
+    int above = std::min(end, below + step);  // the first bar known past it, or the end
+    while (above - below > 1) {
+      const int middle = below + (above - below) / 2;
+      (index(level, middle) <= k ? below : above) = middle;
+    }
+    return above;
+  };
+  std::vector<std::int64_t> current(levels);
+  std::vector<int> next(levels);
+  for (std::size_t level = 0; level < levels; ++level) {
+    current[level] = index(level, first_);
+    next[level] = nextChange(level, first_, current[level]);
+  }
+  int sequence = 0;
+  if (current[finest] > 0) labels.entries[finest].push_back({first_, sequence++, labels.levels[finest]});
+  for (;;) {
+    const int bar = *std::min_element(next.begin(), next.end());
+    if (bar >= end) break;
+    bool labelled = false;
+    for (std::size_t level = 0; level < levels; ++level) {
+      if (next[level] != bar) continue;
+      if (!labelled && (current[level] != 0 || level == finest)) {
+        labels.entries[level].push_back({bar, sequence++, labels.levels[level]});
+        labelled = true;
+      }
+      current[level] = index(level, bar);
+      next[level] = nextChange(level, bar, current[level]);
+    }
+  }
 }
 
 std::vector<FormulaAxisX::PlacedLabel> FormulaAxisX::PlaceLabels(PanePainter& painter,

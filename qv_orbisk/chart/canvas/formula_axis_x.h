@@ -84,6 +84,11 @@ class FormulaAxisX {
 
  private:
   float SlotWidth() const;
+  // Whether the times of the bars from first to end are finite, in the
+  // calendar's range and ascending.
+  bool InPeriodOrder(int first, int end) const;
+  // The label entries of the visible bars, for times in period order.
+  void WalkPeriodChanges(Labels& labels, int end) const;
 
   bool showLabels_ = true;
   float majorTick_ = 5.0f;

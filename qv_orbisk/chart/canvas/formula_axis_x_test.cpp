@@ -157,11 +157,18 @@ TEST(FormulaAxisXTest, LabelLevelsFollowTheRoomPerPeriod) {
        kDay,
        600,
        {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
-      {"ten years of days on 100 px: nothing fits",
+      // When not even single years fit, steps of years do, rather than a
+      // label and a tick on every bar.
+      {"ten years of days on 100 px: two-year steps",
        TradingDays(OleDate(2010, 1, 4), 2600),
        kDay,
        100,
-       {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
+       {{YEAR, 2}}},
+      {"four centuries of days on 1260 px: five-year steps",
+       TradingDays(OleDate(1700, 1, 4), 100000),
+       kDay,
+       1260,
+       {{YEAR, 5}}},
       {"a day of five-minute bars: quarter hours",
        {},
        {MINUTE, 5},
@@ -169,12 +176,78 @@ TEST(FormulaAxisXTest, LabelLevelsFollowTheRoomPerPeriod) {
        {{YEAR, 1}, {MONTH, 1}, {DAY, 1}, {HOUR, 1}, {MINUTE, 15}}},
       {"one bar", {OleDate(2023, 7, 3)}, kDay, 600, {{YEAR, 1}, {MONTH, 1}, {DAY, 1}}},
   };
-  for (int m = 0; m < 96; ++m) cases[4].times.push_back(OleDate(2023, 7, 3, 9, 5 * m));
+  for (int m = 0; m < 96; ++m) cases[5].times.push_back(OleDate(2023, 7, 3, 9, 5 * m));
   for (auto& c : cases) {
     FormulaAxisX axis(qv::testing::ProbeTheme());
     axis.SetData(c.times, c.cycle);
     axis.SetRect(0, 0, c.width, 20);
     EXPECT_EQ(axis.ComputeLabels().levels, c.levels) << c.what;
+  }
+}
+
+// The labels of the visible bars are found by jumping from one change of
+// period to the next; they are those of a walk over every bar and level.
+TEST(FormulaAxisXTest, LabelsAreThoseOfAWalkOverEveryBar) {
+  const auto walk = [](const FormulaAxisX& axis, const std::vector<DataCycle>& levels) {
+    std::vector<std::vector<std::pair<int, int>>> entries(levels.size());
+    std::vector<std::int64_t> previous(levels.size(), 0);
+    int first = 0, count = 0, sequence = 0;
+    axis.GetVisibleRange(first, count);
+    const int end = std::min<int>(first + count, static_cast<int>(axis.GetTimes().size()));
+    for (int i = first; i < end; ++i) {
+      bool labelled = false;
+      for (std::size_t level = 0; level < levels.size(); ++level) {
+        const std::int64_t k = levels[level].PeriodIndex(axis.GetTime(i));
+        if (!labelled && k > previous[level] &&
+            (previous[level] != 0 || level + 1 == levels.size())) {
+          entries[level].emplace_back(i, sequence++);
+          labelled = true;
+        }
+        previous[level] = k;
+      }
+    }
+    return entries;
+  };
+  std::vector<double> minutes;
+  for (int m = 0; m < 3000; ++m) minutes.push_back(OleDate(2023, 7, 3, 9, 0) + m / 1440.0 * 5);
+  struct Case {
+    const char* what;
+    std::vector<double> times;
+    DataCycle cycle;
+    float width;
+    int first, count;
+  } cases[] = {
+      {"a year of days", TradingDays(OleDate(2023, 7, 3), 262), kDay, 600, 0, 262},
+      {"two months in the middle", TradingDays(OleDate(2020, 2, 3), 2000), kDay, 600, 700, 44},
+      {"into the future slots", TradingDays(OleDate(2020, 2, 3), 300), kDay, 900, 250, 120},
+      {"ten years of days", TradingDays(OleDate(2010, 1, 4), 2600), kDay, 1260, 0, 2600},
+      {"five-minute bars over days", minutes, {MINUTE, 5}, 800, 0, 3000},
+      {"five-minute bars, a few hours", minutes, {MINUTE, 5}, 800, 1000, 60},
+      {"one bar", {OleDate(2023, 7, 3)}, kDay, 600, 0, 1},
+      {"times out of order",
+       {OleDate(2023, 7, 3), OleDate(2023, 8, 1), OleDate(2023, 7, 10), OleDate(2023, 9, 1)},
+       kDay, 600, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormulaAxisX axis(qv::testing::ProbeTheme());
+    axis.SetData(c.times, c.cycle);
+    axis.SetRect(0, 0, c.width, 20);
+    axis.SetVisibleRange(c.first, c.count);
+    const FormulaAxisX::Labels labels = axis.ComputeLabels();
+    const auto expected = walk(axis, labels.levels);
+    ASSERT_EQ(labels.entries.size(), expected.size());
+    std::size_t total = 0;
+    for (std::size_t level = 0; level < expected.size(); ++level) {
+      std::vector<std::pair<int, int>> got;
+      for (const auto& e : labels.entries[level]) {
+        got.emplace_back(e.bar, e.sequence);
+        EXPECT_EQ(e.level, labels.levels[level]);
+      }
+      EXPECT_EQ(got, expected[level]) << "level " << level;
+      total += got.size();
+    }
+    EXPECT_GT(total, 0u);
   }
 }
 

@@ -2,7 +2,8 @@
 // login of the demo user (its password in the desktop keyring the session
 // bus offers: scripts/run gives it a private one), the market-data server's
 // address and automatic connection, as the terminal keeps them, and the web
-// portal's address (the web-service stand-in's) when given.
+// portal's address (the web-service stand-in's) when given, and the statistic
+// bar of the time-and-sales list switched on.
 //   qvorbisk_demo_home --user ID --port N [--host ADDRESS] [--web-service URL]
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
 // it never shows in a process list. ORBISK_HOME must be set: the tool never
@@ -14,6 +15,7 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/common/url_escape.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/saved_login.h"
 
 namespace {
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     kit::SecretServiceKeyring keyring;
+    // The demo shows the time-and-sales list with both of its bars.
+    store.WriteInteger(OptionManagerImpl::kSection, "EnableTSStatisticBar", 1);
     if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
       std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error;
       if (!store.GetFlushError().empty()) std::cerr << " (" << store.GetFlushError() << ")";

@@ -4,7 +4,9 @@
 
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/listviews/quote_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -38,6 +40,27 @@ void CMainFrameInstrumentHost::open_system_browser(int type, const std::string& 
   open_instrument_page_in_browser(type, code);
 }
 
+CFactsheetFrame* CMainFrameInstrumentHost::fact_sheet() const {
+  return dynamic_cast<CFactsheetFrame*>(fact_sheet_.get());
+}
+
+void CMainFrameInstrumentHost::open_fact_sheet(const std::string& code, int page,
+                                               const std::string& title) {
+  CFactsheetFrame* sheet = fact_sheet();
+  if (!sheet) {
+    // Made on first use and kept: closing it only hides it.
+    sheet = CFactsheetFrame::CreateSharedWindow(owner_, wxRect(50, 100, 1050, 600));
+    fact_sheet_ = sheet;
+  }
+  sheet->SetPage(page);
+  sheet->attach_code(code);
+  if (wxFrame* window = sheet->SharedWindow()) {
+    window->SetTitle(wxString::FromUTF8(title.empty() ? code : title));
+    window->Show();
+    window->Raise();
+  }
+}
+
 void CMainFrameInstrumentHost::show_no_access(int value) {
   if (no_access_) {
     no_access_(value);
@@ -65,8 +88,10 @@ PaneletPtr CMainFrameInstrumentHost::BuiltPanelsOnly::create_panelet(int type, u
 
 void COrbiskMainFrame::AttachInstrumentCommands() {
   instrument_host_ = std::make_unique<CMainFrameInstrumentHost>(this);
+  instrument_host_->SetWindowOwner(this);
   qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
   qv2::InstallInstrumentMenuHooks();
+  qv2::RegisterQuotePanels();
 }
 
 void COrbiskMainFrame::DetachInstrumentCommands() {

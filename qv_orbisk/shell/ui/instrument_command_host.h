@@ -9,7 +9,12 @@
 #include <string>
 
 #include "qv_orbisk/channels/instrument_command_host.h"
+#include <wx/weakref.h>
+#include <wx/window.h>
+
 #include "qv_orbisk/shell/web_links.h"
+
+class CFactsheetFrame;
 
 class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
  public:
@@ -22,10 +27,15 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
                                     BrowserWindowFactory* browsers = nullptr);
 
   void SetNoAccessDialog(NoAccessDialog dialog) { no_access_ = std::move(dialog); }
+  // The window the shared fact sheet belongs to (the main frame).
+  void SetWindowOwner(wxWindow* owner) { owner_ = owner; }
+  // The shared fact sheet; null until a command opened it.
+  CFactsheetFrame* fact_sheet() const;
 
   std::unique_ptr<qv::channels::InstrumentWindow> open_browser_window(
       int type, const std::string& code, const std::string& title) override;
   void open_system_browser(int type, const std::string& code) override;
+  void open_fact_sheet(const std::string& code, int page, const std::string& title) override;
   void show_no_access(int value) override;
   void show_alert_dialog(const qv::channels::CodeList& codes) override;
   PaneletContainer* panelet_container() override { return container_; }
@@ -40,6 +50,8 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
   };
 
   PaneletContainer* container_;
+  wxWindow* owner_ = nullptr;
+  wxWeakRef<wxWindow> fact_sheet_;
   SystemBrowserWindowFactory system_browser_;
   BrowserWindowFactory& browsers_;
   NoAccessDialog no_access_;

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/frame.h>
+
 #include "kit/shell_open.h"
+#include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/memory_settings_fixture.h"
@@ -94,3 +97,25 @@ TEST_F(MainFrameInstrumentHostTest, PanelsWithoutAWindowOpenNothing) {
 }
 
 }  // namespace
+
+TEST_F(MainFrameInstrumentHostTest, FactSheetCommandsShowTheOneSharedWindowOnTheirPage) {
+  EXPECT_EQ(host_.fact_sheet(), nullptr);
+  manager_.ExecuteInstrumentCommand(3044, {"D05.SI"});
+  CFactsheetFrame* sheet = host_.fact_sheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->SharedWindow(), nullptr);
+  EXPECT_TRUE(sheet->SharedWindow()->IsShown());
+  EXPECT_EQ(sheet->preferred_page(), 1);
+  EXPECT_EQ(sheet->code(), "D05.SI");
+  EXPECT_EQ(sheet->SharedWindow()->GetSize(), wxSize(1050, 600));
+
+  // Closed by the user, then asked for again: the same window, shown again.
+  sheet->SharedWindow()->Close();
+  EXPECT_FALSE(sheet->SharedWindow()->IsShown());
+  manager_.ExecuteInstrumentCommand(3052, {"D05.SI"});
+  EXPECT_EQ(host_.fact_sheet(), sheet);
+  EXPECT_EQ(sheet->preferred_page(), 9);
+  EXPECT_TRUE(sheet->SharedWindow()->IsShown());
+  EXPECT_EQ(sheet->code(), "D05.SI");
+  sheet->SharedWindow()->Destroy();
+}

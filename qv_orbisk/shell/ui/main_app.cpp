@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -62,6 +63,7 @@
 #include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -718,8 +720,11 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
+      if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
+        search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
+    if (search_watch_ && !WatchSmokeSearch()) return;
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -897,10 +902,51 @@ void CMainApp::WatchSmokeReconnect() {
   }
 }
 
+bool CMainApp::WatchSmokeSearch() {
+  if (search_picture_step_ == 0) {
+    switch (search_watch_->Check()) {
+      case SmokeSearch::State::kWaiting:
+        return false;
+      case SmokeSearch::State::kFailed:
+        std::cerr << "search " << search_watch_->text() << ": " << search_watch_->problem()
+                  << std::endl;
+        EndSmokeRun(false);
+        return false;
+      case SmokeSearch::State::kChosen:
+        std::cout << "search " << search_watch_->text() << ": " << search_watch_->code()
+                  << " relayed" << std::endl;
+        search_picture_step_ = 1;
+        break;
+    }
+  }
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  if (road.empty()) return true;
+  const std::string picture = road + "/search.png";
+  // The picture is taken a tick after a full repaint, with the search
+  // results' channel open.
+  if (search_picture_step_ == 1) {
+    search_picture_step_ = 2;
+    frame_->Raise();
+    frame_->Layout();
+    frame_->Refresh();
+    frame_->Update();
+    return false;
+  }
+  if (search_picture_step_ == 2) {
+    search_picture_step_ = 3;
+    std::error_code error;
+    std::filesystem::create_directories(road, error);
+    SaveFramePicture(picture);
+  }
+  return true;
+}
+
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
+  // It listens to the frame, which goes now.
+  search_watch_.reset();
   if (!passed) smoke_failed_ = true;
   // A failed check ends even an unattended run that would go on.
   if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);

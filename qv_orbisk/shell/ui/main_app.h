@@ -17,6 +17,7 @@ class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadCommandStep;
 class CQvSplashScreen;
+class SmokeSearch;
 class wxTimer;
 namespace kit {
 class CrashHandler;
@@ -95,6 +96,9 @@ class CMainApp : public kit::Application {
   // The road run of a lost connection: the server goes, the status line
   // says so, the login comes back and the list moves again.
   void WatchSmokeReconnect();
+  // The road run's search typed into the toolbar (QV_SMOKE_SEARCH): true
+  // once the choice was reported and its picture taken.
+  bool WatchSmokeSearch();
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
   void OnSplashKey(int key);
@@ -110,6 +114,8 @@ class CMainApp : public kit::Application {
   std::unique_ptr<ChannelWatch> channel_watch_;
   std::unique_ptr<RoadCommandStep> road_command_;
   bool road_command_sent_ = false;
+  std::unique_ptr<SmokeSearch> search_watch_;
+  int search_picture_step_ = 0;
   // The portal's latest announcement, asked once the frame is up.
   std::unique_ptr<AnnouncementCheck> announcement_;
   bool smoke_repainted_ = false;

@@ -6,12 +6,15 @@
 #include <wx/taskbar.h>
 #include <wx/utils.h>
 
+#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/stock_panels.h"
+#include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/instrument_command_host.h"
@@ -82,6 +85,7 @@ COrbiskMainFrame::COrbiskMainFrame()
   });
   // Ticker mode has no bar yet: the request to leave it is answered as done.
   messages().On(kLeaveTickerMode, [](std::uintptr_t, std::intptr_t) { return 0L; });
+  Bind(kit::EVT_GRID_COMBO_CHOICE, &COrbiskMainFrame::OnSearchChoice, this);
   Bind(wxEVT_MENU, &COrbiskMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &COrbiskMainFrame::OnCloseWindow, this);
@@ -192,6 +196,7 @@ void COrbiskMainFrame::AttachChannelManager() {
   auto& manager = qv::channels::CChannelManager::instance();
   manager.SetTabHost(tabs_);
   qv2::RegisterChannelViews(manager);
+  qv2::RegisterStockPanels(PaneletFactoryImpl::instance());
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {
     wxMenu menu;
     for (const auto& entry : entries) {

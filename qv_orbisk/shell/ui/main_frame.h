@@ -31,8 +31,13 @@ class wxStatusBar;
 class CSystemTray;
 class CMainFrameInstrumentHost;
 class CTemplateLayoutButton;
+namespace kit {
+class GridComboChoiceEvent;
+}
 namespace qv2 {
 class CChannelControlButton;
+class CQvMiniChartCtrl;
+class CCounterSearchCombo;
 }
 
 // A tab of the main frame that is a panelet container of its own: a channel
@@ -197,6 +202,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // "CHANNELS.ALL"; null when the menu bar has no place for it.
   qv2::CChannelControlButton* channels_button() const { return channels_button_.get(); }
   COrbiskMarketTime* market_clock() const { return clock_.get(); }
+  // The index chart of the market summary bar; null when the bar has none.
+  qv2::CQvMiniChartCtrl* mini_chart() const;
   // The keyboard indicator texts the status bar shows ("CAP", "NUM", "SCRL"
   // while on, empty while off).
   void UpdateKeyIndicators();
@@ -284,8 +291,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // Instrument search results (message 9): the codes as text, shown as the
   // channel "QuickSearchResult.ALL".
   virtual void OpenSearchResults(const std::string& codes);
-  // All markets' instruments loaded: the search control lists them again.
-  virtual void ResetSearchMarketFilter() {}
+  // All markets' instruments loaded: the search box lists them again, and
+  // the search bar's market caption says so.
+  virtual void ResetSearchMarketFilter();
   // Checks for a newer program once the frame is shown, on a worker; the
   // answer sets the update-available flag.
   virtual void RunUpdateCheck();
@@ -322,16 +330,20 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // A choice of that menu: the caption and the search's market follow it;
   // any other id changes nothing.
   void ChooseSearchMarket(int chosen);
+  // The last choice of that menu (the layout keeps it).
+  int search_market_choice() const { return search_market_choice_; }
   // The caption of the "Search" bar's first item; empty without that bar.
   std::string SearchMarketCaption() const;
+  // The instrument search box of the "Search" bar (3087); null without it.
+  qv2::CCounterSearchCombo* search_combo() const;
   // The change-user box of the "Change User" bar; null without that bar.
   wxComboBox* change_user_box() const { return change_user_.get(); }
 
  protected:
   // Shows a popup menu of the bars at a point of `bar`; the chosen id, 0 for none.
   virtual int TrackBarMenu(wxAuiToolBar& bar, wxMenu& menu, const wxPoint& at);
-  // The search control's market (2046 all); it does not exist yet.
-  virtual void SetSearchMarketFilter(int /*market*/) {}
+  // The search box's market (2046 all).
+  virtual void SetSearchMarketFilter(int market);
   // Hands a user id typed into the change-user box to the change of user.
   virtual void ChangeUser(const std::string& user);
   // Fills the menu of a popup button of the bars.
@@ -344,6 +356,10 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   void RegisterCommandIcons();
   bool CreateCommandBars();
   wxControl* CreateChangeUserBox(wxAuiToolBar& bar);
+  wxControl* CreateMiniChart(wxAuiToolBar& bar);
+  // The instrument search box of place 3087; its choices go to the frame.
+  wxControl* CreateSearchCombo(wxAuiToolBar& bar);
+  void OnSearchChoice(kit::GridComboChoiceEvent& event);
   void SetButtonState(int command, int icon, bool enabled);
   void ToggleDefaultPanelet(int pane_id);
   // The commands of main_frame_commands.cpp: true when the id was one of them.
@@ -387,6 +403,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::unique_ptr<qv2::CChannelControlButton> channels_button_;
   std::unique_ptr<CMainFrameInstrumentHost> instrument_host_;
   wxWeakRef<COrbiskMarketTime> clock_;
+  wxWeakRef<wxWindow> mini_chart_;
   int trading_pane_id_ = -1;
   std::weak_ptr<Panelet> trading_panel_;
   bool full_screen_ = false;
@@ -408,4 +425,6 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // The menu buttons in the bars' popup menus; they go before the menus.
   std::vector<std::shared_ptr<void>> popup_owners_;
   wxWeakRef<wxComboBox> change_user_;
+  wxWeakRef<wxWindow> search_combo_;
+  int search_market_choice_ = kSearchAllMarkets;
 };

@@ -8,8 +8,10 @@
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/chart_channel_control_button.h"
+#include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/generated_menu_button.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/listviews/watchlist_control_button.h"
@@ -20,6 +22,8 @@
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/template_layout_button.h"
 #include "qv_orbisk/shell/ui/web_links_button.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 
 namespace {
 
@@ -189,6 +193,8 @@ void COrbiskMainFrame::DockToolBars() {
 
 wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::ToolBarItem& item) {
   if (item.id == kChangeUser) return CreateChangeUserBox(bar);
+  if (item.id == kMiniChart) return CreateMiniChart(bar);
+  if (item.id == kSearchCombo) return CreateSearchCombo(bar);
   if (item.id != kClock) return nullptr;
   // A new clock for each request; the one before goes.
   if (clock_) clock_->Destroy();
@@ -205,6 +211,23 @@ wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::
   clock->StartClock();
   clock_ = clock;
   return clock;
+}
+
+qv2::CQvMiniChartCtrl* COrbiskMainFrame::mini_chart() const {
+  return dynamic_cast<qv2::CQvMiniChartCtrl*>(mini_chart_.get());
+}
+
+wxControl* COrbiskMainFrame::CreateMiniChart(wxAuiToolBar& bar) {
+  auto* chart = new qv2::CQvMiniChartCtrl();
+  if (!chart->Create(&bar, kMiniChart, wxDefaultPosition, bar.FromDIP(wxSize(100, 20)))) {
+    delete chart;
+    return nullptr;
+  }
+  chart->SetToolTip("Index chart");
+  // The summary bar's index until the option changes.
+  chart->attach_code(OptionManagerImpl::instance().GetIndexCode());
+  mini_chart_ = chart;
+  return chart;
 }
 
 void COrbiskMainFrame::FillToolbarPopup(wxAuiToolBar&, const kit::ToolBarItem& item,
@@ -249,6 +272,41 @@ void COrbiskMainFrame::FillToolbarPopup(wxAuiToolBar&, const kit::ToolBarItem& i
     default:
       break;
   }
+}
+
+wxControl* COrbiskMainFrame::CreateSearchCombo(wxAuiToolBar& bar) {
+  // A new box for each request; the one before goes.
+  if (search_combo_) search_combo_->Destroy();
+  auto* combo = new qv2::CCounterSearchCombo();
+  if (!combo->Create(&bar, kSearchCombo, wxDefaultPosition, bar.FromDIP(wxSize(140, -1)))) {
+    combo->Destroy();
+    return nullptr;
+  }
+  combo->SetOwnerWindow(this);
+  search_combo_ = combo;
+  // Late markets' lists reach the box through the frame (all of them loaded:
+  // the box lists every market again).
+  data_module::InstrumentEngine& engine = CDataMediator::instance().instrument_engine();
+  static_cast<SubjectSourceImpl<data_module::InstrumentListener>&>(engine).attach(this);
+  return combo;
+}
+
+qv2::CCounterSearchCombo* COrbiskMainFrame::search_combo() const {
+  return static_cast<qv2::CCounterSearchCombo*>(search_combo_.get());
+}
+
+void COrbiskMainFrame::OnSearchChoice(kit::GridComboChoiceEvent& event) {
+  // The box's choice is the search-result message: the code is shown as
+  // the quick search channel.
+  if (!event.GetValue().empty()) OpenSearchResults(event.GetValue());
+}
+
+void COrbiskMainFrame::SetSearchMarketFilter(int market) {
+  if (auto* combo = search_combo()) combo->SetMarketFilter(market);
+}
+
+void COrbiskMainFrame::ResetSearchMarketFilter() {
+  ChooseSearchMarket(kSearchAllMarkets);
 }
 
 wxControl* COrbiskMainFrame::CreateChangeUserBox(wxAuiToolBar& bar) {
@@ -335,5 +393,6 @@ void COrbiskMainFrame::ChooseSearchMarket(int chosen) {
     return;
   }
   bars_->SetButtonText(first->GetId(), caption);
+  search_market_choice_ = chosen;
   SetSearchMarketFilter(market);
 }

@@ -10,11 +10,14 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 #include "testing/build_paths.h"
@@ -191,9 +194,13 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // Every place of the bars is there: the live controls whose windows are
     // missing as plain buttons, the menu buttons as popups.
-    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip, F::kSearchCombo,
-                   F::kMiniChart})
+    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip})
       EXPECT_NE(bars().FindButton(id), nullptr) << id;
+    // The index chart is a live control of its place.
+    EXPECT_NE(frame->mini_chart(), nullptr);
+    // The search bar holds the instrument search box, on the bar it stands in.
+    ASSERT_NE(frame->search_combo(), nullptr);
+    EXPECT_EQ(frame->search_combo()->GetParent(), bars().GetToolBar(F::kSearchBar));
     std::vector<int> popups = {F::kChannelsButton, F::kTaFilterButton, 312, 313, 314, 3017,
                                F::kWatchlistButton, 1118, 1163, 1167};
     if (c.charts) popups.push_back(F::kChartButton);
@@ -300,6 +307,34 @@ TEST_F(MainFrameBarsTest, TheSearchMarketMenuListsTheMarketsTheUserSeesAndNamesT
             (std::vector<Entry>{{40000, "All", false}, {}}));
 }
 
+TEST_F(MainFrameBarsTest, TheSearchMarketComesBackAfterARestartWhileTheUserMaySeeIt) {
+  MarketSettings::instance().set_markets(
+      {MarketInfo(8, "JPX", "", "", "", 100, 1), MarketInfo(2, "HKEX", "", "", "", 100, 1)});
+  const Account sees_both{.data = {81, 113, 33}};
+  Start(sees_both);
+  frame->ChooseSearchMarket(40001 + 2);
+  ASSERT_EQ(frame->SearchMarketCaption(), "HKEX");
+  auto layout = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange store(layout, false);
+  frame->DoPropExchange(store, 0);
+  auto restart = [&](const Account& account) {
+    frame->Destroy();
+    gui::Flush();
+    Start(account);
+    kit::MemoryPropExchange load(layout, true);
+    frame->DoPropExchange(load, 0);
+  };
+  restart(sees_both);
+  EXPECT_EQ(frame->SearchMarketCaption(), "HKEX");
+  EXPECT_EQ(frame->search_market_choice(), 40003);
+  EXPECT_EQ(frame->filters, std::vector<int>{2});
+  // A user who may no longer see the market searches every market.
+  restart({});
+  EXPECT_EQ(frame->SearchMarketCaption(), "All");
+  EXPECT_EQ(frame->search_market_choice(), 40000);
+  EXPECT_TRUE(frame->filters.empty());
+}
+
 TEST_F(MainFrameBarsTest, TheChangeUserBoxShowsTheImpersonatedUserOnceAndHandsOnWhatIsTyped) {
   // The start after a change of user: the box shows the user, disabled, and
   // the stored alternate user is cleared for the next start.
@@ -402,3 +437,23 @@ TEST_F(MainFrameBarsTest, TheChannelsPopupDropsTheChannelTreeAndOpensTheChosenCh
 }
 
 }  // namespace
+
+TEST_F(MainFrameBarsTest, TheIndexChartFillsItsPlaceAndFollowsTheSummaryBarsIndex) {
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  const int saved = options.GetMktSummaryIndexOption();
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexSTI);
+  Start({});
+  qv2::CQvMiniChartCtrl* chart = frame->mini_chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->GetParent(), bar(COrbiskMainFrame::kMarketSummaryBar));
+  EXPECT_EQ(bars().FindButton(COrbiskMainFrame::kMiniChart), nullptr) << "no plain button left";
+  EXPECT_EQ(chart->code(), "STI.SI");
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(chart->code(), "0200I.MY");
+  options.SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(chart->code(), "0200I.MY");
+  frame->Destroy();
+  gui::Flush();
+  // The chart left the options' listeners with its bar.
+  options.SetMktSummaryIndexOption(saved);
+}

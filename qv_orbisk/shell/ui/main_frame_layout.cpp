@@ -78,6 +78,7 @@ void COrbiskMainFrame::StoreLayout(kit::PropExchange& px, int mode) {
                                        : window_placement_to_base64(this);
   main->Exchange("WinPos", placement);
   main->Exchange("FullScreen", full_screen_);
+  main->Exchange("SearchMarket", search_market_choice_);
   qv::channels::CChannelManager::instance().SaveChannels(px);
 }
 
@@ -125,6 +126,15 @@ void COrbiskMainFrame::LoadLayout(kit::PropExchange& px, int mode) {
     }
     if (full_screen) ToggleFullScreen();
   }
+  // The search keeps its market while the user may still see it; otherwise,
+  // and for a layout without one, it searches every market.
+  int search_market = kSearchAllMarkets;
+  main->Exchange("SearchMarket", search_market, kSearchAllMarkets);
+  const std::vector<SearchMarketEntry> offered = SearchMarketMenu("");
+  if (std::none_of(offered.begin(), offered.end(),
+                   [&](const SearchMarketEntry& e) { return e.id != 0 && e.id == search_market; }))
+    search_market = kSearchAllMarkets;
+  if (search_market != search_market_choice_) ChooseSearchMarket(search_market);
 
   qv::channels::CChannelManager::instance().LoadChannels(px);
 }

@@ -23,6 +23,7 @@
 #include "qv_orbisk/channels/chart_channels.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
+#include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/session/template_store.h"
@@ -292,9 +293,16 @@ TEST_F(MainFrameTest, SearchResultsOpenTheQuickSearchChannelInOneTab) {
         return host ? new ChannelChild(*host) : nullptr;
       });
   frame->open_searches = true;
+  // The first search as message 9, the second as the toolbar search box
+  // hands its choice to the frame.
   for (const char* codes : {"D05.SI", "O39.SI"}) {
-    frame->messages().PostMessage(COrbiskMainFrame::kQuickSearchResult, 0,
-                                  reinterpret_cast<std::intptr_t>(new std::string(codes)));
+    if (std::string(codes) == "D05.SI") {
+      frame->messages().PostMessage(COrbiskMainFrame::kQuickSearchResult, 0,
+                                    reinterpret_cast<std::intptr_t>(new std::string(codes)));
+    } else {
+      ASSERT_NE(frame->search_combo(), nullptr);
+      EXPECT_TRUE(frame->search_combo()->SendChoice("StockSearch", codes));
+    }
     ASSERT_TRUE(gui::RunUntil([&] { return frame->searches.back() == codes; }));
     EXPECT_EQ(results->contents(), qv::channels::CodeList{codes});
   }

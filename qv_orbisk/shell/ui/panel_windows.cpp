@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "qv_orbisk/listviews/market_ticker_list.h"
+#include "qv_orbisk/listviews/search_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -25,6 +26,7 @@ void RegisterPanelWindows() {
   factory.set_window_maker(kMarketTickerType, [](int type, int pane_id) {
     return std::make_shared<qv2::CMarketTickerPanel>(type, pane_id);
   });
+  qv2::RegisterSearchPanels();
   // Built on the checked portal address with the id percent-encoded.
   widget::NewsOpener::instance().SetLinkBuilder([](const widget::NewsLink& link) {
     return build_redirect_url(link.type, link.id, true);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qv_orbisk/listviews/market_ticker_list.h"
+#include "qv_orbisk/listviews/stock_caption.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/shell/memory_settings_fixture.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -12,15 +13,15 @@
 
 namespace {
 
-TEST(PanelWindows, NewsAndTickerPanesAreRealWindows) {
+TEST(PanelWindows, NewsTickerCaptionAndStockListingsPanesAreRealWindows) {
   RegisterPanelWindows();
   PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
-  EXPECT_TRUE(factory.has_window_maker(9));
-  EXPECT_TRUE(factory.has_window_maker(29));
+  for (int type : {9, 29, 0, 34}) EXPECT_TRUE(factory.has_window_maker(type)) << type;
   PaneletPtr ticker = factory.create_panelet(29, 0, -1);
   EXPECT_NE(std::dynamic_pointer_cast<qv2::CMarketTickerPanel>(ticker), nullptr);
-  factory.set_window_maker(9, {});
-  factory.set_window_maker(29, {});
+  PaneletPtr caption = factory.create_panelet(0, 0, -1);
+  EXPECT_NE(std::dynamic_pointer_cast<qv2::CStockCaptionPanel>(caption), nullptr);
+  for (int type : {9, 29, 0, 34}) factory.set_window_maker(type, {});
 }
 
 TEST(PanelWindows, NewsLinksGoToTheDefaultPortalWhenTheStoredSiteIsNotAWebAddress) {
@@ -40,8 +41,7 @@ TEST(PanelWindows, NewsLinksGoToTheDefaultPortalWhenTheStoredSiteIsNotAWebAddres
   }
   set_default_site_url(saved);
   widget::NewsOpener::instance().SetLinkBuilder({});
-  PaneletFactoryImpl::instance().set_window_maker(9, {});
-  PaneletFactoryImpl::instance().set_window_maker(29, {});
+  for (int type : {9, 29, 0, 34}) PaneletFactoryImpl::instance().set_window_maker(type, {});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "qv_orbisk/widgets/ui/header_menu_popup.h"
 
 #include <wx/menu.h>
+#include <wx/window.h>
 
 namespace widget {
 
@@ -16,12 +17,17 @@ std::unique_ptr<wxMenu> MakePopupMenu(const std::vector<MenuEntry>& entries) {
       menu->AppendSubMenu(MakePopupMenu(e.submenu).release(), text);
       continue;
     }
-    wxMenuItem* item = menu->Append(e.id, text, wxEmptyString,
-                                    e.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+    wxMenuItem* item =
+        menu->Append(e.id, text, wxEmptyString, e.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
     if (e.checkable) item->Check(e.checked);
     item->Enable(e.enabled);
   }
   return menu;
+}
+
+int ChooseFromPopupMenu(wxWindow& window, const std::vector<MenuEntry>& entries) {
+  const std::unique_ptr<wxMenu> menu = MakePopupMenu(entries);
+  return window.GetPopupMenuSelectionFromUser(*menu);
 }
 
 }  // namespace widget

@@ -1,6 +1,6 @@
-// The report grid's header menu, from its data form, as a toolkit popup
-// menu: entries keep their command ids, texts (mnemonics included), check
-// marks and enabled state.
+// The report grid's menus, from their data form, as toolkit popup menus:
+// entries keep their command ids, texts (mnemonics included), check marks
+// and enabled state.
 #pragma once
 
 #include <memory>
@@ -9,9 +9,14 @@
 #include "qv_orbisk/widgets/report_header_menu.h"
 
 class wxMenu;
+class wxWindow;
 
 namespace widget {
 
 std::unique_ptr<wxMenu> MakePopupMenu(const std::vector<MenuEntry>& entries);
+
+// Shows the entries as a popup menu at the pointer over the window and
+// gives the id of the one the user chose, or wxID_NONE.
+int ChooseFromPopupMenu(wxWindow& window, const std::vector<MenuEntry>& entries);
 
 }  // namespace widget

@@ -220,6 +220,23 @@ void ReportWindowBackend::InsertRecord(int position, std::unique_ptr<widget::Rep
   control_->InsertRecord(position, std::move(wrapper));
 }
 
+void ReportWindowBackend::InsertRecords(
+    int position, std::vector<std::unique_ptr<widget::ReportRecord>>& records) {
+  if (!control_) return;
+  wrapping_.clear();
+  wrapping_.reserve(records.size());
+  for (auto& record : records) {
+    if (!record) continue;
+    const widget::ReportRecord* core = record.get();
+    auto wrapper = std::make_unique<WindowRecord>(std::move(record), *this);
+    records_[core] = wrapper.get();
+    WrapChildren(*wrapper);
+    wrapping_.push_back(std::move(wrapper));
+  }
+  records.clear();
+  control_->InsertRecords(position, wrapping_);
+}
+
 void ReportWindowBackend::WrapChildren(WindowRecord& wrapper) {
   const widget::ReportRecord& core = wrapper.Core();
   for (std::size_t i = 0; i < core.GetChildCount(); ++i) {
@@ -248,6 +265,16 @@ std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int po
   auto& wrapper = static_cast<WindowRecord&>(*removed);
   ForgetCore(wrapper.Core());
   return wrapper.Release();
+}
+
+std::vector<std::unique_ptr<widget::ReportRecord>> ReportWindowBackend::ReleaseAllRecords() {
+  std::vector<std::unique_ptr<widget::ReportRecord>> cores;
+  if (!control_) return cores;
+  std::vector<std::unique_ptr<kit::ReportRecord>> released = control_->ReleaseAllRecords();
+  cores.reserve(released.size());
+  for (auto& record : released) cores.push_back(static_cast<WindowRecord&>(*record).Release());
+  records_.clear();
+  return cores;
 }
 
 void ReportWindowBackend::RemoveAllRecords() {

@@ -81,8 +81,13 @@ class ReportWindowBackend : public ReportRecordBackend {
   int GetRecordCount() const override;
   widget::ReportRecord& GetRecord(int position) override;
   void InsertRecord(int position, std::unique_ptr<widget::ReportRecord> record) override;
+  void InsertRecords(int position,
+                     std::vector<std::unique_ptr<widget::ReportRecord>>& records) override;
   std::unique_ptr<widget::ReportRecord> RemoveRecordAt(int position) override;
   void RemoveAllRecords() override;
+  // The core records back from the control, in their order (see
+  // kit::ReportControl::ReleaseAllRecords).
+  std::vector<std::unique_ptr<widget::ReportRecord>> ReleaseAllRecords();
   int GetRecordIndex(const widget::ReportRecord* record) const override;
   void Populate() override;
   void RedrawControl() override;
@@ -118,6 +123,7 @@ class ReportWindowBackend : public ReportRecordBackend {
   std::unique_ptr<kit::WindowMessageMap> messages_;
   std::vector<kit::ReportColumnInfo> pending_columns_;  // added before the window
   std::unordered_map<const widget::ReportRecord*, const WindowRecord*> records_;
+  std::vector<std::unique_ptr<kit::ReportRecord>> wrapping_;  // kept for its storage
   mutable std::vector<int> sort_items_;
   std::vector<wxBitmap> icons_;
 };

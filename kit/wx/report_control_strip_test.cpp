@@ -1,0 +1,91 @@
+// The strip below a grid's rows: its height follows the rows', it takes no
+// room without rows or bars, and its repaints wait for the paint tick.
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "kit/wx/report_control.h"
+#include "testing/gui/gui_harness.h"
+
+namespace kit {
+namespace {
+
+namespace gui = qv::testing::gui;
+
+class OneCell : public ReportRecord {
+ public:
+  std::string GetCaption(int) const override { return "x"; }
+};
+
+class ReportStripTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "Strip", wxDefaultPosition, wxSize(300, 240));
+    control = new ReportControl(frame, wxID_ANY);
+    ReportColumnInfo c;
+    c.caption = "A";
+    control->AddColumn(c);
+    control->strip_painter = [this](Canvas& canvas, const wxRect& strip) {
+      painted = strip;
+      const int h = strip.height / 2;
+      DrawStripCell(canvas, wxRect(strip.x, strip.y, strip.width / 2, h), "75.0%", *wxBLUE,
+                    wxColour(200, 220, 255), *wxBLACK, control->GetGridFont(), 1.0);
+      DrawStripCell(canvas, wxRect(strip.width / 2, strip.y, strip.width / 2, h), "", *wxRED,
+                    wxColour(255, 200, 200), *wxBLACK, control->GetGridFont(), 1.0);
+    };
+    ASSERT_TRUE(gui::ShowAndWait(*frame));
+  }
+  void TearDown() override {
+    frame->Destroy();
+    gui::Flush();
+  }
+  wxFrame* frame = nullptr;
+  ReportControl* control = nullptr;
+  wxRect painted;
+};
+
+TEST_F(ReportStripTest, TheStripIsAsHighAsItsBarsOfRowsAndOnlyWithRows) {
+  control->SetStripBars(2);
+  EXPECT_EQ(control->GetStripHeight(), 0);  // no rows yet
+  control->InsertRecord(0, std::make_unique<OneCell>());
+  control->Populate();
+  EXPECT_EQ(control->GetStripHeight(), 2 * control->GetRowHeight());
+  control->SetRowHeight(25);
+  EXPECT_EQ(control->GetStripHeight(), 50);
+  control->SetStripBars(1);
+  EXPECT_EQ(control->GetStripHeight(), 25);
+  frame->Layout();
+  gui::Flush();
+  // The body gives the strip its room below the rows.
+  const wxRect body = control->GetBody()->GetRect();
+  const wxRect strip = control->GetStrip()->GetRect();
+  EXPECT_EQ(strip.y, body.GetBottom() + 1);
+  EXPECT_EQ(strip.height, 25);
+  control->RemoveAllRecords();
+  EXPECT_EQ(control->GetStripHeight(), 0);
+  EXPECT_FALSE(control->GetStrip()->IsShown());
+}
+
+TEST_F(ReportStripTest, RedrawsWaitForTheTickAndCellsShareTheirFrames) {
+  control->InsertRecord(0, std::make_unique<OneCell>());
+  control->Populate();
+  control->SetStripBars(2);
+  ASSERT_TRUE(gui::RunUntil([&] { return control->GetStripPaintCount() > 0; }));
+  ASSERT_TRUE(gui::RunUntil([&] { return !control->IsRepaintPending(); }));
+  const std::uint64_t before = control->GetStripPaintCount();
+  for (int i = 0; i < 20; ++i) control->RedrawStrip();
+  ASSERT_TRUE(gui::RunUntil([&] { return control->GetStripPaintCount() > before; }));
+  gui::Flush();
+  EXPECT_EQ(control->GetStripPaintCount(), before + 1);
+
+  OffscreenImage image(wxSize(200, 40), *wxWHITE);
+  control->DrawStrip(image);
+  EXPECT_EQ(painted.GetSize(), wxSize(200, 40));
+  // The first cell's background, its frame at the shared border.
+  EXPECT_EQ(image.Pixel(10, 5), wxColour(200, 220, 255));
+  EXPECT_EQ(image.Pixel(99, 5), *wxBLACK);
+  EXPECT_EQ(image.Pixel(150, 5), wxColour(255, 200, 200));
+}
+
+}  // namespace
+}  // namespace kit

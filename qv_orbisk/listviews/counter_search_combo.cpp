@@ -1,0 +1,99 @@
+#include "qv_orbisk/listviews/counter_search_combo.h"
+
+#include "kit/wx/report_control.h"
+
+namespace qv2 {
+
+CCounterSearchCombo::CCounterSearchCombo() = default;
+
+CCounterSearchCombo::~CCounterSearchCombo() {
+  // The drop-down's grid is the popup list's window, and the list goes
+  // before the combo's base: the grid goes first.
+  popup_.SetNoticeHandler({});
+  DestroyDropDown();
+}
+
+bool CCounterSearchCombo::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                 const wxSize& size, long style) {
+  auto make_grid = [this](wxWindow* drop_down) -> kit::ReportControl* {
+    if (!popup_.Create(drop_down, wxID_ANY)) return nullptr;
+    if (!popup_.Init()) return nullptr;
+    return popup_.GetControl();
+  };
+  if (!kit::GridComboCtrl::Create(parent, id, pos, size, style, make_grid)) return false;
+  SetOwnerWindow(parent);
+  if (kit::ReportControl* grid = popup_.GetControl()) {
+    grid->SetHideSelectionWhenUnfocused(false);
+    grid->SetMultipleSelection(false);
+    SetFont(grid->GetGridFont());
+  }
+  popup_.SetNoticeHandler([this](int notice) {
+    if (notice == CPopupReportCtrl::kClickNotice) CallAfter(&CCounterSearchCombo::OnChoose);
+  });
+  hooks().text_changed = [this](const std::string& text) { OnTextChanged(text); };
+  hooks().choose = [this] { OnChoose(); };
+  hooks().moved = [this](int) { OnMoved(); };
+  hooks().opened = [this] { OnOpened(); };
+  hooks().focus_lost = [this] { OnFocusLost(); };
+  return true;
+}
+
+void CCounterSearchCombo::ShowText(const std::string& text) {
+  // Setting the text the box holds would move the caret under the user's
+  // typing.
+  if (GetText() != text) SetText(text);
+  popup_.SelectShortName(text);
+}
+
+void CCounterSearchCombo::OnTextChanged(const std::string& text) {
+  if (text.empty()) {
+    Close();
+    SetText("");
+    popup_.SetFilterText("");
+    return;
+  }
+  Open();
+  popup_.SetFilterText(text);
+}
+
+void CCounterSearchCombo::OnOpened() {
+  const std::string text = GetText();
+  if (text.empty()) return;
+  ShowText(text);
+  CaretToEnd();
+}
+
+void CCounterSearchCombo::OnMoved() {
+  popup_.ApplyPendingChanges();
+  SetText(popup_.GetFocusedShortName());
+  SelectAllText();
+}
+
+void CCounterSearchCombo::OnChoose() {
+  // What the user sees is what is chosen: queued rows are shown first.
+  popup_.ApplyPendingChanges();
+  const std::string text = GetText();
+  if (!IsOpen()) {
+    // With the drop-down closed, whatever row it last pointed at is not on
+    // screen: only an instrument of exactly the typed short name is chosen.
+    if (popup_.GetControl()) popup_.GetControl()->ClearSelection();
+    popup_.SetFilterText("");
+    popup_.ApplyPendingChanges();
+    if (!text.empty()) popup_.SelectShortName(text);
+  }
+  const std::string name = popup_.GetFocusedShortName();
+  const std::string code = popup_.GetFocusedCode();
+  Close();
+  popup_.SetFilterText("");
+  if (name.empty() || code.empty()) return;
+  SetText(name);
+  SelectAllText();
+  SendChoice(kChoiceKind, code);
+}
+
+void CCounterSearchCombo::OnFocusLost() {
+  Close();
+  popup_.SetFilterText("");
+}
+
+}  // namespace qv2

@@ -1,0 +1,52 @@
+// The quote panels of one instrument that a user opens from an instrument's
+// menu: time and sales (panel type 3) and the trade summary matrix (4). Each
+// is a report grid in a window of its own, shown as a dockable panel that
+// follows the instrument code linked to it.
+#pragma once
+
+#include <string>
+
+#include <wx/sizer.h>
+#include <wx/window.h>
+
+#include "kit/prop_exchange.h"
+#include "qv_orbisk/panels/ui/wnd_panel.h"
+#include "qv_orbisk/widgets/ui/time_sales_list_ctrl.h"
+#include "qv_orbisk/widgets/ui/tsm_list_ctrl.h"
+
+namespace qv2 {
+
+// A report grid as the window of a code-linked panel: the grid fills the
+// window, takes the panel's code and keeps its settings in the layout.
+template <class Grid>
+class GridPanelWindow : public wxWindow {
+ public:
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    if (!wxWindow::Create(parent, id, pos, size, style)) return false;
+    if (!grid_.Create(this, wxID_ANY)) return false;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid_.GetControl(), 1, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+  }
+  void show_code(const std::string& code) { grid_.attach_code(code); }
+  void clear_code() { grid_.detach_code(); }
+  void DoPropExchange(kit::PropExchange& px, int mode) { grid_.DoPropExchange(px, mode); }
+  Grid& grid() { return grid_; }
+
+ private:
+  Grid grid_;
+};
+
+using TimeSalesPanelWindow = GridPanelWindow<widget::CTimeSalesListCtrl>;
+using TradeMatrixPanelWindow = GridPanelWindow<widget::CTSMListCtrl>;
+
+inline constexpr int kTimeSalesPanelType = 3;
+inline constexpr int kTradeMatrixPanelType = 4;
+
+// Gives the program's panel factory the makers of both panels.
+void RegisterQuotePanels();
+
+}  // namespace qv2

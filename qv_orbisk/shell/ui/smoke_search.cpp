@@ -1,0 +1,65 @@
+#include "qv_orbisk/shell/ui/smoke_search.h"
+
+#include <wx/textctrl.h>
+
+#include "kit/wx/grid_combo_ctrl.h"
+#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+
+SmokeSearch::SmokeSearch(COrbiskMainFrame& frame, std::string text, std::chrono::seconds limit)
+    : frame_(frame), text_(std::move(text)), deadline_(std::chrono::steady_clock::now() + limit) {
+  // Bound after the frame's own handler, so heard first; passed on to it.
+  frame_.Bind(kit::EVT_GRID_COMBO_CHOICE, &SmokeSearch::OnChoice, this);
+}
+
+SmokeSearch::~SmokeSearch() { frame_.Unbind(kit::EVT_GRID_COMBO_CHOICE, &SmokeSearch::OnChoice, this); }
+
+void SmokeSearch::OnChoice(kit::GridComboChoiceEvent& event) {
+  event.Skip();
+  code_ = event.GetValue();
+}
+
+SmokeSearch::State SmokeSearch::Fail(std::string problem) {
+  problem_ = std::move(problem);
+  step_ = Step::kDone;
+  return State::kFailed;
+}
+
+SmokeSearch::State SmokeSearch::Check() {
+  if (step_ == Step::kDone) return problem_.empty() ? State::kChosen : State::kFailed;
+  qv2::CCounterSearchCombo* combo = frame_.search_combo();
+  if (!combo) return Fail("the toolbar has no search box");
+  const bool late = std::chrono::steady_clock::now() > deadline_;
+  switch (step_) {
+    case Step::kWaitForList:
+      if (combo->GetPopupList().GetModel().row_count() == 0) {
+        return late ? Fail("the search box listed no instruments") : State::kWaiting;
+      }
+      // As typed: the box's text changes, and with it the drop-down.
+      combo->GetTextCtrl()->SetFocus();
+      combo->GetTextCtrl()->SetValue(wxString::FromUTF8(text_));
+      step_ = Step::kTyped;
+      return State::kWaiting;
+    case Step::kTyped: {
+      qv2::CPopupReportCtrl& list = combo->GetPopupList();
+      list.ApplyPendingChanges();
+      if (list.GetModel().row_count() == 0) return Fail("nothing matches \"" + text_ + "\"");
+      if (list.GetFocusedCode().empty()) {
+        return late ? Fail("the drop-down focused no match") : State::kWaiting;
+      }
+      wxKeyEvent enter(wxEVT_KEY_DOWN);
+      enter.m_keyCode = WXK_RETURN;
+      enter.SetEventObject(combo->GetTextCtrl());
+      combo->GetTextCtrl()->GetEventHandler()->ProcessEvent(enter);
+      step_ = Step::kEntered;
+      return State::kWaiting;
+    }
+    case Step::kEntered:
+      if (code_.empty()) return late ? Fail("Enter chose nothing") : State::kWaiting;
+      step_ = Step::kDone;
+      return State::kChosen;
+    case Step::kDone:
+      break;
+  }
+  return State::kWaiting;
+}

@@ -1,0 +1,44 @@
+// The road run's search: a text typed into the main frame's toolbar search
+// box as a user types it, then Enter; what the box hands the frame (the code
+// it relays to the quick search channel) is what the run reports.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class COrbiskMainFrame;
+
+namespace kit {
+class GridComboChoiceEvent;
+}
+
+class SmokeSearch {
+ public:
+  enum class State { kWaiting, kChosen, kFailed };
+
+  SmokeSearch(COrbiskMainFrame& frame, std::string text, std::chrono::seconds limit);
+  ~SmokeSearch();
+  SmokeSearch(const SmokeSearch&) = delete;
+  SmokeSearch& operator=(const SmokeSearch&) = delete;
+
+  // One step a tick: waits for the box's instruments, types the text, waits
+  // for the drop-down's best match, presses Enter, waits for the choice.
+  State Check();
+  const std::string& text() const { return text_; }
+  // The code the box relayed; empty before the choice.
+  const std::string& code() const { return code_; }
+  // Why the run failed.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  enum class Step { kWaitForList, kTyped, kEntered, kDone };
+  void OnChoice(kit::GridComboChoiceEvent& event);
+  State Fail(std::string problem);
+
+  COrbiskMainFrame& frame_;
+  std::string text_;
+  std::chrono::steady_clock::time_point deadline_;
+  Step step_ = Step::kWaitForList;
+  std::string code_;
+  std::string problem_;
+};

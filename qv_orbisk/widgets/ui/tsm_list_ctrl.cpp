@@ -1,0 +1,166 @@
+#include "qv_orbisk/widgets/ui/tsm_list_ctrl.h"
+
+#include <cmath>
+
+#include <wx/menu.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/prop_exchange.h"
+#include "kit/wx/resource_bundle.h"
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/datacache/instrument.h"
+#include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/ui/header_menu_popup.h"
+#include "qv_orbisk/widgets/ui/report_exporter.h"
+#include "qv_orbisk/widgets/ui/report_printer.h"
+
+namespace widget {
+
+CTSMListCtrl::CTSMListCtrl() : ReportCtrl("TSMList") {}
+
+CTSMListCtrl::~CTSMListCtrl() {
+  probe_ = qv2::RoadProbeRegistration();
+  model_.remove_listener(this);
+}
+
+bool CTSMListCtrl::OnInitControl() {
+  kit::ReportControl& c = *GetControl();
+  title_ = kit::LoadResourceString(kTitleResource);
+  if (title_.empty()) title_ = "Trade Summary Matrix";
+  c.SetLabel(wxString::FromUTF8(title_));
+  if (auto bundle = kit::ResourceBundle::Current()) {
+    const wxImage icon = bundle->Picture(kTitleResource);
+    if (icon.IsOk()) SetIcons({wxBitmap(icon)});
+  }
+  SetupColumns();
+  // The columns keep their own widths (the saved "HScrollBar" setting, off
+  // unless the user fits them, decides from the first load on): squeezed
+  // into a pane they would cut their captions.
+  model_.add_listener(this);
+  ReportCtrlBase::attach(static_cast<ReportCellEventListener*>(this));
+  ReportCtrlBase::attach(static_cast<ReportMouseListener*>(this));
+  SetKeepFocusedRow(false);
+  ShowSummaryRow(true);
+  // The column sums come from the levels themselves: adding up every row's
+  // cells again for each batch would cost the grid more than the batch.
+  AddSummaryRow(
+      "Total", [this](std::vector<CellValue>& cells) { matrix_.SummaryValues(cells); }, 0);
+  return true;
+}
+
+void CTSMListCtrl::SetupColumns() {
+  kit::ReportControl* c = GetControl();
+  if (!c) return;
+  // The columns are made again for every code, so that their items carry
+  // the code's decimals; the layout the user chose stays.
+  kit::MemoryPropExchange keep(std::make_shared<kit::PropNode>(), false);
+  const bool had_columns = c->GetColumnCount() > 0;
+  if (had_columns) c->ExchangeColumnState(keep);
+  TradeMatrix::AddColumns(*this, price_decimals_, volume_decimals_, market_);
+  if (had_columns) {
+    kit::MemoryPropExchange load(keep.GetNode(), true);
+    c->ExchangeColumnState(load);
+    return;
+  }
+  CaptureColumnLayout();
+  LoadTemplateView(0, false);
+}
+
+void CTSMListCtrl::attach(const std::string& code) {
+  market_ = static_cast<int>(qv::market_of_instrument(code));
+  const Instrument instrument = CDataMediator::instance().instrument_engine().get_instrument(code);
+  const double scale = price_scale(instrument);
+  price_decimals_ = scale >= 1 ? static_cast<int>(std::floor(std::log10(scale))) : 0;
+  volume_decimals_ = UserPrivileges::GetDepthMode(market_, instrument.board_lot);
+  SetupColumns();
+  batches_ = 0;
+  shown_code_ = code;
+  if (UserPrivileges::instance().CanViewMarket(market_)) {
+    MonitorSubscription<TimeSalesMonitor>::subscribe(code, monitor());
+    probe_ = qv2::AddRoadProbe({"time-sales-matrix",
+                                [this] {
+                                  const kit::ReportControl* c = GetControl();
+                                  return c && batches_ > 1 && model_.row_count() > 1 &&
+                                         !c->IsRepaintPending();
+                                },
+                                [this] {
+                                  return "trade summary matrix " + shown_code_ + ": " +
+                                         std::to_string(model_.row_count()) + " prices";
+                                },
+                                GetControl()});
+  }
+  Reset();
+}
+
+void CTSMListCtrl::Reset() { matrix_.Reset(model_); }
+
+void CTSMListCtrl::on_records(TimeSalesMonitor::const_iterator first,
+                              TimeSalesMonitor::const_iterator last, int kind) {
+  if (kind == TradeMatrix::kUpdated || kind == TradeMatrix::kDeleted) return;
+  matrix_.OnData(first, last, kind, model_);
+  ++batches_;
+}
+
+void CTSMListCtrl::NotifyItemMetrics(int record, int column, int child,
+                                     ReportItemMetrics& metrics) {
+  if (record >= 0 && matrix_.IsMarked(model_, record)) {
+    metrics.has_background = true;
+    metrics.background = get_theme_color(15);
+  }
+  ReportCtrl::NotifyItemMetrics(record, column, child, metrics);
+}
+
+void CTSMListCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
+  ReportCtrl::DoPropExchange(px, mode);
+  int mark = matrix_.mark_mode();
+  px.Exchange("Highlight", mark, TradeMatrix::kMarkLastDone);
+  if (px.IsLoading()) matrix_.set_mark_mode(mark);
+}
+
+std::vector<MenuEntry> CTSMListCtrl::ContextMenu() const {
+  std::vector<MenuEntry> menu(4);
+  menu[0].id = kExport;
+  menu[0].text = "&Export...";
+  menu[1].id = kPrint;
+  menu[1].text = "&Print...";
+  // menu[2] stays a separator: the marks are a group of their own.
+  menu[3].text = "Mark...";
+  for (const auto& [id, text] : {std::pair{TradeMatrix::kMarkLastDone, "Last Done Price"},
+                                 std::pair{TradeMatrix::kMarkSignificant, "Significant Volume"}}) {
+    MenuEntry e;
+    e.id = id;
+    e.text = text;
+    e.checkable = true;
+    e.checked = matrix_.mark_mode() == id;
+    menu[3].submenu.push_back(std::move(e));
+  }
+  return menu;
+}
+
+void CTSMListCtrl::on_cell_right_click(int, int) {
+  kit::ReportControl* c = GetControl();
+  const int chosen = c ? ChooseFromPopupMenu(*c, ContextMenu()) : wxID_NONE;
+  if (chosen != wxID_NONE) OnCommand(chosen);
+}
+
+void CTSMListCtrl::OnCommand(int id) {
+  if (!GetControl()) return;
+  if (id == kExport) {
+    CReportCtrlExporter exporter(*this);
+    if (file_chooser_) exporter.SetFileChooser(file_chooser_);
+    exporter.ExportCsv(title_, false);
+  } else if (id == kPrint) {
+    CReportCtrlPrinter printer(*this);
+    printer.Print(title_);
+  } else if (id == TradeMatrix::kMarkLastDone || id == TradeMatrix::kMarkSignificant) {
+    matrix_.set_mark_mode(id);
+    RefreshItemValues();
+  }
+}
+
+void CTSMListCtrl::on_left_button_up(unsigned, CellPoint point) {
+  if (IsPointOffRows(point)) Populate();
+}
+
+}  // namespace widget
