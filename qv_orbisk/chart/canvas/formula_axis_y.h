@@ -84,7 +84,14 @@ class FormulaAxisY {
   float bottomMargin_ = 1.0f;
   double percentBase_ = 1.0;
   float tickLength_ = 3.0f;
-  std::function<double(double)> scale_, inverseScale_, display_, inverseDisplay_;
+  // The value as the scale mode spaces it, and back.
+  double Scale(double v) const;
+  double Unscale(double v) const;
+  void Rescale();
+
+  std::function<double(double)> display_, inverseDisplay_;
+  double scaledMinimum_ = 0;
+  double scaledSpan_ = 1.0;
   int precision_ = 0;
   RectF rect_;
   std::shared_ptr<ChartTheme> theme_;
