@@ -180,6 +180,20 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
   }
 }
 
+// Inline: every pixel a stroke reaches passes here.
+inline void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
+  std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
+  if (coverage <= held) return;
+  if (held == 0) {
+    const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
+    if (!blockTouched_[block]) {
+      blockTouched_[block] = 1;
+      touched_.push_back(static_cast<std::uint32_t>(block));
+    }
+  }
+  held = coverage;
+}
+
 void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile,
                                        PixelBox clip, bool capFrom, bool capTo) {
   // Walk the segment's longer axis (major) pixel line by pixel line; across
@@ -301,19 +315,6 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   }
 }
 
-void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
-  std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
-  if (coverage <= held) return;
-  if (held == 0) {
-    const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
-    if (!blockTouched_[block]) {
-      blockTouched_[block] = 1;
-      touched_.push_back(static_cast<std::uint32_t>(block));
-    }
-  }
-  held = coverage;
-}
-
 PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) {
   const std::uint32_t alpha = argb >> 24;
   // The pen's colour at full strength, premultiplied, as two 16-bit lanes
@@ -344,10 +345,15 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
       // of the (premultiplied) pixel.
       const std::uint32_t k = alpha == 255 ? c : divide(c * alpha) & 0xFF, rest = 255 - k;
       std::uint32_t pixel;
-      std::memcpy(&pixel, row + x * 4, 4);
-      const std::uint32_t ag = divide(penAG * k + ((pixel >> 8) & 0x00FF00FF) * rest);
-      const std::uint32_t rb = divide(penRB * k + (pixel & 0x00FF00FF) * rest);
-      pixel = ag << 8 | rb;
+      if (k == 255) {
+        // Fully covered by an opaque pen: the blend below gives the pen.
+        pixel = penAG << 8 | penRB;
+      } else {
+        std::memcpy(&pixel, row + x * 4, 4);
+        const std::uint32_t ag = divide(penAG * k + ((pixel >> 8) & 0x00FF00FF) * rest);
+        const std::uint32_t rb = divide(penRB * k + (pixel & 0x00FF00FF) * rest);
+        pixel = ag << 8 | rb;
+      }
       std::memcpy(row + x * 4, &pixel, 4);
     }
     changed.top = std::min(changed.top, y);
