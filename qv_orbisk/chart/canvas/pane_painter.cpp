@@ -20,6 +20,14 @@ ArgbColor box_frame_color(ArgbColor fill) {
 
 int to_pixel(float value) {
   if (!std::isfinite(value)) return 0;
+  // Half away from zero, as lround, without its library call: a frame
+  // rounds every point of every line. A float plus a half is exact in a
+  // double, so the floor is lround's answer.
+  constexpr float kPlain = 1 << 30;
+  if (std::fabs(value) < kPlain) {
+    const double v = value;
+    return static_cast<int>(v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v));
+  }
   return static_cast<int>(std::lround(value));
 }
 
