@@ -273,15 +273,14 @@ bool WholePixelClip(cairo_t* cairo, double shiftX, double shiftY, const PixelIma
   return ok;
 }
 
-
 // The pixels of the image surface a cairo context draws on, for drawing
 // into them straight: the chart's thousands of crisp rectangles and smoothed
 // lines cost a fraction of the toolkit's path and fill for each.
 struct DirectPixels {
   cairo_surface_t* surface = nullptr;
   PixelImage image;
-  PixelBox clip;            // the context's clip, in the image's pixels
-  double shiftX = 0, shiftY = 0;  // from the context's coordinates to the image's
+  PixelBox clip;                    // the context's clip, in the image's pixels
+  double shiftX = 0, shiftY = 0;    // from the context's coordinates to the image's
   double offsetX = 0, offsetY = 0;  // the surface's device offset
 
   // Tells cairo which pixels were written behind its back.
@@ -324,7 +323,6 @@ bool DirectPixelsOf(wxGraphicsContext& context, DirectPixels& direct) {
   direct.shiftY = m.y0 + direct.offsetY;
   return WholePixelClip(cairo, direct.shiftX, direct.shiftY, direct.image, direct.clip);
 }
-
 
 class RectFiller {
  public:
@@ -383,9 +381,8 @@ class RectFiller {
                        cut(std::int64_t{r.y} + r.height + dy, clip.top, clip.bottom)};
     if (box.Empty()) return;
     for (int y = box.top; y < box.bottom; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(direct_.image.data +
-                                                   static_cast<std::ptrdiff_t>(y) *
-                                                       direct_.image.stride);
+      auto* row = reinterpret_cast<std::uint32_t*>(
+          direct_.image.data + static_cast<std::ptrdiff_t>(y) * direct_.image.stride);
       std::fill(row + box.left, row + box.right, pixel_);
     }
     direct_.MarkChanged(box);
@@ -495,7 +492,6 @@ void Canvas::DrawSegments(std::span<const Segment> segments) {
   }
 }
 
-
 bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
   if (penWidth_ > ThinLineRasteriser::kMaxWidth || penStyle_ != wxPENSTYLE_SOLID ||
       dash_ != Dash::Solid || context_->GetAntialiasMode() == wxANTIALIAS_NONE) {
@@ -518,8 +514,7 @@ bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
   const std::uint32_t argb = static_cast<std::uint32_t>(c.Alpha()) << 24 |
                              static_cast<std::uint32_t>(c.Red()) << 16 |
                              static_cast<std::uint32_t>(c.Green()) << 8 | c.Blue();
-  direct.MarkChanged(
-      lines.rasteriser.Stroke(direct.image, direct.clip, line, penWidth_, argb));
+  direct.MarkChanged(lines.rasteriser.Stroke(direct.image, direct.clip, line, penWidth_, argb));
   return true;
 }
 
