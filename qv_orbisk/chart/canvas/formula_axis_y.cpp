@@ -51,30 +51,6 @@ void FormulaAxisY::SetRange(double a, double b) {
   Rescale();
 }
 
-// The scale is a plain switch, not a stored function: a frame maps every
-// shown value through it, and the scaled ends of the range are kept.
-double FormulaAxisY::Scale(double v) const {
-  switch (mode_) {
-    case kLogarithmic:
-      return v == 0 ? 0.0 : std::log(std::fabs(v));
-    case kSquareRoot:
-      return v < 0 ? 0.0 : std::sqrt(v);
-    default:
-      return v;
-  }
-}
-
-double FormulaAxisY::Unscale(double v) const {
-  switch (mode_) {
-    case kLogarithmic:
-      return std::exp(v);
-    case kSquareRoot:
-      return v * v;
-    default:
-      return v;
-  }
-}
-
 void FormulaAxisY::Rescale() {
   scaledMinimum_ = Scale(minimum_);
   scaledSpan_ = Scale(maximum_) - scaledMinimum_;
@@ -106,17 +82,6 @@ void FormulaAxisY::SetRect(float x, float y, float width, float height) {
 float FormulaAxisY::GetWidth() const { return theme_->ValueAxisWidth; }
 
 float FormulaAxisY::GetPlotBottom() const { return rect_.Y + rect_.Height - bottomMargin_; }
-
-float FormulaAxisY::ValueToY(double value) const {
-  const double span = scaledSpan_;
-  if (minimum_ >= maximum_ || rect_.Height <= 0 || !(std::fabs(span) > 0)) {
-    return rect_.Y + rect_.Height;
-  }
-  if (mode_ == kInverted) value = maximum_ - (value - minimum_);
-  const double usable = rect_.Height - topMargin_ - bottomMargin_;
-  return static_cast<float>(rect_.Y + rect_.Height - bottomMargin_ -
-                            usable * (Scale(value) - scaledMinimum_) / span);
-}
 
 double FormulaAxisY::YToValue(float y) const {
   const double span = scaledSpan_;
