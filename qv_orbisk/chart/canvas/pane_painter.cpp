@@ -18,21 +18,6 @@ ArgbColor box_frame_color(ArgbColor fill) {
   return 0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0);
 }
 
-int to_pixel(float value) {
-  if (!std::isfinite(value)) return 0;
-  // Half away from zero, as lround, without its library call: a frame
-  // rounds every point of every line. A float plus a half is exact in a
-  // double, so the floor is lround's answer.
-  constexpr float kPlain = 1 << 30;
-  if (std::fabs(value) < kPlain) {
-    const double v = value;
-    return static_cast<int>(v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v));
-  }
-  return static_cast<int>(std::lround(value));
-}
-
-wxPoint to_pixel(const PointF& p) { return {to_pixel(p.X), to_pixel(p.Y)}; }
-
 wxRect to_pixel(const RectF& r) {
   const int left = to_pixel(r.X), top = to_pixel(r.Y);
   return {left, top, to_pixel(r.GetRight()) - left, to_pixel(r.GetBottom()) - top};
