@@ -36,6 +36,25 @@ void OrderRowMerger::Clear() {
   top_by_transaction_.clear();
 }
 
+bool OrderRowMerger::Keeps(const TradeOrder& order, const TradeAccount& account, int tab_id,
+                           int filter_field, std::string_view keyword) {
+  return tab_keeps_status(tab_id, order.status_text) &&
+         order_passes_filter(order, account, filter_field, keyword);
+}
+
+void OrderRowMerger::MergeOrder(const TradeOrder& order, const TradeAccount& account,
+                                std::string_view short_name, bool kept) {
+  key_.clear();
+  append_order_row_key(order, key_);
+  const auto k = by_key_.find(Folded(key_));
+  if (k == by_key_.end()) {
+    if (!kept) return;
+  } else if (order_row_is_current(tree_.Values(k->second.row), order, account, short_name)) {
+    return;
+  }
+  Merge(order, build_order_row(order, account, short_name));
+}
+
 void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row) {
   const std::string key = qv2::fold_case_utf8(row.key());
   const std::string transaction = qv2::fold_case_utf8(order.cl_ord_id);
@@ -96,10 +115,10 @@ void OrderRowMerger::Filter(const TradeOrderList& orders, const TradeAccountMap&
   const bool by_keyword = filter_field != kFilterNone && !keyword.empty();
   if (!by_status && !by_keyword) return;
   static const TradeAccount kNoAccount;
-  std::string key;
   for (const auto& order : orders) {
-    key = order_row_key(order);
-    const auto k = by_key_.find(Folded(key));
+    key_.clear();
+    append_order_row_key(order, key_);
+    const auto k = by_key_.find(Folded(key_));
     // Child rows are neither tested nor removed.
     if (k == by_key_.end() || !k->second.top) continue;
     bool keep = !by_status || tab_keeps_status(tab_id, order.status_text);

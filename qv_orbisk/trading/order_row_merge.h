@@ -42,13 +42,18 @@ class OrderRowTree {
 
 // Refreshes the rows of one tab from the whole order list, finding rows by
 // row key and by transaction id (both ignoring case) through indexes kept
-// with every change, so a refresh costs a few lookups per order.
+// with every change, so a refresh costs a few lookups per order. A row that
+// already shows what its order holds is left alone, so an execution report
+// changes only the rows of the orders it touched.
 class OrderRowMerger {
  public:
   explicit OrderRowMerger(OrderRowTree& tree) : tree_(tree) {}
 
   // The orders in list order; an order whose account is not in `accounts` (or
-  // has an empty account id) gets no row. `short_name_of` gives the short
+  // has an empty account id) gets no row. An order the tab's status set or the
+  // keyword rejects only updates a row it already has (a child row stays, a
+  // top-level row then goes): it never enters the tab, and never drags a kept
+  // order of its transaction out with it. `short_name_of` gives the short
   // name of an order's instrument, empty when the data cache does not hold it.
   template <typename ShortNameOf>
   void Refresh(const TradeOrderList& orders, const TradeAccountMap& accounts,
@@ -57,7 +62,8 @@ class OrderRowMerger {
     for (const auto& order : orders) {
       const TradeAccount* account = AccountOf(accounts, order);
       if (account == nullptr) continue;
-      Merge(order, build_order_row(order, *account, short_name_of(order)));
+      MergeOrder(order, *account, short_name_of(order),
+                 Keeps(order, *account, tab_id, filter_field, keyword));
     }
     Filter(orders, accounts, tab_id, filter_field, keyword);
   }
@@ -77,6 +83,10 @@ class OrderRowMerger {
   };
 
   static const TradeAccount* AccountOf(const TradeAccountMap& accounts, const TradeOrder& order);
+  static bool Keeps(const TradeOrder& order, const TradeAccount& account, int tab_id,
+                    int filter_field, std::string_view keyword);
+  void MergeOrder(const TradeOrder& order, const TradeAccount& account,
+                  std::string_view short_name, bool kept);
   void Merge(const TradeOrder& order, OrderRow row);
   void Filter(const TradeOrderList& orders, const TradeAccountMap& accounts, int tab_id,
               int filter_field, std::string_view keyword);
@@ -88,6 +98,7 @@ class OrderRowMerger {
   std::unordered_map<std::string, KeyEntry> by_key_;
   std::unordered_map<std::string, OrderRowTree::Row> top_by_transaction_;
   std::string folded_;  // reused by every lookup
+  std::string key_;
 };
 
 // Rows in memory: the tree of a list without a window.

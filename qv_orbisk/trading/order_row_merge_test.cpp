@@ -199,10 +199,44 @@ TEST_F(OrderRowMergeTest, AnOrderLeavingTheTabLeavesItsRowAndIndexes) {
   EXPECT_EQ(Shape(), "T1-FKLIH1");
 }
 
+TEST_F(OrderRowMergeTest, RejectedOrdersNeverEnterATab) {
+  // In "Active", a filled leg of a transaction neither joins an active leg's
+  // group nor, coming after it, takes the active leg out of the tab with it.
+  struct Case {
+    const char* name;
+    TradeOrderList orders;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"filled leg first",
+       {make_order("T1", "FKLIH1", "Filled"), make_order("T1", "FCPOH1", "New")},
+       "T1-FCPOH1"},
+      {"filled leg last",
+       {make_order("T1", "FCPOH1", "New"), make_order("T1", "FKLIH1", "Filled")},
+       "T1-FCPOH1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    merger_.Clear();
+    orders_ = c.orders;
+    Refresh(1);
+    EXPECT_EQ(Shape(), c.shape);
+  }
+}
+
 TEST_F(OrderRowMergeTest, ChildRowsAreNotFiltered) {
-  orders_ = {make_order("T1", "FKLIH1", "Filled"), make_order("T1", "FCPOH1", "New")};
+  orders_ = {make_order("T1", "FKLIH1", "New"), make_order("T1", "FCPOH1", "New")};
   Refresh(1);
   EXPECT_EQ(Shape(), "T1-FCPOH1[T1-FKLIH1]");
+  orders_[0].status_text = "Filled";
+  Refresh(1);
+  EXPECT_EQ(Shape(), "T1-FCPOH1[T1-FKLIH1]");
+  EXPECT_EQ(rows_.Values(rows_.ChildAt(rows_.TopAt(0), 0)).status(), "Filled");
+  // The parent's own order leaving the tab takes the group with it.
+  orders_[1].status_text = "Cancelled";
+  Refresh(1);
+  EXPECT_EQ(Shape(), "");
+  EXPECT_EQ(merger_.FindByKey("T1-FKLIH1"), nullptr);
 }
 
 TEST_F(OrderRowMergeTest, RowsOfOrdersThatLeftTheListStayUntilCleared) {

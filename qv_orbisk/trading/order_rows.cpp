@@ -22,10 +22,14 @@ bool contains_ignoring_case(std::string_view text, std::string_view keyword) {
 
 }  // namespace
 
+void append_order_row_key(const TradeOrder& order, std::string& out) {
+  out.append(order.cl_ord_id).append("-").append(order.security_desc);
+}
+
 std::string order_row_key(const TradeOrder& order) {
   std::string key;
   key.reserve(order.cl_ord_id.size() + 1 + order.security_desc.size());
-  key.append(order.cl_ord_id).append("-").append(order.security_desc);
+  append_order_row_key(order, key);
   return key;
 }
 
@@ -38,39 +42,74 @@ std::string order_symbol_text(std::string_view instrument_short_name) {
   return parse_contract_month(instrument_short_name);
 }
 
+namespace {
+
+std::string_view view_or_zero(std::string_view text) { return text.empty() ? "0" : text; }
+
+// Calls `f(column, text)` for every text column but the key, in column order:
+// the one place that says which field a column shows.
+template <typename F>
+void for_each_order_text(const TradeOrder& order, const TradeAccount& account,
+                         std::string_view symbol_text, F&& f) {
+  f(kColClientName, account.client_name);
+  f(kColAccountId, account.account_id);
+  f(kColSymbol, symbol_text);
+  f(kColFullName, order.security_desc);
+  f(kColAction, order.side_text);
+  f(kColOrderType, order.ord_type_text);
+  f(kColDuration, order.time_in_force_text);
+  f(kColStatus, order.status_text);
+  f(kColOrderQty, view_or_zero(order.order_qty));
+  f(kColOrderPrice, view_or_zero(order.price));
+  f(kColMatchQty, view_or_zero(order.last_qty));
+  f(kColMatchPrice, view_or_zero(order.last_px));
+  f(kColMinQty, view_or_zero(order.min_qty));
+  f(kColStopPrice, view_or_zero(order.stop_px));
+  f(kColTotalMatch, view_or_zero(order.cum_qty));
+  f(kColBalance, view_or_zero(order.leaves_qty));
+  f(kColTransactionId, order.cl_ord_id);
+  f(kColOrderId, order.order_id);
+  f(kColExecId, order.exec_id);
+  f(kColRemark, trim_blanks(order.remark));
+  f(kColExchange, order.security_exchange);
+  f(kColCurrency, std::string_view("MYR"));
+  f(kColExecutor, order.executor);
+  f(kColForceSell, order.force_sell);
+}
+
+}  // namespace
+
 OrderRow build_order_row(const TradeOrder& order, const TradeAccount& account,
                          std::string_view instrument_short_name) {
   OrderRow row;
-  auto& t = row.texts;
-  t[kColKey] = order_row_key(order);
+  row.texts[kColKey] = order_row_key(order);
   row.alert = !order.remark.empty();
-  t[kColClientName] = account.client_name;
-  t[kColAccountId] = account.account_id;
-  t[kColSymbol] = order_symbol_text(instrument_short_name);
-  t[kColFullName] = order.security_desc;
-  t[kColAction] = order.side_text;
-  t[kColOrderType] = order.ord_type_text;
-  t[kColDuration] = order.time_in_force_text;
-  t[kColStatus] = order.status_text;
-  t[kColOrderQty] = text_or_zero(order.order_qty);
-  t[kColOrderPrice] = text_or_zero(order.price);
-  t[kColMatchQty] = text_or_zero(order.last_qty);
-  t[kColMatchPrice] = text_or_zero(order.last_px);
-  t[kColMinQty] = text_or_zero(order.min_qty);
-  t[kColStopPrice] = text_or_zero(order.stop_px);
-  t[kColTotalMatch] = text_or_zero(order.cum_qty);
-  t[kColBalance] = text_or_zero(order.leaves_qty);
   row.transact_time = order.transact_time;
-  t[kColTransactionId] = order.cl_ord_id;
-  t[kColOrderId] = order.order_id;
-  t[kColExecId] = order.exec_id;
-  t[kColRemark] = std::string(trim_blanks(order.remark));
   row.expire_date = order.expire_date;
-  t[kColExchange] = order.security_exchange;
-  t[kColCurrency] = "MYR";
-  t[kColExecutor] = order.executor;
-  t[kColForceSell] = order.force_sell;
+  for_each_order_text(order, account, order_symbol_text(instrument_short_name),
+                      [&row](std::size_t column, std::string_view text) {
+                        row.texts[column].assign(text);
+                      });
   return row;
+}
+
+bool order_row_is_current(const OrderRow& row, const TradeOrder& order,
+                          const TradeAccount& account, std::string_view instrument_short_name) {
+  if (row.alert != !order.remark.empty() || row.transact_time != order.transact_time ||
+      row.expire_date != order.expire_date) {
+    return false;
+  }
+  const std::string_view key = row.texts[kColKey];
+  if (key.size() != order.cl_ord_id.size() + 1 + order.security_desc.size() ||
+      !key.starts_with(order.cl_ord_id) || !key.ends_with(order.security_desc)) {
+    return false;
+  }
+  bool same = true;
+  for_each_order_text(order, account, order_symbol_text(instrument_short_name),
+                      [&](std::size_t column, std::string_view text) {
+                        same = same && row.texts[column] == text;
+                      });
+  return same;
 }
 
 TradeTextStyle trade_text_style(std::string_view text) {

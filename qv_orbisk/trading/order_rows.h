@@ -64,6 +64,8 @@ struct OrderRow {
 
 // "cl_ord_id-security_desc": the pair that names one order across refreshes.
 std::string order_row_key(const TradeOrder& order);
+// The same appended to `out`.
+void append_order_row_key(const TradeOrder& order, std::string& out);
 
 // The text, or "0" when it is empty.
 std::string text_or_zero(std::string_view text);
@@ -76,6 +78,10 @@ std::string order_symbol_text(std::string_view instrument_short_name);
 // instrument (empty when the data cache does not hold it).
 OrderRow build_order_row(const TradeOrder& order, const TradeAccount& account,
                          std::string_view instrument_short_name);
+
+// Whether the row already shows what build_order_row would make of these.
+bool order_row_is_current(const OrderRow& row, const TradeOrder& order,
+                          const TradeAccount& account, std::string_view instrument_short_name);
 
 // How an "Action" or "Status" text is drawn: a theme colour entry (1 the text
 // colour, 5 price up, 6 price down), lightened by `lighten` on each of red,
