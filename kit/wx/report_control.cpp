@@ -679,7 +679,10 @@ void ReportControl::AppendChildRows(ReportRecord& record, int depth, Rows& out) 
 }
 
 bool ReportControl::PopulateFront() {
-  if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty())
+  // Grouped rows (and the first populate after the grouping changed) are
+  // rebuilt whole: caption rows do not follow the records' order.
+  if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty() ||
+      !group_order_.empty())
     return false;
   if (front_pending_ > records_.size()) return false;
   std::deque<Row> added;
@@ -905,7 +908,10 @@ wxRect ReportControl::GetExpanderRect(int row) const {
   return wxRect(cell.x + GetRowDepth(row) * (w / 2), cell.y, std::min(w, cell.width), cell.height);
 }
 
-void ReportControl::SetGroupOrder(std::vector<int> items) { group_order_ = std::move(items); }
+void ReportControl::SetGroupOrder(std::vector<int> items) {
+  if (items != group_order_) list_.rows_in_step = false;
+  group_order_ = std::move(items);
+}
 
 void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
   if (expanded == IsGroupExpanded(caption)) return;

@@ -1,7 +1,7 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
-//                  [--acts-for ID]]
+//                  [--acts-for ID] [--trade-hub HOST:PORT]]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
@@ -12,6 +12,8 @@
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
 // --acts-for makes the demo user a staff account that may work for the user
 // ID, which is added with the same privileges (its own password unknown).
+// --trade-hub gives the demo user the broker's trading right at the trade hub
+// HOST:PORT.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -35,7 +37,7 @@ constexpr double kMaxRate = 100000;
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
-               " [--acts-for ID]]\n";
+               " [--acts-for ID] [--trade-hub HOST:PORT]]\n";
   return 2;
 }
 
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
   double rate = kDefaultRate;
   std::string demo_user;
   std::string acts_for;
+  std::string trade_hub;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
       if (!parse_rate(value, rate)) return usage("bad rate " + value);
     } else if (name == "--demo-user") {
       demo_user = value;
+    } else if (name == "--trade-hub") {
+      trade_hub = value;
     } else if (name == "--acts-for") {
       acts_for = value;
     } else if (name == "--users") {
@@ -98,6 +103,12 @@ int main(int argc, char** argv) {
   }
   if (!acts_for.empty() && (demo_user.empty() || acts_for == demo_user))
     return usage("--acts-for needs --demo-user and another user id");
+  if (!trade_hub.empty()) {
+    peers::UserAccount probe;
+    if (demo_user.empty()) return usage("--trade-hub needs --demo-user");
+    if (!peers::grant_trade_hub(probe, trade_hub))
+      return usage("bad trade hub address " + trade_hub + " (HOST:PORT)");
+  }
 
   // Before any thread starts, so that only the wait below sees them.
   peers::StopSignals stop_signals;
@@ -112,6 +123,7 @@ int main(int argc, char** argv) {
     if (!demo_user.empty()) {
       peers::UserAccount demo = peers::demo_account(demo_user, demo_digest, 1001);
       demo.may_act_for_others = !acts_for.empty();
+      if (!trade_hub.empty()) peers::grant_trade_hub(demo, trade_hub);
       server.add_account(demo);
     }
     if (!acts_for.empty()) {
