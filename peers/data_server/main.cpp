@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);
     peers::MarketGenerator market(server);
     market.populate();
+    market.add_trade_futures();
     // Stored alerts trigger on the moving market.
     peers::AlertTrigger alert_trigger(server);
     market.set_quote_hook([&alert_trigger](const std::string& code, const peers::DataRow& quote) {
