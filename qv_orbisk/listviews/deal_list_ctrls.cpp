@@ -79,11 +79,11 @@ void CQvDirectTransactionCtrl::SetupColumns() {
   static constexpr ColumnDef kColumns[] = {
       {DirectDealList::kCode, "Stock Code", 70, kAlignLeft, false, false},
       {DirectDealList::kName, "Stock Name", 120, kAlignLeft, true, true},
-      {DirectDealList::kDate, "Contract Date", 100, kAlignLeft, true, true},
+      {DirectDealList::kDate, "Contract Date", 125, kAlignLeft, true, true},
       {DirectDealList::kVolume, "Volume", 80, kAlignRight, true, true},
       {DirectDealList::kValue, "Value", 80, kAlignRight, true, true},
       {DirectDealList::kType, "Type", 80, kAlignCenter, false, true},
-      {DirectDealList::kRemark, "Remark", 100, kAlignLeft, true, true},
+      {DirectDealList::kRemark, "Remark", 140, kAlignLeft, true, true},
   };
   static constexpr Kind kKinds[] = {Kind::kText,   Kind::kText,  Kind::kTime, Kind::kVolume,
                                     Kind::kPrice,  Kind::kType,  Kind::kText};
@@ -114,7 +114,7 @@ void CQvBuyingInListCtrl::SetupColumns() {
       {BuyingInList::kManualOffer, "Manual Offer", 80, kAlignRight, true, true},
       {BuyingInList::kManualDone, "Manual Done", 80, kAlignRight, true, true},
       {BuyingInList::kPrice, "Price", 80, kAlignRight, true, true},
-      {BuyingInList::kDate, "Date", 100, kAlignCenter, true, true},
+      {BuyingInList::kDate, "Date", 125, kAlignCenter, true, true},
   };
   static constexpr Kind kKinds[] = {Kind::kText,   Kind::kText,   Kind::kVolume, Kind::kVolume,
                                     Kind::kVolume, Kind::kVolume, Kind::kPrice,  Kind::kTime};

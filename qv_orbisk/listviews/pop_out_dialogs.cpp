@@ -1,5 +1,7 @@
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 
+#include <vector>
+
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -12,10 +14,30 @@ namespace qv2 {
 
 // --- CPopOutDialog ---
 
+namespace {
+
+std::vector<CPopOutDialog*>& OpenPopOuts() {
+  static std::vector<CPopOutDialog*> open;
+  return open;
+}
+
+}  // namespace
+
 CPopOutDialog::CPopOutDialog() {
+  OpenPopOuts().push_back(this);
   Bind(wxEVT_BUTTON, &CPopOutDialog::OnButton, this);
   Bind(wxEVT_CLOSE_WINDOW, &CPopOutDialog::OnClose, this);
 }
+
+CPopOutDialog::~CPopOutDialog() { std::erase(OpenPopOuts(), this); }
+
+void CPopOutDialog::DestroyAll() {
+  // A window the user closed may still wait for its deletion; deleting it
+  // now takes it off that list too.
+  while (!OpenPopOuts().empty()) delete OpenPopOuts().back();
+}
+
+std::size_t CPopOutDialog::OpenCount() { return OpenPopOuts().size(); }
 
 void CPopOutDialog::OnOK() { Destroy(); }
 void CPopOutDialog::OnCancel() { Destroy(); }

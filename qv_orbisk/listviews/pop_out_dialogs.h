@@ -23,6 +23,13 @@ namespace qv2 {
 class CPopOutDialog : public wxDialog {
  public:
   CPopOutDialog();
+  ~CPopOutDialog() override;
+
+  // The pop-outs have no parent, so nothing else ends them with the main
+  // frame: it deletes them at once when it goes, while the data cache they
+  // subscribed to is still there.
+  static void DestroyAll();
+  static std::size_t OpenCount();
 
  protected:
   virtual void OnOK();

@@ -108,9 +108,15 @@ TEST_F(PopOutTest, EachCommandOpensOneMoreDirectDealWindowWithItsOwnSubscription
   ASSERT_TRUE(gui::RunUntil([&] { return !closed; }));
   EXPECT_EQ(DealSubscriptions(), before + 1);
   EXPECT_TRUE(second->IsShown());
-  second->Destroy();
-  gui::Flush();
+  // The main frame going ends every pop-out at once, a closed one waiting
+  // for its deletion too.
+  ASSERT_NE(show_buying_in_dialog(nullptr), nullptr);
+  second->Close();
+  EXPECT_EQ(CPopOutDialog::OpenCount(), 2u);
+  CPopOutDialog::DestroyAll();
+  EXPECT_EQ(CPopOutDialog::OpenCount(), 0u);
   EXPECT_EQ(DealSubscriptions(), before);
+  gui::Flush();
 }
 
 TEST_F(PopOutTest, DirectDealsFilterPerKeystrokeAndByType) {
@@ -123,6 +129,9 @@ TEST_F(PopOutTest, DirectDealsFilterPerKeystrokeAndByType) {
   dialog->Grid().on_records(deals.begin(), deals.end(), data_module::kCompleteSet);
   const auto& model = dialog->Grid().GetModel();
   EXPECT_EQ(model.row_count(), 4u);  // every type at first
+  ASSERT_TRUE(gui::ShowAndWait(*dialog));
+  ASSERT_TRUE(gui::RunUntil([&] { return dialog->Grid().GetControl()->GetRowCount() == 4; }));
+  EXPECT_FALSE(gui::SaveScreenshot(*dialog, "direct_deals").empty());
 
   Type(*dialog, "B");
   EXPECT_EQ(RowCodes(model), (Codes{"1155.MY", "1023.MY"}));
@@ -169,6 +178,9 @@ TEST_F(PopOutTest, BuyingInStartsWithAllOffersAndUnsubscribesWhenClosed) {
   EXPECT_EQ(RowCodes(model), (Codes{"A.MY", "B.MY"}));
   Pick(*dialog, CBuyingInDlg::kChoiceIds[0]);  // offers only
   EXPECT_EQ(RowCodes(model), (Codes{"B.MY"}));
+  ASSERT_TRUE(gui::ShowAndWait(*dialog));
+  ASSERT_TRUE(gui::RunUntil([&] { return dialog->Grid().GetControl()->GetRowCount() == 1; }));
+  EXPECT_FALSE(gui::SaveScreenshot(*dialog, "buying_in_offers_only").empty());
   Pick(*dialog, CBuyingInDlg::kChoiceIds[1]);
   Type(*dialog, "ALP");
   EXPECT_EQ(RowCodes(model), (Codes{"A.MY"}));
