@@ -21,6 +21,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -80,8 +81,6 @@ bool IsMissingDialogCommand(int id) {
   switch (id) {
     case COrbiskMainFrame::kTickerMode:
     case COrbiskMainFrame::kOptions:
-    case COrbiskMainFrame::kDirectDeal:
-    case COrbiskMainFrame::kBuyingIn:
     case COrbiskMainFrame::kUploadFormula:
     case COrbiskMainFrame::kDeleteFormula:
     case COrbiskMainFrame::kOrganizeWatchlists:
@@ -133,6 +132,8 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kAlertsButton: OpenAlerts(); return true;
     case kMarketScreener: OpenMarketScreener(); return true;
     case kTradingPanel: OpenTradingPanel(); return true;
+    case kDirectDeal: qv2::show_direct_deal_dialog(this); return true;
+    case kBuyingIn: qv2::show_buying_in_dialog(this); return true;
     case kNewChart:
       if (auto charts = SavedCharts()) charts->create_chart_channel();
       return true;
@@ -175,6 +176,8 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
     case kAlerts:
     case kAlertsButton:
     case kMarketScreener:
+    case kDirectDeal:
+    case kBuyingIn:
     case kStockListingsButton:
     case kPopupButton1163:
     case kPopupButton1167: event.Enable(true); return true;
