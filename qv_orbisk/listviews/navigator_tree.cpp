@@ -118,6 +118,8 @@ class CNavigatorTreeCtrl::Listener : public qv::channels::ChannelListener {
 CNavigatorTreeCtrl::CNavigatorTreeCtrl() = default;
 
 CNavigatorTreeCtrl::~CNavigatorTreeCtrl() {
+  probe_ = {};
+  if (watched_) watched_->Unbind(wxEVT_SHOW, &CNavigatorTreeCtrl::OnShown, this);
   // The listeners go before the items they follow.
   listeners_.clear();
 }
@@ -136,6 +138,35 @@ bool CNavigatorTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
   Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CNavigatorTreeCtrl::OnBeginLabelEdit, this);
   Bind(wxEVT_TREE_END_LABEL_EDIT, &CNavigatorTreeCtrl::OnEndLabelEdit, this);
   Bind(wxEVT_MENU, &CNavigatorTreeCtrl::OnMenu, this);
+  // The pane opens when it is shown (it may be made hidden, with the layout).
+  Bind(wxEVT_SHOW, &CNavigatorTreeCtrl::OnShown, this);
+  WatchParent();
+  if (IsShown()) AddProbe();
+  return true;
+}
+
+bool CNavigatorTreeCtrl::Reparent(wxWindowBase* parent) {
+  if (watched_) watched_->Unbind(wxEVT_SHOW, &CNavigatorTreeCtrl::OnShown, this);
+  watched_ = nullptr;
+  const bool moved = wxTreeCtrl::Reparent(parent);
+  WatchParent();
+  return moved;
+}
+
+void CNavigatorTreeCtrl::WatchParent() {
+  watched_ = GetParent();
+  if (watched_) watched_->Bind(wxEVT_SHOW, &CNavigatorTreeCtrl::OnShown, this);
+}
+
+void CNavigatorTreeCtrl::OnShown(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown())
+    probe_ = {};
+  else if (IsShownOnScreen() || (GetParent() && GetParent()->IsShown() && IsShown()))
+    AddProbe();
+}
+
+void CNavigatorTreeCtrl::AddProbe() {
   probe_ = AddRoadProbe(
       {"navigator",
        [this] { return GetCount() > 1; },
@@ -144,7 +175,6 @@ bool CNavigatorTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
                 std::to_string(ListenerCount()) + " channels followed";
        },
        this});
-  return true;
 }
 
 void CNavigatorTreeCtrl::LoadImages() {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/road_probe.h"
@@ -81,6 +82,8 @@ class CNavigatorTreeCtrl : public wxTreeCtrl, public RefreshableUI {
   // Runs one of the commands above on the right-clicked item.
   void RunCommand(int id);
 
+  bool Reparent(wxWindowBase* parent) override;
+
  private:
   class Listener;
 
@@ -97,6 +100,10 @@ class CNavigatorTreeCtrl : public wxTreeCtrl, public RefreshableUI {
   void OnBeginLabelEdit(wxTreeEvent& event);
   void OnEndLabelEdit(wxTreeEvent& event);
   void OnMenu(wxCommandEvent& event);
+  // The road run's probe, added each time the pane is shown.
+  void OnShown(wxShowEvent& event);
+  void WatchParent();
+  void AddProbe();
 
   std::unique_ptr<wxImageList> images_;
   // One listener per channel code that has an item.
@@ -105,6 +112,7 @@ class CNavigatorTreeCtrl : public wxTreeCtrl, public RefreshableUI {
   std::map<std::string, wxTreeItemId> items_;
   wxTreeItemId right_clicked_;
   RoadProbeRegistration probe_;
+  wxWeakRef<wxWindow> watched_;
 };
 
 // Gives the panel factory the navigator as panel type 10.
