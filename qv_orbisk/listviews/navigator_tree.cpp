@@ -85,10 +85,10 @@ std::unique_ptr<wxMenu> LoadSubMenu(int id, std::size_t index) {
   return std::unique_ptr<wxMenu>(sub);
 }
 
-// The dialogs behind these commands are not in the program yet.
+// The dialogs behind these commands are not in the program yet. "Organize
+// Charts" goes on to the main frame, which runs it.
 void DisableMissingDialogs(wxMenu& menu) {
-  for (const int id : {CNavigatorTreeCtrl::kNewWatchlist, CNavigatorTreeCtrl::kOrganizeWatchlists,
-                       CNavigatorTreeCtrl::kOrganizeCharts}) {
+  for (const int id : {CNavigatorTreeCtrl::kNewWatchlist, CNavigatorTreeCtrl::kOrganizeWatchlists}) {
     if (menu.FindItem(id)) menu.Enable(id, false);
   }
 }
