@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "qv_orbisk/listviews/market_ticker_list.h"
+#include "qv_orbisk/listviews/navigator_tree.h"
 #include "qv_orbisk/listviews/search_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
@@ -27,6 +28,7 @@ void RegisterPanelWindows() {
     return std::make_shared<qv2::CMarketTickerPanel>(type, pane_id);
   });
   qv2::RegisterSearchPanels();
+  qv2::RegisterNavigatorPanel();
   // Built on the checked portal address with the id percent-encoded.
   widget::NewsOpener::instance().SetLinkBuilder([](const widget::NewsLink& link) {
     return build_redirect_url(link.type, link.id, true);
