@@ -679,8 +679,8 @@ void ReportControl::AppendChildRows(ReportRecord& record, int depth, Rows& out) 
 }
 
 bool ReportControl::PopulateFront() {
-  // Grouped rows (and the first populate after the grouping changed) are
-  // rebuilt whole: caption rows do not follow the records' order.
+  // Only plain rows take records put on top in place: sorted or grouped rows
+  // are built again.
   if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty() ||
       !group_order_.empty())
     return false;
@@ -909,8 +909,8 @@ wxRect ReportControl::GetExpanderRect(int row) const {
 }
 
 void ReportControl::SetGroupOrder(std::vector<int> items) {
-  if (items != group_order_) list_.rows_in_step = false;
   group_order_ = std::move(items);
+  list_.rows_in_step = false;
 }
 
 void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
@@ -919,6 +919,7 @@ void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
     collapsed_groups_.erase(caption);
   else
     collapsed_groups_.insert(caption);
+  list_.rows_in_step = false;
   if (!group_order_.empty()) Populate();
 }
 
