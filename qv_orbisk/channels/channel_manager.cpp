@@ -373,6 +373,9 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
     case kAlertCommand:
       host.show_alert_dialog({code});
       return;
+    case kPriceSpreadCommand:
+      host.open_price_spread(code);
+      return;
     case 3056:
       if (OptionManagerImpl::instance().IsShowTSSeparately())
         OpenFloatingPanel(kTimeSalesPanel, code);

@@ -1,6 +1,7 @@
 // A stand-in for the window side of the instrument commands: it writes one
 // line per request ("browser 23 D05.SI 'DBS'", "system 301 D05.SI",
-// "no-access 0", "alert A.SI B.SI") and counts the browser windows alive.
+// "no-access 0", "alert A.SI B.SI", "price spread D05.SI") and counts the
+// browser windows alive.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,9 @@ class RecordingCommandHost : public InstrumentCommandHost {
   }
   void open_fact_sheet(const std::string& code, int page, const std::string& title) override {
     calls.push_back("fact sheet " + code + " " + std::to_string(page) + " '" + title + "'");
+  }
+  void open_price_spread(const std::string& code) override {
+    calls.push_back("price spread " + code);
   }
   void show_no_access(int value) override { calls.push_back("no-access " + std::to_string(value)); }
   void show_alert_dialog(const CodeList& codes) override {

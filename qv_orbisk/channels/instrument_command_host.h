@@ -34,6 +34,9 @@ class InstrumentCommandHost {
   // `page` (0 to 9) of `code`, titled with the instrument's name `title`.
   virtual void open_fact_sheet(const std::string& /*code*/, int /*page*/,
                                const std::string& /*title*/) {}
+  // One more price-spread window of `code` (what a position would bring a
+  // few ticks up or down).
+  virtual void open_price_spread(const std::string& /*code*/) {}
   // The modal no-access dialog with its value (0: the general text).
   virtual void show_no_access(int value) = 0;
   // The alert dialog for the codes (one code or a list).

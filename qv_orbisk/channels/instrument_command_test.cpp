@@ -127,6 +127,8 @@ TEST_F(InstrumentCommandHostTest, SingleCodeCommandsOpenThePageOrTheNoAccessDial
       {"system pages", {}, true, 3076, {"system 301 $"}},
       {"system pages", {}, false, 3077, {"system 361 $"}},
       {"alert dialog", {}, false, 3054, {"alert $"}},
+      {"price spread", {}, false, 3055, {"price spread $"}},
+      {"price spread of an index", {}, true, 3055, {"price spread $"}},
       {"unknown command", {}, false, 4711, {}},
   };
   for (const Case& c : cases) {

@@ -35,6 +35,7 @@ inline constexpr int kAddToWatchlistBase = 28000;  // + position of the watchlis
 inline constexpr int kFirstTemplateCommand = 50001;
 inline constexpr int kLastTemplateCommand = 51000;
 inline constexpr int kAlertCommand = 3054;
+inline constexpr int kPriceSpreadCommand = 3055;
 inline constexpr int kPowerChartFrameCommand = 3120;
 inline constexpr int kExportTemplatesCommand = 3203;
 inline constexpr int kImportTemplatesCommand = 3204;

@@ -7,6 +7,7 @@
 #include "qv_orbisk/desktop/ui/stock_search_dlg.h"
 #include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/listviews/price_spread_dlg.h"
 #include "qv_orbisk/listviews/quote_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
@@ -60,6 +61,17 @@ void CMainFrameInstrumentHost::open_fact_sheet(const std::string& code, int page
     window->Show();
     window->Raise();
   }
+}
+
+void CMainFrameInstrumentHost::open_price_spread(const std::string& code) {
+  qv2::show_price_spread_dialog(code, nullptr, [](const qv2::CPriceSpreadDlg::AlertRequest& r) {
+    CAlertManager* alerts = CAlertManager::GetInstance();
+    if (!alerts) return;
+    if (r.stop_loss)
+      alerts->CreateStopLossAlert(r.code, r.price, r.note);
+    else
+      alerts->CreateTakeProfitAlert(r.code, r.price, r.note);
+  });
 }
 
 void CMainFrameInstrumentHost::show_no_access(int value) {

@@ -36,6 +36,7 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
       int type, const std::string& code, const std::string& title) override;
   void open_system_browser(int type, const std::string& code) override;
   void open_fact_sheet(const std::string& code, int page, const std::string& title) override;
+  void open_price_spread(const std::string& code) override;
   void show_no_access(int value) override;
   void show_alert_dialog(const qv::channels::CodeList& codes) override;
   PaneletContainer* panelet_container() override { return container_; }
