@@ -285,4 +285,29 @@ ChartRect pie_rect(const ChartRect& client, int title_height) {
   return {left, client.bottom - s, left + s, client.bottom};
 }
 
+namespace {
+
+class DefaultVolumeSettings : public VolumeSettingsSource {
+ public:
+  std::vector<double> Thresholds(const std::string&) const override { return {15000, 50000, 150000}; }
+  std::uint32_t HalfColor(int half) const override {
+    static constexpr std::uint32_t kColors[] = {0x00B48246, 0x0071B33C, 0x0000A5FF, 0x008B008B};
+    return kColors[std::clamp(half, 0, 3)];
+  }
+  std::uint32_t BandColor(int band) const override { return HalfColor(band); }
+  void Attach(CColorPickerListener*) override {}
+  void Detach(CColorPickerListener*) override {}
+};
+
+VolumeSettingsSource* g_volume_settings = nullptr;
+
+}  // namespace
+
+void SetVolumeSettingsSource(VolumeSettingsSource* source) { g_volume_settings = source; }
+
+VolumeSettingsSource& GetVolumeSettingsSource() {
+  static DefaultVolumeSettings defaults;
+  return g_volume_settings ? *g_volume_settings : defaults;
+}
+
 }  // namespace widget

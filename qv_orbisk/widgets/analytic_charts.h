@@ -13,6 +13,8 @@
 
 #include "qv_orbisk/datacache/market_data_records.h"
 
+class CColorPickerListener;
+
 namespace widget {
 
 struct ChartRect {
@@ -202,5 +204,23 @@ ChartRect pie_rect(const ChartRect& client, int title_height);
 inline bool pie_shows_percentage(int pie_width, double sweep) { return pie_width * sweep > 2000; }
 // The top of legend row k for a label font h high.
 inline int pie_legend_top(int k, int h) { return (h + 2) * k; }
+
+// Where the charts read the volume-distribution settings: the thresholds of
+// an instrument's currency, the colours of the day halves and of the value
+// bands, and the listeners told when they change. The program hands its
+// settings manager over at start; without one the charts take the default
+// thresholds and colours.
+class VolumeSettingsSource {
+ public:
+  virtual ~VolumeSettingsSource() = default;
+  virtual std::vector<double> Thresholds(const std::string& code) const = 0;
+  virtual std::uint32_t HalfColor(int half) const = 0;  // 0x00BBGGRR
+  virtual std::uint32_t BandColor(int band) const = 0;
+  virtual void Attach(CColorPickerListener* listener) = 0;
+  virtual void Detach(CColorPickerListener* listener) = 0;
+};
+void SetVolumeSettingsSource(VolumeSettingsSource* source);
+// The source set, else one of defaults that tells nobody.
+VolumeSettingsSource& GetVolumeSettingsSource();
 
 }  // namespace widget

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/scoped_time_zone.h"
+
 namespace widget {
 namespace {
 
@@ -94,22 +96,14 @@ TEST(XLabels, NeedOneMoreThanTheIntervalsAndSkipCrowdedOnes) {
 }
 
 TEST(DayHalf, FollowsTheMarketClockWhateverTheZone) {
-  const char* saved = std::getenv("TZ");
-  const std::string old = saved ? saved : "";
   for (const char* zone : {"UTC", "America/New_York"}) {
-    setenv("TZ", zone, 1);
-    tzset();
+    qv::testing::ScopedTimeZone tz(zone);
     EXPECT_EQ(day_half_of(At(11, 0, 0)), 0) << zone;
     EXPECT_EQ(day_half_of(At(11, 0, 1)), 1) << zone;
     EXPECT_EQ(day_half_of(At(13, 0, 0)), 1) << zone;
     EXPECT_EQ(day_half_of(At(15, 0, 0)), 2) << zone;
     EXPECT_EQ(day_half_of(At(15, 0, 1)), 3) << zone;
   }
-  if (saved)
-    setenv("TZ", old.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 TEST(VolumeDistribution, ClassesTradesByBandDirectionAndHalf) {
