@@ -340,10 +340,17 @@ void CVolDistChart::attach(const std::string& code) {
   if (UserPrivileges::instance().CanViewMarket(market)) {
     MonitorSubscription<TimeSalesMonitor>::subscribe(code, monitor());
     probe_ = qv2::AddRoadProbe({"volume-distribution",
-                                [this] { return batches_ > 0 && dist_.max_total() > 0; },
                                 [this] {
+                                  // A few batches in, so that both sides have bars.
+                                  return batches_ > 3 && dist_.max_total() > 0;
+                                },
+                                [this] {
+                                  const MarketInsights* pane = insights_;
                                   return "volume distribution " + code_ + ": " +
-                                         std::to_string(dist_.stored_count()) + " trades";
+                                         std::to_string(dist_.stored_count()) +
+                                         " trades, sentiment " +
+                                         std::to_string(pane ? pane->big_player_sentiment() : 0) +
+                                         "/" + std::to_string(pane ? pane->retail_sentiment() : 0);
                                 },
                                 this});
   } else {
