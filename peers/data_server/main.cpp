@@ -1,7 +1,7 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
-//                  [--acts-for ID]]
+//                  [--acts-for ID]] [--prices FILE]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
@@ -10,9 +10,12 @@
 // privilege but trading; its password digest (what the terminal sends: MD5 of
 // the lower-cased password, in hexadecimal) comes from the environment
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
+// --prices writes each instrument's previous close ("CODE PRICE" lines) before
+// the address is printed, so that history served elsewhere can end there.
 // --acts-for makes the demo user a staff account that may work for the user
 // ID, which is added with the same privileges (its own password unknown).
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
   double rate = kDefaultRate;
   std::string demo_user;
   std::string acts_for;
+  std::string prices_file;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -81,6 +85,8 @@ int main(int argc, char** argv) {
       demo_user = value;
     } else if (name == "--acts-for") {
       acts_for = value;
+    } else if (name == "--prices") {
+      prices_file = value;
     } else if (name == "--users") {
       options.users_file = value;
     } else {
@@ -131,6 +137,13 @@ int main(int argc, char** argv) {
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);
     reference_feed.start();
+    if (!prices_file.empty()) {
+      std::ofstream prices(prices_file);
+      prices.precision(10);
+      for (const peers::GeneratedInstrument& g : market.instruments())
+        prices << g.code << ' ' << g.prev_close << '\n';
+      if (!prices.flush()) return usage("cannot write the prices to " + prices_file);
+    }
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
     market.start(rate);
     stop_signals.wait();

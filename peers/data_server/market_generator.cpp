@@ -124,6 +124,9 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   g.market = market;
   const std::string market_code = qv::market_code(static_cast<qv::Market>(market));
   g.code = generated_instrument_code(market_code, n);
+  // Singapore's main index carries the code the market summary and the
+  // toolbar's index chart ask for.
+  if (market == qv::SI && n == 0) g.code = "STI.SI";
   std::uniform_real_distribution<double> spread(0.5, 1.5);
   double base = 5;
   if (market == qv::MD) {

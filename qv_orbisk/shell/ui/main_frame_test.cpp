@@ -525,9 +525,9 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
       {3100, true}, {3188, true},
       // Nothing to open them with yet.
       {301, false}, {310, false}, {343, false}, {346, false},  {354, false},  {355, false},
-      {3093, false}, {3121, false}, {3189, false},
+      {3093, false}, {3121, false},
       // No update known, no trading right, no saved charts' folder.
-      {339, false}, {4023, false}, {3122, false}, {3201, false}, {3202, false},
+      {339, false}, {4023, false}, {3122, false}, {3189, false}, {3201, false}, {3202, false},
   };
   wxMenuBar* menu = frame->GetMenuBar();
   frame->DoMenuUpdates();
