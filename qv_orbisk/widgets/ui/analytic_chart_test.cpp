@@ -10,10 +10,12 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/clipboard_image.h"
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/widgets/ui/market_insights.h"
 #include "qv_orbisk/widgets/ui/pie_chart_ctrl.h"
+#include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
 // Colours print as their text in failures.
@@ -161,14 +163,22 @@ TEST_F(VolDistChartTest, InsightsShowAbove600PixelsWithTheSentiment) {
 }
 
 TEST_F(VolDistChartTest, LegendButtonShowsTheOverlayWhileHovered) {
+  // The button's and the overlay's pictures and text come from the bundle.
+  kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
   Resize(800, 400);
+  const wxImage button = chart_->legend_button()->RenderImage();
+  EXPECT_TRUE(HasColour(button, wxRect(button.GetSize()), wxColour(32, 115, 120)));
   ASSERT_TRUE(chart_->legend_button()->IsShown());
   EXPECT_FALSE(chart_->legend_overlay()->IsShown());
   chart_->legend_button()->OnHover();
   EXPECT_TRUE(chart_->legend_overlay()->IsShown());
   qv::testing::gui::SaveImage(chart_->legend_overlay()->RenderImage(), "legend-overlay");
+  const wxImage overlay = chart_->legend_overlay()->RenderImage();
+  EXPECT_TRUE(HasColour(overlay, wxRect(10, 10, 100, 60), wxColour(139, 0, 139))) << "the picture";
+  EXPECT_TRUE(HasColour(overlay, wxRect(120, 10, 170, 30), wxColour(0, 0, 0))) << "the text";
   chart_->legend_button()->OnLeave();
   EXPECT_FALSE(chart_->legend_overlay()->IsShown());
+  kit::ResourceBundle::SetCurrent(nullptr);
 }
 
 using TsmChartTest = ChartFixture<CTSMChart>;
