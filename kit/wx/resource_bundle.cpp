@@ -138,6 +138,20 @@ ResourceBundle::ResourceBundle() : layouts_(std::make_unique<wxXmlResource>(wxXR
 
 ResourceBundle::~ResourceBundle() = default;
 
+namespace {
+
+std::vector<std::function<wxXmlResourceHandler*()>>& LayoutHandlerMakers() {
+  static std::vector<std::function<wxXmlResourceHandler*()>> makers;
+  return makers;
+}
+
+}  // namespace
+
+void ResourceBundle::AddLayoutHandlerMaker(std::function<wxXmlResourceHandler*()> make) {
+  if (const auto bundle = Current()) bundle->layouts_->AddHandler(make());
+  LayoutHandlerMakers().push_back(std::move(make));
+}
+
 std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::filesystem::path& file) {
   // Parsing problems are reported by our exception, not by wxWidgets' log windows.
   wxLogNull quiet;
@@ -148,6 +162,7 @@ std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::filesystem::path
   };
   auto bundle = std::unique_ptr<ResourceBundle>(new ResourceBundle);
   bundle->layouts_->InitAllHandlers();
+  for (const auto& make : LayoutHandlerMakers()) bundle->layouts_->AddHandler(make());
 
   for (const char* layout : {"dialogs.xrc", "menus.xrc"}) {
     auto it = entries.find(layout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,8 @@ class wxMenu;
 class wxMenuBar;
 class wxWindow;
 class wxXmlResource;
+
+class wxXmlResourceHandler;
 
 namespace kit {
 
@@ -75,6 +78,10 @@ class ResourceBundle {
   // The process-wide bundle the program loaded at start-up; none until then.
   static void SetCurrent(std::shared_ptr<ResourceBundle> bundle);
   static std::shared_ptr<ResourceBundle> Current();
+
+  // A maker of a layout handler for one of the program's own window classes:
+  // the current bundle and every bundle loaded later get a handler from it.
+  static void AddLayoutHandlerMaker(std::function<wxXmlResourceHandler*()> make);
 
   // The string of the id; empty when there is none.
   std::string String(int id) const;

@@ -317,6 +317,24 @@ void MarketGenerator::publish_level(GeneratedInstrument& g, std::size_t level) {
                                  {79, static_cast<long long>(orders(random_))}});
 }
 
+std::pair<long long, long long> MarketGenerator::sentiment_codes(GeneratedInstrument& g,
+                                                                long long type, double price,
+                                                                long long volume) const {
+  // Trades worth 50,000 or more count as the big players'.
+  const bool big = price * static_cast<double>(volume) >= 50000;
+  long long& buy = big ? g.big_buy_up : g.retail_buy_up;
+  long long& sell = big ? g.big_sell_down : g.retail_sell_down;
+  if (type == 2) buy += volume;
+  if (type == 1) sell += volume;
+  auto code = [](long long up, long long down) -> long long {
+    if (up + down < 2000) return 0;
+    if (up * 2 > down * 3) return 1;
+    if (down * 2 > up * 3) return 3;
+    return 2;
+  };
+  return {code(g.big_buy_up, g.big_sell_down), code(g.retail_buy_up, g.retail_sell_down)};
+}
+
 long long MarketGenerator::climb_volume(const GeneratedInstrument& g) const {
   if (g.type == "I") return 0;
   // The instrument just above has the least volume of those with more; an
@@ -403,6 +421,7 @@ void MarketGenerator::step() {
   static constexpr long long kTradeTypes[] = {2, 1, 2, 1, 3, 2, 1, 4, 2, 1, 5, 6, 2, 1, 14, 15};
   const long long type = kTradeTypes[steps_ % std::size(kTradeTypes)];
   const double trade_price = steps_ % 29 == 0 ? 0.0 : g.price;
+  const auto sentiment = sentiment_codes(g, special && married ? 3 : type, g.price, volume);
   DataRow row{{kObjectId, trade},
               {kCode, g.code},
               {forex ? 171 : 41, trade_price},
@@ -411,8 +430,8 @@ void MarketGenerator::step() {
               // The trade type travels as text (a ticker's filter compares it to "3").
               {43, std::to_string(special && married ? 3 : type)},
               {17, now},
-              {203, static_cast<long long>(steps_ % 5)},
-              {204, static_cast<long long>(steps_ % 7)}};
+              {203, sentiment.second},
+              {204, sentiment.first}};
   if (steps_ % 4 == 0 && volume >= 200) {
     // Two or three sub-trades that add up to the trade, in whole hundreds.
     const long long parts = volume >= 300 && steps_ % 8 == 0 ? 3 : 2;

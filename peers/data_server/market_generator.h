@@ -32,6 +32,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "peers/data_server/data_server.h"
@@ -81,6 +82,10 @@ struct GeneratedInstrument {
   // The opening auction's price and volume; 0 for an instrument it did not match.
   double pre_session_price = 0;
   long long pre_session_volume = 0;
+  // Today's buy-up and sell-down shares of big trades and of the others,
+  // behind the sentiment codes every trade carries.
+  long long big_buy_up = 0, big_sell_down = 0;
+  long long retail_buy_up = 0, retail_sell_down = 0;
   // The derivatives market's forex quotes travel in fields of their own.
   bool forex() const;
   std::vector<long long> trade_ids;  // kept trades, oldest first
@@ -135,6 +140,12 @@ class MarketGenerator {
   // The shares a trade of `g` needs to pass the instrument just above it in
   // its market's most active order; 0 when it leads or is an index.
   long long climb_volume(const GeneratedInstrument& g) const;
+  // Counts the trade into the instrument's buy-up and sell-down shares and
+  // gives the sentiment codes of big players and of retail investors (fields
+  // 204 and 203): 1 when buy-up passes 150% of sell-down, 3 the other way
+  // round, 2 between, 0 before a few thousand shares of either side traded.
+  std::pair<long long, long long> sentiment_codes(GeneratedInstrument& g, long long type,
+                                                  double price, long long volume) const;
 
   DataServer& server_;
   MarketGeneratorOptions options_;

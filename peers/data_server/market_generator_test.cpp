@@ -374,3 +374,32 @@ TEST(MarketGenerator, NewsItemsCarryTheSourcesAndTheirKeys) {
 
 }  // namespace
 }  // namespace peers
+
+namespace peers {
+namespace {
+
+TEST(MarketGenerator, TradesCarrySentimentCodesThatChangeDuringTheDay) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 2;
+  options.trades_kept_per_instrument = 2000;
+  MarketGenerator market(server, options);
+  market.populate();
+  std::set<long long> big, retail;
+  for (int i = 0; i < 1500; ++i) {
+    market.step();
+    if (i % 50 != 0) continue;
+    for (const DataRow& row : server.records(7)) {
+      big.insert(static_cast<long long>(number(row, 204)));
+      retail.insert(static_cast<long long>(number(row, 203)));
+    }
+  }
+  for (const auto* codes : {&big, &retail}) {
+    for (long long c : *codes) EXPECT_TRUE(c >= 0 && c <= 3) << c;
+    EXPECT_GE(codes->size(), 2u) << "the codes move with the day's trading";
+  }
+  EXPECT_TRUE(retail.count(0)) << "too few trades at first";
+}
+
+}  // namespace
+}  // namespace peers

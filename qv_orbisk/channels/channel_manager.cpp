@@ -36,6 +36,7 @@ constexpr std::size_t kViewCount = static_cast<std::size_t>(ChannelView::kInstru
 constexpr int kTimeSalesPanel = 3;
 constexpr int kTradeSummaryPanel = 4;
 constexpr int kVolumeDistributionPanel = 5;
+constexpr int kTradeSummaryChartPanel = 6;
 constexpr int kIntradayChartPanel = 7;
 constexpr int kQuoteMovementPanel = 11;
 constexpr int kMarketDepthPanel = 12;
@@ -494,9 +495,23 @@ PaneletPtr CChannelManager::OpenChartFrame(const std::string& code, int panel_ty
   if (!PaneletFactoryImpl::instance().has_window_maker(kChartFramePanel)) {
     // The matrix on its own is as wide as its eleven columns.
     if (panel_type == kTradeSummaryPanel) size = kit::PaneSize{860, 400};
-    return OpenPanelet(panel_type, floating_flags(), code, size);
+    PaneletPtr panelet = OpenPanelet(panel_type, floating_flags(), code, size);
+    if (panelet && panel_type == kTradeSummaryPanel) OpenBesideAsTab(*panelet, kTradeSummaryChartPanel, code);
+    return panelet;
   }
   return OpenPanelet(kChartFramePanel, kChartFrameFlags, code, size);
+}
+
+void CChannelManager::OpenBesideAsTab(const Panelet& neighbour, int panel_type,
+                                      const std::string& code) {
+  if (!PaneletFactoryImpl::instance().has_window_maker(panel_type)) return;
+  PaneletPtr tab = OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
+  if (!tab || !command_host_ || !command_host_->panelet_container()) return;
+  if (auto* manager = command_host_->panelet_container()->get_docking_pane_manager()) {
+    manager->AttachPane(tab->get_pane_id(), neighbour.get_pane_id());
+    // The list stays in front; the chart is one click away.
+    manager->ShowPane(neighbour.get_pane_id());
+  }
 }
 
 PaneletPtr CChannelManager::OpenDynamicCharts(const std::string& code) {

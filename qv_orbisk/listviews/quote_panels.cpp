@@ -3,8 +3,29 @@
 #include <memory>
 
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/portfolio/volume_distribute.h"
+#include "qv_orbisk/widgets/ui/pie_chart_ctrl.h"
 
 namespace qv2 {
+namespace {
+
+// The charts read the program's volume-distribution settings.
+class ManagerVolumeSettings : public widget::VolumeSettingsSource {
+ public:
+  std::vector<double> Thresholds(const std::string& code) const override {
+    return CVolumeDistributeManager::instance().GetItemsForCurrency(code);
+  }
+  std::uint32_t HalfColor(int half) const override { return get_volume_color(half); }
+  std::uint32_t BandColor(int band) const override { return get_trade_summary_color(band); }
+  void Attach(CColorPickerListener* listener) override {
+    CVolumeDistributeManager::instance().attach(listener);
+  }
+  void Detach(CColorPickerListener* listener) override {
+    CVolumeDistributeManager::instance().detach(listener);
+  }
+};
+
+}  // namespace
 
 void RegisterQuotePanels() {
   PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
@@ -13,6 +34,15 @@ void RegisterQuotePanels() {
   });
   factory.set_window_maker(kTradeMatrixPanelType, [](int type, int pane_id) -> PaneletPtr {
     return std::make_shared<CWndPanel<TradeMatrixPanelWindow>>(type, pane_id);
+  });
+  static ManagerVolumeSettings settings;
+  widget::SetVolumeSettingsSource(&settings);
+  RegisterPieChartXmlHandler();
+  factory.set_window_maker(kVolumeDistributionPanelType, [](int type, int pane_id) -> PaneletPtr {
+    return std::make_shared<CWndPanel<VolumeDistributionPanelWindow>>(type, pane_id);
+  });
+  factory.set_window_maker(kTradeSummaryChartPanelType, [](int type, int pane_id) -> PaneletPtr {
+    return std::make_shared<CWndPanel<TradeSummaryChartPanelWindow>>(type, pane_id);
   });
 }
 

@@ -1,16 +1,19 @@
 // The quote panels of one instrument that a user opens from an instrument's
-// menu: time and sales (panel type 3) and the trade summary matrix (4). Each
-// is a report grid in a window of its own, shown as a dockable panel that
-// follows the instrument code linked to it.
+// menu: time and sales (panel type 3), the trade summary matrix (4), the
+// volume distribution chart (5) and the trade summary chart (6). Each is a
+// report grid or a small chart in a window of its own, shown as a dockable
+// panel that follows the instrument code linked to it.
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include <wx/sizer.h>
 #include <wx/window.h>
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
+#include "qv_orbisk/widgets/ui/analytic_chart.h"
 #include "qv_orbisk/widgets/ui/time_sales_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/tsm_list_ctrl.h"
 
@@ -40,13 +43,45 @@ class GridPanelWindow : public wxWindow {
   Grid grid_;
 };
 
+// A small chart as the window of a code-linked panel.
+template <class Chart>
+class ChartPanelWindow : public wxWindow {
+ public:
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    if (!wxWindow::Create(parent, id, pos, size, style)) return false;
+    chart_ = new Chart();
+    if (!chart_->Create(this, wxID_ANY, wxDefaultPosition, size)) return false;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(chart_, 1, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+  }
+  void show_code(const std::string& code) { chart_->attach_code(code); }
+  void clear_code() { chart_->detach_code(); }
+  void DoPropExchange(kit::PropExchange& px, int mode) {
+    if constexpr (std::is_base_of_v<SerializableUI, Chart>) chart_->DoPropExchange(px, mode);
+  }
+  Chart& chart() { return *chart_; }
+
+ private:
+  Chart* chart_ = nullptr;  // a child window
+};
+
 using TimeSalesPanelWindow = GridPanelWindow<widget::CTimeSalesListCtrl>;
 using TradeMatrixPanelWindow = GridPanelWindow<widget::CTSMListCtrl>;
 
 inline constexpr int kTimeSalesPanelType = 3;
 inline constexpr int kTradeMatrixPanelType = 4;
+inline constexpr int kVolumeDistributionPanelType = 5;
+inline constexpr int kTradeSummaryChartPanelType = 6;
 
-// Gives the program's panel factory the makers of both panels.
+using VolumeDistributionPanelWindow = ChartPanelWindow<widget::CVolDistChart>;
+using TradeSummaryChartPanelWindow = ChartPanelWindow<widget::CTSMChart>;
+
+// Gives the program's panel factory the makers of the four panels and the
+// charts the volume-distribution settings.
 void RegisterQuotePanels();
 
 }  // namespace qv2

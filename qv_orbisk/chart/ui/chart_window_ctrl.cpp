@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <wx/clipbrd.h>
 #include <wx/cursor.h>
 #include <wx/image.h>
 #include <wx/dcclient.h>
@@ -11,6 +10,7 @@
 #include <wx/printdlg.h>
 #include <wx/scrolbar.h>
 
+#include "kit/wx/clipboard_image.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 
 namespace {
@@ -232,14 +232,7 @@ void ChartWindowCtrl::ShowCursor(int cursorId) {
 }
 
 bool ChartWindowCtrl::CopyToClipboard() {
-  const wxImage picture = chart_.RenderToImage();
-  if (!picture.IsOk()) return false;
-  // The desktop's clipboard takes bitmaps as PNG: without the handler the
-  // copy would put nothing there.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  wxClipboardLocker lock;
-  if (!lock) return false;
-  return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+  return kit::CopyImageToClipboard(chart_.RenderToImage());
 }
 
 wxPrintout* ChartWindowCtrl::MakePrintout() { return new ChartPrintout(chart_); }

@@ -1,0 +1,271 @@
+#include "qv_orbisk/widgets/ui/analytic_chart.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <ostream>
+#include <optional>
+#include <string>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/wx/clipboard_image.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/widgets/ui/market_insights.h"
+#include "qv_orbisk/widgets/ui/pie_chart_ctrl.h"
+#include "testing/build_paths.h"
+#include "testing/gui/gui_harness.h"
+
+// Colours print as their text in failures.
+void PrintTo(const wxColour& colour, std::ostream* os) { *os << colour.GetAsString(wxC2S_HTML_SYNTAX); }
+
+namespace widget {
+namespace {
+
+using Records = TimeSalesMonitor::ContainerType;
+
+// 17 December 2026 at midnight, market clock.
+constexpr std::int64_t kDay = 1797465600;
+
+data_module::TimeSalesRecord Trade(int type, double price, double volume, std::int64_t time,
+                                   int big = 0, int retail = 0) {
+  data_module::TimeSalesRecord r;
+  r.code = "D05.SI";
+  r.type = type;
+  r.price = price;
+  r.volume = volume;
+  r.value = price * volume;
+  r.time = time;
+  r.bigboys_insight = big;
+  r.retail_insight = retail;
+  return r;
+}
+
+bool HasColour(const wxImage& image, const wxRect& area, const wxColour& colour) {
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x)
+      if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+          image.GetBlue(x, y) == colour.Blue())
+        return true;
+  return false;
+}
+
+// Rows just inside the sell-down and buy-up bars of band `band` of `bands`:
+// the bars meet in the band's middle.
+int SellDownRow(const ChartRect& plot, int band, int bands) {
+  const double e = static_cast<double>(plot.height()) / bands;
+  return static_cast<int>(plot.bottom - (band + 1) * e + 0.5 * e - 0.025 * e) - 2;
+}
+int BuyUpRow(const ChartRect& plot, int band, int bands) {
+  const double e = static_cast<double>(plot.height()) / bands;
+  return static_cast<int>(plot.bottom - (band + 1) * e + 0.5 * e + 0.025 * e) + 2;
+}
+
+wxColour At(const wxImage& image, int x, int y) {
+  return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+}
+
+template <class Chart>
+class ChartFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "charts", wxPoint(20, 20), wxSize(900, 500));
+    chart_ = new Chart();
+    ASSERT_TRUE(chart_->Create(frame_, wxID_ANY, wxPoint(0, 0), wxSize(500, 300)));
+  }
+  void TearDown() override { frame_->Destroy(); }
+  void Feed(const Records& records, int kind) { chart_->on_records(records.begin(), records.end(), kind); }
+  void Resize(int w, int h) {
+    chart_->SetSize(w, h);
+    chart_->PlaceChildren();
+  }
+
+  wxFrame* frame_ = nullptr;
+  Chart* chart_ = nullptr;
+};
+
+using VolDistChartTest = ChartFixture<CVolDistChart>;
+
+TEST_F(VolDistChartTest, BarsShowTheDayHalvesAndTheLabels) {
+  Resize(500, 300);
+  // Band 0 both ways: morning first half and afternoon second half.
+  Feed({Trade(2, 1, 500, kDay + 10 * 3600), Trade(2, 1, 500, kDay + 16 * 3600),
+        Trade(1, 1, 400, kDay + 10 * 3600)},
+       3);
+  const wxImage image = chart_->RenderImage();
+  qv::testing::gui::SaveImage(image, "volume-distribution-chart");
+  const ChartRect plot = chart_->layout().plot;
+  const int axis = chart_->layout().y_labels.right;
+  const int sd_y = SellDownRow(plot, 0, 4);
+  const int bu_y = BuyUpRow(plot, 0, 4);
+  EXPECT_EQ(At(image, axis + 3, bu_y), colorref_to_colour(chart_->colors()[0]))
+      << plot.top << " " << plot.bottom << " " << axis << " " << bu_y << " " << sd_y;
+  EXPECT_EQ(chart_->colors()[1], lighten_color(chart_->colors()[0], 120));
+  EXPECT_EQ(At(image, axis + 3, sd_y), colorref_to_colour(chart_->colors()[1]));
+  // The buy-up bar's far end is the afternoon's colour.
+  EXPECT_TRUE(HasColour(image, wxRect(axis + 1, bu_y, plot.right - axis, 1),
+                        colorref_to_colour(chart_->colors()[6])));
+  const wxRect labels(chart_->layout().y_labels.left, plot.top, axis - chart_->layout().y_labels.left,
+                      plot.height());
+  EXPECT_TRUE(HasColour(image, labels, wxColour(255, 0, 0))) << "SD in red";
+  EXPECT_TRUE(HasColour(image, labels, wxColour(0, 0, 255))) << "BU in blue";
+  EXPECT_EQ(chart_->GetTitle(), "Time:10:00:00");
+  std::string label;
+  EXPECT_TRUE(chart_->GetYLabel(3, label));
+  EXPECT_EQ(label, ">150K");
+}
+
+TEST_F(VolDistChartTest, CopiedImageIsTheWindowsPicture) {
+  Resize(420, 280);
+  Feed({Trade(2, 10, 3000, kDay + 9 * 3600)}, 0);
+  ASSERT_TRUE(chart_->CopyToClipboard());
+  const wxImage copied = kit::ClipboardImage();
+  const wxImage shown = chart_->RenderImage();
+  ASSERT_TRUE(copied.IsOk());
+  ASSERT_EQ(copied.GetSize(), shown.GetSize());
+  EXPECT_EQ(0, memcmp(copied.GetData(), shown.GetData(), 3u * shown.GetWidth() * shown.GetHeight()));
+}
+
+TEST_F(VolDistChartTest, ColourDialogCancelKeepsTheBackground) {
+  const std::uint32_t before = chart_->GetBackgroundColor();
+  chart_->SetColourChooser([](std::uint32_t) { return std::optional<std::uint32_t>(); });
+  EXPECT_FALSE(chart_->ChooseBackgroundColor());
+  EXPECT_EQ(chart_->GetBackgroundColor(), before);
+  chart_->SetColourChooser([](std::uint32_t) { return std::optional<std::uint32_t>(0x00102030); });
+  EXPECT_TRUE(chart_->ChooseBackgroundColor());
+  EXPECT_EQ(chart_->GetBackgroundColor(), 0x00102030u);
+  EXPECT_EQ(At(chart_->RenderImage(), 3, 3), colorref_to_colour(0x00102030));
+  get_theme_color(19) = 0x00FFFFFF;
+  chart_->refresh();
+  EXPECT_EQ(chart_->GetBackgroundColor(), 0x00FFFFFFu);
+  reset_theme_colors();
+}
+
+TEST_F(VolDistChartTest, InsightsShowAbove600PixelsWithTheSentiment) {
+  Resize(800, 400);
+  EXPECT_TRUE(chart_->insights()->IsShown());
+  EXPECT_LT(chart_->layout().inner.right, 400) << "the chart keeps to the left half";
+  Feed({Trade(2, 1, 100, kDay + 10 * 3600, 1, 3)}, 0);
+  EXPECT_EQ(chart_->insights()->big_player_sentiment(), 1);
+  EXPECT_EQ(chart_->insights()->retail_sentiment(), 3);
+  frame_->SetClientSize(800, 400);
+  qv::testing::gui::SaveImage(chart_->RenderImage(), "volume-distribution-chart-wide");
+  qv::testing::gui::SaveImage(chart_->insights()->RenderImage(), "market-insights");
+  const wxImage insights = chart_->insights()->RenderImage();
+  EXPECT_TRUE(HasColour(insights, wxRect(insights.GetSize()), wxColour(219, 91, 48)))
+      << "the headline is recoloured";
+  Resize(600, 400);
+  EXPECT_FALSE(chart_->insights()->IsShown());
+  chart_->RenderImage();
+  EXPECT_GT(chart_->layout().inner.right, 500) << "the whole width";
+}
+
+TEST_F(VolDistChartTest, LegendButtonShowsTheOverlayWhileHovered) {
+  // The button's and the overlay's pictures and text come from the bundle.
+  kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+  Resize(800, 400);
+  const wxImage button = chart_->legend_button()->RenderImage();
+  EXPECT_TRUE(HasColour(button, wxRect(button.GetSize()), wxColour(32, 115, 120)));
+  ASSERT_TRUE(chart_->legend_button()->IsShown());
+  EXPECT_FALSE(chart_->legend_overlay()->IsShown());
+  chart_->legend_button()->OnHover();
+  EXPECT_TRUE(chart_->legend_overlay()->IsShown());
+  qv::testing::gui::SaveImage(chart_->legend_overlay()->RenderImage(), "legend-overlay");
+  const wxImage overlay = chart_->legend_overlay()->RenderImage();
+  EXPECT_TRUE(HasColour(overlay, wxRect(10, 10, 100, 60), wxColour(139, 0, 139))) << "the picture";
+  EXPECT_TRUE(HasColour(overlay, wxRect(120, 10, 170, 30), wxColour(0, 0, 0))) << "the text";
+  chart_->legend_button()->OnLeave();
+  EXPECT_FALSE(chart_->legend_overlay()->IsShown());
+  kit::ResourceBundle::SetCurrent(nullptr);
+}
+
+using TsmChartTest = ChartFixture<CTSMChart>;
+
+TEST_F(TsmChartTest, BreakdownDrawsTheBandColoursAndTheOrderSurvives) {
+  Feed({Trade(2, 100, 5000, kDay), Trade(1, 100, 2500, kDay), Trade(2, 1.2, 100, kDay)}, 3);
+  chart_->SetBreakdown(true);
+  const wxImage image = chart_->RenderImage();
+  qv::testing::gui::SaveImage(image, "tsm-chart");
+  const ChartRect plot = chart_->layout().plot;
+  const int axis = chart_->layout().y_labels.right;
+  // Row 1 (the higher price) holds band 3 only: one segment of its colour.
+  const int bu_y = BuyUpRow(plot, 1, 2);
+  const int sd_y = SellDownRow(plot, 1, 2);
+  EXPECT_EQ(At(image, axis + 5, bu_y), colorref_to_colour(chart_->colors()[6]));
+  EXPECT_EQ(At(image, plot.right - 5, bu_y), colorref_to_colour(chart_->colors()[6]));
+  EXPECT_EQ(At(image, axis + 5, sd_y), colorref_to_colour(chart_->colors()[7]));
+
+  EXPECT_EQ(chart_->ContextMenu()[1].text, "&Descending Price");
+  chart_->OnCommand(CTSMChart::kToggleOrder);
+  EXPECT_EQ(chart_->rows().rows().front().key, 100000);
+  auto node = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange store(node, false);
+    chart_->DoPropExchange(store, 0);
+  }
+  CTSMChart other;
+  kit::MemoryPropExchange load(node, true);
+  other.DoPropExchange(load, 0);
+  EXPECT_FALSE(other.rows().ascending());
+  EXPECT_TRUE(other.breakdown());
+}
+
+TEST_F(TsmChartTest, WithoutBreakdownBarsAreRedAndBlue) {
+  Feed({Trade(2, 1.5, 100, kDay), Trade(1, 1.5, 100, kDay)}, 3);
+  const wxImage image = chart_->RenderImage();
+  const ChartRect plot = chart_->layout().plot;
+  const int axis = chart_->layout().y_labels.right;
+  EXPECT_EQ(At(image, axis + 5, BuyUpRow(plot, 0, 1)), wxColour(0, 0, 255));
+  EXPECT_EQ(At(image, axis + 5, SellDownRow(plot, 0, 1)), wxColour(255, 0, 0));
+}
+
+class PieTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "pie", wxPoint(20, 20), wxSize(400, 300));
+    pie_ = new CPieChartCtrl();
+    ASSERT_TRUE(pie_->Create(0, wxRect(0, 0, 300, 200), frame_, wxID_ANY));
+    ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame_));
+    pie_->SetSize(300, 200);
+    pie_->LayoutPie();
+  }
+  void TearDown() override { frame_->Destroy(); }
+  wxFrame* frame_ = nullptr;
+  CPieChartCtrl* pie_ = nullptr;
+};
+
+TEST_F(PieTest, FullCircleGapsAndRotation) {
+  pie_->AddSlice(0x000000FF, 0x00FFFFFF, 360, "All");
+  wxImage image = pie_->RenderImage();
+  // Red (0x000000FF) at the top, bottom, left and right inside the circle.
+  for (const wxPoint p : {wxPoint(150, 10), wxPoint(150, 190), wxPoint(60, 100), wxPoint(240, 100)})
+    EXPECT_EQ(At(image, p.x, p.y), wxColour(255, 0, 0)) << p.x << "," << p.y;
+
+  pie_->Clear();
+  pie_->AddSlice(0x000000FF, 0x00FFFFFF, 90, "A");
+  pie_->AddSlice(0x00FF0000, 0x00FFFFFF, 90, "B");
+  image = pie_->RenderImage();
+  qv::testing::gui::SaveImage(image, "pie-chart");
+  const wxColour back = colorref_to_colour(get_theme_color(19));
+  EXPECT_EQ(At(image, 200, 50), wxColour(255, 0, 0)) << "first quarter, top right";
+  EXPECT_EQ(At(image, 200, 150), wxColour(0, 0, 255)) << "second quarter, bottom right";
+  EXPECT_EQ(At(image, 100, 150), back) << "the rest is not painted";
+
+  pie_->PressAt({10, 10});
+  EXPECT_TRUE(pie_->HasCapture());
+  pie_->DragTo({100, 10});
+  pie_->Release();
+  EXPECT_DOUBLE_EQ(pie_->rotation(), 90);
+  image = pie_->RenderImage();
+  EXPECT_EQ(At(image, 200, 150), wxColour(255, 0, 0)) << "turned a quarter clockwise";
+  pie_->PressAt({100, 10});
+  pie_->DragTo({10, 10});
+  pie_->Release();
+  EXPECT_DOUBLE_EQ(pie_->rotation(), 0);
+  EXPECT_FALSE(pie_->rotating());
+}
+
+}  // namespace
+}  // namespace widget
