@@ -25,6 +25,9 @@ void RegisterQuotePanels() {
   factory.set_window_maker(kTradeMatrixPanelType, [](int type, int pane_id) -> PaneletPtr {
     return std::make_shared<CWndPanel<TradeMatrixPanelWindow>>(type, pane_id);
   });
+  factory.set_window_maker(kQuoteMovementPanelType, [](int type, int pane_id) -> PaneletPtr {
+    return std::make_shared<CWndPanel<QuoteMovementPanelWindow>>(type, pane_id);
+  });
   factory.set_window_maker(kMarketDepthPanelType, [](int type, int pane_id) -> PaneletPtr {
     return std::make_shared<CWndPanel<MarketDepthPanelWindow>>(type, pane_id);
   });

@@ -1,6 +1,6 @@
 // The quote panels of one instrument that a user opens from an instrument's
-// menu: time and sales (panel type 3), the trade summary matrix (4) and the
-// market depth (12). Each
+// menu: time and sales (panel type 3), the trade summary matrix (4), the
+// quote movements (11) and the market depth (12). Each
 // is a report grid in a window of its own, shown as a dockable panel that
 // follows the instrument code linked to it.
 #pragma once
@@ -13,6 +13,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
+#include "qv_orbisk/widgets/ui/quote_movement_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/time_sales_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/tsm_list_ctrl.h"
 
@@ -45,6 +46,8 @@ class GridPanelWindow : public wxWindow {
 using TimeSalesPanelWindow = GridPanelWindow<widget::CTimeSalesListCtrl>;
 using TradeMatrixPanelWindow = GridPanelWindow<widget::CTSMListCtrl>;
 
+using QuoteMovementPanelWindow = GridPanelWindow<widget::CQuoteMovementListCtrl>;
+
 // The market depth grid as a panel window: a click on a price or size opens
 // the trading core's new-order dialog.
 class MarketDepthPanelWindow : public GridPanelWindow<widget::CMarketDepthListCtrl> {
@@ -54,6 +57,7 @@ class MarketDepthPanelWindow : public GridPanelWindow<widget::CMarketDepthListCt
 
 inline constexpr int kTimeSalesPanelType = 3;
 inline constexpr int kTradeMatrixPanelType = 4;
+inline constexpr int kQuoteMovementPanelType = 11;
 inline constexpr int kMarketDepthPanelType = 12;
 
 // Gives the program's panel factory the makers of the panels.

@@ -37,8 +37,8 @@ class MarketDepthBook {
     kAskOrders = 11,
   };
   static constexpr int kColumnCount = 12;
-  static constexpr double kMarketOrderPrice = 899999998.0;
-  static constexpr double kNoPrice = 899999999.0;
+  static constexpr double kMarketOrderPrice = ::widget::kMarketOrderPrice;
+  static constexpr double kNoPrice = kNoPriceMarker;
   // A changed size stays lit this many seconds.
   static constexpr std::int64_t kLitSeconds = 2;
   // The level choices of the menu, commands 19338 on.
