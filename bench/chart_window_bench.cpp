@@ -8,7 +8,11 @@
 //   leaves alone stay as one picture, so a second case drags one of them,
 //   which is drawn afresh at every move over the nineteen kept;
 // - the chart stepped from end to end by wheel notches: a new range and the
-//   chart layers, budget 8 ms a step, and no formula calculated.
+//   chart layers, budget 8 ms a step, and no formula calculated;
+// - the chart window on the display after a live trade: the trade, then the
+//   window's paint (chart layers, overlay, picture onto the screen), budget
+//   12 ms; its yardstick draws the bare panes and puts that picture on the
+//   same window.
 // Each is timed beside its yardstick: the same panes calculated and drawn
 // straight onto an image without the window, and for the mouse moves the
 // back buffer copied with the figures drawn over it. `<what>_vs_budget` and
@@ -17,6 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 
 #include <chrono>
 #include <cmath>
@@ -31,6 +37,7 @@
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/formula/script_compiler.h"
 #include "qv_orbisk/formula/script_formula.h"
@@ -348,6 +355,61 @@ void BM_ChartWindowWheelSteps(benchmark::State& state) {
   state.counters["outputs_recalculated"] = recalculated;
 }
 BENCHMARK(BM_ChartWindowWheelSteps)->Unit(benchmark::kMillisecond);
+
+// The window on the display: a live trade, then the paint the toolkit
+// sends, up to the picture on the screen.
+void BM_ChartWindowCtrlPaint(benchmark::State& state) {
+  Chart chart;
+  BarePanes bare(chart.provider);
+  auto* top = new wxFrame(nullptr, wxID_ANY, "Chart", wxPoint(0, 0), wxDefaultSize);
+  auto* ctrl = new ChartWindowCtrl(top, chart.window);
+  top->SetClientSize(kWidth, kHeight);
+  top->Show();
+  for (int i = 0; i < 50 && chart.window.GetClientWidth() != kWidth; ++i) wxYield();
+  if (chart.window.GetClientWidth() != kWidth) {
+    state.SkipWithError("the window did not take its size on the display");
+    top->Destroy();
+    return;
+  }
+  ctrl->Refresh(false);
+  ctrl->Update();
+  // Each paint the toolkit sent, counted before the window's own handler.
+  int paints = 0;
+  Clock::time_point paintStart;
+  ctrl->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++paints;
+    paintStart = Clock::now();
+    event.Skip();
+  });
+  Clock::duration window{}, yardstick{};
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    chart.Trade(++i);
+    const auto traded = Clock::now();
+    // The trade asked for a paint; the display's next frame brings it. The
+    // wait for that frame is the display's, not the window's: what counts is
+    // the trade and the paint itself.
+    const int before = paints;
+    while (paints == before && Clock::now() - t0 < std::chrono::seconds(1)) wxYield();
+    const auto t1 = Clock::now();
+    const auto painted = (traded - t0) + (paints != before ? t1 - paintStart : t1 - traded);
+    bare.Calculate(chart.provider);
+    bare.Draw();
+    {
+      wxClientDC dc(ctrl);
+      dc.DrawBitmap(bare.image.Bitmap(), 0, 0);
+    }
+    const auto t2 = Clock::now();
+    window += painted;
+    yardstick += t2 - t1;
+  }
+  Report(state, "paint", window, yardstick, 12.0);
+  state.counters["paints_per_trade"] = static_cast<double>(paints) / static_cast<double>(i);
+  top->Destroy();
+  wxYield();
+}
+BENCHMARK(BM_ChartWindowCtrlPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

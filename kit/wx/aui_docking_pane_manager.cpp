@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/aui/auibar.h>
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -615,6 +616,16 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
     for (int id : ids) Join(id, key);
   }
   if (!aui_->LoadPerspective(wxString::FromUTF8(perspective), true)) return false;
+  // A toolbar keeps the size its items need: a stored layout may come from a
+  // run whose bar held other or smaller controls, and would cut them off.
+  wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    auto* bar = dynamic_cast<wxAuiToolBar*>(panes[i].window);
+    if (!bar) continue;
+    bar->Realize();
+    bar->InvalidateBestSize();
+    panes[i].BestSize(bar->GetBestSize());
+  }
   for (int id : order_) ApplyOptions(id);
   aui_->Update();
   PropEnumerator frames = px.GetEnumerator("FloatingPane");

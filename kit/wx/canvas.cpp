@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -235,9 +236,110 @@ namespace {
 // rows and touching columns): the bars of a dense chart fall several to a
 // pixel column. Joining is only asked for where filling the union once looks
 // the same as filling both: an opaque colour on whole pixels.
+
+// The rasteriser and its buffers, grown to the largest image drawn, kept for
+// every canvas of the thread: a window makes a canvas for each paint.
+struct ThinLines {
+  ThinLineRasteriser rasteriser;
+  std::vector<RasterPoint> points;
+};
+
+ThinLines& ThreadsThinLines() {
+  thread_local ThinLines lines;
+  return lines;
+}
+
+// The one clip rectangle of the cairo context in device pixels, cut to the
+// surface; false for a clip of another shape or not on whole pixels.
+bool WholePixelClip(cairo_t* cairo, double shiftX, double shiftY, const PixelImage& image,
+                    PixelBox& clip) {
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo);
+  bool ok = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
+  clip = {};
+  if (ok && list->num_rectangles == 1) {
+    const cairo_rectangle_t& r = list->rectangles[0];
+    const double left = r.x + shiftX, top = r.y + shiftY;
+    ok = left == std::floor(left) && top == std::floor(top) && r.width == std::floor(r.width) &&
+         r.height == std::floor(r.height);
+    if (ok) {
+      auto pixel = [](double v, int size) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(size)));
+      };
+      clip = {pixel(left, image.width), pixel(top, image.height),
+              pixel(left + r.width, image.width), pixel(top + r.height, image.height)};
+    }
+  }
+  cairo_rectangle_list_destroy(list);
+  return ok;
+}
+
+// The pixels of the image surface a cairo context draws on, for drawing
+// into them straight: the chart's thousands of crisp rectangles and smoothed
+// lines cost a fraction of the toolkit's path and fill for each.
+struct DirectPixels {
+  cairo_surface_t* surface = nullptr;
+  PixelImage image;
+  PixelBox clip;                    // the context's clip, in the image's pixels
+  double shiftX = 0, shiftY = 0;    // from the context's coordinates to the image's
+  double offsetX = 0, offsetY = 0;  // the surface's device offset
+
+  // Tells cairo which pixels were written behind its back.
+  void MarkChanged(const PixelBox& box) const {
+    if (box.Empty()) return;
+    cairo_surface_mark_dirty_rectangle(surface, box.left - offsetX, box.top - offsetY,
+                                       box.right - box.left, box.bottom - box.top);
+  }
+};
+
+// False, with nothing touched, where the context is not cairo's, is scaled
+// or turned, draws with another operator than "over", is clipped to another
+// shape than one whole-pixel rectangle or draws on another surface than a
+// 32-bit image.
+bool DirectPixelsOf(wxGraphicsContext& context, DirectPixels& direct) {
+  if (context.GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) return false;
+  auto* cairo = static_cast<cairo_t*>(context.GetNativeContext());
+  if (!cairo || cairo_status(cairo) != CAIRO_STATUS_SUCCESS ||
+      cairo_get_operator(cairo) != CAIRO_OPERATOR_OVER) {
+    return false;
+  }
+  // Only a move: a scaled or turned pen changes its width and shape.
+  cairo_matrix_t m;
+  cairo_get_matrix(cairo, &m);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+  cairo_surface_t* surface = cairo_get_group_target(cairo);
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  double scaleX = 0, scaleY = 0;
+  cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+  if (scaleX != 1 || scaleY != 1) return false;
+  cairo_surface_get_device_offset(surface, &direct.offsetX, &direct.offsetY);
+  cairo_surface_flush(surface);
+  direct.surface = surface;
+  direct.image = {cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                  cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
+  if (!direct.image.data) return false;
+  direct.shiftX = m.x0 + direct.offsetX;
+  direct.shiftY = m.y0 + direct.offsetY;
+  return WholePixelClip(cairo, direct.shiftX, direct.shiftY, direct.image, direct.clip);
+}
+
 class RectFiller {
  public:
   RectFiller(wxGraphicsContext& context, bool join) : context_(context), join_(join) {}
+  // Opaque rectangles on whole pixels are written straight into the image's
+  // pixels where the context allows (the same pixels cairo's fill gives).
+  RectFiller(wxGraphicsContext& context, bool join, const wxColour& colour)
+      : RectFiller(context, join) {
+    if (!join || colour.Alpha() != wxALPHA_OPAQUE || !DirectPixelsOf(context, direct_)) return;
+    if (direct_.shiftX != std::floor(direct_.shiftX) ||
+        direct_.shiftY != std::floor(direct_.shiftY)) {
+      return;
+    }
+    pixel_ = 0xFF000000u | static_cast<std::uint32_t>(colour.Red()) << 16 |
+             static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue();
+    straight_ = true;
+  }
   RectFiller(const RectFiller&) = delete;
   RectFiller& operator=(const RectFiller&) = delete;
   ~RectFiller() { Flush(); }
@@ -256,11 +358,36 @@ class RectFiller {
   }
 
   void Flush() {
-    if (pending_) context_.DrawRectangle(rect_.x, rect_.y, rect_.width, rect_.height);
+    if (pending_) {
+      if (straight_)
+        FillStraight(rect_);
+      else
+        context_.DrawRectangle(rect_.x, rect_.y, rect_.width, rect_.height);
+    }
     pending_ = false;
   }
 
  private:
+  void FillStraight(const wxRect& r) {
+    const PixelBox& clip = direct_.clip;
+    const int dx = static_cast<int>(direct_.shiftX), dy = static_cast<int>(direct_.shiftY);
+    // In 64 bits: a rectangle far off the image must not wrap round.
+    auto cut = [](std::int64_t v, int lo, int hi) {
+      return static_cast<int>(std::clamp<std::int64_t>(v, lo, hi));
+    };
+    const PixelBox box{cut(std::int64_t{r.x} + dx, clip.left, clip.right),
+                       cut(std::int64_t{r.y} + dy, clip.top, clip.bottom),
+                       cut(std::int64_t{r.x} + r.width + dx, clip.left, clip.right),
+                       cut(std::int64_t{r.y} + r.height + dy, clip.top, clip.bottom)};
+    if (box.Empty()) return;
+    for (int y = box.top; y < box.bottom; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(
+          direct_.image.data + static_cast<std::ptrdiff_t>(y) * direct_.image.stride);
+      std::fill(row + box.left, row + box.right, pixel_);
+    }
+    direct_.MarkChanged(box);
+  }
+
   bool Join(const wxRect& r) {
     if (r.x == rect_.x && r.width == rect_.width)
       return JoinAlong(rect_.y, rect_.height, r.y, r.height);
@@ -283,6 +410,9 @@ class RectFiller {
   const bool join_;
   bool pending_ = false;
   wxRect rect_;
+  bool straight_ = false;
+  DirectPixels direct_;
+  std::uint32_t pixel_ = 0;
 };
 
 }  // namespace
@@ -332,7 +462,7 @@ void Canvas::DrawSegments(std::span<const Segment> segments) {
     return;
   }
   const bool runs = LinesArePixelRuns();
-  RectFiller filler(*context_, runs && penColour_.Alpha() == wxALPHA_OPAQUE);
+  RectFiller filler(*context_, runs && penColour_.Alpha() == wxALPHA_OPAQUE, penColour_);
   bool filling = false;  // the context holds the pixel-run brush and no pen
   for (const auto& [from, to] : segments) {
     if (runs && (from.x == to.x || from.y == to.y)) {
@@ -362,78 +492,18 @@ void Canvas::DrawSegments(std::span<const Segment> segments) {
   }
 }
 
-namespace {
-
-// The rasteriser and its buffers, grown to the largest image drawn, kept for
-// every canvas of the thread: a window makes a canvas for each paint.
-struct ThinLines {
-  ThinLineRasteriser rasteriser;
-  std::vector<RasterPoint> points;
-};
-
-ThinLines& ThreadsThinLines() {
-  thread_local ThinLines lines;
-  return lines;
-}
-
-// The one clip rectangle of the cairo context in device pixels, cut to the
-// surface; false for a clip of another shape or not on whole pixels.
-bool WholePixelClip(cairo_t* cairo, double shiftX, double shiftY, const PixelImage& image,
-                    PixelBox& clip) {
-  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo);
-  bool ok = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
-  clip = {};
-  if (ok && list->num_rectangles == 1) {
-    const cairo_rectangle_t& r = list->rectangles[0];
-    const double left = r.x + shiftX, top = r.y + shiftY;
-    ok = left == std::floor(left) && top == std::floor(top) && r.width == std::floor(r.width) &&
-         r.height == std::floor(r.height);
-    if (ok) {
-      auto pixel = [](double v, int size) {
-        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(size)));
-      };
-      clip = {pixel(left, image.width), pixel(top, image.height),
-              pixel(left + r.width, image.width), pixel(top + r.height, image.height)};
-    }
-  }
-  cairo_rectangle_list_destroy(list);
-  return ok;
-}
-
-}  // namespace
-
 bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
   if (penWidth_ > ThinLineRasteriser::kMaxWidth || penStyle_ != wxPENSTYLE_SOLID ||
       dash_ != Dash::Solid || context_->GetAntialiasMode() == wxANTIALIAS_NONE) {
     return false;
   }
-  if (context_->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) return false;
-  auto* cairo = static_cast<cairo_t*>(context_->GetNativeContext());
-  if (!cairo || cairo_status(cairo) != CAIRO_STATUS_SUCCESS ||
-      cairo_get_operator(cairo) != CAIRO_OPERATOR_OVER ||
-      cairo_get_antialias(cairo) == CAIRO_ANTIALIAS_NONE) {
+  DirectPixels direct;
+  if (!DirectPixelsOf(*context_, direct)) return false;
+  if (cairo_get_antialias(static_cast<cairo_t*>(context_->GetNativeContext())) ==
+      CAIRO_ANTIALIAS_NONE) {
     return false;
   }
-  // Only a move: a scaled or turned pen changes its width and shape.
-  cairo_matrix_t m;
-  cairo_get_matrix(cairo, &m);
-  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
-  cairo_surface_t* surface = cairo_get_group_target(cairo);
-  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  const cairo_format_t format = cairo_image_surface_get_format(surface);
-  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
-  double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
-  cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-  if (scaleX != 1 || scaleY != 1) return false;
-  cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
-  cairo_surface_flush(surface);
-  const PixelImage image{
-      cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-      cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
-  if (!image.data) return false;
-  const double shiftX = m.x0 + offsetX, shiftY = m.y0 + offsetY;
-  PixelBox clip;
-  if (!WholePixelClip(cairo, shiftX, shiftY, image, clip)) return false;
+  const double shiftX = direct.shiftX, shiftY = direct.shiftY;
 
   // Through pixel centres, as StrokeLines strokes smoothed lines.
   ThinLines& lines = ThreadsThinLines();
@@ -444,11 +514,7 @@ bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
   const std::uint32_t argb = static_cast<std::uint32_t>(c.Alpha()) << 24 |
                              static_cast<std::uint32_t>(c.Red()) << 16 |
                              static_cast<std::uint32_t>(c.Green()) << 8 | c.Blue();
-  const PixelBox changed = lines.rasteriser.Stroke(image, clip, line, penWidth_, argb);
-  if (!changed.Empty()) {
-    cairo_surface_mark_dirty_rectangle(surface, changed.left - offsetX, changed.top - offsetY,
-                                       changed.right - changed.left, changed.bottom - changed.top);
-  }
+  direct.MarkChanged(lines.rasteriser.Stroke(direct.image, direct.clip, line, penWidth_, argb));
   return true;
 }
 
@@ -492,7 +558,7 @@ void Canvas::FillRects(const std::vector<wxRect>& rects, const wxColour& colour)
   if (rects.empty()) return;
   SetFillBrush(colour);
   {
-    RectFiller filler(*context_, colour.Alpha() == wxALPHA_OPAQUE && WholePixels());
+    RectFiller filler(*context_, colour.Alpha() == wxALPHA_OPAQUE && WholePixels(), colour);
     for (const wxRect& r : rects) filler.Add(r);
   }
   UsePen();

@@ -304,35 +304,47 @@ TEST(CanvasTest, BatchesDrawAsTheirSingleCallsAndKeepThePenAndBrush) {
   const std::vector<kit::Canvas::Segment> segments = {{{2, 2}, {2, 12}},    {{2, 10}, {2, 30}},
                                                       {{2, 30}, {30, 2}},   {{4, 16}, {30, 16}},
                                                       {{12, 16}, {20, 16}}, {{3, 3}, {3, 3}}};
-  const std::vector<wxRect> rects = {{5, 5, 10, 4},  {8, 7, 3, 20},  {8, 27, 3, 3},
-                                     {8, 31, 3, 2},  {8, 12, 3, 4},  {20, 20, 0, 5},
-                                     {14, 30, 4, 2}, {18, 30, 5, 2}, {30, 9, -4, 3}};
+  const std::vector<wxRect> rects = {{5, 5, 10, 4},   {8, 7, 3, 20},  {8, 27, 3, 3},
+                                     {8, 31, 3, 2},   {8, 12, 3, 4},  {20, 20, 0, 5},
+                                     {14, 30, 4, 2},  {18, 30, 5, 2}, {30, 9, -4, 3},
+                                     {-5, 25, 12, 4}, {28, -3, 10, 6}};
+  // Opaque batches are written into the image's pixels straight: within the
+  // clip and the image as the toolkit's fills.
+  const wxRect clips[] = {{0, 0, 34, 34}, {6, 4, 20, 24}};
   for (const auto dash : {kit::Canvas::Dash::Solid, kit::Canvas::Dash::Dot}) {
     for (const wxColour& colour : {kRed, wxColour(255, 0, 0, 90)}) {
-      kit::OffscreenImage batched({34, 34}, kWhite), single({34, 34}, kWhite);
-      auto finish = [](kit::Canvas& canvas) {
-        // The pen and brush set before the batch draw on afterwards.
-        canvas.Rectangle({22, 22, 8, 8});
-        canvas.Line({0, 33}, {33, 33});
-      };
-      batched.Draw([&](kit::Canvas& canvas) {
-        canvas.SetBrush(kBlue);
-        canvas.SetPen(colour, 1, dash);
-        canvas.FillRects(rects, colour);
-        canvas.Lines(segments);
-        finish(canvas);
-      });
-      single.Draw([&](kit::Canvas& canvas) {
-        canvas.SetBrush(kBlue);
-        canvas.SetPen(colour, 1, dash);
-        for (const wxRect& r : rects) canvas.FillRect(r, colour);
-        for (const auto& [from, to] : segments) canvas.Line(from, to);
-        finish(canvas);
-      });
-      EXPECT_EQ(DifferingPixels(batched, single), 0)
-          << static_cast<int>(dash) << " alpha " << static_cast<int>(colour.Alpha());
-      EXPECT_EQ(batched.Pixel(26, 26), kBlue);
-      EXPECT_NE(batched.Pixel(22, 26), kWhite);
+      for (const wxRect& clip : clips) {
+        kit::OffscreenImage batched({34, 34}, kWhite), single({34, 34}, kWhite);
+        auto finish = [](kit::Canvas& canvas) {
+          // The pen and brush set before the batch draw on afterwards.
+          canvas.Rectangle({22, 22, 8, 8});
+          canvas.Line({0, 33}, {33, 33});
+        };
+        batched.Draw([&](kit::Canvas& canvas) {
+          canvas.Clip(clip);
+          canvas.SetBrush(kBlue);
+          canvas.SetPen(colour, 1, dash);
+          canvas.FillRects(rects, colour);
+          canvas.Lines(segments);
+          canvas.ResetClip();
+          finish(canvas);
+        });
+        single.Draw([&](kit::Canvas& canvas) {
+          canvas.Clip(clip);
+          canvas.SetBrush(kBlue);
+          canvas.SetPen(colour, 1, dash);
+          for (const wxRect& r : rects) canvas.FillRect(r, colour);
+          for (const auto& [from, to] : segments) canvas.Line(from, to);
+          canvas.ResetClip();
+          finish(canvas);
+        });
+        EXPECT_EQ(DifferingPixels(batched, single), 0)
+            << static_cast<int>(dash) << " alpha " << static_cast<int>(colour.Alpha()) << " clip "
+            << clip.width;
+        EXPECT_EQ(batched.Pixel(26, 26), kBlue);
+        EXPECT_NE(batched.Pixel(22, 26), kWhite);
+        EXPECT_EQ(batched.Pixel(1, 27) == kWhite, clip.x > 1) << "a rectangle off the image";
+      }
     }
   }
 }

@@ -679,7 +679,10 @@ void ReportControl::AppendChildRows(ReportRecord& record, int depth, Rows& out) 
 }
 
 bool ReportControl::PopulateFront() {
-  if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty())
+  // Only plain rows take records put on top in place: sorted or grouped rows
+  // are built again.
+  if (!sort_.empty() || !populated_unsorted_ || !list_.rows_in_step || !group_children_.empty() ||
+      !group_order_.empty())
     return false;
   if (front_pending_ > records_.size()) return false;
   std::deque<Row> added;
@@ -905,7 +908,10 @@ wxRect ReportControl::GetExpanderRect(int row) const {
   return wxRect(cell.x + GetRowDepth(row) * (w / 2), cell.y, std::min(w, cell.width), cell.height);
 }
 
-void ReportControl::SetGroupOrder(std::vector<int> items) { group_order_ = std::move(items); }
+void ReportControl::SetGroupOrder(std::vector<int> items) {
+  group_order_ = std::move(items);
+  list_.rows_in_step = false;
+}
 
 void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
   if (expanded == IsGroupExpanded(caption)) return;
@@ -913,6 +919,7 @@ void ReportControl::ExpandGroup(const std::string& caption, bool expanded) {
     collapsed_groups_.erase(caption);
   else
     collapsed_groups_.insert(caption);
+  list_.rows_in_step = false;
   if (!group_order_.empty()) Populate();
 }
 

@@ -157,10 +157,41 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
   bool first = true;
   for (std::size_t i = 1; i <= last; ++i) {
     if (run[i].x == from.x && run[i].y == from.y) continue;
+    // Points that go up and down one vertical line (a chart's crowded pixel
+    // column) cover just what one segment over their extent covers: round
+    // joins make the union of the pieces that segment. Stroked once, each
+    // pixel of the column is visited once instead of once a piece.
+    std::size_t end = i;
+    while (end < last && run[end + 1].x == from.x) ++end;
+    if (!first && end > i && end < last && run[i].x == from.x) {
+      double top = from.y, bottom = from.y;
+      for (std::size_t k = i; k <= end; ++k) {
+        top = std::min(top, run[k].y);
+        bottom = std::max(bottom, run[k].y);
+      }
+      StrokeSegment({from.x, top}, {from.x, bottom}, profile, clip, false, false);
+      from = run[end];
+      i = end;
+      continue;
+    }
     StrokeSegment(from, run[i], profile, clip, first, i == last);
     from = run[i];
     first = false;
   }
+}
+
+// Inline: every pixel a stroke reaches passes here.
+inline void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
+  std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
+  if (coverage <= held) return;
+  if (held == 0) {
+    const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
+    if (!blockTouched_[block]) {
+      blockTouched_[block] = 1;
+      touched_.push_back(static_cast<std::uint32_t>(block));
+    }
+  }
+  held = coverage;
 }
 
 void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile,
@@ -209,13 +240,49 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   auto minorAt = [&](double a) { return b0 + (std::clamp(a, aMin, aMax) - a0) * slope; };
   const int mFrom = std::max(majorLo, static_cast<int>(std::floor(aMin - reach)));
   const int mTo = std::min(majorHi - 1, static_cast<int>(std::floor(aMax + reach)));
+  // Along an axis, the pixel lines well inside the segment (past its caps
+  // and joins) all take the same shades, worked out once: a chart's
+  // vertical column strokes are mostly such lines.
+  constexpr int kStraightReach = 8;
+  std::uint8_t straight[kStraightReach];
+  int straightFrom = 0, straightTo = -1;
+  double straightAlongLo = 0, straightAlongHi = -1;
+  if (length > 0 && b1 == b0) {
+    const int kFrom = std::max(minorLo, static_cast<int>(std::ceil(b0 - reach - 0.5)));
+    const int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(b0 + reach - 0.5)));
+    if (kTo - kFrom < kStraightReach) {
+      straightFrom = kFrom;
+      straightTo = kTo;
+      for (int k = kFrom; k <= kTo; ++k) {
+        const double vb = k + 0.5 - b0;
+        straight[k - kFrom] =
+            static_cast<std::uint8_t>(std::min(lookUp(shades, std::abs(-vb * ua)), 255u));
+      }
+      straightAlongLo = spread;
+      straightAlongHi = length - spread;
+    }
+  }
   for (int m = mFrom; m <= mTo; ++m) {
     const double c = m + 0.5;
+    const double va = c - a0;
+    if (straightTo >= straightFrom) {
+      const double along = va * ua;
+      if (along >= straightAlongLo && along <= straightAlongHi) {
+        for (int k = straightFrom; k <= straightTo; ++k) {
+          const std::uint8_t coverage = straight[k - straightFrom];
+          if (coverage == 0) continue;
+          if (steep)
+            Cover(k, m, coverage);
+          else
+            Cover(m, k, coverage);
+        }
+        continue;
+      }
+    }
     const double side1 = minorAt(c - reach), side2 = minorAt(c + reach);
     const double lo = std::min(side1, side2) - reach, hi = std::max(side1, side2) + reach;
     const int kFrom = std::max(minorLo, static_cast<int>(std::ceil(lo - 0.5)));
     const int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(hi - 0.5)));
-    const double va = c - a0;
     for (int k = kFrom; k <= kTo; ++k) {
       const double vb = k + 0.5 - b0;
       const double along = va * ua + vb * ub;
@@ -248,19 +315,6 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   }
 }
 
-void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
-  std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
-  if (coverage <= held) return;
-  if (held == 0) {
-    const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
-    if (!blockTouched_[block]) {
-      blockTouched_[block] = 1;
-      touched_.push_back(static_cast<std::uint32_t>(block));
-    }
-  }
-  held = coverage;
-}
-
 PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) {
   const std::uint32_t alpha = argb >> 24;
   // The pen's colour at full strength, premultiplied, as two 16-bit lanes
@@ -291,10 +345,15 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
       // of the (premultiplied) pixel.
       const std::uint32_t k = alpha == 255 ? c : divide(c * alpha) & 0xFF, rest = 255 - k;
       std::uint32_t pixel;
-      std::memcpy(&pixel, row + x * 4, 4);
-      const std::uint32_t ag = divide(penAG * k + ((pixel >> 8) & 0x00FF00FF) * rest);
-      const std::uint32_t rb = divide(penRB * k + (pixel & 0x00FF00FF) * rest);
-      pixel = ag << 8 | rb;
+      if (k == 255) {
+        // Fully covered by an opaque pen: the blend below gives the pen.
+        pixel = penAG << 8 | penRB;
+      } else {
+        std::memcpy(&pixel, row + x * 4, 4);
+        const std::uint32_t ag = divide(penAG * k + ((pixel >> 8) & 0x00FF00FF) * rest);
+        const std::uint32_t rb = divide(penRB * k + (pixel & 0x00FF00FF) * rest);
+        pixel = ag << 8 | rb;
+      }
       std::memcpy(row + x * 4, &pixel, 4);
     }
     changed.top = std::min(changed.top, y);

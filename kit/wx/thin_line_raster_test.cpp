@@ -170,6 +170,21 @@ TEST(ThinLineRasteriserTest, ShadesAsCairosStrokeOfTheSameLine) {
       {"a chart's line", ChartLine(), kAll, 0xFF000000, 128},
       {"a chart's line reversed", Reversed(ChartLine()), kAll, 0xFF000000, 128},
       {"a right-angled corner", {{5.5, 40.5}, {30.5, 40.5}, {30.5, 10.5}}, kAll, 0xFF000000, 60},
+      // A chart's crowded pixel column: up and down one vertical line
+      // between the lines to its neighbours, stroked as one segment over
+      // its extent; at the line's ends the pieces keep their caps. At the
+      // sharp corners the pieces shade lighter than cairo, as above.
+      {"up and down one column",
+       {{5.5, 30.5}, {20.5, 30.5}, {20.5, 5.5}, {20.5, 58.5}, {20.5, 12.5}, {20.5, 40.5},
+        {40.5, 44.5}},
+       kAll, 0xFF000000, 80},
+      {"up and down one column at both ends",
+       {{12.3, 30.5}, {12.3, 5.5}, {12.3, 50.5}, {40.5, 20.5}, {50.5, 20.5}, {50.5, 60.5},
+        {50.5, 10.5}},
+       kAll, 0xFF000000, 80},
+      {"up and down a clipped column",
+       {{2.5, 30.5}, {30.5, 30.5}, {30.5, -20.5}, {30.5, 90.5}, {30.5, 35.5}, {60.5, 35.5}},
+       {8, 8, 50, 50}, 0xFF000000, 80},
       {"beyond the clip on both ends", {{-30.3, -10.1}, {90.7, 70.6}}, {8, 8, 40, 40}},
       {"outside the clip", {{-30, 50}, {90, 50}}, {8, 8, 40, 40}},
       {"translucent", flat, kAll, 0x800000FF},

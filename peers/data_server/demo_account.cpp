@@ -8,13 +8,28 @@ UserAccount demo_account(std::string id, std::string password_digest, std::int32
   account.password_digest = std::move(password_digest);
   account.number = number;
   account.mem_access = std::string(32, '1');
-  // Bit 56 is the broker's trading right; the demo has no trade hub.
+  // Bit 56 is the broker's trading right; the demo has it only with a trade hub.
   account.market_access = std::string(64, '1');
   account.market_access[56] = '0';
   account.userid_changeable = "N";
   account.address_1 = "1 Demo Street";
   account.company_tag = "QV_SG";
   return account;
+}
+
+bool grant_trade_hub(UserAccount& account, std::string_view address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string_view port = address.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  const long number = std::stol(std::string(port));
+  if (number < 1 || number > 65535) return false;
+  if (address.substr(0, colon).find_first_of(" \t:") != std::string_view::npos) return false;
+  if (account.market_access.size() <= 56) account.market_access.resize(64, '0');
+  account.market_access[56] = '1';
+  account.kx_server_address = std::string(address);
+  return true;
 }
 
 }  // namespace peers

@@ -4,6 +4,7 @@
 // login checks filled in.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "peers/data_server/user_accounts.h"
 
@@ -11,5 +12,10 @@ namespace peers {
 
 // `password_digest` is what the terminal sends for the password.
 UserAccount demo_account(std::string id, std::string password_digest, std::int32_t number);
+
+// Gives the account the broker's trading right (bit 56) and the trade hub's
+// address "HOST:PORT"; false, the account unchanged, for an address of
+// another form (no host, a port outside 1 to 65535).
+bool grant_trade_hub(UserAccount& account, std::string_view address);
 
 }  // namespace peers

@@ -1,7 +1,7 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
-//                  [--acts-for ID]]
+//                  [--acts-for ID] [--trade-hub HOST:PORT]] [--prices FILE]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
@@ -10,9 +10,14 @@
 // privilege but trading; its password digest (what the terminal sends: MD5 of
 // the lower-cased password, in hexadecimal) comes from the environment
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
+// --prices writes each instrument's previous close ("CODE PRICE" lines) before
+// the address is printed, so that history served elsewhere can end there.
 // --acts-for makes the demo user a staff account that may work for the user
 // ID, which is added with the same privileges (its own password unknown).
+// --trade-hub gives the demo user the broker's trading right at the trade hub
+// HOST:PORT.
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -35,7 +40,7 @@ constexpr double kMaxRate = 100000;
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
-               " [--acts-for ID]]\n";
+               " [--acts-for ID] [--trade-hub HOST:PORT]]\n";
   return 2;
 }
 
@@ -69,6 +74,8 @@ int main(int argc, char** argv) {
   double rate = kDefaultRate;
   std::string demo_user;
   std::string acts_for;
+  std::string prices_file;
+  std::string trade_hub;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -79,8 +86,12 @@ int main(int argc, char** argv) {
       if (!parse_rate(value, rate)) return usage("bad rate " + value);
     } else if (name == "--demo-user") {
       demo_user = value;
+    } else if (name == "--trade-hub") {
+      trade_hub = value;
     } else if (name == "--acts-for") {
       acts_for = value;
+    } else if (name == "--prices") {
+      prices_file = value;
     } else if (name == "--users") {
       options.users_file = value;
     } else {
@@ -98,6 +109,12 @@ int main(int argc, char** argv) {
   }
   if (!acts_for.empty() && (demo_user.empty() || acts_for == demo_user))
     return usage("--acts-for needs --demo-user and another user id");
+  if (!trade_hub.empty()) {
+    peers::UserAccount probe;
+    if (demo_user.empty()) return usage("--trade-hub needs --demo-user");
+    if (!peers::grant_trade_hub(probe, trade_hub))
+      return usage("bad trade hub address " + trade_hub + " (HOST:PORT)");
+  }
 
   // Before any thread starts, so that only the wait below sees them.
   peers::StopSignals stop_signals;
@@ -112,6 +129,7 @@ int main(int argc, char** argv) {
     if (!demo_user.empty()) {
       peers::UserAccount demo = peers::demo_account(demo_user, demo_digest, 1001);
       demo.may_act_for_others = !acts_for.empty();
+      if (!trade_hub.empty()) peers::grant_trade_hub(demo, trade_hub);
       server.add_account(demo);
     }
     if (!acts_for.empty()) {
@@ -122,6 +140,7 @@ int main(int argc, char** argv) {
     if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);
     peers::MarketGenerator market(server);
     market.populate();
+    market.add_trade_futures();
     // Stored alerts trigger on the moving market.
     peers::AlertTrigger alert_trigger(server);
     market.set_quote_hook([&alert_trigger](const std::string& code, const peers::DataRow& quote) {
@@ -131,6 +150,13 @@ int main(int argc, char** argv) {
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);
     reference_feed.start();
+    if (!prices_file.empty()) {
+      std::ofstream prices(prices_file);
+      prices.precision(10);
+      for (const peers::GeneratedInstrument& g : market.instruments())
+        prices << g.code << ' ' << g.prev_close << '\n';
+      if (!prices.flush()) return usage("cannot write the prices to " + prices_file);
+    }
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;
     market.start(rate);
     stop_signals.wait();

@@ -120,11 +120,21 @@ std::string MarketGenerator::time_text() const {
   return text;
 }
 
-void MarketGenerator::add_instrument(int market, std::size_t n) {
+struct MarketGenerator::NamedContract {
+  const char* contract;    // "FKLIH7"
+  const char* short_name;  // "FKLI 0327"
+  const char* family;      // "FKLI"
+  double base;             // the price it trades about
+};
+
+void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContract* contract) {
   GeneratedInstrument g;
   g.market = market;
   const std::string market_code = qv::market_code(static_cast<qv::Market>(market));
   g.code = generated_instrument_code(market_code, n);
+  // Singapore's main index carries the code the market summary and the
+  // toolbar's index chart ask for.
+  if (market == qv::SI && n == 0) g.code = "STI.SI";
   std::uniform_real_distribution<double> spread(0.5, 1.5);
   double base = 5;
   if (market == qv::MD) {
@@ -145,6 +155,12 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
     base = market == qv::NY || market == qv::NQ || market == qv::NM ? 120 : (n % 3 == 0 ? 0.6 : 6);
     if (g.type == "W") base = 0.2;
   }
+  if (contract != nullptr) {
+    g.code = std::string(contract->contract) + ".MD";
+    g.family = contract->family;
+    g.type = "F";
+    base = contract->base;
+  }
   std::string name = kNames[n % std::size(kNames)];
   if (n % 10 == 9) name = std::to_string(n % 10) + name;  // a counter named from a digit
   if (n >= std::size(kNames)) name += std::to_string(n / std::size(kNames));
@@ -153,7 +169,7 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   if (market == qv::SI && n >= std::size(kSingaporeIndices) &&
       n - std::size(kSingaporeIndices) < std::size(kSingaporeSearchNames))
     name = kSingaporeSearchNames[n - std::size(kSingaporeIndices)];
-  g.short_name = name;
+  g.short_name = contract != nullptr ? contract->short_name : name;
   g.tick = tick_for(g.type, base);
   g.prev_close = round_to(base * spread(random_), g.tick);
   if (g.prev_close <= 0) g.prev_close = g.tick * 10;
@@ -174,7 +190,8 @@ void MarketGenerator::add_instrument(int market, std::size_t n) {
   const double prev_high = round_to(g.prev_close * 1.02, g.tick);
   const double prev_low = round_to(g.prev_close * 0.98, g.tick);
   g.instrument_row = DataRow{{kCode, g.code},
-                             {31, g.short_name + " Holdings"},
+                             {31, contract != nullptr ? std::string(contract->contract)
+                                                      : g.short_name + " Holdings"},
                              {32, g.short_name},
                              {33, std::string(kStatuses[n % std::size(kStatuses)])},
                              {34, std::string(market_currency(market))},
@@ -225,6 +242,19 @@ void MarketGenerator::populate() {
     for (std::size_t n = 0; n < options_.instruments_per_market; ++n) add_instrument(market, n);
   }
   publish_news();
+}
+
+void MarketGenerator::add_trade_futures() {
+  static const NamedContract kContracts[] = {
+      {"FKLIH7", "FKLI 0327", "FKLI", 1580},       {"FKLIM7", "FKLI 0627", "FKLI", 1575},
+      {"FKLIU7", "FKLI 0927", "FKLI", 1570},       {"FKLI-CC", "FKLI 0327", "FKLI", 1580},
+      {"FKLIH7-FKLIM7", "FKLI 0327-0627", "FKLI", 5},
+      {"FCPOF7", "FCPO 0127", "FCPO", 3900},       {"FCPOG7", "FCPO 0227", "FCPO", 3880},
+      {"FGLDG7", "FGLD 0227", "FGLD", 310},
+  };
+  // Numbers past the generated ones keep the random names and books apart.
+  std::size_t n = options_.instruments_per_market;
+  for (const auto& contract : kContracts) add_instrument(qv::MD, n++, &contract);
 }
 
 void MarketGenerator::publish_quote(const GeneratedInstrument& g) {

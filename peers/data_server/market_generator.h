@@ -99,6 +99,12 @@ class MarketGenerator {
   // Declares the domains and fills them with the instruments, their books
   // and a first news item. Once, before the first step.
   void populate();
+  // Adds the broker's futures of the derivatives market (market 5) that the
+  // trading window's orders name: FKLI, FCPO and FGLD contracts, the FKLI
+  // continuous contract "FKLI-CC" and an FKLI calendar spread. Each has the
+  // code "<contract>.MD", the contract as full name and "<family> MMYY" as
+  // short name. After populate().
+  void add_trade_futures();
   // One trade on one instrument (and maybe a news item).
   void step();
   // Steps `rate` times a second until stop(); a rate of 0 or less starts nothing.
@@ -117,7 +123,8 @@ class MarketGenerator {
   static const std::vector<int>& markets();
 
  private:
-  void add_instrument(int market, std::size_t n);
+  struct NamedContract;
+  void add_instrument(int market, std::size_t n, const NamedContract* contract = nullptr);
   void publish_quote(const GeneratedInstrument& instrument);
   // Level 0 is also the best bid and ask the quote carries.
   void publish_level(GeneratedInstrument& instrument, std::size_t level);

@@ -120,6 +120,40 @@ TEST(MarketGenerator, SingaporeHasTheNamesTheInstrumentSearchIsTriedWith) {
     EXPECT_EQ(names.count(name), 1u) << name;
 }
 
+TEST(MarketGenerator, TradeFuturesCarryTheContractNamesOrdersUse) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 4;
+  MarketGenerator market(server, options);
+  market.populate();
+  market.add_trade_futures();
+  std::map<std::string, DataRow> md;
+  for (const DataRow& row : server.records(0)) {
+    if (qv::market_suffix_of(text_of(row, 30)) == "MD") md[text_of(row, 30)] = row;
+  }
+  EXPECT_EQ(md.size(), 4u + 8u);
+  struct Want {
+    const char* code;
+    const char* full_name;
+    const char* short_name;
+    const char* family;
+  };
+  for (const Want& want : {Want{"FKLIH7.MD", "FKLIH7", "FKLI 0327", "FKLI"},
+                           Want{"FKLI-CC.MD", "FKLI-CC", "FKLI 0327", "FKLI"},
+                           Want{"FKLIH7-FKLIM7.MD", "FKLIH7-FKLIM7", "FKLI 0327-0627", "FKLI"},
+                           Want{"FCPOF7.MD", "FCPOF7", "FCPO 0127", "FCPO"},
+                           Want{"FGLDG7.MD", "FGLDG7", "FGLD 0227", "FGLD"}}) {
+    SCOPED_TRACE(want.code);
+    ASSERT_EQ(md.count(want.code), 1u);
+    const DataRow& row = md[want.code];
+    EXPECT_EQ(text_of(row, 31), want.full_name);
+    EXPECT_EQ(text_of(row, 32), want.short_name);
+    EXPECT_EQ(text_of(row, 39), want.family);
+    EXPECT_EQ(text_of(row, 36), "F");
+    EXPECT_GT(number(row, 47), 0);
+  }
+}
+
 TEST(MarketGenerator, StepsTradeWithinTheDaysRangeAndKeepOnlyTheRecentTrades) {
   DataServer server;
   MarketGeneratorOptions options;

@@ -1,6 +1,8 @@
 #include "peers/data_server/reference_feed.h"
 
+#include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <utility>
 
 #include "peers/data_server/data_server.h"
@@ -50,7 +52,69 @@ DataRow summary_row(long long market, std::int64_t step, const std::string& stam
           {kDateTime, stamp}};
 }
 
+// The Malaysian market's direct deals and buying-in offers: deals of every
+// direct-business type (10 to 13) with their remarks, and offers of every
+// kind, among them some done only and one with nothing left (which the
+// terminal never shows).
+constexpr const char* kDealRemarks[] = {"Married deal", "Crossing", "Off-market transfer",
+                                        "Block trade", ""};
+constexpr std::size_t kActivityCodes = 8;
+// Deals kept: the oldest leaves when a new one arrives past this.
+constexpr long long kDealsKept = 400;
+constexpr long long kFirstActivityDeal = 1000;
+
+std::string activity_code(std::size_t n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "MY%04zu.MY", n + 2);
+  return text;
+}
+
+DataRow activity_deal(long long id, const std::string& stamp) {
+  const long long n = id - kFirstActivityDeal;
+  return {{kObjectID, id},
+          {kInstCode, activity_code(static_cast<std::size_t>(n) % kActivityCodes)},
+          {kTimeSalesType, 10 + n % 4},
+          {kTradePrice, 1.0 + static_cast<double>(n % 37) * 0.05},
+          {kLastDoneVolume, 10000LL * (1 + n % 25)},
+          {kDateTime, stamp},
+          {kObjectDesc, std::string(kDealRemarks[n % std::size(kDealRemarks)])}};
+}
+
+DataRow activity_offer(std::size_t n, std::int64_t step, const std::string& stamp) {
+  const long long wave = (step + static_cast<long long>(n) * 3) % 10;
+  long long auto_offer = 5000 * (1 + wave), auto_done = 1000 * wave, manual_offer = 2000 * wave,
+            manual_done = 500 * wave;
+  if (n == 1) auto_offer = manual_offer = 0;  // done only: offers-only hides it
+  if (n == 2) auto_offer = auto_done = manual_offer = manual_done = 0;  // never shown
+  return {{kInstCode, activity_code(n)},
+          {kTradePrice, 0.5 + static_cast<double>(n) * 0.25},
+          {kAutoVolumnOffer, auto_offer},
+          {kAutoVolumnDone, auto_done},
+          {kManualVolumnOffer, manual_offer},
+          {kManualVolumnDone, manual_done},
+          {kDateTime, stamp}};
+}
+
 }  // namespace
+
+void add_market_activity(DataServer& server, const std::string& stamp) {
+  for (long long id = kFirstActivityDeal; id < kFirstActivityDeal + 12; ++id)
+    server.upsert_record(reference_domain::DirectDeals, activity_deal(id, stamp));
+  for (std::size_t n = 0; n < kActivityCodes; ++n)
+    server.upsert_record(reference_domain::BuyInMarket, activity_offer(n, 0, stamp));
+}
+
+void step_market_activity(DataServer& server, std::int64_t step, const std::string& stamp) {
+  // A new deal every third step; one offer moves every step.
+  if (step % 3 == 0) {
+    const long long id = kFirstActivityDeal + 12 + step / 3;
+    server.upsert_record(reference_domain::DirectDeals, activity_deal(id, stamp));
+    if (id - kDealsKept >= kFirstActivityDeal)
+      server.remove_record(reference_domain::DirectDeals, id - kDealsKept);
+  }
+  const std::size_t n = static_cast<std::size_t>(step) % kActivityCodes;
+  server.upsert_record(reference_domain::BuyInMarket, activity_offer(n, step, stamp));
+}
 
 std::string market_time_stamp(std::int64_t utc_seconds) {
   const std::time_t t = static_cast<std::time_t>(utc_seconds + 8 * 3600);
@@ -118,6 +182,7 @@ void add_reference_tables(DataServer& server) {
                         {kPrivilege, 0LL},
                         {kContent, std::string()}});
   server.upsert_record(reference_domain::MarketTimeStamp, {{kDateTime, stamp}});
+  add_market_activity(server, stamp);
 }
 
 ReferenceFeed::ReferenceFeed(DataServer& server, std::chrono::milliseconds period)
@@ -156,6 +221,7 @@ void ReferenceFeed::step(std::int64_t utc_seconds) {
   for (const long long market : kSummaryMarkets) {
     server_.upsert_record(reference_domain::MarketSummary, summary_row(market, steps_, stamp));
   }
+  step_market_activity(server_, steps_, stamp);
 }
 
 }  // namespace peers

@@ -19,6 +19,13 @@ class DataServer;
 // Declares the six domains with their key fields and adds the starting rows.
 void add_reference_tables(DataServer& server);
 
+// The Malaysian market's direct deals (types 10 to 13, with remarks) and
+// buying-in offers of eight instruments: the starting set, and one step of
+// the day's activity (a new deal every third step, the oldest of more than
+// 400 leaving; one offer changing each step).
+void add_market_activity(DataServer& server, const std::string& stamp);
+void step_market_activity(DataServer& server, std::int64_t step, const std::string& stamp);
+
 // The 14-digit text (year to second) of Singapore's wall clock (UTC+8) at a
 // time in seconds since 1970-01-01 00:00:00 UTC: the market time stamp.
 std::string market_time_stamp(std::int64_t utc_seconds);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,39 @@ TEST(ReferenceFeedTest, EachStepReplacesTheStampAndMovesEverySummary) {
     EXPECT_EQ(*find_field(after[i], 9), *find_field(before[i], 9));
     EXPECT_NE(*find_field(after[i], 113), *find_field(before[i], 113));
   }
+}
+
+TEST(ReferenceFeedTest, MalaysianDealsOfEveryTypeAndOffersOfEveryKindAllDay) {
+  DataServer server;
+  add_reference_tables(server);
+  std::set<long long> types;
+  std::set<std::string> remarks;
+  for (const DataRow& deal : server.records(20)) {
+    const std::string code = std::get<std::string>(*find_field(deal, 30));
+    if (code.size() < 3 || code.substr(code.size() - 3) != ".MY") continue;
+    types.insert(std::get<long long>(*find_field(deal, 43)));
+    remarks.insert(std::get<std::string>(*find_field(deal, 21)));
+  }
+  for (const long long type : {10LL, 11LL, 12LL, 13LL}) EXPECT_TRUE(types.count(type)) << type;
+  EXPECT_GE(remarks.size(), 3u);
+  // Offers: one done only and one with nothing at all among them.
+  bool done_only = false, empty = false;
+  for (const DataRow& offer : server.records(21)) {
+    const auto volume = [&](int field) { return std::get<long long>(*find_field(offer, field)); };
+    if (volume(125) == 0 && volume(127) == 0 && (volume(126) > 0 || volume(128) > 0)) done_only = true;
+    if (volume(125) == 0 && volume(126) == 0 && volume(127) == 0 && volume(128) == 0) empty = true;
+  }
+  EXPECT_TRUE(done_only);
+  EXPECT_TRUE(empty);
+
+  // The day goes on: deals arrive and the oldest leave past 400 kept; the
+  // offers stay one a code.
+  const std::size_t offers = server.records(21).size();
+  ReferenceFeed feed(server);
+  for (int i = 0; i < 1500; ++i) feed.step(kMorning + i);
+  EXPECT_LE(server.records(20).size(), 402u);
+  EXPECT_GT(server.records(20).size(), 300u);
+  EXPECT_EQ(server.records(21).size(), offers);
 }
 
 }  // namespace

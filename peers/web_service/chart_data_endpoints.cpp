@@ -1,7 +1,11 @@
 #include "peers/web_service/chart_data_endpoints.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <ctime>
+#include <vector>
 #include <cstdio>
 
 namespace peers {
@@ -117,6 +121,52 @@ std::string history_text(const std::string& code, int mode, int dailyBars) {
   return text;
 }
 
+// The history of a code whose last close is known: weekdays up to the one
+// before today, closes in a wave that ends at that close.
+std::string live_history_text(const std::string& code, int mode, int dailyBars, double last) {
+  std::string text = "<HISTORY code=\"" + code + "\">\n";
+  char line[160];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const long today = days_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  auto weekend = [](long day) { return (day + 4) % 7 == 0 || (day + 4) % 7 == 6; };
+  std::vector<long> days;
+  for (long day = today - 1; static_cast<int>(days.size()) < dailyBars; --day)
+    if (!weekend(day)) days.insert(days.begin(), day);
+  const int n = static_cast<int>(days.size());
+  auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
+  if (mode == 0) {
+    text += "<QUOTES def=\"date,open,high,low,close,volume,adjclose\">\n";
+    double previous = 0;
+    for (int i = 0; i < n; ++i) {
+      const double share = n > 1 ? static_cast<double>(n - 1 - i) / (n - 1) : 0;
+      const double close = round3(last * (1 + 0.12 * share * std::sin(i / 6.0) + 0.05 * share));
+      const double open = i == 0 ? round3(close * 0.99) : previous;
+      const double high = round3(std::max(open, close) * (1.004 + 0.003 * (i % 4)));
+      const double low = round3(std::min(open, close) * (0.996 - 0.003 * (i % 3)));
+      int y, m, d;
+      date_of(days[static_cast<std::size_t>(i)], y, m, d);
+      std::snprintf(line, sizeof line, "%04d%02d%02d,%.3f,%.3f,%.3f,%.3f,%d,%.3f\n", y, m, d, open,
+                    high, low, close, 1000 * (1 + (i * 37) % 50), close);
+      text += line;
+      previous = close;
+    }
+    return text;
+  }
+  int y, m, d;
+  date_of(today, y, m, d);
+  text += "<TradeSession period=\"090000-120000\"/>\n<TradeSession period=\"130000-170000\"/>\n";
+  text += "<INTRADAYQUOTES def=\"datetime,open,high,low,close,volume\">\n";
+  for (int minute = 0; minute < 30; ++minute) {
+    const double close = round3(last * (1 + 0.01 * std::sin(minute / 4.0)));
+    std::snprintf(line, sizeof line, "%04d%02d%02d:09%02d00,%.3f,%.3f,%.3f,%.3f,%d\n", y, m, d,
+                  minute, close, round3(close * 1.002), round3(close * 0.998), close, 100);
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string ChartDataEndpoints::Gzip(const std::string& text) {
@@ -170,6 +220,11 @@ void ChartDataEndpoints::SetPlain(bool plain) {
 void ChartDataEndpoints::SetDailyBars(int count) {
   std::lock_guard lock(mutex_);
   dailyBars_ = count;
+}
+
+void ChartDataEndpoints::SetLastClose(const std::string& code, double close) {
+  std::lock_guard lock(mutex_);
+  lastCloses_[code] = close;
 }
 
 void ChartDataEndpoints::SetDelay(std::chrono::milliseconds delay) {
@@ -278,7 +333,10 @@ bool ChartDataEndpoints::Handle(const WebService::Request& request, WebService::
   ++counts_[{code, mode}];
   if (code == "FAIL.SI") return error_page(reply);
   if (code == "SLOW.SI") reply.delay = delay_;
-  const std::string text = history_text(code, mode, dailyBars_);
+  const auto last = lastCloses_.find(code);
+  const std::string text = last != lastCloses_.end()
+                               ? live_history_text(code, mode, dailyBars_, last->second)
+                               : history_text(code, mode, dailyBars_);
   reply.contentType = plain_ ? "text/plain" : "application/x-gzip";
   reply.body = plain_ ? text : Gzip(text);
   return true;

@@ -26,7 +26,10 @@ namespace peers {
 //   FAIL.SI    a 500 error page        BADHDR.SI  a header whose first column
 //   SLOW.SI    answered after a delay             is a number ("close,...,date")
 // Bars are generated: daily bars on the weekdays from 2 January 2024, the
-// close of bar i being 10 + i / 10.
+// close of bar i being 10 + i / 10. A code given its last close instead
+// (SetLastClose: the live market's previous close) gets a history that ends on
+// the weekday before today at that close, after a wave of candles, and its
+// one-minute bars are today's around it.
 class ChartDataEndpoints {
  public:
   static constexpr const char* kRedirectPath = "/home/redirect.html";
@@ -35,6 +38,7 @@ class ChartDataEndpoints {
 
   void SetPlain(bool plain);
   void SetDailyBars(int count);
+  void SetLastClose(const std::string& code, double close);
   void SetDelay(std::chrono::milliseconds delay);
   // Requests answered per (code, mode).
   int Count(const std::string& code, int mode) const;
@@ -60,6 +64,7 @@ class ChartDataEndpoints {
   mutable std::mutex mutex_;
   bool plain_ = false;
   int dailyBars_ = 30;
+  std::map<std::string, double> lastCloses_;
   std::chrono::milliseconds delay_{1500};
   std::map<std::pair<std::string, int>, int> counts_;
   std::map<std::string, int> newsCounts_;

@@ -2,13 +2,18 @@
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
 //                      [--user NAME --password TEXT]...
 // It prints its base address and serves until it reads end of input (or is
-// stopped). Every endpoint family of the stand-in answers; each is asked in
+// stopped). An input line "price CODE VALUE" (the live market's previous
+// close of a code) makes the chart history of CODE end at that price, on the
+// weekday before today, a year of daily bars; other lines are ignored. Every endpoint family of the stand-in answers; each is asked in
 // turn, and the first that knows the request answers it.
+#include <cmath>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "peers/web_service/chart_data_endpoints.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
 #include "peers/web_service/user_data_endpoints.h"
@@ -19,10 +24,12 @@ int main(int argc, char** argv) {
   peers::ScreenerEndpoints screener;
   peers::UserDataEndpoints user_data;
   peers::ProgramNewsEndpoints program_news;
+  peers::ChartDataEndpoints chart_data;
   const std::vector<peers::WebService::Handler> families = {
       screener.Handler(),
       user_data.Handler(),
       program_news.Handler(),
+      chart_data.Handler(),
   };
   options.handler = [&families](const peers::WebService::Request& request,
                                 peers::WebService::Reply& reply) {
@@ -67,6 +74,14 @@ int main(int argc, char** argv) {
     std::cout << service.BaseUrl() << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
+      std::istringstream words(line);
+      std::string word, code;
+      double price = 0;
+      if (words >> word >> code >> price && word == "price" && price > 0 && std::isfinite(price) &&
+          code.size() <= 32) {
+        chart_data.SetDailyBars(250);
+        chart_data.SetLastClose(code, price);
+      }
     }
     service.Stop();
   } catch (const std::exception& e) {

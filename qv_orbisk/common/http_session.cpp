@@ -202,7 +202,11 @@ int CHttpSession::Request(const char* method, const std::string& url, const std:
       if (error && code >= 12000) *error = result.message.substr(0, kMaxErrorText);
       return code;
     }
-    if (result.response.status != 200) return static_cast<int>(result.response.status);
+    if (result.response.status != 200) {
+      // A log line or a box that reports the failure names the answer.
+      if (error) *error = "the server answered " + std::to_string(result.response.status);
+      return static_cast<int>(result.response.status);
+    }
     output = infoLevel == HTTP_QUERY_NONE ? std::move(result.response.body)
                                           : SelectHeader(result.response, infoLevel);
     return kSuccess;

@@ -63,8 +63,13 @@ TEST_F(HttpSessionTest, GetMapsRepliesToTheResultConvention) {
   for (const auto& c : cases) {
     CHttpSession session;
     std::string body = "old";
-    EXPECT_EQ(session.Get(Url(c.path), body), c.result) << c.path;
+    std::string error;
+    EXPECT_EQ(session.Get(Url(c.path), body, &error), c.result) << c.path;
     EXPECT_EQ(body, c.body) << c.path;
+    // A refusal by the server is said with its status, for the log lines.
+    if (c.result > 1 && c.result < 1000) {
+      EXPECT_EQ(error, "the server answered " + std::to_string(c.result)) << c.path;
+    }
   }
 }
 

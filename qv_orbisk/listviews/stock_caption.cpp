@@ -140,12 +140,33 @@ std::vector<CStockCaption::MenuEntry> CStockCaption::RecentMenu() const {
     menu.push_back({kRecentCommandBase + static_cast<int>(i), "&" + std::to_string(i) + "  " + name});
   }
   if (codes.size() > 1) menu.push_back({});
-  // The search dialog comes with the stock search; until then it is shown, not offered.
-  menu.push_back({kSearchCommand, "Search ...", false});
+  menu.push_back({kSearchCommand, "Search ...", HasSearchDialog()});
   return menu;
 }
 
+namespace {
+CStockCaption::SearchDialog& search_dialog() {
+  static CStockCaption::SearchDialog dialog;
+  return dialog;
+}
+}  // namespace
+
+void CStockCaption::SetSearchDialog(SearchDialog dialog) { search_dialog() = std::move(dialog); }
+
+bool CStockCaption::HasSearchDialog() { return static_cast<bool>(search_dialog()); }
+
+void CStockCaption::OpenSearchDialog() {
+  // A copy: the dialog runs modally, and whatever it does may set another.
+  const SearchDialog dialog = search_dialog();
+  if (!dialog) return;
+  Attach(dialog(*this), false);
+}
+
 void CStockCaption::OnRecentCommand(int id) {
+  if (id == kSearchCommand) {
+    OpenSearchDialog();
+    return;
+  }
   const int i = id - kRecentCommandBase;
   const auto& codes = recent_.codes();
   if (i < 1 || static_cast<std::size_t>(i) >= codes.size()) return;

@@ -101,6 +101,15 @@ class CStockCaption : public wxWindow, public widget::CounterListListener, publi
   // A command of the recent menu.
   void OnRecentCommand(int id);
 
+  // What "Search ..." runs: asks the user for a code over the caption's
+  // window and returns it, empty when none was chosen. The stock search's
+  // layer sets it; until then the entry is shown, not offered.
+  using SearchDialog = std::function<std::string(wxWindow& parent)>;
+  static void SetSearchDialog(SearchDialog dialog);
+  static bool HasSearchDialog();
+  // "Search ...": the chosen code attaches the caption.
+  void OpenSearchDialog();
+
   // Button slot n (n >= 1 from the left, n <= -1 from the right) and the
   // in-place search's place between the buttons, in client coordinates.
   wxRect ButtonSlot(int n) const;

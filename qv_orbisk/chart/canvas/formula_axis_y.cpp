@@ -48,6 +48,12 @@ void FormulaAxisY::GetRange(double& minimum, double& maximum) const {
 void FormulaAxisY::SetRange(double a, double b) {
   minimum_ = std::min(a, b);
   maximum_ = std::max(a, b);
+  Rescale();
+}
+
+void FormulaAxisY::Rescale() {
+  scaledMinimum_ = Scale(minimum_);
+  scaledSpan_ = Scale(maximum_) - scaledMinimum_;
 }
 
 void FormulaAxisY::SetPercentBase(double reference) {
@@ -57,23 +63,12 @@ void FormulaAxisY::SetPercentBase(double reference) {
 
 void FormulaAxisY::SetScaleMode(int mode) {
   mode_ = mode;
-  scale_ = inverseScale_ = display_ = inverseDisplay_ = Identity;
-  switch (mode) {
-    case kLogarithmic:
-      scale_ = [](double v) { return v == 0 ? 0.0 : std::log(std::fabs(v)); };
-      inverseScale_ = [](double v) { return std::exp(v); };
-      break;
-    case kSquareRoot:
-      scale_ = [](double v) { return v < 0 ? 0.0 : std::sqrt(v); };
-      inverseScale_ = [](double v) { return v * v; };
-      break;
-    case kPercent:
-      display_ = [this](double v) { return v / percentBase_ - 100.0; };
-      inverseDisplay_ = [this](double p) { return (p + 100.0) * percentBase_; };
-      break;
-    default:
-      break;
+  display_ = inverseDisplay_ = Identity;
+  if (mode == kPercent) {
+    display_ = [this](double v) { return v / percentBase_ - 100.0; };
+    inverseDisplay_ = [this](double p) { return (p + 100.0) * percentBase_; };
   }
+  Rescale();
 }
 
 void FormulaAxisY::SetTheme(std::shared_ptr<ChartTheme> theme) {
@@ -88,23 +83,12 @@ float FormulaAxisY::GetWidth() const { return theme_->ValueAxisWidth; }
 
 float FormulaAxisY::GetPlotBottom() const { return rect_.Y + rect_.Height - bottomMargin_; }
 
-float FormulaAxisY::ValueToY(double value) const {
-  const double span = scale_(maximum_) - scale_(minimum_);
-  if (minimum_ >= maximum_ || rect_.Height <= 0 || !(std::fabs(span) > 0)) {
-    return rect_.Y + rect_.Height;
-  }
-  if (mode_ == kInverted) value = maximum_ - (value - minimum_);
-  const double usable = rect_.Height - topMargin_ - bottomMargin_;
-  return static_cast<float>(rect_.Y + rect_.Height - bottomMargin_ -
-                            usable * (scale_(value) - scale_(minimum_)) / span);
-}
-
 double FormulaAxisY::YToValue(float y) const {
-  const double span = scale_(maximum_) - scale_(minimum_);
+  const double span = scaledSpan_;
   const double usable = rect_.Height - topMargin_ - bottomMargin_;
   if (minimum_ >= maximum_ || rect_.Height <= 0 || usable == 0) return minimum_;
-  double value = inverseScale_(span / usable * (rect_.Height + rect_.Y - bottomMargin_ - y) +
-                               scale_(minimum_));
+  double value =
+      Unscale(span / usable * (rect_.Height + rect_.Y - bottomMargin_ - y) + scaledMinimum_);
   if (mode_ == kInverted) value = maximum_ - (value - minimum_);
   return value;
 }

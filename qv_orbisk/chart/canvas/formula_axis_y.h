@@ -5,6 +5,7 @@
 // box. The pane decides the range; the axis only keeps it.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,17 @@ class FormulaAxisY {
   float GetWidth() const;
   float GetPlotBottom() const;
 
-  float ValueToY(double value) const;
+  // Inline: a frame maps every point of every line.
+  float ValueToY(double value) const {
+    const double span = scaledSpan_;
+    if (minimum_ >= maximum_ || rect_.Height <= 0 || !(std::fabs(span) > 0)) {
+      return rect_.Y + rect_.Height;
+    }
+    if (mode_ == kInverted) value = maximum_ - (value - minimum_);
+    const double usable = rect_.Height - topMargin_ - bottomMargin_;
+    return static_cast<float>(rect_.Y + rect_.Height - bottomMargin_ -
+                              usable * (Scale(value) - scaledMinimum_) / span);
+  }
   double YToValue(float y) const;
   // The shown value of a value (the percentage in percentage mode) and back.
   double Display(double value) const { return display_(value); }
@@ -84,7 +95,34 @@ class FormulaAxisY {
   float bottomMargin_ = 1.0f;
   double percentBase_ = 1.0;
   float tickLength_ = 3.0f;
-  std::function<double(double)> scale_, inverseScale_, display_, inverseDisplay_;
+  // The value as the scale mode spaces it, and back: a plain switch, not a
+  // stored function, since a frame maps every shown value through it; the
+  // scaled ends of the range are kept.
+  double Scale(double v) const {
+    switch (mode_) {
+      case kLogarithmic:
+        return v == 0 ? 0.0 : std::log(std::fabs(v));
+      case kSquareRoot:
+        return v < 0 ? 0.0 : std::sqrt(v);
+      default:
+        return v;
+    }
+  }
+  double Unscale(double v) const {
+    switch (mode_) {
+      case kLogarithmic:
+        return std::exp(v);
+      case kSquareRoot:
+        return v * v;
+      default:
+        return v;
+    }
+  }
+  void Rescale();
+
+  std::function<double(double)> display_, inverseDisplay_;
+  double scaledMinimum_ = 0;
+  double scaledSpan_ = 1.0;
   int precision_ = 0;
   RectF rect_;
   std::shared_ptr<ChartTheme> theme_;

@@ -40,9 +40,11 @@ class FmlPanelListener : public LinkableObject<1> {
 };
 
 // What the caption line showed for one visible output at its last drawing.
+// The output is held, not copied: a frame of a long chart would otherwise
+// copy every output's values on each paint.
 struct CaptionItem {
   std::shared_ptr<Formula> formula;
-  FormulaData output;
+  std::shared_ptr<const FormulaData> output;
   int bar = -1;
   ArgbColor color = kNoArgbColor;
   std::string timeText;

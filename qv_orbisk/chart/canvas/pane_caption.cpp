@@ -121,7 +121,7 @@ std::vector<CaptionEntry> caption_entries(const FormulaPanel& pane, int bar, int
     if (!va.visible) continue;
     const ArgbColor color = va.color.argb;
     const std::shared_ptr<Formula> formula = pane.GetFormulaOf(out);
-    if (items) items->push_back({formula, o, bar, color, timeText});
+    if (items) items->push_back({formula, out, bar, color, timeText});
     bool labelled = false;
     if (formula && formula != lastLabelled && formula->GetName() != FormulaPanel::kMainFormulaName &&
         formula->GetName() != "Compare") {

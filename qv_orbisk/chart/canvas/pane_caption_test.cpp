@@ -121,6 +121,7 @@ TEST_F(PaneCaptionTest, TheOverlayRecordsCaptionItemsAndDrawsTheCrosshair) {
     EXPECT_EQ(items[1].bar, c.captionBar) << c.what;
     EXPECT_EQ(items[1].formula, pane->FindFormula("MA(13)")) << c.what;
     EXPECT_EQ(items[1].color, 0xFFFF0000u) << c.what;
+    EXPECT_EQ(items[1].output, pane->GetOutputs()[1]) << c.what;
   }
   qv::testing::gui::SaveImage(Overlay({pane->IndexToX(1), plot.Y + 60}).Image(),
                               "pane_caption_crosshair");

@@ -18,13 +18,6 @@ ArgbColor box_frame_color(ArgbColor fill) {
   return 0xFF000000u | channel(16) << 16 | channel(8) << 8 | channel(0);
 }
 
-int to_pixel(float value) {
-  if (!std::isfinite(value)) return 0;
-  return static_cast<int>(std::lround(value));
-}
-
-wxPoint to_pixel(const PointF& p) { return {to_pixel(p.X), to_pixel(p.Y)}; }
-
 wxRect to_pixel(const RectF& r) {
   const int left = to_pixel(r.X), top = to_pixel(r.Y);
   return {left, top, to_pixel(r.GetRight()) - left, to_pixel(r.GetBottom()) - top};

@@ -6,6 +6,7 @@
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,20 @@ wxColour argb_to_colour(ArgbColor argb);
 // The frame of a filled label box: the fill with 50 taken from each channel
 // (not below 0), opaque.
 ArgbColor box_frame_color(ArgbColor fill);
-// The whole pixel of a float coordinate.
-int to_pixel(float value);
-wxPoint to_pixel(const PointF& p);
+// The whole pixel of a float coordinate (0 for one that is not finite),
+// half away from zero as lround rounds. Inline and without lround's library
+// call: a frame rounds every point of every line. A float plus a half is
+// exact in a double, so its floor is lround's answer.
+inline int to_pixel(float value) {
+  if (!std::isfinite(value)) return 0;
+  constexpr float kPlain = 1 << 30;
+  if (std::fabs(value) < kPlain) {
+    const double v = value;
+    return static_cast<int>(v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v));
+  }
+  return static_cast<int>(std::lround(value));
+}
+inline wxPoint to_pixel(const PointF& p) { return {to_pixel(p.X), to_pixel(p.Y)}; }
 wxRect to_pixel(const RectF& r);
 
 class PanePainter {

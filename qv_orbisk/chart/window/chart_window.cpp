@@ -438,6 +438,7 @@ void ChartWindow::DoPropExchange(kit::PropExchange& px, int mode) {
                                       [](const PanePtr& p) { return p->GetName() == "Main"; }))
       continue;
     PanePtr pane = make_formula_panel(name, index);
+    if (entitlement_) pane->SetStudyEntitlement(entitlement_);
     pane->attach(this);
     pane->DoPropExchange(*entry, mode);
     layouts_[pane].share = share_of_height_pct(pct);

@@ -168,6 +168,9 @@ class ChartWindow : public DataProviderListener,
   // The timers run on this service (the process's by default).
   void SetTimerService(std::shared_ptr<kit::TimerService> timers) { timers_ = std::move(timers); }
   // The market clock's server time in seconds (the caption's time stamp).
+  // Handed to every pane the window makes when it loads its section, so that
+  // a stored layout cannot bring back a partner study the user may not load.
+  void SetStudyEntitlement(FormulaPanel::StudyEntitlement test) { entitlement_ = std::move(test); }
   void SetServerClock(std::function<std::int64_t()> clock) { serverClock_ = std::move(clock); }
 
   // The window on screen exists at that size: the timers start.
@@ -345,6 +348,7 @@ class ChartWindow : public DataProviderListener,
   ChartWindowHost* host_ = nullptr;
   std::shared_ptr<kit::TimerService> timers_;
   std::function<std::int64_t()> serverClock_;
+  FormulaPanel::StudyEntitlement entitlement_;
   std::map<int, kit::TimerService::TimerId> timerIds_;
   // Lets timer jobs already posted find out that the window is gone.
   std::shared_ptr<ChartWindow*> self_;

@@ -183,6 +183,38 @@ TEST_F(ChartWindowTest, LoadingPanesByNameAndIndexWithTheirShares) {
   }
 }
 
+// A stored layout keeps a partner study only for a user who may load it.
+TEST_F(ChartWindowTest, PanesLoadedFromTheSectionAskTheWindowsStudyEntitlement) {
+  static const bool partner = [] {
+    FormulaLibrary& library = FormulaLibrary::instance();
+    library.ReadNamespaces(
+        "<?xml version=\"1.0\"?><Namespaces Name=\"FML\"><Namespace Name=\"ChartWinPartner\" "
+        "GroupType=\"4\"><Program Name=\"CWPSA\"><Code></Code></Program></Namespace></Namespaces>");
+    library.ReadNamespaces(
+        "<?xml version=\"1.0\"?><Namespaces Name=\"FML\"><Namespace Name=\"ChartWinPlain\" "
+        "GroupType=\"5\"><Program Name=\"CWPSA\"><Code>T1 : CLOSE;</Code></Program></Namespace>"
+        "</Namespaces>");
+    return true;
+  }();
+  ASSERT_TRUE(partner);
+  const std::string panels = Panel("", "Main", 0) +
+                             "<Panel Name=\"Sub\" Index=\"0\"><Formula Name=\"CWPSA\"/>"
+                             "<Formula Name=\"CWMA(13)\"/></Panel>";
+  for (const bool entitled : {true, false}) {
+    SCOPED_TRACE(entitled);
+    std::vector<std::string> asked;
+    window->SetStudyEntitlement([&](const std::string& name) {
+      asked.push_back(name);
+      return entitled;
+    });
+    ASSERT_EQ(Load(panels), "");
+    const auto sub = window->FindPanel("Sub", 0);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->GetFormulaCount(), entitled ? 2u : 1u);
+    EXPECT_FALSE(asked.empty());
+  }
+}
+
 TEST_F(ChartWindowTest, StoredHeightsOutsideTheirRangeLoadAsOneShare) {
   struct Case {
     std::string pct;

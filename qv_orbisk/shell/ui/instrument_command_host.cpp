@@ -4,6 +4,7 @@
 
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/desktop/ui/stock_search_dlg.h"
 #include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/listviews/quote_panels.h"
@@ -91,6 +92,7 @@ void COrbiskMainFrame::AttachInstrumentCommands() {
   instrument_host_->SetWindowOwner(this);
   qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
   qv2::InstallInstrumentMenuHooks();
+  qv2::InstallStockSearch();
   qv2::RegisterQuotePanels();
 }
 

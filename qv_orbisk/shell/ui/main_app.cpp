@@ -22,6 +22,7 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
+#include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
@@ -581,6 +582,7 @@ void CMainApp::InstallShell() {
       });
   install_panel_window_services();
   RegisterPanelWindows();
+  RegisterChartPanels();
   // The headless layers' message boxes: the data cache's errors (and the
   // alert checks' warnings, captioned "Warning") and the watchlists' limits.
   // An unattended run prints them instead of waiting for a click.

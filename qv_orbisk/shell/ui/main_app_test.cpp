@@ -307,7 +307,7 @@ TEST_F(MainAppTest, TheRunningProgramServesLiveValuesToOtherPrograms) {
   EXPECT_TRUE(qv::testing::WaitUntil(
       [&] {
         Child client(qv::testing::BuildPath("quote_client"),
-                     {"--socket", socket.string(), "--topic", "SI", "--request", "SI0000;Code",
+                     {"--socket", socket.string(), "--topic", "SI", "--request", "STI;Code",
                       "--once"},
                      {}, Home() / "client.out", Home() / "client.err");
         client.Wait();
@@ -315,7 +315,7 @@ TEST_F(MainAppTest, TheRunningProgramServesLiveValuesToOtherPrograms) {
         return out.find("value") != std::string::npos;
       },
       kProgramLimit));
-  EXPECT_EQ(out, "connected SI\nvalue SI0000;Code SI0000\n");
+  EXPECT_EQ(out, "connected SI\nvalue STI;Code STI\n");
   // A second copy closes this one, serves in its turn and, closing, takes
   // the socket away.
   SetMultiple(0);

@@ -13,6 +13,7 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/listviews/stock_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
@@ -465,6 +466,7 @@ bool COrbiskMainFrame::Destroy() {
     }
     HideTrayIcon();
     CConnectStatusManager::instance().detach(this);
+    qv2::CPopOutDialog::DestroyAll();
   }
   return CWndPaneletContainerBase<wxFrame>::Destroy();
 }

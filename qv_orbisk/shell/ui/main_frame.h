@@ -180,6 +180,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   int trading_pane_id() const { return trading_pane_id_; }
   // Forgets every grid's saved default columns once the user agrees.
   void ClearSavedViews();
+  // The saved dynamic charts' list (dialog 1332).
+  void OrganizeCharts();
 
   void ToggleFullScreen();
   bool IsFullScreenMode() const { return full_screen_; }

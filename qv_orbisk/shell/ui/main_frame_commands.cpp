@@ -13,12 +13,15 @@
 
 #include "kit/shell_open.h"
 #include "kit/wx/message_box.h"
+#include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/chart_channels.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -78,13 +81,10 @@ bool IsMissingDialogCommand(int id) {
   switch (id) {
     case COrbiskMainFrame::kTickerMode:
     case COrbiskMainFrame::kOptions:
-    case COrbiskMainFrame::kDirectDeal:
-    case COrbiskMainFrame::kBuyingIn:
     case COrbiskMainFrame::kUploadFormula:
     case COrbiskMainFrame::kDeleteFormula:
     case COrbiskMainFrame::kOrganizeWatchlists:
     case COrbiskMainFrame::kNewWatchlist:
-    case COrbiskMainFrame::kOrganizeCharts:
       return true;
     default:
       return false;
@@ -132,6 +132,8 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kAlertsButton: OpenAlerts(); return true;
     case kMarketScreener: OpenMarketScreener(); return true;
     case kTradingPanel: OpenTradingPanel(); return true;
+    case kDirectDeal: qv2::show_direct_deal_dialog(this); return true;
+    case kBuyingIn: qv2::show_buying_in_dialog(this); return true;
     case kNewChart:
       if (auto charts = SavedCharts()) charts->create_chart_channel();
       return true;
@@ -144,6 +146,7 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
       folder_title_ = CommandTitle(id);
       if (auto charts = SavedCharts()) charts->import_charts();
       return true;
+    case kOrganizeCharts: OrganizeCharts(); return true;
     // The popup buttons' menus carry the real commands.
     case kStockListingsButton:
     case kPopupButton1163:
@@ -173,6 +176,8 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
     case kAlerts:
     case kAlertsButton:
     case kMarketScreener:
+    case kDirectDeal:
+    case kBuyingIn:
     case kStockListingsButton:
     case kPopupButton1163:
     case kPopupButton1167: event.Enable(true); return true;
@@ -181,9 +186,29 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
       return true;
     case kNewChart:
     case kExportCharts:
-    case kImportCharts: event.Enable(SavedCharts() != nullptr); return true;
+    case kImportCharts:
+    case kOrganizeCharts: event.Enable(SavedCharts() != nullptr); return true;
     default: return false;
   }
+}
+
+void COrbiskMainFrame::OrganizeCharts() {
+  const auto charts = SavedCharts();
+  if (!charts) return;
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const auto& channel : *charts) {
+    auto chart = std::dynamic_pointer_cast<qv::channels::ChartChannel>(channel);
+    if (chart) saved.emplace_back(chart->code(), chart->get_chart_data());
+  }
+  auto& engine = CDataMediator::instance().instrument_engine();
+  CChartConfig dialog(this,
+                      CChartConfig::MakeRows(saved, [&engine](const std::string& code) {
+                        return engine.get_instrument(code).short_name;
+                      }),
+                      [charts](const std::vector<std::string>& files) {
+                        charts->apply_chart_list_changes(files);
+                      });
+  dialog.ShowModal();
 }
 
 void COrbiskMainFrame::OpenRedirectPage(int type) {

@@ -227,6 +227,20 @@ TEST_F(MainFrameLayoutTest, AFileBringsBackPanesLinksToolbarsPlacementAndChannel
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame_layout_restored").empty());
 }
 
+TEST_F(MainFrameLayoutTest, AToolbarStoredNarrowerThanItsControlsComesBackWholeWide) {
+  Start();
+  // A layout saved when the search bar held smaller controls than it holds now.
+  Bar(COrbiskMainFrame::kSearchBar).BestSize(wxSize(40, 20));
+  aui().Update();
+  const std::string path = HomeFile("narrow.qvl");
+  ASSERT_TRUE(frame->SaveLayoutFile(path));
+  ASSERT_TRUE(frame->ReadLayoutFile(path));
+  wxAuiToolBar* bar = frame->command_bars().GetToolBar(COrbiskMainFrame::kSearchBar);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GE(Bar(COrbiskMainFrame::kSearchBar).best_size.x, bar->GetBestSize().x);
+  EXPECT_GT(Bar(COrbiskMainFrame::kSearchBar).best_size.x, 40);
+}
+
 TEST_F(MainFrameLayoutTest, TheToolbarSectionAppliesOnlyWhatTheBarsCanTake) {
   Start();
   kit::CommandBars& bars = frame->command_bars();

@@ -55,9 +55,14 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.row_command = static_cast<int>(env_count("QV_SMOKE_ROW_COMMAND", 0, problem));
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
+  if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (!problem.empty()) return std::nullopt;
   if (request.command != 0 && request.row_command != 0) {
     problem = "a road run sends a main-frame command or a row command, not both";
+    return std::nullopt;
+  }
+  if (!request.row_code.empty() && request.row_command == 0) {
+    problem = "QV_SMOKE_ROW_CODE: a row is chosen for a row command only";
     return std::nullopt;
   }
   if (request.command == 0 && request.row_command == 0) return std::nullopt;
@@ -96,7 +101,23 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
   if (!control || control->GetRowCount() < rows)
     return "the list has fewer than " + std::to_string(rows) + " rows";
   std::vector<int> first;
-  for (int row = 0; row < rows; ++row) first.push_back(row);
+  int clicked = 0;
+  if (!request_.row_code.empty()) {
+    // The row the user finds the instrument on.
+    clicked = -1;
+    std::string shown_codes;
+    for (int row = 0; row < control->GetRowCount() && clicked < 0; ++row) {
+      const auto codes = list.GetCodesOfRows({row});
+      if (codes.empty()) continue;
+      if (codes.front() == request_.row_code) clicked = row;
+      shown_codes += (shown_codes.empty() ? "" : " ") + codes.front();
+    }
+    if (clicked < 0)
+      return "no row of the list shows " + request_.row_code + " (it shows " + shown_codes + ")";
+    first.push_back(clicked);
+  } else {
+    for (int row = 0; row < rows; ++row) first.push_back(row);
+  }
   control->SelectRows(first);
   // The menu the right click shows is answered with the command's item, as
   // the user would pick it; a command the menu lacks or disables is refused.
@@ -113,8 +134,9 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
           refused = "the context menu's command " + std::to_string(wanted) + " is disabled";
         return refused.empty() ? wanted : 0;
       });
-  // A right click on the first row's second column, as the pointer gives it.
-  const wxRect cell = control->GetCellRect(0, control->GetColumn(1)->item);
+  // A right click on the chosen row's second column, as the pointer gives it.
+  control->EnsureVisible(clicked);
+  const wxRect cell = control->GetCellRect(clicked, control->GetColumn(1)->item);
   wxWindow* body = control->GetBody();
   wxMouseEvent click(wxEVT_RIGHT_DOWN);
   click.SetPosition(cell.GetPosition() + wxPoint(4, cell.height / 2));

@@ -28,10 +28,13 @@ class RoadCommandStep {
     int row_command = 0;  // a context-menu command on the list's first rows
     int rows = 1;
     std::chrono::seconds limit{60};  // for the window to be ready
+    // With a row command: the row whose instrument is this code, in place
+    // of the first rows.
+    std::string row_code;
   };
 
-  // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS and
-  // QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
+  // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
+  // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
   // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 

@@ -1,0 +1,34 @@
+#include "peers/data_server/demo_account.h"
+
+#include <gtest/gtest.h>
+
+namespace peers {
+namespace {
+
+TEST(DemoAccount, TradesOnlyWithATradeHubOfAGoodAddress) {
+  const UserAccount plain = demo_account("demo", std::string(32, 'a'), 1001);
+  EXPECT_EQ(plain.market_access[56], '0');
+  EXPECT_EQ(plain.kx_server_address, "");
+
+  struct Case {
+    const char* address;
+    bool granted;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:7301", true}, {"hub.local:1", true},   {"hub:65535", true},
+      {"hub:65536", false},     {"hub:0", false},        {":7301", false},
+      {"hub:", false},          {"hub", false},          {"hub:73a1", false},
+      {"a b:7301", false},      {"hub:123456", false},   {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    UserAccount account = plain;
+    EXPECT_EQ(grant_trade_hub(account, c.address), c.granted);
+    EXPECT_EQ(account.market_access[56], c.granted ? '1' : '0');
+    EXPECT_EQ(account.kx_server_address, c.granted ? c.address : "");
+    EXPECT_EQ(account.market_access.size(), 64u);
+  }
+}
+
+}  // namespace
+}  // namespace peers

@@ -1,0 +1,307 @@
+// The chart window on screen and the chart panel: input synthesised on the
+// window reaches the chart, copy and print give the chart's picture, dropped
+// codes switch the chart only when the frame can take them, and a panel's
+// settings bring its instrument back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+#include <wx/print.h>
+#include <wx/uiaction.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/wx/print_pages.h"
+#include "qv_orbisk/chart/frame/chart_frame_fixture.h"
+#include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/window/chart_window_fixture.h"
+#include "testing/gui/gui_harness.h"
+
+namespace {
+
+namespace gui = qv::testing::gui;
+
+// The fixture's chart window (a price pane over 200 bars, and a lower pane)
+// shown in a frame through the window under test.
+class ChartWindowCtrlTest : public qv::testing::ChartWindowFixture {
+ protected:
+  void SetUp() override {
+    ChartWindowFixture::SetUp();
+    lower = qv::testing::LinePane("Lower", 0, closes);
+    window->AddPanel(lower);
+    window->SetPanelHeight(lower, 0.4f);
+    top = new wxFrame(nullptr, wxID_ANY, "Chart", wxPoint(20, 20), wxSize(820, 460));
+    ctrl = new ChartWindowCtrl(top, *window);
+    top->SetClientSize(800, 420);
+    top->Layout();
+    ASSERT_TRUE(gui::ShowAndWait(*top));
+    gui::RunUntil([&] { return window->GetClientWidth() == 800; });
+  }
+  void TearDown() override {
+    top->Destroy();
+    gui::Flush();
+    ChartWindowFixture::TearDown();
+  }
+
+  std::pair<int, int> Range() const {
+    int first = 0, count = 0;
+    window->GetVisibleRange(first, count);
+    return {first, count};
+  }
+  // The mouse moved onto a client point of the window, as the pointer does.
+  bool MoveTo(wxPoint client) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(ctrl->ClientToScreen(client));
+    return gui::RunUntil([&] {
+      const PointF at = window->GetLastMousePosition();
+      return static_cast<int>(at.X) == client.x && static_cast<int>(at.Y) == client.y;
+    });
+  }
+  void DragTo(wxPoint from, wxPoint to) {
+    ASSERT_TRUE(MoveTo(from));
+    wxUIActionSimulator mouse;
+    mouse.MouseDown();
+    gui::Flush();
+    for (int step = 1; step <= 4; ++step) {
+      mouse.MouseMove(ctrl->ClientToScreen(from + (to - from) * step / 4));
+      gui::Flush();
+    }
+    ASSERT_TRUE(MoveTo(to));
+    mouse.MouseUp();
+    gui::Flush();
+  }
+  float PaneBottom(const std::shared_ptr<FormulaPanel>& pane) const {
+    const ChartWindow::PaneLayout* layout = window->GetPaneLayout(pane);
+    return layout->rect.Y + layout->rect.Height;
+  }
+
+  std::shared_ptr<FormulaPanel> lower;
+  wxFrame* top = nullptr;
+  ChartWindowCtrl* ctrl = nullptr;
+};
+
+TEST_F(ChartWindowCtrlTest, TheWheelZoomsARangeDragZoomsInAndTheLeftArrowStepsOneBar) {
+  ASSERT_TRUE(MoveTo({400, 150}));
+  EXPECT_EQ(Range(), std::pair(100, 100));
+  // The wheel as the display sends it: one notch towards the user zooms out.
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.m_wheelRotation = -120;
+  wheel.m_wheelDelta = 120;
+  wheel.SetPosition({400, 150});
+  ctrl->GetEventHandler()->ProcessEvent(wheel);
+  const auto zoomed = Range();
+  EXPECT_NE(zoomed, std::pair(100, 100));
+  window->SetVisibleRange(100, 100);
+
+  DragTo({200, 150}, {400, 150});  // a quarter of the plot: about 25 bars
+  const auto [first, count] = Range();
+  EXPECT_GE(first, 100);
+  EXPECT_LT(count, 40);
+  EXPECT_GT(count, 10);
+
+  gui::KeyboardFocus focus(*top);
+  ASSERT_TRUE(focus.Ok());
+  ctrl->SetFocus();
+  ASSERT_TRUE(MoveTo({400, 150}));
+  const float before = window->GetLastMousePosition().X;
+  wxUIActionSimulator keys;
+  keys.Char(WXK_LEFT);
+  ASSERT_TRUE(gui::RunUntil([&] { return window->GetLastMousePosition().X < before; }));
+  // One bar of the plot to the left, whether the pointer itself moved or not.
+  const float barWidth = window->GetLastMousePosition().X - before;
+  EXPECT_LT(barWidth, 0);
+  EXPECT_GT(barWidth, -3.0f * 800 / static_cast<float>(Range().second));
+  gui::SaveScreenshot(*top, "chart_frame_window");
+}
+
+TEST_F(ChartWindowCtrlTest, TheCursorFollowsWhatIsUnderThePointer) {
+  // A point of the price pane's plot away from its line.
+  int emptyY = -1;
+  for (int y = 20; y < 250 && emptyY < 0; y += 5) {
+    const int id = window->GetCursorId(400, static_cast<float>(y));
+    if (id == kCursorSystemCross || id == kCursorSystemArrow) emptyY = y;
+  }
+  ASSERT_GE(emptyY, 0);
+  const int gapY = static_cast<int>(PaneBottom(window->GetPanels().front())) + 1;
+  struct Case {
+    const char* where;
+    wxPoint at;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {"the plot", {400, emptyY}, {kCursorSystemCross, kCursorSystemArrow}},
+      {"the value axis", {790, 100}, {kCursorMove}},
+      {"the gap", {400, gapY}, {kCursorResize}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(MoveTo(c.at));
+    EXPECT_NE(std::find(c.ids.begin(), c.ids.end(), ctrl->GetShownCursorId()), c.ids.end())
+        << ctrl->GetShownCursorId();
+  }
+  // Dragging the gap down gives the lower pane less of the height.
+  const float lowerHeight = window->GetPaneLayout(lower)->rect.Height;
+  DragTo({400, gapY}, {400, gapY + 30});
+  EXPECT_LT(window->GetPaneLayout(lower)->rect.Height, lowerHeight - 10);
+
+  // Over a drawn line: its own cursor, and Ctrl with a drag copies it.
+  PlaceLine(main, {200, static_cast<float>(emptyY)}, {500, static_cast<float>(emptyY)});
+  ASSERT_TRUE(MoveTo({350, emptyY}));
+  EXPECT_TRUE(ctrl->GetShownCursorId() == kCursorMove || ctrl->GetShownCursorId() == kCursorHandle)
+      << ctrl->GetShownCursorId();
+  wxUIActionSimulator sim;
+  sim.KeyDown(WXK_CONTROL);
+  DragTo({350, emptyY}, {350, emptyY + 40});
+  sim.KeyUp(WXK_CONTROL);
+  gui::Flush();
+  EXPECT_EQ(window->DrawingObjects().CountObjects(), 2);
+}
+
+TEST_F(ChartWindowCtrlTest, EscapeEndsDrawingAndALineIsDrawnByDragging) {
+  gui::KeyboardFocus focus(*top);
+  ASSERT_TRUE(focus.Ok());
+  ctrl->SetFocus();
+  window->BeginDrawing("Line");
+  DragTo({200, 100}, {500, 160});
+  EXPECT_EQ(window->DrawingObjects().CountObjects(), 1);
+  window->BeginDrawing("Line");
+  ASSERT_TRUE(MoveTo({300, 120}));
+  wxUIActionSimulator keys;
+  keys.Char(WXK_ESCAPE);
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame.modes.empty() && frame.modes.back().first == 0; }));
+  EXPECT_EQ(window->DrawingObjects().CountObjects(), 1);
+}
+
+TEST_F(ChartWindowCtrlTest, CopyAndPrintGiveTheChartWithItsCaptionStrip) {
+  ASSERT_TRUE(ctrl->CopyToClipboard());
+  {
+    wxClipboardLocker lock;
+    ASSERT_TRUE(!!lock);
+    wxBitmapDataObject data;
+    ASSERT_TRUE(wxTheClipboard->GetData(data));
+    EXPECT_EQ(data.GetBitmap().GetSize(), wxSize(800, 420 + 25));
+  }
+  std::unique_ptr<wxPrintout> printout(ctrl->MakePrintout());
+  const kit::ImagePrintResult printed = kit::PrintToImages(*printout, {});
+  ASSERT_EQ(printed.images.size(), 1u);
+  EXPECT_EQ(printed.pages, std::vector<int>{1});
+  gui::SaveImage(printed.images.front(), "chart_frame_printed");
+}
+
+// A chart panel over the test's data source.
+class ChartProFrameTest : public qv::testing::ChartFrameTest {
+ protected:
+  void SetUp() override {
+    ChartFrameTest::SetUp();
+    CChartProFrame::SetServicesMaker([this] { return Services(); });
+    top = new wxFrame(nullptr, wxID_ANY, "Charts", wxPoint(40, 40), wxSize(820, 500));
+  }
+  void TearDown() override {
+    top->Destroy();
+    gui::Flush();
+    CChartProFrame::SetServicesMaker({});
+    ChartFrameTest::TearDown();
+  }
+  CChartProFrame* NewFrame() {
+    auto* frame = new CChartProFrame();
+    EXPECT_TRUE(frame->Create(top, wxID_ANY, wxDefaultPosition, wxSize(800, 460), 0));
+    gui::Flush();  // the starting layout
+    return frame;
+  }
+  void DeliverBars() {
+    std::vector<double> times;
+    for (int i = 0; i < 60; ++i) times.push_back(qv::testing::kMonday - 59 + i);
+    source->last->Deliver(times);
+  }
+
+  wxFrame* top = nullptr;
+};
+
+TEST_F(ChartProFrameTest, DroppedCodesSwitchTheChartOnlyWhenTheFrameCanTakeThem) {
+  CChartProFrame* frame = NewFrame();
+  frame->show_code("D05.SI");
+  ASSERT_EQ(frame->GetSymbol(), "D05.SI");
+  struct Case {
+    std::string text;
+    bool taken;
+    const char* symbol;
+  };
+  const Case cases[] = {
+      {"INSTCODE:SI0042.SI", true, "SI0042.SI"},
+      {"INSTCODE:SI0042.SI", false, "SI0042.SI"},  // the same again
+      {"INSTCODE:" + std::string(55, 'A'), false, "SI0042.SI"},  // 64 characters
+      {"INSTCODE:../x", false, "SI0042.SI"},
+      {"SI0043.SI", false, "SI0042.SI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::size_t requests = source->requests.size();
+    EXPECT_EQ(frame->DropText(c.text), c.taken);
+    EXPECT_EQ(frame->GetSymbol(), c.symbol);
+    if (!c.taken) {
+      EXPECT_EQ(source->requests.size(), requests);
+    }
+  }
+}
+
+TEST_F(ChartProFrameTest, APanelsSettingsBringItsInstrumentAndBarsBack) {
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    CChartProPanel panel(30, 109001);
+    panel.show_window(top, true);
+    ASSERT_TRUE(panel.window());
+    gui::Flush();
+    panel.attach_code("D05.SI");
+    DeliverBars();
+    EXPECT_EQ(panel.window()->BarCount(), 60u);
+    kit::MemoryPropExchange save(stored, false);
+    panel.DoPropExchange(save, 0);
+  }
+  CChartProPanel again(30, 109002);
+  kit::MemoryPropExchange load(stored, true);
+  again.DoPropExchange(load, 0);
+  again.show_window(top, true);
+  ASSERT_TRUE(again.window());
+  gui::Flush();
+  EXPECT_EQ(again.window()->GetSymbol(), "D05.SI");
+  EXPECT_EQ(source->last->GetText(DataProvider::kCode), "D05.SI");
+  DeliverBars();
+  again.window()->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  gui::Flush();
+  gui::SaveScreenshot(*top, "chart_frame_panel");
+}
+
+// The studies of a chart are offered when its pane closes, while its window
+// and its drawings are still there: the panel's close step, not the
+// window's destruction, asks.
+TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
+  studiesOption = 1;  // save without asking
+  CChartProPanel panel(30, 109003);
+  panel.show_window(top, true);
+  ASSERT_TRUE(panel.window());
+  gui::Flush();
+  panel.attach_code("D05.SI");
+  DeliverBars();
+  ChartWindow& chart = panel.window()->Chart();
+  DrawingObjectPtr line = create_drawing_object("Line");
+  chart.DrawingObjects().AddObject(chart.FindPanel("Main", 0), line, true);
+  line->MovePoint(0, 100, 100, true, chart.GetDataProvider());
+  line->MovePoint(1, 300, 150, false, chart.GetDataProvider());
+  chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
+  ASSERT_TRUE(chart.CanUndo());
+  const std::filesystem::path studies =
+      std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / "StockChartStudy" / "D05.SI.xml";
+  EXPECT_FALSE(std::filesystem::exists(studies));
+  panel.destroy_window();
+  EXPECT_FALSE(panel.window());
+  EXPECT_TRUE(std::filesystem::exists(studies));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "qv_orbisk/trading/order_row_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace trading {
+namespace {
+
+TradeOrder make_order(std::string cl_ord_id, std::string desc, std::string status = "New",
+                      std::string side = "Buy") {
+  TradeOrder o;
+  o.account = "A1";
+  o.cl_ord_id = std::move(cl_ord_id);
+  o.security_desc = std::move(desc);
+  o.status_text = std::move(status);
+  o.side_text = std::move(side);
+  o.remark = " ";
+  return o;
+}
+
+// One tab's rows over the in-memory tree, with the data cache's short names
+// given by instrument full name (a full name not listed is not held).
+class OrderRowMergeTest : public ::testing::Test {
+ protected:
+  OrderRowMergeTest() {
+    accounts_["A1"].account_id = "ACC-1";
+    accounts_["A1"].client_name = "Tan Ah Kow";
+    accounts_["A2"].account_id = "ACC-2";
+    accounts_["A2"].client_name = "Lim Mei Ling";
+    accounts_["A3"];  // an account record without an id
+    short_names_["FKLIH1"] = "FKLI 0321";
+    short_names_["FKLIM1"] = "FKLI 0621";
+    short_names_["FCPOH1"] = "FCPO 0321";
+  }
+
+  void Refresh(int tab_id = 0, int field = kFilterNone, std::string keyword = {}) {
+    merger_.Refresh(
+        orders_, accounts_,
+        [this](const TradeOrder& o) {
+          const auto it = short_names_.find(o.security_desc);
+          return it == short_names_.end() ? std::string() : it->second;
+        },
+        tab_id, field, keyword);
+  }
+
+  // The tree as text: top-level keys, each with its children in brackets.
+  std::string Shape() const {
+    std::string out;
+    for (std::size_t i = 0; i < rows_.TopCount(); ++i) {
+      if (!out.empty()) out += " ";
+      AppendShape(rows_.TopAt(i), out);
+    }
+    return out;
+  }
+
+  void AppendShape(OrderRowTree::Row row, std::string& out) const {
+    out += rows_.Values(row).key();
+    const std::size_t n = rows_.ChildCount(row);
+    if (n == 0) return;
+    out += "[";
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) out += " ";
+      AppendShape(rows_.ChildAt(row, i), out);
+    }
+    out += "]";
+  }
+
+  TradeAccountMap accounts_;
+  std::map<std::string, std::string> short_names_;
+  TradeOrderList orders_;
+  OrderRowList rows_;
+  OrderRowMerger merger_{rows_};
+};
+
+TEST_F(OrderRowMergeTest, NewOrdersGoOnTopAndReportsUpdateInPlace) {
+  orders_ = {make_order("T1", "FKLIH1"), make_order("T2", "FCPOH1")};
+  Refresh();
+  EXPECT_EQ(Shape(), "T2-FCPOH1 T1-FKLIH1");
+
+  // A second execution report for T1 leaves one row, updated where it stands.
+  orders_[0].status_text = "Partially Filled";
+  orders_[0].cum_qty = "1";
+  Refresh();
+  EXPECT_EQ(Shape(), "T2-FCPOH1 T1-FKLIH1");
+  EXPECT_EQ(rows_.Values(rows_.TopAt(1)).status(), "Partially Filled");
+  EXPECT_EQ(rows_.Values(rows_.TopAt(1)).texts[kColTotalMatch], "1");
+
+  orders_.push_back(make_order("T3", "FKLIM1"));
+  Refresh();
+  EXPECT_EQ(Shape(), "T3-FKLIM1 T2-FCPOH1 T1-FKLIH1");
+}
+
+TEST_F(OrderRowMergeTest, RowsAreFoundIgnoringCase) {
+  orders_ = {make_order("t1", "FKLIH1")};
+  Refresh();
+  orders_ = {make_order("T1", "fklih1", "Filled")};
+  Refresh();
+  EXPECT_EQ(rows_.TopCount(), 1u);
+  EXPECT_EQ(rows_.Values(rows_.TopAt(0)).status(), "Filled");
+}
+
+TEST_F(OrderRowMergeTest, OrdersWithoutAKnownAccountGetNoRow) {
+  orders_ = {make_order("T1", "FKLIH1"), make_order("T2", "FKLIH1"), make_order("T3", "FKLIH1")};
+  orders_[1].account = "A3";
+  orders_[2].account = "nobody";
+  Refresh(1, kFilterStatus, "New");
+  EXPECT_EQ(Shape(), "T1-FKLIH1");
+}
+
+TEST_F(OrderRowMergeTest, InstrumentsOfOneTransactionAreGrouped) {
+  // The first row's symbol is "-" (not in the data cache): it is the parent.
+  orders_ = {make_order("T1", "UNKNOWN"), make_order("T1", "FKLIH1", "New", "Buy"),
+             make_order("T1", "FKLIM1", "New", "Sell")};
+  Refresh();
+  EXPECT_EQ(Shape(), "T1-UNKNOWN[T1-FKLIH1 T1-FKLIM1]");
+
+  // A third leg with an action a child already has takes that child's place.
+  orders_.push_back(make_order("T1", "FCPOH1", "New", "sell"));
+  Refresh();
+  EXPECT_EQ(Shape(), "T1-UNKNOWN[T1-FKLIH1 T1-FCPOH1]");
+}
+
+TEST_F(OrderRowMergeTest, AFirstRowWithoutADashBecomesTheChildOfTheNextLeg) {
+  orders_ = {make_order("T1", "FKLIH1"), make_order("T1", "FCPOH1")};
+  Refresh();
+  EXPECT_EQ(Shape(), "T1-FCPOH1[T1-FKLIH1]");
+}
+
+TEST_F(OrderRowMergeTest, RegroupedRowsStayPutAcrossRefreshes) {
+  // Children are found by key too, so a refresh updates them in place instead
+  // of moving parent and child round each other and growing the tree.
+  orders_ = {make_order("T1", "FKLIH1"), make_order("T1", "FCPOH1")};
+  for (int i = 0; i < 4; ++i) Refresh();
+  EXPECT_EQ(Shape(), "T1-FCPOH1[T1-FKLIH1]");
+  orders_[0].status_text = "Filled";
+  Refresh();
+  const auto child = rows_.ChildAt(rows_.TopAt(0), 0);
+  EXPECT_EQ(rows_.Values(child).status(), "Filled");
+}
+
+TEST_F(OrderRowMergeTest, AKeyOfAnotherTransactionLeavesTheRowAlone) {
+  // "A-B" + "-" + "C" and "A" + "-" + "B-C" make one key.
+  orders_ = {make_order("A-B", "C")};
+  Refresh();
+  orders_.push_back(make_order("A", "B-C", "Filled"));
+  Refresh();
+  EXPECT_EQ(Shape(), "A-B-C");
+  EXPECT_EQ(rows_.Values(rows_.TopAt(0)).transaction_id(), "A-B");
+  EXPECT_EQ(rows_.Values(rows_.TopAt(0)).status(), "New");
+}
+
+TEST_F(OrderRowMergeTest, TabsAndKeywordsRemoveTopLevelRows) {
+  struct Case {
+    const char* name;
+    int tab_id;
+    int field;
+    const char* keyword;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"all", 0, kFilterNone, "", "T5-FKLIH1 T4-FKLIH1 T3-FKLIH1 T2-FKLIH1 T1-FKLIH1"},
+      {"active", 1, kFilterNone, "", "T3-FKLIH1 T1-FKLIH1"},
+      {"partial/filled", 2, kFilterNone, "", "T3-FKLIH1 T2-FKLIH1"},
+      {"cancel/expired", 3, kFilterNone, "", "T4-FKLIH1"},
+      {"added tab", 9, kFilterNone, "", "T5-FKLIH1 T4-FKLIH1 T3-FKLIH1 T2-FKLIH1 T1-FKLIH1"},
+      {"status lower case", 0, kFilterStatus, "new", ""},
+      {"status exact", 0, kFilterStatus, "Filled", "T2-FKLIH1"},
+      {"remark upper case", 0, kFilterRemark, "PHONE", "T1-FKLIH1"},
+      {"client on active", 1, kFilterClientName, "mei", "T3-FKLIH1"},
+      {"empty keyword", 1, kFilterStatus, "", "T3-FKLIH1 T1-FKLIH1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orders_ = {make_order("T1", "FKLIH1", "New"), make_order("T2", "FKLIH1", "Filled"),
+               make_order("T3", "FKLIH1", "Partially Filled"),
+               make_order("T4", "FKLIH1", "Expired"), make_order("T5", "FKLIH1", "Rejected")};
+    orders_[0].remark = "by phone, urgent";
+    orders_[2].account = "A2";
+    merger_.Clear();
+    Refresh(c.tab_id, c.field, c.keyword);
+    EXPECT_EQ(Shape(), c.shape);
+  }
+}
+
+TEST_F(OrderRowMergeTest, AnOrderLeavingTheTabLeavesItsRowAndIndexes) {
+  orders_ = {make_order("T1", "FKLIH1")};
+  Refresh(1);
+  orders_[0].status_text = "Cancelled";
+  Refresh(1);
+  EXPECT_EQ(Shape(), "");
+  EXPECT_EQ(merger_.FindByKey("T1-FKLIH1"), nullptr);
+  EXPECT_EQ(merger_.FindTopByTransaction("t1"), nullptr);
+  // Back to an active state (a hub correction), it is a new row again.
+  orders_[0].status_text = "Replaced";
+  Refresh(1);
+  EXPECT_EQ(Shape(), "T1-FKLIH1");
+}
+
+TEST_F(OrderRowMergeTest, RejectedOrdersNeverEnterATab) {
+  // In "Active", a filled leg of a transaction neither joins an active leg's
+  // group nor, coming after it, takes the active leg out of the tab with it.
+  struct Case {
+    const char* name;
+    TradeOrderList orders;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"filled leg first",
+       {make_order("T1", "FKLIH1", "Filled"), make_order("T1", "FCPOH1", "New")},
+       "T1-FCPOH1"},
+      {"filled leg last",
+       {make_order("T1", "FCPOH1", "New"), make_order("T1", "FKLIH1", "Filled")},
+       "T1-FCPOH1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    merger_.Clear();
+    orders_ = c.orders;
+    Refresh(1);
+    EXPECT_EQ(Shape(), c.shape);
+  }
+}
+
+TEST_F(OrderRowMergeTest, ChildRowsAreNotFiltered) {
+  orders_ = {make_order("T1", "FKLIH1", "New"), make_order("T1", "FCPOH1", "New")};
+  Refresh(1);
+  EXPECT_EQ(Shape(), "T1-FCPOH1[T1-FKLIH1]");
+  orders_[0].status_text = "Filled";
+  Refresh(1);
+  EXPECT_EQ(Shape(), "T1-FCPOH1[T1-FKLIH1]");
+  EXPECT_EQ(rows_.Values(rows_.ChildAt(rows_.TopAt(0), 0)).status(), "Filled");
+  // The parent's own order leaving the tab takes the group with it.
+  orders_[1].status_text = "Cancelled";
+  Refresh(1);
+  EXPECT_EQ(Shape(), "");
+  EXPECT_EQ(merger_.FindByKey("T1-FKLIH1"), nullptr);
+}
+
+TEST_F(OrderRowMergeTest, RowsOfOrdersThatLeftTheListStayUntilCleared) {
+  orders_ = {make_order("T1", "FKLIH1"), make_order("T2", "FKLIH1")};
+  Refresh();
+  orders_ = {make_order("T2", "FKLIH1")};
+  Refresh();
+  EXPECT_EQ(Shape(), "T2-FKLIH1 T1-FKLIH1");
+  merger_.Clear();
+  Refresh();
+  EXPECT_EQ(Shape(), "T2-FKLIH1");
+}
+
+}  // namespace
+}  // namespace trading
