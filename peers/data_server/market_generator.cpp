@@ -1,6 +1,7 @@
 #include "peers/data_server/market_generator.h"
 
 #include <algorithm>
+#include <tuple>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -335,6 +336,25 @@ std::pair<long long, long long> MarketGenerator::sentiment_codes(GeneratedInstru
   return {code(g.big_buy_up, g.big_sell_down), code(g.retail_buy_up, g.retail_sell_down)};
 }
 
+void MarketGenerator::publish_quote_moves(GeneratedInstrument& g, const std::string& now) {
+  const bool forex = g.forex();
+  for (const auto& [type, price, size] :
+       {std::tuple{8, g.bid, g.bid_size}, std::tuple{9, g.ask, g.ask_size}}) {
+    const long long movement = next_id_++;
+    server_.upsert_record(kQuoteMovement, {{kObjectId, movement},
+                                           {kCode, g.code},
+                                           {48, std::to_string(type)},
+                                           {forex ? 171 : 41, price},
+                                           {40, size},
+                                           {18, now}});
+    g.movement_ids.push_back(movement);
+  }
+  while (g.movement_ids.size() > options_.trades_kept_per_instrument) {
+    server_.remove_record(kQuoteMovement, g.movement_ids.front());
+    g.movement_ids.erase(g.movement_ids.begin());
+  }
+}
+
 long long MarketGenerator::climb_volume(const GeneratedInstrument& g) const {
   if (g.type == "I") return 0;
   // The instrument just above has the least volume of those with more; an
@@ -466,6 +486,7 @@ void MarketGenerator::step() {
 
   publish_level(g, 0);
   publish_level(g, steps_ % options_.depth_levels);
+  publish_quote_moves(g, now);
   publish_quote(g);
   if (options_.news_every > 0 && steps_ % options_.news_every == 0) publish_news();
 }

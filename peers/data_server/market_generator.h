@@ -133,6 +133,8 @@ class MarketGenerator {
   void publish_quote(const GeneratedInstrument& instrument);
   // Level 0 is also the best bid and ask the quote carries.
   void publish_level(GeneratedInstrument& instrument, std::size_t level);
+  // The moves of the best bid (type 8) and ask (type 9) as quote movements.
+  void publish_quote_moves(GeneratedInstrument& instrument, const std::string& now);
   void publish_news();
   // A random stock or warrant of the market; null when it has none.
   GeneratedInstrument* pick_listed(int market);

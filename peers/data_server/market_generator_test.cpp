@@ -312,7 +312,8 @@ TEST(MarketGenerator, StartedItMovesOnItsOwnUntilStopped) {
   EXPECT_TRUE(qv::testing::WaitUntil([&] { return market.steps() >= 20; }));
   market.stop();
   const std::size_t steps = market.steps();
-  EXPECT_EQ(server.records(14).size(), steps);  // one quote movement per step
+  // Each step moves a trade, the best bid and the best ask.
+  EXPECT_EQ(server.records(14).size(), 3 * steps);
   market.stop();  // idempotent
   EXPECT_EQ(market.steps(), steps);
 }

@@ -185,6 +185,27 @@ struct MonitorSubscription<TimeSalesMonitor> {
   }
 };
 
+// How the code adapters subscribe the order book and the quote movements of
+// a code.
+template <>
+struct MonitorSubscription<MarketDepthMonitor> {
+  static void subscribe(const std::string& code, MarketDepthMonitor& monitor) {
+    CDataMediator::instance().subscribe_market_depth(code, monitor);
+  }
+  static void unsubscribe(MarketDepthMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_market_depth(monitor);
+  }
+};
+template <>
+struct MonitorSubscription<QuoteMovementMonitor> {
+  static void subscribe(const std::string& code, QuoteMovementMonitor& monitor) {
+    CDataMediator::instance().subscribe_quote_movement(code, monitor);
+  }
+  static void unsubscribe(QuoteMovementMonitor& monitor) {
+    CDataMediator::instance().unsubscribe_quote_movement(monitor);
+  }
+};
+
 // How the singleton and code adapters subscribe alert and alert-history monitors.
 template <>
 struct MonitorSubscription<AlertMonitor> {

@@ -1,8 +1,9 @@
 // The quote panels of one instrument that a user opens from an instrument's
 // menu: time and sales (panel type 3), the trade summary matrix (4), the
-// volume distribution chart (5) and the trade summary chart (6). Each is a
-// report grid or a small chart in a window of its own, shown as a dockable
-// panel that follows the instrument code linked to it.
+// volume distribution chart (5), the trade summary chart (6), quote
+// movements (11) and the market depth (12). Each is a report grid or a small
+// chart in a window of its own, shown as a dockable panel that follows the
+// instrument code linked to it.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/widgets/ui/analytic_chart.h"
+#include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
+#include "qv_orbisk/widgets/ui/quote_movement_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/time_sales_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/tsm_list_ctrl.h"
 
@@ -72,16 +75,27 @@ class ChartPanelWindow : public wxWindow {
 using TimeSalesPanelWindow = GridPanelWindow<widget::CTimeSalesListCtrl>;
 using TradeMatrixPanelWindow = GridPanelWindow<widget::CTSMListCtrl>;
 
+using QuoteMovementPanelWindow = GridPanelWindow<widget::CQuoteMovementListCtrl>;
+
+// The market depth grid as a panel window: a click on a price or size opens
+// the trading core's new-order dialog.
+class MarketDepthPanelWindow : public GridPanelWindow<widget::CMarketDepthListCtrl> {
+ public:
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+};
+
 inline constexpr int kTimeSalesPanelType = 3;
 inline constexpr int kTradeMatrixPanelType = 4;
 inline constexpr int kVolumeDistributionPanelType = 5;
 inline constexpr int kTradeSummaryChartPanelType = 6;
+inline constexpr int kQuoteMovementPanelType = 11;
+inline constexpr int kMarketDepthPanelType = 12;
 
 using VolumeDistributionPanelWindow = ChartPanelWindow<widget::CVolDistChart>;
 using TradeSummaryChartPanelWindow = ChartPanelWindow<widget::CTSMChart>;
 
-// Gives the program's panel factory the makers of the four panels and the
-// charts the volume-distribution settings.
+// Gives the program's panel factory the makers of the panels and the charts
+// the volume-distribution settings.
 void RegisterQuotePanels();
 
 }  // namespace qv2

@@ -1,0 +1,79 @@
+// What the quote movement list decides, without a window: the rows of the
+// day's best bid and ask moves and trades, newest first (a best ask that
+// rose or a best bid that fell also shows the old level as removed), the
+// direction mark of each row beside the model, the row limit of the market
+// and the tint of a cell. The window (ui/quote_movement_list_ctrl.h) shows
+// what this decides.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "qv_orbisk/datacache/market_data_records.h"
+#include "qv_orbisk/widgets/report_ctrl_base.h"
+#include "qv_orbisk/widgets/report_data_model.h"
+
+namespace widget {
+
+class QuoteMovementBook {
+ public:
+  enum Item {
+    kDate = 0,
+    kTime = 1,
+    kBuyVol = 2,
+    kBuyPrice = 3,
+    kVolDone = 4,
+    kPriceDone = 5,
+    kType = 6,
+    kSellPrice = 7,
+    kSellVol = 8,
+  };
+  static constexpr int kColumnCount = 9;
+  static constexpr int kBidType = 8;
+  static constexpr int kAskType = 9;
+  enum Mark { kNone = 0, kBidDown = 1, kBidUp = 2, kAskDown = 3, kAskUp = 4 };
+  enum Kind { kBatch = 0, kUpdated = 1, kDeleted = 2, kComplete = 3 };
+  static constexpr int kDefaultRowLimit = 3000;
+  static constexpr int kDefaultThreshold = 1000;
+  using Records = std::deque<data_module::QuoteMovementRecord>;
+
+  static void AddColumns(ReportCtrlBase& grid, int price_decimals, int volume_decimals);
+
+  // The instrument followed: market 2 keeps 4 rows; markets 0 and 1 show
+  // market orders as such; the others keep 3000 rows or, with `show_all`,
+  // every row.
+  void SetInstrument(int market, int price_decimals, int volume_decimals, bool show_all);
+  int row_limit() const { return row_limit_; }
+
+  // Empties the list and forgets the last quotes.
+  void Reset(ReportDataModel& model);
+  // A delivery: a complete set starts again from an empty list and comes
+  // back to the row limit; a batch adds its rows on top.
+  void OnData(Records::const_iterator first, Records::const_iterator last, int kind,
+              ReportDataModel& model);
+  const std::deque<int>& marks() const { return marks_; }
+
+  int threshold() const { return threshold_; }
+  void set_threshold(int threshold) { threshold_ = threshold < 0 ? 0 : threshold; }
+  // The tint of a cell of model row `row`.
+  void ItemMetrics(const ReportDataModel& model, int row, int item,
+                   ReportItemMetrics& metrics) const;
+
+ private:
+  void Side(const data_module::QuoteMovementRecord& r, bool ask);
+
+  int row_limit_ = kDefaultRowLimit;
+  bool market_orders_ = false;
+  int price_decimals_ = 3;
+  int volume_decimals_ = -1;
+  int threshold_ = kDefaultThreshold;
+  data_module::QuoteMovementRecord last_bid_, last_ask_;
+  double bid_mark_price_ = 0;
+  double ask_mark_price_ = 0;
+  std::deque<int> marks_;
+  std::vector<ReportDataModel::Row> batch_;  // newest first
+  std::vector<int> batch_marks_;
+};
+
+}  // namespace widget

@@ -1,0 +1,130 @@
+#include "qv_orbisk/widgets/quote_movement_book.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/widgets/depth_items.h"
+
+namespace widget {
+namespace {
+
+using Q = QuoteMovementBook;
+using Move = data_module::QuoteMovementRecord;
+
+Move M(int type, double price, double volume) {
+  static std::int64_t id = 0;
+  Move m;
+  m.id = ++id;
+  m.type = type;
+  m.price = price;
+  m.volume = volume;
+  m.time = 1'800'000'000;
+  return m;
+}
+Move Ask(double p, double v) { return M(Q::kAskType, p, v); }
+Move Bid(double p, double v) { return M(Q::kBidType, p, v); }
+
+class QuoteMovementBookTest : public ::testing::Test {
+ protected:
+  void Deliver(const Q::Records& records, int kind = Q::kComplete) {
+    book.OnData(records.begin(), records.end(), kind, model);
+  }
+  // Change and size of a volume cell, or nothing.
+  std::vector<double> Vol(int row, int item) const {
+    double change = 0, size = 0;
+    if (!parse_volume_change(model.get_row(static_cast<std::size_t>(row))[item], change, size))
+      return {};
+    return {change, size};
+  }
+  double Price(int row, int item) const {
+    return cell_value_as_double(model.get_row(static_cast<std::size_t>(row))[item]);
+  }
+  ReportItemMetrics Metrics(int row, int item) const {
+    ReportItemMetrics m;
+    book.ItemMetrics(model, row, item, m);
+    return m;
+  }
+  Q book;
+  ReportDataModel model{Q::kColumnCount};
+};
+
+TEST_F(QuoteMovementBookTest, RowLimitsByMarket) {
+  Q::Records ten;
+  for (int i = 0; i < 10; ++i) ten.push_back(M(2, 10.0 + i, 100));
+  book.SetInstrument(2, 2, -1, false);
+  Deliver(ten);
+  ASSERT_EQ(model.row_count(), 4u);
+  EXPECT_DOUBLE_EQ(Price(0, Q::kPriceDone), 19.0);  // the newest on top
+  EXPECT_EQ(book.marks().size(), 4u);
+  book.SetInstrument(9, 2, -1, false);
+  EXPECT_EQ(book.row_limit(), 3000);
+  book.SetInstrument(9, 2, -1, true);
+  EXPECT_GT(book.row_limit(), 3000);
+  // A batch adds on top without trimming.
+  book.SetInstrument(2, 2, -1, false);
+  Deliver(ten);
+  Deliver({M(2, 30, 1)}, Q::kBatch);
+  EXPECT_EQ(model.row_count(), 5u);
+}
+
+TEST_F(QuoteMovementBookTest, AskAndBidMovesWithRemovalRows) {
+  book.SetInstrument(9, 2, -1, false);
+  Deliver({Ask(10.10, 500), Ask(10.10, 800)});
+  ASSERT_EQ(model.row_count(), 2u);
+  EXPECT_EQ(Vol(0, Q::kSellVol), (std::vector<double>{300, 800}));
+  EXPECT_FALSE(Metrics(0, Q::kSellPrice).has_background);
+  EXPECT_EQ(Vol(1, Q::kSellVol), (std::vector<double>{500, 500}));
+  EXPECT_EQ(Metrics(1, Q::kSellPrice).background, get_theme_color(8));
+
+  struct Case {
+    const char* name;
+    Q::Records records;
+    std::size_t rows;
+    int price_item;
+    double removed_price;  // 0: no removal row
+    int new_row_colour;
+  };
+  const Case cases[] = {
+      {"best ask up", {Ask(10.10, 500), Ask(10.20, 200)}, 3, Q::kSellPrice, 10.10, 8},
+      {"best ask down", {Ask(10.10, 500), Ask(10.05, 200)}, 2, Q::kSellPrice, 0, 9},
+      {"best bid down", {Bid(10.00, 500), Bid(9.95, 300)}, 3, Q::kBuyPrice, 10.00, 9},
+      {"best bid up", {Bid(10.00, 500), Bid(10.05, 300)}, 2, Q::kBuyPrice, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Deliver(c.records);
+    ASSERT_EQ(model.row_count(), c.rows);
+    EXPECT_EQ(Metrics(0, c.price_item).background, get_theme_color(c.new_row_colour));
+    const int volume_item = c.price_item == Q::kSellPrice ? Q::kSellVol : Q::kBuyVol;
+    EXPECT_DOUBLE_EQ(Vol(0, volume_item)[0], 0);  // a moved price shows no change
+    if (c.removed_price != 0) {
+      EXPECT_DOUBLE_EQ(Price(1, c.price_item), c.removed_price);
+      EXPECT_EQ(Vol(1, volume_item), (std::vector<double>{-500, 0}));
+    }
+  }
+}
+
+TEST_F(QuoteMovementBookTest, TradesMarksAndZeroPrices) {
+  book.SetInstrument(9, 2, -1, false);
+  Deliver({M(2, 10.00, 1000), M(2, 0, 0)});
+  ASSERT_EQ(model.row_count(), 1u);  // nothing at all is skipped
+  EXPECT_DOUBLE_EQ(Price(0, Q::kVolDone), 1000);
+  EXPECT_TRUE(Metrics(0, Q::kTime).has_background);
+  EXPECT_EQ(Metrics(0, Q::kTime).background, get_theme_color(15));
+  book.set_threshold(5000);
+  EXPECT_FALSE(Metrics(0, Q::kTime).has_background);
+  book.set_threshold(-5);
+  EXPECT_EQ(book.threshold(), 0);
+  // A bid at price 0: a market order in market 0, a priceless bid elsewhere.
+  for (auto [market, price] : {std::pair{0, 899999998.0}, std::pair{9, 899999999.0}}) {
+    book.SetInstrument(market, 2, -1, false);
+    Deliver({Bid(0, 300)});
+    EXPECT_DOUBLE_EQ(Price(0, Q::kBuyPrice), price);
+  }
+}
+
+}  // namespace
+}  // namespace widget

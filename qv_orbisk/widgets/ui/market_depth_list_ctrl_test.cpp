@@ -1,0 +1,134 @@
+#include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/ui/trade_grid_fixture.h"
+#include "testing/gui/gui_harness.h"
+
+namespace widget {
+namespace {
+
+using B = MarketDepthBook;
+
+data_module::MarketDepthRecord Level(int level, double bid_price, double bid_size,
+                                     double ask_price, double ask_size) {
+  data_module::MarketDepthRecord r;
+  r.level = level;
+  r.bid_price = bid_price;
+  r.bid_size = bid_size;
+  r.ask_price = ask_price;
+  r.ask_size = ask_size;
+  return r;
+}
+
+struct OrderCall {
+  std::string code, side;
+  double price, quantity;
+};
+
+class MarketDepthListCtrlTest : public testing::TradeGridTest<CMarketDepthListCtrl> {
+ protected:
+  MarketDepthListCtrlTest() : TradeGridTest("Market Depth", wxSize(360, 420)) {}
+  void Prepare() override {
+    list->SetNow([] { return std::int64_t{1000}; });
+    list->SetOrderSink([this](const std::string& code, const std::string& side, double price,
+                              double quantity) { calls.push_back({code, side, price, quantity}); });
+  }
+  void Deliver(const B::Records& records) { list->on_records(records.begin(), records.end(), 3); }
+  void Statistics(std::vector<std::pair<int, double>> fields) {
+    qv::Records records;
+    qv::Records::Record record;
+    for (auto [f, v] : fields) record.fields.push_back({qv::FieldID(f), qv::FieldValue(v)});
+    records.items.push_back(record);
+    list->OnStatisticResult(
+        qv::AsyncQueryResult(true, true, true, std::make_shared<qv::Records>(records)));
+  }
+  // Market 5 with the right to trade it, besides market 0's view rights.
+  void AllowTrading() {
+    std::string bits = UserPrivileges::instance().GetDataPrivileges();
+    bits.resize(128, '0');
+    bits[56] = '1';
+    UserPrivileges::instance().SetPrivileges("", bits, "");
+  }
+  std::vector<OrderCall> calls;
+};
+
+TEST_F(MarketDepthListCtrlTest, NextInstrumentShowsNoneOfThePreviousStatistics) {
+  list->OnCommand(CMarketDepthListCtrl::kSummaryBar);
+  list->OnCommand(CMarketDepthListCtrl::kTradeStatisticBar);
+  Deliver({Level(0, 10.00, 1500, 10.05, 500)});
+  Statistics({{90, 10.05}, {91, 12000}, {41, 10.00}, {70, 0.05}, {82, 10.10}, {47, 10.00}});
+  EXPECT_EQ(list->book().SummaryBoxes(300, true).size(), 3u);
+  // The rows reach the grid with the change queue; the strip follows them.
+  ASSERT_TRUE(qv::testing::gui::RunUntil(
+      [&] { return Control().GetStripHeight() == 2 * Control().GetRowHeight(); }));
+  list->attach_code("O39.SI");
+  EXPECT_EQ(list->model().row_count(), 0u);
+  EXPECT_EQ(Control().GetStripHeight(), 0);  // no book yet
+  Deliver({Level(0, 5.00, 100, 5.05, 100)});
+  EXPECT_DOUBLE_EQ(list->book().change(), 0);
+  EXPECT_DOUBLE_EQ(list->book().session_high(), 0);
+  EXPECT_DOUBLE_EQ(list->book().previous_close(), 0);
+  EXPECT_EQ(list->book().SummaryBoxes(300, true).size(), 2u);  // no pre-session price
+}
+
+TEST_F(MarketDepthListCtrlTest, CellClicksOrderOnlyWhereTheUserMayTrade) {
+  Deliver({Level(0, 10.00, 500, 10.05, 300)});
+  list->PlaceOrderFromCell(0, B::kSellVol);  // market 0: no trade right
+  EXPECT_TRUE(calls.empty());
+  AllowTrading();
+  for (const char* code : {"ABC-CC.MD", "ABC.MD"}) {
+    list->attach_code(code);
+    Deliver({Level(0, 10.00, 500, 10.05, 300), Level(1, 9.95, 200, 10.10, 700)});
+    list->PlaceOrderFromCell(0, B::kSellVol);  // the ladder's top row: 10.10
+  }
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].code, "ABC.MD");
+  EXPECT_EQ(calls[0].side, "Sell");
+  EXPECT_DOUBLE_EQ(calls[0].price, 10.10);
+  EXPECT_DOUBLE_EQ(calls[0].quantity, 700);
+}
+
+TEST_F(MarketDepthListCtrlTest, LevelsAndLayoutKeptInTheSettings) {
+  list->OnCommand(B::kFirstLevelCommand + 2);  // 5 levels
+  list->OnCommand(CMarketDepthListCtrl::kCompactMode);
+  list->OnCommand(CMarketDepthListCtrl::kDepthStatisticBar);
+  EXPECT_TRUE(Control().FindColumn(B::kBuyPrice)->visible);
+  auto node = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange save(node, false);
+  list->DoPropExchange(save, 0);
+
+  CMarketDepthListCtrl restarted;
+  ASSERT_TRUE(restarted.Create(frame, wxID_ANY));
+  kit::MemoryPropExchange load(node, true);
+  restarted.DoPropExchange(load, 0);
+  EXPECT_EQ(restarted.book().max_depth(), 5);
+  EXPECT_TRUE(restarted.book().compact());
+  EXPECT_TRUE(restarted.IsDepthStatisticBarShown());
+  EXPECT_TRUE(restarted.GetControl()->FindColumn(B::kBuyPrice)->visible);
+  EXPECT_FALSE(restarted.GetControl()->FindColumn(B::kPrice)->in_menu);
+
+  // A block of another version leaves the defaults.
+  auto old = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange write(old, false);
+    int version = 3720, depth = 3;
+    write.Exchange("Version", version);
+    write.Exchange("MaxDisplayDepth", depth);
+  }
+  CMarketDepthListCtrl other;
+  ASSERT_TRUE(other.Create(frame, wxID_ANY));
+  const int before = other.book().max_depth();
+  kit::MemoryPropExchange read(old, true);
+  other.DoPropExchange(read, 0);
+  EXPECT_EQ(other.book().max_depth(), before);
+}
+
+}  // namespace
+}  // namespace widget
