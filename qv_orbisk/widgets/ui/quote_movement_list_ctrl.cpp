@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "kit/memory_prop_exchange.h"
 #include "kit/prop_exchange.h"
-#include "kit/wx/resource_bundle.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/datacache/instrument.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
@@ -32,11 +30,12 @@ MenuEntry Entry(int id, std::string text, bool checkable = false, bool checked =
 CQuoteMovementListCtrl::CQuoteMovementListCtrl()
     : ReportCtrl("QuoteMovementList"),
       show_all_(OptionManagerImpl::instance().IsShowAllQuotemovement()),
-      threshold_menu_(kFirstMark, kGreaterThan, [this] { return book_.threshold(); },
-                      [this](int threshold) {
-                        book_.set_threshold(threshold);
-                        if (kit::ReportControl* c = GetControl()) c->RedrawControl();
-                      }) {
+      threshold_menu_(
+          kFirstMark, kGreaterThan, [this] { return book_.threshold(); },
+          [this](int threshold) {
+            book_.set_threshold(threshold);
+            if (kit::ReportControl* c = GetControl()) c->RedrawControl();
+          }) {
   book_.SetInstrument(-1, price_decimals_, volume_decimals_, show_all_);
 }
 
@@ -46,14 +45,7 @@ CQuoteMovementListCtrl::~CQuoteMovementListCtrl() {
 }
 
 bool CQuoteMovementListCtrl::OnInitControl() {
-  kit::ReportControl& c = *GetControl();
-  title_ = kit::LoadResourceString(kTitleResource);
-  if (title_.empty()) title_ = "Quote Movement";
-  c.SetLabel(wxString::FromUTF8(title_));
-  if (auto bundle = kit::ResourceBundle::Current()) {
-    const wxImage icon = bundle->Picture(kTitleResource);
-    if (icon.IsOk()) SetIcons({wxBitmap(icon)});
-  }
+  title_ = LoadTitle(kTitleResource, "Quote Movement");
   SetupColumns();
   model_.add_listener(this);
   ReportCtrlBase::attach(static_cast<ReportCellEventListener*>(this));
@@ -63,20 +55,9 @@ bool CQuoteMovementListCtrl::OnInitControl() {
 }
 
 void CQuoteMovementListCtrl::SetupColumns() {
-  kit::ReportControl* c = GetControl();
-  if (!c) return;
   // The columns carry the code's decimals; the layout the user chose stays.
-  kit::MemoryPropExchange keep(std::make_shared<kit::PropNode>(), false);
-  const bool had_columns = c->GetColumnCount() > 0;
-  if (had_columns) c->ExchangeColumnState(keep);
-  QuoteMovementBook::AddColumns(*this, price_decimals_, volume_decimals_);
-  if (had_columns) {
-    kit::MemoryPropExchange load(keep.GetNode(), true);
-    c->ExchangeColumnState(load);
-    return;
-  }
-  CaptureColumnLayout();
-  LoadTemplateView(0, false);
+  RebuildColumns(
+      [this] { QuoteMovementBook::AddColumns(*this, price_decimals_, volume_decimals_); });
 }
 
 void CQuoteMovementListCtrl::attach(const std::string& code) {

@@ -41,11 +41,12 @@ CTimeSalesListCtrl::CTimeSalesListCtrl()
       summary_bar_(OptionManagerImpl::instance().IsEnableTSSummaryBar()),
       statistic_bar_(OptionManagerImpl::instance().IsEnableTSStatisticBar()),
       coloured_bars_(OptionManagerImpl::instance().IsEnableTSBkgndCol()),
-      threshold_menu_(kFirstMark, kGreaterThan, [this] { return book_.threshold(); },
-                      [this](int threshold) {
-                        book_.set_threshold(threshold);
-                        if (kit::ReportControl* c = GetControl()) c->RedrawControl();
-                      }) {}
+      threshold_menu_(
+          kFirstMark, kGreaterThan, [this] { return book_.threshold(); },
+          [this](int threshold) {
+            book_.set_threshold(threshold);
+            if (kit::ReportControl* c = GetControl()) c->RedrawControl();
+          }) {}
 
 CTimeSalesListCtrl::~CTimeSalesListCtrl() {
   probe_ = qv2::RoadProbeRegistration();
