@@ -14,18 +14,7 @@
 
 namespace widget {
 
-namespace {
-
-MenuEntry Entry(int id, std::string text, bool checkable = false, bool checked = false) {
-  MenuEntry e;
-  e.id = id;
-  e.text = std::move(text);
-  e.checkable = checkable;
-  e.checked = checked;
-  return e;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CQuoteMovementListCtrl::CQuoteMovementListCtrl()
     : ReportCtrl("QuoteMovementList"),
@@ -122,10 +111,10 @@ void CQuoteMovementListCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
 
 std::vector<MenuEntry> CQuoteMovementListCtrl::ContextMenu() const {
   std::vector<MenuEntry> menu;
-  menu.push_back(Entry(kExport, "&Export..."));
-  menu.push_back(Entry(kPrint, "&Print..."));
+  menu.push_back(MenuItem(kExport, "&Export..."));
+  menu.push_back(MenuItem(kPrint, "&Print..."));
   menu.push_back(MenuEntry{});
-  menu.push_back(Entry(kAutoScroll, "&Auto scroll", true, auto_scroll_));
+  menu.push_back(MenuItem(kAutoScroll, "&Auto scroll", true, auto_scroll_));
   menu.push_back(threshold_menu_.Entry(volume_unit_));
   return menu;
 }

@@ -7,6 +7,7 @@
 
 #include "kit/wx/number_popup.h"
 #include "qv_orbisk/widgets/time_sales_book.h"
+#include "qv_orbisk/widgets/ui/header_menu_popup.h"
 
 namespace widget {
 
@@ -14,15 +15,6 @@ namespace {
 
 constexpr const int (&kMarks)[4] = TimeSalesBook::kMarkThresholds;
 constexpr int kMarkCount = 4;
-
-MenuEntry Item(int id, std::string text, bool checkable = false, bool checked = false) {
-  MenuEntry e;
-  e.id = id;
-  e.text = std::move(text);
-  e.checkable = checkable;
-  e.checked = checked;
-  return e;
-}
 
 // The preset the threshold equals, or -1.
 int CheckedMark(int threshold) {
@@ -43,16 +35,16 @@ ThresholdMenu::ThresholdMenu(int first_mark, int greater_than, Get get, Set set)
 MenuEntry ThresholdMenu::Entry(int volume_unit) const {
   const int threshold = get_();
   const int checked = CheckedMark(threshold);
-  MenuEntry mark = Item(0, "Mark...");
+  MenuEntry mark = MenuItem(0, "Mark...");
   for (int i = 0; i < kMarkCount; ++i) {
-    mark.submenu.push_back(Item(first_mark_ + i, TimeSalesBook::MarkCaption(kMarks[i], volume_unit),
-                                true, checked == i));
+    mark.submenu.push_back(MenuItem(
+        first_mark_ + i, TimeSalesBook::MarkCaption(kMarks[i], volume_unit), true, checked == i));
   }
   mark.submenu.push_back(MenuEntry{});
   const std::string custom = checked < 0
                                  ? TimeSalesBook::MarkCaption(threshold, volume_unit) + "..."
                                  : std::string("Greater Than...");
-  mark.submenu.push_back(Item(greater_than_, custom, true, checked < 0));
+  mark.submenu.push_back(MenuItem(greater_than_, custom, true, checked < 0));
   return mark;
 }
 

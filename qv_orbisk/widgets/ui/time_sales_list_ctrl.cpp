@@ -23,15 +23,6 @@ constexpr int kStatisticFields[] = {82, 83, 70, 47};  // high, low, change, refe
 constexpr int kInstCodeField = 30;
 constexpr int kStatisticDomain = 0;
 
-MenuEntry Entry(int id, std::string text, bool checkable = false, bool checked = false) {
-  MenuEntry e;
-  e.id = id;
-  e.text = std::move(text);
-  e.checkable = checkable;
-  e.checked = checked;
-  return e;
-}
-
 MenuEntry Separator() { return MenuEntry{}; }
 
 }  // namespace
@@ -284,19 +275,19 @@ void CTimeSalesListCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
 std::vector<MenuEntry> CTimeSalesListCtrl::ContextMenu() const {
   std::vector<MenuEntry> menu;
   if (book_.has_sub_trades()) {
-    MenuEntry exporting = Entry(0, "&Export...");
-    exporting.submenu = {Entry(kExport, "Without trades break down..."),
-                         Entry(kExportBreakDown, "With trades break down...")};
+    MenuEntry exporting = MenuItem(0, "&Export...");
+    exporting.submenu = {MenuItem(kExport, "Without trades break down..."),
+                         MenuItem(kExportBreakDown, "With trades break down...")};
     menu.push_back(std::move(exporting));
   } else {
-    menu.push_back(Entry(kExport, "&Export..."));
+    menu.push_back(MenuItem(kExport, "&Export..."));
   }
-  menu.push_back(Entry(kPrint, "&Print..."));
+  menu.push_back(MenuItem(kPrint, "&Print..."));
   menu.push_back(Separator());
-  menu.push_back(Entry(kSummaryBar, "&Time && Sales Summary", true, summary_bar_));
-  menu.push_back(Entry(kStatisticBar, "&Statistic Summary", true, statistic_bar_));
+  menu.push_back(MenuItem(kSummaryBar, "&Time && Sales Summary", true, summary_bar_));
+  menu.push_back(MenuItem(kStatisticBar, "&Statistic Summary", true, statistic_bar_));
   menu.push_back(Separator());
-  menu.push_back(Entry(kAutoScroll, "&Auto scroll", true, auto_scroll_));
+  menu.push_back(MenuItem(kAutoScroll, "&Auto scroll", true, auto_scroll_));
   menu.push_back(threshold_menu_.Entry(book_.volume_unit()));
   return menu;
 }
