@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/trading/trade_order_fixture.h"
+
 namespace trading {
 namespace {
 
-TradeOrder make_order(std::string cl_ord_id, std::string desc, std::string status = "New",
-                      std::string side = "Buy") {
-  TradeOrder o;
-  o.account = "A1";
-  o.cl_ord_id = std::move(cl_ord_id);
-  o.security_desc = std::move(desc);
-  o.status_text = std::move(status);
-  o.side_text = std::move(side);
-  o.remark = " ";
-  return o;
-}
+using testing::make_order;
 
 // One tab's rows over the in-memory tree, with the data cache's short names
 // given by instrument full name (a full name not listed is not held).

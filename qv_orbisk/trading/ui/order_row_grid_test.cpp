@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_orbisk/trading/trade_order_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace trading {
@@ -18,17 +19,7 @@ namespace {
 
 namespace gui = qv::testing::gui;
 
-TradeOrder make_order(std::string cl_ord_id, std::string desc, std::string status = "New",
-                      std::string side = "Buy") {
-  TradeOrder o;
-  o.account = "A1";
-  o.cl_ord_id = std::move(cl_ord_id);
-  o.security_desc = std::move(desc);
-  o.status_text = std::move(status);
-  o.side_text = std::move(side);
-  o.remark = " ";
-  return o;
-}
+using testing::make_order;
 
 std::string ShapeOf(const OrderRowTree& tree, OrderRowTree::Row row) {
   std::string out = tree.Values(row).key() + "/" + tree.Values(row).status();

@@ -5,6 +5,15 @@
 
 namespace widget {
 
+MenuEntry MenuItem(int id, std::string text, bool checkable, bool checked) {
+  MenuEntry e;
+  e.id = id;
+  e.text = std::move(text);
+  e.checkable = checkable;
+  e.checked = checked;
+  return e;
+}
+
 std::unique_ptr<wxMenu> MakePopupMenu(const std::vector<MenuEntry>& entries) {
   auto menu = std::make_unique<wxMenu>();
   for (const MenuEntry& e : entries) {

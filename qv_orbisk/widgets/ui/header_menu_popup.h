@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qv_orbisk/widgets/report_header_menu.h"
@@ -12,6 +13,10 @@ class wxMenu;
 class wxWindow;
 
 namespace widget {
+
+// One entry of a menu built in code: a command, or a check item when
+// `checkable`.
+MenuEntry MenuItem(int id, std::string text, bool checkable = false, bool checked = false);
 
 std::unique_ptr<wxMenu> MakePopupMenu(const std::vector<MenuEntry>& entries);
 

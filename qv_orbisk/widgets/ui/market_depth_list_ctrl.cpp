@@ -24,13 +24,9 @@ constexpr int kInstCodeField = 30;
 constexpr int kStatisticDomain = 0;
 constexpr int kCompleteBook = 3;
 
+// The menu's entries are all check items.
 MenuEntry Entry(int id, std::string text, bool checked) {
-  MenuEntry e;
-  e.id = id;
-  e.text = std::move(text);
-  e.checkable = true;
-  e.checked = checked;
-  return e;
+  return MenuItem(id, std::move(text), true, checked);
 }
 
 }  // namespace
@@ -43,7 +39,8 @@ CMarketDepthListCtrl::CMarketDepthListCtrl()
       side_backgrounds_(OptionManagerImpl::instance().IsEnableMarktDepthBkgndCol()),
       show_change_(OptionManagerImpl::instance().IsEnableMarketDepthQueueMovement()) {
   book_.set_compact(OptionManagerImpl::instance().IsEnableMarktDepthCompactMode());
-  book_.set_max_depth(static_cast<int>(OptionManagerImpl::instance().GetDefaultMarketDepthLevels()));
+  book_.set_max_depth(
+      static_cast<int>(OptionManagerImpl::instance().GetDefaultMarketDepthLevels()));
 }
 
 CMarketDepthListCtrl::~CMarketDepthListCtrl() {
@@ -240,8 +237,8 @@ void CMarketDepthListCtrl::DrawBars(kit::Canvas& canvas, const wxRect& strip) {
 void CMarketDepthListCtrl::NotifyItemMetrics(int record, int column, int child,
                                              ReportItemMetrics& metrics) {
   if (record >= 0 && static_cast<std::size_t>(record) < model_.row_count()) {
-    book_.ItemMetrics(model_.get_row(static_cast<std::size_t>(record)), column, NowSeconds(), metrics,
-                      side_backgrounds_);
+    book_.ItemMetrics(model_.get_row(static_cast<std::size_t>(record)), column, NowSeconds(),
+                      metrics, side_backgrounds_);
   }
   ReportCtrl::NotifyItemMetrics(record, column, child, metrics);
 }
@@ -260,8 +257,8 @@ std::vector<MenuEntry> CMarketDepthListCtrl::ContextMenu() const {
   std::vector<MenuEntry> menu;
   for (const MarketDepthBook::LevelChoice& choice :
        book_.LevelChoices(UserPrivileges::instance().GetMaxDepthLevels(market_))) {
-    menu.push_back(Entry(choice.command, MarketDepthBook::LevelCaption(choice.levels),
-                         choice.checked));
+    menu.push_back(
+        Entry(choice.command, MarketDepthBook::LevelCaption(choice.levels), choice.checked));
   }
   if (!menu.empty()) menu.push_back(MenuEntry{});
   menu.push_back(Entry(kSummaryBar, "&Buy Sell Summary", summary_bar_));
@@ -298,8 +295,10 @@ void CMarketDepthListCtrl::OnCommand(int id) {
       RebuildRows();
       return;
     default:
-      if (id >= MarketDepthBook::kFirstLevelCommand && id < MarketDepthBook::kFirstLevelCommand + 7) {
-        book_.set_max_depth(MarketDepthBook::kLevelChoices[id - MarketDepthBook::kFirstLevelCommand]);
+      if (id >= MarketDepthBook::kFirstLevelCommand &&
+          id < MarketDepthBook::kFirstLevelCommand + 7) {
+        book_.set_max_depth(
+            MarketDepthBook::kLevelChoices[id - MarketDepthBook::kFirstLevelCommand]);
         RebuildRows();
       }
       return;

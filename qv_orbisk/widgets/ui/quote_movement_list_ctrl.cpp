@@ -2,42 +2,29 @@
 
 #include <cmath>
 
-#include <wx/utils.h>
-
-#include "kit/memory_prop_exchange.h"
 #include "kit/prop_exchange.h"
-#include "kit/wx/number_popup.h"
-#include "kit/wx/resource_bundle.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/datacache/instrument.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
-#include "qv_orbisk/widgets/time_sales_book.h"
 #include "qv_orbisk/widgets/ui/header_menu_popup.h"
 #include "qv_orbisk/widgets/ui/report_exporter.h"
 #include "qv_orbisk/widgets/ui/report_printer.h"
 
 namespace widget {
 
-namespace {
-
-constexpr const int (&kMarks)[4] = TimeSalesBook::kMarkThresholds;
-
-MenuEntry Entry(int id, std::string text, bool checkable = false, bool checked = false) {
-  MenuEntry e;
-  e.id = id;
-  e.text = std::move(text);
-  e.checkable = checkable;
-  e.checked = checked;
-  return e;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CQuoteMovementListCtrl::CQuoteMovementListCtrl()
     : ReportCtrl("QuoteMovementList"),
-      show_all_(OptionManagerImpl::instance().IsShowAllQuotemovement()) {
+      show_all_(OptionManagerImpl::instance().IsShowAllQuotemovement()),
+      threshold_menu_(
+          kFirstMark, kGreaterThan, [this] { return book_.threshold(); },
+          [this](int threshold) {
+            book_.set_threshold(threshold);
+            if (kit::ReportControl* c = GetControl()) c->RedrawControl();
+          }) {
   book_.SetInstrument(-1, price_decimals_, volume_decimals_, show_all_);
 }
 
@@ -47,14 +34,7 @@ CQuoteMovementListCtrl::~CQuoteMovementListCtrl() {
 }
 
 bool CQuoteMovementListCtrl::OnInitControl() {
-  kit::ReportControl& c = *GetControl();
-  title_ = kit::LoadResourceString(kTitleResource);
-  if (title_.empty()) title_ = "Quote Movement";
-  c.SetLabel(wxString::FromUTF8(title_));
-  if (auto bundle = kit::ResourceBundle::Current()) {
-    const wxImage icon = bundle->Picture(kTitleResource);
-    if (icon.IsOk()) SetIcons({wxBitmap(icon)});
-  }
+  title_ = LoadTitle(kTitleResource, "Quote Movement");
   SetupColumns();
   model_.add_listener(this);
   ReportCtrlBase::attach(static_cast<ReportCellEventListener*>(this));
@@ -64,20 +44,9 @@ bool CQuoteMovementListCtrl::OnInitControl() {
 }
 
 void CQuoteMovementListCtrl::SetupColumns() {
-  kit::ReportControl* c = GetControl();
-  if (!c) return;
   // The columns carry the code's decimals; the layout the user chose stays.
-  kit::MemoryPropExchange keep(std::make_shared<kit::PropNode>(), false);
-  const bool had_columns = c->GetColumnCount() > 0;
-  if (had_columns) c->ExchangeColumnState(keep);
-  QuoteMovementBook::AddColumns(*this, price_decimals_, volume_decimals_);
-  if (had_columns) {
-    kit::MemoryPropExchange load(keep.GetNode(), true);
-    c->ExchangeColumnState(load);
-    return;
-  }
-  CaptureColumnLayout();
-  LoadTemplateView(0, false);
+  RebuildColumns(
+      [this] { QuoteMovementBook::AddColumns(*this, price_decimals_, volume_decimals_); });
 }
 
 void CQuoteMovementListCtrl::attach(const std::string& code) {
@@ -142,26 +111,11 @@ void CQuoteMovementListCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
 
 std::vector<MenuEntry> CQuoteMovementListCtrl::ContextMenu() const {
   std::vector<MenuEntry> menu;
-  menu.push_back(Entry(kExport, "&Export..."));
-  menu.push_back(Entry(kPrint, "&Print..."));
+  menu.push_back(MenuItem(kExport, "&Export..."));
+  menu.push_back(MenuItem(kPrint, "&Print..."));
   menu.push_back(MenuEntry{});
-  menu.push_back(Entry(kAutoScroll, "&Auto scroll", true, auto_scroll_));
-  MenuEntry mark = Entry(0, "Mark...");
-  bool matched = false;
-  for (int i = 0; i < 4; ++i) {
-    const bool checked = book_.threshold() == kMarks[i];
-    matched = matched || checked;
-    mark.submenu.push_back(
-        Entry(kFirstMark + i, TimeSalesBook::MarkCaption(kMarks[i], volume_unit_), true, checked));
-  }
-  mark.submenu.push_back(MenuEntry{});
-  mark.submenu.push_back(Entry(kGreaterThan,
-                               matched ? std::string("Greater Than...")
-                                       : TimeSalesBook::MarkCaption(book_.threshold(),
-                                                                    volume_unit_) +
-                                             "...",
-                               true, !matched));
-  menu.push_back(std::move(mark));
+  menu.push_back(MenuItem(kAutoScroll, "&Auto scroll", true, auto_scroll_));
+  menu.push_back(threshold_menu_.Entry(volume_unit_));
   return menu;
 }
 
@@ -194,43 +148,14 @@ void CQuoteMovementListCtrl::OnCommand(int id) {
         c->SetTopRow(0);
       }
       return;
-    case kGreaterThan:
-      ShowThresholdPopup();
-      return;
     default:
-      if (id >= kFirstMark && id < kFirstMark + 4) {
-        book_.set_threshold(kMarks[id - kFirstMark]);
-        c->RedrawControl();
-      }
+      threshold_menu_.OnCommand(id, c);
       return;
   }
 }
 
 bool CQuoteMovementListCtrl::AcceptThreshold(const std::string& text, std::string& note) {
-  const std::optional<int> threshold = TimeSalesBook::ParseThreshold(text);
-  if (!threshold) {
-    note = TimeSalesBook::kThresholdNote;
-    return false;
-  }
-  book_.set_threshold(*threshold);
-  if (kit::ReportControl* c = GetControl()) c->RedrawControl();
-  return true;
-}
-
-void CQuoteMovementListCtrl::ShowThresholdPopup() {
-  kit::ReportControl* c = GetControl();
-  if (!c) return;
-  if (threshold_popup_) threshold_popup_->Destroy();
-  bool matched = false;
-  for (int m : kMarks) matched = matched || book_.threshold() == m;
-  threshold_popup_ = new kit::NumberPopup(
-      c, "Greater Than", matched ? std::string("1000") : std::to_string(book_.threshold()),
-      [this](const std::string& text, std::string& note) { return AcceptThreshold(text, note); });
-  threshold_popup_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-    e.Skip();
-    if (e.GetEventObject() == threshold_popup_) threshold_popup_ = nullptr;
-  });
-  threshold_popup_->ShowAt(wxGetMousePosition());
+  return threshold_menu_.Accept(text, note);
 }
 
 }  // namespace widget

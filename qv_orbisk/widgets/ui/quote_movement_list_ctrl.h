@@ -15,6 +15,7 @@
 #include "qv_orbisk/widgets/report_data_model.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
+#include "qv_orbisk/widgets/ui/threshold_menu.h"
 
 namespace kit {
 class NumberPopup;
@@ -48,7 +49,7 @@ class CQuoteMovementListCtrl : public ReportCtrl,
 
   std::vector<MenuEntry> ContextMenu() const;
   void OnCommand(int id);
-  kit::NumberPopup* GetThresholdPopup() const { return threshold_popup_; }
+  kit::NumberPopup* GetThresholdPopup() const { return threshold_menu_.popup(); }
   bool AcceptThreshold(const std::string& text, std::string& note);
 
   const QuoteMovementBook& book() const { return book_; }
@@ -61,7 +62,6 @@ class CQuoteMovementListCtrl : public ReportCtrl,
 
  private:
   void SetupColumns();
-  void ShowThresholdPopup();
 
   ReportDataModel model_{QuoteMovementBook::kColumnCount};
   QuoteMovementBook book_;
@@ -74,7 +74,7 @@ class CQuoteMovementListCtrl : public ReportCtrl,
   std::string title_;
   std::string shown_code_;
   int batches_ = 0;
-  kit::NumberPopup* threshold_popup_ = nullptr;
+  ThresholdMenu threshold_menu_;
   qv2::RoadProbeRegistration probe_;
 };
 

@@ -7,7 +7,9 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "kit/memory_prop_exchange.h"
 #include "kit/prop_exchange.h"
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/change_arrow.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/session/template_store.h"
@@ -541,6 +543,33 @@ void ReportCtrl::CaptureColumnLayout() {
   if (const kit::ReportControl* c = GetControl()) {
     default_layout_ = widget::CaptureColumnLayout(LayoutColumnsOf(*c), LayoutSortOf(*c));
   }
+}
+
+void ReportCtrl::RebuildColumns(const std::function<void()>& add_columns) {
+  kit::ReportControl* c = GetControl();
+  if (!c) return;
+  kit::MemoryPropExchange keep(std::make_shared<kit::PropNode>(), false);
+  const bool had_columns = c->GetColumnCount() > 0;
+  if (had_columns) c->ExchangeColumnState(keep);
+  add_columns();
+  if (had_columns) {
+    kit::MemoryPropExchange load(keep.GetNode(), true);
+    c->ExchangeColumnState(load);
+    return;
+  }
+  CaptureColumnLayout();
+  LoadTemplateView(0, false);
+}
+
+std::string ReportCtrl::LoadTitle(int resource, const char* fallback) {
+  std::string title = kit::LoadResourceString(resource);
+  if (title.empty()) title = fallback;
+  if (kit::ReportControl* c = GetControl()) c->SetLabel(wxString::FromUTF8(title));
+  if (auto bundle = kit::ResourceBundle::Current()) {
+    const wxImage icon = bundle->Picture(resource);
+    if (icon.IsOk()) SetIcons({wxBitmap(icon)});
+  }
+  return title;
 }
 
 void ReportCtrl::ApplyColumnLayout(const ColumnLayout& layout, bool defaults) {

@@ -5,6 +5,7 @@
 // every record item is drawn from the paint description it gives.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -185,6 +186,14 @@ class ReportCtrl : private detail::ReportBackendHolder,
   // Loads saved view n (0 is "Default"); when none loads and `fallback`
   // is set, the default layout instead. True when the view loaded.
   bool LoadTemplateView(std::size_t n, bool fallback);
+  // Makes the columns again by `add_columns`, so that their items carry the
+  // instrument's decimals, keeping the layout the user chose. The first
+  // time, the default layout is captured and the saved view loaded.
+  void RebuildColumns(const std::function<void()>& add_columns);
+  // The grid's caption from string resource `resource` (`fallback` where
+  // the bundle has none) and the resource's picture as its icon; returns
+  // the caption, which exports and prints take as their title.
+  std::string LoadTitle(int resource, const char* fallback);
 
   // The header's right-click menu, its commands and the column chooser.
   ReportHeaderHandler& GetHeaderHandler() { return *header_handler_; }

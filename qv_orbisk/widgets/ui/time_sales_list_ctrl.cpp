@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include <wx/menu.h>
-#include <wx/utils.h>
 
 #include "kit/prop_exchange.h"
-#include "kit/wx/number_popup.h"
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/query/expr.h"
 #include "qv_orbisk/datacache/instrument.h"
@@ -25,15 +23,6 @@ constexpr int kStatisticFields[] = {82, 83, 70, 47};  // high, low, change, refe
 constexpr int kInstCodeField = 30;
 constexpr int kStatisticDomain = 0;
 
-MenuEntry Entry(int id, std::string text, bool checkable = false, bool checked = false) {
-  MenuEntry e;
-  e.id = id;
-  e.text = std::move(text);
-  e.checkable = checkable;
-  e.checked = checked;
-  return e;
-}
-
 MenuEntry Separator() { return MenuEntry{}; }
 
 }  // namespace
@@ -42,7 +31,13 @@ CTimeSalesListCtrl::CTimeSalesListCtrl()
     : ReportCtrl("TimeSalesList"),
       summary_bar_(OptionManagerImpl::instance().IsEnableTSSummaryBar()),
       statistic_bar_(OptionManagerImpl::instance().IsEnableTSStatisticBar()),
-      coloured_bars_(OptionManagerImpl::instance().IsEnableTSBkgndCol()) {}
+      coloured_bars_(OptionManagerImpl::instance().IsEnableTSBkgndCol()),
+      threshold_menu_(
+          kFirstMark, kGreaterThan, [this] { return book_.threshold(); },
+          [this](int threshold) {
+            book_.set_threshold(threshold);
+            if (kit::ReportControl* c = GetControl()) c->RedrawControl();
+          }) {}
 
 CTimeSalesListCtrl::~CTimeSalesListCtrl() {
   probe_ = qv2::RoadProbeRegistration();
@@ -280,33 +275,20 @@ void CTimeSalesListCtrl::DoPropExchange(kit::PropExchange& px, int mode) {
 std::vector<MenuEntry> CTimeSalesListCtrl::ContextMenu() const {
   std::vector<MenuEntry> menu;
   if (book_.has_sub_trades()) {
-    MenuEntry exporting = Entry(0, "&Export...");
-    exporting.submenu = {Entry(kExport, "Without trades break down..."),
-                         Entry(kExportBreakDown, "With trades break down...")};
+    MenuEntry exporting = MenuItem(0, "&Export...");
+    exporting.submenu = {MenuItem(kExport, "Without trades break down..."),
+                         MenuItem(kExportBreakDown, "With trades break down...")};
     menu.push_back(std::move(exporting));
   } else {
-    menu.push_back(Entry(kExport, "&Export..."));
+    menu.push_back(MenuItem(kExport, "&Export..."));
   }
-  menu.push_back(Entry(kPrint, "&Print..."));
+  menu.push_back(MenuItem(kPrint, "&Print..."));
   menu.push_back(Separator());
-  menu.push_back(Entry(kSummaryBar, "&Time && Sales Summary", true, summary_bar_));
-  menu.push_back(Entry(kStatisticBar, "&Statistic Summary", true, statistic_bar_));
+  menu.push_back(MenuItem(kSummaryBar, "&Time && Sales Summary", true, summary_bar_));
+  menu.push_back(MenuItem(kStatisticBar, "&Statistic Summary", true, statistic_bar_));
   menu.push_back(Separator());
-  menu.push_back(Entry(kAutoScroll, "&Auto scroll", true, auto_scroll_));
-  MenuEntry mark = Entry(0, "Mark...");
-  const int checked = book_.CheckedMark();
-  for (int i = 0; i < 4; ++i) {
-    mark.submenu.push_back(
-        Entry(kFirstMark + i,
-              TimeSalesBook::MarkCaption(TimeSalesBook::kMarkThresholds[i], book_.volume_unit()),
-              true, checked == i));
-  }
-  mark.submenu.push_back(Separator());
-  const std::string custom =
-      checked < 0 ? TimeSalesBook::MarkCaption(book_.threshold(), book_.volume_unit()) + "..."
-                  : std::string("Greater Than...");
-  mark.submenu.push_back(Entry(kGreaterThan, custom, true, checked < 0));
-  menu.push_back(std::move(mark));
+  menu.push_back(MenuItem(kAutoScroll, "&Auto scroll", true, auto_scroll_));
+  menu.push_back(threshold_menu_.Entry(book_.volume_unit()));
   return menu;
 }
 
@@ -348,42 +330,14 @@ void CTimeSalesListCtrl::OnCommand(int id) {
         c->SetTopRow(0);
       }
       return;
-    case kGreaterThan:
-      ShowThresholdPopup();
-      return;
     default:
-      if (id >= kFirstMark && id < kFirstMark + 4) {
-        book_.set_threshold(TimeSalesBook::kMarkThresholds[id - kFirstMark]);
-        c->RedrawControl();
-      }
+      threshold_menu_.OnCommand(id, c);
       return;
   }
 }
 
 bool CTimeSalesListCtrl::AcceptThreshold(const std::string& text, std::string& note) {
-  const std::optional<int> threshold = TimeSalesBook::ParseThreshold(text);
-  if (!threshold) {
-    note = TimeSalesBook::kThresholdNote;
-    return false;
-  }
-  book_.set_threshold(*threshold);
-  if (kit::ReportControl* c = GetControl()) c->RedrawControl();
-  return true;
-}
-
-void CTimeSalesListCtrl::ShowThresholdPopup() {
-  kit::ReportControl* c = GetControl();
-  if (!c) return;
-  if (threshold_popup_) threshold_popup_->Destroy();
-  threshold_popup_ = new kit::NumberPopup(
-      c, "Greater Than", book_.ThresholdEditText(),
-      [this](const std::string& text, std::string& note) { return AcceptThreshold(text, note); });
-  // The popup goes with the grid; the pointer must not outlive it.
-  threshold_popup_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-    e.Skip();
-    if (e.GetEventObject() == threshold_popup_) threshold_popup_ = nullptr;
-  });
-  threshold_popup_->ShowAt(wxGetMousePosition());
+  return threshold_menu_.Accept(text, note);
 }
 
 void CTimeSalesListCtrl::on_left_button_up(unsigned, CellPoint point) {

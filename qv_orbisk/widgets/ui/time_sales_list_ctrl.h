@@ -20,6 +20,7 @@
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/time_sales_book.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
+#include "qv_orbisk/widgets/ui/threshold_menu.h"
 
 namespace kit {
 class NumberPopup;
@@ -67,7 +68,7 @@ class CTimeSalesListCtrl : public ReportCtrl,
   std::vector<MenuEntry> ContextMenu() const;
   void OnCommand(int id);
   // The "Greater Than" popup while it is open.
-  kit::NumberPopup* GetThresholdPopup() const { return threshold_popup_; }
+  kit::NumberPopup* GetThresholdPopup() const { return threshold_menu_.popup(); }
   // What the popup's Enter does with its text: a number sets the threshold;
   // another text is refused with the note.
   bool AcceptThreshold(const std::string& text, std::string& note);
@@ -99,7 +100,6 @@ class CTimeSalesListCtrl : public ReportCtrl,
   void QueryStatistic();
   void CancelStatistic();
   void UpdateStrip();
-  void ShowThresholdPopup();
   void AddProbe();
 
   TimeSalesBook book_;
@@ -114,7 +114,7 @@ class CTimeSalesListCtrl : public ReportCtrl,
   std::unique_ptr<MarketTimerImpl> timer_;
   Now now_;
   FileChooser file_chooser_;
-  kit::NumberPopup* threshold_popup_ = nullptr;
+  ThresholdMenu threshold_menu_;
   int batches_ = 0;
   int statistic_queries_ = 0;
   qv2::RoadProbeRegistration probe_;

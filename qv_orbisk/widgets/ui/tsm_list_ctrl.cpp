@@ -4,9 +4,7 @@
 
 #include <wx/menu.h>
 
-#include "kit/memory_prop_exchange.h"
 #include "kit/prop_exchange.h"
-#include "kit/wx/resource_bundle.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/datacache/instrument.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
@@ -25,14 +23,7 @@ CTSMListCtrl::~CTSMListCtrl() {
 }
 
 bool CTSMListCtrl::OnInitControl() {
-  kit::ReportControl& c = *GetControl();
-  title_ = kit::LoadResourceString(kTitleResource);
-  if (title_.empty()) title_ = "Trade Summary Matrix";
-  c.SetLabel(wxString::FromUTF8(title_));
-  if (auto bundle = kit::ResourceBundle::Current()) {
-    const wxImage icon = bundle->Picture(kTitleResource);
-    if (icon.IsOk()) SetIcons({wxBitmap(icon)});
-  }
+  title_ = LoadTitle(kTitleResource, "Trade Summary Matrix");
   SetupColumns();
   // The columns keep their own widths (the saved "HScrollBar" setting, off
   // unless the user fits them, decides from the first load on): squeezed
@@ -50,21 +41,9 @@ bool CTSMListCtrl::OnInitControl() {
 }
 
 void CTSMListCtrl::SetupColumns() {
-  kit::ReportControl* c = GetControl();
-  if (!c) return;
-  // The columns are made again for every code, so that their items carry
-  // the code's decimals; the layout the user chose stays.
-  kit::MemoryPropExchange keep(std::make_shared<kit::PropNode>(), false);
-  const bool had_columns = c->GetColumnCount() > 0;
-  if (had_columns) c->ExchangeColumnState(keep);
-  TradeMatrix::AddColumns(*this, price_decimals_, volume_decimals_, market_);
-  if (had_columns) {
-    kit::MemoryPropExchange load(keep.GetNode(), true);
-    c->ExchangeColumnState(load);
-    return;
-  }
-  CaptureColumnLayout();
-  LoadTemplateView(0, false);
+  // The columns carry the code's decimals; the layout the user chose stays.
+  RebuildColumns(
+      [this] { TradeMatrix::AddColumns(*this, price_decimals_, volume_decimals_, market_); });
 }
 
 void CTSMListCtrl::attach(const std::string& code) {
