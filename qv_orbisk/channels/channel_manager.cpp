@@ -519,7 +519,11 @@ PaneletPtr CChannelManager::OpenDynamicCharts(const std::string& code) {
 }
 
 PaneletPtr CChannelManager::OpenFloatingPanel(int panel_type, const std::string& code) {
-  return OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
+  // The quote movements float as wide as their eight columns, the sell side
+  // included.
+  std::optional<kit::PaneSize> size;
+  if (panel_type == kQuoteMovementPanel) size = kit::PaneSize{680, 320};
+  return OpenPanelet(panel_type, floating_flags(), code, size);
 }
 
 PaneletPtr CChannelManager::OpenFloatingStockFrame(int panel_type, const std::string& code) {
