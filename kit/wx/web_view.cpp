@@ -149,6 +149,11 @@ double WebView::NextZoomLevel(double level) {
 
 double WebView::ZoomFactorOf(double level) { return std::pow(1.2, level); }
 
+double WebView::ClampZoomLevel(double level) {
+  if (!(level >= 0)) return 0;
+  return std::min(level, kMaxZoomLevel);
+}
+
 double WebView::ZoomLevelOf(double factor) {
   if (!(factor > 1)) return 0;
   const double level = std::round(std::log(factor) / std::log(1.2) / kZoomStep) * kZoomStep;
@@ -250,13 +255,13 @@ void WebView::Post(const std::string& url, const FormFields& fields) {
   view->SetPage(wxString::FromUTF8(page), wxString());
 }
 
-void WebView::ShowPage(const std::string& html) {
+void WebView::ShowPage(const std::string& html, const std::string& address) {
   wxWebView* view = view_->view.get();
   if (!view) return;
   showing_error_ = false;
   posting_ = false;
-  url_ = "about:blank";
-  view->SetPage(wxString::FromUTF8(html), wxString());
+  url_ = address.empty() ? std::string("about:blank") : address;
+  view->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(address));
 }
 
 void WebView::Find(const std::string& text) {
@@ -491,7 +496,7 @@ void WebView::PrintToPdf(const std::string& path, PdfDone done) {
 }
 
 void WebView::SetZoomLevel(double level) {
-  zoom_level_ = std::clamp(level, 0.0, kMaxZoomLevel);
+  zoom_level_ = ClampZoomLevel(level);
   if (wxWebView* view = view_->view.get())
     view->SetZoomFactor(static_cast<float>(ZoomFactorOf(zoom_level_)));
 }

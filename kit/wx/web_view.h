@@ -59,6 +59,8 @@ class WebView {
   // scale (0 for a scale of 1 or less, or no number).
   static double ZoomFactorOf(double level);
   static double ZoomLevelOf(double factor);
+  // A stored level within 0 and kMaxZoomLevel (0 for no number).
+  static double ClampZoomLevel(double level);
 
   WebView();
   ~WebView();
@@ -79,8 +81,10 @@ class WebView {
   // That page: names and values HTML-escaped, the address checked to be http
   // or https (empty otherwise).
   static std::string PostPage(const std::string& url, const FormFields& fields);
-  // Shows `html` as a page of its own (the loading page, say).
-  void ShowPage(const std::string& html);
+  // Shows `html` as a page of its own (the loading page, say) at `address`,
+  // an "about:" address of the program's (never a web one: the page would
+  // act as that site's).
+  void ShowPage(const std::string& html, const std::string& address = {});
 
   // The User-Agent of every request of this view; kept for a view made later.
   void SetUserAgent(const std::string& agent);
