@@ -177,11 +177,7 @@ WebView::~WebView() {
 
 bool WebView::Create(wxWindow* parent, wxWindowID id) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return false;
-  // The engine's composited drawing needs the display's GL; where there is
-  // none (a virtual or remote display) the page stays blank. Drawing without
-  // it works on every display. Read once, when the first view starts the
-  // engine; a value the user set is kept.
-  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  PrepareEngine();
   // No first page: the history starts with the first page loaded.
   wxWebView* view = wxWebView::New(parent, id, wxString(), wxDefaultPosition,
                                    wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
@@ -297,7 +293,16 @@ void WebView::RunScript(const std::string& script, ScriptDone done) {
                                       nullptr, nullptr, &OnScriptDone, job);
 }
 
+void WebView::PrepareEngine() {
+  // The engine's composited drawing needs the display's GL; where there is
+  // none (a virtual or remote display) the page stays blank. Drawing without
+  // it works on every display. Read once, when the engine starts (the first
+  // view, or the first use of its context); a value the user set is kept.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
+
 bool WebView::TrustCertificateForHost(const std::string& pem_file, const std::string& host) {
+  PrepareEngine();
   GError* error = nullptr;
   GTlsCertificate* certificate = g_tls_certificate_new_from_file(pem_file.c_str(), &error);
   if (!certificate) {

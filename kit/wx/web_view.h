@@ -139,6 +139,7 @@ class WebView {
  private:
   void OnLoaded(wxWebViewEvent& event);
   void OnError(wxWebViewEvent& event);
+  static void PrepareEngine();
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
   static void* OnCreateView(void* native, void* action, void* data);

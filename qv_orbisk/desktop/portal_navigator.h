@@ -57,8 +57,9 @@ class PortalNavigator {
  public:
   // How often a login page that comes back is posted to again.
   static constexpr int kMaxLoginRepeats = 2;
-  // The address of the loading page the view shows (its own, not the web's).
-  static constexpr const char* kLoadingAddress = "about:blank#loading.htm";
+  // The name of the loading page the view shows (a page of its own, not the
+  // web's): its address ends in it.
+  static constexpr const char* kLoadingAddress = "loading.htm";
 
   // `window_style`: the rules of the announcement window, which has no
   // loading page, no printing links and no zoom of its own.

@@ -12,6 +12,7 @@
 #include "kit/standard_folders.h"
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/desktop/ui/ie_browser.h"
+#include "qv_orbisk/common/url_escape.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -135,7 +136,10 @@ void CQvHtmlCtrl::LoadUrl(const std::string& url, bool plain) {
 
 void CQvHtmlCtrl::PrintPage() {
   ++prints_;
-  view_.Print();
+  if (printer_)
+    printer_();
+  else
+    view_.Print();
 }
 
 void CQvHtmlCtrl::SaveAsPdfTo(const std::string& path, kit::WebView::PdfDone done) {
@@ -175,7 +179,9 @@ void CQvHtmlCtrl::Execute(const PortalAction& action) {
       view_.Post(action.url, action.fields);
       return;
     case Kind::show_loading:
-      view_.ShowPage(LoadingPage(), PortalNavigator::kLoadingAddress);
+      // A page of its own address, ending in the name the rules know it by.
+      view_.Load("data:text/html;charset=utf-8," + url_escape(LoadingPage(), true) +
+                 "#loading.htm");
       return;
     case Kind::print:
       PrintPage();

@@ -92,6 +92,9 @@ class CQvHtmlCtrl : public CefClientBrowser {
   double StepZoomLevel() override;
 
   void SetDownloadAsker(DownloadAsker asker) { download_asker_ = std::move(asker); }
+  // What printing does instead of the system's print dialog (tests print
+  // to a file); empty restores the dialog.
+  void SetPrinter(std::function<void()> printer) { printer_ = std::move(printer); }
   void SetAnnouncementOpener(AnnouncementOpener opener) { announcements_ = std::move(opener); }
   // Told of every load after the portal's rules have seen it.
   void SetLoadListener(LoadListener listener) { listener_ = std::move(listener); }
@@ -116,6 +119,7 @@ class CQvHtmlCtrl : public CefClientBrowser {
   DownloadAsker download_asker_;
   AnnouncementOpener announcements_;
   LoadListener listener_;
+  std::function<void()> printer_;
   int prints_ = 0;
   bool in_report_ = false;
   // Replies that come after the view went find nothing to call.
