@@ -302,6 +302,12 @@ TEST_F(BrowserFrameTest, FavouritesListSubFoldersThenLinksOnceEachAndOpenInTheFr
 
   CBrowserFrame* frame = OpenFrame();
   ASSERT_NE(frame, nullptr);
+  // The toolbar's drop-down lists the folder of the setting.
+  ASSERT_NE(frame->Bars()->GetPopup(CBrowserFrame::kFavourites), nullptr);
+  std::string setting = favourites.string();
+  settings_.OpenSection(CBrowserFrame::kSettingsSection, false)
+      ->Exchange(CBrowserFrame::kFavouritesKey, setting);
+  EXPECT_EQ(CBrowserFrame::FavouritesFolder(), favourites.string());
   wxMenu menu;
   std::vector<std::string> labels;
   for (int drop = 0; drop < 2; ++drop) {
@@ -315,6 +321,65 @@ TEST_F(BrowserFrameTest, FavouritesListSubFoldersThenLinksOnceEachAndOpenInTheFr
   EXPECT_TRUE(frame->OpenFavourite(menu.FindItemByPosition(1)->GetId()));
   EXPECT_TRUE(WaitForTitle(frame->Html().View(), "Portal page 7"));
   EXPECT_FALSE(frame->OpenFavourite(CBrowserFrame::kLastFavourite));
+}
+
+}  // namespace
+}  // namespace qv2
+
+namespace qv2 {
+namespace {
+
+TEST_F(BrowserFrameTest, TheNewsFrameSitsInItsParentWithTheToolbar) {
+  auto* parent = new wxFrame(nullptr, wxID_ANY, "news", wxPoint(40, 40), wxSize(700, 450));
+  auto* news = new CNewsBrowserFrame();
+  ASSERT_TRUE(news->CreateAsChild(0, wxRect(0, 0, 700, 450), parent));
+  EXPECT_EQ(news->GetParent(), parent);
+  EXPECT_EQ(news->TopFrame(), nullptr);
+  ASSERT_NE(news->Bars(), nullptr);
+  EXPECT_NE(news->Bars()->GetToolBar(CBrowserFrame::kToolBar), nullptr);
+  EXPECT_TRUE(gui::ShowAndWait(*parent));
+  news->Navigate(Url("/portal/page.html?n=5"));
+  EXPECT_TRUE(WaitForTitle(news->Html().View(), "Portal page 5"));
+  // Closing a child frame's page keeps the page: the news frame has its flag.
+  news->OnFrameClose();
+  EXPECT_EQ(news->Html().View().PageTitle(), "Portal page 5");
+  parent->Destroy();
+}
+
+}  // namespace
+}  // namespace qv2
+
+namespace qv2 {
+namespace {
+
+TEST_F(BrowserFrameTest, AServiceAccountSwitchesToItsUserThenShowsThePage) {
+  LoginProfile& profile = LoginProfile::instance();
+  // Given back however the test ends.
+  struct Restore {
+    std::vector<std::string> names = service_account_names();
+    std::string alternate = LoginProfile::instance().alternate_user;
+    ~Restore() {
+      set_service_account_names(names);
+      LoginProfile::instance().alternate_user = alternate;
+    }
+  } restore;
+  set_service_account_names({"ann"});
+  profile.alternate_user = "client";
+  portal_.AllowAlternateUser("client");
+
+  CBrowserFrame* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->Navigate(Url("/portal/page.html?n=6"));
+  kit::WebView& view = frame->Html().View();
+  // The page, the change of user, its answer, the loading page, the page.
+  ASSERT_TRUE(gui::RunUntil([&] { return view.FinishedLoads() >= 4 && view.PageTitle() == "Portal page 6"; },
+                            20s))
+      << view.PageTitle() << " after " << view.FinishedLoads() << " loads";
+  const auto changes = Posts("/user/do_change_user.html");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(peers::ParseForm(changes[0].body),
+            (std::map<std::string, std::string>{{"user_name", "client"}}));
+  EXPECT_EQ(Posts("/user/do_login.html").size(), 1u);
 }
 
 }  // namespace
