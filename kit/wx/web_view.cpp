@@ -130,7 +130,9 @@ int WebView::OnEngineLoadFailed(_WebKitWebView*, int, char* uri, _GError* error,
     return FALSE;
   if (self->showing_error_) return TRUE;
   LoadResult result;
-  result.url = self->url_.empty() && uri ? uri : self->url_;
+  // The page that failed, also when a link led there: the one Reload asks for.
+  result.url = uri && *uri ? uri : self->url_;
+  self->url_ = result.url;
   result.error = error && error->message && *error->message ? error->message
                                                             : "The page could not be reached.";
   self->Finish(std::move(result));
@@ -329,11 +331,11 @@ void WebView::OnNavigating(wxWebViewEvent& event) {
   }
   if (navigating_ && !navigating_(url)) {
     event.Veto();
-    if (posting_) posting_ = false;
+    posting_ = false;
     return;
   }
-  if (posting_) posting_ = false;
-  url_ = url;
+  // The post's form page has done its part once its navigation is on its way.
+  posting_ = false;
 }
 
 void* WebView::OnCreateView(void* native, void* action, void* data) {

@@ -264,7 +264,8 @@ TEST_F(BrowserFrameTest, AReturningLoginPageIsPostedToTwiceThenShown) {
   // the third the view sends nothing more and the portal's page stays.
   ASSERT_TRUE(gui::RunUntil([&] { return view.FinishedLoads() >= 3; }, 20s));
   ASSERT_TRUE(WaitForTitle(view, "Portal login"));
-  EXPECT_NE(view.CurrentUrl().find("/user/login.html"), std::string::npos) << view.CurrentUrl();
+  EXPECT_NE(view.LastResult().url.find("/user/login.html"), std::string::npos);
+  EXPECT_FALSE(frame->Html().Navigator().login_in_progress());
   EXPECT_EQ(Posts("/user/do_login.html").size(), 3u);
   EXPECT_EQ(view.FinishedLoads(), 3);
 }
