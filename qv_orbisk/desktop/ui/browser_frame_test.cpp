@@ -385,3 +385,31 @@ TEST_F(BrowserFrameTest, AServiceAccountSwitchesToItsUserThenShowsThePage) {
 
 }  // namespace
 }  // namespace qv2
+
+namespace qv2 {
+namespace {
+
+TEST_F(BrowserFrameTest, TheViewTakesThePlaceOfADialogsControl) {
+  auto* window = new wxFrame(nullptr, wxID_ANY, "dialog", wxPoint(60, 60), wxSize(500, 300));
+  auto* placeholder = new wxPanel(window, 4321, wxPoint(10, 20), wxSize(300, 150));
+  wxWeakRef<wxWindow> gone = placeholder;
+  CQvHtmlCtrl view;
+  EXPECT_FALSE(view.CreateInPlaceOf(999, window));
+  ASSERT_TRUE(view.CreateInPlaceOf(4321, window));
+  gui::Flush();
+  EXPECT_FALSE(gone);
+  ASSERT_NE(view.Window(), nullptr);
+  EXPECT_EQ(view.Window()->GetId(), 4321);
+  EXPECT_EQ(view.Window()->GetRect(), wxRect(10, 20, 300, 150));
+  EXPECT_EQ(view.Window()->GetParent(), window);
+  // Without the login, the page loads as it is.
+  view.SetLoginAware(false);
+  view.Navigate(Url("/users/welcome.pl"));
+  EXPECT_TRUE(WaitForTitle(view.View(), "Welcome to the portal"));
+  EXPECT_TRUE(Posts("/user/do_login.html").empty());
+  window->Destroy();
+  gui::Flush();
+}
+
+}  // namespace
+}  // namespace qv2
