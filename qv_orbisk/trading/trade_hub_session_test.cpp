@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "kit/memory_keyring.h"
@@ -86,12 +87,12 @@ class TradeHubPassPhraseTest : public TradeHubClientTest {
     client_->SetKeyring(keyring_);
     settings_->sections["TradeSystem"] = std::make_shared<kit::PropNode>();
     settings_->sections["TradeSystem"]->values["HubPassPhrase"] = std::string(testing::kPassPhrase);
-    kit::MemoryPropExchange load(settings_, true);
+    kit::MemoryPropExchange load(settings_->sections["TradeSystem"], true);
     client_->ExchangeSettings(load);
     StartHub();
   }
   std::string InSettings() {
-    kit::MemoryPropExchange store(settings_, false);
+    kit::MemoryPropExchange store(settings_->sections["TradeSystem"], false);
     client_->ExchangeSettings(store);
     return std::get<std::string>(settings_->sections.at("TradeSystem")->values.at("HubPassPhrase"));
   }
@@ -122,11 +123,71 @@ TEST_F(TradeHubPassPhraseTest, MovesFromTheSettingsIntoTheKeyringAtTheNextAccept
   client_->SetPassPhrase("");
   client_->SetKeyring(keyring_);
   {
-    kit::MemoryPropExchange load(settings_, true);
+    kit::MemoryPropExchange load(settings_->sections["TradeSystem"], true);
     client_->ExchangeSettings(load);
   }
   EXPECT_EQ(LogOn(), "");
   EXPECT_EQ(InSettings(), "");
+}
+
+TEST_F(TradeHubPassPhraseTest, ALogonOnAWorkerAnswersOnTheUserInterfaceThread) {
+  struct Case {
+    const char* name;
+    std::string password;
+    std::string answer;
+    int state;
+  };
+  const Case cases[] = {
+      {"refused", "wrong", "Invalid User ID or Password", CTradeSystemManager::kLoggedOut},
+      {"accepted", "s3cret", "", CTradeSystemManager::kLoggedIn},
+      {"already logged on", "anything", "", CTradeSystemManager::kLoggedIn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> answer;
+    const auto ui_thread = std::this_thread::get_id();
+    std::thread::id answered_on;
+    client_->ConnectInBackground("alice", c.password, [&](const std::string& text) {
+      answer = text;
+      answered_on = std::this_thread::get_id();
+    });
+    // The answer waits for the user-interface thread (this one) to take it.
+    ASSERT_TRUE(dispatcher_->RunJobs(1, qv::testing::kWaitLimit));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, c.answer);
+    EXPECT_EQ(answered_on, ui_thread);
+    EXPECT_FALSE(client_->IsConnecting());
+    EXPECT_EQ(client_->GetLoginState(), c.state);
+  }
+  // The accepted logon moved the settings' pass phrase into the keyring, as
+  // Connect does.
+  EXPECT_EQ(InKeyring("alice"), testing::kPassPhrase);
+  EXPECT_EQ(InSettings(), "");
+}
+
+TEST_F(TradeHubClientTest, AListenerWaitingForThePasswordChangeTakesItsAnswer) {
+  struct Waiting : testing::RecordingListener {
+    bool OnPasswordChangeReply(const std::string& error) override {
+      answers.push(error.empty() ? "changed" : error);
+      return true;
+    }
+    qv::testing::Collector<std::string> answers;
+  } waiting;
+  ASSERT_EQ(LogOn(), "");
+  client_->Attach(&waiting);
+  ASSERT_EQ(client_->ChangePassword("wrong", "n3w"), "");
+  ASSERT_EQ(client_->ChangePassword("s3cret", "n3w"), "");
+  EXPECT_TRUE(waiting.answers.wait_for(2));
+  EXPECT_EQ(waiting.answers.items(), (std::vector<std::string>{"Fail to change PIN", "changed"}));
+  // A code the table lacks is a refusal all the same.
+  hub_->send_raw(build_trade_frame("6", "3=999"));
+  EXPECT_TRUE(waiting.answers.wait_for(3));
+  EXPECT_EQ(waiting.answers.items().back(),
+            "KX Trade-Hub refused the password change (code 999)");
+  client_->Detach(&waiting);
+  // The listener showed them: no box repeats them.
+  dispatcher_->RunPending();
+  EXPECT_TRUE(ui_->shown.empty());
 }
 
 TEST_F(TradeHubPassPhraseTest, WithoutAKeyringTheSettingsKeepTheirPassPhrase) {
