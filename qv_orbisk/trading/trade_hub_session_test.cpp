@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "kit/memory_keyring.h"
@@ -302,6 +303,61 @@ TEST_F(TradeHubClientTest, AnOrderIsPlacedPartlyFilledReplacedAndCancelled) {
 
   // Each new, replace and cancel request left one line in the trade log.
   EXPECT_EQ(LogLines().size(), 4u);
+}
+
+TEST_F(TradeHubClientTest, ALogonStartsFromTheDaysBook) {
+  StartHub();
+  hub_->add_demo_orders("alice");
+  ASSERT_EQ(LogOn(), "");
+  ASSERT_TRUE(WaitUntil([&] { return listener_.orders().size() == 10; }));
+  std::set<std::string> statuses, accounts;
+  for (const auto& order : listener_.orders()) {
+    statuses.insert(order.status_text);
+    accounts.insert(order.account);
+  }
+  EXPECT_EQ(statuses, (std::set<std::string>{"New", "Partially Filled", "Filled", "Cancelled",
+                                             "Replaced", "Rejected", "Expired", "Pending New",
+                                             "Pending Cancel", "Pending Replace"}));
+  EXPECT_EQ(accounts, (std::set<std::string>{"A123", "B456"}));
+  // Its open orders trade on.
+  EXPECT_TRUE(hub_->fill("DEMO-alice-1", 2, "1580.5"));
+  EXPECT_TRUE(listener_.WaitForOrder([](const TradeOrder& order) {
+    return order.cl_ord_id == "DEMO-alice-1" && order.status_text == "Filled";
+  }));
+  // A second logon gets the book again, merged into the same orders.
+  EXPECT_TRUE(client_->Logout());
+  MakeClient(FastTimings());
+  ASSERT_EQ(LogOn(), "");
+  ASSERT_TRUE(WaitUntil([&] { return listener_.orders().size() == 10; }));
+}
+
+TEST_F(TradeHubClientTest, OrdersPutIntoTheBookMustBelongToTheUser) {
+  StartHub();
+  struct Case {
+    const char* name;
+    std::string user, account, cl_ord_id;
+  };
+  const Case cases[] = {
+      {"unknown user", "mallory", "A123", "X1"},
+      {"another user's account", "alice", "C789", "X2"},
+      {"no client order id", "alice", "A123", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peers::TradeHubOrder order;
+    order.user_id = c.user;
+    order.account = c.account;
+    order.cl_ord_id = c.cl_ord_id;
+    EXPECT_THROW(hub_->add_order(order), std::invalid_argument);
+  }
+  hub_->add_demo_orders("bob");
+  peers::TradeHubOrder again;
+  again.user_id = "bob";
+  again.account = "C789";
+  again.cl_ord_id = "DEMO-bob-1";
+  EXPECT_THROW(hub_->add_order(again), std::invalid_argument);
+  EXPECT_THROW(hub_->add_demo_orders("mallory"), std::invalid_argument);
+  EXPECT_EQ(hub_->orders("bob").size(), 10u);
 }
 
 TEST_F(TradeHubClientTest, AnOrderForAnotherUsersAccountIsRefused) {

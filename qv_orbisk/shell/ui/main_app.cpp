@@ -66,7 +66,9 @@
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
+#include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
 
@@ -530,6 +532,11 @@ bool CMainApp::LoadSettings() {
   LoginProfile::instance().RecallPassword(*keyring_,
                                           ConnectionSettings::instance().SavedLoginServer());
   trading::CTradeSystemManager::instance().SetKeyring(keyring_);
+  {
+    auto px = store.OpenSection(trading::trade_system_name, true);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+    trading_loaded_ = true;
+  }
   CAppearanceManagerImpl::instance().Load();
   appearance_loaded_ = true;
   {
@@ -549,6 +556,11 @@ bool CMainApp::LoadSettings() {
 void CMainApp::InstallShell() {
   ConnectionShell& shell = ConnectionShell::Program();
   install_connection_dialogs(shell, [this]() -> wxWindow* { return frame_; });
+  // The trade hub's requests open the login dialog over the main frame; its
+  // answers come back through the main dispatcher.
+  trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
+  trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
+      trade_client, [this]() -> wxWindow* { return frame_; }));
   shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
@@ -995,6 +1007,10 @@ void CMainApp::SaveSettings() {
     OptionManagerImpl::instance().Save(*px);
   }
   if (markets_loaded_) MarketSettings::instance().save();
+  if (trading_loaded_) {
+    auto px = store.OpenSection(trading::trade_system_name, false);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+  }
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
   if (volume_loaded_) CVolumeDistributeManager::instance().Save();
   kit::ProfileStore& profile = kit::ProfileStore::Application();
