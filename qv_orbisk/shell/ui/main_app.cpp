@@ -1,5 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -961,7 +962,21 @@ void CMainApp::EndSmokeRun(bool passed) {
   search_watch_.reset();
   if (!passed) smoke_failed_ = true;
   // A failed check ends even an unattended run that would go on.
-  if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);
+  if (!env_flag("QV_SMOKE") && passed) return;
+  // A modal dialog the run pictured (or left waiting) is cancelled first, and
+  // the frame closes once its loop has returned.
+  bool modal = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+      // Closed as the user closes it, so that it tidies up; ended when it
+      // refuses.
+      dialog->Close();
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+      modal = true;
+    }
+  }
+  if (!modal) return static_cast<void>(frame_->Close(true));
+  frame_->CallAfter([this] { EndSmokeRun(!smoke_failed_); });
 }
 
 int CMainApp::OnRun() {
