@@ -247,6 +247,25 @@ TEST_F(TradeDialogsTest, TheDialogPaintsWhileTheHubKeepsItWaiting) {
   EXPECT_EQ(ValueOf(dialog, CTradeSystemLoginDlg::kPasswordControl), "");
 }
 
+TEST_F(TradeDialogsTest, ALogonThatComesAfterTheUserGaveUpIsEnded) {
+  // The hub's answer trickles in, so that Cancel comes first.
+  hub_->set_split(1);
+  CTradeSystemLoginDlg dialog(*client_);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const int result = gui::RunModal([&] { return dialog.ShowModal(); }, [&] {
+    Type(dialog, CTradeSystemLoginDlg::kUserIdControl, "alice");
+    Type(dialog, CTradeSystemLoginDlg::kPasswordControl, "s3cret");
+    Press(dialog, wxID_OK);
+    EXPECT_TRUE(dialog.IsConnecting());
+    Press(dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(ValueOf(dialog, CTradeSystemLoginDlg::kPasswordControl), "");
+  // The logon the hub accepted after all is logged out again.
+  EXPECT_TRUE(gui::RunUntil([&] { return hub_->wait_for_requests("5", 1, std::chrono::milliseconds(0)); }));
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+}
+
 TEST_F(TradeDialogsTest, ALogonTheHubAcceptsClosesTheDialogWithOk) {
   bool logged_on = false;
   gui::RunModal([&] { return (logged_on = RunTradeLoginDialog(nullptr, *client_)) ? 1 : 0; },
