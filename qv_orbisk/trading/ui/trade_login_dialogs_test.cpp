@@ -201,6 +201,23 @@ TEST_F(TradeDialogsTest, AWrongPasswordIsShownInRedAndNothingIsKept) {
   EXPECT_EQ(qv::testing::ReadWholeFile(Home() / "Log.txt").find("wrong"), std::string::npos);
 }
 
+TEST_F(TradeDialogsTest, ARefusedLogonThenTheRightPasswordLogsOn) {
+  CTradeSystemLoginDlg dialog(*client_);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const int result = gui::RunModal([&] { return dialog.ShowModal(); }, [&] {
+    Type(dialog, CTradeSystemLoginDlg::kUserIdControl, "alice");
+    Type(dialog, CTradeSystemLoginDlg::kPasswordControl, "wrong");
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(gui::RunUntil([&] { return !dialog.GetErrorText().empty(); }));
+    EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+    Type(dialog, CTradeSystemLoginDlg::kPasswordControl, "s3cret");
+    Press(dialog, wxID_OK);
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
+  EXPECT_EQ(hub_->session_count(), 1u);
+}
+
 TEST_F(TradeDialogsTest, ALongRefusalIsShownWholeInsideTheDialog) {
   hub_->set_logon_reply("3=KX11");
   CTradeSystemLoginDlg dialog(*client_);
