@@ -345,6 +345,7 @@ TEST_F(TradeDialogsTest, ARefusedPasswordChangeIsShownInTheDialogThatStays) {
     EXPECT_TRUE(dialog.IsWaitingForHub());
     ASSERT_TRUE(gui::RunUntil([&] { return !dialog.IsWaitingForHub(); }));
     EXPECT_EQ(dialog.GetErrorText(), "Fail to change PIN");
+    gui::SaveScreenshot(dialog, "change_password_refused");
     EXPECT_TRUE(ShowsRed(dialog));
     EXPECT_TRUE(dialog.IsModal());
     EXPECT_EQ(wxWindow::FindFocus(), dialog.FindWindow(CChangePasswordDlg::kOldPasswordControl));
