@@ -566,6 +566,14 @@ void ChartFrameModel::AskApplyTemplateToAll(const std::shared_ptr<CTemplateItem>
 
 void ChartFrameModel::OnInitialLayout() {
   if (layoutLoaded_) return;
+  // Settings that reached the frame before its starting layout (a screen
+  // layout restoring the panel) are its layout: the default one would add a
+  // second set of panes to them, or replace their cycle and duration.
+  if (settingsLoaded_) {
+    initPending_ = false;
+    layoutLoaded_ = true;
+    return;
+  }
   TemplateList list(kLayoutKind);
   CTemplateGroupHelper group(&list, {}, get_template_extension());
   group.Enumerate();

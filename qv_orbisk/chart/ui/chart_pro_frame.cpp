@@ -259,8 +259,17 @@ void CChartProFrame::AddProbe(const std::string& code) {
        [this, code] { return "chart " + code + " bars=" + std::to_string(BarCount()); }, this});
 }
 
+void CChartProPanel::on_container_closing() {
+  if (CChartProFrame* frame = window(); frame && !asked_) {
+    asked_ = true;
+    frame->OnClosing();
+  }
+  CWndPanel<CChartProFrame>::on_container_closing();
+}
+
 void CChartProPanel::destroy_window() {
-  if (CChartProFrame* frame = window()) frame->OnClosing();
+  if (CChartProFrame* frame = window(); frame && !asked_) frame->OnClosing();
+  asked_ = false;
   CWndPanel<CChartProFrame>::destroy_window();
 }
 

@@ -114,8 +114,13 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel> {
 class CChartProPanel : public CWndPanel<CChartProFrame> {
  public:
   using CWndPanel<CChartProFrame>::CWndPanel;
-  // The studies question comes while the window still stands.
+  // The studies question comes while the window still stands: when the
+  // program closes, else when the pane is closed; once for either.
+  void on_container_closing() override;
   void destroy_window() override;
+
+ private:
+  bool asked_ = false;
 };
 
 // Switches the chart panels on in the program's panel factory.

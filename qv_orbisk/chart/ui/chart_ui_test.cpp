@@ -402,6 +402,59 @@ TEST_F(ChartProFrameTest, AClosedOptionBarStaysClosedInTheSettings) {
   EXPECT_FALSE(again->OptionBarPanel()->is_open());
 }
 
+// What a restart of the program brings back of a chart panel: the screen
+// layout keeps its code and data cycle, and its drawing, saved as the code's
+// studies while the program closed (before any window went), comes back on
+// the chart the layout brings back.
+TEST_F(ChartProFrameTest, ARestartBringsBackTheCodeTheCycleAndTheDrawing) {
+  studiesOption = 1;  // save without asking
+  const std::filesystem::path studies = std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) /
+                                        "StockChartStudy" / "D05.SI.xml";
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    CChartProPanel panel(30, 109004);
+    panel.show_window(top, true);
+    ASSERT_TRUE(panel.window());
+    gui::Flush();
+    panel.attach_code("D05.SI");
+    DeliverBars();
+    // The data-cycle box's message, as the user picks the weekly cycle.
+    panel.window()->Model().OnEditBoxText("CycleEdit", "1WEEK");
+    ASSERT_EQ(source->last->GetDataCycle(), (DataCycle{WEEK, 1}));
+    DeliverBars();
+    ChartWindow& chart = panel.window()->Chart();
+    DrawingObjectPtr line = create_drawing_object("Line");
+    chart.DrawingObjects().AddObject(chart.FindPanel("Main", 0), line, true);
+    line->MovePoint(0, 100, 100, true, chart.GetDataProvider());
+    line->MovePoint(1, 300, 150, false, chart.GetDataProvider());
+    chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
+    // The program closes: the panes' step, the layout, then the windows.
+    EXPECT_FALSE(std::filesystem::exists(studies));
+    panel.on_container_closing();
+    EXPECT_TRUE(std::filesystem::exists(studies));
+    kit::MemoryPropExchange save(stored, false);
+    panel.DoPropExchange(save, 0);
+    panel.destroy_window();
+  }
+
+  // As a layout loads a pane: its window is made, then given its settings
+  // at once, before the frame's starting layout.
+  CChartProPanel again(30, 109005);
+  again.show_window(top, false);
+  ASSERT_TRUE(again.window());
+  kit::MemoryPropExchange load(stored, true);
+  again.DoPropExchange(load, 0);
+  again.show_window(top, true);
+  gui::Flush();
+  EXPECT_EQ(again.window()->GetSymbol(), "D05.SI");
+  EXPECT_EQ(source->last->GetText(DataProvider::kCode), "D05.SI");
+  EXPECT_EQ(source->last->GetDataCycle(), (DataCycle{WEEK, 1}));
+  DeliverBars();
+  EXPECT_EQ(again.window()->Chart().DrawingObjects().CountObjects(), 1);
+  // The price pane and the volume pane, once each.
+  EXPECT_EQ(again.window()->Chart().GetPanels().size(), 2u);
+}
+
 // The studies of a chart are offered when its pane closes, while its window
 // and its drawings are still there: the panel's close step, not the
 // window's destruction, asks.
