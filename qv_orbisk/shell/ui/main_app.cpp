@@ -738,6 +738,7 @@ void CMainApp::StartSmokeWatch() {
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (chart_work_) return WatchChartWork();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -834,6 +835,29 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
+    std::cout << RoadChartWork::Describe(*chart) << std::endl;
+    if (env_flag("QV_SMOKE_CHART_WORK")) {
+      chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
+      return;
+    }
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartWork() {
+  switch (chart_work_->Step()) {
+    case RoadChartWork::State::kWaiting:
+      return;
+    case RoadChartWork::State::kFailed:
+      std::cerr << "chart work: " << chart_work_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadChartWork::State::kDone:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  if (CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr)
+    std::cout << "worked on " << RoadChartWork::Describe(*chart) << std::endl;
   EndSmokeRun(true);
 }
 
