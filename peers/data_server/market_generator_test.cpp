@@ -192,6 +192,15 @@ TEST(MarketGenerator, DerivativeContractsCarryExpiriesStrikesAndOpenInterest) {
   EXPECT_EQ(option_expiries["OKLI"].size(), 2u);
   for (const auto& [expiry, strikes] : strikes_of_expiry) EXPECT_EQ(strikes.size(), 3u) << expiry;
   EXPECT_EQ(text_of(details["FKLIM7.MD"], 52), "20270628000000");
+  // A list of the derivatives market's futures holds none of the world
+  // market's, which share their type.
+  const RowFilter futures = market_scope_filter(0, qv::MD, false, [&](const DataRow& row) {
+    return text_of(row, 36) == "F";
+  });
+  std::set<std::string> suffixes;
+  for (const DataRow& row : server.records(0))
+    if (futures(row)) suffixes.insert(qv::market_suffix_of(text_of(row, 30)));
+  EXPECT_EQ(suffixes, std::set<std::string>{"MD"});
   EXPECT_EQ(text_of(details["FKLIH7-FKLIM7.MD"], 59), "20270301000000");
 
   std::map<std::string, double> interest;

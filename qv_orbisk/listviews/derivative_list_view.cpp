@@ -131,17 +131,21 @@ int CDerivativeListView::PriceDecimals() {
 }
 
 ColumnLayout CDerivativeListView::MakeDefaultColumnLayout(Kind kind) {
-  ColumnLayout layout = {{12, kArrow, 0}, {60, kContract, 0}, {60, kMonth, -1},
+  // Prices of four decimals run into the thousands ("1,884.0000"): their
+  // columns and the month ("May 2027") are as wide as they need.
+  constexpr int kPriceWidth = 80;
+  ColumnLayout layout = {{12, kArrow, 0}, {60, kContract, 0}, {70, kMonth, -1},
                          {80, kExpiry, -1}, {80, kTrend, 0}};
   if (UserPrivileges::instance().HasBasicMarketAccess(qv::MD))
     layout.push_back({100, kPreSession, 0});
-  layout.push_back({55, kSettlement, 0});
+  layout.push_back({kPriceWidth, kSettlement, 0});
   if (kind == kOptions) layout.push_back({55, kStrike, 0});
   const ColumnLayout rest = {
-      {55, kLast, 0},       {55, kChange, 0},     {55, kChangePercent, 0}, {60, kOpenInterest, 0},
-      {60, kVolume, 0},     {50, kBuyVolume, 0},  {50, kBuy, 0},           {50, kSell, 0},
-      {50, kSellVolume, 0}, {50, kHigh, 0},       {50, kLow, 0},           {120, kLastTraded, 0},
-      {55, kOpen, 0},
+      {kPriceWidth, kLast, 0}, {55, kChange, 0},        {55, kChangePercent, 0},
+      {60, kOpenInterest, 0},  {60, kVolume, 0},        {50, kBuyVolume, 0},
+      {kPriceWidth, kBuy, 0},  {kPriceWidth, kSell, 0}, {50, kSellVolume, 0},
+      {kPriceWidth, kHigh, 0}, {kPriceWidth, kLow, 0},  {120, kLastTraded, 0},
+      {kPriceWidth, kOpen, 0},
   };
   layout.insert(layout.end(), rest.begin(), rest.end());
   return layout;

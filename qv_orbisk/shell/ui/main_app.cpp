@@ -40,6 +40,7 @@
 #include "qv_orbisk/formula/stores/template_script_storage.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
@@ -337,13 +338,20 @@ class CMainApp::ChannelWatch {
       return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
               qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
     }
+    if (dynamic_cast<const qv2::CDerivativeListView*>(&view)) {
+      using Contract = qv2::CDerivativeListView;
+      return {Contract::kLast, Contract::kOpen, Contract::kBuy,
+              Contract::kSell, Contract::kHigh, Contract::kLow};
+    }
     return {};
   }
 
-  // The code of a row of the list (its code cell is 3 in either kind of list).
+  // The code of a row of the list (its code cell is 3 in every kind of list).
   std::string RowCode(std::size_t row) const {
     const auto& rows = view_->GetModel().rows();
     static_assert(static_cast<int>(qv2::kCodeCell) == static_cast<int>(qv2::CIndexListView::kCode));
+    static_assert(static_cast<int>(qv2::kCodeCell) ==
+                  static_cast<int>(qv2::CDerivativeListView::kCode));
     const std::size_t cell = qv2::kCodeCell;
     return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
                                                          : std::string();
