@@ -1,5 +1,7 @@
 // A ranked list on screen: a 2,000-row top list whose rows follow their
-// instruments' groups in the data cache. Each record goes from the group to
+// instruments' groups in the data cache; and a 500-contract futures list in
+// groups by "Contract", sorted by expiry within them, measured the same way
+// against a plain loop over rows of its 29 cells. Each record goes from the group to
 // its row observer, becomes the row's 54 cells, reaches the row model as the
 // changed cells only, and the grid's records; the next paint tick paints the
 // changed cells in view. The figures: records per second unsorted and sorted
@@ -29,6 +31,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 
@@ -201,10 +204,182 @@ void BM_PaintTick(benchmark::State& state) {
   state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
 }
 
+// ---- the futures list ---------------------------------------------------------
+
+constexpr int kContracts = 500;
+constexpr int kFamilies = 10;
+using Contract = qv2::CDerivativeListView;
+
+std::string ContractCode(int i) { return "C" + std::to_string(10000 + i) + ".MD"; }
+
+struct ContractFixture {
+  ContractFixture() {
+    // A first window subscribes the contracts, so that their records carry
+    // the family and expiry the measured window builds its rows from.
+    auto warm = bench::OpenList<qv2::CDerivativeFutureListView>("WARM", "_FUT_", kContracts,
+                                                                ContractCode);
+    auto& engine = CDataMediator::instance().instrument_engine();
+    for (int i = 0; i < kContracts; ++i) {
+      auto* group = engine.find_group(ContractCode(i));
+      Instrument& r = group->record();
+      r.code = ContractCode(i);
+      r.family = "F" + std::to_string(i % kFamilies);
+      r.expiry_date = 1'800'000'000 + 86400LL * (i / kFamilies);
+      r.last_price = 1500.0 + i;
+      r.settlement_price = r.last_price;
+      r.volume = 1000;
+    }
+    warm.frame->Destroy();
+    Pump([] { return true; });
+    list = bench::OpenList<qv2::CDerivativeFutureListView>("CONTRACTS", "_FUT_", kContracts,
+                                                           ContractCode);
+    view = list.view;
+    for (int i = 0; i < kContracts; ++i) {
+      auto* group = engine.find_group(ContractCode(i));
+      group->refresh();
+      groups.push_back(group);
+    }
+    for (int i = 0; i < kContracts; ++i) Trade(i);
+    view->GetReport().OnApplyDataChanges();
+    Settle();
+  }
+  ~ContractFixture() {
+    list.frame->Destroy();
+    Pump([] { return true; });
+  }
+  kit::ReportControl& control() { return *view->GetReport().GetControl(); }
+  void Settle() {
+    Pump([&] {
+      return view->GetReport().GetQueuedChangeCount() == 0 &&
+             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
+    });
+  }
+  void Trade(int i) {
+    data_module::InstrumentMonitorGroup& group = *groups[static_cast<std::size_t>(i)];
+    Instrument& r = group.record();
+    const double step = static_cast<double>(++serial % 7) - 3;
+    r.last_price = std::max(1.0, r.last_price + step);
+    r.change = r.last_price - r.settlement_price;
+    r.volume += 10;
+    r.open_interest = r.volume / 10;
+    r.bid_price = r.last_price - 1;
+    r.ask_price = r.last_price + 1;
+    r.bid_size = static_cast<double>(serial % 50);
+    one.assign(1, r);
+    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+  }
+
+  bench::ListOnScreenOf<qv2::CDerivativeFutureListView> list;
+  qv2::CDerivativeFutureListView* view = nullptr;
+  std::vector<data_module::InstrumentMonitorGroup*> groups;
+  data_module::InstrumentMonitorGroup::Records one;
+  long serial = 0;
+};
+
+std::unique_ptr<ContractFixture> g_contracts;
+ContractFixture& TheContracts() {
+  if (!g_contracts) {
+    g_fixture.reset();  // one window on screen at a time
+    g_contracts = std::make_unique<ContractFixture>();
+  }
+  return *g_contracts;
+}
+
+// The yardstick of the futures list: its rows written straight into a bare
+// model.
+void BM_PlainContractRowWrites(benchmark::State& state) {
+  widget::ReportDataModel model(Contract::kCellCount);
+  std::vector<Row> rows(kContracts, Row(Contract::kCellCount));
+  for (int i = 0; i < kContracts; ++i) {
+    rows[static_cast<std::size_t>(i)][Contract::kCode] = ContractCode(i);
+    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
+  }
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, kContracts - 1);
+  long serial = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kBurst; ++k) {
+      const int i = pick(random);
+      Row& row = rows[static_cast<std::size_t>(i)];
+      row[Contract::kLast] = 1500.0 + static_cast<double>(++serial % 1000);
+      row[Contract::kVolume] = static_cast<double>(serial);
+      model.update_row(static_cast<std::size_t>(i), row, 0, Contract::kCellCount);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+// Records of random contracts through the grouped, expiry-sorted list.
+void BM_ContractRecordsToRowsGroupedSortedByExpiry(benchmark::State& state) {
+  ContractFixture& f = TheContracts();
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, kContracts - 1);
+  for (auto _ : state) {
+    for (int k = 0; k < kBurst; ++k) f.Trade(pick(random));
+    f.view->GetReport().OnApplyDataChanges();
+  }
+  f.Settle();
+  state.SetItemsProcessed(state.iterations() * kBurst);
+  state.counters["records_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kBurst), benchmark::Counter::kIsRate);
+  state.counters["groups"] = static_cast<double>(f.control().GetGroupOrder().size());
+}
+
+// One tick of 40 records of contracts in view: the cells painted against
+// the cells on screen whose value changed.
+void BM_ContractPaintTick(benchmark::State& state) {
+  ContractFixture& f = TheContracts();
+  kit::ReportControl& control = f.control();
+  const widget::ReportWindowBackend& backend = f.view->GetReport().GetWindowBackend();
+  const int visible = control.GetVisibleRowCount();
+  // The contracts of the rows in view (group rows have none).
+  std::vector<int> in_view;
+  for (int row = 0; row < std::min(visible, control.GetRowCount()); ++row) {
+    if (const int record = backend.RecordOfRow(row); record >= 0) in_view.push_back(record);
+  }
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> pick(0, in_view.size() - 1);
+  const wxSize body = control.GetBody()->GetClientSize();
+  double paints = 0, drawn = 0, changed_in_view = 0;
+  std::vector<Row> was(kContracts);
+  for (auto _ : state) {
+    const auto before = control.GetPaintCounters();
+    for (int r = 0; r < kContracts; ++r)
+      was[static_cast<std::size_t>(r)] = f.view->GetModel().get_row(static_cast<std::size_t>(r));
+    for (int k = 0; k < 40; ++k) f.Trade(in_view[pick(random)]);
+    f.view->GetReport().OnApplyDataChanges();
+    f.Settle();
+    const auto after = control.GetPaintCounters();
+    paints += static_cast<double>(after.paints - before.paints);
+    drawn += static_cast<double>(after.cells_drawn - before.cells_drawn);
+    for (int row = 0; row < control.GetRowCount(); ++row) {
+      const int record = backend.RecordOfRow(row);
+      if (record < 0) continue;
+      const Row& now = f.view->GetModel().get_row(static_cast<std::size_t>(record));
+      for (int c = 0; c < Contract::kCellCount; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        if (widget::cell_value_equals(now[at], was[static_cast<std::size_t>(record)][at])) continue;
+        const kit::ReportColumnInfo* column = control.FindColumn(c);
+        const wxRect cell = control.GetCellRect(row, c);
+        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
+            cell.y < body.GetHeight())
+          changed_in_view += 1;
+      }
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["paints_per_tick"] = paints / n;
+  state.counters["cells_drawn_per_tick"] = drawn / n;
+  state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+}
+
 BENCHMARK(BM_PlainModelRowWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsToRowsUnsorted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsToRowsSortedByLastDone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PlainContractRowWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractRecordsToRowsGroupedSortedByExpiry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractPaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Prints each run and keeps the rates for the ratio to the yardstick.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -217,13 +392,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const double rate = kBurst / seconds;
       const std::string name = run.benchmark_name();
-      if (name.find("PlainModelRowWrites") != std::string::npos) plain = rate;
-      if (name.find("RecordsToRows") != std::string::npos && plain > 0)
+      const bool contracts = name.find("Contract") != std::string::npos;
+      double& yardstick = contracts ? plain_contracts : plain;
+      if (name.find("RowWrites") != std::string::npos) yardstick = rate;
+      if (name.find("RecordsToRows") != std::string::npos && yardstick > 0)
         std::printf("%s: %.0f records/s; the plain loop writes %.0f rows/s, %.2fx as many\n",
-                    name.c_str(), rate, plain, plain / rate);
+                    name.c_str(), rate, yardstick, yardstick / rate);
     }
   }
   double plain = 0;
+  double plain_contracts = 0;
 };
 
 }  // namespace
@@ -244,6 +422,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_fixture.reset();
+    g_contracts.reset();
     qv::channels::CChannelManager::destroy_instance();
     qv::channels::ChannelRepository::instance().clear();
   }
