@@ -16,6 +16,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
@@ -526,6 +527,7 @@ void RegisterChannelViews(qv::channels::CChannelManager& manager) {
                               Factory<CDerivativeOptionListView>());
   manager.RegisterViewFactory(ChannelView::kDerivativeForexList,
                               Factory<CDerivativeForexListView>());
+  manager.RegisterViewFactory(ChannelView::kChartChannel, Factory<CChannelChartView>());
 }
 
 }  // namespace qv2

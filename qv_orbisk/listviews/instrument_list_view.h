@@ -228,7 +228,8 @@ class CTopWarrantListView : public CInstrumentListViewBase {
 };
 
 // Registers the channel windows as the manager's view factories: the
-// instrument, top, warrant and index list views and the derivative lists.
+// instrument, top, warrant and index list views, the derivative lists and
+// the saved charts' window.
 void RegisterChannelViews(qv::channels::CChannelManager& manager);
 
 }  // namespace qv2

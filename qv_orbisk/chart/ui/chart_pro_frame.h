@@ -16,6 +16,7 @@
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/panels/chart_frame_access.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
 class ChartWindowCanvas;
@@ -24,7 +25,7 @@ namespace kit {
 class PropExchange;
 }
 
-class CChartProFrame : public wxPanel {
+class CChartProFrame : public wxPanel, public ChartFrameAccess {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
   // Every part a dynamic chart has.
@@ -52,6 +53,13 @@ class CChartProFrame : public wxPanel {
   bool DropText(const std::string& text);
   // Before the pane closes: the question about unsaved studies.
   void OnClosing();
+
+  // What the window holding the panel asks: the listeners are the model's;
+  // the print command prints the chart, the save command asks for a file and
+  // writes the chart's picture into it.
+  SubjectSourceImpl<ChartProFrameListener>& GetFrameListeners() override { return *model_; }
+  void ExchangeFrameState(kit::PropExchange& px, int mode) override { DoPropExchange(px, mode); }
+  void PostFrameCommand(int command) override;
 
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
