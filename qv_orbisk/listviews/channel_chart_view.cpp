@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <wx/aui/aui.h>
 #include <wx/menu.h>
 
 #include "kit/prop_exchange.h"
@@ -72,8 +73,14 @@ bool CChannelChartView::post_install_panes() {
   if (factory) {
     try {
       if (PaneletPtr chart = factory->create_panelet(ChartFrameAccess::kChartPanelType,
-                                                     kChartPanelFlags, -1))
+                                                     kChartPanelFlags, -1)) {
         add_panelet(chart, kit::DockDirection::Bottom);
+        // Docked in the middle it fills the window; floated and docked
+        // again it comes back there.
+        wxAuiPaneInfo& pane = pane_manager().GetAuiManager().GetPane(
+            kit::AuiDockingPaneManager::PaneName(chart->get_pane_id()));
+        if (pane.IsOk()) pane.Center();
+      }
     } catch (const std::exception& e) {
       log_listviews_warning(std::string("The chart panel was not made: ") + e.what());
     }

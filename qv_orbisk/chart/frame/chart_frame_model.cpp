@@ -574,6 +574,13 @@ void ChartFrameModel::AskApplyTemplateToAll(const std::shared_ptr<CTemplateItem>
 
 void ChartFrameModel::OnInitialLayout() {
   if (layoutLoaded_) return;
+  // A whole document given before (a window restored from a layout, a
+  // saved chart's template) is the chart: the starting layout would add its
+  // panes to the restored ones.
+  if (settingsLoaded_) {
+    layoutLoaded_ = true;
+    return;
+  }
   TemplateList list(kLayoutKind);
   CTemplateGroupHelper group(&list, {}, get_template_extension());
   group.Enumerate();

@@ -38,6 +38,7 @@
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/derivative_list_view.h"
@@ -283,8 +284,16 @@ class CMainApp::ChannelWatch {
       execute.SetString(wxString::FromUTF8(code_));
       frame.GetEventHandler()->ProcessEvent(execute);
     }
-    auto* view =
-        dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
+    started_ = std::chrono::steady_clock::now();
+    qv::channels::ChannelFrame* opened = qv::channels::CChannelManager::instance().active_window();
+    // A saved chart's window has no list: it is ready once its chart shows
+    // what the channel kept.
+    if (auto* chart = dynamic_cast<qv2::CChannelChartView*>(opened);
+        chart && chart->code() == code_) {
+      chart_ = chart;
+      return {};
+    }
+    auto* view = dynamic_cast<qv2::CChannelListView*>(opened);
     if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
     view_ = view;
     price_cells_ = PriceCells(*view);
@@ -307,7 +316,8 @@ class CMainApp::ChannelWatch {
     return {};
   }
 
-  State Check() const {
+  State Check() {
+    if (chart_) return CheckChart();
     if (!view_) return State::kGone;
     // A moment more after the first change, so that the picture shows a few
     // cells flashing.
@@ -318,6 +328,14 @@ class CMainApp::ChannelWatch {
     if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
     return State::kWaiting;
   }
+
+  // What the saved chart shows once ready ("<code>, <n> bars").
+  std::string ChartReport() const {
+    auto* frame = chart_ ? dynamic_cast<CChartProFrame*>(chart_->GetChartFrame()) : nullptr;
+    if (!frame) return "no chart";
+    return frame->GetSymbol() + ", " + std::to_string(frame->BarCount()) + " bars";
+  }
+  bool IsChart() const { return chart_ != nullptr; }
 
   // Waits for the next price change from now on (the list after a
   // reconnection).
@@ -363,6 +381,28 @@ class CMainApp::ChannelWatch {
   std::vector<int> price_cells_;
   bool price_changed_ = false;
   wxWeakRef<qv2::CChannelListView> view_;
+  // The instrument a user drags onto a chart that shows none yet.
+  static constexpr const char* kChartDrop = "INSTCODE:SI0010.SI";
+  State CheckChart() {
+    const bool late = std::chrono::steady_clock::now() - started_ > limit_;
+    auto* frame = dynamic_cast<CChartProFrame*>(chart_->GetChartFrame());
+    // The queued template load runs first; what it left the chart is kept.
+    if (!frame || !chart_->GetPendingTemplate().empty()) return late ? State::kTimedOut : State::kWaiting;
+    if (frame->GetSymbol().empty() && !dropped_) {
+      dropped_ = true;
+      frame->DropText(kChartDrop);
+    }
+    if (frame->BarCount() == 0) return late ? State::kTimedOut : State::kWaiting;
+    if (!bars_shown_) {
+      bars_shown_ = true;
+      first_change_ = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
+                                                                        : State::kWaiting;
+  }
+  wxWeakRef<qv2::CChannelChartView> chart_;
+  bool dropped_ = false;
+  bool bars_shown_ = false;
   static constexpr std::chrono::milliseconds kSettle{1000};
   std::uint64_t changes_ = 0;
   std::chrono::steady_clock::time_point started_;
@@ -745,7 +785,10 @@ void CMainApp::StartSmokeWatch() {
       return;
     }
     if (!picture.empty()) SaveFramePicture(picture);
-    if (channel_watch_) {
+    if (channel_watch_ && channel_watch_->IsChart()) {
+      std::cout << "chart channel " << channel_watch_->code() << ": "
+                << channel_watch_->ChartReport() << std::endl;
+    } else if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
       if (env_flag("QV_SMOKE_RECONNECT")) {
