@@ -48,14 +48,121 @@ using bench::Pump;
 
 std::string CodeOf(int i) { return "B" + std::to_string(10000 + i) + ".SI"; }
 
-struct Fixture {
+// What both lists' fixtures share: the window on screen, its grid, and the
+// wait until the grid has taken and painted every queued change.
+template <class View>
+struct OnScreen {
+  ~OnScreen() {
+    if (list.frame) list.frame->Destroy();
+    Pump([] { return true; });
+  }
+  kit::ReportControl& control() { return *list.view->GetReport().GetControl(); }
+  void Settle() {
+    Pump([&] {
+      return list.view->GetReport().GetQueuedChangeCount() == 0 &&
+             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
+    });
+  }
+  // The group's record to the group's monitors, as the data cache sends it.
+  void Send(data_module::InstrumentMonitorGroup& group) {
+    one.assign(1, group.record());
+    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+  }
+  bench::ListOnScreenOf<View> list;
+  View* view = nullptr;
+  std::vector<data_module::InstrumentMonitorGroup*> groups;  // of the rows, in order
+  data_module::InstrumentMonitorGroup::Records one;
+  long serial = 0;
+};
+
+// The yardstick of a list: `count` rows of `cells` cells written straight
+// into a bare row model with nobody listening (what any list must do at
+// least), each write a new last price (`last_of` the serial) and volume.
+struct PlainRows {
+  int count;
+  int cells;
+  int code_cell;
+  int last_cell;
+  int volume_cell;
+  std::function<std::string(int)> code_of;
+  std::function<double(long)> last_of;
+};
+
+void RunPlainRowWrites(benchmark::State& state, const PlainRows& plain) {
+  widget::ReportDataModel model(plain.cells);
+  std::vector<Row> rows(static_cast<std::size_t>(plain.count), Row(plain.cells));
+  for (int i = 0; i < plain.count; ++i) {
+    rows[static_cast<std::size_t>(i)][plain.code_cell] = plain.code_of(i);
+    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
+  }
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, plain.count - 1);
+  long serial = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kBurst; ++k) {
+      const int i = pick(random);
+      Row& row = rows[static_cast<std::size_t>(i)];
+      row[plain.last_cell] = plain.last_of(++serial);
+      row[plain.volume_cell] = static_cast<double>(serial);
+      model.update_row(static_cast<std::size_t>(i), row, 0, plain.cells);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+// A paint tick's figures summed over the ticks: the paints, the cells drawn
+// and the cells on screen whose value changed.
+struct TickTally {
+  // The model's first `watched` rows before the tick.
+  void Before(kit::ReportControl& control, const widget::ReportDataModel& model, int watched) {
+    counters = control.GetPaintCounters();
+    was.resize(static_cast<std::size_t>(watched));
+    for (int r = 0; r < watched; ++r)
+      was[static_cast<std::size_t>(r)] = model.get_row(static_cast<std::size_t>(r));
+  }
+  // After the tick: the grid rows below `rows`, each showing the model row
+  // `record_of(row)` (none when negative or not watched).
+  template <class RecordOf>
+  void After(kit::ReportControl& control, const widget::ReportDataModel& model, int rows,
+             int cells, RecordOf record_of) {
+    const auto after = control.GetPaintCounters();
+    paints += static_cast<double>(after.paints - counters.paints);
+    drawn += static_cast<double>(after.cells_drawn - counters.cells_drawn);
+    const wxSize body = control.GetBody()->GetClientSize();
+    for (int row = 0; row < rows; ++row) {
+      const int record = record_of(row);
+      if (record < 0 || record >= static_cast<int>(was.size())) continue;
+      const Row& now = model.get_row(static_cast<std::size_t>(record));
+      const Row& before = was[static_cast<std::size_t>(record)];
+      for (int c = 0; c < cells; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        if (widget::cell_value_equals(now[at], before[at])) continue;
+        const kit::ReportColumnInfo* column = control.FindColumn(c);
+        const wxRect cell = control.GetCellRect(row, c);
+        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
+            cell.y < body.GetHeight())
+          changed_in_view += 1;
+      }
+    }
+  }
+  void Report(benchmark::State& state) const {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["paints_per_tick"] = paints / n;
+    state.counters["cells_drawn_per_tick"] = drawn / n;
+    state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+  }
+  kit::ReportPaintCounters counters{};
+  std::vector<Row> was;
+  double paints = 0, drawn = 0, changed_in_view = 0;
+};
+
+struct Fixture : OnScreen<qv2::CTopInstrumentListView> {
   Fixture() {
     kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
     install_panel_window_services();
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
     qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
     list = bench::OpenList("BENCH", "_TOP_", kRows, CodeOf);
-    frame = list.frame;
     view = list.view;
     auto& engine = CDataMediator::instance().instrument_engine();
     for (int i = 0; i < kRows; ++i) {
@@ -73,21 +180,10 @@ struct Fixture {
     view->GetReport().OnApplyDataChanges();
     Settle();
   }
-  ~Fixture() {
-    frame->Destroy();
-    Pump([] { return true; });
-  }
-  kit::ReportControl& control() { return *view->GetReport().GetControl(); }
   void Sort(std::vector<kit::ReportSortKey> keys) {
     control().SetSortOrder(std::move(keys));
     control().Populate();
     Settle();
-  }
-  void Settle() {
-    Pump([&] {
-      return view->GetReport().GetQueuedChangeCount() == 0 &&
-             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
-    });
   }
   // A trade of instrument i: price, change, volume and the quotes move.
   void Trade(int i) {
@@ -100,16 +196,8 @@ struct Fixture {
     r.bid_price = r.last_price - 0.001;
     r.ask_price = r.last_price + 0.001;
     r.bid_size = 100.0 * static_cast<double>(serial % 50);
-    one.assign(1, r);
-    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+    Send(group);
   }
-
-  bench::ListOnScreen list;  // the channel and its root with the frame
-  wxFrame* frame = nullptr;
-  qv2::CTopInstrumentListView* view = nullptr;
-  std::vector<data_module::InstrumentMonitorGroup*> groups;
-  data_module::InstrumentMonitorGroup::Records one;
-  long serial = 0;
 };
 
 std::unique_ptr<Fixture> g_fixture;
@@ -118,36 +206,20 @@ Fixture& TheFixture() {
   return *g_fixture;
 }
 
-// The yardstick: the same rows written straight into a bare row model with
-// nobody listening (what any list must do at least).
+// The yardstick of the top list.
 void BM_PlainModelRowWrites(benchmark::State& state) {
-  widget::ReportDataModel model(qv2::kInstCellCount);
-  std::vector<Row> rows(kRows, Row(qv2::kInstCellCount));
-  for (int i = 0; i < kRows; ++i) {
-    rows[static_cast<std::size_t>(i)][qv2::kCodeCell] = CodeOf(i);
-    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
-  }
-  std::mt19937 random(3);
-  std::uniform_int_distribution<int> pick(0, kRows - 1);
-  long serial = 0;
-  for (auto _ : state) {
-    for (int k = 0; k < kBurst; ++k) {
-      const int i = pick(random);
-      Row& row = rows[static_cast<std::size_t>(i)];
-      row[qv2::kLastCell] = 1.0 + static_cast<double>(++serial % 1000) * 0.001;
-      row[qv2::kVolumeCell] = static_cast<double>(serial);
-      model.update_row(static_cast<std::size_t>(i), row, 0, qv2::kInstCellCount);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
+  RunPlainRowWrites(state, {kRows, qv2::kInstCellCount, qv2::kCodeCell, qv2::kLastCell,
+                            qv2::kVolumeCell, CodeOf, [](long serial) {
+                              return 1.0 + static_cast<double>(serial % 1000) * 0.001;
+                            }});
 }
 
-void RunRecords(benchmark::State& state, bool sorted) {
-  Fixture& f = TheFixture();
-  f.Sort(sorted ? std::vector<kit::ReportSortKey>{{qv2::kLastCell, true}}
-                : std::vector<kit::ReportSortKey>{});
+// Bursts of records of random rows among `count`, each burst applied to the
+// grid, then the last painted.
+template <class F>
+void RunRecordBursts(benchmark::State& state, F& f, int count) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> pick(0, kRows - 1);
+  std::uniform_int_distribution<int> pick(0, count - 1);
   for (auto _ : state) {
     for (int k = 0; k < kBurst; ++k) f.Trade(pick(random));
     f.view->GetReport().OnApplyDataChanges();
@@ -156,6 +228,13 @@ void RunRecords(benchmark::State& state, bool sorted) {
   state.SetItemsProcessed(state.iterations() * kBurst);
   state.counters["records_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations() * kBurst), benchmark::Counter::kIsRate);
+}
+
+void RunRecords(benchmark::State& state, bool sorted) {
+  Fixture& f = TheFixture();
+  f.Sort(sorted ? std::vector<kit::ReportSortKey>{{qv2::kLastCell, true}}
+                : std::vector<kit::ReportSortKey>{});
+  RunRecordBursts(state, f, kRows);
 }
 
 void BM_RecordsToRowsUnsorted(benchmark::State& state) { RunRecords(state, false); }
@@ -170,38 +249,18 @@ void BM_PaintTick(benchmark::State& state) {
   std::mt19937 random(11);
   const int visible = control.GetVisibleRowCount();
   std::uniform_int_distribution<int> pick(0, visible * 3);
-  double paints = 0, drawn = 0, changed_in_view = 0;
-  const wxSize body = control.GetBody()->GetClientSize();
   const int watched = std::min(kRows, visible * 3 + 1);
-  std::vector<Row> was(static_cast<std::size_t>(watched));
+  const widget::ReportDataModel& model = f.view->GetModel();
+  TickTally tally;
   for (auto _ : state) {
-    const auto before = control.GetPaintCounters();
-    for (int r = 0; r < watched; ++r)
-      was[static_cast<std::size_t>(r)] = f.view->GetModel().get_row(static_cast<std::size_t>(r));
+    tally.Before(control, model, watched);
     for (int k = 0; k < 40; ++k) f.Trade(pick(random));
     f.view->GetReport().OnApplyDataChanges();
     f.Settle();
-    const auto after = control.GetPaintCounters();
-    paints += static_cast<double>(after.paints - before.paints);
-    drawn += static_cast<double>(after.cells_drawn - before.cells_drawn);
-    // The cells whose value changed and that are on screen.
-    for (int r = 0; r < watched; ++r) {
-      const Row& now = f.view->GetModel().get_row(static_cast<std::size_t>(r));
-      for (int c = 0; c < qv2::kInstCellCount; ++c) {
-        const auto at = static_cast<std::size_t>(c);
-        if (widget::cell_value_equals(now[at], was[static_cast<std::size_t>(r)][at])) continue;
-        const kit::ReportColumnInfo* column = control.FindColumn(c);
-        const wxRect cell = control.GetCellRect(r, c);
-        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
-            cell.y < body.GetHeight())
-          changed_in_view += 1;
-      }
-    }
+    // Unsorted and ungrouped: grid row r shows model row r.
+    tally.After(control, model, watched, qv2::kInstCellCount, [](int row) { return row; });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["paints_per_tick"] = paints / n;
-  state.counters["cells_drawn_per_tick"] = drawn / n;
-  state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+  tally.Report(state);
 }
 
 // ---- the futures list ---------------------------------------------------------
@@ -212,7 +271,7 @@ using Contract = qv2::CDerivativeListView;
 
 std::string ContractCode(int i) { return "C" + std::to_string(10000 + i) + ".MD"; }
 
-struct ContractFixture {
+struct ContractFixture : OnScreen<qv2::CDerivativeFutureListView> {
   ContractFixture() {
     // A first window subscribes the contracts, so that their records carry
     // the family and expiry the measured window builds its rows from.
@@ -243,17 +302,6 @@ struct ContractFixture {
     view->GetReport().OnApplyDataChanges();
     Settle();
   }
-  ~ContractFixture() {
-    list.frame->Destroy();
-    Pump([] { return true; });
-  }
-  kit::ReportControl& control() { return *view->GetReport().GetControl(); }
-  void Settle() {
-    Pump([&] {
-      return view->GetReport().GetQueuedChangeCount() == 0 &&
-             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
-    });
-  }
   void Trade(int i) {
     data_module::InstrumentMonitorGroup& group = *groups[static_cast<std::size_t>(i)];
     Instrument& r = group.record();
@@ -265,15 +313,8 @@ struct ContractFixture {
     r.bid_price = r.last_price - 1;
     r.ask_price = r.last_price + 1;
     r.bid_size = static_cast<double>(serial % 50);
-    one.assign(1, r);
-    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+    Send(group);
   }
-
-  bench::ListOnScreenOf<qv2::CDerivativeFutureListView> list;
-  qv2::CDerivativeFutureListView* view = nullptr;
-  std::vector<data_module::InstrumentMonitorGroup*> groups;
-  data_module::InstrumentMonitorGroup::Records one;
-  long serial = 0;
 };
 
 std::unique_ptr<ContractFixture> g_contracts;
@@ -285,44 +326,21 @@ ContractFixture& TheContracts() {
   return *g_contracts;
 }
 
-// The yardstick of the futures list: its rows written straight into a bare
-// model.
+// The yardstick of the futures list.
 void BM_PlainContractRowWrites(benchmark::State& state) {
-  widget::ReportDataModel model(Contract::kCellCount);
-  std::vector<Row> rows(kContracts, Row(Contract::kCellCount));
-  for (int i = 0; i < kContracts; ++i) {
-    rows[static_cast<std::size_t>(i)][Contract::kCode] = ContractCode(i);
-    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
-  }
-  std::mt19937 random(3);
-  std::uniform_int_distribution<int> pick(0, kContracts - 1);
-  long serial = 0;
-  for (auto _ : state) {
-    for (int k = 0; k < kBurst; ++k) {
-      const int i = pick(random);
-      Row& row = rows[static_cast<std::size_t>(i)];
-      row[Contract::kLast] = 1500.0 + static_cast<double>(++serial % 1000);
-      row[Contract::kVolume] = static_cast<double>(serial);
-      model.update_row(static_cast<std::size_t>(i), row, 0, Contract::kCellCount);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
+  RunPlainRowWrites(state, {kContracts, Contract::kCellCount, Contract::kCode, Contract::kLast,
+                            Contract::kVolume, ContractCode, [](long serial) {
+                              return 1500.0 + static_cast<double>(serial % 1000);
+                            }});
 }
 
 // Records of random contracts through the grouped, expiry-sorted list.
 void BM_ContractRecordsToRowsGroupedSortedByExpiry(benchmark::State& state) {
   ContractFixture& f = TheContracts();
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> pick(0, kContracts - 1);
-  for (auto _ : state) {
-    for (int k = 0; k < kBurst; ++k) f.Trade(pick(random));
-    f.view->GetReport().OnApplyDataChanges();
-  }
-  f.Settle();
-  state.SetItemsProcessed(state.iterations() * kBurst);
-  state.counters["records_per_second"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kBurst), benchmark::Counter::kIsRate);
-  state.counters["groups"] = static_cast<double>(f.control().GetGroupOrder().size());
+  RunRecordBursts(state, f, kContracts);
+  int groups = 0;
+  for (int row = 0; row < f.control().GetRowCount(); ++row) groups += f.control().IsGroupRow(row);
+  state.counters["groups"] = groups;
 }
 
 // One tick of 40 records of contracts in view: the cells painted against
@@ -339,38 +357,17 @@ void BM_ContractPaintTick(benchmark::State& state) {
   }
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> pick(0, in_view.size() - 1);
-  const wxSize body = control.GetBody()->GetClientSize();
-  double paints = 0, drawn = 0, changed_in_view = 0;
-  std::vector<Row> was(kContracts);
+  const widget::ReportDataModel& model = f.view->GetModel();
+  TickTally tally;
   for (auto _ : state) {
-    const auto before = control.GetPaintCounters();
-    for (int r = 0; r < kContracts; ++r)
-      was[static_cast<std::size_t>(r)] = f.view->GetModel().get_row(static_cast<std::size_t>(r));
+    tally.Before(control, model, kContracts);
     for (int k = 0; k < 40; ++k) f.Trade(in_view[pick(random)]);
     f.view->GetReport().OnApplyDataChanges();
     f.Settle();
-    const auto after = control.GetPaintCounters();
-    paints += static_cast<double>(after.paints - before.paints);
-    drawn += static_cast<double>(after.cells_drawn - before.cells_drawn);
-    for (int row = 0; row < control.GetRowCount(); ++row) {
-      const int record = backend.RecordOfRow(row);
-      if (record < 0) continue;
-      const Row& now = f.view->GetModel().get_row(static_cast<std::size_t>(record));
-      for (int c = 0; c < Contract::kCellCount; ++c) {
-        const auto at = static_cast<std::size_t>(c);
-        if (widget::cell_value_equals(now[at], was[static_cast<std::size_t>(record)][at])) continue;
-        const kit::ReportColumnInfo* column = control.FindColumn(c);
-        const wxRect cell = control.GetCellRect(row, c);
-        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
-            cell.y < body.GetHeight())
-          changed_in_view += 1;
-      }
-    }
+    tally.After(control, model, control.GetRowCount(), Contract::kCellCount,
+                [&](int row) { return backend.RecordOfRow(row); });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["paints_per_tick"] = paints / n;
-  state.counters["cells_drawn_per_tick"] = drawn / n;
-  state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+  tally.Report(state);
 }
 
 BENCHMARK(BM_PlainModelRowWrites)->Unit(benchmark::kMillisecond);

@@ -61,16 +61,6 @@ class FakeChartFrame : public wxPanel, public ChartFrameAccess {
   SubjectSourceImpl<ChartProFrameListener> listeners_;
 };
 
-// Records the codes the channel manager relays to it.
-class LinkedWindow : public LinkableObserver {
- public:
-  std::vector<std::string> codes;
-
- protected:
-  void attach(const std::string& code) override { codes.push_back(code); }
-  void detach() override {}
-};
-
 std::string DataBits(char bit) { return std::string(128, bit); }
 // Every feature: the chart panel needs the custom-script right.
 const std::string kFeatures(64, '1');

@@ -273,14 +273,7 @@ bool CDerivativeListView::OnCommand(int id) {
     ClearModelTrends(GetModel(), kTrend, scratch_);
     return true;
   }
-  if (std::find(std::begin(kInstrumentCommands), std::end(kInstrumentCommands), id) !=
-      std::end(kInstrumentCommands)) {
-    CodeDeque codes;
-    if (std::string code = GetFocusedCode(); !code.empty()) codes.push_back(std::move(code));
-    if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
-    return true;
-  }
-  return CChannelListView::OnCommand(id);
+  return RelayInstrumentCommand(*this, id) || CChannelListView::OnCommand(id);
 }
 
 void CDerivativeListView::on_cell_click(int row, int column) {

@@ -18,21 +18,6 @@ namespace {
 
 using V = CDerivativeListView;
 using Row = widget::ReportDataModel::Row;
-using Captions = std::vector<std::string>;
-
-Captions ShownColumns(CChannelListView& view) {
-  Captions captions;
-  kit::ReportControl* control = view.GetReport().GetControl();
-  for (int index : control->GetColumnOrder()) {
-    const kit::ReportColumnInfo* info = control->GetColumn(index);
-    if (info && info->visible) captions.push_back(info->caption);
-  }
-  return captions;
-}
-
-bool Has(const Captions& captions, const std::string& caption) {
-  return std::find(captions.begin(), captions.end(), caption) != captions.end();
-}
 
 // Counts the rows the model rewrites (whole-row updates).
 class UpdateCounter : public widget::ReportDataModel::ChangeListener {

@@ -155,6 +155,16 @@ void RelayCodeOfRow(CChannelListView& view, int row) {
   qv::channels::CChannelManager::instance().attach_code(codes.front());
 }
 
+bool RelayInstrumentCommand(CChannelListView& view, int id) {
+  if (std::find(std::begin(kInstrumentCommands), std::end(kInstrumentCommands), id) ==
+      std::end(kInstrumentCommands))
+    return false;
+  CodeDeque codes;
+  if (std::string code = view.GetFocusedCode(); !code.empty()) codes.push_back(std::move(code));
+  if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
+  return true;
+}
+
 void ShowInstrumentMenu(CChannelListView& view, int row) {
   if (view.GetCodesOfRows({row}).empty()) return;
   CodeDeque codes = view.GetCodesOfRows(view.GetReport().GetSelectedRowIndices());
@@ -374,14 +384,7 @@ bool CInstrumentListViewBase::OnCommand(int id) {
     ClearTrends();
     return true;
   }
-  if (std::find(std::begin(kInstrumentCommands), std::end(kInstrumentCommands), id) !=
-      std::end(kInstrumentCommands)) {
-    CodeDeque codes;
-    if (std::string code = GetFocusedCode(); !code.empty()) codes.push_back(std::move(code));
-    if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
-    return true;
-  }
-  return CChannelListView::OnCommand(id);
+  return RelayInstrumentCommand(*this, id) || CChannelListView::OnCommand(id);
 }
 
 void CInstrumentListViewBase::on_cell_click(int row, int column) {

@@ -54,6 +54,9 @@ void ShowInstrumentMenu(CChannelListView& view, int row);
 // The commands the instrument views relay with the focused row's code.
 inline constexpr int kInstrumentCommands[] = {3043, 3055, 3056, 3057, 3058, 3059, 3060, 3061,
                                               3062, 3064, 3065, 3066, 3067, 3068, 3076, 3078};
+// One of those commands goes to the hook with the focused row's code (none
+// without a focused row); false, and nothing done, for any other command.
+bool RelayInstrumentCommand(CChannelListView& view, int id);
 
 // One column of a list view's table: its cell, caption, prototype item,
 // width, alignment, when the column menu lists it, whether it shows before a
