@@ -9,6 +9,7 @@
 
 #include <wx/aui/aui.h>
 
+#include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -184,6 +185,46 @@ TEST_F(DerivativeViewTest, RowsGroupByContractAndSortByExpiryThenStrike) {
                                              "OKLIM7C1600.MD", "[group]", "FKLIH7.MD", "FKLIM7.MD",
                                              "[group]", "FCPOM7.MD"}));
   gui::SaveScreenshot(*top, "derivative_list_groups");
+}
+
+// A restart: the layout the window kept goes into a fresh window of the
+// channel, which keeps its contract groups and its expiry order under the
+// user's own sort.
+TEST_F(DerivativeViewTest, AKeptLayoutComesBackWithTheContractGroups) {
+  AddChannel("TEST.FUT", "Futures", {"FKLIH7.MD", "FKLIM7.MD", "FCPOH7.MD"});
+  auto* view = OpenView<CDerivativeFutureListView>("TEST.FUT");
+  ApplyGrid(*view);
+  kit::ReportControl& control = *view->GetReport().GetControl();
+  control.SetColumnWidth(V::kLast, 123);
+  control.SetColumnVisible(V::kVolume, false);
+  std::vector<kit::ReportSortKey> sort = control.GetSortOrder();
+  sort.insert(sort.begin(), {V::kCode, false});
+  control.SetSortOrder(sort);
+  auto node = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange store(node, false);
+    view->DoPropExchange(store, 0);
+  }
+
+  auto* again = OpenView<CDerivativeFutureListView>("TEST.FUT");
+  ASSERT_NE(again, view);
+  {
+    kit::MemoryPropExchange load(node, true);
+    again->DoPropExchange(load, 0);
+  }
+  ApplyGrid(*again);
+  again->GetReport().Populate();
+  kit::ReportControl& restored = *again->GetReport().GetControl();
+  EXPECT_EQ(restored.FindColumn(V::kLast)->width, 123);
+  EXPECT_FALSE(restored.FindColumn(V::kVolume)->visible);
+  EXPECT_EQ(restored.GetGroupOrder(), std::vector<int>{V::kContract});
+  ASSERT_GE(restored.GetSortOrder().size(), 2u);
+  EXPECT_EQ(restored.GetSortOrder()[0].item, V::kCode);
+  EXPECT_FALSE(restored.GetSortOrder()[0].ascending);
+  EXPECT_EQ(restored.GetSortOrder()[1].item, V::kExpiry);
+  int groups = 0;
+  for (int row = 0; row < restored.GetRowCount(); ++row) groups += restored.IsGroupByRow(row);
+  EXPECT_GE(groups, 1);
 }
 
 TEST_F(DerivativeViewTest, RecordsFillTheLiveCellsAndTheDerivedOnes) {
