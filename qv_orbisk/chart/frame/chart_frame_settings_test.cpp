@@ -172,6 +172,24 @@ TEST_F(ChartFrameSettingsTest, ASimplifiedDocumentChangesOnlyTheSymbol) {
   EXPECT_FALSE(frame->IsSettingsLoaded());
 }
 
+// A window restored from a layout gives its frame the whole document before
+// the frame's starting layout comes: the restored chart stays as it was,
+// with no default panes added to it.
+TEST_F(ChartFrameSettingsTest, ADocumentLoadedBeforeTheStartingLayoutIsKept) {
+  auto frame = Ready(0xFFF, false);
+  const auto node = Save(*frame, 0);
+  const std::string panes = canvas.Describe();
+  RecordingCanvas second;
+  auto restored = std::make_unique<ChartFrameModel>(0xFFF, false, second, Services(), &panels,
+                                                    &bars);
+  second.frame = restored.get();
+  restored->PostInstallPanes();
+  Load(*restored, node, 0);
+  restored->OnInitialLayout();
+  EXPECT_EQ(second.Describe(), panes);
+  EXPECT_FALSE(restored->IsInitPending());
+}
+
 TEST_F(ChartFrameSettingsTest, DurationsScalesAndThemesByCaption) {
   struct Case {
     const char* duration;

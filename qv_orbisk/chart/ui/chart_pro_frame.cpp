@@ -6,6 +6,9 @@
 #include <map>
 
 #include <wx/aui/aui.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/weakref.h>
 
 #include "kit/timer_service.h"
@@ -216,6 +219,22 @@ void CChartProFrame::show_code(const std::string& code) {
 
 void CChartProFrame::DoPropExchange(kit::PropExchange& px, int mode) {
   if (model_) model_->DoPropExchange(px, mode);
+}
+
+void CChartProFrame::PostFrameCommand(int command) {
+  // Once the current event is over, as a posted command would come.
+  CallAfter([this, command] {
+    if (!ctrl_) return;
+    if (command == kPrintCommand) {
+      ctrl_->Print();
+    } else if (command == kSaveImageCommand) {
+      wxFileDialog dialog(this, "Save Image", wxEmptyString, "chart.png",
+                          "PNG files (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (dialog.ShowModal() != wxID_OK) return;
+      if (!chart_.RenderToImage().SaveFile(dialog.GetPath(), wxBITMAP_TYPE_PNG))
+        wxMessageBox("The chart could not be saved.", "Error", wxOK | wxICON_ERROR, this);
+    }
+  });
 }
 
 bool CChartProFrame::DropText(const std::string& text) {

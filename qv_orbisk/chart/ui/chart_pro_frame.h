@@ -19,6 +19,7 @@
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/panels/chart_frame_access.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
 class ChartWindowCanvas;
@@ -28,7 +29,7 @@ class PropExchange;
 class ShortcutBar;
 }
 
-class CChartProFrame : public CWndPaneletContainerBase<wxPanel> {
+class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFrameAccess {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
   // Every part a dynamic chart has.
@@ -82,6 +83,13 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel> {
   const PaneletPtr& OptionBarPanel() const { return optionBar_; }
   kit::ShortcutBar* OptionBar() const;
   void SelectTaskPanelGroup(int id);
+
+  // What the window holding the panel asks: the listeners are the model's;
+  // the print command prints the chart, the save command asks for a file and
+  // writes the chart's picture into it.
+  SubjectSourceImpl<ChartProFrameListener>& GetFrameListeners() override { return *model_; }
+  void ExchangeFrameState(kit::PropExchange& px, int mode) override { DoPropExchange(px, mode); }
+  void PostFrameCommand(int command) override;
 
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
