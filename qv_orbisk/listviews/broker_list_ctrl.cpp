@@ -68,8 +68,9 @@ bool CBrokerListCtrl::OnInitControl() {
       case kFeatured: prototype = std::make_unique<CIconRecordItem>(sizes, kNoMark); break;
       default: prototype = std::make_unique<CTextRecordItem>(); break;
     }
-    AddColumn(ReportColumn(std::move(prototype), c.item, c.caption, c.width, true, -1, c.sortable,
-                           c.visible, c.in_menu),
+    // The check boxes keep their width while the others share the page's.
+    AddColumn(ReportColumn(std::move(prototype), c.item, c.caption, c.width, c.item != kDefault,
+                           -1, c.sortable, c.visible, c.in_menu),
               c.alignment, false);
   }
   model_.add_listener(this);
@@ -78,11 +79,16 @@ bool CBrokerListCtrl::OnInitControl() {
     // Featured before default before the others, under their types.
     control->SetSortOrder({{kFlags, false}});
     control->SetGroupOrder({kType});
+    // The page's width shared out: the columns' widths are shares.
+    control->SetFitIntoView(true);
     // The broker list has no header menu.
     control->on_header_right_click = [](int) {};
     control->SetLabel("Brokers");
   }
   ReloadBrokers();
+  // Opened before the user's brokers came from the server, or before the
+  // directory's were merged in: they show when they come.
+  if (brokers_.empty() || manager().IsMergePending()) ListenForNextChange();
   return true;
 }
 
@@ -115,6 +121,7 @@ void CBrokerListCtrl::ReloadBrokers() {
                     CellValue(info.name), CellValue(mark), CellValue(info.type)});
   }
   model_.set_rows(rows.begin(), rows.end(), true);
+  if (remember_pending_ && !brokers_.empty()) RememberDefaultBrokers();
 }
 
 void CBrokerListCtrl::ListenForNextChange() {
@@ -124,6 +131,8 @@ void CBrokerListCtrl::ListenForNextChange() {
 
 void CBrokerListCtrl::OnBrokerListChanged() {
   ReloadBrokers();
+  // Still waiting for the first brokers, or for the directory's.
+  if (brokers_.empty() || manager().IsMergePending()) return;
   manager().detach(static_cast<BrokerListListener*>(this));
   listening_ = false;
 }
@@ -180,6 +189,8 @@ void CBrokerListCtrl::SyncDefaultFlags() {
 
 void CBrokerListCtrl::RememberDefaultBrokers() {
   restore_.clear();
+  // Before the brokers came: their defaults as they arrive.
+  remember_pending_ = manager().GetBrokerMap().empty();
   for (const auto& [key, broker] : manager().GetBrokerMap()) {
     if (broker && broker->IsDefault()) restore_[broker->GetCountry()] = broker->GetId();
   }

@@ -60,8 +60,9 @@ class CBrokerListCtrl : public ReportCtrl,
   // Each row's default box again from the manager's brokers.
   void SyncDefaultFlags();
   // The default of every market as it was when the list was last built by
-  // its page (RememberDefaultBrokers), made the default again: what Cancel
-  // of the options sheet does.
+  // its page (RememberDefaultBrokers; before the brokers came from the
+  // server, as they come), made the default again: what Cancel of the
+  // options sheet does.
   void RememberDefaultBrokers();
   void RestoreDefaultBroker();
   // The list's broker of the id, searched from the back; null for none.
@@ -94,6 +95,7 @@ class CBrokerListCtrl : public ReportCtrl,
   std::deque<std::shared_ptr<CBrokerBase>> brokers_;
   // By market code: the id of the broker that was its default.
   std::map<std::string, std::int64_t> restore_;
+  bool remember_pending_ = false;
   ReportDataModel model_{kCellCount};
 };
 

@@ -248,6 +248,27 @@ TEST_F(BrokerListTest, TheHeaderHasNoMenu) {
   EXPECT_EQ(menus, 0);
 }
 
+// A list opened before the user's brokers came from the server (a sheet
+// opened at once after the login) shows them when they come, and Cancel
+// still puts back the defaults they came with.
+TEST_F(BrokerListTest, AListOpenedBeforeTheBrokersCameShowsThemAndRestoresTheirDefaults) {
+  manager_ = std::make_unique<BrokerManager>(&mediator_);
+  ASSERT_TRUE(manager_->GetBrokerMap().empty());
+  CBrokerListCtrl& list = *lists_.emplace_back(
+      std::make_unique<CBrokerListCtrl>(CBrokerListCtrl::kAllBrokers, manager_.get()));
+  ASSERT_TRUE(list.Create(frame_, wxID_ANY, wxDefaultPosition, wxSize(600, 300)));
+  list.RememberDefaultBrokers();
+  EXPECT_EQ(Rows(list), 0u);
+  ASSERT_TRUE(Settle([&] { return Rows(list) == 4 && !manager_->IsMergePending(); }));
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  ASSERT_TRUE(Settle([&] { return list.GetControl()->GetDataRecords().size() == 4; }));
+  ClickDefault(list, "Merlion Brokers");
+  ASSERT_TRUE(Settle([&] { return ServerDefaults()["Merlion Brokers"] == "1"; }));
+  list.RestoreDefaultBroker();
+  EXPECT_TRUE(IsDefault("Lion City Securities"));
+  ASSERT_TRUE(Settle([&] { return ServerDefaults()["Lion City Securities"] == "1"; }));
+}
+
 // Cancel of the options sheet puts back each market's default as the
 // pages found it; OK keeps what the user ticked.
 TEST_F(BrokerListTest, CancellingTheSheetRestoresEachMarketsDefaultBroker) {

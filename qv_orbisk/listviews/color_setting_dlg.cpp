@@ -80,6 +80,12 @@ CColorSettingDlg::CColorSettingDlg(wxWindow* parent)
   SetSizerAndFit(top);
   CentreOnParent();
   reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnResetColors(); });
+  probe_ = AddRoadProbe({"color-settings", [this] { return IsShown(); },
+                         [] {
+                           return "colour settings: " + std::to_string(kEntryCount) +
+                                  " colours of the table";
+                         },
+                         this});
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 

@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 
 #include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 
 namespace kit {
 class ColourPicker;
@@ -44,6 +45,7 @@ class CColorSettingDlg : public wxDialog {
  private:
   void LoadPickers();
   std::array<kit::ColourPicker*, kEntryCount> pickers_{};
+  RoadProbeRegistration probe_;
 };
 
 }  // namespace qv2

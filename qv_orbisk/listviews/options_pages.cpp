@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "qv_orbisk/common/ui/options_prop_shts.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/listviews/color_setting_dlg.h"
 #include "qv_orbisk/session/appearance_manager.h"
 
@@ -189,6 +190,31 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent, Broker
     apply();
     sheet.SetModified(false);
   }, wxID_APPLY);
+  // A road run waits for the first broker page's rows.
+  CBrokerListPage* brokers = nullptr;
+  for (COptionsPage* page : pages) {
+    if (!brokers) brokers = dynamic_cast<CBrokerListPage*>(page);
+  }
+  const RoadProbeRegistration probe = AddRoadProbe(
+      {"options",
+       [&sheet, brokers] {
+         if (!sheet.IsShown()) return false;
+         const kit::ReportControl* c = brokers ? brokers->List().GetControl() : nullptr;
+         return !c || !c->GetDataRecords().empty();
+       },
+       [&pages, brokers] {
+         std::string line = "options:";
+         for (COptionsPage* page : pages) line += std::string(" \"") + page->GetTitle() + "\"";
+         if (brokers) {
+           const kit::ReportControl& c = *brokers->List().GetControl();
+           int groups = 0;
+           for (int r = 0; r < c.GetRowCount(); ++r) groups += c.IsGroupByRow(r);
+           line += "; " + std::to_string(c.GetDataRecords().size()) + " brokers in " +
+                   std::to_string(groups) + " groups";
+         }
+         return line;
+       },
+       &sheet});
   const bool ok = sheet.ShowModal() == wxID_OK;
   if (ok) {
     apply();

@@ -1,5 +1,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -801,20 +803,27 @@ bool CMainApp::PrepareRoadCommand() {
 
 void CMainApp::WatchRoadCommand() {
   // The list, when the command goes to its rows, is live first.
-  if (!road_command_sent_) {
-    road_command_sent_ = true;
+  if (!road_command_queued_) {
+    road_command_queued_ = true;
     if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
     }
-    const std::string problem =
-        road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
-    if (!problem.empty()) {
-      std::cerr << "road run: " << problem << std::endl;
-      return EndSmokeRun(false);
-    }
+    // From the event loop: a command that opens a modal window (the options
+    // sheet) runs that window's loop, in which this timer goes on polling.
+    CallAfter([this] {
+      if (!frame_ || !road_command_) return;
+      road_command_sent_ = true;
+      const std::string problem =
+          road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
+      if (!problem.empty()) {
+        std::cerr << "road run: " << problem << std::endl;
+        EndSmokeRun(false);
+      }
+    });
     return;
   }
+  if (!road_command_sent_) return;
   switch (road_command_->Check()) {
     case RoadCommandStep::State::kWaiting:
       return;
@@ -953,6 +962,29 @@ void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
+  // A modal window the run reached (the options sheet, a dialog over it)
+  // is cancelled first, the innermost first, each once its loop returned:
+  // the frame goes only after all of them.
+  wxDialog* innermost = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) innermost = dialog;
+  }
+  // A dialog that was ended still has its loop on the stack until that
+  // loop returns; the frame (and the dialogs it owns) goes after that.
+  const bool nested = wxEventLoopBase::GetActive() != GetMainLoop();
+  if (innermost || nested) {
+    if (innermost) innermost->EndModal(wxID_CANCEL);
+    // On a timer, not as a pending call: a loop that was told to end ends
+    // only once its pending calls are done, and this one would come again.
+    if (!end_timer_) {
+      end_timer_ = std::make_unique<wxTimer>();
+      end_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSmokeRun(!smoke_failed_); });
+    }
+    if (!passed) smoke_failed_ = true;
+    end_timer_->StartOnce(50);
+    return;
+  }
   // It listens to the frame, which goes now.
   search_watch_.reset();
   if (!passed) smoke_failed_ = true;

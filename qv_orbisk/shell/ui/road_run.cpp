@@ -5,8 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/toplevel.h>
 
 #include "kit/wx/report_control.h"
@@ -56,7 +59,12 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
+  request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (!problem.empty()) return std::nullopt;
+  if (request.button != 0 && request.command == 0) {
+    problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
+    return std::nullopt;
+  }
   if (request.command != 0 && request.row_command != 0) {
     problem = "a road run sends a main-frame command or a row command, not both";
     return std::nullopt;
@@ -148,6 +156,30 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
   return {};
 }
 
+std::string RoadCommandStep::PressButton(wxWindow& top) {
+  wxWindow* button = top.FindWindow(request_.button);
+  if (!button) return "no button " + std::to_string(request_.button) + " in the window";
+  // The user first shows the page the button is on.
+  for (wxWindow* child = button; child && child != &top; child = child->GetParent()) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(child->GetParent());
+    if (!book) continue;
+    const int page = book->FindPage(child);
+    if (page != wxNOT_FOUND) book->SetSelection(static_cast<std::size_t>(page));
+  }
+  serial_ = qv2::NextRoadProbeSerial();
+  sent_ = std::chrono::steady_clock::now();
+  repainted_ = false;
+  pressed_ = true;
+  wxWeakRef<wxWindow> target(button);
+  wxTheApp->CallAfter([target] {
+    if (!target) return;
+    wxCommandEvent click(wxEVT_BUTTON, target->GetId());
+    click.SetEventObject(target.get());
+    target->GetEventHandler()->ProcessEvent(click);
+  });
+  return {};
+}
+
 RoadCommandStep::State RoadCommandStep::Check() {
   const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_);
   const auto waited = std::chrono::steady_clock::now() - sent_;
@@ -156,6 +188,10 @@ RoadCommandStep::State RoadCommandStep::Check() {
     if (!top) {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
       return State::kFailed;
+    }
+    if (repainted_ && request_.button != 0 && !pressed_) {
+      problem_ = PressButton(*top);
+      return problem_.empty() ? State::kWaiting : State::kFailed;
     }
     if (repainted_) return State::kReady;
     // A tick after a full repaint of the raised window the picture is taken.

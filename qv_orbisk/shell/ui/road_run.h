@@ -31,10 +31,14 @@ class RoadCommandStep {
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
+    // Once the command's window is ready: the button of this id in it is
+    // pressed (its page of a tabbed window shown first), and the window the
+    // button opens is the run's.
+    int button = 0;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
   // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
@@ -45,7 +49,9 @@ class RoadCommandStep {
   // Sends the command: to the frame, or through the list's context menu
   // (`list` is then the open list). A command its menu shows checked (a pane
   // already open) is sent twice: closed and opened again. Empty when it was
-  // sent, else why not.
+  // sent, else why not. A command that opens a modal window returns when
+  // the window closes: the caller sends from the event loop, not from the
+  // timer that polls Check.
   std::string Send(wxWindow& frame, qv2::CChannelListView* list);
 
   enum class State { kWaiting, kReady, kFailed };
@@ -64,10 +70,14 @@ class RoadCommandStep {
 
  private:
   std::string SendRowCommand(qv2::CChannelListView& list);
+  // Presses the request's button in the top-level window; empty when it
+  // was pressed, else why not.
+  std::string PressButton(wxWindow& top);
 
   Request request_;
   std::uint64_t serial_ = 0;
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
+  bool pressed_ = false;
   std::string problem_;
 };
