@@ -19,12 +19,9 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
-#include "peers/data_server/domain_table.h"
-#include "peers/data_server/folder_domains.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
-#include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/listviews/options_pages.h"
-#include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/portfolio/broker_test_fixture.h"
 #include "qv_orbisk/widgets/ui/report_header_handler.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -33,28 +30,22 @@ namespace widget {
 namespace {
 
 namespace gui = qv::testing::gui;
-constexpr long long kAlice = 1001;
+using portfolio_testing::kAlice;
 
-class BrokerListTest : public data_module::testing::MediatorTest {
+class BrokerListTest : public portfolio_testing::BrokerSettingsTest {
  protected:
   void SetUp() override {
-    MediatorTest::SetUp();
-    peers::add_folder_domains(*server_);
-    saved_key_ = LoginProfile::instance().user_key;
-    LoginProfile::instance().user_key = static_cast<int>(kAlice);
+    BrokerSettingsTest::SetUp();
     kit::ResourceBundle::SetCurrent(
         kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     // Two Singapore brokers (the first the default), a Malaysian default,
     // one of another country, and a featured one of the directory with a
     // trade page, merged into the Singapore schedule by its name.
-    add_setting(10, "Lion City Securities", "SG", 1);
-    add_setting(11, "Merlion Brokers", "SG", 0);
-    add_setting(20, "Klang Valley Stocks", "MY", 1);
-    add_setting(30, "Harbour Overseas", "OTHERS", 0);
-    server_->upsert_record(peers::kBrokerDirectoryDomain,
-                           {{250, std::string("Merlion Brokers")},
-                            {251, std::string("https://merlion.example/trade")},
-                            {252, 0x8LL}});
+    add_setting(10, kAlice, "Lion City Securities", "SG", 1);
+    add_setting(11, kAlice, "Merlion Brokers", "SG", 0);
+    add_setting(20, kAlice, "Klang Valley Stocks", "MY", 1);
+    add_setting(30, kAlice, "Harbour Overseas", "OTHERS", 0);
+    add_directory("Merlion Brokers", "https://merlion.example/trade", 0x8);
     go_live({});
     if (HasFatalFailure()) return;
     manager_ = std::make_unique<BrokerManager>(&mediator_);
@@ -71,16 +62,9 @@ class BrokerListTest : public data_module::testing::MediatorTest {
     lists_.clear();
     manager_.reset();
     kit::ResourceBundle::SetCurrent(nullptr);
-    LoginProfile::instance().user_key = saved_key_;
-    MediatorTest::TearDown();
+    BrokerSettingsTest::TearDown();
   }
 
-  void add_setting(long long id, const std::string& name, const std::string& country,
-                   long long is_default) {
-    server_->upsert_record(peers::kBrokerSettingDomain,
-                           {{24, id}, {209, kAlice}, {250, name}, {130, 0.2}, {134, 10.0},
-                            {253, country}, {135, is_default}});
-  }
   // Runs the mediator and the window events until `done` holds.
   bool Settle(const std::function<bool()>& done) {
     return run_until(done, [this] {
@@ -137,7 +121,6 @@ class BrokerListTest : public data_module::testing::MediatorTest {
   std::unique_ptr<BrokerManager> manager_;
   std::vector<std::unique_ptr<CBrokerListCtrl>> lists_;
   wxFrame* frame_ = nullptr;
-  int saved_key_ = 0;
 };
 
 TEST_F(BrokerListTest, RowsAreGroupedByTypeAndTheFeaturedModeListsOnlyFeaturedBrokers) {

@@ -1,6 +1,7 @@
 #include "qv_orbisk/listviews/color_setting_dlg.h"
 
 #include <wx/button.h>
+#include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -48,28 +49,39 @@ CColorSettingDlg::CColorSettingDlg(wxWindow* parent)
     : wxDialog(parent, kResource, "Colour Settings", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE) {
   auto* top = new wxBoxSizer(wxVERTICAL);
+  // One grid of two caption-and-picker pairs a row, both sections in it, so
+  // that the chart's pickers line up with the lists'.
+  auto* grid = new wxGridBagSizer(FromDIP(4), FromDIP(12));
+  int row = 0;
   auto section = [&](int id, const char* text) {
     auto* label = new wxStaticText(this, id, text);
     label->SetFont(label->GetFont().Bold());
-    top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(10));
-    auto* grid = new wxFlexGridSizer(4, FromDIP(4), FromDIP(12));
-    grid->AddGrowableCol(1);
-    grid->AddGrowableCol(3);
-    top->Add(grid, 0, wxEXPAND | wxALL, FromDIP(10));
-    return grid;
+    grid->Add(label, wxGBPosition(row, 0), wxGBSpan(1, 4), wxTOP, row == 0 ? 0 : FromDIP(10));
+    ++row;
   };
-  wxFlexGridSizer* grid = section(kListLabel, "List colours");
+  section(kListLabel, "List colours");
+  int column = 0;
   for (std::size_t i = 0; i < kEntryCount; ++i) {
-    if (i == kListEntries) grid = section(kChartLabel, "Chart colours");
+    if (i == kListEntries) {
+      if (column != 0) ++row;
+      column = 0;
+      section(kChartLabel, "Chart colours");
+    }
     const Entry& e = Entries()[i];
-    grid->Add(new wxStaticText(this, wxID_ANY, e.caption), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, e.caption), wxGBPosition(row, column),
+              wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
     auto* picker = new kit::ColourPicker(this, e.control,
                                          colorref_to_colour(get_theme_color(e.table_entry)),
                                          colorref_to_colour(get_default_theme_color(e.table_entry)));
     picker->SetMinSize(FromDIP(wxSize(130, -1)));
-    grid->Add(picker, 1, wxEXPAND);
+    grid->Add(picker, wxGBPosition(row, column + 1), wxDefaultSpan, wxEXPAND);
     pickers_[i] = picker;
+    column = column == 0 ? 2 : 0;
+    if (column == 0) ++row;
   }
+  grid->AddGrowableCol(1);
+  grid->AddGrowableCol(3);
+  top->Add(grid, 0, wxEXPAND | wxALL, FromDIP(10));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* reset = new wxButton(this, kResetButton, "Reset to Defaults");
   buttons->Add(reset, 0);
