@@ -17,16 +17,6 @@ namespace {
 constexpr std::int64_t kFeaturedMark = 0;
 constexpr std::int64_t kNoMark = -1;
 
-struct ColumnDef {
-  int item;
-  const char* caption;
-  int width;
-  bool sortable;
-  bool visible;
-  bool in_menu;
-  int alignment;
-};
-
 }  // namespace
 
 CBrokerListCtrl::CBrokerListCtrl(int mode, BrokerManager* manager)
@@ -51,28 +41,22 @@ bool CBrokerListCtrl::OnInitControl() {
       sizes->icons.push_back({mark.GetWidth(), mark.GetHeight()});
     }
   }
-  static constexpr ColumnDef kColumns[] = {
-      {kFlags, "", 10, true, false, false, kAlignRight},
-      {kDefault, "#Default", 50, false, true, true, kAlignCenter},
-      {kName, "Broker", 500, false, true, true, kAlignLeft},
-      {kFeatured, "Featured", 200, false, true, true, kAlignCenter},
-      {kType, "Type", 200, false, false, false, kAlignRight},
-      {kId, "Id", 10, false, false, false, kAlignRight},
+  // Shown: the Default box, the name and the mark; the flags (the sort),
+  // the type (the groups) and the id stay hidden and out of the menus. The
+  // check boxes keep their width while the others share the page's.
+  const auto add = [this](std::unique_ptr<CDyncReportItem> prototype, int item,
+                          const char* caption, int width, bool shown, int alignment) {
+    AddColumn(ReportColumn(std::move(prototype), item, caption, width, item != kDefault, -1,
+                           item == kFlags, shown, shown),
+              alignment, false);
   };
-  for (const ColumnDef& c : kColumns) {
-    std::unique_ptr<CDyncReportItem> prototype;
-    switch (c.item) {
-      case kFlags:
-      case kId: prototype = std::make_unique<CDynGeneralItem<std::int64_t>>(); break;
-      case kDefault: prototype = std::make_unique<CCheckBoxRecordItem>(false); break;
-      case kFeatured: prototype = std::make_unique<CIconRecordItem>(sizes, kNoMark); break;
-      default: prototype = std::make_unique<CTextRecordItem>(); break;
-    }
-    // The check boxes keep their width while the others share the page's.
-    AddColumn(ReportColumn(std::move(prototype), c.item, c.caption, c.width, c.item != kDefault,
-                           -1, c.sortable, c.visible, c.in_menu),
-              c.alignment, false);
-  }
+  add(std::make_unique<CDynGeneralItem<std::int64_t>>(), kFlags, "", 10, false, kAlignRight);
+  add(std::make_unique<CCheckBoxRecordItem>(false), kDefault, "#Default", 50, true, kAlignCenter);
+  add(std::make_unique<CTextRecordItem>(), kName, "Broker", 500, true, kAlignLeft);
+  add(std::make_unique<CIconRecordItem>(sizes, kNoMark), kFeatured, "Featured", 200, true,
+      kAlignCenter);
+  add(std::make_unique<CTextRecordItem>(), kType, "Type", 200, false, kAlignRight);
+  add(std::make_unique<CDynGeneralItem<std::int64_t>>(), kId, "Id", 10, false, kAlignRight);
   model_.add_listener(this);
   attach(static_cast<ReportCellEventListener*>(this));
   if (kit::ReportControl* control = GetControl()) {
