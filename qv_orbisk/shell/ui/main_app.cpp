@@ -1,5 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -66,7 +67,9 @@
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
+#include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
 
@@ -530,6 +533,11 @@ bool CMainApp::LoadSettings() {
   LoginProfile::instance().RecallPassword(*keyring_,
                                           ConnectionSettings::instance().SavedLoginServer());
   trading::CTradeSystemManager::instance().SetKeyring(keyring_);
+  {
+    auto px = store.OpenSection(trading::trade_system_name, true);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+    trading_loaded_ = true;
+  }
   CAppearanceManagerImpl::instance().Load();
   appearance_loaded_ = true;
   {
@@ -549,6 +557,11 @@ bool CMainApp::LoadSettings() {
 void CMainApp::InstallShell() {
   ConnectionShell& shell = ConnectionShell::Program();
   install_connection_dialogs(shell, [this]() -> wxWindow* { return frame_; });
+  // The trade hub's requests open the login dialog over the main frame; its
+  // answers come back through the main dispatcher.
+  trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
+  trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
+      trade_client, [this]() -> wxWindow* { return frame_; }));
   shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
@@ -949,7 +962,21 @@ void CMainApp::EndSmokeRun(bool passed) {
   search_watch_.reset();
   if (!passed) smoke_failed_ = true;
   // A failed check ends even an unattended run that would go on.
-  if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);
+  if (!env_flag("QV_SMOKE") && passed) return;
+  // A modal dialog the run pictured (or left waiting) is cancelled first, and
+  // the frame closes once its loop has returned.
+  bool modal = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+      // Closed as the user closes it, so that it tidies up; ended when it
+      // refuses.
+      dialog->Close();
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+      modal = true;
+    }
+  }
+  if (!modal) return static_cast<void>(frame_->Close(true));
+  frame_->CallAfter([this] { EndSmokeRun(!smoke_failed_); });
 }
 
 int CMainApp::OnRun() {
@@ -995,6 +1022,10 @@ void CMainApp::SaveSettings() {
     OptionManagerImpl::instance().Save(*px);
   }
   if (markets_loaded_) MarketSettings::instance().save();
+  if (trading_loaded_) {
+    auto px = store.OpenSection(trading::trade_system_name, false);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+  }
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
   if (volume_loaded_) CVolumeDistributeManager::instance().Save();
   kit::ProfileStore& profile = kit::ProfileStore::Application();

@@ -134,5 +134,6 @@ class CMainApp : public kit::Application {
   bool auto_connect_loaded_ = false;
   bool currencies_loaded_ = false;
   bool volume_loaded_ = false;
+  bool trading_loaded_ = false;
   bool started_ = false;
 };

@@ -14,6 +14,7 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
 namespace {
@@ -56,7 +57,13 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
+  if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (!problem.empty()) return std::nullopt;
+  if (request.trade_request && (request.command != 0 || request.row_command != 0)) {
+    problem = "a road run sends a command or makes the trade-hub request, not both";
+    return std::nullopt;
+  }
+  if (request.trade_request) return request;
   if (request.command != 0 && request.row_command != 0) {
     problem = "a road run sends a main-frame command or a row command, not both";
     return std::nullopt;
@@ -75,6 +82,12 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   if (request_.row_command != 0) {
     if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
+  }
+  if (request_.trade_request) {
+    // Later, from the event loop: the request runs the modal login dialog,
+    // and the run keeps watching from inside its loop.
+    frame.CallAfter([] { trading::CTradeSystemManager::instance().RequestAccountList(); });
+    return {};
   }
   // A user cannot send what the menu or toolbar shows disabled.
   wxUpdateUIEvent state(request_.command);
@@ -167,7 +180,8 @@ RoadCommandStep::State RoadCommandStep::Check() {
     return State::kWaiting;
   }
   if (waited <= request_.limit) return State::kWaiting;
-  const std::string what = request_.command != 0
+  const std::string what = request_.trade_request ? std::string("the trade-hub request")
+                           : request_.command != 0
                                ? "the command " + std::to_string(request_.command)
                                : "the row command " + std::to_string(request_.row_command);
   problem_ = found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +

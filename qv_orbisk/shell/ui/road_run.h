@@ -31,10 +31,14 @@ class RoadCommandStep {
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
+    // In place of a command: a trade-hub request as the trading windows make
+    // it, which opens the trade login dialog while logged out.
+    bool trade_request = false;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_TRADE_REQUEST and QV_SMOKE_WINDOW_WAIT;
+  // nothing when neither command nor the trade request is set. A value that is
   // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 

@@ -136,6 +136,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     bool requested;
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
+    std::optional<std::string> trade_request = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -153,19 +154,26 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, "3062", std::nullopt, std::nullopt, true, "", "SI0010.SI"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_ROW_CODE: a row is chosen for a row command only", "SI0010.SI"},
+      // The trade login's road: a trade-hub request in place of a command.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, "1"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "", std::nullopt, "0"},
+      {"304", std::nullopt, std::nullopt, std::nullopt, false,
+       "a road run sends a command or makes the trade-hub request, not both", std::nullopt, "1"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
                            {"QV_SMOKE_ROW_COMMAND", c.row_command},
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
-                           {"QV_SMOKE_ROW_CODE", c.row_code}});
+                           {"QV_SMOKE_ROW_CODE", c.row_code},
+                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
     EXPECT_EQ(problem, c.problem);
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
+      EXPECT_EQ(request->trade_request, c.trade_request == "1");
     }
   }
 }
