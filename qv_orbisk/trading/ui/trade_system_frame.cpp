@@ -17,6 +17,7 @@
 #include "qv_orbisk/panels/panelet_container.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/order_rows.h"
+#include "qv_orbisk/trading/ui/change_password_dlg.h"
 #include "qv_orbisk/widgets/ui/header_menu_popup.h"
 
 namespace trading {
@@ -171,9 +172,10 @@ CTradeSystemFrame::~CTradeSystemFrame() {
   // The tabs go with the window: their set is kept first, while every tab
   // still stands.
   if (!saved_ && tabs_.GetNotebook() != nullptr) SaveTabs();
-  client_.Logout();
-  // Waits for a notification in progress, so none reaches a gone window.
+  // Waits for a notification in progress, so none reaches a gone window;
+  // then the logout, whose answers no longer come here.
   if (attached_) client_.Detach(this);
+  client_.Logout();
   tick_.Stop();
   aui_.UnInit();
 }
@@ -182,9 +184,6 @@ TradeViewClient CTradeSystemFrame::ViewClient() { return view_client_; }
 
 bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size, long style) {
-  // The user logs in to the hub first; the window opens whether the login
-  // succeeds or is cancelled.
-  if (client_.GetLoginState() == CTradeSystemManager::kLoggedOut) client_.ShowLoginDialog();
   if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL, "Trade System"))
     return false;
   SetName("Trade System");
@@ -220,6 +219,19 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   orders_ = client_.GetOrders();
   for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_);
   AddProbe();
+  // Logged out, the user logs in to the hub as soon as the window stands
+  // where it belongs: its panel is still being docked while this runs, and
+  // a modal dialog's event loop in the middle of that leaves it unplaced.
+  // The window stays whether the login succeeds or is cancelled.
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedOut) {
+    CallAfter([this] {
+      if (client_.GetLoginState() != CTradeSystemManager::kLoggedOut) return;
+      client_.ShowLoginDialog();
+      // The window the dialog closed over comes forward again; the trading
+      // window the user asked for belongs in front.
+      if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
+    });
+  }
   return true;
 }
 
@@ -282,7 +294,10 @@ void CTradeSystemFrame::OnRevise() {
   if (auto view = tabs_.GetCurrentView()) view->ReviseSelected();
 }
 
-void CTradeSystemFrame::OnChangePassword() {}
+void CTradeSystemFrame::OnChangePassword() {
+  // The dialog sends the change itself and keeps open on the hub's refusal.
+  RunChangePasswordDialog(this, client_);
+}
 
 void CTradeSystemFrame::OnLogout() {
   if (kit::MessageBox(kLogoutQuestion, kit::kWarningCaption, wxYES_NO | wxICON_QUESTION, this) !=

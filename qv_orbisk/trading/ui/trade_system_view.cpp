@@ -45,7 +45,8 @@ const ColumnSpec kColumns[] = {
     {kColAction, "Action", 50, widget::kAlignCenter, ColumnSpec::kTradeText},
     {kColOrderType, "Order Type", 80, widget::kAlignCenter},
     {kColDuration, "Duration", 120, widget::kAlignCenter},
-    {kColStatus, "Status", 100, widget::kAlignCenter, ColumnSpec::kTradeText},
+    // Wide enough for "Partially Filled" and "Pending Replace" in bold.
+    {kColStatus, "Status", 125, widget::kAlignCenter, ColumnSpec::kTradeText},
     {kColOrderQty, "Order Qty", 80, widget::kAlignRight},
     {kColOrderPrice, "Order Price", 80, widget::kAlignRight},
     {kColMatchQty, "Match Qty", 80, widget::kAlignRight},
@@ -125,12 +126,6 @@ bool CTradeSystemView::Create(wxWindow* parent) {
   sizer->Add(grid_.GetControl(), 1, wxEXPAND);
   panel->SetSizer(sizer);
   window_ = panel;
-  // The tab's page goes with its tab; the view lives on without a window
-  // until the trading window releases it.
-  panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
-    event.Skip();
-    if (event.GetEventObject() == panel) window_ = nullptr;
-  });
   SetupColumns();
   return true;
 }
@@ -226,7 +221,7 @@ void CTradeSystemView::ShowOrderDialog(const std::string& transaction_id,
   // The client refuses to send for an order it no longer holds: say so
   // before a dialog opens on an empty order.
   if (order.cl_ord_id.empty()) {
-    kit::MessageBox(kOrderGoneText, kit::kWarningCaption, wxOK | wxICON_WARNING, window_);
+    kit::MessageBox(kOrderGoneText, kit::kWarningCaption, wxOK | wxICON_WARNING, window_.get());
     return;
   }
   const auto& dialog = cancel ? client_.cancel_order : client_.replace_order;

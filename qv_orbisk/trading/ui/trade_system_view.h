@@ -16,7 +16,9 @@
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
-class wxPanel;
+#include <wx/panel.h>
+#include <wx/weakref.h>
+
 class wxWindow;
 
 namespace trading {
@@ -61,7 +63,7 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   // false when it cannot be made.
   bool Create(wxWindow* parent);
   // The window a tab shows; null before Create.
-  wxPanel* GetWindow() const { return window_; }
+  wxPanel* GetWindow() const { return window_.get(); }
   widget::ReportCtrl& GetGrid() { return grid_; }
 
   // User-interface thread: takes the list and brings the rows up to date.
@@ -114,7 +116,9 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   std::string keyword_;
   TradeViewClient client_;
   TradeOrderList orders_;
-  wxPanel* window_ = nullptr;
+  // The tab's page goes with its tab, the view lives on until the trading
+  // window releases it.
+  wxWeakRef<wxPanel> window_;
   widget::ReportCtrl grid_;
   GridOrderRowTree tree_;
   OrderRowMerger merger_;
