@@ -223,16 +223,26 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   // where it belongs: its panel is still being docked while this runs, and
   // a modal dialog's event loop in the middle of that leaves it unplaced.
   // The window stays whether the login succeeds or is cancelled.
-  if (client_.GetLoginState() == CTradeSystemManager::kLoggedOut) {
-    CallAfter([this] {
-      if (client_.GetLoginState() != CTradeSystemManager::kLoggedOut) return;
-      client_.ShowLoginDialog();
-      // The window the dialog closed over comes forward again; the trading
-      // window the user asked for belongs in front.
-      if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
-    });
-  }
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedOut) CallAfter([this] { AskLogin(); });
   return true;
+}
+
+void CTradeSystemFrame::AskLogin() {
+  // One login dialog at a time, however many windows ask for it.
+  static bool asking = false;
+  if (asking || client_.GetLoginState() != CTradeSystemManager::kLoggedOut) return;
+  asking = true;
+  client_.ShowLoginDialog();
+  asking = false;
+  // The window the dialog closed over comes forward again; the trading
+  // window the user asked for belongs in front.
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
+}
+
+void CTradeSystemFrame::Reveal() {
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
+  AddProbe();
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedOut) CallAfter([this] { AskLogin(); });
 }
 
 void CTradeSystemFrame::CreateToolBar() {

@@ -97,6 +97,9 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   ~CTradeSystemFrame() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+  // The window asked for again while it is open: it comes to the front (a
+  // road run sees it open anew).
+  void Reveal();
 
   CTradeSystemTab& GetTabs() { return tabs_; }
   kit::CommandBars* GetCommandBars() const { return bars_.get(); }
@@ -141,6 +144,7 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnDestroyWindow(wxWindowDestroyEvent& event);
   void RemoveOwnPanel();
   void AddProbe();
+  void AskLogin();
   std::size_t ShownOrderCount() const;
 
   CTradeSystemManager& client_;

@@ -40,7 +40,8 @@ const ColumnSpec kColumns[] = {
     {kColAlert, "Alert", 35, widget::kAlignCenter, ColumnSpec::kCheck},
     {kColClientName, "Client Name", 100, widget::kAlignLeft},
     {kColAccountId, "Account Id", 60, widget::kAlignLeft},
-    {kColSymbol, "Symbol", 120, widget::kAlignLeft},
+    // Wide enough for a spread's "FKLI Mar 27-Jun 27".
+    {kColSymbol, "Symbol", 140, widget::kAlignLeft},
     {kColFullName, "Full Name", 0, widget::kAlignLeft, ColumnSpec::kText, false, false, false},
     {kColAction, "Action", 50, widget::kAlignCenter, ColumnSpec::kTradeText},
     {kColOrderType, "Order Type", 80, widget::kAlignCenter},
