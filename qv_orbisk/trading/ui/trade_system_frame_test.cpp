@@ -22,6 +22,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
 #include "testing/build_paths.h"
@@ -256,6 +257,68 @@ TEST_F(TradeSystemFrameTest, ListsFromTheReaderThreadReachEveryTabTheLatestOnly)
   // A tab added now starts from the orders so far.
   frame_->AddUserTab("Mine");
   EXPECT_EQ(Tabs().GetViews().back()->GetGrid().GetControl()->GetRecordCount(), 200);
+}
+
+// Against the trade-hub stand-in: one order as the hub reports it, through
+// the client's reader thread to the tabs.
+TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("alice", "s3cret", {"A123"});
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
+  TradeViewClient views = TradeViewClient::Default();
+  views.accounts = [this] { return client_->GetAccounts(); };
+  views.find_order = [this](const std::string& id, const std::string& desc) {
+    return client_->FindOrder(id, desc);
+  };
+  frame_ = new CTradeSystemFrame(*client_, views);
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  const auto rows = [&](std::size_t tab) {
+    return Tabs().GetViews()[tab]->GetGrid().GetControl()->GetRecordCount();
+  };
+  const auto status_in = [&](std::size_t tab) {
+    std::string status;
+    Tabs().GetViews()[tab]->TopRowCaption(0, kColStatus, status);
+    return status;
+  };
+
+  TradeOrderRequest order;
+  order.account = "A123";
+  order.quantity = "3";
+  order.order_type_code = "2";
+  order.price = "1580";
+  order.side_code = "1";
+  order.symbol = "FKLI";
+  order.security_desc = "FKLI 0327";
+  order.time_in_force_text = "Day";
+  ASSERT_EQ(client_->PlaceOrder(order), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return rows(0) == 1 && rows(1) == 1; }));
+  EXPECT_EQ(status_in(0), "New");
+  EXPECT_EQ(rows(2), 0);
+  const std::string id = frame_->GetOrders().at(0).cl_ord_id;
+
+  ASSERT_TRUE(hub.fill(id, 1, "1580"));
+  ASSERT_TRUE(gui::RunUntil([&] { return status_in(0) == "Partially Filled" && rows(2) == 1; }));
+  EXPECT_EQ(rows(1), 1);  // still open
+  EXPECT_EQ(status_in(2), "Partially Filled");
+
+  const TradeOrder held = client_->FindOrder(id, "FKLI 0327");
+  TradeCancelRequest cancel{held.cl_ord_id, held.account,  held.order_id, "1",
+                            held.symbol,    held.security_desc, held.security_type};
+  ASSERT_EQ(client_->CancelOrder(cancel), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return status_in(0) == "Cancelled" && rows(3) == 1; }));
+  EXPECT_EQ(rows(1), 0);
+  EXPECT_EQ(rows(2), 0);
+  EXPECT_EQ(rows(0), 1);
+  Close();
+  client_->Logout();
+  hub.stop();
 }
 
 }  // namespace
