@@ -273,8 +273,10 @@ void CTradeSystemFrame::OnNewTab() {
 }
 
 void CTradeSystemFrame::AddUserTab(const std::string& name) {
-  tabs_.AddTab(std::string(trim_blanks(name)), static_cast<int>(tabs_.GetTabCount()), kFilterNone,
-               "", orders_);
+  // A name of blanks only names no tab.
+  const std::string caption(trim_blanks(name));
+  if (caption.empty()) return;
+  tabs_.AddTab(caption, static_cast<int>(tabs_.GetTabCount()), kFilterNone, "", orders_);
 }
 
 void CTradeSystemFrame::OnAddOrder() {

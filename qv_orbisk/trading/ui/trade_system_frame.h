@@ -108,8 +108,9 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   // The commands; each that needs the selected tab's view does nothing
   // without one.
   void OnNewTab();
-  // "New Tab" with the name entered (blanks around it dropped); the tab's id
-  // is the number of tabs before it, and it shows the orders so far.
+  // "New Tab" with the name entered (blanks around it dropped; blanks only
+  // add nothing); the tab's id is the number of tabs before it, and it shows
+  // the orders so far.
   void AddUserTab(const std::string& name);
   void OnAddOrder();
   void OnBuy();

@@ -164,6 +164,8 @@ TEST_F(TradeSystemFrameTest, DefaultTabsStayAndAUserTabGoesWithItsView) {
   EXPECT_EQ(boxes.Shown()[0].text, "Default tabs cannot be deleted.");
   EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
 
+  frame_->AddUserTab(" \t ");
+  EXPECT_EQ(Captions().size(), 4u);
   frame_->AddUserTab("Fifth");
   frame_->AddUserTab("Sixth");
   const auto sixth = Tabs().GetViews()[5];
