@@ -445,6 +445,8 @@ std::string CTradeSystemManager::LogOnBlocking(const std::string& password) {
 }
 
 bool CTradeSystemManager::Logout() {
+  // A logon under way ends first: its workers are then in place to stop.
+  WaitForLogonThread();
   if (login_state_ == kLoggedOut) return true;
   TradeBodyWriter body;
   try {

@@ -113,6 +113,10 @@ void CChangePasswordDlg::OnOK(wxCommandEvent&) {
   if (!not_sent.empty()) {
     SetWaiting(false);
     ShowError(not_sent, kOldPasswordControl);
+  } else if (waiting_) {
+    // The wait for the answer starts with the send (a logon may have come
+    // first).
+    answer_timer_.StartOnce(static_cast<int>(answer_limit_.count()));
   }
 }
 

@@ -201,6 +201,23 @@ TEST_F(TradeDialogsTest, AWrongPasswordIsShownInRedAndNothingIsKept) {
   EXPECT_EQ(qv::testing::ReadWholeFile(Home() / "Log.txt").find("wrong"), std::string::npos);
 }
 
+TEST_F(TradeDialogsTest, ARefusedLogonThenTheRightPasswordLogsOn) {
+  CTradeSystemLoginDlg dialog(*client_);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const int result = gui::RunModal([&] { return dialog.ShowModal(); }, [&] {
+    Type(dialog, CTradeSystemLoginDlg::kUserIdControl, "alice");
+    Type(dialog, CTradeSystemLoginDlg::kPasswordControl, "wrong");
+    Press(dialog, wxID_OK);
+    ASSERT_TRUE(gui::RunUntil([&] { return !dialog.GetErrorText().empty(); }));
+    EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+    Type(dialog, CTradeSystemLoginDlg::kPasswordControl, "s3cret");
+    Press(dialog, wxID_OK);
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
+  EXPECT_EQ(hub_->session_count(), 1u);
+}
+
 TEST_F(TradeDialogsTest, ALongRefusalIsShownWholeInsideTheDialog) {
   hub_->set_logon_reply("3=KX11");
   CTradeSystemLoginDlg dialog(*client_);
@@ -245,6 +262,25 @@ TEST_F(TradeDialogsTest, TheDialogPaintsWhileTheHubKeepsItWaiting) {
   EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
   EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
   EXPECT_EQ(ValueOf(dialog, CTradeSystemLoginDlg::kPasswordControl), "");
+}
+
+TEST_F(TradeDialogsTest, ALogonThatComesAfterTheUserGaveUpIsEnded) {
+  // The hub's answer trickles in, so that Cancel comes first.
+  hub_->set_split(1);
+  CTradeSystemLoginDlg dialog(*client_);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const int result = gui::RunModal([&] { return dialog.ShowModal(); }, [&] {
+    Type(dialog, CTradeSystemLoginDlg::kUserIdControl, "alice");
+    Type(dialog, CTradeSystemLoginDlg::kPasswordControl, "s3cret");
+    Press(dialog, wxID_OK);
+    EXPECT_TRUE(dialog.IsConnecting());
+    Press(dialog, wxID_CANCEL);
+  });
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(ValueOf(dialog, CTradeSystemLoginDlg::kPasswordControl), "");
+  // The logon the hub accepted after all is logged out again.
+  EXPECT_TRUE(gui::RunUntil([&] { return hub_->wait_for_requests("5", 1, std::chrono::milliseconds(0)); }));
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
 }
 
 TEST_F(TradeDialogsTest, ALogonTheHubAcceptsClosesTheDialogWithOk) {
@@ -309,6 +345,7 @@ TEST_F(TradeDialogsTest, ARefusedPasswordChangeIsShownInTheDialogThatStays) {
     EXPECT_TRUE(dialog.IsWaitingForHub());
     ASSERT_TRUE(gui::RunUntil([&] { return !dialog.IsWaitingForHub(); }));
     EXPECT_EQ(dialog.GetErrorText(), "Fail to change PIN");
+    gui::SaveScreenshot(dialog, "change_password_refused");
     EXPECT_TRUE(ShowsRed(dialog));
     EXPECT_TRUE(dialog.IsModal());
     EXPECT_EQ(wxWindow::FindFocus(), dialog.FindWindow(CChangePasswordDlg::kOldPasswordControl));
