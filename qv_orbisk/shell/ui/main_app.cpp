@@ -69,6 +69,7 @@
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
@@ -562,6 +563,7 @@ void CMainApp::InstallShell() {
   trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
   trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
       trade_client, [this]() -> wxWindow* { return frame_; }));
+  order_refusals_ = std::make_unique<trading::OrderRefusalNotice>(trade_client, nullptr);
   shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
