@@ -125,6 +125,7 @@ struct MarketGenerator::NamedContract {
   const char* short_name;  // "FKLI 0327"
   const char* family;      // "FKLI"
   double base;             // the price it trades about
+  const char* expiry;      // its last trading day, "%Y%m%d%H%M%S"
 };
 
 void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContract* contract) {
@@ -219,6 +220,15 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
                           {157, static_cast<long long>(1000000 * (n + 1))},
                           {166, rolling_eps},
                           {167, g.prev_close / rolling_eps}};
+  if (contract != nullptr) {
+    // What the order dialogs read of a futures contract: its expiry, board,
+    // the hub's symbol (the product) and the day's settlement and interest.
+    g.details_row.emplace_back(52, std::string(contract->expiry));
+    set_field(g.details_row, 38, std::string("FUT"));
+    set_field(g.details_row, 37, std::string(contract->family));
+    g.settlement_price = contract->base;
+    g.open_interest = static_cast<long long>(contract->base) * 10;
+  }
   if (market == qv::NY || market == qv::NQ) {
     server_.upsert_record(kStockList, {{kCode, g.code}, {115, std::string("SP500")}});
   }
@@ -246,11 +256,16 @@ void MarketGenerator::populate() {
 
 void MarketGenerator::add_trade_futures() {
   static const NamedContract kContracts[] = {
-      {"FKLIH7", "FKLI 0327", "FKLI", 1580},       {"FKLIM7", "FKLI 0627", "FKLI", 1575},
-      {"FKLIU7", "FKLI 0927", "FKLI", 1570},       {"FKLI-CC", "FKLI 0327", "FKLI", 1580},
-      {"FKLIH7-FKLIM7", "FKLI 0327-0627", "FKLI", 5},
-      {"FCPOF7", "FCPO 0127", "FCPO", 3900},       {"FCPOG7", "FCPO 0227", "FCPO", 3880},
-      {"FGLDG7", "FGLD 0227", "FGLD", 310},
+      // The continuous contract stands for the nearest: its settlement price
+      // and open interest are the nearest one's.
+      {"FKLIH7", "FKLI 0327", "FKLI", 1580, "20270331000000"},
+      {"FKLIM7", "FKLI 0627", "FKLI", 1575, "20270630000000"},
+      {"FKLIU7", "FKLI 0927", "FKLI", 1570, "20270930000000"},
+      {"FKLI-CC", "FKLI 0327", "FKLI", 1580, "20270331000000"},
+      {"FKLIH7-FKLIM7", "FKLI 0327-0627", "FKLI", 5, "20270331000000"},
+      {"FCPOF7", "FCPO 0127", "FCPO", 3900, "20270115000000"},
+      {"FCPOG7", "FCPO 0227", "FCPO", 3880, "20270215000000"},
+      {"FGLDG7", "FGLD 0227", "FGLD", 310, "20270226000000"},
   };
   // Numbers past the generated ones keep the random names and books apart.
   std::size_t n = options_.instruments_per_market;
@@ -282,6 +297,10 @@ void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
   else
     quote.emplace_back(47, g.prev_close);
   if (traded) quote.emplace_back(35, time_text());
+  if (g.settlement_price > 0) {
+    quote.emplace_back(95, g.open_interest);
+    quote.emplace_back(96, g.settlement_price);
+  }
   // The quote and the details both carry the live fields the ranked lists
   // sort on; the stand-in replaces whole records, so the fixed ones go too.
   for (int domain : {kInstruments, kDetails}) {

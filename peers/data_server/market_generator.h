@@ -82,6 +82,9 @@ struct GeneratedInstrument {
   // The opening auction's price and volume; 0 for an instrument it did not match.
   double pre_session_price = 0;
   long long pre_session_volume = 0;
+  // A futures contract's settlement price and open interest; 0 for others.
+  double settlement_price = 0;
+  long long open_interest = 0;
   // Today's buy-up and sell-down shares of big trades and of the others,
   // behind the sentiment codes every trade carries.
   long long big_buy_up = 0, big_sell_down = 0;

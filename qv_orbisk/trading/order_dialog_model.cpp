@@ -110,7 +110,8 @@ ContractChoice contracts_of_product(std::string_view product,
     if (contract.family.find(product) == std::string::npos) continue;
     if (contract.code.find("-CC") != std::string::npos) {
       reference = &contract;
-    } else {
+    } else if (!parse_contract_month(contract.short_name).empty()) {
+      // A name that is no contract month would be an item without a text.
       listed.push_back(&contract);
     }
   }

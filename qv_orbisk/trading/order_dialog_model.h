@@ -65,6 +65,8 @@ bool is_spread_description(std::string_view security_desc);
 // expiry, each as its contract-month text and code; the item whose family,
 // settlement price and open interest are those of the product's continuous
 // contract ("-CC", never listed) is selected (the last such; -1 for none).
+// An instrument of the family whose short name is no contract month (it
+// would show as an empty item) is not listed.
 struct ContractChoice {
   std::vector<std::pair<std::string, std::string>> items;  // (text, code)
   int selected = -1;

@@ -196,6 +196,8 @@ TEST(OrderDialogModelTest, ContractsOfAProduct) {
       Contract("FKLIH1.MD", "FKLI 0321", 100, 1510, 90),
       Contract("FKLIM1.MD", "FKLI 0621", 200, 1500, 80),
       Contract("FCPOH1.MD", "FCPO 0321", 50, 3000, 5, "FCPO"),
+      // Of the family, but named like no contract: never an empty item.
+      Contract("UNITY.MD", "UNITY", 0, 1500, 80),
   };
   std::vector<OrderContract> with_cc = three;
   with_cc.push_back(Contract("FKLI-CC.MD", "FKLI 0621", 0, 1500, 80));

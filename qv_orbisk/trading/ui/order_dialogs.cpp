@@ -1,5 +1,6 @@
 #include "qv_orbisk/trading/ui/order_dialogs.h"
 
+#include <iostream>
 #include <map>
 
 #include <wx/button.h>
@@ -11,7 +12,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "kit/ui_dispatcher.h"
+#include "kit/wx/screen_picture.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/dialog_exchange.h"
@@ -136,6 +141,12 @@ void Finish(wxDialog& dialog, int code) {
   }
 }
 
+// An unattended run that places an order answers the order dialogs itself.
+bool SmokePlacesOrder() {
+  const char* place = std::getenv("QV_SMOKE_PLACE_ORDER");
+  return qv2::RoadProbesArmed() && place != nullptr && std::string(place) == "1";
+}
+
 // The probe of an unattended run: ready once shown; the report names what
 // the dialog shows.
 qv2::RoadProbeRegistration AddDialogProbe(wxDialog& dialog, const char* name,
@@ -196,6 +207,12 @@ bool TradeSystemOrderConfirmDlg::Create(wxWindow* parent) {
   probe_ = AddDialogProbe(*this, "order_dialog_confirm", [this] {
     return "confirm " + order_.side_text + " " + order_.quantity + " " + order_.contract;
   });
+  if (SmokePlacesOrder()) {
+    CallAfter([this] {
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      OnOK(ok);
+    });
+  }
   return true;
 }
 
@@ -299,7 +316,35 @@ bool CTradeSystemNewOrderDlg::Create(wxWindow* parent) {
     return "new order " + (values_.side_text.empty() ? std::string("Buy/Sell") : values_.side_text) +
            " " + contracts_box_.GetText() + " for " + clients_.GetText();
   });
+  if (SmokePlacesOrder()) {
+    // Time for the window to be mapped and painted before its picture.
+    smoke_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AnswerSmokeRun(); });
+    smoke_timer_.StartOnce(800);
+  }
   return true;
+}
+
+void CTradeSystemNewOrderDlg::AnswerSmokeRun() {
+  const int contract = contracts_box_.GetSelection();
+  const OrderContract record = contracts_.find(contracts_box_.GetItemData(contract));
+  double price = record.settlement_price > 0 ? record.settlement_price : 1500;
+  DialogExchange load(*this, false);
+  ddx_number(load, kLimitPriceBox, price, kPriceDecimals);
+  Refresh();
+  Update();
+  if (const char* road = std::getenv("QV_SMOKE_ROAD_DIR"); road != nullptr && *road != 0) {
+    const std::filesystem::path file = std::filesystem::path(road) / "order_dialog_new.png";
+    std::error_code made;
+    std::filesystem::create_directories(file.parent_path(), made);
+    if (kit::ReadScreenArea(GetScreenRect()).SaveFile(file.string(), wxBITMAP_TYPE_PNG)) {
+      std::cout << "picture " << file.string() << std::endl;
+    }
+  }
+  std::cout << "new order " << contracts_box_.GetText() << " at " << price << std::endl;
+  // Nobody answers a box in such a run: what one would say goes to the log.
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  SubmitOrder(values_.side_text.empty() ? "Buy" : values_.side_text);
+  for (const auto& box : boxes.Shown()) std::cerr << "new order: " << box.text << std::endl;
 }
 
 int CTradeSystemNewOrderDlg::OrderTypeKey() const {

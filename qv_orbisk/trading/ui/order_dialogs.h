@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include "kit/wx/date_field.h"
 #include "kit/wx/item_data_combo.h"
@@ -94,6 +95,9 @@ class CTradeSystemNewOrderDlg : public wxDialog {
   void OnProductChanged();
   int OrderTypeKey() const;
   void ShowError(const std::string& text);
+  // An unattended run that places an order (QV_SMOKE_PLACE_ORDER): once
+  // shown and painted, a price, the dialog's picture and the side's button.
+  void AnswerSmokeRun();
 
   CTradeSystemManager& client_;
   NewOrderDialogValues values_;
@@ -106,6 +110,7 @@ class CTradeSystemNewOrderDlg : public wxDialog {
   kit::DateField expiry_;
   double limit_price_ = 0;
   double stop_price_ = 0;
+  wxTimer smoke_timer_;
   qv2::RoadProbeRegistration probe_;
 };
 
