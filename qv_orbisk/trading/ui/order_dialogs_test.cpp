@@ -24,6 +24,7 @@
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/trade_wire.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -479,6 +480,37 @@ TEST_F(OrderDialogsTest, AnUnknownOrderTypeIsShownButNotReplacedAndStillCancels)
   Press(cancel, wxID_OK);
   EXPECT_TRUE(WaitForRequests("F", 1));
   EXPECT_TRUE(Bodies("G").empty());
+}
+
+TEST_F(OrderDialogsTest, AListsOrderEntryOpensTheDialogOnItsInstrument) {
+  // As a list's price cell calls it: the instrument and the side preset.
+  client_->SetUserInterface(std::make_shared<WxTradeUserInterface>(*client_, [] { return nullptr; }),
+                            dispatcher_);
+  LogOn();
+  bool opened = false;
+  gui::RunModal(
+      [&] {
+        client_->ShowNewOrderDialog("FKLIM1.MD", "Sell", 1500, 1, 1);
+        return 0;
+      },
+      [&] {
+        auto* dialog = gui::WaitForModal<Dlg>();
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
+        EXPECT_EQ(dialog->ContractBox().GetCount(), 1);
+        EXPECT_EQ(dialog->ContractBox().GetSelection(), 0);
+        EXPECT_EQ(dialog->ContractBox().GetItemData(0), "FKLIM1.MD");
+        EXPECT_FALSE(dialog->ContractBox().Box()->IsEnabled());
+        EXPECT_FALSE(dialog->FindWindow(Dlg::kProductBox)->IsEnabled());
+        EXPECT_TRUE(Shown(*dialog, Dlg::kSideButton));
+        EXPECT_FALSE(Shown(*dialog, Dlg::kBuyButton));
+        EXPECT_EQ(static_cast<wxTextCtrl*>(dialog->FindWindow(Dlg::kLimitPriceBox))->GetValue(),
+                  "1,500.00");
+        Press(*dialog, wxID_CANCEL);
+      });
+  EXPECT_TRUE(opened);
+  gui::Flush();
+  EXPECT_TRUE(Bodies("D").empty());
 }
 
 TEST_F(OrderDialogsTest, ARefusalOfTheHubIsShownOnce) {
