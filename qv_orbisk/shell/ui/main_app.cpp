@@ -39,8 +39,10 @@
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
@@ -286,8 +288,16 @@ class CMainApp::ChannelWatch {
       execute.SetString(wxString::FromUTF8(code_));
       frame.GetEventHandler()->ProcessEvent(execute);
     }
-    auto* view =
-        dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
+    started_ = std::chrono::steady_clock::now();
+    qv::channels::ChannelFrame* opened = qv::channels::CChannelManager::instance().active_window();
+    // A saved chart's window has no list: it is ready once its chart shows
+    // what the channel kept.
+    if (auto* chart = dynamic_cast<qv2::CChannelChartView*>(opened);
+        chart && chart->code() == code_) {
+      chart_ = chart;
+      return {};
+    }
+    auto* view = dynamic_cast<qv2::CChannelListView*>(opened);
     if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
     view_ = view;
     price_cells_ = PriceCells(*view);
@@ -310,7 +320,8 @@ class CMainApp::ChannelWatch {
     return {};
   }
 
-  State Check() const {
+  State Check() {
+    if (chart_) return CheckChart();
     if (!view_) return State::kGone;
     // A moment more after the first change, so that the picture shows a few
     // cells flashing.
@@ -321,6 +332,14 @@ class CMainApp::ChannelWatch {
     if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
     return State::kWaiting;
   }
+
+  // What the saved chart shows once ready ("<code>, <n> bars").
+  std::string ChartReport() const {
+    auto* frame = chart_ ? dynamic_cast<CChartProFrame*>(chart_->GetChartFrame()) : nullptr;
+    if (!frame) return "no chart";
+    return frame->GetSymbol() + ", " + std::to_string(frame->BarCount()) + " bars";
+  }
+  bool IsChart() const { return chart_ != nullptr; }
 
   // Waits for the next price change from now on (the list after a
   // reconnection).
@@ -341,13 +360,20 @@ class CMainApp::ChannelWatch {
       return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
               qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
     }
+    if (dynamic_cast<const qv2::CDerivativeListView*>(&view)) {
+      using Contract = qv2::CDerivativeListView;
+      return {Contract::kLast, Contract::kOpen, Contract::kBuy,
+              Contract::kSell, Contract::kHigh, Contract::kLow};
+    }
     return {};
   }
 
-  // The code of a row of the list (its code cell is 3 in either kind of list).
+  // The code of a row of the list (its code cell is 3 in every kind of list).
   std::string RowCode(std::size_t row) const {
     const auto& rows = view_->GetModel().rows();
     static_assert(static_cast<int>(qv2::kCodeCell) == static_cast<int>(qv2::CIndexListView::kCode));
+    static_assert(static_cast<int>(qv2::kCodeCell) ==
+                  static_cast<int>(qv2::CDerivativeListView::kCode));
     const std::size_t cell = qv2::kCodeCell;
     return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
                                                          : std::string();
@@ -359,6 +385,28 @@ class CMainApp::ChannelWatch {
   std::vector<int> price_cells_;
   bool price_changed_ = false;
   wxWeakRef<qv2::CChannelListView> view_;
+  // The instrument a user drags onto a chart that shows none yet.
+  static constexpr const char* kChartDrop = "INSTCODE:SI0010.SI";
+  State CheckChart() {
+    const bool late = std::chrono::steady_clock::now() - started_ > limit_;
+    auto* frame = dynamic_cast<CChartProFrame*>(chart_->GetChartFrame());
+    // The queued template load runs first; what it left the chart is kept.
+    if (!frame || !chart_->GetPendingTemplate().empty()) return late ? State::kTimedOut : State::kWaiting;
+    if (frame->GetSymbol().empty() && !dropped_) {
+      dropped_ = true;
+      frame->DropText(kChartDrop);
+    }
+    if (frame->BarCount() == 0) return late ? State::kTimedOut : State::kWaiting;
+    if (!bars_shown_) {
+      bars_shown_ = true;
+      first_change_ = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
+                                                                        : State::kWaiting;
+  }
+  wxWeakRef<qv2::CChannelChartView> chart_;
+  bool dropped_ = false;
+  bool bars_shown_ = false;
   static constexpr std::chrono::milliseconds kSettle{1000};
   std::uint64_t changes_ = 0;
   std::chrono::steady_clock::time_point started_;
@@ -740,6 +788,7 @@ void CMainApp::StartSmokeWatch() {
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (chart_work_) return WatchChartWork();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -752,7 +801,10 @@ void CMainApp::StartSmokeWatch() {
       return;
     }
     if (!picture.empty()) SaveFramePicture(picture);
-    if (channel_watch_) {
+    if (channel_watch_ && channel_watch_->IsChart()) {
+      std::cout << "chart channel " << channel_watch_->code() << ": "
+                << channel_watch_->ChartReport() << std::endl;
+    } else if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
       if (env_flag("QV_SMOKE_RECONNECT")) {
@@ -836,6 +888,29 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
+    std::cout << RoadChartWork::Describe(*chart) << std::endl;
+    if (env_flag("QV_SMOKE_CHART_WORK")) {
+      chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
+      return;
+    }
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartWork() {
+  switch (chart_work_->Step()) {
+    case RoadChartWork::State::kWaiting:
+      return;
+    case RoadChartWork::State::kFailed:
+      std::cerr << "chart work: " << chart_work_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadChartWork::State::kDone:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  if (CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr)
+    std::cout << "worked on " << RoadChartWork::Describe(*chart) << std::endl;
   EndSmokeRun(true);
 }
 

@@ -9,9 +9,14 @@
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
+#include <sstream>
+
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
+#include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -58,7 +63,13 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
+  if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
   if (!problem.empty()) return std::nullopt;
+  if (!request.restored.empty() && (request.command != 0 || request.row_command != 0 || request.trade_request)) {
+    problem = "QV_SMOKE_RESTORED_PROBE: a restored window is waited for without a command";
+    return std::nullopt;
+  }
+  if (!request.restored.empty()) return request;
   if (request.trade_request && (request.command != 0 || request.row_command != 0)) {
     problem = "a road run sends a command or makes the trade-hub request, not both";
     return std::nullopt;
@@ -77,8 +88,10 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
 }
 
 std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) {
-  serial_ = qv2::NextRoadProbeSerial();
   sent_ = std::chrono::steady_clock::now();
+  // The restored window may have added its probe before the run looked.
+  if (!request_.restored.empty()) return {};
+  serial_ = qv2::NextRoadProbeSerial();
   if (request_.row_command != 0) {
     if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
@@ -162,7 +175,7 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
 }
 
 RoadCommandStep::State RoadCommandStep::Check() {
-  const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_);
+  const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
   if (found && found->ready && found->ready()) {
     wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;
@@ -180,7 +193,8 @@ RoadCommandStep::State RoadCommandStep::Check() {
     return State::kWaiting;
   }
   if (waited <= request_.limit) return State::kWaiting;
-  const std::string what = request_.trade_request ? std::string("the trade-hub request")
+  const std::string what = !request_.restored.empty()  ? std::string("the restored layout")
+                           : request_.trade_request ? std::string("the trade-hub request")
                            : request_.command != 0
                                ? "the command " + std::to_string(request_.command)
                                : "the row command " + std::to_string(request_.row_command);
@@ -190,7 +204,9 @@ RoadCommandStep::State RoadCommandStep::Check() {
   return State::kFailed;
 }
 
-const qv2::RoadProbe* RoadCommandStep::probe() const { return qv2::FindRoadProbe(serial_); }
+const qv2::RoadProbe* RoadCommandStep::probe() const {
+  return qv2::FindRoadProbe(serial_, request_.restored);
+}
 
 std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
   const qv2::RoadProbe* found = probe();
@@ -204,4 +220,73 @@ std::string RoadCommandStep::SavePicture(const std::string& file, const std::str
   }
   save_window_picture(*wxGetTopLevelParent(found->window), target);
   return target;
+}
+
+CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
+  return dynamic_cast<CChartProFrame*>(window);
+}
+
+std::string RoadChartWork::Describe(CChartProFrame& frame) {
+  std::ostringstream text;
+  text << "chart " << frame.GetSymbol() << " cycle=";
+  if (const auto& provider = frame.Model().GetDataProvider()) text << provider->GetDataCycle();
+  text << " drawings=" << frame.Chart().DrawingObjects().CountObjects();
+  return text.str();
+}
+
+RoadChartWork::RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit)
+    : frame_(&frame), started_(std::chrono::steady_clock::now()), limit_(limit) {}
+
+RoadChartWork::State RoadChartWork::Step() {
+  CChartProFrame* frame = frame_.get();
+  if (!frame) {
+    problem_ = "the chart closed";
+    return State::kFailed;
+  }
+  const auto& provider = frame->Model().GetDataProvider();
+  switch (step_) {
+    case 0:
+      // The data-cycle box hands its text on as message 9 does.
+      frame->Model().OnEditBoxText("CycleEdit", kCycle);
+      step_ = 1;
+      return State::kWaiting;
+    case 1: {
+      std::ostringstream cycle;
+      if (provider) cycle << provider->GetDataCycle();
+      if (cycle.str() != kCycle || provider->BarCount() < 2) break;
+      // The line tool, then across the price pane.
+      ChartWindowCtrl& ctrl = frame->Ctrl();
+      const wxSize size = ctrl.GetClientSize();
+      const wxPoint from(size.x / 4, size.y / 4), to(size.x * 2 / 3, size.y / 2);
+      frame->Chart().BeginDrawing("Line");
+      const auto send = [&](wxEventType type, wxPoint at, bool down) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetLeftDown(down);
+        event.SetEventObject(&ctrl);
+        ctrl.GetEventHandler()->ProcessEvent(event);
+      };
+      // A click fixes the line's start, the pointer moves, a click its end.
+      send(wxEVT_MOTION, from, false);
+      send(wxEVT_LEFT_DOWN, from, true);
+      send(wxEVT_LEFT_UP, from, false);
+      for (int i = 1; i <= 4; ++i) send(wxEVT_MOTION, from + (to - from) * i / 4, false);
+      send(wxEVT_LEFT_DOWN, to, true);
+      send(wxEVT_LEFT_UP, to, false);
+      step_ = 2;
+      return State::kWaiting;
+    }
+    case 2:
+      // Finished, the line is in the undo history (the studies question
+      // at closing looks there).
+      if (frame->Chart().DrawingObjects().CountObjects() != 1 || !frame->Chart().CanUndo()) {
+        problem_ = "the line drawn on the chart did not stay";
+        return State::kFailed;
+      }
+      return State::kDone;
+  }
+  if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+  problem_ = std::string("the chart showed no ") + kCycle + " bars within " +
+             std::to_string(limit_.count()) + " s";
+  return State::kFailed;
 }

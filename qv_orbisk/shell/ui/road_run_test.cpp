@@ -78,7 +78,7 @@ class RoadRunTest : public ::testing::Test {
 };
 
 TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
-  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}});
+  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}});
   ASSERT_EQ(step.Send(*frame_, nullptr), "");
   // Not ready yet: the run waits.
   gui::Flush();
@@ -93,6 +93,25 @@ TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
+// After a restart no command is sent: the window the restored layout opened
+// (before the run looked) is found by its name among the others.
+TEST_F(RoadRunTest, ARestoredWindowIsFoundByNameWithoutACommand) {
+  qv2::RoadProbeRegistration other = qv2::AddRoadProbe({"news", [] { return true; }, {}, frame_});
+  wxCommandEvent open(wxEVT_MENU, kOpenCommand);
+  frame_->GetEventHandler()->ProcessEvent(open);
+  frame_->ready_ = true;
+  RoadCommandStep step({0, 0, 1, std::chrono::seconds(30), {}, "opened-window"});
+  EXPECT_FALSE(step.needs_list());
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->name, "opened-window");
+
+  RoadCommandStep missing({0, 0, 1, std::chrono::seconds(0), {}, "chart-D05.SI"});
+  ASSERT_EQ(missing.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return missing.Check() == RoadCommandStep::State::kFailed; }));
+  EXPECT_EQ(missing.problem(), "the restored layout opened no window within 0 s");
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -102,7 +121,7 @@ TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
       frame_->GetEventHandler()->ProcessEvent(first);
     }
     frame_->toggles_ = 0;
-    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30), {}});
+    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30), {}, {}});
     ASSERT_EQ(step.Send(*frame_, nullptr), "");
     EXPECT_EQ(frame_->toggles_, open ? 2 : 1);
     ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
@@ -112,18 +131,18 @@ TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
 }
 
 TEST_F(RoadRunTest, WhatAUserCouldNotDoOrThatOpensNothingFailsWithTheReason) {
-  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(disabled.Send(*frame_, nullptr), "the command 24002 is disabled");
   EXPECT_FALSE(frame_->sent_disabled_);
 
-  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(unknown.Send(*frame_, nullptr), "nothing answers the command 24003");
 
-  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(rows.Send(*frame_, nullptr), "the row command 3056 needs an open list");
 
   // A window that never becomes ready, within a limit of 0 s.
-  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0), {}});
+  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0), {}, {}});
   ASSERT_EQ(late.Send(*frame_, nullptr), "");
   ASSERT_TRUE(gui::RunUntil([&] { return late.Check() == RoadCommandStep::State::kFailed; }));
   EXPECT_EQ(late.problem(),
