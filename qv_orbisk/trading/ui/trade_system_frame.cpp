@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -258,7 +259,14 @@ void CTradeSystemFrame::CreateToolBar() {
 }
 
 void CTradeSystemFrame::OnUpdateOrderCommand(wxUpdateUIEvent& event) {
-  if (const std::optional<bool> enabled = OrderCommandsEnabled()) event.Enable(*enabled);
+  const std::optional<bool> enabled = OrderCommandsEnabled();
+  if (!enabled) return;
+  // The bar shows "Cancel" and its arrow as one tool: it stays usable while
+  // there is a tab, so that the arrow always offers "Cancel all unmatched";
+  // its click then cancels only an order that can be (OnCancelSelected).
+  const bool cancel_tool = event.GetId() == kCancelSelected &&
+                           dynamic_cast<wxAuiToolBar*>(event.GetEventObject()) != nullptr;
+  event.Enable(cancel_tool || *enabled);
 }
 
 std::optional<bool> CTradeSystemFrame::OrderCommandsEnabled() const {
@@ -296,6 +304,7 @@ void CTradeSystemFrame::OnSell() {
 }
 
 void CTradeSystemFrame::OnCancelSelected() {
+  if (OrderCommandsEnabled() != std::optional<bool>(true)) return;
   if (auto view = tabs_.GetCurrentView()) view->CancelSelected();
 }
 

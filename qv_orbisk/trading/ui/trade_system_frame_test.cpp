@@ -204,8 +204,17 @@ TEST_F(TradeSystemFrameTest, CancelAndReviseFollowTheFocusedOrdersStatus) {
     wxAuiToolBar* bar = frame_->GetCommandBars()->GetToolBar(CTradeSystemFrame::kToolBar);
     ASSERT_NE(bar, nullptr);
     bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
-    EXPECT_EQ(bar->GetToolEnabled(CTradeSystemFrame::kCancelSelected), c.enabled);
     EXPECT_EQ(bar->GetToolEnabled(CTradeSystemFrame::kRevise), c.enabled);
+    // "Cancel" shares its tool with the arrow of "Cancel all unmatched",
+    // which stays usable; a click cancels only an order that can be.
+    EXPECT_TRUE(bar->GetToolEnabled(CTradeSystemFrame::kCancelSelected));
+    wxUpdateUIEvent item(CTradeSystemFrame::kCancelSelected);
+    frame_->ProcessWindowEvent(item);
+    EXPECT_EQ(item.GetEnabled(), c.enabled);
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    frame_->OnCancelSelected();
+    // The fixture's client holds no order: a cancel that went ahead warns.
+    EXPECT_EQ(boxes.Shown().size(), c.enabled ? 1u : 0u);
   }
   // "Add" names the focused order's client.
   frame_->OnAddOrder();
@@ -318,6 +327,11 @@ TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   EXPECT_EQ(rows(1), 0);
   EXPECT_EQ(rows(2), 0);
   EXPECT_EQ(rows(0), 1);
+  // The window for people to look at: the cancelled order on "All".
+  top_->SendSizeEvent();
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*top_, "trading_window").empty());
   Close();
   client_->Logout();
   hub.stop();
