@@ -73,6 +73,7 @@
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
@@ -612,6 +613,7 @@ void CMainApp::InstallShell() {
   trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
   trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
       trade_client, [this]() -> wxWindow* { return frame_; }));
+  order_refusals_ = std::make_unique<trading::OrderRefusalNotice>(trade_client, nullptr);
   // The sheet holds the pages this program has; a caller that asks for
   // none of them (the login page of the connect step) gets the login box.
   shell.show_options_dialog = [this](unsigned mask, bool modal) {

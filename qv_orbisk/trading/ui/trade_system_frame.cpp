@@ -1,6 +1,7 @@
 #include "qv_orbisk/trading/ui/trade_system_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include <wx/app.h>
@@ -377,6 +378,9 @@ std::size_t CTradeSystemFrame::ShownOrderCount() const {
 }
 
 void CTradeSystemFrame::AddProbe() {
+  const char* place = std::getenv("QV_SMOKE_PLACE_ORDER");
+  smoke_place_order_ = qv2::RoadProbesArmed() && place != nullptr && std::string(place) == "1";
+  if (smoke_place_order_) return AddPlaceOrderProbe();
   probe_ = qv2::AddRoadProbe(
       {"trading",
        [this] {
@@ -385,6 +389,57 @@ void CTradeSystemFrame::AddProbe() {
                 ShownOrderCount() > 0 && !tick_.IsRunning();
        },
        [this] { return "orders: " + std::to_string(orders_.size()); }, this});
+}
+
+void CTradeSystemFrame::AddPlaceOrderProbe() {
+  // Once the hub's orders show, "Add" as the toolbar sends it; the new-order
+  // dialog answers itself in such a run. Ready when the order it placed has
+  // come back and the "Active" tab shows it.
+  probe_ = qv2::AddRoadProbe(
+      {"order_placed",
+       [this] {
+         const bool shown = client_.GetLoginState() == CTradeSystemManager::kLoggedIn &&
+                            !orders_.empty() && ShownOrderCount() > 0 && !tick_.IsRunning();
+         if (!shown) return false;
+         if (!smoke_order_sent_) {
+           smoke_order_sent_ = true;
+           for (const TradeOrder& order : orders_) smoke_ids_before_.push_back(order.cl_ord_id);
+           CallAfter([this] {
+             wxCommandEvent add(wxEVT_MENU, kAddOrder);
+             add.SetEventObject(this);
+             GetEventHandler()->ProcessEvent(add);
+           });
+           return false;
+         }
+         if (!SmokePlacedOrder()) return false;
+         for (std::size_t tab = 0; tab < tabs_.GetTabCount(); ++tab) {
+           if (tabs_.GetTabCaption(tab) != "Active") continue;
+           if (tabs_.GetNotebook()->GetSelection() != static_cast<int>(tab)) {
+             tabs_.GetNotebook()->SetSelection(tab);
+             return false;
+           }
+           const auto& view = tabs_.GetViews()[tab];
+           const kit::ReportControl* grid = view ? view->GetGrid().GetControl() : nullptr;
+           return grid && grid->GetRecordCount() > 0;
+         }
+         return false;
+       },
+       [this] {
+         const TradeOrder* placed = SmokePlacedOrder();
+         if (!placed) return std::string("active: none placed");
+         return "active: " + placed->side_text + " " + placed->order_qty + " " +
+                placed->security_desc + " " + placed->status_text;
+       },
+       this});
+}
+
+const TradeOrder* CTradeSystemFrame::SmokePlacedOrder() const {
+  for (const TradeOrder& order : orders_) {
+    if (std::find(smoke_ids_before_.begin(), smoke_ids_before_.end(), order.cl_ord_id) ==
+        smoke_ids_before_.end())
+      return &order;
+  }
+  return nullptr;
 }
 
 }  // namespace trading

@@ -145,6 +145,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnDestroyWindow(wxWindowDestroyEvent& event);
   void RemoveOwnPanel();
   void AddProbe();
+  void AddPlaceOrderProbe();
+  const TradeOrder* SmokePlacedOrder() const;
   void AskLogin();
   std::size_t ShownOrderCount() const;
 
@@ -159,6 +161,11 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   bool attached_ = false;
   bool saved_ = false;
   qv2::RoadProbeRegistration probe_;
+  // An unattended run that places an order from "Add" (QV_SMOKE_PLACE_ORDER):
+  // the client order ids there were before it (none while it has not begun).
+  bool smoke_place_order_ = false;
+  bool smoke_order_sent_ = false;
+  std::vector<std::string> smoke_ids_before_;
 };
 
 }  // namespace trading

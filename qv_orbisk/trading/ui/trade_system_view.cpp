@@ -10,6 +10,7 @@
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/trading/order_rows.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/order_instrument.h"
 #include "qv_orbisk/widgets/ui/header_menu_popup.h"
 
@@ -99,6 +100,12 @@ TradeViewClient TradeViewClient::Default() {
     values.side_text = side;
     values.order_type_index = kLimitOrderType;
     CTradeSystemManager::instance().ShowNewOrderDialog(values);
+  };
+  client.cancel_order = [](const TradeOrder& order, const std::string& transaction_id) {
+    RunCancelOrderDialog(nullptr, CTradeSystemManager::instance(), order, transaction_id);
+  };
+  client.replace_order = [](const TradeOrder& order, const std::string& transaction_id) {
+    RunReplaceOrderDialog(nullptr, CTradeSystemManager::instance(), order, transaction_id);
   };
   return client;
 }
