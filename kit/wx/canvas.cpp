@@ -79,6 +79,36 @@ std::string OriginalFace(const std::string& face) {
   return face;
 }
 
+std::vector<std::string> WrapText(const Canvas& canvas, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto fits = [&](const std::string& s) { return canvas.TextExtent(s).GetWidth() <= width; };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (fits(joined)) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+    // A word longer than the line is broken where it must be.
+    while (!word.empty() && !fits(word)) {
+      std::size_t n = word.size() - 1;
+      while (n > 1 && !fits(word.substr(0, n))) --n;
+      lines.push_back(word.substr(0, n));
+      word.erase(0, n);
+    }
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
   wxGraphicsContext* context = nullptr;
   if (auto* memory = dynamic_cast<wxMemoryDC*>(&dc)) {

@@ -29,6 +29,12 @@ std::string SubstituteFace(const std::string& face);
 // The other way: the face the system's records name for a stand-in.
 std::string OriginalFace(const std::string& face);
 
+class Canvas;
+
+// The text broken into lines that fit `width` pixels in the canvas's current
+// font, at blanks where it can, inside a word where it must.
+std::vector<std::string> WrapText(const Canvas& canvas, const std::string& text, int width);
+
 // The drawing layer: pens, brushes, polygons, polylines, rotated and clipped
 // text and images over wxGraphicsContext, in device pixels. It draws on a
 // window's paint DC or into an OffscreenImage. Anti-aliasing is off by

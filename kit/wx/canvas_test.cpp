@@ -12,6 +12,25 @@ namespace {
 
 const wxColour kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
 
+TEST(CanvasTest, WrapBreaksAtBlanksAndInsideWordsTooLong) {
+  kit::OffscreenImage image({1, 1}, *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) {
+    canvas.SetFont(*wxNORMAL_FONT, *wxBLACK);
+    const int room = canvas.TextExtent("alpha beta").GetWidth();
+    EXPECT_EQ(kit::WrapText(canvas, "alpha beta gamma", room),
+              (std::vector<std::string>{"alpha beta", "gamma"}));
+    const auto pieces = kit::WrapText(canvas, "abcdefghijklmnopqrstuvwxyz", room / 3);
+    ASSERT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (const auto& piece : pieces) {
+      EXPECT_LE(canvas.TextExtent(piece).GetWidth(), room / 3);
+      joined += piece;
+    }
+    EXPECT_EQ(joined, "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_TRUE(kit::WrapText(canvas, "", room).empty());
+  });
+}
+
 TEST(CanvasTest, WindingFillCoversTheOverlapThatAlternateLeavesOpen) {
   // A five-pointed star drawn in one stroke: its centre is wound twice.
   const std::vector<wxPoint> star = {{50, 5}, {79, 95}, {2, 39}, {98, 39}, {21, 95}};

@@ -162,6 +162,24 @@ class ReportControl::Strip : public wxWindow {
   ReportControl& owner_;
 };
 
+// --- the footer: one merged row pinned below the rows ---
+
+class ReportControl::Footer : public wxWindow {
+ public:
+  explicit Footer(ReportControl& owner)
+      : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxSize(-1, 0), wxBORDER_NONE), owner_(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      Canvas canvas(dc);
+      owner_.PaintFooter(canvas, wxRect(wxPoint(0, 0), GetClientSize()));
+    });
+  }
+
+ private:
+  ReportControl& owner_;
+};
+
 void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
                    const wxColour& text_colour, const wxColour& background, const wxColour& frame,
                    const wxFont& font, double scale) {
@@ -198,14 +216,22 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
   bold_font_ = font_.Bold();
   header_ = new Header(this);
   body_ = new Body(*this);
+  footer_ = new Footer(*this);
+  footer_->Hide();
   strip_ = new Strip(*this);
   strip_->Hide();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(header_, 0, wxEXPAND);
   sizer->Add(body_, 1, wxEXPAND);
+  sizer->Add(footer_, 0, wxEXPAND);
   sizer->Add(strip_, 0, wxEXPAND);
   SetSizer(sizer);
   SetHeaderHeight(20);
+  // A new width wraps the footer's text anew, before the sizer lays out.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    UpdateFooter();
+    e.Skip();
+  });
 
   Bind(
       wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); }, tick_.GetId());
@@ -260,6 +286,79 @@ ReportControl::~ReportControl() {
 }
 
 wxWindow* ReportControl::GetHeader() const { return header_; }
+wxWindow* ReportControl::GetFooter() const { return footer_; }
+
+void ReportControl::SetFooterText(std::string text) {
+  if (text == footer_text_) return;
+  footer_text_ = std::move(text);
+  UpdateFooter();
+  if (footer_ && footer_->IsShown()) footer_->Refresh(false);
+}
+
+int ReportControl::FooterMargin() const { return FromDIP(5); }
+
+std::vector<std::string> ReportControl::GetFooterLines(int width) const {
+  if (footer_text_.empty()) return {};
+  std::vector<std::string> lines;
+  OffscreenImage scratch({1, 1}, colours_.background);
+  scratch.Draw([&](Canvas& canvas) {
+    canvas.SetFont(font_, colours_.text);
+    lines = WrapText(canvas, footer_text_, std::max(1, width - 2 * FooterMargin()));
+  });
+  return lines;
+}
+
+void ReportControl::UpdateFooter() {
+  if (!footer_) return;
+  int height = 0;
+  if (!footer_text_.empty()) {
+    const std::vector<std::string> lines = GetFooterLines(GetClientSize().GetWidth());
+    int line_height = 0;
+    OffscreenImage scratch({1, 1}, colours_.background);
+    scratch.Draw([&](Canvas& canvas) {
+      canvas.SetFont(font_, colours_.text);
+      line_height = canvas.TextExtent("Ag").GetHeight();
+    });
+    // Each line more adds a line to what a row holds.
+    const int lines_height = static_cast<int>(lines.size()) * line_height +
+                             std::max(0, row_height_ - line_height);
+    height = std::max(row_height_, lines_height);
+  }
+  if (height == footer_height_) return;
+  footer_height_ = height;
+  footer_->SetMinSize(wxSize(-1, height));
+  footer_->Show(height > 0);
+  Layout();
+  footer_->Refresh(false);
+}
+
+void ReportControl::PaintFooter(Canvas& canvas, const wxRect& rect) const {
+  canvas.FillRect(rect, colours_.background);
+  if (footer_text_.empty() || rect.IsEmpty()) return;
+  // The row's grid lines: one above it (the last row's bottom line may be
+  // scrolled away) and one below.
+  canvas.FillRect(wxRect(rect.x, rect.y, rect.width, 1), colours_.grid_line);
+  canvas.FillRect(wxRect(rect.x, rect.GetBottom(), rect.width, 1), colours_.grid_line);
+  canvas.SetFont(font_, colours_.text);
+  const std::vector<std::string> lines =
+      WrapText(canvas, footer_text_, std::max(1, rect.width - 2 * FooterMargin()));
+  if (lines.empty()) return;
+  const int line_height = canvas.TextExtent("Ag").GetHeight();
+  int y = rect.y + (rect.height - static_cast<int>(lines.size()) * line_height) / 2;
+  canvas.Clip(rect);
+  for (const std::string& line : lines) {
+    const int width = canvas.TextExtent(line).GetWidth();
+    canvas.Text(line, rect.x + (rect.width - width) / 2, y);
+    y += line_height;
+  }
+  canvas.ResetClip();
+}
+
+void ReportControl::DrawFooter(OffscreenImage& image) {
+  image.Draw([this, &image](Canvas& canvas) {
+    PaintFooter(canvas, wxRect(wxPoint(0, 0), image.Size()));
+  });
+}
 wxWindow* ReportControl::GetStrip() const { return strip_; }
 
 void ReportControl::SetStripBars(int bars) {
@@ -1151,6 +1250,7 @@ void ReportControl::UpdateScrollBars() {
 void ReportControl::SetRowHeight(int pixels) {
   row_height_ = std::max(1, pixels);
   UpdateStrip();
+  UpdateFooter();
   UpdateScrollBars();
   InvalidateBody();
 }
@@ -1163,6 +1263,7 @@ void ReportControl::SetHeaderHeight(int pixels) {
 
 void ReportControl::SetColours(const ReportColours& colours) {
   colours_ = colours;
+  if (footer_->IsShown()) footer_->Refresh(false);
   InvalidateBody();
 }
 
@@ -1171,6 +1272,8 @@ void ReportControl::SetGridFont(const wxFont& font) {
   font_ = font;
   bold_font_ = font.Bold();
   header_->SetFont(font);
+  UpdateFooter();
+  if (footer_->IsShown()) footer_->Refresh(false);
   InvalidateBody();
 }
 

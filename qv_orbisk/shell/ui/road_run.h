@@ -31,11 +31,15 @@ class RoadCommandStep {
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
+    // Once the window is ready: one of its own commands, as its context
+    // menu sends it (0: none); the picture waits for it to be ready again.
+    int window_command = 0;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
-  // no positive whole number leaves `problem` saying which.
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_WINDOW_COMMAND and QV_SMOKE_WINDOW_WAIT;
+  // nothing when neither command is set. A value that is no positive whole
+  // number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
@@ -69,5 +73,6 @@ class RoadCommandStep {
   std::uint64_t serial_ = 0;
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
+  bool window_command_sent_ = false;
   std::string problem_;
 };

@@ -20,6 +20,7 @@ constexpr int kStatisticFields[] = {90, 47, 91, 41, 82, 83, 70};
 constexpr int kForexStatisticFields[] = {174, 173, 91, 171, 179, 180, 178};
 constexpr int kPrevCloseField[] = {47};
 constexpr int kCompleteBook = 3;
+constexpr const char* kMoreLevelsNotice = "Subscribe to Market Depth to see more levels.";
 
 // The menu's entries are all check items.
 MenuEntry Entry(int id, std::string text, bool checked) {
@@ -67,6 +68,15 @@ bool CMarketDepthListCtrl::OnInitControl() {
 void CMarketDepthListCtrl::SetupColumns() {
   MarketDepthBook::AddColumns(*this, book_.compact(), show_change_, book_.price_decimals(),
                               book_.volume_decimals());
+  // A column the other layout had comes back at the table's width, which may
+  // cut its caption ("Level" at 30): it starts wide enough for it, as a new
+  // column does.
+  if (kit::ReportControl* c = GetControl()) {
+    for (int i = 0; i < c->GetColumnCount(); ++i) {
+      const kit::ReportColumnInfo& column = *c->GetColumn(i);
+      c->SetColumnDefaultWidth(column.item, column.width);
+    }
+  }
 }
 
 void CMarketDepthListCtrl::attach(const std::string& code) {
@@ -87,6 +97,12 @@ void CMarketDepthListCtrl::attach(const std::string& code) {
   SetupColumns();
   model_.clear();
   const bool rights = UserPrivileges::instance().CanViewMarket(market_) && market_ != 3;
+  // The notice of a user whose rights show fewer levels than the market has.
+  if (kit::ReportControl* c = GetControl()) {
+    const bool fewer = rights && UserPrivileges::instance().GetMaxDepthLevels(market_) <
+                                     UserPrivileges::GetDepthLevelsByType(market_);
+    c->SetFooterText(fewer ? kMoreLevelsNotice : "");
+  }
   if (rights) {
     MonitorSubscription<MarketDepthMonitor>::subscribe(code, monitor());
   } else {
@@ -106,11 +122,26 @@ void CMarketDepthListCtrl::attach(const std::string& code) {
                                          !c->IsRepaintPending();
                                 },
                                 [this] {
-                                  return "market depth " + shown_code_ + ": " +
-                                         std::to_string(model_.row_count()) + " rows, " +
-                                         std::to_string(books_) + " books";
+                                  const kit::ReportControl* c = GetControl();
+                                  std::string line = "market depth " + shown_code_ + ": " +
+                                                     std::to_string(model_.row_count()) +
+                                                     " rows, " + std::to_string(books_) +
+                                                     " books, " +
+                                                     (book_.compact() ? "compact" : "ladder");
+                                  if (c && !c->GetFooterText().empty())
+                                    line += ", notice \"" + c->GetFooterText() + "\"";
+                                  return line;
                                 },
-                                GetControl()});
+                                GetControl(), [this](int id) {
+                                  // What the context menu offers.
+                                  for (const MenuEntry& entry : ContextMenu()) {
+                                    if (entry.id == id && id != 0) {
+                                      OnCommand(id);
+                                      return true;
+                                    }
+                                  }
+                                  return false;
+                                }});
   }
 }
 
