@@ -151,6 +151,20 @@ class Canvas {
   wxColour fontColour_ = *wxBLACK;
   // The extents of texts measured in the current font.
   mutable std::unordered_map<std::string, wxSize> extents_;
+  // The current font as the cached text layouts know it (null: the toolkit
+  // draws and measures the text itself), and the name that keys them.
+  const void* layoutFont_ = nullptr;
+  std::string layoutFontKey_;
+  mutable std::string layoutKey_;
+  // The kept layout of the text in the current font on this surface, or
+  // null.
+  void* CachedLayout(const std::string& text) const;
+  // The toolkit's context's font and colour, set before the toolkit draws
+  // or measures text.
+  void UseContextFont() const;
+  mutable bool contextFontStale_ = false;
+  // The context's cairo context where the toolkit draws with cairo, else null.
+  void* cairo_ = nullptr;
 };
 
 // A memory image to draw into, for image export, double-buffered painting and

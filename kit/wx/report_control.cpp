@@ -1304,6 +1304,14 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   }
   const bool tick_paint = update && (!painting_.empty() || whole_body_asked_);
   const int tree_column = has_hierarchy_ ? GetShownTreeColumn() : -1;
+  // A paint of every cell in view (no group rows among them) draws the grid
+  // lines a row and a column at a time: two fills fewer a cell.
+  bool whole = (!update || update->Contains(wxRect(client)) == wxInRegion) && painting_.empty();
+  for (int slot = 0; slot < rows && whole; ++slot) {
+    if (!rows_[static_cast<std::size_t>(top_row_ + slot)].record) whole = false;
+  }
+  const wxRect* focus = nullptr;
+  wxRect focus_rect;
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
@@ -1328,17 +1336,34 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
                        [&](const wxRect& r) { return r.Intersects(cell); })) {
         continue;
       }
-      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor(), tree_column);
+      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor(), tree_column, !whole);
       ++drawn;
     }
     if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
-      const wxRect whole(0, y, columns.back().left + columns.back().width, row_height_);
-      if (!update || update->Contains(whole) != wxOutRegion) canvas.FocusRect(whole);
+      const wxRect row_rect(0, y, columns.back().left + columns.back().width, row_height_);
+      if (!update || update->Contains(row_rect) != wxOutRegion) {
+        // Over the grid lines, drawn below.
+        focus_rect = row_rect;
+        focus = &focus_rect;
+      }
     }
   }
   // What lies past the last row and column is background.
   const int right = columns.empty() ? 0 : columns.back().left + columns.back().width;
   const int bottom = std::max(0, rows) * row_height_;
+  if (whole && rows > 0) {
+    if (horizontal_lines_) {
+      for (int slot = 0; slot < rows; ++slot) {
+        canvas.FillRect(wxRect(0, (slot + 1) * row_height_ - 1, right, 1), colours_.grid_line);
+      }
+    }
+    if (vertical_lines_) {
+      for (const ColumnGeometry& g : columns) {
+        canvas.FillRect(wxRect(g.left + g.width - 1, 0, 1, bottom), colours_.grid_line);
+      }
+    }
+  }
+  if (focus) canvas.FocusRect(*focus);
   if (right < client.GetWidth()) {
     canvas.FillRect(wxRect(right, 0, client.GetWidth() - right, client.GetHeight()),
                     colours_.background);
@@ -1374,7 +1399,7 @@ void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rec
 
 void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
                              const ColumnGeometry& column, bool selected, double scale,
-                             int tree_column) const {
+                             int tree_column, bool lines) const {
   ReportCellMetrics metrics;
   metrics.background = selected                            ? colours_.selection
                        : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
@@ -1384,11 +1409,11 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   wxRect inner = cell;
   if (vertical_lines_) {
     inner.width -= 1;
-    canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
+    if (lines) canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
   }
   if (horizontal_lines_) {
     inner.height -= 1;
-    canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
+    if (lines) canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
   }
   canvas.FillRect(inner, metrics.background);
   if (has_hierarchy_ && !r.group && column.item == tree_column) {

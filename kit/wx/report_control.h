@@ -501,8 +501,11 @@ class ReportControl : public wxWindow {
   void Paint(Canvas& canvas, const wxRegion* update);
   std::vector<ColumnGeometry> PrintColumns(const wxRect& rect) const;
   void DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect, double scale) const;
+  // `lines`: the cell draws its own grid lines (a paint of the whole body
+  // draws them a row and a column at a time instead).
   void DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
-                const ColumnGeometry& column, bool selected, double scale, int tree_column) const;
+                const ColumnGeometry& column, bool selected, double scale, int tree_column,
+                bool lines = true) const;
   void InvalidateRect(const wxRect& rect);
   void InvalidateBody();
   void ScheduleTick();
