@@ -15,6 +15,12 @@
 // most active order, so the ranked lists keep changing however long the
 // market runs.
 //
+// A trade moves its instrument's whole book with its price: every level in
+// price order on both sides, a size staying with its price but for one
+// level a side; now and then the book is crossed, and in market 0 its first
+// level holds a market order (priced 0) on one side. All levels of a book
+// reach a subscriber in one message.
+//
 // Domains filled: 0 instruments and quotes, 4 details, 3 market depth (one
 // record per level, keyed by ObjectID "code#level"), 6 news (keyed by
 // Identity), 7 time and sales and 14 quote movements (keyed by ObjectID),
