@@ -664,7 +664,9 @@ void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
   if (sameFont && colour == fontColour_) return;
   if (!sameFont) extents_.clear();
   hasFont_ = true;
-  font_ = font;
+  // An equal font keeps the one held: the layouts' font description belongs
+  // to it.
+  if (!sameFont) font_ = font;
   fontColour_ = colour;
   // The toolkit's font (a new one at each call) is made only when the
   // toolkit draws or measures text itself.
