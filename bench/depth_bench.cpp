@@ -1,10 +1,14 @@
-// The market depth and quote movement lists on screen. Depth: a 20-level
-// book of a moving counter rebuilt into the price ladder and applied to the
-// grid's records (at most 0.5 ms), against the plain loop of formatting the
-// same 40 sizes and prices into a vector of rows. Quote movements: a
-// 50-record batch put on top of a list holding 3,000 rows and applied (at
-// most 1 ms), against the plain loop of putting the same rows' texts on top
-// of a deque. Needs a display: scripts/bench gives it a virtual one.
+// The market depth and quote movement lists on screen, fed as the server
+// feeds them: wire records handed to the data cache's group of the code,
+// which notifies the list; the list rebuilds its rows, the grid applies
+// them and the rows in view are painted. Depth: the 20-level books of the
+// stand-in's moving market (peers/data_server) through the depth group to
+// painted cells (at most 0.5 ms a book), against the plain loop of
+// formatting the same 40 sizes and prices into a vector of rows. Quote
+// movements: a 50-record batch through the quote-movement group on top of a
+// list holding 3,000 rows, applied and painted (at most 1 ms), against the
+// plain loop of putting the same rows' texts on top of a deque. Needs a
+// display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
@@ -12,13 +16,21 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/grid_bench_loop.h"
+#include "kit/wx/canvas.h"
 #include "kit/wx/report_control.h"
+#include "lib_qv_protocol/wire/field_value.h"
+#include "peers/data_server/data_server.h"
+#include "peers/data_server/domain_table.h"
+#include "peers/data_server/market_generator.h"
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/quote_movement_list_ctrl.h"
 
@@ -29,97 +41,198 @@ using bench::Pump;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::deque<data_module::MarketDepthRecord> Book(int step) {
-  std::deque<data_module::MarketDepthRecord> book;
-  for (int level = 0; level < 20; ++level) {
-    data_module::MarketDepthRecord r;
-    r.level = level;
-    r.bid_price = 10.00 - level * 0.01 - (step % 3) * 0.01;
-    r.ask_price = 10.01 + level * 0.01 - (step % 3) * 0.01;
-    r.bid_size = 100.0 * (1 + (level + step) % 17);
-    r.ask_size = 100.0 * (1 + (level * 3 + step) % 13);
-    r.bid_orders = 1 + level;
-    r.ask_orders = 2 + level;
-    book.push_back(r);
-  }
-  return book;
+// Market 0 in real time with its full book.
+void AllowMarketZero() {
+  std::string bits(128, '0');
+  bits[0] = bits[1] = bits[3] = bits[16] = '1';
+  UserPrivileges::instance().SetPrivileges("", bits, "");
 }
 
-void BM_DepthBookToGrid(benchmark::State& state) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Depth bench", wxDefaultPosition, wxSize(420, 700));
+qv::AsyncQueryResult Message(std::vector<qv::Records::Record> records) {
+  auto list = std::make_shared<qv::Records>();
+  list->items.assign(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  return qv::AsyncQueryResult(false, false, true, list);
+}
+
+// A server row as the wire carries it, with the record kind.
+qv::Records::Record Wire(const peers::DataRow& row, int kind) {
+  qv::Records::Record record;
+  record.kind = kind;
+  for (const auto& [field, value] : row) record.fields.push_back({qv::FieldID(field), value});
+  return record;
+}
+
+// The stand-in's market of one instrument a market, stepped until the
+// first stock of market 0 has shown `count` books of 20 levels; each book
+// as the server's change message of all its levels (the first as new
+// records, the others as changes).
+struct GeneratedBooks {
+  std::string code;
+  qv::AsyncQueryResult first{false, false, false, nullptr};
+  std::vector<qv::AsyncQueryResult> moves;
+};
+
+GeneratedBooks StandInBooks(std::size_t count) {
+  peers::DataServer server;
+  peers::MarketGeneratorOptions options;
+  options.instruments_per_market = 8;  // six indices and two stocks in market 0
+  options.depth_levels = 20;
+  peers::MarketGenerator market(server, options);
+  market.populate();
+  GeneratedBooks books;
+  for (const peers::GeneratedInstrument& g : market.instruments()) {
+    if (g.market == 0 && g.type == "S") {
+      books.code = g.code;
+      break;
+    }
+  }
+  auto book_of = [&](int kind) {
+    std::vector<qv::Records::Record> levels;
+    for (const peers::DataRow& row : server.records(3)) {
+      if (qv::field_value_to_string(*peers::find_field(row, 30)) == books.code)
+        levels.push_back(Wire(row, kind));
+    }
+    return levels;
+  };
+  books.first = Message(book_of(0));
+  std::vector<peers::DataRow> last = server.records(3);
+  while (books.moves.size() < count) {
+    market.step();
+    std::vector<peers::DataRow> now = server.records(3);
+    if (now == last) continue;
+    last = std::move(now);
+    std::vector<qv::Records::Record> levels = book_of(1);
+    books.moves.push_back(Message(std::move(levels)));
+  }
+  return books;
+}
+
+void BM_DepthBookToPaintedGrid(benchmark::State& state) {
+  AllowMarketZero();
+  // One book per instrument step of the first stock (its book changes
+  // when it trades): books in price order, market orders and crossed ones.
+  const GeneratedBooks books = StandInBooks(16);
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Depth bench", wxDefaultPosition, wxSize(470, 700));
   auto list = std::make_unique<widget::CMarketDepthListCtrl>();
   list->Create(frame, wxID_ANY);
   frame->Show();
-  std::vector<std::deque<data_module::MarketDepthRecord>> books;
-  for (int i = 0; i < 16; ++i) books.push_back(Book(i));
+  list->attach_code(books.code);
+  auto* group = CDataMediator::instance().market_depth_engine().find_group(books.code);
+  if (!group) {
+    state.SkipWithError("no depth group for the code");
+    return;
+  }
+  group->refresh();  // the list joins the group, as at the data cache's tick
+  group->on_query_result(books.first);
+  list->OnApplyDataChanges();
+  kit::ReportControl& control = *list->GetControl();
+  Pump([&] { return !control.IsRepaintPending(); });
+  kit::OffscreenImage image(control.GetBody()->GetClientSize(), *wxWHITE);
   std::vector<std::vector<std::string>> plain;
+  Clock::duration split[3]{};  // group and list, grid, paint
   Clock::duration grid_time{}, plain_time{};
   std::size_t k = 0;
   for (auto _ : state) {
-    const auto& book = books[k++ % books.size()];
+    const qv::AsyncQueryResult& book = books.moves[k++ % books.moves.size()];
     const auto t0 = Clock::now();
-    list->on_records(book.begin(), book.end(), 3);
+    group->on_query_result(book);
+    const auto ta = Clock::now();
     list->OnApplyDataChanges();
+    const auto tb = Clock::now();
+    control.DrawBody(image);  // every row in view, as a moved book repaints them
     grid_time += Clock::now() - t0;
+    split[0] += ta - t0;
+    split[1] += tb - ta;
+    split[2] += Clock::now() - tb;
     const auto t1 = Clock::now();
     plain.clear();
-    for (const auto& r : book) {
-      plain.push_back({format_number(r.bid_size, -1), format_number(r.bid_price, 2)});
-      plain.push_back({format_number(r.ask_size, -1), format_number(r.ask_price, 2)});
+    for (const auto& level : list->book().levels()) {
+      plain.push_back({format_number(level.record.bid_size, -1), format_number(level.record.bid_price, 2)});
+      plain.push_back({format_number(level.record.ask_size, -1), format_number(level.record.ask_price, 2)});
     }
     plain_time += Clock::now() - t1;
     benchmark::DoNotOptimize(plain.data());
   }
-  Pump([&] { return !list->GetControl()->IsRepaintPending(); });
   const double n = static_cast<double>(state.iterations());
   state.counters["book_us"] = Seconds(grid_time) / n * 1e6;
-  state.counters["rows"] = list->GetControl()->GetRecordCount();
+  state.counters["rows"] = control.GetRecordCount();
   state.counters["list_vs_plain_loop"] = Seconds(grid_time) / Seconds(plain_time);
-  std::printf("market depth: a 20-level book takes %.1f us, %.1fx the plain loop\n",
+  std::printf("market depth: a 20-level book through the group, rebuilt, applied and painted takes %.1f us (mark 500), %.1fx the plain loop\n",
               Seconds(grid_time) / n * 1e6, Seconds(grid_time) / Seconds(plain_time));
+  std::printf("  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint %.1f us\n",
+              Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6);
   list.reset();
   frame->Destroy();
   Pump([] { return true; });
 }
-BENCHMARK(BM_DepthBookToGrid)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_DepthBookToPaintedGrid)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-void BM_MovementBatchOnThreeThousandRows(benchmark::State& state) {
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Movement bench", wxDefaultPosition, wxSize(600, 700));
+// Quote movements of the code as the server sends them: bid, ask and trades.
+std::vector<qv::Records::Record> Movements(long long& id, int count) {
+  std::vector<qv::Records::Record> records;
+  for (int i = 0; i < count; ++i, ++id) {
+    const long long type = id % 3 == 0 ? 8 : id % 3 == 1 ? 9 : 2;
+    // A second apart from 09:00:00 on.
+    const long long second = 9 * 3600 + id % 30000;
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "20270111%02lld%02lld%02lld", second / 3600,
+                  second / 60 % 60, second % 60);
+    records.push_back(Wire({{20, id},
+                            {48, std::to_string(type)},
+                            {41, 10.0 + static_cast<double>(id % 7) * 0.01},
+                            {40, 100 * (1 + id % 9)},
+                            {18, std::string(stamp)}},
+                           0));
+  }
+  return records;
+}
+
+void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
+  AllowMarketZero();
+  const std::string code = "D05.SI";
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Movement bench", wxDefaultPosition, wxSize(680, 700));
   auto list = std::make_unique<widget::CQuoteMovementListCtrl>();
   list->Create(frame, wxID_ANY);
   frame->Show();
-  long long id = 0;
-  auto batch = [&id](int count) {
-    std::deque<data_module::QuoteMovementRecord> records;
-    for (int i = 0; i < count; ++i, ++id) {
-      data_module::QuoteMovementRecord r;
-      r.id = id;
-      r.type = id % 3 == 0 ? 8 : id % 3 == 1 ? 9 : 2;
-      r.price = 10.0 + (id % 7) * 0.01;
-      r.volume = 100.0 * (1 + id % 9);
-      r.time = 1'800'000'000 + id;
-      records.push_back(r);
-    }
-    return records;
-  };
-  const auto day = batch(3000);
-  list->on_records(day.begin(), day.end(), 3);
+  list->attach_code(code);
+  auto* group = CDataMediator::instance().quote_movement_engine().find_group(code);
+  if (!group) {
+    state.SkipWithError("no quote-movement group for the code");
+    return;
+  }
+  group->refresh();
+  long long id = 1;
+  group->on_query_result(Message(Movements(id, 3000)));
   list->OnApplyDataChanges();
-  std::vector<std::deque<data_module::QuoteMovementRecord>> batches;
-  for (int i = 0; i < 64; ++i) batches.push_back(batch(50));
-  std::deque<std::vector<std::string>> plain;
+  // The day as the list got it, to go back to between rounds.
+  const std::deque<data_module::QuoteMovementRecord> day = group->store().records();
+  kit::ReportControl& control = *list->GetControl();
+  Pump([&] { return !control.IsRepaintPending(); });
+  kit::OffscreenImage image(control.GetBody()->GetClientSize(), *wxWHITE);
+  std::vector<qv::AsyncQueryResult> batches;
+  for (int i = 0; i < 64; ++i) batches.push_back(Message(Movements(id, 50)));
+  std::deque<std::vector<std::string>> plain(3000);
+  Clock::duration split[3]{};  // group and list, grid, paint
   Clock::duration grid_time{}, plain_time{};
   std::size_t k = 0;
   for (auto _ : state) {
-    const auto& b = batches[k++ % batches.size()];
+    const qv::AsyncQueryResult& batch = batches[k++ % batches.size()];
     const auto t0 = Clock::now();
-    list->on_records(b.begin(), b.end(), 0);
+    group->on_query_result(batch);
+    const auto ta = Clock::now();
     list->OnApplyDataChanges();
+    const auto tb = Clock::now();
+    control.DrawBody(image);  // every row in view, as a moved book repaints them
     grid_time += Clock::now() - t0;
+    split[0] += ta - t0;
+    split[1] += tb - ta;
+    split[2] += Clock::now() - tb;
     const auto t1 = Clock::now();
-    for (const auto& r : b) {
-      plain.push_front({std::to_string(r.time), format_number(r.price, 2),
-                        format_number(r.volume, -1), std::to_string(r.type)});
+    for (const auto& r : batch.records->items) {
+      plain.push_front({qv::field_value_to_string(r.fields[4].second),
+                        format_number(qv::field_value_to_double(r.fields[2].second), 2),
+                        format_number(qv::field_value_to_double(r.fields[3].second), -1),
+                        qv::field_value_to_string(r.fields[1].second)});
     }
     plain_time += Clock::now() - t1;
     // Back to 3,000 rows between rounds, outside the timing.
@@ -131,14 +244,17 @@ void BM_MovementBatchOnThreeThousandRows(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["batch_us"] = Seconds(grid_time) / n * 1e6;
+  state.counters["rows"] = control.GetRecordCount();
   state.counters["list_vs_plain_loop"] = Seconds(grid_time) / Seconds(plain_time);
-  std::printf("quote movement: a 50-record batch on 3,000 rows takes %.1f us, %.1fx the plain loop\n",
+  std::printf("quote movement: a 50-record batch through the group on 3,000 rows, applied and painted takes %.1f us (mark 1000), %.1fx the plain loop\n",
               Seconds(grid_time) / n * 1e6, Seconds(grid_time) / Seconds(plain_time));
+  std::printf("  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint %.1f us\n",
+              Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6);
   list.reset();
   frame->Destroy();
   Pump([] { return true; });
 }
-BENCHMARK(BM_MovementBatchOnThreeThousandRows)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_MovementBatchOnThreeThousandPaintedRows)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 

@@ -43,6 +43,10 @@ endif()
 # straight into cairo's image surfaces.
 pkg_check_modules(QV_CAIRO REQUIRED IMPORTED_TARGET cairo)
 add_library(qv::cairo ALIAS PkgConfig::QV_CAIRO)
+# The toolkit lays text out with pango; the canvas keeps the layouts of the
+# texts it draws again and again.
+pkg_check_modules(QV_PANGO REQUIRED IMPORTED_TARGET pangocairo)
+add_library(qv::pango ALIAS PkgConfig::QV_PANGO)
 
 # The web engine behind the toolkit's web view, for what the toolkit does not
 # offer (the HTTP status of a page, printing to a PDF file); only the kit's

@@ -3,9 +3,11 @@
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/fontutil.h>
 #include <wx/settings.h>
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +81,73 @@ std::string OriginalFace(const std::string& face) {
   return face;
 }
 
+std::vector<std::string> WrapText(const Canvas& canvas, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto fits = [&](const std::string& s) { return canvas.TextExtent(s).GetWidth() <= width; };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (fits(joined)) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+    // A word longer than the line is broken where it must be.
+    while (!word.empty() && !fits(word)) {
+      std::size_t n = word.size() - 1;
+      while (n > 1 && !fits(word.substr(0, n))) --n;
+      lines.push_back(word.substr(0, n));
+      word.erase(0, n);
+    }
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+namespace {
+
+// Texts laid out once and then drawn and measured again: laying a text out
+// (shaping it) costs more than drawing it, and grids draw the same prices
+// and sizes paint after paint. One cache a thread, since layouts belong to
+// the thread that made them; past its bound it starts afresh.
+class TextLayouts {
+ public:
+  TextLayouts() = default;
+  TextLayouts(const TextLayouts&) = delete;
+  TextLayouts& operator=(const TextLayouts&) = delete;
+  ~TextLayouts() { Clear(); }
+
+  PangoLayout* Get(cairo_t* cairo, const PangoFontDescription* font, const std::string& key,
+                   const std::string& text) {
+    if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
+    if (layouts_.size() >= kBound) Clear();
+    PangoLayout* layout = pango_cairo_create_layout(cairo);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    layouts_.emplace(key, layout);
+    return layout;
+  }
+
+ private:
+  static constexpr std::size_t kBound = 4096;
+  void Clear() {
+    for (auto& [key, layout] : layouts_) g_object_unref(layout);
+    layouts_.clear();
+  }
+  std::unordered_map<std::string, PangoLayout*> layouts_;
+};
+
+thread_local TextLayouts t_text_layouts;
+
+}  // namespace
+
 Canvas::Canvas(wxDC& dc) : Canvas(std::unique_ptr<wxGraphicsContext>()) {
   wxGraphicsContext* context = nullptr;
   if (auto* memory = dynamic_cast<wxMemoryDC*>(&dc)) {
@@ -98,6 +167,8 @@ Canvas::Canvas(std::unique_ptr<wxGraphicsContext> context) : context_(std::move(
 }
 
 void Canvas::Start() {
+  if (context_->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer())
+    cairo_ = context_->GetNativeContext();
   SetAntialias(false);
   SetPen(penColour_, penWidth_, penStyle_, Dash::Solid);
   SetNoBrush();
@@ -548,6 +619,17 @@ void Canvas::SetFillBrush(const wxColour& colour) {
 }
 
 void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
+  // Straight to cairo where the toolkit draws with it: the toolkit would
+  // make a path and a brush for every cell's background.
+  if (cairo_ && !rect.IsEmpty()) {
+    cairo_t* cairo = static_cast<cairo_t*>(cairo_);
+    cairo_new_path(cairo);
+    cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                          colour.Blue() / 255.0, colour.Alpha() / 255.0);
+    cairo_rectangle(cairo, rect.x, rect.y, rect.width, rect.height);
+    cairo_fill(cairo);
+    return;
+  }
   SetFillBrush(colour);
   context_->DrawRectangle(rect.x, rect.y, rect.width, rect.height);
   UsePen();
@@ -582,9 +664,46 @@ void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
   if (sameFont && colour == fontColour_) return;
   if (!sameFont) extents_.clear();
   hasFont_ = true;
-  font_ = font;
+  // An equal font keeps the one held: the layouts' font description belongs
+  // to it.
+  if (!sameFont) font_ = font;
   fontColour_ = colour;
-  context_->SetFont(font, colour);
+  // The toolkit's font (a new one at each call) is made only when the
+  // toolkit draws or measures text itself.
+  contextFontStale_ = true;
+  if (!sameFont) {
+    layoutFont_ = nullptr;
+    layoutFontKey_.clear();
+    const wxNativeFontInfo* native = font.IsOk() ? font.GetNativeFontInfo() : nullptr;
+    const bool cairo = context_->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer();
+    if (native && native->description && cairo && !font.GetUnderlined() &&
+        !font.GetStrikethrough()) {
+      layoutFont_ = native->description;
+      char* name = pango_font_description_to_string(native->description);
+      layoutFontKey_ = name;
+      g_free(name);
+      layoutFontKey_ += '\n';
+    }
+  }
+}
+
+void* Canvas::CachedLayout(const std::string& text) const {
+  // The toolkit's own text drawing on cairo lays the text out each time;
+  // this one keeps the layout. Fonts with lines through or under the text
+  // take the toolkit's way, which draws those lines.
+  if (!hasFont_ || text.empty() || !layoutFont_ || !cairo_) return nullptr;
+  auto* cairo = static_cast<cairo_t*>(cairo_);
+  // A layout is made for the scale it is drawn at: under a scaled or
+  // turned transformation the toolkit lays the text out itself.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cairo, &matrix);
+  if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return nullptr;
+  // Layouts follow the font options of the surface they were made for.
+  layoutKey_.assign(layoutFontKey_);
+  layoutKey_ += static_cast<char>('A' + cairo_surface_get_type(cairo_get_target(cairo)));
+  layoutKey_ += text;
+  return t_text_layouts.Get(cairo, static_cast<const PangoFontDescription*>(layoutFont_),
+                            layoutKey_, text);
 }
 
 wxSize Canvas::TextExtent(const std::string& text) const {
@@ -592,17 +711,41 @@ wxSize Canvas::TextExtent(const std::string& text) const {
   // over and over.
   if (const auto known = extents_.find(text); known != extents_.end()) return known->second;
   wxDouble width = 0, height = 0;
-  context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
+  if (auto* layout = static_cast<PangoLayout*>(CachedLayout(text))) {
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    width = w / static_cast<double>(PANGO_SCALE);
+    height = h / static_cast<double>(PANGO_SCALE);
+  } else {
+    UseContextFont();
+    context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
+  }
   const wxSize extent(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
   extents_.emplace(text, extent);
   return extent;
 }
 
 void Canvas::Text(const std::string& text, int x, int y) {
+  if (auto* layout = static_cast<PangoLayout*>(CachedLayout(text))) {
+    auto* cairo = static_cast<cairo_t*>(cairo_);
+    cairo_set_source_rgba(cairo, fontColour_.Red() / 255.0, fontColour_.Green() / 255.0,
+                          fontColour_.Blue() / 255.0, fontColour_.Alpha() / 255.0);
+    cairo_move_to(cairo, x, y);
+    pango_cairo_show_layout(cairo, layout);
+    return;
+  }
+  UseContextFont();
   context_->DrawText(wxString::FromUTF8(text), x, y);
 }
 
+void Canvas::UseContextFont() const {
+  if (!contextFontStale_ || !hasFont_) return;
+  contextFontStale_ = false;
+  context_->SetFont(font_, fontColour_);
+}
+
 void Canvas::RotatedText(const std::string& text, int x, int y, double degrees) {
+  UseContextFont();
   context_->DrawText(wxString::FromUTF8(text), x, y, degrees * kPi / 180.0);
 }
 

@@ -29,6 +29,12 @@ std::string SubstituteFace(const std::string& face);
 // The other way: the face the system's records name for a stand-in.
 std::string OriginalFace(const std::string& face);
 
+class Canvas;
+
+// The text broken into lines that fit `width` pixels in the canvas's current
+// font, at blanks where it can, inside a word where it must.
+std::vector<std::string> WrapText(const Canvas& canvas, const std::string& text, int width);
+
 // The drawing layer: pens, brushes, polygons, polylines, rotated and clipped
 // text and images over wxGraphicsContext, in device pixels. It draws on a
 // window's paint DC or into an OffscreenImage. Anti-aliasing is off by
@@ -150,6 +156,20 @@ class Canvas {
   wxColour fontColour_ = *wxBLACK;
   // The extents of texts measured in the current font.
   mutable std::unordered_map<std::string, wxSize> extents_;
+  // The current font as the cached text layouts know it (null: the toolkit
+  // draws and measures the text itself), and the name that keys them.
+  const void* layoutFont_ = nullptr;
+  std::string layoutFontKey_;
+  mutable std::string layoutKey_;
+  // The kept layout of the text in the current font on this surface, or
+  // null.
+  void* CachedLayout(const std::string& text) const;
+  // The toolkit's context's font and colour, set before the toolkit draws
+  // or measures text.
+  void UseContextFont() const;
+  mutable bool contextFontStale_ = false;
+  // The context's cairo context where the toolkit draws with cairo, else null.
+  void* cairo_ = nullptr;
 };
 
 // A memory image to draw into, for image export, double-buffered painting and

@@ -7,12 +7,57 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "kit/wx/font_record.h"
 
 namespace {
 
 const wxColour kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
+
+TEST(CanvasTest, AnEqualFontSetAgainInAnotherColourMeasuresAndDrawsAsTheFirst) {
+  const wxString face = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetNativeFontInfoDesc();
+  kit::OffscreenImage image({120, 40}, kWhite);
+  image.Draw([&](kit::Canvas& canvas) {
+    // Each font its own object, gone once set: the canvas keeps what it needs.
+    canvas.SetFont(wxFont(face), kRed);
+    const wxSize first = canvas.TextExtent("10,250");
+    for (int round = 0; round < 50; ++round) {
+      canvas.SetFont(wxFont(face), round % 2 ? kRed : kBlue);
+      std::vector<char> reuse(4096, 'x');  // memory a freed font would hand on
+      EXPECT_EQ(canvas.TextExtent("10,250 " + std::to_string(round)).GetHeight(), first.GetHeight());
+    }
+    canvas.SetFont(wxFont(face), kBlue);
+    canvas.Text("WWWW", 2, 2);
+  });
+  bool blue = false;
+  for (int y = 0; y < 30 && !blue; ++y)
+    for (int x = 0; x < 100 && !blue; ++x) {
+      const wxColour c = image.Pixel(x, y);
+      blue = c.Blue() > 128 && c.Red() < 100;
+    }
+  EXPECT_TRUE(blue);  // in the colour set last
+}
+
+TEST(CanvasTest, WrapBreaksAtBlanksAndInsideWordsTooLong) {
+  kit::OffscreenImage image({1, 1}, *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) {
+    canvas.SetFont(*wxNORMAL_FONT, *wxBLACK);
+    const int room = canvas.TextExtent("alpha beta").GetWidth();
+    EXPECT_EQ(kit::WrapText(canvas, "alpha beta gamma", room),
+              (std::vector<std::string>{"alpha beta", "gamma"}));
+    const auto pieces = kit::WrapText(canvas, "abcdefghijklmnopqrstuvwxyz", room / 3);
+    ASSERT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (const auto& piece : pieces) {
+      EXPECT_LE(canvas.TextExtent(piece).GetWidth(), room / 3);
+      joined += piece;
+    }
+    EXPECT_EQ(joined, "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_TRUE(kit::WrapText(canvas, "", room).empty());
+  });
+}
 
 TEST(CanvasTest, WindingFillCoversTheOverlapThatAlternateLeavesOpen) {
   // A five-pointed star drawn in one stroke: its centre is wound twice.

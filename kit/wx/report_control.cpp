@@ -234,6 +234,24 @@ class ReportControl::Strip : public wxWindow {
   ReportControl& owner_;
 };
 
+// --- the footer: one merged row pinned below the rows ---
+
+class ReportControl::Footer : public wxWindow {
+ public:
+  explicit Footer(ReportControl& owner)
+      : wxWindow(&owner, wxID_ANY, wxDefaultPosition, wxSize(-1, 0), wxBORDER_NONE), owner_(owner) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      Canvas canvas(dc);
+      owner_.PaintFooter(canvas, wxRect(wxPoint(0, 0), GetClientSize()));
+    });
+  }
+
+ private:
+  ReportControl& owner_;
+};
+
 void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
                    const wxColour& text_colour, const wxColour& background, const wxColour& frame,
                    const wxFont& font, double scale) {
@@ -270,14 +288,22 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
   bold_font_ = font_.Bold();
   header_ = new Header(this);
   body_ = new Body(*this);
+  footer_ = new Footer(*this);
+  footer_->Hide();
   strip_ = new Strip(*this);
   strip_->Hide();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(header_, 0, wxEXPAND);
   sizer->Add(body_, 1, wxEXPAND);
+  sizer->Add(footer_, 0, wxEXPAND);
   sizer->Add(strip_, 0, wxEXPAND);
   SetSizer(sizer);
   SetHeaderHeight(20);
+  // A new width wraps the footer's text anew, before the sizer lays out.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    UpdateFooter();
+    e.Skip();
+  });
 
   Bind(
       wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); }, tick_.GetId());
@@ -332,6 +358,79 @@ ReportControl::~ReportControl() {
 }
 
 wxWindow* ReportControl::GetHeader() const { return header_; }
+wxWindow* ReportControl::GetFooter() const { return footer_; }
+
+void ReportControl::SetFooterText(std::string text) {
+  if (text == footer_text_) return;
+  footer_text_ = std::move(text);
+  UpdateFooter();
+  if (footer_ && footer_->IsShown()) footer_->Refresh(false);
+}
+
+int ReportControl::FooterMargin() const { return FromDIP(5); }
+
+std::vector<std::string> ReportControl::GetFooterLines(int width) const {
+  if (footer_text_.empty()) return {};
+  std::vector<std::string> lines;
+  OffscreenImage scratch({1, 1}, colours_.background);
+  scratch.Draw([&](Canvas& canvas) {
+    canvas.SetFont(font_, colours_.text);
+    lines = WrapText(canvas, footer_text_, std::max(1, width - 2 * FooterMargin()));
+  });
+  return lines;
+}
+
+void ReportControl::UpdateFooter() {
+  if (!footer_) return;
+  int height = 0;
+  if (!footer_text_.empty()) {
+    const std::vector<std::string> lines = GetFooterLines(GetClientSize().GetWidth());
+    int line_height = 0;
+    OffscreenImage scratch({1, 1}, colours_.background);
+    scratch.Draw([&](Canvas& canvas) {
+      canvas.SetFont(font_, colours_.text);
+      line_height = canvas.TextExtent("Ag").GetHeight();
+    });
+    // Each line more adds a line to what a row holds.
+    const int lines_height = static_cast<int>(lines.size()) * line_height +
+                             std::max(0, row_height_ - line_height);
+    height = std::max(row_height_, lines_height);
+  }
+  if (height == footer_height_) return;
+  footer_height_ = height;
+  footer_->SetMinSize(wxSize(-1, height));
+  footer_->Show(height > 0);
+  Layout();
+  footer_->Refresh(false);
+}
+
+void ReportControl::PaintFooter(Canvas& canvas, const wxRect& rect) const {
+  canvas.FillRect(rect, colours_.background);
+  if (footer_text_.empty() || rect.IsEmpty()) return;
+  // The row's grid lines: one above it (the last row's bottom line may be
+  // scrolled away) and one below.
+  canvas.FillRect(wxRect(rect.x, rect.y, rect.width, 1), colours_.grid_line);
+  canvas.FillRect(wxRect(rect.x, rect.GetBottom(), rect.width, 1), colours_.grid_line);
+  canvas.SetFont(font_, colours_.text);
+  const std::vector<std::string> lines =
+      WrapText(canvas, footer_text_, std::max(1, rect.width - 2 * FooterMargin()));
+  if (lines.empty()) return;
+  const int line_height = canvas.TextExtent("Ag").GetHeight();
+  int y = rect.y + (rect.height - static_cast<int>(lines.size()) * line_height) / 2;
+  canvas.Clip(rect);
+  for (const std::string& line : lines) {
+    const int width = canvas.TextExtent(line).GetWidth();
+    canvas.Text(line, rect.x + (rect.width - width) / 2, y);
+    y += line_height;
+  }
+  canvas.ResetClip();
+}
+
+void ReportControl::DrawFooter(OffscreenImage& image) {
+  image.Draw([this, &image](Canvas& canvas) {
+    PaintFooter(canvas, wxRect(wxPoint(0, 0), image.Size()));
+  });
+}
 wxWindow* ReportControl::GetStrip() const { return strip_; }
 
 void ReportControl::SetStripBars(int bars) {
@@ -1248,6 +1347,7 @@ void ReportControl::UpdateScrollBars() {
 void ReportControl::SetRowHeight(int pixels) {
   row_height_ = std::max(1, pixels);
   UpdateStrip();
+  UpdateFooter();
   UpdateScrollBars();
   InvalidateBody();
 }
@@ -1260,6 +1360,7 @@ void ReportControl::SetHeaderHeight(int pixels) {
 
 void ReportControl::SetColours(const ReportColours& colours) {
   colours_ = colours;
+  if (footer_->IsShown()) footer_->Refresh(false);
   InvalidateBody();
 }
 
@@ -1268,6 +1369,8 @@ void ReportControl::SetGridFont(const wxFont& font) {
   font_ = font;
   bold_font_ = font.Bold();
   header_->SetFont(font);
+  UpdateFooter();
+  if (footer_->IsShown()) footer_->Refresh(false);
   InvalidateBody();
 }
 
@@ -1298,6 +1401,14 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   }
   const bool tick_paint = update && (!painting_.empty() || whole_body_asked_);
   const int tree_column = has_hierarchy_ ? GetShownTreeColumn() : -1;
+  // A paint of every cell in view (no group rows among them) draws the grid
+  // lines a row and a column at a time: two fills fewer a cell.
+  bool whole = (!update || update->Contains(wxRect(client)) == wxInRegion) && painting_.empty();
+  for (int slot = 0; slot < rows && whole; ++slot) {
+    if (!rows_[static_cast<std::size_t>(top_row_ + slot)].record) whole = false;
+  }
+  const wxRect* focus = nullptr;
+  wxRect focus_rect;
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
@@ -1322,17 +1433,34 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
                        [&](const wxRect& r) { return r.Intersects(cell); })) {
         continue;
       }
-      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor(), tree_column);
+      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor(), tree_column, !whole);
       ++drawn;
     }
     if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
-      const wxRect whole(0, y, columns.back().left + columns.back().width, row_height_);
-      if (!update || update->Contains(whole) != wxOutRegion) canvas.FocusRect(whole);
+      const wxRect row_rect(0, y, columns.back().left + columns.back().width, row_height_);
+      if (!update || update->Contains(row_rect) != wxOutRegion) {
+        // Over the grid lines, drawn below.
+        focus_rect = row_rect;
+        focus = &focus_rect;
+      }
     }
   }
   // What lies past the last row and column is background.
   const int right = columns.empty() ? 0 : columns.back().left + columns.back().width;
   const int bottom = std::max(0, rows) * row_height_;
+  if (whole && rows > 0) {
+    if (horizontal_lines_) {
+      for (int slot = 0; slot < rows; ++slot) {
+        canvas.FillRect(wxRect(0, (slot + 1) * row_height_ - 1, right, 1), colours_.grid_line);
+      }
+    }
+    if (vertical_lines_) {
+      for (const ColumnGeometry& g : columns) {
+        canvas.FillRect(wxRect(g.left + g.width - 1, 0, 1, bottom), colours_.grid_line);
+      }
+    }
+  }
+  if (focus) canvas.FocusRect(*focus);
   if (right < client.GetWidth()) {
     canvas.FillRect(wxRect(right, 0, client.GetWidth() - right, client.GetHeight()),
                     colours_.background);
@@ -1368,7 +1496,7 @@ void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rec
 
 void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
                              const ColumnGeometry& column, bool selected, double scale,
-                             int tree_column) const {
+                             int tree_column, bool lines) const {
   ReportCellMetrics metrics;
   metrics.background = selected                            ? colours_.selection
                        : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
@@ -1378,11 +1506,11 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   wxRect inner = cell;
   if (vertical_lines_) {
     inner.width -= 1;
-    canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
+    if (lines) canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
   }
   if (horizontal_lines_) {
     inner.height -= 1;
-    canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
+    if (lines) canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
   }
   canvas.FillRect(inner, metrics.background);
   if (has_hierarchy_ && !r.group && column.item == tree_column) {

@@ -439,6 +439,22 @@ class ReportControl : public wxWindow {
   void DrawStrip(OffscreenImage& image);
   std::uint64_t GetStripPaintCount() const { return strip_paints_; }
 
+  // --- the footer row ---
+  // One row pinned below the rows, above the strip, so that it never scrolls
+  // with them: a text merged over all columns, centred and wrapped to the
+  // grid's width, as many lines high as the text needs (one row at least).
+  // An empty text takes the row away.
+  void SetFooterText(std::string text);
+  const std::string& GetFooterText() const { return footer_text_; }
+  // The footer's height now, in screen pixels (0 without a text).
+  int GetFooterHeight() const { return footer_height_; }
+  // The footer's lines as they are drawn at a width of the grid (screen
+  // pixels).
+  std::vector<std::string> GetFooterLines(int width) const;
+  wxWindow* GetFooter() const;
+  // Draws the footer as it is now into an image of its size.
+  void DrawFooter(OffscreenImage& image);
+
   // --- printing: the same cells on a page, in the page's units ---
   // The shown columns' items in display order (hidden ones left out;
   // horizontal scrolling does not apply to paper).
@@ -477,7 +493,12 @@ class ReportControl : public wxWindow {
   class Body;
   class Header;
   class Strip;
+  class Footer;
   void UpdateStrip();
+  void UpdateFooter();
+  // The footer's margin left and right of its text, in screen pixels.
+  int FooterMargin() const;
+  void PaintFooter(Canvas& canvas, const wxRect& rect) const;
   struct Row {
     ReportRecord* record = nullptr;       // null for a group caption row
     const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
@@ -521,8 +542,11 @@ class ReportControl : public wxWindow {
   void Paint(Canvas& canvas, const wxRegion* update);
   std::vector<ColumnGeometry> PrintColumns(const wxRect& rect) const;
   void DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect, double scale) const;
+  // `lines`: the cell draws its own grid lines (a paint of the whole body
+  // draws them a row and a column at a time instead).
   void DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
-                const ColumnGeometry& column, bool selected, double scale, int tree_column) const;
+                const ColumnGeometry& column, bool selected, double scale, int tree_column,
+                bool lines = true) const;
   void InvalidateRect(const wxRect& rect);
   void InvalidateBody();
   void ScheduleTick();
@@ -545,6 +569,9 @@ class ReportControl : public wxWindow {
   Header* header_ = nullptr;
   Body* body_ = nullptr;
   Strip* strip_ = nullptr;
+  Footer* footer_ = nullptr;
+  std::string footer_text_;
+  int footer_height_ = 0;
   int strip_bars_ = 0;
   int strip_height_ = 0;
   bool strip_dirty_ = false;

@@ -1,6 +1,10 @@
 // The strip below a grid's rows: its height follows the rows', it takes no
-// room without rows or bars, and its repaints wait for the paint tick.
+// room without rows or bars, and its repaints wait for the paint tick. The
+// footer row above it: one text over all columns, centred and wrapped.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <wx/frame.h>
 
@@ -85,6 +89,58 @@ TEST_F(ReportStripTest, RedrawsWaitForTheTickAndCellsShareTheirFrames) {
   EXPECT_EQ(image.Pixel(10, 5), wxColour(200, 220, 255));
   EXPECT_EQ(image.Pixel(99, 5), *wxBLACK);
   EXPECT_EQ(image.Pixel(150, 5), wxColour(255, 200, 200));
+}
+
+TEST_F(ReportStripTest, TheFooterStaysBelowTheRowsAndWrapsItsTextAcrossTheGrid) {
+  const std::string text = "Subscribe to Market Depth to see more levels.";
+  EXPECT_EQ(control->GetFooterHeight(), 0);
+  for (int i = 0; i < 40; ++i) control->InsertRecord(i, std::make_unique<OneCell>());
+  control->Populate();
+  control->SetStripBars(1);
+  control->SetFooterText(text);
+  frame->SetClientSize(480, 240);
+  frame->Layout();
+  gui::Flush();
+  // Wide enough: one line, one row high, between the body and the strip.
+  ASSERT_EQ(control->GetFooterLines(control->GetClientSize().GetWidth()).size(), 1u);
+  EXPECT_EQ(control->GetFooterHeight(), control->GetRowHeight());
+  const wxRect body = control->GetBody()->GetRect();
+  const wxRect footer = control->GetFooter()->GetRect();
+  EXPECT_EQ(footer.y, body.GetBottom() + 1);
+  EXPECT_EQ(control->GetStrip()->GetRect().y, footer.GetBottom() + 1);
+  // Scrolling the rows leaves it where it is.
+  control->SetTopRow(20);
+  gui::Flush();
+  EXPECT_EQ(control->GetFooter()->GetRect(), footer);
+
+  // The text is centred: as much room left of it as right of it.
+  OffscreenImage image(footer.GetSize(), *wxWHITE);
+  control->DrawFooter(image);
+  const wxColour background = control->GetColours().background;
+  int left = image.Size().x, right = -1;
+  for (int y = 2; y < image.Size().y - 2; ++y) {
+    for (int x = 0; x < image.Size().x; ++x) {
+      if (image.Pixel(x, y) == background) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, left);
+  EXPECT_LE(std::abs(left - (image.Size().x - 1 - right)), 3);
+
+  // Narrow: the text wraps at its blanks and the row grows to hold it.
+  frame->SetClientSize(120, 300);
+  frame->Layout();
+  gui::Flush();
+  const auto lines = control->GetFooterLines(control->GetClientSize().GetWidth());
+  ASSERT_GT(lines.size(), 1u);
+  EXPECT_EQ(lines.front().rfind("Subscribe", 0), 0u);
+  EXPECT_GT(control->GetFooterHeight(), control->GetRowHeight());
+  EXPECT_EQ(control->GetFooter()->GetRect().height, control->GetFooterHeight());
+
+  control->SetFooterText("");
+  EXPECT_EQ(control->GetFooterHeight(), 0);
+  EXPECT_FALSE(control->GetFooter()->IsShown());
 }
 
 }  // namespace

@@ -178,6 +178,13 @@ class DataServer::Impl {
   void on_session_closed(Session& session);
   void handle_frame(Session& session, std::string_view frame);
   void stream_change(int domain, const DomainTable::Change& change);
+  // While set, stream_change gathers each subscription's changes into one
+  // message of this map instead of sending them one by one.
+  struct Gathered {
+    std::shared_ptr<Session> session;
+    std::unique_ptr<qv::QVDataMsg> msg;
+  };
+  std::map<std::pair<SessionId, long long>, Gathered>* gathering_ = nullptr;
   // Records per data message: a ranked list (ordered or limited) travels
   // whole in one message, as its readers take each message for the list.
   std::size_t per_message(const Statement& statement) const {
@@ -684,13 +691,27 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
         continue;
       }
       const int kind = after ? (before ? kKindChanged : kKindNew) : kKindRemoved;
-      qv::QVDataMsg msg(false, false);
-      msg.set_market(static_cast<int>(subscription.market));
-      msg.set_domain(domain);
-      msg.set_query_id(query_id);
-      add_projection(msg.add_record(kind), after ? *change.after : *change.before,
+      const auto make_msg = [&] {
+        auto msg = std::make_unique<qv::QVDataMsg>(false, false);
+        msg->set_market(static_cast<int>(subscription.market));
+        msg->set_domain(domain);
+        msg->set_query_id(query_id);
+        return msg;
+      };
+      if (gathering_) {
+        Gathered& slot = (*gathering_)[{session_id, query_id}];
+        if (!slot.msg) {
+          slot.session = session;
+          slot.msg = make_msg();
+        }
+        add_projection(slot.msg->add_record(kind), after ? *change.after : *change.before,
+                       subscription.fields);
+        continue;
+      }
+      const auto msg = make_msg();
+      add_projection(msg->add_record(kind), after ? *change.after : *change.before,
                      subscription.fields);
-      session->send(msg);
+      session->send(*msg);
     }
   }
 }
@@ -813,6 +834,27 @@ void DataServer::upsert_record(int domain, DataRow row) {
 
 void DataServer::upsert_records(int domain, std::vector<DataRow> rows) {
   impl_->run([&] {
+    for (DataRow& row : rows) {
+      if (row.empty()) throw std::invalid_argument("a record needs at least its key field");
+      auto it = impl_->domains_.try_emplace(domain, row.front().first).first;
+      impl_->stream_change(domain, it->second.upsert(std::move(row)));
+    }
+  });
+}
+
+void DataServer::upsert_records_together(int domain, std::vector<DataRow> rows) {
+  impl_->run([&] {
+    std::map<std::pair<SessionId, long long>, Impl::Gathered> gathered;
+    // The changes applied go out also when a later record is refused.
+    struct Flush {
+      Impl& impl;
+      std::map<std::pair<SessionId, long long>, Impl::Gathered>& gathered;
+      ~Flush() {
+        impl.gathering_ = nullptr;
+        for (auto& [key, slot] : gathered) slot.session->send(*slot.msg);
+      }
+    } flush{*impl_, gathered};
+    impl_->gathering_ = &gathered;
     for (DataRow& row : rows) {
       if (row.empty()) throw std::invalid_argument("a record needs at least its key field");
       auto it = impl_->domains_.try_emplace(domain, row.front().first).first;

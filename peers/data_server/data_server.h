@@ -130,6 +130,10 @@ class DataServer {
   // The same for each record in turn, in one visit to the network thread:
   // the changes leave back to back, as a burst of trades does.
   void upsert_records(int domain, std::vector<DataRow> rows);
+  // The same, each open subscription getting the changes that concern it in
+  // one data message, as a server sends the levels of an order book that
+  // moved together: its reader sees them all at once.
+  void upsert_records_together(int domain, std::vector<DataRow> rows);
   // Sets these fields of the stored record with this key, keeping its
   // others as they are at that moment, and streams the change; false when
   // there is no such record.

@@ -372,6 +372,38 @@ TEST_F(DataServerTest, SubscriptionStreamsChangesThatConcernItsWhereClause) {
   expect_round_trip(*client);  // and nothing came before its answer
 }
 
+// An order book's levels that moved together reach each subscription in one
+// message; records it does not see stay out, and a second subscription gets
+// its own message.
+TEST_F(DataServerTest, ChangesMadeTogetherTravelInOneMessageASubscription) {
+  start();
+  auto client = logged_in();
+  std::vector<long long> ids_asked;
+  for (double least : {1.0, 4.5}) {
+    qv::Query subscribe(kMarket);
+    subscribe.subscribe(ids({kCode, kPrice}))
+        .domain(kQuotes)
+        .where(field(kPrice) > qv::make_double_expr(least));
+    ids_asked.push_back(client->send_query(subscribe));
+    expect_next(*client);  // the snapshot
+  }
+  ASSERT_TRUE(server_->wait_for_subscriptions(kQuotes, 2, kWaitLimit));
+  server_->upsert_records_together(kQuotes, {quote("AAA", 2), quote("CCC", 0.5), quote("EEE", 5),
+                                             quote("FFF", 6)});
+  const auto first = expect_next(*client);
+  EXPECT_EQ(first->type(), qv::MT_DATA_MORE);
+  EXPECT_EQ(first->get_query_id(), ids_asked[0]);
+  EXPECT_EQ(codes_of(*first), (std::vector<std::string>{"AAA", "EEE", "FFF"}));
+  const auto second = expect_next(*client);
+  EXPECT_EQ(second->get_query_id(), ids_asked[1]);
+  EXPECT_EQ(codes_of(*second), (std::vector<std::string>{"EEE", "FFF"}));
+  expect_round_trip(*client);  // and nothing more came
+  // A record without its key is refused; what was applied before it still goes out.
+  EXPECT_THROW(server_->upsert_records_together(kQuotes, {quote("AAA", 3), DataRow{}}),
+               std::invalid_argument);
+  EXPECT_EQ(codes_of(*expect_next(*client)), std::vector<std::string>{"AAA"});
+}
+
 // A list subscribes to each of its instruments by code: a change of one
 // record looks at the subscriptions naming its code and those naming none,
 // not at every subscription, and the messages keep the order of the

@@ -32,4 +32,12 @@ bool grant_trade_hub(UserAccount& account, std::string_view address) {
   return true;
 }
 
+void limit_depth(UserAccount& account) {
+  if (account.market_access.size() < 64) account.market_access.resize(64, '0');
+  if (account.mem_access.size() < 32) account.mem_access.resize(32, '0');
+  account.market_access[3] = '0';
+  account.market_access[19] = '0';
+  account.mem_access[20] = '0';
+}
+
 }  // namespace peers

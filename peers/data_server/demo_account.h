@@ -18,4 +18,10 @@ UserAccount demo_account(std::string id, std::string password_digest, std::int32
 // another form (no host, a port outside 1 to 65535).
 bool grant_trade_hub(UserAccount& account, std::string_view address);
 
+// Takes the account's full books away: market 0's depth right (data bit 3 and
+// feature bit 20) and market 1's ten levels (data bit 19), so that its user
+// sees the best level of market 0's books (of 20) and five levels of market
+// 1's (of 10), and the terminal offers more.
+void limit_depth(UserAccount& account);
+
 }  // namespace peers

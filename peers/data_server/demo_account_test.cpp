@@ -30,5 +30,19 @@ TEST(DemoAccount, TradesOnlyWithATradeHubOfAGoodAddress) {
   }
 }
 
+TEST(DemoAccount, AShallowBookTakesOnlyTheDepthRightsAway) {
+  const UserAccount full = demo_account("demo", std::string(32, 'a'), 1001);
+  UserAccount shallow = full;
+  limit_depth(shallow);
+  for (std::size_t bit = 0; bit < full.market_access.size(); ++bit) {
+    SCOPED_TRACE(bit);
+    EXPECT_EQ(shallow.market_access[bit], bit == 3 || bit == 19 ? '0' : full.market_access[bit]);
+  }
+  for (std::size_t bit = 0; bit < full.mem_access.size(); ++bit) {
+    SCOPED_TRACE(bit);
+    EXPECT_EQ(shallow.mem_access[bit], bit == 20 ? '0' : full.mem_access[bit]);
+  }
+}
+
 }  // namespace
 }  // namespace peers

@@ -1,7 +1,8 @@
 // The data-server stand-in as a program, for the demo and for trying the
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
-//                  [--acts-for ID] [--trade-hub HOST:PORT]] [--prices FILE]
+//                  [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]]
+//                  [--prices FILE]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
@@ -15,7 +16,8 @@
 // --acts-for makes the demo user a staff account that may work for the user
 // ID, which is added with the same privileges (its own password unknown).
 // --trade-hub gives the demo user the broker's trading right at the trade hub
-// HOST:PORT.
+// HOST:PORT. --shallow-depth gives the demo user fewer levels of the books
+// than the markets have (limit_depth in demo_account.h).
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -40,7 +42,7 @@ constexpr double kMaxRate = 100000;
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
-               " [--acts-for ID] [--trade-hub HOST:PORT]]\n";
+               " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]\n";
   return 2;
 }
 
@@ -76,8 +78,13 @@ int main(int argc, char** argv) {
   std::string acts_for;
   std::string prices_file;
   std::string trade_hub;
+  bool shallow_depth = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--shallow-depth") {
+      shallow_depth = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage("missing value after " + name);
     const std::string value = argv[++i];
     if (name == "--port") {
@@ -109,6 +116,7 @@ int main(int argc, char** argv) {
   }
   if (!acts_for.empty() && (demo_user.empty() || acts_for == demo_user))
     return usage("--acts-for needs --demo-user and another user id");
+  if (shallow_depth && demo_user.empty()) return usage("--shallow-depth needs --demo-user");
   if (!trade_hub.empty()) {
     peers::UserAccount probe;
     if (demo_user.empty()) return usage("--trade-hub needs --demo-user");
@@ -130,6 +138,7 @@ int main(int argc, char** argv) {
       peers::UserAccount demo = peers::demo_account(demo_user, demo_digest, 1001);
       demo.may_act_for_others = !acts_for.empty();
       if (!trade_hub.empty()) peers::grant_trade_hub(demo, trade_hub);
+      if (shallow_depth) peers::limit_depth(demo);
       server.add_account(demo);
       peers::add_demo_broker_settings(server, 1001);
     }

@@ -1,11 +1,12 @@
 #include "peers/data_server/market_generator.h"
 
 #include <algorithm>
-#include <tuple>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <tuple>
 
 #include "lib_qv_protocol/base/market.h"
 #include "peers/data_server/data_server.h"
@@ -287,9 +288,8 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
   }
   instruments_.push_back(std::move(g));
   // The book first: the quote carries its first level.
-  for (std::size_t level = 0; level < options_.depth_levels; ++level) {
-    publish_level(instruments_.back(), level);
-  }
+  shape_book(instruments_.back(), BookShape::kPlain);
+  publish_book(instruments_.back());
   publish_quote(instruments_.back());
 }
 
@@ -359,30 +359,94 @@ void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
   if (quote_hook_) quote_hook_(g.code, quote);
 }
 
-void MarketGenerator::publish_level(GeneratedInstrument& g, std::size_t level) {
+void MarketGenerator::shape_book(GeneratedInstrument& g, BookShape shape) {
   std::uniform_int_distribution<int> lots(1, 200);
   std::uniform_int_distribution<int> orders(1, 30);
-  const double offset = g.tick * static_cast<double>(level + 1);
-  const double bid = std::max(g.tick, round_to(g.price - offset, g.tick));
-  const double ask = round_to(g.price + offset, g.tick);
-  const long long bid_size = static_cast<long long>(lots(random_)) * 100;
-  const long long ask_size = static_cast<long long>(lots(random_)) * 100;
-  if (level == 0) {
-    g.bid = bid;
-    g.ask = ask;
-    g.bid_size = bid_size;
-    g.ask_size = ask_size;
+  // The sizes and order counts of the book before, by price in ticks.
+  const auto ticks = [&g](double price) { return std::llround(price / g.tick); };
+  std::map<long long, std::pair<long long, long long>> bids, asks;
+  for (const BookLevel& level : g.book) {
+    if (level.bid > 0) bids[ticks(level.bid)] = {level.bid_size, level.bid_orders};
+    if (level.ask > 0) asks[ticks(level.ask)] = {level.ask_size, level.ask_orders};
   }
+  const auto side = [&](std::map<long long, std::pair<long long, long long>>& before,
+                        double price, double& out_price, long long& size, long long& count) {
+    out_price = price;
+    const auto kept = before.find(ticks(price));
+    if (kept != before.end()) {
+      std::tie(size, count) = kept->second;
+    } else {
+      size = static_cast<long long>(lots(random_)) * 100;
+      count = orders(random_);
+    }
+  };
+  const long long centre = ticks(g.price);
+  const bool crossed = shape == BookShape::kCrossed;
+  // Priced levels: the first a tick away from the price (over it when crossed).
+  const long long bid_first = crossed ? centre + 1 : centre - 1;
+  const long long ask_first = crossed ? centre - 1 : centre + 1;
+  const std::size_t bid_from = shape == BookShape::kBidMarketOrder ? 1 : 0;
+  const std::size_t ask_from = shape == BookShape::kAskMarketOrder ? 1 : 0;
+  std::vector<BookLevel> book(options_.depth_levels);
+  for (std::size_t k = 0; k < book.size(); ++k) {
+    BookLevel& level = book[k];
+    if (k >= bid_from) {
+      const long long bid = bid_first - static_cast<long long>(k - bid_from);
+      // No bid at a price of 0 or below: the level stays empty.
+      if (bid > 0) side(bids, round_to(static_cast<double>(bid) * g.tick, g.tick), level.bid,
+                        level.bid_size, level.bid_orders);
+    }
+    if (k >= ask_from) {
+      const long long ask = ask_first + static_cast<long long>(k - ask_from);
+      if (ask > 0) side(asks, round_to(static_cast<double>(ask) * g.tick, g.tick), level.ask,
+                        level.ask_size, level.ask_orders);
+    }
+  }
+  // A market order has a size and no price.
+  if (bid_from == 1) {
+    book[0].bid_size = static_cast<long long>(lots(random_)) * 100;
+    book[0].bid_orders = orders(random_);
+  }
+  if (ask_from == 1) {
+    book[0].ask_size = static_cast<long long>(lots(random_)) * 100;
+    book[0].ask_orders = orders(random_);
+  }
+  // One level a side changes its size where its price stays: the change the
+  // terminal shows until the size changes again.
+  std::uniform_int_distribution<std::size_t> pick(0, book.size() - 1);
+  std::uniform_int_distribution<int> change(-5, 5);
+  for (bool bid_side : {true, false}) {
+    BookLevel& level = book[pick(random_)];
+    long long& size = bid_side ? level.bid_size : level.ask_size;
+    if ((bid_side ? level.bid : level.ask) <= 0) continue;
+    size = std::max<long long>(100, size + change(random_) * 100);
+  }
+  g.book = std::move(book);
+  g.shape = shape;
+  g.bid = g.book[0].bid;
+  g.ask = g.book[0].ask;
+  g.bid_size = g.book[0].bid_size;
+  g.ask_size = g.book[0].ask_size;
+}
+
+void MarketGenerator::publish_book(GeneratedInstrument& g) {
   const bool forex = g.forex();
-  server_.upsert_record(kDepth, {{kObjectId, g.code + "#" + std::to_string(level)},
-                                 {kCode, g.code},
-                                 {15, static_cast<long long>(level)},
-                                 {forex ? 176 : 74, bid},
-                                 {75, bid_size},
-                                 {forex ? 177 : 76, ask},
-                                 {77, ask_size},
-                                 {78, static_cast<long long>(orders(random_))},
-                                 {79, static_cast<long long>(orders(random_))}});
+  std::vector<DataRow> rows;
+  rows.reserve(g.book.size());
+  for (std::size_t k = 0; k < g.book.size(); ++k) {
+    const BookLevel& level = g.book[k];
+    rows.push_back({{kObjectId, g.code + "#" + std::to_string(k)},
+                    {kCode, g.code},
+                    {15, static_cast<long long>(k)},
+                    {forex ? 176 : 74, level.bid},
+                    {75, level.bid_size},
+                    {forex ? 177 : 76, level.ask},
+                    {77, level.ask_size},
+                    {78, level.bid_orders},
+                    {79, level.ask_orders}});
+  }
+  // The levels move together: a terminal never sees half a book.
+  server_.upsert_records_together(kDepth, std::move(rows));
 }
 
 std::pair<long long, long long> MarketGenerator::sentiment_codes(GeneratedInstrument& g,
@@ -554,8 +618,16 @@ void MarketGenerator::step() {
     g.movement_ids.erase(g.movement_ids.begin());
   }
 
-  publish_level(g, 0);
-  publish_level(g, steps_ % options_.depth_levels);
+  BookShape shape = BookShape::kPlain;
+  if (options_.crossed_book_every > 0 && steps_ % options_.crossed_book_every == 0) {
+    shape = BookShape::kCrossed;
+  } else if (g.market == qv::SI && options_.market_order_every > 0 &&
+             steps_ % options_.market_order_every == 0) {
+    shape = (steps_ / options_.market_order_every) % 2 == 0 ? BookShape::kBidMarketOrder
+                                                             : BookShape::kAskMarketOrder;
+  }
+  shape_book(g, shape);
+  publish_book(g);
   publish_quote_moves(g, now);
   publish_quote(g);
   if (options_.news_every > 0 && steps_ % options_.news_every == 0) publish_news();

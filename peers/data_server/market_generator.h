@@ -21,6 +21,11 @@
 // interest (95), which grows with the contract's volume. Futures of each
 // family expire in the months after the current one, an option family's
 // contracts share expiries across three strikes.
+// A trade moves its instrument's whole book with its price: every level in
+// price order on both sides, a size staying with its price but for one
+// level a side; now and then the book is crossed, and in market 0 its first
+// level holds a market order (priced 0) on one side. All levels of a book
+// reach a subscriber in one message.
 //
 // Domains filled: 0 instruments and quotes, 4 details, 3 market depth (one
 // record per level, keyed by ObjectID "code#level"), 6 news (keyed by
@@ -63,7 +68,31 @@ struct MarketGeneratorOptions {
   std::size_t married_deal_every = 6;
   std::size_t large_trade_every = 7;
   long long large_trade_volume = 500'000;
+  // Every this many steps the stepped instrument's book has a market order
+  // (priced 0) at its first level, on the bid and the ask side in turn, in
+  // market 0 only; and every this many it is crossed, the bids reaching over
+  // the asks (0: never).
+  std::size_t market_order_every = 11;
+  std::size_t crossed_book_every = 17;
   std::uint32_t seed = 20;
+};
+
+// One level of a generated book, both sides.
+struct BookLevel {
+  double bid = 0;
+  long long bid_size = 0;
+  long long bid_orders = 0;
+  double ask = 0;
+  long long ask_size = 0;
+  long long ask_orders = 0;
+};
+
+// The shape a book takes at a step.
+enum class BookShape {
+  kPlain,           // bids falling from a tick below the price, asks rising from a tick above
+  kBidMarketOrder,  // level 0's bid a market order (price 0), the priced bids from level 1
+  kAskMarketOrder,  // the same on the ask side
+  kCrossed,         // the best bid a tick above the price, the best ask a tick below
 };
 
 // One generated instrument and its running state.
@@ -81,6 +110,11 @@ struct GeneratedInstrument {
   double open = 0;  // 0 until the first trade
   long long volume = 0;  // shares traded today
   double value = 0;
+  // The book, level 0 first: every level of both sides, the priced ones
+  // in price order (bids falling, asks rising). A level past the lowest
+  // price a bid can have is empty (price and size 0).
+  std::vector<BookLevel> book;
+  BookShape shape = BookShape::kPlain;
   // The book's first level.
   double bid = 0;
   double ask = 0;
@@ -142,8 +176,12 @@ class MarketGenerator {
   struct NamedContract;
   void add_instrument(int market, std::size_t n, const NamedContract* contract = nullptr);
   void publish_quote(const GeneratedInstrument& instrument);
-  // Level 0 is also the best bid and ask the quote carries.
-  void publish_level(GeneratedInstrument& instrument, std::size_t level);
+  // The book around the instrument's price in the shape: a size stays with
+  // its price from the book before, one level a side changes its size.
+  void shape_book(GeneratedInstrument& instrument, BookShape shape);
+  // Every level of the book, as one change; level 0 is also the best bid
+  // and ask the quote carries.
+  void publish_book(GeneratedInstrument& instrument);
   // The moves of the best bid (type 8) and ask (type 9) as quote movements.
   void publish_quote_moves(GeneratedInstrument& instrument, const std::string& now);
   void publish_news();

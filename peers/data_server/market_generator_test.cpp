@@ -6,7 +6,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
+#include <cmath>
 
 #include "lib_qv_protocol/base/market.h"
 #include "peers/data_server/data_server.h"
@@ -267,10 +269,27 @@ TEST(MarketGenerator, QuotesCarryTheBooksFirstLevelAndThePreSession) {
     const std::string code = text_of(row, 30);
     const QuoteFields f = quote_fields(row);
     SCOPED_TRACE(code);
-    // Best bid below best ask, both with sizes, as the book's first level.
+    // Best bid below best ask (over it in a crossed book, 0 for a market
+    // order), both with sizes, as the book's first level.
     ASSERT_TRUE(first_levels.count(code));
     const DataRow& level = first_levels[code];
-    EXPECT_LT(number(row, f.bid), number(row, f.ask));
+    const auto generated = std::find_if(market.instruments().begin(), market.instruments().end(),
+                                        [&](const GeneratedInstrument& g) { return g.code == code; });
+    ASSERT_NE(generated, market.instruments().end());
+    switch (generated->shape) {
+      case BookShape::kPlain:
+        EXPECT_LT(number(row, f.bid), number(row, f.ask));
+        break;
+      case BookShape::kCrossed:
+        EXPECT_GT(number(row, f.bid), number(row, f.ask));
+        break;
+      case BookShape::kBidMarketOrder:
+        EXPECT_EQ(number(row, f.bid), 0);
+        break;
+      case BookShape::kAskMarketOrder:
+        EXPECT_EQ(number(row, f.ask), 0);
+        break;
+    }
     EXPECT_GT(number(row, 75), 0);
     EXPECT_GT(number(row, 77), 0);
     for (int field : {f.bid, f.ask, 75, 77}) EXPECT_EQ(number(row, field), number(level, field));
@@ -303,6 +322,116 @@ TEST(MarketGenerator, QuotesCarryTheBooksFirstLevelAndThePreSession) {
   EXPECT_GT(traded, 0u);
   EXPECT_GT(with_auction, 0u);
   EXPECT_GT(without_auction, 0u);
+}
+
+// The server's book of each instrument, level by level.
+std::map<std::string, std::vector<DataRow>> books_of(const DataServer& server) {
+  std::map<std::string, std::vector<DataRow>> books;
+  for (const DataRow& row : server.records(3)) books[text_of(row, 30)].push_back(row);
+  for (auto& [code, levels] : books) {
+    std::sort(levels.begin(), levels.end(),
+              [](const DataRow& a, const DataRow& b) { return number(a, 15) < number(b, 15); });
+  }
+  return books;
+}
+
+TEST(MarketGenerator, MovingBooksKeepEveryLevelInPriceOrderWhateverTheirShape) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 8;
+  options.depth_levels = 6;
+  options.market_order_every = 2;
+  options.crossed_book_every = 5;
+  // Every step on a randomly picked instrument, so that each market gets its turns.
+  options.married_deal_every = 0;
+  options.large_trade_every = 0;
+  MarketGenerator market(server, options);
+  market.populate();
+  std::map<BookShape, std::set<int>> seen;  // the markets each shape was seen in
+  for (int step = 0; step < 600; ++step) {
+    market.step();
+    for (const auto& [code, levels] : books_of(server)) {
+      SCOPED_TRACE(code + " after step " + std::to_string(step));
+      const bool forex = qv::market_suffix_of(code) == "MD" &&
+                         std::any_of(market.instruments().begin(), market.instruments().end(),
+                                     [&](const GeneratedInstrument& g) {
+                                       return g.code == code && g.forex();
+                                     });
+      const int bid_field = forex ? 176 : 74, ask_field = forex ? 177 : 76;
+      // Every level, numbered from 0.
+      ASSERT_EQ(levels.size(), options.depth_levels);
+      for (std::size_t k = 0; k < levels.size(); ++k) ASSERT_EQ(number(levels[k], 15), double(k));
+      // A market order is level 0's, with a size and no price; the priced
+      // levels follow it, bids falling and asks rising, each with a size.
+      const bool bid_order = number(levels[0], bid_field) == 0 && number(levels[0], 75) > 0;
+      const bool ask_order = number(levels[0], ask_field) == 0 && number(levels[0], 77) > 0;
+      EXPECT_FALSE(bid_order && ask_order);
+      for (const auto& [price_field, size_field, falling] :
+           {std::tuple{bid_field, 75, true}, std::tuple{ask_field, 77, false}}) {
+        double last = 0;
+        bool ended = false;
+        for (std::size_t k = (price_field == bid_field ? bid_order : ask_order) ? 1 : 0;
+             k < levels.size(); ++k) {
+          const double price = number(levels[k], price_field);
+          if (price <= 0) {
+            // Past the lowest bid there is: empty to the end.
+            ended = true;
+            EXPECT_EQ(number(levels[k], size_field), 0);
+            continue;
+          }
+          EXPECT_FALSE(ended);
+          EXPECT_GT(number(levels[k], size_field), 0);
+          if (last > 0) {
+            EXPECT_TRUE(falling ? price < last : price > last) << price << " after " << last;
+          }
+          last = price;
+        }
+      }
+      const int m = qv::market_of_instrument(code);
+      const double best_bid = number(levels[0], bid_field), best_ask = number(levels[0], ask_field);
+      if (bid_order) seen[BookShape::kBidMarketOrder].insert(m);
+      if (ask_order) seen[BookShape::kAskMarketOrder].insert(m);
+      if (!bid_order && !ask_order && best_bid > 0 && best_ask > 0 && best_bid > best_ask)
+        seen[BookShape::kCrossed].insert(m);
+    }
+  }
+  // Market orders in market 0 only; crossed books now and then anywhere.
+  EXPECT_EQ(seen[BookShape::kBidMarketOrder], std::set<int>{qv::SI});
+  EXPECT_EQ(seen[BookShape::kAskMarketOrder], std::set<int>{qv::SI});
+  EXPECT_GT(seen[BookShape::kCrossed].size(), 1u);
+}
+
+TEST(MarketGenerator, ASizeStaysWithItsPriceAndTheLevelsMoveInOneMessage) {
+  DataServer server;
+  server.start();
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 1;
+  options.depth_levels = 20;
+  options.market_order_every = 0;
+  options.crossed_book_every = 0;
+  MarketGenerator market(server, options);
+  market.populate();
+  const auto before = books_of(server);
+  market.step();
+  const auto after = books_of(server);
+  // The stepped instrument is the one whose book changed.
+  std::size_t changed = 0, kept = 0, moved = 0;
+  for (const auto& [code, levels] : after) {
+    if (levels == before.at(code)) continue;
+    ++changed;
+    std::map<long long, double> sizes;  // bid prices in thousandths and their sizes
+    for (const DataRow& row : before.at(code))
+      sizes[std::llround(number(row, 74) * 1000)] = number(row, 75);
+    for (const DataRow& row : levels) {
+      const auto was = sizes.find(std::llround(number(row, 74) * 1000));
+      if (was == sizes.end() || number(row, 74) <= 0) continue;
+      (was->second == number(row, 75) ? kept : moved) += 1;
+    }
+  }
+  EXPECT_EQ(changed, 1u);
+  // Of the bids at prices that stayed, at most one changed its size.
+  EXPECT_LE(moved, 1u);
+  EXPECT_GT(kept, 10u);
 }
 
 TEST(MarketGenerator, ClimbingTradesLiftTheirInstrumentOnePlaceInItsMarketsMostActiveOrder) {

@@ -520,9 +520,11 @@ PaneletPtr CChannelManager::OpenDynamicCharts(const std::string& code) {
 
 PaneletPtr CChannelManager::OpenFloatingPanel(int panel_type, const std::string& code) {
   // The quote movements float as wide as their eight columns, the sell side
-  // included.
+  // included; the market depth as wide as its compact layout's five columns
+  // with their captions whole (the price ladder needs less).
   std::optional<kit::PaneSize> size;
   if (panel_type == kQuoteMovementPanel) size = kit::PaneSize{680, 320};
+  if (panel_type == kMarketDepthPanel) size = kit::PaneSize{470, 420};
   return OpenPanelet(panel_type, floating_flags(), code, size);
 }
 

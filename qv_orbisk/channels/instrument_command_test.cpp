@@ -247,7 +247,8 @@ TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
        {800, 600}},
       {"intraday chart frame", {}, false, false, 3058, 17, 34, {}},
       {"quote movement, wide enough for its sell side", {12}, false, false, 3060, 11, 34, {680, 320}},
-      {"market depth", {}, false, false, 3061, 12, 34, {}},
+      {"market depth, wide enough for its compact layout", {}, false, false, 3061, 12, 34,
+       {470, 420}},
       {"dynamic charts", {10}, false, false, 3062, 30, 34, {}},
       {"power chart frame", {}, false, false, 3120, 32, 34, {}},
   };

@@ -21,37 +21,6 @@ bool CTaskWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const
   return true;
 }
 
-std::vector<std::string> CTaskWnd::WrapText(kit::Canvas& canvas, const std::string& text,
-                                            int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto fits = [&](const std::string& s) { return canvas.TextExtent(s).GetWidth() <= width; };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(at, end - at);
-    at = end + 1;
-    const std::string joined = line.empty() ? word : line + " " + word;
-    if (fits(joined)) {
-      line = joined;
-      continue;
-    }
-    if (!line.empty()) lines.push_back(line);
-    line.clear();
-    // A word longer than the line is broken where it must be.
-    while (!word.empty() && !fits(word)) {
-      std::size_t n = word.size() - 1;
-      while (n > 1 && !fits(word.substr(0, n))) --n;
-      lines.push_back(word.substr(0, n));
-      word.erase(0, n);
-    }
-    line = word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 std::vector<int> CTaskWnd::Render(kit::Canvas& canvas, const wxRect& rect) const {
   canvas.FillRect(rect, colorref_to_colour(kBackground));
   std::vector<int> bottoms;
@@ -72,7 +41,7 @@ std::vector<int> CTaskWnd::Render(kit::Canvas& canvas, const wxRect& rect) const
     canvas.ResetClip();
     canvas.SetFont(font, text);
     int line_top = y + h + 3;
-    for (const std::string& line : WrapText(canvas, explanation, width)) {
+    for (const std::string& line : kit::WrapText(canvas, explanation, width)) {
       canvas.Text(line, rect.GetLeft() + kLeft, line_top);
       line_top += h;
     }

@@ -34,10 +34,6 @@ class CTaskWnd : public wxWindow {
   // The steps drawn over the rectangle; returns the bottom of each
   // explanation, in order.
   std::vector<int> Render(kit::Canvas& canvas, const wxRect& rect) const;
-  // The explanation broken into lines that fit `width` pixels in the
-  // canvas's font, at blanks where it can, inside a word where it must.
-  static std::vector<std::string> WrapText(kit::Canvas& canvas, const std::string& text,
-                                           int width);
 
  private:
   void OnPaint(wxPaintEvent& event);

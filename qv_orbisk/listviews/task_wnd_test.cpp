@@ -53,25 +53,6 @@ TEST(TaskWndTest, NarrowerPanesWrapIntoMoreLines) {
   EXPECT_GT(narrow[1] - narrow[0], 13);
 }
 
-TEST(TaskWndTest, WrapBreaksAtBlanksAndInsideWordsTooLong) {
-  kit::OffscreenImage image({1, 1}, *wxWHITE);
-  image.Draw([&](kit::Canvas& canvas) {
-    canvas.SetFont(*wxNORMAL_FONT, *wxBLACK);
-    const int room = canvas.TextExtent("alpha beta").GetWidth();
-    EXPECT_EQ(CTaskWnd::WrapText(canvas, "alpha beta gamma", room),
-              (std::vector<std::string>{"alpha beta", "gamma"}));
-    const auto pieces = CTaskWnd::WrapText(canvas, "abcdefghijklmnopqrstuvwxyz", room / 3);
-    ASSERT_GT(pieces.size(), 1u);
-    std::string joined;
-    for (const auto& piece : pieces) {
-      EXPECT_LE(canvas.TextExtent(piece).GetWidth(), room / 3);
-      joined += piece;
-    }
-    EXPECT_EQ(joined, "abcdefghijklmnopqrstuvwxyz");
-    EXPECT_TRUE(CTaskWnd::WrapText(canvas, "", room).empty());
-  });
-}
-
 TEST(TaskWndTest, PaneRewrapsWhenResized) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Wizard", wxPoint(40, 40), wxSize(520, 260));
   auto* pane = new WizardPane2();

@@ -211,11 +211,16 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
       // The guards below keep a record list that went out of step with the
       // model (changes made while there was no window) from being indexed
       // past its end.
-      for (int i = first; i < end; ++i) {
-        backend_.InsertRecord(std::min(i, backend_.GetRecordCount()),
-                              BuildRecord(entry.rows[static_cast<std::size_t>(i - first)]));
+      // All of them in one go: the grid shifts its list once.
+      if (end > first) {
+        std::vector<std::unique_ptr<ReportRecord>> records;
+        records.reserve(static_cast<std::size_t>(end - first));
+        for (int i = first; i < end; ++i) {
+          records.push_back(BuildRecord(entry.rows[static_cast<std::size_t>(i - first)]));
+        }
+        backend_.InsertRecords(std::min(first, backend_.GetRecordCount()), records);
+        need_populate = true;
       }
-      if (end > first) need_populate = true;
       break;
     case ReportChangeRecord::kRemove:
       if (end > first) need_populate = true;

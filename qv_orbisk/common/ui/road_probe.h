@@ -3,8 +3,9 @@
 // road run reaches adds a probe when it opens and drops it when it goes; the
 // run sends the command (a menu or toolbar command, a context-menu command on
 // a list's rows, a search typed into the toolbar), takes the first probe added
-// after it, waits until the probe is ready, prints its report line and saves
-// a picture of the probe's top-level window.
+// after it, waits until the probe is ready (maybe sends one of the window's
+// own commands and waits again), prints its report line and saves a picture
+// of the probe's top-level window.
 //
 // Outside a road run (QV_SMOKE unset) AddRoadProbe keeps nothing, so windows
 // add their probe unconditionally and pay one flag test.
@@ -28,6 +29,11 @@ struct RoadProbe {
   std::function<std::string()> report;
   // The window whose top-level window the picture shows.
   wxWindow* window = nullptr;
+  // The window's own commands as its context menu sends them (a layout, a
+  // choice of levels): a run may send one once the window is ready, and then
+  // waits for it to be ready again. False for a command it does not take;
+  // unset for a window that takes none.
+  std::function<bool(int id)> command = {};
 };
 
 // Keeps a probe registered while it lives; moving hands the registration on.

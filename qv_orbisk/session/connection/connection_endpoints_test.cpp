@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "peers/data_server/demo_account.h"
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/datacache/local_zone_fixture.h"
 #include "qv_orbisk/datacache/query_pump.h"
@@ -43,6 +44,21 @@ TEST_F(ConnectionTest, LoginSetsStatusUserKeyPrivilegesTradingDateAndTheHubOnlyF
     si().Close();
     EXPECT_EQ(CConnectStatusManager::instance().GetStatus(), CConnectStatusManager::kDisconnected);
   }
+}
+
+TEST_F(ConnectionTest, TheStandInsShallowAccountSeesFewerLevelsThanTheMarketsHave) {
+  peers::UserAccount alice = account("alice", "s3cret", 1001);
+  peers::limit_depth(alice);
+  server_.add_account(alice);
+  ASSERT_TRUE(connect_and_login());
+  const UserPrivileges& rights = UserPrivileges::instance();
+  EXPECT_TRUE(rights.CanViewMarket(0));
+  EXPECT_EQ(rights.GetMaxDepthLevels(0), 1);
+  EXPECT_EQ(UserPrivileges::GetDepthLevelsByType(0), 20);
+  EXPECT_TRUE(rights.CanViewMarket(1));
+  EXPECT_EQ(rights.GetMaxDepthLevels(1), 5);
+  EXPECT_EQ(UserPrivileges::GetDepthLevelsByType(1), 10);
+  si().Close();
 }
 
 TEST_F(ConnectionTest, RefusedLoginsShowTheirAccountCaseAndReportToTheRemoteLog) {

@@ -64,6 +64,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.row_command = static_cast<int>(env_count("QV_SMOKE_ROW_COMMAND", 0, problem));
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
+  request.window_command = static_cast<int>(env_count("QV_SMOKE_WINDOW_COMMAND", 0, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
@@ -91,7 +92,11 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     problem = "QV_SMOKE_ROW_CODE: a row is chosen for a row command only";
     return std::nullopt;
   }
-  if (request.command == 0 && request.row_command == 0) return std::nullopt;
+  if (request.command == 0 && request.row_command == 0) {
+    if (request.window_command != 0)
+      problem = "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened";
+    return std::nullopt;
+  }
   return request;
 }
 
@@ -210,6 +215,17 @@ RoadCommandStep::State RoadCommandStep::Check() {
   const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
   if (found && found->ready && found->ready()) {
+    if (request_.window_command != 0 && !window_command_sent_) {
+      // The user's pick from the window's own menu; the picture shows what
+      // it changed once the window is ready again.
+      window_command_sent_ = true;
+      if (!found->command || !found->command(request_.window_command)) {
+        problem_ = "the window \"" + found->name + "\" takes no command " +
+                   std::to_string(request_.window_command);
+        return State::kFailed;
+      }
+      return State::kWaiting;
+    }
     wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;
     if (!top) {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";

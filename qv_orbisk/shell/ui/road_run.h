@@ -44,13 +44,16 @@ class RoadCommandStep {
     // pressed (its page of a tabbed window shown first), and the window the
     // button opens is the run's.
     int button = 0;
+    // Once the window is ready: one of its own commands, as its context
+    // menu sends it (0: none); the picture waits for it to be ready again.
+    int window_command = 0;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
-  // QV_SMOKE_RESTORED_PROBE and QV_SMOKE_WINDOW_WAIT; nothing when neither a
-  // command, the trade request nor a restored window is asked for. A value that is
-  // no positive whole number leaves `problem` saying which.
+  // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND and QV_SMOKE_WINDOW_WAIT;
+  // nothing when neither a command, the trade request nor a restored window is
+  // asked for. A value that is no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
@@ -90,6 +93,7 @@ class RoadCommandStep {
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
   bool pressed_ = false;
+  bool window_command_sent_ = false;
   std::string problem_;
 };
 

@@ -27,7 +27,7 @@ class OpeningFrame : public wxFrame {
  public:
   OpeningFrame() : wxFrame(nullptr, wxID_ANY, "road", wxDefaultPosition, wxSize(300, 200)) {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-      opened_ = std::make_unique<Opened>(this, ready_);
+      opened_ = std::make_unique<Opened>(this, ready_, taken_);
     }, kOpenCommand);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, kDisabledCommand);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { sent_disabled_ = true; }, kDisabledCommand);
@@ -39,21 +39,28 @@ class OpeningFrame : public wxFrame {
       if (opened_)
         opened_.reset();
       else
-        opened_ = std::make_unique<Opened>(this, ready_);
+        opened_ = std::make_unique<Opened>(this, ready_, taken_);
     }, kToggleCommand);
   }
   ~OpeningFrame() override { opened_.reset(); }
 
   bool ready_ = false;
   bool sent_disabled_ = false;
+  int taken_ = 0;  // the window command the opened window took
   int toggles_ = 0;
 
  private:
   struct Opened {
-    Opened(wxWindow* owner, bool& ready)
+    // Its one own command is 7.
+    Opened(wxWindow* owner, bool& ready, int& taken)
         : frame(new wxFrame(owner, wxID_ANY, "opened", wxDefaultPosition, wxSize(200, 120))),
           probe(qv2::AddRoadProbe({"opened-window", [&ready] { return ready; },
-                                   [] { return std::string("opened window: 3 rows"); }, frame})) {
+                                   [] { return std::string("opened window: 3 rows"); }, frame,
+                                   [&taken](int id) {
+                                     if (id != 7) return false;
+                                     taken = id;
+                                     return true;
+                                   }})) {
       frame->Show();
     }
     ~Opened() { frame->Destroy(); }
@@ -154,6 +161,20 @@ TEST_F(RoadRunTest, AButtonOfTheCommandsWindowOpensTheWindowThatIsPictured) {
   }
 }
 
+TEST_F(RoadRunTest, AWindowCommandGoesToTheReadyWindowBeforeItsPicture) {
+  frame_->ready_ = true;
+  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}, false, 0, 7});
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  EXPECT_EQ(frame_->taken_, 0);
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(frame_->taken_, 7);
+
+  RoadCommandStep other({kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}, false, 0, 8});
+  ASSERT_EQ(other.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return other.Check() == RoadCommandStep::State::kFailed; }));
+  EXPECT_EQ(other.problem(), "the window \"opened-window\" takes no command 8");
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -199,6 +220,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::optional<std::string> row_code = std::nullopt;
     std::optional<std::string> trade_request = std::nullopt;
     std::optional<std::string> button = std::nullopt;
+    std::optional<std::string> window_command = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -226,6 +248,11 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, "3062", std::nullopt, std::nullopt, false,
        "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only",
        std::nullopt, std::nullopt, "2233"},
+      // A command of the window the row command opened (the depth list's compact mode).
+      {std::nullopt, "3061", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, std::nullopt, "19337"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+       "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened",
+       std::nullopt, std::nullopt, std::nullopt, "19337"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -234,8 +261,8 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
                            {"QV_SMOKE_ROW_CODE", c.row_code},
                            {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
-
-                           {"QV_SMOKE_BUTTON", c.button}});
+                           {"QV_SMOKE_BUTTON", c.button},
+                           {"QV_SMOKE_WINDOW_COMMAND", c.window_command}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -244,6 +271,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
       EXPECT_EQ(request->trade_request, c.trade_request == "1");
       EXPECT_EQ(request->button, c.button ? std::stoi(*c.button) : 0);
+      EXPECT_EQ(request->window_command, std::stoi(c.window_command.value_or("0")));
     }
   }
 }

@@ -6,7 +6,6 @@
 #include "kit/prop_exchange.h"
 #include "kit/wx/resource_bundle.h"
 #include "lib_qv_protocol/base/market.h"
-#include "lib_qv_protocol/query/expr.h"
 #include "qv_orbisk/datacache/instrument.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/session/user_options.h"
@@ -19,10 +18,9 @@ namespace {
 
 constexpr int kStatisticFields[] = {90, 47, 91, 41, 82, 83, 70};
 constexpr int kForexStatisticFields[] = {174, 173, 91, 171, 179, 180, 178};
-constexpr int kPrevCloseField = 47;
-constexpr int kInstCodeField = 30;
-constexpr int kStatisticDomain = 0;
+constexpr int kPrevCloseField[] = {47};
 constexpr int kCompleteBook = 3;
+constexpr const char* kMoreLevelsNotice = "Subscribe to Market Depth to see more levels.";
 
 // The menu's entries are all check items.
 MenuEntry Entry(int id, std::string text, bool checked) {
@@ -45,7 +43,6 @@ CMarketDepthListCtrl::CMarketDepthListCtrl()
 
 CMarketDepthListCtrl::~CMarketDepthListCtrl() {
   probe_ = qv2::RoadProbeRegistration();
-  CancelStatistic();
   model_.remove_listener(this);
   if (kit::ReportControl* c = GetControl()) c->strip_painter = nullptr;
 }
@@ -71,6 +68,15 @@ bool CMarketDepthListCtrl::OnInitControl() {
 void CMarketDepthListCtrl::SetupColumns() {
   MarketDepthBook::AddColumns(*this, book_.compact(), show_change_, book_.price_decimals(),
                               book_.volume_decimals());
+  // A column the other layout had comes back at the table's width, which may
+  // cut its caption ("Level" at 30): it starts wide enough for it, as a new
+  // column does.
+  if (kit::ReportControl* c = GetControl()) {
+    for (int i = 0; i < c->GetColumnCount(); ++i) {
+      const kit::ReportColumnInfo& column = *c->GetColumn(i);
+      c->SetColumnDefaultWidth(column.item, column.width);
+    }
+  }
 }
 
 void CMarketDepthListCtrl::attach(const std::string& code) {
@@ -91,6 +97,12 @@ void CMarketDepthListCtrl::attach(const std::string& code) {
   SetupColumns();
   model_.clear();
   const bool rights = UserPrivileges::instance().CanViewMarket(market_) && market_ != 3;
+  // The notice of a user whose rights show fewer levels than the market has.
+  if (kit::ReportControl* c = GetControl()) {
+    const bool fewer = rights && UserPrivileges::instance().GetMaxDepthLevels(market_) <
+                                     UserPrivileges::GetDepthLevelsByType(market_);
+    c->SetFooterText(fewer ? kMoreLevelsNotice : "");
+  }
   if (rights) {
     MonitorSubscription<MarketDepthMonitor>::subscribe(code, monitor());
   } else {
@@ -99,11 +111,7 @@ void CMarketDepthListCtrl::attach(const std::string& code) {
   QueryStatistic();
   if (rights && !summary_bar_ && !trade_statistic_bar_) {
     // The previous close colours the prices even without bars.
-    statistic_query_ = qv::Query(qv::market_of_instrument(code));
-    statistic_query_.select({qv::FieldID(kPrevCloseField)})
-        .domain(kStatisticDomain)
-        .where(qv::make_field_expr(kInstCodeField) == qv::make_string_expr(code));
-    query(statistic_query_, [this](qv::AsyncQueryResult result) { OnStatisticResult(result); });
+    statistic_.Select(code, kPrevCloseField);
   }
   if (GetControl()) {
     probe_ = qv2::AddRoadProbe({"market-depth",
@@ -114,57 +122,52 @@ void CMarketDepthListCtrl::attach(const std::string& code) {
                                          !c->IsRepaintPending();
                                 },
                                 [this] {
-                                  return "market depth " + shown_code_ + ": " +
-                                         std::to_string(model_.row_count()) + " rows, " +
-                                         std::to_string(books_) + " books";
+                                  const kit::ReportControl* c = GetControl();
+                                  std::string line = "market depth " + shown_code_ + ": " +
+                                                     std::to_string(model_.row_count()) +
+                                                     " rows, " + std::to_string(books_) +
+                                                     " books, " +
+                                                     (book_.compact() ? "compact" : "ladder");
+                                  if (c && !c->GetFooterText().empty())
+                                    line += ", notice \"" + c->GetFooterText() + "\"";
+                                  return line;
                                 },
-                                GetControl()});
+                                GetControl(), [this](int id) {
+                                  // What the context menu offers.
+                                  for (const MenuEntry& entry : ContextMenu()) {
+                                    if (entry.id == id && id != 0) {
+                                      OnCommand(id);
+                                      return true;
+                                    }
+                                  }
+                                  return false;
+                                }});
   }
 }
 
 void CMarketDepthListCtrl::detach() {
-  CancelStatistic();
+  statistic_.Cancel();
   shown_code_.clear();
 }
 
 void CMarketDepthListCtrl::QueryStatistic() {
-  CancelStatistic();
   if ((summary_bar_ || trade_statistic_bar_) && !shown_code_.empty()) {
-    statistic_query_ = qv::Query(qv::market_of_instrument(shown_code_));
-    std::vector<qv::FieldID> fields;
     if (forex_fields_) {
-      for (int f : kForexStatisticFields) fields.push_back(qv::FieldID(f));
+      statistic_.Subscribe(shown_code_, kForexStatisticFields);
     } else {
-      for (int f : kStatisticFields) fields.push_back(qv::FieldID(f));
+      statistic_.Subscribe(shown_code_, kStatisticFields);
     }
-    statistic_query_.subscribe(fields)
-        .domain(kStatisticDomain)
-        .where(qv::make_field_expr(kInstCodeField) == qv::make_string_expr(shown_code_));
-    query(statistic_query_, [this](qv::AsyncQueryResult result) { OnStatisticResult(result); });
-    statistic_subscribed_ = true;
+  } else {
+    statistic_.Cancel();
   }
   UpdateStrip();
 }
 
-void CMarketDepthListCtrl::CancelStatistic() {
-  if (!statistic_subscribed_) return;
-  statistic_subscribed_ = false;
-  statistic_query_.unsubscribe();
-  send(statistic_query_);
-}
-
 void CMarketDepthListCtrl::OnStatisticResult(const qv::AsyncQueryResult& result) {
   if (!result.records) return;
-  for (const qv::Records::Record& record : *result.records) {
-    for (const auto& [field, value] : record.fields) {
-      try {
-        book_.SetStatisticField(static_cast<int>(field), qv::field_value_to_double(value),
-                                volume_unit_);
-      } catch (const std::exception&) {
-        // A value that is no number leaves that statistic as it was.
-      }
-    }
-  }
+  StatisticSubscription::ReadFields(result, [this](int field, double value) {
+    book_.SetStatisticField(field, value, volume_unit_);
+  });
   UpdateStrip();
   if (kit::ReportControl* c = GetControl()) c->RedrawControl();
 }

@@ -14,18 +14,17 @@
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/datacache/data_mediator.h"
-#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/widgets/market_depth_book.h"
 #include "qv_orbisk/widgets/report_data_model.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
+#include "qv_orbisk/widgets/ui/statistic_subscription.h"
 
 namespace widget {
 
 class CMarketDepthListCtrl : public ReportCtrl,
                              public ReportCellEventListener,
-                             public CodeObserverAdapter<MarketDepthMonitor>,
-                             public data_module::QVQueryCallback {
+                             public CodeObserverAdapter<MarketDepthMonitor> {
  public:
   enum Command {
     kSummaryBar = 19334,
@@ -87,7 +86,6 @@ class CMarketDepthListCtrl : public ReportCtrl,
   void SetupColumns();
   void RebuildRows();
   void QueryStatistic();
-  void CancelStatistic();
   void UpdateStrip();
   std::int64_t NowSeconds() const;
 
@@ -103,8 +101,8 @@ class CMarketDepthListCtrl : public ReportCtrl,
   int volume_unit_ = 1;
   bool forex_fields_ = false;
   std::string shown_code_;
-  bool statistic_subscribed_ = false;
-  qv::Query statistic_query_{qv::ALL_MARKETS};
+  StatisticSubscription statistic_{
+      [this](const qv::AsyncQueryResult& result) { OnStatisticResult(result); }};
   OrderSink order_sink_;
   Now now_;
   int books_ = 0;

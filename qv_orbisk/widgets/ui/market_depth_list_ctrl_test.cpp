@@ -95,11 +95,35 @@ TEST_F(MarketDepthListCtrlTest, CellClicksOrderOnlyWhereTheUserMayTrade) {
   EXPECT_DOUBLE_EQ(calls[0].quantity, 700);
 }
 
+TEST_F(MarketDepthListCtrlTest, AUserShownFewerLevelsThanTheMarketHasIsToldSo) {
+  // The fixture's user sees market 0 without its depth right: one level of 20.
+  EXPECT_EQ(Control().GetFooterText(), "Subscribe to Market Depth to see more levels.");
+  EXPECT_GT(Control().GetFooterHeight(), 0);
+  std::string bits = UserPrivileges::instance().GetDataPrivileges();
+  bits[3] = '1';  // market 0's full depth
+  UserPrivileges::instance().SetPrivileges("", bits, "");
+  list->attach_code("O39.SI");
+  EXPECT_EQ(Control().GetFooterText(), "");
+  EXPECT_EQ(Control().GetFooterHeight(), 0);
+  bits[3] = '0';
+  UserPrivileges::instance().SetPrivileges("", bits, "");
+  list->attach_code("D05.SI");
+  EXPECT_FALSE(Control().GetFooterText().empty());
+  // Where the list stays empty (no rights to the market) nothing is offered.
+  list->attach_code("ABC.MD");
+  EXPECT_EQ(Control().GetFooterText(), "");
+}
+
 TEST_F(MarketDepthListCtrlTest, LevelsAndLayoutKeptInTheSettings) {
   list->OnCommand(B::kFirstLevelCommand + 2);  // 5 levels
   list->OnCommand(CMarketDepthListCtrl::kCompactMode);
   list->OnCommand(CMarketDepthListCtrl::kDepthStatisticBar);
   EXPECT_TRUE(Control().FindColumn(B::kBuyPrice)->visible);
+  // The layout's columns show their captions whole, also those the other
+  // layout had before.
+  for (int item : {B::kLevel, B::kBuyVol, B::kBuyPrice, B::kSellPrice, B::kSellVol}) {
+    EXPECT_GE(Control().FindColumn(item)->width, Control().GetCaptionWidth(item)) << item;
+  }
   auto node = std::make_shared<kit::PropNode>();
   kit::MemoryPropExchange save(node, false);
   list->DoPropExchange(save, 0);

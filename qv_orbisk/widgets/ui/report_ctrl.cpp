@@ -61,7 +61,10 @@ wxColour ThemeColour(ThemeColor color) { return colorref_to_colour(color); }
 
 void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
                    const std::vector<wxBitmap>& icons, const wxColour& text) {
-  canvas.Clip(draw.rect);
+  // The cell's own drawing stays in the cell; most cells have none, and a
+  // clip costs about as much as their text.
+  const bool clipped = !paint.ops.empty();
+  if (clipped) canvas.Clip(draw.rect);
   for (const PaintOp& op : paint.ops) {
     const wxRect r = ToWx(op.rect);
     switch (op.kind) {
@@ -95,7 +98,7 @@ void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::Repor
         break;
     }
   }
-  canvas.ResetClip();
+  if (clipped) canvas.ResetClip();
   if (paint.draw_text && !paint.caption.empty()) {
     kit::DrawReportCaption(draw, paint.caption, ToWx(paint.text_rect),
                            text.IsOk() ? text : ThemeColour(paint.text_color));

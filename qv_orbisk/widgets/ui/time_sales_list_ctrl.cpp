@@ -6,7 +6,6 @@
 
 #include "kit/prop_exchange.h"
 #include "lib_qv_protocol/base/market.h"
-#include "lib_qv_protocol/query/expr.h"
 #include "qv_orbisk/datacache/instrument.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/session/user_options.h"
@@ -20,8 +19,6 @@ namespace widget {
 namespace {
 
 constexpr int kStatisticFields[] = {82, 83, 70, 47};  // high, low, change, reference
-constexpr int kInstCodeField = 30;
-constexpr int kStatisticDomain = 0;
 
 MenuEntry Separator() { return MenuEntry{}; }
 
@@ -41,7 +38,6 @@ CTimeSalesListCtrl::CTimeSalesListCtrl()
 
 CTimeSalesListCtrl::~CTimeSalesListCtrl() {
   probe_ = qv2::RoadProbeRegistration();
-  CancelStatistic();
   if (kit::ReportControl* c = GetControl()) c->strip_painter = nullptr;
 }
 
@@ -101,7 +97,7 @@ void CTimeSalesListCtrl::attach(const std::string& code) {
 }
 
 void CTimeSalesListCtrl::detach() {
-  CancelStatistic();
+  statistic_.Cancel();
   shown_code_.clear();
 }
 
@@ -134,40 +130,16 @@ void CTimeSalesListCtrl::AddProbe() {
 
 void CTimeSalesListCtrl::QueryStatistic() {
   if (statistic_bar_ && !shown_code_.empty()) {
-    CancelStatistic();
-    statistic_query_ = qv::Query(qv::market_of_instrument(shown_code_));
-    std::vector<qv::FieldID> fields;
-    for (int f : kStatisticFields) fields.push_back(qv::FieldID(f));
-    statistic_query_.subscribe(fields)
-        .domain(kStatisticDomain)
-        .where(qv::make_field_expr(kInstCodeField) == qv::make_string_expr(shown_code_));
-    query(statistic_query_, [this](qv::AsyncQueryResult result) { OnStatisticResult(result); });
-    statistic_subscribed_ = true;
-    ++statistic_queries_;
+    statistic_.Subscribe(shown_code_, kStatisticFields);
   } else {
-    CancelStatistic();
+    statistic_.Cancel();
   }
   UpdateStrip();
 }
 
-void CTimeSalesListCtrl::CancelStatistic() {
-  if (!statistic_subscribed_) return;
-  statistic_subscribed_ = false;
-  statistic_query_.unsubscribe();
-  send(statistic_query_);
-}
-
 void CTimeSalesListCtrl::OnStatisticResult(const qv::AsyncQueryResult& result) {
-  if (!result.records) return;
-  for (const qv::Records::Record& record : *result.records) {
-    for (const auto& [field, value] : record.fields) {
-      try {
-        book_.SetStatisticField(static_cast<int>(field), qv::field_value_to_double(value));
-      } catch (const std::exception&) {
-        // A value that is no number leaves the bar as it was.
-      }
-    }
-  }
+  StatisticSubscription::ReadFields(
+      result, [this](int field, double value) { book_.SetStatisticField(field, value); });
   UpdateStrip();
 }
 

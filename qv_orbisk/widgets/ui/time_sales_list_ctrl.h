@@ -15,11 +15,11 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/market_clock.h"
-#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/datacache/time_sales_group.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/time_sales_book.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
+#include "qv_orbisk/widgets/ui/statistic_subscription.h"
 #include "qv_orbisk/widgets/ui/threshold_menu.h"
 
 namespace kit {
@@ -31,8 +31,7 @@ namespace widget {
 class CTimeSalesListCtrl : public ReportCtrl,
                            public ReportCellEventListener,
                            public ReportMouseListener,
-                           public CodeObserverAdapter<TimeSalesMonitor>,
-                           public data_module::QVQueryCallback {
+                           public CodeObserverAdapter<TimeSalesMonitor> {
  public:
   // The menu's commands.
   enum Command {
@@ -78,7 +77,7 @@ class CTimeSalesListCtrl : public ReportCtrl,
   bool IsSummaryBarShown() const { return summary_bar_; }
   bool IsStatisticBarShown() const { return statistic_bar_; }
   bool IsAutoScroll() const { return auto_scroll_; }
-  bool IsStatisticSubscribed() const { return statistic_subscribed_; }
+  bool IsStatisticSubscribed() const { return statistic_.IsSubscribed(); }
   // Draws the bars into a rectangle (the strip's painter).
   void DrawBars(kit::Canvas& canvas, const wxRect& strip);
   // The market's time now, as trade times read (tests give their own).
@@ -90,7 +89,7 @@ class CTimeSalesListCtrl : public ReportCtrl,
   // Batches of new trades since the code was attached.
   int GetBatchCount() const { return batches_; }
   // Statistic queries asked so far.
-  int GetStatisticQueryCount() const { return statistic_queries_; }
+  int GetStatisticQueryCount() const { return statistic_.GetQueryCount(); }
 
  protected:
   void attach(const std::string& code) override;
@@ -98,7 +97,6 @@ class CTimeSalesListCtrl : public ReportCtrl,
 
  private:
   void QueryStatistic();
-  void CancelStatistic();
   void UpdateStrip();
   void AddProbe();
 
@@ -108,15 +106,14 @@ class CTimeSalesListCtrl : public ReportCtrl,
   bool coloured_bars_;
   bool auto_scroll_ = true;
   std::string shown_code_;
-  bool statistic_subscribed_ = false;
   bool retry_posted_ = false;
-  qv::Query statistic_query_{qv::ALL_MARKETS};
   std::unique_ptr<MarketTimerImpl> timer_;
   Now now_;
   FileChooser file_chooser_;
   ThresholdMenu threshold_menu_;
   int batches_ = 0;
-  int statistic_queries_ = 0;
+  StatisticSubscription statistic_{
+      [this](const qv::AsyncQueryResult& result) { OnStatisticResult(result); }};
   qv2::RoadProbeRegistration probe_;
 };
 
