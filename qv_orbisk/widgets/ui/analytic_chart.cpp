@@ -51,6 +51,7 @@ bool CQVBasicChart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
 
 void CQVBasicChart::ResetDefaults() {
   background_ = get_theme_color(kBackgroundColorEntry);
+  background_chosen_ = false;
   title_.clear();
   x_title_.clear();
   y_title_.clear();
@@ -86,7 +87,19 @@ bool CQVBasicChart::ChooseBackgroundColor() {
       chosen = colour_to_colorref(dialog.GetColourData().GetColour());
   }
   if (!chosen) return false;
+  background_chosen_ = true;
   return SetBackgroundColor(*chosen);
+}
+
+void CQVBasicChart::ExchangeBackground(kit::PropExchange& section) {
+  long long stored = background_chosen_ ? static_cast<long long>(background_) : -1;
+  section.Exchange("BackgroundColor", stored, -1LL);
+  if (!section.IsLoading()) return;
+  // Anything but a colour (a damaged or hand-edited layout) leaves the
+  // appearance colour in place.
+  if (stored < 0 || stored > 0x00FFFFFF) return;
+  background_chosen_ = true;
+  SetBackgroundColor(static_cast<std::uint32_t>(stored));
 }
 
 namespace {
@@ -115,6 +128,7 @@ void CQVBasicChart::Redraw() {
 
 void CQVBasicChart::refresh() {
   background_ = get_theme_color(kBackgroundColorEntry);
+  background_chosen_ = false;
   stale_ = true;
 }
 
@@ -481,6 +495,10 @@ MenuEntry Item(int id, const std::string& text) {
 }
 }  // namespace
 
+void CVolDistChart::DoPropExchange(kit::PropExchange& px, int) {
+  ExchangeBackground(*px.GetSection(kSection));
+}
+
 std::vector<MenuEntry> CVolDistChart::ContextMenu() const { return {Item(kCopyImage, "&Copy Image")}; }
 
 void CVolDistChart::OnCommand(int id) {
@@ -551,6 +569,7 @@ void CTSMChart::DoPropExchange(kit::PropExchange& px, int) {
   bool breakdown = breakdown_;
   section->Exchange("AscendingPriceOrder", ascending, true);
   section->Exchange("ValueBreakDown", breakdown, false);
+  ExchangeBackground(*section);
   if (px.IsLoading()) {
     rows_.SetAscending(ascending);
     breakdown_ = breakdown;

@@ -143,6 +143,55 @@ TEST_F(VolDistChartTest, ColourDialogCancelKeepsTheBackground) {
   reset_theme_colors();
 }
 
+// The settings of `chart` written and read back into a new chart of its kind.
+template <class Chart>
+std::unique_ptr<Chart> Reloaded(Chart& chart, const std::shared_ptr<kit::PropNode>& node) {
+  {
+    kit::MemoryPropExchange store(node, false);
+    chart.DoPropExchange(store, 0);
+  }
+  auto other = std::make_unique<Chart>();
+  kit::MemoryPropExchange load(node, true);
+  other->DoPropExchange(load, 0);
+  return other;
+}
+
+template <class Chart>
+void ExpectTheChosenBackgroundSurvives(Chart& chart) {
+  const std::uint32_t theme = get_theme_color(19);
+  // Never chosen: a reloaded chart follows the appearance colour.
+  auto node = std::make_shared<kit::PropNode>();
+  EXPECT_FALSE(Reloaded(chart, node)->background_chosen());
+  EXPECT_EQ(Reloaded(chart, node)->GetBackgroundColor(), theme);
+
+  chart.SetColourChooser([](std::uint32_t) { return std::optional<std::uint32_t>(0x00336699); });
+  ASSERT_TRUE(chart.ChooseBackgroundColor());
+  node = std::make_shared<kit::PropNode>();
+  auto reloaded = Reloaded(chart, node);
+  EXPECT_TRUE(reloaded->background_chosen());
+  EXPECT_EQ(reloaded->GetBackgroundColor(), 0x00336699u);
+
+  // A damaged value leaves the appearance colour.
+  for (const long long bad : {-7LL, 0x01000000LL}) {
+    auto section = std::make_shared<kit::PropNode>();
+    section->values["BackgroundColor"] = bad;
+    auto damaged = std::make_shared<kit::PropNode>();
+    damaged->sections[Chart::kSection] = section;
+    Chart other;
+    kit::MemoryPropExchange load(damaged, true);
+    other.DoPropExchange(load, 0);
+    EXPECT_EQ(other.GetBackgroundColor(), theme) << bad;
+    EXPECT_FALSE(other.background_chosen()) << bad;
+  }
+  // An appearance change takes the chart back to the appearance colour, and
+  // so does the next start.
+  chart.refresh();
+  node = std::make_shared<kit::PropNode>();
+  EXPECT_FALSE(Reloaded(chart, node)->background_chosen());
+}
+
+TEST_F(VolDistChartTest, TheChosenBackgroundSurvivesARestart) { ExpectTheChosenBackgroundSurvives(*chart_); }
+
 TEST_F(VolDistChartTest, InsightsShowAbove600PixelsWithTheSentiment) {
   Resize(800, 400);
   EXPECT_TRUE(chart_->insights()->IsShown());
@@ -211,6 +260,8 @@ TEST_F(TsmChartTest, BreakdownDrawsTheBandColoursAndTheOrderSurvives) {
   EXPECT_FALSE(other.rows().ascending());
   EXPECT_TRUE(other.breakdown());
 }
+
+TEST_F(TsmChartTest, TheChosenBackgroundSurvivesARestart) { ExpectTheChosenBackgroundSurvives(*chart_); }
 
 TEST_F(TsmChartTest, WithoutBreakdownBarsAreRedAndBlue) {
   Feed({Trade(2, 1.5, 100, kDay), Trade(1, 1.5, 100, kDay)}, 3);
