@@ -44,6 +44,8 @@ bool CQVBasicChart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
                            long style) {
   if (!wxWindow::Create(parent, id, pos, size, style | wxBORDER_NONE)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Child windows drawn over the chart (its legend button) take its colour.
+  SetBackgroundColour(colorref_to_colour(background_));
   Bind(wxEVT_PAINT, &CQVBasicChart::OnPaint, this);
   Bind(wxEVT_SIZE, &CQVBasicChart::OnSize, this);
   return true;
@@ -71,6 +73,7 @@ bool CQVBasicChart::SetTitle(const std::string& text) { title_ = text; return tr
 
 bool CQVBasicChart::SetBackgroundColor(std::uint32_t color) {
   background_ = color;
+  if (GetHandle()) SetBackgroundColour(colorref_to_colour(color));
   Redraw();
   return true;
 }
@@ -129,6 +132,7 @@ void CQVBasicChart::Redraw() {
 void CQVBasicChart::refresh() {
   background_ = get_theme_color(kBackgroundColorEntry);
   background_chosen_ = false;
+  if (GetHandle()) SetBackgroundColour(colorref_to_colour(background_));
   stale_ = true;
 }
 
