@@ -113,15 +113,24 @@ class CQVBasicChart : public wxWindow, public RefreshableUI {
   // Sized band-caption and bar-label fonts for the band height, as both
   // charts size them; returns the bar-label font's "BU" width.
   int SizeBandFonts(kit::Canvas& canvas, int bands);
+  // A bar's thickness: the bar labels' height.
+  int BarThickness() const;
   // "SD" in red and "BU" in blue left of the axis at the bars' heights.
   void DrawBarLabels(kit::Canvas& canvas, int axis_x, int sd_top, int sd_bottom, int bu_top,
                      int bu_bottom);
   void MarkStale() { stale_ = true; }
 
+  // The smallest band-caption and bar-label heights in pixels drawn.
+  static constexpr int kSmallestCaption = 9;
+  static constexpr int kSmallestBarLabel = 6;
+
   std::vector<std::string> x_labels_;
   std::vector<std::string> y_labels_;
   wxFont caption_font_;
   wxFont bar_font_;
+  int caption_height_ = 0;
+  int bar_font_height_ = 0;
+  wxSize sd_extent_, bu_extent_;
 
  private:
   void OnPaint(wxPaintEvent& event);

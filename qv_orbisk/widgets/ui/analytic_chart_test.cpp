@@ -261,6 +261,41 @@ TEST_F(TsmChartTest, BreakdownDrawsTheBandColoursAndTheOrderSurvives) {
   EXPECT_TRUE(other.breakdown());
 }
 
+TEST_F(TsmChartTest, HundredsOfPricesKeepReadableCaptionsAndDropTheSmudgedBarLabels) {
+  Records trades;
+  for (int i = 0; i < 300; ++i) trades.push_back(Trade(2, 1 + i * 0.005, 100, kDay));
+  Feed(trades, 3);
+  chart_->SetSize(500, 680);
+  const wxImage image = chart_->RenderImage();
+  qv::testing::gui::SaveImage(image, "tsm-chart-300-prices");
+  const ChartRect plot = chart_->layout().plot;
+  // Rows two pixels high still show their bars.
+  const int row = plot.height() / 300 + 1;
+  EXPECT_TRUE(HasColour(image, wxRect(plot.left + 10, plot.bottom - row, 1, row), wxColour(0, 0, 255)));
+  EXPECT_TRUE(HasColour(image, wxRect(plot.right - 10, (plot.top + plot.bottom) / 2 - row, 1, 2 * row),
+                        wxColour(0, 0, 255)));
+  const int axis = chart_->layout().y_labels.right;
+  const wxRect strip(1, plot.top, axis - 2, plot.height());
+  // Text rows of the strip: runs of rows with caption ink, each a caption.
+  const wxColour back = colorref_to_colour(chart_->GetBackgroundColor());
+  int captions = 0, run = 0, shortest = 1000;
+  for (int y = strip.y; y < strip.GetBottom(); ++y) {
+    bool ink = false;
+    for (int x = strip.x; x < strip.GetRight() && !ink; ++x) ink = At(image, x, y) != back;
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      ++captions;
+      shortest = std::min(shortest, run);
+      run = 0;
+    }
+  }
+  EXPECT_GT(captions, 20) << "every few prices";
+  EXPECT_LT(captions, 300) << "crowded captions skipped";
+  EXPECT_GE(shortest, 4) << "no caption shrunk to a line";
+  EXPECT_FALSE(HasColour(image, strip, wxColour(0, 0, 255))) << "no BU labels two pixels high";
+}
+
 TEST_F(TsmChartTest, TheChosenBackgroundSurvivesARestart) { ExpectTheChosenBackgroundSurvives(*chart_); }
 
 TEST_F(TsmChartTest, WithoutBreakdownBarsAreRedAndBlue) {
