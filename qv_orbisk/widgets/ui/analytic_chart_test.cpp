@@ -1,8 +1,14 @@
 #include "qv_orbisk/widgets/ui/analytic_chart.h"
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/xrc/xmlres.h>
+#include <wx/zipstrm.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -351,6 +357,55 @@ TEST_F(PieTest, FullCircleGapsAndRotation) {
   pie_->Release();
   EXPECT_DOUBLE_EQ(pie_->rotation(), 0);
   EXPECT_FALSE(pie_->rotating());
+}
+
+// A bundle whose dialog 7001 places the pie by its class name, as a dialog
+// layout of the program does.
+std::filesystem::path WritePieBundle(const std::filesystem::path& file) {
+  wxFFileOutputStream out(file.string(), "wb");
+  wxZipOutputStream zip(out);
+  const std::pair<const char*, std::string> entries[] = {
+      {"dialogs.xrc", R"(<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">
+  <object class="wxDialog" name="7001">
+    <title>Holdings</title>
+    <size>360,260</size>
+    <object class="PIE_CHART_CTRL" name="holdings_pie">
+      <pos>12,16</pos>
+      <size>240,180</size>
+    </object>
+  </object>
+</resource>)"},
+      {"menus.xrc", R"(<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0"/>)"},
+      {"strings.xml", "<strings/>"},
+  };
+  for (const auto& [name, bytes] : entries) {
+    zip.PutNextEntry(name);
+    zip.Write(bytes.data(), bytes.size());
+  }
+  zip.Close();
+  return file;
+}
+
+TEST(PieLayoutTest, ADialogLayoutPlacesThePieByItsClassName) {
+  RegisterPieChartXmlHandler();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("qv-pie-layout-" + std::to_string(wxGetProcessId()));
+  std::filesystem::create_directories(folder);
+  const auto bundle = kit::ResourceBundle::Load(WritePieBundle(folder / "pie.zip"));
+  wxDialog dialog;
+  ASSERT_TRUE(bundle->LoadDialog(dialog, nullptr, 7001));
+  auto* pie = dynamic_cast<CPieChartCtrl*>(dialog.FindWindow(XRCID("holdings_pie")));
+  ASSERT_NE(pie, nullptr) << "the layout's PIE_CHART_CTRL is the program's pie";
+  EXPECT_EQ(pie->GetParent(), &dialog);
+  EXPECT_EQ(pie->GetPosition(), dialog.FromDIP(wxPoint(12, 16)));
+  EXPECT_EQ(pie->GetSize(), dialog.FromDIP(wxSize(240, 180)));
+  pie->AddSlice(0x000000FF, 0x00FFFFFF, 360, "All");
+  pie->LayoutPie();
+  const wxImage image = pie->RenderImage();
+  const wxSize size = image.GetSize();
+  EXPECT_EQ(At(image, size.x / 2, size.y / 2), wxColour(255, 0, 0)) << "it draws its slices";
+  dialog.Destroy();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
