@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/notebook.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@ using qv::testing::ScopedEnvironment;
 constexpr int kOpenCommand = 24001;
 constexpr int kDisabledCommand = 24002;
 constexpr int kToggleCommand = 24004;
+constexpr int kTabsCommand = 24005;
 
 // A main frame whose one command opens a window that becomes ready when the
 // test says so, and a command its menu shows disabled.
@@ -112,6 +114,36 @@ TEST_F(RoadRunTest, ARestoredWindowIsFoundByNameWithoutACommand) {
   EXPECT_EQ(missing.problem(), "the restored layout opened no window within 0 s");
 }
 
+// A command that opens a list with a chart tabbed beside it, the list in
+// front: the run asked for the chart finds it by name and clicks its tab.
+TEST_F(RoadRunTest, ANamedWindowOfTheCommandIsFoundAndItsTabBroughtForward) {
+  wxFrame* tabs = nullptr;
+  wxWindow* chart = nullptr;
+  std::vector<qv2::RoadProbeRegistration> probes;
+  frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) {
+    tabs = new wxFrame(frame_, wxID_ANY, "tabs", wxDefaultPosition, wxSize(300, 200));
+    auto* book = new wxNotebook(tabs, wxID_ANY);
+    auto* list = new wxWindow(book, wxID_ANY);
+    chart = new wxWindow(book, wxID_ANY);
+    book->AddPage(list, "List", true);
+    book->AddPage(chart, "Chart", false);
+    probes.push_back(qv2::AddRoadProbe({"list", [] { return true; }, {}, list}));
+    probes.push_back(qv2::AddRoadProbe({"chart", [] { return true; }, {}, chart}));
+    tabs->Show();
+  }, kTabsCommand);
+  RoadCommandStep::Request request{kTabsCommand, 0, 1, std::chrono::seconds(30), {}, {}};
+  request.window = "chart";
+  RoadCommandStep step(request);
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->name, "chart");
+  auto* book = dynamic_cast<wxNotebook*>(chart->GetParent());
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->GetSelection(), 1) << "the chart's tab clicked";
+  probes.clear();
+  tabs->Destroy();
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -156,6 +188,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
     std::optional<std::string> trade_request = std::nullopt;
+    std::optional<std::string> window = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -178,6 +211,12 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "", std::nullopt, "0"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "a road run sends a command or makes the trade-hub request, not both", std::nullopt, "1"},
+      // One of the windows a command opens, by its probe's name.
+      {std::nullopt, "3057", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       "trade-summary-chart"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+       "QV_SMOKE_WINDOW: a window is chosen among those a command opens", std::nullopt, std::nullopt,
+       "trade-summary-chart"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -185,7 +224,8 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
                            {"QV_SMOKE_ROW_CODE", c.row_code},
-                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request}});
+                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
+                           {"QV_SMOKE_WINDOW", c.window}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -193,6 +233,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
       EXPECT_EQ(request->trade_request, c.trade_request == "1");
+      EXPECT_EQ(request->window, c.window.value_or(""));
     }
   }
 }

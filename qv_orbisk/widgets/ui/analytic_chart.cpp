@@ -549,10 +549,21 @@ void CTSMChart::attach(const std::string& code) {
   code_ = code;
   LoadThresholds();
   const int market = static_cast<int>(qv::market_of_instrument(code));
+  batches_ = 0;
   if (UserPrivileges::instance().CanViewMarket(market)) {
     MonitorSubscription<TimeSalesMonitor>::subscribe(code, monitor());
     const Instrument instrument = CDataMediator::instance().instrument_engine().get_instrument(code);
     rows_.SetScale(price_scale(instrument));
+    probe_ = qv2::AddRoadProbe({"trade-summary-chart",
+                                [this] {
+                                  // A few batches in, over more than one price.
+                                  return batches_ > 3 && rows_.rows().size() > 1;
+                                },
+                                [this] {
+                                  return "trade summary chart " + code_ + ": " +
+                                         std::to_string(rows_.rows().size()) + " prices";
+                                },
+                                this});
   } else {
     MonitorSubscription<TimeSalesMonitor>::unsubscribe(monitor());
   }
@@ -588,6 +599,7 @@ int CTSMChart::OnColorPickerChanged(int code) {
 void CTSMChart::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordUpdated || kind == data_module::kRecordDeleted) return;
   rows_.OnRecords(first, last, kind);
+  ++batches_;
   Redraw();
 }
 

@@ -251,6 +251,8 @@ class CTSMChart : public CQVBasicChart,
   double axis_max_ = 0;
   std::string code_;
   std::array<std::uint32_t, 8> colors_{};
+  int batches_ = 0;
+  qv2::RoadProbeRegistration probe_;
 };
 
 }  // namespace widget
