@@ -218,6 +218,35 @@ TEST_F(InstrumentCommandHostTest, WithoutAChartFrameItsPanesOpenFloatingByThemse
   }
 }
 
+TEST_F(InstrumentCommandHostTest, WithoutAChartFrameTheMatrixChartOpensAsATabBesideTheMatrixList) {
+  ChartFrameBuilt none(false);
+  constexpr int kMatrixChart = 6;
+  auto& fake = host_.test_container.fake();
+  // No matrix chart the program can make: the list opens alone (no tab of
+  // the no-access panel).
+  std::size_t before = host_.test_container.size();
+  run(3057, {stock_});
+  ASSERT_EQ(host_.test_container.size(), before + 1);
+
+  host_.known_types.known.insert(kMatrixChart);
+  PaneletFactoryImpl::instance().set_window_maker(kMatrixChart, [](int type, int id) -> PaneletPtr {
+    return std::make_shared<panels_test::CodePanelet>(type, id);
+  });
+  before = host_.test_container.size();
+  EXPECT_TRUE(run(3057, {stock_}).empty());
+  PaneletFactoryImpl::instance().set_window_maker(kMatrixChart, {});
+  ASSERT_EQ(host_.test_container.size(), before + 2);
+  const PaneletPtr list = host_.test_container.panelets()[before];
+  const PaneletPtr chart = host_.test_container.panelets()[before + 1];
+  EXPECT_EQ(list->get_type(), 4);
+  EXPECT_EQ(chart->get_type(), kMatrixChart);
+  EXPECT_EQ(dynamic_cast<panels_test::CodePanelet&>(*chart).code(), stock_);
+  ASSERT_NE(fake.Find(chart->get_pane_id()), nullptr);
+  EXPECT_EQ(fake.Find(chart->get_pane_id())->tab_group, list->get_pane_id());
+  EXPECT_EQ(fake.Find(list->get_pane_id())->tab_group, -1) << "the list keeps its own place";
+  EXPECT_TRUE(fake.IsFloating(list->get_pane_id()));
+}
+
 TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
   ChartFrameBuilt built(true);
   auto& fake = host_.test_container.fake();

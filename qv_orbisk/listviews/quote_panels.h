@@ -13,6 +13,7 @@
 #include <wx/window.h>
 
 #include "kit/prop_exchange.h"
+#include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/widgets/ui/analytic_chart.h"
 #include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
@@ -55,7 +56,7 @@ class ChartPanelWindow : public wxWindow {
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     if (!wxWindow::Create(parent, id, pos, size, style)) return false;
     chart_ = new Chart();
-    if (!chart_->Create(this, wxID_ANY, wxDefaultPosition, size)) return false;
+    if (!chart_->Create(this, wxID_ANY, wxDefaultPosition, size, 0)) return false;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(chart_, 1, wxEXPAND);
     SetSizer(sizer);
@@ -92,7 +93,10 @@ inline constexpr int kQuoteMovementPanelType = 11;
 inline constexpr int kMarketDepthPanelType = 12;
 
 using VolumeDistributionPanelWindow = ChartPanelWindow<widget::CVolDistChart>;
-using TradeSummaryChartPanelWindow = ChartPanelWindow<widget::CTSMChart>;
+// The matrix chart carries the legend button (picture 1250) whose tooltip
+// explains the chart (feature 1).
+using TradeSummaryChart = CLegendTooltipWnd<widget::CTSMChart, 1250, 1>;
+using TradeSummaryChartPanelWindow = ChartPanelWindow<TradeSummaryChart>;
 
 // Gives the program's panel factory the makers of the panels and the charts
 // the volume-distribution settings.

@@ -1,7 +1,8 @@
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 
-#include <wx/bitmap.h>
+#include <wx/dcbuffer.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/session/user_options.h"
@@ -27,11 +28,50 @@ wxRect legend_button_rect(const wxRect& client) {
   return {left, top, s, s};
 }
 
-bool create_legend_button(wxWindow& owner, TooltipWndBase<wxButton>& button, const wxRect& rect,
+bool LegendIconButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                              const wxSize& size) {
+  if (!wxWindow::Create(parent, id, pos, size, wxBORDER_NONE)) return false;
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &LegendIconButton::OnPaint, this);
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    event.Skip();
+    hot_ = true;
+    Refresh(false);
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    event.Skip();
+    hot_ = false;
+    Refresh(false);
+  });
+  return true;
+}
+
+void LegendIconButton::SetBitmap(const wxBitmap& bitmap) {
+  bitmap_ = bitmap;
+  Refresh(false);
+}
+
+void LegendIconButton::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  // The owner's background, so the flat face sits in the chart unseen.
+  const wxWindow* parent = GetParent();
+  const wxColour back = parent ? parent->GetBackgroundColour() : *wxWHITE;
+  dc.SetBackground(wxBrush(back));
+  dc.Clear();
+  const wxSize size = GetClientSize();
+  if (hot_) {
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(wxPoint(0, 0), size);
+  }
+  if (bitmap_.IsOk())
+    dc.DrawBitmap(bitmap_, (size.x - bitmap_.GetWidth()) / 2, (size.y - bitmap_.GetHeight()) / 2,
+                  true);
+}
+
+bool create_legend_button(wxWindow& owner, TooltipWndBase<LegendIconButton>& button, const wxRect& rect,
                           int icon_id, int feature) {
-  if (!button.Create(&owner, wxID_ANY, wxString(), rect.GetPosition(), rect.GetSize(),
-                     wxBU_EXACTFIT | wxBU_NOTEXT))
-    return false;
+  if (!button.Create(&owner, wxID_ANY, rect.GetPosition(), rect.GetSize())) return false;
   if (auto bundle = kit::ResourceBundle::Current()) {
     wxImage picture = bundle->Picture(icon_id);
     if (picture.IsOk()) {

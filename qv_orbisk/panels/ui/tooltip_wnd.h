@@ -16,7 +16,7 @@
 
 #include <utility>
 
-#include <wx/button.h>
+#include <wx/bitmap.h>
 #include <wx/window.h>
 
 #include "kit/wx/super_tooltip.h"
@@ -57,6 +57,24 @@ class CTooltipWnd : public TooltipWndBase<T> {
   }
 };
 
+// The legend button's face: its icon centred on a flat square, framed while
+// the pointer is over it. It sends no command; it is there for its tooltip.
+// A drawn window rather than the toolkit's button, whose theme padding leaves
+// no room for a 16-pixel icon in a 17-pixel square.
+class LegendIconButton : public wxWindow {
+ public:
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+  void SetBitmap(const wxBitmap& bitmap);
+  const wxBitmap& GetBitmap() const { return bitmap_; }
+  bool hot() const { return hot_; }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+
+  wxBitmap bitmap_;
+  bool hot_ = false;
+};
+
 template <class T>
 class LegendTooltipWndBase : public T {
  public:
@@ -67,7 +85,7 @@ class LegendTooltipWndBase : public T {
 
   wxRect legend_button_rect() const { return ::legend_button_rect(T::GetClientRect()); }
 
-  TooltipWndBase<wxButton> legend_button;
+  TooltipWndBase<LegendIconButton> legend_button;
 
  private:
   void OnSizeLegend(wxSizeEvent& event) {
@@ -81,7 +99,7 @@ class LegendTooltipWndBase : public T {
 
 // Makes the legend button: no text, the icon at 16 x 16 (96 dpi), the
 // feature's tooltip.
-bool create_legend_button(wxWindow& owner, TooltipWndBase<wxButton>& button, const wxRect& rect,
+bool create_legend_button(wxWindow& owner, TooltipWndBase<LegendIconButton>& button, const wxRect& rect,
                           int icon_id, int feature);
 
 template <class T, int icon_id, int feature>

@@ -69,9 +69,14 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
   request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
+  if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
   if (!problem.empty()) return std::nullopt;
   if (request.button != 0 && request.command == 0) {
     problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
+    return std::nullopt;
+  }
+  if (!request.window.empty() && request.command == 0 && request.row_command == 0) {
+    problem = "QV_SMOKE_WINDOW: a window is chosen among those a command opens";
     return std::nullopt;
   }
   if (!request.restored.empty() && (request.command != 0 || request.row_command != 0 || request.trade_request)) {
@@ -236,6 +241,7 @@ RoadCommandStep::State RoadCommandStep::Check() {
       return problem_.empty() ? State::kWaiting : State::kFailed;
     }
     if (repainted_) return State::kReady;
+    BringTabForward(*found->window);
     // A tick after a full repaint of the raised window the picture is taken.
     repainted_ = true;
     top->Raise();
@@ -257,7 +263,17 @@ RoadCommandStep::State RoadCommandStep::Check() {
 }
 
 const qv2::RoadProbe* RoadCommandStep::probe() const {
-  return qv2::FindRoadProbe(serial_, request_.restored);
+  return qv2::FindRoadProbe(serial_, request_.restored.empty() ? request_.window : request_.restored);
+}
+
+void RoadCommandStep::BringTabForward(wxWindow& window) {
+  // The page of every tab group on the way up that holds the window.
+  for (wxWindow* w = &window; w && !w->IsTopLevel(); w = w->GetParent()) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent());
+    if (!book) continue;
+    const int page = book->FindPage(w);
+    if (page != wxNOT_FOUND && book->GetSelection() != page) book->SetSelection(static_cast<std::size_t>(page));
+  }
 }
 
 std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {

@@ -47,13 +47,18 @@ class RoadCommandStep {
     // Once the window is ready: one of its own commands, as its context
     // menu sends it (0: none); the picture waits for it to be ready again.
     int window_command = 0;
+    // With a command: of the windows it opens, the one whose probe has this
+    // name (a chart opened as a tab beside a list), brought to the front of
+    // its tab group as the user clicks its tab; empty: the first.
+    std::string window = {};
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
-  // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND and QV_SMOKE_WINDOW_WAIT;
-  // nothing when neither a command, the trade request nor a restored window is
-  // asked for. A value that is no positive whole number leaves `problem` saying which.
+  // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW and
+  // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
+  // restored window is asked for. A value that is no positive whole number leaves
+  // `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
@@ -77,6 +82,8 @@ class RoadCommandStep {
   const std::string& problem() const { return problem_; }
   // The ready probe (kReady only).
   const qv2::RoadProbe* probe() const;
+  // Selects the window's page in the tab groups that hold it.
+  static void BringTabForward(wxWindow& window);
   // Saves the picture of the probe's top-level window: into `file`, or when
   // that is empty into <road_dir>/<probe name>.png. The path written, or
   // empty when there was nowhere to write it.

@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
 
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@ using qv::testing::ScopedEnvironment;
 constexpr int kOpenCommand = 24001;
 constexpr int kDisabledCommand = 24002;
 constexpr int kToggleCommand = 24004;
+constexpr int kTabsCommand = 24005;
 
 // A main frame whose one command opens a window that becomes ready when the
 // test says so, and a command its menu shows disabled.
@@ -175,6 +177,36 @@ TEST_F(RoadRunTest, AWindowCommandGoesToTheReadyWindowBeforeItsPicture) {
   EXPECT_EQ(other.problem(), "the window \"opened-window\" takes no command 8");
 }
 
+// A command that opens a list with a chart tabbed beside it, the list in
+// front: the run asked for the chart finds it by name and clicks its tab.
+TEST_F(RoadRunTest, ANamedWindowOfTheCommandIsFoundAndItsTabBroughtForward) {
+  wxFrame* tabs = nullptr;
+  wxWindow* chart = nullptr;
+  std::vector<qv2::RoadProbeRegistration> probes;
+  frame_->Bind(wxEVT_MENU, [&](wxCommandEvent&) {
+    tabs = new wxFrame(frame_, wxID_ANY, "tabs", wxDefaultPosition, wxSize(300, 200));
+    auto* book = new wxNotebook(tabs, wxID_ANY);
+    auto* list = new wxWindow(book, wxID_ANY);
+    chart = new wxWindow(book, wxID_ANY);
+    book->AddPage(list, "List", true);
+    book->AddPage(chart, "Chart", false);
+    probes.push_back(qv2::AddRoadProbe({"list", [] { return true; }, {}, list}));
+    probes.push_back(qv2::AddRoadProbe({"chart", [] { return true; }, {}, chart}));
+    tabs->Show();
+  }, kTabsCommand);
+  RoadCommandStep::Request request{kTabsCommand, 0, 1, std::chrono::seconds(30), {}, {}};
+  request.window = "chart";
+  RoadCommandStep step(request);
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->name, "chart");
+  auto* book = dynamic_cast<wxNotebook*>(chart->GetParent());
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->GetSelection(), 1) << "the chart's tab clicked";
+  probes.clear();
+  tabs->Destroy();
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -221,6 +253,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::optional<std::string> trade_request = std::nullopt;
     std::optional<std::string> button = std::nullopt;
     std::optional<std::string> window_command = std::nullopt;
+    std::optional<std::string> window = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -253,6 +286,12 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened",
        std::nullopt, std::nullopt, std::nullopt, "19337"},
+      // One of the windows a command opens, by its probe's name.
+      {std::nullopt, "3057", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, "trade-summary-chart"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+       "QV_SMOKE_WINDOW: a window is chosen among those a command opens", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, "trade-summary-chart"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -262,7 +301,9 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_ROW_CODE", c.row_code},
                            {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
                            {"QV_SMOKE_BUTTON", c.button},
-                           {"QV_SMOKE_WINDOW_COMMAND", c.window_command}});
+                           {"QV_SMOKE_WINDOW_COMMAND", c.window_command},
+
+                           {"QV_SMOKE_WINDOW", c.window}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -272,6 +313,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       EXPECT_EQ(request->trade_request, c.trade_request == "1");
       EXPECT_EQ(request->button, c.button ? std::stoi(*c.button) : 0);
       EXPECT_EQ(request->window_command, std::stoi(c.window_command.value_or("0")));
+      EXPECT_EQ(request->window, c.window.value_or(""));
     }
   }
 }

@@ -44,6 +44,8 @@ bool CQVBasicChart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
                            long style) {
   if (!wxWindow::Create(parent, id, pos, size, style | wxBORDER_NONE)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Child windows drawn over the chart (its legend button) take its colour.
+  SetBackgroundColour(colorref_to_colour(background_));
   Bind(wxEVT_PAINT, &CQVBasicChart::OnPaint, this);
   Bind(wxEVT_SIZE, &CQVBasicChart::OnSize, this);
   return true;
@@ -51,6 +53,7 @@ bool CQVBasicChart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
 
 void CQVBasicChart::ResetDefaults() {
   background_ = get_theme_color(kBackgroundColorEntry);
+  background_chosen_ = false;
   title_.clear();
   x_title_.clear();
   y_title_.clear();
@@ -70,6 +73,7 @@ bool CQVBasicChart::SetTitle(const std::string& text) { title_ = text; return tr
 
 bool CQVBasicChart::SetBackgroundColor(std::uint32_t color) {
   background_ = color;
+  if (GetHandle()) SetBackgroundColour(colorref_to_colour(color));
   Redraw();
   return true;
 }
@@ -83,7 +87,19 @@ bool CQVBasicChart::ChooseBackgroundColor() {
       chosen = colour_to_colorref(*colour);
   }
   if (!chosen) return false;
+  background_chosen_ = true;
   return SetBackgroundColor(*chosen);
+}
+
+void CQVBasicChart::ExchangeBackground(kit::PropExchange& section) {
+  long long stored = background_chosen_ ? static_cast<long long>(background_) : -1;
+  section.Exchange("BackgroundColor", stored, -1LL);
+  if (!section.IsLoading()) return;
+  // Anything but a colour (a damaged or hand-edited layout) leaves the
+  // appearance colour in place.
+  if (stored < 0 || stored > 0x00FFFFFF) return;
+  background_chosen_ = true;
+  SetBackgroundColor(static_cast<std::uint32_t>(stored));
 }
 
 namespace {
@@ -112,6 +128,8 @@ void CQVBasicChart::Redraw() {
 
 void CQVBasicChart::refresh() {
   background_ = get_theme_color(kBackgroundColorEntry);
+  background_chosen_ = false;
+  if (GetHandle()) SetBackgroundColour(colorref_to_colour(background_));
   stale_ = true;
 }
 
@@ -222,12 +240,19 @@ bool CQVBasicChart::DrawYLabels(kit::Canvas& canvas) {
   if (y_labels_.empty() || y_intervals_ < 1) return false;
   const double h = static_cast<double>(layout_.plot.height()) / y_intervals_;
   canvas.SetFont(caption_font_.IsOk() ? caption_font_ : ChartFont(15), Theme(kThemeColorText));
+  // One font for all captions: one height.
+  const int text_height = canvas.TextExtent(y_labels_.front()).y;
+  // Bands thinner than a caption (a matrix of hundreds of prices) show every
+  // caption that clears the one drawn below it, as the value axis skips its
+  // crowded labels.
+  int clear_above = layout_.plot.bottom + text_height;
   for (std::size_t k = 0; k < y_labels_.size(); ++k) {
     const int bottom = static_cast<int>(layout_.plot.bottom - k * h);
     const int top = static_cast<int>(layout_.plot.bottom - (k + 1) * h);
-    const wxSize e = canvas.TextExtent(y_labels_[k]);
-    // Centred in a box of the text's width plus 5, from the strip's left.
-    canvas.Text(y_labels_[k], strip.left + 2, top + (bottom - top - e.y) / 2);
+    const int y = top + (bottom - top - text_height) / 2;
+    if (y + text_height > clear_above) continue;
+    canvas.Text(y_labels_[k], strip.left + 2, y);
+    clear_above = y;
   }
   return true;
 }
@@ -237,22 +262,40 @@ int CQVBasicChart::SizeBandFonts(kit::Canvas& canvas, int bands) {
   const double r = plot / std::max(bands, 1);
   double cap = std::min(25.0 * plot / 400, 25.0);
   if (cap <= 15) cap = 15;
-  caption_font_ = ChartFont(std::max(1, static_cast<int>(std::min(0.75 * r, cap))));
-  bar_font_ = ChartFont(std::max(1, static_cast<int>(std::min(0.35 * r, cap))));
-  canvas.SetFont(bar_font_, *wxBLACK);
-  return canvas.TextExtent("BU").x;
+  // Captions stay readable however thin the bands (crowded ones are skipped).
+  const int caption = std::max(kSmallestCaption, static_cast<int>(std::min(0.75 * r, cap)));
+  if (caption != caption_height_) {
+    caption_height_ = caption;
+    caption_font_ = ChartFont(caption);
+  }
+  const int bar = std::max(1, static_cast<int>(std::min(0.35 * r, cap)));
+  if (bar != bar_font_height_ || !bar_font_.IsOk()) {
+    bar_font_height_ = bar;
+    bar_font_ = ChartFont(bar);
+    canvas.SetFont(bar_font_, *wxBLACK);
+    sd_extent_ = canvas.TextExtent("SD");
+    bu_extent_ = canvas.TextExtent("BU");
+  }
+  return bu_extent_.x;
+}
+
+int CQVBasicChart::BarThickness() const {
+  // The font's own height when its letters measure nothing (bars thinner than
+  // a pixel's worth of text would vanish).
+  return std::max({sd_extent_.y, bu_extent_.y, bar_font_height_});
 }
 
 void CQVBasicChart::DrawBarLabels(kit::Canvas& canvas, int axis_x, int sd_top, int sd_bottom,
                                   int bu_top, int bu_bottom) {
-  auto label = [&](const char* text, const wxColour& colour, int top, int bottom) {
+  // Below this height the letters are a smudge beside bars a few pixels high.
+  if (bar_font_height_ < kSmallestBarLabel) return;
+  auto label = [&](const char* text, const wxSize& e, const wxColour& colour, int top, int bottom) {
     canvas.SetFont(bar_font_, colour);
-    const wxSize e = canvas.TextExtent(text);
     const int left = axis_x - 2 * 5 - e.x;
     canvas.Text(text, left + (axis_x - left - e.x) / 2, top + (bottom - top - e.y) / 2);
   };
-  label("SD", kRed, sd_top, sd_bottom);
-  label("BU", kBlue, bu_top, bu_bottom);
+  label("SD", sd_extent_, kRed, sd_top, sd_bottom);
+  label("BU", bu_extent_, kBlue, bu_top, bu_bottom);
 }
 
 void CQVBasicChart::OnPaint(wxPaintEvent&) {
@@ -441,8 +484,7 @@ bool CVolDistChart::DrawData(kit::Canvas& canvas) {
   if (GetYIntervals() < 1 || is_zero(dist_.max_total()) || is_zero(axis_max_)) return false;
   const ChartRect& plot = layout().plot;
   const double e = plot.height() / 4.0, half = 0.5 * e, gap = 0.025 * e;
-  canvas.SetFont(bar_font_, *wxBLACK);
-  const int t = std::max(canvas.TextExtent("SD").y, canvas.TextExtent("BU").y);
+  const int t = BarThickness();
   const double inset = half - t - gap;
   const int axis_x = layout().y_labels.right;
   for (int b = 0; b < 4; ++b) {
@@ -478,6 +520,10 @@ MenuEntry Item(int id, const std::string& text) {
 }
 }  // namespace
 
+void CVolDistChart::DoPropExchange(kit::PropExchange& px, int) {
+  ExchangeBackground(*px.GetSection(kSection));
+}
+
 std::vector<MenuEntry> CVolDistChart::ContextMenu() const { return {Item(kCopyImage, "&Copy Image")}; }
 
 void CVolDistChart::OnCommand(int id) {
@@ -500,10 +546,21 @@ void CTSMChart::attach(const std::string& code) {
   code_ = code;
   LoadThresholds();
   const int market = static_cast<int>(qv::market_of_instrument(code));
+  batches_ = 0;
   if (UserPrivileges::instance().CanViewMarket(market)) {
     MonitorSubscription<TimeSalesMonitor>::subscribe(code, monitor());
     const Instrument instrument = CDataMediator::instance().instrument_engine().get_instrument(code);
     rows_.SetScale(price_scale(instrument));
+    probe_ = qv2::AddRoadProbe({"trade-summary-chart",
+                                [this] {
+                                  // A few batches in, over more than one price.
+                                  return batches_ > 3 && rows_.rows().size() > 1;
+                                },
+                                [this] {
+                                  return "trade summary chart " + code_ + ": " +
+                                         std::to_string(rows_.rows().size()) + " prices";
+                                },
+                                this});
   } else {
     MonitorSubscription<TimeSalesMonitor>::unsubscribe(monitor());
   }
@@ -539,6 +596,7 @@ int CTSMChart::OnColorPickerChanged(int code) {
 void CTSMChart::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordUpdated || kind == data_module::kRecordDeleted) return;
   rows_.OnRecords(first, last, kind);
+  ++batches_;
   Redraw();
 }
 
@@ -548,6 +606,7 @@ void CTSMChart::DoPropExchange(kit::PropExchange& px, int) {
   bool breakdown = breakdown_;
   section->Exchange("AscendingPriceOrder", ascending, true);
   section->Exchange("ValueBreakDown", breakdown, false);
+  ExchangeBackground(*section);
   if (px.IsLoading()) {
     rows_.SetAscending(ascending);
     breakdown_ = breakdown;
@@ -633,8 +692,7 @@ bool CTSMChart::DrawData(kit::Canvas& canvas) {
   if (rows.empty() || GetYIntervals() < 1 || is_zero(axis_max_)) return false;
   const ChartRect& plot = layout().plot;
   const double e = static_cast<double>(plot.height()) / rows.size(), half = 0.5 * e, gap = 0.025 * e;
-  canvas.SetFont(bar_font_, *wxBLACK);
-  const int t = std::max(canvas.TextExtent("SD").y, canvas.TextExtent("BU").y);
+  const int t = BarThickness();
   const double inset = half - t - gap;
   const int axis_x = layout().y_labels.right;
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -62,6 +62,12 @@ class CQVBasicChart : public wxWindow, public RefreshableUI {
   std::uint32_t GetBackgroundColor() const { return background_; }
   // The colour dialog; Cancel keeps the background (false).
   bool ChooseBackgroundColor();
+  // True once the user chose the background; until then (and again after an
+  // appearance change) it follows appearance colour 19.
+  bool background_chosen() const { return background_chosen_; }
+  // The chosen background under "BackgroundColor" of a chart's settings
+  // section (-1: none chosen), so that it comes back after a restart.
+  void ExchangeBackground(kit::PropExchange& section);
   using ColourChooser = std::function<std::optional<std::uint32_t>(std::uint32_t initial)>;
   // For tests: answers in place of the dialog.
   void SetColourChooser(ColourChooser chooser) { chooser_ = std::move(chooser); }
@@ -107,15 +113,24 @@ class CQVBasicChart : public wxWindow, public RefreshableUI {
   // Sized band-caption and bar-label fonts for the band height, as both
   // charts size them; returns the bar-label font's "BU" width.
   int SizeBandFonts(kit::Canvas& canvas, int bands);
+  // A bar's thickness: the bar labels' height.
+  int BarThickness() const;
   // "SD" in red and "BU" in blue left of the axis at the bars' heights.
   void DrawBarLabels(kit::Canvas& canvas, int axis_x, int sd_top, int sd_bottom, int bu_top,
                      int bu_bottom);
   void MarkStale() { stale_ = true; }
 
+  // The smallest band-caption and bar-label heights in pixels drawn.
+  static constexpr int kSmallestCaption = 9;
+  static constexpr int kSmallestBarLabel = 6;
+
   std::vector<std::string> x_labels_;
   std::vector<std::string> y_labels_;
   wxFont caption_font_;
   wxFont bar_font_;
+  int caption_height_ = 0;
+  int bar_font_height_ = 0;
+  wxSize sd_extent_, bu_extent_;
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -129,6 +144,7 @@ class CQVBasicChart : public wxWindow, public RefreshableUI {
   std::string title_, x_title_, y_title_;
   BasicChartLayout layout_;
   std::uint32_t background_ = 0;
+  bool background_chosen_ = false;
   ColourChooser chooser_;
 };
 
@@ -137,9 +153,11 @@ wxFont ChartFont(int pixel_height, const char* face = "Arial");
 
 class CVolDistChart : public CQVBasicChart,
                       public CodeObserverAdapter<TimeSalesMonitor>,
-                      public CColorPickerListener {
+                      public CColorPickerListener,
+                      public SerializableUI {
  public:
   enum Command { kCopyImage = 3900 };
+  static constexpr const char* kSection = "VolDistChart";
   enum ChildId { kInsightsId = 1001, kLegendButtonId = 1002, kLegendOverlayId = 1003 };
 
   CVolDistChart();
@@ -149,6 +167,7 @@ class CVolDistChart : public CQVBasicChart,
 
   void on_records(const_iterator first, const_iterator last, int kind) override;
   int OnColorPickerChanged(int code) override;
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
 
   const VolumeDistribution& distribution() const { return dist_; }
   // The eight colours: buy-up for day half h at 2h, sell-down at 2h + 1.
@@ -232,6 +251,8 @@ class CTSMChart : public CQVBasicChart,
   double axis_max_ = 0;
   std::string code_;
   std::array<std::uint32_t, 8> colors_{};
+  int batches_ = 0;
+  qv2::RoadProbeRegistration probe_;
 };
 
 }  // namespace widget

@@ -1,8 +1,14 @@
 #include "qv_orbisk/widgets/ui/analytic_chart.h"
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/xrc/xmlres.h>
+#include <wx/zipstrm.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -143,6 +149,55 @@ TEST_F(VolDistChartTest, ColourDialogCancelKeepsTheBackground) {
   reset_theme_colors();
 }
 
+// The settings of `chart` written and read back into a new chart of its kind.
+template <class Chart>
+std::unique_ptr<Chart> Reloaded(Chart& chart, const std::shared_ptr<kit::PropNode>& node) {
+  {
+    kit::MemoryPropExchange store(node, false);
+    chart.DoPropExchange(store, 0);
+  }
+  auto other = std::make_unique<Chart>();
+  kit::MemoryPropExchange load(node, true);
+  other->DoPropExchange(load, 0);
+  return other;
+}
+
+template <class Chart>
+void ExpectTheChosenBackgroundSurvives(Chart& chart) {
+  const std::uint32_t theme = get_theme_color(19);
+  // Never chosen: a reloaded chart follows the appearance colour.
+  auto node = std::make_shared<kit::PropNode>();
+  EXPECT_FALSE(Reloaded(chart, node)->background_chosen());
+  EXPECT_EQ(Reloaded(chart, node)->GetBackgroundColor(), theme);
+
+  chart.SetColourChooser([](std::uint32_t) { return std::optional<std::uint32_t>(0x00336699); });
+  ASSERT_TRUE(chart.ChooseBackgroundColor());
+  node = std::make_shared<kit::PropNode>();
+  auto reloaded = Reloaded(chart, node);
+  EXPECT_TRUE(reloaded->background_chosen());
+  EXPECT_EQ(reloaded->GetBackgroundColor(), 0x00336699u);
+
+  // A damaged value leaves the appearance colour.
+  for (const long long bad : {-7LL, 0x01000000LL}) {
+    auto section = std::make_shared<kit::PropNode>();
+    section->values["BackgroundColor"] = bad;
+    auto damaged = std::make_shared<kit::PropNode>();
+    damaged->sections[Chart::kSection] = section;
+    Chart other;
+    kit::MemoryPropExchange load(damaged, true);
+    other.DoPropExchange(load, 0);
+    EXPECT_EQ(other.GetBackgroundColor(), theme) << bad;
+    EXPECT_FALSE(other.background_chosen()) << bad;
+  }
+  // An appearance change takes the chart back to the appearance colour, and
+  // so does the next start.
+  chart.refresh();
+  node = std::make_shared<kit::PropNode>();
+  EXPECT_FALSE(Reloaded(chart, node)->background_chosen());
+}
+
+TEST_F(VolDistChartTest, TheChosenBackgroundSurvivesARestart) { ExpectTheChosenBackgroundSurvives(*chart_); }
+
 TEST_F(VolDistChartTest, InsightsShowAbove600PixelsWithTheSentiment) {
   Resize(800, 400);
   EXPECT_TRUE(chart_->insights()->IsShown());
@@ -212,6 +267,43 @@ TEST_F(TsmChartTest, BreakdownDrawsTheBandColoursAndTheOrderSurvives) {
   EXPECT_TRUE(other.breakdown());
 }
 
+TEST_F(TsmChartTest, HundredsOfPricesKeepReadableCaptionsAndDropTheSmudgedBarLabels) {
+  Records trades;
+  for (int i = 0; i < 300; ++i) trades.push_back(Trade(2, 1 + i * 0.005, 100, kDay));
+  Feed(trades, 3);
+  chart_->SetSize(500, 680);
+  const wxImage image = chart_->RenderImage();
+  qv::testing::gui::SaveImage(image, "tsm-chart-300-prices");
+  const ChartRect plot = chart_->layout().plot;
+  // Rows two pixels high still show their bars.
+  const int row = plot.height() / 300 + 1;
+  EXPECT_TRUE(HasColour(image, wxRect(plot.left + 10, plot.bottom - row, 1, row), wxColour(0, 0, 255)));
+  EXPECT_TRUE(HasColour(image, wxRect(plot.right - 10, (plot.top + plot.bottom) / 2 - row, 1, 2 * row),
+                        wxColour(0, 0, 255)));
+  const int axis = chart_->layout().y_labels.right;
+  const wxRect strip(1, plot.top, axis - 2, plot.height());
+  // Text rows of the strip: runs of rows with caption ink, each a caption.
+  const wxColour back = colorref_to_colour(chart_->GetBackgroundColor());
+  int captions = 0, run = 0, shortest = 1000;
+  for (int y = strip.y; y < strip.GetBottom(); ++y) {
+    bool ink = false;
+    for (int x = strip.x; x < strip.GetRight() && !ink; ++x) ink = At(image, x, y) != back;
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      ++captions;
+      shortest = std::min(shortest, run);
+      run = 0;
+    }
+  }
+  EXPECT_GT(captions, 20) << "every few prices";
+  EXPECT_LT(captions, 300) << "crowded captions skipped";
+  EXPECT_GE(shortest, 4) << "no caption shrunk to a line";
+  EXPECT_FALSE(HasColour(image, strip, wxColour(0, 0, 255))) << "no BU labels two pixels high";
+}
+
+TEST_F(TsmChartTest, TheChosenBackgroundSurvivesARestart) { ExpectTheChosenBackgroundSurvives(*chart_); }
+
 TEST_F(TsmChartTest, WithoutBreakdownBarsAreRedAndBlue) {
   Feed({Trade(2, 1.5, 100, kDay), Trade(1, 1.5, 100, kDay)}, 3);
   const wxImage image = chart_->RenderImage();
@@ -265,6 +357,55 @@ TEST_F(PieTest, FullCircleGapsAndRotation) {
   pie_->Release();
   EXPECT_DOUBLE_EQ(pie_->rotation(), 0);
   EXPECT_FALSE(pie_->rotating());
+}
+
+// A bundle whose dialog 7001 places the pie by its class name, as a dialog
+// layout of the program does.
+std::filesystem::path WritePieBundle(const std::filesystem::path& file) {
+  wxFFileOutputStream out(file.string(), "wb");
+  wxZipOutputStream zip(out);
+  const std::pair<const char*, std::string> entries[] = {
+      {"dialogs.xrc", R"(<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0">
+  <object class="wxDialog" name="7001">
+    <title>Holdings</title>
+    <size>360,260</size>
+    <object class="PIE_CHART_CTRL" name="holdings_pie">
+      <pos>12,16</pos>
+      <size>240,180</size>
+    </object>
+  </object>
+</resource>)"},
+      {"menus.xrc", R"(<resource xmlns="http://www.wxwidgets.org/wxxrc" version="2.5.3.0"/>)"},
+      {"strings.xml", "<strings/>"},
+  };
+  for (const auto& [name, bytes] : entries) {
+    zip.PutNextEntry(name);
+    zip.Write(bytes.data(), bytes.size());
+  }
+  zip.Close();
+  return file;
+}
+
+TEST(PieLayoutTest, ADialogLayoutPlacesThePieByItsClassName) {
+  RegisterPieChartXmlHandler();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("qv-pie-layout-" + std::to_string(wxGetProcessId()));
+  std::filesystem::create_directories(folder);
+  const auto bundle = kit::ResourceBundle::Load(WritePieBundle(folder / "pie.zip"));
+  wxDialog dialog;
+  ASSERT_TRUE(bundle->LoadDialog(dialog, nullptr, 7001));
+  auto* pie = dynamic_cast<CPieChartCtrl*>(dialog.FindWindow(XRCID("holdings_pie")));
+  ASSERT_NE(pie, nullptr) << "the layout's PIE_CHART_CTRL is the program's pie";
+  EXPECT_EQ(pie->GetParent(), &dialog);
+  EXPECT_EQ(pie->GetPosition(), dialog.FromDIP(wxPoint(12, 16)));
+  EXPECT_EQ(pie->GetSize(), dialog.FromDIP(wxSize(240, 180)));
+  pie->AddSlice(0x000000FF, 0x00FFFFFF, 360, "All");
+  pie->LayoutPie();
+  const wxImage image = pie->RenderImage();
+  const wxSize size = image.GetSize();
+  EXPECT_EQ(At(image, size.x / 2, size.y / 2), wxColour(255, 0, 0)) << "it draws its slices";
+  dialog.Destroy();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
