@@ -36,6 +36,25 @@ void OrderRowMerger::Clear() {
   top_by_transaction_.clear();
 }
 
+const TradeAccount OrderRowMerger::kNoAccount;
+
+const std::string& OrderRowMerger::FoldedKey(const TradeOrder& order) {
+  key_.clear();
+  append_order_row_key(order, key_);
+  return Folded(key_);
+}
+
+void OrderRowMerger::Reject(bool had_top_row) {
+  if (rejected_count_ == rejected_.size()) rejected_.emplace_back();
+  auto& [key, top] = rejected_[rejected_count_++];
+  key.assign(folded_);
+  top = had_top_row;
+}
+
+bool OrderRowMerger::Filters(int tab_id, int filter_field, std::string_view keyword) {
+  return (tab_id >= 1 && tab_id <= 3) || (filter_field != kFilterNone && !keyword.empty());
+}
+
 bool OrderRowMerger::Keeps(const TradeOrder& order, const TradeAccount& account, int tab_id,
                            int filter_field, std::string_view keyword) {
   return tab_keeps_status(tab_id, order.status_text) &&
@@ -43,19 +62,22 @@ bool OrderRowMerger::Keeps(const TradeOrder& order, const TradeAccount& account,
 }
 
 void OrderRowMerger::MergeOrder(const TradeOrder& order, const TradeAccount& account,
-                                std::string_view short_name, bool kept) {
-  key_.clear();
-  append_order_row_key(order, key_);
-  const auto k = by_key_.find(Folded(key_));
+                                std::string_view short_name,
+                                std::unordered_map<std::string, KeyEntry>::iterator k) {
+  const std::uint64_t fingerprint = order_row_fingerprint(order, account, short_name);
   if (k == by_key_.end()) {
-    if (!kept) return;
+    keys_added_ = true;
+  } else if (k->second.fingerprint == fingerprint) {
+    // Built from these very values: the row is not read at all.
+    return;
   } else if (order_row_is_current(tree_.Values(k->second.row), order, account, short_name)) {
+    k->second.fingerprint = fingerprint;
     return;
   }
-  Merge(order, build_order_row(order, account, short_name));
+  Merge(order, build_order_row(order, account, short_name), fingerprint);
 }
 
-void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row) {
+void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row, std::uint64_t fingerprint) {
   const std::string key = qv2::fold_case_utf8(row.key());
   const std::string transaction = qv2::fold_case_utf8(order.cl_ord_id);
 
@@ -68,6 +90,7 @@ void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row) {
     const OrderRowTree::Row old_row = k->second.row;
     const OrderRowTree::Row new_row = tree_.Replace(old_row, std::move(row));
     k->second.row = new_row;
+    k->second.fingerprint = fingerprint;
     if (k->second.top) top_by_transaction_[transaction] = new_row;
     return;
   }
@@ -75,7 +98,7 @@ void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row) {
   const auto t = top_by_transaction_.find(transaction);
   if (t == top_by_transaction_.end()) {
     const OrderRowTree::Row new_row = tree_.InsertTop(std::move(row));
-    by_key_.emplace(key, KeyEntry{new_row, true});
+    by_key_.emplace(key, KeyEntry{new_row, true, fingerprint});
     top_by_transaction_.emplace(transaction, new_row);
     return;
   }
@@ -93,11 +116,11 @@ void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row) {
       // The replaced child's own children keep their keys under the new row.
       by_key_.erase(old_key);
       const OrderRowTree::Row new_row = tree_.Replace(child, std::move(row));
-      by_key_.emplace(key, KeyEntry{new_row, false});
+      by_key_.emplace(key, KeyEntry{new_row, false, fingerprint});
       return;
     }
     const OrderRowTree::Row new_row = tree_.AppendChild(parent, std::move(row));
-    by_key_.emplace(key, KeyEntry{new_row, false});
+    by_key_.emplace(key, KeyEntry{new_row, false, fingerprint});
     return;
   }
 
@@ -105,28 +128,18 @@ void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row) {
   const OrderRowTree::Row new_row = tree_.InsertTop(std::move(row));
   tree_.AdoptAsFirstChild(new_row, parent);
   by_key_[qv2::fold_case_utf8(tree_.Values(parent).key())].top = false;
-  by_key_.emplace(key, KeyEntry{new_row, true});
+  by_key_.emplace(key, KeyEntry{new_row, true, fingerprint});
   t->second = new_row;
 }
 
-void OrderRowMerger::Filter(const TradeOrderList& orders, const TradeAccountMap& accounts,
-                            int tab_id, int filter_field, std::string_view keyword) {
-  const bool by_status = tab_id >= 1 && tab_id <= 3;
-  const bool by_keyword = filter_field != kFilterNone && !keyword.empty();
-  if (!by_status && !by_keyword) return;
-  static const TradeAccount kNoAccount;
-  for (const auto& order : orders) {
-    key_.clear();
-    append_order_row_key(order, key_);
-    const auto k = by_key_.find(Folded(key_));
+void OrderRowMerger::Filter() {
+  for (std::size_t i = 0; i < rejected_count_; ++i) {
+    // A row is never made top-level during a refresh, so a key that had none
+    // then can only have one now if a key came in since.
+    if (!rejected_[i].second && !keys_added_) continue;
+    const auto k = by_key_.find(rejected_[i].first);
     // Child rows are neither tested nor removed.
-    if (k == by_key_.end() || !k->second.top) continue;
-    bool keep = !by_status || tab_keeps_status(tab_id, order.status_text);
-    if (keep && by_keyword) {
-      const TradeAccount* account = AccountOf(accounts, order);
-      keep = order_passes_filter(order, account ? *account : kNoAccount, filter_field, keyword);
-    }
-    if (!keep) RemoveTop(k->second.row);
+    if (k != by_key_.end() && k->second.top) RemoveTop(k->second.row);
   }
 }
 

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "qv_orbisk/trading/order_rows.h"
 #include "qv_orbisk/trading/trade_records.h"
@@ -59,13 +62,21 @@ class OrderRowMerger {
   void Refresh(const TradeOrderList& orders, const TradeAccountMap& accounts,
                ShortNameOf&& short_name_of, int tab_id, int filter_field,
                std::string_view keyword) {
+    const bool filtered = Filters(tab_id, filter_field, keyword);
+    rejected_count_ = 0;
+    keys_added_ = false;
     for (const auto& order : orders) {
       const TradeAccount* account = AccountOf(accounts, order);
+      const bool kept = Keeps(order, account ? *account : kNoAccount, tab_id, filter_field, keyword);
+      const auto k = by_key_.find(FoldedKey(order));
+      // Only an order the tab rejects can take a top-level row out, so the
+      // filter pass looks at those alone, by the key folded here.
+      if (filtered && !kept) Reject(k != by_key_.end() && k->second.top);
       if (account == nullptr) continue;
-      MergeOrder(order, *account, short_name_of(order),
-                 Keeps(order, *account, tab_id, filter_field, keyword));
+      if (k == by_key_.end() && !kept) continue;
+      MergeOrder(order, *account, short_name_of(order), k);
     }
-    Filter(orders, accounts, tab_id, filter_field, keyword);
+    Filter();
   }
 
   // Removes every row.
@@ -80,16 +91,28 @@ class OrderRowMerger {
   struct KeyEntry {
     OrderRowTree::Row row = nullptr;
     bool top = false;
+    // order_row_fingerprint of what the row was built from.
+    std::uint64_t fingerprint = 0;
   };
 
+  static const TradeAccount kNoAccount;
+
   static const TradeAccount* AccountOf(const TradeAccountMap& accounts, const TradeOrder& order);
+  static bool Filters(int tab_id, int filter_field, std::string_view keyword);
   static bool Keeps(const TradeOrder& order, const TradeAccount& account, int tab_id,
                     int filter_field, std::string_view keyword);
+  // The order's row key, folded, in folded_ until the next lookup.
+  const std::string& FoldedKey(const TradeOrder& order);
+  // Notes the key in folded_ for the filter pass; `had_top_row` says whether
+  // it named a top-level row then.
+  void Reject(bool had_top_row);
+  // Brings the order's row up to date; `k` is its key's entry, or the end
+  // of by_key_ for an order without a row. Expects FoldedKey(order) in folded_.
   void MergeOrder(const TradeOrder& order, const TradeAccount& account,
-                  std::string_view short_name, bool kept);
-  void Merge(const TradeOrder& order, OrderRow row);
-  void Filter(const TradeOrderList& orders, const TradeAccountMap& accounts, int tab_id,
-              int filter_field, std::string_view keyword);
+                  std::string_view short_name,
+                  std::unordered_map<std::string, KeyEntry>::iterator k);
+  void Merge(const TradeOrder& order, OrderRow row, std::uint64_t fingerprint);
+  void Filter();
   void RemoveTop(OrderRowTree::Row row);
   void ForgetKeys(OrderRowTree::Row row);
   const std::string& Folded(std::string_view text);
@@ -99,6 +122,14 @@ class OrderRowMerger {
   std::unordered_map<std::string, OrderRowTree::Row> top_by_transaction_;
   std::string folded_;  // reused by every lookup
   std::string key_;
+  // Folded keys of the orders this refresh's tab rejects, each with whether
+  // it named a top-level row when the refresh met it; the strings are reused
+  // from one refresh to the next.
+  std::vector<std::pair<std::string, bool>> rejected_;
+  std::size_t rejected_count_ = 0;
+  // Whether this refresh gave a key a row it had not had: a rejected key
+  // that had none may have one now.
+  bool keys_added_ = false;
 };
 
 // Rows in memory: the tree of a list without a window.

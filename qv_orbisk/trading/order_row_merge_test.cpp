@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +84,59 @@ TEST_F(OrderRowMergeTest, NewOrdersGoOnTopAndReportsUpdateInPlace) {
   orders_.push_back(make_order("T3", "FKLIM1"));
   Refresh();
   EXPECT_EQ(Shape(), "T3-FKLIM1 T2-FCPOH1 T1-FKLIH1");
+}
+
+TEST_F(OrderRowMergeTest, ARowFollowsEachInputOfItsOrderAcrossRefreshes) {
+  // A refresh that finds an order as it was leaves its row alone; a change to
+  // any input the row is built from, the order's or not, reaches the row.
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::size_t column;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"order price", [this] { orders_[0].price = "1601.5"; }, kColOrderPrice,
+       "1601.5"},
+      {"client name", [this] { accounts_["A1"].client_name = "Tan A. K."; },
+       kColClientName, "Tan A. K."},
+      {"short name arrives", [this] { short_names_["FGLDH1"] = "FGLD 0321"; },
+       kColSymbol, order_symbol_text("FGLD 0321")},
+      {"remark cleared", [this] { orders_[0].remark.clear(); }, kColRemark,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    merger_.Clear();
+    accounts_["A1"].client_name = "Tan Ah Kow";
+    short_names_.erase("FGLDH1");
+    orders_ = {make_order("T1", "FGLDH1")};
+    orders_[0].remark = "by phone";
+    Refresh();
+    Refresh();
+    const OrderRow before = rows_.Values(rows_.TopAt(0));
+    c.change();
+    Refresh();
+    ASSERT_EQ(Shape(), "T1-FGLDH1");
+    EXPECT_NE(rows_.Values(rows_.TopAt(0)).texts[c.column], before.texts[c.column]);
+    EXPECT_EQ(rows_.Values(rows_.TopAt(0)).texts[c.column], c.text);
+    EXPECT_EQ(rows_.Values(rows_.TopAt(0)).alert, !orders_[0].remark.empty());
+  }
+}
+
+TEST_F(OrderRowMergeTest, AnOrderWhoseAccountWentAwayIsFilteredWithoutIt) {
+  // The row stays as it was; a status tab still judges it by its status, and
+  // a keyword on the account's fields no longer finds it.
+  orders_ = {make_order("T1", "FKLIH1"), make_order("T2", "FKLIH1")};
+  Refresh(1, kFilterClientName, "tan");
+  ASSERT_EQ(Shape(), "T2-FKLIH1 T1-FKLIH1");
+  accounts_.erase("A1");
+  Refresh(1);
+  EXPECT_EQ(Shape(), "T2-FKLIH1 T1-FKLIH1");
+  EXPECT_EQ(rows_.Values(rows_.TopAt(0)).texts[kColClientName], "Tan Ah Kow");
+  Refresh(1, kFilterClientName, "tan");
+  EXPECT_EQ(Shape(), "");
+  EXPECT_EQ(merger_.FindByKey("T1-FKLIH1"), nullptr);
 }
 
 TEST_F(OrderRowMergeTest, RowsAreFoundIgnoringCase) {

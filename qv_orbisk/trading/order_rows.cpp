@@ -113,6 +113,34 @@ bool order_row_is_current(const OrderRow& row, const TradeOrder& order,
   return same;
 }
 
+namespace {
+
+// Mixes one more value into a running digest (the finaliser of splitmix64).
+std::uint64_t mix_into(std::uint64_t digest, std::uint64_t value) {
+  std::uint64_t z = digest ^ (value + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2));
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::uint64_t order_row_fingerprint(const TradeOrder& order, const TradeAccount& account,
+                                    std::string_view instrument_short_name) {
+  const std::hash<std::string_view> hash;
+  std::uint64_t digest = mix_into(0, hash(order.cl_ord_id));
+  digest = mix_into(digest, order.remark.empty() ? 0 : 1);
+  digest = mix_into(digest, static_cast<std::uint64_t>(order.transact_time));
+  digest = mix_into(digest, static_cast<std::uint64_t>(order.expire_date));
+  // The symbol column follows from the short name alone.
+  digest = mix_into(digest, hash(instrument_short_name));
+  for_each_order_text(order, account, std::string_view(),
+                      [&](std::size_t column, std::string_view text) {
+                        if (column != kColSymbol) digest = mix_into(digest, hash(text));
+                      });
+  return digest;
+}
+
 TradeTextStyle trade_text_style(std::string_view text) {
   struct Entry {
     std::string_view text;

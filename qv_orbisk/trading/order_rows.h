@@ -86,6 +86,11 @@ OrderRow build_order_row(const TradeOrder& order, const TradeAccount& account,
 bool order_row_is_current(const OrderRow& row, const TradeOrder& order,
                           const TradeAccount& account, std::string_view instrument_short_name);
 
+// A 64-bit digest of everything build_order_row reads from these, so a list
+// can tell an unchanged order from a changed one without reading its row.
+std::uint64_t order_row_fingerprint(const TradeOrder& order, const TradeAccount& account,
+                                    std::string_view instrument_short_name);
+
 // How an "Action" or "Status" text is drawn: a theme colour entry (1 the text
 // colour, 5 price up, 6 price down), lightened by `lighten` on each of red,
 // green and blue, bold or not.
