@@ -7,6 +7,7 @@
 // is the merge's time over the yardstick's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -63,9 +64,7 @@ void BM_ExecutionReport(benchmark::State& state) {
   std::vector<OrderRowMerger> tabs;
   for (auto& r : rows) tabs.emplace_back(r);
   for (int tab = 0; tab < 4; ++tab) tabs[tab].Refresh(list, accts, short_name_of, tab, 10, "");
-  std::vector<OrderRow> plain;
-  plain.reserve(list.size() * 4);
-  Clock::duration merge{}, yardstick{};
+  Clock::duration merge{};
   std::size_t report = 0;
   for (auto _ : state) {
     // The report moves one order on to its next status.
@@ -73,7 +72,19 @@ void BM_ExecutionReport(benchmark::State& state) {
     changed.status_text = changed.status_text == "New" ? "Partially Filled" : "New";
     const auto start = Clock::now();
     for (int tab = 0; tab < 4; ++tab) tabs[tab].Refresh(list, accts, short_name_of, tab, 10, "");
-    const auto middle = Clock::now();
+    const auto took = Clock::now() - start;
+    merge += took;
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  // The yardstick runs after the merge's iterations, not between them: its
+  // rows (about 15 MB at 4,000 orders) would push the merge's indexes out of
+  // the caches before every measured refresh, which the trading window never
+  // does.
+  std::vector<OrderRow> plain;
+  plain.reserve(list.size() * 4);
+  const std::size_t yardstick_runs = std::min<std::size_t>(state.iterations(), 200);
+  const auto yardstick_start = Clock::now();
+  for (std::size_t run = 0; run < yardstick_runs; ++run) {
     plain.clear();
     for (int tab = 0; tab < 4; ++tab) {
       for (const auto& o : list) {
@@ -81,14 +92,14 @@ void BM_ExecutionReport(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(plain.data());
-    yardstick += Clock::now() - middle;
-    merge += middle - start;
-    state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
   }
+  const double yardstick_per_run =
+      std::chrono::duration<double>(Clock::now() - yardstick_start).count() /
+      static_cast<double>(std::max<std::size_t>(yardstick_runs, 1));
   state.counters["ms_per_report"] =
       1e3 * std::chrono::duration<double>(merge).count() / static_cast<double>(state.iterations());
   state.counters["vs_build_rows"] = std::chrono::duration<double>(merge).count() /
-                                    std::chrono::duration<double>(yardstick).count();
+                                    static_cast<double>(state.iterations()) / yardstick_per_run;
   state.SetComplexityN(state.range(0));
 }
 
