@@ -156,8 +156,8 @@ TEST(FieldConversionTest, KeptHoursReadAsTheZoneRulesSay) {
       parts.tm_sec = at % 60;
       parts.tm_isdst = -1;
       char text[16];
-      std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.year, c.month,
-                    parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+      std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.year, c.month, parts.tm_mday,
+                    parts.tm_hour, parts.tm_min, parts.tm_sec);
       ASSERT_EQ(parse_time_string(text), std::mktime(&parts)) << c.zone << " " << text;
     }
   }
