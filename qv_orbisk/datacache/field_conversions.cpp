@@ -5,8 +5,10 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
+#include <string>
 
 namespace qv {
 namespace {
@@ -92,12 +94,7 @@ int digits(std::string_view text, std::size_t from, std::size_t count) {
   return static_cast<int>(qv::parse_int64_prefix(text.substr(from, count)));
 }
 
-std::int64_t make_local_time(std::string_view text, int year, int month, int day, int hour,
-                             int minute, int second) {
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
-      minute < 0 || minute > 59 || second < 0 || second > 59) {
-    throw std::invalid_argument("Invalid time text \"" + std::string(text) + "\"");
-  }
+std::time_t local_mktime(int year, int month, int day, int hour, int minute, int second) {
   std::tm parts{};
   parts.tm_year = year - 1900;
   parts.tm_mon = month - 1;
@@ -106,7 +103,70 @@ std::int64_t make_local_time(std::string_view text, int year, int month, int day
   parts.tm_min = minute;
   parts.tm_sec = second;
   parts.tm_isdst = -1;  // the zone's rules decide
-  const std::time_t result = std::mktime(&parts);
+  return std::mktime(&parts);
+}
+
+// The start of one local hour in one zone (TZ as it was set).
+struct LocalHour {
+  int year = 0, month = 0, day = 0, hour = -1;
+  bool zone_set = false;
+  std::string zone;
+  std::time_t start = 0;
+
+  bool is(int y, int m, int d, int h, const char* tz) const {
+    return hour == h && day == d && month == m && year == y && zone_set == (tz != nullptr) &&
+           (tz == nullptr || zone == tz);
+  }
+};
+
+// Whether the local clock keeps one offset from an hour before `start` to an
+// hour after the hour it begins, and `start` reads as the full hour `hour`.
+bool plain_local_hour(std::time_t start, int hour) {
+  std::tm local{};
+  if (!localtime_r(&start, &local) || local.tm_hour != hour || local.tm_min != 0 ||
+      local.tm_sec != 0) {
+    return false;
+  }
+  for (const std::time_t at : {start - 3600, start + 3600, start + 7200}) {
+    std::tm other{};
+    if (!localtime_r(&at, &other) || other.tm_gmtoff != local.tm_gmtoff) return false;
+  }
+  return true;
+}
+
+// mktime reads the zone's rules on every call and costs microseconds; trade
+// times come in runs within one hour. So the start of the last hour read is
+// kept per thread and the minutes and seconds are added to it, but only for
+// an hour whose offset is the one of the hours around it: an hour that a
+// clock change touches goes to mktime every time, as its readings may be
+// ambiguous and mktime then answers by the offset of its last call.
+std::time_t local_time_through_hour(int year, int month, int day, int hour, int minute,
+                                    int second) {
+  thread_local LocalHour kept;
+  const char* tz = std::getenv("TZ");
+  if (kept.is(year, month, day, hour, tz)) return kept.start + minute * 60 + second;
+  const std::time_t result = local_mktime(year, month, day, hour, minute, second);
+  if (result == static_cast<std::time_t>(-1)) return result;
+  const std::time_t start = result - (minute * 60 + second);
+  if (plain_local_hour(start, hour)) {
+    kept.year = year;
+    kept.month = month;
+    kept.day = day;
+    kept.hour = hour;
+    kept.zone_set = tz != nullptr;
+    kept.zone = tz ? tz : "";
+    kept.start = start;
+  }
+  return result;
+}
+
+std::int64_t make_local_time(std::string_view text, int year, int month, int day, int hour,
+                             int minute, int second) {
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59) {
+    throw std::invalid_argument("Invalid time text \"" + std::string(text) + "\"");
+  }
+  const std::time_t result = local_time_through_hour(year, month, day, hour, minute, second);
   if (result == static_cast<std::time_t>(-1)) {
     throw std::invalid_argument("Time text \"" + std::string(text) + "\" cannot be represented");
   }

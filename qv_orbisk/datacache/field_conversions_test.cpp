@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/numeric/conversion/converter_policies.hpp>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -123,6 +124,52 @@ TEST(FieldConversionTest, TimeStampsAcrossDaylightSavingChanges) {
   }
   EXPECT_EQ(qv::field_value_to_time(20200131235959LL), 0);
   EXPECT_EQ(qv::field_value_to_time(1.0), 0);
+}
+
+// Times are read through the start of their hour, kept between calls: every
+// reading must still be mktime's own, in hours a clock change touches (a
+// skipped hour, a repeated one, a half-hour change), across midnight and
+// after the zone itself changed between two readings of one hour.
+TEST(FieldConversionTest, KeptHoursReadAsTheZoneRulesSay) {
+  struct Case {
+    const char* zone;
+    int year, month, day;  // the first of two days read every 7 minutes 13 seconds
+  };
+  const Case cases[] = {
+      {"Australia/Sydney", 2020, 4, 4},      // back an hour
+      {"Australia/Sydney", 2020, 10, 3},     // on an hour
+      {"America/New_York", 2021, 3, 13},     // 02:00 skipped
+      {"Europe/London", 2021, 10, 30},       // 01:00 twice
+      {"Australia/Lord_Howe", 2021, 4, 3},   // half an hour back
+      {"Australia/Lord_Howe", 2021, 10, 2},  // half an hour on
+      {"Asia/Singapore", 2020, 12, 30},      // no changes
+  };
+  for (const Case& c : cases) {
+    ScopedTimeZone zone(c.zone);
+    for (int at = 0; at < 2 * 86400; at += 433) {
+      std::tm parts{};
+      parts.tm_year = c.year - 1900;
+      parts.tm_mon = c.month - 1;
+      parts.tm_mday = c.day + at / 86400;
+      parts.tm_hour = at / 3600 % 24;
+      parts.tm_min = at / 60 % 60;
+      parts.tm_sec = at % 60;
+      parts.tm_isdst = -1;
+      char text[16];
+      std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.year, c.month, parts.tm_mday,
+                    parts.tm_hour, parts.tm_min, parts.tm_sec);
+      ASSERT_EQ(parse_time_string(text), std::mktime(&parts)) << c.zone << " " << text;
+    }
+  }
+  // One hour read in one zone and then in another.
+  const char* text = "20210615103000";
+  std::int64_t singapore = 0;
+  {
+    ScopedTimeZone zone("Asia/Singapore");
+    singapore = parse_time_string(text);
+  }
+  ScopedTimeZone zone("Europe/London");
+  EXPECT_EQ(parse_time_string(text), singapore + 7 * 3600);
 }
 
 TEST(FieldConversionTest, TimeOfDayIsToday) {
