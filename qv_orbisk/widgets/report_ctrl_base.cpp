@@ -44,6 +44,7 @@ void ReportCtrlBase::AddColumn(ReportColumn column, int alignment, bool summary)
     prototypes_.resize(index + 1);
     column_of_item_.resize(index + 1, -1);
   }
+  if (column.prototype) column.cell_kind = column.prototype->GetCellKind();
   prototypes_[index] = std::move(column.prototype);
   column.summary = summary;
   column.alignment = alignment;
@@ -480,6 +481,11 @@ void ReportCtrlBase::OnReportRClick(int row, int column) {
 void ReportCtrlBase::OnReportDblClick(int row, int column) {
   SubjectSourceImpl<ReportCellEventListener>::for_each(
       [&](ReportCellEventListener* listener) { listener->on_cell_double_click(row, column); });
+}
+
+void ReportCtrlBase::OnReportCheck(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_check(row, column); });
 }
 
 ReportAppearance GetReportAppearance(int text_height) {

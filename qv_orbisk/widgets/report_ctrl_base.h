@@ -90,6 +90,7 @@ struct ReportColumn {
   bool summary = false;
   int alignment = kAlignLeft;
   std::string menu_name;  // the name in the header menu when it differs
+  CellKind cell_kind = kTextCell;  // the prototype's
 };
 
 // What the core asks of the toolkit grid and its window.
@@ -184,6 +185,9 @@ class ReportCellEventListener : public LinkableObject<0> {
   virtual void on_cell_right_click(int /*row*/, int /*column*/) {}
   virtual void on_cell_double_click(int /*row*/, int /*column*/) {}
   virtual void on_row_enter(int /*row*/) {}
+  // The user ticked or unticked a check-box cell (a click in it, or Space
+  // on the focused row); the owner changes the value, the grid does not.
+  virtual void on_cell_check(int /*row*/, int /*column*/) {}
 };
 
 class ReportFocusedRowListener : public LinkableObject<0> {
@@ -329,6 +333,7 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   void OnReportClick(int row, int column);
   void OnReportRClick(int row, int column);
   void OnReportDblClick(int row, int column);
+  void OnReportCheck(int row, int column);
 
   // The default value function of summary rows: sums the summary columns
   // over the displayed rows. A column whose cells cannot be summed (mixed

@@ -73,6 +73,9 @@ class CDyncReportItem {
   // Describes the drawing of the cell; the base draws the caption in the
   // item's text colour.
   virtual void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const;
+  // What the item's column is to the grid (check boxes and images take
+  // clicks and draw differently).
+  virtual CellKind GetCellKind() const { return kTextCell; }
 
   // An in-place edit of the cell ended with `text`.
   void OnEditChanged(std::string text) { edited_text_ = std::move(text); }
@@ -355,6 +358,8 @@ class CIconRecordItem : public virtual CDyncReportItem {
   }
   std::string GetCaption() const override { return std::string(); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
+  CellKind GetCellKind() const override { return kIconCell; }
+  std::int64_t GetIconIndex() const { return index_; }
 
  private:
   std::shared_ptr<const ReportIconList> icons_;
@@ -371,6 +376,7 @@ class CCheckBoxRecordItem : public virtual CDyncReportItem {
     return std::make_unique<CCheckBoxRecordItem>(*this);
   }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
+  CellKind GetCellKind() const override { return kCheckBoxCell; }
   bool IsChecked() const { return checked_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -46,6 +47,7 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -610,7 +612,14 @@ void CMainApp::InstallShell() {
   trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
   trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
       trade_client, [this]() -> wxWindow* { return frame_; }));
-  shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
+  // The sheet holds the pages this program has; a caller that asks for
+  // none of them (the login page of the connect step) gets the login box.
+  shell.show_options_dialog = [this](unsigned mask, bool modal) {
+    using namespace qv2::options_page;
+    const unsigned pages = mask == 0 ? kDefaultMask : mask;
+    if ((pages & (kFeaturedBroker | kBroker | kAppearance)) == 0) return ask_login(*keyring_);
+    return qv2::ShowOptionsDialog(mask, modal, frame_);
+  };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
   };
@@ -858,20 +867,27 @@ bool CMainApp::PrepareRoadCommand() {
 
 void CMainApp::WatchRoadCommand() {
   // The list, when the command goes to its rows, is live first.
-  if (!road_command_sent_) {
-    road_command_sent_ = true;
+  if (!road_command_queued_) {
+    road_command_queued_ = true;
     if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
     }
-    const std::string problem =
-        road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
-    if (!problem.empty()) {
-      std::cerr << "road run: " << problem << std::endl;
-      return EndSmokeRun(false);
-    }
+    // From the event loop: a command that opens a modal window (the options
+    // sheet) runs that window's loop, in which this timer goes on polling.
+    CallAfter([this] {
+      if (!frame_ || !road_command_) return;
+      road_command_sent_ = true;
+      const std::string problem =
+          road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
+      if (!problem.empty()) {
+        std::cerr << "road run: " << problem << std::endl;
+        EndSmokeRun(false);
+      }
+    });
     return;
   }
+  if (!road_command_sent_) return;
   switch (road_command_->Check()) {
     case RoadCommandStep::State::kWaiting:
       return;
@@ -1033,6 +1049,29 @@ void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
+  // A modal window the run reached (the options sheet, a dialog over it)
+  // is cancelled first, the innermost first, each once its loop returned:
+  // the frame goes only after all of them.
+  wxDialog* innermost = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) innermost = dialog;
+  }
+  // A dialog that was ended still has its loop on the stack until that
+  // loop returns; the frame (and the dialogs it owns) goes after that.
+  const bool nested = wxEventLoopBase::GetActive() != GetMainLoop();
+  if (innermost || nested) {
+    if (innermost) innermost->EndModal(wxID_CANCEL);
+    // On a timer, not as a pending call: a loop that was told to end ends
+    // only once its pending calls are done, and this one would come again.
+    if (!end_timer_) {
+      end_timer_ = std::make_unique<wxTimer>();
+      end_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSmokeRun(!smoke_failed_); });
+    }
+    if (!passed) smoke_failed_ = true;
+    end_timer_->StartOnce(50);
+    return;
+  }
   // It listens to the frame, which goes now.
   search_watch_.reset();
   if (!passed) smoke_failed_ = true;

@@ -113,8 +113,10 @@ class CMainApp : public kit::Application {
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
+  std::unique_ptr<wxTimer> end_timer_;  // a run's end waiting for modal windows
   std::unique_ptr<ChannelWatch> channel_watch_;
   std::unique_ptr<RoadCommandStep> road_command_;
+  bool road_command_queued_ = false;
   bool road_command_sent_ = false;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;

@@ -524,9 +524,9 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
       {305, true},  {306, true},  {318, true},  {320, true},   {321, true},   {325, true},
       {329, true},  {335, true},  {336, true},  {337, true},   {340, true},   {341, true},
       {348, true},  {349, true},  {350, true},  {351, true},   {352, true},   {353, true},
-      {3100, true}, {3188, true}, {343, true},  {346, true},
+      {3100, true}, {3188, true}, {343, true},  {346, true},  {310, true},
       // Nothing to open them with yet.
-      {301, false}, {310, false}, {354, false},  {355, false},
+      {301, false}, {354, false},  {355, false},
       {3093, false}, {3121, false},
       // No update known, no trading right, no saved charts' folder.
       {339, false}, {4023, false}, {3122, false}, {3189, false}, {3201, false}, {3202, false},

@@ -5,8 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/toplevel.h>
 
 #include <sstream>
@@ -64,7 +67,12 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
+  request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (!problem.empty()) return std::nullopt;
+  if (request.button != 0 && request.command == 0) {
+    problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
+    return std::nullopt;
+  }
   if (!request.restored.empty() && (request.command != 0 || request.row_command != 0 || request.trade_request)) {
     problem = "QV_SMOKE_RESTORED_PROBE: a restored window is waited for without a command";
     return std::nullopt;
@@ -174,6 +182,30 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
   return {};
 }
 
+std::string RoadCommandStep::PressButton(wxWindow& top) {
+  wxWindow* button = top.FindWindow(request_.button);
+  if (!button) return "no button " + std::to_string(request_.button) + " in the window";
+  // The user first shows the page the button is on.
+  for (wxWindow* child = button; child && child != &top; child = child->GetParent()) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(child->GetParent());
+    if (!book) continue;
+    const int page = book->FindPage(child);
+    if (page != wxNOT_FOUND) book->SetSelection(static_cast<std::size_t>(page));
+  }
+  serial_ = qv2::NextRoadProbeSerial();
+  sent_ = std::chrono::steady_clock::now();
+  repainted_ = false;
+  pressed_ = true;
+  wxWeakRef<wxWindow> target(button);
+  wxTheApp->CallAfter([target] {
+    if (!target) return;
+    wxCommandEvent click(wxEVT_BUTTON, target->GetId());
+    click.SetEventObject(target.get());
+    target->GetEventHandler()->ProcessEvent(click);
+  });
+  return {};
+}
+
 RoadCommandStep::State RoadCommandStep::Check() {
   const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
@@ -182,6 +214,10 @@ RoadCommandStep::State RoadCommandStep::Check() {
     if (!top) {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
       return State::kFailed;
+    }
+    if (repainted_ && request_.button != 0 && !pressed_) {
+      problem_ = PressButton(*top);
+      return problem_.empty() ? State::kWaiting : State::kFailed;
     }
     if (repainted_) return State::kReady;
     // A tick after a full repaint of the raised window the picture is taken.

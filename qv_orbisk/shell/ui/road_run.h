@@ -40,10 +40,14 @@ class RoadCommandStep {
     // Or in place of a command: a trade-hub request as the trading windows make
     // it, which opens the trade login dialog while logged out.
     bool trade_request = false;
+    // Once the command's window is ready: the button of this id in it is
+    // pressed (its page of a tabbed window shown first), and the window the
+    // button opens is the run's.
+    int button = 0;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE, QV_SMOKE_TRADE_REQUEST, QV_SMOKE_RESTORED_PROBE and
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_TRADE_REQUEST, QV_SMOKE_BUTTON, QV_SMOKE_RESTORED_PROBE and
   // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
   // restored window is asked for. A value that is
   // no positive whole number leaves `problem` saying which.
@@ -56,7 +60,9 @@ class RoadCommandStep {
   // Sends the command: to the frame, or through the list's context menu
   // (`list` is then the open list); a restored window is only waited for. A command its menu shows checked (a pane
   // already open) is sent twice: closed and opened again. Empty when it was
-  // sent, else why not.
+  // sent, else why not. A command that opens a modal window returns when
+  // the window closes: the caller sends from the event loop, not from the
+  // timer that polls Check.
   std::string Send(wxWindow& frame, qv2::CChannelListView* list);
 
   enum class State { kWaiting, kReady, kFailed };
@@ -75,11 +81,15 @@ class RoadCommandStep {
 
  private:
   std::string SendRowCommand(qv2::CChannelListView& list);
+  // Presses the request's button in the top-level window; empty when it
+  // was pressed, else why not.
+  std::string PressButton(wxWindow& top);
 
   Request request_;
   std::uint64_t serial_ = 0;
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
+  bool pressed_ = false;
   std::string problem_;
 };
 

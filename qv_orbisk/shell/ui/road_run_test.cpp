@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 
 #include <filesystem>
@@ -112,6 +113,47 @@ TEST_F(RoadRunTest, ARestoredWindowIsFoundByNameWithoutACommand) {
   EXPECT_EQ(missing.problem(), "the restored layout opened no window within 0 s");
 }
 
+// A window the command's window opens from its button, as a user presses it
+// (from the event loop: a button may run a modal loop of its own).
+TEST_F(RoadRunTest, AButtonOfTheCommandsWindowOpensTheWindowThatIsPictured) {
+  constexpr int kButton = 24010;
+  frame_->ready_ = true;
+  std::unique_ptr<wxFrame, void (*)(wxFrame*)> second(nullptr, [](wxFrame* f) { f->Destroy(); });
+  qv2::RoadProbeRegistration second_probe;
+  wxWindow* button = nullptr;
+  for (int press : {kButton, kButton + 1}) {
+    SCOPED_TRACE(press);
+    RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(5), {}, "", false, press});
+    ASSERT_EQ(step.Send(*frame_, nullptr), "");
+    gui::Flush();
+    // The opened window's button opens a second window.
+    wxWindow* opened = wxGetTopLevelParent(qv2::FindRoadProbe(0) ? qv2::FindRoadProbe(0)->window
+                                                                 : nullptr);
+    if (!button && opened) {
+      button = new wxButton(opened, kButton, "More");
+      button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        second.reset(new wxFrame(nullptr, wxID_ANY, "second", wxDefaultPosition, wxSize(150, 90)));
+        second->Show();
+        second_probe = qv2::AddRoadProbe(
+            {"second-window", [] { return true; }, [] { return std::string("second"); },
+             second.get()});
+      });
+    }
+    RoadCommandStep::State state = RoadCommandStep::State::kWaiting;
+    ASSERT_TRUE(gui::RunUntil([&] {
+      state = step.Check();
+      return state != RoadCommandStep::State::kWaiting;
+    }));
+    if (press == kButton) {
+      ASSERT_EQ(state, RoadCommandStep::State::kReady) << step.problem();
+      EXPECT_EQ(step.probe()->name, "second-window");
+    } else {
+      EXPECT_EQ(state, RoadCommandStep::State::kFailed);
+      EXPECT_EQ(step.problem(), "no button 24011 in the window");
+    }
+  }
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -156,6 +198,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
     std::optional<std::string> trade_request = std::nullopt;
+    std::optional<std::string> button = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -178,6 +221,11 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "", std::nullopt, "0"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "a road run sends a command or makes the trade-hub request, not both", std::nullopt, "1"},
+      // A button pressed in the window of a main-frame command.
+      {"310", std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, "2233"},
+      {std::nullopt, "3062", std::nullopt, std::nullopt, false,
+       "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only",
+       std::nullopt, std::nullopt, "2233"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -185,7 +233,8 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
                            {"QV_SMOKE_ROW_CODE", c.row_code},
-                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request}});
+                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
+                           {"QV_SMOKE_BUTTON", c.button}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -193,6 +242,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
       EXPECT_EQ(request->trade_request, c.trade_request == "1");
+      EXPECT_EQ(request->button, c.button ? std::stoi(*c.button) : 0);
     }
   }
 }

@@ -42,6 +42,8 @@ class WindowRecord : public kit::ReportRecord {
   kit::ReportSortValue GetSortValue(int item, std::string& caption) const override;
   void DrawItem(const kit::ReportItemDraw& draw) const override;
   void AppendPaintKey(int item, std::string& key) const override;
+  bool IsChecked(int item) const override;
+  int GetIcon(int item) const override;
 
  private:
   const CDyncReportItem* Item(int item) const;
@@ -70,8 +72,10 @@ class ReportWindowBackend : public ReportRecordBackend {
   void Detach();
   kit::ReportControl* Control() const { return control_; }
   kit::WindowMessageMap* Messages() const { return messages_.get(); }
-  std::vector<wxBitmap>& Icons() { return icons_; }
-  const std::vector<wxBitmap>& Icons() const { return icons_; }
+  // The grid's image list: the kit control's once attached (images given
+  // before wait here and move over).
+  std::vector<wxBitmap>& Icons() { return control_ ? control_->Icons() : icons_; }
+  const std::vector<wxBitmap>& Icons() const { return control_ ? control_->Icons() : icons_; }
   // The core record of a kit record (null for none).
   static const widget::ReportRecord* CoreOf(const kit::ReportRecord* record);
 
@@ -126,7 +130,7 @@ class ReportWindowBackend : public ReportRecordBackend {
   std::unordered_map<const widget::ReportRecord*, const WindowRecord*> records_;
   std::vector<std::unique_ptr<kit::ReportRecord>> wrapping_;  // kept for its storage
   mutable std::vector<int> sort_items_;
-  std::vector<wxBitmap> icons_;
+  std::vector<wxBitmap> icons_;  // until attached
 };
 
 namespace detail {
