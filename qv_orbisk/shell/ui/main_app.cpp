@@ -47,7 +47,7 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -615,9 +615,7 @@ void CMainApp::InstallShell() {
   // The sheet holds the pages this program has; a caller that asks for
   // none of them (the login page of the connect step) gets the login box.
   shell.show_options_dialog = [this](unsigned mask, bool modal) {
-    using namespace qv2::options_page;
-    const unsigned pages = mask == 0 ? kDefaultMask : mask;
-    if ((pages & (kFeaturedBroker | kBroker | kAppearance)) == 0) return ask_login(*keyring_);
+    if (qv2::OptionsPagesOf(mask).empty()) return ask_login(*keyring_);
     return qv2::ShowOptionsDialog(mask, modal, frame_);
   };
   shell.show_account_message = [](unsigned account_case) {

@@ -7,11 +7,12 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include <wx/panel.h>
 
 #include "qv_orbisk/common/theme_color_table.h"
-#include "qv_orbisk/listviews/broker_list_ctrl.h"
+#include "qv_orbisk/options/broker_list_ctrl.h"
 
 class COptionsPropShts;
 class wxButton;
@@ -21,9 +22,16 @@ namespace qv2 {
 // Page bits of the sheet, as callers ask for them.
 namespace options_page {
 inline constexpr unsigned kLogin = 0x1;
+inline constexpr unsigned kGeneral = 0x8;
+inline constexpr unsigned kAlert = 0x10;
 inline constexpr unsigned kAppearance = 0x20;
 inline constexpr unsigned kBroker = 0x40;
+inline constexpr unsigned kCurrency = 0x80;
+inline constexpr unsigned kChart = 0x100;
 inline constexpr unsigned kFeaturedBroker = 0x400;
+inline constexpr unsigned kPortfolio = 0x800;
+inline constexpr unsigned kMarket = 0x1000;
+inline constexpr unsigned kVolumeDistribution = 0x2000;
 // 0 asks for these: every page but the featured-broker one.
 inline constexpr unsigned kDefaultMask = 0x39F9;
 }  // namespace options_page
@@ -118,6 +126,28 @@ class CAppearanceOptions : public COptionsPage {
   std::array<ThemeColor, kThemeColorCount> snapshot_{};
   bool changed_ = false;
 };
+
+// What a page is made with.
+struct OptionsPageContext {
+  BrokerManager* brokers = nullptr;
+};
+
+// One row of the sheet's pages: its bit, its name, and its maker (none for a
+// page this program does not have yet: the row is skipped).
+struct OptionsPageRow {
+  unsigned bit;
+  const char* name;
+  COptionsPage* (*make)(COptionsPropShts& sheet, const OptionsPageContext& context);
+  // A page the user's account may be refused (the currency page); none: always.
+  bool (*allowed)();
+};
+
+// The eleven pages in the order the sheet shows them.
+const std::array<OptionsPageRow, 11>& OptionsPageTable();
+
+// The rows of the mask (0: the default mask) the sheet would hold, in order:
+// those with a maker whose right the account has.
+std::vector<const OptionsPageRow*> OptionsPagesOf(unsigned mask);
 
 // Builds the sheet with the pages of the mask (0: the default mask) that
 // exist here, in the sheet's order, and with `interactive` runs it

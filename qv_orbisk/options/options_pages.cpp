@@ -1,4 +1,4 @@
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/options/options_pages.h"
 
 #include <memory>
 #include <vector>
@@ -11,8 +11,9 @@
 
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/road_probe.h"
-#include "qv_orbisk/listviews/color_setting_dlg.h"
+#include "qv_orbisk/options/color_setting_dlg.h"
 #include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/session/user_privileges.h"
 
 namespace qv2 {
 
@@ -164,16 +165,57 @@ void CAppearanceOptions::OnCancel() {
 
 // --- the sheet ---
 
+namespace {
+
+template <class Page>
+COptionsPage* make_page(COptionsPropShts& sheet, const OptionsPageContext&) {
+  return new Page(sheet);
+}
+template <class Page>
+COptionsPage* make_broker_page(COptionsPropShts& sheet, const OptionsPageContext& context) {
+  return new Page(sheet, context.brokers);
+}
+bool currency_allowed() { return UserPrivileges::AllowsCurrencyOptions(); }
+
+}  // namespace
+
+const std::array<OptionsPageRow, 11>& OptionsPageTable() {
+  using namespace options_page;
+  static const std::array<OptionsPageRow, 11> table{{
+      {kLogin, "login", nullptr, nullptr},
+      {kFeaturedBroker, "featured brokers", &make_broker_page<CFeaturedBrokerOptions>, nullptr},
+      {kBroker, "brokers", &make_broker_page<CBrokerOptions>, nullptr},
+      {kAlert, "alert", nullptr, nullptr},
+      {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
+      {kGeneral, "general", nullptr, nullptr},
+      {kCurrency, "currency", nullptr, &currency_allowed},
+      {kChart, "chart", nullptr, nullptr},
+      {kPortfolio, "portfolio", nullptr, nullptr},
+      {kMarket, "market", nullptr, nullptr},
+      {kVolumeDistribution, "volume distribution", nullptr, nullptr},
+  }};
+  return table;
+}
+
+std::vector<const OptionsPageRow*> OptionsPagesOf(unsigned mask) {
+  if (mask == 0) mask = options_page::kDefaultMask;
+  std::vector<const OptionsPageRow*> rows;
+  for (const OptionsPageRow& row : OptionsPageTable()) {
+    if ((mask & row.bit) == 0 || !row.make) continue;
+    if (row.allowed && !row.allowed()) continue;
+    rows.push_back(&row);
+  }
+  return rows;
+}
+
 bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent, BrokerManager* manager) {
   if (!interactive) return true;
-  if (mask == 0) mask = options_page::kDefaultMask;
+  const std::vector<const OptionsPageRow*> rows = OptionsPagesOf(mask);
+  if (rows.empty()) return true;
   COptionsPropShts sheet("Options", parent);
+  const OptionsPageContext context{manager};
   std::vector<COptionsPage*> pages;
-  if (mask & options_page::kFeaturedBroker)
-    pages.push_back(new CFeaturedBrokerOptions(sheet, manager));
-  if (mask & options_page::kBroker) pages.push_back(new CBrokerOptions(sheet, manager));
-  if (mask & options_page::kAppearance) pages.push_back(new CAppearanceOptions(sheet));
-  if (pages.empty()) return true;
+  for (const OptionsPageRow* row : rows) pages.push_back(row->make(sheet, context));
   wxBookCtrlBase* book = sheet.GetBookCtrl();
   for (COptionsPage* page : pages) book->AddPage(page, page->GetTitle());
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [book, &pages](wxBookCtrlEvent& e) {

@@ -1,7 +1,7 @@
 // The colour settings dialog over the shared colour table, alone and from
 // the appearance page of the options sheet, with the settings file read
 // again as at the next start.
-#include "qv_orbisk/listviews/color_setting_dlg.h"
+#include "qv_orbisk/options/color_setting_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
