@@ -9,9 +9,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
+#include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -21,6 +23,12 @@ namespace qv2 {
 
 COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title)
     : wxPanel(sheet.GetBookCtrl()), sheet_(sheet), title_(title) {}
+
+COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title, int layout)
+    : sheet_(sheet), title_(title) {
+  auto bundle = kit::ResourceBundle::Current();
+  if (!bundle || !bundle->LoadPanel(*this, sheet.GetBookCtrl(), layout)) Create(sheet.GetBookCtrl());
+}
 
 void COptionsPage::SetModified() { sheet_.SetModified(true); }
 
@@ -175,6 +183,9 @@ template <class Page>
 COptionsPage* make_broker_page(COptionsPropShts& sheet, const OptionsPageContext& context) {
   return new Page(sheet, context.brokers);
 }
+COptionsPage* make_login_page(COptionsPropShts& sheet, const OptionsPageContext& context) {
+  return new CUserOptions(sheet, context);
+}
 bool currency_allowed() { return UserPrivileges::AllowsCurrencyOptions(); }
 
 }  // namespace
@@ -182,7 +193,7 @@ bool currency_allowed() { return UserPrivileges::AllowsCurrencyOptions(); }
 const std::array<OptionsPageRow, 11>& OptionsPageTable() {
   using namespace options_page;
   static const std::array<OptionsPageRow, 11> table{{
-      {kLogin, "login", nullptr, nullptr},
+      {kLogin, "login", &make_login_page, nullptr},
       {kFeaturedBroker, "featured brokers", &make_broker_page<CFeaturedBrokerOptions>, nullptr},
       {kBroker, "brokers", &make_broker_page<CBrokerOptions>, nullptr},
       {kAlert, "alert", nullptr, nullptr},
@@ -209,11 +220,17 @@ std::vector<const OptionsPageRow*> OptionsPagesOf(unsigned mask) {
 }
 
 bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent, BrokerManager* manager) {
+  OptionsPageContext context;
+  context.brokers = manager;
+  return ShowOptionsDialog(mask, interactive, parent, context);
+}
+
+bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
+                       const OptionsPageContext& context) {
   if (!interactive) return true;
   const std::vector<const OptionsPageRow*> rows = OptionsPagesOf(mask);
   if (rows.empty()) return true;
   COptionsPropShts sheet("Options", parent);
-  const OptionsPageContext context{manager};
   std::vector<COptionsPage*> pages;
   for (const OptionsPageRow* row : rows) pages.push_back(row->make(sheet, context));
   wxBookCtrlBase* book = sheet.GetBookCtrl();
@@ -228,10 +245,23 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent, Broker
   auto apply = [&pages] {
     for (COptionsPage* page : pages) page->OnApply();
   };
+  // A page that refuses its values keeps the sheet open, shown.
+  auto refused = [&pages, book] {
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+      if (pages[n]->CanApply()) continue;
+      book->SetSelection(n);
+      return true;
+    }
+    return false;
+  };
   sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+    if (refused()) return;
     apply();
     sheet.SetModified(false);
   }, wxID_APPLY);
+  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+    if (!refused()) e.Skip();
+  }, wxID_OK);
   // A road run waits for the first broker page's rows.
   CBrokerListPage* brokers = nullptr;
   for (COptionsPage* page : pages) {

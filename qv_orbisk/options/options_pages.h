@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/panel.h>
@@ -40,8 +41,13 @@ inline constexpr unsigned kDefaultMask = 0x39F9;
 class COptionsPage : public wxPanel {
  public:
   COptionsPage(COptionsPropShts& sheet, const char* title);
+  // A page laid out by the resource bundle's page layout `layout` (an empty
+  // page where the bundle has none).
+  COptionsPage(COptionsPropShts& sheet, const char* title, int layout);
   const char* GetTitle() const { return title_; }
   virtual void OnSetActive() {}
+  // Before OK: false keeps the sheet open on this page (the page said why).
+  virtual bool CanApply() { return true; }
   virtual void OnApply() {}
   virtual void OnCancel() {}
 
@@ -130,6 +136,8 @@ class CAppearanceOptions : public COptionsPage {
 // What a page is made with.
 struct OptionsPageContext {
   BrokerManager* brokers = nullptr;
+  // Why no keyring keeps passwords here; empty when one does.
+  std::string no_keyring;
 };
 
 // One row of the sheet's pages: its bit, its name, and its maker (none for a
@@ -155,5 +163,7 @@ std::vector<const OptionsPageRow*> OptionsPagesOf(unsigned mask);
 // page to show, true without showing anything.
 bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
                        BrokerManager* manager = nullptr);
+bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
+                       const OptionsPageContext& context);
 
 }  // namespace qv2

@@ -33,14 +33,15 @@ TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndMissingOnesAreSkipped) {
     std::vector<unsigned> bits;
   };
   const Case cases[] = {
-      {0, {0x40, 0x20}},
-      {qv2::options_page::kDefaultMask, {0x40, 0x20}},
+      {0, {0x1, 0x40, 0x20}},
+      {qv2::options_page::kDefaultMask, {0x1, 0x40, 0x20}},
       {0x440, {0x400, 0x40}},
-      {0x20 | 0x400, {0x400, 0x20}},
-      // The login and market pages of the connect step are not on the sheet
-      // yet: the caller falls back to the login box.
-      {0x1001, {}},
-      {0x1, {}},
+      {0x20 | 0x400 | 0x1, {0x1, 0x400, 0x20}},
+      // The connect step's login and market pages: the market page is not
+      // built, the login page alone is shown.
+      {0x1001, {0x1}},
+      {0x1, {0x1}},
+      {0x1000, {}},
       {0x4000, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(bits_of(c.mask), c.bits) << std::hex << c.mask;
