@@ -9,96 +9,49 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <optional>
+#include <functional>
 #include <string>
 
-#include "kit/settings_store.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
-#include "kit/wx/resource_bundle.h"
-#include "qv_orbisk/common/ui/options_prop_shts.h"
+#include "qv_orbisk/options/options_sheet_fixture.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/login_profile.h"
-#include "testing/build_paths.h"
-#include "testing/gui/gui_harness.h"
-#include "testing/temp_folder.h"
 
 namespace qv2 {
 namespace {
 
 namespace gui = qv::testing::gui;
 
-class LoginPageTest : public qv::testing::TempFolderTest {
+class LoginPageTest : public options_testing::OptionsSheetTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    kit::ResourceBundle::SetCurrent(
-        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+    OptionsSheetTest::SetUp();
     LoginProfile& profile = LoginProfile::instance();
     profile.user_id = "former";
     profile.password = "kept";
     profile.auto_save = 1;
     AutoConnectSetting::instance().set_value(0);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "Owner");
-    frame_->Show();
   }
   void TearDown() override {
-    kit::SetApplicationSettings(nullptr);
-    frame_->Destroy();
-    gui::Flush();
     LoginProfile& profile = LoginProfile::instance();
     profile.user_id.clear();
     profile.password.clear();
     profile.password_digest.clear();
     AutoConnectSetting::instance().set_value(1);
-    kit::ResourceBundle::SetCurrent(nullptr);
-    TempFolderTest::TearDown();
+    OptionsSheetTest::TearDown();
   }
-  std::filesystem::path File() const { return Folder() / "settings.ini"; }
-  std::string FileText() const {
-    std::ifstream in(File());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  // Runs the sheet of `mask` over the settings file; `drive` works the
-  // shown sheet and ends it.
   bool RunSheet(unsigned mask, const std::function<void(COptionsPropShts&)>& drive,
                 const std::string& no_keyring = {}) {
-    kit::ProfileStore store(File());
-    kit::SetApplicationSettings(&store);
     OptionsPageContext context;
     context.no_keyring = no_keyring;
-    const int ok = gui::RunModal(
-        [&] { return ShowOptionsDialog(mask, true, frame_, context) ? 1 : 0; },
-        [&] {
-          auto* sheet = gui::WaitForModal<COptionsPropShts>();
-          ASSERT_NE(sheet, nullptr);
-          drive(*sheet);
-        });
-    kit::SetApplicationSettings(nullptr);
-    return ok == 1;
+    return OptionsSheetTest::RunSheet(mask, drive, context);
   }
-  static wxTextCtrl& Text(wxWindow& sheet, int id) {
-    return *dynamic_cast<wxTextCtrl*>(sheet.FindWindow(id));
-  }
-  static wxCheckBox& Box(wxWindow& sheet, int id) {
-    return *dynamic_cast<wxCheckBox*>(sheet.FindWindow(id));
-  }
-  // The sheet's OK or Cancel as the user clicks it.
-  static void Press(wxWindow& sheet, int id) {
-    wxWindow* button = sheet.FindWindow(id);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-  }
-  wxFrame* frame_ = nullptr;
+  static wxTextCtrl& Text(wxWindow& sheet, int id) { return Get<wxTextCtrl>(sheet, id); }
+  static wxCheckBox& Box(wxWindow& sheet, int id) { return Get<wxCheckBox>(sheet, id); }
 };
 
 // The connect step's sheet: the login and market pages, of which the login
@@ -178,6 +131,7 @@ TEST_F(LoginPageTest, AnIdOfBlanksIsRefusedAtItsFieldAndTheSheetStays) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text, "Please enter your user ID.");
     EXPECT_TRUE(sheet.IsModal());
+    gui::Flush();
     EXPECT_FALSE(gui::SaveScreenshot(sheet, "options_login").empty());
     Text(sheet, CUserOptions::kUserId).SetValue("demo");
     Press(sheet, wxID_OK);

@@ -12,6 +12,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/options/alert_options_page.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
 #include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
@@ -196,7 +197,7 @@ const std::array<OptionsPageRow, 11>& OptionsPageTable() {
       {kLogin, "login", &make_login_page, nullptr},
       {kFeaturedBroker, "featured brokers", &make_broker_page<CFeaturedBrokerOptions>, nullptr},
       {kBroker, "brokers", &make_broker_page<CBrokerOptions>, nullptr},
-      {kAlert, "alert", nullptr, nullptr},
+      {kAlert, "alert", &make_page<CAlertOptions>, nullptr},
       {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
       {kGeneral, "general", nullptr, nullptr},
       {kCurrency, "currency", nullptr, &currency_allowed},

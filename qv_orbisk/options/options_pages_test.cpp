@@ -33,8 +33,8 @@ TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndMissingOnesAreSkipped) {
     std::vector<unsigned> bits;
   };
   const Case cases[] = {
-      {0, {0x1, 0x40, 0x20}},
-      {qv2::options_page::kDefaultMask, {0x1, 0x40, 0x20}},
+      {0, {0x1, 0x40, 0x10, 0x20}},
+      {qv2::options_page::kDefaultMask, {0x1, 0x40, 0x10, 0x20}},
       {0x440, {0x400, 0x40}},
       {0x20 | 0x400 | 0x1, {0x1, 0x400, 0x20}},
       // The connect step's login and market pages: the market page is not
