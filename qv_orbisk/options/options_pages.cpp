@@ -14,6 +14,7 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/options/alert_options_page.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
+#include "qv_orbisk/options/general_options_page.h"
 #include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -199,7 +200,7 @@ const std::array<OptionsPageRow, 11>& OptionsPageTable() {
       {kBroker, "brokers", &make_broker_page<CBrokerOptions>, nullptr},
       {kAlert, "alert", &make_page<CAlertOptions>, nullptr},
       {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
-      {kGeneral, "general", nullptr, nullptr},
+      {kGeneral, "general", &make_page<COptionsGeneral>, nullptr},
       {kCurrency, "currency", nullptr, &currency_allowed},
       {kChart, "chart", nullptr, nullptr},
       {kPortfolio, "portfolio", nullptr, nullptr},
