@@ -8,8 +8,13 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
 
+#include "kit/wx/colour_picker.h"
+#include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/options/alert_options_page.h"
@@ -135,41 +140,149 @@ void CBrokerOptions::UpdateRemoveButton() {
 
 // --- the appearance page ---
 
+namespace {
+
+// The whole look as the appearance manager keeps it.
+std::shared_ptr<kit::PropNode> save_look() {
+  auto node = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange px(node, false);
+  CAppearanceManagerImpl::instance().DoPropExchange(px);
+  return node;
+}
+
+struct LookSwitch {
+  int id;
+  bool (CAppearanceManagerImpl::*get)() const;
+  void (CAppearanceManagerImpl::*set)(bool);
+};
+
+constexpr LookSwitch kLookSwitches[] = {
+    {CAppearanceOptions::kHorizontalLines, &CAppearanceManagerImpl::IsReportHorizontalLine,
+     &CAppearanceManagerImpl::SetReportHorizontalLine},
+    {CAppearanceOptions::kVerticalLines, &CAppearanceManagerImpl::IsReportVerticalLine,
+     &CAppearanceManagerImpl::SetReportVerticalLine},
+    {CAppearanceOptions::kAlwaysHighlight, &CAppearanceManagerImpl::IsReportAlwayHighlight,
+     &CAppearanceManagerImpl::SetReportAlwayHighlight},
+    {CAppearanceOptions::kFreezeColumns, &CAppearanceManagerImpl::IsReportFreezeColumns,
+     &CAppearanceManagerImpl::SetReportFreezeColumns},
+    {CAppearanceOptions::kAdvanceDocking, &CAppearanceManagerImpl::IsAdvanceDocking,
+     &CAppearanceManagerImpl::SetAdvanceDocking},
+};
+
+}  // namespace
+
 CAppearanceOptions::CAppearanceOptions(COptionsPropShts& sheet)
-    : COptionsPage(sheet, "Appearance") {
-  for (int n = 0; n < kThemeColorCount; ++n) snapshot_[static_cast<std::size_t>(n)] = get_theme_color(n);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxStaticText(this, wxID_ANY,
-                            "Colours of the lists, prices, trades and chart backgrounds:"),
-           0, wxALIGN_CENTER_VERTICAL);
-  auto* colours = new wxButton(this, kColorsButton, "Colours...");
-  row->Add(colours, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
-  top->Add(row, 0, wxALL, FromDIP(12));
-  SetSizer(top);
-  colours->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnColors(); });
+    : COptionsPage(sheet, "Appearance", kLayout), look_(save_look()) {
+  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
+  if (wxWindow* colours = FindWindow(kColorsButton))
+    colours->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnColors(); });
+  if (auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kWaterMarkText))) {
+    text_ = look.GetWaterMarkContent();
+    text->ChangeValue(wxString::FromUTF8(text_));
+    text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnWaterMarkText(); });
+  }
+  if (auto* alpha = dynamic_cast<wxTextCtrl*>(FindWindow(kTransparency))) {
+    transparency_ = std::to_string(look.GetWaterMarkTransparency());
+    alpha->ChangeValue(transparency_);
+    alpha->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnTransparency(); });
+  }
+  // The layout holds a named place for the picker, not a control.
+  if (wxWindow* placeholder = FindWindow(wxString(std::to_string(kWaterMarkColour) + "_container"))) {
+    auto* picker = new kit::ColourPicker(placeholder->GetParent(), kWaterMarkColour,
+                                         colorref_to_colour(look.GetWaterMarkColor()),
+                                         colorref_to_colour(CAppearanceManagerImpl::GetDefaultWaterMarkColor()));
+    // Applied at once, and not put back by Cancel.
+    picker->on_changed = [](const wxColour& colour) {
+      CAppearanceManagerImpl::instance().SetWaterMarkColor(colour_to_colorref(colour));
+    };
+    if (placeholder->GetContainingSizer()) placeholder->GetContainingSizer()->Replace(placeholder, picker);
+    placeholder->Destroy();
+  }
+  for (const LookSwitch& s : kLookSwitches) {
+    auto* box = dynamic_cast<wxCheckBox*>(FindWindow(s.id));
+    if (!box) continue;
+    box->SetValue((look.*s.get)());
+    box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+      e.Skip();
+      MarkChanged();
+    });
+  }
+  Layout();
+}
+
+void CAppearanceOptions::MarkChanged() {
+  changed_ = true;
+  SetModified();
+}
+
+void CAppearanceOptions::OnWaterMarkText() {
+  auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kWaterMarkText));
+  const std::string typed = text->GetValue().utf8_string();
+  if (text->GetValue().length() > static_cast<std::size_t>(CAppearanceManagerImpl::kWaterMarkMaximum)) {
+    text->ChangeValue(wxString::FromUTF8(text_));
+    text->SetInsertionPointEnd();
+    kit::MessageBox("The content of water mark mores than the max number (30) of characters!",
+                    kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+    return;
+  }
+  text_ = typed;
+  SetModified();
+}
+
+void CAppearanceOptions::OnTransparency() {
+  auto* alpha = dynamic_cast<wxTextCtrl*>(FindWindow(kTransparency));
+  const std::string typed = alpha->GetValue().Strip(wxString::both).utf8_string();
+  // An empty entry is left while the user types the value.
+  if (typed.empty()) return;
+  long value = -1;
+  const bool number = typed.find_first_not_of("0123456789") == std::string::npos && typed.size() <= 3 &&
+                      wxString(typed).ToLong(&value);
+  if (!number || value < 0 || value > 255) {
+    alpha->ChangeValue(transparency_);
+    alpha->SetInsertionPointEnd();
+    kit::MessageBox("The number should be between 0 and 255", kit::kWarningCaption,
+                    wxOK | wxICON_WARNING, this);
+    return;
+  }
+  transparency_ = typed;
+  SetModified();
 }
 
 void CAppearanceOptions::OnColors() {
   CColorSettingDlg dialog(this);
   if (dialog.ShowModal() != wxID_OK) return;
   CAppearanceManagerImpl::instance().RefreshAllWindows();
-  changed_ = true;
-  SetModified();
+  MarkChanged();
 }
 
 void CAppearanceOptions::OnApply() {
+  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
+  // The water mark's text and transparency as the edits hold them.
+  if (FindWindow(kWaterMarkText)) look.SetWaterMarkContent(text_);
+  long alpha = 0;
+  if (FindWindow(kTransparency) && wxString(transparency_).ToLong(&alpha))
+    look.SetWaterMarkTransparency(static_cast<int>(alpha));
   if (!changed_) return;
+  for (const LookSwitch& s : kLookSwitches) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(s.id))) (look.*s.set)(box->GetValue());
+  }
+  look.RefreshAllWindows();
   // Kept at once: a later crash or kill loses no colour the user confirmed.
-  CAppearanceManagerImpl::instance().Save();
-  for (int n = 0; n < kThemeColorCount; ++n) snapshot_[static_cast<std::size_t>(n)] = get_theme_color(n);
+  look.Save();
+  look_ = save_look();
   changed_ = false;
 }
 
 void CAppearanceOptions::OnCancel() {
   if (!changed_) return;
-  for (int n = 0; n < kThemeColorCount; ++n) get_theme_color(n) = snapshot_[static_cast<std::size_t>(n)];
-  CAppearanceManagerImpl::instance().RefreshAllWindows();
+  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
+  // The water-mark colour was the user's at once; the rest, the colour
+  // table among it, goes back.
+  const ThemeColor water_mark = look.GetWaterMarkColor();
+  kit::MemoryPropExchange px(look_, true);
+  look.DoPropExchange(px);
+  look.SetWaterMarkColor(water_mark);
+  look.RefreshAllWindows();
   changed_ = false;
 }
 

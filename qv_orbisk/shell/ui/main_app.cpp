@@ -602,8 +602,9 @@ void CMainApp::InstallShell() {
   trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
   trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
       trade_client, [this]() -> wxWindow* { return frame_; }));
-  // The options sheet with the pages the caller asks for; the connect step's
-  // login page of an unattended run is answered as its user would.
+  // The options sheet with the pages the caller asks for. The connect step
+  // asks for its login page by the page's bit (the options command asks with
+  // 0); an unattended run answers that one as its user would.
   shell.show_options_dialog = [this](unsigned mask, bool modal) {
     if (Unattended() && (mask & qv2::options_page::kLogin) != 0) return answer_login_unattended();
     qv2::OptionsPageContext context;
