@@ -282,6 +282,10 @@ TEST_F(BrokerListTest, CancellingTheSheetRestoresEachMarketsDefaultBroker) {
           ClickDefault(list, "Merlion Brokers");
           ASSERT_TRUE(Settle([&] { return ServerDefaults()["Merlion Brokers"] == "1"; }));
           EXPECT_TRUE(sheet->FindWindow(wxID_APPLY)->IsEnabled());
+          if (c.button == wxID_OK) {
+            gui::Flush();
+            EXPECT_FALSE(gui::SaveScreenshot(*sheet, "options_brokers").empty());
+          }
           sheet->EndModal(c.button);
         });
     EXPECT_EQ(result, c.button);
