@@ -276,6 +276,12 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
     if (const qv::FieldValue* value = find_field(g.instrument_row, field))
       g.details_row.emplace_back(field, *value);
   }
+  if (contract != nullptr) {
+    // The order dialogs send a contract's product as the hub's symbol and
+    // its board as the security type.
+    set_field(g.details_row, 37, std::string(contract->family));
+    set_field(g.details_row, 38, std::string("FUT"));
+  }
   if (market == qv::NY || market == qv::NQ) {
     server_.upsert_record(kStockList, {{kCode, g.code}, {115, std::string("SP500")}});
   }

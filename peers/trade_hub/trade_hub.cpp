@@ -407,6 +407,7 @@ std::string TradeHub::Impl::execution_report(const TradeHubOrder& order, std::st
       .add("151", std::to_string(is_open(order) ? order.quantity - order.filled : 0))
       .add("60", hub_time())
       .add("5009", order.user_id);
+  if (!order.security_id.empty()) body.add("48", order.security_id);
   if (last_qty > 0) body.add("32", std::to_string(last_qty)).add("31", last_price);
   return trading::build_trade_frame("8", body.text());
 }
@@ -440,6 +441,7 @@ std::string TradeHub::Impl::on_new_order(Session& session, const TradeFieldList&
   order.account = field(fields, "1");
   order.cl_ord_id = field(fields, "11");
   order.symbol = field(fields, "55");
+  order.security_id = field(fields, "48");
   order.security_desc = field(fields, "107");
   order.side = field(fields, "54");
   order.type = field(fields, "40");
@@ -633,6 +635,7 @@ void TradeHub::add_demo_orders(const std::string& user_id) {
     if (user == nullptr) throw std::invalid_argument("the trade hub has no user " + user_id);
     struct Demo {
       const char* symbol;
+      const char* code;  // the data server's contract code
       const char* contract;
       const char* side;
       const char* type;
@@ -642,16 +645,16 @@ void TradeHub::add_demo_orders(const std::string& user_id) {
       const char* status;
     };
     static const Demo kBook[] = {
-        {"FKLI", "FKLI 0327", "1", "2", "1580.0", 2, 0, "0"},
-        {"FCPO", "FCPO 0127", "2", "2", "3900", 5, 2, "1"},
-        {"FGLD", "FGLD 0227", "1", "2", "310.0", 1, 1, "2"},
-        {"FKLI", "FKLI 0627", "1", "2", "1575.0", 3, 0, "4"},
-        {"FCPO", "FCPO 0227", "1", "2", "3880", 4, 0, "5"},
-        {"FKLI", "FKLI 0327-0627", "1", "2", "5.0", 1, 0, "8"},
-        {"FKLI", "FKLI 0927", "2", "2", "1570.0", 2, 0, "C"},
-        {"FCPO", "FCPO 0127", "1", "2", "3895", 3, 0, "A"},
-        {"FKLI", "FKLI 0327", "2", "2", "1585.0", 1, 0, "6"},
-        {"FGLD", "FGLD 0227", "2", "2", "311.5", 2, 0, "E"},
+        {"FKLI", "FKLIH7", "FKLI 0327", "1", "2", "1580.0", 2, 0, "0"},
+        {"FCPO", "FCPOF7", "FCPO 0127", "2", "2", "3900", 5, 2, "1"},
+        {"FGLD", "FGLDG7", "FGLD 0227", "1", "2", "310.0", 1, 1, "2"},
+        {"FKLI", "FKLIM7", "FKLI 0627", "1", "2", "1575.0", 3, 0, "4"},
+        {"FCPO", "FCPOG7", "FCPO 0227", "1", "2", "3880", 4, 0, "5"},
+        {"FKLI", "FKLIH7-FKLIM7", "FKLI 0327-0627", "1", "2", "5.0", 1, 0, "8"},
+        {"FKLI", "FKLIU7", "FKLI 0927", "2", "2", "1570.0", 2, 0, "C"},
+        {"FCPO", "FCPOF7", "FCPO 0127", "1", "2", "3895", 3, 0, "A"},
+        {"FKLI", "FKLIH7", "FKLI 0327", "2", "2", "1585.0", 1, 0, "6"},
+        {"FGLD", "FGLDG7", "FGLD 0227", "2", "2", "311.5", 2, 0, "E"},
     };
     std::size_t n = 0;
     for (const Demo& demo : kBook) {
@@ -661,6 +664,7 @@ void TradeHub::add_demo_orders(const std::string& user_id) {
       order.account = user->accounts[n % user->accounts.size()];
       order.cl_ord_id = "DEMO-" + user_id + "-" + std::to_string(++n);
       order.symbol = demo.symbol;
+      order.security_id = demo.code;
       order.security_desc = demo.contract;
       order.side = demo.side;
       order.type = demo.type;

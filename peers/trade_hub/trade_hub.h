@@ -56,6 +56,7 @@ struct TradeHubOrder {
   std::string cl_ord_id;
   std::string order_id;
   std::string symbol;
+  std::string security_id;  // tag "48": the contract's code, as the data server names it
   std::string security_desc;
   std::string side;  // "1" buy, "2" sell
   std::string type;  // tag "40"

@@ -217,6 +217,8 @@ class CTradeSystemManager {
   // trading window (which logs on).
   void ShowNewOrderDialog(const std::string& instrument_code, const std::string& side_text,
                           double price, double quantity, int order_type_index);
+  // The same with every initial value, the client among them.
+  void ShowNewOrderDialog(const NewOrderDialogValues& values);
 
   // ---- Accounts and positions (user-interface thread) -----------------------------
   std::string RequestAccountList();

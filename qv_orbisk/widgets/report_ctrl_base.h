@@ -9,6 +9,7 @@
 // control.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ namespace widget {
 
 // One grid record: its items by column item index, and the child records
 // folded under it (the grid shows them behind an expander). Children are
-// given before the record goes into the grid.
+// given before the record goes into the grid, or later through the window
+// backend, which keeps its rows in step.
 class ReportRecord {
  public:
   ReportRecord() = default;
@@ -45,6 +47,12 @@ class ReportRecord {
 
   void AddChild(std::unique_ptr<ReportRecord> child) {
     if (child) children_.push_back(std::move(child));
+  }
+  // At `index` (clamped to the end).
+  void InsertChild(std::size_t index, std::unique_ptr<ReportRecord> child) {
+    if (!child) return;
+    index = std::min(index, children_.size());
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
   }
   std::size_t GetChildCount() const { return children_.size(); }
   // Null past the last child.

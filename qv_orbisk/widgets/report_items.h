@@ -86,6 +86,9 @@ class CDyncReportItem {
   ThemeColor GetTextColor() const { return text_color_; }
   // Text colour = entry n of the appearance colour table.
   void SetThemeTextColor(int n) { text_color_ = get_theme_color(n); }
+  // The caption in the grid's bold font.
+  void SetBold(bool bold) { bold_ = bold; }
+  bool IsBold() const { return bold_; }
 
  protected:
   // The base drawing: the caption in the text colour, inside the cell.
@@ -95,6 +98,7 @@ class CDyncReportItem {
   std::string caption_;
   std::string edited_text_;
   ThemeColor text_color_ = 0;
+  bool bold_ = false;
 };
 
 // What a grid's sort reads of one cell: the item's sort value, Missing

@@ -72,6 +72,7 @@
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
@@ -602,6 +603,7 @@ void CMainApp::InstallShell() {
   trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
   trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
       trade_client, [this]() -> wxWindow* { return frame_; }));
+  order_refusals_ = std::make_unique<trading::OrderRefusalNotice>(trade_client, nullptr);
   // The options sheet with the pages the caller asks for. The connect step
   // asks for its login page by the page's bit (the options command asks with
   // 0); an unattended run answers that one as its user would.
@@ -1040,9 +1042,15 @@ void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
-  // A modal window the run reached (the options sheet, a dialog over it)
-  // is cancelled first, the innermost first, each once its loop returned:
-  // the frame goes only after all of them.
+  if (!passed) smoke_failed_ = true;
+  // A failed check ends even an unattended run that would go on.
+  if (!env_flag("QV_SMOKE") && passed) {
+    search_watch_.reset();
+    return;
+  }
+  // A modal window the run reached (the options sheet, a dialog over it, a
+  // dialog it pictured or left waiting) is closed first, the innermost
+  // first, each once its loop returned: the frame goes only after all of them.
   wxDialog* innermost = nullptr;
   for (wxWindow* window : wxTopLevelWindows) {
     auto* dialog = dynamic_cast<wxDialog*>(window);
@@ -1052,36 +1060,24 @@ void CMainApp::EndSmokeRun(bool passed) {
   // loop returns; the frame (and the dialogs it owns) goes after that.
   const bool nested = wxEventLoopBase::GetActive() != GetMainLoop();
   if (innermost || nested) {
-    if (innermost) innermost->EndModal(wxID_CANCEL);
+    if (innermost) {
+      // Closed as the user closes it, so that it tidies up; ended when it
+      // refuses.
+      innermost->Close();
+      if (innermost->IsModal()) innermost->EndModal(wxID_CANCEL);
+    }
     // On a timer, not as a pending call: a loop that was told to end ends
     // only once its pending calls are done, and this one would come again.
     if (!end_timer_) {
       end_timer_ = std::make_unique<wxTimer>();
       end_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSmokeRun(!smoke_failed_); });
     }
-    if (!passed) smoke_failed_ = true;
     end_timer_->StartOnce(50);
     return;
   }
   // It listens to the frame, which goes now.
   search_watch_.reset();
-  if (!passed) smoke_failed_ = true;
-  // A failed check ends even an unattended run that would go on.
-  if (!env_flag("QV_SMOKE") && passed) return;
-  // A modal dialog the run pictured (or left waiting) is cancelled first, and
-  // the frame closes once its loop has returned.
-  bool modal = false;
-  for (wxWindow* window : wxTopLevelWindows) {
-    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
-      // Closed as the user closes it, so that it tidies up; ended when it
-      // refuses.
-      dialog->Close();
-      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-      modal = true;
-    }
-  }
-  if (!modal) return static_cast<void>(frame_->Close(true));
-  frame_->CallAfter([this] { EndSmokeRun(!smoke_failed_); });
+  frame_->Close(true);
 }
 
 int CMainApp::OnRun() {

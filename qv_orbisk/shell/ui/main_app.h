@@ -25,6 +25,9 @@ class CrashHandler;
 class Keyring;
 class SingleInstanceChecker;
 }  // namespace kit
+namespace trading {
+class OrderRefusalNotice;
+}  // namespace trading
 
 class CMainApp : public kit::Application {
  public:
@@ -109,6 +112,8 @@ class CMainApp : public kit::Application {
   std::unique_ptr<kit::SingleInstanceChecker> instances_;
   // The desktop keyring: the saved password, the trade hub's pass phrase.
   std::shared_ptr<kit::Keyring> keyring_;
+  // The hub's refusals of orders, shown while the program runs.
+  std::unique_ptr<trading::OrderRefusalNotice> order_refusals_;
   CQvSplashScreen* splash_ = nullptr;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;

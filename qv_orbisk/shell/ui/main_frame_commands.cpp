@@ -27,6 +27,7 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/trading/ui/trade_system_frame.h"
 #include "qv_orbisk/widgets/report_views.h"
 
 namespace {
@@ -255,7 +256,19 @@ void COrbiskMainFrame::OpenTradingPanel() {
   // One trading panel: the remembered one while it is still in the frame. A
   // pane id alone is not enough, as a reset hands the same ids out again.
   PaneletPtr open = get_panelet(trading_pane_id_);
-  if (open && open == trading_panel_.lock()) return;
+  if (!open || open != trading_panel_.lock()) {
+    // A trading panel the start-up layout brought back is the one.
+    open = nullptr;
+    for (const PaneletPtr& panelet : panelets()) {
+      if (panelet && panelet->get_type() == kTradeSystemType) open = panelet;
+    }
+  }
+  if (open) {
+    trading_pane_id_ = open->get_pane_id();
+    trading_panel_ = open;
+    if (auto* window = dynamic_cast<trading::CTradeSystemFrame*>(open->get_wnd())) window->Reveal();
+    return;
+  }
   PaneletPtr panelet = AddPanelet(kTradeSystemType, kUnhideablePanel, 0);
   if (!panelet) return;
   trading_pane_id_ = panelet->get_pane_id();

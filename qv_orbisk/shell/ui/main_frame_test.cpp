@@ -740,6 +740,17 @@ TEST_F(FrameCommandTest, MarketScreenerNeedsItsRight) {
   EXPECT_EQ(frame->panelets().back()->get_type(), 33);
 }
 
+TEST_F(FrameCommandTest, ATradingPanelTheLayoutBroughtBackIsTheOneTheCommandShows) {
+  UserPrivileges::instance().SetPrivileges(Bits({}), Bits({56}), "");
+  // As a start-up layout restores it: no command opened it.
+  PaneletPtr restored = frame->AddPanelet(COrbiskMainFrame::kTradeSystemType, 0, 0);
+  ASSERT_NE(restored, nullptr);
+  const std::size_t before = frame->size();
+  Send(COrbiskMainFrame::kTradingPanel);
+  EXPECT_EQ(frame->size(), before);
+  EXPECT_EQ(frame->trading_pane_id(), restored->get_pane_id());
+}
+
 TEST_F(FrameCommandTest, TheTradingPanelOpensOnceAndAgainAfterItWentAway) {
   // Without the trading right of the broker nothing opens.
   Send(COrbiskMainFrame::kTradingPanel);

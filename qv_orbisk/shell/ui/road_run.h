@@ -47,9 +47,9 @@ class RoadCommandStep {
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE, QV_SMOKE_TRADE_REQUEST, QV_SMOKE_BUTTON, QV_SMOKE_RESTORED_PROBE and
-  // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
-  // restored window is asked for. A value that is
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
+  // QV_SMOKE_RESTORED_PROBE and QV_SMOKE_WINDOW_WAIT; nothing when neither a
+  // command, the trade request nor a restored window is asked for. A value that is
   // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 

@@ -123,7 +123,7 @@ TEST_F(RoadRunTest, AButtonOfTheCommandsWindowOpensTheWindowThatIsPictured) {
   wxWindow* button = nullptr;
   for (int press : {kButton, kButton + 1}) {
     SCOPED_TRACE(press);
-    RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(5), {}, "", false, press});
+    RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(5), {}, {}, false, press});
     ASSERT_EQ(step.Send(*frame_, nullptr), "");
     gui::Flush();
     // The opened window's button opens a second window.
@@ -234,6 +234,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
                            {"QV_SMOKE_ROW_CODE", c.row_code},
                            {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
+
                            {"QV_SMOKE_BUTTON", c.button}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);

@@ -4,6 +4,7 @@
 #include <wx/window.h>
 
 #include "kit/wx/message_box.h"
+#include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/trade_login_dlg.h"
 
 namespace trading {
@@ -17,7 +18,8 @@ bool WxTradeUserInterface::RunLoginDialog() {
 }
 
 void WxTradeUserInterface::RunNewOrderDialog(const NewOrderDialogValues& values) {
-  if (new_order_dialog_) new_order_dialog_(values);
+  if (new_order_dialog_) return new_order_dialog_(values);
+  trading::RunNewOrderDialog(main_window_ ? main_window_() : nullptr, client_, values);
 }
 
 bool WxTradeUserInterface::AskErrorOkCancel(const std::string& text) {

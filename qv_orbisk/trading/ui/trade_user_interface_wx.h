@@ -22,8 +22,8 @@ class WxTradeUserInterface : public TradeUserInterface {
   // none): the login dialog's owner and where commands are posted.
   WxTradeUserInterface(CTradeSystemManager& client, std::function<wxWindow*()> main_window);
 
-  // The new-order dialog's runner, from the window that owns it; until one is
-  // given an order entry opens nothing.
+  // Another runner of the new-order dialog (a test's); without one the
+  // order dialog opens over the main window.
   void SetNewOrderDialog(NewOrderDialog dialog) { new_order_dialog_ = std::move(dialog); }
 
   bool RunLoginDialog() override;

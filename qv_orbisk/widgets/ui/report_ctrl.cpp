@@ -150,6 +150,7 @@ void WindowRecord::AppendPaintKey(int item, std::string& key) const {
   key += cell_value_as_text(i->GetValue());
   key += '\x1f';
   key += std::to_string(i->GetTextColor());
+  if (i->IsBold()) key += "\x1f" "b";
   if (const auto* h = dynamic_cast<const CHighlightRecordItem*>(i)) {
     key += h->IsHighlighting() ? "\x1f"
                                  "1"
@@ -179,6 +180,11 @@ void ReportWindowBackend::Detach() {
 
 const widget::ReportRecord* ReportWindowBackend::CoreOf(const kit::ReportRecord* record) {
   return record ? &static_cast<const WindowRecord*>(record)->Core() : nullptr;
+}
+
+kit::ReportRecord* ReportWindowBackend::WrapperOf(const widget::ReportRecord* record) const {
+  const auto it = records_.find(record);
+  return it == records_.end() ? nullptr : it->second;
 }
 
 bool ReportWindowBackend::PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -262,6 +268,33 @@ int ReportWindowBackend::TopLevelIndex(const kit::ReportRecord* record) {
   if (!record) return -1;
   while (record->GetParent()) record = record->GetParent();
   return record->GetIndex();
+}
+
+bool ReportWindowBackend::AppendChildRecord(widget::ReportRecord& parent,
+                                            std::unique_ptr<widget::ReportRecord> child) {
+  const auto it = records_.find(&parent);
+  if (!control_ || !child || it == records_.end()) return false;
+  widget::ReportRecord& core = *child;
+  parent.AddChild(std::move(child));
+  auto wrapper = std::make_unique<WindowRecord>(core, *this);
+  records_[&core] = wrapper.get();
+  WrapChildren(*wrapper);
+  it->second->AddChild(std::move(wrapper));
+  return true;
+}
+
+bool ReportWindowBackend::MoveRecordUnder(widget::ReportRecord& top, widget::ReportRecord& parent,
+                                          int index) {
+  const auto from = records_.find(&top);
+  const auto to = records_.find(&parent);
+  if (!control_ || from == records_.end() || to == records_.end()) return false;
+  WindowRecord& wrapper = *from->second;
+  if (wrapper.GetParent() != nullptr) return false;
+  // The kit refuses a move under the record itself or its own children;
+  // only then does the core record change hands, to the new parent.
+  if (!control_->MoveRecord(wrapper, to->second, index)) return false;
+  parent.InsertChild(static_cast<std::size_t>(std::max(0, index)), wrapper.Release());
+  return true;
 }
 
 std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int position) {
@@ -477,8 +510,12 @@ void ReportCtrl::Wire() {
     // A child row asks with its parent's position and its own among the
     // parent's children.
     const kit::ReportRecord* parent = record.GetParent();
-    QueryItemMetrics(ReportWindowBackend::CoreOf(&record), parent ? parent->GetIndex() : -1, item,
-                     m);
+    const widget::ReportRecord* core = ReportWindowBackend::CoreOf(&record);
+    QueryItemMetrics(core, parent ? parent->GetIndex() : -1, item, m);
+    // An item may ask for the bold font itself.
+    if (const CDyncReportItem* i = item >= 0 ? core->GetItem(static_cast<std::size_t>(item)) : nullptr;
+        i && i->IsBold())
+      m.bold = true;
     if (m.has_text_color) {
       metrics.text = ThemeColour(m.text_color);
       metrics.text_chosen = true;

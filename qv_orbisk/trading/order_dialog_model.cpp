@@ -1,0 +1,269 @@
+#include "qv_orbisk/trading/order_dialog_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/text_case.h"
+#include "qv_orbisk/trading/text_block_markup.h"
+#include "qv_orbisk/trading/trade_codes.h"
+#include "qv_orbisk/trading/trade_time.h"
+
+namespace trading {
+
+namespace {
+
+constexpr int kMarketOrder = 0;
+constexpr int kLimitOrder = 1;
+constexpr int kStopOrder = 2;
+constexpr int kStopLimit = 3;
+// The market of the futures the dialogs trade.
+constexpr int kFuturesMarket = 5;
+
+// The number texts the hub reads ("%.10g") and the confirmation shows.
+std::string hub_number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+std::string three_decimals(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string shown_price(double value) { return format_number(value, 2, false, true); }
+
+bool needs_limit_price(int key) { return key == kLimitOrder || key == kStopLimit; }
+bool needs_stop_price(int key) { return key == kStopOrder || key == kStopLimit; }
+
+// The checks both order dialogs share, in their order: quantity, price,
+// stop price.
+std::string check_quantity_and_prices(std::string_view quantity_text, int key, bool test_prices,
+                                      double limit_price, double stop_price, double& quantity) {
+  if (!parse_order_quantity(quantity_text, quantity)) return std::string(kInvalidQuantity);
+  if (test_prices && needs_limit_price(key) && limit_price <= 0) return std::string(kInvalidPrice);
+  if (test_prices && needs_stop_price(key) && stop_price <= 0) {
+    return std::string(kInvalidStopPrice);
+  }
+  return {};
+}
+
+std::string format_local(std::int64_t time, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return {};
+  char text[32];
+  return std::strftime(text, sizeof text, format, &local) ? text : "";
+}
+
+bool is_code_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// "XXXXMd": four capitals or digits, a month letter, a year digit.
+bool is_contract_code(std::string_view code) {
+  return code.size() == 6 && std::all_of(code.begin(), code.begin() + 4, is_code_char) &&
+         code[4] >= 'A' && code[4] <= 'Z' && code[5] >= '0' && code[5] <= '9';
+}
+
+}  // namespace
+
+const std::vector<std::string>& order_dialog_times_in_force() {
+  static const std::vector<std::string> kTimes{"Day", "Good Till Cancel (GTC)",
+                                               std::string(kTimeInForceGoodTillDate)};
+  return kTimes;
+}
+
+const std::vector<std::string>& order_dialog_products() {
+  static const std::vector<std::string> kProducts{"FKLI", "FCPO", "FGLD"};
+  return kProducts;
+}
+
+OrderPriceFields order_price_fields(int key) {
+  if (key < 0 || key >= static_cast<int>(trade_order_types().size())) return {true, true, true};
+  return {key == kLimitOrder || key == kStopLimit || key == 4, needs_stop_price(key),
+          key != kMarketOrder};
+}
+
+int order_type_key(std::string_view ord_type_text) {
+  const auto& types = trade_order_types();
+  for (std::size_t key = 0; key < types.size(); ++key) {
+    if (types[key].text == ord_type_text) return static_cast<int>(key);
+  }
+  return -1;
+}
+
+bool is_spread_description(std::string_view desc) {
+  return desc.size() == 13 && desc[6] == '-' && is_contract_code(desc.substr(0, 6)) &&
+         is_contract_code(desc.substr(7));
+}
+
+ContractChoice contracts_of_product(std::string_view product,
+                                    const std::vector<OrderContract>& instruments) {
+  const OrderContract* reference = nullptr;
+  std::vector<const OrderContract*> listed;
+  for (const OrderContract& contract : instruments) {
+    if (contract.family.find(product) == std::string::npos) continue;
+    if (contract.code.find("-CC") != std::string::npos) {
+      reference = &contract;
+    } else if (!parse_contract_month(contract.short_name).empty()) {
+      // A name that is no contract month would be an item without a text.
+      listed.push_back(&contract);
+    }
+  }
+  std::stable_sort(listed.begin(), listed.end(), [](const auto* a, const auto* b) {
+    if (a->family != b->family) return a->family < b->family;
+    return a->expiry_date < b->expiry_date;
+  });
+  ContractChoice choice;
+  const OrderContract empty;
+  if (reference == nullptr) reference = &empty;
+  for (const OrderContract* contract : listed) {
+    if (contract->family == reference->family &&
+        contract->settlement_price == reference->settlement_price &&
+        contract->open_interest == reference->open_interest) {
+      choice.selected = static_cast<int>(choice.items.size());
+    }
+    choice.items.emplace_back(parse_contract_month(contract->short_name), contract->code);
+  }
+  return choice;
+}
+
+bool parse_order_quantity(std::string_view text, double& quantity) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  // Beyond 2^53 a double holds no more whole numbers exactly.
+  if (!std::isfinite(value) || value < 1 || value > 9007199254740992.0 ||
+      value != std::floor(value)) {
+    return false;
+  }
+  quantity = value;
+  return true;
+}
+
+OrderExpiry expiry_of_date(int year, int month, int day) {
+  char send[16];
+  char show[16];
+  std::snprintf(send, sizeof send, "%04d%02d%02d", year, month, day);
+  std::snprintf(show, sizeof show, "%02d-%02d-%04d", day, month, year);
+  return {send, show};
+}
+
+OrderExpiry expiry_of_order(std::int64_t expire_date) {
+  if (expire_date == 0) return {};
+  return {format_local(expire_date, "%Y%m%d"), format_local(expire_date, "%d-%m-%Y")};
+}
+
+std::string side_caption_markup(std::string_view side_text) {
+  return text_block_run(side_text == "Buy" ? "Green" : "Red", side_text);
+}
+
+std::string replace_title_markup(std::string_view side_text) {
+  return text_block_run("Red", "Replace " + std::string(side_text));
+}
+
+std::string cancel_title_markup(std::string_view side_text) {
+  return text_block_run("Red", "Cancel " + std::string(side_text));
+}
+
+std::string confirm_title_markup(std::string_view side_text, bool replace) {
+  if (replace) return text_block_run("Red", "Confirm Replace?");
+  return text_block_run("Red",
+                        qv2::equal_ignoring_case(side_text, "Buy") ? "Confirm Buy?" : "Confirm Sell?");
+}
+
+OrderCheck check_new_order(const NewOrderEntries& e, std::string_view side_text) {
+  OrderCheck check;
+  if (!e.has_contract) {
+    check.error = kInvalidSymbol;
+    return check;
+  }
+  // A spread's family carries its strategy after the product: its prices may
+  // be 0 or below.
+  const bool test_prices = qv2::equal_ignoring_case(e.product, e.instrument.family);
+  double quantity = 0;
+  check.error = check_quantity_and_prices(e.quantity_text, e.order_type_key, test_prices,
+                                          e.limit_price, e.stop_price, quantity);
+  if (!check.error.empty()) return check;
+  if (!e.has_client) {
+    check.error = kInvalidClient;
+    return check;
+  }
+  const bool gtd = e.time_in_force == kTimeInForceGoodTillDate;
+  const OrderExpiry expiry = gtd ? e.expiry : OrderExpiry{};
+
+  check.confirmation = {e.client_text,         three_decimals(quantity), e.order_type_key,
+                        shown_price(e.limit_price), std::string(side_text),   e.contract_text,
+                        shown_price(e.stop_price), expiry.show,              false};
+  TradeOrderRequest& r = check.request;
+  r.account = e.account_code;
+  r.quantity = hub_number(quantity);
+  const auto& types = trade_order_types();
+  r.order_type_code = std::string(
+      types[static_cast<std::size_t>(std::clamp(e.order_type_key, 0, int(types.size()) - 1))].code);
+  r.price = hub_number(e.limit_price);
+  r.side_code = std::string(trade_side_code(side_text));
+  r.symbol = e.instrument.sector;
+  r.time_in_force_text = e.time_in_force;
+  r.stop_price = hub_number(e.stop_price);
+  r.security_desc = e.instrument.full_name;
+  r.min_quantity = "0";
+  r.security_type = e.instrument.board;
+  r.expiry_date = expiry.send;
+  r.market_id = static_cast<int>(qv::market_of_instrument(e.instrument.code));
+  r.force_sell = e.force_sell;
+  return check;
+}
+
+OrderCheck check_replace_order(const TradeOrder& order, const ReplaceEntries& e) {
+  OrderCheck check;
+  const int key = order_type_key(order.ord_type_text);
+  double quantity = 0;
+  check.error = check_quantity_and_prices(e.quantity_text, key,
+                                          !is_spread_description(order.security_desc),
+                                          e.limit_price, e.stop_price, quantity);
+  if (!check.error.empty()) return check;
+  // Without its type the order's code and prices are guesses: nothing goes out.
+  if (key < 0) {
+    check.error = kUnknownOrderType;
+    return check;
+  }
+  const OrderExpiry expiry = expiry_of_order(order.expire_date);
+  check.confirmation = {e.client_label,           three_decimals(quantity), key,
+                        shown_price(e.limit_price), order.side_text,         order.security_desc,
+                        shown_price(e.stop_price),  expiry.show,             true};
+  TradeOrderRequest& r = check.request;
+  r.account = order.account;
+  r.quantity = hub_number(quantity);
+  r.order_type_code = std::string(trade_order_types()[static_cast<std::size_t>(key)].code);
+  r.price = hub_number(e.limit_price);
+  r.side_code = std::string(trade_side_code(order.side_text));
+  r.symbol = order.symbol;
+  r.time_in_force_text = order.time_in_force_text;
+  r.stop_price = hub_number(e.stop_price);
+  r.security_desc = order.security_desc;
+  r.min_quantity = order.min_qty;
+  r.security_type = order.security_type;
+  r.expiry_date = expiry.send;
+  r.market_id = kFuturesMarket;
+  r.force_sell = e.force_sell;
+  return check;
+}
+
+TradeCancelRequest cancel_request_of(const TradeOrder& order, const std::string& cl_ord_id) {
+  return {cl_ord_id,    order.account,       order.order_id,     std::string(trade_side_code(order.side_text)),
+          order.symbol, order.security_desc, order.security_type};
+}
+
+std::string client_label_of(const TradeAccount& account) {
+  return CTradeSystemManager::FormatSymbolCaption(account.account_id, account.client_name);
+}
+
+}  // namespace trading
