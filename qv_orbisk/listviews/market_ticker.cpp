@@ -6,7 +6,6 @@
 
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/wire_fields.h"
-#include "qv_orbisk/panels/singleton.h"
 #include "qv_orbisk/session/user_options.h"
 
 namespace qv2 {
@@ -119,14 +118,6 @@ qv::ExprPtr MarketTickerServerFilter(const MarketTickerThresholds& thresholds,
   const double volume_bound = static_cast<double>(market_unit) * thresholds.volume;
   return ((type == qv::make_string_expr("3")) || (price * volume >= value_bound)) ||
          (volume >= volume_bound);
-}
-
-MarketTickerInstance& MarketTickerInstance::instance() {
-  return qv::get_instance<MarketTickerInstance>();
-}
-
-void MarketTickerInstance::NotifyChanged() {
-  for_each([](CMarketTickerListener* listener) { listener->on_settings_changed(); });
 }
 
 }  // namespace qv2

@@ -15,6 +15,7 @@
 
 #include "lib_qv_protocol/query/expr.h"
 #include "qv_orbisk/common/link_object_container.h"
+#include "qv_orbisk/session/market_ticker_listeners.h"
 #include "qv_orbisk/widgets/report_data_model.h"
 
 namespace qv2 {
@@ -128,20 +129,5 @@ std::string MarketTickerCode(int market);
 // volume >= unit x volume threshold.
 qv::ExprPtr MarketTickerServerFilter(const MarketTickerThresholds& thresholds,
                                      std::int64_t market_unit);
-
-// Told when the significance options changed.
-class CMarketTickerListener : public LinkableObject<0> {
- public:
-  virtual ~CMarketTickerListener() = default;
-  virtual void on_settings_changed() = 0;
-};
-
-// Every open ticker, for the options page to tell.
-class MarketTickerInstance : public SubjectSourceImpl<CMarketTickerListener> {
- public:
-  static MarketTickerInstance& instance();
-  // Tells every ticker, in list order.
-  void NotifyChanged();
-};
 
 }  // namespace qv2

@@ -47,7 +47,7 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -58,7 +58,6 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
-#include "qv_orbisk/session/ui/login_dialog.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/session/version_sync.h"
@@ -160,30 +159,21 @@ std::string account_refusal(unsigned account_case) {
   }
 }
 
-// The login page: user id and password, and whether the password is saved
-// (offered only where a keyring answers). False when the user cancels.
-bool ask_login(kit::Keyring& keyring) {
+// The login page of an unattended run: a road run answers it as its user
+// would ("user:password"); false when it does not.
+bool answer_login_unattended() {
   LoginProfile& profile = LoginProfile::instance();
-  if (CMainApp::Unattended()) {
-    // A road run may answer the dialog as its user would: "user:password".
-    const std::string answer = env_text("QV_SMOKE_LOGIN");
-    const auto colon = answer.find(':');
-    if (colon == std::string::npos || colon == 0) {
-      std::cerr << "Login: the login dialog was not answered (unattended run)." << std::endl;
-      return false;
-    }
-    profile.user_id = answer.substr(0, colon);
-    profile.password = answer.substr(colon + 1);
-    profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
-    std::cerr << "Login: the login dialog was answered as " << profile.user_id
-              << " (unattended run)." << std::endl;
-    return true;
+  const std::string answer = env_text("QV_SMOKE_LOGIN");
+  const auto colon = answer.find(':');
+  if (colon == std::string::npos || colon == 0) {
+    std::cerr << "Login: the login dialog was not answered (unattended run)." << std::endl;
+    return false;
   }
-  const std::string no_keyring = keyring.GetUnavailableReason();
-  bool save_password = profile.auto_save == 1;
-  if (!AskLoginEntries(profile.user_id, profile.password, save_password, no_keyring)) return false;
-  if (no_keyring.empty()) profile.auto_save = save_password ? 1 : 0;
+  profile.user_id = answer.substr(0, colon);
+  profile.password = answer.substr(colon + 1);
   profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
+  std::cerr << "Login: the login dialog was answered as " << profile.user_id
+            << " (unattended run)." << std::endl;
   return true;
 }
 
@@ -614,13 +604,14 @@ void CMainApp::InstallShell() {
   trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
       trade_client, [this]() -> wxWindow* { return frame_; }));
   order_refusals_ = std::make_unique<trading::OrderRefusalNotice>(trade_client, nullptr);
-  // The sheet holds the pages this program has; a caller that asks for
-  // none of them (the login page of the connect step) gets the login box.
+  // The options sheet with the pages the caller asks for. The connect step
+  // asks for its login page by the page's bit (the options command asks with
+  // 0); an unattended run answers that one as its user would.
   shell.show_options_dialog = [this](unsigned mask, bool modal) {
-    using namespace qv2::options_page;
-    const unsigned pages = mask == 0 ? kDefaultMask : mask;
-    if ((pages & (kFeaturedBroker | kBroker | kAppearance)) == 0) return ask_login(*keyring_);
-    return qv2::ShowOptionsDialog(mask, modal, frame_);
+    if (Unattended() && (mask & qv2::options_page::kLogin) != 0) return answer_login_unattended();
+    qv2::OptionsPageContext context;
+    context.no_keyring = keyring_->GetUnavailableReason();
+    return qv2::ShowOptionsDialog(mask, modal, frame_, context);
   };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);

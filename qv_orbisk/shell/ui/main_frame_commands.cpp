@@ -21,7 +21,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -135,7 +135,7 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kTradingPanel: OpenTradingPanel(); return true;
     case kDirectDeal: qv2::show_direct_deal_dialog(this); return true;
     case kBuyingIn: qv2::show_buying_in_dialog(this); return true;
-    case kOptions: qv2::ShowOptionsDialog(0, true, this); return true;
+    case kOptions: ConnectionShell::Program().show_options_dialog(0, true); return true;
     case kNewChart:
       if (auto charts = SavedCharts()) charts->create_chart_channel();
       return true;

@@ -1,4 +1,4 @@
-#include "qv_orbisk/listviews/color_setting_dlg.h"
+#include "qv_orbisk/options/color_setting_dlg.h"
 
 #include <wx/button.h>
 #include <wx/gbsizer.h>

@@ -1,7 +1,7 @@
 // The colour settings dialog over the shared colour table, alone and from
 // the appearance page of the options sheet, with the settings file read
 // again as at the next start.
-#include "qv_orbisk/listviews/color_setting_dlg.h"
+#include "qv_orbisk/options/color_setting_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,12 @@
 #include "kit/settings_store.h"
 #include "kit/wx/colour_picker.h"
 #include "kit/wx/profile_store.h"
+#include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/session/appearance_manager.h"
+#include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 
@@ -53,6 +55,9 @@ class ColorSettingTest : public qv::testing::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
+    // The appearance page's layout.
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
     reset_theme_colors();
     // Every entry away from its built-in colour, each differently.
     for (int n = 1; n < kThemeColorCount; ++n) get_theme_color(n) = 0x010203u * static_cast<ThemeColor>(n);
@@ -64,6 +69,7 @@ class ColorSettingTest : public qv::testing::TempFolderTest {
     frame_->Destroy();
     gui::Flush();
     reset_theme_colors();
+    kit::ResourceBundle::SetCurrent(nullptr);
     TempFolderTest::TearDown();
   }
   // Runs the dialog modally; `drive` works it and names the button that

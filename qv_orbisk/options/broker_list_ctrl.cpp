@@ -1,4 +1,4 @@
-#include "qv_orbisk/listviews/broker_list_ctrl.h"
+#include "qv_orbisk/options/broker_list_ctrl.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 // stand-in: the user's broker settings pushed (domain 54), the directory's
 // featured brokers merged (53), and every tick, removal and Cancel written
 // through the broker manager and read back from the server's rows.
-#include "qv_orbisk/listviews/broker_list_ctrl.h"
+#include "qv_orbisk/options/broker_list_ctrl.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
-#include "qv_orbisk/listviews/options_pages.h"
+#include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/portfolio/broker_test_fixture.h"
 #include "qv_orbisk/widgets/ui/report_header_handler.h"
 #include "testing/build_paths.h"
@@ -282,6 +282,10 @@ TEST_F(BrokerListTest, CancellingTheSheetRestoresEachMarketsDefaultBroker) {
           ClickDefault(list, "Merlion Brokers");
           ASSERT_TRUE(Settle([&] { return ServerDefaults()["Merlion Brokers"] == "1"; }));
           EXPECT_TRUE(sheet->FindWindow(wxID_APPLY)->IsEnabled());
+          if (c.button == wxID_OK) {
+            gui::Flush();
+            EXPECT_FALSE(gui::SaveScreenshot(*sheet, "options_brokers").empty());
+          }
           sheet->EndModal(c.button);
         });
     EXPECT_EQ(result, c.button);

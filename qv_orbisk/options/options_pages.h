@@ -7,11 +7,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/panel.h>
 
+#include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/common/theme_color_table.h"
-#include "qv_orbisk/listviews/broker_list_ctrl.h"
+#include "qv_orbisk/options/broker_list_ctrl.h"
 
 class COptionsPropShts;
 class wxButton;
@@ -21,9 +25,16 @@ namespace qv2 {
 // Page bits of the sheet, as callers ask for them.
 namespace options_page {
 inline constexpr unsigned kLogin = 0x1;
+inline constexpr unsigned kGeneral = 0x8;
+inline constexpr unsigned kAlert = 0x10;
 inline constexpr unsigned kAppearance = 0x20;
 inline constexpr unsigned kBroker = 0x40;
+inline constexpr unsigned kCurrency = 0x80;
+inline constexpr unsigned kChart = 0x100;
 inline constexpr unsigned kFeaturedBroker = 0x400;
+inline constexpr unsigned kPortfolio = 0x800;
+inline constexpr unsigned kMarket = 0x1000;
+inline constexpr unsigned kVolumeDistribution = 0x2000;
 // 0 asks for these: every page but the featured-broker one.
 inline constexpr unsigned kDefaultMask = 0x39F9;
 }  // namespace options_page
@@ -32,8 +43,13 @@ inline constexpr unsigned kDefaultMask = 0x39F9;
 class COptionsPage : public wxPanel {
  public:
   COptionsPage(COptionsPropShts& sheet, const char* title);
+  // A page laid out by the resource bundle's page layout `layout` (an empty
+  // page where the bundle has none).
+  COptionsPage(COptionsPropShts& sheet, const char* title, int layout);
   const char* GetTitle() const { return title_; }
   virtual void OnSetActive() {}
+  // Before OK: false keeps the sheet open on this page (the page said why).
+  virtual bool CanApply() { return true; }
   virtual void OnApply() {}
   virtual void OnCancel() {}
 
@@ -102,22 +118,64 @@ class CBrokerOptions : public CBrokerListPage, public widget::ReportFocusedRowLi
   wxButton* remove_ = nullptr;
 };
 
-// The appearance page's colour table: button 2233 opens the colour settings.
+// The appearance page: the colour table (button 2233 opens the colour
+// settings), the water mark and the lists' switches.
 class CAppearanceOptions : public COptionsPage {
  public:
+  static constexpr int kLayout = 1296;
   static constexpr int kColorsButton = 2233;
+  static constexpr int kWaterMarkText = 3242;
+  static constexpr int kTransparency = 3243;
+  static constexpr int kWaterMarkColour = 3244;
+  static constexpr int kHorizontalLines = 2190;
+  static constexpr int kVerticalLines = 2185;
+  static constexpr int kAlwaysHighlight = 2191;
+  static constexpr int kFreezeColumns = 2192;
+  static constexpr int kAdvanceDocking = 2193;
 
   explicit CAppearanceOptions(COptionsPropShts& sheet);
   // The colour settings dialog, modal; on OK every window is redrawn.
   void OnColors();
-  // Cancel of the sheet puts back the colours as they were when it opened.
+  // Cancel of the sheet puts back the look as it was when it opened (the
+  // water-mark colour, applied at once, stays).
   void OnCancel() override;
   void OnApply() override;
 
  private:
-  std::array<ThemeColor, kThemeColorCount> snapshot_{};
+  void OnWaterMarkText();
+  void OnTransparency();
+  void MarkChanged();
+
+  // The look as the page found it (or last applied it).
+  std::shared_ptr<kit::PropNode> look_;
   bool changed_ = false;
+  std::string text_;
+  std::string transparency_;
 };
+
+// What a page is made with.
+struct OptionsPageContext {
+  BrokerManager* brokers = nullptr;
+  // Why no keyring keeps passwords here; empty when one does.
+  std::string no_keyring;
+};
+
+// One row of the sheet's pages: its bit, its name, and its maker (none for a
+// page this program does not have yet: the row is skipped).
+struct OptionsPageRow {
+  unsigned bit;
+  const char* name;
+  COptionsPage* (*make)(COptionsPropShts& sheet, const OptionsPageContext& context);
+  // A page the user's account may be refused (the currency page); none: always.
+  bool (*allowed)();
+};
+
+// The eleven pages in the order the sheet shows them.
+const std::array<OptionsPageRow, 11>& OptionsPageTable();
+
+// The rows of the mask (0: the default mask) the sheet would hold, in order:
+// those with a maker whose right the account has.
+std::vector<const OptionsPageRow*> OptionsPagesOf(unsigned mask);
 
 // Builds the sheet with the pages of the mask (0: the default mask) that
 // exist here, in the sheet's order, and with `interactive` runs it
@@ -125,5 +183,7 @@ class CAppearanceOptions : public COptionsPage {
 // page to show, true without showing anything.
 bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
                        BrokerManager* manager = nullptr);
+bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
+                       const OptionsPageContext& context);
 
 }  // namespace qv2

@@ -1,0 +1,414 @@
+#include "qv_orbisk/options/options_pages.h"
+
+#include <memory>
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include "kit/wx/colour_picker.h"
+#include "kit/wx/message_box.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/common/ui/options_prop_shts.h"
+#include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/options/alert_options_page.h"
+#include "qv_orbisk/options/color_setting_dlg.h"
+#include "qv_orbisk/options/general_options_page.h"
+#include "qv_orbisk/options/login_options_page.h"
+#include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/session/user_privileges.h"
+
+namespace qv2 {
+
+// --- COptionsPage ---
+
+COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title)
+    : wxPanel(sheet.GetBookCtrl()), sheet_(sheet), title_(title) {}
+
+COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title, int layout)
+    : sheet_(sheet), title_(title) {
+  auto bundle = kit::ResourceBundle::Current();
+  if (!bundle || !bundle->LoadPanel(*this, sheet.GetBookCtrl(), layout)) Create(sheet.GetBookCtrl());
+}
+
+void COptionsPage::SetModified() { sheet_.SetModified(true); }
+
+// --- the broker pages ---
+
+CBrokerListPage::CBrokerListPage(COptionsPropShts& sheet, const char* title, int mode,
+                                 BrokerManager* manager)
+    : COptionsPage(sheet, title), list_(mode, manager) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  list_.Create(this, kListId, wxDefaultPosition, FromDIP(wxSize(420, 260)),
+               wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+  if (kit::ReportControl* control = list_.GetControl()) {
+    control->SetHideSelectionWhenUnfocused(false);
+    top->Add(control, 1, wxEXPAND | wxALL, FromDIP(8));
+  }
+  list_.SetKeepSelection(true);
+  list_.attach(static_cast<widget::ReportCellEventListener*>(this));
+  // What Cancel puts back.
+  list_.RememberDefaultBrokers();
+  buttons_ = new wxBoxSizer(wxHORIZONTAL);
+  buttons_->AddStretchSpacer();
+  auto* edit = new wxButton(this, kEditButton, "Edit...");
+  buttons_->Add(edit, 0, wxLEFT, FromDIP(6));
+  top->Add(buttons_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  SetSizer(top);
+  edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Edit(); });
+}
+
+CBrokerListPage::~CBrokerListPage() {
+  list_.detach(static_cast<widget::ReportCellEventListener*>(this));
+}
+
+void CBrokerListPage::Edit() {
+  list_.EditSelectedBroker();
+  SetModified();
+}
+
+void CBrokerListPage::on_cell_double_click(int row, int /*column*/) {
+  if (row >= 0) Edit();
+}
+
+void CBrokerListPage::on_cell_check(int row, int column) {
+  if (row >= 0 && column == widget::CBrokerListCtrl::kDefault) SetModified();
+}
+
+CFeaturedBrokerOptions::CFeaturedBrokerOptions(COptionsPropShts& sheet, BrokerManager* manager)
+    : CBrokerListPage(sheet, "Featured Brokers", widget::CBrokerListCtrl::kFeaturedBrokers,
+                      manager) {}
+
+CBrokerOptions::CBrokerOptions(COptionsPropShts& sheet, BrokerManager* manager)
+    : CBrokerListPage(sheet, "Broker Settings", widget::CBrokerListCtrl::kAllBrokers, manager) {
+  auto* add = new wxButton(this, kAddButton, "Add...");
+  remove_ = new wxButton(this, kRemoveButton, "Remove");
+  // Add, Edit, Remove from the left of the row's stretch.
+  Buttons()->Insert(1, add, 0, wxLEFT, FromDIP(6));
+  Buttons()->Add(remove_, 0, wxLEFT, FromDIP(6));
+  Layout();
+  add->Bind(wxEVT_BUTTON, [this, add](wxCommandEvent&) {
+    wxMenu menu;
+    menu.Append(kAddSingaporeItem, "Singapore Brokerage");
+    menu.Append(kAddMalaysiaItem, "Malaysia Brokerage");
+    menu.Append(kAddOverseasItem, "Overseas Brokerage");
+    int chosen = 0;
+    if (track_menu) {
+      chosen = track_menu(menu);
+    } else {
+      // At the button's top right, as the menu of a split button opens.
+      const wxRect r = add->GetRect();
+      chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(r.GetRight(), r.GetTop()));
+    }
+    if (chosen != wxID_NONE) OnAddChoice(chosen);
+  });
+  remove_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    List().RemoveSelectedBroker();
+    SetModified();
+  });
+  List().attach(static_cast<widget::ReportFocusedRowListener*>(this));
+  UpdateRemoveButton();
+}
+
+CBrokerOptions::~CBrokerOptions() {
+  List().detach(static_cast<widget::ReportFocusedRowListener*>(this));
+}
+
+void CBrokerOptions::OnAddChoice(int item) {
+  int kind = 0;
+  switch (item) {
+    case kAddSingaporeItem: kind = BrokerManager::kAddSingapore; break;
+    case kAddMalaysiaItem: kind = BrokerManager::kAddMalaysia; break;
+    case kAddOverseasItem: kind = BrokerManager::kAddOverseas; break;
+    default: return;
+  }
+  List().AddBroker(kind);
+  SetModified();
+}
+
+void CBrokerOptions::on_focused_row_changed(int /*row*/) { UpdateRemoveButton(); }
+
+void CBrokerOptions::UpdateRemoveButton() {
+  if (remove_) remove_->Enable(List().CanRemoveSelectedBroker());
+}
+
+// --- the appearance page ---
+
+namespace {
+
+// The whole look as the appearance manager keeps it.
+std::shared_ptr<kit::PropNode> save_look() {
+  auto node = std::make_shared<kit::PropNode>();
+  kit::MemoryPropExchange px(node, false);
+  CAppearanceManagerImpl::instance().DoPropExchange(px);
+  return node;
+}
+
+struct LookSwitch {
+  int id;
+  bool (CAppearanceManagerImpl::*get)() const;
+  void (CAppearanceManagerImpl::*set)(bool);
+};
+
+constexpr LookSwitch kLookSwitches[] = {
+    {CAppearanceOptions::kHorizontalLines, &CAppearanceManagerImpl::IsReportHorizontalLine,
+     &CAppearanceManagerImpl::SetReportHorizontalLine},
+    {CAppearanceOptions::kVerticalLines, &CAppearanceManagerImpl::IsReportVerticalLine,
+     &CAppearanceManagerImpl::SetReportVerticalLine},
+    {CAppearanceOptions::kAlwaysHighlight, &CAppearanceManagerImpl::IsReportAlwayHighlight,
+     &CAppearanceManagerImpl::SetReportAlwayHighlight},
+    {CAppearanceOptions::kFreezeColumns, &CAppearanceManagerImpl::IsReportFreezeColumns,
+     &CAppearanceManagerImpl::SetReportFreezeColumns},
+    {CAppearanceOptions::kAdvanceDocking, &CAppearanceManagerImpl::IsAdvanceDocking,
+     &CAppearanceManagerImpl::SetAdvanceDocking},
+};
+
+}  // namespace
+
+CAppearanceOptions::CAppearanceOptions(COptionsPropShts& sheet)
+    : COptionsPage(sheet, "Appearance", kLayout), look_(save_look()) {
+  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
+  if (wxWindow* colours = FindWindow(kColorsButton))
+    colours->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnColors(); });
+  if (auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kWaterMarkText))) {
+    text_ = look.GetWaterMarkContent();
+    text->ChangeValue(wxString::FromUTF8(text_));
+    text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnWaterMarkText(); });
+  }
+  if (auto* alpha = dynamic_cast<wxTextCtrl*>(FindWindow(kTransparency))) {
+    transparency_ = std::to_string(look.GetWaterMarkTransparency());
+    alpha->ChangeValue(transparency_);
+    alpha->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnTransparency(); });
+  }
+  // The layout holds a named place for the picker, not a control.
+  if (wxWindow* placeholder = FindWindow(wxString(std::to_string(kWaterMarkColour) + "_container"))) {
+    auto* picker = new kit::ColourPicker(placeholder->GetParent(), kWaterMarkColour,
+                                         colorref_to_colour(look.GetWaterMarkColor()),
+                                         colorref_to_colour(CAppearanceManagerImpl::GetDefaultWaterMarkColor()));
+    // Applied at once, and not put back by Cancel.
+    picker->on_changed = [](const wxColour& colour) {
+      CAppearanceManagerImpl::instance().SetWaterMarkColor(colour_to_colorref(colour));
+    };
+    if (placeholder->GetContainingSizer()) placeholder->GetContainingSizer()->Replace(placeholder, picker);
+    placeholder->Destroy();
+  }
+  for (const LookSwitch& s : kLookSwitches) {
+    auto* box = dynamic_cast<wxCheckBox*>(FindWindow(s.id));
+    if (!box) continue;
+    box->SetValue((look.*s.get)());
+    box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+      e.Skip();
+      MarkChanged();
+    });
+  }
+  Layout();
+}
+
+void CAppearanceOptions::MarkChanged() {
+  changed_ = true;
+  SetModified();
+}
+
+void CAppearanceOptions::OnWaterMarkText() {
+  auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kWaterMarkText));
+  const std::string typed = text->GetValue().utf8_string();
+  if (text->GetValue().length() > static_cast<std::size_t>(CAppearanceManagerImpl::kWaterMarkMaximum)) {
+    text->ChangeValue(wxString::FromUTF8(text_));
+    text->SetInsertionPointEnd();
+    kit::MessageBox("The content of water mark mores than the max number (30) of characters!",
+                    kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+    return;
+  }
+  text_ = typed;
+  SetModified();
+}
+
+void CAppearanceOptions::OnTransparency() {
+  auto* alpha = dynamic_cast<wxTextCtrl*>(FindWindow(kTransparency));
+  const std::string typed = alpha->GetValue().Strip(wxString::both).utf8_string();
+  // An empty entry is left while the user types the value.
+  if (typed.empty()) return;
+  long value = -1;
+  const bool number = typed.find_first_not_of("0123456789") == std::string::npos && typed.size() <= 3 &&
+                      wxString(typed).ToLong(&value);
+  if (!number || value < 0 || value > 255) {
+    alpha->ChangeValue(transparency_);
+    alpha->SetInsertionPointEnd();
+    kit::MessageBox("The number should be between 0 and 255", kit::kWarningCaption,
+                    wxOK | wxICON_WARNING, this);
+    return;
+  }
+  transparency_ = typed;
+  SetModified();
+}
+
+void CAppearanceOptions::OnColors() {
+  CColorSettingDlg dialog(this);
+  if (dialog.ShowModal() != wxID_OK) return;
+  CAppearanceManagerImpl::instance().RefreshAllWindows();
+  MarkChanged();
+}
+
+void CAppearanceOptions::OnApply() {
+  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
+  // The water mark's text and transparency as the edits hold them.
+  if (FindWindow(kWaterMarkText)) look.SetWaterMarkContent(text_);
+  long alpha = 0;
+  if (FindWindow(kTransparency) && wxString(transparency_).ToLong(&alpha))
+    look.SetWaterMarkTransparency(static_cast<int>(alpha));
+  if (!changed_) return;
+  for (const LookSwitch& s : kLookSwitches) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(s.id))) (look.*s.set)(box->GetValue());
+  }
+  look.RefreshAllWindows();
+  // Kept at once: a later crash or kill loses no colour the user confirmed.
+  look.Save();
+  look_ = save_look();
+  changed_ = false;
+}
+
+void CAppearanceOptions::OnCancel() {
+  if (!changed_) return;
+  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
+  // The water-mark colour was the user's at once; the rest, the colour
+  // table among it, goes back.
+  const ThemeColor water_mark = look.GetWaterMarkColor();
+  kit::MemoryPropExchange px(look_, true);
+  look.DoPropExchange(px);
+  look.SetWaterMarkColor(water_mark);
+  look.RefreshAllWindows();
+  changed_ = false;
+}
+
+// --- the sheet ---
+
+namespace {
+
+template <class Page>
+COptionsPage* make_page(COptionsPropShts& sheet, const OptionsPageContext&) {
+  return new Page(sheet);
+}
+template <class Page>
+COptionsPage* make_broker_page(COptionsPropShts& sheet, const OptionsPageContext& context) {
+  return new Page(sheet, context.brokers);
+}
+COptionsPage* make_login_page(COptionsPropShts& sheet, const OptionsPageContext& context) {
+  return new CUserOptions(sheet, context);
+}
+bool currency_allowed() { return UserPrivileges::AllowsCurrencyOptions(); }
+
+}  // namespace
+
+const std::array<OptionsPageRow, 11>& OptionsPageTable() {
+  using namespace options_page;
+  static const std::array<OptionsPageRow, 11> table{{
+      {kLogin, "login", &make_login_page, nullptr},
+      {kFeaturedBroker, "featured brokers", &make_broker_page<CFeaturedBrokerOptions>, nullptr},
+      {kBroker, "brokers", &make_broker_page<CBrokerOptions>, nullptr},
+      {kAlert, "alert", &make_page<CAlertOptions>, nullptr},
+      {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
+      {kGeneral, "general", &make_page<COptionsGeneral>, nullptr},
+      {kCurrency, "currency", nullptr, &currency_allowed},
+      {kChart, "chart", nullptr, nullptr},
+      {kPortfolio, "portfolio", nullptr, nullptr},
+      {kMarket, "market", nullptr, nullptr},
+      {kVolumeDistribution, "volume distribution", nullptr, nullptr},
+  }};
+  return table;
+}
+
+std::vector<const OptionsPageRow*> OptionsPagesOf(unsigned mask) {
+  if (mask == 0) mask = options_page::kDefaultMask;
+  std::vector<const OptionsPageRow*> rows;
+  for (const OptionsPageRow& row : OptionsPageTable()) {
+    if ((mask & row.bit) == 0 || !row.make) continue;
+    if (row.allowed && !row.allowed()) continue;
+    rows.push_back(&row);
+  }
+  return rows;
+}
+
+bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent, BrokerManager* manager) {
+  OptionsPageContext context;
+  context.brokers = manager;
+  return ShowOptionsDialog(mask, interactive, parent, context);
+}
+
+bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
+                       const OptionsPageContext& context) {
+  if (!interactive) return true;
+  const std::vector<const OptionsPageRow*> rows = OptionsPagesOf(mask);
+  if (rows.empty()) return true;
+  COptionsPropShts sheet("Options", parent);
+  std::vector<COptionsPage*> pages;
+  for (const OptionsPageRow* row : rows) pages.push_back(row->make(sheet, context));
+  wxBookCtrlBase* book = sheet.GetBookCtrl();
+  for (COptionsPage* page : pages) book->AddPage(page, page->GetTitle());
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [book, &pages](wxBookCtrlEvent& e) {
+    e.Skip();
+    const int n = e.GetSelection();
+    if (n >= 0 && static_cast<std::size_t>(n) < pages.size())
+      pages[static_cast<std::size_t>(n)]->OnSetActive();
+    (void)book;
+  });
+  auto apply = [&pages] {
+    for (COptionsPage* page : pages) page->OnApply();
+  };
+  // A page that refuses its values keeps the sheet open, shown.
+  auto refused = [&pages, book] {
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+      if (pages[n]->CanApply()) continue;
+      book->SetSelection(n);
+      return true;
+    }
+    return false;
+  };
+  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+    if (refused()) return;
+    apply();
+    sheet.SetModified(false);
+  }, wxID_APPLY);
+  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+    if (!refused()) e.Skip();
+  }, wxID_OK);
+  // A road run waits for the first broker page's rows.
+  CBrokerListPage* brokers = nullptr;
+  for (COptionsPage* page : pages) {
+    if (!brokers) brokers = dynamic_cast<CBrokerListPage*>(page);
+  }
+  const RoadProbeRegistration probe = AddRoadProbe(
+      {"options",
+       [&sheet, brokers] {
+         if (!sheet.IsShown()) return false;
+         const kit::ReportControl* c = brokers ? brokers->List().GetControl() : nullptr;
+         return !c || !c->GetDataRecords().empty();
+       },
+       [&pages, brokers] {
+         std::string line = "options:";
+         for (COptionsPage* page : pages) line += std::string(" \"") + page->GetTitle() + "\"";
+         if (brokers) {
+           const kit::ReportControl& c = *brokers->List().GetControl();
+           int groups = 0;
+           for (int r = 0; r < c.GetRowCount(); ++r) groups += c.IsGroupByRow(r);
+           line += "; " + std::to_string(c.GetDataRecords().size()) + " brokers in " +
+                   std::to_string(groups) + " groups";
+         }
+         return line;
+       },
+       &sheet});
+  const bool ok = sheet.ShowModal() == wxID_OK;
+  if (ok) {
+    apply();
+  } else {
+    for (COptionsPage* page : pages) page->OnCancel();
+  }
+  return ok;
+}
+
+}  // namespace qv2
