@@ -261,6 +261,11 @@ bool ResourceBundle::LoadDialog(wxDialog& dialog, wxWindow* parent, int id) cons
   return layouts_->LoadDialog(&dialog, parent, std::to_string(id));
 }
 
+bool ResourceBundle::LoadPanel(wxPanel& panel, wxWindow* parent, int id) const {
+  wxLogNull quiet;
+  return layouts_->LoadPanel(&panel, parent, std::to_string(id));
+}
+
 wxMenu* ResourceBundle::LoadMenu(int id) const {
   wxLogNull quiet;
   return layouts_->LoadMenu(std::to_string(id));

@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 class wxDialog;
+class wxPanel;
 class wxMenu;
 class wxMenuBar;
 class wxWindow;
@@ -93,6 +94,9 @@ class ResourceBundle {
 
   // Fills `dialog` from the layout of dialog `id`; false when there is none.
   bool LoadDialog(wxDialog& dialog, wxWindow* parent, int id) const;
+  // Fills `panel` from the layout of panel `id` (a dialog's page); false
+  // when there is none.
+  bool LoadPanel(wxPanel& panel, wxWindow* parent, int id) const;
   // The menu or menu bar of the id; null when there is none.
   wxMenu* LoadMenu(int id) const;
   wxMenuBar* LoadMenuBar(int id) const;

@@ -339,6 +339,23 @@ std::string price_number_format(int decimals) {
   return "0." + std::string(static_cast<std::size_t>(decimals), '0');
 }
 
+bool valid_sheet_name(const std::string& name) {
+  std::size_t characters = 0;
+  for (unsigned char c : name) characters += (c & 0xC0) != 0x80;
+  if (characters == 0 || characters > 31 || name.front() == '\'' || name.back() == '\'') return false;
+  return name.find_first_of("[]:*?/\\") == std::string::npos;
+}
+
+std::string with_workbook_extension(const std::string& file_name) {
+  constexpr std::string_view kExtension = ".xlsx";
+  if (file_name.size() >= kExtension.size() &&
+      qv2::equal_ignoring_case(std::string_view(file_name).substr(file_name.size() - kExtension.size()),
+                               kExtension)) {
+    return file_name;
+  }
+  return file_name + std::string(kExtension);
+}
+
 LinkColumnFormat column_format_of_key(const std::string& key) {
   static const char* const kPrices[] = {"Last", "Open",  "High",
                                         "Low",  "PrevClose", "Bid",

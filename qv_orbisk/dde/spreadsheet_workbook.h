@@ -60,6 +60,12 @@ int price_decimals(double scale);
 // "0.000" for 3 decimals; "0" for none.
 std::string price_number_format(int decimals);
 
+// Whether a spreadsheet takes the text as a sheet's name: 1 to 31
+// characters, none of [ ] : * ? / \, not beginning or ending with '.
+bool valid_sheet_name(const std::string& name);
+// The file name with ".xlsx" appended unless it ends so, in any case.
+std::string with_workbook_extension(const std::string& file_name);
+
 // How a column's cells are formatted, by the field's key.
 enum class LinkColumnFormat { kGeneral, kPrice, kCount, kChange };
 LinkColumnFormat column_format_of_key(const std::string& key);

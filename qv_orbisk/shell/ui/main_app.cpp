@@ -1,5 +1,6 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -948,8 +949,22 @@ void CMainApp::EndSmokeRun(bool passed) {
   // It listens to the frame, which goes now.
   search_watch_.reset();
   if (!passed) smoke_failed_ = true;
+  // A modal window the run opened (the spreadsheet link's setup) is
+  // cancelled first: the frame closes once its loop has ended.
+  bool modal = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      modal = true;
+    }
+  }
   // A failed check ends even an unattended run that would go on.
-  if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);
+  if (!env_flag("QV_SMOKE") && passed) return;
+  if (modal)
+    CallAfter([this] { frame_->Close(true); });
+  else
+    frame_->Close(true);
 }
 
 int CMainApp::OnRun() {

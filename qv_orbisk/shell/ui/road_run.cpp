@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
+#include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
 #include "qv_orbisk/common/ui/road_probe.h"
@@ -53,19 +55,20 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   Request request;
   request.command = static_cast<int>(env_count("QV_SMOKE_COMMAND", 0, problem));
   request.row_command = static_cast<int>(env_count("QV_SMOKE_ROW_COMMAND", 0, problem));
+  request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (!problem.empty()) return std::nullopt;
-  if (request.command != 0 && request.row_command != 0) {
-    problem = "a road run sends a main-frame command or a row command, not both";
+  if ((request.command != 0) + (request.row_command != 0) + (request.tab_command != 0) > 1) {
+    problem = "a road run sends one command: a main-frame, a row or a tab command";
     return std::nullopt;
   }
   if (!request.row_code.empty() && request.row_command == 0) {
     problem = "QV_SMOKE_ROW_CODE: a row is chosen for a row command only";
     return std::nullopt;
   }
-  if (request.command == 0 && request.row_command == 0) return std::nullopt;
+  if (request.command == 0 && request.row_command == 0 && request.tab_command == 0) return std::nullopt;
   return request;
 }
 
@@ -75,6 +78,10 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   if (request_.row_command != 0) {
     if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
+  }
+  if (request_.tab_command != 0) {
+    if (!list) return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
+    return SendTabCommand(*list);
   }
   // A user cannot send what the menu or toolbar shows disabled.
   wxUpdateUIEvent state(request_.command);
@@ -148,6 +155,40 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
   return {};
 }
 
+std::string RoadCommandStep::SendTabCommand(qv2::CChannelListView& list) {
+  kit::MdiTabHost* host = list.GetHost();
+  const wxRect tab = host ? host->GetTabRect(&list) : wxRect();
+  if (tab.IsEmpty()) return "the list has no tab to right-click";
+  // The menu the right click on the tab shows is answered with the
+  // command's entry, as the user would pick it. What the command opens may
+  // be modal: the click comes from the event loop, not from here.
+  const int wanted = request_.tab_command;
+  host->SetMenuTracker([wanted](wxMenu& menu, const wxPoint&) {
+    wxMenuItem* item = find_item(menu, wanted);
+    if (!item) {
+      std::cerr << "road run: the tab menu has no command " << wanted << std::endl;
+      return 0;
+    }
+    if (!item->IsEnabled()) {
+      std::cerr << "road run: the tab menu's command " << wanted << " is disabled" << std::endl;
+      return 0;
+    }
+    return wanted;
+  });
+  const wxPoint at = tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2);
+  host->CallAfter([host, at] {
+    host->OnTabRightClick(at);
+    host->SetMenuTracker({});
+  });
+  return {};
+}
+
+std::string RoadCommandStep::What() const {
+  if (request_.command != 0) return "the command " + std::to_string(request_.command);
+  if (request_.tab_command != 0) return "the tab command " + std::to_string(request_.tab_command);
+  return "the row command " + std::to_string(request_.row_command);
+}
+
 RoadCommandStep::State RoadCommandStep::Check() {
   const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_);
   const auto waited = std::chrono::steady_clock::now() - sent_;
@@ -167,9 +208,7 @@ RoadCommandStep::State RoadCommandStep::Check() {
     return State::kWaiting;
   }
   if (waited <= request_.limit) return State::kWaiting;
-  const std::string what = request_.command != 0
-                               ? "the command " + std::to_string(request_.command)
-                               : "the row command " + std::to_string(request_.row_command);
+  const std::string what = What();
   problem_ = found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +
                          std::to_string(request_.limit.count()) + " s"
                    : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";

@@ -25,7 +25,8 @@ class RoadCommandStep {
  public:
   struct Request {
     int command = 0;      // a main-frame command, or
-    int row_command = 0;  // a context-menu command on the list's first rows
+    int row_command = 0;  // a context-menu command on the list's first rows, or
+    int tab_command = 0;  // a command of the list's tab menu
     int rows = 1;
     std::chrono::seconds limit{60};  // for the window to be ready
     // With a row command: the row whose instrument is this code, in place
@@ -33,14 +34,14 @@ class RoadCommandStep {
     std::string row_code;
   };
 
-  // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
+  // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_TAB_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
   // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
 
-  bool needs_list() const { return request_.row_command != 0; }
+  bool needs_list() const { return request_.row_command != 0 || request_.tab_command != 0; }
 
   // Sends the command: to the frame, or through the list's context menu
   // (`list` is then the open list). A command its menu shows checked (a pane
@@ -64,6 +65,8 @@ class RoadCommandStep {
 
  private:
   std::string SendRowCommand(qv2::CChannelListView& list);
+  std::string SendTabCommand(qv2::CChannelListView& list);
+  std::string What() const;
 
   Request request_;
   std::uint64_t serial_ = 0;
