@@ -25,13 +25,13 @@ class RoadCommandStep {
  public:
   struct Request {
     int command = 0;      // a main-frame command, or
-    int row_command = 0;  // a context-menu command on the list's first rows, or
-    int tab_command = 0;  // a command of the list's tab menu
+    int row_command = 0;  // a context-menu command on the list's first rows
     int rows = 1;
     std::chrono::seconds limit{60};  // for the window to be ready
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
+    int tab_command = 0;  // or a command of the list's tab menu
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_TAB_COMMAND, QV_SMOKE_ROWS,

@@ -136,13 +136,18 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     bool requested;
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
+    std::optional<std::string> tab_command = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
       {"304", std::nullopt, std::nullopt, std::nullopt, true, ""},
       {"", "3056", "5", "90", true, ""},
       {"304", "3056", std::nullopt, std::nullopt, false,
-       "a road run sends a main-frame command or a row command, not both"},
+       "a road run sends one command: a main-frame, a row or a tab command"},
+      // The tab menu's command, and a tab command with another.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, "3112"},
+      {std::nullopt, "3056", std::nullopt, std::nullopt, false,
+       "a road run sends one command: a main-frame, a row or a tab command", std::nullopt, "3112"},
       {"-1", std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_COMMAND: not a positive whole number: -1"},
       {std::nullopt, "3056", "0", std::nullopt, false,
@@ -159,13 +164,16 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_ROW_COMMAND", c.row_command},
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
-                           {"QV_SMOKE_ROW_CODE", c.row_code}});
+                           {"QV_SMOKE_ROW_CODE", c.row_code},
+                           {"QV_SMOKE_TAB_COMMAND", c.tab_command}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
     EXPECT_EQ(problem, c.problem);
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
+      EXPECT_EQ(request->tab_command, c.tab_command ? std::stoi(*c.tab_command) : 0);
+      EXPECT_EQ(RoadCommandStep(*request).needs_list(), c.tab_command || c.row_command.value_or("") != "");
     }
   }
 }
