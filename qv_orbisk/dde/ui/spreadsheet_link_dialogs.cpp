@@ -85,6 +85,14 @@ std::unique_ptr<kit::PropExchange> TabSettings(bool loading) {
   }
 }
 
+// Enter and Escape within a page stay there: they do not end the dialog.
+void SwallowEnterAndEscape(wxWindow& page) {
+  page.Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER && key != WXK_ESCAPE) event.Skip();
+  });
+}
+
 std::string TimeText(std::chrono::system_clock::time_point time) {
   const std::time_t t = std::chrono::system_clock::to_time_t(time);
   std::tm local{};
@@ -194,6 +202,7 @@ bool CNewExcelTab::Create(wxWindow* parent) {
     px->Exchange("DDE_NEWSHEETNAME", sheet, kDefaultSheetName);
   }
   SetValues(directory, file, sheet);
+  SwallowEnterAndEscape(*this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     const std::string start = GetDirectory();
     std::string chosen;
@@ -250,6 +259,7 @@ bool COldExcelTab::Create(wxWindow* parent) {
   path_->ChangeValue(Wx(path));
   sheet_name_->ChangeValue(Wx(sheet));
   FillSheetList(index);
+  SwallowEnterAndEscape(*this);
   Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ApplySheetNameRule(); }, kSheets);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     std::string chosen;
