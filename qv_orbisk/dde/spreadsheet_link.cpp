@@ -22,15 +22,6 @@ constexpr int kThemeColorSignificant = 15;
 
 }  // namespace
 
-class SpreadsheetLink::Tick : public wxTimer {
- public:
-  explicit Tick(SpreadsheetLink& owner) : owner_(owner) {}
-  void Notify() override { owner_.OnTick(); }
-
- private:
-  SpreadsheetLink& owner_;
-};
-
 // One write on the worker: everything it needs is its own copy.
 class SpreadsheetLink::WriteTask : public CTaskTemplate {
  public:
@@ -131,7 +122,10 @@ bool SpreadsheetLink::Start(std::string& reason) {
   }
   running_ = true;
   started_ = std::chrono::steady_clock::now();
-  if (!timer_) timer_ = std::make_unique<Tick>(*this);
+  if (!timer_) {
+    timer_ = std::make_unique<wxTimer>();
+    timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); });
+  }
   timer_->Start(static_cast<int>(std::min(kFirstWritePoll, options_.refresh).count()));
   return true;
 }
@@ -192,7 +186,13 @@ void SpreadsheetLink::OnTick() {
     return;  // the first write waits for the markets' values
   }
   writing_ = true;
-  Run(std::make_unique<WriteTask>(store_, job_.file_path, new_file_, TakeSnapshot(), look_));
+  try {
+    Run(std::make_unique<WriteTask>(store_, job_.file_path, new_file_, TakeSnapshot(), look_));
+  } catch (const std::exception& error) {
+    // No worker could be started: the link cannot go on.
+    writing_ = false;
+    StopWith("Error", std::string("The workbook cannot be written: ") + error.what());
+  }
 }
 
 void SpreadsheetLink::OnTaskDone(std::unique_ptr<CTaskTemplate> task) {

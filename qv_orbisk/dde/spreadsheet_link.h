@@ -87,7 +87,6 @@ class SpreadsheetLink : private CAsyncRunner {
   const LinkRecordStore& records() const { return store_; }
 
  private:
-  class Tick;
   class WriteTask;
   void OnTick();
   void OnTaskDone(std::unique_ptr<CTaskTemplate> task) override;
@@ -108,7 +107,7 @@ class SpreadsheetLink : private CAsyncRunner {
   std::vector<std::string> item_names_;
   std::vector<std::string> topics_;
   std::vector<int> decimals_;
-  std::unique_ptr<Tick> timer_;
+  std::unique_ptr<wxTimer> timer_;
   std::weak_ptr<Sink> sink_;
   bool has_sink_ = false;
   bool running_ = false;

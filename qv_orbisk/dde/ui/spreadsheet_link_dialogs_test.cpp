@@ -16,8 +16,11 @@
 #include <wx/stattext.h>
 
 #include "kit/wx/message_box.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/dde/qv_dde_server.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 #include "qv_orbisk/session/template_store_fixture.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -305,6 +308,79 @@ TEST_F(DdeSetupDlgTest, BothFormsOnTheDisplay) {
   // The channel form is shorter by the warning.
   EXPECT_GT(market.GetSize().y, channel_height);
   EXPECT_FALSE(gui::SaveScreenshot(market, "dde_setup_whole_market").empty());
+}
+
+// The link's status window over a link of no instruments (a workbook of its
+// empty sheet, written at once).
+class ProgressBarDlgTest : public DdeSetupDlgTest {
+ protected:
+  void SetUp() override {
+    DdeSetupDlgTest::SetUp();
+    // The link's writes come back through the toolkit's event loop, as in the program.
+    kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
+  }
+  void TearDown() override {
+    CAsyncRunner::JoinTasks();
+    gui::Flush();
+    kit::UiDispatcher::SetMain(nullptr);
+    DdeSetupDlgTest::TearDown();
+  }
+  CProgressBarDlg& Start() {
+    ExcelExportJob job;
+    job.columns = {FieldTable().front()};
+    job.file_path = (books_ / "status.xlsx").string();
+    job.sheet_name = "Sample";
+    progress_ = create_progress_dialog();
+    EXPECT_NE(progress_, nullptr);
+    auto link = std::make_unique<SpreadsheetLink>(
+        job, service_, SpreadsheetLink::Options{.refresh = std::chrono::milliseconds(200),
+                                                .open_after_first_write = false});
+    std::string reason;
+    EXPECT_TRUE(link->Start(reason)) << reason;
+    progress_->RunLink(std::move(link));
+    progress_->Show();
+    return *progress_;
+  }
+  bool Open() const { return CPopOutDialog::OpenCount() > 0; }
+
+  CDataMediator mediator_;
+  CQvDDEServer service_{mediator_, UserPrivileges::instance(), std::chrono::seconds(1)};
+  CProgressBarDlg* progress_ = nullptr;
+};
+
+TEST_F(ProgressBarDlgTest, ItTellsTheLastWriteAndClosingItStopsTheLink) {
+  CProgressBarDlg& progress = Start();
+  ASSERT_TRUE(gui::RunUntil([&] { return progress.GetMessageText().rfind("Linked to", 0) == 0; }));
+  EXPECT_EQ(progress.GetPos(), 100);
+  EXPECT_NE(progress.GetMessageText().find("status.xlsx"), std::string::npos);
+  const auto file = books_ / "status.xlsx";
+  progress.Close();
+  ASSERT_TRUE(gui::RunUntil([&] { return !Open(); }));
+  // A write under way when it closed may still land; none comes after it,
+  // though several refreshes pass.
+  const auto wait = [] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    gui::RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  };
+  wait();
+  const auto written = std::filesystem::last_write_time(file);
+  wait();
+  EXPECT_EQ(std::filesystem::last_write_time(file), written);
+}
+
+TEST_F(ProgressBarDlgTest, AWorkbookSomeoneElseWroteStopsTheLinkWithAWarning) {
+  CProgressBarDlg& progress = Start();
+  ASSERT_TRUE(gui::RunUntil([&] { return progress.GetPos() == 100; }));
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  LinkSheet theirs;
+  theirs.name = "Theirs";
+  ASSERT_EQ(write_workbook_file(books_ / "status.xlsx", {&theirs}, {}), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !Open(); }));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
+  std::vector<std::string> names;
+  EXPECT_EQ(read_workbook_sheet_names(books_ / "status.xlsx", names), "");
+  EXPECT_EQ(names, Names{"Theirs"});
 }
 
 TEST_F(DdeSetupDlgTest, WithoutTheRightTheNoAccessNoticeComesInstead) {
