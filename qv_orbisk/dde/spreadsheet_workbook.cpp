@@ -21,6 +21,8 @@ namespace {
 
 // The biggest "xl/workbook.xml" read: a real one is a few kilobytes.
 constexpr uLong kMaxWorkbookPart = 16u << 20;
+// The most characters a cell holds.
+constexpr std::size_t kCellTextMax = 32767;
 // The biggest record read back.
 constexpr std::uintmax_t kMaxRecordSize = 256u << 20;
 
@@ -103,13 +105,18 @@ class Faults {
     if (error != LXW_NO_ERROR && first_.empty())
       first_ = std::string(what) + ": " + lxw_strerror(error);
   }
+  // A cell's fault names the cell ("cell B3"); the name is made only then.
+  void note_cell(lxw_error error, lxw_row_t row, lxw_col_t column) {
+    if (error != LXW_NO_ERROR && first_.empty())
+      note(error, ("cell " + excel_cell_ref(static_cast<int>(column) + 1, static_cast<int>(row) + 1)).c_str());
+  }
   const std::string& first() const { return first_; }
 
  private:
   std::string first_;
 };
 
-void WriteSheet(lxw_workbook* book, lxw_worksheet* sheet, const LinkSheet& data, Formats& formats,
+void WriteSheet(lxw_worksheet* sheet, const LinkSheet& data, Formats& formats,
                 Faults& faults) {
   const std::size_t columns = data.columns.size();
   const std::size_t rows = data.row_count();
@@ -147,16 +154,24 @@ void WriteSheet(lxw_workbook* book, lxw_worksheet* sheet, const LinkSheet& data,
       const auto col = static_cast<lxw_col_t>(c);
       switch (cell.kind) {
         case LinkCell::kNumber:
-          faults.note(worksheet_write_number(sheet, row, col, cell.number, format), "cell");
+          faults.note_cell(worksheet_write_number(sheet, row, col, cell.number, format), row, col);
           break;
         case LinkCell::kText:
+          if (cell.text.size() > kCellTextMax) {
+            // Longer than a cell holds: cut, on a character's boundary.
+            std::size_t end = kCellTextMax;
+            while (end > 0 && (static_cast<unsigned char>(cell.text[end]) & 0xC0) == 0x80) --end;
+            const std::string cut = cell.text.substr(0, end);
+            faults.note_cell(worksheet_write_string(sheet, row, col, cut.c_str(), format), row, col);
+            break;
+          }
           if (!cell.text.empty()) {
-            faults.note(worksheet_write_string(sheet, row, col, cell.text.c_str(), format), "cell");
+            faults.note_cell(worksheet_write_string(sheet, row, col, cell.text.c_str(), format), row, col);
             break;
           }
           [[fallthrough]];
         case LinkCell::kEmpty:
-          faults.note(worksheet_write_blank(sheet, row, col, format), "cell");
+          faults.note_cell(worksheet_write_blank(sheet, row, col, format), row, col);
           break;
       }
     }
@@ -179,7 +194,6 @@ void WriteSheet(lxw_workbook* book, lxw_worksheet* sheet, const LinkSheet& data,
                   "conditional format");
     }
   }
-  (void)book;
 }
 
 std::int64_t FileTime(const std::filesystem::path& path, std::error_code& ec) {
@@ -390,7 +404,7 @@ std::string write_workbook_file(const std::filesystem::path& path,
       faults.note(LXW_ERROR_MEMORY_MALLOC_FAILED, "sheet");
       continue;
     }
-    WriteSheet(book, sheet, *data, formats, faults);
+    WriteSheet(sheet, *data, formats, faults);
   }
   // An empty list of sheets still makes a workbook: the spreadsheet format
   // needs one sheet.

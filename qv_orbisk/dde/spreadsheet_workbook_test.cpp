@@ -122,11 +122,23 @@ TEST_F(SpreadsheetWorkbookTest, ASheetAsOpenpyxlReadsIt) {
   EXPECT_EQ(sample.rules[0].color, "FF00AA00");
   EXPECT_EQ(sample.rules[1].op, "lessThan");
   EXPECT_EQ(sample.rules[1].color, "FFCC0000");
+  EXPECT_EQ(sample.cells.at("E2").text, "S");
   // Without a header the rows start at 1.
   const auto& plain = *book.sheet("Plain");
   EXPECT_EQ(plain.cells.at("A1").text, "D05");
   EXPECT_EQ(plain.cells.at("A2").text, "MD01");
   EXPECT_EQ(plain.rules[0].range, "D1:D2");
+}
+
+TEST_F(SpreadsheetWorkbookTest, ATextLongerThanACellHoldsIsCutNotRefused) {
+  const auto file = folder_ / "long.xlsx";
+  LinkSheet sheet = TwoRows("Sample", false);
+  sheet.cells[4] = Text(std::string(32766, 'x') + "\xC3\xA9" + std::string(100, 'y'));
+  ASSERT_EQ(write_workbook_file(file, {&sheet}, look_), "");
+  const ReadWorkbook book = Read(file);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.sheets[0].cells.at("E1").text, std::string(32766, 'x'));
+  EXPECT_EQ(book.sheets[0].cells.at("E2").text, "");
 }
 
 TEST_F(SpreadsheetWorkbookTest, AnEmptyCodeListIsStillAWorkbook) {
