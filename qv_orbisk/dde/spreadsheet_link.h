@@ -82,6 +82,7 @@ class SpreadsheetLink : private CAsyncRunner {
 
   const ExcelExportJob& job() const { return job_; }
   const std::string& sheet_name() const { return sheet_name_; }
+  std::chrono::milliseconds refresh() const { return options_.refresh; }
   std::uint64_t writes() const { return writes_; }
   std::chrono::system_clock::time_point last_write() const { return last_write_; }
   const LinkRecordStore& records() const { return store_; }

@@ -1,5 +1,6 @@
 #include "qv_orbisk/dde/ui/spreadsheet_link_dialogs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -119,13 +120,14 @@ class CProgressBarDlg::Status : public SpreadsheetLink::Sink {
  public:
   explicit Status(CProgressBarDlg& dialog) : dialog_(dialog) {}
   void on_link_written(const SpreadsheetLink& link) override {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(SpreadsheetLink::RefreshSetting()).count();
+    const double seconds = std::chrono::duration<double>(link.refresh()).count();
+    char every[32];
+    std::snprintf(every, sizeof(every), "%g", seconds);
     dialog_.SetPos(100);
     dialog_.SetMessageText("Linked to " + link.job().file_path + ", sheet \"" + link.sheet_name() +
                            "\": " + std::to_string(link.job().codes.size()) + " rows.\nLast written at " +
                            TimeText(link.last_write()) + "; written again every " +
-                           std::to_string(seconds) + " s while this window is open.");
+                           every + " s while this window is open.");
   }
   void on_link_stopped(const std::string& caption, const std::string& text) override {
     kit::MessageBox(text, caption, wxOK | (caption == kit::kErrorCaption ? wxICON_ERROR : wxICON_WARNING));

@@ -353,6 +353,9 @@ TEST_F(ProgressBarDlgTest, ItTellsTheLastWriteAndClosingItStopsTheLink) {
   ASSERT_TRUE(gui::RunUntil([&] { return progress.GetMessageText().rfind("Linked to", 0) == 0; }));
   EXPECT_EQ(progress.GetPos(), 100);
   EXPECT_NE(progress.GetMessageText().find("status.xlsx"), std::string::npos);
+  EXPECT_NE(progress.GetMessageText().find("every 0.2 s"), std::string::npos) << progress.GetMessageText();
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(progress, "dde_link_status").empty());
   const auto file = books_ / "status.xlsx";
   progress.Close();
   ASSERT_TRUE(gui::RunUntil([&] { return !Open(); }));
