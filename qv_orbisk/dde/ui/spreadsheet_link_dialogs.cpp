@@ -156,10 +156,14 @@ bool CProgressBarDlg::Create() {
 
 void CProgressBarDlg::SetMessageText(const std::string& text) {
   if (!message_) return;
+  const int width = FromDIP(420);
   message_->SetLabel(Wx(text));
-  message_->Wrap(FromDIP(420));
-  Layout();
+  message_->Wrap(width);
+  // As tall as the wrapped lines need, however many they are.
+  message_->SetMinSize(wxSize(width, message_->GetBestSize().y));
+  GetSizer()->SetSizeHints(this);
   Fit();
+  Layout();
 }
 
 void CProgressBarDlg::SetRange(int low, int high) {
@@ -177,6 +181,14 @@ void CProgressBarDlg::RunLink(std::unique_ptr<SpreadsheetLink> link) {
   link_ = std::move(link);
   status_ = std::make_shared<Status>(*this);
   link_->SetSink(status_);
+  probe_ = AddRoadProbe({"dde_link", [this] { return link_ && link_->writes() > 0; },
+                         [this] {
+                           const ExcelExportJob& job = link_->job();
+                           return "spreadsheet link: " + std::to_string(job.codes.size()) + " rows of " +
+                                  std::to_string(job.columns.size()) + " columns written to " +
+                                  job.file_path + ", sheet \"" + link_->sheet_name() + "\"";
+                         },
+                         this});
 }
 
 CProgressBarDlg* create_progress_dialog() {

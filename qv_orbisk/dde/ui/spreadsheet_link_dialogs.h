@@ -59,6 +59,7 @@ class CProgressBarDlg : public CPopOutDialog {
   std::shared_ptr<Status> status_;
   wxGauge* gauge_ = nullptr;
   wxStaticText* message_ = nullptr;
+  RoadProbeRegistration probe_;
 };
 
 // A modeless status window with no parent, the program's main window its owner.

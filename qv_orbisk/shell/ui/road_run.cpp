@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
@@ -59,6 +60,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
+  if (const char* accept = std::getenv("QV_SMOKE_ACCEPT")) request.accept = std::string(accept) == "1";
   if (!problem.empty()) return std::nullopt;
   if ((request.command != 0) + (request.row_command != 0) + (request.tab_command != 0) > 1) {
     problem = "a road run sends one command: a main-frame, a row or a tab command";
@@ -197,6 +199,25 @@ RoadCommandStep::State RoadCommandStep::Check() {
     if (!top) {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
       return State::kFailed;
+    }
+    if (repainted_ && request_.accept && !accepted_) {
+      // OK pressed as the user presses it; what it shows (a message box)
+      // must not run inside this check, so the click comes from the loop.
+      accepted_ = true;
+      auto* ok = dynamic_cast<wxButton*>(top->FindWindow(wxID_OK));
+      if (!ok) {
+        problem_ = "the window \"" + found->name + "\" has no OK button";
+        return State::kFailed;
+      }
+      serial_ = qv2::NextRoadProbeSerial();
+      sent_ = std::chrono::steady_clock::now();
+      repainted_ = false;
+      top->CallAfter([ok] {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(ok);
+        ok->ProcessWindowEvent(click);
+      });
+      return State::kWaiting;
     }
     if (repainted_) return State::kReady;
     // A tick after a full repaint of the raised window the picture is taken.

@@ -32,10 +32,13 @@ class RoadCommandStep {
     // of the first rows.
     std::string row_code;
     int tab_command = 0;  // or a command of the list's tab menu
+    // The window the command opened is a dialog that the run answers with
+    // OK, as the user would; the window that OK opens is the one pictured.
+    bool accept = false;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_TAB_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_ACCEPT and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
   // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
@@ -72,5 +75,6 @@ class RoadCommandStep {
   std::uint64_t serial_ = 0;
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
+  bool accepted_ = false;
   std::string problem_;
 };

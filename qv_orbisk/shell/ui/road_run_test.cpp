@@ -174,8 +174,15 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
       EXPECT_EQ(request->tab_command, c.tab_command ? std::stoi(*c.tab_command) : 0);
       EXPECT_EQ(RoadCommandStep(*request).needs_list(), c.tab_command || c.row_command.value_or("") != "");
+      EXPECT_FALSE(request->accept);
     }
   }
+  // The dialog the tab command opens, answered with OK.
+  ScopedEnvironment env({{"QV_SMOKE_TAB_COMMAND", "3112"}, {"QV_SMOKE_ACCEPT", "1"}});
+  std::string problem;
+  const auto request = RoadCommandStep::FromEnvironment(problem);
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(request->accept);
 }
 
 }  // namespace
