@@ -5,7 +5,9 @@
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace kit {
@@ -53,6 +55,70 @@ void OnPdfFinished(WebKitPrintOperation* operation, gpointer data) {
   g_object_unref(operation);
 }
 
+struct ScriptJob {
+  WebView::ScriptDone done;
+};
+
+void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptJob> job(static_cast<ScriptJob*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  bool ok = value != nullptr;
+  std::string text;
+  if (value) {
+    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+      gchar* chars = jsc_value_to_string(value);
+      text = chars ? chars : "";
+      g_free(chars);
+    }
+    g_object_unref(value);
+  } else {
+    text = error && error->message ? error->message : "the script failed";
+  }
+  if (error) g_error_free(error);
+  if (job->done) job->done(ok, text);
+}
+
+constexpr const char* kNewWindowScheme = "qv-new-window:";
+constexpr const char* kNewWindowScript =
+    "(function() {"
+    "  function ask(url) {"
+    "    try { url = new URL(url, document.baseURI).href; } catch (e) { return; }"
+    "    window.top.location.href = 'qv-new-window:' + encodeURIComponent(url);"
+    "  }"
+    "  window.open = function(url) { if (url) ask(String(url)); return null; };"
+    "  document.addEventListener('click', function(event) {"
+    "    var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;"
+    "    if (!link) return;"
+    "    var target = (link.getAttribute('target') || '').toLowerCase();"
+    "    if (target === '' || target === '_self' || target === '_top' || target === '_parent')"
+    "      return;"
+    "    event.preventDefault();"
+    "    ask(link.href);"
+    "  }, true);"
+    "})();";
+
+bool IsWebAddress(const std::string& url) {
+  auto starts = [&](const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    if (url.size() <= n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+// The last part of a suggested file name: a server's "../x" or "/etc/x"
+// names no other folder.
+std::string BaseName(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") base = "download";
+  return base;
+}
+
 }  // namespace
 
 // The engine's own report of a failed load: the toolkit does not pass every
@@ -64,7 +130,9 @@ int WebView::OnEngineLoadFailed(_WebKitWebView*, int, char* uri, _GError* error,
     return FALSE;
   if (self->showing_error_) return TRUE;
   LoadResult result;
-  result.url = self->url_.empty() && uri ? uri : self->url_;
+  // The page that failed, also when a link led there: the one Reload asks for.
+  result.url = uri && *uri ? uri : self->url_;
+  self->url_ = result.url;
   result.error = error && error->message && *error->message ? error->message
                                                             : "The page could not be reached.";
   self->Finish(std::move(result));
@@ -73,6 +141,7 @@ int WebView::OnEngineLoadFailed(_WebKitWebView*, int, char* uri, _GError* error,
 
 struct WebView::Holder {
   wxWeakRef<wxWebView> view;
+  std::vector<void*> downloads;  // running, with our handlers on them
 };
 
 double WebView::NextZoomLevel(double level) {
@@ -81,6 +150,11 @@ double WebView::NextZoomLevel(double level) {
 }
 
 double WebView::ZoomFactorOf(double level) { return std::pow(1.2, level); }
+
+double WebView::ClampZoomLevel(double level) {
+  if (!(level >= 0)) return 0;
+  return std::min(level, kMaxZoomLevel);
+}
 
 double WebView::ZoomLevelOf(double factor) {
   if (!(factor > 1)) return 0;
@@ -95,16 +169,17 @@ WebView::~WebView() {
     g_signal_handlers_disconnect_by_data(view->GetNativeBackend(), this);
     view->Unbind(wxEVT_WEBVIEW_LOADED, &WebView::OnLoaded, this);
     view->Unbind(wxEVT_WEBVIEW_ERROR, &WebView::OnError, this);
+    view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &WebView::OnNavigating, this);
+    view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &WebView::OnNewWindow, this);
   }
+  // Downloads still running are no longer this view's.
+  g_signal_handlers_disconnect_by_data(webkit_web_context_get_default(), this);
+  for (void* download : view_->downloads) g_signal_handlers_disconnect_by_data(download, this);
 }
 
 bool WebView::Create(wxWindow* parent, wxWindowID id) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return false;
-  // The engine's composited drawing needs the display's GL; where there is
-  // none (a virtual or remote display) the page stays blank. Drawing without
-  // it works on every display. Read once, when the first view starts the
-  // engine; a value the user set is kept.
-  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  PrepareEngine();
   // No first page: the history starts with the first page loaded.
   wxWebView* view = wxWebView::New(parent, id, wxString(), wxDefaultPosition,
                                    wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
@@ -112,9 +187,250 @@ bool WebView::Create(wxWindow* parent, wxWindowID id) {
   view_->view = view;
   view->Bind(wxEVT_WEBVIEW_LOADED, &WebView::OnLoaded, this);
   view->Bind(wxEVT_WEBVIEW_ERROR, &WebView::OnError, this);
+  view->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebView::OnNavigating, this);
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebView::OnNewWindow, this);
   g_signal_connect(view->GetNativeBackend(), "load-failed", G_CALLBACK(&WebView::OnEngineLoadFailed),
                    this);
+  // Downloads start in the engine's one context; each view takes its own.
+  g_signal_connect(webkit_web_context_get_default(), "download-started",
+                   G_CALLBACK(&WebView::OnDownloadStarted), this);
+  if (!user_agent_.empty()) view->SetUserAgent(wxString::FromUTF8(user_agent_));
+  // Pages may ask for windows by script too: every request reaches the
+  // new-window handler, and the view itself opens none.
+  WebKitSettings* settings =
+      webkit_web_view_get_settings(static_cast<WebKitWebView*>(view->GetNativeBackend()));
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // A script's window.open reaches the engine as a request for a new view;
+  // the toolkit would hand it this same view, which the engine does not
+  // survive. It goes to the new-window handler instead, and no view is made.
+  g_signal_connect(view->GetNativeBackend(), "create", G_CALLBACK(&WebView::OnCreateView), this);
+  // This engine does not survive a page's window.open, and a link to a new
+  // window may never reach the policy above: in every page, both become a
+  // navigation to kNewWindowScheme, which the navigating step turns into the
+  // new-window handler's call.
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(
+      static_cast<WebKitWebView*>(view->GetNativeBackend()));
+  WebKitUserScript* script = webkit_user_script_new(
+      kNewWindowScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(view->GetNativeBackend(), "decide-policy", G_CALLBACK(&WebView::OnDecidePolicy),
+                   this);
   return true;
+}
+
+void WebView::SetUserAgent(const std::string& agent) {
+  user_agent_ = agent;
+  if (wxWebView* view = view_->view.get()) view->SetUserAgent(wxString::FromUTF8(agent));
+}
+
+std::string WebView::PostPage(const std::string& url, const FormFields& fields) {
+  if (!IsWebAddress(url)) return {};
+  std::string page =
+      "<html><head><meta charset=\"utf-8\"><title>Sending</title></head><body>"
+      "<form id=\"post\" method=\"post\" accept-charset=\"utf-8\" action=\"" +
+      Escape(url) + "\">";
+  for (const auto& [name, value] : fields)
+    page += "<input type=\"hidden\" name=\"" + Escape(name) + "\" value=\"" + Escape(value) +
+            "\">";
+  // Reached again through back or forward, the page steps on instead of
+  // sending the form a second time.
+  page +=
+      "</form><script>var n = performance.getEntriesByType('navigation');"
+      "if (n.length && n[0].type === 'back_forward') history.back();"
+      "else document.getElementById('post').submit();</script></body></html>";
+  return page;
+}
+
+void WebView::Post(const std::string& url, const FormFields& fields) {
+  const std::string page = PostPage(url, fields);
+  wxWebView* view = view_->view.get();
+  if (page.empty() || !view) return;
+  url_ = url;
+  showing_error_ = false;
+  posting_ = true;
+  view->SetPage(wxString::FromUTF8(page), wxString());
+}
+
+void WebView::ShowPage(const std::string& html, const std::string& address) {
+  wxWebView* view = view_->view.get();
+  if (!view) return;
+  showing_error_ = false;
+  posting_ = false;
+  url_ = address.empty() ? std::string("about:blank") : address;
+  view->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(address));
+}
+
+void WebView::Find(const std::string& text) {
+  if (wxWebView* view = view_->view.get()) view->Find(wxString::FromUTF8(text));
+}
+
+void WebView::SelectAll() {
+  if (wxWebView* view = view_->view.get()) view->SelectAll();
+}
+
+void WebView::Copy() {
+  if (wxWebView* view = view_->view.get()) view->Copy();
+}
+
+void WebView::Cut() {
+  if (wxWebView* view = view_->view.get()) view->Cut();
+}
+
+void WebView::Paste() {
+  if (wxWebView* view = view_->view.get()) view->Paste();
+}
+
+void WebView::RunScript(const std::string& script, ScriptDone done) {
+  wxWebView* view = view_->view.get();
+  if (!view) {
+    if (done) done(false, "no page");
+    return;
+  }
+  // The engine's own call: the toolkit's waits in a nested event loop.
+  auto* job = new ScriptJob{std::move(done)};
+  webkit_web_view_evaluate_javascript(static_cast<WebKitWebView*>(view->GetNativeBackend()),
+                                      script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, &OnScriptDone, job);
+}
+
+void WebView::PrepareEngine() {
+  // The engine's composited drawing needs the display's GL; where there is
+  // none (a virtual or remote display) the page stays blank. Drawing without
+  // it works on every display. Read once, when the engine starts (the first
+  // view, or the first use of its context); a value the user set is kept.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
+
+bool WebView::TrustCertificateForHost(const std::string& pem_file, const std::string& host) {
+  PrepareEngine();
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(pem_file.c_str(), &error);
+  if (!certificate) {
+    if (error) g_error_free(error);
+    return false;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(), certificate,
+                                                    host.c_str());
+  g_object_unref(certificate);
+  return true;
+}
+
+void WebView::OnNavigating(wxWebViewEvent& event) {
+  event.Skip();
+  const std::string url = event.GetURL().utf8_string();
+  // The form page's own load passes; the post it sends is asked about.
+  if (showing_error_ || url.empty() || url == "about:blank") return;
+  if (url.rfind(kNewWindowScheme, 0) == 0) {
+    event.Veto();
+    gchar* target = g_uri_unescape_string(url.c_str() + std::strlen(kNewWindowScheme), nullptr);
+    if (target) TellNewWindow(target);
+    g_free(target);
+    return;
+  }
+  if (navigating_ && !navigating_(url)) {
+    event.Veto();
+    posting_ = false;
+    return;
+  }
+  // The post's form page has done its part once its navigation is on its way.
+  posting_ = false;
+}
+
+void* WebView::OnCreateView(void* native, void* action, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  g_signal_stop_emission_by_name(native, "create");
+  WebKitURIRequest* request =
+      webkit_navigation_action_get_request(static_cast<WebKitNavigationAction*>(action));
+  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && *uri) self->TellNewWindow(uri);
+  return nullptr;
+}
+
+int WebView::OnDecidePolicy(void*, void* decision, int type, void* data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  auto* self = static_cast<WebView*>(data);
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  webkit_policy_decision_ignore(static_cast<WebKitPolicyDecision*>(decision));
+  if (uri && *uri) self->TellNewWindow(uri);
+  return TRUE;
+}
+
+void WebView::TellNewWindow(const std::string& url) {
+  if (!new_window_) return;
+  // Told once the engine is out of its own call.
+  wxWeakRef<wxWebView> view = view_->view;
+  if (view)
+    view->CallAfter([this, view, url] {
+      if (view && new_window_) new_window_(url);
+    });
+}
+
+void WebView::OnNewWindow(wxWebViewEvent& event) {
+  // The address the page asked for, not the last one the pointer was over.
+  if (new_window_) new_window_(event.GetURL().utf8_string());
+}
+
+void WebView::OnDownloadStarted(void*, void* download, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  wxWebView* view = self->view_->view.get();
+  auto* item = static_cast<WebKitDownload*>(download);
+  if (!view || webkit_download_get_web_view(item) != view->GetNativeBackend()) return;
+  self->view_->downloads.push_back(download);
+  g_signal_connect(item, "decide-destination", G_CALLBACK(&WebView::OnDecideDestination), self);
+  g_signal_connect(item, "finished", G_CALLBACK(&WebView::OnDownloadFinished), self);
+  g_signal_connect(item, "failed", G_CALLBACK(&WebView::OnDownloadFailed), self);
+}
+
+int WebView::OnDecideDestination(void* download, char* suggested, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  auto* item = static_cast<WebKitDownload*>(download);
+  const std::string name = BaseName(suggested ? suggested : "");
+  // Nothing is saved without the user's say.
+  const std::string path = self->download_.choose ? self->download_.choose(name) : std::string();
+  if (path.empty()) {
+    webkit_download_cancel(item);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(item, TRUE);
+  webkit_download_set_destination(item, path.c_str());
+  return TRUE;
+}
+
+void WebView::OnDownloadFinished(void* download, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  auto& list = self->view_->downloads;
+  const auto it = std::find(list.begin(), list.end(), download);
+  if (it == list.end()) return;  // told already, as failed
+  list.erase(it);
+  g_signal_handlers_disconnect_by_data(download, self);
+  const gchar* destination = webkit_download_get_destination(static_cast<WebKitDownload*>(download));
+  std::string path = destination ? destination : "";
+  if (path.rfind("file://", 0) == 0) {
+    gchar* file = g_filename_from_uri(path.c_str(), nullptr, nullptr);
+    if (file) path = file;
+    g_free(file);
+  }
+  if (self->download_.done) self->download_.done(true, path, {});
+}
+
+void WebView::OnDownloadFailed(void* download, void* error, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  auto& list = self->view_->downloads;
+  const auto it = std::find(list.begin(), list.end(), download);
+  if (it == list.end()) return;
+  list.erase(it);
+  g_signal_handlers_disconnect_by_data(download, self);
+  auto* failure = static_cast<GError*>(error);
+  // A download the user cancelled is no failure to report.
+  if (failure && g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+    return;
+  if (self->download_.done)
+    self->download_.done(false, {}, failure && failure->message ? failure->message : "failed");
 }
 
 wxWindow* WebView::Window() const { return view_->view.get(); }
@@ -122,6 +438,7 @@ wxWindow* WebView::Window() const { return view_->view.get(); }
 void WebView::Load(const std::string& url) {
   url_ = url;
   showing_error_ = false;
+  posting_ = false;
   if (wxWebView* view = view_->view.get()) view->LoadURL(wxString::FromUTF8(url));
 }
 
@@ -186,7 +503,7 @@ void WebView::PrintToPdf(const std::string& path, PdfDone done) {
 }
 
 void WebView::SetZoomLevel(double level) {
-  zoom_level_ = std::clamp(level, 0.0, kMaxZoomLevel);
+  zoom_level_ = ClampZoomLevel(level);
   if (wxWebView* view = view_->view.get())
     view->SetZoomFactor(static_cast<float>(ZoomFactorOf(zoom_level_)));
 }
@@ -238,11 +555,14 @@ void WebView::Finish(LoadResult result) {
 
 void WebView::OnLoaded(wxWebViewEvent& event) {
   event.Skip();
-  // The blank page the view starts with is no load of ours.
-  if (showing_error_ || url_.empty()) return;
+  // The blank page the view starts with is no load of ours, nor is the
+  // form page of a post.
+  if (showing_error_ || posting_ || url_.empty()) return;
   if (event.GetURL() == wxWebViewDefaultURLStr && url_ != wxWebViewDefaultURLStr) return;
   LoadResult result;
-  result.url = url_.empty() ? event.GetURL().utf8_string() : url_;
+  // Where the page ended up, past the server's redirects.
+  const std::string shown = event.GetURL().utf8_string();
+  result.url = shown.empty() ? url_ : shown;
   result.status = MainResourceStatus();
   result.ok = result.status == 0 || result.status < 400;
   if (!result.ok) result.error = "The server answered HTTP " + std::to_string(result.status) + ".";

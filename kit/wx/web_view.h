@@ -1,12 +1,17 @@
 // A web page in a window: the toolkit's web view (WebKitGTK) with what the
 // program's pages need of it: loading, history, reload and stop, printing,
 // zoom steps and printing to a PDF file, and a page that says so when a page
-// cannot be loaded (a network failure or an HTTP error status).
+// cannot be loaded (a network failure or an HTTP error status); the program's
+// User-Agent, form posts, a say over each navigation and each new window a
+// page asks for, find and the edit commands, scripts with their result, and
+// downloads that always ask where to save.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/defs.h>
 
@@ -28,6 +33,21 @@ class WebView {
   };
   using LoadListener = std::function<void(const LoadResult&)>;
   using PdfDone = std::function<void(bool ok, const std::string& error)>;
+  // Name and value pairs of a form, in order.
+  using FormFields = std::vector<std::pair<std::string, std::string>>;
+  // Asked before the view goes to an address (a link, a form, a script, the
+  // program's own loads); false keeps the page where it is.
+  using NavigatingHandler = std::function<bool(const std::string& url)>;
+  // A page asked for a new window for this address; the view never opens one.
+  using NewWindowHandler = std::function<void(const std::string& url)>;
+  using ScriptDone = std::function<void(bool ok, const std::string& result)>;
+  // A download the page started: `choose` is asked on the user-interface
+  // thread where to save it, given the base name the server suggested; an
+  // empty answer cancels it. `done` is told how it ended (not when cancelled).
+  struct DownloadHandler {
+    std::function<std::string(const std::string& suggested_name)> choose;
+    std::function<void(bool ok, const std::string& path, const std::string& error)> done;
+  };
 
   // The zoom levels run from 0 to kMaxZoomLevel in steps of kZoomStep; level
   // L shows the page at 1.2^L.
@@ -39,6 +59,8 @@ class WebView {
   // scale (0 for a scale of 1 or less, or no number).
   static double ZoomFactorOf(double level);
   static double ZoomLevelOf(double factor);
+  // A stored level within 0 and kMaxZoomLevel (0 for no number).
+  static double ClampZoomLevel(double level);
 
   WebView();
   ~WebView();
@@ -51,6 +73,35 @@ class WebView {
   wxWindow* Window() const;
 
   void Load(const std::string& url);
+  // Sends the fields to `url` as a form post: the toolkit's view loads no
+  // request body, so a page of our own submits a form of hidden fields. The
+  // post is the navigation after it, and the form page is kept out of the
+  // way of back and forward.
+  void Post(const std::string& url, const FormFields& fields);
+  // That page: names and values HTML-escaped, the address checked to be http
+  // or https (empty otherwise).
+  static std::string PostPage(const std::string& url, const FormFields& fields);
+  // Shows `html` as a page of its own (the loading page, say) at `address`,
+  // an "about:" address of the program's (never a web one: the page would
+  // act as that site's).
+  void ShowPage(const std::string& html, const std::string& address = {});
+
+  // The User-Agent of every request of this view; kept for a view made later.
+  void SetUserAgent(const std::string& agent);
+  std::string UserAgent() const { return user_agent_; }
+  void SetNavigatingHandler(NavigatingHandler handler) { navigating_ = std::move(handler); }
+  void SetNewWindowHandler(NewWindowHandler handler) { new_window_ = std::move(handler); }
+  void SetDownloadHandler(DownloadHandler handler) { download_ = std::move(handler); }
+
+  // Marks the next place of the text on the page (the engine counts the
+  // places on its own time).
+  void Find(const std::string& text);
+  void SelectAll();
+  void Copy();
+  void Cut();
+  void Paste();
+  // Runs a script in the page; `done` gets its result as text.
+  void RunScript(const std::string& script, ScriptDone done);
   bool CanGoBack() const;
   bool CanGoForward() const;
   void Back();
@@ -79,9 +130,25 @@ class WebView {
   // The page shown in place of one that failed.
   static std::string ErrorPage(const LoadResult& result);
 
+  // Trusts a certificate (a PEM file) for one host in every view of the
+  // process. Only tests use this, for the stand-in's own certificate; the
+  // program trusts what the system trusts. False when the file is no
+  // certificate.
+  static bool TrustCertificateForHost(const std::string& pem_file, const std::string& host);
+
  private:
   void OnLoaded(wxWebViewEvent& event);
   void OnError(wxWebViewEvent& event);
+  static void PrepareEngine();
+  void OnNavigating(wxWebViewEvent& event);
+  void OnNewWindow(wxWebViewEvent& event);
+  static void* OnCreateView(void* native, void* action, void* data);
+  static int OnDecidePolicy(void* native, void* decision, int type, void* data);
+  void TellNewWindow(const std::string& url);
+  static void OnDownloadStarted(void* context, void* download, void* data);
+  static int OnDecideDestination(void* download, char* suggested, void* data);
+  static void OnDownloadFinished(void* download, void* data);
+  static void OnDownloadFailed(void* download, void* error, void* data);
   void Finish(LoadResult result);
   int MainResourceStatus() const;
   static int OnEngineLoadFailed(_WebKitWebView* view, int event, char* uri, _GError* error,
@@ -93,6 +160,12 @@ class WebView {
   double zoom_level_ = 0;
   // While the error page loads, its own load is not a result.
   bool showing_error_ = false;
+  // The form page of a post is loading: its own load is no result.
+  bool posting_ = false;
+  std::string user_agent_;
+  NavigatingHandler navigating_;
+  NewWindowHandler new_window_;
+  DownloadHandler download_;
   LoadListener listener_;
   LoadResult last_;
   int finished_ = 0;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "testing/gui/gui_harness.h"
@@ -119,6 +121,110 @@ TEST_F(WebViewTest, PrintsThePageToAPdfFile) {
   in.read(head.data(), 4);
   EXPECT_EQ(head, "%PDF");
   std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+TEST(WebViewPostPageTest, EscapesTheFieldsAndTakesOnlyWebAddresses) {
+  const std::string page = WebView::PostPage(
+      "https://portal.test/user/do_login.html?a=1&b=2",
+      {{"name", "a\"b<c>"}, {"redirect", "https://x.test/?q=1&r=\"2\""}});
+  EXPECT_NE(page.find("action=\"https://portal.test/user/do_login.html?a=1&amp;b=2\""),
+            std::string::npos);
+  EXPECT_NE(page.find("name=\"name\" value=\"a&quot;b&lt;c&gt;\""), std::string::npos);
+  EXPECT_NE(page.find("value=\"https://x.test/?q=1&amp;r=&quot;2&quot;\""), std::string::npos);
+  EXPECT_EQ(page.find("a\"b"), std::string::npos);
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "", "https://"})
+    EXPECT_EQ(WebView::PostPage(url, {{"a", "b"}}), "") << url;
+}
+
+// A page whose links and scripts ask for navigations, new windows and a
+// download, with the program's answers recorded.
+TEST_F(WebViewTest, AsksBeforeEachNavigationAndNeverOpensAWindow) {
+  std::vector<std::string> asked, windows;
+  view_.SetNavigatingHandler([&](const std::string& url) {
+    asked.push_back(url);
+    return url.rfind("app:print", 0) != 0;
+  });
+  view_.SetNewWindowHandler([&](const std::string& url) { windows.push_back(url); });
+  view_.SetUserAgent("Quorvex Orbisk V6.12");
+  view_.Load(
+      "data:text/html,<title>links</title><p id=\"p\">find me</p>"
+      "<a id=\"print\" href=\"app:print\">print</a>"
+      "<a id=\"pop\" target=\"_blank\" href=\"http://127.0.0.1:9/popped\">pop</a>"
+      "<button id=\"open\" onclick=\"window.open('http://127.0.0.1:9/opened')\">open</button>");
+  ASSERT_TRUE(WaitForTitle("links"));
+  ASSERT_FALSE(asked.empty());
+
+  std::string agent;
+  bool ran = false;
+  view_.RunScript("navigator.userAgent", [&](bool ok, const std::string& result) {
+    ran = ok;
+    agent = result;
+  });
+  ASSERT_TRUE(RunUntil([&] { return ran; }, 10s));
+  EXPECT_EQ(agent, "Quorvex Orbisk V6.12");
+
+  const std::size_t before = asked.size();
+  view_.RunScript("document.getElementById('print').click()", {});
+  ASSERT_TRUE(RunUntil([&] { return asked.size() > before; }, 10s));
+  EXPECT_EQ(asked.back(), "app:print");
+  view_.RunScript("document.getElementById('open').click()", {});
+  ASSERT_TRUE(RunUntil([&] { return windows.size() == 1; }, 10s));
+  EXPECT_EQ(windows.back(), "http://127.0.0.1:9/opened");
+  view_.RunScript("document.getElementById('pop').click()", {});
+  ASSERT_TRUE(RunUntil([&] { return windows.size() == 2; }, 10s));
+  EXPECT_EQ(windows.back(), "http://127.0.0.1:9/popped");
+  // Neither the vetoed link nor the pop-up left the page.
+  wxYield();
+  EXPECT_EQ(view_.PageTitle(), "links");
+
+  bool failed_script = false;
+  view_.RunScript("no_such_function()", [&](bool ok, const std::string&) {
+    failed_script = !ok;
+  });
+  EXPECT_TRUE(RunUntil([&] { return failed_script; }, 10s));
+}
+
+TEST_F(WebViewTest, DownloadsAskWhereWithTheSuggestedBaseName) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv_download_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> offered;
+  bool refuse = true;
+  std::string saved;
+  int done = 0;
+  view_.SetDownloadHandler(
+      {[&](const std::string& name) {
+         offered.push_back(name);
+         return refuse ? std::string() : (folder / name).string();
+       },
+       [&](bool ok, const std::string& path, const std::string&) {
+         ++done;
+         if (ok) saved = path;
+       }});
+  view_.Load(
+      "data:text/html,<title>files</title>"
+      "<a id=\"file\" href=\"data:application/octet-stream,report%20text\" "
+      "download=\"report.csv\">file</a>");
+  ASSERT_TRUE(WaitForTitle("files"));
+  // Refused: nothing is written, nothing is reported.
+  view_.RunScript("document.getElementById('file').click()", {});
+  ASSERT_TRUE(RunUntil([&] { return offered.size() == 1; }, 10s));
+  EXPECT_EQ(offered[0], "report.csv");
+  refuse = false;
+  view_.RunScript("document.getElementById('file').click()", {});
+  ASSERT_TRUE(RunUntil([&] { return done == 1; }, 20s));
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_EQ(saved, (folder / "report.csv").string());
+  std::ifstream in(folder / "report.csv");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "report text");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "peers/web_service/chart_data_endpoints.h"
+#include "peers/web_service/portal_endpoints.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
 #include "peers/web_service/user_data_endpoints.h"
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
   peers::UserDataEndpoints user_data;
   peers::ProgramNewsEndpoints program_news;
   peers::ChartDataEndpoints chart_data;
+  peers::PortalEndpoints portal;
   const std::vector<peers::WebService::Handler> families = {
+      portal.Handler(),
       screener.Handler(),
       user_data.Handler(),
       program_news.Handler(),
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
       user = value;
     } else if (name == "--password") {
       screener.AddUser(user, value);
+      portal.AddUser(user, peers::PortalEndpoints::DigestOf(value));
     } else {
       std::cerr << "web_service: unknown option " << name << "\n";
       return 2;

@@ -88,8 +88,11 @@ std::string CFactsheetFrame::PageLink(int page, const std::string& code) {
 
 CFactsheetFrame::CFactsheetFrame()
     : summary_timer_(this, kSummaryTimer),
-      open_in_browser_([](int type, const std::string& code) {
-        open_instrument_page_in_browser(type, code);
+      open_in_browser_([this](int type, const std::string& code) {
+        // One window of the page at a time, in the program's browser windows.
+        browser_window_.reset();
+        browser_window_ = open_instrument_page(program_browser_windows(), type, code,
+                                               TabCaption(SelectedTab()));
       }) {}
 
 CFactsheetFrame::~CFactsheetFrame() {
@@ -196,9 +199,8 @@ void CFactsheetFrame::LoadPage(int page) {
       view_.reset();
       return;
     }
-    // The zoom the user last chose for the program's pages.
-    view_->SetZoomLevel(
-        kit::WebView::ZoomLevelOf(CAppearanceManagerImpl::instance().GetBrowserZoomFactor()));
+    // The zoom level the user last chose for the program's pages.
+    view_->SetZoomLevel(CAppearanceManagerImpl::instance().GetBrowserZoomFactor());
     auto* sizer = body_->GetSizer();
     sizer->Clear(false);
     sizer->Add(view_->Window(), 1, wxEXPAND);
@@ -276,10 +278,12 @@ bool CFactsheetFrame::RunCommand(int id) {
       if (view_) view_->Print();
       return true;
     case kZoom:
-      // The step is kept in the appearance settings for the next pages.
-      if (view_)
-        CAppearanceManagerImpl::instance().SetBrowserZoomFactor(
-            kit::WebView::ZoomFactorOf(view_->NextZoom()));
+      // The level is kept in the appearance settings for the next pages.
+      if (view_) {
+        CAppearanceManagerImpl& appearance = CAppearanceManagerImpl::instance();
+        appearance.SetBrowserZoomFactor(view_->NextZoom());
+        appearance.Save();
+      }
       return true;
     case kSaveAsPdf:
       SaveAsPdf();

@@ -35,6 +35,8 @@ class wxBookCtrlEvent;
 class wxFrame;
 class wxNotebook;
 
+class BrowserWindow;
+
 namespace kit {
 class CommandBars;
 class WebView;
@@ -138,5 +140,6 @@ class CFactsheetFrame : public wxPanel, public qv2::LinkableObserver {
   bool rebuilding_ = false;
   int page_loads_ = 0;
   OpenInBrowser open_in_browser_;
+  std::unique_ptr<BrowserWindow> browser_window_;
   qv2::RoadProbeRegistration probe_;
 };

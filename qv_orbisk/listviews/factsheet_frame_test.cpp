@@ -178,13 +178,14 @@ TEST_F(FactsheetTest, PagesNameTypeAndCodeAndTabChangesLoadOnce) {
   EXPECT_TRUE(sheet->RunCommand(CFactsheetFrame::kOpenInBrowser));
   EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{7, "W1.SI"}}));
 
-  // A zoom step is kept for the next pages.
+  // A zoom step is kept for the next pages, as the level itself: every web
+  // page of the program reads the setting so.
   CAppearanceManagerImpl& appearance = CAppearanceManagerImpl::instance();
   const double zoom = appearance.GetBrowserZoomFactor();
-  appearance.SetBrowserZoomFactor(1.0);
+  const double before = sheet->View()->ZoomLevel();
   EXPECT_TRUE(sheet->RunCommand(CFactsheetFrame::kZoom));
-  EXPECT_EQ(sheet->View()->ZoomLevel(), 0.5);
-  EXPECT_DOUBLE_EQ(appearance.GetBrowserZoomFactor(), kit::WebView::ZoomFactorOf(0.5));
+  EXPECT_EQ(sheet->View()->ZoomLevel(), kit::WebView::NextZoomLevel(before));
+  EXPECT_DOUBLE_EQ(appearance.GetBrowserZoomFactor(), sheet->View()->ZoomLevel());
   appearance.SetBrowserZoomFactor(zoom);
 }
 

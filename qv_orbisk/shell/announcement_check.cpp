@@ -121,9 +121,7 @@ AnnouncementCheck::Outcome AnnouncementCheck::decide(int status, const std::stri
 }
 
 std::unique_ptr<AnnouncementCheck> start_announcement_check() {
-  // Stateless, so one serves every check of the process.
-  static SystemBrowserWindowFactory browser;
-  auto check = std::make_unique<AnnouncementCheck>(browser);
+  auto check = std::make_unique<AnnouncementCheck>(program_browser_windows());
   if (!check->start()) return nullptr;
   return check;
 }

@@ -70,6 +70,6 @@ class AnnouncementCheck : public CAsyncRunner {
   std::function<void(Outcome)> on_done_;
 };
 
-// The program's check of this start: its page goes to the system browser.
-// Null when it could not start.
+// The program's check of this start: its page opens in the program's
+// browser windows. Null when it could not start.
 std::unique_ptr<AnnouncementCheck> start_announcement_check();

@@ -144,6 +144,32 @@ std::optional<WebLink> read_link_description(std::string_view description) {
   return read_link(document);
 }
 
+namespace {
+
+// Hands each window to the factory in place at the time.
+class ProgramBrowserWindows : public BrowserWindowFactory {
+ public:
+  std::unique_ptr<BrowserWindow> create_window(const std::string& title,
+                                               const std::string& url) override {
+    return (factory ? *factory : system_browser).create_window(title, url);
+  }
+  SystemBrowserWindowFactory system_browser;
+  BrowserWindowFactory* factory = nullptr;
+};
+
+ProgramBrowserWindows& program_windows() {
+  static ProgramBrowserWindows instance;
+  return instance;
+}
+
+}  // namespace
+
+BrowserWindowFactory& program_browser_windows() { return program_windows(); }
+
+void set_program_browser_windows(BrowserWindowFactory* factory) {
+  program_windows().factory = factory;
+}
+
 std::unique_ptr<BrowserWindow> SystemBrowserWindowFactory::create_window(const std::string&,
                                                                          const std::string& url) {
   if (!kit::ShellOpen(url)) return nullptr;

@@ -89,13 +89,22 @@ class BrowserWindowFactory {
                                                        const std::string& url) = 0;
 };
 
-// Until the program has a web view of its own, a "window" is the page handed
-// to the system browser (kit::ShellOpen); closing it is not possible.
+// A "window" that is the page handed to the system browser (kit::ShellOpen);
+// closing it is not possible. The program's pages go there only until the
+// application has set its own browser windows.
 class SystemBrowserWindowFactory : public BrowserWindowFactory {
  public:
   std::unique_ptr<BrowserWindow> create_window(const std::string& title,
                                                const std::string& url) override;
 };
+
+// The program's browser windows, the one maker that every page of the
+// program opens through (web links, instrument pages, news stories, the
+// announcement page, the fact sheet's page in a window): the system browser
+// until the application sets its browser frames at start-up. Null restores
+// the system browser; the factory must outlive its use. UI thread only.
+BrowserWindowFactory& program_browser_windows();
+void set_program_browser_windows(BrowserWindowFactory* factory);
 
 // Opens the pages of link entries and keeps one browser window per type number:
 // a link of a type already shown replaces that window. The page address must

@@ -228,11 +228,22 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
       rows_removed = true;
       break;
     case ReportChangeRecord::kUpdate: {
+      // Rows move only when a sort cell's value changes; the update's span
+      // (trimmed of unchanged cells at its ends only) may cross sort cells
+      // that kept their values.
       for (const int item : backend_.GetSortOrder()) {
-        if (item >= 0 && static_cast<std::uint32_t>(item) >= change.first_column &&
-            static_cast<std::uint32_t>(item) < change.end_column) {
-          need_populate = true;
-          break;
+        if (need_populate) break;
+        if (item < 0 || static_cast<std::uint32_t>(item) < change.first_column ||
+            static_cast<std::uint32_t>(item) >= change.end_column)
+          continue;
+        const auto at = static_cast<std::size_t>(item) - entry.first_cell;
+        for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
+          const ReportDataModel::Row& cells = entry.rows[static_cast<std::size_t>(k - first)];
+          const CDyncReportItem* held = backend_.GetRecord(k).GetItem(static_cast<std::size_t>(item));
+          if (!held || at >= cells.size() || !cell_value_equals(held->GetValue(), cells[at])) {
+            need_populate = true;
+            break;
+          }
         }
       }
       for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {

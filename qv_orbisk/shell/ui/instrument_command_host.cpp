@@ -30,7 +30,7 @@ class BrowserHandle : public qv::channels::InstrumentWindow {
 
 CMainFrameInstrumentHost::CMainFrameInstrumentHost(PaneletContainer* container,
                                                    BrowserWindowFactory* browsers)
-    : container_(container), browsers_(browsers ? *browsers : system_browser_) {}
+    : container_(container), browsers_(browsers ? *browsers : program_browser_windows()) {}
 
 std::unique_ptr<qv::channels::InstrumentWindow> CMainFrameInstrumentHost::open_browser_window(
     int type, const std::string& code, const std::string& title) {

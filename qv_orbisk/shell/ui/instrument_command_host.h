@@ -1,5 +1,5 @@
-// The main frame's side of the instrument commands: portal pages in browser
-// windows (the system browser stands in for the program's own web view),
+// The main frame's side of the instrument commands: portal pages in the
+// program's browser windows,
 // pages in the user's browser, the no-access dialog, the alert dialog, and
 // the main frame's panelet container for the floating panels.
 #pragma once
@@ -22,7 +22,7 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
   using NoAccessDialog = std::function<void(int value)>;
 
   // `container` may be null (no floating panels then); without `browsers`
-  // the pages go to the system browser.
+  // the pages open in the program's browser windows.
   explicit CMainFrameInstrumentHost(PaneletContainer* container,
                                     BrowserWindowFactory* browsers = nullptr);
 
@@ -53,7 +53,6 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
   PaneletContainer* container_;
   wxWindow* owner_ = nullptr;
   wxWeakRef<wxWindow> fact_sheet_;
-  SystemBrowserWindowFactory system_browser_;
   BrowserWindowFactory& browsers_;
   NoAccessDialog no_access_;
   BuiltPanelsOnly built_;

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/frame.h>
 
 #include "kit/shell_open.h"
+#include "peers/web_service/web_service.h"
+#include "qv_orbisk/desktop/ui/browser_frame.h"
+#include "qv_orbisk/desktop/ui/browser_windows.h"
 #include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/memory_settings_fixture.h"
+#include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/web_links_fixture.h"
+#include "testing/gui/gui_harness.h"
 
 namespace {
 
@@ -119,3 +126,64 @@ TEST_F(MainFrameInstrumentHostTest, FactSheetCommandsShowTheOneSharedWindowOnThe
   EXPECT_EQ(sheet->code(), "D05.SI");
   sheet->SharedWindow()->Destroy();
 }
+
+namespace {
+
+// The same commands with the program's own browser frames, the web-service
+// stand-in as the portal.
+class MainFrameBrowserFramesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_ = std::make_unique<peers::WebService>(peers::WebService::Options{});
+    settings_.set_site(service_->BaseUrl());
+    manager_.SetInstrumentCommandHost(&host_);
+  }
+  void TearDown() override {
+    manager_.SetInstrumentCommandHost(nullptr);
+    qv::testing::gui::Flush();
+    service_->Stop();
+  }
+  // The frame of the command's window, once it shows a page titled so.
+  static qv2::CBrowserFrame* WaitForFrame(const std::string& title) {
+    qv2::CBrowserFrame* found = nullptr;
+    qv::testing::gui::RunUntil([&] {
+      found = nullptr;
+      for (wxWindow* top : wxTopLevelWindows)
+        for (wxWindow* child : top->GetChildren())
+          if (auto* frame = dynamic_cast<qv2::CBrowserFrame*>(child); frame && !top->IsBeingDeleted())
+            if (frame->Html().View().PageTitle() == title) found = frame;
+      return found != nullptr;
+    }, std::chrono::seconds(20));
+    return found;
+  }
+
+  qv::testing::MemorySettings settings_;
+  std::unique_ptr<peers::WebService> service_;
+  CMainFrameInstrumentHost host_{nullptr, &qv2::CBrowserFrameWindows::instance()};
+  qv::channels::CChannelManager manager_;
+};
+
+TEST_F(MainFrameBrowserFramesTest, ARowsPageOpenedTwiceGivesOneFrameAndADeadPortalLeavesItUsable) {
+  manager_.ExecuteInstrumentCommand(3065, {"D05.SI"});
+  ASSERT_NE(WaitForFrame("time_sale D05.SI"), nullptr);
+  manager_.ExecuteInstrumentCommand(3065, {"D05.SI"});
+  qv2::CBrowserFrame* frame = WaitForFrame("time_sale D05.SI");
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(qv::testing::gui::RunUntil([] { return qv2::CBrowserFrame::OpenFrames() == 1; }));
+
+  // The portal gone: the page says so, and the frame's commands still work.
+  peers::WebService gone({});
+  settings_.set_site(gone.BaseUrl());
+  gone.Stop();
+  frame->Navigate(build_redirect_url(21, std::string("D05.SI"), true));
+  ASSERT_TRUE(qv::testing::gui::RunUntil(
+      [&] { return frame->Html().View().PageTitle() == "This page could not be loaded"; },
+      std::chrono::seconds(20)));
+  EXPECT_TRUE(frame->IsCommandEnabled(qv2::CBrowserFrame::kRefresh));
+  settings_.set_site(service_->BaseUrl());
+  frame->Navigate(build_redirect_url(21, std::string("Z74.SI"), true));
+  EXPECT_NE(WaitForFrame("time_sale Z74.SI"), nullptr);
+  EXPECT_EQ(qv2::CBrowserFrame::OpenFrames(), 1);
+}
+
+}  // namespace

@@ -39,8 +39,10 @@
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
@@ -67,7 +69,9 @@
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
+#include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
 
@@ -283,8 +287,16 @@ class CMainApp::ChannelWatch {
       execute.SetString(wxString::FromUTF8(code_));
       frame.GetEventHandler()->ProcessEvent(execute);
     }
-    auto* view =
-        dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
+    started_ = std::chrono::steady_clock::now();
+    qv::channels::ChannelFrame* opened = qv::channels::CChannelManager::instance().active_window();
+    // A saved chart's window has no list: it is ready once its chart shows
+    // what the channel kept.
+    if (auto* chart = dynamic_cast<qv2::CChannelChartView*>(opened);
+        chart && chart->code() == code_) {
+      chart_ = chart;
+      return {};
+    }
+    auto* view = dynamic_cast<qv2::CChannelListView*>(opened);
     if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
     view_ = view;
     price_cells_ = PriceCells(*view);
@@ -307,7 +319,8 @@ class CMainApp::ChannelWatch {
     return {};
   }
 
-  State Check() const {
+  State Check() {
+    if (chart_) return CheckChart();
     if (!view_) return State::kGone;
     // A moment more after the first change, so that the picture shows a few
     // cells flashing.
@@ -318,6 +331,14 @@ class CMainApp::ChannelWatch {
     if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
     return State::kWaiting;
   }
+
+  // What the saved chart shows once ready ("<code>, <n> bars").
+  std::string ChartReport() const {
+    auto* frame = chart_ ? dynamic_cast<CChartProFrame*>(chart_->GetChartFrame()) : nullptr;
+    if (!frame) return "no chart";
+    return frame->GetSymbol() + ", " + std::to_string(frame->BarCount()) + " bars";
+  }
+  bool IsChart() const { return chart_ != nullptr; }
 
   // Waits for the next price change from now on (the list after a
   // reconnection).
@@ -338,13 +359,20 @@ class CMainApp::ChannelWatch {
       return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
               qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
     }
+    if (dynamic_cast<const qv2::CDerivativeListView*>(&view)) {
+      using Contract = qv2::CDerivativeListView;
+      return {Contract::kLast, Contract::kOpen, Contract::kBuy,
+              Contract::kSell, Contract::kHigh, Contract::kLow};
+    }
     return {};
   }
 
-  // The code of a row of the list (its code cell is 3 in either kind of list).
+  // The code of a row of the list (its code cell is 3 in every kind of list).
   std::string RowCode(std::size_t row) const {
     const auto& rows = view_->GetModel().rows();
     static_assert(static_cast<int>(qv2::kCodeCell) == static_cast<int>(qv2::CIndexListView::kCode));
+    static_assert(static_cast<int>(qv2::kCodeCell) ==
+                  static_cast<int>(qv2::CDerivativeListView::kCode));
     const std::size_t cell = qv2::kCodeCell;
     return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
                                                          : std::string();
@@ -356,6 +384,28 @@ class CMainApp::ChannelWatch {
   std::vector<int> price_cells_;
   bool price_changed_ = false;
   wxWeakRef<qv2::CChannelListView> view_;
+  // The instrument a user drags onto a chart that shows none yet.
+  static constexpr const char* kChartDrop = "INSTCODE:SI0010.SI";
+  State CheckChart() {
+    const bool late = std::chrono::steady_clock::now() - started_ > limit_;
+    auto* frame = dynamic_cast<CChartProFrame*>(chart_->GetChartFrame());
+    // The queued template load runs first; what it left the chart is kept.
+    if (!frame || !chart_->GetPendingTemplate().empty()) return late ? State::kTimedOut : State::kWaiting;
+    if (frame->GetSymbol().empty() && !dropped_) {
+      dropped_ = true;
+      frame->DropText(kChartDrop);
+    }
+    if (frame->BarCount() == 0) return late ? State::kTimedOut : State::kWaiting;
+    if (!bars_shown_) {
+      bars_shown_ = true;
+      first_change_ = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
+                                                                        : State::kWaiting;
+  }
+  wxWeakRef<qv2::CChannelChartView> chart_;
+  bool dropped_ = false;
+  bool bars_shown_ = false;
   static constexpr std::chrono::milliseconds kSettle{1000};
   std::uint64_t changes_ = 0;
   std::chrono::steady_clock::time_point started_;
@@ -531,6 +581,11 @@ bool CMainApp::LoadSettings() {
   LoginProfile::instance().RecallPassword(*keyring_,
                                           ConnectionSettings::instance().SavedLoginServer());
   trading::CTradeSystemManager::instance().SetKeyring(keyring_);
+  {
+    auto px = store.OpenSection(trading::trade_system_name, true);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+    trading_loaded_ = true;
+  }
   CAppearanceManagerImpl::instance().Load();
   appearance_loaded_ = true;
   {
@@ -550,6 +605,11 @@ bool CMainApp::LoadSettings() {
 void CMainApp::InstallShell() {
   ConnectionShell& shell = ConnectionShell::Program();
   install_connection_dialogs(shell, [this]() -> wxWindow* { return frame_; });
+  // The trade hub's requests open the login dialog over the main frame; its
+  // answers come back through the main dispatcher.
+  trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
+  trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
+      trade_client, [this]() -> wxWindow* { return frame_; }));
   shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
@@ -726,6 +786,7 @@ void CMainApp::StartSmokeWatch() {
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (chart_work_) return WatchChartWork();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -738,7 +799,10 @@ void CMainApp::StartSmokeWatch() {
       return;
     }
     if (!picture.empty()) SaveFramePicture(picture);
-    if (channel_watch_) {
+    if (channel_watch_ && channel_watch_->IsChart()) {
+      std::cout << "chart channel " << channel_watch_->code() << ": "
+                << channel_watch_->ChartReport() << std::endl;
+    } else if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
       if (env_flag("QV_SMOKE_RECONNECT")) {
@@ -822,6 +886,29 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
+    std::cout << RoadChartWork::Describe(*chart) << std::endl;
+    if (env_flag("QV_SMOKE_CHART_WORK")) {
+      chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
+      return;
+    }
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartWork() {
+  switch (chart_work_->Step()) {
+    case RoadChartWork::State::kWaiting:
+      return;
+    case RoadChartWork::State::kFailed:
+      std::cerr << "chart work: " << chart_work_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadChartWork::State::kDone:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  if (CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr)
+    std::cout << "worked on " << RoadChartWork::Describe(*chart) << std::endl;
   EndSmokeRun(true);
 }
 
@@ -949,22 +1036,22 @@ void CMainApp::EndSmokeRun(bool passed) {
   // It listens to the frame, which goes now.
   search_watch_.reset();
   if (!passed) smoke_failed_ = true;
-  // A modal window the run opened (the spreadsheet link's setup) is
-  // cancelled first: the frame closes once its loop has ended.
+  // A failed check ends even an unattended run that would go on.
+  if (!env_flag("QV_SMOKE") && passed) return;
+  // A modal dialog the run pictured (or left waiting) is cancelled first, and
+  // the frame closes once its loop has returned.
   bool modal = false;
   for (wxWindow* window : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(window);
-    if (dialog && dialog->IsModal()) {
-      dialog->EndModal(wxID_CANCEL);
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+      // Closed as the user closes it, so that it tidies up; ended when it
+      // refuses.
+      dialog->Close();
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
       modal = true;
     }
   }
-  // A failed check ends even an unattended run that would go on.
-  if (!env_flag("QV_SMOKE") && passed) return;
-  if (modal)
-    CallAfter([this] { frame_->Close(true); });
-  else
-    frame_->Close(true);
+  if (!modal) return static_cast<void>(frame_->Close(true));
+  frame_->CallAfter([this] { EndSmokeRun(!smoke_failed_); });
 }
 
 int CMainApp::OnRun() {
@@ -1010,6 +1097,10 @@ void CMainApp::SaveSettings() {
     OptionManagerImpl::instance().Save(*px);
   }
   if (markets_loaded_) MarketSettings::instance().save();
+  if (trading_loaded_) {
+    auto px = store.OpenSection(trading::trade_system_name, false);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+  }
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
   if (volume_loaded_) CVolumeDistributeManager::instance().Save();
   kit::ProfileStore& profile = kit::ProfileStore::Application();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "qv_orbisk/desktop/ui/browser_windows.h"
 #include "qv_orbisk/listviews/market_ticker_list.h"
 #include "qv_orbisk/listviews/navigator_tree.h"
 #include "qv_orbisk/listviews/search_panels.h"
@@ -29,6 +30,8 @@ void RegisterPanelWindows() {
   });
   qv2::RegisterSearchPanels();
   qv2::RegisterNavigatorPanel();
+  // Pages of the program open in its browser frames, news stories among them.
+  qv2::InstallBrowserFrames();
   // Built on the checked portal address with the id percent-encoded.
   widget::NewsOpener::instance().SetLinkBuilder([](const widget::NewsLink& link) {
     return build_redirect_url(link.type, link.id, true);

@@ -78,7 +78,7 @@ class RoadRunTest : public ::testing::Test {
 };
 
 TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
-  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}});
+  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}});
   ASSERT_EQ(step.Send(*frame_, nullptr), "");
   // Not ready yet: the run waits.
   gui::Flush();
@@ -93,6 +93,25 @@ TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
+// After a restart no command is sent: the window the restored layout opened
+// (before the run looked) is found by its name among the others.
+TEST_F(RoadRunTest, ARestoredWindowIsFoundByNameWithoutACommand) {
+  qv2::RoadProbeRegistration other = qv2::AddRoadProbe({"news", [] { return true; }, {}, frame_});
+  wxCommandEvent open(wxEVT_MENU, kOpenCommand);
+  frame_->GetEventHandler()->ProcessEvent(open);
+  frame_->ready_ = true;
+  RoadCommandStep step({0, 0, 1, std::chrono::seconds(30), {}, "opened-window"});
+  EXPECT_FALSE(step.needs_list());
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->name, "opened-window");
+
+  RoadCommandStep missing({0, 0, 1, std::chrono::seconds(0), {}, "chart-D05.SI"});
+  ASSERT_EQ(missing.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return missing.Check() == RoadCommandStep::State::kFailed; }));
+  EXPECT_EQ(missing.problem(), "the restored layout opened no window within 0 s");
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -102,7 +121,7 @@ TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
       frame_->GetEventHandler()->ProcessEvent(first);
     }
     frame_->toggles_ = 0;
-    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30), {}});
+    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30), {}, {}});
     ASSERT_EQ(step.Send(*frame_, nullptr), "");
     EXPECT_EQ(frame_->toggles_, open ? 2 : 1);
     ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
@@ -112,18 +131,18 @@ TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
 }
 
 TEST_F(RoadRunTest, WhatAUserCouldNotDoOrThatOpensNothingFailsWithTheReason) {
-  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(disabled.Send(*frame_, nullptr), "the command 24002 is disabled");
   EXPECT_FALSE(frame_->sent_disabled_);
 
-  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(unknown.Send(*frame_, nullptr), "nothing answers the command 24003");
 
-  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(rows.Send(*frame_, nullptr), "the row command 3056 needs an open list");
 
   // A window that never becomes ready, within a limit of 0 s.
-  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0), {}});
+  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0), {}, {}});
   ASSERT_EQ(late.Send(*frame_, nullptr), "");
   ASSERT_TRUE(gui::RunUntil([&] { return late.Check() == RoadCommandStep::State::kFailed; }));
   EXPECT_EQ(late.problem(),
@@ -136,6 +155,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     bool requested;
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
+    std::optional<std::string> trade_request = std::nullopt;
     std::optional<std::string> tab_command = std::nullopt;
   };
   const Case cases[] = {
@@ -143,11 +163,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {"304", std::nullopt, std::nullopt, std::nullopt, true, ""},
       {"", "3056", "5", "90", true, ""},
       {"304", "3056", std::nullopt, std::nullopt, false,
-       "a road run sends one command: a main-frame, a row or a tab command"},
-      // The tab menu's command, and a tab command with another.
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, "3112"},
-      {std::nullopt, "3056", std::nullopt, std::nullopt, false,
-       "a road run sends one command: a main-frame, a row or a tab command", std::nullopt, "3112"},
+       "a road run sends a main-frame command or a row command, not both"},
       {"-1", std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_COMMAND: not a positive whole number: -1"},
       {std::nullopt, "3056", "0", std::nullopt, false,
@@ -158,6 +174,16 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, "3062", std::nullopt, std::nullopt, true, "", "SI0010.SI"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_ROW_CODE: a row is chosen for a row command only", "SI0010.SI"},
+      // The trade login's road: a trade-hub request in place of a command.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, "1"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "", std::nullopt, "0"},
+      {"304", std::nullopt, std::nullopt, std::nullopt, false,
+       "a road run sends a command or makes the trade-hub request, not both", std::nullopt, "1"},
+      // The tab menu's command, and a tab command with another.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, "3112"},
+      {std::nullopt, "3056", std::nullopt, std::nullopt, false,
+       "a road run sends one command: a main-frame, a row or a tab command", std::nullopt, std::nullopt,
+       "3112"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -165,6 +191,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
                            {"QV_SMOKE_ROW_CODE", c.row_code},
+                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
                            {"QV_SMOKE_TAB_COMMAND", c.tab_command}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
@@ -172,6 +199,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     EXPECT_EQ(problem, c.problem);
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
+      EXPECT_EQ(request->trade_request, c.trade_request == "1");
       EXPECT_EQ(request->tab_command, c.tab_command ? std::stoi(*c.tab_command) : 0);
       EXPECT_EQ(RoadCommandStep(*request).needs_list(), c.tab_command || c.row_command.value_or("") != "");
       EXPECT_FALSE(request->accept);

@@ -6,23 +6,6 @@
 
 namespace {
 
-// Windows the program opens stay until exit, as the opener does.
-SystemBrowserWindowFactory g_system_browser;
-
-class FactorySwitch : public BrowserWindowFactory {
- public:
-  std::unique_ptr<BrowserWindow> create_window(const std::string& title,
-                                               const std::string& url) override {
-    return (factory ? *factory : g_system_browser).create_window(title, url);
-  }
-  BrowserWindowFactory* factory = nullptr;
-};
-
-FactorySwitch& factory_switch() {
-  static FactorySwitch instance;
-  return instance;
-}
-
 wxString MenuCaption(const std::string& name) {
   return wxString::FromUTF8(qv2::CChannelControlButton::EscapeCaption(name));
 }
@@ -30,12 +13,12 @@ wxString MenuCaption(const std::string& name) {
 }  // namespace
 
 WebLinkOpener& CQvWebLinksControlButton::opener() {
-  static WebLinkOpener instance(factory_switch());
+  static WebLinkOpener instance(program_browser_windows());
   return instance;
 }
 
 void CQvWebLinksControlButton::set_window_factory(BrowserWindowFactory* factory) {
-  factory_switch().factory = factory;
+  set_program_browser_windows(factory);
 }
 
 CQvWebLinksControlButton::CQvWebLinksControlButton(wxMenu& menu, int type)

@@ -40,8 +40,9 @@ class CQvWebLinksControlButton {
 
   const std::shared_ptr<RedirectDownloader>& downloader() const { return downloader_; }
 
-  // The opener of every web-link menu; it lives until exit. Tests may give it
-  // another window factory (null restores the system browser).
+  // The opener of every web-link menu; it lives until exit and opens its
+  // windows through the program's browser windows (program_browser_windows),
+  // which tests may replace (null restores the system browser).
   static WebLinkOpener& opener();
   static void set_window_factory(BrowserWindowFactory* factory);
 
