@@ -59,6 +59,13 @@ add_library(qv::webkit ALIAS PkgConfig::QV_WEBKIT)
 pkg_check_modules(QV_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 add_library(qv::secret ALIAS PkgConfig::QV_SECRET)
 
+# The spreadsheet link: workbooks written with libxlsxwriter, the sheets of a
+# workbook read from its zip through minizip.
+pkg_check_modules(QV_XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+add_library(qv::xlsxwriter ALIAS PkgConfig::QV_XLSXWRITER)
+pkg_check_modules(QV_MINIZIP REQUIRED IMPORTED_TARGET minizip)
+add_library(qv::minizip ALIAS PkgConfig::QV_MINIZIP)
+
 find_package(GTest REQUIRED)
 if(QV_BENCH)
   find_package(benchmark REQUIRED)

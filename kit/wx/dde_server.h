@@ -125,6 +125,7 @@ class CDDVariantSubItem : public CDDESubItem {
   bool SetNumber(double number);
   int kind() const { return kind_; }  // 0 text, 1 number
   const std::string& text() const { return text_; }
+  double number() const { return number_; }
 
  private:
   int kind_ = 0;

@@ -10,8 +10,12 @@
 
 double price_scale(const Instrument& instrument) {
   if (instrument.uses_six_decimals()) return 1000000;
+  return market_price_scale(qv::market_of_instrument(instrument.code));
+}
+
+double market_price_scale(int market) {
   // The one market whose prices carry four decimals; every other one three.
-  return qv::market_of_instrument(instrument.code) == qv::MD ? 10000 : 1000;
+  return market == qv::MD ? 10000 : 1000;
 }
 
 namespace data_module {

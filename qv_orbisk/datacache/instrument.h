@@ -81,6 +81,9 @@ inline bool same_identity(const Instrument& a, const Instrument& b) { return a.c
 
 // 10 to the power of the decimals of the instrument's prices.
 double price_scale(const Instrument& instrument);
+// The same for the market's prices: 10000 for the one market whose prices
+// carry four decimals, 1000 for every other one.
+double market_price_scale(int market);
 
 using InstrumentMonitor = Monitor<std::string, Instrument>;
 

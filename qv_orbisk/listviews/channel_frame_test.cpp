@@ -45,12 +45,13 @@ TEST_F(ChannelFrameTest, TabMenuStartsWithKeepActiveAndClosesWithCtrlF4) {
   const std::vector<std::string> expected = {"&Keep Active", "-", "Nex&t", "&Previous", "-",
                                              "&Close\tCtrl+F4"};
   EXPECT_EQ(RightClickTab(*host, *frame), expected);
-  // The list view puts its two entries above the frame's.
+  // The list view puts its entries above the frame's: export and print,
+  // then the two spreadsheet exports.
   AddChannel("TEST.B", "Beta");
   auto* view = OpenView("TEST.B");
-  const std::vector<std::string> with_view = {"&Export...", "&Print...", "-", "&Keep Active",
-                                              "-", "Nex&t", "&Previous", "-",
-                                              "&Close\tCtrl+F4"};
+  const std::vector<std::string> with_view = {
+      "&Export...", "&Print...", "-", "Export Active &Channel", "Export &Whole Market...", "-",
+      "&Keep Active", "-", "Nex&t", "&Previous", "-", "&Close\tCtrl+F4"};
   EXPECT_EQ(RightClickTab(*host, *view), with_view);
   EXPECT_EQ(manager().open_windows(),
             (std::vector<qv::channels::ChannelFrame*>{frame, view}));

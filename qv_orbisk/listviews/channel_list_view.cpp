@@ -19,7 +19,14 @@ using qv::channels::CodeList;
 using qv::channels::ContentChange;
 
 constexpr int kFrozenColumns = 3;
-constexpr int kSystemMenuEntries[] = {CChannelListView::kExport, CChannelListView::kPrint};
+constexpr int kSystemMenuEntries[] = {CChannelListView::kExport, CChannelListView::kPrint,
+                                      CChannelListView::kSpreadsheetChannelExport,
+                                      CChannelListView::kSpreadsheetExport};
+
+CChannelListView::SpreadsheetExporter& spreadsheet_exporter() {
+  static CChannelListView::SpreadsheetExporter exporter;
+  return exporter;
+}
 
 }  // namespace
 
@@ -30,10 +37,10 @@ CChannelListView::CChannelListView(kit::MdiTabHost& host, std::string settings_n
       report_(std::move(settings_name)),
       code_cell_(code_cell) {
   model_.add_listener(&watch_);
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
-       kSpreadsheetExport);
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
-       kSpreadsheetChannelExport);
+  for (const int command : {kSpreadsheetExport, kSpreadsheetChannelExport}) {
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(event.GetId())); },
+         command);
+  }
 }
 
 CChannelListView::~CChannelListView() {
@@ -204,9 +211,27 @@ bool CChannelListView::IsChannelExportable() const {
   return kind >= qv::channels::kWatchlistKind && kind <= qv::channels::kScannerKind;
 }
 
+void CChannelListView::SetSpreadsheetExporter(SpreadsheetExporter exporter) {
+  spreadsheet_exporter() = std::move(exporter);
+}
+
+bool CChannelListView::HasSpreadsheetExporter() { return static_cast<bool>(spreadsheet_exporter()); }
+
+bool CChannelListView::IsCommandEnabled(int id) const {
+  switch (id) {
+    case kSpreadsheetExport: return HasSpreadsheetExporter();
+    case kSpreadsheetChannelExport: return HasSpreadsheetExporter() && IsChannelExportable();
+    default: return true;
+  }
+}
+
 void CChannelListView::BuildSystemMenu(wxMenu& menu) {
   menu.Append(kExport, "&Export...");
   menu.Append(kPrint, "&Print...");
+  menu.AppendSeparator();
+  menu.Append(kSpreadsheetChannelExport, "Export Active &Channel")
+      ->Enable(IsCommandEnabled(kSpreadsheetChannelExport));
+  menu.Append(kSpreadsheetExport, "Export &Whole Market...")->Enable(IsCommandEnabled(kSpreadsheetExport));
   menu.AppendSeparator();
   CChannelFrame::BuildSystemMenu(menu);
 }
@@ -248,9 +273,16 @@ bool CChannelListView::OnCommand(int id) {
       ToggleSearchBar();
       return true;
     case kSpreadsheetExport:
-    case kSpreadsheetChannelExport:
-      // The spreadsheet link is not there yet: both stay disabled.
+    case kSpreadsheetChannelExport: {
+      // A channel of another kind (an alert list) is not exported.
+      if (!IsCommandEnabled(id)) return true;
+      std::shared_ptr<qv::channels::ChannelObject> channel;
+      if (id == kSpreadsheetChannelExport) channel = GetChannel();
+      // The exporter may run a modal dialog: it gets its own copy.
+      const SpreadsheetExporter exporter = spreadsheet_exporter();
+      exporter(channel);
       return true;
+    }
     default:
       return CChannelFrame::OnCommand(id);
   }

@@ -88,6 +88,15 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   // True with a channel of kinds 1 to 5 (what the spreadsheet link exports).
   bool IsChannelExportable() const;
 
+  // What the spreadsheet commands run: with the view's channel (3112), or
+  // with none for a whole market (3111). The spreadsheet link's layer sets
+  // it; until then both commands are disabled.
+  using SpreadsheetExporter =
+      std::function<void(const std::shared_ptr<qv::channels::ChannelObject>& channel)>;
+  static void SetSpreadsheetExporter(SpreadsheetExporter exporter);
+  static bool HasSpreadsheetExporter();
+  bool IsCommandEnabled(int id) const;
+
   void ToggleSearchBar();
   bool IsSearchBarShown();
   wxComboBox* GetFindBox() const { return find_box_; }
@@ -96,7 +105,8 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
 
   void SetExportFileChooser(ExportFileChooser chooser) { export_chooser_ = std::move(chooser); }
 
-  // "&Export..." and "&Print..." and a separator before the frame's entries.
+  // "&Export...", "&Print...", the two spreadsheet exports and a separator
+  // before the frame's entries.
   void BuildSystemMenu(wxMenu& menu) override;
   void OnSystemCommand(int command) override;
   bool OnCommand(int id) override;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <wx/combobox.h>
+#include <wx/menu.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
@@ -351,7 +352,8 @@ TEST_F(ChannelListViewTest, DefaultViewCommandBringsBackTheDefaultColumns) {
   }
   EXPECT_TRUE(view->OnCommand(CChannelListView::kDefaultView));
   EXPECT_TRUE(control->FindColumn(1)->visible);
-  // The spreadsheet link's commands are not there yet.
+  // Until the spreadsheet link gives the views their exporter, both of its
+  // commands are disabled.
   for (const int command :
        {CChannelListView::kSpreadsheetExport, CChannelListView::kSpreadsheetChannelExport}) {
     wxUpdateUIEvent update(command);
@@ -360,6 +362,44 @@ TEST_F(ChannelListViewTest, DefaultViewCommandBringsBackTheDefaultColumns) {
     EXPECT_TRUE(update.GetSetEnabled()) << command;
     EXPECT_FALSE(update.GetEnabled()) << command;
   }
+}
+
+TEST_F(ChannelListViewTest, TheSpreadsheetCommandsReachTheExporterFromTheTabMenu) {
+  // A folder channel (kind 4) is exported; an alert channel is not.
+  struct AlertChannel : qv::channels::SubscribableChannel {
+    using SubscribableChannel::SubscribableChannel;
+    int get_kind() const override { return qv::channels::kAlertKind; }
+  };
+  AddChannel("TEST.A", "Alpha", {"A.SI", "B.SI"});
+  auto alerts = std::make_shared<AlertChannel>("TEST.ALERTS", "Alerts");
+  root->push_back(alerts);
+  std::vector<std::shared_ptr<qv::channels::ChannelObject>> asked;
+  CChannelListView::SetSpreadsheetExporter(
+      [&](const std::shared_ptr<qv::channels::ChannelObject>& channel) { asked.push_back(channel); });
+  auto* view = OpenView("TEST.A");
+  wxMenu menu;
+  view->BuildSystemMenu(menu);
+  ASSERT_NE(menu.FindItem(CChannelListView::kSpreadsheetChannelExport), nullptr);
+  EXPECT_EQ(menu.FindItem(CChannelListView::kSpreadsheetChannelExport)->GetItemLabelText(),
+            "Export Active Channel");
+  EXPECT_TRUE(menu.IsEnabled(CChannelListView::kSpreadsheetChannelExport));
+  EXPECT_TRUE(menu.IsEnabled(CChannelListView::kSpreadsheetExport));
+  view->OnSystemCommand(CChannelListView::kSpreadsheetChannelExport);
+  view->OnSystemCommand(CChannelListView::kSpreadsheetExport);
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_NE(asked[0], nullptr);
+  EXPECT_EQ(asked[0]->code(), "TEST.A");
+  EXPECT_EQ(asked[1], nullptr);  // the whole market
+
+  auto* alert_view = OpenView("TEST.ALERTS");
+  if (alert_view) {
+    EXPECT_FALSE(alert_view->IsCommandEnabled(CChannelListView::kSpreadsheetChannelExport));
+    EXPECT_TRUE(alert_view->IsCommandEnabled(CChannelListView::kSpreadsheetExport));
+    alert_view->OnCommand(CChannelListView::kSpreadsheetChannelExport);
+    EXPECT_EQ(asked.size(), 2u);
+  }
+  CChannelListView::SetSpreadsheetExporter({});
+  EXPECT_FALSE(view->IsCommandEnabled(CChannelListView::kSpreadsheetExport));
 }
 
 TEST_F(ChannelListViewTest, LayoutSectionsRoundTripAsWellFormedXml) {

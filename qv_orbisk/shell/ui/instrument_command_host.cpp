@@ -4,6 +4,7 @@
 
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/dde/ui/spreadsheet_link_dialogs.h"
 #include "qv_orbisk/desktop/ui/stock_search_dlg.h"
 #include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
@@ -105,6 +106,7 @@ void COrbiskMainFrame::AttachInstrumentCommands() {
   qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
   qv2::InstallInstrumentMenuHooks();
   qv2::InstallStockSearch();
+  qv2::InstallSpreadsheetLink();
   qv2::RegisterQuotePanels();
 }
 

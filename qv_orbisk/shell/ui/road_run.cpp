@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
@@ -14,6 +16,7 @@
 
 #include <sstream>
 
+#include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
@@ -70,6 +73,8 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
   request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
+  request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
+  if (const char* accept = std::getenv("QV_SMOKE_ACCEPT")) request.accept = std::string(accept) == "1";
   if (!problem.empty()) return std::nullopt;
   if (request.button != 0 && request.command == 0) {
     problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
@@ -89,6 +94,10 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if (request.trade_request) return request;
+  if (request.tab_command != 0 && (request.command != 0 || request.row_command != 0)) {
+    problem = "a road run sends one command: a main-frame, a row or a tab command";
+    return std::nullopt;
+  }
   if (request.command != 0 && request.row_command != 0) {
     problem = "a road run sends a main-frame command or a row command, not both";
     return std::nullopt;
@@ -97,7 +106,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     problem = "QV_SMOKE_ROW_CODE: a row is chosen for a row command only";
     return std::nullopt;
   }
-  if (request.command == 0 && request.row_command == 0) {
+  if (request.command == 0 && request.row_command == 0 && request.tab_command == 0) {
     if (request.window_command != 0)
       problem = "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened";
     return std::nullopt;
@@ -113,6 +122,10 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   if (request_.row_command != 0) {
     if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
+  }
+  if (request_.tab_command != 0) {
+    if (!list) return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
+    return SendTabCommand(*list);
   }
   if (request_.trade_request) {
     // Later, from the event loop: the request runs the modal login dialog,
@@ -216,6 +229,34 @@ std::string RoadCommandStep::PressButton(wxWindow& top) {
   return {};
 }
 
+std::string RoadCommandStep::SendTabCommand(qv2::CChannelListView& list) {
+  kit::MdiTabHost* host = list.GetHost();
+  const wxRect tab = host ? host->GetTabRect(&list) : wxRect();
+  if (tab.IsEmpty()) return "the list has no tab to right-click";
+  // The menu the right click on the tab shows is answered with the
+  // command's entry, as the user would pick it. What the command opens may
+  // be modal: the click comes from the event loop, not from here.
+  const int wanted = request_.tab_command;
+  host->SetMenuTracker([wanted](wxMenu& menu, const wxPoint&) {
+    wxMenuItem* item = find_item(menu, wanted);
+    if (!item) {
+      std::cerr << "road run: the tab menu has no command " << wanted << std::endl;
+      return 0;
+    }
+    if (!item->IsEnabled()) {
+      std::cerr << "road run: the tab menu's command " << wanted << " is disabled" << std::endl;
+      return 0;
+    }
+    return wanted;
+  });
+  const wxPoint at = tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2);
+  host->CallAfter([host, at] {
+    host->OnTabRightClick(at);
+    host->SetMenuTracker({});
+  });
+  return {};
+}
+
 RoadCommandStep::State RoadCommandStep::Check() {
   const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
@@ -240,6 +281,25 @@ RoadCommandStep::State RoadCommandStep::Check() {
       problem_ = PressButton(*top);
       return problem_.empty() ? State::kWaiting : State::kFailed;
     }
+    if (repainted_ && request_.accept && !accepted_) {
+      // OK pressed as the user presses it; what it shows (a message box)
+      // must not run inside this check, so the click comes from the loop.
+      accepted_ = true;
+      auto* ok = dynamic_cast<wxButton*>(top->FindWindow(wxID_OK));
+      if (!ok) {
+        problem_ = "the window \"" + found->name + "\" has no OK button";
+        return State::kFailed;
+      }
+      serial_ = qv2::NextRoadProbeSerial();
+      sent_ = std::chrono::steady_clock::now();
+      repainted_ = false;
+      top->CallAfter([ok] {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(ok);
+        ok->ProcessWindowEvent(click);
+      });
+      return State::kWaiting;
+    }
     if (repainted_) return State::kReady;
     BringTabForward(*found->window);
     // A tick after a full repaint of the raised window the picture is taken.
@@ -253,6 +313,8 @@ RoadCommandStep::State RoadCommandStep::Check() {
   if (waited <= request_.limit) return State::kWaiting;
   const std::string what = !request_.restored.empty()  ? std::string("the restored layout")
                            : request_.trade_request ? std::string("the trade-hub request")
+                           : request_.tab_command != 0
+                               ? "the tab command " + std::to_string(request_.tab_command)
                            : request_.command != 0
                                ? "the command " + std::to_string(request_.command)
                                : "the row command " + std::to_string(request_.row_command);

@@ -51,11 +51,16 @@ class RoadCommandStep {
     // name (a chart opened as a tab beside a list), brought to the front of
     // its tab group as the user clicks its tab; empty: the first.
     std::string window = {};
+    int tab_command = 0;  // or a command of the list's tab menu
+    // The window the command opened is a dialog that the run answers with
+    // OK, as the user would; the window that OK opens is the one pictured.
+    bool accept = false;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
-  // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW and
+  // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
+  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_ACCEPT and
   // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
   // restored window is asked for. A value that is no positive whole number leaves
   // `problem` saying which.
@@ -63,7 +68,7 @@ class RoadCommandStep {
 
   explicit RoadCommandStep(Request request) : request_(request) {}
 
-  bool needs_list() const { return request_.row_command != 0; }
+  bool needs_list() const { return request_.row_command != 0 || request_.tab_command != 0; }
 
   // Sends the command: to the frame, or through the list's context menu
   // (`list` is then the open list); a restored window is only waited for. A command its menu shows checked (a pane
@@ -94,6 +99,7 @@ class RoadCommandStep {
   // Presses the request's button in the top-level window; empty when it
   // was pressed, else why not.
   std::string PressButton(wxWindow& top);
+  std::string SendTabCommand(qv2::CChannelListView& list);
 
   Request request_;
   std::uint64_t serial_ = 0;
@@ -101,6 +107,7 @@ class RoadCommandStep {
   bool repainted_ = false;
   bool pressed_ = false;
   bool window_command_sent_ = false;
+  bool accepted_ = false;
   std::string problem_;
 };
 

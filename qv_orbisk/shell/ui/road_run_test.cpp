@@ -254,6 +254,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::optional<std::string> button = std::nullopt;
     std::optional<std::string> window_command = std::nullopt;
     std::optional<std::string> window = std::nullopt;
+    std::optional<std::string> tab_command = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -292,6 +293,11 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_WINDOW: a window is chosen among those a command opens", std::nullopt, std::nullopt,
        std::nullopt, std::nullopt, "trade-summary-chart"},
+      // The tab menu's command, and a tab command with another.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112"},
+      {std::nullopt, "3056", std::nullopt, std::nullopt, false,
+       "a road run sends one command: a main-frame, a row or a tab command", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, "3112"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -302,8 +308,8 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
                            {"QV_SMOKE_BUTTON", c.button},
                            {"QV_SMOKE_WINDOW_COMMAND", c.window_command},
-
-                           {"QV_SMOKE_WINDOW", c.window}});
+                           {"QV_SMOKE_WINDOW", c.window},
+                           {"QV_SMOKE_TAB_COMMAND", c.tab_command}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -314,8 +320,17 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       EXPECT_EQ(request->button, c.button ? std::stoi(*c.button) : 0);
       EXPECT_EQ(request->window_command, std::stoi(c.window_command.value_or("0")));
       EXPECT_EQ(request->window, c.window.value_or(""));
+      EXPECT_EQ(request->tab_command, c.tab_command ? std::stoi(*c.tab_command) : 0);
+      EXPECT_EQ(RoadCommandStep(*request).needs_list(), c.tab_command || c.row_command.value_or("") != "");
+      EXPECT_FALSE(request->accept);
     }
   }
+  // The dialog the tab command opens, answered with OK.
+  ScopedEnvironment env({{"QV_SMOKE_TAB_COMMAND", "3112"}, {"QV_SMOKE_ACCEPT", "1"}});
+  std::string problem;
+  const auto request = RoadCommandStep::FromEnvironment(problem);
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(request->accept);
 }
 
 }  // namespace
