@@ -10,6 +10,8 @@
 // privilege but trading; its password digest (what the terminal sends: MD5 of
 // the lower-cased password, in hexadecimal) comes from the environment
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
+// With a demo user the market also pushes one important announcement
+// (privilege 11) once a terminal follows the announcements.
 // --prices writes each instrument's previous close ("CODE PRICE" lines) before
 // the address is printed, so that history served elsewhere can end there.
 // --acts-for makes the demo user a staff account that may work for the user
@@ -149,6 +151,9 @@ int main(int argc, char** argv) {
     server.start();
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);
+    // The demo market's important announcement reaches the demo user once
+    // logged in, and pops up.
+    if (!demo_user.empty()) reference_feed.push_after_subscription(peers::demo_announcement());
     reference_feed.start();
     if (!prices_file.empty()) {
       std::ofstream prices(prices_file);

@@ -187,6 +187,11 @@ void CAnnouncementManagerImpl::CloseAnnouncementDialog(std::int64_t id) {
   dialogs_.erase(found);
 }
 
+void CAnnouncementManagerImpl::CloseAllAnnouncementDialogs() {
+  std::map<std::int64_t, std::shared_ptr<AnnouncementWindow>> closing;
+  closing.swap(dialogs_);
+}
+
 void CAnnouncementManagerImpl::StoreAnnouncement(const AnnouncementRecord& record) {
   records_[record.id] = record;
   notify([&](AnnouncementListener& listener) { listener.on_announcement(record); });

@@ -116,6 +116,9 @@ class CAnnouncementManagerImpl : public SubjectSourceImpl<AnnouncementListener>,
   // as a link when the body is one web address, else as a page.
   void ShowAnnouncement(std::int64_t id);
   void CloseAnnouncementDialog(std::int64_t id);
+  // Every dialog: the program's main window is going, and the dialogs have
+  // no parent that would take them along.
+  void CloseAllAnnouncementDialogs();
   // One record stored (replacing the one of its id) or erased, with the
   // listeners told.
   void StoreAnnouncement(const AnnouncementRecord& record);

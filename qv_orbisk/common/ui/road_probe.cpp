@@ -52,9 +52,10 @@ RoadProbeRegistration AddRoadProbe(RoadProbe probe) {
 
 std::uint64_t NextRoadProbeSerial() { return next_serial; }
 
-const RoadProbe* FindRoadProbe(std::uint64_t serial) {
-  const auto found = probes().lower_bound(serial);
-  return found == probes().end() ? nullptr : &found->second;
+const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name) {
+  for (auto found = probes().lower_bound(serial); found != probes().end(); ++found)
+    if (name.empty() || found->second.name == name) return &found->second;
+  return nullptr;
 }
 
 }  // namespace qv2

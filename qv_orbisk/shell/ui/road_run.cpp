@@ -56,7 +56,13 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
+  if (const char* name = std::getenv("QV_SMOKE_AWAIT")) request.await = name;
   if (!problem.empty()) return std::nullopt;
+  if (!request.await.empty() && (request.command != 0 || request.row_command != 0)) {
+    problem = "a road run awaits a window or sends a command, not both";
+    return std::nullopt;
+  }
+  if (!request.await.empty()) return request;
   if (request.command != 0 && request.row_command != 0) {
     problem = "a road run sends a main-frame command or a row command, not both";
     return std::nullopt;
@@ -72,6 +78,11 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
 std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) {
   serial_ = qv2::NextRoadProbeSerial();
   sent_ = std::chrono::steady_clock::now();
+  // A window that opens by itself may have opened already.
+  if (!request_.await.empty()) {
+    serial_ = 0;
+    return {};
+  }
   if (request_.row_command != 0) {
     if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
@@ -149,7 +160,7 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
 }
 
 RoadCommandStep::State RoadCommandStep::Check() {
-  const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_);
+  const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_, request_.await);
   const auto waited = std::chrono::steady_clock::now() - sent_;
   if (found && found->ready && found->ready()) {
     wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;
@@ -167,6 +178,12 @@ RoadCommandStep::State RoadCommandStep::Check() {
     return State::kWaiting;
   }
   if (waited <= request_.limit) return State::kWaiting;
+  if (!request_.await.empty()) {
+    problem_ = "the window \"" + request_.await + "\" " +
+               (found ? "was not ready" : "did not open") + " within " +
+               std::to_string(request_.limit.count()) + " s of the login";
+    return State::kFailed;
+  }
   const std::string what = request_.command != 0
                                ? "the command " + std::to_string(request_.command)
                                : "the row command " + std::to_string(request_.row_command);
@@ -176,7 +193,9 @@ RoadCommandStep::State RoadCommandStep::Check() {
   return State::kFailed;
 }
 
-const qv2::RoadProbe* RoadCommandStep::probe() const { return qv2::FindRoadProbe(serial_); }
+const qv2::RoadProbe* RoadCommandStep::probe() const {
+  return qv2::FindRoadProbe(serial_, request_.await);
+}
 
 std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
   const qv2::RoadProbe* found = probe();

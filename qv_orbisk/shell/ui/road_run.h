@@ -31,11 +31,15 @@ class RoadCommandStep {
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
+    // In place of a command: the window of this probe name that opens by
+    // itself after the login (a pop-up), from the start of the program.
+    std::string await;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE and QV_SMOKE_WINDOW_WAIT; nothing when neither command is set. A value that is
-  // no positive whole number leaves `problem` saying which.
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_AWAIT and QV_SMOKE_WINDOW_WAIT; nothing when
+  // neither a command nor a window to await is set. A value that is no
+  // positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
