@@ -78,7 +78,7 @@ class RoadRunTest : public ::testing::Test {
 };
 
 TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
-  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}});
+  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}});
   ASSERT_EQ(step.Send(*frame_, nullptr), "");
   // Not ready yet: the run waits.
   gui::Flush();
@@ -102,7 +102,7 @@ TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
       frame_->GetEventHandler()->ProcessEvent(first);
     }
     frame_->toggles_ = 0;
-    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30), {}});
+    RoadCommandStep step({kToggleCommand, 0, 1, std::chrono::seconds(30), {}, {}});
     ASSERT_EQ(step.Send(*frame_, nullptr), "");
     EXPECT_EQ(frame_->toggles_, open ? 2 : 1);
     ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
@@ -112,22 +112,42 @@ TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
 }
 
 TEST_F(RoadRunTest, WhatAUserCouldNotDoOrThatOpensNothingFailsWithTheReason) {
-  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep disabled({kDisabledCommand, 0, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(disabled.Send(*frame_, nullptr), "the command 24002 is disabled");
   EXPECT_FALSE(frame_->sent_disabled_);
 
-  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep unknown({24003, 0, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(unknown.Send(*frame_, nullptr), "nothing answers the command 24003");
 
-  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1), {}});
+  RoadCommandStep rows({0, 3056, 1, std::chrono::seconds(1), {}, {}});
   EXPECT_EQ(rows.Send(*frame_, nullptr), "the row command 3056 needs an open list");
 
   // A window that never becomes ready, within a limit of 0 s.
-  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0), {}});
+  RoadCommandStep late({kOpenCommand, 0, 1, std::chrono::seconds(0), {}, {}});
   ASSERT_EQ(late.Send(*frame_, nullptr), "");
   ASSERT_TRUE(gui::RunUntil([&] { return late.Check() == RoadCommandStep::State::kFailed; }));
   EXPECT_EQ(late.problem(),
             "the window \"opened-window\" that the command 24001 opened was not ready within 0 s");
+}
+
+TEST_F(RoadRunTest, AWindowThatOpensByItselfIsAwaitedByNameAlsoWhenItCameFirst) {
+  frame_->ready_ = true;
+  // Another window opens first; the awaited one before the step starts.
+  wxCommandEvent open(wxEVT_MENU, kOpenCommand);
+  frame_->GetEventHandler()->ProcessEvent(open);
+  auto* popup = new wxFrame(frame_, wxID_ANY, "pop-up", wxDefaultPosition, wxSize(160, 90));
+  popup->Show();
+  qv2::RoadProbeRegistration probe =
+      qv2::AddRoadProbe({"pop-up", [] { return true; }, [] { return std::string("pop-up 7"); }, popup});
+  RoadCommandStep step({0, 0, 1, std::chrono::seconds(30), {}, "pop-up"});
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->report(), "pop-up 7");
+  // One that never opens fails with its name.
+  RoadCommandStep missing({0, 0, 1, std::chrono::seconds(0), {}, "never"});
+  ASSERT_EQ(missing.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return missing.Check() == RoadCommandStep::State::kFailed; }));
+  EXPECT_EQ(missing.problem(), "the window \"never\" did not open within 0 s of the login");
 }
 
 TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
@@ -136,6 +156,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     bool requested;
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
+    std::optional<std::string> await = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -153,19 +174,25 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, "3062", std::nullopt, std::nullopt, true, "", "SI0010.SI"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_ROW_CODE: a row is chosen for a row command only", "SI0010.SI"},
+      // A window that opens by itself, awaited in place of a command.
+      {std::nullopt, std::nullopt, std::nullopt, "20", true, "", std::nullopt, "announcement"},
+      {"304", std::nullopt, std::nullopt, std::nullopt, false,
+       "a road run awaits a window or sends a command, not both", std::nullopt, "announcement"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
                            {"QV_SMOKE_ROW_COMMAND", c.row_command},
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
-                           {"QV_SMOKE_ROW_CODE", c.row_code}});
+                           {"QV_SMOKE_ROW_CODE", c.row_code},
+                           {"QV_SMOKE_AWAIT", c.await}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
     EXPECT_EQ(problem, c.problem);
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
+      EXPECT_EQ(request->await, c.await.value_or(""));
     }
   }
 }
