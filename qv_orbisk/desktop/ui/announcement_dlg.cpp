@@ -87,7 +87,8 @@ void AnnouncementDlg::OnInitDialog() {
   }
   view_->SetLoginAware(false);
   view_->SetLoadListener([this](const kit::WebView::LoadResult&) { page_loaded_ = true; });
-  view_->Navigate(record_.body);
+  // "www..." has no scheme, which the page view needs.
+  view_->Navigate(record_.body.rfind("www", 0) == 0 ? "http://" + record_.body : record_.body);
   SetSize(wxSize(kWebWidth, kWebHeight));
   Layout();
   Centre();
