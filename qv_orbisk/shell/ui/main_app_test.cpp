@@ -613,8 +613,10 @@ TEST_F(MainAppTest, TheStartedProgramAsksThePortalForItsLatestAnnouncement) {
 }
 
 TEST_F(MainAppTest, TheMarketsImportantAnnouncementPopsUpOnceAndNotAgainAfterARestart) {
-  // The stand-in of the demo pushes its announcement of privilege 11 once
-  // the terminal follows the announcements.
+  // The stand-in, as the demo starts it, pushes its announcement of
+  // privilege 11 once the terminal follows the announcements.
+  StartServer({}, {"--demo-announcement"});
+  SaveLogin("alice", "s3cret");
   auto app = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_AWAIT", "announcement"}}, "first");
   ASSERT_EQ(app->Wait(), 0) << app->Err();
   EXPECT_EQ(Count(app->Err(), "pops up"), 1) << app->Err();
