@@ -1,5 +1,7 @@
 // A ranked list on screen: a 2,000-row top list whose rows follow their
-// instruments' groups in the data cache. Each record goes from the group to
+// instruments' groups in the data cache; and a 500-contract futures list in
+// groups by "Contract", sorted by expiry within them, measured the same way
+// against a plain loop over rows of its 29 cells. Each record goes from the group to
 // its row observer, becomes the row's 54 cells, reaches the row model as the
 // changed cells only, and the grid's records; the next paint tick paints the
 // changed cells in view. The figures: records per second unsorted and sorted
@@ -29,6 +31,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 
@@ -45,14 +48,121 @@ using bench::Pump;
 
 std::string CodeOf(int i) { return "B" + std::to_string(10000 + i) + ".SI"; }
 
-struct Fixture {
+// What both lists' fixtures share: the window on screen, its grid, and the
+// wait until the grid has taken and painted every queued change.
+template <class View>
+struct OnScreen {
+  ~OnScreen() {
+    if (list.frame) list.frame->Destroy();
+    Pump([] { return true; });
+  }
+  kit::ReportControl& control() { return *list.view->GetReport().GetControl(); }
+  void Settle() {
+    Pump([&] {
+      return list.view->GetReport().GetQueuedChangeCount() == 0 &&
+             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
+    });
+  }
+  // The group's record to the group's monitors, as the data cache sends it.
+  void Send(data_module::InstrumentMonitorGroup& group) {
+    one.assign(1, group.record());
+    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+  }
+  bench::ListOnScreenOf<View> list;
+  View* view = nullptr;
+  std::vector<data_module::InstrumentMonitorGroup*> groups;  // of the rows, in order
+  data_module::InstrumentMonitorGroup::Records one;
+  long serial = 0;
+};
+
+// The yardstick of a list: `count` rows of `cells` cells written straight
+// into a bare row model with nobody listening (what any list must do at
+// least), each write a new last price (`last_of` the serial) and volume.
+struct PlainRows {
+  int count;
+  int cells;
+  int code_cell;
+  int last_cell;
+  int volume_cell;
+  std::function<std::string(int)> code_of;
+  std::function<double(long)> last_of;
+};
+
+void RunPlainRowWrites(benchmark::State& state, const PlainRows& plain) {
+  widget::ReportDataModel model(plain.cells);
+  std::vector<Row> rows(static_cast<std::size_t>(plain.count), Row(plain.cells));
+  for (int i = 0; i < plain.count; ++i) {
+    rows[static_cast<std::size_t>(i)][plain.code_cell] = plain.code_of(i);
+    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
+  }
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, plain.count - 1);
+  long serial = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kBurst; ++k) {
+      const int i = pick(random);
+      Row& row = rows[static_cast<std::size_t>(i)];
+      row[plain.last_cell] = plain.last_of(++serial);
+      row[plain.volume_cell] = static_cast<double>(serial);
+      model.update_row(static_cast<std::size_t>(i), row, 0, plain.cells);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+// A paint tick's figures summed over the ticks: the paints, the cells drawn
+// and the cells on screen whose value changed.
+struct TickTally {
+  // The model's first `watched` rows before the tick.
+  void Before(kit::ReportControl& control, const widget::ReportDataModel& model, int watched) {
+    counters = control.GetPaintCounters();
+    was.resize(static_cast<std::size_t>(watched));
+    for (int r = 0; r < watched; ++r)
+      was[static_cast<std::size_t>(r)] = model.get_row(static_cast<std::size_t>(r));
+  }
+  // After the tick: the grid rows below `rows`, each showing the model row
+  // `record_of(row)` (none when negative or not watched).
+  template <class RecordOf>
+  void After(kit::ReportControl& control, const widget::ReportDataModel& model, int rows,
+             int cells, RecordOf record_of) {
+    const auto after = control.GetPaintCounters();
+    paints += static_cast<double>(after.paints - counters.paints);
+    drawn += static_cast<double>(after.cells_drawn - counters.cells_drawn);
+    const wxSize body = control.GetBody()->GetClientSize();
+    for (int row = 0; row < rows; ++row) {
+      const int record = record_of(row);
+      if (record < 0 || record >= static_cast<int>(was.size())) continue;
+      const Row& now = model.get_row(static_cast<std::size_t>(record));
+      const Row& before = was[static_cast<std::size_t>(record)];
+      for (int c = 0; c < cells; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        if (widget::cell_value_equals(now[at], before[at])) continue;
+        const kit::ReportColumnInfo* column = control.FindColumn(c);
+        const wxRect cell = control.GetCellRect(row, c);
+        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
+            cell.y < body.GetHeight())
+          changed_in_view += 1;
+      }
+    }
+  }
+  void Report(benchmark::State& state) const {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["paints_per_tick"] = paints / n;
+    state.counters["cells_drawn_per_tick"] = drawn / n;
+    state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+  }
+  kit::ReportPaintCounters counters{};
+  std::vector<Row> was;
+  double paints = 0, drawn = 0, changed_in_view = 0;
+};
+
+struct Fixture : OnScreen<qv2::CTopInstrumentListView> {
   Fixture() {
     kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
     install_panel_window_services();
     qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
     qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
     list = bench::OpenList("BENCH", "_TOP_", kRows, CodeOf);
-    frame = list.frame;
     view = list.view;
     auto& engine = CDataMediator::instance().instrument_engine();
     for (int i = 0; i < kRows; ++i) {
@@ -70,21 +180,10 @@ struct Fixture {
     view->GetReport().OnApplyDataChanges();
     Settle();
   }
-  ~Fixture() {
-    frame->Destroy();
-    Pump([] { return true; });
-  }
-  kit::ReportControl& control() { return *view->GetReport().GetControl(); }
   void Sort(std::vector<kit::ReportSortKey> keys) {
     control().SetSortOrder(std::move(keys));
     control().Populate();
     Settle();
-  }
-  void Settle() {
-    Pump([&] {
-      return view->GetReport().GetQueuedChangeCount() == 0 &&
-             control().GetPaintCounters().paints > 0 && !control().IsRepaintPending();
-    });
   }
   // A trade of instrument i: price, change, volume and the quotes move.
   void Trade(int i) {
@@ -97,16 +196,8 @@ struct Fixture {
     r.bid_price = r.last_price - 0.001;
     r.ask_price = r.last_price + 0.001;
     r.bid_size = 100.0 * static_cast<double>(serial % 50);
-    one.assign(1, r);
-    group.notify_monitors(group.attached_monitors(), one, data_module::kRecordUpdated);
+    Send(group);
   }
-
-  bench::ListOnScreen list;  // the channel and its root with the frame
-  wxFrame* frame = nullptr;
-  qv2::CTopInstrumentListView* view = nullptr;
-  std::vector<data_module::InstrumentMonitorGroup*> groups;
-  data_module::InstrumentMonitorGroup::Records one;
-  long serial = 0;
 };
 
 std::unique_ptr<Fixture> g_fixture;
@@ -115,36 +206,20 @@ Fixture& TheFixture() {
   return *g_fixture;
 }
 
-// The yardstick: the same rows written straight into a bare row model with
-// nobody listening (what any list must do at least).
+// The yardstick of the top list.
 void BM_PlainModelRowWrites(benchmark::State& state) {
-  widget::ReportDataModel model(qv2::kInstCellCount);
-  std::vector<Row> rows(kRows, Row(qv2::kInstCellCount));
-  for (int i = 0; i < kRows; ++i) {
-    rows[static_cast<std::size_t>(i)][qv2::kCodeCell] = CodeOf(i);
-    model.insert_row(model.row_count(), rows[static_cast<std::size_t>(i)]);
-  }
-  std::mt19937 random(3);
-  std::uniform_int_distribution<int> pick(0, kRows - 1);
-  long serial = 0;
-  for (auto _ : state) {
-    for (int k = 0; k < kBurst; ++k) {
-      const int i = pick(random);
-      Row& row = rows[static_cast<std::size_t>(i)];
-      row[qv2::kLastCell] = 1.0 + static_cast<double>(++serial % 1000) * 0.001;
-      row[qv2::kVolumeCell] = static_cast<double>(serial);
-      model.update_row(static_cast<std::size_t>(i), row, 0, qv2::kInstCellCount);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
+  RunPlainRowWrites(state, {kRows, qv2::kInstCellCount, qv2::kCodeCell, qv2::kLastCell,
+                            qv2::kVolumeCell, CodeOf, [](long serial) {
+                              return 1.0 + static_cast<double>(serial % 1000) * 0.001;
+                            }});
 }
 
-void RunRecords(benchmark::State& state, bool sorted) {
-  Fixture& f = TheFixture();
-  f.Sort(sorted ? std::vector<kit::ReportSortKey>{{qv2::kLastCell, true}}
-                : std::vector<kit::ReportSortKey>{});
+// Bursts of records of random rows among `count`, each burst applied to the
+// grid, then the last painted.
+template <class F>
+void RunRecordBursts(benchmark::State& state, F& f, int count) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> pick(0, kRows - 1);
+  std::uniform_int_distribution<int> pick(0, count - 1);
   for (auto _ : state) {
     for (int k = 0; k < kBurst; ++k) f.Trade(pick(random));
     f.view->GetReport().OnApplyDataChanges();
@@ -153,6 +228,13 @@ void RunRecords(benchmark::State& state, bool sorted) {
   state.SetItemsProcessed(state.iterations() * kBurst);
   state.counters["records_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations() * kBurst), benchmark::Counter::kIsRate);
+}
+
+void RunRecords(benchmark::State& state, bool sorted) {
+  Fixture& f = TheFixture();
+  f.Sort(sorted ? std::vector<kit::ReportSortKey>{{qv2::kLastCell, true}}
+                : std::vector<kit::ReportSortKey>{});
+  RunRecordBursts(state, f, kRows);
 }
 
 void BM_RecordsToRowsUnsorted(benchmark::State& state) { RunRecords(state, false); }
@@ -167,44 +249,134 @@ void BM_PaintTick(benchmark::State& state) {
   std::mt19937 random(11);
   const int visible = control.GetVisibleRowCount();
   std::uniform_int_distribution<int> pick(0, visible * 3);
-  double paints = 0, drawn = 0, changed_in_view = 0;
-  const wxSize body = control.GetBody()->GetClientSize();
   const int watched = std::min(kRows, visible * 3 + 1);
-  std::vector<Row> was(static_cast<std::size_t>(watched));
+  const widget::ReportDataModel& model = f.view->GetModel();
+  TickTally tally;
   for (auto _ : state) {
-    const auto before = control.GetPaintCounters();
-    for (int r = 0; r < watched; ++r)
-      was[static_cast<std::size_t>(r)] = f.view->GetModel().get_row(static_cast<std::size_t>(r));
+    tally.Before(control, model, watched);
     for (int k = 0; k < 40; ++k) f.Trade(pick(random));
     f.view->GetReport().OnApplyDataChanges();
     f.Settle();
-    const auto after = control.GetPaintCounters();
-    paints += static_cast<double>(after.paints - before.paints);
-    drawn += static_cast<double>(after.cells_drawn - before.cells_drawn);
-    // The cells whose value changed and that are on screen.
-    for (int r = 0; r < watched; ++r) {
-      const Row& now = f.view->GetModel().get_row(static_cast<std::size_t>(r));
-      for (int c = 0; c < qv2::kInstCellCount; ++c) {
-        const auto at = static_cast<std::size_t>(c);
-        if (widget::cell_value_equals(now[at], was[static_cast<std::size_t>(r)][at])) continue;
-        const kit::ReportColumnInfo* column = control.FindColumn(c);
-        const wxRect cell = control.GetCellRect(r, c);
-        if (column && column->visible && !cell.IsEmpty() && cell.x < body.GetWidth() &&
-            cell.y < body.GetHeight())
-          changed_in_view += 1;
-      }
-    }
+    // Unsorted and ungrouped: grid row r shows model row r.
+    tally.After(control, model, watched, qv2::kInstCellCount, [](int row) { return row; });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["paints_per_tick"] = paints / n;
-  state.counters["cells_drawn_per_tick"] = drawn / n;
-  state.counters["changed_visible_cells_per_tick"] = changed_in_view / n;
+  tally.Report(state);
+}
+
+// ---- the futures list ---------------------------------------------------------
+
+constexpr int kContracts = 500;
+constexpr int kFamilies = 10;
+using Contract = qv2::CDerivativeListView;
+
+std::string ContractCode(int i) { return "C" + std::to_string(10000 + i) + ".MD"; }
+
+struct ContractFixture : OnScreen<qv2::CDerivativeFutureListView> {
+  ContractFixture() {
+    // A first window subscribes the contracts, so that their records carry
+    // the family and expiry the measured window builds its rows from.
+    auto warm = bench::OpenList<qv2::CDerivativeFutureListView>("WARM", "_FUT_", kContracts,
+                                                                ContractCode);
+    auto& engine = CDataMediator::instance().instrument_engine();
+    for (int i = 0; i < kContracts; ++i) {
+      auto* group = engine.find_group(ContractCode(i));
+      Instrument& r = group->record();
+      r.code = ContractCode(i);
+      r.family = "F" + std::to_string(i % kFamilies);
+      r.expiry_date = 1'800'000'000 + 86400LL * (i / kFamilies);
+      r.last_price = 1500.0 + i;
+      r.settlement_price = r.last_price;
+      r.volume = 1000;
+    }
+    warm.frame->Destroy();
+    Pump([] { return true; });
+    list = bench::OpenList<qv2::CDerivativeFutureListView>("CONTRACTS", "_FUT_", kContracts,
+                                                           ContractCode);
+    view = list.view;
+    for (int i = 0; i < kContracts; ++i) {
+      auto* group = engine.find_group(ContractCode(i));
+      group->refresh();
+      groups.push_back(group);
+    }
+    for (int i = 0; i < kContracts; ++i) Trade(i);
+    view->GetReport().OnApplyDataChanges();
+    Settle();
+  }
+  void Trade(int i) {
+    data_module::InstrumentMonitorGroup& group = *groups[static_cast<std::size_t>(i)];
+    Instrument& r = group.record();
+    const double step = static_cast<double>(++serial % 7) - 3;
+    r.last_price = std::max(1.0, r.last_price + step);
+    r.change = r.last_price - r.settlement_price;
+    r.volume += 10;
+    r.open_interest = r.volume / 10;
+    r.bid_price = r.last_price - 1;
+    r.ask_price = r.last_price + 1;
+    r.bid_size = static_cast<double>(serial % 50);
+    Send(group);
+  }
+};
+
+std::unique_ptr<ContractFixture> g_contracts;
+ContractFixture& TheContracts() {
+  if (!g_contracts) {
+    g_fixture.reset();  // one window on screen at a time
+    g_contracts = std::make_unique<ContractFixture>();
+  }
+  return *g_contracts;
+}
+
+// The yardstick of the futures list.
+void BM_PlainContractRowWrites(benchmark::State& state) {
+  RunPlainRowWrites(state, {kContracts, Contract::kCellCount, Contract::kCode, Contract::kLast,
+                            Contract::kVolume, ContractCode, [](long serial) {
+                              return 1500.0 + static_cast<double>(serial % 1000);
+                            }});
+}
+
+// Records of random contracts through the grouped, expiry-sorted list.
+void BM_ContractRecordsToRowsGroupedSortedByExpiry(benchmark::State& state) {
+  ContractFixture& f = TheContracts();
+  RunRecordBursts(state, f, kContracts);
+  int groups = 0;
+  for (int row = 0; row < f.control().GetRowCount(); ++row) groups += f.control().IsGroupRow(row);
+  state.counters["groups"] = groups;
+}
+
+// One tick of 40 records of contracts in view: the cells painted against
+// the cells on screen whose value changed.
+void BM_ContractPaintTick(benchmark::State& state) {
+  ContractFixture& f = TheContracts();
+  kit::ReportControl& control = f.control();
+  const widget::ReportWindowBackend& backend = f.view->GetReport().GetWindowBackend();
+  const int visible = control.GetVisibleRowCount();
+  // The contracts of the rows in view (group rows have none).
+  std::vector<int> in_view;
+  for (int row = 0; row < std::min(visible, control.GetRowCount()); ++row) {
+    if (const int record = backend.RecordOfRow(row); record >= 0) in_view.push_back(record);
+  }
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> pick(0, in_view.size() - 1);
+  const widget::ReportDataModel& model = f.view->GetModel();
+  TickTally tally;
+  for (auto _ : state) {
+    tally.Before(control, model, kContracts);
+    for (int k = 0; k < 40; ++k) f.Trade(in_view[pick(random)]);
+    f.view->GetReport().OnApplyDataChanges();
+    f.Settle();
+    tally.After(control, model, control.GetRowCount(), Contract::kCellCount,
+                [&](int row) { return backend.RecordOfRow(row); });
+  }
+  tally.Report(state);
 }
 
 BENCHMARK(BM_PlainModelRowWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsToRowsUnsorted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsToRowsSortedByLastDone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PlainContractRowWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractRecordsToRowsGroupedSortedByExpiry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractPaintTick)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Prints each run and keeps the rates for the ratio to the yardstick.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -217,13 +389,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const double rate = kBurst / seconds;
       const std::string name = run.benchmark_name();
-      if (name.find("PlainModelRowWrites") != std::string::npos) plain = rate;
-      if (name.find("RecordsToRows") != std::string::npos && plain > 0)
+      const bool contracts = name.find("Contract") != std::string::npos;
+      double& yardstick = contracts ? plain_contracts : plain;
+      if (name.find("RowWrites") != std::string::npos) yardstick = rate;
+      if (name.find("RecordsToRows") != std::string::npos && yardstick > 0)
         std::printf("%s: %.0f records/s; the plain loop writes %.0f rows/s, %.2fx as many\n",
-                    name.c_str(), rate, plain, plain / rate);
+                    name.c_str(), rate, yardstick, yardstick / rate);
     }
   }
   double plain = 0;
+  double plain_contracts = 0;
 };
 
 }  // namespace
@@ -244,6 +419,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_fixture.reset();
+    g_contracts.reset();
     qv::channels::CChannelManager::destroy_instance();
     qv::channels::ChannelRepository::instance().clear();
   }

@@ -13,20 +13,23 @@
 
 namespace bench {
 
-struct ListOnScreen {
+template <class View = qv2::CTopInstrumentListView>
+struct ListOnScreenOf {
   std::shared_ptr<qv::channels::ChannelObject> root;
   std::shared_ptr<qv::channels::SubscribableChannel> channel;
   wxFrame* frame = nullptr;
   kit::MdiTabHost* host = nullptr;
-  qv2::CTopInstrumentListView* view = nullptr;
+  View* view = nullptr;
 };
+using ListOnScreen = ListOnScreenOf<>;
 
-// Opens the list of the channel `name.suffix` (the codes from `code_of(0)`
-// to `code_of(rows - 1)`); the caller destroys the frame.
-template <class CodeOf>
-ListOnScreen OpenList(const std::string& name, const std::string& suffix, int rows,
-                      CodeOf code_of) {
-  ListOnScreen list;
+// Opens the list (a top list unless told) of the channel `name.suffix` (the
+// codes from `code_of(0)` to `code_of(rows - 1)`); the caller destroys the
+// frame.
+template <class View = qv2::CTopInstrumentListView, class CodeOf>
+ListOnScreenOf<View> OpenList(const std::string& name, const std::string& suffix, int rows,
+                              CodeOf code_of) {
+  ListOnScreenOf<View> list;
   list.root = std::make_shared<qv::channels::ChannelObject>(name + ".ROOT", "Bench");
   qv::channels::ChannelRepository::instance().add_root(list.root);
   list.channel = std::make_shared<qv::channels::SubscribableChannel>(name + "." + suffix, "List");
@@ -36,7 +39,7 @@ ListOnScreen OpenList(const std::string& name, const std::string& suffix, int ro
   list.root->push_back(list.channel);
   list.frame = new wxFrame(nullptr, wxID_ANY, name + " bench", wxDefaultPosition, wxSize(1400, 700));
   list.host = new kit::MdiTabHost(list.frame);
-  list.view = new qv2::CTopInstrumentListView(*list.host);
+  list.view = new View(*list.host);
   list.view->CreateFrame();
   list.host->AddChild(list.view);
   list.view->attach_code(list.channel->code());

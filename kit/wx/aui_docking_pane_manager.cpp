@@ -17,7 +17,6 @@ constexpr long kFloatingStyle = wxRESIZE_BORDER | wxSYSTEM_MENU | wxCAPTION | wx
                                 wxMAXIMIZE_BOX | wxCLOSE_BOX | wxFRAME_NO_TASKBAR |
                                 wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN;
 
-wxString PaneName(int id) { return wxString::Format("pane%d", id); }
 wxString GroupName(int key) { return wxString::Format("group%d", key); }
 
 int AuiDirection(DockDirection direction) {
@@ -128,6 +127,8 @@ void AuiDockingPaneManager::Uninstall() {
 wxBitmap AuiDockingPaneManager::GetIconBitmap(int icon) const {
   return icons_ && icon >= 0 ? icons_(icon) : wxBitmap();
 }
+
+wxString AuiDockingPaneManager::PaneName(int id) { return wxString::Format("pane%d", id); }
 
 int AuiDockingPaneManager::PaneIdOf(const wxString& name) {
   long id = -1;

@@ -100,8 +100,9 @@ class AuiDockingPaneManager : public DockingPaneManager {
   int GetTabGroup(int id) const;
   // Reports a right click on the pane's caption to the site.
   long ReportCaptionClick(int id, int objectKind);
-  // The pane named by an AUI pane name ("pane<id>"), or -1.
+  // The pane named by an AUI pane name ("pane<id>"), or -1; and the name.
   static int PaneIdOf(const wxString& name);
+  static wxString PaneName(int id);
 
  protected:
   // Makes the floating window of a pane; a derived manager gives its own.

@@ -617,6 +617,24 @@ void Canvas::Image(const wxBitmap& bitmap, int x, int y) {
   context_->DrawBitmap(bitmap, x, y, bitmap.GetWidth(), bitmap.GetHeight());
 }
 
+void Canvas::Picture(const wxBitmap& bitmap, int x, int y) {
+  if (!bitmap.IsOk()) return;
+#ifdef __WXGTK3__
+  if (auto* cairo = static_cast<cairo_t*>(context_->GetNativeContext())) {
+    // The bitmap's surface as the source: the toolkit's own bitmap drawing
+    // turns the surface into a pixbuf and the pixbuf into a fresh surface,
+    // and the next drawing on the image turns it back again.
+    cairo_save(cairo);
+    bitmap.SetSourceSurface(cairo, x, y);
+    cairo_rectangle(cairo, x, y, bitmap.GetWidth(), bitmap.GetHeight());
+    cairo_fill(cairo);
+    cairo_restore(cairo);
+    return;
+  }
+#endif
+  Image(bitmap, x, y);
+}
+
 void Canvas::Image(const wxBitmap& bitmap, const wxRect& into) {
   if (!bitmap.IsOk() || into.width <= 0 || into.height <= 0) return;
   context_->DrawBitmap(bitmap, into.x, into.y, into.width, into.height);

@@ -86,6 +86,11 @@ class Canvas {
   void ResetClip();
 
   void Image(const wxBitmap& bitmap, int x, int y);
+  // A picture drawn on an offscreen image, unscaled: where the toolkit keeps
+  // the image's drawing surface, straight from it, without the copies of
+  // its pixels that Image makes on the way (for whole-window pictures each
+  // paint).
+  void Picture(const wxBitmap& bitmap, int x, int y);
   // The image scaled into the rectangle.
   void Image(const wxBitmap& bitmap, const wxRect& into);
 

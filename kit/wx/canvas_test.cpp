@@ -1,9 +1,11 @@
 #include "kit/wx/canvas.h"
 
 #include <gtest/gtest.h>
+
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 
+#include <cstring>
 #include <functional>
 
 #include "kit/wx/font_record.h"
@@ -387,6 +389,33 @@ TEST(CanvasTest, ImagesScaleIntoTheirRectangle) {
   EXPECT_LT(image.Pixel(24, 24).Green(), 128);
   EXPECT_EQ(image.Pixel(27, 27), kWhite);
   EXPECT_EQ(image.Pixel(9, 9), kWhite);
+}
+
+// A picture of another offscreen image lands pixel for pixel where it is
+// put, as Image puts it, and leaves the rest alone; the picture's image can
+// be drawn on again afterwards, and pictured again with the change.
+TEST(CanvasTest, PicturesCopyAnOffscreenImagePixelForPixel) {
+  kit::OffscreenImage picture({20, 10}, kRed);
+  picture.Draw([](kit::Canvas& canvas) { canvas.FillRect({5, 2, 4, 4}, *wxBLUE); });
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    kit::OffscreenImage pictured({40, 30}, kWhite), imaged({40, 30}, kWhite);
+    pictured.Draw([&](kit::Canvas& canvas) { canvas.Picture(picture.Bitmap(), 7, 9); });
+    imaged.Draw([&](kit::Canvas& canvas) { canvas.Image(picture.Bitmap(), 7, 9); });
+    const wxImage a = pictured.Image(), b = imaged.Image();
+    ASSERT_EQ(a.GetSize(), b.GetSize());
+    EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), 40 * 30 * 3), 0);
+    EXPECT_EQ(pictured.Pixel(6, 9), kWhite);
+    EXPECT_EQ(pictured.Pixel(7, 9).GetRGB(), kRed.GetRGB());
+    EXPECT_EQ(pictured.Pixel(26, 18).GetRGB(), kRed.GetRGB());
+    EXPECT_EQ(pictured.Pixel(27, 19), kWhite);
+    EXPECT_EQ(pictured.Pixel(12 + round * 4, 11).GetRGB(), wxBLUE->GetRGB());
+    // The picture changes where the next round looks.
+    picture.Draw([](kit::Canvas& canvas) { canvas.FillRect({9, 2, 4, 4}, *wxBLUE); });
+  }
+  kit::OffscreenImage untouched({8, 8}, kWhite);
+  untouched.Draw([](kit::Canvas& canvas) { canvas.Picture(wxBitmap(), 0, 0); });
+  EXPECT_EQ(untouched.Pixel(3, 3), kWhite);
 }
 
 TEST(CanvasTest, RotatedTextRunsUpwardFromItsTopLeftCorner) {

@@ -34,8 +34,8 @@ std::unique_ptr<wxMenu> BundleMenu(const ToolBarItem& item) {
 
 }  // namespace
 
-PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu)
-    : command_(command), menu_(menu ? std::move(menu) : std::make_unique<wxMenu>()) {}
+PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu, bool split)
+    : command_(command), menu_(menu ? std::move(menu) : std::make_unique<wxMenu>()), split_(split) {}
 
 PopupButton::~PopupButton() = default;
 
@@ -98,7 +98,7 @@ CommandBars::~CommandBars() {
     if (!bar) continue;
     bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
     bar->Unbind(wxEVT_TOOL, &CommandBars::OnTool, this);
-    bar->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnTool, this);
+    bar->Unbind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnDropDown, this);
   }
 }
 
@@ -126,7 +126,7 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::strin
   bar->Realize();
   bar->Bind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
   bar->Bind(wxEVT_TOOL, &CommandBars::OnTool, this);
-  bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnTool, this);
+  bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CommandBars::OnDropDown, this);
   aui_.AddPane(bar, wxAuiPaneInfo()
                         .Name(PaneName(bar_id))
                         .Caption(wxString::FromUTF8(caption))
@@ -160,8 +160,9 @@ void CommandBars::AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBi
       }
       break;
     case ToolBarItem::Kind::Popup:
-      MakePopup(bar, item);
-      manual_.insert(item.id);
+      // A split button's state is its command's, as the frame's update
+      // handlers give it.
+      if (!MakePopup(bar, item).split()) manual_.insert(item.id);
       break;
     case ToolBarItem::Kind::Button:
       break;
@@ -177,7 +178,7 @@ PopupButton& CommandBars::MakePopup(wxAuiToolBar& bar, const ToolBarItem& item) 
   if (popup) return *popup;
   std::unique_ptr<wxMenu> menu = BundleMenu(item);
   const bool from_bundle = menu != nullptr;
-  popup = std::make_unique<PopupButton>(item.id, std::move(menu));
+  popup = std::make_unique<PopupButton>(item.id, std::move(menu), item.split);
   if (!from_bundle && item.menu <= 0 && create_popup_) create_popup_(bar, item, *popup);
   return *popup;
 }
@@ -203,7 +204,21 @@ void CommandBars::OnTool(wxCommandEvent& event) {
   // A click on a popup button (or on its arrow) drops its menu; the bar is
   // the sender of a click, the menu that of a chosen entry.
   auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
-  if (!bar || !GetPopup(event.GetId())) {
+  const PopupButton* popup = GetPopup(event.GetId());
+  // A split button's click is its command's, for the frame to run.
+  if (!bar || !popup || popup->split()) {
+    event.Skip();
+    return;
+  }
+  DropOn(*bar, event.GetId());
+}
+
+void CommandBars::OnDropDown(wxAuiToolBarEvent& event) {
+  // The bar tells every press on a drop-down button; on a split one only the
+  // arrow drops the menu, and the button part goes on to be a click.
+  auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
+  const PopupButton* popup = GetPopup(event.GetId());
+  if (!bar || !popup || (popup->split() && !event.IsDropDownClicked())) {
     event.Skip();
     return;
   }

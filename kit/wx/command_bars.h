@@ -58,13 +58,16 @@ class PopupButton {
  public:
   using BeforeShow = std::function<void(wxMenu& menu)>;
 
-  // Without a menu the button gets an empty one.
-  explicit PopupButton(int command, std::unique_ptr<wxMenu> menu = nullptr);
+  // Without a menu the button gets an empty one. A split button runs its
+  // command when clicked and drops the menu only from the arrow beside it;
+  // its command's update handlers reach it as any button's do.
+  explicit PopupButton(int command, std::unique_ptr<wxMenu> menu = nullptr, bool split = false);
   ~PopupButton();
   PopupButton(const PopupButton&) = delete;
   PopupButton& operator=(const PopupButton&) = delete;
 
   int command() const { return command_; }
+  bool split() const { return split_; }
   wxMenu& menu() const { return *menu_; }
   void SetBeforeShow(BeforeShow callback) { before_show_ = std::move(callback); }
   // Drops the menu under `button`, a rectangle of `bar`, and returns once it
@@ -76,6 +79,7 @@ class PopupButton {
  private:
   int command_;
   std::unique_ptr<wxMenu> menu_;
+  bool split_;
   BeforeShow before_show_;
   int drops_ = 0;
 };
@@ -120,7 +124,8 @@ class CommandBars {
   // The popup of the command; null when no toolbar loaded a popup item of it.
   PopupButton* GetPopup(int command) const;
   // Drops the popup of the command under its button, as a click on the button
-  // does; false when no bar shows a popup button of it or nothing was shown.
+  // (on a split button's arrow) does; false when no bar shows a popup button
+  // of it or nothing was shown.
   bool DropPopup(int command);
   // The label a button shows beside its icon (empty for one without); the
   // bar is laid out again for the new width.
@@ -144,6 +149,7 @@ class CommandBars {
  private:
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnTool(wxCommandEvent& event);
+  void OnDropDown(wxAuiToolBarEvent& event);
   void AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBitmap& blank);
   // The popup of a popup item, made on its first request.
   PopupButton& MakePopup(wxAuiToolBar& bar, const ToolBarItem& item);

@@ -164,6 +164,50 @@ TEST_F(CommandBarsTest, PopupButtonsGetTheOwnersMenuOrOneOfTheBundle) {
   EXPECT_FALSE(channels->GetToolEnabled(341));
 }
 
+TEST_F(CommandBarsTest, ASplitButtonRunsItsCommandAndOnlyItsArrowDropsTheMenu) {
+  bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem&, kit::PopupButton& popup) {
+    popup.menu().Append(6001, "Cancel selected");
+  });
+  wxAuiToolBar* bar = bars->AddToolBar(23, 210, "Channels", [](kit::ToolBarLayout& layout) {
+    kit::ToolBarItem cancel;
+    cancel.kind = kit::ToolBarItem::Kind::Popup;
+    cancel.id = 2992;
+    cancel.label = "Cancel";
+    cancel.text = true;
+    cancel.split = true;
+    layout.items.push_back(cancel);
+  });
+  ASSERT_NE(bar, nullptr);
+  kit::PopupButton* popup = bars->GetPopup(2992);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->split());
+  EXPECT_TRUE(bar->GetToolDropDown(2992));
+  std::vector<int> commands;
+  frame->Bind(wxEVT_TOOL, [&](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+  bool enable = false;
+  frame->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& event) { event.Enable(enable); });
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+
+  // A press on the button part: no menu, and the click is the frame's command.
+  wxAuiToolBarEvent press(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, 2992);
+  press.SetEventObject(bar);
+  press.SetToolId(2992);
+  press.SetDropDownClicked(false);
+  bar->ProcessWindowEvent(press);
+  wxCommandEvent click(wxEVT_TOOL, 2992);
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  EXPECT_EQ(popup->drops(), 0);
+  EXPECT_EQ(commands, (std::vector<int>{2992}));
+
+  // Its state is its command's: the frame's update handlers reach it.
+  bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+  EXPECT_FALSE(bar->GetToolEnabled(2992));
+  enable = true;
+  bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+  EXPECT_TRUE(bar->GetToolEnabled(2992));
+}
+
 TEST_F(CommandBarsTest, AClickDropsThePopupWhoseMenuOpensAndSendsItsEntries) {
   wxMenu* more = nullptr;
   bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {

@@ -52,8 +52,25 @@ ReportSortValue ReportRecord::GetSortValue(int item, std::string& caption) const
 }
 
 void ReportRecord::DrawItem(const ReportItemDraw& draw) const {
-  DrawReportCaption(draw, GetCaption(draw.item), draw.rect, draw.metrics.text);
+  switch (draw.kind) {
+    case ReportCellKind::CheckBox:
+      DrawReportCheckBox(draw.canvas, draw.rect, draw.alignment, IsChecked(draw.item), draw.scale);
+      break;
+    case ReportCellKind::Icon:
+      if (draw.icons) {
+        DrawReportIcon(draw.canvas, draw.rect, draw.alignment, *draw.icons, GetIcon(draw.item),
+                       draw.scale);
+      }
+      break;
+    case ReportCellKind::Text:
+      DrawReportCaption(draw, GetCaption(draw.item), draw.rect, draw.metrics.text);
+      break;
+  }
 }
+
+bool ReportRecord::IsChecked(int) const { return false; }
+void ReportRecord::SetChecked(int, bool) {}
+int ReportRecord::GetIcon(int) const { return -1; }
 
 void ReportRecord::AppendPaintKey(int item, std::string& key) const { key += GetCaption(item); }
 
@@ -106,6 +123,61 @@ void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, c
   if (clip) canvas.Clip(rect);
   canvas.Text(caption, std::max(x, rect.x + (clip ? indent : 0)), y);
   if (clip) canvas.ResetClip();
+}
+
+namespace {
+
+// The left edge of something `width` wide in a cell by the alignment, with
+// the caption's indent at either side.
+int AlignedLeft(const wxRect& cell, ReportAlignment alignment, int width, double scale) {
+  const int indent = std::max(1, static_cast<int>(3 * scale + 0.5));
+  switch (alignment) {
+    case ReportAlignment::Center:
+      return cell.x + (cell.width - width) / 2;
+    case ReportAlignment::Right:
+      return std::max(cell.x, cell.GetRight() + 1 - indent - width);
+    case ReportAlignment::Left:
+      break;
+  }
+  return cell.x + std::min(indent, std::max(0, cell.width - width));
+}
+
+}  // namespace
+
+wxRect ReportCheckBoxRect(const wxRect& cell, ReportAlignment alignment, double scale) {
+  const int side = std::min({cell.width, cell.height, static_cast<int>(13 * scale + 0.5)});
+  if (side <= 0) return {};
+  return wxRect(AlignedLeft(cell, alignment, side, scale), cell.y + (cell.height - side) / 2, side,
+                side);
+}
+
+void DrawReportCheckBox(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
+                        bool checked, double scale) {
+  const wxRect box = ReportCheckBoxRect(cell, alignment, scale);
+  if (box.width < 5) return;
+  const int side = box.width;
+  const wxColour edge(112, 112, 112);
+  canvas.FillRect(box, *wxWHITE);
+  canvas.FillRect(wxRect(box.x, box.y, side, 1), edge);
+  canvas.FillRect(wxRect(box.x, box.GetBottom(), side, 1), edge);
+  canvas.FillRect(wxRect(box.x, box.y, 1, side), edge);
+  canvas.FillRect(wxRect(box.GetRight(), box.y, 1, side), edge);
+  if (!checked) return;
+  canvas.SetPen(wxColour(32, 32, 32), std::max(2, static_cast<int>(2 * scale + 0.5)));
+  canvas.Polyline({{box.x + side / 4, box.y + side / 2},
+                   {box.x + side / 2 - 1, box.GetBottom() - side / 4},
+                   {box.GetRight() - side / 5, box.y + side / 4}});
+}
+
+void DrawReportIcon(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
+                    const std::vector<wxBitmap>& icons, int index, double scale) {
+  if (index < 0 || static_cast<std::size_t>(index) >= icons.size()) return;
+  const wxBitmap& image = icons[static_cast<std::size_t>(index)];
+  if (!image.IsOk()) return;
+  canvas.Clip(cell);
+  canvas.Image(image, AlignedLeft(cell, alignment, image.GetWidth(), scale),
+               cell.y + (cell.height - image.GetHeight()) / 2);
+  canvas.ResetClip();
 }
 
 // --- the header: our columns as the header control shows them ---
@@ -480,7 +552,7 @@ std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
     if (ShownPosition(index) < 0) continue;
     const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
     const int w = ScreenWidth(c);
-    shown.push_back({c.item, x, w, c.alignment});
+    shown.push_back({c.item, x, w, c.alignment, c.kind});
     x += w;
   }
   return shown;
@@ -982,6 +1054,31 @@ void ReportControl::ToggleAt(int row, wxPoint body_point) {
   if (on_expanded_changed) on_expanded_changed(*record);
 }
 
+int ReportControl::FirstCheckBoxItem() const {
+  for (int index : order_) {
+    const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
+    if (c.visible && c.kind == ReportCellKind::CheckBox) return c.item;
+  }
+  return -1;
+}
+
+void ReportControl::SetIcons(std::vector<wxBitmap> icons) {
+  icons_ = std::move(icons);
+  RedrawControl();
+}
+
+bool ReportControl::ToggleCheck(int row, int item) {
+  if (row < 0 || row >= GetRowCount()) return false;
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  const ReportColumnInfo* column = FindColumn(item);
+  // Summary rows (a group's own child) carry no state of their own.
+  if (!r.record || r.group || !column || column->kind != ReportCellKind::CheckBox) return false;
+  r.record->SetChecked(item, !r.record->IsChecked(item));
+  RedrawItem(row, item);
+  if (on_check_toggled) on_check_toggled(row, item);
+  return true;
+}
+
 void ReportControl::AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child) {
   list_.rows_in_step = false;
   rows_.push_back({nullptr, nullptr, caption});
@@ -1319,7 +1416,8 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   }
   ReportItemDraw draw{canvas,           inner,   column.item,
                       column.alignment, metrics, metrics.bold ? bold_font_ : font_,
-                      selected,         scale};
+                      selected,         scale,   r.group ? ReportCellKind::Text : column.kind,
+                      &icons_};
   r.record->DrawItem(draw);
 }
 
@@ -1357,7 +1455,8 @@ std::vector<ReportControl::ColumnGeometry> ReportControl::PrintColumns(const wxR
   int x = rect.x;
   for (int item : GetPrintColumns()) {
     const int w = GetColumnPrintWidth(item, rect.width);
-    shown.push_back({item, x, w, FindColumn(item)->alignment});
+    const ReportColumnInfo& c = *FindColumn(item);
+    shown.push_back({item, x, w, c.alignment, c.kind});
     x += w;
   }
   return shown;
@@ -1554,6 +1653,8 @@ void ReportControl::OnBodyKey(wxKeyEvent& event) {
           Expand(record, open);
           if (on_expanded_changed) on_expanded_changed(record);
         }
+      } else if (key == WXK_SPACE && focused >= 0 && !ctrl) {
+        ToggleCheck(focused, FirstCheckBoxItem());
       } else if (key != WXK_RETURN && key != WXK_SPACE && key != WXK_NUMPAD_ENTER) {
         event.Skip();
       }
@@ -1592,6 +1693,9 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
     }
     if (type == wxEVT_LEFT_DOWN) {
       if (on_left_down) on_left_down(flags, p);
+      // Anywhere in a check-box cell ticks it: the box is small, the cell
+      // is the target.
+      if (row >= 0 && !event.ShiftDown() && !event.ControlDown()) ToggleCheck(row, item);
       if (on_click) on_click(row, item);
     } else if (on_right_click) {
       on_right_click(row, item);

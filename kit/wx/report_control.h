@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -34,6 +35,11 @@ namespace kit {
 class PropExchange;
 
 enum class ReportAlignment { Left = 0, Center = 1, Right = 2 };
+
+// What a column's cells are: text, a check box the user ticks (a click
+// anywhere in the cell, or Space on the focused row), or an image of the
+// grid's image list.
+enum class ReportCellKind { Text = 0, CheckBox = 1, Icon = 2 };
 
 // How one cell is drawn; the metrics hook may change any of it.
 struct ReportCellMetrics {
@@ -54,6 +60,8 @@ struct ReportItemDraw {
   const wxFont& font;
   bool selected = false;
   double scale = 1.0;  // screen pixels per 96-dpi pixel
+  ReportCellKind kind = ReportCellKind::Text;
+  const std::vector<wxBitmap>* icons = nullptr;  // the grid's image list
 };
 
 // What the records of a control share with it: the base of their numbers
@@ -83,6 +91,14 @@ class ReportRecord {
   // The width the cell's content needs, in screen pixels; the base measures
   // the caption.
   virtual int MeasureItem(int item, Canvas& canvas) const;
+  // A check-box cell: whether it is ticked, and the user's tick or untick
+  // (records whose owner keeps the state elsewhere leave it to the owner,
+  // who hears of it through on_check_toggled). The base: never ticked.
+  virtual bool IsChecked(int item) const;
+  virtual void SetChecked(int item, bool checked);
+  // An icon cell: the index into the grid's image list, -1 for none (the
+  // base).
+  virtual int GetIcon(int item) const;
 
   // The record's position in its parent's child list, or in the control's
   // record list for a top-level record; -1 when in none.
@@ -135,6 +151,14 @@ void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
 // vertically centred, clipped, with a small indent.
 void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, const wxRect& rect,
                        const wxColour& colour);
+// Every check box and cell image of the grids is drawn by these: the box
+// (13 pixels at most, shrunk to the cell) placed by the alignment, ticked or
+// not; the image placed the same way, nothing for an index outside the list.
+wxRect ReportCheckBoxRect(const wxRect& cell, ReportAlignment alignment, double scale);
+void DrawReportCheckBox(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
+                        bool checked, double scale);
+void DrawReportIcon(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
+                    const std::vector<wxBitmap>& icons, int index, double scale);
 
 struct ReportColumnInfo {
   int item = 0;
@@ -147,6 +171,7 @@ struct ReportColumnInfo {
   ReportAlignment alignment = ReportAlignment::Left;
   std::string tooltip;
   std::string menu_name;  // the column chooser's name when it differs
+  ReportCellKind kind = ReportCellKind::Text;
 };
 
 struct ReportSortKey {
@@ -348,6 +373,19 @@ class ReportControl : public wxWindow {
   // The screen rectangle of a cell in the body, empty when it is not in view.
   wxRect GetCellRect(int row, int item) const;
 
+  // --- check boxes and images ---
+  // The images of the icon cells, by index (one list per grid).
+  void SetIcons(std::vector<wxBitmap> icons);
+  std::vector<wxBitmap>& Icons() { return icons_; }
+  const std::vector<wxBitmap>& Icons() const { return icons_; }
+  // The user's tick: the record's SetChecked with the other state, the cell
+  // repainted, then on_check_toggled. False for a row without a record or
+  // an item that is not a check-box column.
+  bool ToggleCheck(int row, int item);
+  // After a click in a check-box cell or Space on the focused row (the
+  // first shown check-box column), before on_click and on_key_down.
+  std::function<void(int row, int item)> on_check_toggled;
+
   // --- look ---
   void SetRowHeight(int pixels);
   int GetRowHeight() const { return row_height_; }
@@ -452,6 +490,7 @@ class ReportControl : public wxWindow {
     int left;
     int width;
     ReportAlignment alignment;
+    ReportCellKind kind = ReportCellKind::Text;
   };
 
   void Renumber(std::size_t from);
@@ -469,6 +508,8 @@ class ReportControl : public wxWindow {
   int FindRow(const ReportRecord* record) const;
   int ExpanderWidth() const;
   void ToggleAt(int row, wxPoint body_point);
+  // The first shown check-box column's item, -1 for none.
+  int FirstCheckBoxItem() const;
   void UpdateHeader();
   void UpdateScrollBars();
   std::vector<ColumnGeometry> ShownColumns() const;
@@ -510,6 +551,7 @@ class ReportControl : public wxWindow {
   std::uint64_t strip_paints_ = 0;
   std::vector<ReportColumnInfo> columns_;
   std::vector<int> order_;
+  std::vector<wxBitmap> icons_;
   std::deque<std::unique_ptr<ReportRecord>> records_;
   // The rows show the records as the last Populate left them, but for
   // `front_pending_` records put on top since (the short way of Populate),

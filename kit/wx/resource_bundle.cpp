@@ -112,6 +112,7 @@ std::map<int, ToolBarLayout> ReadToolBars(const wxXmlNode& root, const Damaged& 
           }
         }
         item.submenu = node->GetAttribute("submenu").utf8_string();
+        item.split = item.kind == ToolBarItem::Kind::Popup && node->GetAttribute("split") == "1";
       }
       layout.items.push_back(std::move(item));
     }

@@ -36,6 +36,9 @@ struct ToolBarItem {
   // of that title in menu bar `menu`; 0 when the owner fills the menu.
   int menu = 0;
   std::string submenu;
+  // A popup in split form: a click on the button runs its command, only the
+  // arrow beside it drops the menu.
+  bool split = false;
 };
 
 struct ToolBarLayout {

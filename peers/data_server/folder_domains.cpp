@@ -35,6 +35,19 @@ void add_demo_broker_directory(DataServer& server) {
   row("Harbour Brokers", "", 0);
 }
 
+void add_demo_broker_settings(DataServer& server, long long user) {
+  const auto row = [&](long long id, const std::string& name, const std::string& country,
+                       long long is_default) {
+    server.upsert_record(kBrokerSettingDomain,
+                         {{24, id}, {209, user}, {250, name}, {130, 0.28}, {134, 25.0},
+                          {253, country}, {135, is_default}});
+  };
+  row(901, "Lion City Securities", "SG", 1);
+  row(902, "Merlion Brokers", "SG", 0);
+  row(903, "Klang Valley Stocks", "MY", 1);
+  row(904, "Harbour Overseas Trading", "OTHERS", 0);
+}
+
 void add_demo_categories(DataServer& server, const std::string& market_code) {
   const std::string suffix = "." + market_code;
   const auto row = [&](long long id, const std::string& name, const std::string& type,

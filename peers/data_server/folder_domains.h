@@ -27,6 +27,11 @@ void add_folder_domains(DataServer& server);
 // without a link.
 void add_demo_broker_directory(DataServer& server);
 
+// The demo user's own brokers: the Singapore default (the directory's Lion
+// City Securities, which takes its link and flags), a second Singapore one,
+// a Malaysian default and an overseas one.
+void add_demo_broker_settings(DataServer& server, long long user);
+
 // A starting set for the demo: a "Category" and two "SubCategory" rows of the
 // market with the code `market_code`, the second of them classified "SP500".
 void add_demo_categories(DataServer& server, const std::string& market_code);

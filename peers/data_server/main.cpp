@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
       demo.may_act_for_others = !acts_for.empty();
       if (!trade_hub.empty()) peers::grant_trade_hub(demo, trade_hub);
       server.add_account(demo);
+      peers::add_demo_broker_settings(server, 1001);
     }
     if (!acts_for.empty()) {
       // Nobody logs in as this user: a digest that no password gives.

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "lib_qv_protocol/base/market.h"
@@ -92,6 +93,38 @@ double tick_for(const std::string& type, double price) {
   return 0.005;
 }
 
+// A wire time stamp of midnight on a day `months` months after the current
+// month's (day 1 for a contract month).
+std::string month_stamp(int months, int day) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const int month = utc.tm_mon + months;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d000000", 1900 + utc.tm_year + month / 12,
+                month % 12 + 1, day);
+  return text;
+}
+
+// The expiry of a named contract from its month letter and year digit
+// ("FKLIH7": March 2027); the first leg of a spread, the front month of a
+// continuous contract ("FKLI-CC": none of its own, so the family's first).
+std::pair<std::string, std::string> named_contract_dates(const std::string& contract) {
+  static const std::string kLetters = "FGHJKMNQUVXZ";
+  for (std::size_t i = 4; i + 1 < contract.size(); ++i) {
+    const std::size_t month = kLetters.find(contract[i]);
+    const char year = contract[i + 1];
+    if (month == std::string::npos || year < '0' || year > '9') continue;
+    char expiry[32], first[32];
+    const int y = 2020 + (year - '0');
+    const int m = static_cast<int>(month) + 1;
+    std::snprintf(expiry, sizeof expiry, "%04d%02d28000000", y, m);
+    std::snprintf(first, sizeof first, "%04d%02d01000000", y, m);
+    return {expiry, first};
+  }
+  return {"20270328000000", "20270301000000"};
+}
+
 }  // namespace
 
 bool GeneratedInstrument::forex() const { return market == qv::MD && type == "X"; }
@@ -141,7 +174,7 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
     // Futures, options and forex.
     static const char* const families[] = {"FKLI", "FCPO", "OKLI", "MFCM"};
     g.family = families[n % 4];
-    g.type = n % 4 == 3 ? "X" : "F";
+    g.type = n % 4 == 3 ? "X" : (n % 4 == 2 ? "O" : "F");
     base = g.type == "X" ? 1.2 : 1500;
   } else if (market == qv::WLD) {
     g.type = n % 3 == 0 ? "X" : (n % 3 == 1 ? "F" : "I");
@@ -200,6 +233,25 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
                              {47, g.prev_close},
                              {88, prev_high},
                              {89, prev_low}};
+  if (market == qv::MD) {
+    // The contract's dates, and an option's strike about the price.
+    std::pair<std::string, std::string> dates;
+    if (contract != nullptr) {
+      dates = named_contract_dates(contract->contract);
+    } else {
+      const std::size_t series = n / 4;
+      const int months = 1 + static_cast<int>(g.type == "O" ? series / 3 : series);
+      dates = {month_stamp(months, 28), month_stamp(months, 1)};
+    }
+    g.settlement = g.prev_close;
+    g.open_interest = 1000 * static_cast<long long>(n % 7 + 1);
+    g.instrument_row.emplace_back(52, dates.first);
+    g.instrument_row.emplace_back(59, dates.second);
+    if (g.type == "O") {
+      const double strike = round_to(base + 50.0 * (static_cast<double>(n / 4 % 3) - 1), 1);
+      g.instrument_row.emplace_back(50, strike);
+    }
+  }
   const double eps = round_to(g.prev_close * (0.02 + 0.01 * static_cast<double>(n % 7)), 0.001);
   const double rolling_eps = round_to(eps * (0.8 + 0.05 * static_cast<double>(n % 9)), 0.001);
   g.details_row = DataRow{{kCode, g.code},
@@ -219,6 +271,11 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
                           {157, static_cast<long long>(1000000 * (n + 1))},
                           {166, rolling_eps},
                           {167, g.prev_close / rolling_eps}};
+  // The contract fields the market's lists load from the details too.
+  for (int field : {52, 59, 50}) {
+    if (const qv::FieldValue* value = find_field(g.instrument_row, field))
+      g.details_row.emplace_back(field, *value);
+  }
   if (market == qv::NY || market == qv::NQ) {
     server_.upsert_record(kStockList, {{kCode, g.code}, {115, std::string("SP500")}});
   }
@@ -281,6 +338,10 @@ void MarketGenerator::publish_quote(const GeneratedInstrument& g) {
     quote.emplace_back(173, g.prev_close);
   else
     quote.emplace_back(47, g.prev_close);
+  if (g.market == qv::MD) {
+    quote.emplace_back(fx ? 175 : 96, g.settlement);
+    quote.emplace_back(95, g.open_interest);
+  }
   if (traded) quote.emplace_back(35, time_text());
   // The quote and the details both carry the live fields the ranked lists
   // sort on; the stand-in replaces whole records, so the fixed ones go too.
@@ -463,7 +524,10 @@ void MarketGenerator::step() {
     }
     row.emplace_back(49, volumes);
   }
-  if (g.market == qv::MD) row.emplace_back(95, static_cast<double>(g.volume / 10));
+  if (g.market == qv::MD) {
+    g.open_interest += volume / 10;
+    row.emplace_back(95, static_cast<double>(g.open_interest));
+  }
   server_.upsert_record(kTimeSales, std::move(row));
   g.trade_ids.push_back(trade);
   if (g.trade_ids.size() > options_.trades_kept_per_instrument) {

@@ -15,6 +15,13 @@
 // most active order, so the ranked lists keep changing however long the
 // market runs.
 //
+// The derivatives market's contracts carry what their lists show: the
+// contract family (39), the expiry date (52) and contract month (59), the
+// strike of an option (50), the settlement price (96, forex 175) and the open
+// interest (95), which grows with the contract's volume. Futures of each
+// family expire in the months after the current one, an option family's
+// contracts share expiries across three strikes.
+//
 // Domains filled: 0 instruments and quotes, 4 details, 3 market depth (one
 // record per level, keyed by ObjectID "code#level"), 6 news (keyed by
 // Identity), 7 time and sales and 14 quote movements (keyed by ObjectID),
@@ -63,7 +70,7 @@ struct MarketGeneratorOptions {
 struct GeneratedInstrument {
   std::string code;
   std::string short_name;
-  std::string type;    // "S", "W", "I", "F", "X"
+  std::string type;    // "S", "W", "I", "F" (futures), "O" (options), "X"
   std::string family;  // the derivatives' contract family
   int market = 0;
   double tick = 0.01;
@@ -82,6 +89,10 @@ struct GeneratedInstrument {
   // The opening auction's price and volume; 0 for an instrument it did not match.
   double pre_session_price = 0;
   long long pre_session_volume = 0;
+  // The derivatives market's contracts: yesterday's settlement price and the
+  // open contracts, which grow as the contract trades (0 elsewhere).
+  double settlement = 0;
+  long long open_interest = 0;
   // Today's buy-up and sell-down shares of big trades and of the others,
   // behind the sentiment codes every trade carries.
   long long big_buy_up = 0, big_sell_down = 0;

@@ -76,7 +76,7 @@ TEST(MarketGenerator, FillsEveryMarketWithPlausibleInstrumentsAndBooks) {
   }
   EXPECT_EQ(per_market.size(), MarketGenerator::markets().size());
   for (const auto& [suffix, count] : per_market) EXPECT_EQ(count, 12) << suffix;
-  EXPECT_EQ(types, (std::set<std::string>{"F", "I", "S", "W", "X"}));
+  EXPECT_EQ(types, (std::set<std::string>{"F", "I", "O", "S", "W", "X"}));
   // Singapore's index lists select its indices by family.
   std::map<std::string, int> singapore_indices;
   for (const DataRow& row : server.records(4)) {
@@ -152,6 +152,68 @@ TEST(MarketGenerator, TradeFuturesCarryTheContractNamesOrdersUse) {
     EXPECT_EQ(text_of(row, 36), "F");
     EXPECT_GT(number(row, 47), 0);
   }
+}
+
+// The lists of the derivatives market group by family and sort by expiry
+// and strike: every contract carries its dates in its records and details,
+// options their strikes, and trades move the open interest.
+TEST(MarketGenerator, DerivativeContractsCarryExpiriesStrikesAndOpenInterest) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 24;
+  options.news_every = 0;
+  MarketGenerator market(server, options);
+  market.populate();
+  market.add_trade_futures();
+  std::map<std::string, DataRow> details;
+  for (const DataRow& row : server.records(4)) details[text_of(row, 30)] = row;
+  std::map<std::string, std::set<std::string>> option_expiries;
+  std::map<std::string, std::set<double>> strikes_of_expiry;
+  for (const DataRow& row : server.records(0)) {
+    const std::string code = text_of(row, 30);
+    if (qv::market_suffix_of(code) != "MD") continue;
+    SCOPED_TRACE(code);
+    const std::string expiry = text_of(row, 52);
+    ASSERT_EQ(expiry.size(), 14u);
+    EXPECT_EQ(text_of(row, 59).substr(0, 6), expiry.substr(0, 6));
+    EXPECT_EQ(text_of(details[code], 52), expiry);
+    EXPECT_FALSE(text_of(row, 39).empty());
+    EXPECT_GT(number(row, is_forex(row) ? 175 : 96), 0);  // the settlement price
+    EXPECT_GT(number(row, 95), 0);
+    const bool option = text_of(row, 36) == "O";
+    EXPECT_EQ(option, text_of(row, 39) == "OKLI");
+    EXPECT_EQ(find_field(row, 50) != nullptr, option);
+    if (option) {
+      option_expiries[text_of(row, 39)].insert(expiry);
+      strikes_of_expiry[expiry].insert(number(row, 50));
+    }
+  }
+  // Six options: two expiries of three strikes each.
+  EXPECT_EQ(option_expiries["OKLI"].size(), 2u);
+  for (const auto& [expiry, strikes] : strikes_of_expiry) EXPECT_EQ(strikes.size(), 3u) << expiry;
+  EXPECT_EQ(text_of(details["FKLIM7.MD"], 52), "20270628000000");
+  // A list of the derivatives market's futures holds none of the world
+  // market's, which share their type.
+  const RowFilter futures = market_scope_filter(0, qv::MD, false, [&](const DataRow& row) {
+    return text_of(row, 36) == "F";
+  });
+  std::set<std::string> suffixes;
+  for (const DataRow& row : server.records(0))
+    if (futures(row)) suffixes.insert(qv::market_suffix_of(text_of(row, 30)));
+  EXPECT_EQ(suffixes, std::set<std::string>{"MD"});
+  EXPECT_EQ(text_of(details["FKLIH7-FKLIM7.MD"], 59), "20270301000000");
+
+  std::map<std::string, double> interest;
+  for (const DataRow& row : server.records(0)) interest[text_of(row, 30)] = number(row, 95);
+  for (int i = 0; i < 400; ++i) market.step();
+  int grown = 0;
+  for (const DataRow& row : server.records(0)) {
+    const std::string code = text_of(row, 30);
+    if (qv::market_suffix_of(code) != "MD") continue;
+    EXPECT_GE(number(row, 95), interest[code]) << code;
+    grown += number(row, 95) > interest[code];
+  }
+  EXPECT_GT(grown, 0);
 }
 
 TEST(MarketGenerator, StepsTradeWithinTheDaysRangeAndKeepOnlyTheRecentTrades) {

@@ -48,7 +48,11 @@ bool row_in_market_scope(int domain, const DataRow& row, long long market) {
 RowFilter market_scope_filter(int domain, long long market, bool limited, RowFilter filter) {
   if (market == qv::ALL_MARKETS || market == qv::UNKNOWN_MARKET) return filter;
   const bool instruments = domain == kInstruments || domain == kInstrumentDetails;
-  if (!is_market_scoped_domain(domain) && !(instruments && limited)) return filter;
+  // The derivatives market's lists select by instrument type and family,
+  // which the world market's futures and currencies share: its server
+  // answers with its own contracts only, limited or not.
+  const bool own_instruments = instruments && (limited || market == qv::MD);
+  if (!is_market_scoped_domain(domain) && !own_instruments) return filter;
   return [domain, market, instruments, filter = std::move(filter)](const DataRow& row) {
     const bool in_scope =
         instruments ? instrument_in_market(row, market) : row_in_market_scope(domain, row, market);

@@ -36,9 +36,9 @@ std::vector<const DataRow*> rows_in_market_scope(int domain, long long market,
                                                  std::vector<const DataRow*> rows);
 // `filter` narrowed to the rows that a statement addressed to `market` may
 // count: the rows of the per-market domains above, and for a limited list
-// (a top list) of the instruments (0) or their details (4), which hold
-// every market's instruments in one table, the instruments of that market,
-// as each region's server holds only its own. Instruments whose code names
+// (a top list) or any list of the derivatives market of the instruments (0)
+// or their details (4), which hold every market's instruments in one table,
+// the instruments of that market, as each region's server holds only its own. Instruments whose code names
 // no known market, and statements to every market or to none, count all.
 RowFilter market_scope_filter(int domain, long long market, bool limited, RowFilter filter);
 // True when a subscription addressed to `market` hears of the change: the

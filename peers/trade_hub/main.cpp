@@ -1,10 +1,11 @@
 // The trade-hub stand-in as a program, for the demo and for trying the
 // trading window by hand:
-//   qv_trade_hub --users FILE [--port N]
+//   qv_trade_hub --users FILE [--port N] [--demo-orders USER]
 // The pass phrase comes from the environment variable QV_TRADE_HUB_PASS_PHRASE
 // (never from the command line, where other users could read it). It listens
 // on 127.0.0.1 (port 3100 unless told), prints the address and serves until
 // SIGINT or SIGTERM. The users file format is described in trade_hub_users.h.
+// --demo-orders gives that user a day's book of orders of every status.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -17,7 +18,8 @@ namespace {
 
 int usage(const std::string& problem) {
   std::cerr << "qv_trade_hub: " << problem << "\n"
-            << "usage: QV_TRADE_HUB_PASS_PHRASE=... qv_trade_hub --users FILE [--port N]\n";
+            << "usage: QV_TRADE_HUB_PASS_PHRASE=... qv_trade_hub --users FILE [--port N]"
+               " [--demo-orders USER]\n";
   return 2;
 }
 
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
   qv::configure_protocol_logging();
   peers::TradeHubOptions options;
   options.port = 3100;
+  std::string demo_user;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
       options.port = static_cast<std::uint16_t>(std::stoul(value));
     } else if (name == "--users") {
       options.users_file = value;
+    } else if (name == "--demo-orders") {
+      demo_user = value;
     } else {
       return usage("unknown option " + name);
     }
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
   peers::StopSignals stop_signals;
   try {
     peers::TradeHub hub(options);
+    if (!demo_user.empty()) hub.add_demo_orders(demo_user);
     hub.start();
     std::cout << "listening on " << hub.address() << std::endl;
     stop_signals.wait();

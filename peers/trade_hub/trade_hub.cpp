@@ -152,6 +152,7 @@ class TradeHub::Impl {
   std::string on_summary(Session& session, const TradeFieldList& fields);
   std::string on_positions(Session& session, bool active, const TradeFieldList& fields);
   bool owns_account(const Session& session, const std::string& account) const;
+  void add_order(TradeHubOrder order);
 
   // First: the sessions' sockets and timers live on its context.
   LoopbackServer server_;
@@ -353,8 +354,31 @@ std::string TradeHub::Impl::on_logon(Session& session, const TradeFieldList& fie
   if (user == nullptr) return trading::build_trade_frame("A", "3=KX1000");
   session.user_id = field(fields, "95");
   session.start_heartbeats();
-  if (!logon_reply_.empty()) return trading::build_trade_frame("A", logon_reply_);
-  return trading::build_trade_frame("A", user->accounts.size() > 1 ? "3=1|4=Y" : "3=1|4=N");
+  std::string out =
+      trading::build_trade_frame("A", !logon_reply_.empty()            ? logon_reply_
+                                      : user->accounts.size() > 1 ? "3=1|4=Y"
+                                                                  : "3=1|4=N");
+  // The day's book follows the logon reply.
+  for (const auto& order : orders_) {
+    if (order.user_id == session.user_id) out += execution_report(order, order.status, 0, {});
+  }
+  return out;
+}
+
+void TradeHub::Impl::add_order(TradeHubOrder order) {
+  const TradeHubUser* user = users_.find(order.user_id);
+  if (user == nullptr) throw std::invalid_argument("the trade hub has no user " + order.user_id);
+  if (std::find(user->accounts.begin(), user->accounts.end(), order.account) ==
+      user->accounts.end()) {
+    throw std::invalid_argument("account " + order.account + " is not " + order.user_id + "'s");
+  }
+  if (order.cl_ord_id.empty() ||
+      std::any_of(orders_.begin(), orders_.end(),
+                  [&](const TradeHubOrder& o) { return o.cl_ord_id == order.cl_ord_id; })) {
+    throw std::invalid_argument("the order needs a client order id of its own");
+  }
+  if (order.order_id.empty()) order.order_id = "H" + std::to_string(next_order_++);
+  orders_.push_back(std::move(order));
 }
 
 bool TradeHub::Impl::owns_account(const Session& session, const std::string& account) const {
@@ -383,6 +407,7 @@ std::string TradeHub::Impl::execution_report(const TradeHubOrder& order, std::st
       .add("151", std::to_string(is_open(order) ? order.quantity - order.filled : 0))
       .add("60", hub_time())
       .add("5009", order.user_id);
+  if (!order.security_id.empty()) body.add("48", order.security_id);
   if (last_qty > 0) body.add("32", std::to_string(last_qty)).add("31", last_price);
   return trading::build_trade_frame("8", body.text());
 }
@@ -416,6 +441,7 @@ std::string TradeHub::Impl::on_new_order(Session& session, const TradeFieldList&
   order.account = field(fields, "1");
   order.cl_ord_id = field(fields, "11");
   order.symbol = field(fields, "55");
+  order.security_id = field(fields, "48");
   order.security_desc = field(fields, "107");
   order.side = field(fields, "54");
   order.type = field(fields, "40");
@@ -596,6 +622,59 @@ std::string TradeHub::password_of(const std::string& user_id) const {
   return impl_->run([&] {
     const TradeHubUser* user = impl_->users_.find(user_id);
     return user ? user->password : std::string();
+  });
+}
+
+void TradeHub::add_order(TradeHubOrder order) {
+  impl_->run([&] { impl_->add_order(std::move(order)); });
+}
+
+void TradeHub::add_demo_orders(const std::string& user_id) {
+  impl_->run([&] {
+    const TradeHubUser* user = impl_->users_.find(user_id);
+    if (user == nullptr) throw std::invalid_argument("the trade hub has no user " + user_id);
+    struct Demo {
+      const char* symbol;
+      const char* code;  // the data server's contract code
+      const char* contract;
+      const char* side;
+      const char* type;
+      const char* price;
+      long long quantity;
+      long long filled;
+      const char* status;
+    };
+    static const Demo kBook[] = {
+        {"FKLI", "FKLIH7", "FKLI 0327", "1", "2", "1580.0", 2, 0, "0"},
+        {"FCPO", "FCPOF7", "FCPO 0127", "2", "2", "3900", 5, 2, "1"},
+        {"FGLD", "FGLDG7", "FGLD 0227", "1", "2", "310.0", 1, 1, "2"},
+        {"FKLI", "FKLIM7", "FKLI 0627", "1", "2", "1575.0", 3, 0, "4"},
+        {"FCPO", "FCPOG7", "FCPO 0227", "1", "2", "3880", 4, 0, "5"},
+        {"FKLI", "FKLIH7-FKLIM7", "FKLI 0327-0627", "1", "2", "5.0", 1, 0, "8"},
+        {"FKLI", "FKLIU7", "FKLI 0927", "2", "2", "1570.0", 2, 0, "C"},
+        {"FCPO", "FCPOF7", "FCPO 0127", "1", "2", "3895", 3, 0, "A"},
+        {"FKLI", "FKLIH7", "FKLI 0327", "2", "2", "1585.0", 1, 0, "6"},
+        {"FGLD", "FGLDG7", "FGLD 0227", "2", "2", "311.5", 2, 0, "E"},
+    };
+    std::size_t n = 0;
+    for (const Demo& demo : kBook) {
+      TradeHubOrder order;
+      order.user_id = user_id;
+      // The book is spread over the user's accounts.
+      order.account = user->accounts[n % user->accounts.size()];
+      order.cl_ord_id = "DEMO-" + user_id + "-" + std::to_string(++n);
+      order.symbol = demo.symbol;
+      order.security_id = demo.code;
+      order.security_desc = demo.contract;
+      order.side = demo.side;
+      order.type = demo.type;
+      order.time_in_force = "0";
+      order.price = demo.price;
+      order.quantity = demo.quantity;
+      order.filled = demo.filled;
+      order.status = demo.status;
+      impl_->add_order(std::move(order));
+    }
   });
 }
 

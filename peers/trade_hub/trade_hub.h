@@ -8,7 +8,9 @@
 // positions per account from the fills.
 //
 // Orders: market orders ("1", "K") fill at once; the others rest until fill()
-// fills them wholly or in part. Every fill sends an execution report.
+// fills them wholly or in part. Every fill sends an execution report. An
+// accepted logon is followed by an execution report of each of the user's
+// orders, so that a new session starts from the day's book.
 //
 // Each answer to one request goes out in one write, so the client reads a
 // reply and its execution report as two frames in one read. Replies with
@@ -54,6 +56,7 @@ struct TradeHubOrder {
   std::string cl_ord_id;
   std::string order_id;
   std::string symbol;
+  std::string security_id;  // tag "48": the contract's code, as the data server names it
   std::string security_desc;
   std::string side;  // "1" buy, "2" sell
   std::string type;  // tag "40"
@@ -87,6 +90,17 @@ class TradeHub {
   std::string password_of(const std::string& user_id) const;
 
   // ---- Orders ---------------------------------------------------------------
+  // Puts an order into the book as it stands (its status, its filled part);
+  // an empty order id is given one. The user's sessions learn of it at their
+  // next logon. std::invalid_argument for an unknown user, an account that is
+  // not the user's, or a client order id already in the book.
+  void add_order(TradeHubOrder order);
+  // A day's book for the user across their accounts: market-5 futures
+  // orders, one of each status the trading window tells apart (new,
+  // partly filled, filled, cancelled, replaced, rejected, expired, pending
+  // new, pending cancel, pending replace). std::invalid_argument for an
+  // unknown user.
+  void add_demo_orders(const std::string& user_id);
   std::vector<TradeHubOrder> orders(const std::string& user_id) const;
   // Fills `quantity` more of a resting order at `price` and sends its
   // execution report ("1" partly, "2" wholly filled) to the user's sessions.

@@ -124,19 +124,30 @@ void UpdateDerivedCells(Row& cells) {
   cells[kArrowCell] = std::int64_t{change > 0 ? 1 : change < 0 ? 3 : 0};
 }
 
-void UpdateTrend(const Row& old_cells, Row& cells) {
-  const double prev_last = widget::cell_value_as_double(old_cells[kLastCell]);
-  const double prev_volume = widget::cell_value_as_double(old_cells[kVolumeCell]);
-  const double last = widget::cell_value_as_double(cells[kLastCell]);
-  const double volume = widget::cell_value_as_double(cells[kVolumeCell]);
-  const std::string& old_trend = widget::cell_value_text_ref(old_cells[kTrendCell]);
-  std::string* trend = std::get_if<std::string>(&cells[kTrendCell]);
-  if (!trend) trend = &cells[kTrendCell].emplace<std::string>();
+void UpdateTrend(const Row& old_cells, Row& cells, TrendCells at) {
+  const double prev_last = widget::cell_value_as_double(old_cells[at.last]);
+  const double prev_volume = widget::cell_value_as_double(old_cells[at.volume]);
+  const double last = widget::cell_value_as_double(cells[at.last]);
+  const double volume = widget::cell_value_as_double(cells[at.volume]);
+  const std::string& old_trend = widget::cell_value_text_ref(old_cells[at.trend]);
+  std::string* trend = std::get_if<std::string>(&cells[at.trend]);
+  if (!trend) trend = &cells[at.trend].emplace<std::string>();
   if (trend != &old_trend) *trend = old_trend;
   if (is_zero(prev_volume) || is_zero(volume - prev_volume) || is_zero(prev_last)) return;
   trend->push_back(last > prev_last ? 'U' : last < prev_last ? 'D' : '-');
   // The grid shows only the newest characters; the cell keeps no more.
   if (trend->size() > kTrendLength) trend->erase(0, trend->size() - kTrendLength);
+}
+
+void ClearModelTrends(widget::ReportDataModel& model, int trend_cell, Row& scratch) {
+  const auto cell = static_cast<std::size_t>(trend_cell);
+  for (std::size_t i = 0; i < model.row_count(); ++i) {
+    const CellValue& trend = model.get_row(i)[cell];
+    if (widget::cell_value_text_ref(trend).empty()) continue;  // nothing to clear
+    scratch = model.get_row(i);
+    scratch[cell] = std::string();
+    model.update_row(i, scratch, 0, model.column_count());
+  }
 }
 
 std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell) {

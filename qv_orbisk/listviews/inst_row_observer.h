@@ -102,11 +102,23 @@ void FillInstrumentCells(const Instrument& record, bool end_of_day, widget::Pric
 // The arrow from the change, and the pre-session change from the
 // pre-session and last prices.
 void UpdateDerivedCells(widget::ReportDataModel::Row& cells);
+// Where a row keeps the cells of its trend.
+struct TrendCells {
+  int last;
+  int volume;
+  int trend;
+};
+inline constexpr TrendCells kInstrumentTrendCells{kLastCell, kVolumeCell, kTrendCell};
 // Appends 'U', '-' or 'D' to the trend of `old_cells` when a trade happened
 // between the two rows (volume rose, both volumes and the old price not
 // zero) and puts the trend, at most kTrendLength newest characters, into
 // `cells`.
-void UpdateTrend(const widget::ReportDataModel::Row& old_cells, widget::ReportDataModel::Row& cells);
+void UpdateTrend(const widget::ReportDataModel::Row& old_cells, widget::ReportDataModel::Row& cells,
+                 TrendCells at = kInstrumentTrendCells);
+// Empties the trend cell of every row that has a trend; rows without one
+// are not written. `scratch` is the caller's row storage.
+void ClearModelTrends(widget::ReportDataModel& model, int trend_cell,
+                      widget::ReportDataModel::Row& scratch);
 // Writes the 1-based position into the number cell of every row whose
 // number is wrong, and only those; returns the row count.
 std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell);

@@ -16,6 +16,8 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/listviews/channel_chart_view.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -153,6 +155,16 @@ void RelayCodeOfRow(CChannelListView& view, int row) {
   qv::channels::CChannelManager::instance().attach_code(codes.front());
 }
 
+bool RelayInstrumentCommand(CChannelListView& view, int id) {
+  if (std::find(std::begin(kInstrumentCommands), std::end(kInstrumentCommands), id) ==
+      std::end(kInstrumentCommands))
+    return false;
+  CodeDeque codes;
+  if (std::string code = view.GetFocusedCode(); !code.empty()) codes.push_back(std::move(code));
+  if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
+  return true;
+}
+
 void ShowInstrumentMenu(CChannelListView& view, int row) {
   if (view.GetCodesOfRows({row}).empty()) return;
   CodeDeque codes = view.GetCodesOfRows(view.GetReport().GetSelectedRowIndices());
@@ -163,9 +175,49 @@ void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec
                     const std::function<bool(ListColumnSpec::Listed)>& listed) {
   for (const ListColumnSpec& spec : columns) {
     const bool in_menu = listed(spec.listed);
-    report.AddColumn(widget::ReportColumn(spec.item(), spec.cell, spec.caption, spec.width, true,
-                                          -1, spec.sortable, in_menu && spec.visible, in_menu),
+    report.AddColumn(widget::ReportColumn(spec.item(), spec.cell, spec.caption, spec.width,
+                                          spec.auto_size, -1, spec.sortable,
+                                          in_menu && spec.visible, in_menu),
                      spec.alignment, spec.summary);
+  }
+}
+
+void LoadTradeIcon(widget::ReportCtrl& report) {
+  if (auto bundle = kit::ResourceBundle::Current()) {
+    const wxImage trade = bundle->Picture(CInstrumentListViewBase::kTradeIcon);
+    if (trade.IsOk()) report.SetIcons({wxBitmap(trade)});
+  }
+}
+
+bool ChannelDescriptionBar::Create(CChannelFrame& frame) {
+  kit::CommandBars* bars = frame.GetCommandBars();
+  if (!bars) return false;
+  bars->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
+    if (item.id != kResultTimeLabel && item.id != kDescriptionLabel) return nullptr;
+    auto* label = new wxStaticText(&bar, item.id, wxEmptyString);
+    (item.id == kResultTimeLabel ? result_label_ : description_label_) = label;
+    return label;
+  });
+  if (!bars->AddToolBar(kBar, kBar, "Description")) return false;
+  wxAuiManager& aui = frame.pane_manager().GetAuiManager();
+  aui.GetPane(kit::CommandBars::PaneName(kBar)).Hide();
+  aui.Update();
+  return true;
+}
+
+void ChannelDescriptionBar::ShowDescription(CChannelFrame& frame) {
+  auto channel = frame.GetChannel();
+  kit::CommandBars* bars = frame.GetCommandBars();
+  if (!channel || !bars || !bars->GetToolBar(kBar)) return;
+  wxAuiManager& aui = frame.pane_manager().GetAuiManager();
+  wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(kBar));
+  // A channel without a description never shows the bar.
+  const bool show = !channel->description().empty();
+  if (show && description_label_)
+    description_label_->SetLabel(wxString::FromUTF8(channel->description()));
+  if (pane.IsOk() && pane.IsShown() != show) {
+    pane.Show(show);
+    aui.Update();
   }
 }
 
@@ -206,11 +258,7 @@ CInstrumentListViewBase::~CInstrumentListViewBase() {
 void CInstrumentListViewBase::SetupColumns(int mode) {
   widget::ReportCtrl& report = GetReport();
   const bool featured = FeaturedBrokers() > 0;
-  // The "Trade" cells draw image 0 of the grid's icons.
-  if (auto bundle = kit::ResourceBundle::Current()) {
-    const wxImage trade = bundle->Picture(kTradeIcon);
-    if (trade.IsOk()) report.SetIcons({wxBitmap(trade)});
-  }
+  LoadTradeIcon(report);
   if (kit::ReportControl* control = report.GetControl()) control->SetFitIntoView(false);
   AddListColumns(report, InstrumentColumns(), [&](L listed) {
     switch (listed) {
@@ -302,17 +350,7 @@ void CInstrumentListViewBase::OnRowDataUpdated(const std::string& code, Row& cel
 
 void CInstrumentListViewBase::RenumberRows() { RenumberModelRows(GetModel(), kPosCell); }
 
-void CInstrumentListViewBase::ClearTrends() {
-  widget::ReportDataModel& model = GetModel();
-  for (std::size_t i = 0; i < model.row_count(); ++i) {
-    if (widget::cell_value_text_ref(model.get_row(i)[kTrendCell]).empty() &&
-        model.get_row(i)[kTrendCell].index() == widget::kCellText)
-      continue;
-    scratch_ = model.get_row(i);
-    scratch_[kTrendCell] = std::string();
-    model.update_row(i, scratch_, 0, model.column_count());
-  }
-}
+void CInstrumentListViewBase::ClearTrends() { ClearModelTrends(GetModel(), kTrendCell, scratch_); }
 
 bool CInstrumentListViewBase::IsInstrumentCommandEnabled(int command, bool current) const {
   const std::string code = GetFocusedCode();
@@ -346,14 +384,7 @@ bool CInstrumentListViewBase::OnCommand(int id) {
     ClearTrends();
     return true;
   }
-  if (std::find(std::begin(kInstrumentCommands), std::end(kInstrumentCommands), id) !=
-      std::end(kInstrumentCommands)) {
-    CodeDeque codes;
-    if (std::string code = GetFocusedCode(); !code.empty()) codes.push_back(std::move(code));
-    if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
-    return true;
-  }
-  return CChannelListView::OnCommand(id);
+  return RelayInstrumentCommand(*this, id) || CChannelListView::OnCommand(id);
 }
 
 void CInstrumentListViewBase::on_cell_click(int row, int column) {
@@ -402,44 +433,14 @@ std::int64_t CInstrumentListViewBase::ParseResultTime(const std::string& text) {
 
 int CInstrumentListViewBase::pre_install_panes() {
   if (CChannelListView::pre_install_panes() != 1) return 0;
-  SetupToolbar();
+  description_.Create(*this);
   return 1;
-}
-
-void CInstrumentListViewBase::SetupToolbar() {
-  kit::CommandBars* bars = GetCommandBars();
-  if (!bars) return;
-  bars->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
-    if (item.id != kResultTimeLabel && item.id != kDescriptionLabel) return nullptr;
-    auto* label = new wxStaticText(&bar, item.id, wxEmptyString);
-    (item.id == kResultTimeLabel ? result_label_ : description_label_) = label;
-    return label;
-  });
-  if (!bars->AddToolBar(kDescriptionBar, kDescriptionBar, "Description")) return;
-  wxAuiManager& aui = pane_manager().GetAuiManager();
-  aui.GetPane(kit::CommandBars::PaneName(kDescriptionBar)).Hide();
-  aui.Update();
 }
 
 void CInstrumentListViewBase::attach(const std::string& code) {
   CChannelListView::attach(code);
-  ShowDescription();
+  description_.ShowDescription(*this);
   ShowVolumeTooltips(code);
-}
-
-void CInstrumentListViewBase::ShowDescription() {
-  auto channel = GetChannel();
-  kit::CommandBars* bars = GetCommandBars();
-  if (!channel || !bars || !bars->GetToolBar(kDescriptionBar)) return;
-  wxAuiManager& aui = pane_manager().GetAuiManager();
-  wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(kDescriptionBar));
-  // A channel without a description never shows the bar.
-  const bool show = !channel->description().empty();
-  if (show && description_label_) description_label_->SetLabel(wxString::FromUTF8(channel->description()));
-  if (pane.IsOk() && pane.IsShown() != show) {
-    pane.Show(show);
-    aui.Update();
-  }
 }
 
 void CInstrumentListViewBase::ShowVolumeTooltips(const std::string& channel_code) {
@@ -465,11 +466,12 @@ void CInstrumentListViewBase::on_contents_changed(const qv::channels::CodeList& 
 
 void CInstrumentListViewBase::ShowResultTime() {
   auto channel = GetChannel();
-  if (!channel || !result_label_) return;
+  wxControl* result_label = description_.ResultLabel();
+  if (!channel || !result_label) return;
   wxAuiManager& aui = pane_manager().GetAuiManager();
   const std::string& text = channel->extra_text();
   if (text.empty()) {
-    result_label_->Hide();
+    result_label->Hide();
     return;
   }
   const std::int64_t result_time = ParseResultTime(text);
@@ -482,8 +484,8 @@ void CInstrumentListViewBase::ShowResultTime() {
       caption.append(buffer, std::strftime(buffer, sizeof buffer, "%d-%m-%y %H:%M:%S", &parts));
     }
   }
-  result_label_->SetLabel(wxString::FromUTF8(caption));
-  result_label_->Show();
+  result_label->SetLabel(wxString::FromUTF8(caption));
+  result_label->Show();
   aui.Update();
   // New rows of a fresh result are announced, never on the first contents
   // and never for end-of-day data.
@@ -522,6 +524,13 @@ void RegisterChannelViews(qv::channels::CChannelManager& manager) {
   manager.RegisterViewFactory(ChannelView::kTopInstrumentList, Factory<CTopInstrumentListView>());
   manager.RegisterViewFactory(ChannelView::kTopWarrantList, Factory<CTopWarrantListView>());
   manager.RegisterViewFactory(ChannelView::kIndexList, Factory<CIndexListView>());
+  manager.RegisterViewFactory(ChannelView::kDerivativeFutureList,
+                              Factory<CDerivativeFutureListView>());
+  manager.RegisterViewFactory(ChannelView::kDerivativeOptionList,
+                              Factory<CDerivativeOptionListView>());
+  manager.RegisterViewFactory(ChannelView::kDerivativeForexList,
+                              Factory<CDerivativeForexListView>());
+  manager.RegisterViewFactory(ChannelView::kChartChannel, Factory<CChannelChartView>());
 }
 
 }  // namespace qv2

@@ -36,6 +36,11 @@ struct InstrumentViewHooks {
   std::function<int()> featured_brokers;
   // The market's current time for the scan time; empty: the market clock.
   std::function<std::int64_t()> server_time;
+  // The trade hub's new-order dialog (code, side text, price, quantity);
+  // empty: the trade system manager's.
+  std::function<void(const std::string& code, const std::string& side, double price,
+                      double quantity)>
+      new_order;
 };
 InstrumentViewHooks& GetInstrumentViewHooks();
 
@@ -49,12 +54,22 @@ void ShowInstrumentMenu(CChannelListView& view, int row);
 // The commands the instrument views relay with the focused row's code.
 inline constexpr int kInstrumentCommands[] = {3043, 3055, 3056, 3057, 3058, 3059, 3060, 3061,
                                               3062, 3064, 3065, 3066, 3067, 3068, 3076, 3078};
+// One of those commands goes to the hook with the focused row's code (none
+// without a focused row); false, and nothing done, for any other command.
+bool RelayInstrumentCommand(CChannelListView& view, int id);
 
 // One column of a list view's table: its cell, caption, prototype item,
 // width, alignment, when the column menu lists it, whether it shows before a
 // layout is applied, and whether it sorts.
 struct ListColumnSpec {
-  enum Listed : int { kAlways, kScannerOnly, kWarrantOrScanner, kFeaturedBroker, kNever };
+  enum Listed : int {
+    kAlways,
+    kScannerOnly,
+    kWarrantOrScanner,
+    kFeaturedBroker,
+    kOptionsOnly,  // the derivative lists' options view
+    kNever,
+  };
   int cell;
   const char* caption;
   std::function<std::unique_ptr<widget::CDyncReportItem>()> item;
@@ -64,11 +79,36 @@ struct ListColumnSpec {
   bool visible = true;
   bool sortable = true;
   bool summary = false;
+  bool auto_size = true;
 };
 // Adds the columns in table order; `listed` tells whether a rule lists its
 // column (an unlisted column is hidden too).
 void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec>& columns,
                     const std::function<bool(ListColumnSpec::Listed)>& listed);
+
+// The "Trade" cells' picture as image 0 of the grid's icons.
+void LoadTradeIcon(widget::ReportCtrl& report);
+
+// The "Description" bar (141) of a list window: the channel's description in
+// label 2822, and label 2823 for what a view adds beside it (a scan's result
+// time). The bar starts hidden and shows only for a channel with a
+// description.
+class ChannelDescriptionBar {
+ public:
+  static constexpr int kBar = 141;
+  static constexpr int kResultTimeLabel = 2823;
+  static constexpr int kDescriptionLabel = 2822;
+
+  // Adds the bar to the frame's command bars; false when it has none.
+  bool Create(CChannelFrame& frame);
+  void ShowDescription(CChannelFrame& frame);
+  wxControl* ResultLabel() const { return result_label_; }
+  wxControl* DescriptionLabel() const { return description_label_; }
+
+ private:
+  wxControl* result_label_ = nullptr;
+  wxControl* description_label_ = nullptr;
+};
 
 // The drag of a row's code: armed by a press on a row, started by the first
 // move with the button down (a press alone stays a click).
@@ -91,9 +131,9 @@ class CInstrumentListViewBase : public CChannelListView {
  public:
   enum ColumnMode : int { kInstrumentMode = 0, kWarrantMode = 1, kScannerMode = 2 };
   static constexpr int kClearTrendsCommand = 3115;
-  static constexpr int kDescriptionBar = 141;
-  static constexpr int kResultTimeLabel = 2823;
-  static constexpr int kDescriptionLabel = 2822;
+  static constexpr int kDescriptionBar = ChannelDescriptionBar::kBar;
+  static constexpr int kResultTimeLabel = ChannelDescriptionBar::kResultTimeLabel;
+  static constexpr int kDescriptionLabel = ChannelDescriptionBar::kDescriptionLabel;
   static constexpr int kTradeIcon = 1124;
   static constexpr auto kRefreshPeriod = std::chrono::milliseconds(3000);
   // A scan result counts as new for this long after its time.
@@ -143,8 +183,6 @@ class CInstrumentListViewBase : public CChannelListView {
   void ClearTrends();
 
  private:
-  void SetupToolbar();
-  void ShowDescription();
   void ShowVolumeTooltips(const std::string& channel_code);
   void ShowResultTime();
   std::int64_t ServerTime() const;
@@ -152,8 +190,7 @@ class CInstrumentListViewBase : public CChannelListView {
   std::int64_t scan_time_ = 0;
   bool first_contents_ = true;
   bool result_time_shown_ = false;
-  wxControl* result_label_ = nullptr;
-  wxControl* description_label_ = nullptr;
+  ChannelDescriptionBar description_;
   Row scratch_;
   CodeDragStarter drag_{*this, kCodeCell};
 };
@@ -194,7 +231,8 @@ class CTopWarrantListView : public CInstrumentListViewBase {
 };
 
 // Registers the channel windows as the manager's view factories: the
-// instrument, top, warrant and index list views.
+// instrument, top, warrant and index list views, the derivative lists and
+// the saved charts' window.
 void RegisterChannelViews(qv::channels::CChannelManager& manager);
 
 }  // namespace qv2

@@ -19,26 +19,9 @@
 namespace qv2::testing {
 namespace {
 
-using Captions = std::vector<std::string>;
-
-// The captions of the shown columns, in display order.
-Captions ShownColumns(CChannelListView& view) {
-  Captions captions;
-  kit::ReportControl* control = view.GetReport().GetControl();
-  for (int index : control->GetColumnOrder()) {
-    const kit::ReportColumnInfo* info = control->GetColumn(index);
-    if (info && info->visible) captions.push_back(info->caption);
-  }
-  return captions;
-}
-
 bool InMenu(CChannelListView& view, int cell) {
   const kit::ReportColumnInfo* info = view.GetReport().GetControl()->FindColumn(cell);
   return info && info->in_menu;
-}
-
-bool Has(const Captions& captions, const std::string& caption) {
-  return std::find(captions.begin(), captions.end(), caption) != captions.end();
 }
 
 std::ptrdiff_t At(const Captions& captions, const std::string& caption) {
@@ -207,16 +190,6 @@ TEST_F(InstrumentViewTest, CommandsRelayTheFocusedCodeAndClearTrendsEmptiesEvery
   EXPECT_EQ(widget::cell_value_as_text(view->GetModel().get_row(0)[kTrendCell]), "");
   EXPECT_EQ(widget::cell_value_as_double(view->GetModel().get_row(0)[kLastCell]), 2.0);
 }
-
-// Records the codes the channel manager relays to it.
-class LinkedWindow : public LinkableObserver {
- public:
-  std::vector<std::string> codes;
-
- protected:
-  void attach(const std::string& code) override { codes.push_back(code); }
-  void detach() override {}
-};
 
 TEST_F(InstrumentViewTest, DoubleClickEnterAndSpaceRelayTheRowsCodeInBothViews) {
   AddChannel("TEST.L", "L", {"A.SI", "B.SI"});

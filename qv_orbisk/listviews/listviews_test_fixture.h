@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,33 @@ namespace qv2::testing {
 namespace gui = qv::testing::gui;
 using qv::channels::CodeList;
 using qv::channels::SubscribableChannel;
+
+using Captions = std::vector<std::string>;
+
+// The captions of a list's shown columns, in display order.
+inline Captions ShownColumns(CChannelListView& view) {
+  Captions captions;
+  kit::ReportControl* control = view.GetReport().GetControl();
+  for (int index : control->GetColumnOrder()) {
+    const kit::ReportColumnInfo* info = control->GetColumn(index);
+    if (info && info->visible) captions.push_back(info->caption);
+  }
+  return captions;
+}
+
+inline bool Has(const Captions& captions, const std::string& caption) {
+  return std::find(captions.begin(), captions.end(), caption) != captions.end();
+}
+
+// A linked window: records the codes the channel manager relays to it.
+class LinkedWindow : public LinkableObserver {
+ public:
+  std::vector<std::string> codes;
+
+ protected:
+  void attach(const std::string& code) override { codes.push_back(code); }
+  void detach() override {}
+};
 
 // An observer that counts what it is told.
 class CountingObserver : public AttachableObserver {

@@ -89,6 +89,9 @@ class Panelet : public CaptionMenuOwner {
   // Creates the window as a child of `parent` on the first call; shows or hides it.
   virtual void show_window(wxWindow* parent, bool show) = 0;
   virtual void destroy_window() = 0;
+  // The container's host is about to close: what needs the window standing
+  // (a question to the user) happens now, not while the window is destroyed.
+  virtual void on_container_closing() {}
 
   void append_caption_menu(CaptionMenu& menu) override;
   bool on_caption_menu_command(int id) override;

@@ -101,6 +101,13 @@ void PaneletContainer::remove_all_panelets() {
   }
 }
 
+void PaneletContainer::prepare_close() {
+  // A step may remove panelets: the walk goes over a copy.
+  const Sequence panelets = panelets_;
+  for (const auto& panelet : panelets)
+    if (panelet) panelet->on_container_closing();
+}
+
 void PaneletContainer::attach_panelet(const PaneletPtr& panelet, const PaneletPtr& neighbour) {
   if (panelet && neighbour && manager_)
     manager_->AttachPane(panelet->get_pane_id(), neighbour->get_pane_id());

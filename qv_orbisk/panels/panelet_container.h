@@ -53,6 +53,8 @@ class PaneletContainer : public SerializableUI,
                    kit::DockDirection direction = kit::DockDirection::Bottom);
   void remove_panelet(const PaneletPtr& panelet);
   void remove_all_panelets();
+  // Before the host window closes: each panelet's closing step, in order.
+  void prepare_close();
   void reset_pane_ids() { next_pane_id_ = kFirstPaneId; }
   void attach_panelet(const PaneletPtr& panelet, const PaneletPtr& neighbour);
   void dock_panelet(const PaneletPtr& panelet, const PaneletPtr& neighbour,

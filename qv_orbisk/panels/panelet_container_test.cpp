@@ -313,3 +313,38 @@ TEST_F(PaneLayout, StyleAndDockingLayoutComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Notes its closing step; one may remove itself from its container then.
+class ClosingPanelet : public PlainPanelet {
+ public:
+  ClosingPanelet(std::vector<int>& order, bool leaves)
+      : PlainPanelet(7, -1), order_(order), leaves_(leaves) {}
+  void on_container_closing() override {
+    order_.push_back(get_pane_id());
+    if (leaves_ && get_container()) get_container()->remove_panelet(self.lock());
+  }
+  std::weak_ptr<Panelet> self;
+
+ private:
+  std::vector<int>& order_;
+  bool leaves_;
+};
+
+}  // namespace
+
+TEST(PaneletContainer, ClosingGivesEveryPaneletItsStepEvenWhenOneLeaves) {
+  TestContainer box;
+  std::vector<int> order;
+  std::vector<int> ids;
+  for (const bool leaves : {false, true, false}) {
+    auto p = std::make_shared<ClosingPanelet>(order, leaves);
+    p->self = p;
+    box.add_panelet(p);
+    ids.push_back(p->get_pane_id());
+  }
+  box.prepare_close();
+  EXPECT_EQ(order, ids);
+  EXPECT_EQ(box.size(), 2u);
+}

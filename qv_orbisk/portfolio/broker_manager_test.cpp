@@ -12,13 +12,13 @@
 #include "kit/shell_open.h"
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/folder_domains.h"
-#include "qv_orbisk/datacache/datacache_test_fixture.h"
+#include "qv_orbisk/portfolio/broker_test_fixture.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
 
 namespace {
 
-constexpr long long kAlice = 1001;
+using portfolio_testing::kAlice;
 constexpr long long kBob = 1002;
 
 struct CountingListener : BrokerListListener {
@@ -47,13 +47,10 @@ data_module::BrokerSettingRecord setting(std::int64_t id, const char* name, cons
   return record;
 }
 
-class BrokerManagerTest : public data_module::testing::MediatorTest {
+class BrokerManagerTest : public portfolio_testing::BrokerSettingsTest {
  protected:
   void SetUp() override {
-    MediatorTest::SetUp();
-    peers::add_folder_domains(*server_);
-    saved_key_ = LoginProfile::instance().user_key;
-    LoginProfile::instance().user_key = static_cast<int>(kAlice);
+    BrokerSettingsTest::SetUp();
     ConnectionShell& shell = ConnectionShell::Program();
     saved_shell_ = shell;
     shell.message_box = [this](const std::string& text, const std::string& caption,
@@ -71,8 +68,7 @@ class BrokerManagerTest : public data_module::testing::MediatorTest {
     manager_.reset();
     kit::SetShellOpenFunction(std::move(previous_open_));
     ConnectionShell::Program() = saved_shell_;
-    LoginProfile::instance().user_key = saved_key_;
-    MediatorTest::TearDown();
+    BrokerSettingsTest::TearDown();
   }
 
   // Live, with the manager subscribed and its first complete set and
@@ -92,16 +88,6 @@ class BrokerManagerTest : public data_module::testing::MediatorTest {
   }
   std::size_t brokers() const { return manager_->GetBrokerMap().size(); }
 
-  void add_directory(const std::string& name, const std::string& link, long long flag) {
-    server_->upsert_record(peers::kBrokerDirectoryDomain, {{250, name}, {251, link}, {252, flag}});
-  }
-  void add_setting(long long id, long long user, const std::string& name, const std::string& country,
-                   long long is_default) {
-    server_->upsert_record(peers::kBrokerSettingDomain,
-                           {{24, id}, {209, user}, {250, name}, {130, 0.2}, {134, 10.0},
-                            {253, country}, {135, is_default}});
-  }
-
   std::unique_ptr<BrokerManager> manager_;
   CountingListener listener_;
   std::vector<std::string> boxes_;
@@ -109,7 +95,6 @@ class BrokerManagerTest : public data_module::testing::MediatorTest {
   std::vector<std::string> opened_;
   kit::ShellOpenFunction previous_open_;
   ConnectionShell saved_shell_;
-  int saved_key_ = 0;
 };
 
 TEST_F(BrokerManagerTest, AFirstEmptySetAsksForOneDefaultCustomBroker) {

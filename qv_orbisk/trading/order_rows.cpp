@@ -6,7 +6,6 @@
 #include "qv_orbisk/trading/trade_time.h"
 
 namespace trading {
-namespace {
 
 std::string_view trim_blanks(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n\f\v";
@@ -15,6 +14,8 @@ std::string_view trim_blanks(std::string_view text) {
   const auto last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
 }
+
+namespace {
 
 bool contains_ignoring_case(std::string_view text, std::string_view keyword) {
   return qv2::fold_case_utf8(text).find(qv2::fold_case_utf8(keyword)) != std::string::npos;

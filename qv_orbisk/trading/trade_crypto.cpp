@@ -6,6 +6,7 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/md5.h>
 #include <cryptopp/modes.h>
+#include <cryptopp/misc.h>
 #include <cryptopp/sha.h>
 
 #include <stdexcept>
@@ -84,6 +85,11 @@ std::string encode_base64_line(std::string_view bytes) {
   CryptoPP::StringSource source(as_bytes(bytes), bytes.size(), true,
                                 new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
   return text;
+}
+
+void wipe_secret(std::string& secret) {
+  if (!secret.empty()) CryptoPP::SecureWipeBuffer(secret.data(), secret.size());
+  secret.clear();
 }
 
 }  // namespace trading

@@ -38,4 +38,8 @@ class TradeCipher {
 // the trade log use it.
 std::string encode_base64_line(std::string_view bytes);
 
+// Overwrites a secret's bytes (a password, a pass phrase) before the text is
+// emptied, so that no copy of it lingers in freed memory.
+void wipe_secret(std::string& secret);
+
 }  // namespace trading

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "kit/memory_keyring.h"
@@ -86,12 +88,12 @@ class TradeHubPassPhraseTest : public TradeHubClientTest {
     client_->SetKeyring(keyring_);
     settings_->sections["TradeSystem"] = std::make_shared<kit::PropNode>();
     settings_->sections["TradeSystem"]->values["HubPassPhrase"] = std::string(testing::kPassPhrase);
-    kit::MemoryPropExchange load(settings_, true);
+    kit::MemoryPropExchange load(settings_->sections["TradeSystem"], true);
     client_->ExchangeSettings(load);
     StartHub();
   }
   std::string InSettings() {
-    kit::MemoryPropExchange store(settings_, false);
+    kit::MemoryPropExchange store(settings_->sections["TradeSystem"], false);
     client_->ExchangeSettings(store);
     return std::get<std::string>(settings_->sections.at("TradeSystem")->values.at("HubPassPhrase"));
   }
@@ -122,11 +124,71 @@ TEST_F(TradeHubPassPhraseTest, MovesFromTheSettingsIntoTheKeyringAtTheNextAccept
   client_->SetPassPhrase("");
   client_->SetKeyring(keyring_);
   {
-    kit::MemoryPropExchange load(settings_, true);
+    kit::MemoryPropExchange load(settings_->sections["TradeSystem"], true);
     client_->ExchangeSettings(load);
   }
   EXPECT_EQ(LogOn(), "");
   EXPECT_EQ(InSettings(), "");
+}
+
+TEST_F(TradeHubPassPhraseTest, ALogonOnAWorkerAnswersOnTheUserInterfaceThread) {
+  struct Case {
+    const char* name;
+    std::string password;
+    std::string answer;
+    int state;
+  };
+  const Case cases[] = {
+      {"refused", "wrong", "Invalid User ID or Password", CTradeSystemManager::kLoggedOut},
+      {"accepted", "s3cret", "", CTradeSystemManager::kLoggedIn},
+      {"already logged on", "anything", "", CTradeSystemManager::kLoggedIn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> answer;
+    const auto ui_thread = std::this_thread::get_id();
+    std::thread::id answered_on;
+    client_->ConnectInBackground("alice", c.password, [&](const std::string& text) {
+      answer = text;
+      answered_on = std::this_thread::get_id();
+    });
+    // The answer waits for the user-interface thread (this one) to take it.
+    ASSERT_TRUE(dispatcher_->RunJobs(1, qv::testing::kWaitLimit));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, c.answer);
+    EXPECT_EQ(answered_on, ui_thread);
+    EXPECT_FALSE(client_->IsConnecting());
+    EXPECT_EQ(client_->GetLoginState(), c.state);
+  }
+  // The accepted logon moved the settings' pass phrase into the keyring, as
+  // Connect does.
+  EXPECT_EQ(InKeyring("alice"), testing::kPassPhrase);
+  EXPECT_EQ(InSettings(), "");
+}
+
+TEST_F(TradeHubClientTest, AListenerWaitingForThePasswordChangeTakesItsAnswer) {
+  struct Waiting : testing::RecordingListener {
+    bool OnPasswordChangeReply(const std::string& error) override {
+      answers.push(error.empty() ? "changed" : error);
+      return true;
+    }
+    qv::testing::Collector<std::string> answers;
+  } waiting;
+  ASSERT_EQ(LogOn(), "");
+  client_->Attach(&waiting);
+  ASSERT_EQ(client_->ChangePassword("wrong", "n3w"), "");
+  ASSERT_EQ(client_->ChangePassword("s3cret", "n3w"), "");
+  EXPECT_TRUE(waiting.answers.wait_for(2));
+  EXPECT_EQ(waiting.answers.items(), (std::vector<std::string>{"Fail to change PIN", "changed"}));
+  // A code the table lacks is a refusal all the same.
+  hub_->send_raw(build_trade_frame("6", "3=999"));
+  EXPECT_TRUE(waiting.answers.wait_for(3));
+  EXPECT_EQ(waiting.answers.items().back(),
+            "KX Trade-Hub refused the password change (code 999)");
+  client_->Detach(&waiting);
+  // The listener showed them: no box repeats them.
+  dispatcher_->RunPending();
+  EXPECT_TRUE(ui_->shown.empty());
 }
 
 TEST_F(TradeHubPassPhraseTest, WithoutAKeyringTheSettingsKeepTheirPassPhrase) {
@@ -241,6 +303,61 @@ TEST_F(TradeHubClientTest, AnOrderIsPlacedPartlyFilledReplacedAndCancelled) {
 
   // Each new, replace and cancel request left one line in the trade log.
   EXPECT_EQ(LogLines().size(), 4u);
+}
+
+TEST_F(TradeHubClientTest, ALogonStartsFromTheDaysBook) {
+  StartHub();
+  hub_->add_demo_orders("alice");
+  ASSERT_EQ(LogOn(), "");
+  ASSERT_TRUE(WaitUntil([&] { return listener_.orders().size() == 10; }));
+  std::set<std::string> statuses, accounts;
+  for (const auto& order : listener_.orders()) {
+    statuses.insert(order.status_text);
+    accounts.insert(order.account);
+  }
+  EXPECT_EQ(statuses, (std::set<std::string>{"New", "Partially Filled", "Filled", "Cancelled",
+                                             "Replaced", "Rejected", "Expired", "Pending New",
+                                             "Pending Cancel", "Pending Replace"}));
+  EXPECT_EQ(accounts, (std::set<std::string>{"A123", "B456"}));
+  // Its open orders trade on.
+  EXPECT_TRUE(hub_->fill("DEMO-alice-1", 2, "1580.5"));
+  EXPECT_TRUE(listener_.WaitForOrder([](const TradeOrder& order) {
+    return order.cl_ord_id == "DEMO-alice-1" && order.status_text == "Filled";
+  }));
+  // A second logon gets the book again, merged into the same orders.
+  EXPECT_TRUE(client_->Logout());
+  MakeClient(FastTimings());
+  ASSERT_EQ(LogOn(), "");
+  ASSERT_TRUE(WaitUntil([&] { return listener_.orders().size() == 10; }));
+}
+
+TEST_F(TradeHubClientTest, OrdersPutIntoTheBookMustBelongToTheUser) {
+  StartHub();
+  struct Case {
+    const char* name;
+    std::string user, account, cl_ord_id;
+  };
+  const Case cases[] = {
+      {"unknown user", "mallory", "A123", "X1"},
+      {"another user's account", "alice", "C789", "X2"},
+      {"no client order id", "alice", "A123", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    peers::TradeHubOrder order;
+    order.user_id = c.user;
+    order.account = c.account;
+    order.cl_ord_id = c.cl_ord_id;
+    EXPECT_THROW(hub_->add_order(order), std::invalid_argument);
+  }
+  hub_->add_demo_orders("bob");
+  peers::TradeHubOrder again;
+  again.user_id = "bob";
+  again.account = "C789";
+  again.cl_ord_id = "DEMO-bob-1";
+  EXPECT_THROW(hub_->add_order(again), std::invalid_argument);
+  EXPECT_THROW(hub_->add_demo_orders("mallory"), std::invalid_argument);
+  EXPECT_EQ(hub_->orders("bob").size(), 10u);
 }
 
 TEST_F(TradeHubClientTest, AnOrderForAnotherUsersAccountIsRefused) {

@@ -159,9 +159,19 @@ void CTradeSystemManager::OnPositionsOReply(const TradeFieldList& fields) {
 
 void CTradeSystemManager::OnChangePasswordReply(const TradeFieldList& fields) {
   const std::string* result = find_trade_field(fields, "3");
-  if (result == nullptr || *result == kTradeResultOk) return;
-  const std::string text = trade_error_text(*result);
-  if (text.empty()) return;
+  if (result == nullptr) return;
+  const bool changed = *result == kTradeResultOk;
+  const std::string text = changed ? std::string() : trade_error_text(*result);
+  // A dialog waiting for the answer shows it, also a refusal of a code the
+  // table lacks (which would otherwise pass for a success).
+  const std::string shown_text =
+      changed || !text.empty() ? text
+                               : "KX Trade-Hub refused the password change (code " + *result + ")";
+  bool answered = false;
+  NotifyListeners([&](CTradeSystemMsgListener& l) {
+    if (l.OnPasswordChangeReply(shown_text)) answered = true;
+  });
+  if (answered || changed || text.empty()) return;
   // The reader thread never shows a box: the user-interface thread does.
   std::weak_ptr<TradeUserInterface> ui = ui_;
   PostToUi([ui, text] {

@@ -165,6 +165,8 @@ CTradeSystemManager::CTradeSystemManager(TradeHubTimings timings, std::filesyste
     : timings_(timings), log_path_(std::move(log_path)) {}
 
 CTradeSystemManager::~CTradeSystemManager() {
+  alive_.reset();
+  WaitForLogonThread();
   StopWorkers();
   std::lock_guard guard(send_lock_);
   if (socket_) socket_->shutdown(true, nullptr);
@@ -177,21 +179,21 @@ void CTradeSystemManager::SetUserInterface(std::shared_ptr<TradeUserInterface> u
   dispatcher_ = std::move(dispatcher);
 }
 
-void CTradeSystemManager::ExchangeSettings(kit::PropExchange& exchange) {
-  auto section = exchange.GetSection(trade_system_name);
-  if (exchange.IsLoading()) {
+void CTradeSystemManager::ExchangeSettings(kit::PropExchange& section) {
+  if (section.IsLoading()) {
     std::string pass_phrase;
-    section->Exchange("HubPassPhrase", pass_phrase);
+    section.Exchange("HubPassPhrase", pass_phrase);
     if (!pass_phrase.empty()) {
       SetPassPhrase(pass_phrase);
+      wipe_secret(pass_phrase);
       pass_phrase_in_settings_ = true;
     }
     return;
   }
   // Once the keyring holds it, the settings' copy goes.
-  if (!pass_phrase_in_settings_ && section->HasValue("HubPassPhrase")) {
+  if (!pass_phrase_in_settings_ && section.HasValue("HubPassPhrase")) {
     std::string none;
-    section->Exchange("HubPassPhrase", none);
+    section.Exchange("HubPassPhrase", none);
   }
 }
 
@@ -301,6 +303,44 @@ bool CTradeSystemManager::Send(std::string_view frame) {
 
 std::string CTradeSystemManager::Connect(const std::string& user_id, const std::string& password) {
   if (login_state_ == kLoggedIn) return {};
+  WaitForLogonThread();
+  if (std::string error = BeginLogon(user_id); !error.empty()) return error;
+  std::string error = LogOnBlocking(password);
+  FinishLogon(error);
+  return error;
+}
+
+void CTradeSystemManager::ConnectInBackground(const std::string& user_id, std::string password,
+                                              std::function<void(const std::string&)> done) {
+  WaitForLogonThread();
+  std::string error;
+  if (login_state_ != kLoggedIn) error = BeginLogon(user_id);
+  if (login_state_ == kLoggedIn || !error.empty()) {
+    wipe_secret(password);
+    PostToUi([done = std::move(done), error] { done(error); });
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  logon_thread_ = std::thread([this, alive, password = std::move(password),
+                               done = std::move(done)]() mutable {
+    std::string result = LogOnBlocking(password);
+    wipe_secret(password);
+    PostToUi([this, alive, result, done = std::move(done)] {
+      // A client that went meanwhile has nobody to tell.
+      if (alive.expired()) return;
+      FinishLogon(result);
+      done(result);
+    });
+  });
+}
+
+bool CTradeSystemManager::IsConnecting() const { return connecting_.load(); }
+
+void CTradeSystemManager::WaitForLogonThread() {
+  if (logon_thread_.joinable()) logon_thread_.join();
+}
+
+std::string CTradeSystemManager::BeginLogon(const std::string& user_id) {
   user_id_ = user_id;
   if (!cipher_ && keyring_) {
     if (auto kept = keyring_->Lookup(PassPhraseEntry(user_id, hub_address_))) {
@@ -312,6 +352,25 @@ std::string CTradeSystemManager::Connect(const std::string& user_id, const std::
     }
   }
   if (!cipher_) return "The trade hub pass phrase is not configured";
+  return {};
+}
+
+void CTradeSystemManager::FinishLogon(const std::string& error) {
+  // The hub took the pass phrase: a copy still in the settings moves into
+  // the keyring now.
+  if (error.empty() && login_state_ == kLoggedIn && pass_phrase_in_settings_ && keyring_ &&
+      keyring_->Store(PassPhraseEntry(user_id_, hub_address_), pass_phrase_).empty()) {
+    pass_phrase_in_settings_ = false;
+  }
+}
+
+std::string CTradeSystemManager::LogOnBlocking(const std::string& password) {
+  connecting_ = true;
+  struct Done {
+    std::atomic<bool>& flag;
+    ~Done() { flag = false; }
+  } done{connecting_};
+  const std::string& user_id = user_id_;
   TradeBodyWriter body;
   std::string error;
   try {
@@ -375,12 +434,6 @@ std::string CTradeSystemManager::Connect(const std::string& user_id, const std::
     // Bytes that came after the logon reply belong to the reader.
     reader_ =
         std::make_shared<Worker>(*this, Worker::Kind::Reader, socket, logon, std::move(splitter));
-    // The hub took the pass phrase: a copy still in the settings moves into
-    // the keyring now.
-    if (pass_phrase_in_settings_ && keyring_ &&
-        keyring_->Store(PassPhraseEntry(user_id, hub_address_), pass_phrase_).empty()) {
-      pass_phrase_in_settings_ = false;
-    }
     RequestAccountList();
     RequestOrderList();
     return {};
@@ -392,6 +445,8 @@ std::string CTradeSystemManager::Connect(const std::string& user_id, const std::
 }
 
 bool CTradeSystemManager::Logout() {
+  // A logon under way ends first: its workers are then in place to stop.
+  WaitForLogonThread();
   if (login_state_ == kLoggedOut) return true;
   TradeBodyWriter body;
   try {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kit/keyring.h"
@@ -59,6 +60,13 @@ class CTradeSystemMsgListener {
   virtual void OnRequestRefused(const std::string& type, const std::string& text) {
     (void)type;
     (void)text;
+  }
+  // The hub answered a password change: the empty text when it was made,
+  // else why not. True when the listener shows that answer itself (a dialog
+  // waiting for it), so that no box repeats it.
+  virtual bool OnPasswordChangeReply(const std::string& error) {
+    (void)error;
+    return false;
   }
 };
 
@@ -126,13 +134,14 @@ class CTradeSystemManager {
   // main dispatcher when none is given).
   void SetUserInterface(std::shared_ptr<TradeUserInterface> ui,
                         std::shared_ptr<kit::UiDispatcher> dispatcher = nullptr);
-  // Loads or stores the trading settings: section "TradeSystem". The hub's
+  // Loads or stores the trading settings in their section, "TradeSystem"
+  // (trade_system_name), which the caller opens. The hub's
   // pass phrase (no built-in value: without one no logon is made) is kept in
   // the keyring, under the trading user and the hub's address; a
   // "HubPassPhrase" of the settings (a deployment's, or an older file's) is
   // read, moved into the keyring at the next accepted logon, and emptied in
   // the settings at the next store after that. Storing never writes it.
-  void ExchangeSettings(kit::PropExchange& exchange);
+  void ExchangeSettings(kit::PropExchange& section);
   void SetPassPhrase(std::string_view pass_phrase);
   // The keyring the pass phrase is kept in (none: only the settings' one).
   void SetKeyring(std::shared_ptr<kit::Keyring> keyring);
@@ -150,6 +159,15 @@ class CTradeSystemManager {
   // Connects and logs on; blocks for the connection and the logon reply. The
   // empty text exactly when logged on afterwards, else what went wrong.
   std::string Connect(const std::string& user_id, const std::string& password);
+  // Connect for a window that keeps painting meanwhile: the keyring is asked
+  // here, the connection and the logon reply are awaited on a worker thread,
+  // and `done` gets Connect's text on the user-interface thread (through the
+  // dispatcher of SetUserInterface). A logon still in progress is waited for
+  // first. The password is wiped once sent.
+  void ConnectInBackground(const std::string& user_id, std::string password,
+                           std::function<void(const std::string&)> done);
+  // True while a logon waits for the hub.
+  bool IsConnecting() const;
   // Sends the logout when logged on and marks the client logged out; the
   // workers end at their next turn. Always true.
   bool Logout();
@@ -199,6 +217,8 @@ class CTradeSystemManager {
   // trading window (which logs on).
   void ShowNewOrderDialog(const std::string& instrument_code, const std::string& side_text,
                           double price, double quantity, int order_type_index);
+  // The same with every initial value, the client among them.
+  void ShowNewOrderDialog(const NewOrderDialogValues& values);
 
   // ---- Accounts and positions (user-interface thread) -----------------------------
   std::string RequestAccountList();
@@ -237,6 +257,13 @@ class CTradeSystemManager {
   bool SendOn(InetSocket& socket, std::string_view frame);
   // Ends the workers of earlier logons, waiting for them.
   void StopWorkers();
+  // The halves of Connect: the user id and the pass phrase (user-interface
+  // thread), the connection and the logon (any thread, blocking), and the
+  // pass phrase kept once the hub took it (user-interface thread).
+  std::string BeginLogon(const std::string& user_id);
+  std::string LogOnBlocking(const std::string& password);
+  void FinishLogon(const std::string& error);
+  void WaitForLogonThread();
   // The logon with this number ends, unless a later one has begun.
   void EndLogon(std::uint64_t logon, const char* reason);
   bool IsCurrentLogon(std::uint64_t logon) const;
@@ -289,6 +316,12 @@ class CTradeSystemManager {
 
   std::recursive_mutex listeners_lock_;
   std::vector<CTradeSystemMsgListener*> listeners_;
+
+  // The logon of ConnectInBackground; its answer is posted only while the
+  // client is alive.
+  std::atomic<bool> connecting_{false};
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::thread logon_thread_;
 };
 
 }  // namespace trading

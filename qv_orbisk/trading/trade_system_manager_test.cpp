@@ -255,6 +255,7 @@ TEST_F(TradeDispatchTest, ConnectNeedsAPassPhraseAndAReachableHub) {
 
 TEST_F(TradeDispatchTest, PassPhraseHasNoBuiltInValueAndIsNeverStoredInTheSettings) {
   client_->SetPassPhrase("");
+  // The caller hands over the section "TradeSystem".
   auto node = std::make_shared<kit::PropNode>();
   {
     kit::MemoryPropExchange load(node, true);
@@ -263,8 +264,7 @@ TEST_F(TradeDispatchTest, PassPhraseHasNoBuiltInValueAndIsNeverStoredInTheSettin
   client_->SetHubAddress("127.0.0.1:1");
   EXPECT_EQ(client_->Connect("alice", "s3cret"), "The trade hub pass phrase is not configured");
   // A deployment's (or an older file's) pass phrase is read ...
-  node->sections["TradeSystem"] = std::make_shared<kit::PropNode>();
-  node->sections["TradeSystem"]->values["HubPassPhrase"] = std::string(testing::kPassPhrase);
+  node->values["HubPassPhrase"] = std::string(testing::kPassPhrase);
   {
     kit::MemoryPropExchange load(node, true);
     client_->ExchangeSettings(load);
@@ -277,14 +277,12 @@ TEST_F(TradeDispatchTest, PassPhraseHasNoBuiltInValueAndIsNeverStoredInTheSettin
     kit::MemoryPropExchange store(stored, false);
     client_->ExchangeSettings(store);
   }
-  EXPECT_FALSE(stored->sections.count("TradeSystem") &&
-               stored->sections.at("TradeSystem")->values.count("HubPassPhrase"));
+  EXPECT_FALSE(stored->values.count("HubPassPhrase"));
   {
     kit::MemoryPropExchange store(node, false);
     client_->ExchangeSettings(store);
   }
-  EXPECT_EQ(std::get<std::string>(node->sections.at("TradeSystem")->values.at("HubPassPhrase")),
-            testing::kPassPhrase);
+  EXPECT_EQ(std::get<std::string>(node->values.at("HubPassPhrase")), testing::kPassPhrase);
 }
 
 }  // namespace

@@ -110,9 +110,13 @@ std::string CTradeSystemManager::CancelOrder(const TradeCancelRequest& order) {
 void CTradeSystemManager::ShowNewOrderDialog(const std::string& instrument_code,
                                              const std::string& side_text, double price,
                                              double quantity, int order_type_index) {
+  ShowNewOrderDialog({"", instrument_code, side_text, price, quantity, order_type_index});
+}
+
+void CTradeSystemManager::ShowNewOrderDialog(const NewOrderDialogValues& values) {
   if (!ui_) return;
   if (login_state_ == kLoggedIn) {
-    ui_->RunNewOrderDialog({"", instrument_code, side_text, price, quantity, order_type_index});
+    ui_->RunNewOrderDialog(values);
     return;
   }
   if (ui_->AskErrorOkCancel("Trading System is not login. Click OK to login.")) {

@@ -37,6 +37,10 @@ struct CellRect {
   friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
+// What a column's cells are to the grid: text, a check box the user ticks,
+// or an image of the grid's image list.
+enum CellKind : int { kTextCell = 0, kCheckBoxCell = 1, kIconCell = 2 };
+
 // Column text alignment: 0 left, 1 centre, 2 right.
 enum CellAlignment : int { kAlignLeft = 0, kAlignCenter = 1, kAlignRight = 2 };
 

@@ -44,6 +44,7 @@ void ReportCtrlBase::AddColumn(ReportColumn column, int alignment, bool summary)
     prototypes_.resize(index + 1);
     column_of_item_.resize(index + 1, -1);
   }
+  if (column.prototype) column.cell_kind = column.prototype->GetCellKind();
   prototypes_[index] = std::move(column.prototype);
   column.summary = summary;
   column.alignment = alignment;
@@ -228,11 +229,22 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
       rows_removed = true;
       break;
     case ReportChangeRecord::kUpdate: {
+      // Rows move only when a sort cell's value changes; the update's span
+      // (trimmed of unchanged cells at its ends only) may cross sort cells
+      // that kept their values.
       for (const int item : backend_.GetSortOrder()) {
-        if (item >= 0 && static_cast<std::uint32_t>(item) >= change.first_column &&
-            static_cast<std::uint32_t>(item) < change.end_column) {
-          need_populate = true;
-          break;
+        if (need_populate) break;
+        if (item < 0 || static_cast<std::uint32_t>(item) < change.first_column ||
+            static_cast<std::uint32_t>(item) >= change.end_column)
+          continue;
+        const auto at = static_cast<std::size_t>(item) - entry.first_cell;
+        for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
+          const ReportDataModel::Row& cells = entry.rows[static_cast<std::size_t>(k - first)];
+          const CDyncReportItem* held = backend_.GetRecord(k).GetItem(static_cast<std::size_t>(item));
+          if (!held || at >= cells.size() || !cell_value_equals(held->GetValue(), cells[at])) {
+            need_populate = true;
+            break;
+          }
         }
       }
       for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
@@ -469,6 +481,11 @@ void ReportCtrlBase::OnReportRClick(int row, int column) {
 void ReportCtrlBase::OnReportDblClick(int row, int column) {
   SubjectSourceImpl<ReportCellEventListener>::for_each(
       [&](ReportCellEventListener* listener) { listener->on_cell_double_click(row, column); });
+}
+
+void ReportCtrlBase::OnReportCheck(int row, int column) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each(
+      [&](ReportCellEventListener* listener) { listener->on_cell_check(row, column); });
 }
 
 ReportAppearance GetReportAppearance(int text_height) {

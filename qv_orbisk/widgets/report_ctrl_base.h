@@ -9,6 +9,7 @@
 // control.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,8 @@ namespace widget {
 
 // One grid record: its items by column item index, and the child records
 // folded under it (the grid shows them behind an expander). Children are
-// given before the record goes into the grid.
+// given before the record goes into the grid, or later through the window
+// backend, which keeps its rows in step.
 class ReportRecord {
  public:
   ReportRecord() = default;
@@ -45,6 +47,12 @@ class ReportRecord {
 
   void AddChild(std::unique_ptr<ReportRecord> child) {
     if (child) children_.push_back(std::move(child));
+  }
+  // At `index` (clamped to the end).
+  void InsertChild(std::size_t index, std::unique_ptr<ReportRecord> child) {
+    if (!child) return;
+    index = std::min(index, children_.size());
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
   }
   std::size_t GetChildCount() const { return children_.size(); }
   // Null past the last child.
@@ -90,6 +98,7 @@ struct ReportColumn {
   bool summary = false;
   int alignment = kAlignLeft;
   std::string menu_name;  // the name in the header menu when it differs
+  CellKind cell_kind = kTextCell;  // the prototype's
 };
 
 // What the core asks of the toolkit grid and its window.
@@ -184,6 +193,9 @@ class ReportCellEventListener : public LinkableObject<0> {
   virtual void on_cell_right_click(int /*row*/, int /*column*/) {}
   virtual void on_cell_double_click(int /*row*/, int /*column*/) {}
   virtual void on_row_enter(int /*row*/) {}
+  // The user ticked or unticked a check-box cell (a click in it, or Space
+  // on the focused row); the owner changes the value, the grid does not.
+  virtual void on_cell_check(int /*row*/, int /*column*/) {}
 };
 
 class ReportFocusedRowListener : public LinkableObject<0> {
@@ -329,6 +341,7 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   void OnReportClick(int row, int column);
   void OnReportRClick(int row, int column);
   void OnReportDblClick(int row, int column);
+  void OnReportCheck(int row, int column);
 
   // The default value function of summary rows: sums the summary columns
   // over the displayed rows. A column whose cells cannot be summed (mixed

@@ -130,6 +130,9 @@ TEST_F(ReportCtrlBaseTest, OnlyASortColumnOrShownSummaryRowsRepopulate) {
       {"sorted by the changed column", {1}, false, 1, true},
       {"sorted by it second", {0, 1}, false, 1, true},
       {"summary rows shown", {}, true, 3, true},
+      // Columns 0 and 3 change: the update spans the sort column, whose
+      // value stays, so no row moves.
+      {"sorted by a column the update spans unchanged", {1}, false, -1, false},
   };
   for (const Case& c : cases) {
     Fill(5);
@@ -140,6 +143,9 @@ TEST_F(ReportCtrlBaseTest, OnlyASortColumnOrShownSummaryRowsRepopulate) {
     Row row = model.get_row(1);
     if (c.changed_column == 1) {
       row[1] = 9.5;
+    } else if (c.changed_column < 0) {
+      row[0] = std::string("renamed");
+      row[3] = std::string("changed");
     } else {
       row[3] = std::string("changed");
     }

@@ -73,6 +73,9 @@ class CDyncReportItem {
   // Describes the drawing of the cell; the base draws the caption in the
   // item's text colour.
   virtual void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const;
+  // What the item's column is to the grid (check boxes and images take
+  // clicks and draw differently).
+  virtual CellKind GetCellKind() const { return kTextCell; }
 
   // An in-place edit of the cell ended with `text`.
   void OnEditChanged(std::string text) { edited_text_ = std::move(text); }
@@ -83,6 +86,9 @@ class CDyncReportItem {
   ThemeColor GetTextColor() const { return text_color_; }
   // Text colour = entry n of the appearance colour table.
   void SetThemeTextColor(int n) { text_color_ = get_theme_color(n); }
+  // The caption in the grid's bold font.
+  void SetBold(bool bold) { bold_ = bold; }
+  bool IsBold() const { return bold_; }
 
  protected:
   // The base drawing: the caption in the text colour, inside the cell.
@@ -92,6 +98,7 @@ class CDyncReportItem {
   std::string caption_;
   std::string edited_text_;
   ThemeColor text_color_ = 0;
+  bool bold_ = false;
 };
 
 // What a grid's sort reads of one cell: the item's sort value, Missing
@@ -355,6 +362,8 @@ class CIconRecordItem : public virtual CDyncReportItem {
   }
   std::string GetCaption() const override { return std::string(); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
+  CellKind GetCellKind() const override { return kIconCell; }
+  std::int64_t GetIconIndex() const { return index_; }
 
  private:
   std::shared_ptr<const ReportIconList> icons_;
@@ -371,6 +380,7 @@ class CCheckBoxRecordItem : public virtual CDyncReportItem {
     return std::make_unique<CCheckBoxRecordItem>(*this);
   }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
+  CellKind GetCellKind() const override { return kCheckBoxCell; }
   bool IsChecked() const { return checked_; }
 
  private:

@@ -2,6 +2,8 @@
 // source, what it shows, and the retry that waits for the history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 
 namespace {
@@ -232,10 +234,13 @@ TEST_F(ChartFrameLoadingTest, SymbolsFollowThePrivilegeRule) {
   EXPECT_TRUE(canvas.drawings.empty());
   EXPECT_FALSE(canvas.undoable);
 
-  // Picking a code in the frame goes through the linking hook.
+  // Picking a code in the frame goes through the linking hook; the choice
+  // is told once the chart has switched.
   listener.events.clear();
   frame->OnEditBoxText("StockSearch", "U11.SI");
-  EXPECT_EQ(listener.events.front(), "selected U11.SI");
+  const auto switched = std::find(listener.events.begin(), listener.events.end(), "symbol U11.SI");
+  ASSERT_NE(switched, listener.events.end());
+  EXPECT_EQ(listener.events.back(), "selected U11.SI");
   EXPECT_EQ(frame->GetSymbol(), "U11.SI");
   frame->detach(&listener);
 }

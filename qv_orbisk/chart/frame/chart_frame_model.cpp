@@ -1,4 +1,5 @@
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
+#include "qv_orbisk/chart/frame/chart_frame_serializers.h"
 
 #include <algorithm>
 #include <sstream>
@@ -53,26 +54,13 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-// The frame as a template item loads and saves it: a layout (template mode),
-// or the chart window's drawing objects alone.
-class ChartFrameModel::Serializer : public SerializableUI {
- public:
-  enum Kind { kLayout, kDrawings };
-  Serializer(ChartFrameModel& model, Kind kind, bool record = false)
-      : model_(model), kind_(kind), record_(record) {}
-  void DoPropExchange(kit::PropExchange& px, int /*mode*/) override {
-    if (kind_ == kLayout) {
-      model_.DoPropExchange(px, SerializableUI::kTemplateMode);
-    } else {
-      model_.canvas_.SerializeDrawingObjects(px, record_);
-    }
-  }
+void DrawingObjectSerilizer::DoPropExchange(kit::PropExchange& px, int /*mode*/) {
+  chart_.SerializeDrawingObjects(px, record_);
+}
 
- private:
-  ChartFrameModel& model_;
-  Kind kind_;
-  bool record_;
-};
+void LayoutTemplateSerilizer::DoPropExchange(kit::PropExchange& px, int mode) {
+  frame_.DoPropExchange(px, mode);
+}
 
 ChartFrameModel::ChartFrameModel(std::uint32_t features, bool intraday, ChartFrameCanvas& canvas,
                                  ChartFrameServices services, ChartFrameTaskPanels* panels,
@@ -247,11 +235,15 @@ void ChartFrameModel::AddRecentCode() {
   if (recentCodes_.size() > kMaxRecentCodes) recentCodes_.pop_back();
 }
 
+void ChartFrameModel::PickSymbol(const std::string& code) {
+  // Through the linking hook, so that linked panels follow.
+  ChangeSymbol(code);
+  for_each([&](ChartProFrameListener* l) { l->OnSymbolSelected(code); });
+}
+
 void ChartFrameModel::OnEditBoxText(const std::string& source, const std::string& text) {
   if (source == "StockSearch") {
-    // Picking a code inside the frame goes through the linking hook.
-    for_each([&](ChartProFrameListener* l) { l->OnSymbolSelected(text); });
-    ChangeSymbol(text);
+    PickSymbol(text);
   } else if (source == "CycleEdit") {
     LoadSymbolCycle(symbol_, parse_data_cycle(text), duration_);
     SetDefaultTemplateName();
@@ -529,17 +521,17 @@ void ChartFrameModel::OnFormulaChanged(const PanePtr& pane, const FormulaPtr& fo
 }
 
 void ChartFrameModel::SaveDrawingsInto(CTemplateItem& item) {
-  Serializer drawings(*this, Serializer::kDrawings, false);
+  DrawingObjectSerilizer drawings(canvas_, false);
   item.Save(&drawings);
 }
 
 void ChartFrameModel::LoadDrawingsFrom(CTemplateItem& item, bool record) {
-  Serializer drawings(*this, Serializer::kDrawings, record);
+  DrawingObjectSerilizer drawings(canvas_, record);
   item.Load(&drawings);
 }
 
 void ChartFrameModel::LoadLayoutFrom(CTemplateItem& item) {
-  Serializer layout(*this, Serializer::kLayout);
+  LayoutTemplateSerilizer layout(*this);
   item.Load(&layout);
 }
 
@@ -574,6 +566,14 @@ void ChartFrameModel::AskApplyTemplateToAll(const std::shared_ptr<CTemplateItem>
 
 void ChartFrameModel::OnInitialLayout() {
   if (layoutLoaded_) return;
+  // Settings that reached the frame before its starting layout (a screen
+  // layout restoring the panel) are its layout: the default one would add a
+  // second set of panes to them, or replace their cycle and duration.
+  if (settingsLoaded_) {
+    initPending_ = false;
+    layoutLoaded_ = true;
+    return;
+  }
   TemplateList list(kLayoutKind);
   CTemplateGroupHelper group(&list, {}, get_template_extension());
   group.Enumerate();
@@ -692,7 +692,7 @@ void ChartFrameModel::OnTemplateCommand(int id) {
   TemplateList list(kLayoutKind);
   CVersionTemplateGroupHelper group(&list, {}, get_template_extension());
   group.Enumerate();
-  Serializer layout(*this, Serializer::kLayout);
+  LayoutTemplateSerilizer layout(*this);
   if (id == 12120) {
     if (!bars_->HasTemplateDialogs()) return;
     const auto item = bars_->SaveAsDialog(group, layout);
@@ -722,7 +722,7 @@ void ChartFrameModel::OnTemplateChanged(const std::string& name) {
 }
 
 std::shared_ptr<CTemplateItem> ChartFrameModel::SaveStudies(CTemplateGroupHelper& group) {
-  Serializer drawings(*this, Serializer::kDrawings, false);
+  DrawingObjectSerilizer drawings(canvas_, false);
   // A frame whose settings named no studies keeps them under the store's
   // default name rather than losing them to a nameless save.
   return group.SaveAs(&drawings, studiesName_.empty() ? get_default_template_name() : studiesName_);
@@ -738,7 +738,7 @@ void ChartFrameModel::OnStudiesCommand(int id) {
   TemplateList list(kStudiesKind);
   std::unique_ptr<CTemplateGroupHelper> group;
   if (!EnumerateStudies(list, group, true)) return;
-  Serializer drawings(*this, Serializer::kDrawings, false);
+  DrawingObjectSerilizer drawings(canvas_, false);
   if (id == 12119) {
     const std::string caption = "Save studies for " +
                                 (provider_ ? provider_->GetText(DataProvider::kName) : std::string()) +

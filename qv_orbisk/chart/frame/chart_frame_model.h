@@ -131,6 +131,9 @@ class ChartFrameModel : public SerializableUI,
                  bool refresh);
   void ReloadChart();
   void AddRecentCode();
+  // A code the user picked inside the frame (its symbol list, its search
+  // box): the chart switches, then the listeners hear of the choice.
+  void PickSymbol(const std::string& code);
   // Message 9: "StockSearch" picks a code, "CycleEdit" loads a cycle text.
   void OnEditBoxText(const std::string& source, const std::string& text);
   void UpdateTaskPanels() override;
@@ -221,8 +224,6 @@ class ChartFrameModel : public SerializableUI,
   CDurationItemInfo& Durations() { return *lists_.durations; }
 
  private:
-  class Serializer;
-
   void ArmDurationTimer();
   void StopDurationTimer();
   void OnDurationTimer();

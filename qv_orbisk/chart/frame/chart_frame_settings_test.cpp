@@ -125,6 +125,37 @@ TEST_F(ChartFrameSettingsTest, TheDocumentSurvivesARestart) {
   EXPECT_EQ(std::system(command.c_str()), 0) << qv::testing::ReadWholeFile(path);
 }
 
+// A screen layout restores a panel's settings before the frame's starting
+// layout runs: the restored chart stays as it was, whether or not a default
+// layout template (here one of daily bars) is in the store.
+TEST_F(ChartFrameSettingsTest, SettingsRestoredBeforeTheStartingLayoutAreKept) {
+  for (const bool withDefaultTemplate : {false, true}) {
+    SCOPED_TRACE(withDefaultTemplate);
+    RecordingCanvas first;
+    auto frame = Ready(0xFFF, false, &first);
+    if (withDefaultTemplate) frame->OnTemplateCommand(12122);
+    frame->SetSymbol("D05.SI");
+    frame->OnEditBoxText("CycleEdit", "1WEEK");
+    frame->AddFormula("RSI");
+    auto stored = std::make_shared<kit::PropNode>();
+    kit::MemoryPropExchange save(stored, false);
+    frame->DoPropExchange(save, 0);
+    const std::string before = Take(*frame, first);
+    frame.reset();
+
+    RecordingCanvas second;
+    auto restored = std::make_unique<ChartFrameModel>(0xFFF, false, second, Services(), &panels,
+                                                      &bars);
+    second.frame = restored.get();
+    restored->PostInstallPanes();
+    kit::MemoryPropExchange load(stored, true);
+    restored->DoPropExchange(load, 0);
+    restored->OnInitialLayout();  // the message the frame posted itself
+    EXPECT_EQ(Take(*restored, second), before);
+    EXPECT_FALSE(restored->IsInitPending());
+  }
+}
+
 TEST_F(ChartFrameSettingsTest, ASimplifiedDocumentChangesOnlyTheSymbol) {
   auto frame = Ready(0xFFF, false);
   const std::string panes = canvas.Describe();
@@ -139,6 +170,24 @@ TEST_F(ChartFrameSettingsTest, ASimplifiedDocumentChangesOnlyTheSymbol) {
   EXPECT_EQ(frame->GetScaleCommand(), 12165);
   EXPECT_EQ(canvas.Describe(), panes);
   EXPECT_FALSE(frame->IsSettingsLoaded());
+}
+
+// A window restored from a layout gives its frame the whole document before
+// the frame's starting layout comes: the restored chart stays as it was,
+// with no default panes added to it.
+TEST_F(ChartFrameSettingsTest, ADocumentLoadedBeforeTheStartingLayoutIsKept) {
+  auto frame = Ready(0xFFF, false);
+  const auto node = Save(*frame, 0);
+  const std::string panes = canvas.Describe();
+  RecordingCanvas second;
+  auto restored = std::make_unique<ChartFrameModel>(0xFFF, false, second, Services(), &panels,
+                                                    &bars);
+  second.frame = restored.get();
+  restored->PostInstallPanes();
+  Load(*restored, node, 0);
+  restored->OnInitialLayout();
+  EXPECT_EQ(second.Describe(), panes);
+  EXPECT_FALSE(restored->IsInitPending());
 }
 
 TEST_F(ChartFrameSettingsTest, DurationsScalesAndThemesByCaption) {

@@ -3,12 +3,19 @@
 #include <cmath>
 #include <optional>
 
+#include <map>
+
+#include <wx/aui/aui.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
-#include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "kit/timer_service.h"
+#include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/formula/data_provider.h"
@@ -39,28 +46,97 @@ CChartProFrame::ServicesMaker& services_maker() {
   return maker;
 }
 
+// The option bar's items in bar order, each with the feature that brings it
+// and its caption; an item joins once its task panel has a maker.
+struct TaskPanelKind {
+  CChartProFrame::TaskPanelItem item;
+  std::uint32_t feature;
+  const char* caption;
+};
+constexpr TaskPanelKind kTaskPanels[] = {
+    {CChartProFrame::kSymbolListItem, kFeatureSymbolList, "Symbol List"},
+    {CChartProFrame::kIndicatorItem, kFeatureIndicators, "Indicators"},
+    {CChartProFrame::kDrawingItem, kFeatureDrawings, "Drawing Toolkit"},
+    {CChartProFrame::kCompareItem, kFeatureCompare, "Compare Counters"},
+};
+
+std::map<int, CChartProFrame::TaskPanelMaker>& task_panel_makers() {
+  static std::map<int, CChartProFrame::TaskPanelMaker> makers = [] {
+    std::map<int, CChartProFrame::TaskPanelMaker> built;
+    built[CChartProFrame::kSymbolListItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
+      wxWeakRef<CChartProFrame> owner(&frame);
+      return new CSymbolListTaskPanel(&bar, id, [owner](const std::string& code) {
+        if (owner) owner->PickSymbol(code);
+      });
+    };
+    return built;
+  }();
+  return makers;
+}
+
+// The option bar's panelet: its shortcut bar gets the frame's task panels
+// whenever a window is made for it.
+class COptionBarPanel : public CWndPanel<kit::ShortcutBar> {
+ public:
+  COptionBarPanel(std::function<void(kit::ShortcutBar&)> fill)
+      : CWndPanel<kit::ShortcutBar>(CChartProFrame::kOptionBar, CChartProFrame::kOptionBar),
+        fill_(std::move(fill)) {}
+
+ protected:
+  void on_window_created(kit::ShortcutBar& bar) override { fill_(bar); }
+
+ private:
+  std::function<void(kit::ShortcutBar&)> fill_;
+};
+
 }  // namespace
 
 // The frame's questions and bars on screen.
 class CChartProFrame::Bars : public ChartFrameBars {
  public:
-  explicit Bars(wxWindow& owner) : owner_(owner) {}
+  explicit Bars(CChartProFrame& owner) : owner_(owner) {}
   int AskCountDown(const std::string& caption, const std::string& message, int seconds) override {
     return CCountDownMessageDlg(caption, message, seconds).ShowDialog(&owner_);
   }
+  bool HasOptionBar() const override { return owner_.optionBar_ != nullptr; }
+  bool IsOptionBarOpen() const override {
+    return owner_.optionBar_ && owner_.optionBar_->is_open();
+  }
+  void ShowOptionBar(bool on) override {
+    if (owner_.optionBar_) owner_.optionBar_->show(on);
+  }
 
  private:
-  wxWindow& owner_;
+  CChartProFrame& owner_;
+};
+
+// The option bar's items as the model selects them.
+class CChartProFrame::TaskPanels : public ChartFrameTaskPanels {
+ public:
+  explicit TaskPanels(CChartProFrame& owner) : owner_(owner) {}
+  void SelectGroup(int itemId) override { owner_.SelectTaskPanelGroup(itemId); }
+
+ private:
+  CChartProFrame& owner_;
 };
 
 CChartProFrame::CChartProFrame() = default;
 
 void CChartProFrame::SetServicesMaker(ServicesMaker maker) { services_maker() = std::move(maker); }
 
+void CChartProFrame::SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker) {
+  task_panel_makers()[item] = std::move(maker);
+}
+
 CChartProFrame::~CChartProFrame() {
   probe_ = {};
   chart_.SetFrameHooks(nullptr);
   model_.reset();
+  // The docking lets go of its windows (the option bar goes with the
+  // container's panelets), and the chart window goes before the chart it
+  // shows.
+  pane_manager().Uninstall();
+  if (ctrl_) ctrl_->Destroy();
 }
 
 bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -68,28 +144,71 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
   canvas_ = std::make_unique<ChartWindowCanvas>(chart_);
   ctrl_ = new ChartWindowCtrl(this, chart_);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(ctrl_, 1, wxEXPAND);
-  SetSizer(sizer);
   ChartFrameServices services = services_maker() ? services_maker()() : ChartFrameServices{};
   if (!services.timers) services.timers = kit::TimerService::Instance();
   chart_.SetTimerService(services.timers);
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
+  panels_ = std::make_unique<TaskPanels>(*this);
   model_ = std::make_unique<ChartFrameModel>(kDynamicChartFeatures, false, *canvas_, services,
-                                             nullptr, bars_.get());
+                                             panels_.get(), bars_.get());
   chart_.SetFrameHooks(model_.get());
-  chart_.EnableScrollBar(!(kDynamicChartFeatures & kFeatureNoScrollBar));
-  model_->PostInstallPanes();
-  ctrl_->SetDropTarget(new DropInCodeObserver(*this));
+  if (!create_container()) return false;
   // The starting layout once the panel has its settings and code back, as
   // a message the frame posts to itself.
   wxWeakRef<CChartProFrame> self(this);
   CallAfter([self] {
     if (self && self->model_) self->model_->OnInitialLayout();
   });
-  Layout();
   return true;
+}
+
+bool CChartProFrame::post_install_panes() {
+  PaneletContainer::post_install_panes();
+  const std::uint32_t features = model_->GetFeatures();
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  aui.AddPane(ctrl_, wxAuiPaneInfo().Name("chart").CenterPane().PaneBorder(false));
+  chart_.EnableScrollBar(!(features & kFeatureNoScrollBar));
+  if (features & kFeatureSymbolList) ctrl_->SetDropTarget(new DropInCodeObserver(*this));
+
+  optionBar_ = std::make_shared<COptionBarPanel>([this](kit::ShortcutBar& bar) { FillOptionBar(bar); });
+  optionBar_->set_flags(kOptionBarFlags);
+  optionBar_->set_default_size({230, 400});
+  // A frame first made small keeps a bar its lists can be read in.
+  optionBar_->set_min_track_size({180, 100});
+  add_panelet(optionBar_, kit::DockDirection::Left);
+  optionBar_->show((features & kFeatureOptionBarShown) != 0);
+  model_->PostInstallPanes();
+  aui.Update();
+  return true;
+}
+
+void CChartProFrame::FillOptionBar(kit::ShortcutBar& bar) {
+  const std::uint32_t features = model_ ? model_->GetFeatures() : 0;
+  for (const TaskPanelKind& kind : kTaskPanels) {
+    if (!(features & kind.feature)) continue;
+    const auto maker = task_panel_makers().find(kind.item);
+    if (maker == task_panel_makers().end() || !maker->second) continue;
+    if (wxWindow* page = maker->second(*this, bar, kind.item))
+      bar.AddItem(kind.item, kind.caption, page);
+  }
+  if (bar.GetItemCount() == 0) return;
+  bar.SelectItem(bar.GetItems().front());
+  bar.SetExpandedLinesCount(static_cast<int>(bar.GetItemCount()));
+}
+
+kit::ShortcutBar* CChartProFrame::OptionBar() const {
+  return optionBar_ ? static_cast<COptionBarPanel&>(*optionBar_).window() : nullptr;
+}
+
+void CChartProFrame::SelectTaskPanelGroup(int id) {
+  if (kit::ShortcutBar* bar = OptionBar()) bar->SelectItem(id);
+}
+
+void CChartProFrame::PickSymbol(const std::string& code) {
+  if (!model_ || code.empty()) return;
+  model_->PickSymbol(code);
+  if (model_->GetSymbol() == code) AddProbe(code);
 }
 
 void CChartProFrame::show_code(const std::string& code) {
@@ -100,6 +219,22 @@ void CChartProFrame::show_code(const std::string& code) {
 
 void CChartProFrame::DoPropExchange(kit::PropExchange& px, int mode) {
   if (model_) model_->DoPropExchange(px, mode);
+}
+
+void CChartProFrame::PostFrameCommand(int command) {
+  // Once the current event is over, as a posted command would come.
+  CallAfter([this, command] {
+    if (!ctrl_) return;
+    if (command == kPrintCommand) {
+      ctrl_->Print();
+    } else if (command == kSaveImageCommand) {
+      wxFileDialog dialog(this, "Save Image", wxEmptyString, "chart.png",
+                          "PNG files (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (dialog.ShowModal() != wxID_OK) return;
+      if (!chart_.RenderToImage().SaveFile(dialog.GetPath(), wxBITMAP_TYPE_PNG))
+        wxMessageBox("The chart could not be saved.", "Error", wxOK | wxICON_ERROR, this);
+    }
+  });
 }
 
 bool CChartProFrame::DropText(const std::string& text) {
@@ -143,8 +278,17 @@ void CChartProFrame::AddProbe(const std::string& code) {
        [this, code] { return "chart " + code + " bars=" + std::to_string(BarCount()); }, this});
 }
 
+void CChartProPanel::on_container_closing() {
+  if (CChartProFrame* frame = window(); frame && !asked_) {
+    asked_ = true;
+    frame->OnClosing();
+  }
+  CWndPanel<CChartProFrame>::on_container_closing();
+}
+
 void CChartProPanel::destroy_window() {
-  if (CChartProFrame* frame = window()) frame->OnClosing();
+  if (CChartProFrame* frame = window(); frame && !asked_) frame->OnClosing();
+  asked_ = false;
   CWndPanel<CChartProFrame>::destroy_window();
 }
 

@@ -1,9 +1,11 @@
 // The chart panel: a chart frame window holding the chart window on screen
 // and the frame's model (instrument, data cycle, duration, indicators,
-// layouts, studies), shown in a docking pane. It follows the instrument code
-// of the panel it is linked to, takes codes dropped onto the chart, keeps its
-// settings and drawings in the screen layout, and asks about unsaved studies
-// when its pane closes, before its window goes.
+// layouts, studies). The frame is a panelet container of its own: the chart
+// fills its centre and the option bar, a shortcut bar of task panels, docks
+// at its left edge. It follows the instrument code of the panel it is linked
+// to, takes codes dropped onto the chart, keeps its settings and drawings in
+// the screen layout, and asks about unsaved studies when its pane closes,
+// before its window goes.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +18,32 @@
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/panels/chart_frame_access.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
 class ChartWindowCanvas;
 class ChartWindowCtrl;
 namespace kit {
 class PropExchange;
+class ShortcutBar;
 }
 
-class CChartProFrame : public wxPanel {
+class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFrameAccess {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
   // Every part a dynamic chart has.
   static constexpr std::uint32_t kDynamicChartFeatures = 0xFFF;
+  // The option bar: its panel type and pane id, its panelet flags, and the
+  // ids of its items (each also the id of the task panel's window).
+  static constexpr int kOptionBar = 12089;
+  static constexpr unsigned kOptionBarFlags = 0x120E;
+  enum TaskPanelItem {
+    kSymbolListItem = 12089,
+    kIndicatorItem = 12090,
+    kDrawingItem = 12091,
+    kCompareItem = 12092,
+  };
 
   CChartProFrame();
   ~CChartProFrame() override;
@@ -37,14 +52,24 @@ class CChartProFrame : public wxPanel {
   // program's own while none is set.
   using ServicesMaker = std::function<ChartFrameServices()>;
   static void SetServicesMaker(ServicesMaker maker);
+  // Makes the window of a task panel as a child of the option bar; each
+  // panel joins the frames made from then on that have its feature.
+  using TaskPanelMaker = std::function<wxWindow*(CChartProFrame& frame, wxWindow& bar, int id)>;
+  static void SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker);
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+
+  // The container's creation step after the docking panes are installed:
+  // the chart in the centre, the code drop, the option bar and its panels.
+  bool post_install_panes() override;
 
   // The code it shows, as the panel's link hands it on.
   void show_code(const std::string& code);
   void clear_code() {}
+  // A code the user picked inside the frame (its symbol list).
+  void PickSymbol(const std::string& code);
   // The frame's settings document and the chart's drawings.
-  void DoPropExchange(kit::PropExchange& px, int mode);
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
 
   // A text dropped on the chart: "INSTCODE:<code>" with a code the frame
   // can keep studies for switches the chart; anything else is refused with
@@ -52,6 +77,19 @@ class CChartProFrame : public wxPanel {
   bool DropText(const std::string& text);
   // Before the pane closes: the question about unsaved studies.
   void OnClosing();
+
+  // The option bar's panelet and its shortcut bar (null while it has no
+  // window); selecting an item the bar does not hold changes nothing.
+  const PaneletPtr& OptionBarPanel() const { return optionBar_; }
+  kit::ShortcutBar* OptionBar() const;
+  void SelectTaskPanelGroup(int id);
+
+  // What the window holding the panel asks: the listeners are the model's;
+  // the print command prints the chart, the save command asks for a file and
+  // writes the chart's picture into it.
+  SubjectSourceImpl<ChartProFrameListener>& GetFrameListeners() override { return *model_; }
+  void ExchangeFrameState(kit::PropExchange& px, int mode) override { DoPropExchange(px, mode); }
+  void PostFrameCommand(int command) override;
 
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
@@ -61,14 +99,18 @@ class CChartProFrame : public wxPanel {
 
  private:
   void AddProbe(const std::string& code);
+  void FillOptionBar(kit::ShortcutBar& bar);
 
   class Bars;
+  class TaskPanels;
 
   ChartWindow chart_;
   std::unique_ptr<ChartWindowCanvas> canvas_;
   std::unique_ptr<Bars> bars_;
+  std::unique_ptr<TaskPanels> panels_;
   std::unique_ptr<ChartFrameModel> model_;
   ChartWindowCtrl* ctrl_ = nullptr;
+  PaneletPtr optionBar_;
   qv2::RoadProbeRegistration probe_;
   // The last candle as the bars first came: a road run waits for a live
   // trade to move it.
@@ -80,8 +122,13 @@ class CChartProFrame : public wxPanel {
 class CChartProPanel : public CWndPanel<CChartProFrame> {
  public:
   using CWndPanel<CChartProFrame>::CWndPanel;
-  // The studies question comes while the window still stands.
+  // The studies question comes while the window still stands: when the
+  // program closes, else when the pane is closed; once for either.
+  void on_container_closing() override;
   void destroy_window() override;
+
+ private:
+  bool asked_ = false;
 };
 
 // Switches the chart panels on in the program's panel factory.

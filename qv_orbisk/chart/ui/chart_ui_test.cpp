@@ -12,14 +12,17 @@
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/print.h>
+#include <wx/scrolbar.h>
 #include <wx/uiaction.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/print_pages.h"
+#include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/chart/window/chart_window_fixture.h"
 #include "testing/gui/gui_harness.h"
 
@@ -194,6 +197,53 @@ TEST_F(ChartWindowCtrlTest, CopyAndPrintGiveTheChartWithItsCaptionStrip) {
   gui::SaveImage(printed.images.front(), "chart_frame_printed");
 }
 
+TEST_F(ChartWindowCtrlTest, TheScrollBarFollowsTheVisibleBarsAndMovesThem) {
+  window->SetVisibleRange(100, 50);
+  gui::Flush();
+  EXPECT_FALSE(ctrl->IsScrollBarShown());  // a chart without one
+  window->EnableScrollBar(true);
+  window->SetVisibleRange(100, 50);
+  ASSERT_TRUE(gui::RunUntil([&] { return ctrl->IsScrollBarShown(); }));
+  wxScrollBar* bar = ctrl->ScrollBar();
+  const int extent = window->GetScrollExtent();
+  ASSERT_GE(extent, 200);
+  EXPECT_EQ(bar->GetThumbPosition(), 100);
+  EXPECT_EQ(bar->GetThumbSize(), 50);
+  EXPECT_EQ(bar->GetRange(), extent);
+  // The chart has the client area above the bar.
+  EXPECT_EQ(window->GetClientHeight() + bar->GetSize().y, 420);
+  EXPECT_EQ(bar->GetPosition().y, window->GetClientHeight());
+
+  struct Case {
+    const char* what;
+    wxEventType type;
+    int track;
+    int first;
+  };
+  const Case cases[] = {
+      {"line left", wxEVT_SCROLL_LINEUP, 0, 99},
+      {"line right", wxEVT_SCROLL_LINEDOWN, 0, 100},
+      {"page left", wxEVT_SCROLL_PAGEUP, 0, 50},
+      {"page right", wxEVT_SCROLL_PAGEDOWN, 0, 100},
+      {"thumb dragged", wxEVT_SCROLL_THUMBTRACK, 30, 30},
+      {"left end", wxEVT_SCROLL_TOP, 0, 0},
+      {"right end", wxEVT_SCROLL_BOTTOM, 0, extent - 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wxScrollEvent event(c.type, bar->GetId(), c.track, wxHORIZONTAL);
+    event.SetEventObject(bar);
+    bar->ProcessWindowEvent(event);
+    EXPECT_EQ(Range(), std::pair(c.first, 50));
+    EXPECT_EQ(bar->GetThumbPosition(), c.first);
+  }
+  // With every bar in view there is nothing to scroll: the bar goes and the
+  // chart takes the whole height back.
+  window->SetVisibleRange(0, extent);
+  ASSERT_TRUE(gui::RunUntil([&] { return !ctrl->IsScrollBarShown(); }));
+  EXPECT_EQ(window->GetClientHeight(), 420);
+}
+
 // A chart panel over the test's data source.
 class ChartProFrameTest : public qv::testing::ChartFrameTest {
  protected:
@@ -276,6 +326,133 @@ TEST_F(ChartProFrameTest, APanelsSettingsBringItsInstrumentAndBarsBack) {
   ASSERT_TRUE(gui::ShowAndWait(*top));
   gui::Flush();
   gui::SaveScreenshot(*top, "chart_frame_panel");
+}
+
+// The option bar docks at the frame's left with the task panels its
+// features bring, in bar order; a panel that lands later joins the frames
+// made after it.
+TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCodes) {
+  CChartProFrame* frame = NewFrame();
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+  kit::ShortcutBar* bar = frame->OptionBar();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->GetItems(), std::vector<int>{CChartProFrame::kSymbolListItem});
+  EXPECT_EQ(bar->GetSelectedItem(), CChartProFrame::kSymbolListItem);
+  EXPECT_EQ(bar->GetExpandedLinesCount(), 1);
+  EXPECT_EQ(frame->OptionBarPanel()->get_flags(), CChartProFrame::kOptionBarFlags);
+  // Beside the chart, not over it.
+  const wxRect barRect(frame->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
+  const wxRect chartRect(frame->ScreenToClient(frame->Ctrl().GetScreenPosition()),
+                         frame->Ctrl().GetSize());
+  EXPECT_GE(barRect.width, 180);
+  EXPECT_LE(barRect.GetRight(), chartRect.GetLeft());
+  EXPECT_EQ(chartRect.GetRight(), frame->GetClientSize().x - 1);
+
+  // A code picked in the symbol list switches the chart, then is told.
+  auto* symbols = dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem));
+  ASSERT_TRUE(symbols);
+  EXPECT_EQ(symbols->GetGroupCaption(), "All Counters");
+  qv::testing::RecordingListener listener;
+  frame->Model().attach(&listener);
+  symbols->on_counter_selected("D05.SI");
+  EXPECT_EQ(frame->GetSymbol(), "D05.SI");
+  ASSERT_FALSE(listener.events.empty());
+  EXPECT_EQ(listener.events.back(), "selected D05.SI");
+  frame->Model().detach(&listener);
+  // An item the bar does not hold selects nothing.
+  frame->SelectTaskPanelGroup(CChartProFrame::kIndicatorItem);
+  EXPECT_EQ(bar->GetSelectedItem(), CChartProFrame::kSymbolListItem);
+  DeliverBars();
+  gui::Flush();
+  gui::SaveScreenshot(*top, "chart_frame_option_bar");
+
+  // The indicator panel lands: the next frame has it as its second item.
+  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kIndicatorItem,
+                                    [](CChartProFrame&, wxWindow& parent, int id) {
+                                      return new wxPanel(&parent, id);
+                                    });
+  CChartProFrame* second = NewFrame();
+  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kIndicatorItem, {});
+  ASSERT_TRUE(second->OptionBar());
+  EXPECT_EQ(second->OptionBar()->GetItems(),
+            (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kIndicatorItem}));
+  EXPECT_EQ(second->OptionBar()->GetExpandedLinesCount(), 2);
+  EXPECT_EQ(second->OptionBar()->GetPage(CChartProFrame::kIndicatorItem)->GetId(),
+            CChartProFrame::kIndicatorItem);
+  second->SelectTaskPanelGroup(CChartProFrame::kIndicatorItem);
+  EXPECT_EQ(second->OptionBar()->GetSelectedItem(), CChartProFrame::kIndicatorItem);
+}
+
+TEST_F(ChartProFrameTest, AClosedOptionBarStaysClosedInTheSettings) {
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    CChartProFrame* frame = NewFrame();
+    ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+    frame->OptionBarPanel()->show(false);
+    kit::MemoryPropExchange save(stored, false);
+    frame->DoPropExchange(save, 0);
+    frame->Destroy();
+  }
+  CChartProFrame* again = NewFrame();
+  ASSERT_TRUE(gui::RunUntil([&] { return again->OptionBarPanel()->is_open(); }));
+  kit::MemoryPropExchange load(stored, true);
+  again->DoPropExchange(load, 0);
+  EXPECT_FALSE(again->OptionBarPanel()->is_open());
+}
+
+// What a restart of the program brings back of a chart panel: the screen
+// layout keeps its code and data cycle, and its drawing, saved as the code's
+// studies while the program closed (before any window went), comes back on
+// the chart the layout brings back.
+TEST_F(ChartProFrameTest, ARestartBringsBackTheCodeTheCycleAndTheDrawing) {
+  studiesOption = 1;  // save without asking
+  const std::filesystem::path studies = std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) /
+                                        "StockChartStudy" / "D05.SI.xml";
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    CChartProPanel panel(30, 109004);
+    panel.show_window(top, true);
+    ASSERT_TRUE(panel.window());
+    gui::Flush();
+    panel.attach_code("D05.SI");
+    DeliverBars();
+    // The data-cycle box's message, as the user picks the weekly cycle.
+    panel.window()->Model().OnEditBoxText("CycleEdit", "1WEEK");
+    ASSERT_EQ(source->last->GetDataCycle(), (DataCycle{WEEK, 1}));
+    DeliverBars();
+    ChartWindow& chart = panel.window()->Chart();
+    DrawingObjectPtr line = create_drawing_object("Line");
+    chart.DrawingObjects().AddObject(chart.FindPanel("Main", 0), line, true);
+    line->MovePoint(0, 100, 100, true, chart.GetDataProvider());
+    line->MovePoint(1, 300, 150, false, chart.GetDataProvider());
+    chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
+    // The program closes: the panes' step, the layout, then the windows.
+    EXPECT_FALSE(std::filesystem::exists(studies));
+    panel.on_container_closing();
+    EXPECT_TRUE(std::filesystem::exists(studies));
+    kit::MemoryPropExchange save(stored, false);
+    panel.DoPropExchange(save, 0);
+    panel.destroy_window();
+  }
+
+  // As a layout loads a pane: its window is made, then given its settings
+  // at once, before the frame's starting layout.
+  CChartProPanel again(30, 109005);
+  again.show_window(top, false);
+  ASSERT_TRUE(again.window());
+  kit::MemoryPropExchange load(stored, true);
+  again.DoPropExchange(load, 0);
+  again.show_window(top, true);
+  gui::Flush();
+  EXPECT_EQ(again.window()->GetSymbol(), "D05.SI");
+  EXPECT_EQ(source->last->GetText(DataProvider::kCode), "D05.SI");
+  EXPECT_EQ(source->last->GetDataCycle(), (DataCycle{WEEK, 1}));
+  DeliverBars();
+  EXPECT_EQ(again.window()->Chart().DrawingObjects().CountObjects(), 1);
+  // The price pane and the volume pane, once each.
+  EXPECT_EQ(again.window()->Chart().GetPanels().size(), 2u);
 }
 
 // The studies of a chart are offered when its pane closes, while its window

@@ -10,6 +10,7 @@
 #include <wx/printdlg.h>
 #include <wx/scrolbar.h>
 
+#include "kit/wx/canvas.h"
 #include "kit/wx/clipboard_image.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 
@@ -130,7 +131,9 @@ void ChartWindowCtrl::OnSize() { LayoutChart(); }
 void ChartWindowCtrl::OnPaint() {
   wxPaintDC dc(this);
   const wxBitmap picture = chart_.Paint();
-  if (picture.IsOk()) dc.DrawBitmap(picture, 0, 0);
+  if (!picture.IsOk()) return;
+  kit::Canvas canvas(dc);
+  canvas.Picture(picture, 0, 0);
 }
 
 int ChartWindowCtrl::FlagsOf(const wxMouseState& state) {

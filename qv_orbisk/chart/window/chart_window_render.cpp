@@ -107,7 +107,7 @@ void draw_picture(kit::Canvas& canvas, const wxGraphicsBitmap* picture, const wx
   if (picture && !picture->IsNull())
     canvas.Context().DrawBitmap(*picture, 0, 0, bitmap.GetWidth(), bitmap.GetHeight());
   else
-    canvas.Image(bitmap, 0, 0);
+    canvas.Picture(bitmap, 0, 0);
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ RoadProbeRegistration AddRoadProbe(RoadProbe probe) {
 std::uint64_t NextRoadProbeSerial() { return next_serial; }
 
 const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name) {
-  for (auto found = probes().lower_bound(serial); found != probes().end(); ++found)
-    if (name.empty() || found->second.name == name) return &found->second;
+  for (auto it = probes().lower_bound(serial); it != probes().end(); ++it)
+    if (name.empty() || it->second.name == name) return &it->second;
   return nullptr;
 }
 

@@ -59,8 +59,8 @@ void ArmRoadProbes(bool armed);
 
 // The serial the next probe gets; a run notes it before it sends a command.
 std::uint64_t NextRoadProbeSerial();
-// The first live probe whose serial is at least `serial` (and, when `name`
-// is given, of that name); null when none.
+// The first live probe whose serial is at least `serial` (and, when a name is
+// given, of that name); null when none.
 const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name = {});
 
 }  // namespace qv2

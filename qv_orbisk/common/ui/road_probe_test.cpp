@@ -31,6 +31,20 @@ TEST_F(RoadProbeTest, ARunFindsTheFirstProbeAddedAfterItsCommandUntilTheWindowGo
   EXPECT_EQ(FindRoadProbe(0)->name, "before");
 }
 
+// A window the restored layout opened is found by its name, whenever it was
+// added.
+TEST_F(RoadProbeTest, ARestartedRunFindsTheProbeOfItsWindowByName) {
+  RoadProbeRegistration news = AddRoadProbe({"news", {}, {}, nullptr});
+  RoadProbeRegistration chart = AddRoadProbe({"chart-D05.SI", {}, {}, nullptr});
+  RoadProbeRegistration later = AddRoadProbe({"chart-D05.SI", {}, {}, nullptr});
+  ASSERT_NE(FindRoadProbe(0, "chart-D05.SI"), nullptr);
+  chart = {};
+  EXPECT_NE(FindRoadProbe(0, "chart-D05.SI"), nullptr);  // the later one
+  later = {};
+  EXPECT_EQ(FindRoadProbe(0, "chart-D05.SI"), nullptr);
+  EXPECT_EQ(FindRoadProbe(0, "")->name, "news");
+}
+
 TEST_F(RoadProbeTest, OutsideARoadRunNothingIsKept) {
   ArmRoadProbes(false);
   const std::uint64_t sent = NextRoadProbeSerial();

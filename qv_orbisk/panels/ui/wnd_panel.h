@@ -193,6 +193,12 @@ class CWndPanel
   }
 
   void destroy_window() override { drop_window(true); }
+  // A window that holds panelets itself passes the step on to them.
+  void on_container_closing() override {
+    if constexpr (std::is_base_of_v<PaneletContainer, T>) {
+      if (T* window = this->window_.get()) window->prepare_close();
+    }
+  }
 
   void append_caption_menu(CaptionMenu& menu) override { Panelet::append_caption_menu(menu); }
   bool on_caption_menu_command(int id) override {

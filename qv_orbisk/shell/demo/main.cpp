@@ -5,8 +5,11 @@
 // portal's address (the web-service stand-in's) when given, and the statistic
 // bar of the time-and-sales list switched on.
 //   qvorbisk_demo_home --user ID --port N [--host ADDRESS] [--web-service URL]
+//                      [--trade-user ID --trade-hub HOST:PORT]
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
-// it never shows in a process list. ORBISK_HOME must be set: the tool never
+// it never shows in a process list. With a trade hub, its pass phrase
+// (QV_TRADE_HUB_PASS_PHRASE) goes into the keyring, where the terminal's
+// trade client looks for the trade user's entry at that hub. ORBISK_HOME must be set: the tool never
 // writes a real user's settings.
 #include <cstdlib>
 #include <iostream>
@@ -17,14 +20,16 @@
 #include "qv_orbisk/common/url_escape.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/saved_login.h"
+#include "qv_orbisk/trading/trade_system_manager.h"
 
 namespace {
 
 int usage(const std::string& problem) {
   std::cerr << "qvorbisk_demo_home: " << problem << "\n"
             << "usage: qvorbisk_demo_home --user ID --port N [--host ADDRESS]"
-               " [--web-service URL]\n"
-            << "       (QV_DEMO_PASSWORD and ORBISK_HOME in the environment)\n";
+               " [--web-service URL] [--trade-user ID --trade-hub HOST:PORT]\n"
+            << "       (QV_DEMO_PASSWORD and ORBISK_HOME in the environment; with a trade\n"
+            << "       hub QV_TRADE_HUB_PASS_PHRASE too)\n";
   return 2;
 }
 
@@ -32,12 +37,18 @@ int usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   SavedLogin login;
+  std::string trade_user;
+  std::string trade_hub;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
     const std::string value = argv[++i];
     if (name == "--user") {
       login.user_id = value;
+    } else if (name == "--trade-user") {
+      trade_user = value;
+    } else if (name == "--trade-hub") {
+      trade_hub = value;
     } else if (name == "--host") {
       login.host = value;
     } else if (name == "--web-service") {
@@ -57,6 +68,11 @@ int main(int argc, char** argv) {
   if (!home || !*home) return usage("ORBISK_HOME is not set");
   if (!password || !*password) return usage("QV_DEMO_PASSWORD is not set");
   if (login.user_id.empty() || login.port == 0) return usage("--user and --port are needed");
+  if (trade_user.empty() != trade_hub.empty())
+    return usage("--trade-user and --trade-hub go together");
+  const char* pass_phrase = std::getenv("QV_TRADE_HUB_PASS_PHRASE");
+  if (!trade_hub.empty() && (!pass_phrase || !*pass_phrase))
+    return usage("QV_TRADE_HUB_PASS_PHRASE is not set");
   login.password = password;
   try {
     kit::ProfileStore store(kit::ProfileStore::PathForProfile("Quorvex Orbisk"));
@@ -68,6 +84,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     kit::SecretServiceKeyring keyring;
+    if (!trade_hub.empty()) {
+      const std::string error = keyring.Store(
+          trading::CTradeSystemManager::PassPhraseEntry(trade_user, trade_hub), pass_phrase);
+      if (!error.empty()) {
+        std::cerr << "qvorbisk_demo_home: the trade hub's pass phrase: " << error << "\n";
+        return 1;
+      }
+    }
     // The demo shows the time-and-sales list with both of its bars.
     store.WriteInteger(OptionManagerImpl::kSection, "EnableTSStatisticBar", 1);
     // Each demo's stand-in is a new market: its important announcement pops

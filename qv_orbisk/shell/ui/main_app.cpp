@@ -1,5 +1,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -38,11 +40,14 @@
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/stores/template_script_storage.h"
+#include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
@@ -67,7 +72,9 @@
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
+#include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 
 namespace {
 
@@ -283,8 +290,16 @@ class CMainApp::ChannelWatch {
       execute.SetString(wxString::FromUTF8(code_));
       frame.GetEventHandler()->ProcessEvent(execute);
     }
-    auto* view =
-        dynamic_cast<qv2::CChannelListView*>(qv::channels::CChannelManager::instance().active_window());
+    started_ = std::chrono::steady_clock::now();
+    qv::channels::ChannelFrame* opened = qv::channels::CChannelManager::instance().active_window();
+    // A saved chart's window has no list: it is ready once its chart shows
+    // what the channel kept.
+    if (auto* chart = dynamic_cast<qv2::CChannelChartView*>(opened);
+        chart && chart->code() == code_) {
+      chart_ = chart;
+      return {};
+    }
+    auto* view = dynamic_cast<qv2::CChannelListView*>(opened);
     if (!view || view->code() != code_) return "the channel \"" + code_ + "\" opened no list";
     view_ = view;
     price_cells_ = PriceCells(*view);
@@ -307,7 +322,8 @@ class CMainApp::ChannelWatch {
     return {};
   }
 
-  State Check() const {
+  State Check() {
+    if (chart_) return CheckChart();
     if (!view_) return State::kGone;
     // A moment more after the first change, so that the picture shows a few
     // cells flashing.
@@ -318,6 +334,14 @@ class CMainApp::ChannelWatch {
     if (std::chrono::steady_clock::now() - started_ > limit_) return State::kTimedOut;
     return State::kWaiting;
   }
+
+  // What the saved chart shows once ready ("<code>, <n> bars").
+  std::string ChartReport() const {
+    auto* frame = chart_ ? dynamic_cast<CChartProFrame*>(chart_->GetChartFrame()) : nullptr;
+    if (!frame) return "no chart";
+    return frame->GetSymbol() + ", " + std::to_string(frame->BarCount()) + " bars";
+  }
+  bool IsChart() const { return chart_ != nullptr; }
 
   // Waits for the next price change from now on (the list after a
   // reconnection).
@@ -338,13 +362,20 @@ class CMainApp::ChannelWatch {
       return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
               qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
     }
+    if (dynamic_cast<const qv2::CDerivativeListView*>(&view)) {
+      using Contract = qv2::CDerivativeListView;
+      return {Contract::kLast, Contract::kOpen, Contract::kBuy,
+              Contract::kSell, Contract::kHigh, Contract::kLow};
+    }
     return {};
   }
 
-  // The code of a row of the list (its code cell is 3 in either kind of list).
+  // The code of a row of the list (its code cell is 3 in every kind of list).
   std::string RowCode(std::size_t row) const {
     const auto& rows = view_->GetModel().rows();
     static_assert(static_cast<int>(qv2::kCodeCell) == static_cast<int>(qv2::CIndexListView::kCode));
+    static_assert(static_cast<int>(qv2::kCodeCell) ==
+                  static_cast<int>(qv2::CDerivativeListView::kCode));
     const std::size_t cell = qv2::kCodeCell;
     return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
                                                          : std::string();
@@ -356,6 +387,28 @@ class CMainApp::ChannelWatch {
   std::vector<int> price_cells_;
   bool price_changed_ = false;
   wxWeakRef<qv2::CChannelListView> view_;
+  // The instrument a user drags onto a chart that shows none yet.
+  static constexpr const char* kChartDrop = "INSTCODE:SI0010.SI";
+  State CheckChart() {
+    const bool late = std::chrono::steady_clock::now() - started_ > limit_;
+    auto* frame = dynamic_cast<CChartProFrame*>(chart_->GetChartFrame());
+    // The queued template load runs first; what it left the chart is kept.
+    if (!frame || !chart_->GetPendingTemplate().empty()) return late ? State::kTimedOut : State::kWaiting;
+    if (frame->GetSymbol().empty() && !dropped_) {
+      dropped_ = true;
+      frame->DropText(kChartDrop);
+    }
+    if (frame->BarCount() == 0) return late ? State::kTimedOut : State::kWaiting;
+    if (!bars_shown_) {
+      bars_shown_ = true;
+      first_change_ = std::chrono::steady_clock::now();
+    }
+    return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
+                                                                        : State::kWaiting;
+  }
+  wxWeakRef<qv2::CChannelChartView> chart_;
+  bool dropped_ = false;
+  bool bars_shown_ = false;
   static constexpr std::chrono::milliseconds kSettle{1000};
   std::uint64_t changes_ = 0;
   std::chrono::steady_clock::time_point started_;
@@ -538,6 +591,11 @@ bool CMainApp::LoadSettings() {
   LoginProfile::instance().RecallPassword(*keyring_,
                                           ConnectionSettings::instance().SavedLoginServer());
   trading::CTradeSystemManager::instance().SetKeyring(keyring_);
+  {
+    auto px = store.OpenSection(trading::trade_system_name, true);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+    trading_loaded_ = true;
+  }
   CAppearanceManagerImpl::instance().Load();
   appearance_loaded_ = true;
   {
@@ -557,7 +615,19 @@ bool CMainApp::LoadSettings() {
 void CMainApp::InstallShell() {
   ConnectionShell& shell = ConnectionShell::Program();
   install_connection_dialogs(shell, [this]() -> wxWindow* { return frame_; });
-  shell.show_options_dialog = [this](unsigned, bool) { return ask_login(*keyring_); };
+  // The trade hub's requests open the login dialog over the main frame; its
+  // answers come back through the main dispatcher.
+  trading::CTradeSystemManager& trade_client = trading::CTradeSystemManager::instance();
+  trade_client.SetUserInterface(std::make_shared<trading::WxTradeUserInterface>(
+      trade_client, [this]() -> wxWindow* { return frame_; }));
+  // The sheet holds the pages this program has; a caller that asks for
+  // none of them (the login page of the connect step) gets the login box.
+  shell.show_options_dialog = [this](unsigned mask, bool modal) {
+    using namespace qv2::options_page;
+    const unsigned pages = mask == 0 ? kDefaultMask : mask;
+    if ((pages & (kFeaturedBroker | kBroker | kAppearance)) == 0) return ask_login(*keyring_);
+    return qv2::ShowOptionsDialog(mask, modal, frame_);
+  };
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
   };
@@ -733,6 +803,7 @@ void CMainApp::StartSmokeWatch() {
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (chart_work_) return WatchChartWork();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -745,7 +816,10 @@ void CMainApp::StartSmokeWatch() {
       return;
     }
     if (!picture.empty()) SaveFramePicture(picture);
-    if (channel_watch_) {
+    if (channel_watch_ && channel_watch_->IsChart()) {
+      std::cout << "chart channel " << channel_watch_->code() << ": "
+                << channel_watch_->ChartReport() << std::endl;
+    } else if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
       if (env_flag("QV_SMOKE_RECONNECT")) {
@@ -801,20 +875,27 @@ bool CMainApp::PrepareRoadCommand() {
 
 void CMainApp::WatchRoadCommand() {
   // The list, when the command goes to its rows, is live first.
-  if (!road_command_sent_) {
-    road_command_sent_ = true;
+  if (!road_command_queued_) {
+    road_command_queued_ = true;
     if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
     }
-    const std::string problem =
-        road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
-    if (!problem.empty()) {
-      std::cerr << "road run: " << problem << std::endl;
-      return EndSmokeRun(false);
-    }
+    // From the event loop: a command that opens a modal window (the options
+    // sheet) runs that window's loop, in which this timer goes on polling.
+    CallAfter([this] {
+      if (!frame_ || !road_command_) return;
+      road_command_sent_ = true;
+      const std::string problem =
+          road_command_->Send(*frame_, channel_watch_ ? channel_watch_->view() : nullptr);
+      if (!problem.empty()) {
+        std::cerr << "road run: " << problem << std::endl;
+        EndSmokeRun(false);
+      }
+    });
     return;
   }
+  if (!road_command_sent_) return;
   switch (road_command_->Check()) {
     case RoadCommandStep::State::kWaiting:
       return;
@@ -829,6 +910,29 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
+    std::cout << RoadChartWork::Describe(*chart) << std::endl;
+    if (env_flag("QV_SMOKE_CHART_WORK")) {
+      chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
+      return;
+    }
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartWork() {
+  switch (chart_work_->Step()) {
+    case RoadChartWork::State::kWaiting:
+      return;
+    case RoadChartWork::State::kFailed:
+      std::cerr << "chart work: " << chart_work_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadChartWork::State::kDone:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  if (CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr)
+    std::cout << "worked on " << RoadChartWork::Describe(*chart) << std::endl;
   EndSmokeRun(true);
 }
 
@@ -953,11 +1057,42 @@ void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
-  // It listens to the frame, which goes now.
-  search_watch_.reset();
   if (!passed) smoke_failed_ = true;
   // A failed check ends even an unattended run that would go on.
-  if (env_flag("QV_SMOKE") || !passed) frame_->Close(true);
+  if (!env_flag("QV_SMOKE") && passed) {
+    search_watch_.reset();
+    return;
+  }
+  // A modal window the run reached (the options sheet, a dialog over it, a
+  // dialog it pictured or left waiting) is closed first, the innermost
+  // first, each once its loop returned: the frame goes only after all of them.
+  wxDialog* innermost = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) innermost = dialog;
+  }
+  // A dialog that was ended still has its loop on the stack until that
+  // loop returns; the frame (and the dialogs it owns) goes after that.
+  const bool nested = wxEventLoopBase::GetActive() != GetMainLoop();
+  if (innermost || nested) {
+    if (innermost) {
+      // Closed as the user closes it, so that it tidies up; ended when it
+      // refuses.
+      innermost->Close();
+      if (innermost->IsModal()) innermost->EndModal(wxID_CANCEL);
+    }
+    // On a timer, not as a pending call: a loop that was told to end ends
+    // only once its pending calls are done, and this one would come again.
+    if (!end_timer_) {
+      end_timer_ = std::make_unique<wxTimer>();
+      end_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSmokeRun(!smoke_failed_); });
+    }
+    end_timer_->StartOnce(50);
+    return;
+  }
+  // It listens to the frame, which goes now.
+  search_watch_.reset();
+  frame_->Close(true);
 }
 
 int CMainApp::OnRun() {
@@ -1003,6 +1138,10 @@ void CMainApp::SaveSettings() {
     OptionManagerImpl::instance().Save(*px);
   }
   if (markets_loaded_) MarketSettings::instance().save();
+  if (trading_loaded_) {
+    auto px = store.OpenSection(trading::trade_system_name, false);
+    trading::CTradeSystemManager::instance().ExchangeSettings(*px);
+  }
   if (currencies_loaded_) CCurrencyManager::instance().SaveSettings();
   if (volume_loaded_) CVolumeDistributeManager::instance().Save();
   kit::ProfileStore& profile = kit::ProfileStore::Application();

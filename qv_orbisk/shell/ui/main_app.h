@@ -15,6 +15,7 @@
 
 class AnnouncementCheck;
 class COrbiskMainFrame;
+class RoadChartWork;
 class RoadCommandStep;
 class CQvSplashScreen;
 class SmokeSearch;
@@ -101,6 +102,7 @@ class CMainApp : public kit::Application {
   bool WatchSmokeSearch();
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
+  void WatchChartWork();
   void OnSplashKey(int key);
 
   std::unique_ptr<kit::CrashHandler> crash_handler_;
@@ -111,9 +113,13 @@ class CMainApp : public kit::Application {
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
+  std::unique_ptr<wxTimer> end_timer_;  // a run's end waiting for modal windows
   std::unique_ptr<ChannelWatch> channel_watch_;
   std::unique_ptr<RoadCommandStep> road_command_;
+  bool road_command_queued_ = false;
   bool road_command_sent_ = false;
+  // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
+  std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
   // The portal's latest announcement, asked once the frame is up.
@@ -134,5 +140,6 @@ class CMainApp : public kit::Application {
   bool auto_connect_loaded_ = false;
   bool currencies_loaded_ = false;
   bool volume_loaded_ = false;
+  bool trading_loaded_ = false;
   bool started_ = false;
 };

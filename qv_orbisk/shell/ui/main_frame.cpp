@@ -450,6 +450,9 @@ void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 void COrbiskMainFrame::OnCloseWindow(wxCloseEvent& event) {
+  // The panes' questions (a chart's unsaved studies) come while every window
+  // stands, before the layout is saved and the panes are destroyed.
+  prepare_close();
   SaveLayoutOnClose();
   HideTrayIcon();
   event.Skip();

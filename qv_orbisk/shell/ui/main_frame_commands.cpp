@@ -21,11 +21,13 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/options_pages.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/trading/ui/trade_system_frame.h"
 #include "qv_orbisk/widgets/report_views.h"
 
 namespace {
@@ -80,7 +82,6 @@ std::shared_ptr<ChartContainerChannel> SavedCharts() {
 bool IsMissingDialogCommand(int id) {
   switch (id) {
     case COrbiskMainFrame::kTickerMode:
-    case COrbiskMainFrame::kOptions:
     case COrbiskMainFrame::kUploadFormula:
     case COrbiskMainFrame::kDeleteFormula:
     case COrbiskMainFrame::kOrganizeWatchlists:
@@ -134,6 +135,7 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kTradingPanel: OpenTradingPanel(); return true;
     case kDirectDeal: qv2::show_direct_deal_dialog(this); return true;
     case kBuyingIn: qv2::show_buying_in_dialog(this); return true;
+    case kOptions: qv2::ShowOptionsDialog(0, true, this); return true;
     case kNewChart:
       if (auto charts = SavedCharts()) charts->create_chart_channel();
       return true;
@@ -178,6 +180,7 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
     case kMarketScreener:
     case kDirectDeal:
     case kBuyingIn:
+    case kOptions:
     case kStockListingsButton:
     case kPopupButton1163:
     case kPopupButton1167: event.Enable(true); return true;
@@ -253,7 +256,19 @@ void COrbiskMainFrame::OpenTradingPanel() {
   // One trading panel: the remembered one while it is still in the frame. A
   // pane id alone is not enough, as a reset hands the same ids out again.
   PaneletPtr open = get_panelet(trading_pane_id_);
-  if (open && open == trading_panel_.lock()) return;
+  if (!open || open != trading_panel_.lock()) {
+    // A trading panel the start-up layout brought back is the one.
+    open = nullptr;
+    for (const PaneletPtr& panelet : panelets()) {
+      if (panelet && panelet->get_type() == kTradeSystemType) open = panelet;
+    }
+  }
+  if (open) {
+    trading_pane_id_ = open->get_pane_id();
+    trading_panel_ = open;
+    if (auto* window = dynamic_cast<trading::CTradeSystemFrame*>(open->get_wnd())) window->Reveal();
+    return;
+  }
   PaneletPtr panelet = AddPanelet(kTradeSystemType, kUnhideablePanel, 0);
   if (!panelet) return;
   trading_pane_id_ = panelet->get_pane_id();

@@ -21,6 +21,8 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/chart_channels.h"
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
@@ -522,9 +524,9 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
       {305, true},  {306, true},  {318, true},  {320, true},   {321, true},   {325, true},
       {329, true},  {335, true},  {336, true},  {337, true},   {340, true},   {341, true},
       {348, true},  {349, true},  {350, true},  {351, true},   {352, true},   {353, true},
-      {3100, true}, {3188, true}, {343, true},  {346, true},
+      {3100, true}, {3188, true}, {343, true},  {346, true},  {310, true},
       // Nothing to open them with yet.
-      {301, false}, {310, false}, {354, false},  {355, false},
+      {301, false}, {354, false},  {355, false},
       {3093, false}, {3121, false},
       // No update known, no trading right, no saved charts' folder.
       {339, false}, {4023, false}, {3122, false}, {3189, false}, {3201, false}, {3202, false},
@@ -738,6 +740,17 @@ TEST_F(FrameCommandTest, MarketScreenerNeedsItsRight) {
   EXPECT_EQ(frame->panelets().back()->get_type(), 33);
 }
 
+TEST_F(FrameCommandTest, ATradingPanelTheLayoutBroughtBackIsTheOneTheCommandShows) {
+  UserPrivileges::instance().SetPrivileges(Bits({}), Bits({56}), "");
+  // As a start-up layout restores it: no command opened it.
+  PaneletPtr restored = frame->AddPanelet(COrbiskMainFrame::kTradeSystemType, 0, 0);
+  ASSERT_NE(restored, nullptr);
+  const std::size_t before = frame->size();
+  Send(COrbiskMainFrame::kTradingPanel);
+  EXPECT_EQ(frame->size(), before);
+  EXPECT_EQ(frame->trading_pane_id(), restored->get_pane_id());
+}
+
 TEST_F(FrameCommandTest, TheTradingPanelOpensOnceAndAgainAfterItWentAway) {
   // Without the trading right of the broker nothing opens.
   Send(COrbiskMainFrame::kTradingPanel);
@@ -900,6 +913,59 @@ TEST_F(FrameCommandTest, SavedChartCommandsNeedTheChartsFolder) {
           picker->EndModal(wxID_CANCEL);
         });
   }
+  repository.clear();
+}
+
+// The organiser of saved charts as a user opens it: from the Charts menu.
+TEST_F(FrameCommandTest, TheChartsMenuOpensTheChartOrganiserWhoseOkReordersTheCharts) {
+  qv::testing::ScopedTempHome home;
+  data_module::InstrumentEngine instruments;
+  auto charts = std::make_shared<qv::channels::ChartContainerChannel>(
+      qv::channels::kChartContainerCode, "Charts", instruments);
+  auto& repository = qv::channels::ChannelRepository::instance();
+  repository.add_root(charts);
+  charts->create_chart_channel();
+  charts->create_chart_channel();
+  ASSERT_EQ(charts->size(), 3u);
+  const auto symbols = [&] {
+    std::vector<std::string> codes;
+    for (const auto& channel : *charts)
+      codes.push_back(std::dynamic_pointer_cast<qv::channels::ChartChannel>(channel)->get_chart_data());
+    return codes;
+  };
+  const char* const saved[] = {"C1.SI", "C2.SI", "C3.SI"};
+  for (std::size_t i = 0; i < 3; ++i)
+    std::dynamic_pointer_cast<qv::channels::ChartChannel>(charts->at(i))->save_chart(saved[i]);
+
+  wxMenuBar* bar = frame->GetMenuBar();
+  int chartsMenu = -1;
+  for (std::size_t m = 0; m < bar->GetMenuCount(); ++m)
+    if (bar->GetMenuLabelText(m) == "Charts") chartsMenu = static_cast<int>(m);
+  ASSERT_GE(chartsMenu, 0);
+  wxMenuItem* item = bar->GetMenu(static_cast<std::size_t>(chartsMenu))->FindItem(COrbiskMainFrame::kOrganizeCharts);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabelText(), "Organize Dynamic Charts...");
+  EXPECT_EQ(Enabled(COrbiskMainFrame::kOrganizeCharts), true);
+
+  std::vector<CChartConfig::Row> shown;
+  gui::RunModal(
+      [&] {
+        Send(COrbiskMainFrame::kOrganizeCharts);
+        return 0;
+      },
+      [&] {
+        auto* dialog = gui::WaitForModal<CChartConfig>();
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->Rows();
+        dialog->Report().SetFocusedRow(2);
+        dialog->RunCommand(CChartConfig::kMoveToTop);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog->ProcessWindowEvent(ok);
+      });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].code, "C1.SI");
+  EXPECT_EQ(shown[2].code, "C3.SI");
+  EXPECT_EQ(symbols(), (std::vector<std::string>{"C3.SI", "C1.SI", "C2.SI"}));
   repository.clear();
 }
 

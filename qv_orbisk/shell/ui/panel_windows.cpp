@@ -9,6 +9,7 @@
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/trading/ui/trade_system_frame.h"
 #include "qv_orbisk/widgets/ui/news_frame.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int kNewsType = 9;
 constexpr int kMarketTickerType = 29;
 
 using CNewsPanel = CWndPanel<widget::CNewsListCtrlFrame>;
+using CTradeSystemPanel = CWndPanel<trading::CTradeSystemFrame>;
 
 }  // namespace
 
@@ -27,6 +29,9 @@ void RegisterPanelWindows() {
   });
   factory.set_window_maker(kMarketTickerType, [](int type, int pane_id) {
     return std::make_shared<qv2::CMarketTickerPanel>(type, pane_id);
+  });
+  factory.set_window_maker(trading::CTradeSystemFrame::kPanelType, [](int type, int pane_id) {
+    return std::make_shared<CTradeSystemPanel>(type, pane_id);
   });
   qv2::RegisterSearchPanels();
   qv2::RegisterNavigatorPanel();

@@ -13,15 +13,15 @@
 
 namespace {
 
-TEST(PanelWindows, NewsTickerCaptionAndStockListingsPanesAreRealWindows) {
+TEST(PanelWindows, NewsTickerCaptionStockListingsAndTradingPanesAreRealWindows) {
   RegisterPanelWindows();
   PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
-  for (int type : {9, 29, 0, 34}) EXPECT_TRUE(factory.has_window_maker(type)) << type;
+  for (int type : {9, 29, 0, 34, 35}) EXPECT_TRUE(factory.has_window_maker(type)) << type;
   PaneletPtr ticker = factory.create_panelet(29, 0, -1);
   EXPECT_NE(std::dynamic_pointer_cast<qv2::CMarketTickerPanel>(ticker), nullptr);
   PaneletPtr caption = factory.create_panelet(0, 0, -1);
   EXPECT_NE(std::dynamic_pointer_cast<qv2::CStockCaptionPanel>(caption), nullptr);
-  for (int type : {9, 29, 0, 34}) factory.set_window_maker(type, {});
+  for (int type : {9, 29, 0, 34, 35}) factory.set_window_maker(type, {});
 }
 
 TEST(PanelWindows, NewsLinksGoToTheDefaultPortalWhenTheStoredSiteIsNotAWebAddress) {

@@ -5,15 +5,24 @@
 #include <limits>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/toplevel.h>
+
+#include <sstream>
 
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
+#include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
 namespace {
@@ -56,13 +65,24 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
-  if (const char* name = std::getenv("QV_SMOKE_AWAIT")) request.await = name;
+  if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
+  if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
+  request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (!problem.empty()) return std::nullopt;
-  if (!request.await.empty() && (request.command != 0 || request.row_command != 0)) {
-    problem = "a road run awaits a window or sends a command, not both";
+  if (request.button != 0 && request.command == 0) {
+    problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
     return std::nullopt;
   }
-  if (!request.await.empty()) return request;
+  if (!request.restored.empty() && (request.command != 0 || request.row_command != 0 || request.trade_request)) {
+    problem = "QV_SMOKE_RESTORED_PROBE: a restored window is waited for without a command";
+    return std::nullopt;
+  }
+  if (!request.restored.empty()) return request;
+  if (request.trade_request && (request.command != 0 || request.row_command != 0)) {
+    problem = "a road run sends a command or makes the trade-hub request, not both";
+    return std::nullopt;
+  }
+  if (request.trade_request) return request;
   if (request.command != 0 && request.row_command != 0) {
     problem = "a road run sends a main-frame command or a row command, not both";
     return std::nullopt;
@@ -76,16 +96,19 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
 }
 
 std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) {
-  serial_ = qv2::NextRoadProbeSerial();
   sent_ = std::chrono::steady_clock::now();
-  // A window that opens by itself may have opened already.
-  if (!request_.await.empty()) {
-    serial_ = 0;
-    return {};
-  }
+  // The restored window may have added its probe before the run looked.
+  if (!request_.restored.empty()) return {};
+  serial_ = qv2::NextRoadProbeSerial();
   if (request_.row_command != 0) {
     if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
+  }
+  if (request_.trade_request) {
+    // Later, from the event loop: the request runs the modal login dialog,
+    // and the run keeps watching from inside its loop.
+    frame.CallAfter([] { trading::CTradeSystemManager::instance().RequestAccountList(); });
+    return {};
   }
   // A user cannot send what the menu or toolbar shows disabled.
   wxUpdateUIEvent state(request_.command);
@@ -159,14 +182,42 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
   return {};
 }
 
+std::string RoadCommandStep::PressButton(wxWindow& top) {
+  wxWindow* button = top.FindWindow(request_.button);
+  if (!button) return "no button " + std::to_string(request_.button) + " in the window";
+  // The user first shows the page the button is on.
+  for (wxWindow* child = button; child && child != &top; child = child->GetParent()) {
+    auto* book = dynamic_cast<wxBookCtrlBase*>(child->GetParent());
+    if (!book) continue;
+    const int page = book->FindPage(child);
+    if (page != wxNOT_FOUND) book->SetSelection(static_cast<std::size_t>(page));
+  }
+  serial_ = qv2::NextRoadProbeSerial();
+  sent_ = std::chrono::steady_clock::now();
+  repainted_ = false;
+  pressed_ = true;
+  wxWeakRef<wxWindow> target(button);
+  wxTheApp->CallAfter([target] {
+    if (!target) return;
+    wxCommandEvent click(wxEVT_BUTTON, target->GetId());
+    click.SetEventObject(target.get());
+    target->GetEventHandler()->ProcessEvent(click);
+  });
+  return {};
+}
+
 RoadCommandStep::State RoadCommandStep::Check() {
-  const qv2::RoadProbe* found = qv2::FindRoadProbe(serial_, request_.await);
+  const qv2::RoadProbe* found = probe();
   const auto waited = std::chrono::steady_clock::now() - sent_;
   if (found && found->ready && found->ready()) {
     wxWindow* top = found->window ? wxGetTopLevelParent(found->window) : nullptr;
     if (!top) {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
       return State::kFailed;
+    }
+    if (repainted_ && request_.button != 0 && !pressed_) {
+      problem_ = PressButton(*top);
+      return problem_.empty() ? State::kWaiting : State::kFailed;
     }
     if (repainted_) return State::kReady;
     // A tick after a full repaint of the raised window the picture is taken.
@@ -178,13 +229,9 @@ RoadCommandStep::State RoadCommandStep::Check() {
     return State::kWaiting;
   }
   if (waited <= request_.limit) return State::kWaiting;
-  if (!request_.await.empty()) {
-    problem_ = "the window \"" + request_.await + "\" " +
-               (found ? "was not ready" : "did not open") + " within " +
-               std::to_string(request_.limit.count()) + " s of the login";
-    return State::kFailed;
-  }
-  const std::string what = request_.command != 0
+  const std::string what = !request_.restored.empty()  ? std::string("the restored layout")
+                           : request_.trade_request ? std::string("the trade-hub request")
+                           : request_.command != 0
                                ? "the command " + std::to_string(request_.command)
                                : "the row command " + std::to_string(request_.row_command);
   problem_ = found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +
@@ -194,7 +241,7 @@ RoadCommandStep::State RoadCommandStep::Check() {
 }
 
 const qv2::RoadProbe* RoadCommandStep::probe() const {
-  return qv2::FindRoadProbe(serial_, request_.await);
+  return qv2::FindRoadProbe(serial_, request_.restored);
 }
 
 std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
@@ -209,4 +256,73 @@ std::string RoadCommandStep::SavePicture(const std::string& file, const std::str
   }
   save_window_picture(*wxGetTopLevelParent(found->window), target);
   return target;
+}
+
+CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
+  return dynamic_cast<CChartProFrame*>(window);
+}
+
+std::string RoadChartWork::Describe(CChartProFrame& frame) {
+  std::ostringstream text;
+  text << "chart " << frame.GetSymbol() << " cycle=";
+  if (const auto& provider = frame.Model().GetDataProvider()) text << provider->GetDataCycle();
+  text << " drawings=" << frame.Chart().DrawingObjects().CountObjects();
+  return text.str();
+}
+
+RoadChartWork::RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit)
+    : frame_(&frame), started_(std::chrono::steady_clock::now()), limit_(limit) {}
+
+RoadChartWork::State RoadChartWork::Step() {
+  CChartProFrame* frame = frame_.get();
+  if (!frame) {
+    problem_ = "the chart closed";
+    return State::kFailed;
+  }
+  const auto& provider = frame->Model().GetDataProvider();
+  switch (step_) {
+    case 0:
+      // The data-cycle box hands its text on as message 9 does.
+      frame->Model().OnEditBoxText("CycleEdit", kCycle);
+      step_ = 1;
+      return State::kWaiting;
+    case 1: {
+      std::ostringstream cycle;
+      if (provider) cycle << provider->GetDataCycle();
+      if (cycle.str() != kCycle || provider->BarCount() < 2) break;
+      // The line tool, then across the price pane.
+      ChartWindowCtrl& ctrl = frame->Ctrl();
+      const wxSize size = ctrl.GetClientSize();
+      const wxPoint from(size.x / 4, size.y / 4), to(size.x * 2 / 3, size.y / 2);
+      frame->Chart().BeginDrawing("Line");
+      const auto send = [&](wxEventType type, wxPoint at, bool down) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetLeftDown(down);
+        event.SetEventObject(&ctrl);
+        ctrl.GetEventHandler()->ProcessEvent(event);
+      };
+      // A click fixes the line's start, the pointer moves, a click its end.
+      send(wxEVT_MOTION, from, false);
+      send(wxEVT_LEFT_DOWN, from, true);
+      send(wxEVT_LEFT_UP, from, false);
+      for (int i = 1; i <= 4; ++i) send(wxEVT_MOTION, from + (to - from) * i / 4, false);
+      send(wxEVT_LEFT_DOWN, to, true);
+      send(wxEVT_LEFT_UP, to, false);
+      step_ = 2;
+      return State::kWaiting;
+    }
+    case 2:
+      // Finished, the line is in the undo history (the studies question
+      // at closing looks there).
+      if (frame->Chart().DrawingObjects().CountObjects() != 1 || !frame->Chart().CanUndo()) {
+        problem_ = "the line drawn on the chart did not stay";
+        return State::kFailed;
+      }
+      return State::kDone;
+  }
+  if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+  problem_ = std::string("the chart showed no ") + kCycle + " bars within " +
+             std::to_string(limit_.count()) + " s";
+  return State::kFailed;
 }

@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+#include <wx/weakref.h>
+
+class CChartProFrame;
 class wxWindow;
 
 namespace qv2 {
@@ -31,15 +34,24 @@ class RoadCommandStep {
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
-    // In place of a command: the window of this probe name that opens by
-    // itself after the login (a pop-up), from the start of the program.
-    std::string await;
+    // In place of a command: the probe of a window that opens without one,
+    // by its name: the one the restored layout brings back ("chart-D05.SI")
+    // or a pop-up ("announcement").
+    std::string restored;
+    // Or in place of a command: a trade-hub request as the trading windows make
+    // it, which opens the trade login dialog while logged out.
+    bool trade_request = false;
+    // Once the command's window is ready: the button of this id in it is
+    // pressed (its page of a tabbed window shown first), and the window the
+    // button opens is the run's.
+    int button = 0;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
-  // QV_SMOKE_ROW_CODE, QV_SMOKE_AWAIT and QV_SMOKE_WINDOW_WAIT; nothing when
-  // neither a command nor a window to await is set. A value that is no
-  // positive whole number leaves `problem` saying which.
+  // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
+  // QV_SMOKE_RESTORED_PROBE and QV_SMOKE_WINDOW_WAIT; nothing when neither a
+  // command, the trade request nor a restored window is asked for. A value that is
+  // no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
@@ -47,9 +59,11 @@ class RoadCommandStep {
   bool needs_list() const { return request_.row_command != 0; }
 
   // Sends the command: to the frame, or through the list's context menu
-  // (`list` is then the open list). A command its menu shows checked (a pane
+  // (`list` is then the open list); a restored window is only waited for. A command its menu shows checked (a pane
   // already open) is sent twice: closed and opened again. Empty when it was
-  // sent, else why not.
+  // sent, else why not. A command that opens a modal window returns when
+  // the window closes: the caller sends from the event loop, not from the
+  // timer that polls Check.
   std::string Send(wxWindow& frame, qv2::CChannelListView* list);
 
   enum class State { kWaiting, kReady, kFailed };
@@ -68,10 +82,42 @@ class RoadCommandStep {
 
  private:
   std::string SendRowCommand(qv2::CChannelListView& list);
+  // Presses the request's button in the top-level window; empty when it
+  // was pressed, else why not.
+  std::string PressButton(wxWindow& top);
 
   Request request_;
   std::uint64_t serial_ = 0;
   std::chrono::steady_clock::time_point sent_;
   bool repainted_ = false;
+  bool pressed_ = false;
+  std::string problem_;
+};
+
+// The user's work on a chart a road run opened, which a restart of the
+// program must bring back: the weekly cycle picked in the data-cycle box,
+// then, once the weekly bars are in, a line drawn over the price pane with
+// the line tool: a click at each end.
+class RoadChartWork {
+ public:
+  static constexpr const char* kCycle = "1WEEK";
+
+  // The chart frame a probe's window is, or null.
+  static CChartProFrame* ChartOf(wxWindow* window);
+  // "chart <code> cycle=<cycle> drawings=<n>".
+  static std::string Describe(CChartProFrame& frame);
+
+  RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit);
+
+  enum class State { kWaiting, kDone, kFailed };
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  wxWeakRef<CChartProFrame> frame_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_;
+  int step_ = 0;
   std::string problem_;
 };

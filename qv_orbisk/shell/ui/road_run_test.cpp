@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 
 #include <filesystem>
@@ -93,6 +94,66 @@ TEST_F(RoadRunTest, ACommandsWindowIsPicturedOnceItIsReady) {
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
+// After a restart no command is sent: the window the restored layout opened
+// (before the run looked) is found by its name among the others.
+TEST_F(RoadRunTest, ARestoredWindowIsFoundByNameWithoutACommand) {
+  qv2::RoadProbeRegistration other = qv2::AddRoadProbe({"news", [] { return true; }, {}, frame_});
+  wxCommandEvent open(wxEVT_MENU, kOpenCommand);
+  frame_->GetEventHandler()->ProcessEvent(open);
+  frame_->ready_ = true;
+  RoadCommandStep step({0, 0, 1, std::chrono::seconds(30), {}, "opened-window"});
+  EXPECT_FALSE(step.needs_list());
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->name, "opened-window");
+
+  RoadCommandStep missing({0, 0, 1, std::chrono::seconds(0), {}, "chart-D05.SI"});
+  ASSERT_EQ(missing.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return missing.Check() == RoadCommandStep::State::kFailed; }));
+  EXPECT_EQ(missing.problem(), "the restored layout opened no window within 0 s");
+}
+
+// A window the command's window opens from its button, as a user presses it
+// (from the event loop: a button may run a modal loop of its own).
+TEST_F(RoadRunTest, AButtonOfTheCommandsWindowOpensTheWindowThatIsPictured) {
+  constexpr int kButton = 24010;
+  frame_->ready_ = true;
+  std::unique_ptr<wxFrame, void (*)(wxFrame*)> second(nullptr, [](wxFrame* f) { f->Destroy(); });
+  qv2::RoadProbeRegistration second_probe;
+  wxWindow* button = nullptr;
+  for (int press : {kButton, kButton + 1}) {
+    SCOPED_TRACE(press);
+    RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(5), {}, {}, false, press});
+    ASSERT_EQ(step.Send(*frame_, nullptr), "");
+    gui::Flush();
+    // The opened window's button opens a second window.
+    wxWindow* opened = wxGetTopLevelParent(qv2::FindRoadProbe(0) ? qv2::FindRoadProbe(0)->window
+                                                                 : nullptr);
+    if (!button && opened) {
+      button = new wxButton(opened, kButton, "More");
+      button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        second.reset(new wxFrame(nullptr, wxID_ANY, "second", wxDefaultPosition, wxSize(150, 90)));
+        second->Show();
+        second_probe = qv2::AddRoadProbe(
+            {"second-window", [] { return true; }, [] { return std::string("second"); },
+             second.get()});
+      });
+    }
+    RoadCommandStep::State state = RoadCommandStep::State::kWaiting;
+    ASSERT_TRUE(gui::RunUntil([&] {
+      state = step.Check();
+      return state != RoadCommandStep::State::kWaiting;
+    }));
+    if (press == kButton) {
+      ASSERT_EQ(state, RoadCommandStep::State::kReady) << step.problem();
+      EXPECT_EQ(step.probe()->name, "second-window");
+    } else {
+      EXPECT_EQ(state, RoadCommandStep::State::kFailed);
+      EXPECT_EQ(step.problem(), "no button 24011 in the window");
+    }
+  }
+}
+
 TEST_F(RoadRunTest, AToggleWhoseWindowIsOpenClosesItAndOpensItAgain) {
   frame_->ready_ = true;
   for (int open : {0, 1}) {
@@ -130,33 +191,14 @@ TEST_F(RoadRunTest, WhatAUserCouldNotDoOrThatOpensNothingFailsWithTheReason) {
             "the window \"opened-window\" that the command 24001 opened was not ready within 0 s");
 }
 
-TEST_F(RoadRunTest, AWindowThatOpensByItselfIsAwaitedByNameAlsoWhenItCameFirst) {
-  frame_->ready_ = true;
-  // Another window opens first; the awaited one before the step starts.
-  wxCommandEvent open(wxEVT_MENU, kOpenCommand);
-  frame_->GetEventHandler()->ProcessEvent(open);
-  auto* popup = new wxFrame(frame_, wxID_ANY, "pop-up", wxDefaultPosition, wxSize(160, 90));
-  popup->Show();
-  qv2::RoadProbeRegistration probe =
-      qv2::AddRoadProbe({"pop-up", [] { return true; }, [] { return std::string("pop-up 7"); }, popup});
-  RoadCommandStep step({0, 0, 1, std::chrono::seconds(30), {}, "pop-up"});
-  ASSERT_EQ(step.Send(*frame_, nullptr), "");
-  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
-  EXPECT_EQ(step.probe()->report(), "pop-up 7");
-  // One that never opens fails with its name.
-  RoadCommandStep missing({0, 0, 1, std::chrono::seconds(0), {}, "never"});
-  ASSERT_EQ(missing.Send(*frame_, nullptr), "");
-  ASSERT_TRUE(gui::RunUntil([&] { return missing.Check() == RoadCommandStep::State::kFailed; }));
-  EXPECT_EQ(missing.problem(), "the window \"never\" did not open within 0 s of the login");
-}
-
 TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
   struct Case {
     std::optional<std::string> command, row_command, rows, wait;
     bool requested;
     std::string problem;
     std::optional<std::string> row_code = std::nullopt;
-    std::optional<std::string> await = std::nullopt;
+    std::optional<std::string> trade_request = std::nullopt;
+    std::optional<std::string> button = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -174,10 +216,16 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {std::nullopt, "3062", std::nullopt, std::nullopt, true, "", "SI0010.SI"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "QV_SMOKE_ROW_CODE: a row is chosen for a row command only", "SI0010.SI"},
-      // A window that opens by itself, awaited in place of a command.
-      {std::nullopt, std::nullopt, std::nullopt, "20", true, "", std::nullopt, "announcement"},
+      // The trade login's road: a trade-hub request in place of a command.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, "1"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "", std::nullopt, "0"},
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
-       "a road run awaits a window or sends a command, not both", std::nullopt, "announcement"},
+       "a road run sends a command or makes the trade-hub request, not both", std::nullopt, "1"},
+      // A button pressed in the window of a main-frame command.
+      {"310", std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, "2233"},
+      {std::nullopt, "3062", std::nullopt, std::nullopt, false,
+       "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only",
+       std::nullopt, std::nullopt, "2233"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -185,14 +233,17 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_ROWS", c.rows},
                            {"QV_SMOKE_WINDOW_WAIT", c.wait},
                            {"QV_SMOKE_ROW_CODE", c.row_code},
-                           {"QV_SMOKE_AWAIT", c.await}});
+                           {"QV_SMOKE_TRADE_REQUEST", c.trade_request},
+
+                           {"QV_SMOKE_BUTTON", c.button}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
     EXPECT_EQ(problem, c.problem);
     if (request) {
       EXPECT_EQ(request->row_code, c.row_code.value_or(""));
-      EXPECT_EQ(request->await, c.await.value_or(""));
+      EXPECT_EQ(request->trade_request, c.trade_request == "1");
+      EXPECT_EQ(request->button, c.button ? std::stoi(*c.button) : 0);
     }
   }
 }

@@ -1,21 +1,98 @@
 #include "qv_orbisk/trading/ui/order_row_grid.h"
 
-#include <memory>
 #include <stdexcept>
+
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
 
 namespace trading {
 
-std::string CTransactionsRecord::GetCaption(int item) const {
-  if (item < 0 || static_cast<std::size_t>(item) >= kOrderColumnCount) return {};
-  return row_.texts[static_cast<std::size_t>(item)];
+void CTradeTextRecordItem::SetValue(const widget::CellValue& value) {
+  widget::CTextRecordItem::SetValue(widget::CellValue(widget::cell_value_as_text(value)));
+  const TradeTextStyle style = trade_text_style(this->value());
+  ThemeColor colour = get_theme_color(style.theme_entry);
+  if (style.lighten != 0) colour = lighten_color(colour, style.lighten);
+  SetTextColor(colour);
+  SetBold(style.bold);
+}
+
+std::unique_ptr<widget::CDyncReportItem> CTradeTextRecordItem::Clone() const {
+  auto copy = std::make_unique<CTradeTextRecordItem>();
+  copy->widget::CTextRecordItem::SetValue(widget::CellValue(value()));
+  return copy;
+}
+
+namespace {
+
+void add_text_item(widget::ReportRecord& record) {
+  record.AddItem(std::make_unique<widget::CTextRecordItem>());
+}
+void add_time_item(widget::ReportRecord& record, const char* format) {
+  record.AddItem(std::make_unique<widget::CTimeRecordItem>(format));
+}
+void add_trade_text_item(widget::ReportRecord& record) {
+  record.AddItem(std::make_unique<CTradeTextRecordItem>());
+}
+
+}  // namespace
+
+CTransactionsRecord::CTransactionsRecord(OrderRow row) : row_(std::move(row)) {
+  for (std::size_t i = 0; i < kOrderColumnCount; ++i) {
+    switch (i) {
+      case kColAlert:
+        AddItem(std::make_unique<widget::CCheckBoxRecordItem>(false));
+        break;
+      case kColAction:
+      case kColStatus:
+        add_trade_text_item(*this);
+        break;
+      case kColTransactionTime:
+        add_time_item(*this, kTransactionTimeFormat);
+        break;
+      case kColExpiry:
+        add_time_item(*this, kExpiryFormat);
+        break;
+      default:
+        add_text_item(*this);
+    }
+  }
+  SetItemValues();
+}
+
+void CTransactionsRecord::SetRow(OrderRow row) {
+  row_ = std::move(row);
+  SetItemValues();
+}
+
+void CTransactionsRecord::SetItemValues() {
+  for (std::size_t i = 0; i < kOrderColumnCount; ++i) {
+    widget::CDyncReportItem& item = *GetItem(i);
+    switch (i) {
+      case kColAlert:
+        item.SetValue(widget::CellValue(row_.alert));
+        break;
+      case kColTransactionTime:
+        item.SetValue(widget::CellValue(widget::CTime(row_.transact_time)));
+        break;
+      case kColExpiry:
+        item.SetValue(widget::CellValue(widget::CTime(row_.expire_date)));
+        break;
+      default:
+        item.SetValue(widget::CellValue(row_.texts[i]));
+    }
+  }
+}
+
+std::string CTransactionsRecord::GetCaption(std::size_t item) const {
+  const widget::CDyncReportItem* i = GetItem(item);
+  return i ? i->GetCaption() : std::string();
 }
 
 OrderRowTree::Row GridOrderRowTree::InsertTop(OrderRow row) {
   auto record = std::make_unique<CTransactionsRecord>(std::move(row));
-  // New orders show with their legs open.
-  record->SetExpandedBeforeInsert(true);
   const CTransactionsRecord* handle = record.get();
-  grid_.InsertRecord(0, std::move(record));
+  grid_.GetWindowBackend().InsertRecord(0, std::move(record));
   changed_ = true;
   return handle;
 }
@@ -28,48 +105,61 @@ OrderRowTree::Row GridOrderRowTree::Replace(Row at, OrderRow row) {
 }
 
 void GridOrderRowTree::RemoveTop(Row row) {
-  CTransactionsRecord* record = RecordOf(row);
-  if (record->GetParent() != nullptr)
+  widget::ReportWindowBackend& backend = grid_.GetWindowBackend();
+  const kit::ReportRecord* wrapper = backend.WrapperOf(RecordOf(row));
+  if (wrapper == nullptr) return;
+  if (wrapper->GetParent() != nullptr)
     throw std::logic_error("a child row is not removed on its own");
-  const int index = record->GetIndex();
-  if (index < 0) return;
-  grid_.RemoveRecordAt(index);
+  backend.RemoveRecordAt(wrapper->GetIndex());
   changed_ = true;
 }
 
 void GridOrderRowTree::AdoptAsFirstChild(Row parent, Row top) {
-  if (!grid_.MoveRecord(*RecordOf(top), RecordOf(parent), 0))
+  widget::ReportWindowBackend& backend = grid_.GetWindowBackend();
+  if (!backend.MoveRecordUnder(*RecordOf(top), *RecordOf(parent), 0))
     throw std::logic_error("a row cannot go under itself");
+  ShowLegs(parent);
   changed_ = true;
 }
 
 OrderRowTree::Row GridOrderRowTree::AppendChild(Row parent, OrderRow row) {
   auto record = std::make_unique<CTransactionsRecord>(std::move(row));
   const CTransactionsRecord* handle = record.get();
-  RecordOf(parent)->AddChild(std::move(record));
+  if (!grid_.GetWindowBackend().AppendChildRecord(*RecordOf(parent), std::move(record)))
+    throw std::logic_error("a child row needs a parent in the grid");
+  ShowLegs(parent);
   changed_ = true;
   return handle;
 }
 
+void GridOrderRowTree::ShowLegs(Row parent) {
+  // A transaction shows its legs open when it gains one; a parent the user
+  // folded stays folded.
+  kit::ReportRecord* wrapper = grid_.GetWindowBackend().WrapperOf(RecordOf(parent));
+  kit::ReportControl* control = grid_.GetControl();
+  if (wrapper && control && wrapper->GetChildCount() == 1) control->Expand(*wrapper, true);
+}
+
 std::size_t GridOrderRowTree::ChildCount(Row parent) const {
-  return static_cast<std::size_t>(RecordOf(parent)->GetChildCount());
+  return RecordOf(parent)->GetChildCount();
 }
 
 OrderRowTree::Row GridOrderRowTree::ChildAt(Row parent, std::size_t index) const {
-  CTransactionsRecord* record = RecordOf(parent);
-  if (index >= static_cast<std::size_t>(record->GetChildCount())) return nullptr;
-  return static_cast<const CTransactionsRecord*>(&record->GetChild(static_cast<int>(index)));
+  return static_cast<const CTransactionsRecord*>(RecordOf(parent)->GetChild(index));
 }
 
 const OrderRow& GridOrderRowTree::Values(Row row) const { return RecordOf(row)->Row(); }
 
 void GridOrderRowTree::Clear() {
-  grid_.RemoveAllRecords();
+  grid_.GetWindowBackend().RemoveAllRecords();
   changed_ = true;
 }
 
 bool GridOrderRowTree::PopulateIfChanged() {
-  if (!changed_) return false;
+  if (!changed_) {
+    grid_.GetWindowBackend().RedrawControl();
+    return false;
+  }
   changed_ = false;
   grid_.Populate();
   return true;

@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
 #include "testing/gui/gui_harness.h"
 
 namespace trading {
@@ -46,15 +49,15 @@ class OrderRowGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Orders", wxDefaultPosition, wxSize(400, 300));
-    grid_ = new kit::ReportControl(frame_, wxID_ANY);
+    report_ = std::make_unique<widget::ReportCtrl>("");
+    ASSERT_TRUE(report_->Create(frame_, wxID_ANY));
     for (const auto& [item, caption] : {std::pair{kColKey, "Key"}, {kColStatus, "Status"}}) {
-      kit::ReportColumnInfo column;
-      column.item = static_cast<int>(item);
-      column.caption = caption;
-      column.width = 110;
-      grid_->AddColumn(column);
+      report_->AddColumn(widget::ReportColumn(std::make_unique<widget::CTextRecordItem>(),
+                                              static_cast<int>(item), caption, 110),
+                         widget::kAlignLeft, false);
     }
-    tree_ = std::make_unique<GridOrderRowTree>(*grid_);
+    grid_ = report_->GetControl();
+    tree_ = std::make_unique<GridOrderRowTree>(*report_);
     grid_merger_ = std::make_unique<OrderRowMerger>(*tree_);
     accounts_["A1"].account_id = "ACC-1";
     accounts_["A1"].client_name = "Tan Ah Kow";
@@ -63,6 +66,7 @@ class OrderRowGridTest : public ::testing::Test {
   void TearDown() override {
     grid_merger_.reset();
     tree_.reset();
+    report_.reset();
     frame_->Destroy();
     gui::Flush();
   }
@@ -86,7 +90,8 @@ class OrderRowGridTest : public ::testing::Test {
     std::string out;
     for (int i = 0; i < grid_->GetRecordCount(); ++i)
       out += (i ? " " : "") +
-             ShapeOf(*tree_, static_cast<const CTransactionsRecord*>(&grid_->GetRecord(i)));
+             ShapeOf(*tree_, static_cast<const CTransactionsRecord*>(
+                                 &report_->GetWindowBackend().GetRecord(i)));
     return out;
   }
   std::vector<std::string> ExpectedRows() const {
@@ -105,6 +110,7 @@ class OrderRowGridTest : public ::testing::Test {
   }
 
   wxFrame* frame_ = nullptr;
+  std::unique_ptr<widget::ReportCtrl> report_;
   kit::ReportControl* grid_ = nullptr;
   TradeAccountMap accounts_;
   OrderRowList list_;
@@ -168,6 +174,8 @@ TEST_F(OrderRowGridTest, AReportThatOnlyChangesValuesLeavesTheRowsAsBuilt) {
   // Values changed in place: no rebuild of the rows is needed to show them.
   EXPECT_FALSE(tree_->PopulateIfChanged());
   EXPECT_EQ(grid_->GetRowRecord(1)->GetCaption(static_cast<int>(kColStatus)), "Partially Filled");
+  // The changed cell looks different now, so the next paint tick repaints it.
+  EXPECT_TRUE(grid_->IsRepaintPending());
 }
 
 TEST_F(OrderRowGridTest, ClearEmptiesTheGridAndTheIndexes) {
@@ -187,11 +195,53 @@ TEST(CTransactionsRecordTest, CellsAreTheRowsValuesByItem) {
   OrderRow row;
   row.texts[kColSymbol] = "FKLI 0321";
   row.texts[kColStatus] = "Filled";
+  row.texts[kColOrderPrice] = "4.50";
+  row.alert = true;
   const CTransactionsRecord record(row);
-  EXPECT_EQ(record.GetCaption(static_cast<int>(kColSymbol)), "FKLI 0321");
-  EXPECT_EQ(record.GetCaption(static_cast<int>(kColStatus)), "Filled");
-  EXPECT_EQ(record.GetCaption(-1), "");
-  EXPECT_EQ(record.GetCaption(static_cast<int>(kOrderColumnCount)), "");
+  EXPECT_EQ(record.GetItemCount(), kOrderColumnCount);
+  EXPECT_EQ(record.GetCaption(kColSymbol), "FKLI 0321");
+  EXPECT_EQ(record.GetCaption(kColStatus), "Filled");
+  EXPECT_EQ(record.GetCaption(kColOrderPrice), "4.50");
+  EXPECT_EQ(record.GetCaption(kOrderColumnCount), "");
+  const auto* alert = dynamic_cast<const widget::CCheckBoxRecordItem*>(record.GetItem(kColAlert));
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->IsChecked());
+  // Times the hub did not give show as "-", not as a date of 1970.
+  EXPECT_EQ(record.GetCaption(kColTransactionTime), "-");
+  EXPECT_EQ(record.GetCaption(kColExpiry), "-");
+}
+
+TEST(CTradeTextRecordItemTest, StatusAndActionTextsTakeTheirColourAndWeight) {
+  struct Case {
+    const char* text;
+    int entry;
+    int lighten;
+    bool bold;
+  };
+  const std::vector<Case> cases = {
+      {"Rejected", 6, 0, true},   {"Filled", 5, 0, true},   {"Partially Filled", 5, 0, true},
+      {"Expired", 1, 125, true},  {"Cancelled", 1, 0, true}, {"Buy", 5, 0, true},
+      {"Sell", 6, 0, true},       {"New", 1, 0, false},     {"rejected", 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CTradeTextRecordItem item;
+    item.SetValue(widget::CellValue(std::string(c.text)));
+    ThemeColor want = get_theme_color(c.entry);
+    if (c.lighten) want = lighten_color(want, c.lighten);
+    EXPECT_EQ(item.GetCaption(), c.text);
+    EXPECT_EQ(item.GetTextColor(), want);
+    EXPECT_EQ(item.IsBold(), c.bold);
+    // A copy takes the text only; the next value brings colour and weight.
+    const auto copy = item.Clone();
+    EXPECT_EQ(copy->GetCaption(), c.text);
+    EXPECT_FALSE(copy->IsBold());
+  }
+  // A value that is not a text shows nothing, in the plain style.
+  CTradeTextRecordItem item;
+  item.SetValue(widget::CellValue(std::int64_t{5}));
+  EXPECT_EQ(item.GetCaption(), "");
+  EXPECT_FALSE(item.IsBold());
 }
 
 }  // namespace

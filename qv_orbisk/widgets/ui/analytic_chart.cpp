@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
 
 #include "kit/wx/canvas.h"
 #include "kit/wx/clipboard_image.h"
+#include "kit/wx/colour_picker.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/theme_color_table.h"
@@ -79,11 +79,8 @@ bool CQVBasicChart::ChooseBackgroundColor() {
   if (chooser_) {
     chosen = chooser_(background_);
   } else {
-    wxColourData data;
-    data.SetColour(colorref_to_colour(background_));
-    wxColourDialog dialog(this, &data);
-    if (dialog.ShowModal() == wxID_OK)
-      chosen = colour_to_colorref(dialog.GetColourData().GetColour());
+    if (const auto colour = kit::ChooseColour(this, colorref_to_colour(background_)))
+      chosen = colour_to_colorref(*colour);
   }
   if (!chosen) return false;
   return SetBackgroundColor(*chosen);

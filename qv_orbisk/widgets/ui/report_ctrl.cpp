@@ -84,24 +84,15 @@ void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::Repor
         break;
       }
       case PaintOp::kIcon:
-        if (op.icon >= 0 && static_cast<std::size_t>(op.icon) < icons.size()) {
-          const wxBitmap& b = icons[static_cast<std::size_t>(op.icon)];
-          canvas.Image(b, r.x + (r.width - b.GetWidth()) / 2, r.y + (r.height - b.GetHeight()) / 2);
+        // The item placed the image: centred in the rectangle it gave.
+        if (op.icon >= 0 && op.icon < static_cast<std::int64_t>(icons.size())) {
+          kit::DrawReportIcon(canvas, r, kit::ReportAlignment::Center, icons,
+                              static_cast<int>(op.icon), draw.scale);
         }
         break;
-      case PaintOp::kCheckBox: {
-        const int side = std::min({r.width, r.height, 13});
-        const wxRect box(r.x + 2, r.y + (r.height - side) / 2, side, side);
-        canvas.FillRect(box, *wxWHITE);
-        Frame(canvas, box, wxColour(112, 112, 112));
-        if (op.checked) {
-          canvas.SetPen(wxColour(32, 32, 32), 2);
-          canvas.Polyline({{box.x + 3, box.y + side / 2},
-                           {box.x + side / 2 - 1, box.GetBottom() - 3},
-                           {box.GetRight() - 2, box.y + 3}});
-        }
+      case PaintOp::kCheckBox:
+        kit::DrawReportCheckBox(canvas, r, draw.alignment, op.checked, draw.scale);
         break;
-      }
     }
   }
   canvas.ResetClip();
@@ -139,6 +130,16 @@ void WindowRecord::DrawItem(const kit::ReportItemDraw& draw) const {
   DrawCellPaint(draw.canvas, paint, draw, backend_.Icons(), text);
 }
 
+bool WindowRecord::IsChecked(int item) const {
+  const auto* box = dynamic_cast<const CCheckBoxRecordItem*>(Item(item));
+  return box && box->IsChecked();
+}
+
+int WindowRecord::GetIcon(int item) const {
+  const auto* icon = dynamic_cast<const CIconRecordItem*>(Item(item));
+  return icon ? static_cast<int>(icon->GetIconIndex()) : -1;
+}
+
 void WindowRecord::AppendPaintKey(int item, std::string& key) const {
   const CDyncReportItem* i = Item(item);
   if (!i) return;
@@ -149,6 +150,7 @@ void WindowRecord::AppendPaintKey(int item, std::string& key) const {
   key += cell_value_as_text(i->GetValue());
   key += '\x1f';
   key += std::to_string(i->GetTextColor());
+  if (i->IsBold()) key += "\x1f" "b";
   if (const auto* h = dynamic_cast<const CHighlightRecordItem*>(i)) {
     key += h->IsHighlighting() ? "\x1f"
                                  "1"
@@ -166,6 +168,8 @@ void ReportWindowBackend::Attach(kit::ReportControl& control) {
   messages_ = std::make_unique<kit::WindowMessageMap>(control);
   for (kit::ReportColumnInfo& c : pending_columns_) control.AddColumn(std::move(c));
   pending_columns_.clear();
+  if (!icons_.empty()) control.SetIcons(std::move(icons_));
+  icons_.clear();
 }
 
 void ReportWindowBackend::Detach() {
@@ -176,6 +180,11 @@ void ReportWindowBackend::Detach() {
 
 const widget::ReportRecord* ReportWindowBackend::CoreOf(const kit::ReportRecord* record) {
   return record ? &static_cast<const WindowRecord*>(record)->Core() : nullptr;
+}
+
+kit::ReportRecord* ReportWindowBackend::WrapperOf(const widget::ReportRecord* record) const {
+  const auto it = records_.find(record);
+  return it == records_.end() ? nullptr : it->second;
 }
 
 bool ReportWindowBackend::PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -197,6 +206,7 @@ void ReportWindowBackend::AddColumn(const ReportColumn& column) {
   info.in_menu = column.listed_in_menu;
   info.alignment = static_cast<kit::ReportAlignment>(std::clamp(column.alignment, 0, 2));
   info.menu_name = column.menu_name;
+  info.kind = static_cast<kit::ReportCellKind>(std::clamp(static_cast<int>(column.cell_kind), 0, 2));
   info.tooltip = column.menu_name.empty() ? column.caption : column.menu_name;
   if (control_) {
     control_->AddColumn(std::move(info));
@@ -258,6 +268,33 @@ int ReportWindowBackend::TopLevelIndex(const kit::ReportRecord* record) {
   if (!record) return -1;
   while (record->GetParent()) record = record->GetParent();
   return record->GetIndex();
+}
+
+bool ReportWindowBackend::AppendChildRecord(widget::ReportRecord& parent,
+                                            std::unique_ptr<widget::ReportRecord> child) {
+  const auto it = records_.find(&parent);
+  if (!control_ || !child || it == records_.end()) return false;
+  widget::ReportRecord& core = *child;
+  parent.AddChild(std::move(child));
+  auto wrapper = std::make_unique<WindowRecord>(core, *this);
+  records_[&core] = wrapper.get();
+  WrapChildren(*wrapper);
+  it->second->AddChild(std::move(wrapper));
+  return true;
+}
+
+bool ReportWindowBackend::MoveRecordUnder(widget::ReportRecord& top, widget::ReportRecord& parent,
+                                          int index) {
+  const auto from = records_.find(&top);
+  const auto to = records_.find(&parent);
+  if (!control_ || from == records_.end() || to == records_.end()) return false;
+  WindowRecord& wrapper = *from->second;
+  if (wrapper.GetParent() != nullptr) return false;
+  // The kit refuses a move under the record itself or its own children;
+  // only then does the core record change hands, to the new parent.
+  if (!control_->MoveRecord(wrapper, to->second, index)) return false;
+  parent.InsertChild(static_cast<std::size_t>(std::max(0, index)), wrapper.Release());
+  return true;
 }
 
 std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int position) {
@@ -445,6 +482,7 @@ void ReportCtrl::Wire() {
   c.on_click = [this, &b](int row, int item) { OnReportClick(b.RecordOfRow(row), item); };
   c.on_right_click = [this, &b](int row, int item) { OnReportRClick(b.RecordOfRow(row), item); };
   c.on_double_click = [this, &b](int row, int item) { OnReportDblClick(b.RecordOfRow(row), item); };
+  c.on_check_toggled = [this, &b](int row, int item) { OnReportCheck(b.RecordOfRow(row), item); };
   c.on_key_down = [this](int key) {
     if (key == WXK_RETURN) key = 13;
     OnKeyDown(key);
@@ -472,8 +510,12 @@ void ReportCtrl::Wire() {
     // A child row asks with its parent's position and its own among the
     // parent's children.
     const kit::ReportRecord* parent = record.GetParent();
-    QueryItemMetrics(ReportWindowBackend::CoreOf(&record), parent ? parent->GetIndex() : -1, item,
-                     m);
+    const widget::ReportRecord* core = ReportWindowBackend::CoreOf(&record);
+    QueryItemMetrics(core, parent ? parent->GetIndex() : -1, item, m);
+    // An item may ask for the bold font itself.
+    if (const CDyncReportItem* i = item >= 0 ? core->GetItem(static_cast<std::size_t>(item)) : nullptr;
+        i && i->IsBold())
+      m.bold = true;
     if (m.has_text_color) {
       metrics.text = ThemeColour(m.text_color);
       metrics.text_chosen = true;

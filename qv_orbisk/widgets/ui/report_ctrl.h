@@ -42,6 +42,8 @@ class WindowRecord : public kit::ReportRecord {
   kit::ReportSortValue GetSortValue(int item, std::string& caption) const override;
   void DrawItem(const kit::ReportItemDraw& draw) const override;
   void AppendPaintKey(int item, std::string& key) const override;
+  bool IsChecked(int item) const override;
+  int GetIcon(int item) const override;
 
  private:
   const CDyncReportItem* Item(int item) const;
@@ -70,10 +72,14 @@ class ReportWindowBackend : public ReportRecordBackend {
   void Detach();
   kit::ReportControl* Control() const { return control_; }
   kit::WindowMessageMap* Messages() const { return messages_.get(); }
-  std::vector<wxBitmap>& Icons() { return icons_; }
-  const std::vector<wxBitmap>& Icons() const { return icons_; }
-  // The core record of a kit record (null for none).
+  // The grid's image list: the kit control's once attached (images given
+  // before wait here and move over).
+  std::vector<wxBitmap>& Icons() { return control_ ? control_->Icons() : icons_; }
+  const std::vector<wxBitmap>& Icons() const { return control_ ? control_->Icons() : icons_; }
+  // The core record of a kit record (null for none), and the kit record of
+  // a core record the grid holds (null for none).
   static const widget::ReportRecord* CoreOf(const kit::ReportRecord* record);
+  kit::ReportRecord* WrapperOf(const widget::ReportRecord* record) const;
 
   bool HasWindow() const override { return control_ != nullptr; }
   bool PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -86,6 +92,13 @@ class ReportWindowBackend : public ReportRecordBackend {
                      std::vector<std::unique_ptr<widget::ReportRecord>>& records) override;
   std::unique_ptr<widget::ReportRecord> RemoveRecordAt(int position) override;
   void RemoveAllRecords() override;
+  // Child rows of records the grid holds, shown from the next Populate: a
+  // child appended to `parent` (top level or a child), and a top-level
+  // record moved with its children under `parent` at `index` (clamped).
+  // False when a record is not the grid's, or `top` is not top-level or
+  // would go under itself.
+  bool AppendChildRecord(widget::ReportRecord& parent, std::unique_ptr<widget::ReportRecord> child);
+  bool MoveRecordUnder(widget::ReportRecord& top, widget::ReportRecord& parent, int index);
   // The core records back from the control, in their order (see
   // kit::ReportControl::ReleaseAllRecords).
   std::vector<std::unique_ptr<widget::ReportRecord>> ReleaseAllRecords();
@@ -123,10 +136,10 @@ class ReportWindowBackend : public ReportRecordBackend {
   kit::ReportControl* control_ = nullptr;
   std::unique_ptr<kit::WindowMessageMap> messages_;
   std::vector<kit::ReportColumnInfo> pending_columns_;  // added before the window
-  std::unordered_map<const widget::ReportRecord*, const WindowRecord*> records_;
+  std::unordered_map<const widget::ReportRecord*, WindowRecord*> records_;
   std::vector<std::unique_ptr<kit::ReportRecord>> wrapping_;  // kept for its storage
   mutable std::vector<int> sort_items_;
-  std::vector<wxBitmap> icons_;
+  std::vector<wxBitmap> icons_;  // until attached
 };
 
 namespace detail {

@@ -1,0 +1,341 @@
+// The trading window as a trader finds it: the four default tabs, the tab
+// set back after a restart, the tabs a user adds and deletes, the order
+// commands by the focused order's status, the logout question, and order
+// lists from the hub's reader thread reaching every tab once per tick.
+#include "qv_orbisk/trading/ui/trade_system_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/frame.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/wx/command_bars.h"
+#include "kit/wx/message_box.h"
+#include "kit/wx/report_control.h"
+#include "kit/wx/resource_bundle.h"
+#include "peers/trade_hub/trade_hub.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/trading/trade_order_fixture.h"
+#include "testing/build_paths.h"
+#include "testing/gui/gui_harness.h"
+#include "testing/temp_folder.h"
+
+namespace trading {
+namespace {
+
+namespace gui = qv::testing::gui;
+using testing::make_order;
+
+class TradeSystemFrameTest : public qv::testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(::qv::testing::BuildPath("resource_bundle")));
+    accounts_["A1"].account_id = "ACC-1";
+    accounts_["A1"].client_name = "Tan Ah Kow";
+    client_ = std::make_unique<CTradeSystemManager>(TradeHubTimings{}, Home() / "Log.txt");
+    top_ = new wxFrame(nullptr, wxID_ANY, "Trading", wxDefaultPosition, wxSize(1200, 700));
+    Open();
+    ASSERT_TRUE(gui::ShowAndWait(*top_));
+  }
+  void TearDown() override {
+    Close();
+    top_->Destroy();
+    gui::Flush();
+    client_.reset();
+    kit::ResourceBundle::SetCurrent(nullptr);
+    TempHomeTest::TearDown();
+  }
+
+  void Open() {
+    TradeViewClient views;
+    views.accounts = [this] { return accounts_; };
+    views.find_order = [](const std::string&, const std::string&) { return TradeOrder(); };
+    views.short_name = [](const TradeOrder&) { return std::string("FKLI H1"); };
+    views.new_order = [this](const std::string& c, const std::string& side) {
+      new_orders_.push_back(c + "/" + side);
+    };
+    frame_ = new CTradeSystemFrame(*client_, views);
+    ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+    top_->SendSizeEvent();
+  }
+  void Close() {
+    if (frame_) frame_->Destroy();
+    frame_ = nullptr;
+  }
+  CTradeSystemFrame::CTradeSystemTab& Tabs() { return frame_->GetTabs(); }
+  std::vector<std::string> Captions() {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < Tabs().GetTabCount(); ++i) out.push_back(Tabs().GetTabCaption(i));
+    return out;
+  }
+  std::vector<int> Ids() {
+    std::vector<int> out;
+    for (const auto& view : Tabs().GetViews()) out.push_back(view->GetId());
+    return out;
+  }
+  void Select(std::size_t tab) { Tabs().GetNotebook()->SetSelection(tab); }
+  static std::filesystem::path StoredFile() {
+    TemplateList list(CTradeSystemFrame::kTemplateGroup);
+    CTemplateGroupHelper helper(&list, "", get_template_extension());
+    return std::filesystem::path(helper.GetKindFolder()) /
+           (std::string(CTradeSystemFrame::kTemplateName) + get_template_extension());
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TradeAccountMap accounts_;
+  std::vector<std::string> new_orders_;
+  std::unique_ptr<CTradeSystemManager> client_;
+  wxFrame* top_ = nullptr;
+  CTradeSystemFrame* frame_ = nullptr;
+};
+
+TEST_F(TradeSystemFrameTest, TheFourDefaultTabsFirstThenTheStoredSetAfterARestart) {
+  EXPECT_EQ(Captions(),
+            (std::vector<std::string>{"All", "Active", "Partial/Filled", "Cancel/Expired"}));
+  EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(Tabs().GetNotebook()->GetSelection(), 0);
+  for (const auto& view : Tabs().GetViews()) {
+    EXPECT_EQ(view->GetFilter(), kFilterNone);
+    EXPECT_EQ(view->GetKeyword(), "");
+  }
+  Close();
+  const std::string stored = Read(StoredFile());
+  ASSERT_FALSE(stored.empty()) << StoredFile();
+  EXPECT_NE(stored.find("TradeSystemTab"), std::string::npos);
+  EXPECT_NE(stored.find("Cancel/Expired"), std::string::npos);
+  // The file is well-formed XML.
+  const std::string check = "xmllint --noout '" + StoredFile().string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+
+  // A user's tab, its name without the blanks around it, comes back too.
+  Open();
+  EXPECT_EQ(Captions().size(), 4u);
+  frame_->AddUserTab("  My FKLI  ");
+  Close();
+  Open();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"All", "Active", "Partial/Filled",
+                                                  "Cancel/Expired", "My FKLI"}));
+  EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(Tabs().GetNotebook()->GetSelection(), 0);
+}
+
+TEST_F(TradeSystemFrameTest, AStoredSetThatCannotBeReadGivesTheDefaultTabs) {
+  Close();
+  std::filesystem::create_directories(StoredFile().parent_path());
+  std::ofstream(StoredFile()) << "<not xml";
+  Open();
+  EXPECT_EQ(Captions().size(), 4u);
+  // An empty set is a window without tabs, whose commands do nothing.
+  kit::MemoryPropExchange empty(std::make_shared<kit::PropNode>(), true);
+  Tabs().DoPropExchange(empty, 0);
+  EXPECT_TRUE(Captions().empty());
+  EXPECT_TRUE(Tabs().GetViews().empty());
+  frame_->OnAddOrder();
+  frame_->OnCancelSelected();
+  frame_->OnRevise();
+  EXPECT_TRUE(new_orders_.empty());
+  EXPECT_FALSE(frame_->OrderCommandsEnabled().has_value());
+}
+
+TEST_F(TradeSystemFrameTest, DefaultTabsStayAndAUserTabGoesWithItsView) {
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  for (std::size_t tab = 0; tab < 4; ++tab) {
+    Select(tab);
+    Tabs().OnDeleteTab();
+  }
+  EXPECT_EQ(Captions().size(), 4u);
+  ASSERT_EQ(boxes.Shown().size(), 4u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Default tabs cannot be deleted.");
+  EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
+
+  frame_->AddUserTab(" \t ");
+  EXPECT_EQ(Captions().size(), 4u);
+  frame_->AddUserTab("Fifth");
+  frame_->AddUserTab("Sixth");
+  const auto sixth = Tabs().GetViews()[5];
+  Select(4);
+  Tabs().OnDeleteTab();
+  EXPECT_EQ(Captions().back(), "Sixth");
+  ASSERT_EQ(Tabs().GetViews().size(), 5u);
+  EXPECT_EQ(Tabs().GetViews()[4], sixth);
+  // The next tab's id is the number of tabs there are now.
+  frame_->AddUserTab("Again");
+  EXPECT_EQ(Tabs().GetViews().back()->GetId(), 5);
+  EXPECT_EQ(boxes.Shown().size(), 4u);
+}
+
+TEST_F(TradeSystemFrameTest, CancelAndReviseFollowTheFocusedOrdersStatus) {
+  frame_->OnOrderList({make_order("T1", "FKLIH1", "Partially Filled"),
+                       make_order("T2", "FKLIM1", "Filled"),
+                       make_order("T3", "FKLIU1", "Cancelled")});
+  ASSERT_TRUE(gui::RunUntil([&] { return frame_->GetOrders().size() == 3; }));
+  kit::ReportControl& grid = *Tabs().GetViews()[0]->GetGrid().GetControl();
+  ASSERT_EQ(grid.GetRecordCount(), 3);
+  // No focus: off.
+  EXPECT_EQ(frame_->OrderCommandsEnabled(), std::optional<bool>(false));
+  struct Case {
+    const char* status;
+    bool enabled;
+  };
+  // Rows top down: T3, T2, T1.
+  const std::vector<std::pair<int, Case>> rows = {
+      {2, {"Partially Filled", true}}, {1, {"Filled", false}}, {0, {"Cancelled", false}}};
+  for (const auto& [row, c] : rows) {
+    SCOPED_TRACE(c.status);
+    grid.SetFocusedRow(row);
+    EXPECT_EQ(frame_->OrderCommandsEnabled(), std::optional<bool>(c.enabled));
+    // The toolbar follows at the next update.
+    wxAuiToolBar* bar = frame_->GetCommandBars()->GetToolBar(CTradeSystemFrame::kToolBar);
+    ASSERT_NE(bar, nullptr);
+    bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_EQ(bar->GetToolEnabled(CTradeSystemFrame::kRevise), c.enabled);
+    // "Cancel" shares its tool with the arrow of "Cancel all unmatched",
+    // which stays usable; a click cancels only an order that can be.
+    EXPECT_TRUE(bar->GetToolEnabled(CTradeSystemFrame::kCancelSelected));
+    wxUpdateUIEvent item(CTradeSystemFrame::kCancelSelected);
+    frame_->ProcessWindowEvent(item);
+    EXPECT_EQ(item.GetEnabled(), c.enabled);
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    frame_->OnCancelSelected();
+    // The fixture's client holds no order: a cancel that went ahead warns.
+    EXPECT_EQ(boxes.Shown().size(), c.enabled ? 1u : 0u);
+  }
+  // "Add" names the focused order's client.
+  frame_->OnAddOrder();
+  frame_->OnSell();
+  EXPECT_EQ(new_orders_, (std::vector<std::string>{"ACC-1 - Tan Ah Kow/", "ACC-1 - Tan Ah Kow/Sell"}));
+}
+
+TEST_F(TradeSystemFrameTest, TheToolbarHasItsCommandsWithACancelThatSplits) {
+  kit::CommandBars& bars = *frame_->GetCommandBars();
+  for (int command : {CTradeSystemFrame::kNewTab, CTradeSystemFrame::kAddOrder,
+                      CTradeSystemFrame::kCancelSelected, CTradeSystemFrame::kRevise,
+                      CTradeSystemFrame::kChangePassword, CTradeSystemFrame::kLogout})
+    EXPECT_NE(bars.FindButton(command), nullptr) << command;
+  EXPECT_EQ(bars.GetButtonText(CTradeSystemFrame::kCancelSelected), "Cancel");
+  kit::PopupButton* cancel = bars.GetPopup(CTradeSystemFrame::kCancelSelected);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(cancel->split());
+  EXPECT_NE(cancel->menu().FindItem(CTradeSystemFrame::kCancelAllUnmatched), nullptr);
+  EXPECT_NE(cancel->menu().FindItem(CTradeSystemFrame::kCancelSelected), nullptr);
+  EXPECT_TRUE(bars.Icons().Get(CTradeSystemFrame::kCancelSelected).IsOk());
+  EXPECT_TRUE(bars.Icons().Get(CTradeSystemFrame::kLogout).IsOk());
+}
+
+TEST_F(TradeSystemFrameTest, LogoutAnsweredNoLeavesTheWindow) {
+  kit::ScopedMessageBoxCapture boxes(wxID_NO);
+  frame_->OnLogout();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Are you sure you want to logout?");
+  EXPECT_EQ(boxes.Shown()[0].style & wxYES_NO, wxYES_NO);
+  gui::Flush();
+  EXPECT_EQ(Captions().size(), 4u);
+}
+
+TEST_F(TradeSystemFrameTest, ListsFromTheReaderThreadReachEveryTabTheLatestOnly) {
+  // A burst of reports from the reader: each list one order longer.
+  std::thread reader([this] {
+    TradeOrderList orders;
+    for (int i = 0; i < 200; ++i) {
+      orders.push_back(make_order("T" + std::to_string(i), "FKLIH1", i % 2 ? "New" : "Filled"));
+      frame_->OnOrderList(orders);
+    }
+  });
+  reader.join();
+  ASSERT_TRUE(gui::RunUntil([&] { return frame_->GetOrders().size() == 200; }));
+  EXPECT_FALSE(frame_->IsOrderListPending());
+  const auto& views = Tabs().GetViews();
+  EXPECT_EQ(views[0]->GetGrid().GetControl()->GetRecordCount(), 200);  // "All"
+  EXPECT_EQ(views[1]->GetGrid().GetControl()->GetRecordCount(), 100);  // "Active"
+  EXPECT_EQ(views[2]->GetGrid().GetControl()->GetRecordCount(), 100);  // "Partial/Filled"
+  EXPECT_EQ(views[3]->GetGrid().GetControl()->GetRecordCount(), 0);
+  // A tab added now starts from the orders so far.
+  frame_->AddUserTab("Mine");
+  EXPECT_EQ(Tabs().GetViews().back()->GetGrid().GetControl()->GetRecordCount(), 200);
+}
+
+// Against the trade-hub stand-in: one order as the hub reports it, through
+// the client's reader thread to the tabs.
+TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("alice", "s3cret", {"A123"});
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
+  TradeViewClient views = TradeViewClient::Default();
+  views.accounts = [this] { return client_->GetAccounts(); };
+  views.find_order = [this](const std::string& id, const std::string& desc) {
+    return client_->FindOrder(id, desc);
+  };
+  frame_ = new CTradeSystemFrame(*client_, views);
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  const auto rows = [&](std::size_t tab) {
+    return Tabs().GetViews()[tab]->GetGrid().GetControl()->GetRecordCount();
+  };
+  const auto status_in = [&](std::size_t tab) {
+    std::string status;
+    Tabs().GetViews()[tab]->TopRowCaption(0, kColStatus, status);
+    return status;
+  };
+
+  TradeOrderRequest order;
+  order.account = "A123";
+  order.quantity = "3";
+  order.order_type_code = "2";
+  order.price = "1580";
+  order.side_code = "1";
+  order.symbol = "FKLI";
+  order.security_desc = "FKLI 0327";
+  order.time_in_force_text = "Day";
+  ASSERT_EQ(client_->PlaceOrder(order), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return rows(0) == 1 && rows(1) == 1; }));
+  EXPECT_EQ(status_in(0), "New");
+  EXPECT_EQ(rows(2), 0);
+  const std::string id = frame_->GetOrders().at(0).cl_ord_id;
+
+  ASSERT_TRUE(hub.fill(id, 1, "1580"));
+  ASSERT_TRUE(gui::RunUntil([&] { return status_in(0) == "Partially Filled" && rows(2) == 1; }));
+  EXPECT_EQ(rows(1), 1);  // still open
+  EXPECT_EQ(status_in(2), "Partially Filled");
+
+  const TradeOrder held = client_->FindOrder(id, "FKLI 0327");
+  TradeCancelRequest cancel{held.cl_ord_id, held.account,  held.order_id, "1",
+                            held.symbol,    held.security_desc, held.security_type};
+  ASSERT_EQ(client_->CancelOrder(cancel), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return status_in(0) == "Cancelled" && rows(3) == 1; }));
+  EXPECT_EQ(rows(1), 0);
+  EXPECT_EQ(rows(2), 0);
+  EXPECT_EQ(rows(0), 1);
+  // The window for people to look at: the cancelled order on "All".
+  top_->SendSizeEvent();
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*top_, "trading_window").empty());
+  Close();
+  client_->Logout();
+  hub.stop();
+}
+
+}  // namespace
+}  // namespace trading
