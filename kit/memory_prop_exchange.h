@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/prop_exchange.h"
+#include "kit/settings_store.h"
 
 namespace kit {
 
@@ -30,6 +31,20 @@ class MemoryPropExchange : public PropExchange {
 
  private:
   std::shared_ptr<PropNode> node_;
+};
+
+// A settings store held in memory, one PropNode a section: the application's
+// settings where no profile is wanted (tests, tools that keep nothing).
+class MemorySettingsStore : public SettingsStore {
+ public:
+  std::unique_ptr<PropExchange> OpenSection(std::string_view section, bool loading) override {
+    auto& node = root->sections[std::string(section)];
+    if (!node) node = std::make_shared<PropNode>();
+    return std::make_unique<MemoryPropExchange>(node, loading);
+  }
+  bool Flush() override { return true; }
+
+  std::shared_ptr<PropNode> root = std::make_shared<PropNode>();
 };
 
 }  // namespace kit

@@ -75,8 +75,10 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
 }
 
 bool IsOwnerOnlyFolder(const std::filesystem::path& folder) {
+  // lstat: a link to a folder is not the folder; whoever planted the link
+  // could point it elsewhere later.
   struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
          (info.st_mode & 077) == 0;
 }
 

@@ -28,8 +28,9 @@ std::filesystem::path GetStandardFolder(FolderKind kind);
 // folders made; true when the folder exists afterwards.
 bool MakePrivateFolder(const std::filesystem::path& folder);
 
-// True when the folder exists, belongs to this user and gives the group and
-// others no rights: nobody else can plant, remove or read what is put in it.
+// True when the folder exists, is no symbolic link, belongs to this user and
+// gives the group and others no rights: nobody else can plant, remove or read
+// what is put in it.
 bool IsOwnerOnlyFolder(const std::filesystem::path& folder);
 
 }  // namespace kit

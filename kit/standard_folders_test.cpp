@@ -104,4 +104,17 @@ TEST_F(PrivateFolderTest, MadeFoldersAreOwnerOnly) {
   EXPECT_FALSE(kit::MakePrivateFolder(Home() / "file" / "sub"));
 }
 
+TEST_F(PrivateFolderTest, OwnerOnlyMeansARealFolderWithoutGroupOrOthers) {
+  const auto folder = Home() / "private";
+  ASSERT_TRUE(kit::MakePrivateFolder(folder));
+  EXPECT_TRUE(kit::IsOwnerOnlyFolder(folder));
+  // A link to the very same folder is not taken for it.
+  std::filesystem::create_directory_symlink(folder, Home() / "link");
+  EXPECT_FALSE(kit::IsOwnerOnlyFolder(Home() / "link"));
+  EXPECT_FALSE(kit::IsOwnerOnlyFolder(Home() / "missing"));
+  std::filesystem::permissions(folder, std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::add);
+  EXPECT_FALSE(kit::IsOwnerOnlyFolder(folder));
+}
+
 }  // namespace

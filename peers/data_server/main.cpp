@@ -2,7 +2,7 @@
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
 //                  [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]]
-//                  [--prices FILE]
+//                  [--prices FILE] [--demo-announcement]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
@@ -11,6 +11,8 @@
 // privilege but trading; its password digest (what the terminal sends: MD5 of
 // the lower-cased password, in hexadecimal) comes from the environment
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
+// --demo-announcement (the demo's) pushes one important announcement
+// (privilege 11) once a terminal follows the announcements.
 // --prices writes each instrument's previous close ("CODE PRICE" lines) before
 // the address is printed, so that history served elsewhere can end there.
 // --acts-for makes the demo user a staff account that may work for the user
@@ -42,7 +44,8 @@ constexpr double kMaxRate = 100000;
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
-               " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]\n";
+               " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]"
+               " [--demo-announcement]\n";
   return 2;
 }
 
@@ -79,10 +82,15 @@ int main(int argc, char** argv) {
   std::string prices_file;
   std::string trade_hub;
   bool shallow_depth = false;
+  bool demo_announcement = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--shallow-depth") {
       shallow_depth = true;
+      continue;
+    }
+    if (name == "--demo-announcement") {
+      demo_announcement = true;
       continue;
     }
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -159,6 +167,9 @@ int main(int argc, char** argv) {
     server.start();
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);
+    // The demo market's important announcement reaches the demo user once
+    // logged in, and pops up.
+    if (demo_announcement) reference_feed.push_after_subscription(peers::demo_announcement());
     reference_feed.start();
     if (!prices_file.empty()) {
       std::ofstream prices(prices_file);

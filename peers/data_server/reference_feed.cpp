@@ -125,6 +125,22 @@ std::string market_time_stamp(std::int64_t utc_seconds) {
   return text;
 }
 
+void push_announcement(DataServer& server, const AnnouncementPush& announcement) {
+  server.upsert_record(reference_domain::Announcement, {{kObjectID, announcement.id},
+                                                        {kUserID, announcement.user},
+                                                        {kHeadline, announcement.headline},
+                                                        {kBody, announcement.body},
+                                                        {kPrivilege, announcement.privilege},
+                                                        {kContent, announcement.content}});
+}
+
+AnnouncementPush demo_announcement() {
+  return {2, 0, "Demo market: trading hours over the holidays",
+          "On the eves of Christmas and New Year the demo market closes at 12:30. Orders "
+          "left in the market at the close expire; good-till-date orders carry over.",
+          "", 11};
+}
+
 void add_reference_tables(DataServer& server) {
   server.define_domain(reference_domain::MarketSummary, kMarketID);
   server.define_domain(reference_domain::DirectDeals, kObjectID);
@@ -174,13 +190,7 @@ void add_reference_tables(DataServer& server) {
                                                           {kExchangeRate, rate},
                                                           {kTagList, std::string("1")}});
   }
-  server.upsert_record(reference_domain::Announcement,
-                       {{kObjectID, 1LL},
-                        {kUserID, 0LL},
-                        {kHeadline, std::string("Welcome")},
-                        {kBody, std::string("Market data of the demo server")},
-                        {kPrivilege, 0LL},
-                        {kContent, std::string()}});
+  push_announcement(server, {1, 0, "Welcome", "Market data of the demo server", "", 0});
   server.upsert_record(reference_domain::MarketTimeStamp, {{kDateTime, stamp}});
   add_market_activity(server, stamp);
 }
@@ -210,9 +220,21 @@ void ReferenceFeed::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void ReferenceFeed::push_after_subscription(AnnouncementPush announcement) {
+  std::lock_guard lock(mutex_);
+  pending_ = std::move(announcement);
+}
+
 void ReferenceFeed::step(std::int64_t utc_seconds) {
   const std::string stamp = market_time_stamp(utc_seconds);
   ++steps_;
+  std::optional<AnnouncementPush> push;
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_ && server_.subscription_count(reference_domain::Announcement) > 0)
+      push.swap(pending_);
+  }
+  if (push) push_announcement(server_, *push);
   // The stamp is the domain's key: the old one leaves, the new one arrives.
   for (const DataRow& row : server_.records(reference_domain::MarketTimeStamp)) {
     if (!row.empty()) server_.remove_record(reference_domain::MarketTimeStamp, row.front().second);

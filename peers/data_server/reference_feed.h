@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,23 @@ void step_market_activity(DataServer& server, std::int64_t step, const std::stri
 // time in seconds since 1970-01-01 00:00:00 UTC: the market time stamp.
 std::string market_time_stamp(std::int64_t utc_seconds);
 
+// One announcement of domain 101: for everyone (user 0) or one user's number.
+struct AnnouncementPush {
+  long long id = 0;
+  long long user = 0;
+  std::string headline;
+  std::string body;
+  std::string content;
+  long long privilege = 0;
+};
+
+// Test hook: adds the announcement (or replaces the one of its id) and
+// streams it to every terminal that follows the announcements.
+void push_announcement(DataServer& server, const AnnouncementPush& announcement);
+
+// The demo market's important announcement (privilege 11, so that it pops up).
+AnnouncementPush demo_announcement();
+
 class ReferenceFeed {
  public:
   explicit ReferenceFeed(DataServer& server,
@@ -46,11 +64,15 @@ class ReferenceFeed {
   // One step: the stamp of `utc_seconds` replaces the stored one, and every
   // summary moves on.
   void step(std::int64_t utc_seconds);
+  // Pushes the announcement at the first step that finds a terminal
+  // following the announcements: it arrives after the login, as a push.
+  void push_after_subscription(AnnouncementPush announcement);
 
  private:
   DataServer& server_;
   const std::chrono::milliseconds period_;
   std::int64_t steps_ = 0;
+  std::optional<AnnouncementPush> pending_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -42,6 +42,26 @@ TEST(ReferenceFeedTest, EachStepReplacesTheStampAndMovesEverySummary) {
   }
 }
 
+TEST(ReferenceFeedTest, AnnouncementsArePushedByIdAndTheDemoOnePopsUp) {
+  DataServer server;
+  add_reference_tables(server);
+  ASSERT_EQ(server.records(101).size(), 1u);
+  push_announcement(server, {7, 1001, "Zoë's notice", "https://a.b/c", "more", 3});
+  push_announcement(server, {7, 1001, "Changed", "body", "", 4});
+  const std::vector<DataRow> rows = server.records(101);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(*find_field(rows[1], 102)), "Changed");
+  EXPECT_EQ(std::get<long long>(*find_field(rows[1], 109)), 4);
+  EXPECT_EQ(std::get<long long>(*find_field(rows[1], 209)), 1001);
+  EXPECT_GT(demo_announcement().privilege, 10);
+  EXPECT_GT(demo_announcement().id, 1);
+  // Held back while no terminal follows the announcements.
+  ReferenceFeed feed(server);
+  feed.push_after_subscription(demo_announcement());
+  feed.step(kMorning);
+  EXPECT_EQ(server.records(101).size(), 2u);
+}
+
 TEST(ReferenceFeedTest, MalaysianDealsOfEveryTypeAndOffersOfEveryKindAllDay) {
   DataServer server;
   add_reference_tables(server);

@@ -184,6 +184,16 @@ class LinkObjectContainer {
     node->link_before(head_);
   }
 
+  // Puts the listener at the front of the list (a subject that tells the
+  // newest listener first); otherwise as link(). A walk in progress has gone
+  // past the front, so it does not call the listener.
+  void link_first(Listener* listener) {
+    link(listener);
+    Node* node = find(listener);
+    node->unlink();
+    node->link_before(*head_.next);
+  }
+
   // Takes the listener out of the list; false when it was not in it.
   bool unlink(const Listener* listener) noexcept {
     auto* node = find(listener);

@@ -70,6 +70,21 @@ TYPED_TEST(ObserverListTest, ListenersAreKeptInAttachOrderOnceEach) {
                           "detached c"}));
 }
 
+TYPED_TEST(ObserverListTest, LinkedFirstComesFirstAndAWalkInProgressPassesItBy) {
+  typename TestFixture::S s;
+  typename TestFixture::L a("a", this->log), b("b", this->log), c("c", this->log);
+  s.link_first(&a);
+  s.link_first(&b);
+  s.link_first(&a);  // already in: moves to the front, not in twice
+  EXPECT_EQ(s.names(), (Log{"a", "b"}));
+  // Put at the front during a walk, c waits for the next one.
+  a.action = [&] { s.link_first(&c); };
+  s.notify();
+  EXPECT_EQ(this->log, (Log{"a", "b"}));
+  a.action = nullptr;
+  EXPECT_EQ(s.names(), (Log{"c", "a", "b"}));
+}
+
 TYPED_TEST(ObserverListTest, DestroyedListenerLeavesItsList) {
   typename TestFixture::S s;
   typename TestFixture::L a("a", this->log), c("c", this->log);

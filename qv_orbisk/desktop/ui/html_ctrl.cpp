@@ -1,6 +1,7 @@
 #include "qv_orbisk/desktop/ui/html_ctrl.h"
 
 #include <wx/filedlg.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -77,9 +78,12 @@ bool CQvHtmlCtrl::CreateInPlaceOf(int id, wxWindow* parent) {
   wxWindow* control = parent ? parent->FindWindow(id) : nullptr;
   if (!control || control == parent) return false;
   const wxRect rect = control->GetRect();
-  control->Destroy();
+  wxSizer* sizer = control->GetContainingSizer();
   if (!Create(parent, id)) return false;
   view_.Window()->SetSize(rect);
+  // In a laid-out window the view also takes the control's place in its sizer.
+  if (sizer) sizer->Replace(control, view_.Window());
+  control->Destroy();
   return true;
 }
 

@@ -63,8 +63,8 @@ class CQvHtmlCtrl : public CefClientBrowser {
   CQvHtmlCtrl& operator=(const CQvHtmlCtrl&) = delete;
 
   bool Create(wxWindow* parent, int id = -1);
-  // Takes the place (rectangle and id) of the parent's control `id`; false
-  // when the parent has none or no view could be made.
+  // Takes the place (rectangle, id and place in its sizer) of the parent's
+  // control `id`; false when the parent has none or no view could be made.
   bool CreateInPlaceOf(int id, wxWindow* parent);
   wxWindow* Window() const { return view_.Window(); }
   kit::WebView& View() { return view_; }

@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     }
     // The demo shows the time-and-sales list with both of its bars.
     store.WriteInteger(OptionManagerImpl::kSection, "EnableTSStatisticBar", 1);
+    // Each demo's stand-in is a new market: its important announcement pops
+    // up again, however often an earlier demo showed it.
+    store.DeleteValue("Announcement", "UserLastestAnnouncement");
     if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
       std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error;
       if (!store.GetFlushError().empty()) std::cerr << " (" << store.GetFlushError() << ")";

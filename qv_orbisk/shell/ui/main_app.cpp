@@ -62,6 +62,7 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/session/version_sync.h"
 #include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/desktop/ui/announcement_dlg.h"
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/startup_progress.h"
@@ -527,6 +528,13 @@ bool CMainApp::RunStartup() {
   CAlertManager::GetInstance()->Start();
   Step("announcement");
   announcement_ = start_announcement_check();
+  // The announcements the server pushes to the user, the important ones
+  // popping up; an unattended run says each pop-up in its log.
+  Step("announcement thread");
+  qv2::StartAnnouncementManager([](const qv2::AnnouncementRecord& record) {
+    if (Unattended())
+      std::cerr << "Announcement " << record.id << " pops up: " << record.headline << std::endl;
+  });
   if (Unattended()) StartSmokeWatch();
   return true;
 }

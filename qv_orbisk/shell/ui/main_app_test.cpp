@@ -612,6 +612,30 @@ TEST_F(MainAppTest, TheStartedProgramAsksThePortalForItsLatestAnnouncement) {
   EXPECT_EQ(kit::ProfileStore(SettingsFile()).ReadInteger("Announcement", "ID"), 4);
 }
 
+TEST_F(MainAppTest, TheMarketsImportantAnnouncementPopsUpOnceAndNotAgainAfterARestart) {
+  // The stand-in, as the demo starts it, pushes its announcement of
+  // privilege 11 once the terminal follows the announcements.
+  StartServer({}, {"--demo-announcement"});
+  SaveLogin("alice", "s3cret");
+  auto app = Start({{"QV_SMOKE", "1"}, {"QV_SMOKE_RESTORED_PROBE", "announcement"}}, "first");
+  ASSERT_EQ(app->Wait(), 0) << app->Err();
+  EXPECT_EQ(Count(app->Err(), "pops up"), 1) << app->Err();
+  EXPECT_EQ(Count(app->Err(), "Announcement 2 pops up: Demo market"), 1) << app->Err();
+  EXPECT_EQ(Count(app->Out(), "announcement 2 (privilege 11): Demo market"), 1) << app->Out();
+  EXPECT_EQ(kit::ProfileStore(SettingsFile()).ReadInteger("Announcement", "UserLastestAnnouncement"),
+            2);
+  // After a restart it comes with the complete set, and is not newer.
+  auto again = Start({{"QV_SMOKE", "1"},
+                      {"QV_SMOKE_RESTORED_PROBE", "announcement"},
+                      {"QV_SMOKE_WINDOW_WAIT", "5"}},
+                     "again");
+  const std::optional<int> status = again->Wait();
+  ASSERT_TRUE(status);
+  EXPECT_NE(*status, 0);
+  EXPECT_EQ(Count(again->Err(), "pops up"), 0) << again->Err();
+  EXPECT_EQ(Count(again->Err(), "opened no window within 5 s"), 1) << again->Err();
+}
+
 // Two machines of one user: what the other saved comes in at the next
 // start, what this one saved meanwhile goes up, and the splash says each
 // step in the log.

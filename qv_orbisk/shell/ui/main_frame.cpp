@@ -11,6 +11,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/desktop/announcement_manager.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
@@ -470,6 +471,10 @@ bool COrbiskMainFrame::Destroy() {
     HideTrayIcon();
     CConnectStatusManager::instance().detach(this);
     qv2::CPopOutDialog::DestroyAll();
+    // The announcements' pop-ups have no parent: they would keep the
+    // program running without its window.
+    if (qv2::announcement_manager_created())
+      qv2::get_announcement_manager().CloseAllAnnouncementDialogs();
   }
   return CWndPaneletContainerBase<wxFrame>::Destroy();
 }

@@ -34,8 +34,9 @@ class RoadCommandStep {
     // With a row command: the row whose instrument is this code, in place
     // of the first rows.
     std::string row_code;
-    // In place of a command: the probe of the window the restored layout
-    // brings back, by its name ("chart-D05.SI").
+    // In place of a command: the probe of a window that opens without one,
+    // by its name: the one the restored layout brings back ("chart-D05.SI")
+    // or a pop-up ("announcement").
     std::string restored;
     // Or in place of a command: a trade-hub request as the trading windows make
     // it, which opens the trade login dialog while logged out.
