@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
 #include <wx/frame.h>
 
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
+#include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -332,6 +335,163 @@ TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*top_, "trading_window").empty());
+  Close();
+  client_->Logout();
+  hub.stop();
+}
+
+// Against the trade-hub stand-in: "Revise" and "Cancel" of the toolbar and
+// of the order list's row menu open their dialog on the focused order, and
+// what the dialog sends reaches the hub and comes back as the order's status.
+TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("alice", "s3cret", {"A123"});
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
+  client_->SetHideOrderConfirmation(true);
+  frame_ = new CTradeSystemFrame(*client_, TradeViewClient::For(*client_));
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  top_->SendSizeEvent();
+
+  enum class From { kToolBar, kRowMenu };
+  struct Case {
+    const char* name;
+    From from;
+    bool revise;
+    const char* picture;  // empty: none
+  };
+  const Case cases[] = {
+      {"toolbar Revise", From::kToolBar, true, "order_dialog_replace_from_window"},
+      {"toolbar Cancel", From::kToolBar, false, ""},
+      {"row menu Revise Order", From::kRowMenu, true, ""},
+      {"row menu Cancel Order", From::kRowMenu, false, ""},
+  };
+  // One resting order per case, each at its own price; the orders between
+  // them stay as they were.
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    TradeOrderRequest order;
+    order.account = "A123";
+    order.quantity = "3";
+    order.order_type_code = "2";
+    order.price = std::to_string(1580 + i);
+    order.side_code = "1";
+    order.symbol = "FKLI";
+    order.security_desc = "FKLI 0327";
+    order.time_in_force_text = "Day";
+    ASSERT_EQ(client_->PlaceOrder(order), "");
+    ASSERT_TRUE(gui::RunUntil([&] { return frame_->GetOrders().size() == i + 1; }));
+    ids.push_back(frame_->GetOrders().back().cl_ord_id);
+  }
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
+  CTradeSystemView& view = *Tabs().GetViews()[0];
+  kit::ReportControl& grid = *view.GetGrid().GetControl();
+  ASSERT_TRUE(gui::RunUntil([&] { return grid.GetRecordCount() == 4; }));
+  const auto row_of = [&](const std::string& id) {
+    std::string shown;
+    for (int row = 0; row < grid.GetRecordCount(); ++row) {
+      if (view.TopRowCaption(row, kColTransactionId, shown) && shown == id) return row;
+    }
+    return -1;
+  };
+  const auto status_of = [&](const std::string& id) {
+    std::string status;
+    view.TopRowCaption(row_of(id), kColStatus, status);
+    return status;
+  };
+  wxAuiToolBar* bar = frame_->GetCommandBars()->GetToolBar(CTradeSystemFrame::kToolBar);
+  ASSERT_NE(bar, nullptr);
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string& id = ids[i];
+    const int row = row_of(id);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(status_of(id), "New");
+    grid.SetFocusedRow(row);
+    grid.SelectRows({row});
+    // A focused "New" order: both tools on.
+    bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_TRUE(bar->GetToolEnabled(CTradeSystemFrame::kRevise));
+    EXPECT_TRUE(bar->GetToolEnabled(CTradeSystemFrame::kCancelSelected));
+    const char* type = c.revise ? "G" : "F";
+    const auto bodies = [&] {
+      std::vector<std::string> out;
+      for (const auto& request : hub.received()) {
+        if (request.type == type) out.push_back(request.body);
+      }
+      return out;
+    };
+    const std::size_t before = bodies().size();
+    bool opened = false;
+    gui::RunModal(
+        [&] {
+          if (c.from == From::kToolBar) {
+            // As the toolbar sends its command.
+            wxCommandEvent command(wxEVT_MENU, c.revise ? CTradeSystemFrame::kRevise
+                                                        : CTradeSystemFrame::kCancelSelected);
+            command.SetEventObject(bar);
+            frame_->GetEventHandler()->ProcessEvent(command);
+          } else {
+            const int wanted = c.revise ? CTradeSystemView::kReviseOrder
+                                        : CTradeSystemView::kCancelOrder;
+            bool offered = false;
+            for (const widget::MenuEntry& entry : view.MakeRowMenu(row))
+              offered = offered || (entry.id == wanted && entry.enabled);
+            EXPECT_TRUE(offered);
+            view.OnRowMenuCommand(wanted);
+          }
+          return 0;
+        },
+        [&] {
+          wxDialog* dialog = nullptr;
+          if (c.revise) {
+            dialog = gui::WaitForModal<CTradeSystemReplaceOrderDlg>();
+          } else {
+            dialog = gui::WaitForModal<CTradeSystemCancelOrderDlg>();
+          }
+          ASSERT_NE(dialog, nullptr);
+          opened = true;
+          if (c.revise) {
+            // The focused order's quantity, ready to change.
+            auto* quantity = static_cast<wxTextCtrl*>(dialog->FindWindow(4002));
+            ASSERT_NE(quantity, nullptr);
+            EXPECT_EQ(quantity->GetValue(), "3");
+            quantity->ChangeValue("5");
+          } else {
+            auto* shown = dialog->FindWindow(CTradeSystemCancelOrderDlg::kTransactionId);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->GetLabel().utf8_string(), id);
+          }
+          if (*c.picture != '\0') {
+            gui::Flush();
+            EXPECT_FALSE(gui::SaveScreenshot(*dialog, c.picture).empty());
+          }
+          wxWindow* ok = dialog->FindWindow(wxID_OK);
+          ASSERT_NE(ok, nullptr);
+          wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+          click.SetEventObject(ok);
+          ok->GetEventHandler()->ProcessEvent(click);
+        });
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(hub.wait_for_requests(type, before + 1, std::chrono::milliseconds(3000)));
+    // One request, naming the focused order.
+    const std::vector<std::string> sent = bodies();
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().rfind("11=" + id + "|", 0), 0u) << sent.back();
+    if (c.revise) {
+      EXPECT_NE(sent.back().find("|38=5|"), std::string::npos) << sent.back();
+    }
+    const char* status = c.revise ? "Replaced" : "Cancelled";
+    EXPECT_TRUE(gui::RunUntil([&] { return status_of(id) == status; })) << status_of(id);
+  }
   Close();
   client_->Logout();
   hub.stop();

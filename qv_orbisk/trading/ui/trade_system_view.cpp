@@ -85,30 +85,32 @@ std::unique_ptr<widget::CDyncReportItem> PrototypeOf(const ColumnSpec& spec) {
 
 }  // namespace
 
-TradeViewClient TradeViewClient::Default() {
+TradeViewClient TradeViewClient::For(CTradeSystemManager& trader) {
   TradeViewClient client;
-  client.accounts = [] { return CTradeSystemManager::instance().GetAccounts(); };
-  client.find_order = [](const std::string& id, const std::string& desc) {
-    return CTradeSystemManager::instance().FindOrder(id, desc);
+  client.accounts = [&trader] { return trader.GetAccounts(); };
+  client.find_order = [&trader](const std::string& id, const std::string& desc) {
+    return trader.FindOrder(id, desc);
   };
   client.short_name = [](const TradeOrder& order) {
     return order_instrument_finder().ShortName(order.security_id, order.security_desc);
   };
-  client.new_order = [](const std::string& client_text, const std::string& side) {
+  client.new_order = [&trader](const std::string& client_text, const std::string& side) {
     NewOrderDialogValues values;
     values.client = client_text;
     values.side_text = side;
     values.order_type_index = kLimitOrderType;
-    CTradeSystemManager::instance().ShowNewOrderDialog(values);
+    trader.ShowNewOrderDialog(values);
   };
-  client.cancel_order = [](const TradeOrder& order, const std::string& transaction_id) {
-    RunCancelOrderDialog(nullptr, CTradeSystemManager::instance(), order, transaction_id);
+  client.cancel_order = [&trader](const TradeOrder& order, const std::string& transaction_id) {
+    RunCancelOrderDialog(nullptr, trader, order, transaction_id);
   };
-  client.replace_order = [](const TradeOrder& order, const std::string& transaction_id) {
-    RunReplaceOrderDialog(nullptr, CTradeSystemManager::instance(), order, transaction_id);
+  client.replace_order = [&trader](const TradeOrder& order, const std::string& transaction_id) {
+    RunReplaceOrderDialog(nullptr, trader, order, transaction_id);
   };
   return client;
 }
+
+TradeViewClient TradeViewClient::Default() { return For(CTradeSystemManager::instance()); }
 
 CTradeSystemView::CTradeSystemView(int id, int filter, std::string keyword, TradeViewClient client)
     : id_(id),

@@ -23,8 +23,11 @@ class wxWindow;
 
 namespace trading {
 
+class CTradeSystemManager;
+
 // What a view asks of the trade-hub client and of the windows around it;
-// Default() is the process-wide client with the data cache's instruments.
+// For() is a given client with the data cache's instruments and the order
+// dialogs over it, Default() the process-wide client so.
 // The dialogs are the trading window's to give; without one its command
 // does nothing.
 struct TradeViewClient {
@@ -42,6 +45,7 @@ struct TradeViewClient {
   std::function<void(const TradeOrder& order, const std::string& transaction_id)> cancel_order;
   std::function<void(const TradeOrder& order, const std::string& transaction_id)> replace_order;
 
+  static TradeViewClient For(CTradeSystemManager& trader);
   static TradeViewClient Default();
 };
 
