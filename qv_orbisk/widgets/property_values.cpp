@@ -17,6 +17,42 @@ std::string FormatColorHex(std::uint32_t argb) {
   return text;
 }
 
+std::vector<SwatchSpan> SwatchSpans(int left, int right, std::size_t count) {
+  std::vector<SwatchSpan> spans;
+  if (count == 0) return spans;
+  const int w = (right - left) / static_cast<int>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int n = static_cast<int>(i);
+    const int x = left + n * (w + 2);
+    spans.push_back({x, std::max(0, left + (n + 1) * w - x)});
+  }
+  return spans;
+}
+
+std::string FormatColorList(const std::vector<std::uint32_t>& colors) {
+  std::string text;
+  for (std::uint32_t color : colors) {
+    if (!text.empty()) text += ';';
+    text += FormatColorHex(color);
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint32_t>> ParseColorList(std::string_view text) {
+  std::vector<std::uint32_t> colors;
+  while (!text.empty()) {
+    const auto end = std::min(text.find(';'), text.size());
+    const std::string_view one = text.substr(0, end);
+    std::uint32_t color = 0;
+    const auto [stop, error] = std::from_chars(one.data(), one.data() + one.size(), color, 16);
+    if (one.size() != 8 || error != std::errc() || stop != one.data() + one.size())
+      return std::nullopt;
+    colors.push_back(color);
+    text.remove_prefix(end == text.size() ? end : end + 1);
+  }
+  return colors;
+}
+
 std::optional<double> ParseNumberEntry(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;

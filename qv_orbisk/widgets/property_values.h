@@ -30,6 +30,18 @@ constexpr std::uint32_t ColorRefToArgb(std::uint32_t ref) {
   return 0xFF000000u | ((ref & 0xFFu) << 16) | (ref & 0xFF00u) | ((ref >> 16) & 0xFFu);
 }
 
+// The swatches of a colour item across a value area [left, right): each
+// (right - left) / n wide less 2 pixels a swatch before it, 2 pixels apart.
+struct SwatchSpan {
+  int x = 0;
+  int width = 0;
+};
+std::vector<SwatchSpan> SwatchSpans(int left, int right, std::size_t count);
+// Colours as a value text: their hex forms joined by ";", and back (nothing
+// for a malformed text).
+std::string FormatColorList(const std::vector<std::uint32_t>& colors);
+std::optional<std::vector<std::uint32_t>> ParseColorList(std::string_view text);
+
 // A typed number: the whole text (blanks around it allowed) must be one
 // decimal number; "abc", "1.2.3" and "" give nothing.
 std::optional<double> ParseNumberEntry(std::string_view text);

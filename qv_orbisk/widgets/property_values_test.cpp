@@ -25,6 +25,25 @@ TEST(PropertyColors, HexAndBothColourForms) {
   }
 }
 
+TEST(PropertyColors, SwatchesAndColourListTexts) {
+  // Two swatches over 100 pixels: the second 2 pixels narrower, 2 apart.
+  const auto two = SwatchSpans(10, 110, 2);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].x, 10);
+  EXPECT_EQ(two[0].width, 50);
+  EXPECT_EQ(two[1].x, 10 + 50 + 2);
+  EXPECT_EQ(two[1].width, 48);
+  EXPECT_TRUE(SwatchSpans(10, 110, 0).empty());
+
+  EXPECT_EQ(FormatColorList({0xFF0080C0u, kNoItemColor}), "FF0080C0;00FFFFFF");
+  EXPECT_EQ(ParseColorList("FF0080C0;00FFFFFF"),
+            (std::vector<std::uint32_t>{0xFF0080C0u, kNoItemColor}));
+  EXPECT_EQ(ParseColorList(""), std::vector<std::uint32_t>{});
+  EXPECT_EQ(ParseColorList("FF0080C"), std::nullopt);
+  EXPECT_EQ(ParseColorList("FF0080CG"), std::nullopt);
+  EXPECT_EQ(ParseColorList("FF0080C0;"), (std::vector<std::uint32_t>{0xFF0080C0u}));
+}
+
 TEST(PropertyEntries, OnlyAWholeNumberIsANumber) {
   const struct {
     const char* text;
