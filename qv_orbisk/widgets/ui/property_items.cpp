@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include <wx/button.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/timectrl.h>
 #include <wx/colordlg.h>
 #include <wx/msgdlg.h>
 #include <wx/popupwin.h>
@@ -10,6 +15,7 @@
 #include <wx/propgrid/editors.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -131,6 +137,23 @@ constexpr std::uint32_t kPalette[] = {
 
 CCustomItemColorPopup* g_popup = nullptr;
 
+// Tells the grid's owner that an item changed, as the toolkit does for a
+// value it edits itself.
+void NotifyChanged(wxPGProperty& item) {
+  wxPropertyGrid* grid = item.GetGrid();
+  if (!grid) return;
+  wxPropertyGridEvent event(wxEVT_PG_CHANGED, grid->GetId());
+  event.SetPropertyGrid(grid);
+  event.SetProperty(&item);
+  event.SetPropertyValue(item.GetValue());
+  event.SetEventObject(grid);
+  grid->GetEventHandler()->ProcessEvent(event);
+}
+
+// OLE automation dates count days from 30 December 1899 (Julian day
+// 2415018.5).
+constexpr double kOleEpochJdn = 2415018.5;
+
 }  // namespace
 
 // ---------------------------------------------------------------- the grid
@@ -141,8 +164,22 @@ CPropertyItemsGrid::CPropertyItemsGrid(wxWindow* parent, wxWindowID id, const wx
   SetValidationFailureBehavior(wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_MARK_CELL |
                                wxPG_VFB_SHOW_MESSAGE);
   Bind(wxEVT_LEFT_DOWN, &CPropertyItemsGrid::OnLeftDown, this);
+  Bind(wxEVT_KEY_DOWN, &CPropertyItemsGrid::OnKeyDown, this);
+  Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+    event.Skip();
+    PlacePickers();
+  });
+  Bind(wxEVT_SCROLLWIN_THUMBTRACK, [this](wxScrollWinEvent& event) {
+    event.Skip();
+    CallAfter([this] { PlacePickers(); });
+  });
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
     const wxPropertyGridHitTestResult hit = HitTest(CalcUnscrolledPosition(event.GetPosition()));
+    if (auto* row = dynamic_cast<CCustomItemChildColor*>(hit.GetProperty());
+        row && hit.GetColumn() == 0) {
+      OpenCaptionEditor(row);
+      return;
+    }
     if (auto* item = dynamic_cast<CustomItemEnum*>(hit.GetProperty()); item && hit.GetColumn() == 1)
       item->SelectNextConstraint();
     event.Skip();
@@ -170,6 +207,64 @@ void CPropertyItemsGrid::OnLeftDown(wxMouseEvent& event) {
   event.Skip();
 }
 
+void CPropertyItemsGrid::PlacePickers() {
+  for (wxPropertyGridIterator it = GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+    if (auto* item = dynamic_cast<CCustomItemDateTime*>(*it)) item->Place(*this);
+}
+
+void CPropertyItemsGrid::OnKeyDown(wxKeyEvent& event) {
+  auto* row = dynamic_cast<CCustomItemChildColor*>(GetSelection());
+  if (!row || event.GetKeyCode() != WXK_DELETE) {
+    event.Skip();
+    return;
+  }
+  // The rows are built again, this one with them: after this handler.
+  CCustomItemChilds* list = &row->List();
+  const std::size_t index = row->Row();
+  CallAfter([list, index] { list->SetLevelText(std::string(), index); });
+}
+
+void CPropertyItemsGrid::OpenCaptionEditor(wxPGProperty* row) {
+  CloseCaptionEditor(false);
+  wxRect rect = GetPropertyRect(row, row);
+  rect.SetPosition(CalcScrolledPosition(rect.GetPosition()));
+  rect.x += FromDIP(15);
+  rect.width = std::max(FromDIP(30), GetSplitterPosition() - rect.x);
+  editedRow_ = row;
+  captionEditor_ = new wxTextCtrl(this, wxID_ANY, row->GetLabel(), rect.GetPosition(),
+                                  rect.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+  captionEditor_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CloseCaptionEditor(true); });
+  captionEditor_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    // Esc applies the text as Enter does.
+    if (event.GetKeyCode() == WXK_ESCAPE)
+      CloseCaptionEditor(true);
+    else
+      event.Skip();
+  });
+  captionEditor_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    CloseCaptionEditor(false);
+  });
+  captionEditor_->SelectAll();
+  captionEditor_->SetFocus();
+}
+
+void CPropertyItemsGrid::CloseCaptionEditor(bool apply) {
+  wxTextCtrl* editor = captionEditor_;
+  auto* row = dynamic_cast<CCustomItemChildColor*>(editedRow_);
+  captionEditor_ = nullptr;
+  editedRow_ = nullptr;
+  if (!editor) return;
+  const std::string text = editor->GetValue().utf8_string();
+  editor->Hide();
+  CallAfter([editor] { editor->Destroy(); });
+  if (apply && row && !text.empty()) {
+    CCustomItemChilds* list = &row->List();
+    const std::size_t index = row->Row();
+    CallAfter([list, index, text] { list->SetLevelText(text, index); });
+  }
+}
+
 void CPropertyItemsGrid::DoShowPropertyError(wxPGProperty*, const wxString& message) {
   lastError_ = message.utf8_string();
   if (onError_)
@@ -182,8 +277,8 @@ void CPropertyItemsGrid::DoShowPropertyError(wxPGProperty*, const wxString& mess
 
 CCustomItemColor::CCustomItemColor(const wxString& caption, std::vector<std::uint32_t> colors,
                                    std::vector<std::uint32_t> defaultColors,
-                                   std::vector<std::string> defaultNames)
-    : wxStringProperty(caption, wxPG_LABEL, wxString::FromUTF8(widget::FormatColorList(colors))),
+                                   std::vector<std::string> defaultNames, const wxString& name)
+    : wxStringProperty(caption, name, wxString::FromUTF8(widget::FormatColorList(colors))),
       colors_(std::move(colors)),
       defaults_(std::move(defaultColors)),
       names_(std::move(defaultNames)) {}
@@ -252,6 +347,138 @@ const wxPGEditor* CCustomItemColor::DoGetEditorClass() const { return SwatchEdit
 
 bool CCustomItemColor::OnEvent(wxPropertyGrid*, wxWindow*, wxEvent&) { return false; }
 
+// -------------------------------------------------------------- date-time
+
+CCustomItemDateTime::CCustomItemDateTime(const wxString& name, double date)
+    : wxStringProperty(wxString(), name, wxString()), initial_(date) {
+  ChangeFlag(wxPG_PROP_READONLY, true);
+}
+
+CCustomItemDateTime::~CCustomItemDateTime() {
+  if (date_) date_->Destroy();
+  if (time_) time_->Destroy();
+}
+
+double CCustomItemDateTime::GetDateTimeValue() const {
+  if (!date_ || !time_) return initial_;
+  wxDateTime when = date_->GetValue();
+  int hour = 0, minute = 0, second = 0;
+  time_->GetTime(&hour, &minute, &second);
+  when.SetHour(static_cast<wxDateTime::wxDateTime_t>(hour));
+  when.SetMinute(static_cast<wxDateTime::wxDateTime_t>(minute));
+  when.SetSecond(static_cast<wxDateTime::wxDateTime_t>(second));
+  return when.GetJDN() - kOleEpochJdn;
+}
+
+void CCustomItemDateTime::Place(CPropertyItemsGrid& grid) {
+  if (!date_) {
+    wxDateTime when = wxDateTime::Now();
+    if (!std::isnan(initial_)) when = wxDateTime(initial_ + kOleEpochJdn);
+    date_ = new wxDatePickerCtrl(&grid, wxID_ANY, when, wxDefaultPosition, wxDefaultSize,
+                                 wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    time_ = new wxTimePickerCtrl(&grid, wxID_ANY, when);
+    date_->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent&) { NotifyChanged(*this); });
+    time_->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { NotifyChanged(*this); });
+    date_->Bind(wxEVT_SET_FOCUS, [this, &grid](wxFocusEvent& e) {
+      grid.SelectProperty(this);
+      e.Skip();
+    });
+  }
+  const bool shown = IsVisible() && (!GetParent() || GetParent()->IsExpanded() || GetParent()->IsRoot());
+  if (shown) {
+    wxRect row = grid.GetPropertyRect(this, this);
+    row.SetPosition(grid.CalcScrolledPosition(row.GetPosition()));
+    row.x += grid.FromDIP(15);
+    row.width = std::max(1, grid.GetClientSize().x - row.x);
+    // The time picker at its own width (its text and buttons), the date the rest.
+    const int half = std::max(row.width / 3, row.width - time_->GetBestSize().x);
+    const wxRect dateRect(row.x, row.y, half, row.height);
+    const wxRect timeRect(row.x + half, row.y, row.width - half, row.height);
+    if (date_->GetRect() != dateRect) date_->SetSize(dateRect);
+    if (time_->GetRect() != timeRect) time_->SetSize(timeRect);
+  }
+  date_->Show(shown);
+  time_->Show(shown);
+}
+
+// ------------------------------------------------------------ level lists
+
+CCustomItemChilds::CCustomItemChilds(const wxString& caption, std::uint32_t defaultColor,
+                                     bool integers)
+    : wxStringProperty(caption, wxPG_LABEL, wxString()), levels_(defaultColor), integers_(integers) {
+  SetParentalType(wxPG_PROP_MISC_PARENT);
+  ChangeFlag(wxPG_PROP_READONLY, true);
+}
+
+void CCustomItemChilds::SetDoubleLevels(std::vector<widget::LevelList::DoubleLevel> levels,
+                                        std::uint32_t color) {
+  levels_.SetDefaultColor(color);
+  levels_.FillDoubleLevels(std::move(levels));
+  Rebuild();
+}
+
+void CCustomItemChilds::SetIntLevels(std::vector<widget::LevelList::IntLevel> levels,
+                                     std::uint32_t color) {
+  levels_.SetDefaultColor(color);
+  levels_.FillIntLevels(std::move(levels));
+  Rebuild();
+}
+
+bool CCustomItemChilds::SetLevelText(const std::string& text, std::size_t i) {
+  if (i >= levels_.size()) return false;
+  if (!text.empty() && !widget::ParseNumberEntry(text)) {
+    const wxString message = wxString::Format("\"%s\" takes numbers as levels; \"%s\" is not one.",
+                                              GetLabel(), wxString::FromUTF8(text));
+    if (auto* grid = dynamic_cast<CPropertyItemsGrid*>(GetGrid())) grid->ShowEntryError(this, message);
+    return false;
+  }
+  levels_.SetLevelText(text, i);
+  // Sorted again at once, with a placeholder, so that every row's index
+  // names its level (a row left with a stale index would edit another).
+  if (integers_)
+    levels_.FillIntLevels(levels_.GetIntLevels());
+  else
+    levels_.FillDoubleLevels(levels_.GetDoubleLevels());
+  Rebuild();
+  Changed();
+  return true;
+}
+
+void CCustomItemChilds::SetLevelColor(std::uint32_t color, std::size_t i) {
+  if (!levels_.SetLevelColor(color, i)) return;
+  if (i < GetChildCount())
+    if (auto* row = dynamic_cast<CCustomItemColor*>(Item(static_cast<unsigned>(i))))
+      row->SetColorAt(levels_.ShownColor(i), 0);
+  Changed();
+}
+
+void CCustomItemChilds::Rebuild() {
+  wxPropertyGrid* grid = GetGrid();
+  if (grid && grid->GetSelection() && grid->GetSelection()->GetParent() == this)
+    grid->ClearSelection(false);
+  DeleteChildren();
+  for (std::size_t i = 0; i < levels_.size(); ++i)
+    AppendChild(new CCustomItemChildColor(*this, i));
+  wxString text;
+  for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
+    text += (text.empty() ? "" : "; ") + wxString::FromUTF8(levels_.Text(i));
+  SetValue(text);
+  if (grid) grid->RefreshGrid();
+}
+
+void CCustomItemChilds::Changed() { NotifyChanged(*this); }
+
+CCustomItemChildColor::CCustomItemChildColor(CCustomItemChilds& list, std::size_t row)
+    : CCustomItemColor(wxString::FromUTF8(list.Levels().Text(row)), {list.Levels().ShownColor(row)},
+                       {list.Levels().DefaultColor()}, {std::string()},
+                       wxString::Format("level%zu", row)),
+      list_(&list),
+      row_(row) {}
+
+void CCustomItemChildColor::OnColorPicked(std::uint32_t color, int) {
+  list_->SetLevelColor(color, row_);
+}
+
 // ------------------------------------------------------------ colour popup
 
 class CCustomItemColorPopup : public wxPopupTransientWindow {
@@ -305,8 +532,12 @@ class CCustomItemColorPopup : public wxPopupTransientWindow {
 
   void Pick(std::uint32_t argb) {
     // The item is the grid's; pick only while both are there.
-    if (grid_ && grid_->GetPropertyByName(item_->GetName()) == item_)
-      item_->OnColorPicked(argb, swatch_);
+    if (grid_)
+      for (wxPropertyGridIterator it = grid_->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+        if (*it == item_) {
+          item_->OnColorPicked(argb, swatch_);
+          break;
+        }
     Close();
   }
 

@@ -17,6 +17,9 @@
 #include "qv_orbisk/widgets/property_values.h"
 
 class CCustomItemColor;
+class wxTextCtrl;
+class wxDatePickerCtrl;
+class wxTimePickerCtrl;
 
 class CPropertyItemsGrid : public wxPropertyGrid {
  public:
@@ -33,6 +36,12 @@ class CPropertyItemsGrid : public wxPropertyGrid {
 
   // The value area of a row in client coordinates.
   wxRect GetValueRect(wxPGProperty* property) const;
+  // Tells the user why an entry in the row was refused.
+  void ShowEntryError(wxPGProperty* property, const wxString& message) {
+    DoShowPropertyError(property, message);
+  }
+  // The level row's caption editor now open (null: none).
+  wxTextCtrl* GetCaptionEditor() const { return captionEditor_; }
 
  protected:
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
@@ -42,8 +51,15 @@ class CPropertyItemsGrid : public wxPropertyGrid {
   void OnLeftDown(wxMouseEvent& event);
   void OnDoubleClick(wxPropertyGridEvent& event);
 
+  void OnKeyDown(wxKeyEvent& event);
+  void PlacePickers();
+  void OpenCaptionEditor(wxPGProperty* row);
+  void CloseCaptionEditor(bool apply);
+
   std::function<void(const std::string&)> onError_;
   std::string lastError_;
+  wxTextCtrl* captionEditor_ = nullptr;
+  wxPGProperty* editedRow_ = nullptr;
 };
 
 // A row of colour swatches; a click on one opens the colour popup for it
@@ -52,7 +68,8 @@ class CPropertyItemsGrid : public wxPropertyGrid {
 class CCustomItemColor : public wxStringProperty {
  public:
   CCustomItemColor(const wxString& caption, std::vector<std::uint32_t> colors,
-                   std::vector<std::uint32_t> defaultColors, std::vector<std::string> defaultNames);
+                   std::vector<std::uint32_t> defaultColors, std::vector<std::string> defaultNames,
+                   const wxString& name = wxPG_LABEL);
 
   std::size_t GetCount() const { return colors_.size(); }
   // The no-colour value out of range.
@@ -76,6 +93,69 @@ class CCustomItemColor : public wxStringProperty {
   std::vector<std::uint32_t> colors_;
   std::vector<std::uint32_t> defaults_;
   std::vector<std::string> names_;
+};
+
+// A date and time: a date picker and a time picker side by side over the
+// row (its caption is not shown). The date is an OLE automation date (days
+// since 30 December 1899); NaN is none, which leaves the pickers at today.
+class CCustomItemDateTime : public wxStringProperty {
+ public:
+  CCustomItemDateTime(const wxString& name, double date);
+  ~CCustomItemDateTime() override;
+  double GetDateTimeValue() const;
+  wxDatePickerCtrl* DatePicker() const { return date_; }
+  wxTimePickerCtrl* TimePicker() const { return time_; }
+  // Puts the pickers over the row (made on first use), shown while the row is.
+  void Place(CPropertyItemsGrid& grid);
+
+ private:
+  double initial_;
+  wxDatePickerCtrl* date_ = nullptr;
+  wxTimePickerCtrl* time_ = nullptr;
+};
+
+// A level list: one row a level, ascending, captioned with its value and
+// showing its colour, and the placeholder row "-" on which a new level is
+// typed. A row's caption is edited by a double-click (Enter or Esc applies,
+// leaving the row does not); Delete removes the selected row's level. A
+// caption that is no number is refused with a message naming the list.
+class CCustomItemChilds : public wxStringProperty {
+ public:
+  CCustomItemChilds(const wxString& caption, std::uint32_t defaultColor, bool integers);
+
+  void SetDoubleLevels(std::vector<widget::LevelList::DoubleLevel> levels, std::uint32_t color);
+  void SetIntLevels(std::vector<widget::LevelList::IntLevel> levels, std::uint32_t color);
+  std::vector<widget::LevelList::DoubleLevel> GetDoubleLevels() const {
+    return levels_.GetDoubleLevels();
+  }
+  std::vector<widget::LevelList::IntLevel> GetIntLevels() const { return levels_.GetIntLevels(); }
+  const widget::LevelList& Levels() const { return levels_; }
+
+  // A caption typed for row i: refused (false, with the message) unless a
+  // number; an empty text removes the level. The rows are built again and
+  // the grid's owner is told.
+  bool SetLevelText(const std::string& text, std::size_t i);
+  void SetLevelColor(std::uint32_t color, std::size_t i);
+  bool IsIntegers() const { return integers_; }
+
+ private:
+  void Rebuild();
+  void Changed();
+
+  widget::LevelList levels_;
+  bool integers_;
+};
+
+class CCustomItemChildColor : public CCustomItemColor {
+ public:
+  CCustomItemChildColor(CCustomItemChilds& list, std::size_t row);
+  CCustomItemChilds& List() const { return *list_; }
+  std::size_t Row() const { return row_; }
+  void OnColorPicked(std::uint32_t color, int i) override;
+
+ private:
+  CCustomItemChilds* list_;
+  std::size_t row_;
 };
 
 // The popup of a colour swatch: the default button ("Default (name)") and

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <cmath>
+
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
 #include <wx/textctrl.h>
+#include <wx/timectrl.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -92,7 +97,6 @@ TEST_F(PropertyItemsTest, ColourSwatchesOpenTheirOwnPopupPreset) {
     EXPECT_EQ(state.color, c.color);
     EXPECT_EQ(state.defaultColor, c.byDefault);
     EXPECT_EQ(state.defaultLabel, c.label);
-    if (c.swatch == 1) gui::SaveScreenshot(*frame, "property_items");
     CloseColorPopup(*CurrentColorPopup());
     gui::RunUntil([] { return CurrentColorPopup() == nullptr; });
   }
@@ -175,6 +179,159 @@ TEST_F(PropertyItemsTest, ADoubleClickStepsAChoiceOnlyOnItsValue) {
   // A current text among none of the choices keeps the initial value.
   CStringItemsEnum other("Chart Style", 1, "Renko", {"Candlestick", "OHLC Bars", "Line"});
   EXPECT_EQ(other.GetChoiceSelection(), 1);
+}
+
+TEST_F(PropertyItemsTest, DateAndTimePickersCoverTheRowAndTellTheirChanges) {
+  // 45000.5: 15 March 2023, noon.
+  auto* when = new CCustomItemDateTime("Start Date/Time", 45000.5);
+  grid->Append(when);
+  auto* none = new CCustomItemDateTime("End Date/Time", std::nan(""));
+  grid->Append(none);
+  grid->Refresh();
+  ASSERT_TRUE(gui::RunUntil([&] { return when->DatePicker() && when->DatePicker()->IsShown(); }));
+  EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45000.5);
+  const wxRect row = grid->GetPropertyRect(when, when);
+  const wxRect date = when->DatePicker()->GetRect();
+  const wxRect time = when->TimePicker()->GetRect();
+  EXPECT_EQ(date.y, grid->CalcScrolledPosition(row.GetPosition()).y);
+  EXPECT_EQ(time.x, date.GetRight() + 1);
+  EXPECT_EQ(time.GetRight(), grid->GetClientSize().x - 1);
+  // None set: the pickers start at today.
+  ASSERT_TRUE(gui::RunUntil([&] { return none->DatePicker() != nullptr; }));
+  EXPECT_NEAR(none->GetDateTimeValue(), wxDateTime::Now().GetJDN() - 2415018.5, 1.0);
+
+  when->DatePicker()->SetValue(wxDateTime(16, wxDateTime::Mar, 2023, 12, 0, 0));
+  wxDateEvent picked(when->DatePicker(), when->DatePicker()->GetValue(), wxEVT_DATE_CHANGED);
+  when->DatePicker()->ProcessWindowEvent(picked);
+  EXPECT_EQ(changed.size(), 1u);
+  EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45001.5);
+}
+
+class LevelListTest : public PropertyItemsTest {
+ protected:
+  void SetUp() override {
+    PropertyItemsTest::SetUp();
+    levels = new CCustomItemChilds("Fibonacci Levels", 0xFF0000FFu, false);
+    grid->Append(levels);
+    levels->SetDoubleLevels({{0xFFFF0000u, 0.618f}, {widget::kNoItemColor, 0.236f},
+                             {0xFF00FF00u, 0.5f}},
+                            0xFF0000FFu);
+    gui::Flush();
+  }
+  std::vector<std::string> Captions() const {
+    std::vector<std::string> captions;
+    for (unsigned i = 0; i < levels->GetChildCount(); ++i)
+      captions.push_back(levels->Item(i)->GetLabel().utf8_string());
+    return captions;
+  }
+  // Double-clicks the row's caption and types the text into its editor.
+  wxTextCtrl* Edit(unsigned row, const wxString& text) {
+    wxPGProperty* item = levels->Item(row);
+    const wxRect rect = grid->GetPropertyRect(item, item);
+    Mouse(wxEVT_LEFT_DCLICK,
+          grid->CalcScrolledPosition(rect.GetPosition()) + wxPoint(grid->FromDIP(30), 4));
+    wxTextCtrl* editor = grid->GetCaptionEditor();
+    if (editor) editor->ChangeValue(text);
+    return editor;
+  }
+  CCustomItemChilds* levels = nullptr;
+};
+
+TEST_F(LevelListTest, RowsAreSortedAndTheEditorAppliesOnEnterAndEscOnly) {
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"0.236", "0.5", "0.618", "-"}));
+  EXPECT_EQ(levels->GetDoubleLevels().size(), 3u);
+  // The level without a colour shows the list's default.
+  EXPECT_EQ(dynamic_cast<CCustomItemColor*>(levels->Item(0))->GetColorAt(0), 0xFF0000FFu);
+
+  // Enter applies; the list is sorted again and the owner told.
+  wxTextCtrl* editor = Edit(1, "0.7");
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->GetValue(), "0.7");
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, editor->GetId());
+  editor->ProcessWindowEvent(enter);
+  gui::Flush();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"0.236", "0.618", "0.7", "-"}));
+  EXPECT_EQ(changed, std::vector<std::string>{"Fibonacci Levels"});
+
+  // Esc applies too: typed over the placeholder, it adds a level.
+  editor = Edit(3, "1");
+  ASSERT_TRUE(editor);
+  wxKeyEvent esc(wxEVT_KEY_DOWN);
+  esc.m_keyCode = WXK_ESCAPE;
+  editor->ProcessWindowEvent(esc);
+  gui::Flush();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"0.236", "0.618", "0.7", "1", "-"}));
+
+  // Leaving the editor applies nothing.
+  editor = Edit(0, "0.9");
+  ASSERT_TRUE(editor);
+  wxFocusEvent lost(wxEVT_KILL_FOCUS, editor->GetId());
+  editor->ProcessWindowEvent(lost);
+  gui::Flush();
+  EXPECT_EQ(grid->GetCaptionEditor(), nullptr);
+  EXPECT_EQ(Captions().front(), "0.236");
+
+  // Letters are refused with a message naming the list; the levels stay.
+  for (const char* typed : {"abc", "1.2.3"}) {
+    SCOPED_TRACE(typed);
+    errors.clear();
+    editor = Edit(0, typed);
+    ASSERT_TRUE(editor);
+    wxCommandEvent again(wxEVT_TEXT_ENTER, editor->GetId());
+    editor->ProcessWindowEvent(again);
+    gui::Flush();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"Fibonacci Levels\""), std::string::npos) << errors[0];
+    EXPECT_EQ(Captions().front(), "0.236");
+  }
+  EXPECT_EQ(levels->GetDoubleLevels().size(), 4u);
+
+  // Delete on a selected row removes its level.
+  grid->SelectProperty(levels->Item(1));
+  wxKeyEvent del(wxEVT_KEY_DOWN);
+  del.m_keyCode = WXK_DELETE;
+  grid->ProcessWindowEvent(del);
+  gui::Flush();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"0.236", "0.7", "1", "-"}));
+}
+
+TEST_F(LevelListTest, ThePopupsDefaultStoresNoColourAndIntegerLevelsReadWhole) {
+  auto* row = dynamic_cast<CCustomItemColor*>(levels->Item(2));  // 0.618, red
+  ASSERT_TRUE(row);
+  grid->Expand(levels);
+  gui::Flush();
+  const std::vector<wxRect> swatches = row->SwatchRects(grid->GetValueRect(row));
+  ASSERT_EQ(swatches.size(), 1u);
+  Mouse(wxEVT_LEFT_DOWN, swatches[0].GetPosition() + wxPoint(3, 3));
+  ASSERT_TRUE(gui::RunUntil([] { return CurrentColorPopup() != nullptr; }));
+  EXPECT_EQ(GetPopupState(*CurrentColorPopup()).defaultLabel, "Default");
+  EXPECT_EQ(GetPopupState(*CurrentColorPopup()).color, 0xFFFF0000u);
+  PickPopupDefault(*CurrentColorPopup());
+  EXPECT_EQ(levels->Levels().StoredColor(2), widget::kNoItemColor);
+  EXPECT_EQ(row->GetColorAt(0), 0xFF0000FFu);
+  // A colour equal to the default is stored as none too.
+  levels->SetLevelColor(0xFF0000FFu, 1);
+  EXPECT_EQ(levels->Levels().StoredColor(1), widget::kNoItemColor);
+  levels->SetLevelColor(0xFF123456u, 1);
+  EXPECT_EQ(levels->GetDoubleLevels()[1].first, 0xFF123456u);
+
+  // The whole grid in a picture, a swatch's popup open.
+  grid->Append(new CCustomItemDateTime("Start Date/Time", 45000.5));
+  frame->SetClientSize(340, 330);
+  gui::Flush();
+  Mouse(wxEVT_LEFT_DOWN, colors->SwatchRects(grid->GetValueRect(colors))[1].GetPosition() +
+                             wxPoint(3, 3));
+  ASSERT_TRUE(gui::RunUntil([] { return CurrentColorPopup() != nullptr; }));
+  gui::SaveScreenshot(*frame, "property_items");
+  CloseColorPopup(*CurrentColorPopup());
+
+  auto* counts = new CCustomItemChilds("Cycle Counts", 0xFF000000u, true);
+  grid->Append(counts);
+  counts->SetIntLevels({{0u, 13}, {0u, 8}}, 0xFF000000u);
+  ASSERT_TRUE(counts->SetLevelText("7.9", 0));
+  ASSERT_EQ(counts->GetIntLevels().size(), 2u);
+  EXPECT_EQ(counts->GetIntLevels()[0].second, 7);
+  gui::Flush();
 }
 
 }  // namespace
