@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -739,6 +740,7 @@ void CMainApp::StartSmokeWatch() {
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (chart_work_) return WatchChartWork();
+    if (symbol_pick_) return WatchSymbolPick();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -841,6 +843,44 @@ void CMainApp::WatchRoadCommand() {
       chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
       return;
     }
+    if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
+      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
+      return;
+    }
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchSymbolPick() {
+  switch (symbol_pick_->Step()) {
+    case RoadSymbolPick::State::kWaiting:
+      return;
+    case RoadSymbolPick::State::kFailed:
+      std::cerr << "symbol list: " << symbol_pick_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case RoadSymbolPick::State::kDone:
+      break;
+  }
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart) return EndSmokeRun(false);
+  // A tick after a full repaint the picture is taken.
+  if (!symbol_pick_repainted_) {
+    symbol_pick_repainted_ = true;
+    wxWindow* top = wxGetTopLevelParent(chart);
+    top->Raise();
+    top->Layout();
+    top->Refresh();
+    top->Update();
+    return;
+  }
+  std::cout << "picked in the symbol list: " << RoadChartWork::Describe(*chart) << std::endl;
+  if (const std::string dir = env_text("QV_SMOKE_ROAD_DIR"); !dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string file = dir + "/task_panel_symbol_list.png";
+    save_window_picture(*wxGetTopLevelParent(chart), file);
+    std::cout << "picture " << file << std::endl;
   }
   EndSmokeRun(true);
 }
