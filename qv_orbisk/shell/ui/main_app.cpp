@@ -851,16 +851,18 @@ void CMainApp::WatchRoadCommand() {
   EndSmokeRun(true);
 }
 
+bool CMainApp::RoadWorkDone(RoadChartWorkState state, const std::string& problem,
+                            const char* what) {
+  if (state == RoadChartWork::State::kWaiting) return false;
+  if (state == RoadChartWork::State::kDone) return true;
+  std::cerr << what << ": " << problem << std::endl;
+  EndSmokeRun(false);
+  return false;
+}
+
 void CMainApp::WatchSymbolPick() {
-  switch (symbol_pick_->Step()) {
-    case RoadSymbolPick::State::kWaiting:
-      return;
-    case RoadSymbolPick::State::kFailed:
-      std::cerr << "symbol list: " << symbol_pick_->problem() << std::endl;
-      return EndSmokeRun(false);
-    case RoadSymbolPick::State::kDone:
-      break;
-  }
+  const RoadChartWork::State state = symbol_pick_->Step();
+  if (!RoadWorkDone(state, symbol_pick_->problem(), "symbol list")) return;
   const qv2::RoadProbe* probe = road_command_->probe();
   CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
   if (!chart) return EndSmokeRun(false);
@@ -886,15 +888,8 @@ void CMainApp::WatchSymbolPick() {
 }
 
 void CMainApp::WatchChartWork() {
-  switch (chart_work_->Step()) {
-    case RoadChartWork::State::kWaiting:
-      return;
-    case RoadChartWork::State::kFailed:
-      std::cerr << "chart work: " << chart_work_->problem() << std::endl;
-      return EndSmokeRun(false);
-    case RoadChartWork::State::kDone:
-      break;
-  }
+  const RoadChartWork::State state = chart_work_->Step();
+  if (!RoadWorkDone(state, chart_work_->problem(), "chart work")) return;
   const qv2::RoadProbe* probe = road_command_->probe();
   if (CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr)
     std::cout << "worked on " << RoadChartWork::Describe(*chart) << std::endl;

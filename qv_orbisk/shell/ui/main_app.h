@@ -18,6 +18,7 @@ class COrbiskMainFrame;
 class RoadChartWork;
 class RoadCommandStep;
 class RoadSymbolPick;
+enum class RoadChartWorkState;
 class CQvSplashScreen;
 class SmokeSearch;
 class wxTimer;
@@ -105,6 +106,8 @@ class CMainApp : public kit::Application {
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchSymbolPick();
+  // True once a road run's work on a chart is done; a failure ends the run.
+  bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
 
   std::unique_ptr<kit::CrashHandler> crash_handler_;

@@ -83,6 +83,9 @@ class RoadCommandStep {
   std::string problem_;
 };
 
+// How far a road run's work on a chart is.
+enum class RoadChartWorkState { kWaiting, kDone, kFailed };
+
 // A code picked in the symbol list of the chart's option bar as a user
 // picks one: typed into the list's search box, then its row double-clicked;
 // done once the chart shows that code's bars.
@@ -90,7 +93,7 @@ class RoadSymbolPick {
  public:
   RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit);
 
-  enum class State { kWaiting, kDone, kFailed };
+  using State = RoadChartWorkState;
   // Polled on the user-interface thread.
   State Step();
   const std::string& problem() const { return problem_; }
@@ -119,7 +122,7 @@ class RoadChartWork {
 
   RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit);
 
-  enum class State { kWaiting, kDone, kFailed };
+  using State = RoadChartWorkState;
   // Polled on the user-interface thread.
   State Step();
   const std::string& problem() const { return problem_; }
