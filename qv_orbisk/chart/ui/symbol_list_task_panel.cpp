@@ -1,20 +1,13 @@
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 
-#include <wx/sizer.h>
-#include <wx/stattext.h>
-
 CSymbolListTaskPanel::CSymbolListTaskPanel(wxWindow* parent, wxWindowID id, Pick pick)
-    : wxPanel(parent, id), pick_(std::move(pick)) {
-  caption_ = new wxStaticText(this, wxID_ANY, wxString());
-  wxFont bold = caption_->GetFont();
-  bold.SetWeight(wxFONTWEIGHT_BOLD);
-  caption_->SetFont(bold);
+    : kit::TaskPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN),
+      pick_(std::move(pick)) {
   list_ = new widget::CCounterList();
-  list_->Create(this, wxID_ANY, wxDefaultPosition, wxSize(120, 300));
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(caption_, 0, wxEXPAND | wxALL, 4);
-  sizer->Add(list_, 1, wxEXPAND);
-  SetSizer(sizer);
+  list_->Create(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(120, 300)));
+  AddGroup(kListGroup, std::string(), list_);
+  SetGroupFixed(FindGroup(kListGroup), true);
+  Bind(wxEVT_SIZE, &CSymbolListTaskPanel::OnSize, this);
   // The list tells its scope at once, which captions the group.
   list_->attach(this);
 }
@@ -24,7 +17,15 @@ CSymbolListTaskPanel::~CSymbolListTaskPanel() {
 }
 
 std::string CSymbolListTaskPanel::GetGroupCaption() const {
-  return caption_->GetLabel().utf8_string();
+  return kit::TaskPanel::GetGroupCaption(FindGroup(kListGroup));
+}
+
+void CSymbolListTaskPanel::OnSize(wxSizeEvent& event) {
+  // The list takes all the panel's height under its caption.
+  const int group = FindGroup(kListGroup);
+  const int height = GetClientSize().y - GetMarginsHeight();
+  if (group >= 0 && height > 0) SetGroupClientHeight(group, height);
+  event.Skip();
 }
 
 void CSymbolListTaskPanel::on_counter_selected(const std::string& code) {
@@ -32,6 +33,6 @@ void CSymbolListTaskPanel::on_counter_selected(const std::string& code) {
 }
 
 void CSymbolListTaskPanel::on_selection_changed(const std::string& scope_name) {
-  caption_->SetLabel(wxString::FromUTF8(scope_name));
-  Layout();
+  const int group = FindGroup(kListGroup);
+  if (group >= 0) SetGroupCaption(group, scope_name);
 }

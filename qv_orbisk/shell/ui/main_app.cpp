@@ -4,6 +4,7 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -797,6 +798,7 @@ void CMainApp::StartSmokeWatch() {
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (chart_work_) return WatchChartWork();
+    if (symbol_pick_) return WatchSymbolPick();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -909,20 +911,53 @@ void CMainApp::WatchRoadCommand() {
       chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
       return;
     }
+    if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
+      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
+      return;
+    }
+  }
+  EndSmokeRun(true);
+}
+
+bool CMainApp::RoadWorkDone(RoadChartWorkState state, const std::string& problem,
+                            const char* what) {
+  if (state == RoadChartWork::State::kWaiting) return false;
+  if (state == RoadChartWork::State::kDone) return true;
+  std::cerr << what << ": " << problem << std::endl;
+  EndSmokeRun(false);
+  return false;
+}
+
+void CMainApp::WatchSymbolPick() {
+  const RoadChartWork::State state = symbol_pick_->Step();
+  if (!RoadWorkDone(state, symbol_pick_->problem(), "symbol list")) return;
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart) return EndSmokeRun(false);
+  // A tick after a full repaint the picture is taken.
+  if (!symbol_pick_repainted_) {
+    symbol_pick_repainted_ = true;
+    wxWindow* top = wxGetTopLevelParent(chart);
+    top->Raise();
+    top->Layout();
+    top->Refresh();
+    top->Update();
+    return;
+  }
+  std::cout << "picked in the symbol list: " << RoadChartWork::Describe(*chart) << std::endl;
+  if (const std::string dir = env_text("QV_SMOKE_ROAD_DIR"); !dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string file = dir + "/task_panel_symbol_list.png";
+    save_window_picture(*wxGetTopLevelParent(chart), file);
+    std::cout << "picture " << file << std::endl;
   }
   EndSmokeRun(true);
 }
 
 void CMainApp::WatchChartWork() {
-  switch (chart_work_->Step()) {
-    case RoadChartWork::State::kWaiting:
-      return;
-    case RoadChartWork::State::kFailed:
-      std::cerr << "chart work: " << chart_work_->problem() << std::endl;
-      return EndSmokeRun(false);
-    case RoadChartWork::State::kDone:
-      break;
-  }
+  const RoadChartWork::State state = chart_work_->Step();
+  if (!RoadWorkDone(state, chart_work_->problem(), "chart work")) return;
   const qv2::RoadProbe* probe = road_command_->probe();
   if (CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr)
     std::cout << "worked on " << RoadChartWork::Describe(*chart) << std::endl;

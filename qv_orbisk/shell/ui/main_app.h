@@ -17,6 +17,8 @@ class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartWork;
 class RoadCommandStep;
+class RoadSymbolPick;
+enum class RoadChartWorkState;
 class CQvSplashScreen;
 class SmokeSearch;
 class wxTimer;
@@ -106,6 +108,9 @@ class CMainApp : public kit::Application {
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
+  void WatchSymbolPick();
+  // True once a road run's work on a chart is done; a failure ends the run.
+  bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
 
   std::unique_ptr<kit::CrashHandler> crash_handler_;
@@ -125,6 +130,8 @@ class CMainApp : public kit::Application {
   bool road_command_sent_ = false;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
+  std::unique_ptr<RoadSymbolPick> symbol_pick_;
+  bool symbol_pick_repainted_ = false;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
   // The portal's latest announcement, asked once the frame is up.

@@ -19,13 +19,16 @@
 #include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
+#include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/widgets/cell_value.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
 namespace {
@@ -350,6 +353,50 @@ std::string RoadCommandStep::SavePicture(const std::string& file, const std::str
   }
   save_window_picture(*wxGetTopLevelParent(found->window), target);
   return target;
+}
+
+RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit)
+    : frame_(&frame), code_(std::move(code)), started_(std::chrono::steady_clock::now()),
+      limit_(limit) {}
+
+RoadSymbolPick::State RoadSymbolPick::Step() {
+  CChartProFrame* frame = frame_.get();
+  if (!frame) {
+    problem_ = "the chart closed";
+    return State::kFailed;
+  }
+  kit::ShortcutBar* bar = frame->OptionBar();
+  auto* symbols = bar ? dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem))
+                      : nullptr;
+  if (!symbols || !symbols->IsShownOnScreen()) {
+    problem_ = "the option bar shows no symbol list";
+    return State::kFailed;
+  }
+  widget::CCounterList& list = symbols->List();
+  switch (step_) {
+    case 0:
+      list.SetSearchText(code_);
+      step_ = 1;
+      return State::kWaiting;
+    case 1: {
+      const auto& model = list.GetModel();
+      for (std::size_t row = 0; row < model.row_count(); ++row)
+        if (widget::cell_value_as_text(model.get_row(row)[widget::CCounterList::kCode]) == code_) {
+          list.on_cell_double_click(static_cast<int>(row), widget::CCounterList::kCode);
+          step_ = 2;
+          return State::kWaiting;
+        }
+      break;
+    }
+    case 2:
+      if (frame->GetSymbol() == code_ && frame->BarCount() > 1) return State::kDone;
+      break;
+  }
+  if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+  problem_ = step_ == 1 ? "the symbol list found no row of " + code_
+                        : "the chart did not switch to " + code_ + " within " +
+                              std::to_string(limit_.count()) + " s";
+  return State::kFailed;
 }
 
 CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {

@@ -112,6 +112,30 @@ class RoadCommandStep {
   std::string problem_;
 };
 
+// How far a road run's work on a chart is.
+enum class RoadChartWorkState { kWaiting, kDone, kFailed };
+
+// A code picked in the symbol list of the chart's option bar as a user
+// picks one: typed into the list's search box, then its row double-clicked;
+// done once the chart shows that code's bars.
+class RoadSymbolPick {
+ public:
+  RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit);
+
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  wxWeakRef<CChartProFrame> frame_;
+  std::string code_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_;
+  int step_ = 0;
+  std::string problem_;
+};
+
 // The user's work on a chart a road run opened, which a restart of the
 // program must bring back: the weekly cycle picked in the data-cycle box,
 // then, once the weekly bars are in, a line drawn over the price pane with
@@ -127,7 +151,7 @@ class RoadChartWork {
 
   RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit);
 
-  enum class State { kWaiting, kDone, kFailed };
+  using State = RoadChartWorkState;
   // Polled on the user-interface thread.
   State Step();
   const std::string& problem() const { return problem_; }

@@ -1,0 +1,546 @@
+#include "kit/wx/task_panel.h"
+
+#include <algorithm>
+
+#include <wx/control.h>
+#include <wx/dcbuffer.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+
+namespace kit {
+
+namespace {
+const wxColour kCaptionTop(177, 195, 217);
+const wxColour kCaptionBottom(204, 216, 230);
+constexpr int kButtonDip = 20;  // a caption button, its 16-pixel icon and room
+constexpr int kIconDip = 16;
+}  // namespace
+
+// The small toolbar in a caption: icon-only buttons with tooltips, one
+// command each.
+class TaskPanel::CaptionToolbar : public wxWindow {
+ public:
+  struct Button {
+    int commandId;
+    wxBitmapBundle icon;
+    std::string tooltip;
+    bool enabled = true;
+  };
+
+  explicit CaptionToolbar(TaskPanel* panel) : wxWindow() {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    wxWindow::Create(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    Bind(wxEVT_PAINT, &CaptionToolbar::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CaptionToolbar::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &CaptionToolbar::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { SetHot(-1); });
+  }
+
+  std::vector<Button> buttons;
+
+  int Width() const { return static_cast<int>(buttons.size()) * FromDIP(kButtonDip); }
+  Button* Find(int commandId) {
+    for (Button& b : buttons)
+      if (b.commandId == commandId) return &b;
+    return nullptr;
+  }
+
+ private:
+  int At(const wxPoint& p) const {
+    const int i = p.x / FromDIP(kButtonDip);
+    return p.x >= 0 && i < static_cast<int>(buttons.size()) ? i : -1;
+  }
+  void SetHot(int i) {
+    if (hot_ == i) return;
+    hot_ = i;
+    if (i >= 0)
+      SetToolTip(wxString::FromUTF8(buttons[static_cast<std::size_t>(i)].tooltip));
+    else
+      UnsetToolTip();
+    Refresh();
+  }
+  void OnMotion(wxMouseEvent& event) { SetHot(At(event.GetPosition())); }
+  void OnLeftDown(wxMouseEvent& event) {
+    const int i = At(event.GetPosition());
+    if (i < 0 || !buttons[static_cast<std::size_t>(i)].enabled) return;
+    wxCommandEvent command(wxEVT_TOOL, buttons[static_cast<std::size_t>(i)].commandId);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+  }
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    dc.GradientFillLinear(wxRect(size), kCaptionTop, kCaptionBottom, wxSOUTH);
+    const int cell = FromDIP(kButtonDip);
+    const int icon = FromDIP(kIconDip);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const wxRect r(static_cast<int>(i) * cell, 0, cell, size.y);
+      if (static_cast<int>(i) == hot_ && buttons[i].enabled) {
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.SetBrush(wxBrush(wxColour(230, 238, 248)));
+        dc.DrawRectangle(wxRect(r).Deflate(1));
+      }
+      wxBitmap bitmap = buttons[i].icon.GetBitmap(wxSize(icon, icon));
+      if (!bitmap.IsOk()) continue;
+      if (!buttons[i].enabled) bitmap = bitmap.ConvertToDisabled();
+      dc.DrawBitmap(bitmap, r.x + (cell - bitmap.GetWidth()) / 2,
+                    (size.y - bitmap.GetHeight()) / 2, true);
+    }
+  }
+  int hot_ = -1;
+};
+
+// The icon-grid client: command icons in rows, one highlighted.
+class TaskPanel::IconGrid : public wxWindow {
+ public:
+  IconGrid(TaskPanel* panel, std::vector<IconButton> icons) : icons_(std::move(icons)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    wxWindow::Create(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    Bind(wxEVT_PAINT, &IconGrid::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &IconGrid::OnLeftDown, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+      const int i = At(event.GetPosition());
+      if (i == hot_) return;
+      hot_ = i;
+      if (i >= 0)
+        SetToolTip(wxString::FromUTF8(icons_[static_cast<std::size_t>(i)].tooltip));
+      else
+        UnsetToolTip();
+    });
+  }
+
+  int HeightFor(int width) const {
+    const int cell = FromDIP(kIconCellDip);
+    const int perRow = std::max(1, width / cell);
+    const int rows = (static_cast<int>(icons_.size()) + perRow - 1) / perRow;
+    return std::max(1, rows) * cell;
+  }
+  int At(const wxPoint& p) const {
+    const int cell = FromDIP(kIconCellDip);
+    const int perRow = std::max(1, GetClientSize().x / cell);
+    if (p.x < 0 || p.y < 0 || p.x >= perRow * cell) return -1;
+    const int i = (p.y / cell) * perRow + p.x / cell;
+    return i < static_cast<int>(icons_.size()) ? i : -1;
+  }
+  int CommandAt(const wxPoint& p) const {
+    const int i = At(p);
+    return i < 0 ? 0 : icons_[static_cast<std::size_t>(i)].commandId;
+  }
+  std::string Tooltip(int commandId) const {
+    for (const IconButton& b : icons_)
+      if (b.commandId == commandId) return b.tooltip;
+    return {};
+  }
+  void Highlight(int commandId) {
+    highlighted_ = commandId;
+    Refresh();
+  }
+  int Highlighted() const { return highlighted_; }
+
+ private:
+  void OnLeftDown(wxMouseEvent& event) {
+    const int command = CommandAt(event.GetPosition());
+    if (!command) return;
+    Highlight(command);
+    wxCommandEvent click(wxEVT_TOOL, command);
+    click.SetEventObject(this);
+    ProcessWindowEvent(click);
+  }
+  void OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.Clear();
+    const int cell = FromDIP(kIconCellDip);
+    const int icon = FromDIP(kIconDip);
+    const int perRow = std::max(1, GetClientSize().x / cell);
+    for (std::size_t i = 0; i < icons_.size(); ++i) {
+      const wxRect r(static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell, cell,
+                     cell);
+      if (icons_[i].commandId == highlighted_) {
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.SetBrush(wxBrush(wxColour(204, 224, 248)));
+        dc.DrawRectangle(wxRect(r).Deflate(1));
+      }
+      const wxBitmap bitmap = icons_[i].icon.GetBitmap(wxSize(icon, icon));
+      if (bitmap.IsOk())
+        dc.DrawBitmap(bitmap, r.x + (cell - bitmap.GetWidth()) / 2,
+                      r.y + (cell - bitmap.GetHeight()) / 2, true);
+    }
+  }
+
+  std::vector<IconButton> icons_;
+  int highlighted_ = 0;
+  int hot_ = -1;
+};
+
+struct TaskPanel::Group {
+  int id = 0;
+  std::string caption;
+  wxWindow* client = nullptr;
+  IconGrid* icons = nullptr;
+  CaptionToolbar* toolbar = nullptr;
+  bool fixed = false;
+  bool expanded = true;
+  bool checkBox = false;
+  bool checked = false;
+  int height = 0;
+  wxRect captionRect;  // in the scrolled area's coordinates
+  wxRect clientRect;
+};
+
+TaskPanel::TaskPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     long style) {
+  Create(parent, id, pos, size, style);
+}
+
+TaskPanel::~TaskPanel() = default;
+
+bool TaskPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                       long style) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  if (!wxScrolledWindow::Create(parent, id, pos, size,
+                                style | wxVSCROLL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE))
+    return false;
+  SetScrollRate(0, FromDIP(8));
+  Bind(wxEVT_PAINT, &TaskPanel::OnPaint, this);
+  Bind(wxEVT_SIZE, &TaskPanel::OnSize, this);
+  Bind(wxEVT_LEFT_DOWN, &TaskPanel::OnLeftDown, this);
+  return true;
+}
+
+TaskPanel::Group* TaskPanel::At(int index) const {
+  return index >= 0 && index < GetGroupCount() ? groups_[static_cast<std::size_t>(index)].get()
+                                               : nullptr;
+}
+
+int TaskPanel::FindGroup(int id) const {
+  for (std::size_t i = 0; i < groups_.size(); ++i)
+    if (groups_[i]->id == id) return static_cast<int>(i);
+  return -1;
+}
+
+int TaskPanel::GetGroupId(int index) const {
+  const Group* g = At(index);
+  return g ? g->id : -1;
+}
+
+wxWindow* TaskPanel::GetGroupClient(int index) const {
+  const Group* g = At(index);
+  return g ? g->client : nullptr;
+}
+
+int TaskPanel::AddGroup(int id, const std::string& caption, wxWindow* client, int position) {
+  if (FindGroup(id) >= 0 || (client && client->GetParent() != this)) return -1;
+  auto group = std::make_unique<Group>();
+  group->id = id;
+  group->caption = caption;
+  group->client = client;
+  group->height = client ? std::max(client->GetSize().y, 1) : 0;
+  const int at = position < 0 || position > GetGroupCount() ? GetGroupCount() : position;
+  groups_.insert(groups_.begin() + at, std::move(group));
+  Reposition();
+  return at;
+}
+
+int TaskPanel::AddIconGroup(int id, const std::string& caption,
+                            const std::vector<IconButton>& icons, int position) {
+  if (FindGroup(id) >= 0) return -1;
+  auto* grid = new IconGrid(this, icons);
+  const int at = AddGroup(id, caption, grid, position);
+  At(at)->icons = grid;
+  Reposition();
+  return at;
+}
+
+void TaskPanel::SetGroupCaption(int index, const std::string& caption) {
+  if (Group* g = At(index)) {
+    g->caption = caption;
+    Refresh();
+  }
+}
+
+std::string TaskPanel::GetGroupCaption(int index) const {
+  const Group* g = At(index);
+  return g ? g->caption : std::string();
+}
+
+void TaskPanel::SetGroupFixed(int index, bool fixed) {
+  if (Group* g = At(index)) {
+    g->fixed = fixed;
+    if (fixed && !g->expanded) SetGroupExpanded(index, true);
+    Refresh();
+  }
+}
+
+bool TaskPanel::IsGroupExpanded(int index) const {
+  const Group* g = At(index);
+  return g && g->expanded;
+}
+
+void TaskPanel::SetGroupExpanded(int index, bool expanded) {
+  Group* g = At(index);
+  if (!g || g->expanded == expanded || (g->fixed && !expanded)) return;
+  g->expanded = expanded;
+  Reposition();
+}
+
+bool TaskPanel::AddCaptionButton(int index, int commandId, const wxBitmapBundle& icon,
+                                 const std::string& tooltip) {
+  Group* g = At(index);
+  if (!g) return false;
+  if (!g->toolbar) g->toolbar = new CaptionToolbar(this);
+  if (CaptionToolbar::Button* b = g->toolbar->Find(commandId)) {
+    b->icon = icon;
+    b->tooltip = tooltip;
+  } else {
+    g->toolbar->buttons.push_back({commandId, icon, tooltip});
+  }
+  Reposition();
+  return true;
+}
+
+void TaskPanel::EnableCaptionButton(int index, int commandId, bool enable) {
+  Group* g = At(index);
+  if (!g || !g->toolbar) return;
+  if (CaptionToolbar::Button* b = g->toolbar->Find(commandId)) {
+    b->enabled = enable;
+    g->toolbar->Refresh();
+  }
+}
+
+bool TaskPanel::IsCaptionButtonEnabled(int index, int commandId) const {
+  const Group* g = At(index);
+  if (!g || !g->toolbar) return false;
+  const CaptionToolbar::Button* b = g->toolbar->Find(commandId);
+  return b && b->enabled;
+}
+
+wxRect TaskPanel::GetToolbarRect(int index) const {
+  const Group* g = At(index);
+  if (!g || !g->toolbar) return {};
+  return g->toolbar->GetScreenRect();
+}
+
+void TaskPanel::PositionToolbars() {
+  for (const auto& g : groups_) {
+    if (!g->toolbar) continue;
+    const wxRect caption = GetCaptionRect(FindGroup(g->id));
+    const int width = g->toolbar->Width();
+    g->toolbar->SetSize(caption.GetRight() + 1 - width - FromDIP(2), caption.y, width,
+                        caption.height);
+    g->toolbar->Refresh();
+  }
+}
+
+void TaskPanel::ShowCheckBox(int index, bool show) {
+  if (Group* g = At(index)) {
+    g->checkBox = show;
+    Refresh();
+  }
+}
+
+bool TaskPanel::IsChecked(int index) const {
+  const Group* g = At(index);
+  return g && g->checked;
+}
+
+void TaskPanel::SetChecked(int index, bool checked) {
+  if (Group* g = At(index)) g->checked = checked;
+}
+
+wxRect TaskPanel::GetCheckBoxRect(int index) const {
+  const Group* g = At(index);
+  if (!g || !g->checkBox) return {};
+  const wxRect caption = GetCaptionRect(index);
+  const int box = FromDIP(kCheckBoxDip);
+  // After the fold arrow of a group that folds.
+  const int left = caption.x + FromDIP(3) + (g->fixed ? 0 : FromDIP(14));
+  return {left, caption.y + (caption.height - box) / 2, box, box};
+}
+
+bool TaskPanel::HitCheckBox(int index, const wxPoint& point) {
+  Group* g = At(index);
+  if (!g || !g->checkBox || !GetCheckBoxRect(index).Contains(point)) return false;
+  g->checked = !g->checked;
+  Refresh();
+  wxCommandEvent event(wxEVT_CHECKBOX, g->id);
+  event.SetInt(g->checked ? 1 : 0);
+  event.SetEventObject(this);
+  ProcessWindowEvent(event);
+  return true;
+}
+
+void TaskPanel::RequestGroupHeight(int index, int height) {
+  // By id, so that a group inserted before the request is handled does not
+  // take another group's height.
+  const int id = GetGroupId(index);
+  if (index < 0 || index >= GetGroupCount()) return;
+  CallAfter([this, id, height] {
+    const int now = FindGroup(id);
+    if (now < 0 || height <= 0) return;
+    SetGroupClientHeight(now, height);
+  });
+}
+
+void TaskPanel::SetGroupClientHeight(int index, int height) {
+  Group* g = At(index);
+  if (!g || height <= 0) return;
+  g->height = height;
+  Reposition();
+}
+
+int TaskPanel::GetGroupClientHeight(int index) const {
+  const Group* g = At(index);
+  return g ? g->height : 0;
+}
+
+int TaskPanel::GetCaptionHeight() const {
+  wxClientDC dc(const_cast<TaskPanel*>(this));
+  dc.SetFont(GetFont().Bold());
+  return std::max(FromDIP(kMinCaptionHeightDip), dc.GetCharHeight() + 5);
+}
+
+int TaskPanel::GetGroupClientWidth() const {
+  return std::max(1, GetClientSize().x - 2 * FromDIP(kMarginDip) - 2 * FromDIP(kInnerMarginDip));
+}
+
+int TaskPanel::GetMarginsHeight() const {
+  return 2 * FromDIP(kMarginDip) + GetCaptionHeight() + 2 * FromDIP(kInnerMarginDip);
+}
+
+void TaskPanel::SetHighlightedIcon(int index, int commandId) {
+  Group* g = At(index);
+  if (g && g->icons) g->icons->Highlight(commandId);
+}
+
+int TaskPanel::GetHighlightedIcon(int index) const {
+  const Group* g = At(index);
+  return g && g->icons ? g->icons->Highlighted() : 0;
+}
+
+int TaskPanel::IconAt(int index, const wxPoint& clientPoint) const {
+  const Group* g = At(index);
+  return g && g->icons ? g->icons->CommandAt(clientPoint) : 0;
+}
+
+std::string TaskPanel::IconTooltip(int index, int commandId) const {
+  const Group* g = At(index);
+  return g && g->icons ? g->icons->Tooltip(commandId) : std::string();
+}
+
+wxRect TaskPanel::GetCaptionRect(int index) const {
+  const Group* g = At(index);
+  if (!g) return {};
+  return {CalcScrolledPosition(g->captionRect.GetPosition()), g->captionRect.GetSize()};
+}
+
+int TaskPanel::HitCaption(const wxPoint& point) const {
+  for (int i = 0; i < GetGroupCount(); ++i)
+    if (GetCaptionRect(i).Contains(point)) return i;
+  return -1;
+}
+
+void TaskPanel::Reposition() {
+  const int margin = FromDIP(kMarginDip);
+  const int inner = FromDIP(kInnerMarginDip);
+  const int captionHeight = GetCaptionHeight();
+  const int width = std::max(1, GetClientSize().x);
+  const int clientWidth = GetGroupClientWidth();
+  int y = margin;
+  for (const auto& g : groups_) {
+    if (g->icons) g->height = g->icons->HeightFor(clientWidth);
+    g->captionRect = wxRect(margin, y, std::max(1, width - 2 * margin), captionHeight);
+    y += captionHeight;
+    if (g->expanded && g->client) {
+      g->clientRect = wxRect(margin + inner, y + inner, clientWidth, g->height);
+      y += g->height + 2 * inner;
+    } else {
+      g->clientRect = wxRect();
+    }
+    y += FromDIP(kGroupSpacingDip);
+  }
+  SetVirtualSize(width, y - FromDIP(kGroupSpacingDip) + margin);
+  PlaceChildren();
+  Refresh();
+}
+
+void TaskPanel::PlaceChildren() {
+  for (const auto& g : groups_) {
+    if (!g->client) continue;
+    if (g->expanded) {
+      g->client->SetSize(wxRect(CalcScrolledPosition(g->clientRect.GetPosition()),
+                                g->clientRect.GetSize()));
+      g->client->Show();
+    } else {
+      g->client->Hide();
+    }
+  }
+  PositionToolbars();
+}
+
+void TaskPanel::ScrollWindow(int dx, int dy, const wxRect* rect) {
+  wxScrolledWindow::ScrollWindow(dx, dy, rect);
+  // The view's new origin is recorded only after the children moved; place
+  // them (and the caption toolbars) once it is.
+  CallAfter([this] { PlaceChildren(); });
+}
+
+void TaskPanel::OnSize(wxSizeEvent& event) {
+  Reposition();
+  event.Skip();
+}
+
+void TaskPanel::OnLeftDown(wxMouseEvent& event) {
+  const wxPoint point = event.GetPosition();
+  for (int i = 0; i < GetGroupCount(); ++i)
+    if (HitCheckBox(i, point)) return;
+  const int caption = HitCaption(point);
+  if (caption >= 0) {
+    if (!At(caption)->fixed) SetGroupExpanded(caption, !At(caption)->expanded);
+    return;
+  }
+  event.Skip();
+}
+
+void TaskPanel::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  dc.Clear();
+  wxFont font = GetFont().Bold();
+  dc.SetFont(font);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  wxRendererNative& renderer = wxRendererNative::Get();
+  for (int i = 0; i < GetGroupCount(); ++i) {
+    const Group& g = *At(i);
+    const wxRect caption = GetCaptionRect(i);
+    dc.GradientFillLinear(caption, kCaptionTop, kCaptionBottom, wxSOUTH);
+    int left = caption.x + FromDIP(3);
+    if (!g.fixed) {
+      const wxRect arrow(left, caption.y + (caption.height - FromDIP(12)) / 2, FromDIP(12),
+                         FromDIP(12));
+      renderer.DrawTreeItemButton(this, dc, arrow, g.expanded ? int(wxCONTROL_EXPANDED) : 0);
+      left += FromDIP(14);
+    }
+    if (g.checkBox) {
+      renderer.DrawCheckBox(this, dc, GetCheckBoxRect(i), g.checked ? int(wxCONTROL_CHECKED) : 0);
+      left += FromDIP(17);
+    }
+    int right = caption.GetRight() - FromDIP(3);
+    if (g.toolbar) right -= g.toolbar->Width() + FromDIP(2);
+    dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
+                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    const wxString text = wxControl::Ellipsize(wxString::FromUTF8(g.caption), dc,
+                                               wxELLIPSIZE_END, std::max(0, right - left));
+    dc.DrawLabel(text, wxRect(left, caption.y, std::max(0, right - left), caption.height),
+                 wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    if (g.expanded && g.client) {
+      const wxRect body(caption.x, caption.GetBottom() + 1, caption.width,
+                        g.clientRect.height + 2 * FromDIP(kInnerMarginDip));
+      dc.SetPen(wxPen(kCaptionTop));
+      dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+      dc.DrawRectangle(body);
+    }
+  }
+}
+
+}  // namespace kit

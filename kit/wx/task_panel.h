@@ -1,0 +1,132 @@
+// A task panel: a vertical stack of captioned groups on a scrolled window,
+// each group hosting one child window (a list, a property grid, a small
+// panel) or, in icon-grid mode, a grid of command icons of which one is
+// highlighted. A caption may carry a small toolbar, kept at its right end
+// after every layout and scroll, and a check box with its own hit test; a
+// click on the rest of the caption folds or unfolds the group unless it is
+// fixed. Group heights change by request, handled after the events queued
+// before it, so that a control can ask from inside its own handlers.
+//
+// Events: a caption button or an icon sends wxEVT_TOOL with its command id
+// (it travels up to the panel's parents); a check box the user toggles sends
+// wxEVT_CHECKBOX with the group's id and the new state as its integer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/bmpbndl.h>
+#include <wx/scrolwin.h>
+
+namespace kit {
+
+class TaskPanel : public wxScrolledWindow {
+ public:
+  static constexpr int kMarginDip = 4;         // around the stack
+  static constexpr int kInnerMarginDip = 2;    // around a group's client
+  static constexpr int kGroupSpacingDip = 6;   // between groups
+  static constexpr int kMinCaptionHeightDip = 18;
+  static constexpr int kCheckBoxDip = 13;
+  static constexpr int kIconCellDip = 26;
+
+  struct IconButton {
+    int commandId = 0;
+    wxBitmapBundle icon;
+    std::string tooltip;
+  };
+
+  TaskPanel() = default;
+  TaskPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+            const wxSize& size = wxDefaultSize, long style = 0);
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+              long style);
+  ~TaskPanel() override;
+
+  // Inserts a group at the position (-1: at the end) hosting the client, a
+  // child of the panel, at the client's present height; its index, or -1
+  // (nothing changed) for an id already there or a window of another parent.
+  int AddGroup(int id, const std::string& caption, wxWindow* client, int position = -1);
+  // A group whose client is a grid of command icons, as many a row as fit.
+  int AddIconGroup(int id, const std::string& caption, const std::vector<IconButton>& icons,
+                   int position = -1);
+  int GetGroupCount() const { return static_cast<int>(groups_.size()); }
+  int FindGroup(int id) const;  // index, -1: none
+  int GetGroupId(int index) const;
+  wxWindow* GetGroupClient(int index) const;
+
+  void SetGroupCaption(int index, const std::string& caption);
+  std::string GetGroupCaption(int index) const;
+  // A fixed group is always unfolded; a click on its caption does nothing.
+  void SetGroupFixed(int index, bool fixed);
+  bool IsGroupExpanded(int index) const;
+  void SetGroupExpanded(int index, bool expanded);
+
+  // Caption toolbar: icon-only buttons by command id, the caption text
+  // ellipsised before them. False for a group that is not there.
+  bool AddCaptionButton(int index, int commandId, const wxBitmapBundle& icon,
+                        const std::string& tooltip);
+  // Ignores a group or command it does not have.
+  void EnableCaptionButton(int index, int commandId, bool enable);
+  bool IsCaptionButtonEnabled(int index, int commandId) const;
+  // The toolbar's screen rectangle; empty when the group has no toolbar.
+  wxRect GetToolbarRect(int index) const;
+  // Puts every caption toolbar at its caption's right end.
+  void PositionToolbars();
+
+  // Caption check box: shown, unchecked, from ShowCheckBox on.
+  void ShowCheckBox(int index, bool show);
+  bool IsChecked(int index) const;
+  void SetChecked(int index, bool checked);  // no event
+  wxRect GetCheckBoxRect(int index) const;    // client coordinates; empty when none
+  // A click at the client point: when it is on the group's shown check box,
+  // toggles it, redraws, sends the event and returns true; else false.
+  bool HitCheckBox(int index, const wxPoint& point);
+
+  // Asks for the group's client to be the height; handled after the events
+  // queued now, the group and the panel then laid out again (even when the
+  // height is the one it has). A height of 0 or less, or a group that is not
+  // there when the request is handled, is ignored.
+  void RequestGroupHeight(int index, int height);
+  // The same at once.
+  void SetGroupClientHeight(int index, int height);
+  int GetGroupClientHeight(int index) const;
+  // Room a group's client may take (panel width less the margins).
+  int GetGroupClientWidth() const;
+  int GetMarginsHeight() const;  // what a lone group's caption and margins take
+
+  // Icon grid: the highlighted icon (0: none), set by a click or here.
+  void SetHighlightedIcon(int index, int commandId);
+  int GetHighlightedIcon(int index) const;
+  // The icon under the group client's point, for its tooltip (0: none).
+  int IconAt(int index, const wxPoint& clientPoint) const;
+  std::string IconTooltip(int index, int commandId) const;
+
+  // Caption rectangle in client coordinates; the group whose caption is
+  // under a client point (-1: none).
+  wxRect GetCaptionRect(int index) const;
+  int HitCaption(const wxPoint& point) const;
+  int GetCaptionHeight() const;
+
+  // Lays the groups out again: positions, virtual height, toolbars.
+  void Reposition();
+
+  // Moves the children when the view scrolls, then the toolbars with them.
+  void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
+ private:
+  struct Group;
+  class CaptionToolbar;
+  class IconGrid;
+
+  Group* At(int index) const;
+  wxRect VirtualCaption(const Group& group) const;
+  void PlaceChildren();
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+
+  std::vector<std::unique_ptr<Group>> groups_;
+};
+
+}  // namespace kit

@@ -1,0 +1,176 @@
+#include "qv_orbisk/widgets/property_values.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "qv_orbisk/common/number_format.h"
+
+namespace widget {
+
+std::string FormatColorHex(std::uint32_t argb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X", (argb >> 24) & 0xFFu, (argb >> 16) & 0xFFu,
+                (argb >> 8) & 0xFFu, argb & 0xFFu);
+  return text;
+}
+
+std::vector<SwatchSpan> SwatchSpans(int left, int right, std::size_t count) {
+  std::vector<SwatchSpan> spans;
+  if (count == 0) return spans;
+  const int w = (right - left) / static_cast<int>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int n = static_cast<int>(i);
+    const int x = left + n * (w + 2);
+    spans.push_back({x, std::max(0, left + (n + 1) * w - x)});
+  }
+  return spans;
+}
+
+std::string FormatColorList(const std::vector<std::uint32_t>& colors) {
+  std::string text;
+  for (std::uint32_t color : colors) {
+    if (!text.empty()) text += ';';
+    text += FormatColorHex(color);
+  }
+  return text;
+}
+
+std::optional<std::vector<std::uint32_t>> ParseColorList(std::string_view text) {
+  std::vector<std::uint32_t> colors;
+  while (!text.empty()) {
+    const auto end = std::min(text.find(';'), text.size());
+    const std::string_view one = text.substr(0, end);
+    std::uint32_t color = 0;
+    const auto [stop, error] = std::from_chars(one.data(), one.data() + one.size(), color, 16);
+    if (one.size() != 8 || error != std::errc() || stop != one.data() + one.size())
+      return std::nullopt;
+    colors.push_back(color);
+    text.remove_prefix(end == text.size() ? end : end + 1);
+  }
+  return colors;
+}
+
+std::optional<double> ParseNumberEntry(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto last = text.find_last_not_of(" \t");
+  text = text.substr(first, last - first + 1);
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+template <class Level>
+void LevelList::Fill(std::vector<Level> levels) {
+  std::sort(levels.begin(), levels.end(),
+            [](const Level& a, const Level& b) { return a.second < b.second; });
+  texts_.clear();
+  colors_.clear();
+  for (const Level& level : levels) {
+    std::ostringstream out;
+    out << level.second;
+    texts_.push_back(out.str());
+    colors_.push_back(level.first);
+  }
+  texts_.emplace_back(kPlaceholder);
+  colors_.push_back(kNoItemColor);
+}
+
+void LevelList::FillDoubleLevels(std::vector<DoubleLevel> levels) { Fill(std::move(levels)); }
+void LevelList::FillIntLevels(std::vector<IntLevel> levels) { Fill(std::move(levels)); }
+
+namespace {
+// A stored text read as a stream reads it: a leading number, the rest
+// ignored; text that starts with no number is 0.
+template <class T>
+T ReadLevel(const std::string& text) {
+  std::istringstream in(text);
+  T value{};
+  if (!(in >> value)) return T{};
+  return value;
+}
+}  // namespace
+
+std::vector<LevelList::DoubleLevel> LevelList::GetDoubleLevels() const {
+  std::vector<DoubleLevel> levels;
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    if (texts_[i] != kPlaceholder) levels.emplace_back(colors_[i], ReadLevel<float>(texts_[i]));
+  return levels;
+}
+
+std::vector<LevelList::IntLevel> LevelList::GetIntLevels() const {
+  std::vector<IntLevel> levels;
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    if (texts_[i] != kPlaceholder) levels.emplace_back(colors_[i], ReadLevel<int>(texts_[i]));
+  return levels;
+}
+
+bool LevelList::SetLevelText(const std::string& text, std::size_t i) {
+  if (i >= texts_.size()) return false;
+  if (text.empty()) {
+    texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
+    colors_.erase(colors_.begin() + static_cast<std::ptrdiff_t>(i));
+  } else {
+    texts_[i] = text;
+  }
+  return true;
+}
+
+bool LevelList::SetLevelColor(std::uint32_t color, std::size_t i) {
+  if (i >= colors_.size()) return false;
+  colors_[i] = color == defaultColor_ ? kNoItemColor : color;
+  return true;
+}
+
+std::uint32_t LevelList::ShownColor(std::size_t i) const {
+  return colors_[i] == kNoItemColor ? defaultColor_ : colors_[i];
+}
+
+namespace {
+double Clamp(const SpinRange& range, double value) {
+  if (value < range.minimum) return range.minimum;
+  return std::min<double>(range.maximum, value);
+}
+
+SpinValue Rounded(const SpinRange& range, double value) {
+  SpinValue shown;
+  shown.text = format_number(value, std::max(0, range.decimals), false, false);
+  shown.number = ParseNumberEntry(shown.text).value_or(value);
+  return shown;
+}
+}  // namespace
+
+SpinValue SpinSetByProgram(const SpinRange& range, double value) {
+  const double clamped = Clamp(range, value);
+  if (clamped == kSpinMissingLow || clamped == kSpinMissingHigh) return {clamped, "-"};
+  return Rounded(range, clamped);
+}
+
+SpinValue SpinSetByUser(const SpinRange& range, double value) {
+  return Rounded(range, Clamp(range, value));
+}
+
+double SpinStep(const SpinRange& range, double current, int delta) {
+  double value = current + delta * range.step;
+  value = std::max<double>(range.minimum, std::min<double>(range.maximum, value));
+  // A hair toward the far side keeps 0.3 / 0.1 from losing a whole step to
+  // rounding of the binary fractions.
+  if (range.step != 0)
+    value = std::trunc(value / range.step + std::copysign(1e-9, value)) * range.step;
+  return value;
+}
+
+int GetLineStyleValue(std::string_view text) {
+  for (int style = 1; style < static_cast<int>(std::size(kLineStyleNames)); ++style)
+    if (text == kLineStyleNames[style]) return style;
+  return 0;
+}
+
+}  // namespace widget

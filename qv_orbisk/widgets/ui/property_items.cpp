@@ -1,0 +1,686 @@
+#include "qv_orbisk/widgets/ui/property_items.h"
+
+#include <algorithm>
+
+#include <cmath>
+
+#include <wx/button.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/timectrl.h>
+#include <wx/colordlg.h>
+#include <wx/msgdlg.h>
+#include <wx/popupwin.h>
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/editors.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+namespace {
+
+wxColour ToColour(std::uint32_t argb) {
+  return wxColour((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+// A colour item has no text box, only its drop-down button.
+class SwatchButtonEditor : public wxPGEditor {
+ public:
+  wxString GetName() const override { return "QvSwatchButton"; }
+  wxPGWindowList CreateControls(wxPropertyGrid* grid, wxPGProperty*, const wxPoint& pos,
+                                const wxSize& size) const override {
+    return wxPGWindowList(nullptr, grid->GenerateEditorButton(pos, size));
+  }
+  void UpdateControl(wxPGProperty*, wxWindow*) const override {}
+  bool OnEvent(wxPropertyGrid* grid, wxPGProperty* property, wxWindow*,
+               wxEvent& event) const override {
+    if (event.GetEventType() == wxEVT_BUTTON)
+      if (auto* item = dynamic_cast<CCustomItemColor*>(property)) {
+        grid->CallAfter([item] { item->ShowColorPopup(0); });
+        return false;
+      }
+    return false;
+  }
+  bool GetValueFromControl(wxVariant&, wxPGProperty*, wxWindow*) const override { return false; }
+  void SetValueToUnspecified(wxPGProperty*, wxWindow*) const override {}
+};
+
+// The spin button steps a spin item by its own rule: clamped, then cut to
+// whole steps.
+class StepSpinEditor : public wxPGSpinCtrlEditor {
+ public:
+  wxString GetName() const override { return "QvStepSpin"; }
+  bool OnEvent(wxPropertyGrid* grid, wxPGProperty* property, wxWindow* wnd,
+               wxEvent& event) const override {
+    const wxEventType type = event.GetEventType();
+    auto* spin = dynamic_cast<CCustomItemSpin*>(property);
+    if (spin && (type == wxEVT_SCROLL_LINEUP || type == wxEVT_SCROLL_LINEDOWN)) {
+      grid->CommitChangesFromEditor();
+      spin->Step(type == wxEVT_SCROLL_LINEUP ? +1 : -1);
+      return false;
+    }
+    return wxPGSpinCtrlEditor::OnEvent(grid, property, wnd, event);
+  }
+};
+
+const wxPGEditor* SwatchEditor() {
+  static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new SwatchButtonEditor);
+  return editor;
+}
+const wxPGEditor* SpinEditor() {
+  static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new StepSpinEditor);
+  return editor;
+}
+
+class SwatchRenderer : public wxPGDefaultRenderer {
+ public:
+  bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
+              int column, int item, int flags) const override {
+    auto* color = dynamic_cast<CCustomItemColor*>(property);
+    if (column != 1 || !color) return wxPGDefaultRenderer::Render(dc, rect, grid, property, column,
+                                                                  item, flags);
+    const wxColour text = dc.GetTextForeground();
+    const std::vector<wxRect> swatches = color->SwatchRects(rect);
+    for (std::size_t i = 0; i < swatches.size(); ++i) {
+      dc.SetPen(wxPen(text));
+      dc.SetBrush(wxBrush(ToColour(color->GetColorAt(static_cast<int>(i)))));
+      dc.DrawRectangle(swatches[i]);
+    }
+    return true;
+  }
+};
+
+wxPenStyle PenStyle(int style) {
+  switch (style) {
+    case 1: return wxPENSTYLE_SHORT_DASH;
+    case 2: return wxPENSTYLE_DOT;
+    case 3: return wxPENSTYLE_DOT_DASH;
+    case 4: return wxPENSTYLE_USER_DASH;
+    default: return wxPENSTYLE_SOLID;
+  }
+}
+
+class LineStyleRenderer : public wxPGDefaultRenderer {
+ public:
+  bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
+              int column, int item, int flags) const override {
+    if (column != 1) return wxPGDefaultRenderer::Render(dc, rect, grid, property, column, item,
+                                                        flags);
+    const wxPGChoices& choices = property->GetChoices();
+    const int index = item >= 0 ? item : property->GetChoiceSelection();
+    const int style = index >= 0 && index < static_cast<int>(choices.GetCount())
+                          ? choices.GetValue(static_cast<unsigned>(index))
+                          : 0;
+    wxPen pen(dc.GetTextForeground(), 1, PenStyle(style));
+    static const wxDash dashDotDot[] = {6, 2, 1, 2, 1, 2};
+    if (style == 4) pen.SetDashes(6, dashDotDot);
+    const wxPen old = dc.GetPen();
+    dc.SetPen(pen);
+    const int y = rect.y + rect.height / 2;
+    const int margin = grid->FromDIP(5);
+    dc.DrawLine(rect.x + margin, y,
+                rect.GetRight() - (item >= 0 ? margin : grid->FromDIP(widget::kItemDropButtonDip)),
+                y);
+    dc.SetPen(old);
+    return true;
+  }
+};
+
+// The standard palette of the colour popup: 8 columns.
+constexpr std::uint32_t kPalette[] = {
+    0xFF000000, 0xFF993300, 0xFF333300, 0xFF003300, 0xFF003366, 0xFF000080, 0xFF333399, 0xFF333333,
+    0xFF800000, 0xFFFF6600, 0xFF808000, 0xFF008000, 0xFF008080, 0xFF0000FF, 0xFF666699, 0xFF808080,
+    0xFFFF0000, 0xFFFF9900, 0xFF99CC00, 0xFF339966, 0xFF33CCCC, 0xFF3366FF, 0xFF800080, 0xFF999999,
+    0xFFFF00FF, 0xFFFFCC00, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF, 0xFF00CCFF, 0xFF993366, 0xFFC0C0C0,
+    0xFFFF99CC, 0xFFFFCC99, 0xFFFFFF99, 0xFFCCFFCC, 0xFFCCFFFF, 0xFF99CCFF, 0xFFCC99FF, 0xFFFFFFFF};
+
+CCustomItemColorPopup* g_popup = nullptr;
+
+// Tells the grid's owner that an item changed, as the toolkit does for a
+// value it edits itself.
+void NotifyChanged(wxPGProperty& item) {
+  wxPropertyGrid* grid = item.GetGrid();
+  if (!grid) return;
+  wxPropertyGridEvent event(wxEVT_PG_CHANGED, grid->GetId());
+  event.SetPropertyGrid(grid);
+  event.SetProperty(&item);
+  event.SetPropertyValue(item.GetValue());
+  event.SetEventObject(grid);
+  grid->GetEventHandler()->ProcessEvent(event);
+}
+
+// OLE automation dates count days from 30 December 1899 (Julian day
+// 2415018.5).
+constexpr double kOleEpochJdn = 2415018.5;
+
+}  // namespace
+
+// ---------------------------------------------------------------- the grid
+
+CPropertyItemsGrid::CPropertyItemsGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                       const wxSize& size, long style)
+    : wxPropertyGrid(parent, id, pos, size, style) {
+  SetValidationFailureBehavior(wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_MARK_CELL |
+                               wxPG_VFB_SHOW_MESSAGE);
+  Bind(wxEVT_LEFT_DOWN, &CPropertyItemsGrid::OnLeftDown, this);
+  Bind(wxEVT_KEY_DOWN, &CPropertyItemsGrid::OnKeyDown, this);
+  Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+    event.Skip();
+    PlacePickers();
+  });
+  Bind(wxEVT_SCROLLWIN_THUMBTRACK, [this](wxScrollWinEvent& event) {
+    event.Skip();
+    CallAfter([this] { PlacePickers(); });
+  });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+    const wxPropertyGridHitTestResult hit = HitTest(CalcUnscrolledPosition(event.GetPosition()));
+    if (auto* row = dynamic_cast<CCustomItemChildColor*>(hit.GetProperty());
+        row && hit.GetColumn() == 0) {
+      OpenCaptionEditor(row);
+      return;
+    }
+    if (auto* item = dynamic_cast<CustomItemEnum*>(hit.GetProperty()); item && hit.GetColumn() == 1)
+      item->SelectNextConstraint();
+    event.Skip();
+  });
+}
+
+wxRect CPropertyItemsGrid::GetValueRect(wxPGProperty* property) const {
+  wxRect row = GetPropertyRect(property, property);
+  row.SetPosition(CalcScrolledPosition(row.GetPosition()));
+  const int splitter = GetSplitterPosition();
+  return {splitter, row.y, std::max(1, GetClientSize().x - splitter), row.height};
+}
+
+void CPropertyItemsGrid::OnLeftDown(wxMouseEvent& event) {
+  const wxPropertyGridHitTestResult hit = HitTest(CalcUnscrolledPosition(event.GetPosition()));
+  if (auto* item = dynamic_cast<CCustomItemColor*>(hit.GetProperty()); item && hit.GetColumn() == 1) {
+    const std::vector<wxRect> swatches = item->SwatchRects(GetValueRect(item));
+    for (std::size_t i = 0; i < swatches.size(); ++i)
+      if (swatches[i].Contains(event.GetPosition())) {
+        SelectProperty(item);
+        item->ShowColorPopup(static_cast<int>(i));
+        return;
+      }
+  }
+  event.Skip();
+}
+
+void CPropertyItemsGrid::PlacePickers() {
+  for (wxPropertyGridIterator it = GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+    if (auto* item = dynamic_cast<CCustomItemDateTime*>(*it)) item->Place(*this);
+}
+
+void CPropertyItemsGrid::OnKeyDown(wxKeyEvent& event) {
+  auto* row = dynamic_cast<CCustomItemChildColor*>(GetSelection());
+  if (!row || event.GetKeyCode() != WXK_DELETE) {
+    event.Skip();
+    return;
+  }
+  // The rows are built again, this one with them: after this handler.
+  CCustomItemChilds* list = &row->List();
+  const std::size_t index = row->Row();
+  CallAfter([list, index] { list->SetLevelText(std::string(), index); });
+}
+
+void CPropertyItemsGrid::OpenCaptionEditor(wxPGProperty* row) {
+  CloseCaptionEditor(false);
+  wxRect rect = GetPropertyRect(row, row);
+  rect.SetPosition(CalcScrolledPosition(rect.GetPosition()));
+  rect.x += FromDIP(15);
+  rect.width = std::max(FromDIP(30), GetSplitterPosition() - rect.x);
+  editedRow_ = row;
+  captionEditor_ = new wxTextCtrl(this, wxID_ANY, row->GetLabel(), rect.GetPosition(),
+                                  rect.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+  captionEditor_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CloseCaptionEditor(true); });
+  captionEditor_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    // Esc applies the text as Enter does.
+    if (event.GetKeyCode() == WXK_ESCAPE)
+      CloseCaptionEditor(true);
+    else
+      event.Skip();
+  });
+  captionEditor_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    CloseCaptionEditor(false);
+  });
+  captionEditor_->SelectAll();
+  captionEditor_->SetFocus();
+}
+
+void CPropertyItemsGrid::CloseCaptionEditor(bool apply) {
+  wxTextCtrl* editor = captionEditor_;
+  auto* row = dynamic_cast<CCustomItemChildColor*>(editedRow_);
+  captionEditor_ = nullptr;
+  editedRow_ = nullptr;
+  if (!editor) return;
+  const std::string text = editor->GetValue().utf8_string();
+  editor->Hide();
+  CallAfter([editor] { editor->Destroy(); });
+  if (apply && row && !text.empty()) {
+    CCustomItemChilds* list = &row->List();
+    const std::size_t index = row->Row();
+    CallAfter([list, index, text] { list->SetLevelText(text, index); });
+  }
+}
+
+void CPropertyItemsGrid::DoShowPropertyError(wxPGProperty*, const wxString& message) {
+  lastError_ = message.utf8_string();
+  if (onError_)
+    onError_(lastError_);
+  else
+    wxMessageBox(message, "Properties", wxOK | wxICON_EXCLAMATION, this);
+}
+
+// ----------------------------------------------------------- colour items
+
+CCustomItemColor::CCustomItemColor(const wxString& caption, std::vector<std::uint32_t> colors,
+                                   std::vector<std::uint32_t> defaultColors,
+                                   std::vector<std::string> defaultNames, const wxString& name)
+    : wxStringProperty(caption, name, wxString::FromUTF8(widget::FormatColorList(colors))),
+      colors_(std::move(colors)),
+      defaults_(std::move(defaultColors)),
+      names_(std::move(defaultNames)) {}
+
+std::uint32_t CCustomItemColor::GetColorAt(int i) const {
+  return i >= 0 && i < static_cast<int>(colors_.size()) ? colors_[static_cast<std::size_t>(i)]
+                                                        : widget::kNoItemColor;
+}
+
+std::uint32_t CCustomItemColor::GetDefaultColorAt(int i) const {
+  return i >= 0 && i < static_cast<int>(defaults_.size()) ? defaults_[static_cast<std::size_t>(i)]
+                                                          : widget::kNoItemColor;
+}
+
+std::string CCustomItemColor::GetDefaultNameAt(int i) const {
+  return i >= 0 && i < static_cast<int>(names_.size()) ? names_[static_cast<std::size_t>(i)]
+                                                       : std::string();
+}
+
+void CCustomItemColor::SetColorAt(std::uint32_t color, int i) {
+  if (i < 0 || i >= static_cast<int>(colors_.size())) return;
+  colors_[static_cast<std::size_t>(i)] = color;
+  SetValue(wxString::FromUTF8(widget::FormatColorList(colors_)));
+}
+
+void CCustomItemColor::OnColorPicked(std::uint32_t color, int i) {
+  if (i >= 0 && i < static_cast<int>(colors_.size()) && i < static_cast<int>(defaults_.size()))
+    colors_[static_cast<std::size_t>(i)] =
+        color == widget::kNoItemColor ? defaults_[static_cast<std::size_t>(i)] : color;
+  Changed();
+}
+
+void CCustomItemColor::Changed() {
+  const wxString text = wxString::FromUTF8(widget::FormatColorList(colors_));
+  if (wxPropertyGrid* grid = GetGrid())
+    grid->ChangePropertyValue(this, text);
+  else
+    SetValue(text);
+}
+
+std::vector<wxRect> CCustomItemColor::SwatchRects(const wxRect& value) const {
+  const wxPropertyGrid* grid = GetGrid();
+  const int margin = grid ? grid->FromDIP(widget::kItemDropButtonDip) : widget::kItemDropButtonDip;
+  std::vector<wxRect> rects;
+  for (const widget::SwatchSpan& span :
+       widget::SwatchSpans(value.x, value.GetRight() + 1 - margin, colors_.size()))
+    rects.emplace_back(span.x, value.y + 1, span.width, std::max(1, value.height - 2));
+  return rects;
+}
+
+void CCustomItemColor::ShowColorPopup(int i) {
+  auto* grid = dynamic_cast<CPropertyItemsGrid*>(GetGrid());
+  if (!grid) return;
+  const wxRect value = grid->GetValueRect(this);
+  const wxPoint at = grid->ClientToScreen(
+      wxPoint(std::max(0, value.GetRight() - grid->FromDIP(158)), value.GetBottom()));
+  OpenColorPopup(*this, i, at);
+}
+
+wxPGCellRenderer* CCustomItemColor::GetCellRenderer(int column) const {
+  static SwatchRenderer renderer;
+  return column == 1 ? &renderer : wxStringProperty::GetCellRenderer(column);
+}
+
+const wxPGEditor* CCustomItemColor::DoGetEditorClass() const { return SwatchEditor(); }
+
+bool CCustomItemColor::OnEvent(wxPropertyGrid*, wxWindow*, wxEvent&) { return false; }
+
+// -------------------------------------------------------------- date-time
+
+CCustomItemDateTime::CCustomItemDateTime(const wxString& name, double date)
+    : wxStringProperty(wxString(), name, wxString()), initial_(date) {
+  ChangeFlag(wxPG_PROP_READONLY, true);
+}
+
+CCustomItemDateTime::~CCustomItemDateTime() {
+  if (date_) date_->Destroy();
+  if (time_) time_->Destroy();
+}
+
+double CCustomItemDateTime::GetDateTimeValue() const {
+  if (!date_ || !time_) return initial_;
+  wxDateTime when = date_->GetValue();
+  int hour = 0, minute = 0, second = 0;
+  time_->GetTime(&hour, &minute, &second);
+  when.SetHour(static_cast<wxDateTime::wxDateTime_t>(hour));
+  when.SetMinute(static_cast<wxDateTime::wxDateTime_t>(minute));
+  when.SetSecond(static_cast<wxDateTime::wxDateTime_t>(second));
+  return when.GetJDN() - kOleEpochJdn;
+}
+
+void CCustomItemDateTime::Place(CPropertyItemsGrid& grid) {
+  if (!date_) {
+    wxDateTime when = wxDateTime::Now();
+    if (!std::isnan(initial_)) when = wxDateTime(initial_ + kOleEpochJdn);
+    date_ = new wxDatePickerCtrl(&grid, wxID_ANY, when, wxDefaultPosition, wxDefaultSize,
+                                 wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    time_ = new wxTimePickerCtrl(&grid, wxID_ANY, when);
+    date_->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent&) { NotifyChanged(*this); });
+    time_->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { NotifyChanged(*this); });
+    date_->Bind(wxEVT_SET_FOCUS, [this, &grid](wxFocusEvent& e) {
+      grid.SelectProperty(this);
+      e.Skip();
+    });
+  }
+  const bool shown = IsVisible() && (!GetParent() || GetParent()->IsExpanded() || GetParent()->IsRoot());
+  if (shown) {
+    wxRect row = grid.GetPropertyRect(this, this);
+    row.SetPosition(grid.CalcScrolledPosition(row.GetPosition()));
+    row.x += grid.FromDIP(15);
+    row.width = std::max(1, grid.GetClientSize().x - row.x);
+    // The time picker at its own width (its text and buttons), the date the rest.
+    const int half = std::max(row.width / 3, row.width - time_->GetBestSize().x);
+    const wxRect dateRect(row.x, row.y, half, row.height);
+    const wxRect timeRect(row.x + half, row.y, row.width - half, row.height);
+    if (date_->GetRect() != dateRect) date_->SetSize(dateRect);
+    if (time_->GetRect() != timeRect) time_->SetSize(timeRect);
+  }
+  date_->Show(shown);
+  time_->Show(shown);
+}
+
+// ------------------------------------------------------------ level lists
+
+CCustomItemChilds::CCustomItemChilds(const wxString& caption, std::uint32_t defaultColor,
+                                     bool integers)
+    : wxStringProperty(caption, wxPG_LABEL, wxString()), levels_(defaultColor), integers_(integers) {
+  SetParentalType(wxPG_PROP_MISC_PARENT);
+  ChangeFlag(wxPG_PROP_READONLY, true);
+}
+
+void CCustomItemChilds::SetDoubleLevels(std::vector<widget::LevelList::DoubleLevel> levels,
+                                        std::uint32_t color) {
+  levels_.SetDefaultColor(color);
+  levels_.FillDoubleLevels(std::move(levels));
+  Rebuild();
+}
+
+void CCustomItemChilds::SetIntLevels(std::vector<widget::LevelList::IntLevel> levels,
+                                     std::uint32_t color) {
+  levels_.SetDefaultColor(color);
+  levels_.FillIntLevels(std::move(levels));
+  Rebuild();
+}
+
+bool CCustomItemChilds::SetLevelText(const std::string& text, std::size_t i) {
+  if (i >= levels_.size()) return false;
+  if (!text.empty() && !widget::ParseNumberEntry(text)) {
+    const wxString message = wxString::Format("\"%s\" takes numbers as levels; \"%s\" is not one.",
+                                              GetLabel(), wxString::FromUTF8(text));
+    if (auto* grid = dynamic_cast<CPropertyItemsGrid*>(GetGrid())) grid->ShowEntryError(this, message);
+    return false;
+  }
+  levels_.SetLevelText(text, i);
+  // Sorted again at once, with a placeholder, so that every row's index
+  // names its level (a row left with a stale index would edit another).
+  if (integers_)
+    levels_.FillIntLevels(levels_.GetIntLevels());
+  else
+    levels_.FillDoubleLevels(levels_.GetDoubleLevels());
+  Rebuild();
+  Changed();
+  return true;
+}
+
+void CCustomItemChilds::SetLevelColor(std::uint32_t color, std::size_t i) {
+  if (!levels_.SetLevelColor(color, i)) return;
+  if (i < GetChildCount())
+    if (auto* row = dynamic_cast<CCustomItemColor*>(Item(static_cast<unsigned>(i))))
+      row->SetColorAt(levels_.ShownColor(i), 0);
+  Changed();
+}
+
+void CCustomItemChilds::Rebuild() {
+  wxPropertyGrid* grid = GetGrid();
+  if (grid && grid->GetSelection() && grid->GetSelection()->GetParent() == this)
+    grid->ClearSelection(false);
+  DeleteChildren();
+  for (std::size_t i = 0; i < levels_.size(); ++i)
+    AppendChild(new CCustomItemChildColor(*this, i));
+  wxString text;
+  for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
+    text += (text.empty() ? "" : "; ") + wxString::FromUTF8(levels_.Text(i));
+  SetValue(text);
+  if (grid) grid->RefreshGrid();
+}
+
+void CCustomItemChilds::Changed() { NotifyChanged(*this); }
+
+CCustomItemChildColor::CCustomItemChildColor(CCustomItemChilds& list, std::size_t row)
+    : CCustomItemColor(wxString::FromUTF8(list.Levels().Text(row)), {list.Levels().ShownColor(row)},
+                       {list.Levels().DefaultColor()}, {std::string()},
+                       wxString::Format("level%zu", row)),
+      list_(&list),
+      row_(row) {}
+
+void CCustomItemChildColor::OnColorPicked(std::uint32_t color, int) {
+  list_->SetLevelColor(color, row_);
+}
+
+// ------------------------------------------------------------ colour popup
+
+class CCustomItemColorPopup : public wxPopupTransientWindow {
+ public:
+  CCustomItemColorPopup(CCustomItemColor& item, int swatch)
+      : wxPopupTransientWindow(item.GetGrid(), wxBORDER_SIMPLE),
+        grid_(item.GetGrid()),
+        item_(&item),
+        swatch_(swatch),
+        color_(item.GetColorAt(swatch)),
+        default_(item.GetDefaultColorAt(swatch)) {
+    g_popup = this;
+    const std::string name = item.GetDefaultNameAt(swatch);
+    label_ = name.empty() ? "Default" : ("Default (" + name + ")").substr(0, 255);
+    auto* panel = new wxPanel(this);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* byDefault = new wxButton(panel, wxID_ANY, wxString::FromUTF8(label_));
+    byDefault->SetToolTip("Default Color");
+    byDefault->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(widget::kNoItemColor); });
+    column->Add(byDefault, 0, wxEXPAND | wxALL, FromDIP(3));
+    auto* grid = new wxGridSizer(8, FromDIP(2), FromDIP(2));
+    for (std::uint32_t argb : kPalette) {
+      auto* cell = new wxPanel(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(16, 16)),
+                               (argb | 0xFF000000u) == (color_ | 0xFF000000u) ? wxBORDER_RAISED
+                                                                              : wxBORDER_SIMPLE);
+      cell->SetBackgroundColour(ToColour(argb));
+      cell->SetToolTip(wxString::FromUTF8(widget::FormatColorHex(argb)));
+      cell->Bind(wxEVT_LEFT_DOWN, [this, argb](wxMouseEvent&) { Pick(argb); });
+      grid->Add(cell);
+    }
+    column->Add(grid, 0, wxALL, FromDIP(3));
+    auto* more = new wxButton(panel, wxID_ANY, "More Colors...");
+    more->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      wxColourData data;
+      data.SetColour(ToColour(color_));
+      wxColourDialog dialog(grid_, &data);
+      if (dialog.ShowModal() == wxID_OK) {
+        const wxColour c = dialog.GetColourData().GetColour();
+        Pick(0xFF000000u | (c.Red() << 16) | (c.Green() << 8) | c.Blue());
+      }
+    });
+    column->Add(more, 0, wxEXPAND | wxALL, FromDIP(3));
+    panel->SetSizerAndFit(column);
+    SetClientSize(panel->GetSize());
+  }
+  ~CCustomItemColorPopup() override {
+    if (g_popup == this) g_popup = nullptr;
+  }
+
+  ColorPopupState State() const { return {swatch_, color_, default_, label_}; }
+
+  void Pick(std::uint32_t argb) {
+    // The item is the grid's; pick only while both are there.
+    if (grid_)
+      for (wxPropertyGridIterator it = grid_->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
+        if (*it == item_) {
+          item_->OnColorPicked(argb, swatch_);
+          break;
+        }
+    Close();
+  }
+
+  // Hidden and then destroyed, once, however it closes.
+  void Close() {
+    Dismiss();
+    OnDismiss();
+  }
+
+ private:
+  void OnDismiss() override {
+    if (closing_) return;
+    closing_ = true;
+    if (g_popup == this) g_popup = nullptr;
+    CallAfter([this] { Destroy(); });
+  }
+
+  bool closing_ = false;
+  wxWeakRef<wxPropertyGrid> grid_;
+  CCustomItemColor* item_;
+  int swatch_;
+  std::uint32_t color_;
+  std::uint32_t default_;
+  std::string label_;
+};
+
+CCustomItemColorPopup* OpenColorPopup(CCustomItemColor& item, int swatch, const wxPoint& at) {
+  if (!item.GetGrid()) return nullptr;
+  if (g_popup) g_popup->Close();
+  auto* popup = new CCustomItemColorPopup(item, swatch);
+  popup->Position(at, wxSize(0, 0));
+  popup->Popup();
+  return popup;
+}
+
+CCustomItemColorPopup* CurrentColorPopup() { return g_popup; }
+ColorPopupState GetPopupState(const CCustomItemColorPopup& popup) { return popup.State(); }
+void PickPopupDefault(CCustomItemColorPopup& popup) { popup.Pick(widget::kNoItemColor); }
+void PickPopupColor(CCustomItemColorPopup& popup, std::uint32_t argb) { popup.Pick(argb); }
+void CloseColorPopup(CCustomItemColorPopup& popup) { popup.Close(); }
+
+// ---------------------------------------------------------------- spin item
+
+CCustomItemSpin::CCustomItemSpin(const wxString& caption, double value, int decimals, double step,
+                                 int minimum, int maximum)
+    : wxFloatProperty(caption, wxPG_LABEL, 0.0), range_{minimum, maximum, decimals, step} {
+  SetAttribute(wxPG_FLOAT_PRECISION, decimals);
+  SetAttribute(wxPG_ATTR_SPINCTRL_STEP, step);
+  SetDouble(value);
+}
+
+void CCustomItemSpin::SetDouble(double value) {
+  const widget::SpinValue shown = widget::SpinSetByProgram(range_, value);
+  byProgram_ = true;
+  missing_ = shown.text == "-";
+  SetValue(shown.number);
+  number_ = shown.number;
+  byProgram_ = false;
+}
+
+void CCustomItemSpin::Step(int delta) {
+  const double next = widget::SpinStep(range_, number_, delta);
+  if (wxPropertyGrid* grid = GetGrid())
+    grid->ChangePropertyValue(this, next);
+  else
+    SetValue(next);
+}
+
+wxString CCustomItemSpin::ValueToString(wxVariant& value, int) const {
+  if (missing_) return "-";
+  if (value.GetType() != "double") return value.GetString();
+  return wxString::FromUTF8(widget::SpinSetByUser(range_, value.GetDouble()).text);
+}
+
+bool CCustomItemSpin::StringToValue(wxVariant& variant, const wxString& text, int) const {
+  if (missing_ && text.Strip(wxString::both) == "-") return false;  // left as it was
+  if (const auto number = widget::ParseNumberEntry(text.utf8_string())) {
+    variant = *number;
+    return true;
+  }
+  // Kept as text, for the validator to refuse with the row's name.
+  variant = text;
+  return true;
+}
+
+bool CCustomItemSpin::ValidateValue(wxVariant& value, wxPGValidationInfo& info) const {
+  if (value.GetType() != "double") {
+    info.SetFailureMessage(wxString::Format("\"%s\" takes a number; \"%s\" is not one.",
+                                            GetLabel(), value.GetString()));
+    return false;
+  }
+  value = widget::SpinSetByUser(range_, value.GetDouble()).number;
+  return true;
+}
+
+void CCustomItemSpin::OnSetValue() {
+  if (m_value.GetType() == "double") number_ = m_value.GetDouble();
+  if (!byProgram_) missing_ = false;
+  wxFloatProperty::OnSetValue();
+}
+
+const wxPGEditor* CCustomItemSpin::DoGetEditorClass() const { return SpinEditor(); }
+
+// --------------------------------------------------------------- choices
+
+CustomItemEnum::CustomItemEnum(const wxString& caption, int value)
+    : wxEnumProperty(caption, wxPG_LABEL, wxArrayString(), wxArrayInt(), value) {}
+
+void CustomItemEnum::SelectNextConstraint() {
+  const wxPGChoices& choices = GetChoices();
+  if (choices.GetCount() == 0) return;
+  const int now = GetChoiceSelection();
+  const unsigned next = now < 0 ? 0u : static_cast<unsigned>(now + 1) % choices.GetCount();
+  const long value = choices.GetValue(next);
+  if (wxPropertyGrid* grid = GetGrid())
+    grid->ChangePropertyValue(this, value);
+  else
+    SetValue(value);
+}
+
+CStringItemsEnum::CStringItemsEnum(const wxString& caption, int initial, const std::string& current,
+                                   const std::vector<std::string>& choices)
+    : CustomItemEnum(caption, initial) {
+  int chosen = initial;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    AddChoice(wxString::FromUTF8(choices[i]), static_cast<int>(i));
+    if (choices[i] == current) chosen = static_cast<int>(i);
+  }
+  SetValue(static_cast<long>(chosen));
+}
+
+CCustomItemLineStyle::CCustomItemLineStyle(const wxString& caption, int style)
+    : CustomItemEnum(caption, style) {
+  for (int i = 0; i < static_cast<int>(std::size(widget::kLineStyleNames)); ++i)
+    AddChoice(widget::kLineStyleNames[i], i);
+  SetValue(static_cast<long>(style));
+}
+
+int CCustomItemLineStyle::GetLineStyleValue(const CCustomItemLineStyle& item) {
+  return widget::GetLineStyleValue(item.GetValueAsString().utf8_string());
+}
+
+wxPGCellRenderer* CCustomItemLineStyle::GetCellRenderer(int column) const {
+  static LineStyleRenderer renderer;
+  return column == 1 ? &renderer : CustomItemEnum::GetCellRenderer(column);
+}
