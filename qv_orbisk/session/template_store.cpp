@@ -407,6 +407,8 @@ TemplateDialogHooks& DialogHooks() {
 
 void SetTemplateDialogHooks(TemplateDialogHooks hooks) { DialogHooks() = std::move(hooks); }
 
+bool HasTemplateDialog() { return DialogHooks().organize && DialogHooks().save_as; }
+
 void CTemplateGroupHelper::Organize() {
   if (DialogHooks().organize) DialogHooks().organize(*list_);
 }

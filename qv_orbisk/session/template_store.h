@@ -243,6 +243,9 @@ struct TemplateDialogHooks {
   std::function<std::optional<std::string>(TemplateList&)> save_as;
 };
 void SetTemplateDialogHooks(TemplateDialogHooks hooks);
+// Whether a dialog is installed: menus show "Save as..." and "Organize..."
+// enabled only then.
+bool HasTemplateDialog();
 
 // Lets a plain exchange routine be saved as a template.
 class SerializableUIAdapter : public SerializableUI {
