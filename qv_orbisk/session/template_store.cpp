@@ -13,6 +13,7 @@
 #include "qv_orbisk/common/xml_document.h"
 #include "qv_orbisk/common/xml_file_transfer.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/session/template_config.h"
 #include "qv_orbisk/session/user_options.h"
 
 namespace fs = std::filesystem;
@@ -395,6 +396,34 @@ bool CTemplateGroupHelper::ParseFileName(std::string& file_name) {
 std::shared_ptr<CTemplateItem> CTemplateGroupHelper::CreateNamedItem(const std::string& name,
                                                                      int permissions) {
   return CreateItem(name, GetKindFolder(), permissions);
+}
+
+namespace {
+TemplateDialogHooks& DialogHooks() {
+  static TemplateDialogHooks hooks;
+  return hooks;
+}
+}  // namespace
+
+void SetTemplateDialogHooks(TemplateDialogHooks hooks) { DialogHooks() = std::move(hooks); }
+
+bool HasTemplateDialog() { return DialogHooks().organize && DialogHooks().save_as; }
+
+void CTemplateGroupHelper::Organize() {
+  if (DialogHooks().organize) DialogHooks().organize(*list_);
+}
+
+std::shared_ptr<CTemplateItem> CTemplateGroupHelper::SaveAsDialog(SerializableUI* source) {
+  if (!DialogHooks().save_as) return nullptr;
+  const std::optional<std::string> name = DialogHooks().save_as(*list_);
+  if (!name) return nullptr;
+  // The dialog checked the name without its blanks and found an existing
+  // template in any case of its letters ("Overwrite"): save exactly there,
+  // never as a second file "gold.xml" beside "Gold.xml".
+  std::string chosen = trim_template_name(*name);
+  for (const auto& item : list_->items)
+    if (same_template_name(item->GetName(), chosen)) chosen = item->GetName();
+  return SaveAs(source, chosen);
 }
 
 void CTemplateGroupHelper::Enumerate() {

@@ -222,12 +222,30 @@ class CTemplateGroupHelper {
   void Enumerate();
   // Saves under the name, overwriting an existing template; empty on failure.
   std::shared_ptr<CTemplateItem> SaveAs(SerializableUI* source, const std::string& name);
+  // The template dialog in organise mode over the list, until it closes.
+  void Organize();
+  // The template dialog in save-as mode; on OK saves under the chosen name
+  // and returns SaveAs's result, empty on Cancel.
+  std::shared_ptr<CTemplateItem> SaveAsDialog(SerializableUI* source);
 
  private:
   TemplateList* list_;
   std::string extension_;
   std::string prefix_;
 };
+
+// The template dialog, installed by the window layer (session/ui:
+// InstallTemplateDialog). Without it Organize shows nothing and
+// SaveAsDialog saves nothing.
+struct TemplateDialogHooks {
+  std::function<void(TemplateList&)> organize;
+  // The name as typed, or nothing on Cancel.
+  std::function<std::optional<std::string>(TemplateList&)> save_as;
+};
+void SetTemplateDialogHooks(TemplateDialogHooks hooks);
+// Whether a dialog is installed: menus show "Save as..." and "Organize..."
+// enabled only then.
+bool HasTemplateDialog();
 
 // Lets a plain exchange routine be saved as a template.
 class SerializableUIAdapter : public SerializableUI {

@@ -52,8 +52,8 @@ struct HeaderMenuInput {
   bool auto_sizing = false;   // the header fits the columns into the view
   int client_width = 0;
   std::vector<std::string> views;  // "Default" first
-  // Saving under a new name and organising need the dialogs of the
-  // template store's window half; until it has them they show disabled.
+  // Saving under a new name and organising need the template dialog; while
+  // none is installed they show disabled.
   bool can_save_as = false;
   bool can_organize = false;
 };

@@ -72,6 +72,15 @@ bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds 
   }
 }
 
+bool PressButton(wxWindow& window, int button_id) {
+  wxWindow* button = window.FindWindow(button_id);
+  if (!button) return false;
+  wxCommandEvent click(wxEVT_BUTTON, button_id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+  return true;
+}
+
 void Flush() {
   LoopScope scope;
   for (int round = 0; round < 5; ++round) DispatchReady(scope.loop());

@@ -22,6 +22,10 @@ bool RunUntil(const std::function<bool()>& condition,
 // Runs the event loop until the events queued now have been handled.
 void Flush();
 
+// Clicks the button of that id inside the window as its handlers see a
+// click; false when the window has no such button.
+bool PressButton(wxWindow& window, int button_id);
+
 // Shows the window, raises it and waits until it is shown on the display.
 bool ShowAndWait(wxWindow& window);
 

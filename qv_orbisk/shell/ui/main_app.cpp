@@ -59,6 +59,7 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/ui/template_config_dlg.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/session/version_sync.h"
@@ -471,6 +472,8 @@ bool CMainApp::RunStartup() {
   kit::ProfileStore& settings = kit::ProfileStore::OpenApplication(kProfileName);
   settings_open_ = true;
   report_settings_read(settings);
+  // Every "Save as..." and "Organize..." of templates opens this dialog.
+  InstallTemplateDialog();
   if (!OfferCrashReport()) return false;
   Step("crash handler");
   const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);

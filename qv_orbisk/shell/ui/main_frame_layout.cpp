@@ -16,6 +16,7 @@
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/session/version_sync.h"
 #include "qv_orbisk/shell/ui/layout_files.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/template_layout_button.h"
@@ -251,9 +252,17 @@ bool COrbiskMainFrame::OnLayoutCommand(int id) {
     case kLoadDefaultLayout:
     case kLoadFirstLayout:
     case kLoadSecondLayout: LoadFixedLayout(id); return true;
-    // The template dialogs are not built: both commands stay disabled.
     case kSaveLayoutAs:
-    case kOrganizeLayouts: return true;
+    case kOrganizeLayouts: {
+      TemplateList list(kLayoutTemplateKind);
+      CVersionTemplateGroupHelper helper(&list, "", get_template_extension());
+      helper.Enumerate();
+      if (id == kSaveLayoutAs)
+        helper.SaveAsDialog(this);
+      else
+        helper.Organize();
+      return true;
+    }
     default: break;
   }
   if (id < kFirstLayoutTemplate || id > kLastLayoutTemplate) return false;
@@ -270,7 +279,7 @@ bool COrbiskMainFrame::OnUpdateLayoutCommand(wxUpdateUIEvent& event) {
     case kLoadFirstLayout:
     case kLoadSecondLayout: event.Enable(true); return true;
     case kSaveLayoutAs:
-    case kOrganizeLayouts: event.Enable(false); return true;
+    case kOrganizeLayouts: event.Enable(HasTemplateDialog()); return true;
     default: break;
   }
   if (id < kFirstLayoutTemplate || id > kLastLayoutTemplate) return false;

@@ -7,13 +7,18 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/edit_list_box.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -25,6 +30,7 @@
 #include "qv_orbisk/common/xml_prop_exchange.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/ui/template_config_dlg.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/ui/layout_files.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
@@ -641,6 +647,50 @@ TEST_F(MainFrameLayoutTest, TheLayoutButtonsEntriesLoadTheirTemplates) {
   const std::pair<int, bool> states[] = {{801, true},  {899, true},  {900, false},
                                          {316, false}, {322, false}, {330, true}};
   for (const auto& [command, enabled] : states) EXPECT_EQ(Enabled(command), enabled) << command;
+}
+
+// The layouts button's "Save as..." then "Organize..." through the template
+// dialog, as the user answers it; the menu lists what they saved and renamed.
+TEST_F(MainFrameLayoutTest, SaveAsThenOrganizeSaveAndRenameALayoutTemplate) {
+  Start();
+  InstallTemplateDialog();
+  struct Uninstall {
+    ~Uninstall() { SetTemplateDialogHooks({}); }
+  } uninstall;
+  EXPECT_TRUE(Enabled(COrbiskMainFrame::kSaveLayoutAs));
+  EXPECT_TRUE(Enabled(COrbiskMainFrame::kOrganizeLayouts));
+  const auto listed = [&] {
+    wxMenu menu;
+    auto button = frame->CreateTemplateLayoutButton(menu, nullptr);
+    std::vector<std::string> names;
+    for (int id = 801; menu.FindItem(id); ++id)
+      names.push_back(menu.FindItem(id)->GetItemLabelText().utf8_string());
+    return names;
+  };
+  const auto answer = [&](int command, const std::function<void(CTemplateConfigDlg&)>& user) {
+    gui::RunModal(
+        [&] {
+          Send(command);
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<CTemplateConfigDlg>();
+          ASSERT_NE(dialog, nullptr);
+          user(*dialog);
+          EXPECT_TRUE(gui::PressButton(*dialog, wxID_OK));
+        });
+  };
+  answer(COrbiskMainFrame::kSaveLayoutAs, [](CTemplateConfigDlg& dialog) {
+    EXPECT_EQ(dialog.GetTitle(), "Save Template As ...");
+    dialog.GetNameBox()->SetValue("Trading desk");
+  });
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Trading desk"}));
+  answer(COrbiskMainFrame::kOrganizeLayouts, [](CTemplateConfigDlg& dialog) {
+    EXPECT_EQ(dialog.GetTitle(), "Organize Templates ...");
+    ASSERT_EQ(dialog.GetListBox()->GetCount(), 1);
+    EXPECT_TRUE(dialog.GetListBox()->RenameRow(0, "Morning"));
+  });
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Morning"}));
 }
 
 }  // namespace

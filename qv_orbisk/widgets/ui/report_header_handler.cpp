@@ -55,6 +55,7 @@ std::vector<MenuEntry> ReportHeaderHandler::BuildMenu(int item) {
   TemplateList views(grid_.GetSettingsName());
   grid_.GetTemplateGroup(views);
   input.views = ViewNames(views);
+  input.can_save_as = input.can_organize = HasTemplateDialog();
   return BuildHeaderMenu(input, visible_width_sum);
 }
 
@@ -95,6 +96,17 @@ void ReportHeaderHandler::RunCommand(int item, int command) {
     case command_id::kFitIntoView:
       c->SetFitIntoView(true);
       return;
+    case command_id::kSaveAs:
+    case command_id::kOrganize: {
+      TemplateList views(grid_.GetSettingsName());
+      grid_.GetTemplateGroup(views);
+      CTemplateGroupHelper helper(&views, "", get_template_extension());
+      if (command == command_id::kSaveAs)
+        helper.SaveAsDialog(&grid_);
+      else
+        helper.Organize();
+      return;
+    }
     case command_id::kSaveAsDefault: {
       TemplateList views(grid_.GetSettingsName());
       grid_.GetTemplateGroup(views);
