@@ -25,6 +25,7 @@
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/trade_wire.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
+#include "qv_orbisk/trading/ui/trade_hub_dialog_fixture.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -35,8 +36,6 @@ namespace {
 
 namespace gui = qv::testing::gui;
 using Dlg = CTradeSystemNewOrderDlg;
-
-constexpr const char* kPassPhrase = "ABCDEFGHIJ0123456789";
 
 // A user interface whose login gives up: a request made while logged out
 // fails at once.
@@ -142,36 +141,12 @@ int ColourCount(wxWindow& window, bool red) {
   return count;
 }
 
-class OrderDialogsTest : public qv::testing::TempHomeTest {
+class OrderDialogsTest : public TradeHubDialogTest {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    kit::ResourceBundle::SetCurrent(
-        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
-    dispatcher_ = std::make_shared<kit::WxUiDispatcher>();
-    peers::TradeHubOptions options;
-    options.pass_phrase = kPassPhrase;
-    options.heartbeat_interval = std::chrono::milliseconds(200);
-    hub_ = std::make_unique<peers::TradeHub>(options);
-    hub_->add_user("alice", "s3cret", {"A123", "B456"});
-    hub_->add_user("bob", "b0b", {"C789"});
-    hub_->start();
-    TradeHubTimings timings;
-    timings.io_timeout = std::chrono::milliseconds(3000);
-    timings.logon_timeout = std::chrono::milliseconds(1500);
-    client_ = std::make_unique<CTradeSystemManager>(timings, Home() / "Log.txt");
-    client_->SetUserInterface(std::make_shared<NoLoginUi>(), dispatcher_);
-    client_->SetPassPhrase(kPassPhrase);
-    client_->SetHubAddress(hub_->address());
+  std::shared_ptr<TradeUserInterface> MakeUserInterface() override {
+    return std::make_shared<NoLoginUi>();
   }
-
-  void TearDown() override {
-    client_.reset();
-    hub_->stop();
-    gui::Flush();
-    kit::ResourceBundle::SetCurrent(nullptr);
-    TempHomeTest::TearDown();
-  }
+  void AddUsers(peers::TradeHub& hub) override { hub.add_user("bob", "b0b", {"C789"}); }
 
   void LogOn(const std::string& user = "alice", const std::string& password = "s3cret") {
     ASSERT_EQ(client_->Connect(user, password), "");
@@ -220,9 +195,6 @@ class OrderDialogsTest : public qv::testing::TempHomeTest {
     return client_->FindOrder("CL-1", "FKLIM1");
   }
 
-  std::shared_ptr<kit::WxUiDispatcher> dispatcher_;
-  std::unique_ptr<peers::TradeHub> hub_;
-  std::unique_ptr<CTradeSystemManager> client_;
 };
 
 TEST_F(OrderDialogsTest, ANewOrderArrivesWithItsFieldsInOrder) {

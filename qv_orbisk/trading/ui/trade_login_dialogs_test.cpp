@@ -21,6 +21,7 @@
 #include "qv_orbisk/trading/ui/change_password_dlg.h"
 #include "qv_orbisk/trading/ui/trade_login_dlg.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
+#include "qv_orbisk/trading/ui/trade_hub_dialog_fixture.h"
 #include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -31,8 +32,6 @@ namespace trading {
 namespace {
 
 namespace gui = qv::testing::gui;
-
-constexpr const char* kPassPhrase = "ABCDEFGHIJ0123456789";
 
 std::string ValueOf(wxWindow& dialog, int id) {
   return static_cast<wxTextCtrl*>(dialog.FindWindow(id))->GetValue().utf8_string();
@@ -75,43 +74,15 @@ bool IsMasked(wxWindow& dialog, int id) {
   return dialog.FindWindow(id)->HasFlag(wxTE_PASSWORD);
 }
 
-class TradeDialogsTest : public qv::testing::TempHomeTest {
+class TradeDialogsTest : public TradeHubDialogTest {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    kit::ResourceBundle::SetCurrent(
-        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
-    dispatcher_ = std::make_shared<kit::WxUiDispatcher>();
-    peers::TradeHubOptions options;
-    options.pass_phrase = kPassPhrase;
-    options.heartbeat_interval = std::chrono::milliseconds(200);
-    hub_ = std::make_unique<peers::TradeHub>(options);
-    hub_->add_user("alice", "s3cret", {"A123", "B456"});
-    hub_->start();
-    TradeHubTimings timings;
-    timings.io_timeout = std::chrono::milliseconds(3000);
-    timings.logon_timeout = std::chrono::milliseconds(1500);
-    client_ = std::make_unique<CTradeSystemManager>(timings, Home() / "Log.txt");
-    client_->SetUserInterface(
-        std::make_shared<WxTradeUserInterface>(*client_, [] { return nullptr; }), dispatcher_);
-    client_->SetPassPhrase(kPassPhrase);
-    client_->SetHubAddress(hub_->address());
-  }
-
-  void TearDown() override {
-    client_.reset();
-    hub_->stop();
-    gui::Flush();
-    kit::ResourceBundle::SetCurrent(nullptr);
-    TempHomeTest::TearDown();
+  std::shared_ptr<TradeUserInterface> MakeUserInterface() override {
+    return std::make_shared<WxTradeUserInterface>(*client_, [] { return nullptr; });
   }
 
   // Logs on as alice without a dialog.
   void LogOn() { ASSERT_EQ(client_->Connect("alice", "s3cret"), ""); }
 
-  std::shared_ptr<kit::WxUiDispatcher> dispatcher_;
-  std::unique_ptr<peers::TradeHub> hub_;
-  std::unique_ptr<CTradeSystemManager> client_;
 };
 
 TEST_F(TradeDialogsTest, ThePasswordChecksNameTheFieldTheyAreAbout) {
