@@ -57,7 +57,7 @@ bool PopupAnnoucement::IsNewer(std::int64_t id, std::uint32_t last) {
 }
 
 void PopupAnnoucement::on_announcement(const AnnouncementRecord& record) {
-  if (record.privilege <= kPopupPrivilege || record.id < 0) return;
+  if (record.privilege <= kPopupPrivilege || record.id < 0 || manager_.popups_ended()) return;
   if (!IsNewer(record.id, LastPopped())) return;
   const std::int64_t id = record.id;
   manager_.ShowAnnouncement(id);
@@ -149,6 +149,7 @@ void CAnnouncementManagerImpl::ShowAnnouncement(std::int64_t id) {
   if (found == records_.end()) return;
   const AnnouncementRecord record = found->second;
   if (record.privilege > kPopupPrivilege) {
+    if (popups_ended_) return;
     std::shared_ptr<AnnouncementWindow> dialog = presenter_->ShowDialog(record);
     if (dialog)
       dialogs_[id] = std::move(dialog);
@@ -187,7 +188,8 @@ void CAnnouncementManagerImpl::CloseAnnouncementDialog(std::int64_t id) {
   dialogs_.erase(found);
 }
 
-void CAnnouncementManagerImpl::CloseAllAnnouncementDialogs() {
+void CAnnouncementManagerImpl::EndPopups() {
+  popups_ended_ = true;
   std::map<std::int64_t, std::shared_ptr<AnnouncementWindow>> closing;
   closing.swap(dialogs_);
 }

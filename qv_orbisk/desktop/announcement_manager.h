@@ -116,9 +116,15 @@ class CAnnouncementManagerImpl : public SubjectSourceImpl<AnnouncementListener>,
   // as a link when the body is one web address, else as a page.
   void ShowAnnouncement(std::int64_t id);
   void CloseAnnouncementDialog(std::int64_t id);
-  // Every dialog: the program's main window is going, and the dialogs have
-  // no parent that would take them along.
-  void CloseAllAnnouncementDialogs();
+  // The program's main window is going: every dialog closes (they have no
+  // parent that would take them along), and until `ResumePopups` none opens
+  // again: one opened now would outlive the window and keep the program
+  // running. An important announcement arriving meanwhile is not taken as
+  // seen, so the next start still pops it up.
+  void EndPopups();
+  // A main window stands again: dialogs open as before.
+  void ResumePopups() { popups_ended_ = false; }
+  bool popups_ended() const { return popups_ended_; }
   // One record stored (replacing the one of its id) or erased, with the
   // listeners told.
   void StoreAnnouncement(const AnnouncementRecord& record);
@@ -146,6 +152,7 @@ class CAnnouncementManagerImpl : public SubjectSourceImpl<AnnouncementListener>,
   PopupAnnoucement popup_{*this};
   std::filesystem::path page_folder_;
   bool subscribed_ = false;
+  bool popups_ended_ = false;
 };
 
 // The process's manager, made on first use (and subscribed then).

@@ -241,6 +241,28 @@ TEST_F(AnnouncementManagerTest, AnUpdateClosesThePopUpAndOpensItAgainOnlyWhenNew
   EXPECT_EQ(shown.size(), 1u);
 }
 
+TEST_F(AnnouncementManagerTest, OnceThePopUpsEndNoneOpensAndWhatArrivesStaysUnseen) {
+  Feed(0, {Record(5, 11)});
+  Forget();
+  Manager().EndPopups();
+  EXPECT_EQ(shown, (Log{"closed 5"}));
+  EXPECT_TRUE(Manager().popups_ended());
+  // Arriving while the program closes, or shown by hand: no dialog, and the
+  // next start still pops it up.
+  Forget();
+  Feed(0, {Record(6, 11)});
+  Manager().ShowAnnouncement(6);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(Manager().HasDialog(6));
+  EXPECT_EQ(Last(), 5u);
+  EXPECT_EQ(told, (Log{"+6 headline 6"}));  // the list still follows the server
+  // A new main window: pop-ups as before.
+  Manager().ResumePopups();
+  Feed(0, {Record(7, 11)});
+  EXPECT_EQ(shown, (Log{"dialog 7"}));
+  EXPECT_EQ(Last(), 7u);
+}
+
 TEST_F(AnnouncementManagerTest, AClickShowsALinkAPageOrThePopUpsDialog) {
   Feed(0, {Record(1, 10, "", "https://a.b/c"), Record(2, 10, "", "www.example.com"),
            Record(3, 11, "", "see http://a.b"), Record(4, 0, "", "notepad.exe")});

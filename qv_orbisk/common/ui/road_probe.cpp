@@ -54,7 +54,7 @@ std::uint64_t NextRoadProbeSerial() { return next_serial; }
 
 const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name) {
   for (auto it = probes().lower_bound(serial); it != probes().end(); ++it)
-    if (name.empty() || it->second.name == name) return &it->second;
+    if (name.empty() ? !it->second.opens_by_itself : it->second.name == name) return &it->second;
   return nullptr;
 }
 

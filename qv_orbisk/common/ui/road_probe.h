@@ -34,6 +34,10 @@ struct RoadProbe {
   // waits for it to be ready again. False for a command it does not take;
   // unset for a window that takes none.
   std::function<bool(int id)> command = {};
+  // A window that opens by itself (a pop-up the server's push brings), never
+  // from the run's command: found by its name only, so that one arriving
+  // while the run waits for its command's window is not taken for it.
+  bool opens_by_itself = false;
 };
 
 // Keeps a probe registered while it lives; moving hands the registration on.
@@ -65,8 +69,8 @@ void ArmRoadProbes(bool armed);
 
 // The serial the next probe gets; a run notes it before it sends a command.
 std::uint64_t NextRoadProbeSerial();
-// The first live probe whose serial is at least `serial` (and, when a name is
-// given, of that name); null when none.
+// The first live probe whose serial is at least `serial`: of that name when
+// one is given, else of a window a command opens; null when none.
 const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name = {});
 
 }  // namespace qv2

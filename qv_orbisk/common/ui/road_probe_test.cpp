@@ -45,6 +45,21 @@ TEST_F(RoadProbeTest, ARestartedRunFindsTheProbeOfItsWindowByName) {
   EXPECT_EQ(FindRoadProbe(0, "")->name, "news");
 }
 
+// A pop-up that the server's push opens while the run waits is never taken
+// for the window of the run's command; awaited by name, it is found.
+TEST_F(RoadProbeTest, AWindowOpeningByItselfIsFoundByItsNameOnly) {
+  const std::uint64_t sent = NextRoadProbeSerial();
+  RoadProbe popup{"announcement", {}, {}, nullptr};
+  popup.opens_by_itself = true;
+  RoadProbeRegistration announcement = AddRoadProbe(popup);
+  EXPECT_EQ(FindRoadProbe(sent), nullptr);
+  RoadProbeRegistration news = AddRoadProbe({"news", {}, {}, nullptr});
+  ASSERT_NE(FindRoadProbe(sent), nullptr);
+  EXPECT_EQ(FindRoadProbe(sent)->name, "news");
+  ASSERT_NE(FindRoadProbe(sent, "announcement"), nullptr);
+  EXPECT_TRUE(FindRoadProbe(sent, "announcement")->opens_by_itself);
+}
+
 TEST_F(RoadProbeTest, OutsideARoadRunNothingIsKept) {
   ArmRoadProbes(false);
   const std::uint64_t sent = NextRoadProbeSerial();

@@ -45,12 +45,15 @@ bool AnnouncementDlg::Create() {
   const auto bundle = kit::ResourceBundle::Current();
   if (!bundle || !bundle->LoadDialog(*this, nullptr, kResource)) return false;
   OnInitDialog();
-  probe_ = AddRoadProbe({"announcement", [this] { return Ready(); },
-                         [this] {
-                           return "announcement " + std::to_string(record_.id) + " (privilege " +
-                                  std::to_string(record_.privilege) + "): " + record_.headline;
-                         },
-                         this});
+  RoadProbe probe{"announcement", [this] { return Ready(); },
+                  [this] {
+                    return "announcement " + std::to_string(record_.id) + " (privilege " +
+                           std::to_string(record_.privilege) + "): " + record_.headline;
+                  },
+                  this};
+  // It pops up when the server's push comes, whatever a run sent meanwhile.
+  probe.opens_by_itself = true;
+  probe_ = AddRoadProbe(std::move(probe));
   return true;
 }
 
@@ -123,6 +126,7 @@ std::unique_ptr<AnnouncementWindow> AnnouncementDialogPresenter::ShowDialog(
 CAnnouncementManagerImpl& StartAnnouncementManager(AnnouncementDialogPresenter::Shown shown) {
   CAnnouncementManagerImpl& manager = get_announcement_manager();
   manager.SetPresenter(std::make_unique<AnnouncementDialogPresenter>(std::move(shown)));
+  manager.ResumePopups();
   return manager;
 }
 

@@ -76,8 +76,9 @@ class AnnouncementDialogPresenter : public ShellAnnouncementPresenter {
   Shown shown_;
 };
 
-// After login: the manager with the dialog presenter, subscribed from now on
-// (the pages of earlier runs cleared).
+// After login, once the main window stands: the manager with the dialog
+// presenter, subscribed from now on (the pages of earlier runs cleared), its
+// pop-ups opening again if an earlier main window ended them.
 CAnnouncementManagerImpl& StartAnnouncementManager(AnnouncementDialogPresenter::Shown shown = {});
 
 }  // namespace qv2

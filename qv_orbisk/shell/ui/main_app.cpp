@@ -628,13 +628,7 @@ void CMainApp::InstallShell() {
   shell.show_account_message = [](unsigned account_case) {
     kit::MessageBox(account_refusal(account_case), "Login", wxOK | wxICON_WARNING);
   };
-  shell.close_application = [this] {
-    if (frame_) {
-      frame_->Close();
-    } else {
-      ExitMainLoop();
-    }
-  };
+  shell.close_application = [this] { CloseProgram(false); };
   // The restart replaces this process once the close has saved everything.
   shell.restart_application = [this] { restart_at_exit_ = true; };
   shell.show_status = [this](const std::string& text) {
@@ -729,6 +723,15 @@ bool CMainApp::ConnectAndLogin() {
   return true;
 }
 
+void CMainApp::CloseProgram(bool force) {
+  if (!frame_) {
+    ExitMainLoop();
+  } else if (!IsScheduledForDestruction(frame_)) {
+    frame_->Close(force);
+  }
+  // A frame already going ends the program when it is deleted.
+}
+
 void CMainApp::KeepSavedLogin() {
   LoginProfile& profile = LoginProfile::instance();
   if (!profile.KeepPassword(*keyring_, ConnectionSettings::instance().SavedLoginServer())) return;
@@ -746,13 +749,7 @@ void CMainApp::EnforceSingleInstance() {
   try {
     instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
       // Another copy takes over: this one saves and ends as on a close.
-      CallAfter([this] {
-        if (frame_) {
-          frame_->Close(true);
-        } else {
-          ExitMainLoop();
-        }
-      });
+      CallAfter([this] { CloseProgram(true); });
     });
   } catch (const std::exception& error) {
     // Without the socket this copy is not reachable, but it still runs.
@@ -769,6 +766,12 @@ void CMainApp::EnforceSingleInstance() {
 bool CMainApp::CreateMainFrame() {
   auto* frame = new COrbiskMainFrame();
   frame_ = frame;
+  // Late callers (a connection notice, another copy taking over) find the
+  // frame gone instead of its memory.
+  frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == frame && frame_ == frame) frame_ = nullptr;
+  });
   if (!frame->CreateFrame()) return false;
   frame->SetTitle("Quorvex Orbisk");
   frame->SetSize(frame->FromDIP(wxSize(1280, 800)));

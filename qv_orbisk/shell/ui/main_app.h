@@ -85,6 +85,9 @@ class CMainApp : public kit::Application {
   // After a login: the password into the keyring (or out of it), an old
   // file's password out of the settings; a changed flag is stored at once.
   void KeepSavedLogin();
+  // Closes the main frame as its close box does (`force`: no veto), or ends
+  // the main loop when there is none.
+  void CloseProgram(bool force);
   void EnforceSingleInstance();
   bool CreateMainFrame();
   void SaveSettings();

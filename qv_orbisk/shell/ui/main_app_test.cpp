@@ -636,6 +636,31 @@ TEST_F(MainAppTest, TheMarketsImportantAnnouncementPopsUpOnceAndNotAgainAfterARe
   EXPECT_EQ(Count(again->Err(), "opened no window within 5 s"), 1) << again->Err();
 }
 
+// The stand-in pushes its important announcement up to a second after the
+// terminal follows the announcements, so at times it pops up while a smoke
+// run already closes the main frame. Every run still reports its login and
+// ends; the pop-up that came too late is not taken as seen.
+TEST_F(MainAppTest, AnAnnouncementPushedAtStartUpNeverKeepsTheProgramFromEnding) {
+  StartServer({}, {"--demo-announcement"});
+  SaveLogin("alice", "s3cret");
+  for (int run = 1; run <= 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    // Each start sees the announcement as new.
+    {
+      kit::ProfileStore store(SettingsFile());
+      store.WriteString("Announcement", "UserLastestAnnouncement", "0");
+      ASSERT_TRUE(store.Flush());
+    }
+    auto app = Start({{"QV_SMOKE", "1"}}, "run" + std::to_string(run));
+    ASSERT_EQ(app->Wait(), 0) << app->Err();
+    EXPECT_EQ(app->Out(), "logged in as alice\n") << app->Err();
+    const std::optional<long long> last =
+        kit::ProfileStore(SettingsFile()).ReadInteger("Announcement", "UserLastestAnnouncement");
+    EXPECT_EQ(last.value_or(0) == 2, Count(app->Err(), "Announcement 2 pops up") == 1)
+        << app->Err();
+  }
+}
+
 // Two machines of one user: what the other saved comes in at the next
 // start, what this one saved meanwhile goes up, and the splash says each
 // step in the log.

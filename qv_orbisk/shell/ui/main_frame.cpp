@@ -471,10 +471,9 @@ bool COrbiskMainFrame::Destroy() {
     HideTrayIcon();
     CConnectStatusManager::instance().detach(this);
     qv2::CPopOutDialog::DestroyAll();
-    // The announcements' pop-ups have no parent: they would keep the
-    // program running without its window.
-    if (qv2::announcement_manager_created())
-      qv2::get_announcement_manager().CloseAllAnnouncementDialogs();
+    // The announcements' pop-ups have no parent: one open, or one arriving
+    // while the program closes, would keep it running without its window.
+    if (qv2::announcement_manager_created()) qv2::get_announcement_manager().EndPopups();
   }
   return CWndPaneletContainerBase<wxFrame>::Destroy();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "kit/memory_prop_exchange.h"
 #include "kit/shell_open.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
@@ -24,6 +26,8 @@
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
+#include "qv_orbisk/desktop/announcement_manager.h"
+#include "qv_orbisk/desktop/ui/announcement_dlg.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
@@ -213,6 +217,49 @@ TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
   ASSERT_TRUE(gui::RunUntil([&] { return frame->market_clock()->GetText().size() == 8; }));
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*frame, "main_frame").empty());
+}
+
+// The announcement pop-ups have no parent. One arriving while the frame goes
+// (the server's push comes when it comes) must not open: it would keep the
+// program running without its window. It is not taken as seen either, so the
+// next start pops it up; the next main window shows pop-ups again.
+TEST_F(MainFrameTest, AnAnnouncementArrivingAsTheFrameGoesNeverOpensOnItsOwn) {
+  kit::MemorySettingsStore settings;
+  kit::SetApplicationSettings(&settings);
+  qv2::CAnnouncementManagerImpl& manager = qv2::StartAnnouncementManager();
+  auto push = [&](std::int64_t id) {
+    qv2::AnnouncementRecord record(id, 11);
+    record.headline = "notice " + std::to_string(id);
+    const std::deque<qv2::AnnouncementRecord> batch{record};
+    manager.on_records(batch.begin(), batch.end(), data_module::kNewRecords);
+  };
+  auto open_dialogs = [] {
+    int count = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+      if (dynamic_cast<qv2::AnnouncementDlg*>(window) && !wxTheApp->IsScheduledForDestruction(window))
+        ++count;
+    return count;
+  };
+  push(1001);
+  EXPECT_EQ(open_dialogs(), 1);
+  frame->Destroy();
+  push(1002);  // the frame is going, not yet deleted
+  gui::Flush();
+  ASSERT_FALSE(frame);
+  push(1003);  // the frame is gone
+  EXPECT_EQ(open_dialogs(), 0);
+  EXPECT_FALSE(manager.HasDialog(1002));
+  EXPECT_FALSE(manager.HasDialog(1003));
+  EXPECT_EQ(qv2::PopupAnnoucement::LastPopped(), 1001u);
+
+  qv2::StartAnnouncementManager();
+  push(1004);
+  EXPECT_EQ(open_dialogs(), 1);
+  EXPECT_EQ(qv2::PopupAnnoucement::LastPopped(), 1004u);
+  manager.EndPopups();
+  gui::Flush();
+  EXPECT_EQ(open_dialogs(), 0);
+  kit::SetApplicationSettings(nullptr);
 }
 
 TEST_F(MainFrameTest, ChannelsOpenAsListViewTabsOfTheFrame) {
