@@ -103,9 +103,11 @@ void ChannelContentListener::on_contents_changed(const CodeList& codes) {
   kept_codes_ = codes;
 }
 
-void ChannelContentListener::on_channel_removed() {
+void ChannelContentListener::on_channel_removed() { clear_contents(); }
+
+void ChannelContentListener::clear_contents() {
   apply(CodeList{});
-  kept_codes_.clear();
+  CodeList().swap(kept_codes_);
 }
 
 SubscribableChannel::SubscribableChannel(std::string code, std::string caption,

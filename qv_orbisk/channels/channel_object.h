@@ -119,8 +119,12 @@ void net_changes(const std::vector<ContentChange>& changes, std::vector<std::str
 class ChannelContentListener : public ChannelListener {
  public:
   void on_contents_changed(const CodeList& codes) override;
-  // Every kept code is reported removed, then the kept list is empty.
+  // clear_contents: the channel is gone.
   void on_channel_removed() override;
+  // Every kept code is reported removed, then the kept list is empty (its
+  // storage freed). Owners call it when they stop following a channel
+  // before they follow another.
+  void clear_contents();
 
   virtual void on_contents_diff(const std::vector<ContentChange>& /*changes*/) {}
   virtual void on_code_removed(const std::string& code) = 0;

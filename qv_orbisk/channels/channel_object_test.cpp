@@ -238,6 +238,31 @@ TEST(ChannelContentListenerTest, ChannelRemovalReportsEveryKeptCode) {
   EXPECT_TRUE(l.kept_codes().empty());
 }
 
+// An owner that stops following a channel: every kept code leaves, the
+// channel itself is untouched, and the next channel's codes all come as new.
+TEST(ChannelContentListenerTest, ClearingReportsEveryKeptCodeOnceAndStartsAfresh) {
+  auto channel = make_channel("X", {"A", "B", "A"});
+  RecordingContentListener l;
+  l.clear_contents();  // nothing kept yet: no call
+  EXPECT_TRUE(l.calls.empty());
+  ASSERT_EQ(l.diffs.size(), 1u);
+  EXPECT_TRUE(l.diffs[0].empty());
+  channel->attach(&l);
+  l.calls.clear();
+  l.diffs.clear();
+  channel->detach(&l);
+  l.clear_contents();
+  EXPECT_EQ(l.calls, (std::vector<std::string>{"-A", "-B", "-A"}));
+  EXPECT_TRUE(l.kept_codes().empty());
+  EXPECT_EQ(channel->contents(), (CodeList{"A", "B", "A"}));
+  l.calls.clear();
+  l.clear_contents();  // twice: nothing more
+  EXPECT_TRUE(l.calls.empty());
+  auto other = make_channel("Y", {"B", "C"});
+  other->attach(&l);
+  EXPECT_EQ(l.calls, (std::vector<std::string>{"+B", "+C"}));
+}
+
 std::string bits(std::initializer_list<int> on) {
   std::string text(128, '0');
   for (int b : on) text[b] = '1';
