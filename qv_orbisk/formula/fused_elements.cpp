@@ -221,8 +221,7 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
     if (x.values.IsView()) {
       // A data name: its attributes copied into a shell kept from the runs
       // before, the values (a view) replaced.
-      result = pool_.TakeShell(x);
-      give_back(result.values.TakeBuffer());
+      result = pool_.TakeBareShell(x);
       result = x;
     } else if (!same_but_values(x, plain)) {
       return nullptr;

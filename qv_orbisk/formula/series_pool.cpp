@@ -149,6 +149,15 @@ FormulaDataPtr SeriesPool::Share(FormulaData&& result) {
 }
 
 FormulaData SeriesPool::TakeShell(const FormulaData& model) {
+  FormulaData shell = TakeBareShell(model);
+  // Only the room is wanted: the copy into the shell writes every value.
+  std::vector<double> room = Room(model.values.size());
+  room.clear();
+  shell.values = std::move(room);
+  return shell;
+}
+
+FormulaData SeriesPool::TakeBareShell(const FormulaData& model) {
   FormulaData shell;
   // One made like the model takes its copy without allocating.
   const auto it = std::find_if(shells_.rbegin(), shells_.rend(),
@@ -157,10 +166,7 @@ FormulaData SeriesPool::TakeShell(const FormulaData& model) {
     shell = std::move(it->data);
     shells_.erase(std::next(it).base());
   }
-  // Only the room is wanted: the copy into the shell writes every value.
-  std::vector<double> room = Room(model.values.size());
-  room.clear();
-  shell.values = std::move(room);
+  Give(shell.values.TakeBuffer());
   return shell;
 }
 

@@ -60,6 +60,9 @@ class SeriesPool {
   // the model's values: copying the model into it (copy assignment)
   // allocates nothing when the two look alike.
   FormulaData TakeShell(const FormulaData& model);
+  // The same without room for the values, for a caller that gives the
+  // series a buffer of its own.
+  FormulaData TakeBareShell(const FormulaData& model);
   // A recycled (or new) series equal to `model` but for its values, which
   // are empty and keep their capacity for the caller to fill. Slots keep
   // what they were made from, so the series of a data name comes back with
