@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/fml_instructions.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/series_elements.h"
@@ -21,7 +22,7 @@ constexpr std::size_t kBlock = 256;
 constexpr int kMostHeight = 48;
 
 // The built-ins deferred, beside the operator opcodes.
-enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift };
+enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal };
 
 bool same_name(const std::string& name, const char* upper) {
   std::size_t i = 0;
@@ -37,7 +38,13 @@ int call_kind(const std::string& name, std::size_t count) {
   if (count == 2 && same_name(name, "MIN")) return kMin;
   if (count == 3 && same_name(name, "IF")) return kIf;
   if (count == 2 && same_name(name, "REF")) return kShift;
+  if (count == 3 && same_name(name, "SMA")) return kSmoothed;
+  if ((count == 1 || count == 2) && same_name(name, "SUM")) return kTotal;
   return -1;
+}
+
+bool is_number(const FormulaValue& value) {
+  return value.index() == kIntKind || value.index() == kDoubleKind;
 }
 
 bool unary_kind(int kind) {
@@ -65,6 +72,11 @@ void each2(const double* const* in, double* __restrict out, std::size_t m, Op op
 }
 
 // One block of one operation (not a reference, which reads its own bars).
+// Built for the wider vectors where the processor has them: the same
+// operations on more lanes give the same values.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void apply(int kind, const double* const* in, double* __restrict out, std::size_t m) {
   switch (kind) {
     case op_inc:
@@ -124,14 +136,12 @@ void shifted(const double* x, std::size_t k, std::size_t b, std::size_t m, doubl
   if (j < m) std::memcpy(out + j, x + (b + j - k), (m - j) * sizeof(double));
 }
 
-}  // namespace
-
-// An operand as the evaluation reads it.
-struct FusedElements::Operand {
-  const FormulaData* series = nullptr;  // a series as long as the bars
-  double number = 0;                    // else a number
-  bool usable = false;
+// The sink of an evaluation that writes the root's own values.
+struct NoSink {
+  void operator()(const double*, std::size_t, std::size_t) const {}
 };
+
+}  // namespace
 
 FusedElements::FusedElements(SeriesPool& pool, std::size_t bars, bool enabled)
     : pool_(pool),
@@ -169,12 +179,28 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
   if (!enabled_) return nullptr;
   const int kind = call_kind(name, arguments.size());
   if (kind < 0) return nullptr;
+  if (kind == kSmoothed || kind == kTotal) {
+    // Streamed when X is deferred; the arguments read as the built-in's
+    // adaptor reads them.
+    const auto* x = std::get_if<FormulaDataPtr>(&arguments[0]);
+    SeriesPool::Deferred* operand = x != nullptr ? Pending(x->get()) : nullptr;
+    if (operand == nullptr) return nullptr;
+    for (std::size_t k = 1; k < arguments.size(); ++k) {
+      if (!is_number(arguments[k])) return nullptr;
+    }
+    if (kind == kTotal) {
+      if (arguments.size() == 2 && to_int(arguments[1]) != 0) return nullptr;
+      return Stream(*operand, RunningTotal());
+    }
+    const int n = to_int(arguments[1]);
+    const int m = to_int(arguments[2]);
+    if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
+    return Stream(*operand, SmoothedAverageRun(n, m));
+  }
   if (kind != kShift) return Defer(kind, arguments, arguments.size(), 0);
   // REF(X, k): k a number of bars, not negative (later bars go the
   // ordinary way).
-  const int k = arguments[1].index() == kIntKind || arguments[1].index() == kDoubleKind
-                    ? to_int(arguments[1])
-                    : -1;
+  const int k = is_number(arguments[1]) ? to_int(arguments[1]) : -1;
   if (k < 0) return nullptr;
   // The reference reads bars of X across blocks: X is worked out first.
   Resolve(arguments[0]);
@@ -251,7 +277,20 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
 void FusedElements::Resolve(const FormulaValue& value) {
   const FormulaDataPtr* series = std::get_if<FormulaDataPtr>(&value);
   if (series == nullptr) return;
-  if (SeriesPool::Deferred* node = Pending(series->get())) Evaluate(*node);
+  if (SeriesPool::Deferred* node = Pending(series->get())) {
+    Evaluate(*node, static_cast<NoSink*>(nullptr));
+  }
+}
+
+template <class Run>
+FormulaDataPtr FusedElements::Stream(SeriesPool::Deferred& operand, Run run) {
+  FormulaData result(pooled_buffer(bars_));
+  double* out = result.values.data();
+  auto sink = [&](const double* values, std::size_t first, std::size_t count) {
+    run.Feed(values, count, out + first);
+  };
+  Evaluate(operand, &sink);
+  return share_series(std::move(result));
 }
 
 void FusedElements::Collect(std::size_t index) {
@@ -268,7 +307,8 @@ void FusedElements::Collect(std::size_t index) {
   order_.push_back(index);
 }
 
-void FusedElements::Evaluate(SeriesPool::Deferred& root) {
+template <class Sink>
+void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
   ++mark_;
   order_.clear();
   const std::size_t rootIndex = static_cast<std::size_t>(&root - nodes_.data());
@@ -279,7 +319,7 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root) {
   std::size_t numbers = 0;
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
-    if (index != rootIndex) node.slot = blocks++;
+    if (index != rootIndex || sink != nullptr) node.slot = blocks++;
     for (std::size_t k = 0; k < node.count; ++k) {
       const FormulaValue& operand = node.operands[k];
       const auto* series = std::get_if<FormulaDataPtr>(&operand);
@@ -313,15 +353,18 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root) {
       node.input[k] = block;
     }
   }
-  double* out = root.result->values.data();
+  // Without a sink the root writes its own values; with one they stay
+  // unwritten, the root still waiting for a reader of its own.
+  double* out = sink == nullptr ? root.result->values.data() : nullptr;
   for (std::size_t b = 0; b < bars_; b += kBlock) {
     const std::size_t m = std::min(kBlock, bars_ - b);
     for (const std::size_t index : order_) {
       SeriesPool::Deferred& node = nodes_[index];
-      double* to = index == rootIndex ? out + b : scratch.data() + node.slot * kBlock;
+      const bool writes = index == rootIndex && sink == nullptr;
+      double* to = writes ? out + b : scratch.data() + node.slot * kBlock;
       if (node.kind == kShift) {
         const std::size_t k = static_cast<std::size_t>(node.shift);
-        if (b >= k && index != rootIndex) {
+        if (b >= k && !writes) {
           node.block = node.input[0] + (b - k);  // read in place
         } else {
           shifted(node.input[0], k, b, m, to);
@@ -338,7 +381,8 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root) {
       apply(node.kind, from, to, m);
       node.block = to;
     }
+    if (sink != nullptr) (*sink)(root.block, b, m);
   }
   give_back(std::move(scratch));
-  root.pending = false;
+  if (sink == nullptr) root.pending = false;
 }

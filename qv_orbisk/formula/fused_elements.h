@@ -20,7 +20,7 @@
 // for bit as the operations one at a time give.
 //
 // Only operations over series as long as the bars (and numbers) are
-// deferred: anything else goes the ordinary way. One object serves one run
+// deferred (and streamed): anything else goes the ordinary way. One object serves one run
 // of a formula; its records live in the formula's pool.
 class FusedElements {
  public:
@@ -33,18 +33,25 @@ class FusedElements {
   // The deferred result of an operator on its operands, or nullptr where the
   // operator goes the ordinary way.
   FormulaDataPtr Operator(int opcode, const FormulaValue* operands, std::size_t count);
-  // The same for a call of a built-in (arguments in parameter order).
+  // The same for a call of a built-in (arguments in parameter order). SMA
+  // and SUM(X, 0) of a deferred series are worked out here at once, fed
+  // block by block from the chain, whose own values are never written.
   FormulaDataPtr Call(const std::string& name, const std::deque<FormulaValue>& arguments);
   // Works out the values of a deferred series; nothing for any other value.
   void Resolve(const FormulaValue& value);
 
  private:
-  struct Operand;
   template <class Operands>
   FormulaDataPtr Defer(int kind, const Operands& operands, std::size_t count, int shift);
   // The record whose result is `series` and still waits; nullptr otherwise.
   SeriesPool::Deferred* Pending(const FormulaData* series);
-  void Evaluate(SeriesPool::Deferred& root);
+  // Works out the root's chain block by block: into the root's values, or
+  // (with a sink) handing each block of the root's values to
+  // sink(values, first bar, bars).
+  template <class Sink>
+  void Evaluate(SeriesPool::Deferred& root, Sink* sink);
+  template <class Run>
+  FormulaDataPtr Stream(SeriesPool::Deferred& operand, Run run);
   void Collect(std::size_t node);
 
   SeriesPool& pool_;

@@ -91,8 +91,8 @@ Outputs run(const std::string& script, const std::shared_ptr<FixedBarProvider>& 
 // bars (REF of data names, of results, of numbers, by a series, negative),
 // the recursions and built-ins that read their operands whole, every
 // operator, numbers on either side, one-value constants, IF with number
-// branches, chains reused after an output and a chain deeper than the
-// evaluation goes in one piece.
+// branches, chains reused after an output, averages fed from chains and a
+// chain deeper than the evaluation goes in one piece.
 const char* const kScripts[] = {
     "LC := REF(CLOSE, 1);\n"
     "RSI : SMA(MAX(CLOSE - LC, 0), 14, 1) / SMA(ABS(CLOSE - LC), 14, 1) * 100;",
@@ -117,6 +117,11 @@ const char* const kScripts[] = {
     "K : IF(CLOSE > 40, 1, 0); L : IF(VOL > 300, CLOSE, OPEN); M : IF(1, CLOSE, 0);\n"
     "N : ABS(CLOSE - 40) / 0; O : CLOSE / (OPEN - OPEN);",
     "X := CLOSE - OPEN; A : X; B : X * 2 + A; C : MA(X, 3) - X;",
+    // Averages and totals fed from a chain block by block, with arguments
+    // that give no average.
+    "A : SMA(CLOSE - OPEN, 0, 1); B : SMA(CLOSE * 2, 300, 1); C : SUM(VOL - 500);\n"
+    "D : SUM(CLOSE - OPEN, 0) + SMA(REF(CLOSE, 2), 5, 2); E : SMA(HIGH - LOW, -1, 1);\n"
+    "F : SMA(CLOSE > OPEN, 3, 5); G : SUM(CLOSE - OPEN, 3); H : SMA(CLOSE - 1, 4, 1) - (CLOSE - 1);",
     "A : C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+"
     "C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C;",
 };
