@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qv_orbisk/formula/builtin_series_support.h"
+#include "qv_orbisk/formula/series_elements.h"
 #include "qv_orbisk/formula/formula_value.h"
 
 using builtin_support::kNaN;
@@ -50,10 +51,8 @@ FormulaData if_then_else(const FormulaData& condition, const FormulaData& a, con
   const auto choose = [&](auto then, auto otherwise) {
     const double* c = cond.data();
     double* out = result.values.data();
-    // Both branches are read and one is picked, without a jump a bar.
     for (std::size_t i = 0; i < n; ++i) {
-      const double picked = builtin_support::is_zero(c[i]) ? otherwise(i) : then(i);
-      out[i] = std::isnan(c[i]) ? kNaN : picked;
+      out[i] = series_elements::choice(c[i], then(i), otherwise(i));
     }
   };
   const auto number = [](const FormulaData& s) {

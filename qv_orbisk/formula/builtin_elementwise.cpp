@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qv_orbisk/formula/builtin_series_support.h"
+#include "qv_orbisk/formula/series_elements.h"
 
 using builtin_support::kNaN;
 
@@ -81,7 +82,7 @@ FormulaData text_drawing(const FormulaData& condition, const FormulaData& price,
 }  // namespace
 
 FormulaData absolute(const FormulaData& x) {
-  return each(x, [](double v) { return std::fabs(v); });
+  return each(x, series_elements::op<series_elements::absolute>);
 }
 
 FormulaData round_to(const FormulaData& x, int decimals) {

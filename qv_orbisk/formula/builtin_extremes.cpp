@@ -158,24 +158,25 @@ FormulaData extreme_of_last(const FormulaData& x, int n) {
 }
 
 // The start bar of each bar's scan: the n-th most recent bar at which the
-// condition holds, or bar 0.
-std::vector<std::size_t> scan_starts(const std::vector<double>& condition, int n) {
-  std::vector<std::size_t> starts(condition.size(), 0);
-  std::vector<std::size_t> events;
+// condition holds, or bar 0. `events` has room for one index per bar.
+void scan_starts(const std::vector<double>& condition, int n,
+                 builtin_support::ScratchIndices& starts, builtin_support::ScratchIndices& events) {
+  std::size_t eventCount = 0;
   for (std::size_t i = 0; i < condition.size(); ++i) {
     const bool event = builtin_support::holds(condition[i]);
     if (event) {
-      events.push_back(i);
+      events.Set(eventCount++, i);
     }
+    std::size_t start = 0;
     if (n >= 1) {
-      if (events.size() >= builtin_support::length_of(n)) {
-        starts[i] = events[events.size() - builtin_support::length_of(n)];
+      if (eventCount >= builtin_support::length_of(n)) {
+        start = events[eventCount - builtin_support::length_of(n)];
       }
     } else if (n == 0 && !event) {
-      starts[i] = i;  // the count is already 0 after the bar itself
+      start = i;  // the count is already 0 after the bar itself
     }
+    starts.Set(i, start);
   }
-  return starts;
 }
 
 // Scanned from the newest bar back, a NaN makes the extreme NaN and the bar
@@ -193,11 +194,17 @@ FormulaData extreme_since(const FormulaData& condition, const FormulaData& x, in
   const std::vector<double>& v = values.values;
   const double initial =
       Better()(1.0, 0.0) ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-  std::vector<std::size_t> nextMissing(length + 1, length);
+  // Index lists in the pool's scratch buffers: a rerun allocates none.
+  builtin_support::ScratchIndices nextMissing(length + 1);
+  nextMissing.Set(length, length);
   for (std::size_t i = length; i-- > 0;) {
-    nextMissing[i] = std::isnan(v[i]) ? i : nextMissing[i + 1];
+    nextMissing.Set(i, std::isnan(v[i]) ? i : nextMissing[i + 1]);
   }
-  const std::vector<std::size_t> starts = scan_starts(cond, n);
+  builtin_support::ScratchIndices starts(length);
+  {
+    builtin_support::ScratchIndices events(length);
+    scan_starts(cond, n, starts, events);
+  }
   FormulaData result = builtin_support::missing_series(length);
   WindowExtreme<Better> window(v);
   std::size_t pushed = 0;  // bars [0, pushed) have been offered to the window

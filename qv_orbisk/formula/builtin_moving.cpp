@@ -170,37 +170,32 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
   return result;
 }
 
-FormulaData smoothed_moving_average(const FormulaData& x, int n, int m) {
-  const std::size_t length = x.values.size();
-  if (n < 0 || m < 0 || length == 0 || !fits(x, n)) {
-    return builtin_support::missing_series(length);
-  }
-  const int count = n == 0 ? 1 : n;
-  const double w = static_cast<double>(m) / count;
-  const double* in = x.values.data();
-  // The seed: the mean of the first `count` valid values.
-  std::size_t seen = 0;
-  std::size_t p = 0;
-  double sum = 0;
-  for (; p < length; ++p) {
-    if (!std::isnan(in[p])) {
-      sum += in[p];
-      if (++seen == static_cast<std::size_t>(count)) {
-        break;
-      }
+bool SmoothedAverageRun::Runs(std::size_t length, int n, int m) {
+  return n >= 0 && m >= 0 && length > 0 && static_cast<std::size_t>(n) <= length;
+}
+
+SmoothedAverageRun::SmoothedAverageRun(int n, int m)
+    : count_(static_cast<std::size_t>(n == 0 ? 1 : n)),
+      w_(static_cast<double>(m) / static_cast<double>(n == 0 ? 1 : n)) {}
+
+void SmoothedAverageRun::Feed(const double* in, std::size_t count, double* out) {
+  std::size_t i = 0;
+  // The seed: the mean of the first `count_` valid values; NaN before it.
+  for (; i < count && !seeded_; ++i) {
+    out[i] = kNaN;
+    if (std::isnan(in[i])) continue;
+    sum_ += in[i];
+    if (++seen_ == count_) {
+      seeded_ = true;
+      previous_ = sum_ / static_cast<double>(count_);
+      out[i] = previous_;
     }
   }
-  if (seen < static_cast<std::size_t>(count)) {
-    return builtin_support::missing_series(length);
-  }
-  FormulaData result(pooled_buffer(length));
-  double* out = result.values.data();
-  std::fill(out, out + p, kNaN);
   // The average stays in a register from bar to bar: a NaN bar is written
   // as NaN and the next valid value starts again from itself.
-  double previous = sum / count;
-  out[p] = previous;
-  for (std::size_t i = p + 1; i < length; ++i) {
+  const double w = w_;
+  double previous = previous_;
+  for (; i < count; ++i) {
     const double v = in[i];
     if (std::isnan(v)) {
       out[i] = previous = kNaN;
@@ -209,6 +204,29 @@ FormulaData smoothed_moving_average(const FormulaData& x, int n, int m) {
     previous = std::isnan(previous) ? v : (1 - w) * previous + w * v;
     out[i] = previous;
   }
+  previous_ = previous;
+}
+
+void RunningTotal::Feed(const double* in, std::size_t count, double* out) {
+  double total = total_;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::isnan(in[i])) {
+      out[i] = kNaN;
+    } else {
+      total += in[i];
+      out[i] = total;
+    }
+  }
+  total_ = total;
+}
+
+FormulaData smoothed_moving_average(const FormulaData& x, int n, int m) {
+  const std::size_t length = x.values.size();
+  if (!SmoothedAverageRun::Runs(length, n, m)) {
+    return builtin_support::missing_series(length);
+  }
+  FormulaData result(pooled_buffer(length));
+  SmoothedAverageRun(n, m).Feed(x.values.data(), length, result.values.data());
   return result;
 }
 
@@ -253,17 +271,7 @@ FormulaData window_sum(const FormulaData& x, int n) {
 FormulaData cumulative_sum(const FormulaData& x) {
   const std::size_t length = x.values.size();
   FormulaData result(pooled_buffer(length));
-  const double* in = x.values.data();
-  double* out = result.values.data();
-  double total = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (std::isnan(in[i])) {
-      out[i] = kNaN;
-    } else {
-      total += in[i];
-      out[i] = total;
-    }
-  }
+  RunningTotal().Feed(x.values.data(), length, result.values.data());
   return result;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+
 #include "qv_orbisk/formula/formula_data.h"
 
 // Moving averages and running sums of one series. Every result is a new
@@ -29,3 +32,32 @@ FormulaData window_sum(const FormulaData& x, int n);
 // do not break the total.
 FormulaData cumulative_sum(const FormulaData& x);
 FormulaData cumulative_product(const FormulaData& x);
+
+// SMA(X, n, m) and the running total of SUM(X, 0) bar by bar, for a caller
+// that has X in blocks of bars (the fused chains of fused_elements.h): each
+// Feed writes the results of the next `count` bars, as the whole-series
+// forms above (which feed their series in one block) give them.
+class SmoothedAverageRun {
+ public:
+  // Whether SMA(X, n, m) over `length` bars is worked out bar by bar (else
+  // every value is missing).
+  static bool Runs(std::size_t length, int n, int m);
+  SmoothedAverageRun(int n, int m);
+  void Feed(const double* in, std::size_t count, double* out);
+
+ private:
+  std::size_t count_;  // the valid values of the seed
+  double w_;
+  std::size_t seen_ = 0;
+  double sum_ = 0;
+  bool seeded_ = false;
+  double previous_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+class RunningTotal {
+ public:
+  void Feed(const double* in, std::size_t count, double* out);
+
+ private:
+  double total_ = 0;
+};

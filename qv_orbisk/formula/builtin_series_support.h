@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -62,6 +64,22 @@ struct ScratchValues {
   ScratchValues(const ScratchValues&) = delete;
   ScratchValues& operator=(const ScratchValues&) = delete;
   std::vector<double> values;
+};
+
+// n bar indices in a scratch buffer of the running formula's pool, each
+// stored bit for bit in one of its doubles, so that a rerun allocates none.
+class ScratchIndices {
+ public:
+  explicit ScratchIndices(std::size_t n) : scratch_(pooled_buffer(n)) {}
+  std::size_t operator[](std::size_t k) const {
+    return static_cast<std::size_t>(std::bit_cast<std::uint64_t>(scratch_.values[k]));
+  }
+  void Set(std::size_t k, std::size_t index) {
+    scratch_.values[k] = std::bit_cast<double>(static_cast<std::uint64_t>(index));
+  }
+
+ private:
+  ScratchValues scratch_;
 };
 
 // A series of n copies of a number, for the forms that take a number where

@@ -1,6 +1,7 @@
 #include "qv_orbisk/formula/fml_instructions.h"
 
 #include <iomanip>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_error.h"
+#include "qv_orbisk/formula/fused_elements.h"
 #include "qv_orbisk/formula/operators.h"
 #include "qv_orbisk/formula/series_pool.h"
 
@@ -94,6 +96,10 @@ class Machine {
 
   void Prepare() {
     barCount_ = static_cast<int>(provider_->BarCount());
+    // Chains of element-wise operations are fused where the built-in table
+    // answers the calls (another resolver may mean something else by MAX).
+    fused_.emplace(pool_, static_cast<std::size_t>(std::max(barCount_, 0)),
+                   pool_.fuseElementwise && &resolver_ == &FmlInstructions::BuiltinResolver());
     const std::size_t fundamentalCount =
         provider_->GetFundamentalSeries(DataProvider::kFundamentalTime).size();
     if (barCount_ > 0 && fundamentalCount > 0 &&
@@ -230,7 +236,7 @@ class Machine {
       return;
     }
     if (!WholeLength(operands, N)) {
-      stack_.push_back(compute());
+      stack_.push_back(Computed(operands, compute));
       return;
     }
     if (SeriesPool::Repeat* repeat = FindRepeat(opcode, nullptr, operands, N)) {
@@ -239,10 +245,23 @@ class Machine {
       return;
     }
     const std::size_t at = AddRepeat(opcode, nullptr, operands, N);
-    FormulaValue result = compute();
+    FormulaValue result;
+    if (FormulaDataPtr deferred = fused_->Operator(opcode, operands, N)) {
+      result = std::move(deferred);
+    } else {
+      result = Computed(operands, compute);
+    }
     repeats_[at].result = result;
     repeats_[at].live = WholeLength(result);
     stack_.push_back(std::move(result));
+  }
+
+  // An operation that reads its operands' values: deferred ones are worked
+  // out first.
+  template <std::size_t N, class Compute>
+  FormulaValue Computed(const FormulaValue (&operands)[N], Compute compute) {
+    for (const FormulaValue& operand : operands) fused_->Resolve(operand);
+    return compute();
   }
 
   // Before an output is renamed and given its attributes: a result given
@@ -299,7 +318,12 @@ class Machine {
     // The operands are kept before the call, which may move them away.
     const std::size_t at = repeatable ? AddRepeat(op_call_func, &name, arguments, operands) : 0;
     FormulaValue result;
-    resolver_(result, provider_, name, arguments);
+    if (FormulaDataPtr deferred = fused_->Call(name, arguments)) {
+      result = std::move(deferred);
+    } else {
+      for (const FormulaValue& argument : arguments) fused_->Resolve(argument);
+      resolver_(result, provider_, name, arguments);
+    }
     arguments.clear();
     if (repeatable) {
       repeats_[at].result = result;
@@ -325,6 +349,7 @@ class Machine {
   }
 
   void Output(const std::string& name) {
+    fused_->Resolve(Top());
     FormulaDataPtr series = to_series(Top());
     if (!series) {
       return;
@@ -360,6 +385,8 @@ class Machine {
   SeriesPool::Variable* lastAssigned_ = nullptr;
   std::map<std::string, std::shared_ptr<DataProvider>> fmlSources_;
   int barCount_ = 0;
+  // After the tables above, so that it lets go of its operands first.
+  std::optional<FusedElements> fused_;
 };
 
 }  // namespace

@@ -70,6 +70,7 @@ class ScriptFormula : public Formula {
   const std::shared_ptr<const FmlInstructions>& Program() const { return program_; }
   // What the formula keeps from run to run.
   const SeriesPool& Pool() const { return *pool_.pool; }
+  SeriesPool& Pool() { return *pool_.pool; }
 
   void DoPropExchange(kit::PropExchange& px) override;
   FormulaOutputs Calculate(std::shared_ptr<DataProvider> provider) override;

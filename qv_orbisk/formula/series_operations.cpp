@@ -4,13 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "qv_orbisk/formula/series_elements.h"
 #include "qv_orbisk/formula/series_pool.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool is_zero(double x) { return std::fabs(x) < kSeriesTolerance; }
 
 // The fill value with which a series is lengthened.
 double extension_fill(const FormulaData& s) {
@@ -47,14 +46,6 @@ FormulaData combine(const FormulaData& l, const FormulaData& r, Op op) {
   return result;
 }
 
-// An operation whose element is NaN when either element is NaN.
-template <class Op>
-FormulaData combine_guarded(const FormulaData& l, const FormulaData& r, Op op) {
-  return combine(l, r, [op](double a, double b) {
-    return (std::isnan(a) || std::isnan(b)) ? kNaN : op(a, b);
-  });
-}
-
 template <class Op>
 FormulaData transform(const FormulaData& s, Op op) {
   FormulaData result(pooled_buffer(s.values.size()));
@@ -66,8 +57,6 @@ FormulaData transform(const FormulaData& s, Op op) {
   result.isSeries = s.isSeries;
   return result;
 }
-
-double truth(bool b) { return b ? 1.0 : 0.0; }
 
 }  // namespace
 
@@ -87,62 +76,52 @@ AlignedValues::AlignedValues(const FormulaData& s, std::size_t n) {
 
 AlignedValues::~AlignedValues() { give_back(std::move(copy_)); }
 
-FormulaData series_sum(const FormulaData& l, const FormulaData& r) {
-  return combine(l, r, [](double a, double b) { return a + b; });
-}
+namespace e = series_elements;
+
+FormulaData series_sum(const FormulaData& l, const FormulaData& r) { return combine(l, r, e::op<e::sum>); }
 FormulaData series_difference(const FormulaData& l, const FormulaData& r) {
-  return combine(l, r, [](double a, double b) { return a - b; });
+  return combine(l, r, e::op<e::difference>);
 }
 FormulaData series_product(const FormulaData& l, const FormulaData& r) {
-  return combine(l, r, [](double a, double b) { return a * b; });
+  return combine(l, r, e::op<e::product>);
 }
 FormulaData series_quotient(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return is_zero(b) ? 0.0 : a / b; });
+  return combine(l, r, e::op<e::quotient>);
 }
 FormulaData series_remainder(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return std::fmod(a, b); });
+  return combine(l, r, e::op<e::remainder>);
 }
 FormulaData series_maximum(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return std::max(a, b); });
+  return combine(l, r, e::op<e::maximum>);
 }
 FormulaData series_minimum(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return std::min(a, b); });
+  return combine(l, r, e::op<e::minimum>);
 }
 FormulaData series_equal(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return truth(is_zero(a - b)); });
+  return combine(l, r, e::op<e::equal>);
 }
 FormulaData series_not_equal(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return truth(!is_zero(a - b)); });
+  return combine(l, r, e::op<e::not_equal>);
 }
 FormulaData series_greater(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return truth(a - b > kSeriesTolerance); });
+  return combine(l, r, e::op<e::greater>);
 }
 FormulaData series_greater_equal(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(
-      l, r, [](double a, double b) { return truth(a - b > kSeriesTolerance || is_zero(a - b)); });
+  return combine(l, r, e::op<e::greater_equal>);
 }
 FormulaData series_less(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r, [](double a, double b) { return truth(b - a > kSeriesTolerance); });
+  return combine(l, r, e::op<e::less>);
 }
 FormulaData series_less_equal(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(
-      l, r, [](double a, double b) { return truth(b - a > kSeriesTolerance || is_zero(a - b)); });
+  return combine(l, r, e::op<e::less_equal>);
 }
 FormulaData series_logical_and(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r,
-                         [](double a, double b) { return truth(!is_zero(a) && !is_zero(b)); });
+  return combine(l, r, e::op<e::logical_and>);
 }
 FormulaData series_logical_or(const FormulaData& l, const FormulaData& r) {
-  return combine_guarded(l, r,
-                         [](double a, double b) { return truth(!is_zero(a) || !is_zero(b)); });
+  return combine(l, r, e::op<e::logical_or>);
 }
 
-FormulaData series_increment(const FormulaData& s) {
-  return transform(s, [](double x) { return x + 1; });
-}
-FormulaData series_decrement(const FormulaData& s) {
-  return transform(s, [](double x) { return x - 1; });
-}
-FormulaData series_negation(const FormulaData& s) {
-  return transform(s, [](double x) { return -x; });
-}
+FormulaData series_increment(const FormulaData& s) { return transform(s, e::op<e::increment>); }
+FormulaData series_decrement(const FormulaData& s) { return transform(s, e::op<e::decrement>); }
+FormulaData series_negation(const FormulaData& s) { return transform(s, e::op<e::negation>); }

@@ -8,15 +8,14 @@ thread_local SeriesPool* current_pool = nullptr;
 
 bool free_slot(const FormulaDataPtr& data) { return data.use_count() == 1; }
 
-// Everything but the values, which a recycled slot refills.
+}  // namespace
+
 bool same_but_values(const FormulaData& a, const FormulaData& b) {
   return a.name == b.name && a.drawKind == b.drawKind && a.isSeries == b.isSeries &&
          a.attributeSeries.empty() && b.attributeSeries.empty() && a.attributeObjects.empty() &&
          b.attributeObjects.empty() && a.sourceProvider == b.sourceProvider &&
          a.visualAttribute == b.visualAttribute;
 }
-
-}  // namespace
 
 SeriesPool::Scope::Scope(SeriesPool& pool) : previous_(current_pool), pool_(pool) {
   current_pool = &pool;
@@ -78,8 +77,12 @@ void SeriesPool::EndRun() {
 std::size_t SeriesPool::BestSpare(std::size_t n) const {
   std::size_t best = spare_.size();
   for (std::size_t i = 0; i < spare_.size(); ++i) {
-    if (spare_[i].capacity() >= n &&
-        (best == spare_.size() || spare_[i].capacity() < spare_[best].capacity())) {
+    if (spare_[i].capacity() < n) continue;
+    // Of two alike, the one holding n values already is resized without
+    // writing a value.
+    if (best == spare_.size() || spare_[i].capacity() < spare_[best].capacity() ||
+        (spare_[i].capacity() == spare_[best].capacity() && spare_[best].size() < n &&
+         spare_[i].size() >= n)) {
       best = i;
     }
   }
@@ -146,6 +149,15 @@ FormulaDataPtr SeriesPool::Share(FormulaData&& result) {
 }
 
 FormulaData SeriesPool::TakeShell(const FormulaData& model) {
+  FormulaData shell = TakeBareShell(model);
+  // Only the room is wanted: the copy into the shell writes every value.
+  std::vector<double> room = Room(model.values.size());
+  room.clear();
+  shell.values = std::move(room);
+  return shell;
+}
+
+FormulaData SeriesPool::TakeBareShell(const FormulaData& model) {
   FormulaData shell;
   // One made like the model takes its copy without allocating.
   const auto it = std::find_if(shells_.rbegin(), shells_.rend(),
@@ -154,10 +166,7 @@ FormulaData SeriesPool::TakeShell(const FormulaData& model) {
     shell = std::move(it->data);
     shells_.erase(std::next(it).base());
   }
-  // Only the room is wanted: the copy into the shell writes every value.
-  std::vector<double> room = Room(model.values.size());
-  room.clear();
-  shell.values = std::move(room);
+  Give(shell.values.TakeBuffer());
   return shell;
 }
 

@@ -60,6 +60,9 @@ class SeriesPool {
   // the model's values: copying the model into it (copy assignment)
   // allocates nothing when the two look alike.
   FormulaData TakeShell(const FormulaData& model);
+  // The same without room for the values, for a caller that gives the
+  // series a buffer of its own.
+  FormulaData TakeBareShell(const FormulaData& model);
   // A recycled (or new) series equal to `model` but for its values, which
   // are empty and keep their capacity for the caller to fill. Slots keep
   // what they were made from, so the series of a data name comes back with
@@ -89,6 +92,35 @@ class SeriesPool {
     bool live = false;
   };
   std::vector<Repeat>& Repeats() { return repeats_; }
+
+  // An element-wise operation left for later (fused_elements.h): its
+  // result's values are worked out with the chain it belongs to, in one
+  // pass, when something reads them. The entries keep their storage from
+  // run to run.
+  struct Deferred {
+    static constexpr std::size_t kMostOperands = 3;
+    int kind = 0;
+    FormulaDataPtr result;
+    std::size_t count = 0;
+    FormulaValue operands[kMostOperands];
+    int shift = 0;   // bars, of a reference to earlier bars
+    int height = 1;  // of the chain of deferred operations it ends
+    bool pending = false;
+    unsigned mark = 0;     // of the last evaluation that visited it
+    std::size_t slot = 0;  // its block in that evaluation's scratch buffer
+    // Where that evaluation reads each operand: a series from the block's
+    // first bar on (`moves`), a fixed block, or (`from` not null) where
+    // the operation under it left the block's values.
+    const double* input[kMostOperands] = {};
+    const double* const* from[kMostOperands] = {};
+    bool moves[kMostOperands] = {};
+    const double* block = nullptr;  // its values of the block evaluated
+  };
+  std::vector<Deferred>& DeferredOperations() { return deferred_; }
+  std::vector<std::size_t>& DeferredOrder() { return deferredOrder_; }
+  // Whether runs on this pool fuse chains of element-wise operations
+  // (the values are the same either way; tests compare the two).
+  bool fuseElementwise = true;
 
   // The machine's operand stack, call arguments and variables, kept with
   // their capacity; the machine of a run empties them first.
@@ -131,9 +163,16 @@ class SeriesPool {
   std::size_t lastTakes_ = 0;
   std::vector<FormulaValue> stack_;
   std::vector<Repeat> repeats_;
+  std::vector<Deferred> deferred_;
+  std::vector<std::size_t> deferredOrder_;
   std::deque<FormulaValue> arguments_;
   Variables variables_;
 };
+
+// Everything but the values alike (no attribute series or objects on
+// either): a copy of one into a series made like the other allocates
+// nothing.
+bool same_but_values(const FormulaData& a, const FormulaData& b);
 
 // `n` values equal to `fill`, from the running formula's pool when there is
 // one.

@@ -109,6 +109,11 @@ const char* const kMultiCallScripts[] = {
     "F : RECUSIVE_LOOP(CLOSE, 0.5, 0.25, VOL);\n"
     "G : RECUSIVE_LOOP(CLOSE, 1, 2, OPEN, 1);\n"
     "H : CORR(CLOSE, OPEN, 10);",
+    // Extremes since a condition: their index lists come from the pool.
+    "UP := CLOSE > REF(CLOSE, 1);\n"
+    "A : HIGHESTSINCE(UP, HIGH, 2);\n"
+    "B : LOWESTSINCE(UP, LOW, 1);\n"
+    "C : HIGHESTSINCE(UP, CLOSE, 0);",
     // The extreme of one bar is the series itself, copied.
     "X : HHV(CLOSE - OPEN, 1) - LLV(HIGH, 1);",
 };

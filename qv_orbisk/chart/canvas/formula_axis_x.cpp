@@ -128,9 +128,18 @@ float FormulaAxisX::SlotWidth() const {
   return (rect_.Width - 2 * endMargin_) / static_cast<float>(end_ - first_);
 }
 
-float FormulaAxisX::IndexToX(int index) const {
-  if (first_ >= end_) return rect_.X + rect_.Width * 0.5f;
-  return rect_.X + endMargin_ + (static_cast<float>(index - first_) + 0.5f) * SlotWidth();
+float FormulaAxisX::IndexToX(int index) const { return Mapping().X(index); }
+
+FormulaAxisX::IndexMap FormulaAxisX::Mapping() const {
+  IndexMap map;
+  map.empty = first_ >= end_;
+  map.centre = rect_.X + rect_.Width * 0.5f;
+  if (!map.empty) {
+    map.origin = rect_.X + endMargin_;
+    map.slot = SlotWidth();
+    map.first = first_;
+  }
+  return map;
 }
 
 int FormulaAxisX::XToIndex(float x) const {

@@ -59,6 +59,19 @@ class FormulaAxisX {
 
   // Centre of the bar's slot; any index, visible or not.
   float IndexToX(int index) const;
+  // IndexToX for many bars in a row: the slot worked out once, each x the
+  // same float IndexToX gives.
+  struct IndexMap {
+    float origin = 0;  // the left of the first visible slot
+    float slot = 0;
+    int first = 0;
+    bool empty = true;
+    float centre = 0;  // every x of an empty range
+    float X(int index) const {
+      return empty ? centre : origin + (static_cast<float>(index - first) + 0.5f) * slot;
+    }
+  };
+  IndexMap Mapping() const;
   int XToIndex(float x) const;
   // Interpolated between bars, extended past the last two.
   float TimeToX(double time) const;

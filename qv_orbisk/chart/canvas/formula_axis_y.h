@@ -46,17 +46,37 @@ class FormulaAxisY {
   float GetWidth() const;
   float GetPlotBottom() const;
 
-  // Inline: a frame maps every point of every line.
-  float ValueToY(double value) const {
-    const double span = scaledSpan_;
-    if (minimum_ >= maximum_ || rect_.Height <= 0 || !(std::fabs(span) > 0)) {
-      return rect_.Y + rect_.Height;
+  // ValueToY for many values: what it reads of the axis taken once, so that
+  // a loop writing points keeps it in registers. Each y is the float
+  // ValueToY gives.
+  struct ValueMap {
+    bool flat = true;  // every value at `bottom`
+    float bottom = 0;
+    int mode = 0;
+    double minimum = 0, maximum = 0;
+    float base = 0;  // the y of the scaled minimum
+    double usable = 0, scaledMinimum = 0, span = 1;
+    float Y(double value) const {
+      if (flat) return bottom;
+      if (mode == kInverted) value = maximum - (value - minimum);
+      return static_cast<float>(base - usable * (ScaleIn(mode, value) - scaledMinimum) / span);
     }
-    if (mode_ == kInverted) value = maximum_ - (value - minimum_);
-    const double usable = rect_.Height - topMargin_ - bottomMargin_;
-    return static_cast<float>(rect_.Y + rect_.Height - bottomMargin_ -
-                              usable * (Scale(value) - scaledMinimum_) / span);
+  };
+  ValueMap Mapping() const {
+    ValueMap map;
+    map.bottom = rect_.Y + rect_.Height;
+    map.flat = minimum_ >= maximum_ || rect_.Height <= 0 || !(std::fabs(scaledSpan_) > 0);
+    map.mode = mode_;
+    map.minimum = minimum_;
+    map.maximum = maximum_;
+    map.base = rect_.Y + rect_.Height - bottomMargin_;
+    map.usable = rect_.Height - topMargin_ - bottomMargin_;
+    map.scaledMinimum = scaledMinimum_;
+    map.span = scaledSpan_;
+    return map;
   }
+  // Inline: a frame maps every point of every line.
+  float ValueToY(double value) const { return Mapping().Y(value); }
   double YToValue(float y) const;
   // The shown value of a value (the percentage in percentage mode) and back.
   double Display(double value) const { return display_(value); }
@@ -98,8 +118,9 @@ class FormulaAxisY {
   // The value as the scale mode spaces it, and back: a plain switch, not a
   // stored function, since a frame maps every shown value through it; the
   // scaled ends of the range are kept.
-  double Scale(double v) const {
-    switch (mode_) {
+  double Scale(double v) const { return ScaleIn(mode_, v); }
+  static double ScaleIn(int mode, double v) {
+    switch (mode) {
       case kLogarithmic:
         return v == 0 ? 0.0 : std::log(std::fabs(v));
       case kSquareRoot:

@@ -91,8 +91,9 @@ void DrawThinSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
                     const std::vector<ArgbColor>& fills, float baseY, bool every) {
   const kit::Canvas::Smoothing remembered = canvas.GetSmoothing();
   canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
-  std::vector<kit::Canvas::Segment> run;
-  run.reserve(points.size());
+  // The sticks of one colour, in a buffer kept from frame to frame.
+  thread_local std::vector<kit::Canvas::Segment> run;
+  run.clear();
   ArgbColor lineColor = fills.empty() ? 0 : fills[0];
   ArgbColor runColor = lineColor;
   auto drawRun = [&] {
@@ -205,7 +206,10 @@ void decimate_line_columns(std::vector<PointF>& points, std::vector<ArgbColor>* 
 
 void draw_line_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
                      const std::vector<double>& values, int first, int count) {
-  std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
+  // The points of every line drawn on this thread, in one buffer that keeps
+  // its room from frame to frame.
+  thread_local std::vector<PointF> points;
+  pane.SeriesToPoints(values, first, count, false, points);
   if (points.empty()) return;
   const float width = output_line_width(output, painter.Theme());
   std::vector<ArgbColor> colors = LineColors(output, values, first, count);
@@ -224,17 +228,19 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
   const VisualAttribute& style = output.visualAttribute;
   const float w = std::clamp(pane_bar_width(pane) / 2, 1.0f, 100.0f);
   const bool fromZero = output.drawKind == kDrawColorStick || output.drawKind == kDrawVolStick;
-  std::vector<PointF> points;
+  // As the lines' points, a buffer kept from frame to frame (its own: a
+  // stick line draws its line too).
+  thread_local std::vector<PointF> points;
   std::vector<ArgbColor> fills, outlines;
   float baseY = 0;
   if (fromZero) {
     // From the y of value 0, NaN bars kept as gaps.
-    points = pane.SeriesToPoints(output.values, first, count, true);
+    pane.SeriesToPoints(output.values, first, count, true, points);
     baseY = pane.AxisY().ValueToY(0);
     fills = range_colors(style.barColors1, first, count, style.color.argb);
     outlines = range_colors(style.barColors2, first, count, kNoArgbColor);
   } else {
-    points = pane.SeriesToPoints(output.values, first, count, false);
+    pane.SeriesToPoints(output.values, first, count, false, points);
     baseY = pane.GetPlotRect().GetBottom();
     fills = {style.color.argb};
     outlines = {kNoArgbColor};
@@ -252,7 +258,8 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
 
 void draw_fill_area_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
                           const std::vector<double>& values, int first, int count) {
-  std::vector<PointF> points = pane.SeriesToPoints(values, first, count, false);
+  thread_local std::vector<PointF> points;  // kept from frame to frame
+  pane.SeriesToPoints(values, first, count, false, points);
   if (points.empty()) return;
   if (!painter.DrawsEveryBar()) decimate_line_columns(points);
   std::vector<wxPoint> polygon;

@@ -206,18 +206,30 @@ void PaneGeometry::AutoScale(int first, int count) {
 std::vector<PointF> PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first,
                                                  int count, bool keepGaps) const {
   std::vector<PointF> points;
-  if (first < 0 || count <= 0) return points;
+  SeriesToPoints(series, first, count, keepGaps, points);
+  return points;
+}
+
+void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, int count,
+                                  bool keepGaps, std::vector<PointF>& points) const {
+  points.clear();
+  if (first < 0 || count <= 0) return;
   const std::size_t end =
       std::min(series.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
-  points.reserve(end > static_cast<std::size_t>(first) ? end - static_cast<std::size_t>(first) : 0);
+  if (end <= static_cast<std::size_t>(first)) return;
+  points.resize(end - static_cast<std::size_t>(first));
+  const FormulaAxisX::IndexMap x = axisX_->Mapping();
+  const FormulaAxisY::ValueMap y = axisY_->Mapping();
+  PointF* out = points.data();
   for (std::size_t i = static_cast<std::size_t>(first); i < end; ++i) {
-    if (std::isnan(series[i])) {
-      if (keepGaps) points.push_back(kInvalidScreenPoint);
+    const double v = series[i];
+    if (std::isnan(v)) {
+      if (keepGaps) *out++ = kInvalidScreenPoint;
       continue;
     }
-    points.push_back({axisX_->IndexToX(static_cast<int>(i)), axisY_->ValueToY(series[i])});
+    *out++ = {x.X(static_cast<int>(i)), y.Y(v)};
   }
-  return points;
+  points.resize(static_cast<std::size_t>(out - points.data()));
 }
 
 std::vector<RegionPolygon> PaneGeometry::RegionOf(const FormulaData& output) const {

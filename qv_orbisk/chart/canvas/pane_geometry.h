@@ -89,6 +89,10 @@ class PaneGeometry : public ScreenTranslator {
   // values left out, or given the invalid point with keepGaps.
   std::vector<PointF> SeriesToPoints(const std::vector<double>& series, int first, int count,
                                      bool keepGaps) const;
+  // The same into `points` (emptied first), which keeps its capacity from
+  // frame to frame.
+  void SeriesToPoints(const std::vector<double>& series, int first, int count, bool keepGaps,
+                      std::vector<PointF>& points) const;
   // The polygons of a region output over the visible bars.
   std::vector<RegionPolygon> RegionOf(const FormulaData& output) const;
 

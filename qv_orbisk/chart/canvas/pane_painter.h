@@ -22,15 +22,16 @@ wxColour argb_to_colour(ArgbColor argb);
 // (not below 0), opaque.
 ArgbColor box_frame_color(ArgbColor fill);
 // The whole pixel of a float coordinate (0 for one that is not finite),
-// half away from zero as lround rounds. Inline and without lround's library
-// call: a frame rounds every point of every line. A float plus a half is
-// exact in a double, so its floor is lround's answer.
+// half away from zero as lround rounds. Inline and without a library call:
+// a frame rounds every point of every line. A float plus a half is exact in
+// a double, so its floor is lround's answer; being positive, the floor is
+// the truncation a conversion to int makes.
 inline int to_pixel(float value) {
   if (!std::isfinite(value)) return 0;
   constexpr float kPlain = 1 << 30;
   if (std::fabs(value) < kPlain) {
     const double v = value;
-    return static_cast<int>(v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v));
+    return v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(0.5 - v);
   }
   return static_cast<int>(std::lround(value));
 }

@@ -1,0 +1,388 @@
+#include "qv_orbisk/formula/fused_elements.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+#include "qv_orbisk/formula/builtin_moving.h"
+#include "qv_orbisk/formula/fml_instructions.h"
+#include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/series_elements.h"
+
+namespace {
+
+namespace e = series_elements;
+
+// Bars a block: the intermediate blocks of a chain stay in the first-level
+// cache.
+constexpr std::size_t kBlock = 256;
+// Longer chains have their operands worked out first, so that the
+// evaluation's recursion stays shallow.
+constexpr int kMostHeight = 48;
+
+// The built-ins deferred, beside the operator opcodes.
+enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal };
+
+bool same_name(const std::string& name, const char* upper) {
+  std::size_t i = 0;
+  for (; i < name.size() && upper[i] != '\0'; ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i]) return false;
+  }
+  return i == name.size() && upper[i] == '\0';
+}
+
+int call_kind(const std::string& name, std::size_t count) {
+  if (count == 1 && same_name(name, "ABS")) return kAbs;
+  if (count == 2 && same_name(name, "MAX")) return kMax;
+  if (count == 2 && same_name(name, "MIN")) return kMin;
+  if (count == 3 && same_name(name, "IF")) return kIf;
+  if (count == 2 && same_name(name, "REF")) return kShift;
+  if (count == 3 && same_name(name, "SMA")) return kSmoothed;
+  if ((count == 1 || count == 2) && same_name(name, "SUM")) return kTotal;
+  return -1;
+}
+
+bool is_number(const FormulaValue& value) {
+  return value.index() == kIntKind || value.index() == kDoubleKind;
+}
+
+bool unary_kind(int kind) {
+  return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift;
+}
+
+bool deferred_operator(int opcode, std::size_t count) {
+  if (count == 1) return opcode == op_inc || opcode == op_dec || opcode == op_neg;
+  return count == 2 && ((opcode >= op_mul && opcode <= op_neq) || opcode == op_log_and ||
+                        opcode == op_log_or);
+}
+
+// A block never overlaps the blocks or series it is made from.
+template <class Op>
+void each(const double* const* in, double* __restrict out, std::size_t m, Op op) {
+  const double* __restrict a = in[0];
+  for (std::size_t j = 0; j < m; ++j) out[j] = op(a[j]);
+}
+
+template <class Op>
+void each2(const double* const* in, double* __restrict out, std::size_t m, Op op) {
+  const double* __restrict a = in[0];
+  const double* __restrict b = in[1];
+  for (std::size_t j = 0; j < m; ++j) out[j] = op(a[j], b[j]);
+}
+
+// One block of one operation (not a reference, which reads its own bars).
+// Built for the wider vectors where the processor has them: the same
+// operations on more lanes give the same values.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void apply(int kind, const double* const* in, double* __restrict out, std::size_t m) {
+  switch (kind) {
+    case op_inc:
+      return each(in, out, m, e::op<e::increment>);
+    case op_dec:
+      return each(in, out, m, e::op<e::decrement>);
+    case op_neg:
+      return each(in, out, m, e::op<e::negation>);
+    case kAbs:
+      return each(in, out, m, e::op<e::absolute>);
+    case op_mul:
+      return each2(in, out, m, e::op<e::product>);
+    case op_div:
+      return each2(in, out, m, e::op<e::quotient>);
+    case op_mod:
+      return each2(in, out, m, e::op<e::remainder>);
+    case op_add:
+      return each2(in, out, m, e::op<e::sum>);
+    case op_sub:
+      return each2(in, out, m, e::op<e::difference>);
+    case op_cmp_less_eq:
+      return each2(in, out, m, e::op<e::less_equal>);
+    case op_cmp_less:
+      return each2(in, out, m, e::op<e::less>);
+    case op_cmp_grtr_eq:
+      return each2(in, out, m, e::op<e::greater_equal>);
+    case op_cmp_grtr:
+      return each2(in, out, m, e::op<e::greater>);
+    case op_eq:
+      return each2(in, out, m, e::op<e::equal>);
+    case op_neq:
+      return each2(in, out, m, e::op<e::not_equal>);
+    case op_log_and:
+      return each2(in, out, m, e::op<e::logical_and>);
+    case op_log_or:
+      return each2(in, out, m, e::op<e::logical_or>);
+    case kMax:
+      return each2(in, out, m, e::op<e::maximum>);
+    case kMin:
+      return each2(in, out, m, e::op<e::minimum>);
+    case kIf: {
+      const double* __restrict c = in[0];
+      const double* __restrict a = in[1];
+      const double* __restrict b = in[2];
+      for (std::size_t j = 0; j < m; ++j) out[j] = e::choice(c[j], a[j], b[j]);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Bars [b, b + m) of x moved k bars later (NaN before bar k), as REF gives.
+void shifted(const double* x, std::size_t k, std::size_t b, std::size_t m, double* out) {
+  std::size_t j = 0;
+  for (; j < m && b + j < k; ++j) out[j] = e::kNaN;
+  if (j < m) std::memcpy(out + j, x + (b + j - k), (m - j) * sizeof(double));
+}
+
+// The sink of an evaluation that writes the root's own values.
+struct NoSink {
+  void operator()(const double*, std::size_t, std::size_t) const {}
+};
+
+}  // namespace
+
+FusedElements::FusedElements(SeriesPool& pool, std::size_t bars, bool enabled)
+    : pool_(pool),
+      nodes_(pool.DeferredOperations()),
+      order_(pool.DeferredOrder()),
+      bars_(bars),
+      enabled_(enabled && bars >= 2) {}
+
+FusedElements::~FusedElements() {
+  // Nothing of this run stays referenced from the pool's records.
+  for (std::size_t i = 0; i < count_; ++i) {
+    SeriesPool::Deferred& node = nodes_[i];
+    node.result.reset();
+    for (FormulaValue& operand : node.operands) operand = 0;
+    node.pending = false;
+  }
+}
+
+SeriesPool::Deferred* FusedElements::Pending(const FormulaData* series) {
+  if (series == nullptr) return nullptr;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (nodes_[i].pending && nodes_[i].result.get() == series) return &nodes_[i];
+  }
+  return nullptr;
+}
+
+FormulaDataPtr FusedElements::Operator(int opcode, const FormulaValue* operands,
+                                       std::size_t count) {
+  if (!enabled_ || !deferred_operator(opcode, count)) return nullptr;
+  return Defer(opcode, operands, count, 0);
+}
+
+FormulaDataPtr FusedElements::Call(const std::string& name,
+                                   const std::deque<FormulaValue>& arguments) {
+  if (!enabled_) return nullptr;
+  const int kind = call_kind(name, arguments.size());
+  if (kind < 0) return nullptr;
+  if (kind == kSmoothed || kind == kTotal) {
+    // Streamed when X is deferred; the arguments read as the built-in's
+    // adaptor reads them.
+    const auto* x = std::get_if<FormulaDataPtr>(&arguments[0]);
+    SeriesPool::Deferred* operand = x != nullptr ? Pending(x->get()) : nullptr;
+    if (operand == nullptr) return nullptr;
+    for (std::size_t k = 1; k < arguments.size(); ++k) {
+      if (!is_number(arguments[k])) return nullptr;
+    }
+    if (kind == kTotal) {
+      if (arguments.size() == 2 && to_int(arguments[1]) != 0) return nullptr;
+      return Stream(*operand, RunningTotal());
+    }
+    const int n = to_int(arguments[1]);
+    const int m = to_int(arguments[2]);
+    if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
+    return Stream(*operand, SmoothedAverageRun(n, m));
+  }
+  if (kind != kShift) return Defer(kind, arguments, arguments.size(), 0);
+  // REF(X, k): k a number of bars, not negative (later bars go the
+  // ordinary way).
+  const int k = is_number(arguments[1]) ? to_int(arguments[1]) : -1;
+  if (k < 0) return nullptr;
+  // The reference reads bars of X across blocks: X is worked out first.
+  Resolve(arguments[0]);
+  return Defer(kind, arguments, 1, k);
+}
+
+template <class Operands>
+FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::size_t count,
+                                    int shift) {
+  // Numbers, one-value constants and series as long as the bars; at least
+  // one series, and a series wherever the operation keeps its operand's
+  // length.
+  bool anySeries = false;
+  bool flag = false;  // the result's series flag as the operation sets it
+  int height = 1;
+  for (std::size_t k = 0; k < count; ++k) {
+    const FormulaValue& value = operands[k];
+    if (value.index() == kIntKind || value.index() == kDoubleKind) continue;
+    const FormulaDataPtr* series = std::get_if<FormulaDataPtr>(&value);
+    if (series == nullptr || !*series) return nullptr;
+    const FormulaData& s = **series;
+    const std::size_t size = std::as_const(s).values.size();
+    if (!s.isSeries && size == 1) continue;
+    if (size != bars_) return nullptr;
+    anySeries = true;
+    flag |= s.isSeries;
+    if (const SeriesPool::Deferred* child = Pending(&s)) height = std::max(height, child->height + 1);
+  }
+  if (!anySeries) return nullptr;
+  if (unary_kind(kind)) {
+    const FormulaDataPtr* series = std::get_if<FormulaDataPtr>(&operands[0]);
+    if (series == nullptr || std::as_const(**series).values.size() != bars_) return nullptr;
+  }
+  FormulaData result;
+  if (kind == kShift) {
+    // REF's result is a copy of X moved: its name and attributes too.
+    const FormulaData& x = *std::get<FormulaDataPtr>(operands[0]);
+    if (!x.attributeSeries.empty() || !x.visualAttribute.barColors1.empty() ||
+        !x.visualAttribute.barColors2.empty()) {
+      return nullptr;
+    }
+    FormulaData plain;
+    plain.isSeries = x.isSeries;
+    if (x.values.IsView()) {
+      // A data name: its attributes copied into a shell kept from the runs
+      // before, the values (a view) replaced.
+      result = pool_.TakeBareShell(x);
+      result = x;
+    } else if (!same_but_values(x, plain)) {
+      return nullptr;
+    }
+    result.isSeries = x.isSeries;
+  } else {
+    result.isSeries = kind == kIf || flag;
+  }
+  if (height > kMostHeight) {
+    for (std::size_t k = 0; k < count; ++k) Resolve(operands[k]);
+    height = 1;
+  }
+  result.values = pooled_buffer(bars_);
+  if (count_ == nodes_.size()) nodes_.emplace_back();
+  SeriesPool::Deferred& node = nodes_[count_++];
+  node.kind = kind;
+  node.count = count;
+  for (std::size_t k = 0; k < count; ++k) node.operands[k] = operands[k];
+  node.shift = shift;
+  node.height = height;
+  node.pending = true;
+  node.mark = 0;  // evaluations of this run count from 1
+  node.result = share_series(std::move(result));
+  return node.result;
+}
+
+void FusedElements::Resolve(const FormulaValue& value) {
+  const FormulaDataPtr* series = std::get_if<FormulaDataPtr>(&value);
+  if (series == nullptr) return;
+  if (SeriesPool::Deferred* node = Pending(series->get())) {
+    Evaluate(*node, static_cast<NoSink*>(nullptr));
+  }
+}
+
+template <class Run>
+FormulaDataPtr FusedElements::Stream(SeriesPool::Deferred& operand, Run run) {
+  FormulaData result(pooled_buffer(bars_));
+  double* out = result.values.data();
+  auto sink = [&](const double* values, std::size_t first, std::size_t count) {
+    run.Feed(values, count, out + first);
+  };
+  Evaluate(operand, &sink);
+  return share_series(std::move(result));
+}
+
+void FusedElements::Collect(std::size_t index) {
+  SeriesPool::Deferred& node = nodes_[index];
+  node.mark = mark_;
+  for (std::size_t k = 0; k < node.count; ++k) {
+    const FormulaDataPtr* series = std::get_if<FormulaDataPtr>(&node.operands[k]);
+    if (series == nullptr) continue;
+    SeriesPool::Deferred* child = Pending(series->get());
+    if (child != nullptr && child->mark != mark_) {
+      Collect(static_cast<std::size_t>(child - nodes_.data()));
+    }
+  }
+  order_.push_back(index);
+}
+
+template <class Sink>
+void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
+  ++mark_;
+  order_.clear();
+  const std::size_t rootIndex = static_cast<std::size_t>(&root - nodes_.data());
+  Collect(rootIndex);
+  // A block for each operation under the root and for each number operand
+  // (filled once with the number).
+  std::size_t blocks = 0;
+  std::size_t numbers = 0;
+  for (const std::size_t index : order_) {
+    SeriesPool::Deferred& node = nodes_[index];
+    if (index != rootIndex || sink != nullptr) node.slot = blocks++;
+    for (std::size_t k = 0; k < node.count; ++k) {
+      const FormulaValue& operand = node.operands[k];
+      const auto* series = std::get_if<FormulaDataPtr>(&operand);
+      if (series == nullptr || std::as_const(**series).values.size() == 1) ++numbers;
+    }
+  }
+  // The numbers' blocks follow those of the operations.
+  std::size_t constants = blocks;
+  blocks += numbers;
+  std::vector<double> scratch = pooled_buffer(blocks * kBlock);
+  for (const std::size_t index : order_) {
+    SeriesPool::Deferred& node = nodes_[index];
+    for (std::size_t k = 0; k < node.count; ++k) {
+      const FormulaValue& operand = node.operands[k];
+      const auto* series = std::get_if<FormulaDataPtr>(&operand);
+      const FormulaData* s = series != nullptr ? series->get() : nullptr;
+      node.moves[k] = false;
+      node.from[k] = nullptr;
+      if (s != nullptr && std::as_const(*s).values.size() != 1) {
+        if (const SeriesPool::Deferred* child = Pending(s); child != nullptr) {
+          node.from[k] = &child->block;
+        } else {
+          node.input[k] = std::as_const(*s).values.data();
+          node.moves[k] = true;
+        }
+        continue;
+      }
+      const double number = s != nullptr ? std::as_const(*s).values.front() : to_double(operand);
+      double* block = scratch.data() + (constants++) * kBlock;
+      std::fill(block, block + kBlock, number);
+      node.input[k] = block;
+    }
+  }
+  // Without a sink the root writes its own values; with one they stay
+  // unwritten, the root still waiting for a reader of its own.
+  double* out = sink == nullptr ? root.result->values.data() : nullptr;
+  for (std::size_t b = 0; b < bars_; b += kBlock) {
+    const std::size_t m = std::min(kBlock, bars_ - b);
+    for (const std::size_t index : order_) {
+      SeriesPool::Deferred& node = nodes_[index];
+      const bool writes = index == rootIndex && sink == nullptr;
+      double* to = writes ? out + b : scratch.data() + node.slot * kBlock;
+      if (node.kind == kShift) {
+        const std::size_t k = static_cast<std::size_t>(node.shift);
+        if (b >= k && !writes) {
+          node.block = node.input[0] + (b - k);  // read in place
+        } else {
+          shifted(node.input[0], k, b, m, to);
+          node.block = to;
+        }
+        continue;
+      }
+      const double* from[SeriesPool::Deferred::kMostOperands] = {};
+      for (std::size_t k = 0; k < node.count; ++k) {
+        from[k] = node.from[k] != nullptr ? *node.from[k]
+                  : node.moves[k]         ? node.input[k] + b
+                                          : node.input[k];
+      }
+      apply(node.kind, from, to, m);
+      node.block = to;
+    }
+    if (sink != nullptr) (*sink)(root.block, b, m);
+  }
+  give_back(std::move(scratch));
+  if (sink == nullptr) root.pending = false;
+}
