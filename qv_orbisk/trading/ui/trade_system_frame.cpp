@@ -219,7 +219,7 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   client_.Attach(this);
   attached_ = true;
   orders_ = client_.GetOrders();
-  for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_);
+  ShowOrdersInTabs();
   AddProbe();
   // Logged out, the user logs in to the hub as soon as the window stands
   // where it belongs: its panel is still being docked while this runs, and
@@ -368,7 +368,15 @@ void CTradeSystemFrame::OnOrderList(const TradeOrderList& orders) {
 
 void CTradeSystemFrame::ApplyLatestOrders() {
   if (!latest_.Take(orders_)) return;
-  for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_);
+  ShowOrdersInTabs();
+}
+
+void CTradeSystemFrame::ShowOrdersInTabs() {
+  const TradeAccountMap accounts = view_client_.accounts ? view_client_.accounts() : TradeAccountMap();
+  digest_.Update(orders_, accounts, [this](const TradeOrder& order) {
+    return view_client_.short_name ? view_client_.short_name(order) : std::string();
+  });
+  for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_, &digest_);
 }
 
 std::size_t CTradeSystemFrame::ShownOrderCount() const {

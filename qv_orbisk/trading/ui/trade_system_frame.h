@@ -136,6 +136,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnOrderList(const TradeOrderList& orders) override;
   // The paint tick after an order list came: the latest goes to every tab.
   void ApplyLatestOrders();
+  // Gives every tab orders_, with the list's digest made once for them all.
+  void ShowOrdersInTabs();
   bool IsOrderListPending() const { return tick_.IsRunning(); }
 
  private:
@@ -154,6 +156,7 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   TradeViewClient view_client_;
   CTradeSystemTab tabs_;
   TradeOrderList orders_;
+  OrderListDigest digest_;
   LatestOrderList latest_;
   wxTimer tick_;
   wxAuiManager aui_;

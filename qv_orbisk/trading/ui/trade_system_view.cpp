@@ -157,9 +157,9 @@ void CTradeSystemView::SetupColumns() {
   grid_.LoadTemplateView(0, false);
 }
 
-void CTradeSystemView::SetOrders(const TradeOrderList& orders) {
+void CTradeSystemView::SetOrders(const TradeOrderList& orders, const OrderListDigest* digest) {
   if (&orders != &orders_) orders_ = orders;
-  RefreshRows();
+  RefreshRows(digest);
 }
 
 void CTradeSystemView::SetFilter(int filter, std::string keyword) {
@@ -169,12 +169,16 @@ void CTradeSystemView::SetFilter(int filter, std::string keyword) {
   RefreshRows();
 }
 
-void CTradeSystemView::RefreshRows() {
-  const TradeAccountMap accounts = client_.accounts ? client_.accounts() : TradeAccountMap();
+void CTradeSystemView::RefreshRows(const OrderListDigest* digest) {
   const auto short_name = [this](const TradeOrder& order) {
     return client_.short_name ? client_.short_name(order) : std::string();
   };
-  merger_.Refresh(orders_, accounts, short_name, id_, filter_, keyword_);
+  if (digest != nullptr && digest->size() == orders_.size()) {
+    merger_.Refresh(orders_, *digest, short_name, id_, filter_, keyword_);
+  } else {
+    const TradeAccountMap accounts = client_.accounts ? client_.accounts() : TradeAccountMap();
+    merger_.Refresh(orders_, accounts, short_name, id_, filter_, keyword_);
+  }
   tree_.PopulateIfChanged();
 }
 

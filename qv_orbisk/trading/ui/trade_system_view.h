@@ -71,10 +71,12 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   widget::ReportCtrl& GetGrid() { return grid_; }
 
   // User-interface thread: takes the list and brings the rows up to date.
-  void SetOrders(const TradeOrderList& orders);
+  // `digest`, when given, was made from `orders` with this view's accounts
+  // and short names, once for every tab that shows the list.
+  void SetOrders(const TradeOrderList& orders, const OrderListDigest* digest = nullptr);
   // A new filter starts from an empty grid.
   void SetFilter(int filter, std::string keyword);
-  void RefreshRows();
+  void RefreshRows(const OrderListDigest* digest = nullptr);
 
   int GetId() const { return id_; }
   int GetFilter() const { return filter_; }
