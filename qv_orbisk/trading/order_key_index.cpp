@@ -29,7 +29,19 @@ std::uint32_t OrderKeyIndex::Find(std::uint64_t hash, std::string_view key) cons
     if (slot.entry == 0) return kNone;
     if (slot.tag != tag) continue;
     const std::uint32_t entry = slot.entry - 1;
-    if (entries_[entry].hash == hash && KeyOf(entry) == key) return entry;
+    if (hot_[entry].hash == hash && KeyOf(entry) == key) return entry;
+  }
+}
+
+std::uint32_t OrderKeyIndex::FindUnchanged(std::uint64_t hash, std::uint64_t fingerprint) const {
+  if (slots_.empty()) return kNone;
+  const std::uint32_t tag = TagOf(hash);
+  for (std::size_t i = Home(hash);; i = (i + 1) & mask_) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == 0) return kNone;
+    if (slot.tag != tag) continue;
+    const Hot& hot = hot_[slot.entry - 1];
+    if (hot.hash == hash && hot.fingerprint == fingerprint) return slot.entry - 1;
   }
 }
 
@@ -45,7 +57,7 @@ void OrderKeyIndex::Grow() {
   slots_.assign(capacity, Slot{});
   mask_ = capacity - 1;
   for (std::uint32_t entry = 0; entry < entries_.size(); ++entry) {
-    if (entries_[entry].live) Place(entries_[entry].hash, entry);
+    if (entries_[entry].live) Place(hot_[entry].hash, entry);
   }
 }
 
@@ -62,15 +74,11 @@ std::uint32_t OrderKeyIndex::Insert(std::uint64_t hash, std::string_view key, Ro
   } else {
     entry = static_cast<std::uint32_t>(entries_.size());
     entries_.emplace_back();
+    hot_.emplace_back();
   }
-  Entry& e = entries_[entry];
-  e = Entry{hash,
-            fingerprint,
-            row,
-            static_cast<std::uint32_t>(keys_.size()),
-            static_cast<std::uint32_t>(key.size()),
-            top,
-            true};
+  hot_[entry] = Hot{hash, fingerprint};
+  entries_[entry] = Entry{row, static_cast<std::uint32_t>(keys_.size()),
+                          static_cast<std::uint32_t>(key.size()), top, true};
   keys_.append(key);
   Place(hash, entry);
   ++size_;
@@ -80,12 +88,12 @@ std::uint32_t OrderKeyIndex::Insert(std::uint64_t hash, std::string_view key, Ro
 void OrderKeyIndex::Erase(std::uint32_t entry) {
   Entry& e = entries_[entry];
   if (!e.live) return;
-  std::size_t hole = Home(e.hash);
+  std::size_t hole = Home(hot_[entry].hash);
   while (slots_[hole].entry != entry + 1) hole = (hole + 1) & mask_;
   // Backward shift: every later slot of the run that may sit in the hole
   // moves into it, so a lookup never meets a gap before its key.
   for (std::size_t next = (hole + 1) & mask_; slots_[next].entry != 0; next = (next + 1) & mask_) {
-    const std::size_t home = Home(entries_[slots_[next].entry - 1].hash);
+    const std::size_t home = Home(hot_[slots_[next].entry - 1].hash);
     // Movable when its home is not inside the circular range (hole, next].
     const bool home_after_hole = ((next - home) & mask_) < ((next - hole) & mask_);
     if (home_after_hole) continue;
@@ -120,6 +128,7 @@ void OrderKeyIndex::Clear() {
   slots_.clear();
   mask_ = 0;
   entries_.clear();
+  hot_.clear();
   free_.clear();
   keys_.clear();
   dead_key_bytes_ = 0;

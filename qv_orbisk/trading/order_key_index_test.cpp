@@ -42,7 +42,9 @@ TEST(OrderKeyIndexTest, KeysSharingSlotsAndHashesAreToldApart) {
     EXPECT_EQ(index.KeyOf(e), keys[i].key);
     EXPECT_EQ(index[e].row, RowOf(int(i) + 1));
     EXPECT_EQ(index[e].top, i % 2 == 0);
-    EXPECT_EQ(index[e].fingerprint, i);
+    EXPECT_EQ(index.Fingerprint(e), i);
+    EXPECT_EQ(index.FindUnchanged(keys[i].hash, i), e);
+    EXPECT_EQ(index.FindUnchanged(keys[i].hash, i + 100), OrderKeyIndex::kNone);
   }
   EXPECT_EQ(index.Find(HashAt(5), "z-1"), OrderKeyIndex::kNone);
   EXPECT_EQ(index.Find(HashAt(5, 8), "a-1"), OrderKeyIndex::kNone);
@@ -82,7 +84,7 @@ TEST(OrderKeyIndexTest, ManyKeysComingAndGoingStayFound) {
     }
     // The older keys leave.
     for (auto it = live.begin(); it != live.end();) {
-      if (index[it->second].fingerprint < std::uint64_t(round * 1000 + 1500)) {
+      if (index.Fingerprint(it->second) < std::uint64_t(round * 1000 + 1500)) {
         index.Erase(it->second);
         it = live.erase(it);
       } else {

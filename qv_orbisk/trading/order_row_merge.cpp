@@ -77,7 +77,7 @@ void OrderRowMerger::MergeOrder(const TradeOrder& order, const TradeAccount& acc
   if (k == OrderKeyIndex::kNone) {
     keys_added_ = true;
   } else if (order_row_is_current(tree_.Values(index_[k].row), order, account, short_name)) {
-    index_[k].fingerprint = fingerprint;
+    index_.Fingerprint(k) = fingerprint;
     return;
   }
   Merge(order, build_order_row(order, account, short_name), fingerprint);
@@ -96,7 +96,7 @@ void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row, std::uint64_t 
     const auto& values = tree_.Values(entry.row);
     if (!qv2::equal_ignoring_case(values.transaction_id(), order.cl_ord_id)) return;
     entry.row = tree_.Replace(entry.row, std::move(row));
-    entry.fingerprint = fingerprint;
+    index_.Fingerprint(k) = fingerprint;
     if (entry.top) top_by_transaction_[transaction] = entry.row;
     return;
   }

@@ -136,14 +136,19 @@ class OrderRowMerger {
           OrderListDigest::KeepsStatus(item, tab_id) &&
           (!by_keyword || order_passes_filter(orders[i], item.account ? *item.account : kNoAccount,
                                               filter_field, keyword));
+      // An order whose row was built from these very values: the row is
+      // not read at all.
+      if (kept && item.account != nullptr &&
+          index_.FindUnchanged(item.key_hash, item.fingerprint) != OrderKeyIndex::kNone) {
+        continue;
+      }
       const std::uint32_t k = index_.Find(item.key_hash, key);
       // Only an order the tab rejects can take a top-level row out, so the
       // filter pass looks at those alone.
       if (filtered && !kept) rejected_.push_back({i, k != OrderKeyIndex::kNone && index_[k].top});
       if (item.account == nullptr) continue;
       if (k == OrderKeyIndex::kNone && !kept) continue;
-      // Built from these very values: the row is not read at all.
-      if (k != OrderKeyIndex::kNone && index_[k].fingerprint == item.fingerprint) continue;
+      if (k != OrderKeyIndex::kNone && index_.Fingerprint(k) == item.fingerprint) continue;
       MergeOrder(orders[i], *item.account, short_name_of(orders[i]), k, item.fingerprint);
     }
     Filter(digest);
