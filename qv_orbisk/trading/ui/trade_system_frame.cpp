@@ -207,6 +207,7 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
       case kCancelAllUnmatched: OnCancelAllUnmatched(); break;
       case kRevise: OnRevise(); break;
       case kChangePassword: OnChangePassword(); break;
+      case kClientPortfolio: OnClientPortfolio(); break;
       case kLogout: OnLogout(); break;
       default: event.Skip();
     }
@@ -321,6 +322,20 @@ void CTradeSystemFrame::OnChangePassword() {
   RunChangePasswordDialog(this, client_);
 }
 
+void CTradeSystemFrame::OnClientPortfolio() {
+  if (!portfolio_) {
+    auto* dialog = new CTradeSystemPortfolioDlg(client_);
+    if (!dialog->Create(this)) {
+      dialog->Destroy();
+      return;
+    }
+    portfolio_ = dialog;
+  }
+  if (auto view = tabs_.GetCurrentView()) portfolio_->SetClient(view->GetSelectedClient());
+  portfolio_->Show();
+  portfolio_->Raise();
+}
+
 void CTradeSystemFrame::OnLogout() {
   if (kit::MessageBox(kLogoutQuestion, kit::kWarningCaption, wxYES_NO | wxICON_QUESTION, this) !=
       wxID_YES)
@@ -393,10 +408,19 @@ void CTradeSystemFrame::AddProbe() {
       {"trading",
        [this] {
          // Logged in, and the first tab shows the orders the hub sent.
-         return client_.GetLoginState() == CTradeSystemManager::kLoggedIn && !orders_.empty() &&
+         return !smoke_portfolio_ &&
+                client_.GetLoginState() == CTradeSystemManager::kLoggedIn && !orders_.empty() &&
                 ShownOrderCount() > 0 && !tick_.IsRunning();
        },
-       [this] { return "orders: " + std::to_string(orders_.size()); }, this});
+       [this] { return "orders: " + std::to_string(orders_.size()); }, this,
+       [this](int command) {
+         if (command != kClientPortfolio) return false;
+         // "Client Portfolio" as the toolbar sends it; the run then waits for
+         // the dialog's own probe, and this window is done.
+         smoke_portfolio_ = true;
+         CallAfter([this] { OnClientPortfolio(); });
+         return true;
+       }});
 }
 
 void CTradeSystemFrame::AddPlaceOrderProbe() {

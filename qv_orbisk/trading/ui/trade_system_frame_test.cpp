@@ -442,6 +442,66 @@ TEST_F(TradeSystemFrameTest, TheSearchBarOverTheHubsOrders) {
   hub.stop();
 }
 
+// "Client Portfolio" on the toolbar, against the stand-in's demo accounts:
+// one dialog, on the client of the focused order, made again by nothing.
+TEST_F(TradeSystemFrameTest, ClientPortfolioOpensOneDialogOnTheFocusedOrdersClient) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("demo", "s3cret", {"D1001", "D1002"});
+  hub.add_demo_orders("demo");
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("demo", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return client_->GetAccounts().size() == 2; }));
+  TradeViewClient views = TradeViewClient::Default();
+  views.accounts = [this] { return client_->GetAccounts(); };
+  frame_ = new CTradeSystemFrame(*client_, views);
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  kit::CommandBars& bars = *frame_->GetCommandBars();
+  ASSERT_NE(bars.FindButton(CTradeSystemFrame::kClientPortfolio), nullptr);
+  EXPECT_EQ(bars.GetButtonText(CTradeSystemFrame::kClientPortfolio), "Client Portfolio");
+  const auto all = Tabs().GetViews().at(0);
+  kit::ReportControl& grid = *all->GetGrid().GetControl();
+  ASSERT_TRUE(gui::RunUntil([&] { return grid.GetRecordCount() == 10; }));
+  // The focused order is one of the first account's.
+  int row = 0;
+  std::string account;
+  for (; row < grid.GetRowCount(); ++row) {
+    if (all->TopRowCaption(grid.GetRowRecord(row)->GetIndex(), kColAccountId, account) &&
+        account == "D1001")
+      break;
+  }
+  ASSERT_LT(row, grid.GetRowCount());
+  grid.SetFocusedRow(row);
+  const auto press = [&] {
+    wxCommandEvent click(wxEVT_MENU, CTradeSystemFrame::kClientPortfolio);
+    click.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(click);
+  };
+  press();
+  CTradeSystemPortfolioDlg* dialog = frame_->GetPortfolioDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(dialog->GetClientBox()->GetValue(), "D1001 - Client D1001");
+  ASSERT_TRUE(gui::RunUntil([&] {
+    return dialog->GetAmountText(4026) == "250,000.00" && dialog->GetClosedModel().row_count() == 1 &&
+           dialog->GetActiveModel().row_count() == 2;
+  }));
+  // Closed and asked for again: the same dialog comes back.
+  dialog->Close();
+  gui::Flush();
+  EXPECT_FALSE(dialog->IsShown());
+  press();
+  EXPECT_EQ(frame_->GetPortfolioDialog(), dialog);
+  EXPECT_TRUE(dialog->IsShown());
+  Close();
+  client_->Logout();
+  hub.stop();
+}
+
 // Against the trade-hub stand-in: "Revise" and "Cancel" of the toolbar and
 // of the order list's row menu open their dialog on the focused order, and
 // what the dialog sends reaches the hub and comes back as the order's status.
