@@ -1,6 +1,7 @@
-// One execution report on an order list of 1,000 to 4,000 orders: the four
-// default tabs (all, active, filled, cancelled) each bring their rows up to
-// date with the whole list, as the trading window does for every report.
+// One execution report on an order list of 1,000 to 4,000 orders: the list's
+// digest is made once and the four default tabs (all, active, filled,
+// cancelled) each bring their rows up to date with the whole list, as the
+// trading window does for every report.
 // The complexity fit shows the cost growing linearly with the orders. The
 // yardstick is a plain loop that builds the row values of every order four
 // times into a vector (what any refresh must at least do); "vs_build_rows"
@@ -63,7 +64,12 @@ void BM_ExecutionReport(benchmark::State& state) {
   std::array<OrderRowList, 4> rows;
   std::vector<OrderRowMerger> tabs;
   for (auto& r : rows) tabs.emplace_back(r);
-  for (int tab = 0; tab < 4; ++tab) tabs[tab].Refresh(list, accts, short_name_of, tab, 10, "");
+  OrderListDigest digest;
+  const auto refresh_tabs = [&] {
+    digest.Update(list, accts, short_name_of);
+    for (int tab = 0; tab < 4; ++tab) tabs[tab].Refresh(list, digest, short_name_of, tab, 10, "");
+  };
+  refresh_tabs();
   Clock::duration merge{};
   std::size_t report = 0;
   for (auto _ : state) {
@@ -71,7 +77,7 @@ void BM_ExecutionReport(benchmark::State& state) {
     TradeOrder& changed = list[report++ % list.size()];
     changed.status_text = changed.status_text == "New" ? "Partially Filled" : "New";
     const auto start = Clock::now();
-    for (int tab = 0; tab < 4; ++tab) tabs[tab].Refresh(list, accts, short_name_of, tab, 10, "");
+    refresh_tabs();
     const auto took = Clock::now() - start;
     merge += took;
     state.SetIterationTime(std::chrono::duration<double>(took).count());

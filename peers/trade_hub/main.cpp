@@ -5,7 +5,8 @@
 // (never from the command line, where other users could read it). It listens
 // on 127.0.0.1 (port 3100 unless told), prints the address and serves until
 // SIGINT or SIGTERM. The users file format is described in trade_hub_users.h.
-// --demo-orders gives that user a day's book of orders of every status.
+// --demo-orders gives that user a day's book of orders of every status, and
+// each of the user's accounts positions and figures of its own.
 #include <cstdlib>
 #include <iostream>
 #include <string>

@@ -140,6 +140,10 @@ class TradeHub::Impl {
                                long long last_qty, const std::string& last_price);
   void send_to_user(const std::string& user_id, const std::string& bytes);
   void apply_fill(TradeHubOrder& order, long long quantity, const std::string& price);
+  // Adds a fill to the position of (account, symbol).
+  void add_to_position(const std::string& account, const std::string& symbol,
+                       const std::string& security_desc, const std::string& side,
+                       long long quantity, const std::string& price);
 
   // Answers of the request types; each returns the bytes to write.
   std::string on_logon(Session& session, const TradeFieldList& fields);
@@ -161,6 +165,8 @@ class TradeHub::Impl {
   TradeHubUsers users_;
   std::vector<TradeHubOrder> orders_;
   std::map<std::pair<std::string, std::string>, Position> positions_;  // (account, symbol)
+  // Figures of the account summary given by set_summary, by account and tag.
+  std::map<std::string, std::map<std::string, std::string>> summaries_;
   std::map<std::uint64_t, std::shared_ptr<Session>> sessions_;
   std::uint64_t next_session_ = 1;
   std::uint64_t next_order_ = 1;
@@ -422,11 +428,17 @@ void TradeHub::Impl::apply_fill(TradeHubOrder& order, long long quantity,
                                 const std::string& price) {
   order.filled += quantity;
   order.status = order.filled == order.quantity ? "2" : "1";
-  Position& position = positions_[{order.account, order.symbol}];
-  position.security_desc = order.security_desc;
+  add_to_position(order.account, order.symbol, order.security_desc, order.side, quantity, price);
+}
+
+void TradeHub::Impl::add_to_position(const std::string& account, const std::string& symbol,
+                                     const std::string& security_desc, const std::string& side,
+                                     long long quantity, const std::string& price) {
+  Position& position = positions_[{account, symbol}];
+  position.security_desc = security_desc;
   position.last_price = price;
   const double value = std::atof(price.c_str()) * static_cast<double>(quantity);
-  if (order.side == "1") {
+  if (side == "1") {
     position.bought += quantity;
     position.bought_value += value;
   } else {
@@ -557,11 +569,18 @@ std::string TradeHub::Impl::on_summary(Session& session, const TradeFieldList& f
     realised += matched * (position.sold_value / static_cast<double>(position.sold) -
                            position.bought_value / static_cast<double>(position.bought));
   }
+  std::map<std::string, std::string> figures;
+  for (int tag = 5011; tag <= 5019; ++tag)
+    figures[std::to_string(tag)] = amount(100000.0 * (tag - 5010));
+  figures["5020"] = amount(realised);
+  figures["5021"] = amount(0);
+  figures["5022"] = amount(0);
+  if (const auto given = summaries_.find(account); given != summaries_.end()) {
+    for (const auto& [tag, value] : given->second) figures[tag] = value;
+  }
   TradeBodyWriter body;
   body.add("5007", account).add("5003", "Client " + account);
-  for (int tag = 5011; tag <= 5019; ++tag)
-    body.add(std::to_string(tag), amount(100000.0 * (tag - 5010)));
-  body.add("5020", amount(realised)).add("5021", amount(0)).add("5022", amount(0));
+  for (const auto& [tag, value] : figures) body.add(tag, value);
   return trading::build_trade_frame("S", body.text());
 }
 
@@ -673,8 +692,56 @@ void TradeHub::add_demo_orders(const std::string& user_id) {
       order.quantity = demo.quantity;
       order.filled = demo.filled;
       order.status = demo.status;
+      // What was filled of the book is held.
+      if (order.filled > 0) {
+        impl_->add_to_position(order.account, order.symbol, order.security_desc, order.side,
+                               order.filled, order.price);
+      }
       impl_->add_order(std::move(order));
     }
+    // Earlier trades of the day: a position each account closed, one more
+    // it holds, and each account's own figures.
+    struct Trade {
+      std::size_t account;
+      const char* symbol;
+      const char* contract;
+      const char* side;
+      long long quantity;
+      const char* price;
+    };
+    static const Trade kTrades[] = {
+        {0, "FKLI", "FKLI 0327", "1", 2, "1570.5"}, {0, "FKLI", "FKLI 0327", "2", 2, "1582.0"},
+        {0, "FCPO", "FCPO 0327", "1", 4, "3890"},   {1, "FGLD", "FGLD 0227", "1", 3, "309.5"},
+        {1, "FGLD", "FGLD 0227", "2", 3, "311.0"},  {1, "FKLI", "FKLI 0627", "2", 1, "1574.0"},
+    };
+    for (const Trade& trade : kTrades) {
+      if (trade.account >= user->accounts.size()) continue;
+      impl_->add_to_position(user->accounts[trade.account], trade.symbol, trade.contract,
+                             trade.side, trade.quantity, trade.price);
+    }
+    for (std::size_t a = 0; a < user->accounts.size(); ++a) {
+      const double base = 250000.0 * static_cast<double>(a + 1);
+      auto& figures = impl_->summaries_[user->accounts[a]];
+      figures["5011"] = amount(base);
+      figures["5012"] = amount(base * 0.2);
+      figures["5013"] = amount(base * 1.2);
+      figures["5014"] = amount(base * 0.1);
+      figures["5015"] = amount(base * 0.08);
+      figures["5016"] = amount(0);
+      figures["5017"] = amount(base * 1.1);
+      figures["5018"] = amount(base * 1.25);
+      figures["5019"] = "0.083333";
+      figures["5021"] = amount(1250.0 * static_cast<double>(a + 1));
+      figures["5022"] = amount(base * 1.27);
+    }
+  });
+}
+
+void TradeHub::set_summary(const std::string& account,
+                           std::vector<std::pair<std::string, std::string>> figures) {
+  impl_->run([&] {
+    auto& held = impl_->summaries_[account];
+    for (auto& [tag, value] : figures) held[tag] = std::move(value);
   });
 }
 

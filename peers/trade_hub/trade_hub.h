@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace peers {
@@ -100,7 +101,13 @@ class TradeHub {
   // partly filled, filled, cancelled, replaced, rejected, expired, pending
   // new, pending cancel, pending replace). std::invalid_argument for an
   // unknown user.
+  // The demo also gives each account positions (open and closed) and
+  // figures of its own.
   void add_demo_orders(const std::string& user_id);
+  // Figures of the account's summary "S" by tag ("5011" to "5022"), sent as
+  // given in place of the computed ones.
+  void set_summary(const std::string& account,
+                   std::vector<std::pair<std::string, std::string>> figures);
   std::vector<TradeHubOrder> orders(const std::string& user_id) const;
   // Fills `quantity` more of a resting order at `price` and sends its
   // execution report ("1" partly, "2" wholly filled) to the user's sessions.

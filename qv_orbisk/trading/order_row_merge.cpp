@@ -7,11 +7,36 @@
 
 namespace trading {
 
-const TradeAccount* OrderRowMerger::AccountOf(const TradeAccountMap& accounts,
-                                              const TradeOrder& order) {
-  const auto it = accounts.find(order.account);
-  if (it == accounts.end() || it->second.account_id.empty()) return nullptr;
-  return &it->second;
+void OrderListDigest::Begin(std::size_t count, const TradeAccountMap& accounts) {
+  // The items point into the copy, which is kept while the accounts stay.
+  if (accounts != accounts_) accounts_ = accounts;
+  items_.clear();
+  items_.reserve(count);
+  keys_.clear();
+}
+
+OrderListDigest::Item& OrderListDigest::Add(const TradeOrder& order) {
+  Item& item = items_.emplace_back();
+  if (const auto it = accounts_.find(order.account);
+      it != accounts_.end() && !it->second.account_id.empty()) {
+    item.account = &it->second;
+  }
+  key_.clear();
+  append_order_row_key(order, key_);
+  item.key_at = static_cast<std::uint32_t>(keys_.size());
+  qv2::fold_case_utf8_append(key_, keys_);
+  item.key_size = static_cast<std::uint32_t>(keys_.size() - item.key_at);
+  item.key_hash = OrderKeyIndex::Hash(KeyOf(item));
+  for (int tab = 1; tab <= 3; ++tab) {
+    if (tab_keeps_status(tab, order.status_text)) item.status_tabs |= std::uint8_t(1u << tab);
+  }
+  return item;
+}
+
+void OrderRowMerger::CheckDigest(const TradeOrderList& orders, const OrderListDigest& digest) {
+  if (digest.size() != orders.size()) {
+    throw std::logic_error("order list digest made from another list");
+  }
 }
 
 const std::string& OrderRowMerger::Folded(std::string_view text) {
@@ -20,9 +45,13 @@ const std::string& OrderRowMerger::Folded(std::string_view text) {
   return folded_;
 }
 
+std::uint32_t OrderRowMerger::FindFolded(std::string_view folded) const {
+  return index_.Find(OrderKeyIndex::Hash(folded), folded);
+}
+
 OrderRowTree::Row OrderRowMerger::FindByKey(std::string_view key) {
-  const auto it = by_key_.find(Folded(key));
-  return it == by_key_.end() ? nullptr : it->second.row;
+  const std::uint32_t k = FindFolded(Folded(key));
+  return k == OrderKeyIndex::kNone ? nullptr : index_[k].row;
 }
 
 OrderRowTree::Row OrderRowMerger::FindTopByTransaction(std::string_view cl_ord_id) {
@@ -32,46 +61,23 @@ OrderRowTree::Row OrderRowMerger::FindTopByTransaction(std::string_view cl_ord_i
 
 void OrderRowMerger::Clear() {
   tree_.Clear();
-  by_key_.clear();
+  index_.Clear();
   top_by_transaction_.clear();
 }
 
 const TradeAccount OrderRowMerger::kNoAccount;
 
-const std::string& OrderRowMerger::FoldedKey(const TradeOrder& order) {
-  key_.clear();
-  append_order_row_key(order, key_);
-  return Folded(key_);
-}
-
-void OrderRowMerger::Reject(bool had_top_row) {
-  if (rejected_count_ == rejected_.size()) rejected_.emplace_back();
-  auto& [key, top] = rejected_[rejected_count_++];
-  key.assign(folded_);
-  top = had_top_row;
-}
-
 bool OrderRowMerger::Filters(int tab_id, int filter_field, std::string_view keyword) {
   return (tab_id >= 1 && tab_id <= 3) || (filter_field != kFilterNone && !keyword.empty());
 }
 
-bool OrderRowMerger::Keeps(const TradeOrder& order, const TradeAccount& account, int tab_id,
-                           int filter_field, std::string_view keyword) {
-  return tab_keeps_status(tab_id, order.status_text) &&
-         order_passes_filter(order, account, filter_field, keyword);
-}
-
 void OrderRowMerger::MergeOrder(const TradeOrder& order, const TradeAccount& account,
-                                std::string_view short_name,
-                                std::unordered_map<std::string, KeyEntry>::iterator k) {
-  const std::uint64_t fingerprint = order_row_fingerprint(order, account, short_name);
-  if (k == by_key_.end()) {
+                                std::string_view short_name, std::uint32_t k,
+                                std::uint64_t fingerprint) {
+  if (k == OrderKeyIndex::kNone) {
     keys_added_ = true;
-  } else if (k->second.fingerprint == fingerprint) {
-    // Built from these very values: the row is not read at all.
-    return;
-  } else if (order_row_is_current(tree_.Values(k->second.row), order, account, short_name)) {
-    k->second.fingerprint = fingerprint;
+  } else if (order_row_is_current(tree_.Values(index_[k].row), order, account, short_name)) {
+    index_.Fingerprint(k) = fingerprint;
     return;
   }
   Merge(order, build_order_row(order, account, short_name), fingerprint);
@@ -79,26 +85,26 @@ void OrderRowMerger::MergeOrder(const TradeOrder& order, const TradeAccount& acc
 
 void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row, std::uint64_t fingerprint) {
   const std::string key = qv2::fold_case_utf8(row.key());
+  const std::uint64_t hash = OrderKeyIndex::Hash(key);
   const std::string transaction = qv2::fold_case_utf8(order.cl_ord_id);
 
-  if (const auto k = by_key_.find(key); k != by_key_.end()) {
+  if (const std::uint32_t k = index_.Find(hash, key); k != OrderKeyIndex::kNone) {
     // The order's own row, wherever the grouping put it: updated in place.
     // A row whose key matches but whose transaction differs (an id holding a
     // "-") belongs to another order and is left as it is.
-    const auto& values = tree_.Values(k->second.row);
+    OrderKeyIndex::Entry& entry = index_[k];
+    const auto& values = tree_.Values(entry.row);
     if (!qv2::equal_ignoring_case(values.transaction_id(), order.cl_ord_id)) return;
-    const OrderRowTree::Row old_row = k->second.row;
-    const OrderRowTree::Row new_row = tree_.Replace(old_row, std::move(row));
-    k->second.row = new_row;
-    k->second.fingerprint = fingerprint;
-    if (k->second.top) top_by_transaction_[transaction] = new_row;
+    entry.row = tree_.Replace(entry.row, std::move(row));
+    index_.Fingerprint(k) = fingerprint;
+    if (entry.top) top_by_transaction_[transaction] = entry.row;
     return;
   }
 
   const auto t = top_by_transaction_.find(transaction);
   if (t == top_by_transaction_.end()) {
     const OrderRowTree::Row new_row = tree_.InsertTop(std::move(row));
-    by_key_.emplace(key, KeyEntry{new_row, true, fingerprint});
+    index_.Insert(hash, key, new_row, true, fingerprint);
     top_by_transaction_.emplace(transaction, new_row);
     return;
   }
@@ -112,41 +118,46 @@ void OrderRowMerger::Merge(const TradeOrder& order, OrderRow row, std::uint64_t 
     for (std::size_t i = 0; i < children; ++i) {
       const OrderRowTree::Row child = tree_.ChildAt(parent, i);
       if (!qv2::equal_ignoring_case(tree_.Values(child).action(), row.action())) continue;
-      const std::string old_key = qv2::fold_case_utf8(tree_.Values(child).key());
       // The replaced child's own children keep their keys under the new row.
-      by_key_.erase(old_key);
+      const std::uint32_t old = FindFolded(qv2::fold_case_utf8(tree_.Values(child).key()));
+      if (old != OrderKeyIndex::kNone) index_.Erase(old);
       const OrderRowTree::Row new_row = tree_.Replace(child, std::move(row));
-      by_key_.emplace(key, KeyEntry{new_row, false, fingerprint});
+      index_.Insert(hash, key, new_row, false, fingerprint);
       return;
     }
     const OrderRowTree::Row new_row = tree_.AppendChild(parent, std::move(row));
-    by_key_.emplace(key, KeyEntry{new_row, false, fingerprint});
+    index_.Insert(hash, key, new_row, false, fingerprint);
     return;
   }
 
   // The new row goes on top and the existing row becomes its first child.
   const OrderRowTree::Row new_row = tree_.InsertTop(std::move(row));
   tree_.AdoptAsFirstChild(new_row, parent);
-  by_key_[qv2::fold_case_utf8(tree_.Values(parent).key())].top = false;
-  by_key_.emplace(key, KeyEntry{new_row, true, fingerprint});
+  if (const std::uint32_t p = FindFolded(qv2::fold_case_utf8(tree_.Values(parent).key()));
+      p != OrderKeyIndex::kNone) {
+    index_[p].top = false;
+  }
+  index_.Insert(hash, key, new_row, true, fingerprint);
   t->second = new_row;
 }
 
-void OrderRowMerger::Filter() {
-  for (std::size_t i = 0; i < rejected_count_; ++i) {
+void OrderRowMerger::Filter(const OrderListDigest& digest) {
+  for (const Rejected& rejected : rejected_) {
     // A row is never made top-level during a refresh, so a key that had none
     // then can only have one now if a key came in since.
-    if (!rejected_[i].second && !keys_added_) continue;
-    const auto k = by_key_.find(rejected_[i].first);
+    if (!rejected.top && !keys_added_) continue;
+    const OrderListDigest::Item& item = digest[rejected.order];
+    const std::uint32_t k = index_.Find(item.key_hash, digest.KeyOf(item));
     // Child rows are neither tested nor removed.
-    if (k != by_key_.end() && k->second.top) RemoveTop(k->second.row);
+    if (k != OrderKeyIndex::kNone && index_[k].top) RemoveTop(index_[k].row);
   }
 }
 
 void OrderRowMerger::ForgetKeys(OrderRowTree::Row row) {
   const std::size_t children = tree_.ChildCount(row);
   for (std::size_t i = 0; i < children; ++i) ForgetKeys(tree_.ChildAt(row, i));
-  by_key_.erase(qv2::fold_case_utf8(tree_.Values(row).key()));
+  const std::uint32_t k = FindFolded(qv2::fold_case_utf8(tree_.Values(row).key()));
+  if (k != OrderKeyIndex::kNone) index_.Erase(k);
 }
 
 void OrderRowMerger::RemoveTop(OrderRowTree::Row row) {

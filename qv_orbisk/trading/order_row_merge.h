@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "qv_orbisk/trading/order_key_index.h"
 #include "qv_orbisk/trading/order_rows.h"
 #include "qv_orbisk/trading/trade_records.h"
 
@@ -43,6 +44,56 @@ class OrderRowTree {
   virtual void Clear() = 0;
 };
 
+// What a tab's refresh reads of each order of a list, worked out once for
+// every tab that shows the list: the order's account, its folded row key and
+// that key's hash, its row's fingerprint and which of the tabs with a status
+// set keep it. The digest holds its own copy of the accounts.
+class OrderListDigest {
+ public:
+  struct Item {
+    const TradeAccount* account = nullptr;  // nullptr: the order gets no row
+    std::uint64_t key_hash = 0;
+    std::uint64_t fingerprint = 0;  // order_row_fingerprint; 0 without an account
+    std::uint32_t key_at = 0;
+    std::uint32_t key_size = 0;
+    std::uint8_t status_tabs = 0;  // bit t: tab t (1 to 3) keeps the order's status
+  };
+
+  // `short_name_of` as for OrderRowMerger::Refresh.
+  template <typename ShortNameOf>
+  void Update(const TradeOrderList& orders, const TradeAccountMap& accounts,
+              ShortNameOf&& short_name_of) {
+    Begin(orders.size(), accounts);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+      Item& item = Add(orders[i]);
+      if (item.account != nullptr) {
+        item.fingerprint = order_row_fingerprint(orders[i], *item.account, short_name_of(orders[i]));
+      }
+    }
+  }
+
+  std::size_t size() const { return items_.size(); }
+  const Item& operator[](std::size_t i) const { return items_[i]; }
+  std::string_view KeyOf(const Item& item) const {
+    return std::string_view(keys_).substr(item.key_at, item.key_size);
+  }
+  const TradeAccountMap& accounts() const { return accounts_; }
+  // Whether a tab with this id keeps the item's status (tab_keeps_status).
+  static bool KeepsStatus(const Item& item, int tab_id) {
+    return tab_id < 1 || tab_id > 3 || (item.status_tabs >> tab_id & 1) != 0;
+  }
+
+ private:
+  void Begin(std::size_t count, const TradeAccountMap& accounts);
+  // The item of the next order, without its fingerprint.
+  Item& Add(const TradeOrder& order);
+
+  TradeAccountMap accounts_;
+  std::vector<Item> items_;
+  std::string keys_;  // the folded keys, one after another
+  std::string key_;   // reused for each key before folding
+};
+
 // Refreshes the rows of one tab from the whole order list, finding rows by
 // row key and by transaction id (both ignoring case) through indexes kept
 // with every change, so a refresh costs a few lookups per order. A row that
@@ -62,21 +113,45 @@ class OrderRowMerger {
   void Refresh(const TradeOrderList& orders, const TradeAccountMap& accounts,
                ShortNameOf&& short_name_of, int tab_id, int filter_field,
                std::string_view keyword) {
+    own_digest_.Update(orders, accounts, short_name_of);
+    Refresh(orders, own_digest_, short_name_of, tab_id, filter_field, keyword);
+  }
+
+  // The same with the list's digest made once for all its tabs; `digest` was
+  // updated from `orders` (with the same short names) and no order changed
+  // since.
+  template <typename ShortNameOf>
+  void Refresh(const TradeOrderList& orders, const OrderListDigest& digest,
+               ShortNameOf&& short_name_of, int tab_id, int filter_field,
+               std::string_view keyword) {
+    CheckDigest(orders, digest);
     const bool filtered = Filters(tab_id, filter_field, keyword);
-    rejected_count_ = 0;
+    const bool by_keyword = filter_field != kFilterNone && !keyword.empty();
+    rejected_.clear();
     keys_added_ = false;
-    for (const auto& order : orders) {
-      const TradeAccount* account = AccountOf(accounts, order);
-      const bool kept = Keeps(order, account ? *account : kNoAccount, tab_id, filter_field, keyword);
-      const auto k = by_key_.find(FoldedKey(order));
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+      const OrderListDigest::Item& item = digest[i];
+      const std::string_view key = digest.KeyOf(item);
+      const bool kept =
+          OrderListDigest::KeepsStatus(item, tab_id) &&
+          (!by_keyword || order_passes_filter(orders[i], item.account ? *item.account : kNoAccount,
+                                              filter_field, keyword));
+      // An order whose row was built from these very values: the row is
+      // not read at all.
+      if (kept && item.account != nullptr &&
+          index_.FindUnchanged(item.key_hash, item.fingerprint) != OrderKeyIndex::kNone) {
+        continue;
+      }
+      const std::uint32_t k = index_.Find(item.key_hash, key);
       // Only an order the tab rejects can take a top-level row out, so the
-      // filter pass looks at those alone, by the key folded here.
-      if (filtered && !kept) Reject(k != by_key_.end() && k->second.top);
-      if (account == nullptr) continue;
-      if (k == by_key_.end() && !kept) continue;
-      MergeOrder(order, *account, short_name_of(order), k);
+      // filter pass looks at those alone.
+      if (filtered && !kept) rejected_.push_back({i, k != OrderKeyIndex::kNone && index_[k].top});
+      if (item.account == nullptr) continue;
+      if (k == OrderKeyIndex::kNone && !kept) continue;
+      if (k != OrderKeyIndex::kNone && index_.Fingerprint(k) == item.fingerprint) continue;
+      MergeOrder(orders[i], *item.account, short_name_of(orders[i]), k, item.fingerprint);
     }
-    Filter();
+    Filter(digest);
   }
 
   // Removes every row.
@@ -88,45 +163,37 @@ class OrderRowMerger {
   OrderRowTree::Row FindTopByTransaction(std::string_view cl_ord_id);
 
  private:
-  struct KeyEntry {
-    OrderRowTree::Row row = nullptr;
-    bool top = false;
-    // order_row_fingerprint of what the row was built from.
-    std::uint64_t fingerprint = 0;
-  };
-
   static const TradeAccount kNoAccount;
 
-  static const TradeAccount* AccountOf(const TradeAccountMap& accounts, const TradeOrder& order);
+  static void CheckDigest(const TradeOrderList& orders, const OrderListDigest& digest);
   static bool Filters(int tab_id, int filter_field, std::string_view keyword);
-  static bool Keeps(const TradeOrder& order, const TradeAccount& account, int tab_id,
-                    int filter_field, std::string_view keyword);
-  // The order's row key, folded, in folded_ until the next lookup.
-  const std::string& FoldedKey(const TradeOrder& order);
-  // Notes the key in folded_ for the filter pass; `had_top_row` says whether
-  // it named a top-level row then.
-  void Reject(bool had_top_row);
-  // Brings the order's row up to date; `k` is its key's entry, or the end
-  // of by_key_ for an order without a row. Expects FoldedKey(order) in folded_.
+  // The entry of a folded key, or kNone.
+  std::uint32_t FindFolded(std::string_view folded) const;
+  // Brings the order's row up to date; `k` is its key's entry, or kNone for
+  // an order without a row.
   void MergeOrder(const TradeOrder& order, const TradeAccount& account,
-                  std::string_view short_name,
-                  std::unordered_map<std::string, KeyEntry>::iterator k);
+                  std::string_view short_name, std::uint32_t k, std::uint64_t fingerprint);
   void Merge(const TradeOrder& order, OrderRow row, std::uint64_t fingerprint);
-  void Filter();
+  void Filter(const OrderListDigest& digest);
   void RemoveTop(OrderRowTree::Row row);
   void ForgetKeys(OrderRowTree::Row row);
   const std::string& Folded(std::string_view text);
 
   OrderRowTree& tree_;
-  std::unordered_map<std::string, KeyEntry> by_key_;
+  // Every row by folded key, with whether it is top-level and the
+  // order_row_fingerprint of what it was built from.
+  OrderKeyIndex index_;
   std::unordered_map<std::string, OrderRowTree::Row> top_by_transaction_;
+  // The digest of a refresh given none.
+  OrderListDigest own_digest_;
   std::string folded_;  // reused by every lookup
-  std::string key_;
-  // Folded keys of the orders this refresh's tab rejects, each with whether
-  // it named a top-level row when the refresh met it; the strings are reused
-  // from one refresh to the next.
-  std::vector<std::pair<std::string, bool>> rejected_;
-  std::size_t rejected_count_ = 0;
+  // The orders this refresh's tab rejects, by place in the list, each with
+  // whether its key named a top-level row when the refresh met it.
+  struct Rejected {
+    std::size_t order = 0;
+    bool top = false;
+  };
+  std::vector<Rejected> rejected_;
   // Whether this refresh gave a key a row it had not had: a rejected key
   // that had none may have one now.
   bool keys_added_ = false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,34 +32,37 @@ class OrderRowMergeTest : public ::testing::Test {
 
   void Refresh(int tab_id = 0, int field = kFilterNone, std::string keyword = {}) {
     merger_.Refresh(
-        orders_, accounts_,
-        [this](const TradeOrder& o) {
-          const auto it = short_names_.find(o.security_desc);
-          return it == short_names_.end() ? std::string() : it->second;
-        },
-        tab_id, field, keyword);
+        orders_, accounts_, [this](const TradeOrder& o) { return ShortName(o); }, tab_id, field,
+        keyword);
   }
 
   // The tree as text: top-level keys, each with its children in brackets.
-  std::string Shape() const {
+  std::string Shape() const { return ShapeOf(rows_); }
+
+  static std::string ShapeOf(const OrderRowList& rows) {
     std::string out;
-    for (std::size_t i = 0; i < rows_.TopCount(); ++i) {
+    for (std::size_t i = 0; i < rows.TopCount(); ++i) {
       if (!out.empty()) out += " ";
-      AppendShape(rows_.TopAt(i), out);
+      AppendShape(rows, rows.TopAt(i), out);
     }
     return out;
   }
 
-  void AppendShape(OrderRowTree::Row row, std::string& out) const {
-    out += rows_.Values(row).key();
-    const std::size_t n = rows_.ChildCount(row);
+  static void AppendShape(const OrderRowList& rows, OrderRowTree::Row row, std::string& out) {
+    out += rows.Values(row).key();
+    const std::size_t n = rows.ChildCount(row);
     if (n == 0) return;
     out += "[";
     for (std::size_t i = 0; i < n; ++i) {
       if (i) out += " ";
-      AppendShape(rows_.ChildAt(row, i), out);
+      AppendShape(rows, rows.ChildAt(row, i), out);
     }
     out += "]";
+  }
+
+  std::string ShortName(const TradeOrder& o) const {
+    const auto it = short_names_.find(o.security_desc);
+    return it == short_names_.end() ? std::string() : it->second;
   }
 
   TradeAccountMap accounts_;
@@ -294,6 +298,69 @@ TEST_F(OrderRowMergeTest, RowsOfOrdersThatLeftTheListStayUntilCleared) {
   merger_.Clear();
   Refresh();
   EXPECT_EQ(Shape(), "T2-FKLIH1");
+}
+
+TEST_F(OrderRowMergeTest, OneDigestOfTheListServesEveryTab) {
+  // Tabs refreshed from one digest of the list end as tabs that each read the
+  // list themselves, through reports that regroup, filter and change rows.
+  struct Tab {
+    int id;
+    int field;
+    std::string keyword;
+  };
+  const std::vector<Tab> tabs = {{0, kFilterNone, ""},
+                                 {1, kFilterNone, ""},
+                                 {2, kFilterNone, ""},
+                                 {3, kFilterNone, ""},
+                                 {1, kFilterClientName, "mei"},
+                                 {7, kFilterRemark, "PHONE"}};
+  std::vector<OrderRowList> shared_rows(tabs.size()), own_rows(tabs.size());
+  std::vector<OrderRowMerger> shared, own;
+  for (std::size_t t = 0; t < tabs.size(); ++t) {
+    shared.emplace_back(shared_rows[t]);
+    own.emplace_back(own_rows[t]);
+  }
+  OrderListDigest digest;
+  const auto short_name = [this](const TradeOrder& o) { return ShortName(o); };
+  const std::vector<std::function<void()>> reports = {
+      [] {},
+      [this] { orders_[1].status_text = "Partially Filled"; },
+      [this] { orders_.push_back(make_order("T2", "FCPOH1", "New")); },
+      [this] { orders_[0].status_text = "Cancelled"; },
+      [this] { accounts_["A2"].client_name = "Lim M."; },
+      [this] { orders_[2].account = "A3"; },
+      [this] { orders_[3].remark = "by phone"; },
+      [this] { orders_[1].status_text = "Filled"; },
+      [this] { short_names_.erase("FKLIM1"); },
+  };
+  orders_ = {make_order("T1", "FKLIH1", "New"), make_order("T2", "FKLIM1", "New"),
+             make_order("t3", "FKLIH1", "Expired"), make_order("T4", "FCPOH1", "Replaced")};
+  orders_[1].account = "A2";
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    SCOPED_TRACE("report " + std::to_string(r));
+    reports[r]();
+    digest.Update(orders_, accounts_, short_name);
+    for (std::size_t t = 0; t < tabs.size(); ++t) {
+      shared[t].Refresh(orders_, digest, short_name, tabs[t].id, tabs[t].field, tabs[t].keyword);
+      own[t].Refresh(orders_, accounts_, short_name, tabs[t].id, tabs[t].field, tabs[t].keyword);
+      ASSERT_EQ(ShapeOf(shared_rows[t]), ShapeOf(own_rows[t])) << "tab " << t;
+      for (std::size_t i = 0; i < shared_rows[t].TopCount(); ++i) {
+        const OrderRow& a = shared_rows[t].Values(shared_rows[t].TopAt(i));
+        const OrderRow& b = own_rows[t].Values(own_rows[t].TopAt(i));
+        EXPECT_EQ(a.texts, b.texts) << "tab " << t << " row " << i;
+      }
+    }
+  }
+  // The tabs saw something of every kind.
+  EXPECT_EQ(ShapeOf(shared_rows[0]), "T2-FCPOH1[T2-FKLIM1] T4-FCPOH1 t3-FKLIH1 T1-FKLIH1");
+  EXPECT_EQ(ShapeOf(shared_rows[4]), "");
+  EXPECT_EQ(ShapeOf(shared_rows[5]), "T4-FCPOH1");
+
+  // A digest of another list is refused before any row changes.
+  orders_.push_back(make_order("T9", "FKLIH1"));
+  EXPECT_THROW(shared[0].Refresh(orders_, digest, short_name, 0, kFilterNone, ""),
+               std::logic_error);
+  EXPECT_EQ(ShapeOf(shared_rows[0]), "T2-FCPOH1[T2-FKLIM1] T4-FCPOH1 t3-FKLIH1 T1-FKLIH1");
 }
 
 }  // namespace

@@ -268,6 +268,7 @@ RoadCommandStep::State RoadCommandStep::Check() {
       // The user's pick from the window's own menu; the picture shows what
       // it changed once the window is ready again.
       window_command_sent_ = true;
+      window_command_serial_ = qv2::NextRoadProbeSerial();
       if (!found->command || !found->command(request_.window_command)) {
         problem_ = "the window \"" + found->name + "\" takes no command " +
                    std::to_string(request_.window_command);
@@ -328,6 +329,9 @@ RoadCommandStep::State RoadCommandStep::Check() {
 }
 
 const qv2::RoadProbe* RoadCommandStep::probe() const {
+  if (window_command_serial_ != 0) {
+    if (const qv2::RoadProbe* opened = qv2::FindRoadProbe(window_command_serial_, {})) return opened;
+  }
   return qv2::FindRoadProbe(serial_, request_.restored.empty() ? request_.window : request_.restored);
 }
 

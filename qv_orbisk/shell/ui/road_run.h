@@ -108,6 +108,9 @@ class RoadCommandStep {
   bool repainted_ = false;
   bool pressed_ = false;
   bool window_command_sent_ = false;
+  // The probes added after the window command: a window that command opens
+  // (a dialog) is the one the run then waits for and pictures.
+  std::uint64_t window_command_serial_ = 0;
   bool accepted_ = false;
   std::string problem_;
 };

@@ -53,21 +53,35 @@ class OpeningFrame : public wxFrame {
 
  private:
   struct Opened {
-    // Its one own command is 7.
+    // Its own commands: 7, and 9 that opens a dialog of its own.
     Opened(wxWindow* owner, bool& ready, int& taken)
         : frame(new wxFrame(owner, wxID_ANY, "opened", wxDefaultPosition, wxSize(200, 120))),
           probe(qv2::AddRoadProbe({"opened-window", [&ready] { return ready; },
                                    [] { return std::string("opened window: 3 rows"); }, frame,
-                                   [&taken](int id) {
-                                     if (id != 7) return false;
+                                   [this, &taken](int id) {
+                                     if (id != 7 && id != 9) return false;
                                      taken = id;
+                                     if (id == 9) OpenDialog();
                                      return true;
                                    }})) {
       frame->Show();
     }
-    ~Opened() { frame->Destroy(); }
+    ~Opened() {
+      dialog_probe = {};
+      if (dialog) dialog->Destroy();
+      frame->Destroy();
+    }
+    void OpenDialog() {
+      dialog = new wxFrame(frame, wxID_ANY, "dialog", wxDefaultPosition, wxSize(150, 100));
+      dialog->Show();
+      dialog_probe = qv2::AddRoadProbe(
+          {"opened-dialog", [] { return true; }, [] { return std::string("dialog: 2 rows"); },
+           dialog});
+    }
     wxFrame* frame;
+    wxFrame* dialog = nullptr;
     qv2::RoadProbeRegistration probe;
+    qv2::RoadProbeRegistration dialog_probe;
   };
   std::unique_ptr<Opened> opened_;
 };
@@ -175,6 +189,16 @@ TEST_F(RoadRunTest, AWindowCommandGoesToTheReadyWindowBeforeItsPicture) {
   ASSERT_EQ(other.Send(*frame_, nullptr), "");
   ASSERT_TRUE(gui::RunUntil([&] { return other.Check() == RoadCommandStep::State::kFailed; }));
   EXPECT_EQ(other.problem(), "the window \"opened-window\" takes no command 8");
+}
+
+TEST_F(RoadRunTest, AWindowCommandThatOpensADialogHasTheDialogPictured) {
+  frame_->ready_ = true;
+  RoadCommandStep step({kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}, false, 0, 9});
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(frame_->taken_, 9);
+  ASSERT_NE(step.probe(), nullptr);
+  EXPECT_EQ(step.probe()->name, "opened-dialog");
 }
 
 // A command that opens a list with a chart tabbed beside it, the list in

@@ -207,6 +207,7 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
       case kCancelAllUnmatched: OnCancelAllUnmatched(); break;
       case kRevise: OnRevise(); break;
       case kChangePassword: OnChangePassword(); break;
+      case kClientPortfolio: OnClientPortfolio(); break;
       case kLogout: OnLogout(); break;
       default: event.Skip();
     }
@@ -219,7 +220,7 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   client_.Attach(this);
   attached_ = true;
   orders_ = client_.GetOrders();
-  for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_);
+  ShowOrdersInTabs();
   AddProbe();
   // Logged out, the user logs in to the hub as soon as the window stands
   // where it belongs: its panel is still being docked while this runs, and
@@ -321,6 +322,20 @@ void CTradeSystemFrame::OnChangePassword() {
   RunChangePasswordDialog(this, client_);
 }
 
+void CTradeSystemFrame::OnClientPortfolio() {
+  if (!portfolio_) {
+    auto* dialog = new CTradeSystemPortfolioDlg(client_);
+    if (!dialog->Create(this)) {
+      dialog->Destroy();
+      return;
+    }
+    portfolio_ = dialog;
+  }
+  if (auto view = tabs_.GetCurrentView()) portfolio_->SetClient(view->GetSelectedClient());
+  portfolio_->Show();
+  portfolio_->Raise();
+}
+
 void CTradeSystemFrame::OnLogout() {
   if (kit::MessageBox(kLogoutQuestion, kit::kWarningCaption, wxYES_NO | wxICON_QUESTION, this) !=
       wxID_YES)
@@ -368,7 +383,15 @@ void CTradeSystemFrame::OnOrderList(const TradeOrderList& orders) {
 
 void CTradeSystemFrame::ApplyLatestOrders() {
   if (!latest_.Take(orders_)) return;
-  for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_);
+  ShowOrdersInTabs();
+}
+
+void CTradeSystemFrame::ShowOrdersInTabs() {
+  const TradeAccountMap accounts = view_client_.accounts ? view_client_.accounts() : TradeAccountMap();
+  digest_.Update(orders_, accounts, [this](const TradeOrder& order) {
+    return view_client_.short_name ? view_client_.short_name(order) : std::string();
+  });
+  for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_, &digest_);
 }
 
 std::size_t CTradeSystemFrame::ShownOrderCount() const {
@@ -385,10 +408,19 @@ void CTradeSystemFrame::AddProbe() {
       {"trading",
        [this] {
          // Logged in, and the first tab shows the orders the hub sent.
-         return client_.GetLoginState() == CTradeSystemManager::kLoggedIn && !orders_.empty() &&
+         return !smoke_portfolio_ &&
+                client_.GetLoginState() == CTradeSystemManager::kLoggedIn && !orders_.empty() &&
                 ShownOrderCount() > 0 && !tick_.IsRunning();
        },
-       [this] { return "orders: " + std::to_string(orders_.size()); }, this});
+       [this] { return "orders: " + std::to_string(orders_.size()); }, this,
+       [this](int command) {
+         if (command != kClientPortfolio) return false;
+         // "Client Portfolio" as the toolbar sends it; the run then waits for
+         // the dialog's own probe, and this window is done.
+         smoke_portfolio_ = true;
+         CallAfter([this] { OnClientPortfolio(); });
+         return true;
+       }});
 }
 
 void CTradeSystemFrame::AddPlaceOrderProbe() {

@@ -20,11 +20,13 @@
 #include <wx/aui/framemanager.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/trading/latest_order_list.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
+#include "qv_orbisk/trading/ui/client_portfolio_dlg.h"
 #include "qv_orbisk/trading/ui/trade_system_view.h"
 
 class wxAuiNotebook;
@@ -48,6 +50,7 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   static constexpr int kRevise = 2993;
   static constexpr int kChangePassword = 2995;
   static constexpr int kLogout = 2997;
+  static constexpr int kClientPortfolio = 2996;
   static constexpr int kBuy = 4021;
   static constexpr int kSell = 4001;
   static constexpr int kDeleteTab = 106;
@@ -119,6 +122,10 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnCancelAllUnmatched();
   void OnRevise();
   void OnChangePassword();
+  // The client portfolio dialog, made on first use, on the client of the
+  // selected tab's focused order (else of its first row).
+  void OnClientPortfolio();
+  CTradeSystemPortfolioDlg* GetPortfolioDialog() const { return portfolio_.get(); }
   void OnLogout();
   // Whether "Cancel" and "Revise" are on: the selected tab's focused order
   // is "New", "Partially Filled", "Replaced" or "Rejected"; no view, no
@@ -136,6 +143,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnOrderList(const TradeOrderList& orders) override;
   // The paint tick after an order list came: the latest goes to every tab.
   void ApplyLatestOrders();
+  // Gives every tab orders_, with the list's digest made once for them all.
+  void ShowOrdersInTabs();
   bool IsOrderListPending() const { return tick_.IsRunning(); }
 
  private:
@@ -154,17 +163,21 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   TradeViewClient view_client_;
   CTradeSystemTab tabs_;
   TradeOrderList orders_;
+  OrderListDigest digest_;
   LatestOrderList latest_;
   wxTimer tick_;
   wxAuiManager aui_;
   std::unique_ptr<kit::CommandBars> bars_;
   bool attached_ = false;
   bool saved_ = false;
+  wxWeakRef<CTradeSystemPortfolioDlg> portfolio_;
   qv2::RoadProbeRegistration probe_;
   // An unattended run that places an order from "Add" (QV_SMOKE_PLACE_ORDER):
   // the client order ids there were before it (none while it has not begun).
   bool smoke_place_order_ = false;
   bool smoke_order_sent_ = false;
+  // An unattended run asked for the client portfolio from this window.
+  bool smoke_portfolio_ = false;
   std::vector<std::string> smoke_ids_before_;
 };
 

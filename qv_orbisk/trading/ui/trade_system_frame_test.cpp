@@ -8,6 +8,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/frame.h>
 
@@ -28,6 +29,7 @@
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
 #include "qv_orbisk/trading/ui/order_dialogs.h"
+#include "qv_orbisk/trading/ui/trade_system_combo.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -335,6 +337,166 @@ TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*top_, "trading_window").empty());
+  Close();
+  client_->Logout();
+  hub.stop();
+}
+
+// The user picks an entry of a "Search" bar box's list, as the toolkit
+// reports it.
+void Choose(CTradeSystemComboBox& box, const std::string& text) {
+  const int item = box.Box()->FindString(wxString::FromUTF8(text), true);
+  ASSERT_NE(item, wxNOT_FOUND) << text;
+  box.Box()->SetSelection(item);
+  wxCommandEvent event(wxEVT_COMBOBOX, box.Box()->GetId());
+  event.SetInt(item);
+  event.SetEventObject(box.Box());
+  box.Box()->GetEventHandler()->ProcessEvent(event);
+  gui::Flush();
+}
+
+TEST_F(TradeSystemFrameTest, AFilterFromTheSearchBarComesBackWithTheWindowAndAfterARestart) {
+  // "Active" filtered by status, a user's tab by a client's name.
+  frame_->AddUserTab("Mine");
+  gui::Flush();
+  const auto view = [&](std::size_t tab) { return Tabs().GetViews().at(tab); };
+  Choose(*view(1)->GetFieldBox(), "Status");
+  Choose(*view(1)->GetKeywordBox(), "Partially Filled");
+  Choose(*view(4)->GetFieldBox(), "Client Name");
+  view(4)->GetKeywordBox()->SetText("tan");
+  view(4)->ApplySearch();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "window closed and opened" : "program restarted");
+    Close();
+    const std::string check = "xmllint --noout '" + StoredFile().string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+    const std::string stored = Read(StoredFile());
+    EXPECT_NE(stored.find("Partially Filled"), std::string::npos);
+    if (round == 1) {
+      // A new client as at the start of the program; the tabs come from the file.
+      client_ = std::make_unique<CTradeSystemManager>(TradeHubTimings{}, Home() / "Log.txt");
+    }
+    Open();
+    gui::Flush();
+    ASSERT_EQ(Tabs().GetViews().size(), 5u);
+    EXPECT_EQ(view(1)->GetFilter(), kFilterStatus);
+    EXPECT_EQ(view(1)->GetKeyword(), "Partially Filled");
+    EXPECT_EQ(view(1)->GetFieldBox()->GetText(), "Status");
+    EXPECT_EQ(view(1)->GetKeywordBox()->GetText(), "Partially Filled");
+    EXPECT_FALSE(view(1)->GetKeywordBox()->IsEditable());
+    EXPECT_EQ(view(4)->GetFilter(), kFilterClientName);
+    EXPECT_EQ(view(4)->GetKeyword(), "tan");
+    EXPECT_EQ(view(4)->GetFieldBox()->GetText(), "Client Name");
+    EXPECT_EQ(view(4)->GetKeywordBox()->GetText(), "tan");
+    EXPECT_EQ(view(0)->GetFilter(), kFilterNone);
+    EXPECT_EQ(view(0)->GetFieldBox()->GetText(), "Client Name");
+  }
+}
+
+// Against the trade-hub stand-in's day's book: the "Search" bar of "All"
+// keeps the orders of one status.
+TEST_F(TradeSystemFrameTest, TheSearchBarOverTheHubsOrders) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("demo", "s3cret", {"D1001", "D1002"});
+  hub.add_demo_orders("demo");
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("demo", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
+  TradeViewClient views = TradeViewClient::Default();
+  views.accounts = [this] { return client_->GetAccounts(); };
+  frame_ = new CTradeSystemFrame(*client_, views);
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  top_->SendSizeEvent();
+  const auto all = Tabs().GetViews().at(0);
+  const auto rows = [&] { return all->GetGrid().GetControl()->GetRecordCount(); };
+  ASSERT_TRUE(gui::RunUntil([&] { return rows() == 10; })) << rows();
+  Choose(*all->GetFieldBox(), "Status");
+  Choose(*all->GetKeywordBox(), "Partially Filled");
+  ASSERT_EQ(rows(), 1);
+  std::string status;
+  ASSERT_TRUE(all->TopRowCaption(0, kColStatus, status));
+  EXPECT_EQ(status, "Partially Filled");
+  // Back to every order: "Client Name" with no keyword.
+  Choose(*all->GetFieldBox(), "Client Name");
+  EXPECT_EQ(rows(), 10);
+  // Then the orders of the second account's client, typed and applied with Enter.
+  all->GetKeywordBox()->Box()->SetValue("D1002");
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, all->GetKeywordBox()->Box()->GetId());
+  enter.SetEventObject(all->GetKeywordBox()->Box());
+  all->GetKeywordBox()->Box()->GetEventHandler()->ProcessEvent(enter);
+  gui::Flush();
+  EXPECT_EQ(all->GetKeyword(), "D1002");
+  EXPECT_GT(rows(), 0);
+  EXPECT_LT(rows(), 10);
+  top_->SendSizeEvent();
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsOrderListPending(); }));
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*top_, "order_search_bar").empty());
+  Close();
+  client_->Logout();
+  hub.stop();
+}
+
+// "Client Portfolio" on the toolbar, against the stand-in's demo accounts:
+// one dialog, on the client of the focused order, made again by nothing.
+TEST_F(TradeSystemFrameTest, ClientPortfolioOpensOneDialogOnTheFocusedOrdersClient) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("demo", "s3cret", {"D1001", "D1002"});
+  hub.add_demo_orders("demo");
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("demo", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return client_->GetAccounts().size() == 2; }));
+  TradeViewClient views = TradeViewClient::Default();
+  views.accounts = [this] { return client_->GetAccounts(); };
+  frame_ = new CTradeSystemFrame(*client_, views);
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  kit::CommandBars& bars = *frame_->GetCommandBars();
+  ASSERT_NE(bars.FindButton(CTradeSystemFrame::kClientPortfolio), nullptr);
+  EXPECT_EQ(bars.GetButtonText(CTradeSystemFrame::kClientPortfolio), "Client Portfolio");
+  const auto all = Tabs().GetViews().at(0);
+  kit::ReportControl& grid = *all->GetGrid().GetControl();
+  ASSERT_TRUE(gui::RunUntil([&] { return grid.GetRecordCount() == 10; }));
+  // The focused order is one of the first account's.
+  int row = 0;
+  std::string account;
+  for (; row < grid.GetRowCount(); ++row) {
+    if (all->TopRowCaption(grid.GetRowRecord(row)->GetIndex(), kColAccountId, account) &&
+        account == "D1001")
+      break;
+  }
+  ASSERT_LT(row, grid.GetRowCount());
+  grid.SetFocusedRow(row);
+  const auto press = [&] {
+    wxCommandEvent click(wxEVT_MENU, CTradeSystemFrame::kClientPortfolio);
+    click.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(click);
+  };
+  press();
+  CTradeSystemPortfolioDlg* dialog = frame_->GetPortfolioDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_EQ(dialog->GetClientBox()->GetValue(), "D1001 - Client D1001");
+  ASSERT_TRUE(gui::RunUntil([&] {
+    return dialog->GetAmountText(4026) == "250,000.00" && dialog->GetClosedModel().row_count() == 1 &&
+           dialog->GetActiveModel().row_count() == 2;
+  }));
+  // Closed and asked for again: the same dialog comes back.
+  dialog->Close();
+  gui::Flush();
+  EXPECT_FALSE(dialog->IsShown());
+  press();
+  EXPECT_EQ(frame_->GetPortfolioDialog(), dialog);
+  EXPECT_TRUE(dialog->IsShown());
   Close();
   client_->Logout();
   hub.stop();

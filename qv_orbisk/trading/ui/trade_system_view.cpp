@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include <wx/aui/aui.h>
+#include <wx/combobox.h>
 #include <wx/panel.h>
-#include <wx/sizer.h>
 
+#include "kit/wx/command_bars.h"
+#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/order_rows.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/order_instrument.h"
+#include "qv_orbisk/trading/ui/trade_system_combo.h"
 #include "qv_orbisk/widgets/ui/header_menu_popup.h"
 
 namespace trading {
@@ -83,6 +89,45 @@ std::unique_ptr<widget::CDyncReportItem> PrototypeOf(const ColumnSpec& spec) {
   return std::make_unique<widget::CTextRecordItem>();
 }
 
+// The view's window: the "Search" bar docked over the grid.
+class ViewPanel : public wxPanel {
+ public:
+  explicit ViewPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    aui.SetManagedWindow(this);
+    bars = std::make_unique<kit::CommandBars>(aui);
+  }
+  ~ViewPanel() override {
+    bars.reset();
+    aui.UnInit();
+  }
+
+  wxAuiManager aui;
+  std::unique_ptr<kit::CommandBars> bars;
+};
+
+// The "By" entries with their filter fields.
+struct FieldEntry {
+  const char* text;
+  int field;
+};
+constexpr FieldEntry kFieldEntries[] = {
+    {"Client Name", kFilterClientName}, {"Account ID", kFilterAccountId},
+    {"Symbol", kFilterSymbol},          {"Action", kFilterAction},
+    {"Order Type", kFilterOrderType},   {"Duration", kFilterDuration},
+    {"Status", kFilterStatus},          {"Transaction ID", kFilterTransactionId},
+    {"Executor", kFilterExecutor},      {"Remark", kFilterRemark},
+};
+
+// The field of the field box's chosen entry, kFilterNone for none.
+int ChosenField(const CTradeSystemComboBox& box) {
+  const kit::ItemDataCombo items = box.Items();
+  const std::string data = items.GetItemData(items.GetSelection());
+  for (const FieldEntry& entry : kFieldEntries) {
+    if (data == std::to_string(entry.field)) return entry.field;
+  }
+  return kFilterNone;
+}
+
 }  // namespace
 
 TradeViewClient TradeViewClient::For(CTradeSystemManager& trader) {
@@ -127,15 +172,20 @@ CTradeSystemView::~CTradeSystemView() {
 
 bool CTradeSystemView::Create(wxWindow* parent) {
   if (window_ != nullptr || parent == nullptr) return false;
-  auto* panel = new wxPanel(parent, wxID_ANY);
+  auto* panel = new ViewPanel(parent);
   if (!grid_.Create(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL)) {
     panel->Destroy();
     return false;
   }
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(grid_.GetControl(), 1, wxEXPAND);
-  panel->SetSizer(sizer);
   window_ = panel;
+  panel->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ApplySearch(); }, kApplySearch);
+  panel->Bind(kit::EVT_GRID_COMBO_CHOICE, [this](kit::GridComboChoiceEvent& event) {
+    OnComboText(event.GetKind(), event.GetValue());
+  });
+  BuildSearchBar();
+  panel->aui.AddPane(grid_.GetControl(),
+                     wxAuiPaneInfo().Name("orders").CenterPane().PaneBorder(false));
+  panel->aui.Update();
   SetupColumns();
   return true;
 }
@@ -157,9 +207,102 @@ void CTradeSystemView::SetupColumns() {
   grid_.LoadTemplateView(0, false);
 }
 
-void CTradeSystemView::SetOrders(const TradeOrderList& orders) {
+kit::CommandBars* CTradeSystemView::GetCommandBars() const {
+  auto* panel = static_cast<ViewPanel*>(window_.get());
+  return panel ? panel->bars.get() : nullptr;
+}
+
+void CTradeSystemView::BuildSearchBar() {
+  kit::CommandBars* bars = GetCommandBars();
+  if (bars == nullptr) return;
+  if (auto bundle = kit::ResourceBundle::Current())
+    bars->Icons().Register(kSearchIcon, kApplySearch, *bundle);
+  bars->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
+    if (item.id != kKeywordBox && item.id != kFieldBox) return nullptr;
+    auto box = std::make_shared<CTradeSystemComboBox>();
+    // A box that cannot be made is left out; its label stays.
+    if (!box->CreateCombo(&bar, item.id, window_.get())) return nullptr;
+    if (item.id == kKeywordBox) {
+      box->SetEditable(true);
+      box->SetName("Search");
+      box->Items().Append("", "");
+      keyword_box_ = box;
+    } else {
+      box->SetEditable(false);
+      box->SetName("Filter");
+      for (const FieldEntry& entry : kFieldEntries)
+        box->Items().Append(entry.text, std::to_string(entry.field));
+      // A view without a field shows the first one.
+      int chosen = 0;
+      for (int i = 0; i < static_cast<int>(std::size(kFieldEntries)); ++i) {
+        if (kFieldEntries[i].field == filter_) chosen = i;
+      }
+      box->Items().SetSelection(chosen);
+      field_box_ = box;
+    }
+    return box->Box();
+  });
+  bars->AddToolBar(kSearchBar, kSearchBar, "Search");
+  bars->DockToolBars({{kSearchBar}});
+  RefillKeywordChoices();
+}
+
+void CTradeSystemView::ApplySearch() {
+  if (GetCommandBars() == nullptr || !keyword_box_ || !field_box_) return;
+  const std::string keyword = keyword_box_->GetText();
+  const int field = keyword.empty() ? kFilterNone : ChosenField(*field_box_);
+  SetFilter(field, keyword);
+}
+
+void CTradeSystemView::OnComboText(const std::string& name, const std::string& text) {
+  if (name == "Search") {
+    if (keyword_box_) keyword_box_->SetText(text);
+    ApplySearch();
+  } else if (name == "Filter") {
+    if (field_box_) field_box_->SetText(text);
+    keyword_.clear();
+    RefillKeywordChoices();
+  }
+}
+
+void CTradeSystemView::RefillKeywordChoices() {
+  if (keyword_box_ && field_box_) {
+    const int field = ChosenField(*field_box_);
+    kit::ItemDataCombo choices = keyword_box_->Items();
+    choices.Clear();
+    keyword_box_->SetEditable(false);
+    keyword_box_->SetText(keyword_);
+    switch (field) {
+      case kFilterAction:
+        choices.Append("Buy", "");
+        choices.Append("Sell", "");
+        break;
+      case kFilterOrderType:
+        for (const TradeOrderType& type : trade_order_types()) {
+          choices.Append(std::string(type.text), "");
+        }
+        break;
+      case kFilterDuration:
+        for (const auto& [text, code] : trade_time_in_force_codes()) choices.Append(text, "");
+        break;
+      case kFilterStatus:
+        // A text that stands under two codes is offered twice.
+        for (const auto& [code, text] : trade_status_texts()) choices.Append(text, "");
+        break;
+      default:
+        choices.Append("", "");
+        keyword_box_->SetEditable(true);
+        break;
+    }
+    // Filling the list may have put its first text in the box.
+    keyword_box_->SetText(keyword_);
+  }
+  if (window_) wxQueueEvent(window_.get(), new wxCommandEvent(wxEVT_MENU, kApplySearch));
+}
+
+void CTradeSystemView::SetOrders(const TradeOrderList& orders, const OrderListDigest* digest) {
   if (&orders != &orders_) orders_ = orders;
-  RefreshRows();
+  RefreshRows(digest);
 }
 
 void CTradeSystemView::SetFilter(int filter, std::string keyword) {
@@ -169,12 +312,16 @@ void CTradeSystemView::SetFilter(int filter, std::string keyword) {
   RefreshRows();
 }
 
-void CTradeSystemView::RefreshRows() {
-  const TradeAccountMap accounts = client_.accounts ? client_.accounts() : TradeAccountMap();
+void CTradeSystemView::RefreshRows(const OrderListDigest* digest) {
   const auto short_name = [this](const TradeOrder& order) {
     return client_.short_name ? client_.short_name(order) : std::string();
   };
-  merger_.Refresh(orders_, accounts, short_name, id_, filter_, keyword_);
+  if (digest != nullptr && digest->size() == orders_.size()) {
+    merger_.Refresh(orders_, *digest, short_name, id_, filter_, keyword_);
+  } else {
+    const TradeAccountMap accounts = client_.accounts ? client_.accounts() : TradeAccountMap();
+    merger_.Refresh(orders_, accounts, short_name, id_, filter_, keyword_);
+  }
   tree_.PopulateIfChanged();
 }
 

@@ -21,8 +21,13 @@
 
 class wxWindow;
 
+namespace kit {
+class CommandBars;
+}
+
 namespace trading {
 
+class CTradeSystemComboBox;
 class CTradeSystemManager;
 
 // What a view asks of the trade-hub client and of the windows around it;
@@ -56,6 +61,13 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   static constexpr int kCancelOrder = 2992;
   static constexpr int kReviseOrder = 2993;
   static constexpr const char* kOrderGoneText = "This order is no longer available.";
+  // The "Search" bar: its toolbar resource, the keyword and field boxes and
+  // the button that applies them.
+  static constexpr int kSearchBar = 3088;
+  static constexpr int kKeywordBox = 3087;
+  static constexpr int kFieldBox = 2998;
+  static constexpr int kApplySearch = 1303;
+  static constexpr int kSearchIcon = 1229;
 
   CTradeSystemView(int id, int filter, std::string keyword,
                    TradeViewClient client = TradeViewClient::Default());
@@ -71,10 +83,12 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   widget::ReportCtrl& GetGrid() { return grid_; }
 
   // User-interface thread: takes the list and brings the rows up to date.
-  void SetOrders(const TradeOrderList& orders);
+  // `digest`, when given, was made from `orders` with this view's accounts
+  // and short names, once for every tab that shows the list.
+  void SetOrders(const TradeOrderList& orders, const OrderListDigest* digest = nullptr);
   // A new filter starts from an empty grid.
   void SetFilter(int filter, std::string keyword);
-  void RefreshRows();
+  void RefreshRows(const OrderListDigest* digest = nullptr);
 
   int GetId() const { return id_; }
   int GetFilter() const { return filter_; }
@@ -100,6 +114,23 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   void OnRowMenuCommand(int command);
   void on_cell_right_click(int row, int column) override;
 
+  // The "Search" bar: what its boxes show, and what the toolbar hands on.
+  // Both boxes are null when the bundle has no such bar.
+  CTradeSystemComboBox* GetKeywordBox() const { return keyword_box_.get(); }
+  CTradeSystemComboBox* GetFieldBox() const { return field_box_.get(); }
+  kit::CommandBars* GetCommandBars() const;
+  // Command 1303: the keyword box's text on the field box's field (10 when
+  // no field is chosen or the keyword is empty) becomes the view's filter.
+  void ApplySearch();
+  // A choice or an Enter of box "Search" (the keyword, applied at once) or
+  // "Filter" (a new field: the keyword emptied, its choices refilled); any
+  // other name is ignored.
+  void OnComboText(const std::string& name, const std::string& text);
+  // The keyword choices of the chosen field (fixed texts read-only, else an
+  // editable box), then command 1303 posted so the filter applies after the
+  // current event.
+  void RefillKeywordChoices();
+
   // The top-level rows selected, in row order (selected child rows do not
   // count).
   std::vector<int> GetSelectedTopRows() const;
@@ -109,6 +140,7 @@ class CTradeSystemView : public widget::ReportCellEventListener {
 
  private:
   void SetupColumns();
+  void BuildSearchBar();
   int FocusedTopRow() const;
   // The dialog for the order of a row, or the warning when the client no
   // longer holds it.
@@ -130,6 +162,9 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   std::string menu_transaction_id_;
   std::string menu_full_name_;
   std::vector<int> menu_rows_;
+  // The boxes of the "Search" bar; their windows belong to the bar.
+  std::shared_ptr<CTradeSystemComboBox> keyword_box_;
+  std::shared_ptr<CTradeSystemComboBox> field_box_;
 };
 
 }  // namespace trading
