@@ -954,6 +954,11 @@ void CMainApp::WatchSymbolPick() {
     const std::string file = dir + "/task_panel_symbol_list.png";
     save_window_picture(*wxGetTopLevelParent(chart), file);
     std::cout << "picture " << file << std::endl;
+    // Also among the window tests' pictures, the road directory's sibling.
+    const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots, ignored);
+    std::filesystem::copy_file(file, shots / "task_panel_symbol_list.png",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
   }
   EndSmokeRun(true);
 }
