@@ -40,7 +40,7 @@ PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu, bool split)
 PopupButton::~PopupButton() = default;
 
 bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {
-  if (before_show_) before_show_(*menu_);
+  PrepareMenu();
   if (menu_->GetMenuItemCount() == 0) return false;
   ++drops_;
   // The button stays pressed while its menu is down.

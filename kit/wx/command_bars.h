@@ -70,6 +70,10 @@ class PopupButton {
   bool split() const { return split_; }
   wxMenu& menu() const { return *menu_; }
   void SetBeforeShow(BeforeShow callback) { before_show_ = std::move(callback); }
+  // Builds the menu as a drop would, without showing it.
+  void PrepareMenu() {
+    if (before_show_) before_show_(*menu_);
+  }
   // Drops the menu under `button`, a rectangle of `bar`, and returns once it
   // has closed; a menu without entries (after the callback) is not shown.
   // False when nothing was shown.
