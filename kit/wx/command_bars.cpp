@@ -1,5 +1,7 @@
 #include "kit/wx/command_bars.h"
 
+#include "kit/wx/control_popup.h"
+
 #include <algorithm>
 
 #include <wx/image.h>
@@ -40,6 +42,13 @@ PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu, bool split)
 PopupButton::~PopupButton() = default;
 
 bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {
+  if (fill_controls_) {
+    auto* popup = new ControlPopup(&bar);
+    fill_controls_(*popup);
+    ++drops_;
+    popup->ShowAt(bar.ClientToScreen(button.GetBottomLeft()));
+    return true;
+  }
   PrepareMenu();
   if (menu_->GetMenuItemCount() == 0) return false;
   ++drops_;

@@ -22,6 +22,8 @@
 
 namespace kit {
 
+class ControlPopup;
+
 // Bitmaps by command id, each one picture of the resource bundle at 16 x 16.
 class CommandIcons {
  public:
@@ -70,6 +72,10 @@ class PopupButton {
   bool split() const { return split_; }
   wxMenu& menu() const { return *menu_; }
   void SetBeforeShow(BeforeShow callback) { before_show_ = std::move(callback); }
+  // A popup of controls in place of the menu (the menu is then not shown):
+  // filled by the callback at each drop.
+  using FillControls = std::function<void(ControlPopup& popup)>;
+  void SetControlPopup(FillControls fill) { fill_controls_ = std::move(fill); }
   // Builds the menu as a drop would, without showing it.
   void PrepareMenu() {
     if (before_show_) before_show_(*menu_);
@@ -85,6 +91,7 @@ class PopupButton {
   std::unique_ptr<wxMenu> menu_;
   bool split_;
   BeforeShow before_show_;
+  FillControls fill_controls_;
   int drops_ = 0;
 };
 

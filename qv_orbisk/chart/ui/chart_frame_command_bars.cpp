@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include "kit/wx/command_bars.h"
+#include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
@@ -153,6 +154,11 @@ void ChartFrameCommandBars::Build() {
   });
   bars_->SetCreatePopup([this](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {
     const int command = item.id;
+    // The durations with the "Units" box: a popup of controls.
+    if (command == kDurationPopup) {
+      popup.SetControlPopup([this](kit::ControlPopup& controls) { FillDurations(controls); });
+      return;
+    }
     popup.SetBeforeShow([this, command](wxMenu& menu) {
       Clear(menu);
       FillPopup(command, menu);
@@ -220,17 +226,6 @@ void ChartFrameCommandBars::FillPopup(int command, wxMenu& menu) {
   ChartFrameModel& model = frame_.Model();
   const ChartOptionLists& lists = model.Lists();
   switch (command) {
-    case kDurationPopup: {
-      // A separator between durations of different kinds, days first.
-      std::int32_t kind = ChartDuration::kDays;
-      const int current = model.Durations().FindId(model.GetDuration());
-      for (const CDurationItemInfo::Item& item : model.Durations().Items()) {
-        if (item.duration.kind != kind) menu.AppendSeparator();
-        kind = item.duration.kind;
-        menu.AppendCheckItem(item.id, wxString::FromUTF8(item.name))->Check(item.id == current);
-      }
-      break;
-    }
     case kScalePopup: AppendList(menu, lists.scales->Items(), model.GetScaleCommand()); break;
     case kStatisticPopup:
       menu.Append(12244, "Statistic Info");
@@ -309,6 +304,25 @@ void ChartFrameCommandBars::FillPopup(int command, wxMenu& menu) {
   }
 }
 
+void ChartFrameCommandBars::FillDurations(kit::ControlPopup& popup) {
+  ChartFrameModel& model = frame_.Model();
+  // A separator between durations of different kinds, days first.
+  std::int32_t kind = ChartDuration::kDays;
+  const int current = model.Durations().FindId(model.GetDuration());
+  for (const CDurationItemInfo::Item& item : model.Durations().Items()) {
+    if (item.duration.kind != kind) popup.AddSeparator();
+    kind = item.duration.kind;
+    if (item.id == CDurationItemInfo::kUnitsId) {
+      popup.AddNumberBox(item.id, "Units", std::to_string(std::max(1, item.duration.bars)),
+                         [&model](const std::string& text, int step) {
+                           return model.OnUnitsEdit(text, step);
+                         });
+      continue;
+    }
+    popup.AddEntry(item.id, item.name, item.id == current);
+  }
+}
+
 void ChartFrameCommandBars::FillMore(wxMenu& menu) {
   ChartFrameModel& model = frame_.Model();
   auto* weight = new wxMenu;
@@ -354,6 +368,8 @@ std::vector<std::string> ChartFrameCommandBars::PopupEntries(int command) {
   }
   return entries;
 }
+
+bool ChartFrameCommandBars::DropPopup(int command) { return bars_->DropPopup(command); }
 
 bool ChartFrameCommandBars::OnCommand(int id) {
   ChartFrameModel& model = frame_.Model();

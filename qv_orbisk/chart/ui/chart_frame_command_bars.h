@@ -18,6 +18,7 @@ class CDataCycleComboBox;
 class wxMenu;
 namespace kit {
 class CommandBars;
+class ControlPopup;
 }
 
 class ChartFrameCommandBars {
@@ -82,12 +83,15 @@ class ChartFrameCommandBars {
   // "caption" with " [off]" for a disabled and " [on]" for a checked one;
   // "-" for a separator, a sub-menu's entries indented by two blanks.
   std::vector<std::string> PopupEntries(int command);
+  // Drops the popup of the command as a click on its button does.
+  bool DropPopup(int command);
   // Runs a command of the bars' menus or buttons as the frame does.
   bool OnCommand(int id);
 
  private:
   void FillPopup(int command, wxMenu& menu);
   void FillMore(wxMenu& menu);
+  void FillDurations(kit::ControlPopup& popup);
 
   CChartProFrame& frame_;
   std::uint32_t features_;

@@ -13,11 +13,13 @@
 #include <wx/frame.h>
 #include <wx/print.h>
 #include <wx/scrolbar.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/print_pages.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/channels/channel_object.h"
@@ -605,10 +607,48 @@ TEST_F(ChartFrameBarsTest, PopupListsAreBuiltAfreshAtEachOpening) {
   const std::vector<std::string> studies = bars.PopupEntries(12088);
   EXPECT_EQ(studies[0], "Hide studies");
   EXPECT_EQ(bars.PopupEntries(12088).size(), studies.size());
-  const std::vector<std::string> durations = bars.PopupEntries(12234);
-  EXPECT_EQ(std::count_if(durations.begin(), durations.end(),
-                          [](const std::string& e) { return e.ends_with(" [on]"); }),
-            1);
+}
+
+TEST_F(ChartFrameBarsTest, TheDurationPopupHoldsTheUnitsBoxWhichReadsOnlyNumbersInRange) {
+  top->SetClientSize(900, 640);
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  frame->show_code("D05.SI");
+  DeliverBars();
+  gui::Flush();
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ASSERT_TRUE(bars.DropPopup(12234));
+  kit::ControlPopup* popup = kit::ControlPopup::Current();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(popup->NumberText());
+  gui::SaveScreenshot(*top, "chart_toolbar_duration_popup");
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"0", "1"}, {"-5", "1"}, {"99999999999", "1"}, {"abc", "1"}, {"12", "12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    popup->NumberText()->ChangeValue(c.typed);
+    popup->EnterNumber();
+    EXPECT_EQ(popup->NumberText()->GetValue(), c.shown);
+    EXPECT_EQ(frame->Model().GetDuration().kind, ChartDuration::kBars);
+    EXPECT_EQ(frame->Model().GetDuration().bars, std::stoi(c.shown));
+  }
+  // A spin click steps one bar either way.
+  popup->SpinNumber(+1);
+  EXPECT_EQ(popup->NumberText()->GetValue(), "13");
+  popup->SpinNumber(-1);
+  popup->SpinNumber(-1);
+  EXPECT_EQ(popup->NumberText()->GetValue(), "11");
+  EXPECT_EQ(frame->Model().GetDuration().bars, 11);
+
+  // An entry chosen runs its duration and closes the popup.
+  const CDurationItemInfo::Item& first = frame->Model().Durations().Items().front();
+  EXPECT_TRUE(popup->ChooseEntry(first.id));
+  EXPECT_EQ(frame->Model().Durations().FindId(frame->Model().GetDuration()), first.id);
+  gui::Flush();
+  EXPECT_EQ(kit::ControlPopup::Current(), nullptr);
 }
 
 TEST_F(ChartFrameBarsTest, TheCycleBoxSendsWhatIsPickedOrTypedAndShowsTheChartsCycle) {
