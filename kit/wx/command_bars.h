@@ -177,4 +177,14 @@ class CommandBars {
   std::set<int> manual_;
 };
 
+class PropExchange;
+
+// The toolbars' docking state (shown, docked side, layer, row, position, or
+// floating with its position), one "Bar" entry per toolbar of `bars` after
+// "Version" 2, as the "CommandBars" section of a layout holds it. Loading
+// applies only entries of toolbars that exist, with a side the toolbar may
+// dock at, and floating positions on a display; anything else keeps the
+// toolbar as it is. A section of a later version is left alone.
+void ExchangeCommandBars(PropExchange& px, CommandBars& bars);
+
 }  // namespace kit

@@ -115,6 +115,9 @@ class CChartProFrame::Bars : public ChartFrameBars {
     if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return;
     owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
   }
+  void ExchangeCommandBars(kit::PropExchange& px) override {
+    if (owner_.commandBars_) kit::ExchangeCommandBars(px, owner_.commandBars_->Bars());
+  }
   std::optional<std::string> FindButtonCaption(int commandId) const override {
     if (!owner_.commandBars_ || !owner_.commandBars_->Bars().FindButton(commandId)) return {};
     return owner_.commandBars_->Bars().GetButtonText(commandId);

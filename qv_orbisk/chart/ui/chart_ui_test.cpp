@@ -697,6 +697,34 @@ TEST_F(ChartFrameBarsTest, TheCycleBoxSendsWhatIsPickedOrTypedAndShowsTheChartsC
   EXPECT_EQ(frame->Model().GetDataProvider()->GetDataCycle(), (DataCycle{MINUTE, 3}));
 }
 
+TEST_F(ChartFrameBarsTest, TheBarsStateTravelsInTheFramesSettings) {
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  kit::CommandBars& bars = frame->CommandBars()->Bars();
+  wxAuiManager& aui = *wxAuiManager::GetManager(bars.GetToolBar(23));
+  aui.GetPane(bars.GetToolBar(23)).Hide();
+  aui.GetPane(bars.GetToolBar(25)).Row(3);
+  aui.Update();
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange save(stored, false);
+    frame->DoPropExchange(save, 0);
+  }
+  ASSERT_TRUE(stored->sections.count("CommandBars"));
+  const auto& section = *stored->sections.at("CommandBars");
+  ASSERT_TRUE(section.values.count("Version"));
+
+  CChartProFrame* again = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  kit::CommandBars& fresh = again->CommandBars()->Bars();
+  wxAuiManager& freshAui = *wxAuiManager::GetManager(fresh.GetToolBar(23));
+  EXPECT_TRUE(freshAui.GetPane(fresh.GetToolBar(23)).IsShown());
+  kit::MemoryPropExchange load(stored, true);
+  again->DoPropExchange(load, 0);
+  EXPECT_FALSE(freshAui.GetPane(fresh.GetToolBar(23)).IsShown());
+  EXPECT_EQ(freshAui.GetPane(fresh.GetToolBar(25)).dock_row, 3);
+}
+
 TEST_F(ChartFrameBarsTest, TheBarsInAPicture) {
   top->SetClientSize(1180, 520);
   CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);

@@ -245,8 +245,10 @@ void CCounterList::FitCodeColumn() {
   int code = code_share_;
   int name = name_share_;
   if (room > 0 && needed * (code_share_ + name_share_) > room * code_share_) {
-    code = needed;
-    name = std::max(room - needed, code_share_);
+    // The names keep two fifths, so that a very long code (an index's)
+    // does not push them out of view.
+    code = std::min(needed, room * 3 / 5);
+    name = std::max(room - code, code_share_);
   }
   if (control->FindColumn(kCode)->width != code || control->FindColumn(kShortName)->width != name) {
     control->SetColumnWidth(kCode, code);
