@@ -116,7 +116,7 @@ CommandBars::~CommandBars() {
 wxString CommandBars::PaneName(int bar_id) { return wxString::Format("bar%d", bar_id); }
 
 wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::string& caption,
-                                      const EditLayout& edit) {
+                                      const EditLayout& edit, const MakeBar& make) {
   auto bundle = ResourceBundle::Current();
   const ToolBarLayout* stored = bundle ? bundle->ToolBar(resource) : nullptr;
   wxWindow* parent = aui_.GetManagedWindow();
@@ -129,7 +129,9 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::strin
   const bool text = std::any_of(layout.items.begin(), layout.items.end(),
                                 [](const ToolBarItem& item) { return item.text; });
   if (text) style |= wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT;
-  auto* bar = new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+  wxAuiToolBar* bar = make ? make(*parent, style)
+                           : new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+  if (!bar) return nullptr;
   bar->SetName(PaneName(bar_id));
   bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));
   const wxBitmap blank = BlankIcon();

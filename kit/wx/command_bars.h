@@ -123,8 +123,11 @@ class CommandBars {
   // the top; null (and nothing added) when the bundle has no such toolbar.
   // `edit` may leave out or add items first. Bars with items that show their
   // label draw the label right of the icon.
+  // `make` makes the bar itself (a toolbar class of the owner's) with the
+  // parent and style given; a plain wxAuiToolBar without it.
+  using MakeBar = std::function<wxAuiToolBar*(wxWindow& parent, long style)>;
   wxAuiToolBar* AddToolBar(int bar_id, int resource, const std::string& caption,
-                           const EditLayout& edit = {});
+                           const EditLayout& edit = {}, const MakeBar& make = {});
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
   // The AUI pane name of a bar ("bar<id>").

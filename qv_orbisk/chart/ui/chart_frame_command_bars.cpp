@@ -11,6 +11,7 @@
 #include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
@@ -18,6 +19,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/ui/drawing_toolbar.h"
 
 namespace {
 
@@ -53,6 +55,10 @@ const std::vector<kit::CommandIcons::Pair>& IconTable() {
   };
   return table;
 }
+
+// The "Drawing" bar of a fresh profile: these tools after "Favourites".
+constexpr int kDefaultFavourites[] = {13001, 13004, 13003, 13005, 13007, 13008,
+                                      13033, 13042, 13043, 13044, 13045};
 
 // The names of the transaction kinds.
 std::string TransactionKindName(int kind) {
@@ -129,7 +135,12 @@ ChartFrameCommandBars::~ChartFrameCommandBars() = default;
 
 void ChartFrameCommandBars::Build() {
   ChartFrameModel& model = frame_.Model();
-  if (auto bundle = kit::ResourceBundle::Current()) bars_->Icons().Register(IconTable(), *bundle);
+  if (auto bundle = kit::ResourceBundle::Current()) {
+    bars_->Icons().Register(IconTable(), *bundle);
+    // Every drawing tool's own icon.
+    for (const DrawingToolEntry& tool : drawing_tool_table())
+      bars_->Icons().Register(tool.icon, tool.command, *bundle);
+  }
   bars_->SetCreateControl([this, &model](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
     if (item.id == kDataCycleBox) {
       cycle_ = new CDataCycleComboBox(
@@ -208,7 +219,22 @@ void ChartFrameCommandBars::Build() {
   if (f & kFeatureQuickLinks)
     bars_->AddToolBar(kQuickLinksBar, kQuickLinksBar, "Quick Links",
                       leave_out(brokers ? std::vector<int>{} : std::vector<int>{kTrade}));
-  if (f & kFeatureDrawings) bars_->AddToolBar(kDrawingBar, kDrawingBar, "Drawing");
+  if (f & kFeatureDrawings)
+    bars_->AddToolBar(
+        kDrawingBar, kDrawingBar, "Drawing",
+        [](kit::ToolBarLayout& layout) {
+          // After "Favourites", the default favourite tools.
+          for (int command : kDefaultFavourites)
+            if (const DrawingToolEntry* tool = find_drawing_tool(command)) {
+              kit::ToolBarItem item;
+              item.id = command;
+              item.label = tool->caption;
+              layout.items.push_back(item);
+            }
+        },
+        [](wxWindow& parent, long style) -> wxAuiToolBar* {
+          return new DrawingToolbar(&parent, wxID_ANY, style);
+        });
   if (f & kFeatureSymbolList) bars_->AddToolBar(kQuickSearchBar, kQuickSearchBar, "Quick Search");
   // The captions the frame's state gives; the bars' own until it has one.
   const auto caption = [this](int command, const std::string& text) {
@@ -402,7 +428,16 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     case 57603:
     case kSaveImageEntry: frame_.PostFrameCommand(57603); return true;
     case 12224: frame_.Ctrl().CopyToClipboard(); return true;
+    case kPointerToolCommand: frame_.Chart().ResetMouseState(); return true;
+    case kEraseToolCommand: frame_.Chart().BeginErase(); return true;
+    case kEraseAllToolCommand: frame_.Chart().RemoveAllDrawingObjects(true); return true;
+    case kUndoToolCommand: frame_.Chart().Undo(); return true;
+    case kRedoToolCommand: frame_.Chart().Redo(); return true;
     default: break;
+  }
+  if (id >= kFirstDrawingToolCommand && id <= kLastDrawingToolCommand) {
+    frame_.Chart().BeginDrawing(drawing_tool_key(id));
+    return true;
   }
   if (id >= kFirstLayoutEntry && id < kFirstLayoutEntry + ChartFrameModel::kLayoutCommandCount) {
     model.OnTemplateCommand(ChartFrameModel::kFirstLayoutCommand + id - kFirstLayoutEntry);

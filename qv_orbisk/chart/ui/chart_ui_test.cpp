@@ -552,6 +552,10 @@ TEST_F(ChartFrameBarsTest, TheFeaturesChooseTheBarsAndTheirControls) {
   EXPECT_EQ(Tools(all, 20), (std::vector<int>{12216, 12243, 12042, 12041, 12045, 12225, 12237,
                                               12240, 12279, 12049}));
   EXPECT_EQ(Tools(all, 25), (std::vector<int>{12227, 12088, 57607, 12167}));
+  // A fresh profile's drawing bar: "Favourites", then the eleven defaults.
+  EXPECT_EQ(Tools(all, 21), (std::vector<int>{12320, 13001, 13004, 13003, 13005, 13007, 13008,
+                                              13033, 13042, 13043, 13044, 13045}));
+  EXPECT_TRUE(all.Icons().Get(13004).IsOk());
   EXPECT_EQ(full->CommandBars()->PopupEntries(57607).back(), "Email Image");
   // No featured broker: the quick links start with "Add to Alert".
   EXPECT_EQ(Tools(all, 23), (std::vector<int>{12277, 12278}));
