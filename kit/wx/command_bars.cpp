@@ -1,8 +1,12 @@
 #include "kit/wx/command_bars.h"
 
+#include "kit/prop_exchange.h"
+#include "kit/wx/control_popup.h"
+
 #include <algorithm>
 
 #include <wx/image.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 
 namespace kit {
@@ -40,7 +44,14 @@ PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu, bool split)
 PopupButton::~PopupButton() = default;
 
 bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {
-  if (before_show_) before_show_(*menu_);
+  if (fill_controls_) {
+    auto* popup = new ControlPopup(&bar);
+    fill_controls_(*popup);
+    ++drops_;
+    popup->ShowAt(bar.ClientToScreen(button.GetBottomLeft()));
+    return true;
+  }
+  PrepareMenu();
   if (menu_->GetMenuItemCount() == 0) return false;
   ++drops_;
   // The button stays pressed while its menu is down.
@@ -105,7 +116,7 @@ CommandBars::~CommandBars() {
 wxString CommandBars::PaneName(int bar_id) { return wxString::Format("bar%d", bar_id); }
 
 wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::string& caption,
-                                      const EditLayout& edit) {
+                                      const EditLayout& edit, const MakeBar& make) {
   auto bundle = ResourceBundle::Current();
   const ToolBarLayout* stored = bundle ? bundle->ToolBar(resource) : nullptr;
   wxWindow* parent = aui_.GetManagedWindow();
@@ -118,7 +129,9 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::strin
   const bool text = std::any_of(layout.items.begin(), layout.items.end(),
                                 [](const ToolBarItem& item) { return item.text; });
   if (text) style |= wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT;
-  auto* bar = new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+  wxAuiToolBar* bar = make ? make(*parent, style)
+                           : new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+  if (!bar) return nullptr;
   bar->SetName(PaneName(bar_id));
   bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));
   const wxBitmap blank = BlankIcon();
@@ -337,6 +350,98 @@ void CommandBars::DockToolBars(const std::vector<std::vector<int>>& rows) {
     if (used) ++row;
   }
   aui_.Update();
+}
+
+namespace {
+
+constexpr int kCommandBarsVersion = 2;
+
+// Docked sides of a toolbar, as the docking manager numbers them.
+bool MayDockAt(const wxAuiPaneInfo& pane, int direction) {
+  switch (direction) {
+    case wxAUI_DOCK_TOP: return pane.IsTopDockable();
+    case wxAUI_DOCK_BOTTOM: return pane.IsBottomDockable();
+    case wxAUI_DOCK_LEFT: return pane.IsLeftDockable();
+    case wxAUI_DOCK_RIGHT: return pane.IsRightDockable();
+    default: return false;
+  }
+}
+
+// Rows and layers beyond this are no layout anybody made; a toolbar's
+// position in its row is its offset in pixels.
+constexpr int kMaxDockIndex = 99;
+constexpr int kMaxDockOffset = 1 << 16;
+
+bool InRange(int value, int limit = kMaxDockIndex) { return value >= 0 && value <= limit; }
+
+bool OnSomeDisplay(const wxPoint& point) { return wxDisplay::GetFromPoint(point) != wxNOT_FOUND; }
+
+}  // namespace
+
+void ExchangeCommandBars(PropExchange& px, CommandBars& bars) {
+  int version = kCommandBarsVersion;
+  px.Exchange("Version", version, kCommandBarsVersion);
+  if (!px.IsStoring() && version > kCommandBarsVersion) return;
+  PropEnumerator list = px.GetEnumerator("Bar");
+  if (px.IsStoring()) {
+    std::vector<std::pair<int, wxAuiPaneInfo>> panes;
+    for (int id : bars.GetBarIds()) {
+      wxAuiToolBar* bar = bars.GetToolBar(id);
+      wxAuiManager* aui = bar ? wxAuiManager::GetManager(bar) : nullptr;
+      if (!aui || !aui->GetPane(bar).IsOk()) continue;
+      panes.emplace_back(id, aui->GetPane(bar));
+    }
+    list.Begin(panes.size());
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+      auto [id, pane] = panes[i];
+      auto entry = list.Item(i);
+      bool shown = pane.IsShown(), floating = pane.IsFloating();
+      entry->Exchange("BarID", id);
+      entry->Exchange("Visible", shown);
+      entry->Exchange("Floating", floating);
+      entry->Exchange("Direction", pane.dock_direction);
+      entry->Exchange("Layer", pane.dock_layer);
+      entry->Exchange("Row", pane.dock_row);
+      entry->Exchange("Position", pane.dock_pos);
+      entry->Exchange("FloatX", pane.floating_pos.x);
+      entry->Exchange("FloatY", pane.floating_pos.y);
+    }
+    return;
+  }
+
+  const std::size_t count = list.Begin();
+  std::vector<wxAuiManager*> changed;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto entry = list.Item(i);
+    int id = -1, direction = 0, layer = -1, row = -1, position = -1;
+    bool shown = true, floating = false;
+    wxPoint at(wxDefaultPosition);
+    entry->Exchange("BarID", id, -1);
+    entry->Exchange("Visible", shown, true);
+    entry->Exchange("Floating", floating, false);
+    entry->Exchange("Direction", direction, 0);
+    entry->Exchange("Layer", layer, -1);
+    entry->Exchange("Row", row, -1);
+    entry->Exchange("Position", position, -1);
+    entry->Exchange("FloatX", at.x, wxDefaultPosition.x);
+    entry->Exchange("FloatY", at.y, wxDefaultPosition.y);
+    wxAuiToolBar* bar = bars.GetToolBar(id);
+    wxAuiManager* aui = bar ? wxAuiManager::GetManager(bar) : nullptr;
+    if (!aui) continue;
+    wxAuiPaneInfo& pane = aui->GetPane(bar);
+    if (!pane.IsOk() || !MayDockAt(pane, direction) || !InRange(layer) || !InRange(row) ||
+        !InRange(position, kMaxDockOffset))
+      continue;
+    pane.Direction(direction).Layer(layer).Row(row).Position(position);
+    // A floating bar goes back to its dock when its place is on no display.
+    if (floating && pane.IsFloatable() && OnSomeDisplay(at))
+      pane.Float().FloatingPosition(at);
+    else
+      pane.Dock();
+    pane.Show(shown);
+    if (std::find(changed.begin(), changed.end(), aui) == changed.end()) changed.push_back(aui);
+  }
+  for (wxAuiManager* aui : changed) aui->Update();
 }
 
 }  // namespace kit

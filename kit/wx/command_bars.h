@@ -22,6 +22,8 @@
 
 namespace kit {
 
+class ControlPopup;
+
 // Bitmaps by command id, each one picture of the resource bundle at 16 x 16.
 class CommandIcons {
  public:
@@ -70,6 +72,14 @@ class PopupButton {
   bool split() const { return split_; }
   wxMenu& menu() const { return *menu_; }
   void SetBeforeShow(BeforeShow callback) { before_show_ = std::move(callback); }
+  // A popup of controls in place of the menu (the menu is then not shown):
+  // filled by the callback at each drop.
+  using FillControls = std::function<void(ControlPopup& popup)>;
+  void SetControlPopup(FillControls fill) { fill_controls_ = std::move(fill); }
+  // Builds the menu as a drop would, without showing it.
+  void PrepareMenu() {
+    if (before_show_) before_show_(*menu_);
+  }
   // Drops the menu under `button`, a rectangle of `bar`, and returns once it
   // has closed; a menu without entries (after the callback) is not shown.
   // False when nothing was shown.
@@ -81,6 +91,7 @@ class PopupButton {
   std::unique_ptr<wxMenu> menu_;
   bool split_;
   BeforeShow before_show_;
+  FillControls fill_controls_;
   int drops_ = 0;
 };
 
@@ -112,8 +123,11 @@ class CommandBars {
   // the top; null (and nothing added) when the bundle has no such toolbar.
   // `edit` may leave out or add items first. Bars with items that show their
   // label draw the label right of the icon.
+  // `make` makes the bar itself (a toolbar class of the owner's) with the
+  // parent and style given; a plain wxAuiToolBar without it.
+  using MakeBar = std::function<wxAuiToolBar*(wxWindow& parent, long style)>;
   wxAuiToolBar* AddToolBar(int bar_id, int resource, const std::string& caption,
-                           const EditLayout& edit = {});
+                           const EditLayout& edit = {}, const MakeBar& make = {});
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
   // The AUI pane name of a bar ("bar<id>").
@@ -165,5 +179,15 @@ class CommandBars {
   std::map<int, wxWeakRef<wxAuiToolBar>> bars_;
   std::set<int> manual_;
 };
+
+class PropExchange;
+
+// The toolbars' docking state (shown, docked side, layer, row, position, or
+// floating with its position), one "Bar" entry per toolbar of `bars` after
+// "Version" 2, as the "CommandBars" section of a layout holds it. Loading
+// applies only entries of toolbars that exist, with a side the toolbar may
+// dock at, and floating positions on a display; anything else keeps the
+// toolbar as it is. A section of a later version is left alone.
+void ExchangeCommandBars(PropExchange& px, CommandBars& bars);
 
 }  // namespace kit

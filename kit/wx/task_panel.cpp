@@ -10,8 +10,6 @@
 namespace kit {
 
 namespace {
-const wxColour kCaptionTop(177, 195, 217);
-const wxColour kCaptionBottom(204, 216, 230);
 constexpr int kButtonDip = 20;  // a caption button, its 16-pixel icon and room
 constexpr int kIconDip = 16;
 }  // namespace
@@ -70,14 +68,15 @@ class TaskPanel::CaptionToolbar : public wxWindow {
   void OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
-    dc.GradientFillLinear(wxRect(size), kCaptionTop, kCaptionBottom, wxSOUTH);
+    const TaskPanelTheme& theme = static_cast<TaskPanel*>(GetParent())->GetTheme();
+    dc.GradientFillLinear(wxRect(size), theme.captionTop, theme.captionBottom, wxSOUTH);
     const int cell = FromDIP(kButtonDip);
     const int icon = FromDIP(kIconDip);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       const wxRect r(static_cast<int>(i) * cell, 0, cell, size.y);
       if (static_cast<int>(i) == hot_ && buttons[i].enabled) {
-        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
-        dc.SetBrush(wxBrush(wxColour(230, 238, 248)));
+        dc.SetPen(wxPen(theme.highlight));
+        dc.SetBrush(wxBrush(theme.hotButton));
         dc.DrawRectangle(wxRect(r).Deflate(1));
       }
       wxBitmap bitmap = buttons[i].icon.GetBitmap(wxSize(icon, icon));
@@ -157,7 +156,7 @@ class TaskPanel::IconGrid : public wxWindow {
       const wxRect r(static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell, cell,
                      cell);
       if (icons_[i].commandId == highlighted_) {
-        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.SetPen(wxPen(static_cast<TaskPanel*>(GetParent())->GetTheme().highlight));
         dc.SetBrush(wxBrush(wxColour(204, 224, 248)));
         dc.DrawRectangle(wxRect(r).Deflate(1));
       }
@@ -174,6 +173,7 @@ class TaskPanel::IconGrid : public wxWindow {
 };
 
 struct TaskPanel::Group {
+  std::unique_ptr<TaskPanelGroup> object;
   int id = 0;
   std::string caption;
   wxWindow* client = nullptr;
@@ -195,6 +195,63 @@ TaskPanel::TaskPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 
 TaskPanel::~TaskPanel() = default;
 
+void TaskPanelTheme::RefreshMetrics(const wxWindow& panel) {
+  background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  clientBackground = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  clientBorder = captionTop;
+  captionText = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+  disabledText = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  hotButton = wxColour(230, 238, 248);
+  captionFont = panel.GetFont().Bold();
+  wxClientDC dc(const_cast<wxWindow*>(&panel));
+  dc.SetFont(captionFont);
+  captionHeight = std::max(panel.FromDIP(TaskPanel::kMinCaptionHeightDip), dc.GetCharHeight() + 5);
+}
+
+int TaskPanelGroup::GetIndex() const { return panel_ ? panel_->FindGroup(id_) : -1; }
+
+bool TaskPanel::SetGroupObject(int index, std::unique_ptr<TaskPanelGroup> object) {
+  Group* g = At(index);
+  if (!g) return false;
+  if (object) {
+    object->panel_ = this;
+    object->id_ = g->id;
+  }
+  g->object = std::move(object);
+  return true;
+}
+
+TaskPanelGroup* TaskPanel::GetGroupObject(int index) const {
+  const Group* g = At(index);
+  return g ? g->object.get() : nullptr;
+}
+
+void TaskPanel::SetGroupClient(int index, wxWindow* client) {
+  Group* g = At(index);
+  if (!g || g->icons || (client && client->GetParent() != this)) return;
+  if (g->client && g->client != client) g->client->Hide();
+  g->client = client;
+  if (client) g->height = std::max(client->GetSize().y, 1);
+  Reposition();
+}
+
+int TaskPanel::UnusedGroupId() const {
+  int id = 0;
+  for (const auto& g : groups_) id = std::max(id, g->id + 1);
+  return id;
+}
+
+void TaskPanel::SetTheme(std::unique_ptr<TaskPanelTheme> theme) {
+  theme_ = theme ? std::move(theme) : std::make_unique<TaskPanelTheme>();
+  RefreshTheme();
+}
+
+void TaskPanel::RefreshTheme() {
+  theme_->RefreshMetrics(*this);
+  Reposition();
+}
+
 bool TaskPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                        long style) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -202,6 +259,15 @@ bool TaskPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
                                 style | wxVSCROLL | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE))
     return false;
   SetScrollRate(0, FromDIP(8));
+  SetTheme(nullptr);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    RefreshTheme();
+    event.Skip();
+  });
+  Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+    RefreshTheme();
+    event.Skip();
+  });
   Bind(wxEVT_PAINT, &TaskPanel::OnPaint, this);
   Bind(wxEVT_SIZE, &TaskPanel::OnSize, this);
   Bind(wxEVT_LEFT_DOWN, &TaskPanel::OnLeftDown, this);
@@ -282,6 +348,7 @@ void TaskPanel::SetGroupExpanded(int index, bool expanded) {
   if (!g || g->expanded == expanded || (g->fixed && !expanded)) return;
   g->expanded = expanded;
   Reposition();
+  OnGroupExpandedChanged(index);
 }
 
 bool TaskPanel::AddCaptionButton(int index, int commandId, const wxBitmapBundle& icon,
@@ -395,9 +462,7 @@ int TaskPanel::GetGroupClientHeight(int index) const {
 }
 
 int TaskPanel::GetCaptionHeight() const {
-  wxClientDC dc(const_cast<TaskPanel*>(this));
-  dc.SetFont(GetFont().Bold());
-  return std::max(FromDIP(kMinCaptionHeightDip), dc.GetCharHeight() + 5);
+  return theme_ ? theme_->captionHeight : FromDIP(kMinCaptionHeightDip);
 }
 
 int TaskPanel::GetGroupClientWidth() const {
@@ -441,6 +506,7 @@ int TaskPanel::HitCaption(const wxPoint& point) const {
 }
 
 void TaskPanel::Reposition() {
+  if (!theme_) return;  // not created yet
   const int margin = FromDIP(kMarginDip);
   const int inner = FromDIP(kInnerMarginDip);
   const int captionHeight = GetCaptionHeight();
@@ -504,16 +570,16 @@ void TaskPanel::OnLeftDown(wxMouseEvent& event) {
 
 void TaskPanel::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  const TaskPanelTheme& theme = *theme_;
+  dc.SetBackground(wxBrush(theme.background));
   dc.Clear();
-  wxFont font = GetFont().Bold();
-  dc.SetFont(font);
+  dc.SetFont(theme.captionFont);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   wxRendererNative& renderer = wxRendererNative::Get();
   for (int i = 0; i < GetGroupCount(); ++i) {
     const Group& g = *At(i);
     const wxRect caption = GetCaptionRect(i);
-    dc.GradientFillLinear(caption, kCaptionTop, kCaptionBottom, wxSOUTH);
+    dc.GradientFillLinear(caption, theme.captionTop, theme.captionBottom, wxSOUTH);
     int left = caption.x + FromDIP(3);
     if (!g.fixed) {
       const wxRect arrow(left, caption.y + (caption.height - FromDIP(12)) / 2, FromDIP(12),
@@ -527,17 +593,17 @@ void TaskPanel::OnPaint(wxPaintEvent&) {
     }
     int right = caption.GetRight() - FromDIP(3);
     if (g.toolbar) right -= g.toolbar->Width() + FromDIP(2);
-    dc.SetTextForeground(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
-                                     : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    dc.SetTextForeground(IsEnabled() ? theme.captionText : theme.disabledText);
+    wxRect textRect(left, caption.y, std::max(0, right - left), caption.height);
+    if (g.object) textRect = g.object->AdjustCaptionText(textRect);
     const wxString text = wxControl::Ellipsize(wxString::FromUTF8(g.caption), dc,
-                                               wxELLIPSIZE_END, std::max(0, right - left));
-    dc.DrawLabel(text, wxRect(left, caption.y, std::max(0, right - left), caption.height),
-                 wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+                                               wxELLIPSIZE_END, std::max(0, textRect.width));
+    dc.DrawLabel(text, textRect, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
     if (g.expanded && g.client) {
       const wxRect body(caption.x, caption.GetBottom() + 1, caption.width,
                         g.clientRect.height + 2 * FromDIP(kInnerMarginDip));
-      dc.SetPen(wxPen(kCaptionTop));
-      dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+      dc.SetPen(wxPen(theme.clientBorder));
+      dc.SetBrush(wxBrush(theme.clientBackground));
       dc.DrawRectangle(body);
     }
   }

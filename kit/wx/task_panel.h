@@ -17,9 +17,52 @@
 #include <vector>
 
 #include <wx/bmpbndl.h>
+#include <wx/font.h>
 #include <wx/scrolwin.h>
 
 namespace kit {
+
+class TaskPanel;
+
+// The colours, caption font and caption height a task panel draws with.
+// RefreshMetrics fills them when the theme is set and again whenever the
+// system's colours or the screen's resolution change; a program's own theme
+// overrides it.
+class TaskPanelTheme {
+ public:
+  virtual ~TaskPanelTheme() = default;
+  virtual void RefreshMetrics(const wxWindow& panel);
+
+  wxColour captionTop{177, 195, 217};  // the caption's gradient
+  wxColour captionBottom{204, 216, 230};
+  wxColour background;        // behind the groups
+  wxColour clientBackground;  // a group's client area
+  wxColour clientBorder;
+  wxColour captionText;
+  wxColour disabledText;
+  wxColour highlight;  // the frame of a hot caption button or a chosen icon
+  wxColour hotButton;  // under a caption button the pointer is over
+  wxFont captionFont;
+  int captionHeight = 0;
+};
+
+// What a program adds to one group: a class of its own, found again among a
+// panel's groups by a down-cast. The panel owns it for the group's life.
+class TaskPanelGroup {
+ public:
+  virtual ~TaskPanelGroup() = default;
+  TaskPanel* GetPanel() const { return panel_; }
+  int GetId() const { return id_; }
+  int GetIndex() const;  // where the group is now
+  // The caption text's rectangle (client coordinates) before it is drawn:
+  // what the group returns is where the text goes.
+  virtual wxRect AdjustCaptionText(const wxRect& text) const { return text; }
+
+ private:
+  friend class TaskPanel;
+  TaskPanel* panel_ = nullptr;
+  int id_ = 0;
+};
 
 class TaskPanel : public wxScrolledWindow {
  public:
@@ -50,6 +93,14 @@ class TaskPanel : public wxScrolledWindow {
   // A group whose client is a grid of command icons, as many a row as fit.
   int AddIconGroup(int id, const std::string& caption, const std::vector<IconButton>& icons,
                    int position = -1);
+  // Gives the group at the index the program's object for it; false for a
+  // group that is not there.
+  bool SetGroupObject(int index, std::unique_ptr<TaskPanelGroup> object);
+  TaskPanelGroup* GetGroupObject(int index) const;
+  // The client window a group hosts, a child of the panel (null: none).
+  void SetGroupClient(int index, wxWindow* client);
+  // An id no group has.
+  int UnusedGroupId() const;
   int GetGroupCount() const { return static_cast<int>(groups_.size()); }
   int FindGroup(int id) const;  // index, -1: none
   int GetGroupId(int index) const;
@@ -87,7 +138,7 @@ class TaskPanel : public wxScrolledWindow {
   // queued now, the group and the panel then laid out again (even when the
   // height is the one it has). A height of 0 or less, or a group that is not
   // there when the request is handled, is ignored.
-  void RequestGroupHeight(int index, int height);
+  virtual void RequestGroupHeight(int index, int height);
   // The same at once.
   void SetGroupClientHeight(int index, int height);
   int GetGroupClientHeight(int index) const;
@@ -111,8 +162,16 @@ class TaskPanel : public wxScrolledWindow {
   // Lays the groups out again: positions, virtual height, toolbars.
   void Reposition();
 
+  // The panel takes the theme (null: the plain one) and lays itself out in it.
+  void SetTheme(std::unique_ptr<TaskPanelTheme> theme);
+  const TaskPanelTheme& GetTheme() const { return *theme_; }
+
   // Moves the children when the view scrolls, then the toolbars with them.
   void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
+ protected:
+  // After a group folded or unfolded by the user or the program.
+  virtual void OnGroupExpandedChanged(int /*index*/) {}
 
  private:
   struct Group;
@@ -125,8 +184,10 @@ class TaskPanel : public wxScrolledWindow {
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnLeftDown(wxMouseEvent& event);
+  void RefreshTheme();
 
   std::vector<std::unique_ptr<Group>> groups_;
+  std::unique_ptr<TaskPanelTheme> theme_;
 };
 
 }  // namespace kit

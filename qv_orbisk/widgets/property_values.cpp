@@ -173,4 +173,36 @@ int GetLineStyleValue(std::string_view text) {
   return 0;
 }
 
+std::string FormatItemDateTime(double oleDate) {
+  // Years 100 to 9999, as the date pickers take them.
+  if (!std::isfinite(oleDate) || oleDate < -657434.0 || oleDate >= 2958466.0) return {};
+  // Before the epoch the fraction still counts forward from midnight.
+  const double whole = std::trunc(oleDate);
+  long long minutes = std::llround(std::fabs(oleDate - whole) * 24 * 60);
+  long long days = static_cast<long long>(whole);
+  if (minutes >= 24 * 60) {  // rounded up into the next day
+    minutes -= 24 * 60;
+    days += oleDate < 0 ? -1 : 1;
+  }
+  // Days from 1 March of year 0 (the civil-from-days method), the epoch
+  // 30 December 1899 being day 693899 of that count.
+  const long long z = days + 693899;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int hour = static_cast<int>(minutes / 60);
+  const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+  char text[48];
+  std::snprintf(text, sizeof text, "%d-%s-%04lld [%02d:%02d %s]", day, kMonths[month - 1], year,
+                hour12, static_cast<int>(minutes % 60), hour < 12 ? "AM" : "PM");
+  return text;
+}
+
 }  // namespace widget

@@ -117,4 +117,10 @@ inline constexpr const char* kLineStyleNames[] = {"SOLIDDASH", "DASHDASH", "DOTD
                                                   "DASHDOTDASH", "DASHDOTDOTDASH"};
 int GetLineStyleValue(std::string_view text);
 
+// A date-time item's date (an OLE automation date: days since 30 December
+// 1899, the fraction the time of day) as the row shows it,
+// "d-MMM-yyyy [hh:mm tt]": 44260.604166 gives "5-Mar-2021 [02:30 PM]". NaN
+// (no date) and dates outside the years 100-9999 give "".
+std::string FormatItemDateTime(double oleDate);
+
 }  // namespace widget

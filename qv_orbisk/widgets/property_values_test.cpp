@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace widget {
 namespace {
 
@@ -145,6 +147,37 @@ TEST(LineStyles, NamesGivePenStyles) {
   EXPECT_EQ(GetLineStyleValue("DASHDOTDOTDASH"), 4);
   EXPECT_EQ(GetLineStyleValue("dashdash"), 0);
   EXPECT_EQ(GetLineStyleValue(""), 0);
+}
+
+}  // namespace
+}  // namespace widget
+
+namespace widget {
+namespace {
+
+TEST(DateTimeItems, TheRowShowsDayMonthYearAndTwelveHourTime) {
+  const struct {
+    double date;
+    const char* text;
+  } cases[] = {
+      {44260.604166666664, "5-Mar-2021 [02:30 PM]"},
+      {45000.5, "15-Mar-2023 [12:00 PM]"},
+      {0.0, "30-Dec-1899 [12:00 AM]"},
+      {36585.00347222222, "29-Feb-2000 [12:05 AM]"},
+      {61.99930555555556, "1-Mar-1900 [11:59 PM]"},
+      // Before the epoch the fraction still counts from midnight.
+      {-1.25, "29-Dec-1899 [06:00 AM]"},
+      // Half a minute before midnight rounds into the next day.
+      {44260.99999, "6-Mar-2021 [12:00 AM]"},
+      {2958465.9993055556, "31-Dec-9999 [11:59 PM]"},
+      {std::nan(""), ""},
+      {2958466.0, ""},
+      {-700000.0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(FormatItemDateTime(c.date), c.text);
+  }
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include <wx/weakref.h>
 
 #include "kit/timer_service.h"
+#include "kit/wx/command_bars.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
+#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
+#include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/input_box.h"
@@ -105,6 +108,20 @@ class CChartProFrame::Bars : public ChartFrameBars {
   void ShowOptionBar(bool on) override {
     if (owner_.optionBar_) owner_.optionBar_->show(on);
   }
+  void SetPopupCaption(int popupId, const std::string& caption) override {
+    if (owner_.commandBars_) owner_.commandBars_->Bars().SetButtonText(popupId, caption);
+  }
+  void ShowDataCycle(const DataCycle& cycle) override {
+    if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return;
+    owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
+  }
+  void ExchangeCommandBars(kit::PropExchange& px) override {
+    if (owner_.commandBars_) kit::ExchangeCommandBars(px, owner_.commandBars_->Bars());
+  }
+  std::optional<std::string> FindButtonCaption(int commandId) const override {
+    if (!owner_.commandBars_ || !owner_.commandBars_->Bars().FindButton(commandId)) return {};
+    return owner_.commandBars_->Bars().GetButtonText(commandId);
+  }
 
  private:
   CChartProFrame& owner_;
@@ -150,7 +167,7 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
   panels_ = std::make_unique<TaskPanels>(*this);
-  model_ = std::make_unique<ChartFrameModel>(kDynamicChartFeatures, false, *canvas_, services,
+  model_ = std::make_unique<ChartFrameModel>(features_, false, *canvas_, services,
                                              panels_.get(), bars_.get());
   chart_.SetFrameHooks(model_.get());
   if (!create_container()) return false;
@@ -178,9 +195,18 @@ bool CChartProFrame::post_install_panes() {
   optionBar_->set_min_track_size({180, 100});
   add_panelet(optionBar_, kit::DockDirection::Left);
   optionBar_->show((features & kFeatureOptionBarShown) != 0);
+  commandBars_ = std::make_unique<ChartFrameCommandBars>(*this, aui, features);
+  commandBars_->Build();
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    if (!commandBars_ || !commandBars_->OnCommand(event.GetId())) event.Skip();
+  });
   model_->PostInstallPanes();
   aui.Update();
   return true;
+}
+
+void CChartProFrame::ToggleOptionBar() {
+  if (optionBar_) optionBar_->show(!optionBar_->is_open());
 }
 
 void CChartProFrame::FillOptionBar(kit::ShortcutBar& bar) {

@@ -22,6 +22,7 @@
 #include "qv_orbisk/panels/chart_frame_access.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
+class ChartFrameCommandBars;
 class ChartWindowCanvas;
 class ChartWindowCtrl;
 namespace kit {
@@ -57,6 +58,9 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFra
   using TaskPanelMaker = std::function<wxWindow*(CChartProFrame& frame, wxWindow& bar, int id)>;
   static void SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker);
 
+  // The parts the frame has (kFeature... bits), set before Create; every
+  // part of a dynamic chart unless set.
+  void SetFeatures(std::uint32_t features) { features_ = features; }
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
 
   // The container's creation step after the docking panes are installed:
@@ -83,6 +87,9 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFra
   const PaneletPtr& OptionBarPanel() const { return optionBar_; }
   kit::ShortcutBar* OptionBar() const;
   void SelectTaskPanelGroup(int id);
+  void ToggleOptionBar();
+  // The toolbars (null before the panes are installed).
+  ChartFrameCommandBars* CommandBars() const { return commandBars_.get(); }
 
   // What the window holding the panel asks: the listeners are the model's;
   // the print command prints the chart, the save command asks for a file and
@@ -109,6 +116,8 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFra
   std::unique_ptr<Bars> bars_;
   std::unique_ptr<TaskPanels> panels_;
   std::unique_ptr<ChartFrameModel> model_;
+  std::unique_ptr<ChartFrameCommandBars> commandBars_;
+  std::uint32_t features_ = kDynamicChartFeatures;
   ChartWindowCtrl* ctrl_ = nullptr;
   PaneletPtr optionBar_;
   qv2::RoadProbeRegistration probe_;

@@ -13,17 +13,26 @@
 #include <wx/frame.h>
 #include <wx/print.h>
 #include <wx/scrolbar.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/print_pages.h"
+#include "kit/wx/command_bars.h"
+#include "kit/wx/control_popup.h"
+#include "kit/wx/resource_bundle.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/chart/window/chart_window_fixture.h"
+#include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
 namespace {
@@ -479,6 +488,256 @@ TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
   panel.destroy_window();
   EXPECT_FALSE(panel.window());
   EXPECT_TRUE(std::filesystem::exists(studies));
+}
+
+// The chart frame's toolbars over the kit's command bars.
+class ChartFrameBarsTest : public ChartProFrameTest {
+ protected:
+  void SetUp() override {
+    ChartProFrameTest::SetUp();
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(::qv::testing::BuildPath("resource_bundle")));
+  }
+  void TearDown() override {
+    kit::ResourceBundle::SetCurrent(nullptr);
+    ChartFrameCommandBars::SetFeaturedBrokerCounter({});
+    ChartFrameCommandBars::SetMailProgramCheck({});
+    qv::channels::ChannelRepository::instance().clear();
+    ChartProFrameTest::TearDown();
+  }
+  CChartProFrame* FrameWith(std::uint32_t features) {
+    auto* frame = new CChartProFrame();
+    frame->SetFeatures(features);
+    EXPECT_TRUE(frame->Create(top, wxID_ANY, wxDefaultPosition, wxSize(800, 460), 0));
+    gui::Flush();
+    return frame;
+  }
+  static std::vector<int> Tools(kit::CommandBars& bars, int bar) {
+    std::vector<int> ids;
+    wxAuiToolBar* toolbar = bars.GetToolBar(bar);
+    if (!toolbar) return ids;
+    for (std::size_t i = 0; i < toolbar->GetToolCount(); ++i) {
+      const wxAuiToolBarItem* item = toolbar->FindToolByIndex(static_cast<int>(i));
+      if (item->GetKind() != wxITEM_SEPARATOR) ids.push_back(item->GetId());
+    }
+    return ids;
+  }
+  static bool Has(const std::vector<std::string>& entries, const std::string& text) {
+    return std::find(entries.begin(), entries.end(), text) != entries.end();
+  }
+};
+
+TEST_F(ChartFrameBarsTest, TheFeaturesChooseTheBarsAndTheirControls) {
+  ChartFrameCommandBars::SetMailProgramCheck([] { return false; });
+  CChartProFrame* intraday = FrameWith(kFeatureIndicators);
+  kit::CommandBars& few = intraday->CommandBars()->Bars();
+  EXPECT_EQ(few.GetBarIds(), (std::vector<int>{20, 24, 25}));
+  EXPECT_EQ(Tools(few, 20), (std::vector<int>{12216, 12243, 12042, 12041, 12045, 12225, 12049}));
+  EXPECT_EQ(Tools(few, 25), (std::vector<int>{12227, 57607}));
+  EXPECT_EQ(Tools(few, 24), (std::vector<int>{12160, 12123, 12206, 12234, 12235, 12229}));
+  const std::vector<std::string> more = intraday->CommandBars()->PopupEntries(12049);
+  EXPECT_TRUE(Has(more, "Show/Hide Gridline"));
+  EXPECT_FALSE(Has(more, "Config News"));
+  EXPECT_FALSE(Has(more, "Config Transactions [off]"));
+  EXPECT_FALSE(Has(more, "Config Patterns..."));
+  // No mail program: three image entries.
+  EXPECT_EQ(intraday->CommandBars()->PopupEntries(57607),
+            (std::vector<std::string>{"Print Image", "Copy Image", "Save Image"}));
+  intraday->Destroy();
+
+  ChartFrameCommandBars::SetMailProgramCheck([] { return true; });
+  CChartProFrame* full = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  kit::CommandBars& all = full->CommandBars()->Bars();
+  EXPECT_EQ(all.GetBarIds(), (std::vector<int>{20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(Tools(all, 20), (std::vector<int>{12216, 12243, 12042, 12041, 12045, 12225, 12237,
+                                              12240, 12279, 12049}));
+  EXPECT_EQ(Tools(all, 25), (std::vector<int>{12227, 12088, 57607, 12167}));
+  // A fresh profile's drawing bar: "Favourites", then the eleven defaults.
+  EXPECT_EQ(Tools(all, 21), (std::vector<int>{12320, 13001, 13004, 13003, 13005, 13007, 13008,
+                                              13033, 13042, 13043, 13044, 13045}));
+  EXPECT_TRUE(all.Icons().Get(13004).IsOk());
+  EXPECT_EQ(full->CommandBars()->PopupEntries(57607).back(), "Email Image");
+  // No featured broker: the quick links start with "Add to Alert".
+  EXPECT_EQ(Tools(all, 23), (std::vector<int>{12277, 12278}));
+  EXPECT_TRUE(Has(full->CommandBars()->PopupEntries(12049), "Config Patterns..."));
+  // Icons registered for the commands the bars show.
+  EXPECT_TRUE(all.Icons().Get(12042).IsOk());
+  EXPECT_TRUE(all.Icons().Get(12320).IsOk());
+  EXPECT_EQ(all.Icons().IconOf(12089), 10086);
+  full->Destroy();
+
+  ChartFrameCommandBars::SetFeaturedBrokerCounter([] { return 1; });
+  CChartProFrame* trading = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  EXPECT_EQ(Tools(trading->CommandBars()->Bars(), 23), (std::vector<int>{12276, 12277, 12278}));
+}
+
+TEST_F(ChartFrameBarsTest, PopupListsAreBuiltAfreshAtEachOpening) {
+  // Two watchlists, one of them full.
+  auto root = std::make_shared<qv::channels::ChannelObject>("WATCHLISTS.ALL", "Watchlists");
+  auto roomy = std::make_shared<qv::channels::ChannelObject>("WL1", "Banks");
+  roomy->set_contents({"D05.SI"});
+  auto full = std::make_shared<qv::channels::ChannelObject>("WL2", "Tech");
+  qv::channels::CodeList codes;
+  for (int i = 0; i < UserPrivileges::instance().GetMaxWatchlistEntries(); ++i)
+    codes.push_back("C" + std::to_string(i) + ".SI");
+  full->set_contents(codes);
+  root->push_back(roomy);
+  root->push_back(full);
+  qv::channels::ChannelRepository::instance().add_root(root);
+
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  EXPECT_EQ(bars.PopupEntries(12278), (std::vector<std::string>{"Banks", "Tech (Full) [off]"}));
+  // Opened twice, nothing doubles.
+  EXPECT_EQ(bars.PopupEntries(12278).size(), 2u);
+
+  // Only the shown code among the recent ones: nothing to list.
+  frame->show_code("D05.SI");
+  EXPECT_TRUE(bars.PopupEntries(12126).empty());
+  frame->show_code("Z74.SI");
+  const std::vector<std::string> recent = bars.PopupEntries(12126);
+  ASSERT_EQ(recent.size(), 1u);
+  EXPECT_NE(recent[0].find("1  "), std::string::npos);
+  EXPECT_EQ(bars.PopupEntries(12126), recent);
+  // Its entry goes back to the code.
+  EXPECT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstRecentCode));
+  EXPECT_EQ(frame->GetSymbol(), "D05.SI");
+
+  // The fixed entries of the layouts and studies, and the durations with the
+  // current one checked.
+  const std::vector<std::string> layouts = bars.PopupEntries(12227);
+  ASSERT_GE(layouts.size(), 5u);
+  EXPECT_EQ(layouts[0], "Save as Default");
+  const std::vector<std::string> studies = bars.PopupEntries(12088);
+  EXPECT_EQ(studies[0], "Hide studies");
+  EXPECT_EQ(bars.PopupEntries(12088).size(), studies.size());
+}
+
+TEST_F(ChartFrameBarsTest, TheDurationPopupHoldsTheUnitsBoxWhichReadsOnlyNumbersInRange) {
+  top->SetClientSize(900, 640);
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  frame->show_code("D05.SI");
+  DeliverBars();
+  gui::Flush();
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ASSERT_TRUE(bars.DropPopup(12234));
+  kit::ControlPopup* popup = kit::ControlPopup::Current();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(popup->NumberText());
+  gui::SaveScreenshot(*top, "chart_toolbar_duration_popup");
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"0", "1"}, {"-5", "1"}, {"99999999999", "1"}, {"abc", "1"}, {"12", "12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    popup->NumberText()->ChangeValue(c.typed);
+    popup->EnterNumber();
+    EXPECT_EQ(popup->NumberText()->GetValue(), c.shown);
+    EXPECT_EQ(frame->Model().GetDuration().kind, ChartDuration::kBars);
+    EXPECT_EQ(frame->Model().GetDuration().bars, std::stoi(c.shown));
+  }
+  // A spin click steps one bar either way.
+  popup->SpinNumber(+1);
+  EXPECT_EQ(popup->NumberText()->GetValue(), "13");
+  popup->SpinNumber(-1);
+  popup->SpinNumber(-1);
+  EXPECT_EQ(popup->NumberText()->GetValue(), "11");
+  EXPECT_EQ(frame->Model().GetDuration().bars, 11);
+
+  // An entry chosen runs its duration and closes the popup.
+  const CDurationItemInfo::Item& first = frame->Model().Durations().Items().front();
+  EXPECT_TRUE(popup->ChooseEntry(first.id));
+  EXPECT_EQ(frame->Model().Durations().FindId(frame->Model().GetDuration()), first.id);
+  gui::Flush();
+  EXPECT_EQ(kit::ControlPopup::Current(), nullptr);
+}
+
+TEST_F(ChartFrameBarsTest, TheCycleBoxSendsWhatIsPickedOrTypedAndShowsTheChartsCycle) {
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  CDataCycleComboBox* box = frame->CommandBars()->DataCycleBox();
+  ASSERT_TRUE(box);
+  ASSERT_EQ(box->GetCount(), 17u);
+  std::vector<std::string> sent;
+  CDataCycleComboBox probe(top, wxID_ANY, {"01 Minute", "15 Minute", "01 Day"},
+                           [&](const std::string& source, const std::string& text) {
+                             sent.push_back(source + ":" + text);
+                           });
+  probe.PickEntry(1);
+  probe.PickEntry(2);
+  EXPECT_EQ(sent, (std::vector<std::string>{"CycleEdit:15MINUTE", "CycleEdit:01DAY"}));
+
+  // The unit stays; the count positions take digits only.
+  probe.SetDataCycle({MINUTE, 5});
+  EXPECT_EQ(probe.GetValue(), "05 Minute");
+  EXPECT_EQ(probe.GetMask(), "90 Minute");
+  EXPECT_EQ(probe.GetLiteral(), "__ Minute");
+  probe.SetInsertionPoint(0);
+  probe.TypeChar(WXK_DELETE);
+  probe.TypeChar('x');
+  probe.TypeChar('3');
+  probe.TypeChar('7');  // past the count: refused
+  EXPECT_EQ(probe.GetValue(), "_3 Minute");
+  probe.PressEnter();
+  EXPECT_EQ(sent.back(), "CycleEdit:3MINUTE");
+  probe.SetDataCycle({MINUTE, 30});
+  EXPECT_EQ(probe.GetMaskChanges(), 1);
+  probe.SetDataCycle({TICK, 120});
+  EXPECT_EQ(probe.GetValue(), "120 Tick");
+  EXPECT_EQ(probe.GetMask(), "90 Tick");
+  EXPECT_EQ(probe.GetMaskChanges(), 2);
+
+  // Typed 3 in the frame's box loads three-minute bars.
+  frame->show_code("D05.SI");
+  DeliverBars();
+  box->SetDataCycle({MINUTE, 5});
+  box->SetInsertionPoint(0);
+  box->TypeChar('0');
+  box->TypeChar('3');
+  box->PressEnter();
+  ASSERT_TRUE(frame->Model().GetDataProvider());
+  EXPECT_EQ(frame->Model().GetDataProvider()->GetDataCycle(), (DataCycle{MINUTE, 3}));
+}
+
+TEST_F(ChartFrameBarsTest, TheBarsStateTravelsInTheFramesSettings) {
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  kit::CommandBars& bars = frame->CommandBars()->Bars();
+  wxAuiManager& aui = *wxAuiManager::GetManager(bars.GetToolBar(23));
+  aui.GetPane(bars.GetToolBar(23)).Hide();
+  aui.GetPane(bars.GetToolBar(25)).Row(3);
+  aui.Update();
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange save(stored, false);
+    frame->DoPropExchange(save, 0);
+  }
+  ASSERT_TRUE(stored->sections.count("CommandBars"));
+  const auto& section = *stored->sections.at("CommandBars");
+  ASSERT_TRUE(section.values.count("Version"));
+
+  CChartProFrame* again = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  kit::CommandBars& fresh = again->CommandBars()->Bars();
+  wxAuiManager& freshAui = *wxAuiManager::GetManager(fresh.GetToolBar(23));
+  EXPECT_TRUE(freshAui.GetPane(fresh.GetToolBar(23)).IsShown());
+  kit::MemoryPropExchange load(stored, true);
+  again->DoPropExchange(load, 0);
+  EXPECT_FALSE(freshAui.GetPane(fresh.GetToolBar(23)).IsShown());
+  EXPECT_EQ(freshAui.GetPane(fresh.GetToolBar(25)).dock_row, 3);
+}
+
+TEST_F(ChartFrameBarsTest, TheBarsInAPicture) {
+  top->SetClientSize(1180, 520);
+  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  frame->show_code("D05.SI");
+  DeliverBars();
+  gui::Flush();
+  gui::SaveScreenshot(*top, "chart_toolbar_bars");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 
+#include "qv_orbisk/widgets/ui/task_panels.h"
+
 CSymbolListTaskPanel::CSymbolListTaskPanel(wxWindow* parent, wxWindowID id, Pick pick)
     : kit::TaskPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN),
       pick_(std::move(pick)) {
@@ -7,6 +9,7 @@ CSymbolListTaskPanel::CSymbolListTaskPanel(wxWindow* parent, wxWindowID id, Pick
   list_->Create(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(120, 300)));
   AddGroup(kListGroup, std::string(), list_);
   SetGroupFixed(FindGroup(kListGroup), true);
+  SetTheme(std::make_unique<CQVTaskPanelToolboxTheme>());
   Bind(wxEVT_SIZE, &CSymbolListTaskPanel::OnSize, this);
   // The list tells its scope at once, which captions the group.
   list_->attach(this);

@@ -5,7 +5,6 @@
 
 #include <wx/aui/aui.h>
 #include <wx/aui/auibar.h>
-#include <wx/display.h>
 
 #include <algorithm>
 #include <exception>
@@ -29,26 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFreshLayout = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings/>\n";
-
-// Docked sides of a toolbar, as the docking manager numbers them.
-bool MayDockAt(const wxAuiPaneInfo& pane, int direction) {
-  switch (direction) {
-    case wxAUI_DOCK_TOP: return pane.IsTopDockable();
-    case wxAUI_DOCK_BOTTOM: return pane.IsBottomDockable();
-    case wxAUI_DOCK_LEFT: return pane.IsLeftDockable();
-    case wxAUI_DOCK_RIGHT: return pane.IsRightDockable();
-    default: return false;
-  }
-}
-
-// Rows and layers beyond this are no layout anybody made; a toolbar's
-// position in its row is its offset in pixels.
-constexpr int kMaxDockIndex = 99;
-constexpr int kMaxDockOffset = 1 << 16;
-
-bool InRange(int value, int limit = kMaxDockIndex) { return value >= 0 && value <= limit; }
-
-bool OnSomeDisplay(const wxPoint& point) { return wxDisplay::GetFromPoint(point) != wxNOT_FOUND; }
 
 }  // namespace
 
@@ -132,69 +111,6 @@ bool CanWriteLayoutFile(const std::string& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
-}
-
-void ExchangeCommandBars(kit::PropExchange& px, kit::CommandBars& bars) {
-  kit::PropEnumerator list = px.GetEnumerator("Bar");
-  if (px.IsStoring()) {
-    std::vector<std::pair<int, wxAuiPaneInfo>> panes;
-    for (int id : bars.GetBarIds()) {
-      wxAuiToolBar* bar = bars.GetToolBar(id);
-      wxAuiManager* aui = bar ? wxAuiManager::GetManager(bar) : nullptr;
-      if (!aui || !aui->GetPane(bar).IsOk()) continue;
-      panes.emplace_back(id, aui->GetPane(bar));
-    }
-    list.Begin(panes.size());
-    for (std::size_t i = 0; i < panes.size(); ++i) {
-      auto [id, pane] = panes[i];
-      auto entry = list.Item(i);
-      bool shown = pane.IsShown(), floating = pane.IsFloating();
-      entry->Exchange("BarID", id);
-      entry->Exchange("Visible", shown);
-      entry->Exchange("Floating", floating);
-      entry->Exchange("Direction", pane.dock_direction);
-      entry->Exchange("Layer", pane.dock_layer);
-      entry->Exchange("Row", pane.dock_row);
-      entry->Exchange("Position", pane.dock_pos);
-      entry->Exchange("FloatX", pane.floating_pos.x);
-      entry->Exchange("FloatY", pane.floating_pos.y);
-    }
-    return;
-  }
-
-  const std::size_t count = list.Begin();
-  std::vector<wxAuiManager*> changed;
-  for (std::size_t i = 0; i < count; ++i) {
-    auto entry = list.Item(i);
-    int id = -1, direction = 0, layer = -1, row = -1, position = -1;
-    bool shown = true, floating = false;
-    wxPoint at(wxDefaultPosition);
-    entry->Exchange("BarID", id, -1);
-    entry->Exchange("Visible", shown, true);
-    entry->Exchange("Floating", floating, false);
-    entry->Exchange("Direction", direction, 0);
-    entry->Exchange("Layer", layer, -1);
-    entry->Exchange("Row", row, -1);
-    entry->Exchange("Position", position, -1);
-    entry->Exchange("FloatX", at.x, wxDefaultPosition.x);
-    entry->Exchange("FloatY", at.y, wxDefaultPosition.y);
-    wxAuiToolBar* bar = bars.GetToolBar(id);
-    wxAuiManager* aui = bar ? wxAuiManager::GetManager(bar) : nullptr;
-    if (!aui) continue;
-    wxAuiPaneInfo& pane = aui->GetPane(bar);
-    if (!pane.IsOk() || !MayDockAt(pane, direction) || !InRange(layer) || !InRange(row) ||
-        !InRange(position, kMaxDockOffset))
-      continue;
-    pane.Direction(direction).Layer(layer).Row(row).Position(position);
-    // A floating bar goes back to its dock when its place is on no display.
-    if (floating && pane.IsFloatable() && OnSomeDisplay(at))
-      pane.Float().FloatingPosition(at);
-    else
-      pane.Dock();
-    pane.Show(shown);
-    if (std::find(changed.begin(), changed.end(), aui) == changed.end()) changed.push_back(aui);
-  }
-  for (wxAuiManager* aui : changed) aui->Update();
 }
 
 std::vector<std::shared_ptr<CTemplateItem>> LayoutTemplates() {

@@ -10,6 +10,8 @@
 // old file) and gets owner-only rights, never the group's or everybody's.
 #pragma once
 
+#include "kit/wx/command_bars.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -68,12 +70,9 @@ std::uintmax_t LayoutFileSize(const std::string& path);
 // when missing, and an existing one keeps its content.
 bool CanWriteLayoutFile(const std::string& path);
 
-// The toolbars' docking state (shown, docked side, layer, row, position, or
-// floating with its position), one "Bar" entry per toolbar of `bars`, as the
-// "CommandBars" section of a layout holds it. Loading applies only entries of
-// toolbars that exist, with a side the toolbar may dock at, and floating
-// positions on a display; anything else keeps the toolbar as it is.
-void ExchangeCommandBars(kit::PropExchange& px, kit::CommandBars& bars);
+// The toolbars' state in the "CommandBars" section: kit::ExchangeCommandBars
+// (kit/wx/command_bars.h), shared with the chart frames.
+using kit::ExchangeCommandBars;
 
 // The layout templates of the kind "OrbiskLayout", by name.
 std::vector<std::shared_ptr<CTemplateItem>> LayoutTemplates();

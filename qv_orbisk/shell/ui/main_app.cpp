@@ -25,6 +25,8 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
+#include "kit/wx/control_popup.h"
+#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -805,6 +807,7 @@ void CMainApp::StartSmokeWatch() {
     if (search_watch_ && !WatchSmokeSearch()) return;
     if (chart_work_) return WatchChartWork();
     if (symbol_pick_) return WatchSymbolPick();
+    if (popup_drop_step_) return WatchPopupDrop();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -921,6 +924,15 @@ void CMainApp::WatchRoadCommand() {
       symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
       return;
     }
+    if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
+      popup_command_ = std::atoi(popup.c_str());
+      if (!chart->CommandBars() || !chart->CommandBars()->DropPopup(popup_command_)) {
+        std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
+        return EndSmokeRun(false);
+      }
+      popup_drop_step_ = 1;
+      return;
+    }
   }
   EndSmokeRun(true);
 }
@@ -932,6 +944,34 @@ bool CMainApp::RoadWorkDone(RoadChartWorkState state, const std::string& problem
   std::cerr << what << ": " << problem << std::endl;
   EndSmokeRun(false);
   return false;
+}
+
+void CMainApp::WatchPopupDrop() {
+  // A tick for the popup to be painted, then its picture.
+  if (popup_drop_step_++ < 3) return;
+  kit::ControlPopup* popup = kit::ControlPopup::Current();
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!popup || !chart) {
+    std::cerr << "toolbar: the popup " << popup_command_ << " did not stay open" << std::endl;
+    return EndSmokeRun(false);
+  }
+  std::cout << "dropped the toolbar popup " << popup_command_ << std::endl;
+  if (const std::string dir = env_text("QV_SMOKE_ROAD_DIR"); !dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string file = dir + "/chart_toolbar_popup.png";
+    // The frame and the popup over it: the area both cover.
+    save_window_picture_of_area(wxGetTopLevelParent(chart)->GetScreenRect().Union(popup->GetScreenRect()), file);
+    std::cout << "picture " << file << std::endl;
+    const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots, ignored);
+    std::filesystem::copy_file(file, shots / "chart_toolbar_popup.png",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+  popup->Close();
+  popup_drop_step_ = 0;
+  EndSmokeRun(true);
 }
 
 void CMainApp::WatchSymbolPick() {
@@ -957,6 +997,11 @@ void CMainApp::WatchSymbolPick() {
     const std::string file = dir + "/task_panel_symbol_list.png";
     save_window_picture(*wxGetTopLevelParent(chart), file);
     std::cout << "picture " << file << std::endl;
+    // Also among the window tests' pictures, the road directory's sibling.
+    const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots, ignored);
+    std::filesystem::copy_file(file, shots / "task_panel_symbol_list.png",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
   }
   EndSmokeRun(true);
 }

@@ -112,6 +112,7 @@ class CMainApp : public kit::Application {
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchSymbolPick();
+  void WatchPopupDrop();
   // True once a road run's work on a chart is done; a failure ends the run.
   bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
@@ -135,6 +136,9 @@ class CMainApp : public kit::Application {
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
   bool symbol_pick_repainted_ = false;
+  // A toolbar popup the run dropped (QV_SMOKE_DROP_POPUP) and the ticks since.
+  int popup_command_ = 0;
+  int popup_drop_step_ = 0;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
   // The portal's latest announcement, asked once the frame is up.

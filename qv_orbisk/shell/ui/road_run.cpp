@@ -60,8 +60,12 @@ wxMenuItem* find_item(wxMenu& menu, int id) {
 }  // namespace
 
 void save_window_picture(wxWindow& window, const std::string& file) {
+  save_window_picture_of_area(window.GetScreenRect(), file);
+}
+
+void save_window_picture_of_area(const wxRect& area, const std::string& file) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  kit::ReadScreenArea(window.GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  kit::ReadScreenArea(area).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }
 
 std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::string& problem) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
 class CChartProFrame;
@@ -23,6 +24,8 @@ struct RoadProbe;
 // The window as it is on the display, into a PNG file (read afresh: the
 // toolkit's screen device would give the first picture's pixels again).
 void save_window_picture(wxWindow& window, const std::string& file);
+// The screen's area, as the user sees it (windows over it included).
+void save_window_picture_of_area(const wxRect& area, const std::string& file);
 
 class RoadCommandStep {
  public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <wx/dcclient.h>
+
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -68,7 +70,12 @@ bool CCounterList::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
                                    c.auto_size, -1, c.sortable, c.visible, c.in_menu),
                       kAlignLeft, false);
   }
-  if (kit::ReportControl* control = report_.GetControl()) control->SetFitIntoView(true);
+  if (kit::ReportControl* control = report_.GetControl()) {
+    control->SetFitIntoView(true);
+    // The shares the columns start with (each at least its caption).
+    code_share_ = control->FindColumn(kCode)->width;
+    name_share_ = control->FindColumn(kShortName)->width;
+  }
   report_.SubjectSourceImpl<ReportCellEventListener>::attach(this);
   model_.add_listener(&report_);
   store_listeners().attach(this);
@@ -94,6 +101,7 @@ bool CCounterList::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     PlaceChildren();
+    FitCodeColumn();
   });
   SetScopeMarket(kAllMarkets);
   PlaceChildren();
@@ -206,6 +214,45 @@ void CCounterList::OnSearchTextChanged() {
   if (control) {
     if (report_.GetQueuedChangeCount() > 0) report_.OnApplyDataChanges();
     report_.Populate();
+  }
+  FitCodeColumn();
+}
+
+void CCounterList::FitCodeColumn() {
+  kit::ReportControl* control = report_.GetControl();
+  if (!control) return;
+  const int room = control->ToDIP(control->GetBody()->GetClientSize().x);
+  // The longest codes by their length; only those few are measured.
+  std::vector<std::string> longest;
+  for (std::size_t i = 0; i < model_.row_count(); ++i) {
+    std::string code = cell_value_as_text(model_.get_row(i)[kCode]);
+    if (longest.size() < 4 || code.size() > longest.back().size()) {
+      longest.push_back(std::move(code));
+      std::sort(longest.begin(), longest.end(),
+                [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+      if (longest.size() > 4) longest.pop_back();
+    }
+  }
+  wxClientDC dc(control->GetBody());
+  dc.SetFont(control->GetGridFont());
+  int widest = 0;
+  for (const std::string& code : longest)
+    widest = std::max(widest, dc.GetTextExtent(wxString::FromUTF8(code)).x);
+  // A cell's indents on both sides, and a little air.
+  const int needed = control->ToDIP(widest) + 12;
+  // The columns keep their starting shares unless a code would be cut; the
+  // names then take the rest.
+  int code = code_share_;
+  int name = name_share_;
+  if (room > 0 && needed * (code_share_ + name_share_) > room * code_share_) {
+    // The names keep two fifths, so that a very long code (an index's)
+    // does not push them out of view.
+    code = std::min(needed, room * 3 / 5);
+    name = std::max(room - code, code_share_);
+  }
+  if (control->FindColumn(kCode)->width != code || control->FindColumn(kShortName)->width != name) {
+    control->SetColumnWidth(kCode, code);
+    control->SetColumnWidth(kShortName, name);
   }
 }
 

@@ -131,6 +131,8 @@ class CCounterList : public wxWindow,
 
  private:
   void PlaceChildren();
+  // Widens the Code column, where the list is narrow, to its longest code.
+  void FitCodeColumn();
   void OnScopeButton();
   void SetCandidates(std::vector<Candidate> candidates);
   std::string CodeOfRow(int row) const;
@@ -145,6 +147,8 @@ class CCounterList : public wxWindow,
   wxButton* button_ = nullptr;
   wxFont font_;
   bool listening_ = false;
+  int code_share_ = 20;
+  int name_share_ = 40;
 };
 
 }  // namespace widget

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -184,6 +185,37 @@ TEST_F(CounterListTest, TheScopeMenuOffersWatchlistsMarketsAndChannels) {
   // Singapore, checked as the scope; Malaysia's data the user may not see.
   EXPECT_EQ(menu[3], (E{50000, "SGX", true, 1}));
   EXPECT_EQ(menu.back(), (E{60000, "Top Active", false, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CounterListTest, ANarrowListWidensTheCodeColumnToItsLongestCode) {
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  list_->SetChannelScope("Watchlist");
+  list_->OnChannelContentsChanged({"D05.SI", "WLD0009.WI", "Z74.SI"});
+  const auto codeFits = [&] {
+    wxClientDC dc(Grid().GetBody());
+    dc.SetFont(Grid().GetGridFont());
+    return Grid().GetColumnScreenWidth(CCounterList::kCode) >
+           dc.GetTextExtent("WLD0009.WI").x + Grid().FromDIP(6);
+  };
+  // The option bar's narrowest: the longest code is shown whole.
+  list_->SetSize(180, 320);
+  ASSERT_TRUE(gui::RunUntil([&] { return Grid().GetBody()->GetClientSize().x <= 180; }));
+  gui::Flush();
+  EXPECT_TRUE(codeFits());
+  EXPECT_GT(Grid().GetColumnScreenWidth(CCounterList::kShortName), 0);
+  const int narrow = Grid().GetColumnScreenWidth(CCounterList::kCode);
+  // Wide: the columns keep their starting shares, the names the larger.
+  list_->SetSize(600, 320);
+  ASSERT_TRUE(gui::RunUntil([&] { return Grid().GetBody()->GetClientSize().x > 500; }));
+  gui::Flush();
+  EXPECT_TRUE(codeFits());
+  EXPECT_GT(Grid().GetColumnScreenWidth(CCounterList::kShortName),
+            Grid().GetColumnScreenWidth(CCounterList::kCode));
+  EXPECT_GE(Grid().GetColumnScreenWidth(CCounterList::kCode), narrow);
 }
 
 }  // namespace

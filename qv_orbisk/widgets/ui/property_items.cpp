@@ -46,6 +46,22 @@ class SwatchButtonEditor : public wxPGEditor {
   void SetValueToUnspecified(wxPGProperty*, wxWindow*) const override {}
 };
 
+// The date-time row edits in its own pickers: the grid makes no editor.
+class PickerRowEditor : public wxPGEditor {
+ public:
+  wxString GetName() const override { return "QvPickerRow"; }
+  wxPGWindowList CreateControls(wxPropertyGrid*, wxPGProperty*, const wxPoint&,
+                                const wxSize&) const override {
+    return wxPGWindowList(nullptr);
+  }
+  void UpdateControl(wxPGProperty*, wxWindow*) const override {}
+  bool OnEvent(wxPropertyGrid*, wxPGProperty*, wxWindow*, wxEvent&) const override {
+    return false;
+  }
+  bool GetValueFromControl(wxVariant&, wxPGProperty*, wxWindow*) const override { return false; }
+  void SetValueToUnspecified(wxPGProperty*, wxWindow*) const override {}
+};
+
 // The spin button steps a spin item by its own rule: clamped, then cut to
 // whole steps.
 class StepSpinEditor : public wxPGSpinCtrlEditor {
@@ -66,6 +82,10 @@ class StepSpinEditor : public wxPGSpinCtrlEditor {
 
 const wxPGEditor* SwatchEditor() {
   static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new SwatchButtonEditor);
+  return editor;
+}
+const wxPGEditor* PickerEditor() {
+  static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new PickerRowEditor);
   return editor;
 }
 const wxPGEditor* SpinEditor() {
@@ -101,6 +121,17 @@ wxPenStyle PenStyle(int style) {
   }
 }
 
+// A sample line of the pen style from x0 to x1 at height y.
+void DrawLineSample(wxDC& dc, int style, const wxColour& colour, int x0, int x1, int y) {
+  wxPen pen(colour, 1, PenStyle(style));
+  static const wxDash dashDotDot[] = {6, 2, 1, 2, 1, 2};
+  if (style == 4) pen.SetDashes(6, dashDotDot);
+  const wxPen old = dc.GetPen();
+  dc.SetPen(pen);
+  dc.DrawLine(x0, y, x1, y);
+  dc.SetPen(old);
+}
+
 class LineStyleRenderer : public wxPGDefaultRenderer {
  public:
   bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property,
@@ -112,17 +143,10 @@ class LineStyleRenderer : public wxPGDefaultRenderer {
     const int style = index >= 0 && index < static_cast<int>(choices.GetCount())
                           ? choices.GetValue(static_cast<unsigned>(index))
                           : 0;
-    wxPen pen(dc.GetTextForeground(), 1, PenStyle(style));
-    static const wxDash dashDotDot[] = {6, 2, 1, 2, 1, 2};
-    if (style == 4) pen.SetDashes(6, dashDotDot);
-    const wxPen old = dc.GetPen();
-    dc.SetPen(pen);
-    const int y = rect.y + rect.height / 2;
     const int margin = grid->FromDIP(5);
-    dc.DrawLine(rect.x + margin, y,
-                rect.GetRight() - (item >= 0 ? margin : grid->FromDIP(widget::kItemDropButtonDip)),
-                y);
-    dc.SetPen(old);
+    DrawLineSample(dc, style, dc.GetTextForeground(), rect.x + margin,
+                   rect.GetRight() - (item >= 0 ? margin : grid->FromDIP(widget::kItemDropButtonDip)),
+                   rect.y + rect.height / 2);
     return true;
   }
 };
@@ -166,6 +190,11 @@ CPropertyItemsGrid::CPropertyItemsGrid(wxWindow* parent, wxWindowID id, const wx
   Bind(wxEVT_LEFT_DOWN, &CPropertyItemsGrid::OnLeftDown, this);
   Bind(wxEVT_KEY_DOWN, &CPropertyItemsGrid::OnKeyDown, this);
   Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+    event.Skip();
+    PlacePickers();
+  });
+  // A date-time row shows its pickers while it is selected.
+  Bind(wxEVT_PG_SELECTED, [this](wxPropertyGridEvent& event) {
     event.Skip();
     PlacePickers();
   });
@@ -349,15 +378,16 @@ bool CCustomItemColor::OnEvent(wxPropertyGrid*, wxWindow*, wxEvent&) { return fa
 
 // -------------------------------------------------------------- date-time
 
-CCustomItemDateTime::CCustomItemDateTime(const wxString& name, double date)
-    : wxStringProperty(wxString(), name, wxString()), initial_(date) {
-  ChangeFlag(wxPG_PROP_READONLY, true);
-}
+CCustomItemDateTime::CCustomItemDateTime(const wxString& caption, double date)
+    : wxStringProperty(caption, wxPG_LABEL, wxString::FromUTF8(widget::FormatItemDateTime(date))),
+      initial_(date) {}
 
 CCustomItemDateTime::~CCustomItemDateTime() {
   if (date_) date_->Destroy();
   if (time_) time_->Destroy();
 }
+
+const wxPGEditor* CCustomItemDateTime::DoGetEditorClass() const { return PickerEditor(); }
 
 double CCustomItemDateTime::GetDateTimeValue() const {
   if (!date_ || !time_) return initial_;
@@ -370,6 +400,11 @@ double CCustomItemDateTime::GetDateTimeValue() const {
   return when.GetJDN() - kOleEpochJdn;
 }
 
+void CCustomItemDateTime::Picked() {
+  SetValue(wxString::FromUTF8(widget::FormatItemDateTime(GetDateTimeValue())));
+  NotifyChanged(*this);
+}
+
 void CCustomItemDateTime::Place(CPropertyItemsGrid& grid) {
   if (!date_) {
     wxDateTime when = wxDateTime::Now();
@@ -377,14 +412,23 @@ void CCustomItemDateTime::Place(CPropertyItemsGrid& grid) {
     date_ = new wxDatePickerCtrl(&grid, wxID_ANY, when, wxDefaultPosition, wxDefaultSize,
                                  wxDP_DROPDOWN | wxDP_SHOWCENTURY);
     time_ = new wxTimePickerCtrl(&grid, wxID_ANY, when);
-    date_->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent&) { NotifyChanged(*this); });
-    time_->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { NotifyChanged(*this); });
-    date_->Bind(wxEVT_SET_FOCUS, [this, &grid](wxFocusEvent& e) {
-      grid.SelectProperty(this);
-      e.Skip();
-    });
+    date_->Hide();
+    time_->Hide();
+    date_->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent&) { Picked(); });
+    time_->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { Picked(); });
+    for (wxWindow* picker : {static_cast<wxWindow*>(date_), static_cast<wxWindow*>(time_)})
+      picker->Bind(wxEVT_SET_FOCUS, [this, &grid](wxFocusEvent& e) {
+        if (grid.GetSelection() != this) grid.SelectProperty(this);
+        e.Skip();
+      });
   }
-  const bool shown = IsVisible() && (!GetParent() || GetParent()->IsExpanded() || GetParent()->IsRoot());
+  const bool visible =
+      IsVisible() && (!GetParent() || GetParent()->IsExpanded() || GetParent()->IsRoot());
+  // Shown while selected, or while one of the pickers is in use.
+  wxWindow* focus = wxWindow::FindFocus();
+  const bool inUse = focus && (focus == date_ || focus == time_ || date_->IsDescendant(focus) ||
+                               time_->IsDescendant(focus));
+  const bool shown = visible && (grid.GetSelection() == this || inUse);
   if (shown) {
     wxRect row = grid.GetPropertyRect(this, this);
     row.SetPosition(grid.CalcScrolledPosition(row.GetPosition()));
@@ -397,8 +441,8 @@ void CCustomItemDateTime::Place(CPropertyItemsGrid& grid) {
     if (date_->GetRect() != dateRect) date_->SetSize(dateRect);
     if (time_->GetRect() != timeRect) time_->SetSize(timeRect);
   }
-  date_->Show(shown);
-  time_->Show(shown);
+  if (date_->IsShown() != shown) date_->Show(shown);
+  if (time_->IsShown() != shown) time_->Show(shown);
 }
 
 // ------------------------------------------------------------ level lists
@@ -639,7 +683,9 @@ void CCustomItemSpin::OnSetValue() {
   wxFloatProperty::OnSetValue();
 }
 
-const wxPGEditor* CCustomItemSpin::DoGetEditorClass() const { return SpinEditor(); }
+const wxPGEditor* CCustomItemSpin::DoGetEditorClass() const {
+  return HasFlag(wxPG_PROP_READONLY) ? wxPGEditor_TextCtrl : SpinEditor();
+}
 
 // --------------------------------------------------------------- choices
 
@@ -671,6 +717,8 @@ CStringItemsEnum::CStringItemsEnum(const wxString& caption, int initial, const s
 
 CCustomItemLineStyle::CCustomItemLineStyle(const wxString& caption, int style)
     : CustomItemEnum(caption, style) {
+  // Its choices are drawn by the item itself.
+  ChangeFlag(wxPG_PROP_CUSTOMIMAGE, true);
   for (int i = 0; i < static_cast<int>(std::size(widget::kLineStyleNames)); ++i)
     AddChoice(widget::kLineStyleNames[i], i);
   SetValue(static_cast<long>(style));
@@ -683,4 +731,53 @@ int CCustomItemLineStyle::GetLineStyleValue(const CCustomItemLineStyle& item) {
 wxPGCellRenderer* CCustomItemLineStyle::GetCellRenderer(int column) const {
   static LineStyleRenderer renderer;
   return column == 1 ? &renderer : CustomItemEnum::GetCellRenderer(column);
+}
+
+wxSize CCustomItemLineStyle::OnMeasureImage(int) const {
+  const wxPropertyGrid* grid = GetGrid();
+  return wxSize(grid ? grid->FromDIP(40) : 40, -1);
+}
+
+void CCustomItemLineStyle::OnCustomPaint(wxDC& dc, const wxRect& rect, wxPGPaintData& paint) {
+  const wxPGChoices& choices = GetChoices();
+  const int index = paint.m_choiceItem >= 0 ? paint.m_choiceItem : GetChoiceSelection();
+  const int style = index >= 0 && index < static_cast<int>(choices.GetCount())
+                        ? choices.GetValue(static_cast<unsigned>(index))
+                        : 0;
+  const wxPropertyGrid* grid = GetGrid();
+  const int margin = grid ? grid->FromDIP(2) : 2;
+  DrawLineSample(dc, style, dc.GetTextForeground(), rect.x + margin, rect.GetRight() - margin,
+                 rect.y + rect.height / 2);
+}
+
+// ---------------------------------------------------------- indent, bold
+
+namespace {
+// The grid keeps an item's depth to itself; a derived class may name it.
+struct DepthOf : wxPGProperty {
+  static constexpr unsigned char wxPGProperty::*kDepth = &DepthOf::m_depth;
+};
+void SetDepth(wxPGProperty& item, int depth) {
+  item.*DepthOf::kDepth = static_cast<unsigned char>(std::clamp(depth, 1, 255));
+  for (unsigned i = 0; i < item.GetChildCount(); ++i)
+    SetDepth(*item.Item(i), depth + 1);
+}
+}  // namespace
+
+void SetItemIndent(wxPGProperty& item, int extra) {
+  const wxPGProperty* parent = item.GetParent();
+  if (!parent) return;
+  SetDepth(item, static_cast<int>(parent->GetDepth()) + (parent->IsCategory() ? 1 : 0) + extra);
+  if (wxPropertyGrid* grid = item.GetGrid()) grid->Refresh();
+}
+
+void SetCaptionBold(wxPGProperty& item) {
+  wxPGCell cell = item.GetCell(0);
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  font.SetWeight(wxFONTWEIGHT_BOLD);
+  font.SetStyle(wxFONTSTYLE_NORMAL);
+  cell.SetFont(font);
+  cell.SetFgCol(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  item.SetCell(0, cell);
+  if (wxPropertyGrid* grid = item.GetGrid()) grid->Refresh();
 }

@@ -95,20 +95,26 @@ class CCustomItemColor : public wxStringProperty {
   std::vector<std::string> names_;
 };
 
-// A date and time: a date picker and a time picker side by side over the
-// row (its caption is not shown). The date is an OLE automation date (days
-// since 30 December 1899); NaN is none, which leaves the pickers at today.
+// A date and time, shown as "d-MMM-yyyy [hh:mm tt]" (5-Mar-2021 [02:30 PM])
+// and edited in a date picker and a time picker side by side over the row
+// while it is selected (the pickers themselves write the desktop's own date
+// form). The date is an OLE automation date (days since 30 December 1899);
+// NaN is none, which shows nothing and leaves the pickers at today.
 class CCustomItemDateTime : public wxStringProperty {
  public:
-  CCustomItemDateTime(const wxString& name, double date);
+  CCustomItemDateTime(const wxString& caption, double date);
   ~CCustomItemDateTime() override;
   double GetDateTimeValue() const;
   wxDatePickerCtrl* DatePicker() const { return date_; }
   wxTimePickerCtrl* TimePicker() const { return time_; }
-  // Puts the pickers over the row (made on first use), shown while the row is.
+  // Puts the pickers over the row (made on first use), shown while the row is
+  // shown and selected.
   void Place(CPropertyItemsGrid& grid);
+  const wxPGEditor* DoGetEditorClass() const override;
 
  private:
+  void Picked();
+
   double initial_;
   wxDatePickerCtrl* date_ = nullptr;
   wxTimePickerCtrl* time_ = nullptr;
@@ -196,6 +202,7 @@ class CCustomItemSpin : public wxFloatProperty {
   bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
   bool ValidateValue(wxVariant& value, wxPGValidationInfo& info) const override;
   void OnSetValue() override;
+  // A read-only item has a plain text box and no spin button.
   const wxPGEditor* DoGetEditorClass() const override;
   // None: the toolkit's character filter would refuse letters in a message
   // box of its own, before the row's message.
@@ -224,10 +231,21 @@ class CStringItemsEnum : public CustomItemEnum {
                    const std::vector<std::string>& choices);
 };
 
-// The five pen styles, shown as sample lines.
+// The five pen styles, shown as sample lines: the value as a line alone, each
+// choice of the drop-down list with its sample line before its name (the
+// item draws its own pictures, which the other choice items leave to the
+// grid).
 class CCustomItemLineStyle : public CustomItemEnum {
  public:
   CCustomItemLineStyle(const wxString& caption, int style);
   static int GetLineStyleValue(const CCustomItemLineStyle& item);
   wxPGCellRenderer* GetCellRenderer(int column) const override;
+  wxSize OnMeasureImage(int item = -1) const override;
+  void OnCustomPaint(wxDC& dc, const wxRect& rect, wxPGPaintData& paint) override;
 };
+
+// A nested item's indent: its parent's, one more under a category, and the
+// extra levels; nothing for an item without a parent. Items under it follow.
+void SetItemIndent(wxPGProperty& item, int extra);
+// The caption in the system's title font, bold and upright, in grey text.
+void SetCaptionBold(wxPGProperty& item);

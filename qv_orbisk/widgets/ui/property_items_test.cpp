@@ -5,9 +5,11 @@
 #include <wx/frame.h>
 #include <cmath>
 
+#include <wx/dcmemory.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/textctrl.h>
+#include <wx/settings.h>
 #include <wx/timectrl.h>
 
 #include "testing/gui/gui_harness.h"
@@ -181,19 +183,29 @@ TEST_F(PropertyItemsTest, ADoubleClickStepsAChoiceOnlyOnItsValue) {
   EXPECT_EQ(other.GetChoiceSelection(), 1);
 }
 
-TEST_F(PropertyItemsTest, DateAndTimePickersCoverTheRowAndTellTheirChanges) {
+TEST_F(PropertyItemsTest, DateAndTimePickersCoverTheSelectedRowAndTellTheirChanges) {
   // 45000.5: 15 March 2023, noon.
   auto* when = new CCustomItemDateTime("Start Date/Time", 45000.5);
   grid->Append(when);
   auto* none = new CCustomItemDateTime("End Date/Time", std::nan(""));
   grid->Append(none);
   grid->Refresh();
-  ASSERT_TRUE(gui::RunUntil([&] { return when->DatePicker() && when->DatePicker()->IsShown(); }));
+  // The row shows its date in its own form; the pickers wait for the row.
+  ASSERT_TRUE(gui::RunUntil([&] { return when->DatePicker() != nullptr; }));
+  EXPECT_EQ(when->GetValueAsString(), "15-Mar-2023 [12:00 PM]");
+  EXPECT_EQ(none->GetValueAsString(), "");
+  EXPECT_FALSE(when->DatePicker()->IsShown());
   EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45000.5);
+
+  grid->SelectProperty(when, true);
+  ASSERT_TRUE(gui::RunUntil([&] { return when->DatePicker()->IsShown(); }));
+  EXPECT_TRUE(when->TimePicker()->IsShown());
+  EXPECT_EQ(grid->GetEditorControl(), nullptr);  // no text box under the pickers
   const wxRect row = grid->GetPropertyRect(when, when);
   const wxRect date = when->DatePicker()->GetRect();
   const wxRect time = when->TimePicker()->GetRect();
   EXPECT_EQ(date.y, grid->CalcScrolledPosition(row.GetPosition()).y);
+  EXPECT_EQ(date.x, grid->FromDIP(15));
   EXPECT_EQ(time.x, date.GetRight() + 1);
   EXPECT_EQ(time.GetRight(), grid->GetClientSize().x - 1);
   // None set: the pickers start at today.
@@ -205,6 +217,94 @@ TEST_F(PropertyItemsTest, DateAndTimePickersCoverTheRowAndTellTheirChanges) {
   when->DatePicker()->ProcessWindowEvent(picked);
   EXPECT_EQ(changed.size(), 1u);
   EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45001.5);
+  EXPECT_EQ(when->GetValueAsString(), "16-Mar-2023 [12:00 PM]");
+  when->TimePicker()->SetTime(14, 30, 0);
+  wxDateEvent timed(when->TimePicker(), when->TimePicker()->GetValue(), wxEVT_TIME_CHANGED);
+  when->TimePicker()->ProcessWindowEvent(timed);
+  EXPECT_EQ(changed.size(), 2u);
+  EXPECT_EQ(when->GetValueAsString(), "16-Mar-2023 [02:30 PM]");
+
+  // Another row chosen: the pickers go, the row shows the picked date.
+  grid->SelectProperty(weight, true);
+  ASSERT_TRUE(gui::RunUntil([&] { return !when->DatePicker()->IsShown(); }));
+  EXPECT_FALSE(when->TimePicker()->IsShown());
+}
+
+TEST_F(PropertyItemsTest, AReadOnlySpinHasNoButton) {
+  grid->SelectProperty(weight, true);
+  EXPECT_NE(grid->GetEditorControlSecondary(), nullptr);  // the spin button
+  grid->SelectProperty(shift, true);
+  weight->ChangeFlag(wxPG_PROP_READONLY, true);
+  grid->SelectProperty(weight, true);
+  EXPECT_EQ(grid->GetEditorControlSecondary(), nullptr);
+  weight->ChangeFlag(wxPG_PROP_READONLY, false);
+  grid->SelectProperty(shift, true);
+  grid->SelectProperty(weight, true);
+  EXPECT_NE(grid->GetEditorControlSecondary(), nullptr);
+}
+
+TEST_F(PropertyItemsTest, TheLineStyleDrawsItsChoicesAsSampleLines) {
+  EXPECT_TRUE(style->HasFlag(wxPG_PROP_CUSTOMIMAGE));
+  EXPECT_FALSE(visibility->HasFlag(wxPG_PROP_CUSTOMIMAGE));
+  EXPECT_GT(style->OnMeasureImage(1).x, 0);
+  // Dark pixels on the middle row of a 60 x 11 picture, per choice.
+  const auto inked = [&](int choice) {
+    wxBitmap bitmap(60, 11, 24);
+    {
+      wxMemoryDC dc(bitmap);
+      dc.SetBackground(*wxWHITE_BRUSH);
+      dc.Clear();
+      dc.SetTextForeground(*wxBLACK);
+      wxPGPaintData paint;
+      paint.m_parent = grid;
+      paint.m_choiceItem = choice;
+      style->OnCustomPaint(dc, wxRect(0, 0, 60, 11), paint);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int count = 0;
+    for (int x = 0; x < 60; ++x) count += image.GetRed(x, 5) < 128 ? 1 : 0;
+    for (int x = 0; x < 60; ++x) EXPECT_GT(image.GetRed(x, 2), 128) << "above the line";
+    return count;
+  };
+  const int solid = inked(0);
+  EXPECT_GT(solid, 50);
+  for (int choice = 1; choice < 5; ++choice) {
+    SCOPED_TRACE(choice);
+    const int dashed = inked(choice);
+    EXPECT_GT(dashed, 5);
+    EXPECT_LT(dashed, solid);
+  }
+}
+
+TEST_F(PropertyItemsTest, NestedItemsIndentAndBoldCaptionsTurnGrey) {
+  auto* category = new wxPropertyCategory("Output");
+  grid->Append(category);
+  auto* visible = new wxBoolProperty("Visible", wxPG_LABEL, true);
+  grid->AppendIn(category, visible);
+  auto* nested = new CCustomItemChilds("Levels", 0xFF0000FFu, false);
+  grid->AppendIn(visible, nested);
+  nested->SetDoubleLevels({{0u, 0.5f}}, 0xFF0000FFu);
+  const unsigned categoryDepth = category->GetDepth();
+  const unsigned visibleDepth = visible->GetDepth();
+
+  SetItemIndent(*visible, 1);  // under a category: one more, and the extra
+  EXPECT_EQ(visible->GetDepth(), categoryDepth + 2);
+  SetItemIndent(*nested, 2);
+  EXPECT_EQ(nested->GetDepth(), visible->GetDepth() + 2);
+  EXPECT_EQ(nested->Item(0)->GetDepth(), nested->GetDepth() + 1);  // its rows follow
+  wxBoolProperty loose("Loose", wxPG_LABEL, false);
+  SetItemIndent(loose, 3);  // no parent: left as it is
+  EXPECT_EQ(loose.GetDepth(), 1u);
+  EXPECT_NE(visibleDepth, visible->GetDepth());
+
+  SetCaptionBold(*visible);
+  const wxPGCell& cell = visible->GetCell(0);
+  EXPECT_EQ(cell.GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+  EXPECT_EQ(cell.GetFont().GetStyle(), wxFONTSTYLE_NORMAL);
+  EXPECT_EQ(cell.GetFgCol(), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  EXPECT_FALSE(nested->GetCell(0).GetFont().IsOk() &&
+               nested->GetCell(0).GetFont().GetWeight() == wxFONTWEIGHT_BOLD);
+  gui::Flush();
 }
 
 class LevelListTest : public PropertyItemsTest {

@@ -1,0 +1,100 @@
+// The chart frame's toolbars on the kit's command bars: "Time Frame" (24),
+// "Standard" (20), "Template" (25), "Drawing" (21), "Quick Search" (22) and
+// "Quick Links" (23), each with the controls the frame's features allow, the
+// command icons, the menus of their popups (templates, studies, watchlists,
+// recent codes, news sources and transaction kinds listed afresh at each
+// opening) and the docking rows. Chosen entries reach the frame as commands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CChartProFrame;
+class wxAuiManager;
+class CDataCycleComboBox;
+class wxMenu;
+namespace kit {
+class CommandBars;
+class ControlPopup;
+}
+
+class ChartFrameCommandBars {
+ public:
+  enum BarId {
+    kTimeFrameBar = 24,
+    kStandardBar = 20,
+    kTemplateBar = 25,
+    kDrawingBar = 21,
+    kQuickSearchBar = 22,
+    kQuickLinksBar = 23,
+  };
+  enum Command {
+    kDurationPopup = 12234,
+    kDataCycleBox = 12235,
+    kScalePopup = 12229,
+    kStatisticPopup = 12243,
+    kAutoScalePopup = 12045,
+    kChartStylePopup = 12225,
+    kMorePopup = 12049,
+    kPatterns = 12237,
+    kNews = 12240,
+    kTransactions = 12279,
+    kLayoutPopup = 12227,
+    kStudiesPopup = 12088,
+    kImagePopup = 57607,
+    kLinkedCharts = 12167,
+    kTrade = 12276,
+    kAddToAlert = 12277,
+    kWatchlistPopup = 12278,
+    kRecentPopup = 12126,
+    kSearchBox = 12228,
+    kFavourites = 12320,
+    kFirstWatchlist = 28000,
+    kFirstRecentCode = 12128,  // 12127 + 1: the first after the shown code
+    kFirstNewsSource = 12255,
+    kFirstTransactionKind = 12280,
+    kEmailImage = 57612,
+  };
+  // Menu entries take ids below 32768: the image commands' entries stand
+  // for 57607 (print), 57603 (save) and 57612 (mail).
+  enum ImageEntry { kPrintImageEntry = 31607, kSaveImageEntry = 31603, kEmailImageEntry = 31612 };
+  // The layouts' entries 20001-21000 stand for the layout commands 40001-41000.
+  static constexpr int kFirstLayoutEntry = 20001;
+
+  // What the bars ask outside the chart: the brokers featured for trading
+  // (the "Trade" button shows when there are some) and whether a mail
+  // program is at hand ("Email Image"); by default none and `xdg-email` on
+  // the PATH.
+  static void SetFeaturedBrokerCounter(std::function<int()> counter);
+  static bool HasMailProgram();
+  static void SetMailProgramCheck(std::function<bool()> check);
+
+  ChartFrameCommandBars(CChartProFrame& frame, wxAuiManager& aui, std::uint32_t features);
+  ~ChartFrameCommandBars();
+
+  // Builds the bars of the features, their icons and their docking.
+  void Build();
+  kit::CommandBars& Bars() { return *bars_; }
+  CDataCycleComboBox* DataCycleBox() const { return cycle_; }
+  // The entries the popup shows now (after its list was built again), as
+  // "caption" with " [off]" for a disabled and " [on]" for a checked one;
+  // "-" for a separator, a sub-menu's entries indented by two blanks.
+  std::vector<std::string> PopupEntries(int command);
+  // Drops the popup of the command as a click on its button does.
+  bool DropPopup(int command);
+  // Runs a command of the bars' menus or buttons as the frame does.
+  bool OnCommand(int id);
+
+ private:
+  void FillPopup(int command, wxMenu& menu);
+  void FillMore(wxMenu& menu);
+  void FillDurations(kit::ControlPopup& popup);
+
+  CChartProFrame& frame_;
+  std::uint32_t features_;
+  std::unique_ptr<kit::CommandBars> bars_;
+  CDataCycleComboBox* cycle_ = nullptr;
+};
