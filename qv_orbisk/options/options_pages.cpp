@@ -29,15 +29,13 @@ namespace qv2 {
 // --- COptionsPage ---
 
 COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title)
-    : wxPanel(sheet.GetBookCtrl()), sheet_(sheet), title_(title) {}
+    : COptionsPropPage(sheet), title_(title) {}
 
 COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title, int layout)
-    : sheet_(sheet), title_(title) {
+    : title_(title) {
   auto bundle = kit::ResourceBundle::Current();
   if (!bundle || !bundle->LoadPanel(*this, sheet.GetBookCtrl(), layout)) Create(sheet.GetBookCtrl());
 }
-
-void COptionsPage::SetModified() { sheet_.SetModified(true); }
 
 // --- the broker pages ---
 
@@ -348,35 +346,7 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
   COptionsPropShts sheet("Options", parent);
   std::vector<COptionsPage*> pages;
   for (const OptionsPageRow* row : rows) pages.push_back(row->make(sheet, context));
-  wxBookCtrlBase* book = sheet.GetBookCtrl();
-  for (COptionsPage* page : pages) book->AddPage(page, page->GetTitle());
-  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [book, &pages](wxBookCtrlEvent& e) {
-    e.Skip();
-    const int n = e.GetSelection();
-    if (n >= 0 && static_cast<std::size_t>(n) < pages.size())
-      pages[static_cast<std::size_t>(n)]->OnSetActive();
-    (void)book;
-  });
-  auto apply = [&pages] {
-    for (COptionsPage* page : pages) page->OnApply();
-  };
-  // A page that refuses its values keeps the sheet open, shown.
-  auto refused = [&pages, book] {
-    for (std::size_t n = 0; n < pages.size(); ++n) {
-      if (pages[n]->CanApply()) continue;
-      book->SetSelection(n);
-      return true;
-    }
-    return false;
-  };
-  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
-    if (refused()) return;
-    apply();
-    sheet.SetModified(false);
-  }, wxID_APPLY);
-  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
-    if (!refused()) e.Skip();
-  }, wxID_OK);
+  for (COptionsPage* page : pages) sheet.AddPage(page, page->GetTitle());
   // A road run waits for the first broker page's rows.
   CBrokerListPage* brokers = nullptr;
   for (COptionsPage* page : pages) {
@@ -402,12 +372,8 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
          return line;
        },
        &sheet});
+  // The sheet tells its pages of OK, Apply and Cancel.
   const bool ok = sheet.ShowModal() == wxID_OK;
-  if (ok) {
-    apply();
-  } else {
-    for (COptionsPage* page : pages) page->OnCancel();
-  }
   return ok;
 }
 

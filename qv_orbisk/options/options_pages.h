@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <wx/panel.h>
-
 #include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/options/broker_list_ctrl.h"
 
-class COptionsPropShts;
 class wxButton;
 
 namespace qv2 {
@@ -39,26 +37,17 @@ inline constexpr unsigned kVolumeDistribution = 0x2000;
 inline constexpr unsigned kDefaultMask = 0x39F9;
 }  // namespace options_page
 
-// One page: told when it is shown and when the sheet applies or cancels.
-class COptionsPage : public wxPanel {
+// One page of the "Options" sheet, with the title of its tab; the sheet
+// tells it when it is shown, applied or cancelled (COptionsPropPage).
+class COptionsPage : public COptionsPropPage {
  public:
   COptionsPage(COptionsPropShts& sheet, const char* title);
   // A page laid out by the resource bundle's page layout `layout` (an empty
   // page where the bundle has none).
   COptionsPage(COptionsPropShts& sheet, const char* title, int layout);
   const char* GetTitle() const { return title_; }
-  virtual void OnSetActive() {}
-  // Before OK: false keeps the sheet open on this page (the page said why).
-  virtual bool CanApply() { return true; }
-  virtual void OnApply() {}
-  virtual void OnCancel() {}
-
- protected:
-  // The page changed something: the sheet's Apply comes on.
-  void SetModified();
 
  private:
-  COptionsPropShts& sheet_;
   const char* title_;
 };
 
