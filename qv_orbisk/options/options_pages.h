@@ -107,41 +107,6 @@ class CBrokerOptions : public CBrokerListPage, public widget::ReportFocusedRowLi
   wxButton* remove_ = nullptr;
 };
 
-// The appearance page: the colour table (button 2233 opens the colour
-// settings), the water mark and the lists' switches.
-class CAppearanceOptions : public COptionsPage {
- public:
-  static constexpr int kLayout = 1296;
-  static constexpr int kColorsButton = 2233;
-  static constexpr int kWaterMarkText = 3242;
-  static constexpr int kTransparency = 3243;
-  static constexpr int kWaterMarkColour = 3244;
-  static constexpr int kHorizontalLines = 2190;
-  static constexpr int kVerticalLines = 2185;
-  static constexpr int kAlwaysHighlight = 2191;
-  static constexpr int kFreezeColumns = 2192;
-  static constexpr int kAdvanceDocking = 2193;
-
-  explicit CAppearanceOptions(COptionsPropShts& sheet);
-  // The colour settings dialog, modal; on OK every window is redrawn.
-  void OnColors();
-  // Cancel of the sheet puts back the look as it was when it opened (the
-  // water-mark colour, applied at once, stays).
-  void OnCancel() override;
-  void OnApply() override;
-
- private:
-  void OnWaterMarkText();
-  void OnTransparency();
-  void MarkChanged();
-
-  // The look as the page found it (or last applied it).
-  std::shared_ptr<kit::PropNode> look_;
-  bool changed_ = false;
-  std::string text_;
-  std::string transparency_;
-};
-
 // What a page is made with.
 struct OptionsPageContext {
   BrokerManager* brokers = nullptr;

@@ -48,6 +48,7 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
@@ -59,6 +60,7 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/ui/appearance_refresh.h"
 #include "qv_orbisk/session/ui/template_config_dlg.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -474,6 +476,10 @@ bool CMainApp::RunStartup() {
   report_settings_read(settings);
   // Every "Save as..." and "Organize..." of templates opens this dialog.
   InstallTemplateDialog();
+  // A change of look reaches every window; the built-in looks are read from
+  // the resource bundle.
+  InstallAppearanceRefresher();
+  InstallBundleTemplateResources();
   if (!OfferCrashReport()) return false;
   Step("crash handler");
   const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
@@ -592,6 +598,7 @@ bool CMainApp::LoadSettings() {
     trading_loaded_ = true;
   }
   CAppearanceManagerImpl::instance().Load();
+  qv2::ApplyCustomReportFont();
   appearance_loaded_ = true;
   {
     auto px = store.OpenSection(OptionManagerImpl::kSection, true);
