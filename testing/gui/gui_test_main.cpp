@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "kit/wx/screen_picture.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
-
-#include <gtk/gtk.h>
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   // The theme's fades (a control switched off greys out over a while) would
   // leave a screenshot with the look of a moment before.
-  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  kit::StillPictures();
   // A failed wxWidgets assertion fails the running test instead of opening a
   // dialog that would stop the run.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,

@@ -427,6 +427,9 @@ CMainApp::~CMainApp() = default;
 bool CMainApp::OnInit() {
   qv::configure_protocol_logging();
   if (Unattended()) kit::SetMessageBoxFunction(print_message_box);
+  // A road run's pictures show each control as it is, not half-way through
+  // the theme's fade.
+  if (Unattended()) kit::StillPictures();
   // The bundle first (the base class): without it nothing can be shown.
   if (kit::Application::OnInit()) return true;
   // A start-up that ended early stores nothing more; its reason was shown.
@@ -627,9 +630,15 @@ void CMainApp::InstallShell() {
   // asks for its login page by the page's bit (the options command asks with
   // 0); an unattended run answers that one as its user would.
   shell.show_options_dialog = [this](unsigned mask, bool modal) {
-    if (Unattended() && (mask & qv2::options_page::kLogin) != 0) return answer_login_unattended();
     qv2::OptionsPageContext context;
     context.no_keyring = keyring_->GetUnavailableReason();
+    if (Unattended() && (mask & qv2::options_page::kLogin) != 0) {
+      // A road run of a start without a saved login answers the sheet
+      // itself, as its user would; others answer without it.
+      const std::string answer = env_text("QV_SMOKE_LOGIN_PAGE");
+      if (answer.empty() || !modal) return answer_login_unattended();
+      return AnswerLoginPage(answer, mask, context);
+    }
     return qv2::ShowOptionsDialog(mask, modal, frame_, context);
   };
   shell.show_account_message = [](unsigned account_case) {
@@ -784,6 +793,43 @@ bool CMainApp::CreateMainFrame() {
   frame->Show();
   frame->Update();
   return true;
+}
+
+bool CMainApp::AnswerLoginPage(const std::string& answer, unsigned mask,
+                               const qv2::OptionsPageContext& context) {
+  const auto colon = answer.find(':');
+  if (colon == std::string::npos) {
+    std::cerr << "Login: QV_SMOKE_LOGIN_PAGE is no \"user:password\"." << std::endl;
+    return false;
+  }
+  std::string picture = env_text("QV_SMOKE_ROAD_DIR");
+  if (!picture.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(picture, ec);
+    picture += "/login-page.png";
+  }
+  RoadLoginPage step(answer.substr(0, colon), answer.substr(colon + 1), picture,
+                     std::chrono::seconds(60));
+  bool failed = false;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const RoadLoginPage::State state = step.Step();
+    if (state == RoadLoginPage::State::kWaiting) return;
+    poll.Stop();
+    if (state == RoadLoginPage::State::kFailed) {
+      failed = true;
+      std::cerr << "road run: " << step.problem() << std::endl;
+      // The sheet, if any, ends as a Cancel.
+      for (wxWindow* top : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && dialog->IsModal())
+          dialog->EndModal(wxID_CANCEL);
+      }
+    }
+  });
+  poll.Start(200);
+  const bool ok = qv2::ShowOptionsDialog(mask, true, frame_, context);
+  poll.Stop();
+  return ok && !failed;
 }
 
 void CMainApp::StartSmokeWatch() {

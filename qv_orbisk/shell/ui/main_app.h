@@ -13,6 +13,10 @@
 
 #include "kit/wx/application.h"
 
+namespace qv2 {
+struct OptionsPageContext;
+}
+
 class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartWork;
@@ -91,6 +95,11 @@ class CMainApp : public kit::Application {
   void Progress(const std::string& text);
   void InstallShell();
   void StartSmokeWatch();
+  // A road run's start without a saved login: the sheet of `mask` shown and
+  // its login page answered with "user:password" (RoadLoginPage); true
+  // when it ended with OK.
+  bool AnswerLoginPage(const std::string& answer, unsigned mask,
+                       const qv2::OptionsPageContext& context);
   // The unattended run's channel: false when it could not be opened.
   bool OpenSmokeChannel();
   // True once a cell changed; false while waiting or when the run failed.

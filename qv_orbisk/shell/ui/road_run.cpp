@@ -9,7 +9,9 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 #include <wx/toplevel.h>
@@ -27,6 +29,7 @@
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/cell_value.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
@@ -62,6 +65,57 @@ wxMenuItem* find_item(wxMenu& menu, int id) {
 void save_window_picture(wxWindow& window, const std::string& file) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   kit::ReadScreenArea(window.GetScreenRect()).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+RoadLoginPage::RoadLoginPage(std::string user, std::string password, std::string picture,
+                             std::chrono::seconds limit)
+    : user_(std::move(user)),
+      password_(std::move(password)),
+      picture_(std::move(picture)),
+      serial_(qv2::NextRoadProbeSerial()),
+      started_(std::chrono::steady_clock::now()),
+      limit_(limit) {}
+
+RoadLoginPage::State RoadLoginPage::Step() {
+  const qv2::RoadProbe* probe = qv2::FindRoadProbe(serial_, "options");
+  if (!probe || !probe->ready || !probe->ready() || !probe->window) {
+    if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+    problem_ = "the login page did not show within " + std::to_string(limit_.count()) + " s";
+    return State::kFailed;
+  }
+  wxWindow* sheet = wxGetTopLevelParent(probe->window);
+  auto* user = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(qv2::CUserOptions::kUserId));
+  auto* password = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(qv2::CUserOptions::kPassword));
+  auto* automatic = dynamic_cast<wxCheckBox*>(sheet->FindWindow(qv2::CUserOptions::kAutoConnect));
+  auto* ok = dynamic_cast<wxButton*>(sheet->FindWindow(wxID_OK));
+  if (!user || !password || !automatic || !ok) {
+    problem_ = "the sheet that opened has no login page";
+    return State::kFailed;
+  }
+  if (!repainted_) {
+    // Typed as the user types them; the picture a tick after the repaint.
+    user->SetValue(wxString::FromUTF8(user_));
+    password->SetValue(wxString::FromUTF8(password_));
+    automatic->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, automatic->GetId());
+    tick.SetEventObject(automatic);
+    tick.SetInt(1);
+    automatic->ProcessWindowEvent(tick);
+    repainted_ = true;
+    sheet->Raise();
+    sheet->Refresh();
+    sheet->Update();
+    return State::kWaiting;
+  }
+  if (!picture_.empty()) save_window_picture(*sheet, picture_);
+  std::cout << probe->report() << std::endl;
+  // OK from the loop, not from inside this step: it ends the modal sheet.
+  sheet->CallAfter([ok] {
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(ok);
+    ok->ProcessWindowEvent(click);
+  });
+  return State::kAnswered;
 }
 
 std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::string& problem) {

@@ -112,6 +112,31 @@ class RoadCommandStep {
   std::string problem_;
 };
 
+// The login page of the "Options" sheet that a start without a saved login
+// shows, answered as a user answers it: once the sheet shows, the user id
+// typed as given (blanks and all), the password, "Connect automatically"
+// ticked, a picture of the sheet saved, then OK. Polled on the
+// user-interface thread while the sheet runs modally.
+class RoadLoginPage {
+ public:
+  RoadLoginPage(std::string user, std::string password, std::string picture,
+                std::chrono::seconds limit);
+
+  enum class State { kWaiting, kAnswered, kFailed };
+  State Step();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string user_;
+  std::string password_;
+  std::string picture_;
+  std::uint64_t serial_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_;
+  bool repainted_ = false;
+  std::string problem_;
+};
+
 // How far a road run's work on a chart is.
 enum class RoadChartWorkState { kWaiting, kDone, kFailed };
 
