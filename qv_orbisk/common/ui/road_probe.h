@@ -34,6 +34,9 @@ struct RoadProbe {
   // waits for it to be ready again. False for a command it does not take;
   // unset for a window that takes none.
   std::function<bool(int id)> command = {};
+  // A text typed into the window as its user types one (a template's name;
+  // "OLD=NEW" for a rename in a list): false when the window takes none.
+  std::function<bool(const std::string& text)> type = {};
 };
 
 // Keeps a probe registered while it lives; moving hands the registration on.

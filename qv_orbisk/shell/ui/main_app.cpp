@@ -947,6 +947,12 @@ void CMainApp::WatchRoadCommand() {
     return;
   }
   if (!road_command_sent_) return;
+  if (road_confirming_) {
+    // OK was pressed on the typed-into window: the run ends once it closed.
+    if (!road_command_->Confirmed()) return;
+    std::cout << "confirmed" << std::endl;
+    return EndSmokeRun(true);
+  }
   switch (road_command_->Check()) {
     case RoadCommandStep::State::kWaiting:
       return;
@@ -961,6 +967,10 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (road_command_->ConfirmAfterPicture()) {
+    road_confirming_ = true;
+    return;
+  }
   if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
     std::cout << RoadChartWork::Describe(*chart) << std::endl;
     if (env_flag("QV_SMOKE_CHART_WORK")) {

@@ -132,6 +132,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
   request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
   if (const char* accept = std::getenv("QV_SMOKE_ACCEPT")) request.accept = std::string(accept) == "1";
+  if (const char* text = std::getenv("QV_SMOKE_TYPE")) request.type_text = text;
   if (!problem.empty()) return std::nullopt;
   if (request.button != 0 && request.command == 0) {
     problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
@@ -334,11 +335,22 @@ RoadCommandStep::State RoadCommandStep::Check() {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
       return State::kFailed;
     }
+    if (!request_.type_text.empty() && !typed_) {
+      // Typed as the user types; the picture shows it after a repaint.
+      typed_ = true;
+      if (!found->type || !found->type(request_.type_text)) {
+        problem_ = "the window \"" + found->name + "\" took no typing of \"" +
+                   request_.type_text + "\"";
+        return State::kFailed;
+      }
+      repainted_ = false;
+      return State::kWaiting;
+    }
     if (repainted_ && request_.button != 0 && !pressed_) {
       problem_ = PressButton(*top);
       return problem_.empty() ? State::kWaiting : State::kFailed;
     }
-    if (repainted_ && request_.accept && !accepted_) {
+    if (repainted_ && request_.accept && !accepted_ && request_.type_text.empty()) {
       // OK pressed as the user presses it; what it shows (a message box)
       // must not run inside this check, so the click comes from the loop.
       accepted_ = true;
@@ -379,6 +391,25 @@ RoadCommandStep::State RoadCommandStep::Check() {
                          std::to_string(request_.limit.count()) + " s"
                    : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";
   return State::kFailed;
+}
+
+bool RoadCommandStep::ConfirmAfterPicture() {
+  if (!request_.accept || request_.type_text.empty()) return false;
+  const qv2::RoadProbe* found = probe();
+  wxWindow* top = found && found->window ? wxGetTopLevelParent(found->window) : nullptr;
+  auto* ok = top ? dynamic_cast<wxButton*>(top->FindWindow(wxID_OK)) : nullptr;
+  if (!ok) return false;
+  probe_name_ = found->name;
+  top->CallAfter([ok] {
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(ok);
+    ok->ProcessWindowEvent(click);
+  });
+  return true;
+}
+
+bool RoadCommandStep::Confirmed() const {
+  return qv2::FindRoadProbe(serial_, probe_name_) == nullptr;
 }
 
 const qv2::RoadProbe* RoadCommandStep::probe() const {

@@ -56,12 +56,16 @@ class RoadCommandStep {
     // The window the command opened is a dialog that the run answers with
     // OK, as the user would; the window that OK opens is the one pictured.
     bool accept = false;
+    // Once the window is ready: this text typed into it as its user types
+    // one (RoadProbe::type); the picture shows it. With `accept` the run
+    // then presses OK and waits for the window to close.
+    std::string type_text = {};
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
   // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
-  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_ACCEPT and
+  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE and
   // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
   // restored window is asked for. A value that is no positive whole number leaves
   // `problem` saying which.
@@ -88,6 +92,11 @@ class RoadCommandStep {
   const std::string& problem() const { return problem_; }
   // The ready probe (kReady only).
   const qv2::RoadProbe* probe() const;
+  // After the picture of a window typed into with `accept`: presses its OK
+  // (from the event loop); false when the run asks for none.
+  bool ConfirmAfterPicture();
+  // The confirmed window has closed.
+  bool Confirmed() const;
   // Selects the window's page in the tab groups that hold it.
   static void BringTabForward(wxWindow& window);
   // Saves the picture of the probe's top-level window: into `file`, or when
@@ -109,6 +118,8 @@ class RoadCommandStep {
   bool pressed_ = false;
   bool window_command_sent_ = false;
   bool accepted_ = false;
+  bool typed_ = false;
+  std::string probe_name_;
   std::string problem_;
 };
 
