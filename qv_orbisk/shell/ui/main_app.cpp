@@ -873,6 +873,9 @@ void CMainApp::StartSmokeWatch() {
     } else if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
+      // The views its header menu offers, for a run that saved one before.
+      if (env_flag("QV_SMOKE_HEADER_VIEWS") && channel_watch_->view())
+        std::cout << describe_header_views(*channel_watch_->view()) << std::endl;
       if (env_flag("QV_SMOKE_RECONNECT")) {
         // The road run now stops the server and starts it again.
         reconnect_phase_ = ReconnectPhase::kWaitingForLoss;

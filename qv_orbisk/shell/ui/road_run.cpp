@@ -32,7 +32,9 @@
 #include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/cell_value.h"
+#include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
+#include "qv_orbisk/widgets/ui/report_header_handler.h"
 
 namespace {
 
@@ -125,6 +127,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   request.window_command = static_cast<int>(env_count("QV_SMOKE_WINDOW_COMMAND", 0, problem));
+  request.header_command = static_cast<int>(env_count("QV_SMOKE_HEADER_COMMAND", 0, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
@@ -152,8 +155,9 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if (request.trade_request) return request;
-  if (request.tab_command != 0 && (request.command != 0 || request.row_command != 0)) {
-    problem = "a road run sends one command: a main-frame, a row or a tab command";
+  if ((request.tab_command != 0) + (request.header_command != 0) +
+          (request.command != 0 || request.row_command != 0) > 1) {
+    problem = "a road run sends one command: a main-frame, a row, a tab or a header command";
     return std::nullopt;
   }
   if (request.command != 0 && request.row_command != 0) {
@@ -164,7 +168,8 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     problem = "QV_SMOKE_ROW_CODE: a row is chosen for a row command only";
     return std::nullopt;
   }
-  if (request.command == 0 && request.row_command == 0 && request.tab_command == 0) {
+  if (request.command == 0 && request.row_command == 0 && request.tab_command == 0 &&
+      request.header_command == 0) {
     if (request.window_command != 0)
       problem = "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened";
     return std::nullopt;
@@ -184,6 +189,11 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   if (request_.tab_command != 0) {
     if (!list) return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
     return SendTabCommand(*list);
+  }
+  if (request_.header_command != 0) {
+    if (!list)
+      return "the header command " + std::to_string(request_.header_command) + " needs an open list";
+    return SendHeaderCommand(*list);
   }
   if (request_.trade_request) {
     // Later, from the event loop: the request runs the modal login dialog,
@@ -283,6 +293,59 @@ std::string RoadCommandStep::PressButton(wxWindow& top) {
     wxCommandEvent click(wxEVT_BUTTON, target->GetId());
     click.SetEventObject(target.get());
     target->GetEventHandler()->ProcessEvent(click);
+  });
+  return {};
+}
+
+namespace {
+
+// The item of the list's first shown column: the header the user clicks.
+int first_shown_column(const kit::ReportControl& control) {
+  for (int i = 0; i < control.GetColumnCount(); ++i)
+    if (control.GetColumn(i)->visible) return control.GetColumn(i)->item;
+  return -1;
+}
+
+const widget::MenuEntry* find_entry(const std::vector<widget::MenuEntry>& entries, int id) {
+  for (const widget::MenuEntry& entry : entries) {
+    if (entry.id == id) return &entry;
+    if (const widget::MenuEntry* found = find_entry(entry.submenu, id)) return found;
+  }
+  return nullptr;
+}
+
+void collect_views(const std::vector<widget::MenuEntry>& entries, std::vector<std::string>& names) {
+  for (const widget::MenuEntry& entry : entries) {
+    if (entry.id >= widget::header_command::kFirstView) names.push_back(entry.text);
+    collect_views(entry.submenu, names);
+  }
+}
+
+}  // namespace
+
+std::string describe_header_views(qv2::CChannelListView& list) {
+  const kit::ReportControl* control = list.GetReport().GetControl();
+  const int item = control ? first_shown_column(*control) : -1;
+  std::vector<std::string> names;
+  if (item >= 0) collect_views(list.GetReport().GetHeaderHandler().BuildMenu(item), names);
+  std::string line = "header views:";
+  for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+  return line;
+}
+
+std::string RoadCommandStep::SendHeaderCommand(qv2::CChannelListView& list) {
+  const kit::ReportControl* control = list.GetReport().GetControl();
+  const int item = control ? first_shown_column(*control) : -1;
+  if (item < 0) return "the list shows no column header to right-click";
+  widget::ReportHeaderHandler& header = list.GetReport().GetHeaderHandler();
+  const widget::MenuEntry* entry = find_entry(header.BuildMenu(item), request_.header_command);
+  if (!entry || !entry->enabled)
+    return "the header menu has no enabled command " + std::to_string(request_.header_command);
+  // The user's pick from the menu; what it opens is modal, so from the loop.
+  const int wanted = request_.header_command;
+  wxWeakRef<wxWindow> window(&list);
+  list.CallAfter([window, &header, item, wanted] {
+    if (window) header.RunCommand(item, wanted);
   });
   return {};
 }

@@ -53,6 +53,7 @@ class RoadCommandStep {
     // its tab group as the user clicks its tab; empty: the first.
     std::string window = {};
     int tab_command = 0;  // or a command of the list's tab menu
+    int header_command = 0;  // or a command of the list's header menu
     // The window the command opened is a dialog that the run answers with
     // OK, as the user would; the window that OK opens is the one pictured.
     bool accept = false;
@@ -65,7 +66,7 @@ class RoadCommandStep {
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
   // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
-  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE and
+  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE and
   // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
   // restored window is asked for. A value that is no positive whole number leaves
   // `problem` saying which.
@@ -73,7 +74,9 @@ class RoadCommandStep {
 
   explicit RoadCommandStep(Request request) : request_(request) {}
 
-  bool needs_list() const { return request_.row_command != 0 || request_.tab_command != 0; }
+  bool needs_list() const {
+    return request_.row_command != 0 || request_.tab_command != 0 || request_.header_command != 0;
+  }
 
   // Sends the command: to the frame, or through the list's context menu
   // (`list` is then the open list); a restored window is only waited for. A command its menu shows checked (a pane
@@ -110,6 +113,7 @@ class RoadCommandStep {
   // was pressed, else why not.
   std::string PressButton(wxWindow& top);
   std::string SendTabCommand(qv2::CChannelListView& list);
+  std::string SendHeaderCommand(qv2::CChannelListView& list);
 
   Request request_;
   std::uint64_t serial_ = 0;
@@ -122,6 +126,10 @@ class RoadCommandStep {
   std::string probe_name_;
   std::string problem_;
 };
+
+// The saved views the header menu of the list's first column offers, in
+// menu order, as "header views: <name>, <name>".
+std::string describe_header_views(qv2::CChannelListView& list);
 
 // The login page of the "Options" sheet that a start without a saved login
 // shows, answered as a user answers it: once the sheet shows, the user id
