@@ -3,6 +3,8 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+#include <gtk/gtk.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -44,6 +46,11 @@ wxImage ReadScreenArea(const wxRect& area) {
   }
   XDestroyImage(pixels);
   return picture;
+}
+
+void StillPictures() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
 }
 
 }  // namespace kit

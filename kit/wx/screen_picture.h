@@ -11,4 +11,9 @@ namespace kit {
 // image when there is no X display or the area is empty.
 wxImage ReadScreenArea(const wxRect& area);
 
+// Turns off the theme's fades (a control switched off greys out over a
+// while), so that a picture read from the display shows the look of now;
+// for unattended runs and tests, after the toolkit has started.
+void StillPictures();
+
 }  // namespace kit

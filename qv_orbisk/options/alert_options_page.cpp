@@ -3,7 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filepicker.h>
-#include <wx/textctrl.h>
+#include <wx/timectrl.h>
 
 #include "kit/settings_store.h"
 #include "kit/wx/message_box.h"
@@ -11,14 +11,27 @@
 
 namespace qv2 {
 
+std::optional<std::string> CAlertOptions::TriggerRange::Digits() const {
+  const std::optional<std::string> start = from.GetDigits();
+  const std::optional<std::string> end = to.GetDigits();
+  if (!start || !end) return std::nullopt;
+  return ParseTriggerRange(*start + *end);
+}
+
 CAlertOptions::CAlertOptions(COptionsPropShts& sheet) : COptionsPage(sheet, "Alert", kLayout) {
   enable_ = dynamic_cast<wxCheckBox*>(FindWindow(kEnableAlert));
   sound_ = dynamic_cast<wxCheckBox*>(FindWindow(kPlaySound));
   front_ = dynamic_cast<wxCheckBox*>(FindWindow(kBringToFront));
-  file_ = dynamic_cast<wxFilePickerCtrl*>(FindWindow(kSoundFile));
-  time1_ = dynamic_cast<wxTextCtrl*>(FindWindow(kTriggerTime1));
-  time2_ = dynamic_cast<wxTextCtrl*>(FindWindow(kTriggerTime2));
-  if (!enable_ || !sound_ || !front_ || !file_ || !time1_ || !time2_) return;
+  file_ = kit::FileEdit(dynamic_cast<wxFilePickerCtrl*>(FindWindow(kSoundFile)));
+  const int ids[] = {kTriggerTime1, kTriggerTime2};
+  for (std::size_t n = 0; n < ranges_.size(); ++n) {
+    ranges_[n].from = kit::TimeEdit(dynamic_cast<wxTimePickerCtrl*>(FindWindow(ids[n])));
+    ranges_[n].to = kit::TimeEdit(
+        dynamic_cast<wxTimePickerCtrl*>(FindWindow(wxString(std::to_string(ids[n]) + "_to"))));
+    if (!ranges_[n].from.Picker() || !ranges_[n].to.Picker()) return;
+  }
+  if (!enable_ || !sound_ || !front_ || !file_.Picker()) return;
+  ready_ = true;
   AlertSettings settings;
   try {
     auto px = kit::ApplicationSettings().OpenSection(AlertSettings::kSection, true);
@@ -29,14 +42,17 @@ CAlertOptions::CAlertOptions(COptionsPropShts& sheet) : COptionsPage(sheet, "Ale
   enable_->SetValue(settings.enable_alert);
   sound_->SetValue(settings.play_sound);
   front_->SetValue(settings.bring_to_front);
-  file_->SetPath(wxString::FromUTF8(settings.sound_file));
-  time1_->ChangeValue(FormatTriggerRange(settings.trigger_time1));
-  time2_->ChangeValue(FormatTriggerRange(settings.trigger_time2));
+  file_.SetFile(settings.sound_file);
+  // The stored digits were checked when read: from HHMM, to HHMM.
+  const std::string stored[] = {settings.trigger_time1, settings.trigger_time2};
+  for (std::size_t n = 0; n < ranges_.size(); ++n) {
+    const std::string& digits = stored[n].size() == 8 ? stored[n] : std::string("00000000");
+    ranges_[n].from.SetDigits(std::string_view(digits).substr(0, 4));
+    ranges_[n].to.SetDigits(std::string_view(digits).substr(4, 4));
+    ranges_[n].from.OnChanged([this] { SetModified(); });
+    ranges_[n].to.OnChanged([this] { SetModified(); });
+  }
   UpdateEnabling();
-  auto changed = [this](wxCommandEvent& e) {
-    e.Skip();
-    SetModified();
-  };
   for (wxCheckBox* box : {enable_, sound_, front_}) {
     box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
       e.Skip();
@@ -44,14 +60,9 @@ CAlertOptions::CAlertOptions(COptionsPropShts& sheet) : COptionsPage(sheet, "Ale
       SetModified();
     });
   }
-  file_->Bind(wxEVT_FILEPICKER_CHANGED, [this](wxFileDirPickerEvent& e) {
-    e.Skip();
-    SetModified();
-  });
-  time1_->Bind(wxEVT_TEXT, changed);
-  time2_->Bind(wxEVT_TEXT, changed);
+  file_.OnChanged([this] { SetModified(); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    file_->SetPath(wxString::FromUTF8(AlertSettings::DefaultSoundFile()));
+    file_.SetFile(AlertSettings::DefaultSoundFile());
     SetModified();
   }, kDefaultSoundButton);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PlayTest(); }, kTestButton);
@@ -62,39 +73,37 @@ void CAlertOptions::UpdateEnabling() {
   const bool sound = on && sound_->GetValue();
   sound_->Enable(on);
   front_->Enable(on);
-  file_->Enable(sound);
+  file_.Picker()->Enable(sound);
   if (wxWindow* reset = FindWindow(kDefaultSoundButton)) reset->Enable(sound);
   if (wxWindow* test = FindWindow(kTestButton)) test->Enable(sound);
 }
 
 void CAlertOptions::PlayTest() {
   // Only ever played as a sound file: nothing is run.
-  kit::Sound::PlayAsync(file_->GetPath().utf8_string());
+  kit::Sound::PlayAsync(file_.GetFile());
 }
 
 bool CAlertOptions::CanApply() {
-  if (!time1_) return true;
-  const std::pair<wxTextCtrl*, const char*> fields[] = {{time1_, "Trigger time 1"},
-                                                        {time2_, "Trigger time 2"}};
-  for (const auto& [field, name] : fields) {
-    if (ParseTriggerRange(field->GetValue().utf8_string())) continue;
-    kit::MessageBox(std::string(name) + " is not a time range of the day from 00:00 to 23:59 (HH:MM - HH:MM).",
+  if (!ready_) return true;
+  for (TriggerRange& range : ranges_) {
+    if (range.Digits()) continue;
+    kit::MessageBox(std::string(range.name) + " is not a time range of the day from 00:00 to 23:59.",
                     kit::kWarningCaption, wxOK | wxICON_WARNING, this);
-    field->SetFocus();
+    range.from.Picker()->SetFocus();
     return false;
   }
   return true;
 }
 
 void CAlertOptions::OnApply() {
-  if (!time1_) return;
+  if (!ready_) return;
   AlertSettings settings;
   settings.enable_alert = enable_->GetValue();
   settings.play_sound = sound_->GetValue();
   settings.bring_to_front = front_->GetValue();
-  settings.sound_file = file_->GetPath().utf8_string();
-  settings.trigger_time1 = ParseTriggerRange(time1_->GetValue().utf8_string()).value_or("00000000");
-  settings.trigger_time2 = ParseTriggerRange(time2_->GetValue().utf8_string()).value_or("00000000");
+  settings.sound_file = file_.GetFile();
+  settings.trigger_time1 = ranges_[0].Digits().value_or("00000000");
+  settings.trigger_time2 = ranges_[1].Digits().value_or("00000000");
   kit::SettingsStore& store = kit::ApplicationSettings();
   bool written = false;
   try {

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/filepicker.h>
 #include <wx/textctrl.h>
+#include <wx/timectrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,34 @@ class AlertPageTest : public OptionsSheetTest {
     return read;
   }
   static wxCheckBox& Box(wxWindow& sheet, int id) { return Get<wxCheckBox>(sheet, id); }
-  static wxTextCtrl& Text(wxWindow& sheet, int id) { return Get<wxTextCtrl>(sheet, id); }
+  // A trigger range's pickers, from and to.
+  static kit::TimeEdit From(wxWindow& sheet, int id) {
+    return kit::TimeEdit(&Get<wxTimePickerCtrl>(sheet, id));
+  }
+  static kit::TimeEdit To(wxWindow& sheet, int id) {
+    auto* picker =
+        dynamic_cast<wxTimePickerCtrl*>(sheet.FindWindow(wxString(std::to_string(id) + "_to")));
+    EXPECT_NE(picker, nullptr) << id;
+    return kit::TimeEdit(picker);
+  }
+  static std::string Range(wxWindow& sheet, int id) {
+    return From(sheet, id).GetDigits().value_or("none") + To(sheet, id).GetDigits().value_or("none");
+  }
+  // Keys as the user types them into a time picker.
+  static void TypeTime(wxTimePickerCtrl& picker, const std::string& keys) {
+    wxWindow* target = &picker;
+    for (wxWindow* child : picker.GetChildren())
+      if (dynamic_cast<wxTextCtrl*>(child)) target = child;
+    for (char c : keys) {
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = c;
+      key.SetEventObject(target);
+      target->GetEventHandler()->ProcessEvent(key);
+    }
+  }
+  static kit::FileEdit File(wxWindow& sheet) {
+    return kit::FileEdit(&Get<wxFilePickerCtrl>(sheet, CAlertOptions::kSoundFile));
+  }
   static void Click(wxCheckBox& box, bool on) {
     box.SetValue(on);
     wxCommandEvent click(wxEVT_CHECKBOX, box.GetId());
@@ -54,9 +82,9 @@ TEST_F(AlertPageTest, TheSoundControlsFollowTheBoxesAndTheValuesSurviveARestart)
     // A first start: the defaults.
     EXPECT_TRUE(Box(sheet, CAlertOptions::kEnableAlert).GetValue());
     EXPECT_TRUE(Box(sheet, CAlertOptions::kPlaySound).GetValue());
-    EXPECT_EQ(Get<wxFilePickerCtrl>(sheet, CAlertOptions::kSoundFile).GetPath(),
-              AlertSettings::DefaultSoundFile());
-    EXPECT_EQ(Text(sheet, CAlertOptions::kTriggerTime1).GetValue(), "00:00 - 00:00");
+    EXPECT_EQ(File(sheet).GetFile(), AlertSettings::DefaultSoundFile());
+    EXPECT_EQ(Range(sheet, CAlertOptions::kTriggerTime1), "00000000");
+    EXPECT_EQ(Range(sheet, CAlertOptions::kTriggerTime2), "00000000");
     struct Case {
       bool enable, sound;
       bool sound_box_on, file_on;
@@ -77,10 +105,14 @@ TEST_F(AlertPageTest, TheSoundControlsFollowTheBoxesAndTheValuesSurviveARestart)
     Click(Box(sheet, CAlertOptions::kEnableAlert), true);
     Click(Box(sheet, CAlertOptions::kPlaySound), false);
     Click(Box(sheet, CAlertOptions::kBringToFront), false);
-    Get<wxFilePickerCtrl>(sheet, CAlertOptions::kSoundFile).SetPath("/home/me/ding.wav");
-    Text(sheet, CAlertOptions::kTriggerTime1).SetValue("09:30 - 11:45");
-    Text(sheet, CAlertOptions::kTriggerTime2).SetValue("14:00 - 16:59");
+    // A name typed for a file that is not there (yet) is the one kept.
+    Get<wxFilePickerCtrl>(sheet, CAlertOptions::kSoundFile).GetTextCtrl()->SetValue("/home/me/ding.wav");
+    EXPECT_TRUE(From(sheet, CAlertOptions::kTriggerTime1).SetDigits("0930"));
+    EXPECT_TRUE(To(sheet, CAlertOptions::kTriggerTime1).SetDigits("1145"));
+    TypeTime(Get<wxTimePickerCtrl>(sheet, CAlertOptions::kTriggerTime2), "1400");
+    EXPECT_TRUE(To(sheet, CAlertOptions::kTriggerTime2).SetDigits("1659"));
     gui::Flush();
+    EXPECT_FALSE(sheet.FindWindow(CAlertOptions::kTestButton)->IsEnabled());
     EXPECT_FALSE(gui::SaveScreenshot(sheet, "options_alert").empty());
     Press(sheet, wxID_OK);
   });
@@ -95,19 +127,30 @@ TEST_F(AlertPageTest, TheSoundControlsFollowTheBoxesAndTheValuesSurviveARestart)
   EXPECT_NE(FileText().find("09301145"), std::string::npos);
 }
 
-TEST_F(AlertPageTest, AnHourPast23IsRefusedNamingItsFieldAndNothingIsWritten) {
+// An hour past 23 never reaches the settings: a stored one is shown as the
+// default range, and one typed is no hour the picker takes (the "5" of
+// "25" starts the hour again); what is written is eight digits of the day.
+TEST_F(AlertPageTest, AnHourPast23IsRefusedAndOnlyTimesOfTheDayAreWritten) {
+  {
+    kit::ProfileStore store(File());
+    store.WriteString(AlertSettings::kSection, "TriggerTime1", "25002600");
+    store.WriteString(AlertSettings::kSection, "TriggerTime2", "09001000");
+    ASSERT_TRUE(store.Flush());
+  }
   kit::ScopedMessageBoxCapture boxes(wxID_OK);
   const bool ok = RunSheet(options_page::kAlert, [&](COptionsPropShts& sheet) {
-    Text(sheet, CAlertOptions::kTriggerTime2).SetValue("25:00 - 10:00");
+    EXPECT_EQ(Range(sheet, CAlertOptions::kTriggerTime1), "00000000");
+    EXPECT_EQ(Range(sheet, CAlertOptions::kTriggerTime2), "09001000");
+    EXPECT_FALSE(From(sheet, CAlertOptions::kTriggerTime2).SetDigits("2500"));
+    TypeTime(Get<wxTimePickerCtrl>(sheet, CAlertOptions::kTriggerTime2), "25");
+    EXPECT_EQ(Range(sheet, CAlertOptions::kTriggerTime2), "05001000");
     Press(sheet, wxID_OK);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].caption, kit::kWarningCaption);
-    EXPECT_NE(boxes.Shown()[0].text.find("Trigger time 2"), std::string::npos);
-    EXPECT_TRUE(sheet.IsModal());
-    Press(sheet, wxID_CANCEL);
   });
-  EXPECT_FALSE(ok);
-  EXPECT_FALSE(std::filesystem::exists(File()));
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(Stored().trigger_time1, "00000000");
+  EXPECT_EQ(Stored().trigger_time2, "05001000");
+  EXPECT_EQ(FileText().find("2500"), std::string::npos);
 }
 
 TEST_F(AlertPageTest, AFailedWriteIsToldInAnErrorBox) {
@@ -127,7 +170,7 @@ TEST_F(AlertPageTest, TheTestButtonOnlyPlaysTheFile) {
   kit::ScopedSoundRecorder sounds;
   const std::string odd = (Folder() / "x.wav; touch ran").string();
   RunSheet(options_page::kAlert, [&](COptionsPropShts& sheet) {
-    Get<wxFilePickerCtrl>(sheet, CAlertOptions::kSoundFile).SetPath(odd);
+    File(sheet).SetFile(odd);
     Press(sheet, CAlertOptions::kTestButton);
     Press(sheet, wxID_CANCEL);
   });

@@ -20,7 +20,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
-#include "qv_orbisk/options/options_pages.h"
+#include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"

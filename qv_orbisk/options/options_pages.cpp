@@ -18,6 +18,7 @@
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/options/alert_options_page.h"
+#include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
 #include "qv_orbisk/options/general_options_page.h"
 #include "qv_orbisk/options/login_options_page.h"
@@ -29,15 +30,13 @@ namespace qv2 {
 // --- COptionsPage ---
 
 COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title)
-    : wxPanel(sheet.GetBookCtrl()), sheet_(sheet), title_(title) {}
+    : COptionsPropPage(sheet), title_(title) {}
 
 COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title, int layout)
-    : sheet_(sheet), title_(title) {
+    : title_(title) {
   auto bundle = kit::ResourceBundle::Current();
   if (!bundle || !bundle->LoadPanel(*this, sheet.GetBookCtrl(), layout)) Create(sheet.GetBookCtrl());
 }
-
-void COptionsPage::SetModified() { sheet_.SetModified(true); }
 
 // --- the broker pages ---
 
@@ -138,154 +137,6 @@ void CBrokerOptions::UpdateRemoveButton() {
   if (remove_) remove_->Enable(List().CanRemoveSelectedBroker());
 }
 
-// --- the appearance page ---
-
-namespace {
-
-// The whole look as the appearance manager keeps it.
-std::shared_ptr<kit::PropNode> save_look() {
-  auto node = std::make_shared<kit::PropNode>();
-  kit::MemoryPropExchange px(node, false);
-  CAppearanceManagerImpl::instance().DoPropExchange(px);
-  return node;
-}
-
-struct LookSwitch {
-  int id;
-  bool (CAppearanceManagerImpl::*get)() const;
-  void (CAppearanceManagerImpl::*set)(bool);
-};
-
-constexpr LookSwitch kLookSwitches[] = {
-    {CAppearanceOptions::kHorizontalLines, &CAppearanceManagerImpl::IsReportHorizontalLine,
-     &CAppearanceManagerImpl::SetReportHorizontalLine},
-    {CAppearanceOptions::kVerticalLines, &CAppearanceManagerImpl::IsReportVerticalLine,
-     &CAppearanceManagerImpl::SetReportVerticalLine},
-    {CAppearanceOptions::kAlwaysHighlight, &CAppearanceManagerImpl::IsReportAlwayHighlight,
-     &CAppearanceManagerImpl::SetReportAlwayHighlight},
-    {CAppearanceOptions::kFreezeColumns, &CAppearanceManagerImpl::IsReportFreezeColumns,
-     &CAppearanceManagerImpl::SetReportFreezeColumns},
-    {CAppearanceOptions::kAdvanceDocking, &CAppearanceManagerImpl::IsAdvanceDocking,
-     &CAppearanceManagerImpl::SetAdvanceDocking},
-};
-
-}  // namespace
-
-CAppearanceOptions::CAppearanceOptions(COptionsPropShts& sheet)
-    : COptionsPage(sheet, "Appearance", kLayout), look_(save_look()) {
-  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
-  if (wxWindow* colours = FindWindow(kColorsButton))
-    colours->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnColors(); });
-  if (auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kWaterMarkText))) {
-    text_ = look.GetWaterMarkContent();
-    text->ChangeValue(wxString::FromUTF8(text_));
-    text->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnWaterMarkText(); });
-  }
-  if (auto* alpha = dynamic_cast<wxTextCtrl*>(FindWindow(kTransparency))) {
-    transparency_ = std::to_string(look.GetWaterMarkTransparency());
-    alpha->ChangeValue(transparency_);
-    alpha->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnTransparency(); });
-  }
-  // The layout holds a named place for the picker, not a control.
-  if (wxWindow* placeholder = FindWindow(wxString(std::to_string(kWaterMarkColour) + "_container"))) {
-    auto* picker = new kit::ColourPicker(placeholder->GetParent(), kWaterMarkColour,
-                                         colorref_to_colour(look.GetWaterMarkColor()),
-                                         colorref_to_colour(CAppearanceManagerImpl::GetDefaultWaterMarkColor()));
-    // Applied at once, and not put back by Cancel.
-    picker->on_changed = [](const wxColour& colour) {
-      CAppearanceManagerImpl::instance().SetWaterMarkColor(colour_to_colorref(colour));
-    };
-    if (placeholder->GetContainingSizer()) placeholder->GetContainingSizer()->Replace(placeholder, picker);
-    placeholder->Destroy();
-  }
-  for (const LookSwitch& s : kLookSwitches) {
-    auto* box = dynamic_cast<wxCheckBox*>(FindWindow(s.id));
-    if (!box) continue;
-    box->SetValue((look.*s.get)());
-    box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
-      e.Skip();
-      MarkChanged();
-    });
-  }
-  Layout();
-}
-
-void CAppearanceOptions::MarkChanged() {
-  changed_ = true;
-  SetModified();
-}
-
-void CAppearanceOptions::OnWaterMarkText() {
-  auto* text = dynamic_cast<wxTextCtrl*>(FindWindow(kWaterMarkText));
-  const std::string typed = text->GetValue().utf8_string();
-  if (text->GetValue().length() > static_cast<std::size_t>(CAppearanceManagerImpl::kWaterMarkMaximum)) {
-    text->ChangeValue(wxString::FromUTF8(text_));
-    text->SetInsertionPointEnd();
-    kit::MessageBox("The content of water mark mores than the max number (30) of characters!",
-                    kit::kWarningCaption, wxOK | wxICON_WARNING, this);
-    return;
-  }
-  text_ = typed;
-  SetModified();
-}
-
-void CAppearanceOptions::OnTransparency() {
-  auto* alpha = dynamic_cast<wxTextCtrl*>(FindWindow(kTransparency));
-  const std::string typed = alpha->GetValue().Strip(wxString::both).utf8_string();
-  // An empty entry is left while the user types the value.
-  if (typed.empty()) return;
-  long value = -1;
-  const bool number = typed.find_first_not_of("0123456789") == std::string::npos && typed.size() <= 3 &&
-                      wxString(typed).ToLong(&value);
-  if (!number || value < 0 || value > 255) {
-    alpha->ChangeValue(transparency_);
-    alpha->SetInsertionPointEnd();
-    kit::MessageBox("The number should be between 0 and 255", kit::kWarningCaption,
-                    wxOK | wxICON_WARNING, this);
-    return;
-  }
-  transparency_ = typed;
-  SetModified();
-}
-
-void CAppearanceOptions::OnColors() {
-  CColorSettingDlg dialog(this);
-  if (dialog.ShowModal() != wxID_OK) return;
-  CAppearanceManagerImpl::instance().RefreshAllWindows();
-  MarkChanged();
-}
-
-void CAppearanceOptions::OnApply() {
-  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
-  // The water mark's text and transparency as the edits hold them.
-  if (FindWindow(kWaterMarkText)) look.SetWaterMarkContent(text_);
-  long alpha = 0;
-  if (FindWindow(kTransparency) && wxString(transparency_).ToLong(&alpha))
-    look.SetWaterMarkTransparency(static_cast<int>(alpha));
-  if (!changed_) return;
-  for (const LookSwitch& s : kLookSwitches) {
-    if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(s.id))) (look.*s.set)(box->GetValue());
-  }
-  look.RefreshAllWindows();
-  // Kept at once: a later crash or kill loses no colour the user confirmed.
-  look.Save();
-  look_ = save_look();
-  changed_ = false;
-}
-
-void CAppearanceOptions::OnCancel() {
-  if (!changed_) return;
-  CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
-  // The water-mark colour was the user's at once; the rest, the colour
-  // table among it, goes back.
-  const ThemeColor water_mark = look.GetWaterMarkColor();
-  kit::MemoryPropExchange px(look_, true);
-  look.DoPropExchange(px);
-  look.SetWaterMarkColor(water_mark);
-  look.RefreshAllWindows();
-  changed_ = false;
-}
-
 // --- the sheet ---
 
 namespace {
@@ -348,35 +199,7 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
   COptionsPropShts sheet("Options", parent);
   std::vector<COptionsPage*> pages;
   for (const OptionsPageRow* row : rows) pages.push_back(row->make(sheet, context));
-  wxBookCtrlBase* book = sheet.GetBookCtrl();
-  for (COptionsPage* page : pages) book->AddPage(page, page->GetTitle());
-  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [book, &pages](wxBookCtrlEvent& e) {
-    e.Skip();
-    const int n = e.GetSelection();
-    if (n >= 0 && static_cast<std::size_t>(n) < pages.size())
-      pages[static_cast<std::size_t>(n)]->OnSetActive();
-    (void)book;
-  });
-  auto apply = [&pages] {
-    for (COptionsPage* page : pages) page->OnApply();
-  };
-  // A page that refuses its values keeps the sheet open, shown.
-  auto refused = [&pages, book] {
-    for (std::size_t n = 0; n < pages.size(); ++n) {
-      if (pages[n]->CanApply()) continue;
-      book->SetSelection(n);
-      return true;
-    }
-    return false;
-  };
-  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
-    if (refused()) return;
-    apply();
-    sheet.SetModified(false);
-  }, wxID_APPLY);
-  sheet.Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
-    if (!refused()) e.Skip();
-  }, wxID_OK);
+  for (COptionsPage* page : pages) sheet.AddPage(page, page->GetTitle());
   // A road run waits for the first broker page's rows.
   CBrokerListPage* brokers = nullptr;
   for (COptionsPage* page : pages) {
@@ -402,12 +225,8 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
          return line;
        },
        &sheet});
+  // The sheet tells its pages of OK, Apply and Cancel.
   const bool ok = sheet.ShowModal() == wxID_OK;
-  if (ok) {
-    apply();
-  } else {
-    for (COptionsPage* page : pages) page->OnCancel();
-  }
   return ok;
 }
 

@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <wx/panel.h>
-
 #include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/options/broker_list_ctrl.h"
 
-class COptionsPropShts;
 class wxButton;
 
 namespace qv2 {
@@ -39,26 +37,17 @@ inline constexpr unsigned kVolumeDistribution = 0x2000;
 inline constexpr unsigned kDefaultMask = 0x39F9;
 }  // namespace options_page
 
-// One page: told when it is shown and when the sheet applies or cancels.
-class COptionsPage : public wxPanel {
+// One page of the "Options" sheet, with the title of its tab; the sheet
+// tells it when it is shown, applied or cancelled (COptionsPropPage).
+class COptionsPage : public COptionsPropPage {
  public:
   COptionsPage(COptionsPropShts& sheet, const char* title);
   // A page laid out by the resource bundle's page layout `layout` (an empty
   // page where the bundle has none).
   COptionsPage(COptionsPropShts& sheet, const char* title, int layout);
   const char* GetTitle() const { return title_; }
-  virtual void OnSetActive() {}
-  // Before OK: false keeps the sheet open on this page (the page said why).
-  virtual bool CanApply() { return true; }
-  virtual void OnApply() {}
-  virtual void OnCancel() {}
-
- protected:
-  // The page changed something: the sheet's Apply comes on.
-  void SetModified();
 
  private:
-  COptionsPropShts& sheet_;
   const char* title_;
 };
 
@@ -116,41 +105,6 @@ class CBrokerOptions : public CBrokerListPage, public widget::ReportFocusedRowLi
  private:
   void UpdateRemoveButton();
   wxButton* remove_ = nullptr;
-};
-
-// The appearance page: the colour table (button 2233 opens the colour
-// settings), the water mark and the lists' switches.
-class CAppearanceOptions : public COptionsPage {
- public:
-  static constexpr int kLayout = 1296;
-  static constexpr int kColorsButton = 2233;
-  static constexpr int kWaterMarkText = 3242;
-  static constexpr int kTransparency = 3243;
-  static constexpr int kWaterMarkColour = 3244;
-  static constexpr int kHorizontalLines = 2190;
-  static constexpr int kVerticalLines = 2185;
-  static constexpr int kAlwaysHighlight = 2191;
-  static constexpr int kFreezeColumns = 2192;
-  static constexpr int kAdvanceDocking = 2193;
-
-  explicit CAppearanceOptions(COptionsPropShts& sheet);
-  // The colour settings dialog, modal; on OK every window is redrawn.
-  void OnColors();
-  // Cancel of the sheet puts back the look as it was when it opened (the
-  // water-mark colour, applied at once, stays).
-  void OnCancel() override;
-  void OnApply() override;
-
- private:
-  void OnWaterMarkText();
-  void OnTransparency();
-  void MarkChanged();
-
-  // The look as the page found it (or last applied it).
-  std::shared_ptr<kit::PropNode> look_;
-  bool changed_ = false;
-  std::string text_;
-  std::string transparency_;
 };
 
 // What a page is made with.

@@ -8,19 +8,21 @@
 std::string write_saved_login(kit::SettingsStore& store, kit::Keyring& keyring,
                               const SavedLogin& login) {
   LoginProfile profile;
-  profile.user_id = login.user_id;
-  profile.password = login.password;
-  profile.auto_save = 1;
   ConnectionSettings& connection = ConnectionSettings::instance();
   connection.SetAddress(kSIServerName, login.host);
   connection.SetPort(kSIServerName, login.port);
-  profile.KeepPassword(keyring, connection.SavedLoginServer());
-  if (profile.password_saved == 0) {
-    const std::string reason = keyring.GetUnavailableReason();
-    return "the password was not saved: " + (reason.empty() ? "the keyring refused it" : reason);
+  if (login.saved) {
+    profile.user_id = login.user_id;
+    profile.password = login.password;
+    profile.auto_save = 1;
+    profile.KeepPassword(keyring, connection.SavedLoginServer());
+    if (profile.password_saved == 0) {
+      const std::string reason = keyring.GetUnavailableReason();
+      return "the password was not saved: " + (reason.empty() ? "the keyring refused it" : reason);
+    }
   }
   AutoConnectSetting auto_connect;
-  auto_connect.set_value(login.auto_connect);
+  auto_connect.set_value(login.saved ? login.auto_connect : 0);
   {
     auto px = store.OpenSection(LoginProfile::kSection, false);
     profile.Save(*px);

@@ -22,6 +22,9 @@ struct SavedLogin {
   // "Connection"/"SetUrlAddress": the portal and the user-data service the
   // program reaches; empty leaves the stored value as it is.
   std::string site_url;
+  // False: no login is saved (no user, no password, no automatic
+  // connection), only the server's address: the start asks for the login.
+  bool saved = true;
 };
 
 // Stores the password and writes the "Connection" values and flushes the

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "kit/wx/screen_picture.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   // wxWidgets' own complaints go to stderr rather than into modal log windows
   // that nobody would close.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  // The theme's fades (a control switched off greys out over a while) would
+  // leave a screenshot with the look of a moment before.
+  kit::StillPictures();
   // A failed wxWidgets assertion fails the running test instead of opening a
   // dialog that would stop the run.
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "qv_orbisk/common/ui/theme_colors.h"
 
@@ -37,7 +38,16 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
+FontChooser& Chooser() {
+  static FontChooser chooser;
+  return chooser;
+}
+
 }  // namespace
+
+FontChooser SetFontChooser(FontChooser chooser) {
+  return std::exchange(Chooser(), std::move(chooser));
+}
 
 CAutoFont::CAutoFont() { Remake(); }
 
@@ -103,9 +113,15 @@ int CAutoFont::ChooseFont(const CAutoFont* from, wxWindow* parent) {
   data.SetColour(colorref_to_colour(color_));
   data.SetRange(6, 60);
   data.EnableEffects(true);
-  wxFontDialog dialog(parent, data);
-  if (dialog.ShowModal() != wxID_OK) return 0;
-  const wxFontData& chosen = dialog.GetFontData();
+  std::optional<wxFontData> answer;
+  if (Chooser()) {
+    answer = Chooser()(parent, data);
+  } else {
+    wxFontDialog dialog(parent, data);
+    if (dialog.ShowModal() == wxID_OK) answer = dialog.GetFontData();
+  }
+  if (!answer) return 0;
+  const wxFontData& chosen = *answer;
   SetLogFont(kit::FromWxFont(chosen.GetChosenFont()));
   SetTextColor(colour_to_colorref(chosen.GetColour()));
   return 1;

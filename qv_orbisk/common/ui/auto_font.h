@@ -1,13 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <wx/font.h>
 
 #include "kit/wx/font_record.h"
 
+class wxFontData;
 class wxWindow;
+
+// The font dialog behind CAutoFont::ChooseFont: the data it starts from in,
+// the user's choice out, nothing for Cancel. A test puts in its own answer
+// with SetFontChooser (an empty function: the real dialog again); returns
+// the one in place.
+using FontChooser = std::function<std::optional<wxFontData>(wxWindow*, const wxFontData&)>;
+FontChooser SetFontChooser(FontChooser chooser);
 
 // A font that remembers the record it was made from and carries a text
 // colour, with the one-line text form in which appearance settings, chart

@@ -38,6 +38,9 @@ struct RoadProbe {
   // from the run's command: found by its name only, so that one arriving
   // while the run waits for its command's window is not taken for it.
   bool opens_by_itself = false;
+  // A text typed into the window as its user types one (a template's name;
+  // "OLD=NEW" for a rename in a list): false when the window takes none.
+  std::function<bool(const std::string& text)> type = {};
 };
 
 // Keeps a probe registered while it lives; moving hands the registration on.

@@ -96,16 +96,40 @@ CTemplateConfigDlg::CTemplateConfigDlg(TemplateList* list, bool organise, wxWind
   Fit();
   CentreOnParent();
   loaded_ = true;
-  probe_ = qv2::AddRoadProbe({organise ? "templates-organize" : "templates-save-as",
-                              [this] { return IsShown(); },
-                              [this] {
-                                return std::string(config_.Caption()) + ": " +
-                                       std::to_string(config_.Rows().size()) + " templates";
-                              },
-                              this});
+  qv2::RoadProbe probe{organise ? "templates-organize" : "templates-save-as",
+                       [this] { return IsShown(); },
+                       [this] {
+                         return std::string(config_.Caption()) + ": " +
+                                std::to_string(config_.Rows().size()) + " templates";
+                       },
+                       this};
+  probe.type = [this](const std::string& text) { return TypeAsUser(text); };
+  probe_ = qv2::AddRoadProbe(std::move(probe));
 }
 
 CTemplateConfigDlg::~CTemplateConfigDlg() = default;
+
+bool CTemplateConfigDlg::TypeAsUser(const std::string& text) {
+  if (!list_box_) return false;
+  if (config_.GetMode() == TemplateConfig::Mode::kSaveAs) {
+    name_box_->SetValue(ToWx(text));  // the name box's events check it
+    return true;
+  }
+  // "OLD=NEW": the row of OLD double-clicked, NEW typed, Enter.
+  const auto equals = text.find('=');
+  if (equals == std::string::npos) return false;
+  const std::string from = text.substr(0, equals);
+  for (long row = 0; row < list_box_->GetCount(); ++row) {
+    if (list_box_->GetText(row) != from) continue;
+    list_box_->Select(row);
+    if (!list_box_->EditRow(row)) return false;
+    if (wxTextCtrl* edit = list_box_->GetListCtrl()->GetEditControl())
+      edit->SetValue(ToWx(text.substr(equals + 1)));
+    list_box_->EndEdit();
+    return list_box_->GetText(row) == text.substr(equals + 1);
+  }
+  return false;
+}
 
 void CTemplateConfigDlg::Check() {
   const long selected = list_box_->GetSelection();

@@ -47,6 +47,9 @@ class CTemplateConfigDlg : public wxDialog {
 
   kit::EditListBox* GetListBox() const { return list_box_; }
   wxTextCtrl* GetNameBox() const { return name_box_; }
+  // A road run's typing: a name into the name box (save-as), or "OLD=NEW"
+  // as a rename of the row OLD in place (organise). False when it could not.
+  bool TypeAsUser(const std::string& text);
   wxButton* GetOkButton() const { return ok_button_; }
   wxStaticText* GetWarningLabel() const { return warning_; }
   const TemplateConfig& GetConfig() const { return config_; }

@@ -5,7 +5,9 @@
 // portal's address (the web-service stand-in's) when given, and the statistic
 // bar of the time-and-sales list switched on.
 //   qvorbisk_demo_home --user ID --port N [--host ADDRESS] [--web-service URL]
-//                      [--trade-user ID --trade-hub HOST:PORT]
+//                      [--trade-user ID --trade-hub HOST:PORT] [--saved-login no]
+// With "--saved-login no" no login is kept (no user, password or automatic
+// connection): the terminal's start asks for it on the login page.
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
 // it never shows in a process list. With a trade hub, its pass phrase
 // (QV_TRADE_HUB_PASS_PHRASE) goes into the keyring, where the terminal's
@@ -27,7 +29,8 @@ namespace {
 int usage(const std::string& problem) {
   std::cerr << "qvorbisk_demo_home: " << problem << "\n"
             << "usage: qvorbisk_demo_home --user ID --port N [--host ADDRESS]"
-               " [--web-service URL] [--trade-user ID --trade-hub HOST:PORT]\n"
+               " [--web-service URL] [--trade-user ID --trade-hub HOST:PORT]"
+               " [--saved-login no]\n"
             << "       (QV_DEMO_PASSWORD and ORBISK_HOME in the environment; with a trade\n"
             << "       hub QV_TRADE_HUB_PASS_PHRASE too)\n";
   return 2;
@@ -49,6 +52,9 @@ int main(int argc, char** argv) {
       trade_user = value;
     } else if (name == "--trade-hub") {
       trade_hub = value;
+    } else if (name == "--saved-login") {
+      if (value != "yes" && value != "no") return usage("--saved-login takes yes or no");
+      login.saved = value == "yes";
     } else if (name == "--host") {
       login.host = value;
     } else if (name == "--web-service") {

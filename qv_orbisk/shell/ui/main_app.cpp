@@ -50,6 +50,7 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
@@ -61,6 +62,7 @@
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/ui/appearance_refresh.h"
 #include "qv_orbisk/session/ui/template_config_dlg.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -427,6 +429,9 @@ CMainApp::~CMainApp() = default;
 bool CMainApp::OnInit() {
   qv::configure_protocol_logging();
   if (Unattended()) kit::SetMessageBoxFunction(print_message_box);
+  // A road run's pictures show each control as it is, not half-way through
+  // the theme's fade.
+  if (Unattended()) kit::StillPictures();
   // The bundle first (the base class): without it nothing can be shown.
   if (kit::Application::OnInit()) return true;
   // A start-up that ended early stores nothing more; its reason was shown.
@@ -476,6 +481,10 @@ bool CMainApp::RunStartup() {
   report_settings_read(settings);
   // Every "Save as..." and "Organize..." of templates opens this dialog.
   InstallTemplateDialog();
+  // A change of look reaches every window; the built-in looks are read from
+  // the resource bundle.
+  InstallAppearanceRefresher();
+  InstallBundleTemplateResources();
   if (!OfferCrashReport()) return false;
   Step("crash handler");
   const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
@@ -594,6 +603,7 @@ bool CMainApp::LoadSettings() {
     trading_loaded_ = true;
   }
   CAppearanceManagerImpl::instance().Load();
+  qv2::ApplyCustomReportFont();
   appearance_loaded_ = true;
   {
     auto px = store.OpenSection(OptionManagerImpl::kSection, true);
@@ -622,9 +632,15 @@ void CMainApp::InstallShell() {
   // asks for its login page by the page's bit (the options command asks with
   // 0); an unattended run answers that one as its user would.
   shell.show_options_dialog = [this](unsigned mask, bool modal) {
-    if (Unattended() && (mask & qv2::options_page::kLogin) != 0) return answer_login_unattended();
     qv2::OptionsPageContext context;
     context.no_keyring = keyring_->GetUnavailableReason();
+    if (Unattended() && (mask & qv2::options_page::kLogin) != 0) {
+      // A road run of a start without a saved login answers the sheet
+      // itself, as its user would; others answer without it.
+      const std::string answer = env_text("QV_SMOKE_LOGIN_PAGE");
+      if (answer.empty() || !modal) return answer_login_unattended();
+      return AnswerLoginPage(answer, mask, context);
+    }
     return qv2::ShowOptionsDialog(mask, modal, frame_, context);
   };
   shell.show_account_message = [](unsigned account_case) {
@@ -784,6 +800,43 @@ bool CMainApp::CreateMainFrame() {
   return true;
 }
 
+bool CMainApp::AnswerLoginPage(const std::string& answer, unsigned mask,
+                               const qv2::OptionsPageContext& context) {
+  const auto colon = answer.find(':');
+  if (colon == std::string::npos) {
+    std::cerr << "Login: QV_SMOKE_LOGIN_PAGE is no \"user:password\"." << std::endl;
+    return false;
+  }
+  std::string picture = env_text("QV_SMOKE_ROAD_DIR");
+  if (!picture.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(picture, ec);
+    picture += "/login-page.png";
+  }
+  RoadLoginPage step(answer.substr(0, colon), answer.substr(colon + 1), picture,
+                     std::chrono::seconds(60));
+  bool failed = false;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const RoadLoginPage::State state = step.Step();
+    if (state == RoadLoginPage::State::kWaiting) return;
+    poll.Stop();
+    if (state == RoadLoginPage::State::kFailed) {
+      failed = true;
+      std::cerr << "road run: " << step.problem() << std::endl;
+      // The sheet, if any, ends as a Cancel.
+      for (wxWindow* top : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && dialog->IsModal())
+          dialog->EndModal(wxID_CANCEL);
+      }
+    }
+  });
+  poll.Start(200);
+  const bool ok = qv2::ShowOptionsDialog(mask, true, frame_, context);
+  poll.Stop();
+  return ok && !failed;
+}
+
 void CMainApp::StartSmokeWatch() {
   // Unattended runs report the login once the frame shows it (the connection
   // light on); the smoke run then closes the program. With a channel to open
@@ -826,6 +879,9 @@ void CMainApp::StartSmokeWatch() {
     } else if (channel_watch_) {
       std::cout << "channel " << channel_watch_->code() << ": " << channel_watch_->rows()
                 << " rows, " << channel_watch_->changes() << " cell changes" << std::endl;
+      // The views its header menu offers, for a run that saved one before.
+      if (env_flag("QV_SMOKE_HEADER_VIEWS") && channel_watch_->view())
+        std::cout << describe_header_views(*channel_watch_->view()) << std::endl;
       if (env_flag("QV_SMOKE_RECONNECT")) {
         // The road run now stops the server and starts it again.
         reconnect_phase_ = ReconnectPhase::kWaitingForLoss;
@@ -900,6 +956,12 @@ void CMainApp::WatchRoadCommand() {
     return;
   }
   if (!road_command_sent_) return;
+  if (road_confirming_) {
+    // OK was pressed on the typed-into window: the run ends once it closed.
+    if (!road_command_->Confirmed()) return;
+    std::cout << "confirmed" << std::endl;
+    return EndSmokeRun(true);
+  }
   switch (road_command_->Check()) {
     case RoadCommandStep::State::kWaiting:
       return;
@@ -914,6 +976,10 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (road_command_->ConfirmAfterPicture()) {
+    road_confirming_ = true;
+    return;
+  }
   if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
     std::cout << RoadChartWork::Describe(*chart) << std::endl;
     if (env_flag("QV_SMOKE_CHART_WORK")) {

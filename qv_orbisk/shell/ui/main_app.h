@@ -13,6 +13,10 @@
 
 #include "kit/wx/application.h"
 
+namespace qv2 {
+struct OptionsPageContext;
+}
+
 class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartWork;
@@ -94,6 +98,11 @@ class CMainApp : public kit::Application {
   void Progress(const std::string& text);
   void InstallShell();
   void StartSmokeWatch();
+  // A road run's start without a saved login: the sheet of `mask` shown and
+  // its login page answered with "user:password" (RoadLoginPage); true
+  // when it ended with OK.
+  bool AnswerLoginPage(const std::string& answer, unsigned mask,
+                       const qv2::OptionsPageContext& context);
   // The unattended run's channel: false when it could not be opened.
   bool OpenSmokeChannel();
   // True once a cell changed; false while waiting or when the run failed.
@@ -132,6 +141,8 @@ class CMainApp : public kit::Application {
   std::unique_ptr<RoadCommandStep> road_command_;
   bool road_command_queued_ = false;
   bool road_command_sent_ = false;
+  // OK pressed on the window the run typed into; waiting for it to close.
+  bool road_confirming_ = false;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;

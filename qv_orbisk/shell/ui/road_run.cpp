@@ -9,7 +9,9 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 #include <wx/toplevel.h>
@@ -27,9 +29,12 @@
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/cell_value.h"
+#include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
+#include "qv_orbisk/widgets/ui/report_header_handler.h"
 
 namespace {
 
@@ -68,6 +73,57 @@ void save_window_picture_of_area(const wxRect& area, const std::string& file) {
   kit::ReadScreenArea(area).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
 }
 
+RoadLoginPage::RoadLoginPage(std::string user, std::string password, std::string picture,
+                             std::chrono::seconds limit)
+    : user_(std::move(user)),
+      password_(std::move(password)),
+      picture_(std::move(picture)),
+      serial_(qv2::NextRoadProbeSerial()),
+      started_(std::chrono::steady_clock::now()),
+      limit_(limit) {}
+
+RoadLoginPage::State RoadLoginPage::Step() {
+  const qv2::RoadProbe* probe = qv2::FindRoadProbe(serial_, "options");
+  if (!probe || !probe->ready || !probe->ready() || !probe->window) {
+    if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+    problem_ = "the login page did not show within " + std::to_string(limit_.count()) + " s";
+    return State::kFailed;
+  }
+  wxWindow* sheet = wxGetTopLevelParent(probe->window);
+  auto* user = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(qv2::CUserOptions::kUserId));
+  auto* password = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(qv2::CUserOptions::kPassword));
+  auto* automatic = dynamic_cast<wxCheckBox*>(sheet->FindWindow(qv2::CUserOptions::kAutoConnect));
+  auto* ok = dynamic_cast<wxButton*>(sheet->FindWindow(wxID_OK));
+  if (!user || !password || !automatic || !ok) {
+    problem_ = "the sheet that opened has no login page";
+    return State::kFailed;
+  }
+  if (!repainted_) {
+    // Typed as the user types them; the picture a tick after the repaint.
+    user->SetValue(wxString::FromUTF8(user_));
+    password->SetValue(wxString::FromUTF8(password_));
+    automatic->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, automatic->GetId());
+    tick.SetEventObject(automatic);
+    tick.SetInt(1);
+    automatic->ProcessWindowEvent(tick);
+    repainted_ = true;
+    sheet->Raise();
+    sheet->Refresh();
+    sheet->Update();
+    return State::kWaiting;
+  }
+  if (!picture_.empty()) save_window_picture(*sheet, picture_);
+  std::cout << probe->report() << std::endl;
+  // OK from the loop, not from inside this step: it ends the modal sheet.
+  sheet->CallAfter([ok] {
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(ok);
+    ok->ProcessWindowEvent(click);
+  });
+  return State::kAnswered;
+}
+
 std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::string& problem) {
   Request request;
   request.command = static_cast<int>(env_count("QV_SMOKE_COMMAND", 0, problem));
@@ -75,6 +131,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.rows = static_cast<int>(env_count("QV_SMOKE_ROWS", 1, problem));
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   request.window_command = static_cast<int>(env_count("QV_SMOKE_WINDOW_COMMAND", 0, problem));
+  request.header_command = static_cast<int>(env_count("QV_SMOKE_HEADER_COMMAND", 0, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
@@ -82,6 +139,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
   request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
   if (const char* accept = std::getenv("QV_SMOKE_ACCEPT")) request.accept = std::string(accept) == "1";
+  if (const char* text = std::getenv("QV_SMOKE_TYPE")) request.type_text = text;
   if (!problem.empty()) return std::nullopt;
   if (request.button != 0 && request.command == 0) {
     problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
@@ -101,8 +159,9 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if (request.trade_request) return request;
-  if (request.tab_command != 0 && (request.command != 0 || request.row_command != 0)) {
-    problem = "a road run sends one command: a main-frame, a row or a tab command";
+  if ((request.tab_command != 0) + (request.header_command != 0) +
+          (request.command != 0 || request.row_command != 0) > 1) {
+    problem = "a road run sends one command: a main-frame, a row, a tab or a header command";
     return std::nullopt;
   }
   if (request.command != 0 && request.row_command != 0) {
@@ -113,7 +172,8 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     problem = "QV_SMOKE_ROW_CODE: a row is chosen for a row command only";
     return std::nullopt;
   }
-  if (request.command == 0 && request.row_command == 0 && request.tab_command == 0) {
+  if (request.command == 0 && request.row_command == 0 && request.tab_command == 0 &&
+      request.header_command == 0) {
     if (request.window_command != 0)
       problem = "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened";
     return std::nullopt;
@@ -133,6 +193,11 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   if (request_.tab_command != 0) {
     if (!list) return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
     return SendTabCommand(*list);
+  }
+  if (request_.header_command != 0) {
+    if (!list)
+      return "the header command " + std::to_string(request_.header_command) + " needs an open list";
+    return SendHeaderCommand(*list);
   }
   if (request_.trade_request) {
     // Later, from the event loop: the request runs the modal login dialog,
@@ -236,6 +301,59 @@ std::string RoadCommandStep::PressButton(wxWindow& top) {
   return {};
 }
 
+namespace {
+
+// The item of the list's first shown column: the header the user clicks.
+int first_shown_column(const kit::ReportControl& control) {
+  for (int i = 0; i < control.GetColumnCount(); ++i)
+    if (control.GetColumn(i)->visible) return control.GetColumn(i)->item;
+  return -1;
+}
+
+const widget::MenuEntry* find_entry(const std::vector<widget::MenuEntry>& entries, int id) {
+  for (const widget::MenuEntry& entry : entries) {
+    if (entry.id == id) return &entry;
+    if (const widget::MenuEntry* found = find_entry(entry.submenu, id)) return found;
+  }
+  return nullptr;
+}
+
+void collect_views(const std::vector<widget::MenuEntry>& entries, std::vector<std::string>& names) {
+  for (const widget::MenuEntry& entry : entries) {
+    if (entry.id >= widget::header_command::kFirstView) names.push_back(entry.text);
+    collect_views(entry.submenu, names);
+  }
+}
+
+}  // namespace
+
+std::string describe_header_views(qv2::CChannelListView& list) {
+  const kit::ReportControl* control = list.GetReport().GetControl();
+  const int item = control ? first_shown_column(*control) : -1;
+  std::vector<std::string> names;
+  if (item >= 0) collect_views(list.GetReport().GetHeaderHandler().BuildMenu(item), names);
+  std::string line = "header views:";
+  for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+  return line;
+}
+
+std::string RoadCommandStep::SendHeaderCommand(qv2::CChannelListView& list) {
+  const kit::ReportControl* control = list.GetReport().GetControl();
+  const int item = control ? first_shown_column(*control) : -1;
+  if (item < 0) return "the list shows no column header to right-click";
+  widget::ReportHeaderHandler& header = list.GetReport().GetHeaderHandler();
+  const widget::MenuEntry* entry = find_entry(header.BuildMenu(item), request_.header_command);
+  if (!entry || !entry->enabled)
+    return "the header menu has no enabled command " + std::to_string(request_.header_command);
+  // The user's pick from the menu; what it opens is modal, so from the loop.
+  const int wanted = request_.header_command;
+  wxWeakRef<wxWindow> window(&list);
+  list.CallAfter([window, &header, item, wanted] {
+    if (window) header.RunCommand(item, wanted);
+  });
+  return {};
+}
+
 std::string RoadCommandStep::SendTabCommand(qv2::CChannelListView& list) {
   kit::MdiTabHost* host = list.GetHost();
   const wxRect tab = host ? host->GetTabRect(&list) : wxRect();
@@ -285,11 +403,22 @@ RoadCommandStep::State RoadCommandStep::Check() {
       problem_ = "the window \"" + found->name + "\" has no top-level window to picture";
       return State::kFailed;
     }
+    if (!request_.type_text.empty() && !typed_) {
+      // Typed as the user types; the picture shows it after a repaint.
+      typed_ = true;
+      if (!found->type || !found->type(request_.type_text)) {
+        problem_ = "the window \"" + found->name + "\" took no typing of \"" +
+                   request_.type_text + "\"";
+        return State::kFailed;
+      }
+      repainted_ = false;
+      return State::kWaiting;
+    }
     if (repainted_ && request_.button != 0 && !pressed_) {
       problem_ = PressButton(*top);
       return problem_.empty() ? State::kWaiting : State::kFailed;
     }
-    if (repainted_ && request_.accept && !accepted_) {
+    if (repainted_ && request_.accept && !accepted_ && request_.type_text.empty()) {
       // OK pressed as the user presses it; what it shows (a message box)
       // must not run inside this check, so the click comes from the loop.
       accepted_ = true;
@@ -330,6 +459,25 @@ RoadCommandStep::State RoadCommandStep::Check() {
                          std::to_string(request_.limit.count()) + " s"
                    : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";
   return State::kFailed;
+}
+
+bool RoadCommandStep::ConfirmAfterPicture() {
+  if (!request_.accept || request_.type_text.empty()) return false;
+  const qv2::RoadProbe* found = probe();
+  wxWindow* top = found && found->window ? wxGetTopLevelParent(found->window) : nullptr;
+  auto* ok = top ? dynamic_cast<wxButton*>(top->FindWindow(wxID_OK)) : nullptr;
+  if (!ok) return false;
+  probe_name_ = found->name;
+  top->CallAfter([ok] {
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(ok);
+    ok->ProcessWindowEvent(click);
+  });
+  return true;
+}
+
+bool RoadCommandStep::Confirmed() const {
+  return qv2::FindRoadProbe(serial_, probe_name_) == nullptr;
 }
 
 const qv2::RoadProbe* RoadCommandStep::probe() const {

@@ -56,15 +56,20 @@ class RoadCommandStep {
     // its tab group as the user clicks its tab; empty: the first.
     std::string window = {};
     int tab_command = 0;  // or a command of the list's tab menu
+    int header_command = 0;  // or a command of the list's header menu
     // The window the command opened is a dialog that the run answers with
     // OK, as the user would; the window that OK opens is the one pictured.
     bool accept = false;
+    // Once the window is ready: this text typed into it as its user types
+    // one (RoadProbe::type); the picture shows it. With `accept` the run
+    // then presses OK and waits for the window to close.
+    std::string type_text = {};
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
   // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
-  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_ACCEPT and
+  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE and
   // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
   // restored window is asked for. A value that is no positive whole number leaves
   // `problem` saying which.
@@ -72,7 +77,9 @@ class RoadCommandStep {
 
   explicit RoadCommandStep(Request request) : request_(request) {}
 
-  bool needs_list() const { return request_.row_command != 0 || request_.tab_command != 0; }
+  bool needs_list() const {
+    return request_.row_command != 0 || request_.tab_command != 0 || request_.header_command != 0;
+  }
 
   // Sends the command: to the frame, or through the list's context menu
   // (`list` is then the open list); a restored window is only waited for. A command its menu shows checked (a pane
@@ -91,6 +98,11 @@ class RoadCommandStep {
   const std::string& problem() const { return problem_; }
   // The ready probe (kReady only).
   const qv2::RoadProbe* probe() const;
+  // After the picture of a window typed into with `accept`: presses its OK
+  // (from the event loop); false when the run asks for none.
+  bool ConfirmAfterPicture();
+  // The confirmed window has closed.
+  bool Confirmed() const;
   // Selects the window's page in the tab groups that hold it.
   static void BringTabForward(wxWindow& window);
   // Saves the picture of the probe's top-level window: into `file`, or when
@@ -104,6 +116,7 @@ class RoadCommandStep {
   // was pressed, else why not.
   std::string PressButton(wxWindow& top);
   std::string SendTabCommand(qv2::CChannelListView& list);
+  std::string SendHeaderCommand(qv2::CChannelListView& list);
 
   Request request_;
   std::uint64_t serial_ = 0;
@@ -115,6 +128,37 @@ class RoadCommandStep {
   // (a dialog) is the one the run then waits for and pictures.
   std::uint64_t window_command_serial_ = 0;
   bool accepted_ = false;
+  bool typed_ = false;
+  std::string probe_name_;
+  std::string problem_;
+};
+
+// The saved views the header menu of the list's first column offers, in
+// menu order, as "header views: <name>, <name>".
+std::string describe_header_views(qv2::CChannelListView& list);
+
+// The login page of the "Options" sheet that a start without a saved login
+// shows, answered as a user answers it: once the sheet shows, the user id
+// typed as given (blanks and all), the password, "Connect automatically"
+// ticked, a picture of the sheet saved, then OK. Polled on the
+// user-interface thread while the sheet runs modally.
+class RoadLoginPage {
+ public:
+  RoadLoginPage(std::string user, std::string password, std::string picture,
+                std::chrono::seconds limit);
+
+  enum class State { kWaiting, kAnswered, kFailed };
+  State Step();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string user_;
+  std::string password_;
+  std::string picture_;
+  std::uint64_t serial_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_;
+  bool repainted_ = false;
   std::string problem_;
 };
 
