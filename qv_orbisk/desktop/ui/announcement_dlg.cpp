@@ -118,7 +118,11 @@ std::unique_ptr<AnnouncementWindow> AnnouncementDialogPresenter::ShowDialog(
     dialog->Destroy();
     return nullptr;
   }
-  dialog->Show();
+  // The push comes whenever the server sends it: shown without taking the
+  // keyboard from what the user is typing (a search box's drop-down closes
+  // when it loses the focus, an Enter meant for an order would close the
+  // pop-up instead).
+  dialog->ShowWithoutActivating();
   if (shown_) shown_(record);
   return std::make_unique<DialogHold>(dialog);
 }

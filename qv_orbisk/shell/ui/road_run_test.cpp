@@ -320,7 +320,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       // The tab menu's command, and a tab command with another.
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112"},
       {std::nullopt, "3056", std::nullopt, std::nullopt, false,
-       "a road run sends one command: a main-frame, a row or a tab command", std::nullopt, std::nullopt,
+       "a road run sends one command: a main-frame, a row, a tab or a header command", std::nullopt, std::nullopt,
        std::nullopt, std::nullopt, std::nullopt, "3112"},
   };
   for (const Case& c : cases) {
