@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -45,17 +46,28 @@ class DrawingToolbarTest : public ::testing::Test {
     const wxRect r = bar->GetToolRect(command);
     return bar->ClientToScreen(wxPoint(r.x + r.width / 2 + dx, r.y + r.height / 2));
   }
+  // Each step waits until the display has the pointer where it was sent
+  // (the simulated input travels through the display server), then lets the
+  // bar handle what arrived.
   void MoveTo(const wxPoint& at) {
-    sim.MouseMove(at);
-    gui::Flush();
+    // In a few steps, as a hand moves it.
+    const wxPoint from = wxGetMousePosition();
+    for (int step = 1; step <= 4; ++step) {
+      const wxPoint point = from + (at - from) * step / 4;
+      sim.MouseMove(point);
+      gui::RunUntil([&] { return wxGetMousePosition() == point; }, std::chrono::seconds(2));
+      gui::Flush();
+    }
   }
   void Press(const wxPoint& at) {
     MoveTo(at);
     sim.MouseDown();
+    gui::RunUntil([] { return wxGetMouseState().LeftIsDown(); }, std::chrono::seconds(2));
     gui::Flush();
   }
   void Release() {
     sim.MouseUp();
+    gui::RunUntil([] { return !wxGetMouseState().LeftIsDown(); }, std::chrono::seconds(2));
     gui::Flush();
   }
 
