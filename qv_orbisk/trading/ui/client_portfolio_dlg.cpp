@@ -263,7 +263,9 @@ void CTradeSystemPortfolioDlg::OnRefresh() {
   kit::ItemDataCombo clients(clients_);
   int chosen = clients.GetSelection();
   if (chosen < 0) {
-    chosen = clients.FindPrefix(clients.GetText(), 1);
+    // An emptied box names no client (every caption begins with nothing).
+    const std::string typed = clients.GetText();
+    chosen = typed.empty() ? -1 : clients.FindPrefix(typed, 1);
     if (chosen < 0) return;
     clients.SetSelection(chosen);
   }

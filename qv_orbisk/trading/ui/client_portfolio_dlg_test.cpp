@@ -236,6 +236,55 @@ TEST_F(ClientPortfolioTest, ARefreshWhileLoggedOutAsksThreeTimesAndSendsNothingO
   EXPECT_GE(hub_->received().size(), requests);
 }
 
+TEST_F(ClientPortfolioTest, ATypedClientIsFoundByItsBeginningAndNoneSendsNothing) {
+  LogOn();
+  Open();
+  struct Case {
+    const char* typed;
+    const char* chosen;  // empty: nothing sent
+  };
+  const Case cases[] = {{"b4", "B456 - Client B456"}, {"a123 - CL", "A123 - Client A123"},
+                        {"C9", ""}, {"", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::size_t asked = 0;
+    for (const peers::TradeHubRequest& request : hub_->received()) asked += request.type == "O";
+    dialog_->GetClientBox()->SetValue(wxString::FromUTF8(c.typed));
+    ASSERT_EQ(dialog_->GetClientBox()->GetSelection(), wxNOT_FOUND);
+    dialog_->OnRefresh();
+    if (*c.chosen == 0) {
+      EXPECT_FALSE(hub_->wait_for_requests("O", asked + 1, std::chrono::milliseconds(300)));
+      EXPECT_EQ(dialog_->GetAmountText(4026), "");
+      continue;
+    }
+    EXPECT_EQ(dialog_->GetClientBox()->GetValue(), c.chosen);
+    ASSERT_TRUE(hub_->wait_for_requests("O", asked + 1, std::chrono::seconds(5)));
+  }
+}
+
+TEST_F(ClientPortfolioTest, RefreshesWhileRepliesStreamInEndWithTheHubsLists) {
+  LogOn();
+  Trade("B456", "FKLI", "1", 2, "1570");
+  Trade("B456", "FKLI", "2", 2, "1580");
+  Trade("B456", "FGLD", "1", 3, "310");
+  // Every position in a frame of its own, written in small pieces.
+  hub_->set_records_per_frame(1);
+  hub_->set_split(16);
+  Open();
+  dialog_->SetClient("B456");
+  for (int i = 0; i < 20; ++i) {
+    dialog_->OnRefresh();
+    gui::Flush();
+  }
+  ASSERT_TRUE(hub_->wait_for_requests("O", 21, std::chrono::seconds(10)));
+  ASSERT_TRUE(gui::RunUntil([&] {
+    return dialog_->GetClosedModel().row_count() == 1 &&
+           dialog_->GetActiveModel().row_count() == 1 && !dialog_->GetAmountText(4026).empty();
+  }));
+  EXPECT_EQ(Instruments(dialog_->GetClosedModel()), (std::vector<std::string>{"FKLI 0327"}));
+  EXPECT_EQ(Instruments(dialog_->GetActiveModel()), (std::vector<std::string>{"FGLD 0327"}));
+}
+
 TEST_F(ClientPortfolioTest, TheDialogOnScreen) {
   hub_->add_demo_orders("alice");
   LogOn();
