@@ -180,18 +180,32 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
   }
 }
 
+// The block of a pixel that goes from no coverage to some: listed for the
+// blend once.
+inline void ThinLineRasteriser::Touch(int x, int y) {
+  const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
+  if (!blockTouched_[block]) {
+    blockTouched_[block] = 1;
+    touched_.push_back(static_cast<std::uint32_t>(block));
+  }
+}
+
 // Inline: every pixel a stroke reaches passes here.
 inline void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
   std::uint8_t& held = coverage_[static_cast<std::size_t>(y) * width_ + x];
   if (coverage <= held) return;
-  if (held == 0) {
-    const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
-    if (!blockTouched_[block]) {
-      blockTouched_[block] = 1;
-      touched_.push_back(static_cast<std::uint32_t>(block));
-    }
-  }
+  if (held == 0) Touch(x, y);
   held = coverage;
+}
+
+inline void ThinLineRasteriser::CoverRow(int y, int x0, int x1, const std::uint8_t* shades) {
+  std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
+  for (int x = x0; x <= x1; ++x) {
+    const std::uint8_t coverage = shades[x - x0];
+    if (coverage <= row[x]) continue;  // a zero shade among them
+    if (row[x] == 0) Touch(x, y);
+    row[x] = coverage;
+  }
 }
 
 void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile,
@@ -268,13 +282,13 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
     if (straightTo >= straightFrom) {
       const double along = va * ua;
       if (along >= straightAlongLo && along <= straightAlongHi) {
+        if (steep) {
+          CoverRow(m, straightFrom, straightTo, straight);
+          continue;
+        }
         for (int k = straightFrom; k <= straightTo; ++k) {
           const std::uint8_t coverage = straight[k - straightFrom];
-          if (coverage == 0) continue;
-          if (steep)
-            Cover(k, m, coverage);
-          else
-            Cover(m, k, coverage);
+          if (coverage != 0) Cover(m, k, coverage);
         }
         continue;
       }

@@ -10,48 +10,13 @@ using builtin_support::kNaN;
 
 namespace {
 
-// The running sum over the last n bars, one pass: each bar adds its value
-// (or counts a NaN) and from bar n on the leaving value is taken out again.
-// Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN;
-// a plain sum (kDivide false) is written as it is. Up to the first NaN the
-// window cannot hold one, so that stretch (usually the whole series) runs
-// without the bookkeeping, with the same arithmetic.
+// A window sum over one series in one block.
 template <bool kDivide>
 FormulaData running_window(const FormulaData& x, std::size_t window, double divisor) {
   const std::size_t length = x.values.size();
   FormulaData result(pooled_buffer(length));
-  const double* in = x.values.data();
-  double* out = result.values.data();
-  double sum = 0;
-  std::size_t i = 0;
-  const std::size_t filling = std::min(window, length);
-  for (; i < filling && !std::isnan(in[i]); ++i) {
-    sum += in[i];
-    out[i] = i + 1 >= window ? (kDivide ? sum / divisor : sum) : kNaN;
-  }
-  if (i == filling) {
-    for (; i < length && !std::isnan(in[i]); ++i) {
-      sum += in[i];
-      sum -= in[i - window];
-      out[i] = kDivide ? sum / divisor : sum;
-    }
-  }
-  std::size_t missing = 0;
-  for (; i < length; ++i) {
-    if (std::isnan(in[i])) {
-      ++missing;
-    } else {
-      sum += in[i];
-    }
-    if (i >= window) {
-      if (std::isnan(in[i - window])) {
-        --missing;
-      } else {
-        sum -= in[i - window];
-      }
-    }
-    out[i] = (i + 1 >= window && missing == 0) ? (kDivide ? sum / divisor : sum) : kNaN;
-  }
+  WindowRun run(window, kDivide ? divisor : 1.0, kDivide, length);
+  run.Feed(x.values.data(), 0, length, result.values.data());
   return result;
 }
 
@@ -168,6 +133,67 @@ FormulaData weighted_moving_average(const FormulaData& x, int n) {
   give_back(std::move(nextTail));
   give_back(std::move(nextWeightedTail));
   return result;
+}
+
+WindowRun::WindowRun(std::size_t window, double divisor, bool divide, std::size_t length)
+    : window_(window), divisor_(divisor), divide_(divide), filling_(std::min(window, length)) {}
+
+// The running sum over the last n bars, one pass: each bar adds its value
+// (or counts a NaN) and from bar n on the leaving value is taken out again.
+// Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN;
+// a plain sum is written as it is. Up to the first NaN the window cannot
+// hold one, so that stretch (usually the whole series) runs without the
+// bookkeeping, with the same arithmetic.
+void WindowRun::Feed(const double* values, std::ptrdiff_t base, std::size_t count, double* out) {
+  const std::size_t window = window_;
+  const double divisor = divisor_;
+  const bool divide = divide_;
+  const std::size_t first = next_;
+  const std::size_t end = first + count;
+  const auto at = [values, base](std::size_t bar) {
+    return values[static_cast<std::ptrdiff_t>(bar) - base];
+  };
+  double* to = out - first;  // by bar; only bars first .. end - 1 are written
+  double sum = sum_;
+  std::size_t i = first;
+  if (phase_ == kFilling) {
+    for (; i < end && i < filling_ && !std::isnan(at(i)); ++i) {
+      sum += at(i);
+      to[i] = i + 1 >= window ? (divide ? sum / divisor : sum) : kNaN;
+    }
+    if (i == filling_) {
+      phase_ = kWhole;
+    } else if (i < end) {
+      phase_ = kGaps;
+    }
+  }
+  if (phase_ == kWhole) {
+    for (; i < end && !std::isnan(at(i)); ++i) {
+      sum += at(i);
+      sum -= at(i - window);
+      to[i] = divide ? sum / divisor : sum;
+    }
+    if (i < end) phase_ = kGaps;
+  }
+  std::size_t missing = missing_;
+  for (; i < end; ++i) {
+    if (std::isnan(at(i))) {
+      ++missing;
+    } else {
+      sum += at(i);
+    }
+    if (i >= window) {
+      if (std::isnan(at(i - window))) {
+        --missing;
+      } else {
+        sum -= at(i - window);
+      }
+    }
+    to[i] = (i + 1 >= window && missing == 0) ? (divide ? sum / divisor : sum) : kNaN;
+  }
+  sum_ = sum;
+  missing_ = missing;
+  next_ = end;
 }
 
 bool SmoothedAverageRun::Runs(std::size_t length, int n, int m) {

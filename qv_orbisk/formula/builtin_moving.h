@@ -54,6 +54,27 @@ class SmoothedAverageRun {
   double previous_ = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The window sums of MA(X, n) (divided by n) and SUM(X, n) bar by bar.
+// Feed reads bar j of X at values[j - base], for the bars it writes and the
+// `window` bars before them.
+class WindowRun {
+ public:
+  WindowRun(std::size_t window, double divisor, bool divide, std::size_t length);
+  void Feed(const double* values, std::ptrdiff_t base, std::size_t count, double* out);
+  std::size_t Window() const { return window_; }
+
+ private:
+  enum Phase { kFilling, kWhole, kGaps };
+  std::size_t window_;
+  double divisor_;
+  bool divide_;
+  std::size_t filling_;  // the bars of the first window
+  Phase phase_ = kFilling;
+  std::size_t next_ = 0;  // the next bar fed
+  double sum_ = 0;
+  std::size_t missing_ = 0;
+};
+
 class RunningTotal {
  public:
   void Feed(const double* in, std::size_t count, double* out);

@@ -22,7 +22,7 @@ constexpr std::size_t kBlock = 256;
 constexpr int kMostHeight = 48;
 
 // The built-ins deferred, beside the operator opcodes.
-enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal };
+enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage };
 
 bool same_name(const std::string& name, const char* upper) {
   std::size_t i = 0;
@@ -40,6 +40,7 @@ int call_kind(const std::string& name, std::size_t count) {
   if (count == 2 && same_name(name, "REF")) return kShift;
   if (count == 3 && same_name(name, "SMA")) return kSmoothed;
   if ((count == 1 || count == 2) && same_name(name, "SUM")) return kTotal;
+  if (count == 2 && same_name(name, "MA")) return kAverage;
   return -1;
 }
 
@@ -179,7 +180,7 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
   if (!enabled_) return nullptr;
   const int kind = call_kind(name, arguments.size());
   if (kind < 0) return nullptr;
-  if (kind == kSmoothed || kind == kTotal) {
+  if (kind == kSmoothed || kind == kTotal || kind == kAverage) {
     // Streamed when X is deferred; the arguments read as the built-in's
     // adaptor reads them.
     const auto* x = std::get_if<FormulaDataPtr>(&arguments[0]);
@@ -188,11 +189,15 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
     for (std::size_t k = 1; k < arguments.size(); ++k) {
       if (!is_number(arguments[k])) return nullptr;
     }
-    if (kind == kTotal) {
-      if (arguments.size() == 2 && to_int(arguments[1]) != 0) return nullptr;
-      return Stream(*operand, RunningTotal());
+    const int n = arguments.size() > 1 ? to_int(arguments[1]) : 0;
+    if (kind == kTotal && n == 0) return Stream(*operand, RunningTotal());
+    if (kind == kTotal || kind == kAverage) {
+      // Windows that fit the bars (others give no sums) and a block.
+      if (n < 1 || static_cast<std::size_t>(n) > std::min(bars_, kBlock)) return nullptr;
+      const auto window = static_cast<std::size_t>(n);
+      return StreamWindow(*operand, WindowRun(window, kind == kAverage ? static_cast<double>(n) : 1.0,
+                                              kind == kAverage, bars_));
     }
-    const int n = to_int(arguments[1]);
     const int m = to_int(arguments[2]);
     if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
     return Stream(*operand, SmoothedAverageRun(n, m));
@@ -290,6 +295,25 @@ FormulaDataPtr FusedElements::Stream(SeriesPool::Deferred& operand, Run run) {
     run.Feed(values, count, out + first);
   };
   Evaluate(operand, &sink);
+  return share_series(std::move(result));
+}
+
+FormulaDataPtr FusedElements::StreamWindow(SeriesPool::Deferred& operand, WindowRun run) {
+  FormulaData result(pooled_buffer(bars_));
+  double* out = result.values.data();
+  // The window's bars before each block, then the block: the run reads a
+  // leaving bar up to a window back.
+  const std::size_t window = run.Window();
+  std::vector<double> staging = pooled_buffer(window + kBlock);
+  auto sink = [&](const double* values, std::size_t first, std::size_t count) {
+    std::copy(values, values + count, staging.begin() + static_cast<std::ptrdiff_t>(window));
+    run.Feed(staging.data(), static_cast<std::ptrdiff_t>(first) - static_cast<std::ptrdiff_t>(window),
+             count, out + first);
+    std::copy(staging.begin() + static_cast<std::ptrdiff_t>(count),
+              staging.begin() + static_cast<std::ptrdiff_t>(count + window), staging.begin());
+  };
+  Evaluate(operand, &sink);
+  give_back(std::move(staging));
   return share_series(std::move(result));
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 
+#include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/formula_value.h"
 #include "qv_orbisk/formula/series_pool.h"
 
@@ -33,9 +34,9 @@ class FusedElements {
   // The deferred result of an operator on its operands, or nullptr where the
   // operator goes the ordinary way.
   FormulaDataPtr Operator(int opcode, const FormulaValue* operands, std::size_t count);
-  // The same for a call of a built-in (arguments in parameter order). SMA
-  // and SUM(X, 0) of a deferred series are worked out here at once, fed
-  // block by block from the chain, whose own values are never written.
+  // The same for a call of a built-in (arguments in parameter order). SMA,
+  // MA and SUM of a deferred series are worked out here at once, fed block
+  // by block from the chain, whose own values are never written.
   FormulaDataPtr Call(const std::string& name, const std::deque<FormulaValue>& arguments);
   // Works out the values of a deferred series; nothing for any other value.
   void Resolve(const FormulaValue& value);
@@ -52,6 +53,7 @@ class FusedElements {
   void Evaluate(SeriesPool::Deferred& root, Sink* sink);
   template <class Run>
   FormulaDataPtr Stream(SeriesPool::Deferred& operand, Run run);
+  FormulaDataPtr StreamWindow(SeriesPool::Deferred& operand, WindowRun run);
   void Collect(std::size_t node);
 
   SeriesPool& pool_;

@@ -122,6 +122,8 @@ const char* const kScripts[] = {
     "A : SMA(CLOSE - OPEN, 0, 1); B : SMA(CLOSE * 2, 300, 1); C : SUM(VOL - 500);\n"
     "D : SUM(CLOSE - OPEN, 0) + SMA(REF(CLOSE, 2), 5, 2); E : SMA(HIGH - LOW, -1, 1);\n"
     "F : SMA(CLOSE > OPEN, 3, 5); G : SUM(CLOSE - OPEN, 3); H : SMA(CLOSE - 1, 4, 1) - (CLOSE - 1);",
+    "A : MA(CLOSE - OPEN, 256); B : MA(HIGH - LOW, 257); C : SUM(CLOSE * 2, 1);\n"
+    "D : MA(ABS(CLOSE - REF(CLOSE, 1)), 1000); E : MA(CLOSE + 1, 0); F : MA(VOL / 2, 5);",
     "A : C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+"
     "C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C;",
 };
