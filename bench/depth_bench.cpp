@@ -6,9 +6,10 @@
 // painted cells (at most 0.5 ms a book), against the plain loop of
 // formatting the same 40 sizes and prices into a vector of rows. Quote
 // movements: a 50-record batch through the quote-movement group on top of a
-// list holding 3,000 rows, applied and painted (at most 1 ms), against the
-// plain loop of putting the same rows' texts on top of a deque. Needs a
-// display: scripts/bench gives it a virtual one.
+// list holding 3,000 rows, applied and painted as the paint tick that
+// follows paints it (the cells in view that look different; at most 1 ms),
+// against the plain loop of putting the same rows' texts on top of a deque.
+// Needs a display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
