@@ -1741,8 +1741,8 @@ void ReportControl::AppendLookKey(const Row& r, int row, const ColumnGeometry& c
     return;
   }
   r.record->AppendPaintKey(column.item, key);
-  // The look the row and the hook give it: a row moved by one shows the
-  // other background, a marked row the hook's colours.
+  // The look the row and the hook give it: a selected row's colours, a
+  // cell the owner tints, bold text.
   const ReportCellMetrics metrics = CellMetrics(r, row, column.item, selected);
   key += '\x1e';
   colour(metrics.background);
