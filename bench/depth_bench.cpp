@@ -6,9 +6,10 @@
 // painted cells (at most 0.5 ms a book), against the plain loop of
 // formatting the same 40 sizes and prices into a vector of rows. Quote
 // movements: a 50-record batch through the quote-movement group on top of a
-// list holding 3,000 rows, applied and painted (at most 1 ms), against the
-// plain loop of putting the same rows' texts on top of a deque. Needs a
-// display: scripts/bench gives it a virtual one.
+// list holding 3,000 rows, applied and painted as the paint tick that
+// follows paints it (the cells in view that look different; at most 1 ms),
+// against the plain loop of putting the same rows' texts on top of a deque.
+// Needs a display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
@@ -209,12 +210,14 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
   kit::ReportControl& control = *list->GetControl();
   Pump([&] { return !control.IsRepaintPending(); });
   kit::OffscreenImage image(control.GetBody()->GetClientSize(), *wxWHITE);
+  control.DrawBody(image);
   std::vector<qv::AsyncQueryResult> batches;
   for (int i = 0; i < 64; ++i) batches.push_back(Message(Movements(id, 50)));
   std::deque<std::vector<std::string>> plain(3000);
   Clock::duration split[3]{};  // group and list, grid, paint
   Clock::duration grid_time{}, plain_time{};
   std::size_t k = 0;
+  std::uint64_t cells = 0;
   for (auto _ : state) {
     const qv::AsyncQueryResult& batch = batches[k++ % batches.size()];
     const auto t0 = Clock::now();
@@ -222,7 +225,10 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
     const auto ta = Clock::now();
     list->OnApplyDataChanges();
     const auto tb = Clock::now();
-    control.DrawBody(image);  // every row in view, as a moved book repaints them
+    // What the paint tick that follows repaints: the cells in view that show
+    // something else now.
+    control.DrawPendingPaint(image);
+    cells += control.GetPaintCounters().last_paint_cells;
     grid_time += Clock::now() - t0;
     split[0] += ta - t0;
     split[1] += tb - ta;
@@ -239,6 +245,7 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
     state.PauseTiming();
     list->on_records(day.begin(), day.end(), 3);
     list->OnApplyDataChanges();
+    control.DrawPendingPaint(image);
     plain.resize(3000);
     state.ResumeTiming();
   }
@@ -248,8 +255,9 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
   state.counters["list_vs_plain_loop"] = Seconds(grid_time) / Seconds(plain_time);
   std::printf("quote movement: a 50-record batch through the group on 3,000 rows, applied and painted takes %.1f us (mark 1000), %.1fx the plain loop\n",
               Seconds(grid_time) / n * 1e6, Seconds(grid_time) / Seconds(plain_time));
-  std::printf("  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint %.1f us\n",
-              Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6);
+  std::printf("  of which the group and the list's rows %.1f us, the grid's records %.1f us, the paint %.1f us (%.0f cells)\n",
+              Seconds(split[0]) / n * 1e6, Seconds(split[1]) / n * 1e6, Seconds(split[2]) / n * 1e6,
+              static_cast<double>(cells) / n);
   list.reset();
   frame->Destroy();
   Pump([] { return true; });

@@ -117,31 +117,128 @@ namespace {
 // (shaping it) costs more than drawing it, and grids draw the same prices
 // and sizes paint after paint. One cache a thread, since layouts belong to
 // the thread that made them; past its bound it starts afresh.
+//
+// A text of one line whose glyphs all have a face keeps them as cairo
+// glyphs too, placed as the layout places them, so that drawing it is one
+// glyph call a run: the layout renderer's own way sets up every run anew
+// and costs about as much again as the glyphs' pixels.
 class TextLayouts {
  public:
+  struct Run {
+    cairo_scaled_font_t* font = nullptr;
+    std::vector<cairo_glyph_t> glyphs;  // from the text's top left corner
+  };
+  struct Entry {
+    PangoLayout* layout = nullptr;
+    wxSize extent;  // width and height in whole pixels, rounded up
+    bool glyphs_kept = false;
+    std::vector<Run> runs;
+  };
+
   TextLayouts() = default;
   TextLayouts(const TextLayouts&) = delete;
   TextLayouts& operator=(const TextLayouts&) = delete;
   ~TextLayouts() { Clear(); }
 
-  PangoLayout* Get(cairo_t* cairo, const PangoFontDescription* font, const std::string& key,
-                   const std::string& text) {
+  Entry& Get(cairo_t* cairo, const PangoFontDescription* font, const std::string& key,
+             const std::string& text) {
     if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
     if (layouts_.size() >= kBound) Clear();
-    PangoLayout* layout = pango_cairo_create_layout(cairo);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    layouts_.emplace(key, layout);
-    return layout;
+    Entry entry;
+    entry.layout = pango_cairo_create_layout(cairo);
+    pango_layout_set_font_description(entry.layout, font);
+    pango_layout_set_text(entry.layout, text.data(), static_cast<int>(text.size()));
+    int w = 0, h = 0;
+    pango_layout_get_size(entry.layout, &w, &h);
+    entry.extent = wxSize(static_cast<int>(std::ceil(w / static_cast<double>(PANGO_SCALE))),
+                          static_cast<int>(std::ceil(h / static_cast<double>(PANGO_SCALE))));
+    entry.glyphs_kept = KeepGlyphs(entry);
+    if (!entry.glyphs_kept) Release(entry.runs);
+    return layouts_.emplace(key, std::move(entry)).first->second;
+  }
+
+  // Draws the kept glyphs with their top left corner at (x, y).
+  void Show(cairo_t* cairo, const Entry& entry, double x, double y) {
+    cairo_save(cairo);
+    for (const Run& run : entry.runs) {
+      placed_.resize(run.glyphs.size());
+      for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        placed_[i] = {run.glyphs[i].index, run.glyphs[i].x + x, run.glyphs[i].y + y};
+      }
+      cairo_set_scaled_font(cairo, run.font);
+      cairo_show_glyphs(cairo, placed_.data(), static_cast<int>(placed_.size()));
+    }
+    cairo_restore(cairo);
   }
 
  private:
   static constexpr std::size_t kBound = 4096;
-  void Clear() {
-    for (auto& [key, layout] : layouts_) g_object_unref(layout);
-    layouts_.clear();
+
+  // The glyphs as the layout renderer places them: each line at its logical
+  // left and baseline, each run after the ones before it, each glyph after
+  // the widths before it plus its own offset. False for what the renderer
+  // draws otherwise (more than one line, a glyph without a face).
+  static bool KeepGlyphs(Entry& entry) {
+    if (pango_layout_get_line_count(entry.layout) != 1) return false;
+    PangoLayoutIter* iter = pango_layout_get_iter(entry.layout);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const int baseline = pango_layout_iter_get_baseline(iter);
+    pango_layout_iter_free(iter);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(entry.layout, 0);
+    int run_x = logical.x;
+    for (GSList* l = line->runs; l; l = l->next) {
+      const auto* item = static_cast<const PangoGlyphItem*>(l->data);
+      const PangoGlyphString* glyphs = item->glyphs;
+      PangoFont* face = item->item->analysis.font;
+      if (!face || !PANGO_IS_CAIRO_FONT(face)) return false;
+      cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(face));
+      if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) return false;
+      Run run;
+      run.font = cairo_scaled_font_reference(scaled);
+      entry.runs.push_back(std::move(run));
+      Run& kept = entry.runs.back();
+      int glyph_x = 0;
+      for (int i = 0; i < glyphs->num_glyphs; ++i) {
+        const PangoGlyphInfo& g = glyphs->glyphs[i];
+        if (g.glyph != PANGO_GLYPH_EMPTY) {
+          if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) return false;  // drawn as a box by the renderer
+          const double gx = static_cast<double>(run_x) / PANGO_SCALE +
+                            static_cast<double>(glyph_x + g.geometry.x_offset) / PANGO_SCALE;
+          const double gy = static_cast<double>(baseline) / PANGO_SCALE +
+                            static_cast<double>(g.geometry.y_offset) / PANGO_SCALE;
+          kept.glyphs.push_back({g.glyph, gx, gy});
+        }
+        glyph_x += g.geometry.width;
+      }
+      run_x += glyph_x;
+    }
+    return true;
   }
-  std::unordered_map<std::string, PangoLayout*> layouts_;
+
+  static void Release(std::vector<Run>& runs) {
+    for (Run& run : runs) cairo_scaled_font_destroy(run.font);
+    runs.clear();
+  }
+
+  void Clear() {
+    for (auto& [key, entry] : layouts_) {
+      g_object_unref(entry.layout);
+      Release(entry.runs);
+    }
+    layouts_.clear();
+    ++generation_;
+  }
+
+ public:
+  // Counts the times the cache started afresh: an entry found before is
+  // still there while the count stays.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  std::unordered_map<std::string, Entry> layouts_;
+  std::uint64_t generation_ = 0;
+  std::vector<cairo_glyph_t> placed_;
 };
 
 thread_local TextLayouts t_text_layouts;
@@ -674,6 +771,7 @@ void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
   if (!sameFont) {
     layoutFont_ = nullptr;
     layoutFontKey_.clear();
+    lastLayout_ = nullptr;
     const wxNativeFontInfo* native = font.IsOk() ? font.GetNativeFontInfo() : nullptr;
     const bool cairo = context_->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer();
     if (native && native->description && cairo && !font.GetUnderlined() &&
@@ -698,40 +796,59 @@ void* Canvas::CachedLayout(const std::string& text) const {
   cairo_matrix_t matrix;
   cairo_get_matrix(cairo, &matrix);
   if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0) return nullptr;
+  // A text is mostly measured, then drawn: the second look needs no search.
+  if (lastLayout_ && lastLayoutGeneration_ == t_text_layouts.generation() &&
+      lastLayoutText_ == text) {
+    return lastLayout_;
+  }
   // Layouts follow the font options of the surface they were made for.
   layoutKey_.assign(layoutFontKey_);
   layoutKey_ += static_cast<char>('A' + cairo_surface_get_type(cairo_get_target(cairo)));
   layoutKey_ += text;
-  return t_text_layouts.Get(cairo, static_cast<const PangoFontDescription*>(layoutFont_),
-                            layoutKey_, text);
+  TextLayouts::Entry& entry = t_text_layouts.Get(
+      cairo, static_cast<const PangoFontDescription*>(layoutFont_), layoutKey_, text);
+  lastLayout_ = &entry;
+  lastLayoutGeneration_ = t_text_layouts.generation();
+  lastLayoutText_ = text;
+  return &entry;
 }
 
 wxSize Canvas::TextExtent(const std::string& text) const {
+  if (auto* entry = static_cast<TextLayouts::Entry*>(CachedLayout(text))) return entry->extent;
   // Each measurement lays the text out anew; axes measure the same labels
   // over and over.
   if (const auto known = extents_.find(text); known != extents_.end()) return known->second;
   wxDouble width = 0, height = 0;
-  if (auto* layout = static_cast<PangoLayout*>(CachedLayout(text))) {
-    int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    width = w / static_cast<double>(PANGO_SCALE);
-    height = h / static_cast<double>(PANGO_SCALE);
-  } else {
-    UseContextFont();
-    context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
-  }
+  UseContextFont();
+  context_->GetTextExtent(wxString::FromUTF8(text), &width, &height);
   const wxSize extent(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
   extents_.emplace(text, extent);
   return extent;
 }
 
+namespace {
+
+// Surfaces that keep text as text (documents, recordings): their glyphs go
+// through the layout renderer, which also hands over the characters.
+bool KeepsText(cairo_surface_type_t type) {
+  return type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_PS ||
+         type == CAIRO_SURFACE_TYPE_SVG || type == CAIRO_SURFACE_TYPE_SCRIPT ||
+         type == CAIRO_SURFACE_TYPE_RECORDING;
+}
+
+}  // namespace
+
 void Canvas::Text(const std::string& text, int x, int y) {
-  if (auto* layout = static_cast<PangoLayout*>(CachedLayout(text))) {
+  if (auto* entry = static_cast<TextLayouts::Entry*>(CachedLayout(text))) {
     auto* cairo = static_cast<cairo_t*>(cairo_);
     cairo_set_source_rgba(cairo, fontColour_.Red() / 255.0, fontColour_.Green() / 255.0,
                           fontColour_.Blue() / 255.0, fontColour_.Alpha() / 255.0);
+    if (entry->glyphs_kept && !KeepsText(cairo_surface_get_type(cairo_get_target(cairo)))) {
+      t_text_layouts.Show(cairo, *entry, x, y);
+      return;
+    }
     cairo_move_to(cairo, x, y);
-    pango_cairo_show_layout(cairo, layout);
+    pango_cairo_show_layout(cairo, entry->layout);
     return;
   }
   UseContextFont();

@@ -7,6 +7,7 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -161,6 +162,11 @@ class Canvas {
   const void* layoutFont_ = nullptr;
   std::string layoutFontKey_;
   mutable std::string layoutKey_;
+  // The layout found last (in the current font, on this surface), while
+  // the cache that holds it has not started afresh.
+  mutable void* lastLayout_ = nullptr;
+  mutable std::uint64_t lastLayoutGeneration_ = 0;
+  mutable std::string lastLayoutText_;
   // The kept layout of the text in the current font on this surface, or
   // null.
   void* CachedLayout(const std::string& text) const;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/fontenum.h>
+#include <wx/fontutil.h>
 #include <wx/settings.h>
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cstring>
 #include <functional>
@@ -552,6 +556,54 @@ TEST(CanvasTest, TextExtentsFollowTheFontNotItsColour) {
   EXPECT_GT(large.y, small.y * 2);
   EXPECT_EQ(smallAgain, small);
   EXPECT_EQ(recoloured, small);
+}
+
+// Texts are drawn from the glyphs the canvas kept of their layout; they
+// must look exactly as the layout renderer draws the same text: digits
+// and separators of prices and times, signs and arrows, right-to-left and
+// mixed scripts (several runs), fallback faces, combining marks, a tab, and
+// the same text in another colour and place.
+TEST(CanvasTest, KeptTextsDrawPixelForPixelAsTheLayoutRenderer) {
+  const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const wxFont bold = font.Bold();
+  struct Case {
+    const char* text;
+    const wxFont& font;
+    wxColour colour;
+    wxPoint at;
+  } cases[] = {
+      {"10,250", font, *wxBLACK, {3, 4}},
+      {"09:00:01", font, kBlue, {0, 0}},
+      {"(+300) 800", bold, kRed, {7, 2}},
+      {"\u22125 \u2192 0 MO", font, *wxBLACK, {2, 5}},
+      {"Ab \u0645\u0631\u062d\u0628\u0627 12", font, *wxBLACK, {4, 3}},
+      {"\u65e5\u672c abc", font, *wxBLACK, {1, 6}},
+      {"caf\u0065\u0301 ok", font, *wxBLACK, {5, 1}},
+      {"a\tb", font, *wxBLACK, {2, 2}},
+      {"10,250", font, kRed, {40, 9}},
+  };
+  for (const Case& c : cases) {
+    const wxSize size(220, 34);
+    kit::OffscreenImage kept(size, kWhite), rendered(size, kWhite), blank(size, kWhite);
+    kept.Draw([&](kit::Canvas& canvas) {
+      canvas.SetFont(c.font, c.colour);
+      canvas.Text(c.text, c.at.x, c.at.y);
+    });
+    rendered.Draw([&](kit::Canvas& canvas) {
+      auto* cairo = static_cast<cairo_t*>(canvas.Context().GetNativeContext());
+      ASSERT_NE(cairo, nullptr);
+      PangoLayout* layout = pango_cairo_create_layout(cairo);
+      pango_layout_set_font_description(layout, c.font.GetNativeFontInfo()->description);
+      pango_layout_set_text(layout, c.text, -1);
+      cairo_set_source_rgba(cairo, c.colour.Red() / 255.0, c.colour.Green() / 255.0,
+                            c.colour.Blue() / 255.0, 1.0);
+      cairo_move_to(cairo, c.at.x, c.at.y);
+      pango_cairo_show_layout(cairo, layout);
+      g_object_unref(layout);
+    });
+    EXPECT_EQ(DifferingPixels(kept, rendered), 0) << c.text;
+    EXPECT_GT(DifferingPixels(kept, blank), 10) << c.text;  // something was drawn
+  }
 }
 
 TEST(CanvasTest, SystemColoursByTheSystemsIndex) {

@@ -873,7 +873,10 @@ void ReportControl::Populate() {
   if (PopulateFront()) {
     SetTopRow(top_row_);
     UpdateScrollBars();
-    InvalidateBody();
+    // The rows in view moved down: only the cells that look different now
+    // are painted again (a batch of quotes mostly repeats prices, blanks and
+    // kinds from row to row).
+    RedrawChangedItems();
     UpdateStrip();
     return;
   }
@@ -1407,33 +1410,80 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   for (int slot = 0; slot < rows && whole; ++slot) {
     if (!rows_[static_cast<std::size_t>(top_row_ + slot)].record) whole = false;
   }
+  // Whether an area is to be drawn: in the update region and, in a paint of
+  // the tick's pieces, in one of the pieces of its row (the toolkit may hand
+  // over the bounding box of the pieces: only the cells the tick asked for
+  // are drawn again).
+  const bool pieces = update && !painting_.empty();
+  auto asked = [&](const wxRect& area) {
+    if (!update) return true;
+    if (update->Contains(area) == wxOutRegion) return false;
+    return !pieces ||
+           std::any_of(row_pieces_.begin(), row_pieces_.end(),
+                       [&](const wxRect& piece) { return piece.Intersects(area); });
+  };
+  auto pieces_of = [&](const wxRect& band) {
+    row_pieces_.clear();
+    for (const wxRect& piece : painting_) {
+      if (piece.Intersects(band)) row_pieces_.push_back(piece);
+    }
+  };
   const wxRect* focus = nullptr;
   wxRect focus_rect;
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
     const Row& r = rows_[static_cast<std::size_t>(row)];
+    if (pieces) pieces_of(wxRect(0, y, client.GetWidth(), row_height_));
     if (!r.record) {
       // A group row spans the width with its caption.
       const wxRect rect(0, y, client.GetWidth(), row_height_);
-      if (update && update->Contains(rect) == wxOutRegion) continue;
+      if (!asked(rect)) continue;
       DrawGroupRow(canvas, r, rect, GetDPIScaleFactor());
       ++drawn;
       continue;
     }
     const bool selected =
         selected_.count(r.record) > 0 && (!hide_selection_unfocused_ || body_->HasFocus());
+    paint_cells_.clear();
     for (const ColumnGeometry& g : columns) {
       const wxRect cell(g.left, y, g.width, row_height_);
-      if (update && update->Contains(cell) == wxOutRegion) continue;
-      // The toolkit may hand over the bounding box of the invalid pieces;
-      // only the cells the tick asked for are drawn again.
-      if (update && !painting_.empty() &&
-          std::none_of(painting_.begin(), painting_.end(),
-                       [&](const wxRect& r) { return r.Intersects(cell); })) {
-        continue;
+      if (!asked(cell)) continue;
+      paint_cells_.push_back({&g, cell, CellMetrics(r, row, g.item, selected)});
+    }
+    // Neighbouring cells of one background take one fill: a fill costs
+    // about as much as a cell's text.
+    for (std::size_t i = 0; i < paint_cells_.size();) {
+      std::size_t j = i + 1;
+      while (j < paint_cells_.size() &&
+             paint_cells_[j].cell.x == paint_cells_[j - 1].cell.GetRight() + 1 &&
+             paint_cells_[j].metrics.background == paint_cells_[i].metrics.background) {
+        ++j;
       }
-      DrawCell(canvas, r, row, cell, g, selected, GetDPIScaleFactor(), tree_column, !whole);
+      wxRect run = paint_cells_[i].cell;
+      run.SetRight(paint_cells_[j - 1].cell.GetRight());
+      if (vertical_lines_) run.width -= 1;
+      if (horizontal_lines_) run.height -= 1;
+      canvas.FillRect(run, paint_cells_[i].metrics.background);
+      if (!whole) {
+        // A paint of some cells draws their grid lines with them.
+        if (horizontal_lines_) {
+          canvas.FillRect(wxRect(run.x, run.GetBottom() + 1, run.width + (vertical_lines_ ? 1 : 0), 1),
+                          colours_.grid_line);
+        }
+        for (std::size_t k = i; vertical_lines_ && k < j; ++k) {
+          const wxRect& c = paint_cells_[k].cell;
+          canvas.FillRect(wxRect(c.GetRight(), c.y, 1, c.height), colours_.grid_line);
+        }
+      }
+      i = j;
+    }
+    for (const PaintCell& c : paint_cells_) {
+      wxRect inner = c.cell;
+      if (vertical_lines_) inner.width -= 1;
+      if (horizontal_lines_) inner.height -= 1;
+      DrawCellContent(canvas, r, inner, *c.column, c.metrics, selected, GetDPIScaleFactor(),
+                      tree_column);
       ++drawn;
     }
     if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
@@ -1461,13 +1511,15 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     }
   }
   if (focus) canvas.FocusRect(*focus);
-  if (right < client.GetWidth()) {
-    canvas.FillRect(wxRect(right, 0, client.GetWidth() - right, client.GetHeight()),
-                    colours_.background);
+  // A paint of some cells leaves the rest as it is.
+  if (pieces) pieces_of(wxRect(wxPoint(0, 0), client));
+  if (const wxRect beside(right, 0, client.GetWidth() - right, client.GetHeight());
+      right < client.GetWidth() && asked(beside)) {
+    canvas.FillRect(beside, colours_.background);
   }
-  if (bottom < client.GetHeight()) {
-    canvas.FillRect(wxRect(0, bottom, client.GetWidth(), client.GetHeight() - bottom),
-                    colours_.background);
+  if (const wxRect below(0, bottom, client.GetWidth(), client.GetHeight() - bottom);
+      bottom < client.GetHeight() && asked(below)) {
+    canvas.FillRect(below, colours_.background);
   }
   if (update) {
     if (!tick_paint) {
@@ -1494,25 +1546,36 @@ void ReportControl::DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rec
   DrawReportCaption(draw, caption, rect, colours_.group_text);
 }
 
-void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
-                             const ColumnGeometry& column, bool selected, double scale,
-                             int tree_column, bool lines) const {
+ReportCellMetrics ReportControl::CellMetrics(const Row& r, int row, int item, bool selected) const {
   ReportCellMetrics metrics;
   metrics.background = selected                            ? colours_.selection
                        : (alternate_rows_ && row % 2 == 1) ? colours_.alternate
                                                            : colours_.background;
   metrics.text = selected ? colours_.selection_text : colours_.text;
-  if (metrics_hook) metrics_hook(*r.record, r.group, column.item, metrics);
+  if (metrics_hook) metrics_hook(*r.record, r.group, item, metrics);
+  return metrics;
+}
+
+void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
+                             const ColumnGeometry& column, bool selected, double scale,
+                             int tree_column) const {
+  const ReportCellMetrics metrics = CellMetrics(r, row, column.item, selected);
   wxRect inner = cell;
   if (vertical_lines_) {
     inner.width -= 1;
-    if (lines) canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
+    canvas.FillRect(wxRect(cell.GetRight(), cell.y, 1, cell.height), colours_.grid_line);
   }
   if (horizontal_lines_) {
     inner.height -= 1;
-    if (lines) canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
+    canvas.FillRect(wxRect(cell.x, cell.GetBottom(), cell.width, 1), colours_.grid_line);
   }
   canvas.FillRect(inner, metrics.background);
+  DrawCellContent(canvas, r, inner, column, metrics, selected, scale, tree_column);
+}
+
+void ReportControl::DrawCellContent(Canvas& canvas, const Row& r, wxRect inner,
+                                    const ColumnGeometry& column, const ReportCellMetrics& metrics,
+                                    bool selected, double scale, int tree_column) const {
   if (has_hierarchy_ && !r.group && column.item == tree_column) {
     // The tree column: the indent of the row's depth, then the expander's
     // room (a box with + or - where the record has children), then the cell.
@@ -1634,6 +1697,13 @@ void ReportControl::ScheduleTick() {
 
 void ReportControl::InvalidateRect(const wxRect& rect) {
   if (body_dirty_ || rect.IsEmpty()) return;
+  // The cells of a row that changed side by side are one piece.
+  if (!dirty_.empty() && dirty_.back().y == rect.y && dirty_.back().height == rect.height &&
+      dirty_.back().GetRight() + 1 == rect.x) {
+    dirty_.back().width += rect.width;
+    ScheduleTick();
+    return;
+  }
   if (dirty_.size() >= kDirtyRectLimit) {
     InvalidateBody();
     return;
@@ -1658,6 +1728,34 @@ void ReportControl::RedrawChangedItems() {
   ScheduleTick();
 }
 
+void ReportControl::AppendLookKey(const Row& r, int row, const ColumnGeometry& column,
+                                  bool selected, std::string& key) const {
+  auto colour = [&key](const wxColour& c) {
+    const std::uint32_t rgba = c.IsOk() ? c.GetRGBA() : 0;
+    key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+  };
+  if (!r.record) {
+    // A group row's caption, and whether its group is open.
+    key += r.caption;
+    if (r.group_by) key += IsGroupExpanded(r.caption) ? "\x1e+" : "\x1e-";
+    return;
+  }
+  r.record->AppendPaintKey(column.item, key);
+  // The look the row and the hook give it: a selected row's colours, a
+  // cell the owner tints, bold text.
+  const ReportCellMetrics metrics = CellMetrics(r, row, column.item, selected);
+  key += '\x1e';
+  colour(metrics.background);
+  colour(metrics.text);
+  key += static_cast<char>((metrics.bold ? 1 : 0) | (metrics.text_chosen ? 2 : 0) |
+                           (selected ? 4 : 0) | (focused_ == r.record ? 8 : 0));
+  if (has_hierarchy_ && column.item == GetShownTreeColumn()) {
+    // The tree column's indent and expander.
+    key += static_cast<char>(r.depth);
+    key += r.record->HasChildren() ? (r.record->IsExpanded() ? '-' : '+') : ' ';
+  }
+}
+
 void ReportControl::CheckChangedCells() {
   const std::vector<ColumnGeometry> columns = ShownColumns();
   const int slots = std::max(0, std::min(GetRowCount() - top_row_, GetVisibleRowCount() + 1));
@@ -1669,13 +1767,17 @@ void ReportControl::CheckChangedCells() {
     body_dirty_ = true;
     dirty_.clear();
   }
+  const bool focused = body_->HasFocus();
   std::size_t k = 0;
   for (int slot = 0; slot < slots; ++slot) {
-    const Row& r = rows_[static_cast<std::size_t>(top_row_ + slot)];
+    const int row = top_row_ + slot;
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    const bool selected = r.record && selected_.count(r.record) > 0 &&
+                          (!hide_selection_unfocused_ || focused);
     for (const ColumnGeometry& g : columns) {
       std::string& key = keys_[k++];
       key_scratch_.clear();
-      if (r.record) r.record->AppendPaintKey(g.item, key_scratch_);
+      AppendLookKey(r, row, g, selected, key_scratch_);
       if (key_scratch_ == key) continue;
       key.swap(key_scratch_);
       if (!rebuild) InvalidateRect(wxRect(g.left, slot * row_height_, g.width, row_height_));
@@ -1684,8 +1786,7 @@ void ReportControl::CheckChangedCells() {
   keys_valid_ = true;
 }
 
-void ReportControl::OnTick() {
-  if (strip_dirty_ && strip_ && strip_->IsShown()) strip_->Refresh(false);
+bool ReportControl::TakeTickPaint() {
   if (check_changes_ || body_dirty_) {
     // A whole repaint also takes what each cell shows now, so that the next
     // check compares with what this paint draws.
@@ -1694,16 +1795,39 @@ void ReportControl::OnTick() {
     tick_.Stop();  // the check's own invalidations belong to this tick
   }
   painting_.clear();
+  const bool asked = body_dirty_ || !dirty_.empty();
   if (body_dirty_) {
-    body_->Refresh(false);
     whole_body_asked_ = true;
   } else {
-    for (const wxRect& r : dirty_) body_->RefreshRect(r, false);
     painting_ = dirty_;
   }
-  awaiting_paint_ = awaiting_paint_ || body_dirty_ || !dirty_.empty();
   body_dirty_ = false;
   dirty_.clear();
+  return asked;
+}
+
+void ReportControl::OnTick() {
+  if (strip_dirty_ && strip_ && strip_->IsShown()) strip_->Refresh(false);
+  if (!TakeTickPaint()) return;
+  if (painting_.empty()) {
+    body_->Refresh(false);
+  } else {
+    for (const wxRect& r : painting_) body_->RefreshRect(r, false);
+  }
+  awaiting_paint_ = true;
+}
+
+bool ReportControl::DrawPendingPaint(OffscreenImage& image) {
+  tick_.Stop();
+  if (!TakeTickPaint()) return false;
+  wxRegion update;
+  if (painting_.empty()) {
+    update = wxRegion(wxRect(wxPoint(0, 0), body_->GetClientSize()));
+  } else {
+    for (const wxRect& r : painting_) update.Union(r);
+  }
+  image.Draw([&](Canvas& canvas) { Paint(canvas, &update); });
+  return true;
 }
 
 // --- input ---

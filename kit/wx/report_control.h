@@ -419,6 +419,11 @@ class ReportControl : public wxWindow {
   bool IsRepaintPending() const { return tick_.IsRunning() || awaiting_paint_; }
   // Draws the body as it is now into an image of the body's size.
   void DrawBody(OffscreenImage& image);
+  // Runs the paint tick now, but draws what it asks for into an image of the
+  // body's size instead of the window: the changed cells it finds, the
+  // pieces invalidated or the whole body, as the window's paint would (the
+  // image keeps its other pixels). False when nothing was pending.
+  bool DrawPendingPaint(OffscreenImage& image);
   wxWindow* GetBody() const;
   wxWindow* GetHeader() const;
 
@@ -542,15 +547,29 @@ class ReportControl : public wxWindow {
   void Paint(Canvas& canvas, const wxRegion* update);
   std::vector<ColumnGeometry> PrintColumns(const wxRect& rect) const;
   void DrawGroupRow(Canvas& canvas, const Row& r, const wxRect& rect, double scale) const;
-  // `lines`: the cell draws its own grid lines (a paint of the whole body
-  // draws them a row and a column at a time instead).
+  // How a cell of a data row looks: the row's colours, then the hook's.
+  ReportCellMetrics CellMetrics(const Row& r, int row, int item, bool selected) const;
+  // A whole cell with its grid lines, as a page prints it.
   void DrawCell(Canvas& canvas, const Row& r, int row, const wxRect& cell,
-                const ColumnGeometry& column, bool selected, double scale, int tree_column,
-                bool lines = true) const;
+                const ColumnGeometry& column, bool selected, double scale, int tree_column) const;
+  // What a cell shows over its background: the expander's room in the
+  // tree column, then the record's drawing.
+  void DrawCellContent(Canvas& canvas, const Row& r, wxRect inner, const ColumnGeometry& column,
+                       const ReportCellMetrics& metrics, bool selected, double scale,
+                       int tree_column) const;
   void InvalidateRect(const wxRect& rect);
   void InvalidateBody();
   void ScheduleTick();
+  // The tick's work before the toolkit is asked to paint: the changed cells
+  // found, what to paint put in painting_ (empty: the whole body). False
+  // when nothing is to be painted.
+  bool TakeTickPaint();
   void OnTick();
+  // Appends what decides a cell's look to `key`: the record's paint key,
+  // the colours and font the row and the hook give it, selection and focus,
+  // the tree column's expander; a group row's caption.
+  void AppendLookKey(const Row& r, int row, const ColumnGeometry& column, bool selected,
+                     std::string& key) const;
   void CheckChangedCells();
   void MoveFocus(int row, bool extend, bool toggle);
   void OnHeaderClick(wxHeaderCtrlEvent& event);
@@ -629,6 +648,14 @@ class ReportControl : public wxWindow {
   std::vector<std::string> keys_;
   bool keys_valid_ = false;
   std::string key_scratch_;
+  // The cells of the row being painted, kept for their storage.
+  struct PaintCell {
+    const ColumnGeometry* column;
+    wxRect cell;
+    ReportCellMetrics metrics;
+  };
+  std::vector<PaintCell> paint_cells_;
+  std::vector<wxRect> row_pieces_;  // the tick's pieces in the row being painted
 };
 
 }  // namespace kit

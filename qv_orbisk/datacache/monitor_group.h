@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "lib_qv_protocol/query/query.h"
@@ -135,6 +136,52 @@ class InMemoryStorePolicy {
 
  private:
   Container records_;
+};
+
+// The records in arrival order, as InMemoryStorePolicy keeps them, found
+// through an index of their integer key (`KeyOf`, a member pointer) instead
+// of a walk through all of them: for stores that take corrections of single
+// records among thousands (a day's quote movements). The index holds each
+// key's first position; a removal, rare, builds it again.
+template <class Record, auto KeyOf, class Identity = SameIdentity>
+class KeyIndexedStorePolicy {
+ public:
+  static constexpr bool kSingleRecord = false;
+  using Container = std::deque<Record>;
+
+  typename Container::iterator find(const Record& record) {
+    const auto found = index_.find(record.*KeyOf);
+    if (found == index_.end()) return records_.end();
+    const auto it = records_.begin() + static_cast<std::ptrdiff_t>(found->second);
+    if (Identity{}(*it, record)) return it;
+    // The key's first record is another one (of another code): records of
+    // the same identity share the key, so the first of them comes later.
+    return std::find_if(it, records_.end(),
+                        [&](const Record& stored) { return Identity{}(stored, record); });
+  }
+  bool holds(typename Container::iterator it) const { return it != records_.end(); }
+  void append(const Record& record) {
+    records_.push_back(record);
+    index_.try_emplace(record.*KeyOf, records_.size() - 1);
+  }
+  void erase(typename Container::iterator it) {
+    records_.erase(it);
+    index_.clear();
+    for (std::size_t i = 0; i < records_.size(); ++i) index_.try_emplace(records_[i].*KeyOf, i);
+  }
+  void clear() {
+    records_.clear();
+    index_.clear();
+  }
+  std::shared_ptr<const Container> snapshot() const {
+    return std::make_shared<const Container>(records_);
+  }
+  const Container& records() const noexcept { return records_; }
+
+ private:
+  using Key = std::remove_cvref_t<decltype(std::declval<const Record&>().*KeyOf)>;
+  Container records_;
+  std::unordered_map<Key, std::size_t> index_;
 };
 
 // Exactly one record and whether it is valid. Never emptied; a delete only

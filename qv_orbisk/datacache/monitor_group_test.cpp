@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -400,6 +401,76 @@ TEST(EngineStatus, ANewGroupWhileConnectedIsOnlineAndAwaitsItsFirstSnapshot) {
   EXPECT_TRUE(group->online());
   EXPECT_TRUE(group->awaiting_first_snapshot());
   EXPECT_EQ(group->starts, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The store found through its key index answers every look-up as the walk
+// through the records does, whatever came before: duplicates of a key,
+// entries of another code under the same key, corrections through the found
+// entry, removals anywhere (first, last, the first of a key's duplicates) and
+// clears.
+
+struct Entry {
+  std::int64_t id = 0;
+  std::string code;
+  int value = 0;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+bool same_identity(const Entry& a, const Entry& b) { return a.code == b.code && a.id == b.id; }
+
+TEST(KeyIndexedStore, FindsWhatTheWalkFindsThroughAppendsCorrectionsRemovalsAndClears) {
+  InMemoryStorePolicy<Entry> walked;
+  KeyIndexedStorePolicy<Entry, &Entry::id> indexed;
+  const char* codes[] = {"A", "B"};
+  // A fixed pseudo-random sequence: the same run every time.
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  auto position = [](auto& store, const Entry& probe) {
+    const auto it = store.find(probe);
+    return store.holds(it) ? static_cast<long>(it - store.records().begin()) : -1L;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const Entry probe{static_cast<std::int64_t>(next(40)), codes[next(2)], step};
+    const std::uint32_t action = next(100);
+    SCOPED_TRACE("step " + std::to_string(step) + " action " + std::to_string(action));
+    if (action < 55) {
+      walked.append(probe);
+      indexed.append(probe);
+    } else if (action < 75) {
+      // A correction through the found entry.
+      const auto a = walked.find(probe);
+      const auto b = indexed.find(probe);
+      ASSERT_EQ(walked.holds(a), indexed.holds(b));
+      if (walked.holds(a)) *a = *b = probe;
+    } else if (action < 97) {
+      // A removal: of the probe's entry, or of the first entry of the
+      // identity of the first or the last record.
+      auto remove = [&](auto& store, int which) {
+        if (store.records().empty()) return;
+        auto it = which == 0 ? store.find(probe)
+                  : which == 1
+                      ? store.find(store.records().front())
+                      : store.find(store.records().back());
+        if (store.holds(it)) store.erase(it);
+      };
+      const int which = static_cast<int>(next(3));
+      remove(walked, which);
+      remove(indexed, which);
+    } else {
+      walked.clear();
+      indexed.clear();
+    }
+    ASSERT_EQ(indexed.records(), walked.records());
+    for (std::int64_t id = 0; id < 40; ++id) {
+      for (const char* code : codes) {
+        const Entry look{id, code, 0};
+        ASSERT_EQ(position(indexed, look), position(walked, look)) << code << id;
+      }
+    }
+  }
 }
 
 }  // namespace

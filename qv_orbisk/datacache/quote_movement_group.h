@@ -2,7 +2,8 @@
 // The quote-movement entries of one instrument: new entries go out as one
 // batch per message; a correction is merged onto its stored entry (fields it
 // leaves out keep their values) and the message then ends with the whole
-// store.
+// store. Entries are found by their id through the store's index: a day
+// holds thousands.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,8 @@ namespace data_module {
 
 class QMMonitorGroup
     : public MarketDataGroup<MonitorGroup<QuoteMovementMonitor,
-                                          InMemoryStorePolicy<QuoteMovementRecord>,
+                                          KeyIndexedStorePolicy<QuoteMovementRecord,
+                                                                &QuoteMovementRecord::id>,
                                           BatchNotificationPolicy, 0>> {
  public:
   QMMonitorGroup(const std::string& code, const InstrumentEngine* instruments = nullptr)

@@ -75,5 +75,64 @@ TEST_F(QuoteMovementTest, EntriesArriveAsSnapshotThenBatchesAndACorrectionMerges
   EXPECT_TRUE(reports_.empty());
 }
 
+// Corrections find their entry by its id among the day's entries, also
+// after entries before it went away: a correction merges onto its own entry
+// only, and one of a removed entry adds nothing.
+TEST_F(QuoteMovementTest, CorrectionsAfterRemovalsMergeOntoTheirOwnEntries) {
+  const std::string code = generated(qv::SI).code;
+  Recorder<QuoteMovementMonitor> monitor;
+  ASSERT_TRUE(mediator_.subscribe_quote_movement(code, monitor));
+  auto* group = mediator_.quote_movement_engine().find_group(code);
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(run_until([&] { return !monitor.calls.empty(); }));
+  const auto send = [&](std::vector<qv::Records::Record> records) {
+    auto list = std::make_shared<qv::Records>();
+    for (auto& r : records) list->items.push_back(std::move(r));
+    group->on_query_result(qv::AsyncQueryResult(false, false, true, list));
+  };
+  const std::size_t before = group->store().records().size();
+  std::vector<qv::Records::Record> day;
+  for (long long id = 1; id <= 600; ++id) {
+    day.push_back(wire({field(20, 100000 + id), field(48, std::string("2")),
+                        field(41, 1.0 + static_cast<double>(id) / 100), field(40, 1000LL * id),
+                        field(18, std::string("20260115010203"))},
+                       0));
+  }
+  send(std::move(day));
+  // The first, a middle and the last of them go; then corrections of the
+  // entries around them, and of one that went.
+  send({wire({field(20, 100001LL)}, 2), wire({field(20, 100300LL)}, 2),
+        wire({field(20, 100600LL)}, 2)});
+  ASSERT_EQ(group->store().records().size(), before + 597);
+  send({wire({field(20, 100002LL), field(40, 7000LL)}, 1),
+        wire({field(20, 100301LL), field(41, 9.5)}, 1),
+        wire({field(20, 100599LL), field(40, 2000LL)}, 1),
+        wire({field(20, 100300LL), field(40, 5000LL)}, 1)});
+  const auto& stored = group->store().records();
+  ASSERT_EQ(stored.size(), before + 597);
+  const auto entry = [&](std::int64_t id) -> const QuoteMovementRecord* {
+    for (const auto& r : stored) {
+      if (r.id == id) return &r;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(entry(100002), nullptr);
+  EXPECT_DOUBLE_EQ(entry(100002)->volume, 7);
+  EXPECT_DOUBLE_EQ(entry(100002)->price, 1.02);
+  ASSERT_NE(entry(100301), nullptr);
+  EXPECT_DOUBLE_EQ(entry(100301)->price, 9.5);
+  EXPECT_DOUBLE_EQ(entry(100301)->volume, 301);
+  ASSERT_NE(entry(100599), nullptr);
+  EXPECT_DOUBLE_EQ(entry(100599)->volume, 2);
+  EXPECT_EQ(entry(100300), nullptr);
+  EXPECT_EQ(entry(100001), nullptr);
+  // Every other entry is as it came.
+  for (std::int64_t id = 100003; id < 100599; ++id) {
+    if (id == 100300 || id == 100301) continue;
+    ASSERT_NE(entry(id), nullptr) << id;
+    EXPECT_DOUBLE_EQ(entry(id)->volume, static_cast<double>(id - 100000)) << id;
+  }
+}
+
 }  // namespace
 }  // namespace data_module

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/theme_color_table.h"
@@ -83,6 +84,7 @@ void QuoteMovementBook::SetInstrument(int market, int price_decimals, int volume
 void QuoteMovementBook::Reset(ReportDataModel& model) {
   model.clear();
   marks_.clear();
+  figures_.clear();
   last_bid_ = {};
   last_ask_ = {};
   bid_mark_price_ = ask_mark_price_ = 0;
@@ -154,26 +156,41 @@ void QuoteMovementBook::OnData(Records::const_iterator first, Records::const_ite
       row[kPriceDone] = is_zero(r.price) ? kNoPriceMarker : r.price;
     }
   }
-  // Built oldest first; the newest goes on top.
-  model.insert_rows(0, batch_.rbegin(), batch_.rend());
+  // What the tint of each row goes by, read once as the row is made rather
+  // than at every look at one of its cells.
+  batch_figures_.clear();
+  for (const ReportDataModel::Row& row : batch_) batch_figures_.push_back(RowFigure(row));
+  // Built oldest first; the newest goes on top. The rows move into the
+  // model: nothing of them stays to be freed at the next delivery.
+  model.insert_rows(0, std::make_move_iterator(batch_.rbegin()),
+                    std::make_move_iterator(batch_.rend()));
+  batch_.clear();
   marks_.insert(marks_.begin(), batch_marks_.rbegin(), batch_marks_.rend());
+  figures_.insert(figures_.begin(), batch_figures_.rbegin(), batch_figures_.rend());
   if (kind == kComplete && model.row_count() > static_cast<std::size_t>(row_limit_)) {
     model.remove_rows(static_cast<std::size_t>(row_limit_), model.row_count());
     marks_.resize(static_cast<std::size_t>(row_limit_));
+    figures_.resize(static_cast<std::size_t>(row_limit_));
   }
+}
+
+double QuoteMovementBook::RowFigure(const ReportDataModel::Row& cells) {
+  // A quote row's size change, else a trade's volume.
+  double change = 0, size = 0;
+  if (parse_volume_change(cells[kSellVol], change, size) ||
+      parse_volume_change(cells[kBuyVol], change, size)) {
+    return change;
+  }
+  return cell_value_as_double(cells[kVolDone]);
 }
 
 void QuoteMovementBook::ItemMetrics(const ReportDataModel& model, int row, int item,
                                     ReportItemMetrics& metrics) const {
   if (row < 0 || static_cast<std::size_t>(row) >= model.row_count()) return;
-  const ReportDataModel::Row& cells = model.get_row(static_cast<std::size_t>(row));
-  double change = 0, size = 0, figure = 0;
-  if (parse_volume_change(cells[kSellVol], change, size) ||
-      parse_volume_change(cells[kBuyVol], change, size)) {
-    figure = change;
-  } else {
-    figure = cell_value_as_double(cells[kVolDone]);
-  }
+  const auto at = static_cast<std::size_t>(row);
+  const double figure = at < figures_.size() && figures_.size() == model.row_count()
+                            ? figures_[at]
+                            : RowFigure(model.get_row(at));
   if (std::fabs(figure) >= threshold_) {
     metrics.has_background = true;
     metrics.background = get_theme_color(kSignificant);

@@ -62,6 +62,8 @@ class QuoteMovementBook {
 
  private:
   void Side(const data_module::QuoteMovementRecord& r, bool ask);
+  // The figure a row's tint compares with the threshold.
+  static double RowFigure(const ReportDataModel::Row& cells);
 
   int row_limit_ = kDefaultRowLimit;
   bool market_orders_ = false;
@@ -72,8 +74,10 @@ class QuoteMovementBook {
   double bid_mark_price_ = 0;
   double ask_mark_price_ = 0;
   std::deque<int> marks_;
-  std::vector<ReportDataModel::Row> batch_;  // newest first
+  std::deque<double> figures_;  // by model row, beside the marks
+  std::vector<ReportDataModel::Row> batch_;  // oldest first
   std::vector<int> batch_marks_;
+  std::vector<double> batch_figures_;
 };
 
 }  // namespace widget
