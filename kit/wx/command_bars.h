@@ -114,6 +114,9 @@ class CommandBars {
   // label draw the label right of the icon.
   wxAuiToolBar* AddToolBar(int bar_id, int resource, const std::string& caption,
                            const EditLayout& edit = {});
+  // Builds bar `bar_id` from a layout the owner made, docked at the top; null
+  // when the bar exists already.
+  wxAuiToolBar* AddToolBar(int bar_id, const ToolBarLayout& layout, const std::string& caption);
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
   // The AUI pane name of a bar ("bar<id>").

@@ -43,6 +43,7 @@
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/panels/crosshair_target.h"
 #include "qv_orbisk/panels/panelet.h"
 #include "qv_orbisk/panels/panelet_container.h"
 
@@ -186,6 +187,18 @@ class CWndPanel
   ~CWndPanel() override { drop_window(false); }
 
   wxWindow* get_wnd() override { return this->window_.get(); }
+  CrosshairTarget* crosshair_target() override {
+    if constexpr (std::is_base_of_v<CrosshairTarget, T>)
+      return this->window_.get();
+    else
+      return Panelet::crosshair_target();
+  }
+  PaneletContainer* nested_container() override {
+    if constexpr (std::is_base_of_v<PaneletContainer, T>)
+      return this->window_.get();
+    else
+      return Panelet::nested_container();
+  }
 
   void show_window(wxWindow* parent, bool show) override {
     if (!this->window_ && parent) create_window(parent);
