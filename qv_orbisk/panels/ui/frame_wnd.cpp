@@ -87,6 +87,32 @@ void FillMenu(wxMenu& menu, const CaptionMenu& entries) {
   }
 }
 
+qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
+                                         const PaneletContainer& frame) {
+  auto ready = [&window, &frame] {
+    if (!window.IsShownOnScreen() || frame.size() == 0) return false;
+    for (const PaneletPtr& panelet : frame.panelets()) {
+      wxWindow* shown = panelet ? panelet->get_wnd() : nullptr;
+      if (!shown || !shown->IsShown()) return false;
+    }
+    return true;
+  };
+  auto report = [name, &frame] {
+    std::string types;
+    for (const PaneletPtr& panelet : frame.panelets())
+      types += (types.empty() ? "" : ",") + std::to_string(panelet->get_type());
+    std::string line = name + ": " + std::to_string(frame.size()) + " panels (" + types + ")";
+    if (const auto* stock = dynamic_cast<const GeneralStockFrame*>(&frame)) {
+      const qv2::LinkableObserver* caption = stock->GetCaptionObserver();
+      line += ", code " + (caption && !caption->code().empty() ? caption->code() : "none");
+    }
+    if (const auto* interactive = dynamic_cast<const InteractiveFrame*>(&frame))
+      line += interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
+    return line;
+  };
+  return qv2::AddRoadProbe({name, ready, report, &window});
+}
+
 }  // namespace frame_wnd_detail
 
 namespace {

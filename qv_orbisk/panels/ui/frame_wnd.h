@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <wx/panel.h>
 
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
@@ -23,8 +25,8 @@ class CommandBars;
 namespace frame_wnd_detail {
 
 // The default size of a frame window before its pane sizes it.
-inline constexpr int kWidth = 640;
-inline constexpr int kHeight = 480;
+inline constexpr int kWidth = 720;
+inline constexpr int kHeight = 640;
 
 // The bar of an interactive frame, over the frame window's docking manager.
 class PaneletsBar {
@@ -52,11 +54,29 @@ class PaneletsBar {
 // Fills a pop-up menu with the entries of a caption-style menu.
 void FillMenu(wxMenu& menu, const CaptionMenu& entries);
 
+// What a road run sees of a frame: named after the frame's class, ready
+// once every panel of it has its window shown.
+qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
+                                         const PaneletContainer& frame);
+
+template <class Frame>
+constexpr const char* probe_name() {
+  if constexpr (std::is_base_of_v<CPowerChartFrame, Frame>)
+    return "power-chart-frame";
+  else if constexpr (std::is_base_of_v<CChartFrame, Frame>)
+    return "chart-frame";
+  else if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
+    return "stock-frame";
+  else
+    return "general-frame";
+}
+
 }  // namespace frame_wnd_detail
 
 // Any frame class as a child window.
 template <class Frame>
-class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame> {
+class CPaneletFrameWnd
+    : public CWndPaneletContainerBase<wxPanel, Frame, CFrameDockingPaneManager> {
  public:
   // The panel is the frame's own observer part: a general frame relays the
   // codes it is given, a stock frame keeps them.
@@ -70,10 +90,15 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame> {
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
               long style) {
     if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
+    // Before the panels, whose own windows may add probes too.
+    probe_ = frame_wnd_detail::AddFrameProbe(frame_wnd_detail::probe_name<Frame>(), *this, *this);
     return this->create_container();
   }
   void show_code(const std::string& code) { this->attach_code(code); }
   void clear_code() {}
+
+ private:
+  qv2::RoadProbeRegistration probe_;
 };
 
 // An interactive frame's window: its panelets bar, the bar's commands and

@@ -23,14 +23,16 @@ void install_panel_window_services();
 long container_frame_style(long style);
 
 // TContainer is the container's logic: PaneletContainer or one of the frames
-// built on it (panelet_frames.h).
-template <class TFrame, class TContainer = PaneletContainer>
+// built on it (panelet_frames.h); TManager the docking manager, the
+// program's or one derived from it.
+template <class TFrame, class TContainer = PaneletContainer,
+          class TManager = CDockingPaneManager>
 class CWndPaneletContainerBase : public TFrame, public TContainer {
  public:
   template <class... Args>
   explicit CWndPaneletContainerBase(Args&&... args)
       : TFrame(std::forward<Args>(args)...),
-        TContainer(std::make_unique<CDockingPaneManager>()),
+        TContainer(std::make_unique<TManager>()),
         messages_(*this) {
     TFrame::SetWindowStyleFlag(container_frame_style(TFrame::GetWindowStyleFlag()));
     messages_.On(PaneletContainer::kNotifyMessage, [this](std::uintptr_t code, std::intptr_t pane) {

@@ -343,9 +343,16 @@ class CHeightAdjustablePane : public CWndPanel<T> {
   void OnLabelsChanged(int height) {
     this->set_min_track_size({1, height});
     this->set_max_track_size({2048, height});
-    if (auto* container = this->get_container()) {
-      if (auto* manager = container->get_docking_pane_manager()) manager->Redraw();
-    }
+    // The height is measured while the view lays out or paints: the panes
+    // are laid out again once that is over, not inside it. The call goes
+    // with the window, which the panelet outlives.
+    T* window = this->window();
+    if (!window) return;
+    window->CallAfter([this] {
+      if (auto* container = this->get_container()) {
+        if (auto* manager = container->get_docking_pane_manager()) manager->Redraw();
+      }
+    });
   }
 
  protected:
