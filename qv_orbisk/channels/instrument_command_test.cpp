@@ -14,11 +14,13 @@
 #include "qv_orbisk/channels/channels_test_fixture.h"
 #include "qv_orbisk/channels/instrument_command_fixture.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
-#include "qv_orbisk/panels/frame_test_fixture.h"
 #include "qv_orbisk/panels/panel_test_fixture.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/panels/recording_frames.h"
+#include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "testing/temp_folder.h"
 
 namespace qv::channels {
 namespace {
@@ -36,6 +38,10 @@ struct KnownTypesFactory : PaneletFactory {
       auto frame = std::make_shared<frames_test::FramePanelet<CChartFrame>>(15, pane_id);
       frame->create();
       panelet = frame;
+    } else if (frames && type == 15) {
+      auto frame = std::make_shared<frames_test::FramePanelet<GeneralStockFrame>>(15, pane_id);
+      frame->create();
+      panelet = frame;
     } else if (frames && type == 32) {
       auto frame = std::make_shared<frames_test::FramePanelet<CPowerChartFrame>>(15, pane_id);
       frame->create();
@@ -46,7 +52,7 @@ struct KnownTypesFactory : PaneletFactory {
     panelet->set_flags(flags);
     return panelet;
   }
-  std::set<int> known{3, 4, 5, 7, 11, 12, 17, 30, 32};
+  std::set<int> known{3, 4, 5, 7, 11, 12, 15, 17, 30, 32};
   bool frames = false;
 };
 
@@ -226,6 +232,49 @@ TEST_F(InstrumentCommandHostTest, ChartFramesOpenOnTheCommandsPaneWithTheCodeInT
   EXPECT_EQ(power->GetCaptionObserver()->code(), stock_);
 }
 
+// The menu's entry of a command, at any depth; null when it has none.
+const InstrumentMenuEntry* find_entry(const InstrumentMenu& menu, int id) {
+  for (const InstrumentMenuEntry& entry : menu) {
+    if (entry.id == id) return &entry;
+    if (const InstrumentMenuEntry* inner = find_entry(entry.children, id)) return inner;
+  }
+  return nullptr;
+}
+
+TEST_F(InstrumentCommandHostTest, AStockFrameTemplateOpensAFrameWithTheCodeInItsCaption) {
+  qv::testing::ScopedTempHome home;
+  frames_test::RecordingFactory inner;
+  host_.known_types.frames = true;
+  {
+    frames_test::TestFrame<CStockFrame> saved;
+    ASSERT_TRUE(saved.create());
+    TemplateList list(GeneralStockFrame::kKind);
+    CTemplateGroupHelper helper(&list, "", get_template_extension());
+    ASSERT_TRUE(helper.SaveAs(&saved, "Quotes"));
+  }
+  const InstrumentMenu menu = manager_.BuildInstrumentMenu(nullptr, {stock_});
+  const InstrumentMenuEntry* entry = find_entry(menu, kFirstTemplateCommand);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->caption, "Quotes");
+  EXPECT_EQ(find_entry(menu, kFirstTemplateCommand + 1), nullptr);
+
+  const std::size_t before = host_.test_container.size();
+  EXPECT_TRUE(run(kFirstTemplateCommand, {stock_}).empty());
+  ASSERT_EQ(host_.test_container.size(), before + 1);
+  const PaneletPtr panelet = host_.test_container.panelets().back();
+  EXPECT_EQ(panelet->get_caption(), stock_ + "--Quotes--Power Chart Frame");
+  auto* frame = dynamic_cast<GeneralStockFrame*>(panelet->nested_container());
+  ASSERT_NE(frame, nullptr);
+  std::vector<int> types;
+  for (const PaneletPtr& p : frame->panelets()) types.push_back(p->get_type());
+  EXPECT_EQ(types, (std::vector<int>{0, 1, 3, 5, 6}));
+  ASSERT_NE(frame->GetCaptionObserver(), nullptr);
+  EXPECT_EQ(frame->GetCaptionObserver()->code(), stock_);
+  // A template that is not there opens nothing.
+  run(kFirstTemplateCommand + 1, {stock_});
+  EXPECT_EQ(host_.test_container.size(), before + 1);
+}
+
 TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
   auto& fake = host_.test_container.fake();
   fake.SetScreenSize({800, 1000});
@@ -253,8 +302,21 @@ TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
        34,
        {800, 600}},
       {"intraday chart frame", {}, false, false, 3058, 17, 34, {}},
-      {"quote movement, wide enough for its sell side", {12}, false, false, 3060, 11, 34, {680, 320}},
-      {"market depth, wide enough for its compact layout", {}, false, false, 3061, 12, 34,
+      {"quote movement, wide enough for its sell side",
+       {12},
+       false,
+       false,
+       3060,
+       11,
+       34,
+       {680, 320}},
+      {"market depth, wide enough for its compact layout",
+       {},
+       false,
+       false,
+       3061,
+       12,
+       34,
        {470, 420}},
       {"dynamic charts", {10}, false, false, 3062, 30, 34, {}},
       {"power chart frame", {}, false, false, 3120, 32, 34, {}},

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "kit/wx/message_box.h"
-#include "qv_orbisk/panels/frame_test_fixture.h"
+#include "qv_orbisk/panels/recording_frames.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/template_store_fixture.h"
 #include "testing/file_text.h"
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 using namespace frames_test;
 
 constexpr const char* kTemplateText =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Setting><ShowConfigBar>0</ShowConfigBar></Setting>\n";
+    "<?xml version=\"1.0\" "
+    "encoding=\"UTF-8\"?>\n<Setting><ShowConfigBar>0</ShowConfigBar></Setting>\n";
 
 class FrameTemplates : public qv::testing::TemplateHomeTest {
  protected:
@@ -149,9 +150,9 @@ TEST_F(FrameTemplates, ImportTakesOnlyNewTemplatesAndNamesEachFileLeftOut) {
   ASSERT_EQ(boxes.Shown().size(), 1u);
   const std::string& text = boxes.Shown()[0].text;
   for (const char* line :
-       {"Sub.xml: a folder", ".Hidden.xml: a hidden or temporary file", "notes.txt: not an XML file",
-        "Taken.xml: a template of that name exists", "Other.xml: not a template",
-        "Torn.xml: not a template"})
+       {"Sub.xml: a folder", ".Hidden.xml: a hidden or temporary file",
+        "notes.txt: not an XML file", "Taken.xml: a template of that name exists",
+        "Other.xml: not a template", "Torn.xml: not a template"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(text.find("New.xml"), std::string::npos);
 

@@ -56,7 +56,8 @@ bool has_xml_extension(const std::string& name) {
   const std::string extension = get_template_extension();
   if (name.size() <= extension.size()) return false;
   return std::equal(extension.rbegin(), extension.rend(), name.rbegin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
@@ -173,8 +174,8 @@ std::vector<PaneletsBarButton> InteractiveFrame::PaneletsBarButtons() const {
   std::vector<PaneletsBarButton> buttons;
   for (int type : GetAllowedPanelTypes()) {
     const PanelTypeRow& row = lookup_panel_type(type);
-    buttons.push_back({kFirstAddCommand + type, row.name, std::string("Create ") + row.name,
-                       row.icon_id, false});
+    buttons.push_back(
+        {kFirstAddCommand + type, row.name, std::string("Create ") + row.name, row.icon_id, false});
   }
   buttons.push_back({kTemplateCommand, "Template", std::string(), -1, true});
   return buttons;
@@ -202,7 +203,9 @@ PaneletPtr InteractiveFrame::OnAddPanelet(int id) {
 
 bool InteractiveFrame::IsAddPaneletEnabled(int /*id*/) const { return true; }
 
-void InteractiveFrame::GetTemplateGroup(TemplateList& list) const { enumerate_frame_templates(list); }
+void InteractiveFrame::GetTemplateGroup(TemplateList& list) const {
+  enumerate_frame_templates(list);
+}
 
 CaptionMenu InteractiveFrame::TemplateMenu(const TemplateList& list) {
   CaptionMenu menu;

@@ -7,8 +7,8 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/message_box.h"
-#include "qv_orbisk/panels/frame_test_fixture.h"
 #include "qv_orbisk/panels/panel_test_fixture.h"
+#include "qv_orbisk/panels/recording_frames.h"
 #include "qv_orbisk/session/template_store.h"
 
 namespace {
@@ -87,9 +87,8 @@ constexpr DockDirection kR = DockDirection::Right;
 
 TEST(PaneletFrames, PresetLayoutsTable) {
   expect_preset<ConfigurableFrame>("configurable", {{25, 0x2000, kB}}, true, true, false, false);
-  expect_preset<GeneralStockFrame>("general stock",
-                                   {{0, 0x2000, kB}, {24, 0x2, kB, -1, -1, true}}, true, false,
-                                   false, false);
+  expect_preset<GeneralStockFrame>("general stock", {{0, 0x2000, kB}, {24, 0x2, kB, -1, -1, true}},
+                                   true, false, false, false);
   expect_preset<CStockFrame>("stock",
                              {{0, 0x200A, kB},
                               {1, 0xA, kB, -1, -1, true},
@@ -301,7 +300,8 @@ TEST(PaneletFrames, LinkedChartsFollowOneCrosshair) {
   for (RecordingChart* chart : found) EXPECT_EQ(chart->owner, &frame);
   found[0]->owner->UpdateLinkedDynamicCharts(1700000000, 1234);
   for (RecordingChart* chart : found)
-    EXPECT_EQ(chart->moves, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1700000000, 1234}}));
+    EXPECT_EQ(chart->moves,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{1700000000, 1234}}));
 }
 
 // ---- The panelets bar
@@ -322,7 +322,11 @@ TEST(PaneletsBar, ButtonsFollowTheFrameAndTheRights) {
   };
   const Case cases[] = {
       {"general, no rights", {}, 0, false, {504, 505, 506, 507, 513, 3042}},
-      {"general, all rights", {10, 12}, 1, false, {504, 505, 506, 507, 512, 513, 531, 517, 516, 3042}},
+      {"general, all rights",
+       {10, 12},
+       1,
+       false,
+       {504, 505, 506, 507, 512, 513, 531, 517, 516, 3042}},
       {"stock, no rights", {}, 0, true, {535, 504, 505, 506, 507, 513, 3042}},
       {"stock, all rights", {10, 12}, 1, true, {535, 504, 505, 506, 507, 512, 513, 532, 3042}},
   };
@@ -336,7 +340,8 @@ TEST(PaneletsBar, ButtonsFollowTheFrameAndTheRights) {
   }
   TestFrame<GeneralStockFrame> stock;
   const auto buttons = stock.PaneletsBarButtons();
-  EXPECT_EQ(buttons[1], (PaneletsBarButton{504, "Time & Sales", "Create Time & Sales", 1127, false}));
+  EXPECT_EQ(buttons[1],
+            (PaneletsBarButton{504, "Time & Sales", "Create Time & Sales", 1127, false}));
   EXPECT_EQ(buttons.back(), (PaneletsBarButton{3042, "Template", "", -1, true}));
 }
 

@@ -65,7 +65,8 @@ bool is_stacked(const wxAuiPaneInfo& pane) {
 
 int CFrameDockingPaneManager::NextTopRow() const {
   int row = 0;
-  wxAuiPaneInfoArray& panes = const_cast<CFrameDockingPaneManager*>(this)->GetAuiManager().GetAllPanes();
+  wxAuiPaneInfoArray& panes =
+      const_cast<CFrameDockingPaneManager*>(this)->GetAuiManager().GetAllPanes();
   for (std::size_t i = 0; i < panes.GetCount(); ++i) {
     const wxAuiPaneInfo& pane = panes.Item(i);
     if (is_stacked(pane) && pane.dock_direction == wxAUI_DOCK_TOP && pane.dock_layer == 0)

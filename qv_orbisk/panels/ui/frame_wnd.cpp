@@ -38,16 +38,15 @@ bool PaneletsBar::Create(const std::vector<PaneletsBarButton>& buttons,
     }
     layout.items.push_back(item);
   }
-  bars_->SetCreatePopup(
-      [fill = std::move(fill_templates)](wxAuiToolBar&, const kit::ToolBarItem&,
-                                         kit::PopupButton& popup) {
-        popup.SetBeforeShow([fill](wxMenu& menu) {
-          while (menu.GetMenuItemCount() > 0) menu.Destroy(menu.FindItemByPosition(0));
-          fill(menu);
-        });
-      });
-  wxAuiToolBar* bar =
-      bars_->AddToolBar(InteractiveFrame::kPaneletsBar, layout, InteractiveFrame::kPaneletsBarTitle);
+  bars_->SetCreatePopup([fill = std::move(fill_templates)](wxAuiToolBar&, const kit::ToolBarItem&,
+                                                           kit::PopupButton& popup) {
+    popup.SetBeforeShow([fill](wxMenu& menu) {
+      while (menu.GetMenuItemCount() > 0) menu.Destroy(menu.FindItemByPosition(0));
+      fill(menu);
+    });
+  });
+  wxAuiToolBar* bar = bars_->AddToolBar(InteractiveFrame::kPaneletsBar, layout,
+                                        InteractiveFrame::kPaneletsBarTitle);
   if (!bar) return false;
   aui.GetPane(bar).Gripper(false).Top().Row(0).Position(0);
   aui.Update();
@@ -63,8 +62,8 @@ void PaneletsBar::Show(bool show) {
 }
 
 bool PaneletsBar::IsShown() const {
-  const wxAuiPaneInfo& pane = manager_.GetAuiManager().GetPane(
-      kit::CommandBars::PaneName(InteractiveFrame::kPaneletsBar));
+  const wxAuiPaneInfo& pane =
+      manager_.GetAuiManager().GetPane(kit::CommandBars::PaneName(InteractiveFrame::kPaneletsBar));
   return pane.IsOk() && pane.IsShown();
 }
 
@@ -107,7 +106,8 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
       line += ", code " + (caption && !caption->code().empty() ? caption->code() : "none");
     }
     if (const auto* interactive = dynamic_cast<const InteractiveFrame*>(&frame))
-      line += interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
+      line +=
+          interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
     return line;
   };
   return qv2::AddRoadProbe({name, ready, report, &window});

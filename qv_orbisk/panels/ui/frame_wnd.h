@@ -75,8 +75,7 @@ constexpr const char* probe_name() {
 
 // Any frame class as a child window.
 template <class Frame>
-class CPaneletFrameWnd
-    : public CWndPaneletContainerBase<wxPanel, Frame, CFrameDockingPaneManager> {
+class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameDockingPaneManager> {
  public:
   // The panel is the frame's own observer part: a general frame relays the
   // codes it is given, a stock frame keeps them.
@@ -87,8 +86,7 @@ class CPaneletFrameWnd
   // container's panelets, before the window they are children of.
   ~CPaneletFrameWnd() override { this->pane_manager().Uninstall(); }
 
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style) {
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
     // Before the panels, whose own windows may add probes too.
     probe_ = frame_wnd_detail::AddFrameProbe(frame_wnd_detail::probe_name<Frame>(), *this, *this);

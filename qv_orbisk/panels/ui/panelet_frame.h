@@ -25,8 +25,7 @@ long container_frame_style(long style);
 // TContainer is the container's logic: PaneletContainer or one of the frames
 // built on it (panelet_frames.h); TManager the docking manager, the
 // program's or one derived from it.
-template <class TFrame, class TContainer = PaneletContainer,
-          class TManager = CDockingPaneManager>
+template <class TFrame, class TContainer = PaneletContainer, class TManager = CDockingPaneManager>
 class CWndPaneletContainerBase : public TFrame, public TContainer {
  public:
   template <class... Args>

@@ -1,7 +1,7 @@
-// Frames for tests and benchmarks, over the fake docking-pane manager, with
-// recording panels: a caption that relays codes and takes the toggle and
-// listing links, panels that count the codes they are given, and linked
-// charts that record their crosshair moves and owner.
+// Frames for tests and benchmarks (not part of the program), over the fake docking-pane manager,
+// with recording panels: a caption that relays codes and takes the toggle and listing links, panels
+// that count the codes they are given, and linked charts that record their crosshair moves and
+// owner.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include "kit/wx/fake_docking_pane_manager.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/panels/panelet_frames.h"
-#include "qv_orbisk/session/privilege_bits_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace frames_test {
@@ -129,8 +128,9 @@ class FramePanelet : public Panelet, public TestFrame<F> {
   }
 };
 
-// Makes the recording panels, and the frames of codes 8, 15, 16, 17 and 32 as their stored types (15 or 16) with their own preset; the flags it
-// was given stay on the panel. Types in `refused` make nothing.
+// Makes the recording panels, and the frames of codes 8, 15, 16, 17 and 32 as their stored types
+// (15 or 16) with their own preset; the flags it was given stay on the panel. Types in `refused`
+// make nothing.
 class RecordingFactory : public PaneletFactory {
  public:
   RecordingFactory() { set_panelet_factory(this); }
@@ -187,7 +187,12 @@ class ScopedFeatures {
  public:
   ScopedFeatures(const std::vector<int>& bits, int edition)
       : data_(UserPrivileges::instance().GetDataPrivileges()) {
-    UserPrivileges::instance().SetPrivileges(qv::testing::PrivilegeBits(bits), data_, "");
+    std::string features;
+    for (int bit : bits) {
+      if (features.size() <= static_cast<std::size_t>(bit)) features.resize(bit + 1u, '0');
+      features[static_cast<std::size_t>(bit)] = '1';
+    }
+    UserPrivileges::instance().SetPrivileges(features, data_, "");
     UserPrivileges::instance().SetEdition(edition);
   }
   ~ScopedFeatures() {
