@@ -56,6 +56,8 @@ CDockingPaneManager::CDockingPaneManager() {
 
 namespace {
 
+constexpr int kStackedHeight = 130;
+
 // The panes a frame stacks: docked, shown, not toolbars.
 bool is_stacked(const wxAuiPaneInfo& pane) {
   return pane.IsOk() && pane.IsShown() && pane.IsDocked() && !pane.IsToolbar();
@@ -109,7 +111,13 @@ bool CFrameDockingPaneManager::CreatePane(int id, const kit::PaneRect& floating,
   const int row = NextTopRow();
   const bool made = CDockingPaneManager::CreatePane(
       id, floating, below ? kit::DockDirection::Top : direction, neighbour);
-  if (made && below) GetAuiManager().GetPane(PaneName(id)).Top().Layer(0).Row(row).Position(0);
+  if (made && below) {
+    // Stacked panes start low enough for the lowest to get its share of
+    // the frame; the user's splitters change that.
+    wxAuiPaneInfo& pane = GetAuiManager().GetPane(PaneName(id));
+    pane.Top().Layer(0).Row(row).Position(0);
+    pane.BestSize(pane.best_size.x, std::min(pane.best_size.y, kStackedHeight));
+  }
   Fill();
   return made;
 }
