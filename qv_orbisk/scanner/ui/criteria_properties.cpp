@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -89,7 +90,7 @@ CCriteriaProperties::CCriteriaProperties(wxWindow* parent, const ScreenerConfig&
       config_(config),
       formulas_(formulas) {
   grid_ = new CPropertyItemsGrid(this, kGridId, wxDefaultPosition, wxDefaultSize,
-                                 wxPG_SPLITTER_AUTO_CENTER);
+                                 wxPG_DEFAULT_STYLE);
   grid_->SetExtraStyle(wxPG_EX_HELP_AS_TOOLTIPS);
   grid_->SetErrorHandler([this](const std::string& text) { ShowMessage(text); });
   message_ = new wxStaticText(this, wxID_ANY, "");
@@ -105,7 +106,9 @@ CCriteriaProperties::CCriteriaProperties(wxWindow* parent, const ScreenerConfig&
   grid_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     CallAfter([alive = alive_, this] {
-      if (*alive) PlaceButtons();
+      if (!*alive) return;
+      PlaceDivider();
+      PlaceButtons();
     });
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
@@ -176,8 +179,8 @@ void CCriteriaProperties::Build(Member& entry) {
   add(entry.category, entry.rows);
   grid_->Expand(entry.category);
   if (category->plain) entry.category->SetTextColour(GetForegroundColour());
-  const int width = grid_->GetClientSize().x;
-  if (width > 0) grid_->SetSplitterPosition(static_cast<int>(width * category->divider));
+  divider_ = category->divider;
+  PlaceDivider();
   if (category->reread && !entry.shown.empty()) {
     CallAfter([alive = alive_, this, object = entry.object] {
       if (!*alive) return;
@@ -240,7 +243,8 @@ void CCriteriaProperties::ButtonPressed(int id, wxPGProperty* row) {
   if (!entry) return;
   const auto object = entry->object;
   members_.erase(object->caption);
-  if (entry->remove) entry->remove->Destroy();
+  // The button may be the one whose press is being handled: it goes once that is done.
+  if (entry->remove) entry->remove->Hide(), wxTheApp->ScheduleForDestruction(entry->remove);
   if (entry->category) grid_->DeleteProperty(entry->category);
   entries_.erase(std::find_if(entries_.begin(), entries_.end(),
                               [entry](const auto& e) { return e.get() == entry; }));
@@ -275,6 +279,11 @@ void CCriteriaProperties::ShowRemoveButtons(bool show) {
 int CCriteriaProperties::RemoveButtonCount() const {
   return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
                                         [](const auto& e) { return e->remove != nullptr; }));
+}
+
+void CCriteriaProperties::PlaceDivider() {
+  const int width = grid_->GetClientSize().x;
+  if (width > 0) grid_->SetSplitterPosition(static_cast<int>(width * divider_));
 }
 
 void CCriteriaProperties::PlaceButtons() {

@@ -90,6 +90,7 @@ class CCriteriaProperties : public wxPanel, public MarketChangeListener {
   Member* MemberOfRow(wxPGProperty* row);
   void RequestResize();
   void PlaceButtons();
+  void PlaceDivider();
   void ShowMessage(const std::string& text);
 
   const ScreenerConfig& config_;
@@ -102,6 +103,7 @@ class CCriteriaProperties : public wxPanel, public MarketChangeListener {
   std::vector<CriteriaPropertiesListener*> listeners_;
   CriterionWorkingTexts texts_;
   int wantedHeight_ = 0;
+  double divider_ = 0.5;  // the value column's start, as a fraction of the width
   int serial_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
