@@ -8,6 +8,7 @@
 #include <wx/propgrid/propgrid.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/scanner/screener_config.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 #include "testing/build_paths.h"
@@ -235,6 +236,37 @@ TEST_F(CriteriaPropertiesTest, RestoredMemberIsReadOnceShown) {
   EXPECT_EQ(Text(*member, CriterionRow::kYears), "1 Financial Year");
   ASSERT_FALSE(recorder.changed.empty());
   EXPECT_EQ(recorder.changed.back().second.value, "0.15");
+}
+
+TEST_F(CriteriaPropertiesTest, CustomIndicatorRowsAreTheLibrarysItems) {
+  FormulaLibrary library;
+  library.ReadNamespaces(
+      "<?xml version=\"1.0\"?><Namespaces Name=\"FML\"><Namespace Name=\"Mine\" GroupType=\"1\">"
+      "<Program Name=\"MYIND\"><FullName>Mine</FullName><Code IsEnabled=\"true\">\n"
+      "  OUT : MA(CLOSE, N) * F;\n</Code><Params>"
+      "<FormulaParam Name=\"N\" DefaultValue=\"10\" MinValue=\"2\" MaxValue=\"250\" "
+      "ParamType=\"integer\"/>"
+      "<FormulaParam Name=\"F\" DefaultValue=\"1.5\" ParamType=\"double\"/>"
+      "<FormulaParam Name=\"P\" DefaultValue=\"open\" Options=\"close,open\" ParamType=\"enum\"/>"
+      "</Params></Program></Namespace></Namespaces>");
+  grid->RemoveListener(&recorder);
+  frame->DestroyChildren();
+  grid = new CCriteriaProperties(frame, config, &library);
+  grid->AddListener(&recorder);
+  auto member = std::make_shared<CriteriaObject>();
+  member->key = "MYIND", member->caption = "Mine";
+  grid->AddMember(member);
+  wxPGProperty* category = grid->CategoryOf(*member);
+  ASSERT_TRUE(category);
+  ASSERT_EQ(category->GetChildCount(), 4u);
+  EXPECT_TRUE(dynamic_cast<CCustomItemSpin*>(category->Item(1)));
+  EXPECT_TRUE(dynamic_cast<wxFloatProperty*>(category->Item(2)));
+  EXPECT_TRUE(dynamic_cast<CStringItemsEnum*>(category->Item(3)));
+  // The builder's re-read writes the script criterion at once.
+  ASSERT_TRUE(gui::RunUntil([&] { return !recorder.changed.empty(); }));
+  EXPECT_EQ(recorder.changed.back().second.params,
+            (std::vector<std::string>{"1:N:10", "1:F:1.5", "2:P:open"}));
+  EXPECT_NE(member->xml.find("taScript"), std::string::npos);
 }
 
 TEST_F(CriteriaPropertiesTest, Screenshot) {
