@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/app.h>
-#include <wx/bmpbuttn.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -19,7 +17,6 @@ struct CCriteriaProperties::Member {
   wxPropertyCategory* category = nullptr;
   std::vector<CriterionRow> rows;
   std::vector<std::pair<wxPGProperty*, CriterionRow*>> shown;  // grid row -> its row
-  wxBitmapButton* remove = nullptr;
 };
 
 namespace {
@@ -106,14 +103,12 @@ CCriteriaProperties::CCriteriaProperties(wxWindow* parent, const ScreenerConfig&
   grid_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     CallAfter([alive = alive_, this] {
-      if (!*alive) return;
-      PlaceDivider();
-      PlaceButtons();
+      if (*alive) PlaceDivider();
     });
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-    for (const auto& entry : entries_)
-      if (entry->remove == event.GetEventObject()) return ButtonPressed(event.GetId(), entry->category);
+    if (wxPGProperty* category = grid_->CategoryOfButton(event.GetEventObject()))
+      return ButtonPressed(event.GetId(), category);
     event.Skip();
   });
 }
@@ -130,8 +125,7 @@ void CCriteriaProperties::RemoveListener(CriteriaPropertiesListener* listener) {
 
 void CCriteriaProperties::AddMember(const std::shared_ptr<CriteriaObject>& member) {
   if (!member) {
-    for (auto& entry : entries_)
-      if (entry->remove) entry->remove->Destroy();
+    grid_->RemoveCategoryButtons(nullptr);
     entries_.clear();
     grid_->Clear();
     current_.reset();
@@ -232,9 +226,6 @@ void CCriteriaProperties::Sync(Member& entry) {
     SetValueText(property, *row);
     if (property->IsVisible() != row->shown) grid_->HideProperty(property, !row->shown);
   }
-  CallAfter([alive = alive_, this] {
-    if (*alive) PlaceButtons();
-  });
 }
 
 void CCriteriaProperties::ButtonPressed(int id, wxPGProperty* row) {
@@ -243,9 +234,10 @@ void CCriteriaProperties::ButtonPressed(int id, wxPGProperty* row) {
   if (!entry) return;
   const auto object = entry->object;
   members_.erase(object->caption);
-  // The button may be the one whose press is being handled: it goes once that is done.
-  if (entry->remove) entry->remove->Hide(), wxTheApp->ScheduleForDestruction(entry->remove);
-  if (entry->category) grid_->DeleteProperty(entry->category);
+  if (entry->category) {
+    grid_->RemoveCategoryButtons(entry->category);
+    grid_->DeleteProperty(entry->category);
+  }
   entries_.erase(std::find_if(entries_.begin(), entries_.end(),
                               [entry](const auto& e) { return e.get() == entry; }));
   RequestResize();
@@ -262,23 +254,18 @@ void CCriteriaProperties::ShowRemoveButtons(bool show) {
       const wxImage image = bundle->Picture(kRemovePicture);
       if (image.IsOk()) picture = wxBitmap(image);
     }
-    if (!picture.IsOk()) picture = wxBitmap(12, 12);
     for (auto& entry : entries_) {
-      if (!entry->category || entry->remove) continue;
-      entry->remove = new wxBitmapButton(grid_, kRemoveButtonId, picture, wxDefaultPosition,
-                                         wxDefaultSize, wxBORDER_NONE);
-      entry->remove->SetToolTip("Remove");
+      if (!entry->category || grid_->HasCategoryButton(entry->category, kRemoveButtonId)) continue;
+      grid_->AddCategoryButton(entry->category, kRemoveButtonId, picture)->SetToolTip("Remove");
     }
-    PlaceButtons();
   } else if (categories == 1 && !show) {
     for (auto& entry : entries_)
-      if (entry->remove) entry->remove->Destroy(), entry->remove = nullptr;
+      if (entry->category) grid_->RemoveCategoryButtons(entry->category);
   }
 }
 
 int CCriteriaProperties::RemoveButtonCount() const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [](const auto& e) { return e->remove != nullptr; }));
+  return static_cast<int>(grid_->CategoryButtonCount());
 }
 
 void CCriteriaProperties::PlaceDivider() {
@@ -286,23 +273,12 @@ void CCriteriaProperties::PlaceDivider() {
   if (width > 0) grid_->SetSplitterPosition(static_cast<int>(width * divider_));
 }
 
-void CCriteriaProperties::PlaceButtons() {
-  const int right = grid_->GetClientSize().x;
-  for (auto& entry : entries_) {
-    if (!entry->remove || !entry->category) continue;
-    const wxRect rect = grid_->GetPropertyRect(entry->category, entry->category);
-    const wxPoint at = grid_->CalcScrolledPosition(rect.GetPosition());
-    const int side = std::max(rect.height - 2, 8);
-    entry->remove->SetSize(right - side - 2, at.y + 1, side, side);
-  }
-}
-
 void CCriteriaProperties::RequestResize() {
   int rows = 0;
   for (auto it = grid_->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it) ++rows;
   wantedHeight_ = rows ? static_cast<int>(grid_->GetRowHeight()) * (rows + 1) : 0;
   if (message_->IsShown()) wantedHeight_ += message_->GetBestSize().y + 4;
-  PlaceButtons();
+  grid_->PlaceCategoryButtons();
   if (!current_) return;
   for (auto* listener : std::vector<CriteriaPropertiesListener*>(listeners_))
     listener->OnResizeRequest(current_->groupIndex, wantedHeight_);

@@ -12,7 +12,6 @@
 class CPropertyItemsGrid;
 class FormulaLibrary;
 class ScreenerConfig;
-class wxBitmapButton;
 class wxPGProperty;
 class wxPropertyCategory;
 class wxStaticText;
@@ -89,7 +88,6 @@ class CCriteriaProperties : public wxPanel, public MarketChangeListener {
   void Sync(Member& entry);
   Member* MemberOfRow(wxPGProperty* row);
   void RequestResize();
-  void PlaceButtons();
   void PlaceDivider();
   void ShowMessage(const std::string& text);
 
