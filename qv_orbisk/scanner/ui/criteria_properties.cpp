@@ -115,14 +115,6 @@ CCriteriaProperties::CCriteriaProperties(wxWindow* parent, const ScreenerConfig&
 
 CCriteriaProperties::~CCriteriaProperties() { *alive_ = false; }
 
-void CCriteriaProperties::AddListener(CriteriaPropertiesListener* listener) {
-  listeners_.push_back(listener);
-}
-
-void CCriteriaProperties::RemoveListener(CriteriaPropertiesListener* listener) {
-  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
-}
-
 void CCriteriaProperties::AddMember(const std::shared_ptr<CriteriaObject>& member) {
   if (!member) {
     grid_->RemoveCategoryButtons(nullptr);
@@ -217,8 +209,9 @@ void CCriteriaProperties::Read(Member& entry, wxPGProperty* changed) {
   if (result.resize) RequestResize();
   if (!result.values) return;
   const auto object = entry.object;  // a listener may remove the member
-  for (auto* listener : std::vector<CriteriaPropertiesListener*>(listeners_))
+  for_each([&](CriteriaPropertiesListener* listener) {
     listener->OnValuesChanged(object->memberIndex, object->groupIndex, *result.values);
+  });
 }
 
 void CCriteriaProperties::Sync(Member& entry) {
@@ -241,8 +234,9 @@ void CCriteriaProperties::ButtonPressed(int id, wxPGProperty* row) {
   entries_.erase(std::find_if(entries_.begin(), entries_.end(),
                               [entry](const auto& e) { return e.get() == entry; }));
   RequestResize();
-  for (auto* listener : std::vector<CriteriaPropertiesListener*>(listeners_))
+  for_each([&](CriteriaPropertiesListener* listener) {
     listener->OnMemberRemoved(object->memberIndex, object->groupIndex);
+  });
 }
 
 void CCriteriaProperties::ShowRemoveButtons(bool show) {
@@ -280,8 +274,10 @@ void CCriteriaProperties::RequestResize() {
   if (message_->IsShown()) wantedHeight_ += message_->GetBestSize().y + 4;
   grid_->PlaceCategoryButtons();
   if (!current_) return;
-  for (auto* listener : std::vector<CriteriaPropertiesListener*>(listeners_))
-    listener->OnResizeRequest(current_->groupIndex, wantedHeight_);
+  const int group = current_->groupIndex;
+  for_each([&](CriteriaPropertiesListener* listener) {
+    listener->OnResizeRequest(group, wantedHeight_);
+  });
 }
 
 void CCriteriaProperties::OnMarketChanged(int market) {

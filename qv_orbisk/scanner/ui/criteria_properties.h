@@ -7,6 +7,7 @@
 
 #include <wx/panel.h>
 
+#include "qv_orbisk/common/link_object_container.h"
 #include "qv_orbisk/scanner/criterion_templates.h"
 
 class CPropertyItemsGrid;
@@ -17,7 +18,7 @@ class wxPropertyCategory;
 class wxStaticText;
 
 // What the criteria grid tells its owner.
-class CriteriaPropertiesListener {
+class CriteriaPropertiesListener : public LinkableObject<0> {
  public:
   virtual ~CriteriaPropertiesListener() = default;
   // The grid wants this height (0: it has no rows).
@@ -29,7 +30,7 @@ class CriteriaPropertiesListener {
 };
 
 // Told when the screening market changes (0 Singapore, 1 Malaysia).
-class MarketChangeListener {
+class MarketChangeListener : public LinkableObject<0> {
  public:
   virtual ~MarketChangeListener() = default;
   virtual void OnMarketChanged(int market) = 0;
@@ -39,8 +40,11 @@ class MarketChangeListener {
 // one category whose rows its form template builds. A change in a row reads
 // the member's rows back, writes its criterion XML into the member and tells
 // the listeners its values. A refused entry empties its row only and its
-// message shows under the grid.
-class CCriteriaProperties : public wxPanel, public MarketChangeListener {
+// message shows under the grid. Its owner attaches itself as a listener;
+// listeners are told in the order they were attached.
+class CCriteriaProperties : public wxPanel,
+                            public SubjectSourceImpl<CriteriaPropertiesListener>,
+                            public MarketChangeListener {
  public:
   static constexpr int kGridId = 12306;
   static constexpr int kRemoveButtonId = 4154;
@@ -49,10 +53,6 @@ class CCriteriaProperties : public wxPanel, public MarketChangeListener {
   CCriteriaProperties(wxWindow* parent, const ScreenerConfig& config,
                       FormulaLibrary* formulas = nullptr);
   ~CCriteriaProperties() override;
-
-  // Listeners are told in the order they were added; one goes before it is destroyed.
-  void AddListener(CriteriaPropertiesListener* listener);
-  void RemoveListener(CriteriaPropertiesListener* listener);
 
   // Adds a member's category (its caption made unique first); the current
   // member again only asks for the height; none empties the grid.
@@ -98,7 +98,6 @@ class CCriteriaProperties : public wxPanel, public MarketChangeListener {
   std::shared_ptr<CriteriaObject> current_;
   std::map<std::string, std::shared_ptr<CriteriaObject>> members_;
   std::vector<std::unique_ptr<Member>> entries_;  // in category order
-  std::vector<CriteriaPropertiesListener*> listeners_;
   CriterionWorkingTexts texts_;
   int wantedHeight_ = 0;
   double divider_ = 0.5;  // the value column's start, as a fraction of the width

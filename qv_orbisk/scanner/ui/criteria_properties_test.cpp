@@ -54,11 +54,11 @@ class CriteriaPropertiesTest : public ::testing::Test {
     config.SetCategories(ScreenerConfig::kBursa, {{"Plantation", {{"Plantation", "P2"}}}});
     frame = new wxFrame(nullptr, wxID_ANY, "Criteria", wxPoint(40, 40), wxSize(420, 520));
     grid = new CCriteriaProperties(frame, config);
-    grid->AddListener(&recorder);
+    grid->attach(&recorder);
     ASSERT_TRUE(gui::ShowAndWait(*frame));
   }
   void TearDown() override {
-    grid->RemoveListener(&recorder);
+    grid->detach(&recorder);
     frame->Destroy();
     gui::Flush();
   }
@@ -249,10 +249,10 @@ TEST_F(CriteriaPropertiesTest, CustomIndicatorRowsAreTheLibrarysItems) {
       "<FormulaParam Name=\"F\" DefaultValue=\"1.5\" ParamType=\"double\"/>"
       "<FormulaParam Name=\"P\" DefaultValue=\"open\" Options=\"close,open\" ParamType=\"enum\"/>"
       "</Params></Program></Namespace></Namespaces>");
-  grid->RemoveListener(&recorder);
+  grid->detach(&recorder);
   frame->DestroyChildren();
   grid = new CCriteriaProperties(frame, config, &library);
-  grid->AddListener(&recorder);
+  grid->attach(&recorder);
   auto member = std::make_shared<CriteriaObject>();
   member->key = "MYIND", member->caption = "Mine";
   grid->AddMember(member);
