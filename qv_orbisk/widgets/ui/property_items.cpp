@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
@@ -239,6 +241,51 @@ void CPropertyItemsGrid::OnLeftDown(wxMouseEvent& event) {
 void CPropertyItemsGrid::PlacePickers() {
   for (wxPropertyGridIterator it = GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
     if (auto* item = dynamic_cast<CCustomItemDateTime*>(*it)) item->Place(*this);
+  PlaceCategoryButtons();
+}
+
+wxBitmapButton* CPropertyItemsGrid::AddCategoryButton(wxPGProperty* category, int id,
+                                                      const wxBitmap& picture) {
+  for (const auto& [row, button] : categoryButtons_)
+    if (row == category && button->GetId() == id) return button;
+  auto* button = new wxBitmapButton(this, id, picture.IsOk() ? picture : wxBitmap(12, 12),
+                                    wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+  categoryButtons_.emplace_back(category, button);
+  PlaceCategoryButtons();
+  return button;
+}
+
+void CPropertyItemsGrid::RemoveCategoryButtons(wxPGProperty* category) {
+  std::erase_if(categoryButtons_, [category](const auto& entry) {
+    if (category && entry.first != category) return false;
+    entry.second->Hide();
+    wxTheApp->ScheduleForDestruction(entry.second);
+    return true;
+  });
+}
+
+wxPGProperty* CPropertyItemsGrid::CategoryOfButton(const wxObject* button) const {
+  for (const auto& [row, own] : categoryButtons_)
+    if (own == button) return row;
+  return nullptr;
+}
+
+bool CPropertyItemsGrid::HasCategoryButton(wxPGProperty* category, int id) const {
+  return std::any_of(categoryButtons_.begin(), categoryButtons_.end(), [&](const auto& entry) {
+    return entry.first == category && entry.second->GetId() == id;
+  });
+}
+
+void CPropertyItemsGrid::PlaceCategoryButtons() {
+  const int right = GetClientSize().x;
+  for (const auto& [category, button] : categoryButtons_) {
+    const wxRect rect = GetPropertyRect(category, category);
+    const int side = std::max(rect.height - 2, 8);
+    const wxPoint at = CalcScrolledPosition(rect.GetPosition());
+    const wxRect place(right - side - 2, at.y + 1, side, side);
+    if (button->GetRect() != place) button->SetSize(place);
+    button->Show(category->IsVisible());
+  }
 }
 
 void CPropertyItemsGrid::OnKeyDown(wxKeyEvent& event) {

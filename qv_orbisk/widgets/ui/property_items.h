@@ -17,6 +17,7 @@
 #include "qv_orbisk/widgets/property_values.h"
 
 class CCustomItemColor;
+class wxBitmapButton;
 class wxTextCtrl;
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;
@@ -43,6 +44,19 @@ class CPropertyItemsGrid : public wxPropertyGrid {
   // The level row's caption editor now open (null: none).
   wxTextCtrl* GetCaptionEditor() const { return captionEditor_; }
 
+  // An in-place button with a picture at the right end of a category's row,
+  // kept there as the grid lays out and scrolls; its press reaches the grid's
+  // parents as a button event of that id. One a category and id.
+  wxBitmapButton* AddCategoryButton(wxPGProperty* category, int id, const wxBitmap& picture);
+  // Drops a category's buttons (null: every category's) before the category
+  // goes; a button whose press is being handled goes once that is done.
+  void RemoveCategoryButtons(wxPGProperty* category);
+  // The category whose button sent an event (null: none of them).
+  wxPGProperty* CategoryOfButton(const wxObject* button) const;
+  std::size_t CategoryButtonCount() const { return categoryButtons_.size(); }
+  bool HasCategoryButton(wxPGProperty* category, int id) const;
+  void PlaceCategoryButtons();
+
  protected:
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
   void DoHidePropertyError(wxPGProperty*) override {}
@@ -58,6 +72,7 @@ class CPropertyItemsGrid : public wxPropertyGrid {
 
   std::function<void(const std::string&)> onError_;
   std::string lastError_;
+  std::vector<std::pair<wxPGProperty*, wxBitmapButton*>> categoryButtons_;
   wxTextCtrl* captionEditor_ = nullptr;
   wxPGProperty* editedRow_ = nullptr;
 };
