@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -12,23 +11,15 @@ namespace {
 
 namespace gui = qv::testing::gui;
 
-wxBitmap Square(const wxColour& colour) {
-  wxBitmap bitmap(16, 16, 32);
-  wxMemoryDC dc(bitmap);
-  dc.SetBackground(wxBrush(colour));
-  dc.Clear();
-  return bitmap;
-}
-
 class DrawingToolbarTest : public ::testing::Test {
  protected:
   static constexpr int kFav = DrawingToolbar::kFavourites;
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "Drawing", wxPoint(60, 60), wxSize(360, 120));
     bar = new DrawingToolbar(frame, wxID_ANY, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
-    bar->AddTool(kFav, "Favourites", Square(*wxYELLOW));
+    bar->AddTool(kFav, "Favourites", gui::SolidSquare(*wxYELLOW));
     for (int command : {13001, 13002, 13003, 13004})
-      bar->AddTool(command, "Tool", Square(wxColour(40 * (command - 13000), 90, 160)));
+      bar->AddTool(command, "Tool", gui::SolidSquare(wxColour(40 * (command - 13000), 90, 160)));
     bar->Realize();
     bar->SetSize(bar->GetBestSize());
     frame->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { runs.push_back(e.GetId()); });
