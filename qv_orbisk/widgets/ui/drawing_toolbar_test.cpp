@@ -36,18 +36,25 @@ class DrawingToolbarTest : public ::testing::Test {
     const wxRect r = bar->GetToolRect(command);
     return bar->ClientToScreen(wxPoint(r.x + r.width / 2 + dx, r.y + r.height / 2));
   }
+  // The simulated input reaches the bar through the display: each step
+  // waits until the bar has seen it.
   void MoveTo(const wxPoint& at) {
     sim.MouseMove(at);
+    gui::RunUntil([&] { return wxGetMousePosition() == at; });
     gui::Flush();
   }
   void Press(const wxPoint& at) {
     MoveTo(at);
     sim.MouseDown();
-    gui::Flush();
+    gui::RunUntil([&] { return bar->HasCapture(); });
   }
   void Release() {
     sim.MouseUp();
+    gui::RunUntil([&] { return !bar->HasCapture(); });
     gui::Flush();
+  }
+  bool MarkerShows() {
+    return gui::RunUntil([&] { return !bar->GetDropMarker().IsEmpty(); });
   }
 
   wxUIActionSimulator sim;
@@ -83,7 +90,7 @@ TEST_F(DrawingToolbarTest, AShortDragOntoANeighbourMovesTheButtonInFrontOfIt) {
 TEST_F(DrawingToolbarTest, ALongDragBackOntoItselfRunsIt) {
   Press(On(13004));
   MoveTo(On(13002));
-  EXPECT_FALSE(bar->GetDropMarker().IsEmpty());
+  ASSERT_TRUE(MarkerShows());
   // The marker stands at the left edge of the nearest button.
   EXPECT_EQ(bar->GetDropMarker().x, bar->GetToolRect(13002).x);
   MoveTo(On(13004));
@@ -110,7 +117,7 @@ TEST_F(DrawingToolbarTest, FavouritesNeverMovesNorTakesADrop) {
 TEST_F(DrawingToolbarTest, AReleaseAwayFromTheBarLeavesNoMarker) {
   Press(On(13002));
   MoveTo(On(13004) + wxPoint(0, 60));
-  EXPECT_FALSE(bar->GetDropMarker().IsEmpty());
+  ASSERT_TRUE(MarkerShows());
   Release();
   EXPECT_TRUE(bar->GetDropMarker().IsEmpty());
   MoveTo(On(13003));
