@@ -16,6 +16,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/listviews/alert_list_view.h"
 #include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
@@ -531,6 +532,7 @@ void RegisterChannelViews(qv::channels::CChannelManager& manager) {
   manager.RegisterViewFactory(ChannelView::kDerivativeForexList,
                               Factory<CDerivativeForexListView>());
   manager.RegisterViewFactory(ChannelView::kChartChannel, Factory<CChannelChartView>());
+  manager.RegisterViewFactory(ChannelView::kAlertList, Factory<CAlertListView>());
 }
 
 }  // namespace qv2
