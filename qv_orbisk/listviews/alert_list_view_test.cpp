@@ -12,20 +12,14 @@
 #include <wx/aui/aui.h>
 #include <wx/menu.h>
 
-#include "kit/ui_dispatcher.h"
 #include "kit/wx/command_bars.h"
-#include "kit/wx/wx_ui_dispatcher.h"
 #include "lib_qv_protocol/query/expr_xml_converter.h"
-#include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/domain_table.h"
 #include "qv_orbisk/alerts/alert_manager.h"
-#include "qv_orbisk/datacache/data_source_provider.h"
-#include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/listviews/listviews_live_fixture.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
-#include "qv_orbisk/session/login_profile.h"
-#include "qv_orbisk/session/user_privileges.h"
 
 namespace qv2::testing {
 namespace {
@@ -34,7 +28,7 @@ namespace R = alert_rows;
 using data_module::Alert;
 using Ids = std::vector<int>;
 
-constexpr long long kUser = 1001;
+constexpr long long kUser = LiveStandIn::kUser;
 constexpr int kDesc = 21;    // the alert's note
 constexpr int kRepeat = 246;  // its repeat
 
@@ -77,27 +71,9 @@ class AlertListViewTest : public ChannelWindowTest {
     GetInstrumentViewHooks().execute_command = [this](int id, const CodeDeque& codes) {
       ran.push_back({id, codes});
     };
-    saved_key_ = LoginProfile::instance().user_key;
-    LoginProfile::instance().user_key = static_cast<int>(kUser);
-    UserPrivileges& rights = UserPrivileges::instance();
-    saved_data_ = rights.GetDataPrivileges();
-    std::string bits(128, '0');
-    bits[0] = bits[16] = '1';  // Singapore, real time
-    rights.SetPrivileges("", bits, "");
-    // The stand-in holds the user's alerts; the program talks to it.
-    // Replies reach this thread through the toolkit's event loop.
-    if (!kit::UiDispatcher::Main()) {
-      kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
-      own_dispatcher_ = true;
-    }
-    server_ = qv::testing::start_quote_server();
-    peers::add_account_domains(*server_);
-    source_ = std::make_shared<data_module::WinDataSource>();
-    std::shared_ptr<std::exception> error;
-    ASSERT_TRUE(source_->connect("127.0.0.1", server_->port(), error));
-    ASSERT_EQ(source_->control("alice", "s3cret", error), kUser);
-    data_module::DataSourceProvider::Install(
-        std::make_shared<data_module::FixedDataSourceProvider>(source_));
+    live_ = std::make_unique<LiveStandIn>();
+    ASSERT_TRUE(live_->connected);
+    server_ = live_->server.get();
     previous_ui_ = manager().SetUserInterface(ui_);
     // A cached instrument with a name; "ZZ9.SI" is not in the store.
     AddChannel("TEST.WARM", "Warm", {"D05.SI"});
@@ -123,12 +99,7 @@ class AlertListViewTest : public ChannelWindowTest {
     gui::Flush();
     Push({}, data_module::kCompleteSet);
     manager().SetUserInterface(previous_ui_);
-    data_module::DataSourceProvider::Install(nullptr);
-    source_.reset();
-    server_.reset();
-    UserPrivileges::instance().SetPrivileges("", saved_data_, "");
-    LoginProfile::instance().user_key = saved_key_;
-    if (own_dispatcher_) kit::UiDispatcher::SetMain(nullptr);
+    live_.reset();
     GetInstrumentViewHooks() = {};
     ChannelWindowTest::TearDown();
   }
@@ -193,16 +164,13 @@ class AlertListViewTest : public ChannelWindowTest {
     CodeDeque codes;
   };
   std::vector<Ran> ran;
-  std::unique_ptr<peers::DataServer> server_;
-  std::shared_ptr<data_module::WinDataSource> source_;
+  std::unique_ptr<LiveStandIn> live_;
+  peers::DataServer* server_ = nullptr;
   std::shared_ptr<RecordingUi> ui_ = std::make_shared<RecordingUi>();
   std::shared_ptr<AlertUserInterface> previous_ui_;
   std::vector<Alert> alerts_;
   CTopInstrumentListView* warm_ = nullptr;
   CAlertListView* view_ = nullptr;
-  int saved_key_ = 0;
-  std::string saved_data_;
-  bool own_dispatcher_ = false;
 };
 
 TEST_F(AlertListViewTest, RowsReadAsTheAlertsAndTheWindowHasItsBarAndHistory) {
