@@ -87,6 +87,7 @@ class TriggerDialogTest : public ChannelWindowTest {
     for (const char* code : {"A.SI", "B.SI"}) {
       auto* group = CDataMediator::instance().instrument_engine().find_group(code);
       ASSERT_NE(group, nullptr);
+      saved_names_.push_back({code, group->record().short_name});
       group->record().short_name = std::string("Name of ") + code;
     }
     AddChannel("TEST.PLAIN", "Plain list", {"A.SI", "B.SI"});
@@ -97,6 +98,11 @@ class TriggerDialogTest : public ChannelWindowTest {
     root->push_back(scan_);
   }
   void TearDown() override {
+    // The names go back: other tests list the whole instrument store.
+    for (const auto& [code, name] : saved_names_) {
+      if (auto* group = CDataMediator::instance().instrument_engine().find_group(code))
+        group->record().short_name = name;
+    }
     CPopOutDialog::DestroyAll();
     gui::Flush();
     live_.reset();
@@ -127,6 +133,7 @@ class TriggerDialogTest : public ChannelWindowTest {
     CodeDeque codes;
   };
   std::vector<Ran> ran;
+  std::vector<std::pair<std::string, std::string>> saved_names_;
   kit::MemorySettingsStore settings_;
   kit::SettingsStore* previous_store_ = nullptr;
   std::unique_ptr<LiveStandIn> live_;

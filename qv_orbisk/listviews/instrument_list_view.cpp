@@ -20,6 +20,7 @@
 #include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
+#include "qv_orbisk/listviews/peloria_list_view.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/report_items.h"
@@ -533,6 +534,7 @@ void RegisterChannelViews(qv::channels::CChannelManager& manager) {
                               Factory<CDerivativeForexListView>());
   manager.RegisterViewFactory(ChannelView::kChartChannel, Factory<CChannelChartView>());
   manager.RegisterViewFactory(ChannelView::kAlertList, Factory<CAlertListView>());
+  manager.RegisterViewFactory(ChannelView::kPeloriaList, Factory<CPeloriaListView>());
 }
 
 }  // namespace qv2
