@@ -92,6 +92,12 @@ InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser) {
   return std::exchange(Chooser(), std::move(chooser));
 }
 
+int ChooseMenuCommand(wxWindow& window, const InstrumentMenu& entries) {
+  if (entries.empty()) return 0;
+  InstrumentMenuPopup popup(entries);
+  return popup.CommandOf(ChooseFrom(window, popup.GetMenu()));
+}
+
 void RunInstrumentMenu(CChannelListView& view, const qv::channels::CodeList& codes) {
   RunInstrumentMenu(view, qv::channels::ChannelRepository::instance().find_channel(view.code()),
                     codes);
@@ -102,8 +108,7 @@ void RunInstrumentMenu(wxWindow& window, const qv::channels::ChannelPtr& channel
   auto& manager = qv::channels::CChannelManager::instance();
   const InstrumentMenu entries = manager.BuildInstrumentMenu(channel, codes);
   if (entries.empty()) return;
-  InstrumentMenuPopup popup(entries);
-  const int command = popup.CommandOf(ChooseFrom(window, popup.GetMenu()));
+  const int command = ChooseMenuCommand(window, entries);
   if (command > 0) manager.ExecuteInstrumentCommand(command, codes);
 }
 

@@ -54,6 +54,10 @@ class InstrumentMenuPopup {
 using InstrumentMenuChooser = std::function<int(wxWindow& window, wxMenu& menu)>;
 InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser);
 
+// Shows the entries as a popup over the window and answers the chosen
+// command; 0 when the menu was dismissed or is empty.
+int ChooseMenuCommand(wxWindow& window, const qv::channels::InstrumentMenu& entries);
+
 // Builds the menu for the view's channel and codes, shows it over the view's
 // window and runs the chosen command; nothing for an empty menu.
 void RunInstrumentMenu(CChannelListView& view, const qv::channels::CodeList& codes);
