@@ -178,9 +178,9 @@ void CCriteriaProperties::Build(Member& entry) {
 }
 
 wxPropertyCategory* CCriteriaProperties::AddMemberCategory(const std::string& caption, int theme,
-                                                          double divider) {
-  auto* category = new wxPropertyCategory(wxString::FromUTF8(caption),
-                                          wxString::Format("c%d", ++serial_));
+                                                           double divider) {
+  auto* category =
+      new wxPropertyCategory(wxString::FromUTF8(caption), wxString::Format("c%d", ++serial_));
   grid_->Append(category);
   grid_->SetPaintTheme(theme);
   divider_ = divider;

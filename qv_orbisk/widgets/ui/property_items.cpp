@@ -185,12 +185,20 @@ constexpr double kOleEpochJdn = 2415018.5;
 // ---------------------------------------------------------------- the grid
 
 const PropertyGridPaint* property_grid_paint(int theme) {
-  static const PropertyGridPaint sheet{wxColour(0xE4, 0xE4, 0xE4), wxColour(0x20, 0x20, 0x20),
-                                       wxColour(0xE4, 0xE4, 0xE4), wxColour(0xD0, 0xD0, 0xD0),
-                                       *wxWHITE, wxColour(0x10, 0x10, 0x10), *wxWHITE};
-  static const PropertyGridPaint grouped{wxColour(0xD5, 0xE1, 0xF2), wxColour(0x1C, 0x3A, 0x66),
-                                         wxColour(0xD5, 0xE1, 0xF2), wxColour(0xC4, 0xD2, 0xE6),
-                                         *wxWHITE, wxColour(0x10, 0x10, 0x10), *wxWHITE};
+  static const PropertyGridPaint sheet{wxColour(0xE4, 0xE4, 0xE4),
+                                       wxColour(0x20, 0x20, 0x20),
+                                       wxColour(0xE4, 0xE4, 0xE4),
+                                       wxColour(0xD0, 0xD0, 0xD0),
+                                       *wxWHITE,
+                                       wxColour(0x10, 0x10, 0x10),
+                                       *wxWHITE};
+  static const PropertyGridPaint grouped{wxColour(0xD5, 0xE1, 0xF2),
+                                         wxColour(0x1C, 0x3A, 0x66),
+                                         wxColour(0xD5, 0xE1, 0xF2),
+                                         wxColour(0xC4, 0xD2, 0xE6),
+                                         *wxWHITE,
+                                         wxColour(0x10, 0x10, 0x10),
+                                         *wxWHITE};
   switch (theme) {
     case 4:
       return &sheet;
