@@ -86,9 +86,13 @@ CCriteriaProperties::CCriteriaProperties(wxWindow* parent, const ScreenerConfig&
               wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
       config_(config),
       formulas_(formulas) {
+  // Three display switches: a cropped caption or value shows whole as a
+  // tooltip, the user's own entries stand out in bold, and drawing is double
+  // buffered so that re-read rows do not flicker.
   grid_ = new CPropertyItemsGrid(this, kGridId, wxDefaultPosition, wxDefaultSize,
-                                 wxPG_DEFAULT_STYLE);
-  grid_->SetExtraStyle(wxPG_EX_HELP_AS_TOOLTIPS);
+                                 wxPG_DEFAULT_STYLE | wxPG_TOOLTIPS | wxPG_BOLD_MODIFIED);
+  grid_->SetExtraStyle(wxPG_EX_NATIVE_DOUBLE_BUFFERING);
+  grid_->SetPaintTheme(kSheetTheme);
   grid_->SetErrorHandler([this](const std::string& text) { ShowMessage(text); });
   message_ = new wxStaticText(this, wxID_ANY, "");
   message_->SetForegroundColour(*wxRED);
@@ -146,8 +150,7 @@ void CCriteriaProperties::Build(Member& entry) {
   if (!category) return;
   entry.rows = std::move(category->rows);
   const wxString base = wxString::Format("m%d_", ++serial_);
-  entry.category = new wxPropertyCategory(wxString::FromUTF8(category->caption), base);
-  grid_->Append(entry.category);
+  entry.category = AddMemberCategory(category->caption, kMemberTheme, category->divider);
   int n = 0;
   const std::function<void(wxPGProperty*, std::vector<CriterionRow>&)> add =
       [&](wxPGProperty* parent, std::vector<CriterionRow>& rows) {
@@ -164,9 +167,7 @@ void CCriteriaProperties::Build(Member& entry) {
       };
   add(entry.category, entry.rows);
   grid_->Expand(entry.category);
-  if (category->plain) entry.category->SetTextColour(GetForegroundColour());
-  divider_ = category->divider;
-  PlaceDivider();
+  if (category->plain) grid_->SetPlainCategory(entry.category);
   if (category->reread && !entry.shown.empty()) {
     CallAfter([alive = alive_, this, object = entry.object] {
       if (!*alive) return;
@@ -174,6 +175,17 @@ void CCriteriaProperties::Build(Member& entry) {
         if (e->object == object && !e->shown.empty()) Read(*e, e->shown.front().first);
     });
   }
+}
+
+wxPropertyCategory* CCriteriaProperties::AddMemberCategory(const std::string& caption, int theme,
+                                                           double divider) {
+  auto* category =
+      new wxPropertyCategory(wxString::FromUTF8(caption), wxString::Format("c%d", ++serial_));
+  grid_->Append(category);
+  grid_->SetPaintTheme(theme);
+  divider_ = divider;
+  PlaceDivider();
+  return category;
 }
 
 CCriteriaProperties::Member* CCriteriaProperties::MemberOfRow(wxPGProperty* row) {

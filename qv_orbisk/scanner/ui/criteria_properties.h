@@ -49,6 +49,8 @@ class CCriteriaProperties : public wxPanel,
   static constexpr int kGridId = 12306;
   static constexpr int kRemoveButtonId = 4154;
   static constexpr int kRemovePicture = 10194;
+  static constexpr int kSheetTheme = 4;   // the grid's look until a member comes
+  static constexpr int kMemberTheme = 7;  // the look the members' categories set
 
   CCriteriaProperties(wxWindow* parent, const ScreenerConfig& config,
                       FormulaLibrary* formulas = nullptr);
@@ -62,6 +64,9 @@ class CCriteriaProperties : public wxPanel,
   // Remove buttons on every category while there are two or more (`show`),
   // or off the only one (`show` cleared); otherwise nothing changes.
   void ShowRemoveButtons(bool show);
+  // Appends a category, paints the grid in that theme and starts the value
+  // column at that fraction of the width.
+  wxPropertyCategory* AddMemberCategory(const std::string& caption, int theme, double divider);
   void OnMarketChanged(int market) override;
 
   // The user's change of a row's value, as the grid reports it.

@@ -8,6 +8,7 @@
 #include <wx/propgrid/propgrid.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/screen_picture.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/scanner/screener_config.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
@@ -40,7 +41,8 @@ class CriteriaPropertiesTest : public ::testing::Test {
     for (const char* tmpl :
          {"tmpl_perc_for_now", "tmpl_value_range_perc_display", "tmpl_price_to_high",
           "tmpl_ta_fast_so_above", "tmpl_ta_vol_spike", "tmpl_component_category",
-          "tmpl_value_for_years", "tmpl_ta_rsi_overbought", "tmpl_perc_for_years"}) {
+          "tmpl_value_for_years", "tmpl_ta_rsi_overbought", "tmpl_perc_for_years",
+          "tmpl_ta_candlestick"}) {
       CriterionDefinition d;
       d.key = std::string("key_") + (tmpl + 5);
       d.title = d.key;
@@ -89,6 +91,24 @@ class CriteriaPropertiesTest : public ::testing::Test {
   std::string Text(const CriteriaObject& member, int id) {
     wxPGProperty* row = grid->RowOf(member, id);
     return row && !row->IsValueUnspecified() ? row->GetValueAsString().utf8_string() : "";
+  }
+
+  // The colour the display shows near the right end of a row.
+  wxColour RightOf(wxPGProperty* row) {
+    CPropertyItemsGrid& g = grid->Grid();
+    const wxRect r = g.GetPropertyRect(row, row);
+    const wxPoint at = g.ClientToScreen(
+        g.CalcScrolledPosition(wxPoint(g.GetClientSize().x * 9 / 10, r.y + r.height / 2)));
+    const wxImage image = kit::ReadScreenArea(wxRect(at, wxSize(1, 1)));
+    if (!image.IsOk()) return wxNullColour;
+    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+  }
+  bool Shows(wxPGProperty* row, const wxColour& colour) {
+    return gui::RunUntil([&] {
+      grid->Grid().Refresh();
+      grid->Grid().Update();
+      return RightOf(row) == colour;
+    });
   }
 
   ScreenerConfig config;
@@ -267,6 +287,59 @@ TEST_F(CriteriaPropertiesTest, CustomIndicatorRowsAreTheLibrarysItems) {
   EXPECT_EQ(recorder.changed.back().second.params,
             (std::vector<std::string>{"1:N:10", "1:F:1.5", "2:P:open"}));
   EXPECT_NE(member->xml.find("taScript"), std::string::npos);
+}
+
+TEST_F(CriteriaPropertiesTest, PaintThemesAndThePlainCandlestickCategory) {
+  const PropertyGridPaint* sheet = property_grid_paint(CCriteriaProperties::kSheetTheme);
+  const PropertyGridPaint* members = property_grid_paint(CCriteriaProperties::kMemberTheme);
+  ASSERT_TRUE(sheet && members);
+  EXPECT_FALSE(property_grid_paint(5));
+  EXPECT_NE(sheet->caption, members->caption);
+  EXPECT_EQ(grid->Grid().PaintTheme(), CCriteriaProperties::kSheetTheme);
+
+  // A member's category sets the members' look; the candlestick's is drawn
+  // as an ordinary row, in the cells' colours.
+  const auto high = Add("tmpl_price_to_high", "High");
+  const auto candle = Add("tmpl_ta_candlestick", "Hammer", 1);
+  EXPECT_EQ(grid->Grid().PaintTheme(), CCriteriaProperties::kMemberTheme);
+  EXPECT_TRUE(Shows(grid->CategoryOf(*high), members->caption));
+  EXPECT_TRUE(CPropertyItemsGrid::IsPlainCategory(*grid->CategoryOf(*candle)));
+  EXPECT_FALSE(CPropertyItemsGrid::IsPlainCategory(*grid->CategoryOf(*high)));
+  EXPECT_TRUE(Shows(grid->CategoryOf(*candle), members->cell));
+
+  // A category added on its own call goes last, repaints the whole grid in
+  // its theme and places the value column; the plain category stays plain.
+  wxPropertyCategory* added = grid->AddMemberCategory("Own", CCriteriaProperties::kSheetTheme, 0.4);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->GetLabel(), "Own");
+  EXPECT_EQ(added->GetIndexInParent(), 2);
+  EXPECT_EQ(grid->Grid().GetSplitterPosition(), grid->Grid().GetClientSize().x * 4 / 10);
+  EXPECT_TRUE(Shows(grid->CategoryOf(*high), sheet->caption));
+  EXPECT_TRUE(Shows(added, sheet->caption));
+  EXPECT_TRUE(Shows(grid->CategoryOf(*candle), sheet->cell));
+  // A number that is no theme gives the toolkit's own colours back.
+  grid->Grid().SetPaintTheme(5);
+  EXPECT_TRUE(Shows(grid->CategoryOf(*high), grid->Grid().GetCaptionBackgroundColour()));
+}
+
+TEST_F(CriteriaPropertiesTest, ACroppedValueShowsWholeAsATooltip) {
+  const auto spike = Add("tmpl_ta_vol_spike", "Spike");
+  wxPGProperty* row = grid->RowOf(*spike, 1005);
+  ASSERT_TRUE(row);
+  const wxString text(wxString('7', 200));
+  grid->Grid().SetPropertyValue(row, text);
+  gui::Flush();
+  CPropertyItemsGrid& g = grid->Grid();
+  const wxRect r = g.GetPropertyRect(row, row);
+  // Over the caption (not cropped) no tooltip; over the cropped value its whole text.
+  for (const auto& [x, expected] : {std::pair{g.GetSplitterPosition() / 2, wxString()},
+                                    std::pair{g.GetClientSize().x * 9 / 10, text}}) {
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(g.CalcScrolledPosition(wxPoint(x, r.y + r.height / 2)));
+    motion.SetEventObject(&g);
+    g.GetEventHandler()->ProcessEvent(motion);
+    EXPECT_EQ(g.GetToolTipText().utf8_string(), expected.utf8_string()) << x;
+  }
 }
 
 TEST_F(CriteriaPropertiesTest, Screenshot) {

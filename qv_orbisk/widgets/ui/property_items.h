@@ -22,6 +22,15 @@ class wxTextCtrl;
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;
 
+// The colours of one of the grid's paint themes.
+struct PropertyGridPaint {
+  wxColour caption, captionText, margin, line, cell, cellText, empty;
+};
+// Theme 4 is the property sheets' look, 7 the look of grouped members
+// (captions in a band of their own); any other number is none (null), which
+// leaves the toolkit's own colours.
+const PropertyGridPaint* property_grid_paint(int theme);
+
 class CPropertyItemsGrid : public wxPropertyGrid {
  public:
   CPropertyItemsGrid(wxWindow* parent, wxWindowID id = wxID_ANY,
@@ -57,6 +66,15 @@ class CPropertyItemsGrid : public wxPropertyGrid {
   bool HasCategoryButton(wxPGProperty* category, int id) const;
   void PlaceCategoryButtons();
 
+  // Paints the grid in a theme of property_grid_paint (another number: the
+  // toolkit's colours). Plain categories keep the cells' look in every theme.
+  void SetPaintTheme(int theme);
+  int PaintTheme() const { return paintTheme_; }
+  // Draws a category as an ordinary row: its caption in the cells' colours
+  // and font, without the caption band.
+  void SetPlainCategory(wxPGProperty* category);
+  static bool IsPlainCategory(const wxPGProperty& category);
+
  protected:
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
   void DoHidePropertyError(wxPGProperty*) override {}
@@ -75,6 +93,7 @@ class CPropertyItemsGrid : public wxPropertyGrid {
   std::vector<std::pair<wxPGProperty*, wxBitmapButton*>> categoryButtons_;
   wxTextCtrl* captionEditor_ = nullptr;
   wxPGProperty* editedRow_ = nullptr;
+  int paintTheme_ = 0;
 };
 
 // A row of colour swatches; a click on one opens the colour popup for it
