@@ -32,6 +32,9 @@ InstrumentMenuChooser& Chooser() {
   return chooser;
 }
 
+// The popup a chooser is answering, for InstrumentMenuItemOf.
+const InstrumentMenuPopup* shown_popup = nullptr;
+
 int ChooseFrom(wxWindow& window, wxMenu& menu) {
   if (const InstrumentMenuChooser& chooser = Chooser()) return chooser(window, menu);
   const int chosen = window.GetPopupMenuSelectionFromUser(menu);
@@ -55,6 +58,14 @@ int InstrumentMenuPopup::CommandOf(int item_id) const {
   if (auto it = mapped_.find(item_id); it != mapped_.end()) return it->second;
   return IsItemId(item_id) ? item_id : 0;
 }
+
+int InstrumentMenuPopup::ItemOf(int command) const {
+  for (const auto& [item, mapped] : mapped_)
+    if (mapped == command) return item;
+  return IsItemId(command) && menu_->FindItem(command) ? command : 0;
+}
+
+int InstrumentMenuItemOf(int command) { return shown_popup ? shown_popup->ItemOf(command) : 0; }
 
 int InstrumentMenuPopup::ItemIdOf(int command) {
   if (IsItemId(command)) return command;
@@ -103,7 +114,10 @@ void RunInstrumentMenu(wxWindow& window, const qv::channels::ChannelPtr& channel
   const InstrumentMenu entries = manager.BuildInstrumentMenu(channel, codes);
   if (entries.empty()) return;
   InstrumentMenuPopup popup(entries);
-  const int command = popup.CommandOf(ChooseFrom(window, popup.GetMenu()));
+  shown_popup = &popup;
+  const int chosen = ChooseFrom(window, popup.GetMenu());
+  shown_popup = nullptr;
+  const int command = popup.CommandOf(chosen);
   if (command > 0) manager.ExecuteInstrumentCommand(command, codes);
 }
 
