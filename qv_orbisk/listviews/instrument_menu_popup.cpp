@@ -32,6 +32,9 @@ InstrumentMenuChooser& Chooser() {
   return chooser;
 }
 
+// The popup a chooser is answering, for InstrumentMenuItemOf.
+const InstrumentMenuPopup* shown_popup = nullptr;
+
 int ChooseFrom(wxWindow& window, wxMenu& menu) {
   if (const InstrumentMenuChooser& chooser = Chooser()) return chooser(window, menu);
   const int chosen = window.GetPopupMenuSelectionFromUser(menu);
@@ -55,6 +58,14 @@ int InstrumentMenuPopup::CommandOf(int item_id) const {
   if (auto it = mapped_.find(item_id); it != mapped_.end()) return it->second;
   return IsItemId(item_id) ? item_id : 0;
 }
+
+int InstrumentMenuPopup::ItemOf(int command) const {
+  for (const auto& [item, mapped] : mapped_)
+    if (mapped == command) return item;
+  return IsItemId(command) && menu_->FindItem(command) ? command : 0;
+}
+
+int InstrumentMenuItemOf(int command) { return shown_popup ? shown_popup->ItemOf(command) : 0; }
 
 int InstrumentMenuPopup::ItemIdOf(int command) {
   if (IsItemId(command)) return command;
@@ -95,7 +106,11 @@ InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser) {
 int ChooseMenuCommand(wxWindow& window, const InstrumentMenu& entries) {
   if (entries.empty()) return 0;
   InstrumentMenuPopup popup(entries);
-  return popup.CommandOf(ChooseFrom(window, popup.GetMenu()));
+  // While the menu is up, a road run finds an entry's item by its command.
+  shown_popup = &popup;
+  const int chosen = ChooseFrom(window, popup.GetMenu());
+  shown_popup = nullptr;
+  return popup.CommandOf(chosen);
 }
 
 void RunInstrumentMenu(CChannelListView& view, const qv::channels::CodeList& codes) {

@@ -3,11 +3,18 @@
 #include <wx/app.h>
 
 #include "kit/wx/command_bars.h"
+#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 
 namespace frame_wnd_detail {
+
+namespace {
+// The id of the caption's in-place search (the caption window's own layer
+// names it kSearchCombo).
+constexpr int kCaptionSearchCombo = 24;
+}  // namespace
 
 PaneletsBar::PaneletsBar(wxWindow& frame, CDockingPaneManager& manager)
     : frame_(frame), manager_(manager) {}
@@ -87,7 +94,9 @@ void FillMenu(wxMenu& menu, const CaptionMenu& entries) {
 }
 
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
-                                         const PaneletContainer& frame) {
+                                         const PaneletContainer& frame,
+                                         std::function<bool(int id)> command,
+                                         std::function<bool(const std::string& text)> type) {
   auto ready = [&window, &frame] {
     if (!window.IsShownOnScreen() || frame.size() == 0) return false;
     for (const PaneletPtr& panelet : frame.panelets()) {
@@ -110,7 +119,24 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
           interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
     return line;
   };
-  return qv2::AddRoadProbe({name, ready, report, &window});
+  qv2::RoadProbe probe{name, ready, report, &window, std::move(command)};
+  probe.type = std::move(type);
+  return qv2::AddRoadProbe(std::move(probe));
+}
+
+bool TypeCaptionCode(PaneletContainer& frame, const std::string& code) {
+  auto* stock = dynamic_cast<GeneralStockFrame*>(&frame);
+  const PaneletPtr caption =
+      stock ? stock->FindPaneletByType(GeneralStockFrame::kCaptionType) : nullptr;
+  wxWindow* window = caption ? caption->get_wnd() : nullptr;
+  if (!window || code.empty()) return false;
+  // The in-place search's message of the user's choice.
+  kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, kCaptionSearchCombo, "StockSearch",
+                                   code);
+  choice.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(choice);
+  const qv2::LinkableObserver* observer = stock->GetCaptionObserver();
+  return observer && observer->code() == code;
 }
 
 }  // namespace frame_wnd_detail

@@ -5,6 +5,7 @@
 // frame allows, and "Template" with the menu of the frame's templates).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -55,9 +56,17 @@ class PaneletsBar {
 void FillMenu(wxMenu& menu, const CaptionMenu& entries);
 
 // What a road run sees of a frame: named after the frame's class, ready
-// once every panel of it has its window shown.
+// once every panel of it has its window shown; `command` and `type` are the
+// frame's own commands and typing as the probe takes them.
 qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
-                                         const PaneletContainer& frame);
+                                         const PaneletContainer& frame,
+                                         std::function<bool(int id)> command,
+                                         std::function<bool(const std::string& text)> type);
+
+// A code typed into a stock frame's caption as its in-place search hands the
+// user's choice on; false when the frame has no caption or the caption did
+// not take the code.
+bool TypeCaptionCode(PaneletContainer& frame, const std::string& code);
 
 template <class Frame>
 constexpr const char* probe_name() {
@@ -89,11 +98,26 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
     if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
     // Before the panels, whose own windows may add probes too.
-    probe_ = frame_wnd_detail::AddFrameProbe(frame_wnd_detail::probe_name<Frame>(), *this, *this);
+    probe_ = frame_wnd_detail::AddFrameProbe(
+        frame_wnd_detail::probe_name<Frame>(), *this, *this,
+        [this](int id) { return road_command(id); },
+        [this](const std::string& text) { return road_type(text); });
     return this->create_container();
   }
   void show_code(const std::string& code) { this->attach_code(code); }
   void clear_code() {}
+
+ protected:
+  // A command of the frame's own menus as a road run sends it; false for
+  // one the frame does not take.
+  virtual bool road_command(int /*id*/) { return false; }
+  // A stock frame takes a code typed into its caption.
+  bool road_type(const std::string& text) {
+    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
+      return frame_wnd_detail::TypeCaptionCode(*this, text);
+    else
+      return false;
+  }
 
  private:
   qv2::RoadProbeRegistration probe_;
@@ -127,6 +151,21 @@ class CInteractiveFrameWnd : public CPaneletFrameWnd<Frame> {
     });
   }
   bool has_panelets_bar() const override { return bar_ != nullptr; }
+  // An entry of the "Template" button's menu, picked as the user picks it
+  // from the menu that drop shows; from the event loop, as the dialogs it
+  // opens are modal.
+  bool road_command(int id) override {
+    templates_ = std::make_unique<TemplateList>(this->GetFrameTypeName());
+    this->GetTemplateGroup(*templates_);
+    const int entries = InteractiveFrame::kFirstTemplateEntry + static_cast<int>(templates_->items.size());
+    if (id != InteractiveFrame::kSaveAsEntry && id != InteractiveFrame::kOrganizeEntry &&
+        (id < InteractiveFrame::kFirstTemplateEntry || id >= entries))
+      return false;
+    this->CallAfter([this, id] {
+      if (templates_) this->RunTemplateCommand(id, *templates_);
+    });
+    return true;
+  }
   void show_panelets_bar(bool show) override { bar_->Show(show); }
   bool panelets_bar_visible() const override { return bar_->IsShown(); }
   void set_panelets_bar_closeable(bool closeable) override { bar_->SetCloseable(closeable); }
