@@ -1,7 +1,10 @@
 #include "qv_orbisk/desktop/ui/display_container.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
+#include <wx/statbmp.h>
 
 #include <cmath>
 #include <utility>
@@ -9,6 +12,9 @@
 #include "kit/wx/canvas.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/common/background_task.h"
+#include "qv_orbisk/common/background_task_url_download.h"
+#include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/ui/change_arrow.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
@@ -41,7 +47,79 @@ CDisplayUnit::CDisplayUnit(int kind, wxWindow& owner)
   SetHeight(20);
 }
 
-CDisplayUnit::~CDisplayUnit() = default;
+// Hands a finished download back to its unit on the user-interface thread;
+// going with the unit, it drops a download still on its way.
+class CDisplayUnit::PictureFetch : public CAsyncRunner {
+ public:
+  explicit PictureFetch(std::function<void(CTaskUrlDownload&)> done) : done_(std::move(done)) {}
+
+ protected:
+  void OnTaskDone(std::unique_ptr<CTaskTemplate> task) override {
+    if (auto* download = dynamic_cast<CTaskUrlDownload*>(task.get())) done_(*download);
+  }
+
+ private:
+  std::function<void(CTaskUrlDownload&)> done_;
+};
+
+CDisplayUnit::~CDisplayUnit() {
+  fetch_.reset();
+  if (picture_control_) picture_control_->Destroy();
+}
+
+int CDisplayUnit::DrawPicture() {
+  const UnitRect& rect = GetRect();
+  if (!picture_control_) {
+    auto* control = new wxStaticBitmap(&owner_, wxID_ANY, wxBitmap(), wxPoint(0, 0),
+                                       wxSize(kPictureWidth, kPictureHeight));
+    picture_control_ = control;
+    StartPictureFetch();
+  }
+  picture_control_->Show();
+  picture_control_->SetSize(rect.left, rect.top, kPictureWidth, height());
+  picture_control_->Refresh();
+  return kPictureWidth;
+}
+
+void CDisplayUnit::StartPictureFetch() {
+  const std::string& address = GetText();
+  // Pictures come over https only; anything else leaves the place empty.
+  if (address.rfind("https://", 0) != 0) {
+    picture_problem_ = "not an https address: " + address;
+    return;
+  }
+  fetch_ = std::make_unique<PictureFetch>([this](CTaskUrlDownload& download) {
+    fetching_ = false;
+    if (download.GetStatus() != CHttpSession::kSuccess) {
+      picture_problem_ = download.GetError().empty()
+                             ? "the download failed (" + std::to_string(download.GetStatus()) + ")"
+                             : download.GetError();
+      return;
+    }
+    wxMemoryInputStream bytes(download.GetResult().data(), download.GetResult().size());
+    wxImage image;
+    {
+      wxLogNull quiet;  // a picture that does not decode is told below, not in a box
+      image.LoadFile(bytes, wxBITMAP_TYPE_ANY);
+    }
+    if (!image.IsOk()) {
+      picture_problem_ = "the picture does not decode";
+      return;
+    }
+    if (auto* control = dynamic_cast<wxStaticBitmap*>(picture_control_.get())) {
+      control->SetBitmap(wxBitmap(image));
+      has_picture_ = true;
+    }
+  });
+  auto task = std::make_unique<CTaskUrlDownload>();
+  task->SetUrl(address);
+  task->SetMaxBytes(kPictureLimit);
+  try {
+    fetching_ = fetch_->Run(std::move(task));
+  } catch (const std::exception& error) {
+    picture_problem_ = error.what();
+  }
+}
 
 void CDisplayUnit::AttachCode(const std::string& code) {
   DisplayUnitBase::AttachCode(code);
@@ -60,6 +138,11 @@ void CDisplayUnit::SetHeight(int height) {
   const double points = std::max(owner_.ToDIP(height), 2) / 2.0;
   font_ = wxFont(wxFontInfo(points).FaceName("Arial"));
   underlined_ = wxFont(wxFontInfo(points).FaceName("Arial").Underlined());
+}
+
+void CDisplayUnit::SetVisible(bool visible) {
+  DisplayUnitBase::SetVisible(visible);
+  if (!visible && picture_control_) picture_control_->Hide();
 }
 
 std::uint32_t CDisplayUnit::GetTextColor() const {
@@ -91,8 +174,7 @@ void CDisplayUnit::Draw(kit::Canvas& canvas) {
       width = DrawIcon(canvas);
       break;
     case kUnitPicture:
-      // The picture's place; the picture itself is not fetched.
-      width = kPictureWidth;
+      width = DrawPicture();
       break;
     default:
       width = DrawInstrument(canvas);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/font.h>
+#include <wx/weakref.h>
 #include <wx/control.h>
 
 #include <cstdint>
@@ -36,6 +37,8 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   void AttachCode(const std::string& code) override;
   void SetDisplayMode(int mode) override;
   void SetHeight(int height) override;
+  // A picture out of view hides its control.
+  void SetVisible(bool visible) override;
 
   // 0x00BBGGRR, or -1 for the theme's text colour.
   void SetTextColor(std::int64_t colour) { text_colour_ = colour; }
@@ -60,7 +63,21 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   // The spacing of the texts: 4 pixels at 96 dots per inch.
   int spacing() const { return spacing_; }
 
+  // A picture unit's picture: fetched once from its https address (at most
+  // 2 MiB) off the paint, shown in its 300 x 27 control once it decodes; the
+  // empty control stays while it comes and after a failure.
+  static constexpr std::size_t kPictureLimit = std::size_t{2} << 20;
+  wxWindow* picture_control() const { return picture_control_.get(); }
+  bool picture_fetching() const { return fetching_; }
+  bool has_picture() const { return has_picture_; }
+  // Why the picture did not come (empty while it comes or once it came).
+  const std::string& picture_problem() const { return picture_problem_; }
+
  private:
+  class PictureFetch;
+  int DrawPicture();
+  void StartPictureFetch();
+
   int DrawInstrument(kit::Canvas& canvas);
   int DrawText(kit::Canvas& canvas);
   int DrawIcon(kit::Canvas& canvas);
@@ -73,6 +90,11 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   double change_ = 0;
   std::int64_t text_colour_ = -1;
   int spacing_;
+  wxWeakRef<wxWindow> picture_control_;
+  std::unique_ptr<PictureFetch> fetch_;
+  bool fetching_ = false;
+  bool has_picture_ = false;
+  std::string picture_problem_;
 };
 
 class CDisplayContainer : public wxControl {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/mstream.h>
 
 #include <memory>
 #include <vector>
@@ -10,10 +11,14 @@
 #include "kit/settings_store.h"
 #include "kit/wx/canvas.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
+#include "testing/test_certificate.h"
+#include "peers/web_service/web_service.h"
+#include "qv_orbisk/common/http_session.h"
 
 namespace qv2 {
 namespace {
@@ -141,6 +146,112 @@ TEST_F(DisplayStripTest, TheStripScrollsOnItsTimerAndAClickOpensTheAnnouncement)
   strip->GetEventHandler()->ProcessEvent(up);
   EXPECT_EQ(opened, (std::vector<std::int64_t>{7}));
   manager.detach(&units);
+}
+
+// A small picture as its bytes.
+std::string PngBytes() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image(12, 8);
+  image.SetRGB(wxRect(0, 0, 12, 8), 200, 30, 30);
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// Announcement banners from the web-service stand-in over TLS: fetched off the
+// paint, shown once they decode; a slow one never holds the strip up, and a
+// missing, oversized or plain-http one leaves the empty place.
+TEST_F(DisplayStripTest, PicturesComeOverHttpsWithoutHoldingThePaint) {
+  const std::filesystem::path folder = Home() / "tls";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(qv::testing::MakeTestCertificate(folder)) << "openssl could not make a certificate";
+  const std::string png = PngBytes();
+  peers::WebService::Options options;
+  options.certFile = folder / "cert.pem";
+  options.keyFile = folder / "key.pem";
+  options.handler = [&](const peers::WebService::Request& request, peers::WebService::Reply& reply) {
+    if (request.target == "/banner.png" || request.target == "/slow.png") {
+      reply.contentType = "image/png";
+      reply.body = png;
+      if (request.target == "/slow.png") reply.delay = 3000ms;
+      return true;
+    }
+    if (request.target == "/huge.png") {
+      reply.contentType = "image/png";
+      reply.body = png + std::string(3u << 20, 'x');
+      return true;
+    }
+    return false;
+  };
+  peers::WebService service(options);
+  CHttpSession::SetDefaultCaFile(folder / "cert.pem");
+  const std::string base = service.BaseUrl();
+  ASSERT_EQ(base.rfind("https://", 0), 0u);
+
+  // Finished downloads come back through the program's dispatcher.
+  kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
+  struct Restore {
+    ~Restore() {
+      CHttpSession::SetDefaultCaFile({});
+      kit::UiDispatcher::SetMain(nullptr);
+    }
+  } restore;
+  CDisplayContainer* strip = Strip(&Plain, 700);
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  struct Case {
+    std::string address;
+    bool shown;
+    const char* problem;
+  } cases[] = {
+      {base + "/banner.png", true, ""},
+      {base + "/slow.png", true, ""},
+      {base + "/missing.png", false, "404"},
+      {base + "/huge.png", false, "failed"},
+      {"http" + base.substr(5) + "/banner.png", false, "not an https address"},
+  };
+  std::vector<std::shared_ptr<CDisplayUnit>> units;
+  for (const Case& c : cases)
+    units.push_back(std::static_pointer_cast<CDisplayUnit>(
+        strip->tape().AddUnit({0, "", kUnitPicture, c.address})));
+  // The first paint makes the places and starts the downloads.
+  kit::OffscreenImage image(wxSize(700, 20), *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) {
+    for (auto& unit : units) unit->Draw(canvas);
+  });
+  for (auto& unit : units) {
+    EXPECT_EQ(unit->GetWidth(), CDisplayUnit::kPictureWidth);
+    ASSERT_NE(unit->picture_control(), nullptr);
+  }
+  // While the slow one comes the strip goes on painting.
+  ASSERT_TRUE(gui::RunUntil([&] { return units[0]->has_picture(); }, 10s)) << units[0]->picture_problem();
+  EXPECT_TRUE(units[1]->picture_fetching());
+  int paints = 0;
+  strip->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  strip->tape().SetScrollDirection(kScrollToLeft);
+  ASSERT_TRUE(gui::RunUntil([&] { return paints >= 5 && units[1]->picture_fetching(); }, 2s));
+  ASSERT_TRUE(gui::RunUntil(
+      [&] {
+        for (auto& unit : units)
+          if (unit->picture_fetching()) return false;
+        return true;
+      },
+      20s));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    SCOPED_TRACE(cases[i].address);
+    EXPECT_EQ(units[i]->has_picture(), cases[i].shown) << units[i]->picture_problem();
+    EXPECT_NE(units[i]->picture_problem().find(cases[i].problem), std::string::npos)
+        << units[i]->picture_problem();
+    EXPECT_EQ(units[i]->picture_problem().empty(), cases[i].shown);
+  }
+  // Later paints fetch nothing again and keep the place.
+  image.Draw([&](kit::Canvas& canvas) { units[2]->Draw(canvas); });
+  EXPECT_FALSE(units[2]->picture_fetching());
+  EXPECT_EQ(units[2]->GetWidth(), CDisplayUnit::kPictureWidth);
 }
 
 }  // namespace
