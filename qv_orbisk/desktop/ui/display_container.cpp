@@ -19,6 +19,7 @@
 #include "qv_orbisk/common/ui/change_arrow.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
 
 namespace qv2 {
 namespace {
@@ -65,6 +66,7 @@ class CDisplayUnit::PictureFetch : public CAsyncRunner {
 CDisplayUnit::~CDisplayUnit() {
   fetch_.reset();
   if (picture_control_) picture_control_->Destroy();
+  if (mini_chart_) mini_chart_->Destroy();
 }
 
 int CDisplayUnit::DrawPicture() {
@@ -129,7 +131,25 @@ void CDisplayUnit::AttachCode(const std::string& code) {
 void CDisplayUnit::SetDisplayMode(int mode) {
   if (mode == GetDisplayMode()) return;
   DisplayUnitBase::SetDisplayMode(mode);
+  UpdateMiniChart();
   owner_.Refresh(true);
+}
+
+void CDisplayUnit::UpdateMiniChart() {
+  if (GetDisplayMode() != kDisplayChart) {
+    if (mini_chart_) mini_chart_->Destroy();
+    mini_chart_ = nullptr;
+    return;
+  }
+  if (!mini_chart_) {
+    auto* chart = new CQvMiniChartCtrl();
+    if (!chart->Create(&owner_, wxID_ANY, wxDefaultPosition, wxSize(0, 0))) {
+      delete chart;
+      return;
+    }
+    mini_chart_ = chart;
+  }
+  mini_chart_->Show(IsVisible());
 }
 
 void CDisplayUnit::SetHeight(int height) {
@@ -141,8 +161,10 @@ void CDisplayUnit::SetHeight(int height) {
 }
 
 void CDisplayUnit::SetVisible(bool visible) {
+  const bool changed = visible != IsVisible();
   DisplayUnitBase::SetVisible(visible);
   if (!visible && picture_control_) picture_control_->Hide();
+  if (changed && mini_chart_) mini_chart_->Show(visible);
 }
 
 std::uint32_t CDisplayUnit::GetTextColor() const {
@@ -230,6 +252,14 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
     canvas.SetFont(font_, colour);
     canvas.Text(change, x, y);
     x += canvas.TextExtent(change).x + spacing_;
+    if (mode == kDisplayChart && mini_chart_) {
+      auto* chart = static_cast<CQvMiniChartCtrl*>(mini_chart_.get());
+      if (!GetCode().empty() && chart->code() != GetCode()) chart->attach_code(GetCode());
+      const int side = h - 4;
+      chart->SetSize(x, rect.top + 1, 4 * side, side);
+      chart->Refresh(false);
+      x += 4 * side + spacing_;
+    }
   } else if (mode == kDisplayFundamental) {
     const Instrument cached = CDataMediator::instance().instrument_engine().get_instrument(GetCode());
     const std::string pe = PeText(price_, cached.eps);

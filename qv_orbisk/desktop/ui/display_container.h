@@ -68,6 +68,8 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   // empty control stays while it comes and after a failure.
   static constexpr std::size_t kPictureLimit = std::size_t{2} << 20;
   wxWindow* picture_control() const { return picture_control_.get(); }
+  // The mini chart of the "Chart" mode (null in the other modes).
+  wxWindow* mini_chart() const { return mini_chart_.get(); }
   bool picture_fetching() const { return fetching_; }
   bool has_picture() const { return has_picture_; }
   // Why the picture did not come (empty while it comes or once it came).
@@ -77,6 +79,8 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   class PictureFetch;
   int DrawPicture();
   void StartPictureFetch();
+  // The mini chart exists exactly in the "Chart" mode, shown while the unit is.
+  void UpdateMiniChart();
 
   int DrawInstrument(kit::Canvas& canvas);
   int DrawText(kit::Canvas& canvas);
@@ -91,6 +95,7 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   std::int64_t text_colour_ = -1;
   int spacing_;
   wxWeakRef<wxWindow> picture_control_;
+  wxWeakRef<wxWindow> mini_chart_;
   std::unique_ptr<PictureFetch> fetch_;
   bool fetching_ = false;
   bool has_picture_ = false;

@@ -89,6 +89,27 @@ TEST_F(DisplayStripTest, APriceUnitShowsItsChangeWithAnArrowInTheThemesPriceColo
   // No change: no arrow and no change text, so a narrower unit.
   EXPECT_LT(widths[2] + 20, widths[1]);
   EXPECT_LT(widths[2], widths[0] - 20);
+  // The "Chart" mode adds a mini chart of 4 x 16 by 16 after the change; it
+  // goes with the mode, comes back new, and hides while the unit is out of view.
+  const int price_width = unit->GetWidth();
+  unit->SetDisplayMode(kDisplayChart);
+  ASSERT_NE(unit->mini_chart(), nullptr);
+  {
+    kit::OffscreenImage chart_image(wxSize(400, 20), back);
+    chart_image.Draw([&](kit::Canvas& canvas) { unit->Draw(canvas); });
+  }
+  EXPECT_EQ(unit->mini_chart()->GetSize(), wxSize(64, 16));
+  EXPECT_EQ(unit->GetWidth(), price_width + 64 + unit->spacing());
+  EXPECT_EQ(unit->mini_chart()->GetPosition().y, 1);
+  unit->SetDisplayMode(kDisplayPrice);
+  EXPECT_EQ(unit->mini_chart(), nullptr);
+  unit->SetDisplayMode(kDisplayChart);
+  ASSERT_NE(unit->mini_chart(), nullptr);
+  unit->SetVisible(false);
+  EXPECT_FALSE(unit->mini_chart()->IsShown());
+  unit->SetVisible(true);
+  EXPECT_TRUE(unit->mini_chart()->IsShown());
+  unit->SetDisplayMode(kDisplayPrice);
   // The icon: the program's picture, a square of the strip's height.
   ASSERT_TRUE(kit::ResourceBundle::Current()->Picture(CDisplayUnit::kIconPicture).IsOk());
   auto icon = std::static_pointer_cast<CDisplayUnit>(strip->tape().AddUnit({0, "", kUnitIcon, {}}));
