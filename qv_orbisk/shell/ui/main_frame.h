@@ -38,6 +38,7 @@ namespace qv2 {
 class CChannelControlButton;
 class CQvMiniChartCtrl;
 class CDisplayContainer;
+class CMarketSummaryBar;
 class CCounterSearchCombo;
 }
 
@@ -208,6 +209,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // The toolbar's strips (null until their toolbars are made).
   qv2::CDisplayContainer* channel_strip() const;
   qv2::CDisplayContainer* announcement_strip() const;
+  qv2::CMarketSummaryBar* summary_bar() const;
   static constexpr const char* kTopCountersChannel = "_TOP_A_COUNTERS.SI";
   // The keyboard indicator texts the status bar shows ("CAP", "NUM", "SCRL"
   // while on, empty while off).
@@ -411,6 +413,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxWeakRef<wxWindow> mini_chart_;
   wxWeakRef<wxWindow> channel_strip_;
   wxWeakRef<wxWindow> announcement_strip_;
+  wxWeakRef<wxWindow> summary_bar_;
   int trading_pane_id_ = -1;
   std::weak_ptr<Panelet> trading_panel_;
   bool full_screen_ = false;

@@ -10,6 +10,7 @@
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/desktop/ui/display_container.h"
+#include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/chart_channel_control_button.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
@@ -203,6 +204,20 @@ wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::
     channel_strip_ = strip;
     return strip;
   }
+  if (item.id == kSummaryStrip) {
+    // The market at a glance, as wide as its labels need in the custom font.
+    auto* summary = new qv2::CMarketSummaryBar();
+    const wxSize size(summary->PreferredWidth(), bar.FromDIP(20));
+    if (!summary->Create(&bar, kSummaryStrip, wxDefaultPosition, size)) {
+      delete summary;
+      return nullptr;
+    }
+    if (summary->tooltip.HasWindow() || summary->tooltip.Create(summary))
+      show_info_tooltip(summary->tooltip, summary, super_tooltip_text(7));
+    summary->attach_code(OptionManagerImpl::instance().GetIndexCode());
+    summary_bar_ = summary;
+    return summary;
+  }
   if (item.id == kAnnouncementStrip) {
     // The announcements that arrive from now on; a click opens one.
     auto* strip = qv2::CreateAnnouncementStrip(&bar, kAnnouncementStrip, bar.FromDIP(wxSize(150, 20)));
@@ -233,6 +248,10 @@ qv2::CQvMiniChartCtrl* COrbiskMainFrame::mini_chart() const {
 
 qv2::CDisplayContainer* COrbiskMainFrame::channel_strip() const {
   return dynamic_cast<qv2::CDisplayContainer*>(channel_strip_.get());
+}
+
+qv2::CMarketSummaryBar* COrbiskMainFrame::summary_bar() const {
+  return dynamic_cast<qv2::CMarketSummaryBar*>(summary_bar_.get());
 }
 
 qv2::CDisplayContainer* COrbiskMainFrame::announcement_strip() const {

@@ -11,6 +11,7 @@
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/desktop/ui/display_container.h"
+#include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
@@ -195,7 +196,11 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // Every place of the bars is there: the live controls whose windows are
     // missing as plain buttons, the menu buttons as popups.
-    EXPECT_NE(bars().FindButton(F::kSummaryStrip), nullptr);
+    // The market summary follows the index option.
+    ASSERT_NE(frame->summary_bar(), nullptr);
+    EXPECT_EQ(frame->summary_bar()->GetId(), F::kSummaryStrip);
+    EXPECT_EQ(frame->summary_bar()->code(), OptionManagerImpl::instance().GetIndexCode());
+    EXPECT_EQ(frame->summary_bar()->GetSize().x, frame->summary_bar()->PreferredWidth());
     // The strips stand at their places, scrolling to the left at 20 ms.
     for (qv2::CDisplayContainer* strip : {frame->channel_strip(), frame->announcement_strip()}) {
       ASSERT_NE(strip, nullptr);
