@@ -36,6 +36,7 @@ void CTaskUrlDownload::Execute() {
   CHttpSession session;
   session.SetTimeouts(60'000);
   session.SetOption(CHttpSession::INTERNET_OPTION_CONNECT_RETRIES, 1);
+  if (maxBytes_ != 0) session.SetMaxBodyBytes(maxBytes_);
   status_ = session.Get(url_, result_, &error_);
   if (status_ == CHttpSession::kSuccess && !result_.empty() && useCache_) {
     std::lock_guard lock(Cache().mutex);

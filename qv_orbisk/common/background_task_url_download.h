@@ -12,6 +12,8 @@ class CTaskUrlDownload : public CTaskTemplate {
   explicit CTaskUrlDownload(bool useCache = false) : useCache_(useCache) {}
 
   void SetUrl(std::string url) { url_ = std::move(url); }
+  // A larger answer fails instead of arriving (0: the session's bound).
+  void SetMaxBytes(std::size_t bytes) { maxBytes_ = bytes; }
   const std::string& GetUrl() const { return url_; }
   std::string& GetResult() { return result_; }
   // The session's result of the last request (1 for success); 1 also when the
@@ -28,4 +30,5 @@ class CTaskUrlDownload : public CTaskTemplate {
   std::string error_;
   bool useCache_;
   int status_ = 0;
+  std::size_t maxBytes_ = 0;
 };

@@ -195,6 +195,7 @@ int CHttpSession::Request(const char* method, const std::string& url, const std:
       idle = std::max(idle, GetOption(option));
     request.idleTimeout = std::chrono::milliseconds(idle);
     request.totalTimeout = timeLimit_;
+    if (maxBody_ != 0) request.maxBodyBytes = maxBody_;
 
     kit::HttpResult result = kit::HttpClient::Perform(request);
     if (!result.Ok()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -84,6 +85,8 @@ class CHttpSession {
   // every session made afterwards.
   static constexpr std::chrono::milliseconds kDefaultRequestTimeLimit{120'000};
   void SetRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+  // A reply body larger than this is refused (0: the client's own bound).
+  void SetMaxBodyBytes(std::size_t bytes) { maxBody_ = bytes; }
   static void SetDefaultRequestTimeLimit(std::chrono::milliseconds limit);
   static std::chrono::milliseconds GetDefaultRequestTimeLimit();
 
@@ -122,4 +125,5 @@ class CHttpSession {
   std::map<int, unsigned long> options_;
   std::filesystem::path caFile_;
   std::chrono::milliseconds timeLimit_;
+  std::size_t maxBody_ = 0;
 };

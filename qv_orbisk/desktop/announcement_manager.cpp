@@ -61,7 +61,9 @@ void PopupAnnoucement::on_announcement(const AnnouncementRecord& record) {
   if (!IsNewer(record.id, LastPopped())) return;
   const std::int64_t id = record.id;
   manager_.ShowAnnouncement(id);
-  StoreLastPopped(static_cast<std::uint32_t>(id));
+  // Seen once its dialog opened: one arriving before the program can show
+  // dialogs (the strip subscribes with the main window) pops up later.
+  if (manager_.HasDialog(id)) StoreLastPopped(static_cast<std::uint32_t>(id));
 }
 
 void PopupAnnoucement::on_announcement_removed(const AnnouncementRecord& record) {

@@ -263,6 +263,15 @@ TEST_F(AnnouncementManagerTest, OnceThePopUpsEndNoneOpensAndWhatArrivesStaysUnse
   EXPECT_EQ(Last(), 7u);
 }
 
+// Before the program can show dialogs (the presenter of the shell shows
+// none), an important announcement is not taken as seen.
+TEST_F(AnnouncementManagerTest, APopUpThatNoDialogShowedStaysUnseen) {
+  Manager().SetPresenter(nullptr);
+  Feed(0, {Record(8, 11)});
+  EXPECT_FALSE(Manager().HasDialog(8));
+  EXPECT_EQ(Last(), 0u);
+}
+
 TEST_F(AnnouncementManagerTest, AClickShowsALinkAPageOrThePopUpsDialog) {
   Feed(0, {Record(1, 10, "", "https://a.b/c"), Record(2, 10, "", "www.example.com"),
            Record(3, 11, "", "see http://a.b"), Record(4, 0, "", "notepad.exe")});

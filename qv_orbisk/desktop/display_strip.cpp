@@ -271,9 +271,9 @@ void AnnouncementUnits::Subscribe() {
 }
 
 std::uint32_t AnnouncementUnits::HeadlineColour(int privilege) {
-  if (privilege < 2) return 0xA0C8C8;
-  if (privilege < 10) return 0xFFA500;
-  return 0xFF0000;
+  if (privilege < 2) return 0x00C8C8A0;   // RGB(160, 200, 200)
+  if (privilege < 10) return 0x0000A5FF;  // RGB(255, 165, 0)
+  return 0x000000FF;                      // RGB(255, 0, 0)
 }
 
 void AnnouncementUnits::on_announcement(const AnnouncementRecord& record) {

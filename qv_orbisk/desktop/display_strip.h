@@ -216,7 +216,8 @@ class AnnouncementUnits : public DisplayTape, public AnnouncementListener {
   void on_announcement_removed(const AnnouncementRecord& record) override;
   void OnLButtonUp(int x, int y) override;
 
-  // The text colour of a headline by its privilege (0xRRGGBB).
+  // The text colour of a headline by its privilege (0x00BBGGRR, as the
+  // theme keeps colours).
   static std::uint32_t HeadlineColour(int privilege);
   // Set on a text unit by on_announcement (the window's unit draws with it).
   std::function<void(DisplayUnitBase&, std::uint32_t)> set_text_colour;

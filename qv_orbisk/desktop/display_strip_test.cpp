@@ -280,7 +280,7 @@ TEST_F(AnnouncementStripTest, HeadlinesAndPicturesOpenTheirAnnouncementWhenClick
        {record(1, 1), record(2, 2), record(3, 9), record(4, 10), record(5, 3, "https://a.b/p.png")})
     manager.StoreAnnouncement(r);
   ASSERT_EQ(strip.GetUnitCount(), 5u);
-  const std::uint32_t colours[] = {0xA0C8C8, 0xFFA500, 0xFFA500, 0xFF0000, 0};
+  const std::uint32_t colours[] = {0x00C8C8A0, 0x0000A5FF, 0x0000A5FF, 0x000000FF, 0};
   for (std::size_t i = 0; i < 5; ++i)
     EXPECT_EQ(static_cast<FixedUnit&>(*strip.GetUnit(i)).colour, colours[i]) << i;
   EXPECT_EQ(strip.GetUnit(0)->GetKind(), kUnitText);

@@ -37,6 +37,8 @@ class GridComboChoiceEvent;
 namespace qv2 {
 class CChannelControlButton;
 class CQvMiniChartCtrl;
+class CDisplayContainer;
+class CMarketSummaryBar;
 class CCounterSearchCombo;
 }
 
@@ -204,6 +206,11 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   COrbiskMarketTime* market_clock() const { return clock_.get(); }
   // The index chart of the market summary bar; null when the bar has none.
   qv2::CQvMiniChartCtrl* mini_chart() const;
+  // The toolbar's strips (null until their toolbars are made).
+  qv2::CDisplayContainer* channel_strip() const;
+  qv2::CDisplayContainer* announcement_strip() const;
+  qv2::CMarketSummaryBar* summary_bar() const;
+  static constexpr const char* kTopCountersChannel = "_TOP_A_COUNTERS.SI";
   // The keyboard indicator texts the status bar shows ("CAP", "NUM", "SCRL"
   // while on, empty while off).
   void UpdateKeyIndicators();
@@ -404,6 +411,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::unique_ptr<CMainFrameInstrumentHost> instrument_host_;
   wxWeakRef<COrbiskMarketTime> clock_;
   wxWeakRef<wxWindow> mini_chart_;
+  wxWeakRef<wxWindow> channel_strip_;
+  wxWeakRef<wxWindow> announcement_strip_;
+  wxWeakRef<wxWindow> summary_bar_;
   int trading_pane_id_ = -1;
   std::weak_ptr<Panelet> trading_panel_;
   bool full_screen_ = false;

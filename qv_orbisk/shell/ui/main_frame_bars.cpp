@@ -9,6 +9,8 @@
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/desktop/ui/display_container.h"
+#include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/chart_channel_control_button.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
@@ -195,6 +197,33 @@ wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::
   if (item.id == kChangeUser) return CreateChangeUserBox(bar);
   if (item.id == kMiniChart) return CreateMiniChart(bar);
   if (item.id == kSearchCombo) return CreateSearchCombo(bar);
+  if (item.id == kChannelStrip) {
+    // The top counters scrolling like a tape.
+    auto* strip = qv2::CreateChannelStrip(&bar, kChannelStrip, bar.FromDIP(wxSize(431, 20)),
+                                          kTopCountersChannel);
+    channel_strip_ = strip;
+    return strip;
+  }
+  if (item.id == kSummaryStrip) {
+    // The market at a glance, as wide as its labels need in the custom font.
+    auto* summary = new qv2::CMarketSummaryBar();
+    const wxSize size(summary->PreferredWidth(), bar.FromDIP(20));
+    if (!summary->Create(&bar, kSummaryStrip, wxDefaultPosition, size)) {
+      delete summary;
+      return nullptr;
+    }
+    if (summary->tooltip.HasWindow() || summary->tooltip.Create(summary))
+      show_info_tooltip(summary->tooltip, summary, super_tooltip_text(7));
+    summary->attach_code(OptionManagerImpl::instance().GetIndexCode());
+    summary_bar_ = summary;
+    return summary;
+  }
+  if (item.id == kAnnouncementStrip) {
+    // The announcements that arrive from now on; a click opens one.
+    auto* strip = qv2::CreateAnnouncementStrip(&bar, kAnnouncementStrip, bar.FromDIP(wxSize(150, 20)));
+    announcement_strip_ = strip;
+    return strip;
+  }
   if (item.id != kClock) return nullptr;
   // A new clock for each request; the one before goes.
   if (clock_) clock_->Destroy();
@@ -215,6 +244,18 @@ wxControl* COrbiskMainFrame::CreateToolbarControl(wxAuiToolBar& bar, const kit::
 
 qv2::CQvMiniChartCtrl* COrbiskMainFrame::mini_chart() const {
   return dynamic_cast<qv2::CQvMiniChartCtrl*>(mini_chart_.get());
+}
+
+qv2::CDisplayContainer* COrbiskMainFrame::channel_strip() const {
+  return dynamic_cast<qv2::CDisplayContainer*>(channel_strip_.get());
+}
+
+qv2::CMarketSummaryBar* COrbiskMainFrame::summary_bar() const {
+  return dynamic_cast<qv2::CMarketSummaryBar*>(summary_bar_.get());
+}
+
+qv2::CDisplayContainer* COrbiskMainFrame::announcement_strip() const {
+  return dynamic_cast<qv2::CDisplayContainer*>(announcement_strip_.get());
 }
 
 wxControl* COrbiskMainFrame::CreateMiniChart(wxAuiToolBar& bar) {

@@ -10,6 +10,8 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/desktop/ui/display_container.h"
+#include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
@@ -194,8 +196,24 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // Every place of the bars is there: the live controls whose windows are
     // missing as plain buttons, the menu buttons as popups.
-    for (int id : {F::kChannelStrip, F::kSummaryStrip, F::kAnnouncementStrip})
-      EXPECT_NE(bars().FindButton(id), nullptr) << id;
+    // The market summary follows the index option.
+    ASSERT_NE(frame->summary_bar(), nullptr);
+    EXPECT_EQ(frame->summary_bar()->GetId(), F::kSummaryStrip);
+    EXPECT_EQ(frame->summary_bar()->code(), OptionManagerImpl::instance().GetIndexCode());
+    EXPECT_EQ(frame->summary_bar()->GetSize().x, frame->summary_bar()->PreferredWidth());
+    // The strips stand at their places, scrolling to the left at 20 ms.
+    for (qv2::CDisplayContainer* strip : {frame->channel_strip(), frame->announcement_strip()}) {
+      ASSERT_NE(strip, nullptr);
+      EXPECT_EQ(strip->tape().GetScrollDirection(), qv2::kScrollToLeft);
+      EXPECT_EQ(strip->tape().GetScrollSpeed(), 20);
+      EXPECT_TRUE(strip->messages().IsTimerRunning(qv2::CDisplayContainer::kScrollTimer));
+    }
+    EXPECT_EQ(frame->channel_strip()->GetId(), F::kChannelStrip);
+    EXPECT_EQ(frame->channel_strip()->GetSize(), frame->FromDIP(wxSize(431, 20)));
+    EXPECT_NE(frame->channel_strip()->tape_as<qv2::ChannelUnits>(), nullptr);
+    EXPECT_EQ(frame->announcement_strip()->GetParent(), bars().GetToolBar(F::kAnnouncementsBar));
+    EXPECT_NE(frame->announcement_strip()->tape_as<qv2::AnnouncementUnits>(), nullptr);
+    EXPECT_TRUE(qv2::announcement_manager_created());
     // The index chart is a live control of its place.
     EXPECT_NE(frame->mini_chart(), nullptr);
     // The search bar holds the instrument search box, on the bar it stands in.

@@ -38,6 +38,7 @@ SmokeSearch::State SmokeSearch::Check() {
       // As typed: the box's text changes, and with it the drop-down.
       combo->GetTextCtrl()->SetFocus();
       combo->GetTextCtrl()->SetValue(wxString::FromUTF8(text_));
+      typed_at_ = std::chrono::steady_clock::now();
       step_ = Step::kTyped;
       return State::kWaiting;
     case Step::kTyped: {
@@ -45,7 +46,13 @@ SmokeSearch::State SmokeSearch::Check() {
       list.ApplyPendingChanges();
       if (list.GetModel().row_count() == 0) return Fail("nothing matches \"" + text_ + "\"");
       if (list.GetFocusedCode().empty()) {
-        return late ? Fail("the drop-down focused no match") : State::kWaiting;
+        if (late) return Fail("the drop-down focused no match");
+        // A window that opened by itself meanwhile (an announcement's pop-up)
+        // can take the keyboard and close the drop-down: as a user would,
+        // the run goes back into the box and types again.
+        if (std::chrono::steady_clock::now() - typed_at_ > std::chrono::seconds(1))
+          step_ = Step::kWaitForList;
+        return State::kWaiting;
       }
       wxKeyEvent enter(wxEVT_KEY_DOWN);
       enter.m_keyCode = WXK_RETURN;

@@ -38,6 +38,7 @@ class SmokeSearch {
   COrbiskMainFrame& frame_;
   std::string text_;
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point typed_at_;
   Step step_ = Step::kWaitForList;
   std::string code_;
   std::string problem_;

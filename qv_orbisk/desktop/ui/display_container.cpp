@@ -1,0 +1,419 @@
+#include "qv_orbisk/desktop/ui/display_container.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+
+#include <cmath>
+#include <utility>
+
+#include "kit/wx/canvas.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/common/background_task.h"
+#include "qv_orbisk/common/background_task_url_download.h"
+#include "qv_orbisk/common/http_session.h"
+#include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/ui/change_arrow.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/widgets/ui/mini_chart.h"
+
+namespace qv2 {
+namespace {
+
+// The theme entry of the strips' background ("bk_color_text").
+constexpr int kThemeColorBackground = 2;
+
+wxColour Theme(int entry) { return colorref_to_colour(get_theme_color(entry)); }
+
+// The program's icon of the bundle, once.
+const wxBitmap& IconPicture() {
+  static const wxBitmap picture = [] {
+    const auto bundle = kit::ResourceBundle::Current();
+    const wxImage image = bundle ? bundle->Picture(CDisplayUnit::kIconPicture) : wxImage();
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+  }();
+  return picture;
+}
+
+}  // namespace
+
+// ---- Units ------------------------------------------------------------------
+
+CDisplayUnit::CDisplayUnit(int kind, wxWindow& owner)
+    : DisplayUnitBase(kind), owner_(owner), spacing_(owner.FromDIP(4)) {
+  SetHeight(20);
+}
+
+// Hands a finished download back to its unit on the user-interface thread;
+// going with the unit, it drops a download still on its way.
+class CDisplayUnit::PictureFetch : public CAsyncRunner {
+ public:
+  explicit PictureFetch(std::function<void(CTaskUrlDownload&)> done) : done_(std::move(done)) {}
+
+ protected:
+  void OnTaskDone(std::unique_ptr<CTaskTemplate> task) override {
+    if (auto* download = dynamic_cast<CTaskUrlDownload*>(task.get())) done_(*download);
+  }
+
+ private:
+  std::function<void(CTaskUrlDownload&)> done_;
+};
+
+CDisplayUnit::~CDisplayUnit() {
+  fetch_.reset();
+  if (picture_control_) picture_control_->Destroy();
+  if (mini_chart_) mini_chart_->Destroy();
+}
+
+int CDisplayUnit::DrawPicture() {
+  const UnitRect& rect = GetRect();
+  if (!picture_control_) {
+    auto* control = new wxStaticBitmap(&owner_, wxID_ANY, wxBitmap(), wxPoint(0, 0),
+                                       wxSize(kPictureWidth, kPictureHeight));
+    picture_control_ = control;
+    StartPictureFetch();
+  }
+  picture_control_->Show();
+  picture_control_->SetSize(rect.left, rect.top, kPictureWidth, height());
+  picture_control_->Refresh();
+  return kPictureWidth;
+}
+
+void CDisplayUnit::StartPictureFetch() {
+  const std::string& address = GetText();
+  // Pictures come over https only; anything else leaves the place empty.
+  if (address.rfind("https://", 0) != 0) {
+    picture_problem_ = "not an https address: " + address;
+    return;
+  }
+  fetch_ = std::make_unique<PictureFetch>([this](CTaskUrlDownload& download) {
+    fetching_ = false;
+    if (download.GetStatus() != CHttpSession::kSuccess) {
+      picture_problem_ = download.GetError().empty()
+                             ? "the download failed (" + std::to_string(download.GetStatus()) + ")"
+                             : download.GetError();
+      return;
+    }
+    wxMemoryInputStream bytes(download.GetResult().data(), download.GetResult().size());
+    wxImage image;
+    {
+      wxLogNull quiet;  // a picture that does not decode is told below, not in a box
+      image.LoadFile(bytes, wxBITMAP_TYPE_ANY);
+    }
+    if (!image.IsOk()) {
+      picture_problem_ = "the picture does not decode";
+      return;
+    }
+    if (auto* control = dynamic_cast<wxStaticBitmap*>(picture_control_.get())) {
+      control->SetBitmap(wxBitmap(image));
+      has_picture_ = true;
+    }
+  });
+  auto task = std::make_unique<CTaskUrlDownload>();
+  task->SetUrl(address);
+  task->SetMaxBytes(kPictureLimit);
+  try {
+    fetching_ = fetch_->Run(std::move(task));
+  } catch (const std::exception& error) {
+    picture_problem_ = error.what();
+  }
+}
+
+void CDisplayUnit::AttachCode(const std::string& code) {
+  DisplayUnitBase::AttachCode(code);
+  if (!code.empty()) attach_code(code);
+}
+
+void CDisplayUnit::SetDisplayMode(int mode) {
+  if (mode == GetDisplayMode()) return;
+  DisplayUnitBase::SetDisplayMode(mode);
+  UpdateMiniChart();
+  owner_.Refresh(true);
+}
+
+void CDisplayUnit::UpdateMiniChart() {
+  if (GetDisplayMode() != kDisplayChart) {
+    if (mini_chart_) mini_chart_->Destroy();
+    mini_chart_ = nullptr;
+    return;
+  }
+  if (!mini_chart_) {
+    auto* chart = new CQvMiniChartCtrl();
+    if (!chart->Create(&owner_, wxID_ANY, wxDefaultPosition, wxSize(0, 0))) {
+      delete chart;
+      return;
+    }
+    mini_chart_ = chart;
+  }
+  mini_chart_->Show(IsVisible());
+}
+
+void CDisplayUnit::SetHeight(int height) {
+  DisplayUnitBase::SetHeight(height);
+  // Half the strip's height in points, at 96 dots per inch.
+  const double points = std::max(owner_.ToDIP(height), 2) / 2.0;
+  font_ = wxFont(wxFontInfo(points).FaceName("Arial"));
+  underlined_ = wxFont(wxFontInfo(points).FaceName("Arial").Underlined());
+}
+
+void CDisplayUnit::SetVisible(bool visible) {
+  const bool changed = visible != IsVisible();
+  DisplayUnitBase::SetVisible(visible);
+  if (!visible && picture_control_) picture_control_->Hide();
+  if (changed && mini_chart_) mini_chart_->Show(visible);
+}
+
+std::uint32_t CDisplayUnit::GetTextColor() const {
+  return text_colour_ < 0 ? get_theme_color(kThemeColorText) : static_cast<std::uint32_t>(text_colour_);
+}
+
+void CDisplayUnit::on_records(const_iterator first, const_iterator last, int kind) {
+  if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
+  short_name_ = first->short_name;
+  price_ = first->last_price;
+  change_ = first->change;
+  // Drawn at the strip's next paint (the next tick while it scrolls).
+  owner_.Refresh(false);
+}
+
+void CDisplayUnit::SetQuote(const std::string& short_name, double price, double change) {
+  short_name_ = short_name;
+  price_ = price;
+  change_ = change;
+}
+
+void CDisplayUnit::Draw(kit::Canvas& canvas) {
+  int width;
+  switch (GetKind()) {
+    case kUnitText:
+      width = DrawText(canvas);
+      break;
+    case kUnitIcon:
+      width = DrawIcon(canvas);
+      break;
+    case kUnitPicture:
+      width = DrawPicture();
+      break;
+    default:
+      width = DrawInstrument(canvas);
+      break;
+  }
+  SetDrawnWidth(width);
+}
+
+int CDisplayUnit::DrawText(kit::Canvas& canvas) {
+  const UnitRect& rect = GetRect();
+  canvas.SetFont(font_, colorref_to_colour(GetTextColor()));
+  const wxSize size = canvas.TextExtent(GetText());
+  canvas.Text(GetText(), rect.left + spacing_, (height() - size.y) / 2);
+  return 2 * spacing_ + size.x;
+}
+
+int CDisplayUnit::DrawIcon(kit::Canvas& canvas) {
+  const UnitRect& rect = GetRect();
+  const int side = height();
+  if (IconPicture().IsOk()) canvas.Image(IconPicture(), wxRect(rect.left, rect.top, side, side));
+  return side;
+}
+
+int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
+  const UnitRect& rect = GetRect();
+  const int h = height();
+  const wxColour text = colorref_to_colour(GetTextColor());
+  canvas.SetFont(font_, text);
+  const wxSize name = canvas.TextExtent(short_name_);
+  const int y = (h - name.y) / 2;
+  int x = rect.left + spacing_;
+  canvas.Text(short_name_, x, y);
+  x += name.x + spacing_;
+  const int mode = GetDisplayMode();
+  if (mode == kDisplayPrice || mode == kDisplayChart) {
+    const std::string price = format_number(price_, 3);
+    canvas.SetFont(underlined_, text);
+    const wxSize price_size = canvas.TextExtent(price);
+    canvas.Text(price, x, y);
+    x += price_size.x + spacing_;
+    const bool zero = std::fabs(change_) < 1e-8;
+    const int q = (2 * price_size.y) / 3;
+    const int s = q - q % 4;
+    wxColour colour = Theme(kThemeColorText);
+    if (change_ != 0) {
+      const bool up = change_ > 0;
+      const wxRect square(x, (h - s) / 2 - 1, s, s);
+      ChangeArrow(square, up ? ChangeArrow::kFilledArrowUp : ChangeArrow::kFilledArrowDown).Draw(canvas);
+      x += s + spacing_ / 2;
+      colour = Theme(up ? kThemeColorPriceUp : kThemeColorPriceDown);
+    }
+    const std::string change = zero ? std::string() : format_signed_number(change_, 3);
+    canvas.SetFont(font_, colour);
+    canvas.Text(change, x, y);
+    x += canvas.TextExtent(change).x + spacing_;
+    if (mode == kDisplayChart && mini_chart_) {
+      auto* chart = static_cast<CQvMiniChartCtrl*>(mini_chart_.get());
+      if (!GetCode().empty() && chart->code() != GetCode()) chart->attach_code(GetCode());
+      const int side = h - 4;
+      chart->SetSize(x, rect.top + 1, 4 * side, side);
+      chart->Refresh(false);
+      x += 4 * side + spacing_;
+    }
+  } else if (mode == kDisplayFundamental) {
+    const Instrument cached = CDataMediator::instance().instrument_engine().get_instrument(GetCode());
+    const std::string pe = PeText(price_, cached.eps);
+    const std::string nav = PriceNavText(price_, cached.nav);
+    canvas.SetFont(font_, Theme(kThemeColorText));
+    canvas.Text(pe, x, y);
+    x += canvas.TextExtent(pe).x + spacing_;
+    canvas.Text(nav, x, y);
+    x += canvas.TextExtent(nav).x + spacing_;
+  }
+  return x - rect.left;
+}
+
+std::string CDisplayUnit::PeText(double price, double eps) {
+  return "PE:" + (eps > 0 && price > 0 ? format_number(price / eps, 3) : std::string("-"));
+}
+
+std::string CDisplayUnit::PriceNavText(double price, double nav) {
+  return "Price/NAV:" + (nav != 0 && price > 0 ? format_number(price / nav, 3) : std::string("-"));
+}
+
+// ---- The strip window -------------------------------------------------------
+
+CDisplayContainer::CDisplayContainer(const TapeMaker& make) {
+  tape_ = make([this](int kind) { return std::make_shared<CDisplayUnit>(kind, *this); });
+  tape_->SetTimerControl([this](int interval) {
+    if (interval <= 0)
+      messages_.KillTimer(kScrollTimer);
+    else
+      messages_.SetTimer(kScrollTimer, std::chrono::milliseconds(interval));
+  });
+  messages_.OnTimer([this](unsigned id) {
+    if (id == kScrollTimer) OnScrollTimer();
+  });
+}
+
+CDisplayContainer::~CDisplayContainer() {
+  messages_.KillTimer(kScrollTimer);
+  tape_->SetTimerControl({});
+}
+
+bool CDisplayContainer::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                               const wxSize& size) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxCLIP_CHILDREN)) return false;
+  Bind(wxEVT_PAINT, &CDisplayContainer::OnPaint, this);
+  Bind(wxEVT_SIZE, &CDisplayContainer::OnSize, this);
+  Bind(wxEVT_LEFT_DOWN, &CDisplayContainer::OnMouse, this);
+  Bind(wxEVT_LEFT_UP, &CDisplayContainer::OnMouse, this);
+  Bind(wxEVT_LEFT_DCLICK, &CDisplayContainer::OnMouse, this);
+  Bind(wxEVT_MOTION, &CDisplayContainer::OnMouse, this);
+  Bind(wxEVT_CONTEXT_MENU, &CDisplayContainer::OnContextMenu, this);
+  const wxSize client = GetClientSize();
+  tape_->OnSize(client.x, client.y);
+  // A direction set before the window existed starts its timer now.
+  if (tape_->GetScrollDirection() != kScrollStopped)
+    messages_.SetTimer(kScrollTimer, std::chrono::milliseconds(tape_->GetScrollSpeed()));
+  return true;
+}
+
+void CDisplayContainer::Render(kit::Canvas& canvas, const wxSize& size) {
+  tape_->LayoutUnits();
+  canvas.FillRect(wxRect(size), Theme(kThemeColorBackground));
+  for (const DisplayTape::UnitPtr& unit : tape_->units()) {
+    if (!unit->IsVisible()) continue;
+    static_cast<CDisplayUnit&>(*unit).Draw(canvas);
+  }
+  const wxColour bar = wxSystemSettings::GetColour(wxSYS_COLOUR_ACTIVEBORDER);
+  tape_->ForEachSeparator(
+      [&](int x, int width) { canvas.FillRect(wxRect(x, 0, width, size.y), bar); });
+}
+
+void CDisplayContainer::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  kit::Canvas canvas(dc);
+  Render(canvas, GetClientSize());
+}
+
+void CDisplayContainer::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  const wxSize client = GetClientSize();
+  tape_->OnSize(client.x, client.y);
+  Refresh(false);
+}
+
+void CDisplayContainer::OnScrollTimer() {
+  const bool cursor_on_strip = GetScreenRect().Contains(wxGetMousePosition());
+  if (tape_->OnTimer(cursor_on_strip)) Refresh(false);
+}
+
+void CDisplayContainer::OnMouse(wxMouseEvent& event) {
+  event.Skip();
+  const int x = event.GetX(), y = event.GetY();
+  if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+    tape_->OnLButtonDown(x, y);
+  } else if (event.GetEventType() == wxEVT_LEFT_UP) {
+    tape_->OnLButtonUp(x, y);
+  } else if (event.GetEventType() == wxEVT_LEFT_DCLICK) {
+    tape_->OnLButtonDblClk(x, y);
+  } else {
+    const bool modifier = event.GetModifiers() != wxMOD_NONE;
+    const bool left = event.LeftIsDown(), others = event.MiddleIsDown() || event.RightIsDown();
+    tape_->OnMouseMove(x, y, !left && !others && !modifier, left && !others && !modifier);
+  }
+}
+
+void CDisplayContainer::OnContextMenu(wxContextMenuEvent& event) {
+  wxPoint screen = event.GetPosition();
+  if (screen == wxDefaultPosition) screen = ClientToScreen(wxPoint(0, 0));
+  const wxPoint client = ScreenToClient(screen);
+  tape_->OnContextMenu(screen.x, screen.y, client.x, client.y);
+}
+
+// ---- The main frame's strips --------------------------------------------------
+
+namespace {
+
+CDisplayContainer* CreateStrip(wxWindow* parent, wxWindowID id, const wxSize& size,
+                               const CDisplayContainer::TapeMaker& make) {
+  auto* strip = new CDisplayContainer(make);
+  if (!strip->Create(parent, id, wxDefaultPosition, size)) {
+    delete strip;
+    return nullptr;
+  }
+  strip->tape().SetScrollDirection(kScrollToLeft);
+  strip->tape().SetScrollSpeed(DisplayTape::kMedium);
+  return strip;
+}
+
+}  // namespace
+
+CDisplayContainer* CreateChannelStrip(wxWindow* parent, wxWindowID id, const wxSize& size,
+                                      const std::string& channel_code) {
+  CDisplayContainer* strip = CreateStrip(parent, id, size, [](DisplayTape::UnitMaker maker) {
+    return std::make_unique<ChannelUnits>(std::move(maker));
+  });
+  if (!strip) return nullptr;
+  auto channel = std::dynamic_pointer_cast<qv::channels::SubscribableChannel>(
+      qv::channels::ChannelRepository::instance().find_channel(channel_code));
+  // Attaching hands the strip the channel's codes at once.
+  if (channel) channel->attach(strip->tape_as<ChannelUnits>());
+  return strip;
+}
+
+CDisplayContainer* CreateAnnouncementStrip(wxWindow* parent, wxWindowID id, const wxSize& size) {
+  CDisplayContainer* strip = CreateStrip(parent, id, size, [](DisplayTape::UnitMaker maker) {
+    auto units = std::make_unique<AnnouncementUnits>(std::move(maker));
+    units->set_text_colour = [](DisplayUnitBase& unit, std::uint32_t colour) {
+      static_cast<CDisplayUnit&>(unit).SetTextColor(colour);
+    };
+    return units;
+  });
+  if (strip) strip->tape_as<AnnouncementUnits>()->Subscribe();
+  return strip;
+}
+
+}  // namespace qv2

@@ -1,0 +1,144 @@
+// The display strips' windows: a strip (CDisplayContainer) scrolls its tape
+// (qv_orbisk/desktop/display_strip.h) on timer 292, paints it buffered
+// without erasing, and passes the mouse to it; its units (CDisplayUnit) draw
+// an instrument's price or fundamentals, a headline, the program's icon or a
+// picture's place. User-interface thread only.
+#pragma once
+
+#include <wx/font.h>
+#include <wx/weakref.h>
+#include <wx/control.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kit/wx/window_messages.h"
+#include "qv_orbisk/common/monitor_observer_adapter.h"
+#include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/desktop/display_strip.h"
+
+namespace kit {
+class Canvas;
+}
+
+namespace qv2 {
+
+class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<InstrumentMonitor> {
+ public:
+  // The picture's place while it has none (and where it stays so).
+  static constexpr int kPictureWidth = 300;
+  static constexpr int kPictureHeight = 27;
+  static constexpr int kIconPicture = 50;
+
+  CDisplayUnit(int kind, wxWindow& owner);
+  ~CDisplayUnit() override;
+
+  void AttachCode(const std::string& code) override;
+  void SetDisplayMode(int mode) override;
+  void SetHeight(int height) override;
+  // A picture out of view hides its control.
+  void SetVisible(bool visible) override;
+
+  // 0x00BBGGRR, or -1 for the theme's text colour.
+  void SetTextColor(std::int64_t colour) { text_colour_ = colour; }
+  std::uint32_t GetTextColor() const;
+  const wxFont& font() const { return font_; }
+
+  // One record of the code (new, updated or a complete set) keeps its name,
+  // price and change; the strip shows them at its next paint.
+  void on_records(const_iterator first, const_iterator last, int kind) override;
+  // What a record would set (tests and the fundamentals).
+  void SetQuote(const std::string& short_name, double price, double change);
+
+  // Draws at the unit's rectangle; the width it used becomes the unit's.
+  void Draw(kit::Canvas& canvas);
+
+  // The fundamentals' texts: "PE:" with price / EPS when both are above 0,
+  // "Price/NAV:" with price / NAV when NAV is not 0 and the price above 0,
+  // else "-".
+  static std::string PeText(double price, double eps);
+  static std::string PriceNavText(double price, double nav);
+
+  // The spacing of the texts: 4 pixels at 96 dots per inch.
+  int spacing() const { return spacing_; }
+
+  // A picture unit's picture: fetched once from its https address (at most
+  // 2 MiB) off the paint, shown in its 300 x 27 control once it decodes; the
+  // empty control stays while it comes and after a failure.
+  static constexpr std::size_t kPictureLimit = std::size_t{2} << 20;
+  wxWindow* picture_control() const { return picture_control_.get(); }
+  // The mini chart of the "Chart" mode (null in the other modes).
+  wxWindow* mini_chart() const { return mini_chart_.get(); }
+  bool picture_fetching() const { return fetching_; }
+  bool has_picture() const { return has_picture_; }
+  // Why the picture did not come (empty while it comes or once it came).
+  const std::string& picture_problem() const { return picture_problem_; }
+
+ private:
+  class PictureFetch;
+  int DrawPicture();
+  void StartPictureFetch();
+  // The mini chart exists exactly in the "Chart" mode, shown while the unit is.
+  void UpdateMiniChart();
+
+  int DrawInstrument(kit::Canvas& canvas);
+  int DrawText(kit::Canvas& canvas);
+  int DrawIcon(kit::Canvas& canvas);
+
+  wxWindow& owner_;
+  wxFont font_;
+  wxFont underlined_;
+  std::string short_name_;
+  double price_ = 0;
+  double change_ = 0;
+  std::int64_t text_colour_ = -1;
+  int spacing_;
+  wxWeakRef<wxWindow> picture_control_;
+  wxWeakRef<wxWindow> mini_chart_;
+  std::unique_ptr<PictureFetch> fetch_;
+  bool fetching_ = false;
+  bool has_picture_ = false;
+  std::string picture_problem_;
+};
+
+class CDisplayContainer : public wxControl {
+ public:
+  static constexpr unsigned kScrollTimer = 292;
+
+  // The tape (a plain strip, a channel or an announcement strip) is made by
+  // `make` with the unit maker of this window.
+  using TapeMaker = std::function<std::unique_ptr<DisplayTape>(DisplayTape::UnitMaker)>;
+  explicit CDisplayContainer(const TapeMaker& make);
+  ~CDisplayContainer() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+  DisplayTape& tape() { return *tape_; }
+  template <class T>
+  T* tape_as() {
+    return dynamic_cast<T*>(tape_.get());
+  }
+  kit::WindowMessageMap& messages() { return messages_; }
+  // Paints into the canvas as the window paints (pictures, tests).
+  void Render(kit::Canvas& canvas, const wxSize& size);
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnScrollTimer();
+
+  std::unique_ptr<DisplayTape> tape_;
+  kit::WindowMessageMap messages_{*this};
+};
+
+// The main frame's strips: the channel strip following `channel_code` and
+// the announcement strip subscribed to the announcements, both scrolling left
+// at 20 ms.
+CDisplayContainer* CreateChannelStrip(wxWindow* parent, wxWindowID id, const wxSize& size,
+                                      const std::string& channel_code);
+CDisplayContainer* CreateAnnouncementStrip(wxWindow* parent, wxWindowID id, const wxSize& size);
+
+}  // namespace qv2

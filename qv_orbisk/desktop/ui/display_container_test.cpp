@@ -1,0 +1,279 @@
+#include "qv_orbisk/desktop/ui/display_container.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/mstream.h>
+
+#include <memory>
+#include <vector>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/settings_store.h"
+#include "kit/wx/canvas.h"
+#include "kit/wx/resource_bundle.h"
+#include "kit/wx/wx_ui_dispatcher.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
+#include "testing/build_paths.h"
+#include "testing/gui/gui_harness.h"
+#include "testing/temp_folder.h"
+#include "testing/test_certificate.h"
+#include "peers/web_service/web_service.h"
+#include "qv_orbisk/common/http_session.h"
+
+namespace qv2 {
+namespace {
+
+namespace gui = qv::testing::gui;
+using namespace std::chrono_literals;
+
+class DisplayStripTest : public qv::testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+    kit::SetApplicationSettings(&settings_);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "strips", wxDefaultPosition, wxSize(700, 120));
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    gui::Flush();
+    kit::SetApplicationSettings(nullptr);
+    kit::ResourceBundle::SetCurrent(nullptr);
+    TempHomeTest::TearDown();
+  }
+  CDisplayContainer* Strip(const CDisplayContainer::TapeMaker& make, int width = 431) {
+    auto* strip = new CDisplayContainer(make);
+    EXPECT_TRUE(strip->Create(frame_, wxID_ANY, wxPoint(0, 0), wxSize(width, 20)));
+    return strip;
+  }
+  static std::unique_ptr<DisplayTape> Plain(DisplayTape::UnitMaker maker) {
+    return std::make_unique<DisplayTape>(false, std::move(maker));
+  }
+
+  kit::MemorySettingsStore settings_;
+  wxFrame* frame_ = nullptr;
+};
+
+// Pixels of exactly the colour in columns [from, to).
+int CountColour(const kit::OffscreenImage& image, const wxColour& colour, int from, int to) {
+  int count = 0;
+  for (int x = from; x < to; ++x)
+    for (int y = 0; y < image.Size().y; ++y)
+      if (image.Pixel(x, y) == colour) ++count;
+  return count;
+}
+
+TEST_F(DisplayStripTest, APriceUnitShowsItsChangeWithAnArrowInTheThemesPriceColours) {
+  CDisplayContainer* strip = Strip(&Plain);
+  auto unit = std::static_pointer_cast<CDisplayUnit>(
+      strip->tape().AddUnit({kDisplayPrice, "", kUnitInstrument, {}}));
+  EXPECT_EQ(unit->font().GetPointSize(), 10);  // half of 20 pixels
+  const wxColour up = colorref_to_colour(get_theme_color(kThemeColorPriceUp));
+  const wxColour down = colorref_to_colour(get_theme_color(kThemeColorPriceDown));
+  const wxColour back(1, 2, 3);
+  struct Case {
+    double change;
+    bool up, down;
+  } cases[] = {{0.125, true, false}, {-0.125, false, true}, {0, false, false}};
+  std::vector<int> widths;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    unit->SetQuote("DBS", 1234.5, c.change);
+    kit::OffscreenImage image(wxSize(400, 20), back);
+    image.Draw([&](kit::Canvas& canvas) { unit->Draw(canvas); });
+    widths.push_back(unit->GetWidth());
+    EXPECT_EQ(CountColour(image, up, 0, 400) > 0, c.up);
+    EXPECT_EQ(CountColour(image, down, 0, 400) > 0, c.down);
+  }
+  // No change: no arrow and no change text, so a narrower unit.
+  EXPECT_LT(widths[2] + 20, widths[1]);
+  EXPECT_LT(widths[2], widths[0] - 20);
+  // The "Chart" mode adds a mini chart of 4 x 16 by 16 after the change; it
+  // goes with the mode, comes back new, and hides while the unit is out of view.
+  const int price_width = unit->GetWidth();
+  unit->SetDisplayMode(kDisplayChart);
+  ASSERT_NE(unit->mini_chart(), nullptr);
+  {
+    kit::OffscreenImage chart_image(wxSize(400, 20), back);
+    chart_image.Draw([&](kit::Canvas& canvas) { unit->Draw(canvas); });
+  }
+  EXPECT_EQ(unit->mini_chart()->GetSize(), wxSize(64, 16));
+  EXPECT_EQ(unit->GetWidth(), price_width + 64 + unit->spacing());
+  EXPECT_EQ(unit->mini_chart()->GetPosition().y, 1);
+  unit->SetDisplayMode(kDisplayPrice);
+  EXPECT_EQ(unit->mini_chart(), nullptr);
+  unit->SetDisplayMode(kDisplayChart);
+  ASSERT_NE(unit->mini_chart(), nullptr);
+  unit->SetVisible(false);
+  EXPECT_FALSE(unit->mini_chart()->IsShown());
+  unit->SetVisible(true);
+  EXPECT_TRUE(unit->mini_chart()->IsShown());
+  unit->SetDisplayMode(kDisplayPrice);
+  // The icon: the program's picture, a square of the strip's height.
+  ASSERT_TRUE(kit::ResourceBundle::Current()->Picture(CDisplayUnit::kIconPicture).IsOk());
+  auto icon = std::static_pointer_cast<CDisplayUnit>(strip->tape().AddUnit({0, "", kUnitIcon, {}}));
+  kit::OffscreenImage image(wxSize(100, 20), back);
+  image.Draw([&](kit::Canvas& canvas) { icon->Draw(canvas); });
+  EXPECT_EQ(icon->GetWidth(), 20);
+  EXPECT_NE(image.Pixel(10, 10), back);
+  // The texts of the fundamentals.
+  EXPECT_EQ(CDisplayUnit::PeText(2.0, 0.5), "PE:4.000");
+  EXPECT_EQ(CDisplayUnit::PeText(2.0, 0), "PE:-");
+  EXPECT_EQ(CDisplayUnit::PeText(0, 0.5), "PE:-");
+  EXPECT_EQ(CDisplayUnit::PriceNavText(2.0, 0), "Price/NAV:-");
+  EXPECT_EQ(CDisplayUnit::PriceNavText(1234.5, 0.5), "Price/NAV:2,469.000");
+}
+
+TEST_F(DisplayStripTest, TheStripScrollsOnItsTimerAndAClickOpensTheAnnouncement) {
+  CAnnouncementManagerImpl manager(false);
+  std::vector<std::int64_t> opened;
+  CDisplayContainer* strip = Strip([&](DisplayTape::UnitMaker maker) {
+    auto units = std::make_unique<AnnouncementUnits>(std::move(maker));
+    units->show = [&](std::int64_t id) { opened.push_back(id); };
+    units->set_text_colour = [](DisplayUnitBase& unit, std::uint32_t colour) {
+      static_cast<CDisplayUnit&>(unit).SetTextColor(colour);
+    };
+    return units;
+  });
+  auto& units = *strip->tape_as<AnnouncementUnits>();
+  manager.attach(&units);
+  AnnouncementRecord record(7, 12);
+  record.headline = "Market closes early";
+  manager.StoreAnnouncement(record);
+  ASSERT_EQ(units.GetUnitCount(), 1u);
+  EXPECT_EQ(static_cast<CDisplayUnit&>(*units.GetUnit(0)).GetTextColor(), 0x000000FFu);
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  // Drawn once, the headline has its width.
+  ASSERT_TRUE(gui::RunUntil([&] { return units.GetUnit(0)->GetWidth() != 100; }, 5s));
+  // Away from the cursor it moves on timer 292.
+  frame_->SetPosition(wxPoint(300, 300));
+  units.SetScrollDirection(kScrollToLeft);
+  EXPECT_TRUE(strip->messages().IsTimerRunning(CDisplayContainer::kScrollTimer));
+  ASSERT_TRUE(gui::RunUntil([&] { return units.offset() >= 3; }, 5s));
+  units.SetScrollPaused(1);
+  gui::Flush();
+  const int held = units.offset();
+  for (int i = 0; i < 5; ++i) gui::Flush();
+  EXPECT_EQ(units.offset(), held);
+  units.SetScrollDirection(kScrollStopped);
+  EXPECT_FALSE(strip->messages().IsTimerRunning(CDisplayContainer::kScrollTimer));
+  strip->Refresh();
+  strip->Update();
+  units.LayoutUnits();
+  const UnitRect rect = units.GetUnit(0)->GetRect();
+  wxMouseEvent up(wxEVT_LEFT_UP);
+  up.SetPosition(wxPoint(rect.left + 3, 5));
+  strip->GetEventHandler()->ProcessEvent(up);
+  EXPECT_EQ(opened, (std::vector<std::int64_t>{7}));
+  manager.detach(&units);
+}
+
+// A small picture as its bytes.
+std::string PngBytes() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image(12, 8);
+  image.SetRGB(wxRect(0, 0, 12, 8), 200, 30, 30);
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// Announcement banners from the web-service stand-in over TLS: fetched off the
+// paint, shown once they decode; a slow one never holds the strip up, and a
+// missing, oversized or plain-http one leaves the empty place.
+TEST_F(DisplayStripTest, PicturesComeOverHttpsWithoutHoldingThePaint) {
+  const std::filesystem::path folder = Home() / "tls";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(qv::testing::MakeTestCertificate(folder)) << "openssl could not make a certificate";
+  const std::string png = PngBytes();
+  peers::WebService::Options options;
+  options.certFile = folder / "cert.pem";
+  options.keyFile = folder / "key.pem";
+  options.handler = [&](const peers::WebService::Request& request, peers::WebService::Reply& reply) {
+    if (request.target == "/banner.png" || request.target == "/slow.png") {
+      reply.contentType = "image/png";
+      reply.body = png;
+      if (request.target == "/slow.png") reply.delay = 3000ms;
+      return true;
+    }
+    if (request.target == "/huge.png") {
+      reply.contentType = "image/png";
+      reply.body = png + std::string(3u << 20, 'x');
+      return true;
+    }
+    return false;
+  };
+  peers::WebService service(options);
+  CHttpSession::SetDefaultCaFile(folder / "cert.pem");
+  const std::string base = service.BaseUrl();
+  ASSERT_EQ(base.rfind("https://", 0), 0u);
+
+  // Finished downloads come back through the program's dispatcher.
+  kit::UiDispatcher::SetMain(std::make_shared<kit::WxUiDispatcher>());
+  struct Restore {
+    ~Restore() {
+      CHttpSession::SetDefaultCaFile({});
+      kit::UiDispatcher::SetMain(nullptr);
+    }
+  } restore;
+  CDisplayContainer* strip = Strip(&Plain, 700);
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  struct Case {
+    std::string address;
+    bool shown;
+    const char* problem;
+  } cases[] = {
+      {base + "/banner.png", true, ""},
+      {base + "/slow.png", true, ""},
+      {base + "/missing.png", false, "404"},
+      {base + "/huge.png", false, "failed"},
+      {"http" + base.substr(5) + "/banner.png", false, "not an https address"},
+  };
+  std::vector<std::shared_ptr<CDisplayUnit>> units;
+  for (const Case& c : cases)
+    units.push_back(std::static_pointer_cast<CDisplayUnit>(
+        strip->tape().AddUnit({0, "", kUnitPicture, c.address})));
+  // The first paint makes the places and starts the downloads.
+  kit::OffscreenImage image(wxSize(700, 20), *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) {
+    for (auto& unit : units) unit->Draw(canvas);
+  });
+  for (auto& unit : units) {
+    EXPECT_EQ(unit->GetWidth(), CDisplayUnit::kPictureWidth);
+    ASSERT_NE(unit->picture_control(), nullptr);
+  }
+  // While the slow one comes the strip goes on painting.
+  ASSERT_TRUE(gui::RunUntil([&] { return units[0]->has_picture(); }, 10s)) << units[0]->picture_problem();
+  EXPECT_TRUE(units[1]->picture_fetching());
+  int paints = 0;
+  strip->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  strip->tape().SetScrollDirection(kScrollToLeft);
+  ASSERT_TRUE(gui::RunUntil([&] { return paints >= 5 && units[1]->picture_fetching(); }, 2s));
+  ASSERT_TRUE(gui::RunUntil(
+      [&] {
+        for (auto& unit : units)
+          if (unit->picture_fetching()) return false;
+        return true;
+      },
+      20s));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    SCOPED_TRACE(cases[i].address);
+    EXPECT_EQ(units[i]->has_picture(), cases[i].shown) << units[i]->picture_problem();
+    EXPECT_NE(units[i]->picture_problem().find(cases[i].problem), std::string::npos)
+        << units[i]->picture_problem();
+    EXPECT_EQ(units[i]->picture_problem().empty(), cases[i].shown);
+  }
+  // Later paints fetch nothing again and keep the place.
+  image.Draw([&](kit::Canvas& canvas) { units[2]->Draw(canvas); });
+  EXPECT_FALSE(units[2]->picture_fetching());
+  EXPECT_EQ(units[2]->GetWidth(), CDisplayUnit::kPictureWidth);
+}
+
+}  // namespace
+}  // namespace qv2

@@ -1,0 +1,139 @@
+#include "qv_orbisk/desktop/ui/market_summary_bar.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+#include "kit/wx/canvas.h"
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/common/ui/auto_font.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/desktop/market_summary.h"
+#include "qv_orbisk/session/appearance_manager.h"
+
+namespace qv2 {
+namespace {
+
+// Every label in the appearance's custom font, bold, centred in the bar.
+void UseBarFont(widget::TextLabel& label) {
+  std::string description;
+  CAppearanceManagerImpl::instance().GetCustomFont(description);
+  CAutoFont custom;
+  wxFont font = description.empty() || !custom.FromText(description)
+                    ? wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)
+                    : custom.Font();
+  font.SetWeight(wxFONTWEIGHT_BOLD);
+  label.SetFont(font);
+  label.vertical_centre = true;
+}
+
+}  // namespace
+
+CMarketSummaryBar::CMarketSummaryBar() {
+  AddLabel(std::make_shared<widget::TextLabel>(OptionManagerImpl::instance().GetIndexName() + ":"));
+  AddLabel(std::make_shared<widget::ArrowChangeLabel>(2));
+  AddLabel(std::make_shared<widget::PercentageArrowChangeLabel>(2));
+  for (const char* caption : {"Val:", "Vol:", "G:", "L:", "U:"})
+    AddLabel(std::make_shared<widget::TextLabel>(caption));
+  for (const widget::LabelPtr& label : labels_) UseBarFont(static_cast<widget::TextLabel&>(*label));
+  refresh();
+  OptionManagerImpl::instance().attach(this);
+}
+
+CMarketSummaryBar::~CMarketSummaryBar() {
+  OptionManagerImpl::instance().detach(this);
+  if (summary_subscribed_) CDataMediator::instance().unsubscribe_market_summary(*this);
+}
+
+bool CMarketSummaryBar::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                               const wxSize& size) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxCLIP_CHILDREN)) return false;
+  Bind(wxEVT_PAINT, &CMarketSummaryBar::OnPaint, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    Refresh(false);
+    event.Skip();
+  });
+  return true;
+}
+
+void CMarketSummaryBar::attach(const std::string& code) {
+  CodeObserverAdapter<InstrumentMonitor>::attach(code);
+  summary_subscribed_ = CDataMediator::instance().subscribe_market_summary(
+      qv::market_of_instrument(code), *this);
+}
+
+void CMarketSummaryBar::detach() {
+  CodeObserverAdapter<InstrumentMonitor>::detach();
+  CDataMediator::instance().unsubscribe_market_summary(*this);
+  summary_subscribed_ = false;
+}
+
+void CMarketSummaryBar::on_records(InstrumentMonitor::const_iterator first,
+                                   InstrumentMonitor::const_iterator last, int kind) {
+  if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
+  label(kIndex).value_text = format_number(first->last_price, 2);
+  label(kChange).change_value = first->change;
+  label(kPercent).change_value = index_change_percent(first->change, first->prev_close);
+  if (GetHandle()) Refresh(true);
+}
+
+void CMarketSummaryBar::on_records(MarketSummaryMonitor::const_iterator first,
+                                   MarketSummaryMonitor::const_iterator last, int kind) {
+  if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
+  const MarketSummaryTexts texts = market_summary_texts(*first);
+  label(kValue).value_text = texts.value;
+  label(kVolume).value_text = texts.volume;
+  label(kGainers).value_text = texts.gainers;
+  label(kLosers).value_text = texts.losers;
+  label(kUnchanged).value_text = texts.unchanged;
+  if (GetHandle()) Refresh(true);
+}
+
+void CMarketSummaryBar::on_market_index_changed() {
+  label(kIndex).caption = OptionManagerImpl::instance().GetIndexName() + ":";
+  attach_code(OptionManagerImpl::instance().GetIndexCode());
+  if (GetHandle()) Refresh(true);
+}
+
+void CMarketSummaryBar::refresh() {
+  label(kGainers).text_color = static_cast<std::int32_t>(get_theme_color(kThemeColorPriceUp));
+  label(kLosers).text_color = static_cast<std::int32_t>(get_theme_color(kThemeColorPriceDown));
+}
+
+int CMarketSummaryBar::PreferredWidth() {
+  // Measured with figures as wide as a busy market gives, then the bar's own.
+  const widget::TextLabel kept[] = {label(kIndex), label(kChange), label(kPercent), label(kValue),
+                                    label(kVolume), label(kGainers), label(kLosers),
+                                    label(kUnchanged)};
+  label(kIndex).value_text = "99,999.99";
+  label(kChange).change_value = -999.99;
+  label(kPercent).change_value = -99.99;
+  label(kValue).value_text = "999.9B";
+  label(kVolume).value_text = "99999.9M";
+  for (const int count : {kGainers, kLosers, kUnchanged}) label(count).value_text = "9999";
+  std::vector<widget::LabelExtent> sizes;
+  measure_labels(labels_, wxRect(0, 0, 4000, 20), sizes);
+  for (int i = kIndex; i <= kUnchanged; ++i) {
+    label(i).value_text = kept[i].value_text;
+    label(i).change_value = kept[i].change_value;
+  }
+  // The labels with the layout's least gap between them.
+  int width = 0;
+  for (const widget::LabelExtent& size : sizes) width += size.width + 8;
+  return width;
+}
+
+void CMarketSummaryBar::Render(kit::Canvas& canvas, const wxRect& rect) {
+  canvas.FillRect(rect, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  draw_labels_default(canvas, rect);
+}
+
+void CMarketSummaryBar::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  kit::Canvas canvas(dc);
+  Render(canvas, wxRect(GetClientSize()));
+}
+
+}  // namespace qv2

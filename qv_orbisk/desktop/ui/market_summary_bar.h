@@ -1,0 +1,66 @@
+// The market at a glance on the main frame's toolbar: the chosen index with
+// its level, change and percentage, the market's value and volume, and the
+// numbers of gainers, losers and unchanged instruments, live. It follows the
+// index option (Singapore, Malaysia or Indonesia).
+#pragma once
+
+#include <wx/control.h>
+
+#include <string>
+
+#include "qv_orbisk/common/monitor_observer_adapter.h"
+#include "qv_orbisk/common/serializable_ui.h"
+#include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/datacache/reference_groups.h"
+#include "qv_orbisk/panels/ui/tooltip_wnd.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/widgets/ui/labels.h"
+
+namespace kit {
+class Canvas;
+}
+
+namespace qv2 {
+
+class CMarketSummaryBar : public TooltipWndBase<wxControl>,
+                          public CodeObserverAdapter<InstrumentMonitor>,
+                          public widget::LabelContainer,
+                          public RefreshableUI,
+                          public MarketSummaryMonitor,
+                          public CMarketIndexListener {
+ public:
+  enum Label { kIndex, kChange, kPercent, kValue, kVolume, kGainers, kLosers, kUnchanged };
+
+  CMarketSummaryBar();
+  ~CMarketSummaryBar() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+  // The index's record: level, change and percentage.
+  void on_records(InstrumentMonitor::const_iterator first, InstrumentMonitor::const_iterator last,
+                  int kind) override;
+  // The market's summary: value, volume and the counts.
+  void on_records(MarketSummaryMonitor::const_iterator first,
+                  MarketSummaryMonitor::const_iterator last, int kind) override;
+  void on_market_index_changed() override;
+  void refresh() override;
+
+  widget::TextLabel& label(int index) const {
+    return static_cast<widget::TextLabel&>(*labels_.at(static_cast<std::size_t>(index)));
+  }
+  bool summary_subscribed() const { return summary_subscribed_; }
+  // The width the labels need in the custom font (the toolbar's size).
+  int PreferredWidth();
+  void Render(kit::Canvas& canvas, const wxRect& rect);
+
+ protected:
+  void attach(const std::string& code) override;
+  void detach() override;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+
+  bool summary_subscribed_ = false;
+};
+
+}  // namespace qv2
