@@ -128,8 +128,14 @@ bool CFilterListPane::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
   if (!wxPanel::Create(parent, id, pos, size, style)) return false;
   if (!list_.Create(this, wxID_ANY)) return false;
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  if (kit::ReportControl* control = list_.GetControl()) sizer->Add(control, 1, wxEXPAND);
+  // The grid scrolls: its columns' width must not become the pane's least
+  // size, or the pane would spread under its neighbours.
+  if (kit::ReportControl* control = list_.GetControl()) {
+    control->SetMinSize(FromDIP(wxSize(100, 60)));
+    sizer->Add(control, 1, wxEXPAND);
+  }
   SetSizer(sizer);
+  SetMinSize(FromDIP(wxSize(100, 60)));
   return true;
 }
 
@@ -189,10 +195,12 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   none_->SetSizer(none_sizer);
 
   for (wxPanel* panel : {range_, selection_, search_, none_}) {
+    panel->SetMinSize(FromDIP(wxSize(100, 40)));
     sizer->Add(panel, 1, wxEXPAND);
     panel->Hide();
   }
   SetSizer(sizer);
+  SetMinSize(FromDIP(wxSize(100, 60)));
   return true;
 }
 
@@ -365,6 +373,9 @@ bool CQVMarketScannerView::post_install_panes() {
   add_panelet(list, kit::DockDirection::Top);
   add_panelet(editor, kit::DockDirection::Top);
   dock_panelet(editor, list, kit::DockDirection::Right);
+  // Shown, each pane takes its window into its own layout.
+  list->show(true);
+  editor->show(true);
   list_pane_ = list;
   editor_pane_ = editor;
   if (CFilterListCtrl* filters = GetFilterList()) {
