@@ -167,6 +167,9 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   auto* range_sizer = new wxBoxSizer(wxVERTICAL);
   range_sizer->Add(grid, 0, wxALL, FromDIP(6));
   range_sizer->Add(invert_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
+  problem_ = new wxStaticText(range_, wxID_ANY, "");
+  problem_->SetForegroundColour(*wxRED);
+  range_sizer->Add(problem_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
   range_->SetSizer(range_sizer);
   lower_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
   upper_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
@@ -235,9 +238,16 @@ void CFilterEditor::SetFilter(const FilterPtr& filter) {
     notice_->SetLabel(NoneEditorNotice(filter.get()));
   }
   caption_->SetLabel(U(EditorCaption(filter.get())));
+  ShowProblem({});
   ShowKind(kind);
   RefreshRangeLabels();
   loading_ = false;
+}
+
+void CFilterEditor::ShowProblem(const std::string& text) {
+  if (problem_->GetLabel() == U(text)) return;
+  problem_->SetLabel(U(text));
+  range_->Layout();
 }
 
 void CFilterEditor::RefreshRangeLabels() {
@@ -475,6 +485,7 @@ void CQVMarketScannerView::OnFilterEdited() {
   CFilterEditor* editor = GetFilterEditor();
   if (!editor || !current_) return;
   edit_error_ = editor->ApplyToFilter(*current_);
+  editor->ShowProblem(edit_error_);
   if (current_->IsValid()) current_->SetActive(true);
   if (CFilterListCtrl* list = GetFilterList()) list->UpdateFilterRow(current_.get());
   UpdateScanButton();

@@ -87,6 +87,9 @@ class CFilterEditor : public wxPanel {
   wxStaticText* Caption() const { return caption_; }
   wxStaticText* Notice() const { return notice_; }
   wxListBox* Choices() const { return choices_; }
+  wxStaticText* Problem() const { return problem_; }
+  // Shows why the last edit was refused (empty clears it).
+  void ShowProblem(const std::string& text);
 
  private:
   void ShowKind(FilterEditorKind kind);
@@ -110,6 +113,7 @@ class CFilterEditor : public wxPanel {
   wxListBox* choices_ = nullptr;
   wxTextCtrl* search_text_ = nullptr;
   wxStaticText* notice_ = nullptr;
+  wxStaticText* problem_ = nullptr;
 };
 
 // The panes' windows: each holds its control filling it.
