@@ -62,10 +62,24 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
     return owner_.CreateFloatingFrame(parent, p);
   }
   using wxAuiManager::HitTest;
+  // The dock the pane sits in measures itself anew at the next update, as a
+  // new dock does, instead of keeping the size it had.
+  void ForgetDockSize(const wxAuiPaneInfo& pane) {
+    for (std::size_t i = 0; i < m_docks.GetCount(); ++i) {
+      wxAuiDockInfo& dock = m_docks.Item(i);
+      if (dock.dock_direction == pane.dock_direction && dock.dock_layer == pane.dock_layer &&
+          dock.dock_row == pane.dock_row)
+        dock.size = 0;
+    }
+  }
 
  private:
   AuiDockingPaneManager& owner_;
 };
+
+void AuiDockingPaneManager::RefitDock(int id) {
+  if (const wxAuiPaneInfo* info = ShownInfo(id)) aui_->ForgetDockSize(*info);
+}
 
 FloatingPaneFrame::FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& manager,
                                      const wxAuiPaneInfo& pane)

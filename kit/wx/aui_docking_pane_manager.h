@@ -103,6 +103,9 @@ class AuiDockingPaneManager : public DockingPaneManager {
   // The pane named by an AUI pane name ("pane<id>"), or -1; and the name.
   static int PaneIdOf(const wxString& name);
   static wxString PaneName(int id);
+  // The dock of the pane takes the height (or width) its panes ask for at
+  // the next update.
+  void RefitDock(int id);
 
  protected:
   // Makes the floating window of a pane; a derived manager gives its own.

@@ -123,7 +123,13 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, int resource, const std::strin
   if (!stored || !parent || bars_.count(bar_id)) return nullptr;
   ToolBarLayout layout = *stored;
   if (edit) edit(layout);
+  return AddToolBar(bar_id, layout, caption, make);
+}
 
+wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
+                                      const std::string& caption, const MakeBar& make) {
+  wxWindow* parent = aui_.GetManagedWindow();
+  if (!parent || bars_.count(bar_id)) return nullptr;
   long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND;
   // Labels beside the icons; buttons without one keep the icon's width.
   const bool text = std::any_of(layout.items.begin(), layout.items.end(),

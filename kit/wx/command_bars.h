@@ -128,6 +128,10 @@ class CommandBars {
   using MakeBar = std::function<wxAuiToolBar*(wxWindow& parent, long style)>;
   wxAuiToolBar* AddToolBar(int bar_id, int resource, const std::string& caption,
                            const EditLayout& edit = {}, const MakeBar& make = {});
+  // Builds bar `bar_id` from a layout the owner made, docked at the top; null
+  // when the bar exists already.
+  wxAuiToolBar* AddToolBar(int bar_id, const ToolBarLayout& layout, const std::string& caption,
+                           const MakeBar& make = {});
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
   // The AUI pane name of a bar ("bar<id>").

@@ -46,6 +46,7 @@ const FakeDockingPaneManager::Pane* FakeDockingPaneManager::Find(int id) const {
 void FakeDockingPaneManager::ShowPane(int id, bool /*focus*/) {
   Pane* pane = Get(id);
   if (!pane) return;
+  ++pane->shows;
   if (pane->state == State::Closed || pane->state == State::Hidden) pane->state = State::Docked;
   if (!pane->attached) {
     PaneNotify data;

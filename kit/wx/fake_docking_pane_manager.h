@@ -29,6 +29,7 @@ class FakeDockingPaneManager : public DockingPaneManager {
     wxWindow* child = nullptr;
     bool attached = false;
     int frame_redraws = 0;
+    int shows = 0;  // brought to the front by ShowPane
   };
 
   bool CreatePane(int id, const PaneRect& floating, DockDirection direction,

@@ -1,5 +1,7 @@
 #include "peers/data_server/account_domains.h"
 
+#include "lib_qv_protocol/query/expr_xml_converter.h"
+#include "lib_qv_protocol/query/expr.h"
 #include "lib_qv_protocol/wire/domain_dictionary.h"
 #include "peers/data_server/data_server.h"
 
@@ -16,6 +18,45 @@ void add_account_domains(DataServer& server) {
     server.guard_by_user(domain);
   }
   server.guard_by_folder(kTransactionGroupDomain, kFolderID, kFolderDomain);
+}
+
+void add_demo_alerts(DataServer& server, long long user) {
+  constexpr int kTradePrice = 41, kInstCode = 30, kDomainType = 14, kNewsType = 106;
+  const auto price = [](const std::string& code, bool above, double level) {
+    const qv::Term field = qv::make_field_expr(kTradePrice);
+    const qv::Term value = qv::make_double_expr(level);
+    return qv::expr_to_xml((above ? field >= value : field <= value) &&
+                           (qv::make_field_expr(kInstCode) == qv::make_code_expr(code)));
+  };
+  const std::string news =
+      qv::expr_to_xml((qv::make_field_expr(kDomainType) == qv::make_long_expr(6)) &&
+                      (qv::make_field_expr(kNewsType) == qv::make_code_expr("sgxnet")));
+  struct Demo {
+    long long id;
+    std::string code;
+    std::string condition;
+    std::string note;
+    long long repeat, status, method;
+  };
+  const Demo alerts[] = {
+      {1, "SI0010.SI", price("SI0010.SI", true, 9999), "Breakout", 8, 0, 1 | 4},
+      {2, "", news, "Announced", 4, 0, 1},
+      {3, "XYZ99.SI", price("XYZ99.SI", false, 0.001), "Delisted?", 2, 0, 1 | 2},
+      {4, "SI0012.SI", price("SI0012.SI", false, 0.001), "Stop loss", 2, 2, 1},
+      {5, "SI0015.SI", price("SI0015.SI", true, 9999), "Parked", 1, 0, 1},
+  };
+  for (const Demo& a : alerts) {
+    server.upsert_record(kAlertDomain, {{20, a.id},
+                                        {209, user},
+                                        {30, a.code},
+                                        {241, a.condition},
+                                        {21, a.note},
+                                        {246, a.repeat},
+                                        {244, a.status},
+                                        {245, a.method},
+                                        {247, 0LL},
+                                        {18, std::string("20261217093000")}});
+  }
 }
 
 }  // namespace peers

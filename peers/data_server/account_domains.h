@@ -19,4 +19,10 @@ inline constexpr int kTransactionGroupDomain = 34;
 // Defines the five domains (empty) and their owner guards.
 void add_account_domains(DataServer& server);
 
+// The demo user's alerts, far from the generated prices so that none
+// fires: a price alert on "SI0010.SI" repeated for ever with an e-mail, a
+// news alert on any counter (daily), one on a code the market does not list
+// ("XYZ99.SI"), one set inactive (status 2) and one that never repeats.
+void add_demo_alerts(DataServer& server, long long user);
+
 }  // namespace peers

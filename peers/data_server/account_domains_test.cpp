@@ -268,3 +268,25 @@ TEST_F(AccountDomainsTest, ATriggeredAlertAddsAnUnacknowledgedHistoryEntry) {
 
 }  // namespace
 }  // namespace peers
+
+namespace peers {
+namespace {
+
+TEST(DemoAlerts, TheDemoUserHasFiveAlertsOfEveryFormThatParse) {
+  DataServer server;
+  add_account_domains(server);
+  add_demo_alerts(server, kAlice);
+  const std::vector<DataRow> rows = server.records(kAlertDomain);
+  ASSERT_EQ(owners(rows), (std::vector<std::string>{"1/1001", "2/1001", "3/1001", "4/1001",
+                                                    "5/1001"}));
+  for (const DataRow& row : rows) {
+    const qv::FieldValue* condition = find_field(row, kExpressContent);
+    ASSERT_NE(condition, nullptr);
+    EXPECT_NE(std::get<std::string>(*condition).find("<"), std::string::npos);
+  }
+  EXPECT_EQ(std::get<std::string>(*find_field(rows[1], 30)), "");  // any counter
+  EXPECT_EQ(int_of(rows[3], kAlertStatus), 2);
+}
+
+}  // namespace
+}  // namespace peers

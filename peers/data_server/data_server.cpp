@@ -221,6 +221,7 @@ class DataServer::Impl {
   std::vector<long long> candidate_ids_;  // kept for its room
   std::atomic<std::size_t> conditions_evaluated_{0};
   std::map<int, std::string> refusals_;
+  std::map<int, std::string> update_refusals_;
   OwnerChecks owner_checks_;
   // The tables as the owner checks look folders up (network thread only).
   TableLookup tables() {
@@ -616,6 +617,12 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
         return;
       }
       default: {
+        if (statement.kind == Statement::Kind::Update) {
+          if (const auto refusal = update_refusals_.find(*domain);
+              refusal != update_refusals_.end()) {
+            return refuse(session, *msg, domain, refusal->second);
+          }
+        }
         const std::vector<DomainTable::Change> changes = table->second.apply(
             statement, scope, owner_checks_.row_check(*domain, session.user_number, tables()));
         for (const auto& change : changes) stream_change(*domain, change);
@@ -900,6 +907,16 @@ std::vector<DataRow> DataServer::records(int domain) const {
 
 void DataServer::end_subscriptions(int domain) {
   impl_->run([&] { impl_->end_subscriptions(domain); });
+}
+
+void DataServer::refuse_updates(int domain, std::string reason) {
+  impl_->run([&] {
+    if (reason.empty()) {
+      impl_->update_refusals_.erase(domain);
+    } else {
+      impl_->update_refusals_[domain] = std::move(reason);
+    }
+  });
 }
 
 void DataServer::refuse_domain(int domain, std::string reason) {

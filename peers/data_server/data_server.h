@@ -148,6 +148,10 @@ class DataServer {
   // Every query on this domain is answered 41 with this reason from now on;
   // an empty reason lifts the refusal.
   void refuse_domain(int domain, std::string reason);
+  // Every update statement on this domain is answered 41 with this reason
+  // and changes nothing, while selects and subscriptions go on (a server
+  // that will not take a change of a user's alert); an empty reason lifts it.
+  void refuse_updates(int domain, std::string reason);
 
   // ---- The user's own domains ---------------------------------------------
   // Declares a domain keyed on several fields together (a history entry's id

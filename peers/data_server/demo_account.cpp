@@ -8,6 +8,12 @@ UserAccount demo_account(std::string id, std::string password_digest, std::int32
   account.password_digest = std::move(password_digest);
   account.number = number;
   account.mem_access = std::string(32, '1');
+  // Bit 5 marks a restricted account (no alerts, no intraday history): not
+  // the demo's.
+  account.mem_access[5] = '0';
+  // Bit 41 is the partner's band study (real time with market bit 0).
+  account.mem_access.resize(48, '0');
+  account.mem_access[41] = '1';
   // Bit 56 is the broker's trading right; the demo has it only with a trade hub.
   account.market_access = std::string(64, '1');
   account.market_access[56] = '0';

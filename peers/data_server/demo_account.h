@@ -1,6 +1,6 @@
 #pragma once
 // The account the stand-in gives a demo user: every data and feature
-// privilege but trading at a broker, with the profile fields the terminal's
+// privilege but trading at a broker, and no restriction (feature bit 5 off), with the profile fields the terminal's
 // login checks filled in.
 #include <cstdint>
 #include <string>

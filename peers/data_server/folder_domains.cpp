@@ -96,6 +96,24 @@ void add_channel_categories(DataServer& server, const std::string& market_code,
   row("_PeloriaScan", "PS_BAND_EOD, Bands #PS_BAND Band:Upper", scan_entries, columns, "");
 }
 
+void add_partner_alert_scan(DataServer& server, const std::string& market_code,
+                            const std::string& stamp, long long id) {
+  const std::string m = "." + market_code;
+  std::string entries;
+  const char* values[][3] = {{"0001", "1.25", "1.10"}, {"0002", "0.80", "0.72"},
+                             {"0003", "2.40", "2.15"}};
+  for (const auto& v : values)
+    entries += "<" + market_code + v[0] + m + ";long;" + v[1] + ";" + v[2] + ">";
+  server.upsert_record(
+      kChannelCategoryDomain,
+      {{20, id},
+       {104, std::string("PS_BAND_RT, long #PS_BAND_RT Band:Breakout Alert")},
+       {105, entries},
+       {106, std::string("_PeloriaScan")},
+       {21, std::string("<Code>{Code}<Signal>{Signal}<Alert Price>{Alert Price}<Stop>{Stop}")},
+       {19, stamp}});
+}
+
 void add_shared_info(DataServer& server, long long share_id, long long master_id,
                      const std::string& master_name, long long student_id,
                      const std::string& student_name) {

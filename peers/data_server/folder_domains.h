@@ -45,6 +45,12 @@ void add_demo_categories(DataServer& server, const std::string& market_code);
 void add_channel_categories(DataServer& server, const std::string& market_code,
                             long long first_id = 100);
 
+// The partner's real-time band study's alert scan for the market `market_code`: its
+// fields begin with "Alert Price", its signal is "long", and its tags hold
+// the result time `stamp` (the 14-digit market time stamp). Id `id`.
+void add_partner_alert_scan(DataServer& server, const std::string& market_code,
+                            const std::string& stamp, long long id = 90);
+
 // One SharedInfo row: `student_id` follows the master `master_id`.
 void add_shared_info(DataServer& server, long long share_id, long long master_id,
                      const std::string& master_name, long long student_id,

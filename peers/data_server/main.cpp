@@ -20,6 +20,7 @@
 // --trade-hub gives the demo user the broker's trading right at the trade hub
 // HOST:PORT. --shallow-depth gives the demo user fewer levels of the books
 // than the markets have (limit_depth in demo_account.h).
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -149,12 +150,18 @@ int main(int argc, char** argv) {
       if (shallow_depth) peers::limit_depth(demo);
       server.add_account(demo);
       peers::add_demo_broker_settings(server, 1001);
+      peers::add_demo_alerts(server, 1001);
     }
     if (!acts_for.empty()) {
       // Nobody logs in as this user: a digest that no password gives.
       server.add_account(peers::demo_account(acts_for, std::string(32, 'x'), 1002));
     }
     peers::add_channel_categories(server, "SI");
+    peers::add_partner_alert_scan(
+        server, "SI",
+        peers::market_time_stamp(std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count()));
     if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);
     peers::MarketGenerator market(server);
     market.populate();

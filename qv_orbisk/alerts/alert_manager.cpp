@@ -145,6 +145,25 @@ bool CAlertManager::SubmitAlert(const data_module::Alert& alert) {
   return mediator_.alert_engine().update_alert(*stored, std::move(edited));
 }
 
+bool CAlertManager::SubmitAlert(const data_module::Alert& alert,
+                                data_module::ErrorCallback on_refused) {
+  const data_module::Alert* stored = FindAlert(alert.id);
+  if (stored == nullptr) return false;
+  data_module::Alert edited = alert;
+  edited.date_time = static_cast<std::int64_t>(std::time(nullptr));
+  return mediator_.alert_engine().update_alert(*stored, std::move(edited), std::move(on_refused));
+}
+
+bool CAlertManager::RestoreAlert(const data_module::Alert& sent, const data_module::Alert& before,
+                                 data_module::ErrorCallback on_refused) {
+  if (!HasAlert(before.id) || sent.id != before.id) return false;
+  data_module::Alert edited = before;
+  edited.date_time = static_cast<std::int64_t>(std::time(nullptr));
+  // Against what was sent: a field the move changed is written back even
+  // while the manager still holds the old value.
+  return mediator_.alert_engine().update_alert(sent, std::move(edited), std::move(on_refused));
+}
+
 void CAlertManager::DeleteAlert(const data_module::Alert& alert) {
   if (alert.id == 0) return;
   mediator_.alert_engine().delete_alerts(alert.id);

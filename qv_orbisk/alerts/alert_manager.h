@@ -105,6 +105,13 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
   // The changes against the stored alert; false, and nothing sent, for an
   // alert not stored.
   bool SubmitAlert(const data_module::Alert& alert);
+  // The same, told of the server's refusal (its reason) on this thread.
+  bool SubmitAlert(const data_module::Alert& alert, data_module::ErrorCallback on_refused);
+  // Puts the alert's contents back to `before` while the server may hold
+  // `sent` (an update not yet come back): every field that either could
+  // differ in is written. Told of a refusal as SubmitAlert is.
+  bool RestoreAlert(const data_module::Alert& sent, const data_module::Alert& before,
+                    data_module::ErrorCallback on_refused);
   // Nothing for an alert never created; else sent and forgotten at once.
   void DeleteAlert(const data_module::Alert& alert);
   void DeleteAlertsOf(std::int64_t folder_id) override;
@@ -147,8 +154,11 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
   // The watchlist part for the watchlist with the id, from its current codes.
   qv::ExprPtr BuildWatchlistCondition(std::int64_t folder_id) const;
 
- private:
+  // A "Warning" box through the user interface (the data cache's error box
+  // until one is installed); the alert windows' one way to warn.
   void ShowWarning(const std::string& text);
+
+ private:
   void ShowNewAlertDialog(std::vector<data_module::Alert> alerts);
   // The short name of the alert's instrument, or "Any Counter".
   std::string counter_name(const std::string& code) const;

@@ -38,6 +38,8 @@ void set_partner_study_services(std::vector<PartnerStudyService> services);
 // Loads or stores them as the list "PartnerStudyServices" (items with
 // "Code", "EodCode" and "Caption") of the given settings section.
 void exchange_partner_study_services(kit::PropExchange& px);
+// The application settings' section that holds them.
+inline constexpr const char* kPartnerStudySection = "PartnerStudy";
 
 // Everything the catalogue depends on besides the classes it makes.
 struct CatalogueSources {

@@ -19,6 +19,8 @@
 #include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/panels/panelet_frames.h"
+#include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -43,12 +45,32 @@ constexpr int kMarketDepthPanel = 12;
 constexpr int kChartFramePanel = 17;
 constexpr int kDynamicChartsPanel = 30;
 constexpr int kPowerChartFramePanel = 32;
+constexpr int kGeneralStockFramePanel = 15;
 // The calculator command and its portal page.
 constexpr int kCalculatorCommand = 3078;
 constexpr int kCalculatorPage = 14;
 // The option flags of the panels opened here: not hideable, and the pane
 // option 0x20 unless the advanced docking is on; chart frames always get both.
 constexpr unsigned kChartFrameFlags = Panelet::kNoHideable | 0x20u;
+
+// The frame a panel shows; null for other panels.
+PaneletContainer* nested_frame(const PaneletPtr& panelet) {
+  return panelet ? panelet->nested_container() : nullptr;
+}
+
+// The frame's caption shows the code and hands it to the frame's panels.
+void show_in_caption(GeneralStockFrame& frame, const std::string& code) {
+  if (qv2::LinkableObserver* caption = frame.GetCaptionObserver()) caption->attach_code(code);
+}
+
+std::vector<std::string> StockFrameTemplateNames() {
+  TemplateList list(GeneralStockFrame::kKind);
+  enumerate_frame_templates(list);
+  std::vector<std::string> names;
+  for (const auto& item : list.items) names.push_back(item->GetName());
+  return names;
+}
+
 unsigned floating_flags() {
   return Panelet::advance_docking() ? Panelet::kNoHideable : kChartFrameFlags;
 }
@@ -306,9 +328,8 @@ InstrumentMenu CChannelManager::BuildInstrumentMenu(const ChannelPtr& channel,
             return channel_mediator().instrument_engine().get_instrument(code).type;
           },
       .watchlists = watchlists.get(),
-      // The stock-frame templates and the multiple-pane grids are offered
-      // once their stores are read here.
-      .stock_frame_templates = {},
+      // The multiple-pane grids are offered once their store is read here.
+      .stock_frame_templates = StockFrameTemplateNames(),
       .multiple_pane_layouts = {}};
   return build_instrument_menu(channel.get(), selection, sources);
 }
@@ -443,7 +464,15 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
     case kPowerChartFrameCommand:
       OpenFloatingStockFrame(kPowerChartFramePanel, code);
       return;
+    case kExportTemplatesCommand:
+      GeneralStockFrame::ExportTemplates();
+      return;
+    case kImportTemplatesCommand:
+      GeneralStockFrame::ImportTemplates();
+      return;
     default:
+      if (id >= kFirstTemplateCommand && id <= kLastTemplateCommand)
+        OpenStockFrameFromTemplate(static_cast<std::size_t>(id - kFirstTemplateCommand), code);
       return;
   }
 }
@@ -490,28 +519,27 @@ PaneletPtr CChannelManager::OpenChartFrame(const std::string& code, int panel_ty
     }
     size = kit::PaneSize{std::min(screen.cx, 950), std::min(screen.cy, 600)};
   }
-  // Until the chart frame has a window of its own, the pane it would show
-  // opens floating by itself.
-  if (!PaneletFactoryImpl::instance().has_window_maker(kChartFramePanel)) {
-    // The matrix on its own is as wide as its eleven columns.
-    if (panel_type == kTradeSummaryPanel) size = kit::PaneSize{860, 400};
-    PaneletPtr panelet = OpenPanelet(panel_type, floating_flags(), code, size);
-    if (panelet && panel_type == kTradeSummaryPanel) OpenBesideAsTab(*panelet, kTradeSummaryChartPanel, code);
-    return panelet;
+  PaneletPtr panelet = OpenPanelet(kChartFramePanel, kChartFrameFlags, code, size);
+  if (auto* frame = dynamic_cast<CChartFrame*>(nested_frame(panelet))) {
+    frame->ShowPaneletsOfType(panel_type);
+    show_in_caption(*frame, code);
   }
-  return OpenPanelet(kChartFramePanel, kChartFrameFlags, code, size);
+  return panelet;
 }
 
-void CChannelManager::OpenBesideAsTab(const Panelet& neighbour, int panel_type,
-                                      const std::string& code) {
-  if (!PaneletFactoryImpl::instance().has_window_maker(panel_type)) return;
-  PaneletPtr tab = OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
-  if (!tab || !command_host_ || !command_host_->panelet_container()) return;
-  if (auto* manager = command_host_->panelet_container()->get_docking_pane_manager()) {
-    manager->AttachPane(tab->get_pane_id(), neighbour.get_pane_id());
-    // The list stays in front; the chart is one click away.
-    manager->ShowPane(neighbour.get_pane_id());
-  }
+PaneletPtr CChannelManager::OpenStockFrameFromTemplate(std::size_t index, const std::string& code) {
+  TemplateList list(GeneralStockFrame::kKind);
+  enumerate_frame_templates(list);
+  if (index >= list.items.size()) return nullptr;
+  const std::shared_ptr<CTemplateItem> item = list.items[index];
+  PaneletPtr panelet = OpenPanelet(kGeneralStockFramePanel, floating_flags(), code, std::nullopt);
+  auto* frame = dynamic_cast<GeneralStockFrame*>(nested_frame(panelet));
+  if (!frame) return panelet;
+  frame->ApplyTemplate(*item);
+  show_in_caption(*frame, code);
+  if (!item->GetName().empty())
+    panelet->set_caption(code + "--" + item->GetName() + "--" + "Power Chart Frame");
+  return panelet;
 }
 
 PaneletPtr CChannelManager::OpenDynamicCharts(const std::string& code) {
@@ -529,7 +557,10 @@ PaneletPtr CChannelManager::OpenFloatingPanel(int panel_type, const std::string&
 }
 
 PaneletPtr CChannelManager::OpenFloatingStockFrame(int panel_type, const std::string& code) {
-  return OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
+  PaneletPtr panelet = OpenPanelet(panel_type, floating_flags(), code, std::nullopt);
+  if (auto* frame = dynamic_cast<GeneralStockFrame*>(nested_frame(panelet)))
+    show_in_caption(*frame, code);
+  return panelet;
 }
 
 std::vector<ChannelMenuEntry> CChannelManager::BuildChannelsMenu() const {

@@ -179,9 +179,9 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   // A chart frame (panel type 17) for the panes of `panel_type`: 720 x 400
   // for type 4, the screen's size up to 950 x 600 for type 5.
   PaneletPtr OpenChartFrame(const std::string& code, int panel_type);
-  // Opens a panel of the type for the code in the tab group of `neighbour`
-  // (nothing when the type has no window).
-  void OpenBesideAsTab(const Panelet& neighbour, int panel_type, const std::string& code);
+  // A general stock frame (panel type 15) laid out by stock-frame template
+  // `index` (in list order); null when there is no such template.
+  PaneletPtr OpenStockFrameFromTemplate(std::size_t index, const std::string& code);
   // The dynamic charts (panel type 30).
   PaneletPtr OpenDynamicCharts(const std::string& code);
   PaneletPtr OpenFloatingPanel(int panel_type, const std::string& code);

@@ -16,8 +16,11 @@
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/panels/panel_test_fixture.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/panels/recording_frames.h"
+#include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "testing/temp_folder.h"
 
 namespace qv::channels {
 namespace {
@@ -25,14 +28,32 @@ namespace {
 using data_module::testing::data_bits;
 
 // Makes code panels of the types it knows, and nothing of the others.
+// With `frames` the chart frames (17, 32) are frames over the panel
+// factory in place.
 struct KnownTypesFactory : PaneletFactory {
   PaneletPtr create_panelet(int type, unsigned flags, int pane_id) override {
     if (!known.count(type)) return nullptr;
-    auto panelet = std::make_shared<panels_test::CodePanelet>(type, pane_id);
+    PaneletPtr panelet;
+    if (frames && type == 17) {
+      auto frame = std::make_shared<frames_test::FramePanelet<CChartFrame>>(15, pane_id);
+      frame->create();
+      panelet = frame;
+    } else if (frames && type == 15) {
+      auto frame = std::make_shared<frames_test::FramePanelet<GeneralStockFrame>>(15, pane_id);
+      frame->create();
+      panelet = frame;
+    } else if (frames && type == 32) {
+      auto frame = std::make_shared<frames_test::FramePanelet<CPowerChartFrame>>(15, pane_id);
+      frame->create();
+      panelet = frame;
+    } else {
+      panelet = std::make_shared<panels_test::CodePanelet>(type, pane_id);
+    }
     panelet->set_flags(flags);
     return panelet;
   }
-  std::set<int> known{3, 4, 5, 7, 11, 12, 17, 30, 32};
+  std::set<int> known{3, 4, 5, 7, 11, 12, 15, 17, 30, 32};
+  bool frames = false;
 };
 
 // The recording host over a test container and the factory above.
@@ -179,76 +200,82 @@ TEST_F(InstrumentCommandHostTest, SeveralCodesOpenOnlyTheAlertDialog) {
   EXPECT_EQ(manager_.OpenFloatingPanel(3, stock_), nullptr);
 }
 
-// The chart frame counts as built while the program's factory has its maker.
-class ChartFrameBuilt {
- public:
-  explicit ChartFrameBuilt(bool built) {
-    if (built) {
-      PaneletFactoryImpl::instance().set_window_maker(
-          kChartFrame, [](int type, int id) -> PaneletPtr {
-            return std::make_shared<panels_test::CodePanelet>(type, id);
-          });
-    }
-  }
-  ~ChartFrameBuilt() { PaneletFactoryImpl::instance().set_window_maker(kChartFrame, {}); }
-  static constexpr int kChartFrame = 17;
-};
-
-TEST_F(InstrumentCommandHostTest, WithoutAChartFrameItsPanesOpenFloatingByThemselves) {
-  ChartFrameBuilt none(false);
+TEST_F(InstrumentCommandHostTest, ChartFramesOpenOnTheCommandsPaneWithTheCodeInTheirCaption) {
+  frames_test::RecordingFactory inner;
+  host_.known_types.frames = true;
+  OptionManagerImpl::instance().SetShowTSSeparately(0);
   struct Case {
     int id;
-    int type;
-    kit::PaneSize size;  // {0, 0}: the factory's own
+    int type;  // the panes brought to the front
   };
-  OptionManagerImpl::instance().SetShowTSSeparately(0);
-  // Time and sales (3), the trade summary matrix (4), the intraday chart (7).
-  for (const Case& c : std::vector<Case>{{3056, 3, {}}, {3057, 4, {860, 400}}, {3058, 7, {}}}) {
+  for (const Case& c : std::vector<Case>{{3056, 3}, {3057, 4}, {3059, 5}}) {
     SCOPED_TRACE(c.id);
-    const std::size_t before = host_.test_container.size();
     EXPECT_TRUE(run(c.id, {stock_}).empty());
-    ASSERT_EQ(host_.test_container.size(), before + 1);
     const PaneletPtr panelet = host_.test_container.panelets().back();
-    EXPECT_EQ(panelet->get_type(), c.type);
+    auto* frame = dynamic_cast<frames_test::FramePanelet<CChartFrame>*>(panelet.get());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(panelet->get_flags(), 34u);
     EXPECT_TRUE(host_.test_container.fake().IsFloating(panelet->get_pane_id()));
-    EXPECT_EQ(dynamic_cast<panels_test::CodePanelet&>(*panelet).code(), stock_);
-    if (c.size.cx != 0) {
-      EXPECT_EQ(panelet->get_default_size().cx, c.size.cx);
+    ASSERT_NE(frame->GetCaptionObserver(), nullptr);
+    EXPECT_EQ(frame->GetCaptionObserver()->code(), stock_);
+    for (const PaneletPtr& pane : frame->panelets()) {
+      EXPECT_EQ(dynamic_cast<qv2::AttachableObserver&>(*pane).code(), stock_) << pane->get_type();
+      EXPECT_EQ(frame->fake().Find(pane->get_pane_id())->shows > 0, pane->get_type() == c.type)
+          << pane->get_type();
     }
   }
+  // The power chart frame's caption gets the code too.
+  EXPECT_TRUE(run(3120, {stock_}).empty());
+  auto* power = dynamic_cast<frames_test::FramePanelet<CPowerChartFrame>*>(
+      host_.test_container.panelets().back().get());
+  ASSERT_NE(power, nullptr);
+  EXPECT_EQ(power->GetCaptionObserver()->code(), stock_);
 }
 
-TEST_F(InstrumentCommandHostTest, WithoutAChartFrameTheMatrixChartOpensAsATabBesideTheMatrixList) {
-  ChartFrameBuilt none(false);
-  constexpr int kMatrixChart = 6;
-  auto& fake = host_.test_container.fake();
-  // No matrix chart the program can make: the list opens alone (no tab of
-  // the no-access panel).
-  std::size_t before = host_.test_container.size();
-  run(3057, {stock_});
-  ASSERT_EQ(host_.test_container.size(), before + 1);
+// The menu's entry of a command, at any depth; null when it has none.
+const InstrumentMenuEntry* find_entry(const InstrumentMenu& menu, int id) {
+  for (const InstrumentMenuEntry& entry : menu) {
+    if (entry.id == id) return &entry;
+    if (const InstrumentMenuEntry* inner = find_entry(entry.children, id)) return inner;
+  }
+  return nullptr;
+}
 
-  host_.known_types.known.insert(kMatrixChart);
-  PaneletFactoryImpl::instance().set_window_maker(kMatrixChart, [](int type, int id) -> PaneletPtr {
-    return std::make_shared<panels_test::CodePanelet>(type, id);
-  });
-  before = host_.test_container.size();
-  EXPECT_TRUE(run(3057, {stock_}).empty());
-  PaneletFactoryImpl::instance().set_window_maker(kMatrixChart, {});
-  ASSERT_EQ(host_.test_container.size(), before + 2);
-  const PaneletPtr list = host_.test_container.panelets()[before];
-  const PaneletPtr chart = host_.test_container.panelets()[before + 1];
-  EXPECT_EQ(list->get_type(), 4);
-  EXPECT_EQ(chart->get_type(), kMatrixChart);
-  EXPECT_EQ(dynamic_cast<panels_test::CodePanelet&>(*chart).code(), stock_);
-  ASSERT_NE(fake.Find(chart->get_pane_id()), nullptr);
-  EXPECT_EQ(fake.Find(chart->get_pane_id())->tab_group, list->get_pane_id());
-  EXPECT_EQ(fake.Find(list->get_pane_id())->tab_group, -1) << "the list keeps its own place";
-  EXPECT_TRUE(fake.IsFloating(list->get_pane_id()));
+TEST_F(InstrumentCommandHostTest, AStockFrameTemplateOpensAFrameWithTheCodeInItsCaption) {
+  qv::testing::ScopedTempHome home;
+  frames_test::RecordingFactory inner;
+  host_.known_types.frames = true;
+  {
+    frames_test::TestFrame<CStockFrame> saved;
+    ASSERT_TRUE(saved.create());
+    TemplateList list(GeneralStockFrame::kKind);
+    CTemplateGroupHelper helper(&list, "", get_template_extension());
+    ASSERT_TRUE(helper.SaveAs(&saved, "Quotes"));
+  }
+  const InstrumentMenu menu = manager_.BuildInstrumentMenu(nullptr, {stock_});
+  const InstrumentMenuEntry* entry = find_entry(menu, kFirstTemplateCommand);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->caption, "Quotes");
+  EXPECT_EQ(find_entry(menu, kFirstTemplateCommand + 1), nullptr);
+
+  const std::size_t before = host_.test_container.size();
+  EXPECT_TRUE(run(kFirstTemplateCommand, {stock_}).empty());
+  ASSERT_EQ(host_.test_container.size(), before + 1);
+  const PaneletPtr panelet = host_.test_container.panelets().back();
+  EXPECT_EQ(panelet->get_caption(), stock_ + "--Quotes--Power Chart Frame");
+  auto* frame = dynamic_cast<GeneralStockFrame*>(panelet->nested_container());
+  ASSERT_NE(frame, nullptr);
+  std::vector<int> types;
+  for (const PaneletPtr& p : frame->panelets()) types.push_back(p->get_type());
+  EXPECT_EQ(types, (std::vector<int>{0, 1, 3, 5, 6}));
+  ASSERT_NE(frame->GetCaptionObserver(), nullptr);
+  EXPECT_EQ(frame->GetCaptionObserver()->code(), stock_);
+  // A template that is not there opens nothing.
+  run(kFirstTemplateCommand + 1, {stock_});
+  EXPECT_EQ(host_.test_container.size(), before + 1);
 }
 
 TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
-  ChartFrameBuilt built(true);
   auto& fake = host_.test_container.fake();
   fake.SetScreenSize({800, 1000});
   struct Case {
@@ -275,8 +302,21 @@ TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
        34,
        {800, 600}},
       {"intraday chart frame", {}, false, false, 3058, 17, 34, {}},
-      {"quote movement, wide enough for its sell side", {12}, false, false, 3060, 11, 34, {680, 320}},
-      {"market depth, wide enough for its compact layout", {}, false, false, 3061, 12, 34,
+      {"quote movement, wide enough for its sell side",
+       {12},
+       false,
+       false,
+       3060,
+       11,
+       34,
+       {680, 320}},
+      {"market depth, wide enough for its compact layout",
+       {},
+       false,
+       false,
+       3061,
+       12,
+       34,
        {470, 420}},
       {"dynamic charts", {10}, false, false, 3062, 30, 34, {}},
       {"power chart frame", {}, false, false, 3120, 32, 34, {}},

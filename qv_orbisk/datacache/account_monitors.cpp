@@ -108,6 +108,13 @@ bool AlertEngine::update_alert(Alert stored, Alert edited) {
   return query.has_value();
 }
 
+bool AlertEngine::update_alert(Alert stored, Alert edited, ErrorCallback on_refused) {
+  const auto statement = update_alert_statement(stored, edited, current_user_key(), now());
+  if (!statement) return false;
+  this->query(*statement, [](qv::AsyncQueryResult) {}, std::move(on_refused));
+  return true;
+}
+
 void AlertHistoryEngine::delete_user_history() {
   QueryPump::instance().pump_async_run(delete_user_history_statement(current_user_key()));
 }

@@ -85,6 +85,10 @@ class AlertEngine : public Engine<AlertMonitorGroup>, public QVQueryCallback {
   void delete_alerts(std::int64_t id);
   // False, and nothing sent, for an alert never stored or two different alerts.
   bool update_alert(Alert stored, Alert edited);
+  // The same, asking for the server's answer: a refusal reaches `on_refused`
+  // with its reason on the calling thread (an accepted update comes back as
+  // the subscription's push only).
+  bool update_alert(Alert stored, Alert edited, ErrorCallback on_refused);
 };
 
 class AlertHistoryEngine : public Engine<AlertHistoryMonitorGroup> {

@@ -153,6 +153,8 @@ void CChannelListView::PutReportFirst() {
 }
 
 void CChannelListView::refresh() {
+  // The rows' colours, font and heights follow the appearance options too.
+  report_.RefreshAppearance();
   const CAppearanceManagerImpl& appearance = CAppearanceManagerImpl::instance();
   report_.SetKeepSelection(appearance.IsReportAlwayHighlight());
   if (kit::ReportControl* control = report_.GetControl()) {

@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/listviews_log_fixture.h"
@@ -274,6 +275,13 @@ TEST_F(ChannelListViewTest, AppearanceOptionsSetLinesFrozenColumnsAndTheKeptSele
     EXPECT_EQ(control->HasHorizontalGridLines(), c.horizontal);
     EXPECT_EQ(control->GetFrozenColumns(), c.freeze ? 3 : 0);
   }
+  // The rows' colours follow the theme's table at the next refresh.
+  const ThemeColor odd_rows = get_theme_color(4);
+  get_theme_color(4) = 0x00123456;
+  view->refresh();
+  EXPECT_EQ(view->GetReport().GetControl()->GetColours().background, wxColour(0x56, 0x34, 0x12));
+  get_theme_color(4) = odd_rows;
+  view->refresh();
   appearance.SetReportAlwayHighlight(true);
   appearance.SetReportVerticalLine(true);
   appearance.SetReportHorizontalLine(true);

@@ -16,9 +16,11 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/listviews/alert_list_view.h"
 #include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
+#include "qv_orbisk/listviews/peloria_list_view.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/report_items.h"
@@ -531,6 +533,8 @@ void RegisterChannelViews(qv::channels::CChannelManager& manager) {
   manager.RegisterViewFactory(ChannelView::kDerivativeForexList,
                               Factory<CDerivativeForexListView>());
   manager.RegisterViewFactory(ChannelView::kChartChannel, Factory<CChannelChartView>());
+  manager.RegisterViewFactory(ChannelView::kAlertList, Factory<CAlertListView>());
+  manager.RegisterViewFactory(ChannelView::kPeloriaList, Factory<CPeloriaListView>());
 }
 
 }  // namespace qv2

@@ -32,6 +32,9 @@ InstrumentMenuChooser& Chooser() {
   return chooser;
 }
 
+// The popup a chooser is answering, for InstrumentMenuItemOf.
+const InstrumentMenuPopup* shown_popup = nullptr;
+
 int ChooseFrom(wxWindow& window, wxMenu& menu) {
   if (const InstrumentMenuChooser& chooser = Chooser()) return chooser(window, menu);
   const int chosen = window.GetPopupMenuSelectionFromUser(menu);
@@ -55,6 +58,14 @@ int InstrumentMenuPopup::CommandOf(int item_id) const {
   if (auto it = mapped_.find(item_id); it != mapped_.end()) return it->second;
   return IsItemId(item_id) ? item_id : 0;
 }
+
+int InstrumentMenuPopup::ItemOf(int command) const {
+  for (const auto& [item, mapped] : mapped_)
+    if (mapped == command) return item;
+  return IsItemId(command) && menu_->FindItem(command) ? command : 0;
+}
+
+int InstrumentMenuItemOf(int command) { return shown_popup ? shown_popup->ItemOf(command) : 0; }
 
 int InstrumentMenuPopup::ItemIdOf(int command) {
   if (IsItemId(command)) return command;
@@ -92,6 +103,16 @@ InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser) {
   return std::exchange(Chooser(), std::move(chooser));
 }
 
+int ChooseMenuCommand(wxWindow& window, const InstrumentMenu& entries) {
+  if (entries.empty()) return 0;
+  InstrumentMenuPopup popup(entries);
+  // While the menu is up, a road run finds an entry's item by its command.
+  shown_popup = &popup;
+  const int chosen = ChooseFrom(window, popup.GetMenu());
+  shown_popup = nullptr;
+  return popup.CommandOf(chosen);
+}
+
 void RunInstrumentMenu(CChannelListView& view, const qv::channels::CodeList& codes) {
   RunInstrumentMenu(view, qv::channels::ChannelRepository::instance().find_channel(view.code()),
                     codes);
@@ -102,8 +123,7 @@ void RunInstrumentMenu(wxWindow& window, const qv::channels::ChannelPtr& channel
   auto& manager = qv::channels::CChannelManager::instance();
   const InstrumentMenu entries = manager.BuildInstrumentMenu(channel, codes);
   if (entries.empty()) return;
-  InstrumentMenuPopup popup(entries);
-  const int command = popup.CommandOf(ChooseFrom(window, popup.GetMenu()));
+  const int command = ChooseMenuCommand(window, entries);
   if (command > 0) manager.ExecuteInstrumentCommand(command, codes);
 }
 

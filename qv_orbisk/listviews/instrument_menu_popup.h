@@ -37,6 +37,8 @@ class InstrumentMenuPopup {
   wxMenu& GetMenu() { return *menu_; }
   // The command of a chosen item id; 0 for none.
   int CommandOf(int item_id) const;
+  // The item id the command has in the popup; 0 when it has none.
+  int ItemOf(int command) const;
 
  private:
   void Fill(wxMenu& menu, const qv::channels::InstrumentMenu& entries,
@@ -53,6 +55,13 @@ class InstrumentMenuPopup {
 // previous one is returned, an empty one restores the pointer popup.
 using InstrumentMenuChooser = std::function<int(wxWindow& window, wxMenu& menu)>;
 InstrumentMenuChooser SetInstrumentMenuChooser(InstrumentMenuChooser chooser);
+// While a chooser answers: the item id of the command in the popup it is
+// shown (a template's command has an id of its own); 0 when none is shown.
+int InstrumentMenuItemOf(int command);
+
+// Shows the entries as a popup over the window and answers the chosen
+// command; 0 when the menu was dismissed or is empty.
+int ChooseMenuCommand(wxWindow& window, const qv::channels::InstrumentMenu& entries);
 
 // Builds the menu for the view's channel and codes, shows it over the view's
 // window and runs the chosen command; nothing for an empty menu.

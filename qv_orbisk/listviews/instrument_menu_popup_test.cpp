@@ -125,6 +125,11 @@ TEST_F(InstrumentMenuPopupTest, PopupKeepsTheEntriesGroupsStatesAndPictures) {
   EXPECT_EQ(popup.CommandOf(grid->GetId()), 110001);
   EXPECT_EQ(popup.CommandOf(menu.GetMenuItems().GetLast()->GetData()->GetId()), 0);
   EXPECT_EQ(popup.CommandOf(0), 0);
+  // And back: the item a command has, for a pick made by command.
+  EXPECT_EQ(popup.ItemOf(110001), grid->GetId());
+  EXPECT_EQ(popup.ItemOf(28001), 28001);
+  EXPECT_EQ(popup.ItemOf(4999), 0);
+  EXPECT_EQ(popup.ItemOf(120001), 0);
   EXPECT_TRUE(InstrumentMenuPopup({}).GetMenu().GetMenuItems().empty());
 }
 

@@ -55,14 +55,9 @@ void CPopOutDialog::OnButton(wxCommandEvent& event) {
 // and the toolkit deletes the object once it is gone.
 void CPopOutDialog::OnClose(wxCloseEvent& /*event*/) { OnCancel(); }
 
-// --- CDealPopOutDialog ---
-
-bool CDealPopOutDialog::CreateFrom(int resource, widget::ReportCtrl& grid, const int* choice_ids,
-                                   std::size_t choice_count) {
-  auto bundle = kit::ResourceBundle::Current();
-  if (!bundle || !bundle->LoadDialog(*this, nullptr, resource)) return false;
+bool CPopOutDialog::PutGridInPlaceholder(int placeholder_id, widget::ReportCtrl& grid) {
   // The grid takes the placeholder's place in its sizer too.
-  wxWindow* placeholder = FindWindow(kGridPlaceholder);
+  wxWindow* placeholder = FindWindow(placeholder_id);
   wxSizer* sizer = placeholder ? placeholder->GetContainingSizer() : nullptr;
   int index = -1, proportion = 1, flag = wxEXPAND, border = 0;
   if (sizer) {
@@ -76,10 +71,20 @@ bool CDealPopOutDialog::CreateFrom(int resource, widget::ReportCtrl& grid, const
     }
     sizer->Detach(placeholder);
   }
-  if (!grid.CreateFromPlaceholder(kGridPlaceholder, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
+  if (!grid.CreateFromPlaceholder(placeholder_id, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
     return false;
   if (sizer && index >= 0) sizer->Insert(static_cast<std::size_t>(index), grid.GetControl(),
                                          proportion, flag, border);
+  return true;
+}
+
+// --- CDealPopOutDialog ---
+
+bool CDealPopOutDialog::CreateFrom(int resource, widget::ReportCtrl& grid, const int* choice_ids,
+                                   std::size_t choice_count) {
+  auto bundle = kit::ResourceBundle::Current();
+  if (!bundle || !bundle->LoadDialog(*this, nullptr, resource)) return false;
+  if (!PutGridInPlaceholder(kGridPlaceholder, grid)) return false;
   grid_ = &grid;
   choice_ids_ = choice_ids;
   choice_count_ = choice_count;

@@ -34,6 +34,10 @@ class CPopOutDialog : public wxDialog {
  protected:
   virtual void OnOK();
   virtual void OnCancel();
+  // Makes the grid in the place of the layout's placeholder window (its
+  // slot in the sizer too); false when there is no such window or the grid
+  // cannot be made.
+  bool PutGridInPlaceholder(int placeholder_id, widget::ReportCtrl& grid);
 
  private:
   void OnButton(wxCommandEvent& event);

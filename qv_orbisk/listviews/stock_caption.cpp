@@ -340,6 +340,21 @@ void CStockCaptionPanel::on_window_created(CStockCaption& window) {
     if (again && !is_detached()) detach_code();
     attach_code(code);
   });
+  // A window made again gets the frame's button back.
+  if (toggle_) window.SetToggleCallback(toggle_);
+}
+
+void CStockCaptionPanel::set_toggle_handler(std::function<void()> handler) {
+  toggle_ = std::move(handler);
+  if (CStockCaption* caption = window()) caption->SetToggleCallback(toggle_);
+}
+
+bool CStockCaptionPanel::follow_listing(Panelet& listing) {
+  auto* list = dynamic_cast<SubjectSourceImpl<widget::CounterListListener>*>(listing.get_wnd());
+  CStockCaption* caption = window();
+  if (!list || !caption) return false;
+  list->attach(caption);
+  return true;
 }
 
 }  // namespace qv2

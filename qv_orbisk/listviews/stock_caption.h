@@ -17,6 +17,7 @@
 #include <wx/window.h>
 
 #include "qv_orbisk/common/serializable_ui.h"
+#include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/widgets/ui/counter_list_listener.h"
 
@@ -150,14 +151,21 @@ class CStockCaption : public wxWindow, public widget::CounterListListener, publi
 
 // The caption's panel: refuses codes of markets the user may not see (the
 // linked panels stay detached), and hands the panel layer's caption text on.
-class CStockCaptionPanel : public CWndPanel<CStockCaption> {
+// In a stock frame it takes the frame's toggle handler and follows the
+// frame's listing.
+class CStockCaptionPanel : public CWndPanel<CStockCaption>, public FrameCaption {
  public:
   using CWndPanel<CStockCaption>::CWndPanel;
   void update_caption_text(const std::string& text) override;
+  void set_toggle_handler(std::function<void()> handler) override;
+  bool follow_listing(Panelet& listing) override;
 
  protected:
   void attach(const std::string& code) override;
   void on_window_created(CStockCaption& window) override;
+
+ private:
+  std::function<void()> toggle_;
 };
 
 }  // namespace qv2

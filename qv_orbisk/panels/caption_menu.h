@@ -9,6 +9,7 @@ struct CaptionMenu {
   struct Entry {
     int id = 0;  // 0: a separator
     std::string text;
+    bool checked = false;
     bool operator==(const Entry&) const = default;
   };
 

@@ -11,6 +11,7 @@
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/serializable_ui.h"
+#include "qv_orbisk/panels/crosshair_target.h"
 #include "qv_orbisk/panels/panelet_container.h"
 
 namespace {
@@ -37,8 +38,11 @@ bool relays_to(qv2::LinkableObserver* from, const qv2::LinkableObserver* goal) {
   std::vector<qv2::LinkableObserver*> todo{from};
   std::unordered_set<const qv2::LinkableObserver*> seen{from};
   while (!todo.empty()) {
-    auto* source = dynamic_cast<qv2::AttachEventSource*>(todo.back());
+    qv2::LinkableObserver* at = todo.back();
     todo.pop_back();
+    // What reaches a recorder goes no further.
+    if (dynamic_cast<CodeRecorder*>(at)) continue;
+    auto* source = dynamic_cast<qv2::AttachEventSource*>(at);
     if (!source) continue;
     bool found = false;
     source->for_each([&](qv2::LinkableObserver* observer) {
@@ -165,6 +169,10 @@ wxWindow* Panelet::get_wnd() {
   return manager ? manager->GetChild(pane_id_) : nullptr;
 }
 
+CrosshairTarget* Panelet::crosshair_target() { return dynamic_cast<CrosshairTarget*>(this); }
+
+PaneletContainer* Panelet::nested_container() { return dynamic_cast<PaneletContainer*>(this); }
+
 void Panelet::append_caption_menu(CaptionMenu& menu) {
   if (flags_ & kCaptionMenu) {
     const bool hidden = flags_ & kNoCaption;
@@ -197,15 +205,21 @@ bool Panelet::on_caption_menu_command(int id) {
   }
 }
 
+bool would_close_link_cycle(qv2::AttachEventSource& source, qv2::LinkableObserver& target) {
+  // A source that is itself an observer must not be reached from the target,
+  // or every code change would run round the cycle; one that relays nothing
+  // ends any round.
+  auto* source_observer = dynamic_cast<qv2::LinkableObserver*>(&source);
+  if (!source_observer || dynamic_cast<CodeRecorder*>(&source)) return false;
+  return relays_to(&target, source_observer);
+}
+
 bool link_panelets(const PaneletPtr& source, const PaneletPtr& target) {
   if (!source || !target || source == target) return false;
   auto* subject = dynamic_cast<qv2::AttachEventSource*>(source.get());
   auto* observer = dynamic_cast<qv2::LinkableObserver*>(target.get());
   if (!subject || !observer) return false;
-  // A source that is itself an observer must not be reached from the target,
-  // or every code change would run round the cycle.
-  if (auto* source_observer = dynamic_cast<qv2::LinkableObserver*>(source.get());
-      source_observer && relays_to(observer, source_observer)) {
+  if (would_close_link_cycle(*subject, *observer)) {
     LOG4CPLUS_WARN(logger(), "Link from pane " << describe(*source) << " to pane "
                                                << describe(*target)
                                                << " refused: it would close a cycle of links");

@@ -10,15 +10,14 @@
 #include <string>
 
 #include "kit/wx/docking_pane_manager.h"
+#include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/panels/caption_menu.h"
 
+class CrosshairTarget;
 class PaneletContainer;
 
 namespace kit {
 class PropExchange;
-}
-namespace qv2 {
-class AttachableObserver;
 }
 
 class Panelet : public CaptionMenuOwner {
@@ -86,6 +85,12 @@ class Panelet : public CaptionMenuOwner {
 
   // The window: the base answers the pane's child.
   virtual wxWindow* get_wnd();
+  // The chart whose crosshair follows the others of its frame: the panelet
+  // itself when it is one; a window panelet answers its window.
+  virtual CrosshairTarget* crosshair_target();
+  // The container this panel shows (a frame): the panelet itself when it is
+  // one; a window panelet answers its window; null for other panels.
+  virtual PaneletContainer* nested_container();
   // Creates the window as a child of `parent` on the first call; shows or hides it.
   virtual void show_window(wxWindow* parent, bool show) = 0;
   virtual void destroy_window() = 0;
@@ -122,6 +127,19 @@ class Panelet : public CaptionMenuOwner {
 };
 
 using PaneletPtr = std::shared_ptr<Panelet>;
+
+// An observer that others are linked to but that hands the codes it is given
+// to none of them (a stock frame's observer part): a search for link cycles
+// ends at it, so that it and its caption may be linked both ways.
+class CodeRecorder {
+ public:
+  virtual ~CodeRecorder() = default;
+};
+
+// Whether linking `target` to `source` would close a cycle: the target
+// already relays, directly or through others, to the source, and the source
+// relays what it is given.
+bool would_close_link_cycle(qv2::AttachEventSource& source, qv2::LinkableObserver& target);
 
 // Links `target` to `source` as its instrument-code observer: false (and
 // nothing changed) when either is missing, they are the same, they are not a

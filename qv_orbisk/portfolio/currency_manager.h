@@ -5,6 +5,7 @@
 // currency pair as a settings value.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -87,6 +88,14 @@ class CCurrencyManager : public CurrencyMonitor {
   // selection, in stored order.
   std::deque<CurrencyPair> GetSelectableCurrencies() const;
   const std::deque<ExchangeRateItem>& GetStoredRates() const { return rates_; }
+  // The user's override of the stored rate at `index` (the options page's
+  // rate edit); it holds until the server sends a rate for that currency.
+  // False, nothing changed, for another index.
+  bool OverrideRate(std::size_t index, double rate) {
+    if (index >= rates_.size()) return false;
+    rates_[index].rate = rate;
+    return true;
+  }
 
   // Reads the stored rates from the application settings and subscribes to
   // the server's rates; false (rates read so far kept, not subscribed) when

@@ -54,6 +54,17 @@ struct CriterionRow {
     kScriptParam = 1022,
   };
 
+  // How a row is shown and edited.
+  enum class Kind {
+    kText,         // typed text
+    kChoice,       // one of `choices`
+    kCaptionLine,  // a line of text only, never a value
+    kGroup,        // a nested group of `children`
+    kSpin,         // a whole number between `minimum` and `maximum`
+    kDecimal,      // a decimal number
+    kList,         // one of `choices` without data (an indicator's options)
+  };
+
   int id = 0;
   std::string caption;
   std::string value;
@@ -61,6 +72,10 @@ struct CriterionRow {
   bool decimal = false;                              // a number row (also integer spins)
   std::vector<std::pair<std::string, int>> choices;  // choice text -> data number
   std::vector<CriterionRow> children;
+  Kind kind = Kind::kText;
+  double minimum = 0;  // the spin's limits and step
+  double maximum = 0;
+  double step = 1;
 };
 
 // Shows an input problem to the user (a box captioned "Error").

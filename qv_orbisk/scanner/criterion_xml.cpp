@@ -41,7 +41,8 @@ std::string Fundamental(CriterionWorkingTexts& t, const CriterionForm& form,
                    "tmpl_price_to_high", "tmpl_price_to_low", "tmpl_yes_no",
                    "tmpl_value_range_perc_display", "tmpl_component_category"}))
     t.years = "1";
-  if (t.years.empty() || t.comparison.empty()) return {};
+  // Without its value (never typed, or refused) the criterion is incomplete.
+  if (t.years.empty() || t.comparison.empty() || t.value1.empty()) return {};
   // The comparison becomes an element name: only the screener's own names may.
   if (!OneOf(t.comparison, {"GTEQ", "LTEQ", "EQ", "NEQ", "between"})) return {};
   std::string field = !form.key_periods_value.empty()     ? form.key_periods_value

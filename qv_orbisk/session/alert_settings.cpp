@@ -17,6 +17,9 @@ void AlertSettings::Load(kit::PropExchange& px) {
   px.Exchange("AlertSoundFile", sound_file, defaults.sound_file);
   px.Exchange("TriggerTime1", trigger_time1, defaults.trigger_time1);
   px.Exchange("TriggerTime2", trigger_time2, defaults.trigger_time2);
+  px.Exchange("MoveReplyTimeout", move_reply_seconds, defaults.move_reply_seconds);
+  if (move_reply_seconds < 1 || move_reply_seconds > 600)
+    move_reply_seconds = defaults.move_reply_seconds;
   for (std::string* range : {&trigger_time1, &trigger_time2}) {
     const auto digits = ParseTriggerRange(*range);
     *range = digits ? *digits : defaults.trigger_time1;
@@ -31,6 +34,7 @@ void AlertSettings::Save(kit::PropExchange& px) const {
   px.Exchange("AlertSoundFile", copy.sound_file);
   px.Exchange("TriggerTime1", copy.trigger_time1);
   px.Exchange("TriggerTime2", copy.trigger_time2);
+  px.Exchange("MoveReplyTimeout", copy.move_reply_seconds, 10);
 }
 
 std::optional<std::string> ParseTriggerRange(std::string_view text) {

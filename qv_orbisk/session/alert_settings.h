@@ -21,6 +21,9 @@ struct AlertSettings {
   // Each range as eight digits: from HHMM, to HHMM.
   std::string trigger_time1 = "00000000";
   std::string trigger_time2 = "00000000";
+  // How long the alert list waits for the server to take a reordering of
+  // the alerts before it puts them back ("MoveReplyTimeout", 1 to 600 s).
+  int move_reply_seconds = 10;
 
   // The program's folder followed by "alert.wav".
   static std::string DefaultSoundFile();

@@ -215,6 +215,12 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name) 
   return SaveImage(kit::ReadScreenArea(area), name);
 }
 
+wxBitmap SolidSquare(const wxColour& colour, int size) {
+  wxImage image(size, size);
+  image.SetRGB(wxRect(0, 0, size, size), colour.Red(), colour.Green(), colour.Blue());
+  return wxBitmap(image);
+}
+
 std::filesystem::path SaveImage(const wxImage& image, const std::string& name) {
   std::error_code error;
   std::filesystem::create_directories(ScreenshotFolder(), error);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+class wxBitmap;
+class wxColour;
 class wxImage;
 class wxWindow;
 
@@ -54,6 +56,9 @@ std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
 
 // Writes an image (an off-screen drawing) into <folder>/<name>.png.
 std::filesystem::path SaveImage(const wxImage& image, const std::string& name);
+// A square of one colour, `size` pixels a side: an icon that does not hang
+// on the desktop's icon theme.
+wxBitmap SolidSquare(const wxColour& colour, int size = 16);
 
 // Finds the shown modal dialog of type T among the top-level windows,
 // waiting for it to appear; null when none came.

@@ -81,6 +81,12 @@ class ChartFrameModel : public SerializableUI,
   using PanePtr = ChartFrameHooks::PanePtr;
   using FormulaPtr = ChartFrameHooks::FormulaPtr;
 
+  // Told of every crosshair move of the chart (both NaN when the mouse left).
+  std::function<void(const ValuePoint&)> crosshair_moved;
+  void PublishCrosshair(const ValuePoint& point) override {
+    if (crosshair_moved) crosshair_moved(point);
+  }
+
   static constexpr int kDurationTimer = 9229;
   static constexpr auto kDurationRetry = std::chrono::milliseconds(100);
   static constexpr int kDurationPopup = 12234;

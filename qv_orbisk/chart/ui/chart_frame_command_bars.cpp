@@ -264,35 +264,17 @@ void ChartFrameCommandBars::FillPopup(int command, wxMenu& menu) {
       break;
     case kChartStylePopup: AppendList(menu, lists.chartStyles->Items()); break;
     case kMorePopup: FillMore(menu); break;
-    case kLayoutPopup: {
-      menu.Append(12122, "&Save as Default");
-      menu.AppendSeparator();
-      menu.Append(12120, "Save as...");
-      menu.AppendSeparator();
-      menu.Append(12158, "Organize...")->Enable(model.IsTemplateCommandEnabled(12158));
-      const std::vector<CItemInfo::Item> layouts = model.GetLayoutMenu();
-      if (!layouts.empty()) menu.AppendSeparator();
-      for (const CItemInfo::Item& item : layouts)
-        menu.AppendCheckItem(kFirstLayoutEntry + item.id - ChartFrameModel::kFirstLayoutCommand,
-                             wxString::FromUTF8(item.name))
-            ->Check(item.name == model.GetTemplateName());
+    case kLayoutPopup:
+      AppendSaved(menu, {{12122, "&Save as Default"}, {12120, "Save as..."}, {12158, "Organize..."}},
+                  model.GetLayoutMenu(), model.GetTemplateName(),
+                  kFirstLayoutEntry - ChartFrameModel::kFirstLayoutCommand);
       break;
-    }
-    case kStudiesPopup: {
-      menu.Append(12056, "&Hide studies");
-      menu.AppendSeparator();
-      menu.Append(12119, "&Save Studies");
-      menu.AppendSeparator();
-      menu.Append(12121, "Save as...");
-      menu.AppendSeparator();
-      menu.Append(12159, "Organize...")->Enable(model.IsTemplateCommandEnabled(12159));
-      const std::vector<CItemInfo::Item> studies = model.GetStudiesMenu();
-      if (!studies.empty()) menu.AppendSeparator();
-      for (const CItemInfo::Item& item : studies)
-        menu.AppendCheckItem(item.id, wxString::FromUTF8(item.name))
-            ->Check(item.name == model.GetStudiesName());
+    case kStudiesPopup:
+      AppendSaved(menu,
+                  {{12056, "&Hide studies"}, {12119, "&Save Studies"}, {12121, "Save as..."},
+                   {12159, "Organize..."}},
+                  model.GetStudiesMenu(), model.GetStudiesName(), 0);
       break;
-    }
     case kImagePopup:
       menu.Append(kPrintImageEntry, "Print Image");
       menu.Append(12224, "Copy Image");
@@ -328,6 +310,21 @@ void ChartFrameCommandBars::FillPopup(int command, wxMenu& menu) {
     }
     default: break;
   }
+}
+
+void ChartFrameCommandBars::AppendSaved(wxMenu& menu, const std::vector<CItemInfo::Item>& fixed,
+                                        const std::vector<CItemInfo::Item>& saved,
+                                        const std::string& current, int shift) {
+  // The fixed entries one a group, then the saved ones, the current checked;
+  // the dialogs' entries wait for the template store's dialogs.
+  for (std::size_t i = 0; i < fixed.size(); ++i) {
+    if (i > 0) menu.AppendSeparator();
+    menu.Append(fixed[i].id, wxString::FromUTF8(fixed[i].name))
+        ->Enable(frame_.Model().IsTemplateCommandEnabled(fixed[i].id));
+  }
+  if (!saved.empty()) menu.AppendSeparator();
+  for (const CItemInfo::Item& item : saved)
+    menu.AppendCheckItem(item.id + shift, wxString::FromUTF8(item.name))->Check(item.name == current);
 }
 
 void ChartFrameCommandBars::FillDurations(kit::ControlPopup& popup) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/chart/frame/chart_duration.h"
+
 class CChartProFrame;
 class wxAuiManager;
 class CDataCycleComboBox;
@@ -92,6 +94,9 @@ class ChartFrameCommandBars {
   void FillPopup(int command, wxMenu& menu);
   void FillMore(wxMenu& menu);
   void FillDurations(kit::ControlPopup& popup);
+  void AppendSaved(wxMenu& menu, const std::vector<CItemInfo::Item>& fixed,
+                   const std::vector<CItemInfo::Item>& saved, const std::string& current,
+                   int shift);
 
   CChartProFrame& frame_;
   std::uint32_t features_;

@@ -170,6 +170,11 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   model_ = std::make_unique<ChartFrameModel>(features_, false, *canvas_, services,
                                              panels_.get(), bars_.get());
   chart_.SetFrameHooks(model_.get());
+  model_->crosshair_moved = [this](const ValuePoint& point) {
+    if (crosshairOwner_ && !std::isnan(point.X) && !std::isnan(point.Y))
+      crosshairOwner_->UpdateLinkedDynamicCharts(static_cast<std::int64_t>(point.X),
+                                                 static_cast<std::int64_t>(point.Y));
+  };
   if (!create_container()) return false;
   // The starting layout once the panel has its settings and code back, as
   // a message the frame posts to itself.
@@ -245,6 +250,10 @@ void CChartProFrame::show_code(const std::string& code) {
 
 void CChartProFrame::DoPropExchange(kit::PropExchange& px, int mode) {
   if (model_) model_->DoPropExchange(px, mode);
+}
+
+void CChartProFrame::MoveCrosshairTo(std::int64_t time, std::int64_t value) {
+  chart_.MoveCrosshairTo(static_cast<double>(time), static_cast<double>(value));
 }
 
 void CChartProFrame::PostFrameCommand(int command) {

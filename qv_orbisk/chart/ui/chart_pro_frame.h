@@ -20,6 +20,7 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/panels/chart_frame_access.h"
+#include "qv_orbisk/panels/crosshair_target.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
 class ChartFrameCommandBars;
@@ -30,7 +31,9 @@ class PropExchange;
 class ShortcutBar;
 }
 
-class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFrameAccess {
+class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
+                       public ChartFrameAccess,
+                       public CrosshairTarget {
  public:
   static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
   // Every part a dynamic chart has.
@@ -98,6 +101,11 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFra
   void ExchangeFrameState(kit::PropExchange& px, int mode) override { DoPropExchange(px, mode); }
   void PostFrameCommand(int command) override;
 
+  // A stock frame's linked charts follow one crosshair: the owner hears of
+  // this chart's moves and moves the others.
+  void MoveCrosshairTo(std::int64_t time, std::int64_t value) override;
+  void SetCrosshairOwner(CrosshairOwner* owner) override { crosshairOwner_ = owner; }
+
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
   ChartWindowCtrl& Ctrl() { return *ctrl_; }
@@ -121,6 +129,7 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>, public ChartFra
   ChartWindowCtrl* ctrl_ = nullptr;
   PaneletPtr optionBar_;
   qv2::RoadProbeRegistration probe_;
+  CrosshairOwner* crosshairOwner_ = nullptr;
   // The last candle as the bars first came: a road run waits for a live
   // trade to move it.
   double firstLastClose_ = 0, firstLastVolume_ = 0;

@@ -522,6 +522,17 @@ class ChartFrameBarsTest : public ChartProFrameTest {
     }
     return ids;
   }
+  // A full frame filling the window at that size, a chart in it.
+  CChartProFrame* ShownFrame(const wxSize& client) {
+    top->SetClientSize(client);
+    CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+    frame->SetSize(top->GetClientSize());
+    EXPECT_TRUE(gui::ShowAndWait(*top));
+    frame->show_code("D05.SI");
+    DeliverBars();
+    gui::Flush();
+    return frame;
+  }
   static bool Has(const std::vector<std::string>& entries, const std::string& text) {
     return std::find(entries.begin(), entries.end(), text) != entries.end();
   }
@@ -614,13 +625,7 @@ TEST_F(ChartFrameBarsTest, PopupListsAreBuiltAfreshAtEachOpening) {
 }
 
 TEST_F(ChartFrameBarsTest, TheDurationPopupHoldsTheUnitsBoxWhichReadsOnlyNumbersInRange) {
-  top->SetClientSize(900, 640);
-  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
-  frame->SetSize(top->GetClientSize());
-  ASSERT_TRUE(gui::ShowAndWait(*top));
-  frame->show_code("D05.SI");
-  DeliverBars();
-  gui::Flush();
+  CChartProFrame* frame = ShownFrame(wxSize(900, 640));
   ChartFrameCommandBars& bars = *frame->CommandBars();
   ASSERT_TRUE(bars.DropPopup(12234));
   kit::ControlPopup* popup = kit::ControlPopup::Current();
@@ -730,13 +735,7 @@ TEST_F(ChartFrameBarsTest, TheBarsStateTravelsInTheFramesSettings) {
 }
 
 TEST_F(ChartFrameBarsTest, TheBarsInAPicture) {
-  top->SetClientSize(1180, 520);
-  CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
-  frame->SetSize(top->GetClientSize());
-  ASSERT_TRUE(gui::ShowAndWait(*top));
-  frame->show_code("D05.SI");
-  DeliverBars();
-  gui::Flush();
+  ShownFrame(wxSize(1180, 520));
   gui::SaveScreenshot(*top, "chart_toolbar_bars");
 }
 

@@ -52,9 +52,12 @@ RoadProbeRegistration AddRoadProbe(RoadProbe probe) {
 
 std::uint64_t NextRoadProbeSerial() { return next_serial; }
 
-const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name) {
+const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name,
+                               const std::function<bool(const RoadProbe&)>& accept) {
   for (auto it = probes().lower_bound(serial); it != probes().end(); ++it)
-    if (name.empty() ? !it->second.opens_by_itself : it->second.name == name) return &it->second;
+    if ((name.empty() ? !it->second.opens_by_itself : it->second.name == name) &&
+        (!accept || accept(it->second)))
+      return &it->second;
   return nullptr;
 }
 

@@ -73,7 +73,10 @@ void ArmRoadProbes(bool armed);
 // The serial the next probe gets; a run notes it before it sends a command.
 std::uint64_t NextRoadProbeSerial();
 // The first live probe whose serial is at least `serial`: of that name when
-// one is given, else of a window a command opens; null when none.
-const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name = {});
+// one is given, else of a window a command opens, and when `accept` is given
+// one it accepts (of several restored windows of a name, the one showing
+// what the run looks for); null when none.
+const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name = {},
+                               const std::function<bool(const RoadProbe&)>& accept = {});
 
 }  // namespace qv2

@@ -1,5 +1,7 @@
 #include "qv_orbisk/panels/ui/docking_pane_manager.h"
 
+#include <algorithm>
+
 #include <wx/toplevel.h>
 
 #include "kit/prop_exchange.h"
@@ -50,4 +52,110 @@ CDockingPaneManager::CDockingPaneManager() {
     const wxImage picture = bundle ? bundle->Picture(icon) : wxImage();
     return picture.IsOk() ? wxBitmap(picture) : wxBitmap();
   });
+}
+
+namespace {
+
+constexpr int kStackedHeight = 130;
+
+// The panes a frame stacks: docked, shown, not toolbars.
+bool is_stacked(const wxAuiPaneInfo& pane) {
+  return pane.IsOk() && pane.IsShown() && pane.IsDocked() && !pane.IsToolbar();
+}
+
+}  // namespace
+
+int CFrameDockingPaneManager::NextTopRow() const {
+  int row = 0;
+  wxAuiPaneInfoArray& panes =
+      const_cast<CFrameDockingPaneManager*>(this)->GetAuiManager().GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& pane = panes.Item(i);
+    if (is_stacked(pane) && pane.dock_direction == wxAUI_DOCK_TOP && pane.dock_layer == 0)
+      row = std::max(row, pane.dock_row + 1);
+  }
+  return row;
+}
+
+void CFrameDockingPaneManager::Unfill() {
+  if (filled_.empty()) return;
+  wxAuiPaneInfo& pane = GetAuiManager().GetPane(filled_);
+  filled_.clear();
+  if (!pane.IsOk() || pane.dock_direction != wxAUI_DOCK_CENTER) return;
+  pane.Top().Layer(0).Row(NextTopRow()).Position(0);
+}
+
+void CFrameDockingPaneManager::Fill() {
+  wxAuiManager& aui = GetAuiManager();
+  wxAuiPaneInfo* lowest = nullptr;
+  wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    wxAuiPaneInfo& pane = panes.Item(i);
+    if (!is_stacked(pane)) continue;
+    if (pane.dock_direction == wxAUI_DOCK_CENTER) return;
+    if (pane.dock_direction != wxAUI_DOCK_TOP || pane.dock_layer != 0) continue;
+    if (!lowest || pane.dock_row > lowest->dock_row ||
+        (pane.dock_row == lowest->dock_row && pane.dock_pos >= lowest->dock_pos))
+      lowest = &pane;
+  }
+  if (!lowest) return;
+  filled_ = lowest->name;
+  lowest->Center();
+  aui.Update();
+}
+
+bool CFrameDockingPaneManager::CreatePane(int id, const kit::PaneRect& floating,
+                                          kit::DockDirection direction, int neighbour) {
+  Unfill();
+  const bool below = neighbour < 0 && direction == kit::DockDirection::Bottom;
+  const int row = NextTopRow();
+  const bool made = CDockingPaneManager::CreatePane(
+      id, floating, below ? kit::DockDirection::Top : direction, neighbour);
+  if (made && below) {
+    // Stacked panes start low enough for the lowest to get its share of
+    // the frame; the user's splitters change that.
+    wxAuiPaneInfo& pane = GetAuiManager().GetPane(PaneName(id));
+    pane.Top().Layer(0).Row(row).Position(0);
+    pane.BestSize(pane.best_size.x, std::min(pane.best_size.y, kStackedHeight));
+  }
+  Fill();
+  return made;
+}
+
+void CFrameDockingPaneManager::DestroyPane(int id) {
+  Unfill();
+  CDockingPaneManager::DestroyPane(id);
+  Fill();
+}
+
+void CFrameDockingPaneManager::AttachPane(int id, int neighbour) {
+  Unfill();
+  CDockingPaneManager::AttachPane(id, neighbour);
+  Fill();
+}
+
+void CFrameDockingPaneManager::DockPane(int id, kit::DockDirection direction, int neighbour) {
+  Unfill();
+  CDockingPaneManager::DockPane(id, direction, neighbour);
+  Fill();
+}
+
+bool CFrameDockingPaneManager::LoadLayout(kit::PropExchange& px) {
+  filled_.clear();
+  const bool loaded = CDockingPaneManager::LoadLayout(px);
+  wxAuiPaneInfoArray& panes = GetAuiManager().GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i)
+    if (is_stacked(panes.Item(i)) && panes.Item(i).dock_direction == wxAUI_DOCK_CENTER)
+      filled_ = panes.Item(i).name;
+  Fill();
+  return loaded;
+}
+
+void CFrameDockingPaneManager::SetMaxTrackSize(int id, kit::PaneSize size) {
+  CDockingPaneManager::SetMaxTrackSize(id, size);
+  wxAuiPaneInfo& pane = GetAuiManager().GetPane(PaneName(id));
+  if (!pane.IsOk() || size.cy <= 0 || size.cy >= 1000) return;
+  // Laid out with the next update: this may come while a layout runs.
+  pane.BestSize(pane.best_size.x, size.cy);
+  RefitDock(id);
 }

@@ -36,3 +36,27 @@ class CDockingPaneManager : public kit::AuiDockingPaneManager {
  protected:
   kit::FloatingPaneFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
 };
+
+// The docking of a frame's panes, which fill the frame: a pane added at the
+// bottom without a neighbour goes below all the others, and the lowest pane
+// of that stack (or the tab group there) takes the room that is left.
+class CFrameDockingPaneManager : public CDockingPaneManager {
+ public:
+  bool CreatePane(int id, const kit::PaneRect& floating, kit::DockDirection direction,
+                  int neighbour = -1) override;
+  void DestroyPane(int id) override;
+  void AttachPane(int id, int neighbour) override;
+  void DockPane(int id, kit::DockDirection direction, int neighbour) override;
+  bool LoadLayout(kit::PropExchange& px) override;
+  // A pane of fixed height (the caption strip) is docked that high.
+  void SetMaxTrackSize(int id, kit::PaneSize size) override;
+
+ private:
+  // The pane made to fill goes back into the stack before anything moves,
+  // and the lowest one fills again afterwards.
+  void Unfill();
+  void Fill();
+  int NextTopRow() const;
+
+  wxString filled_;
+};

@@ -22,44 +22,50 @@ void install_panel_window_services();
 // The frame style of a container: no sunken client edge, the rest as asked.
 long container_frame_style(long style);
 
-template <class TFrame>
-class CWndPaneletContainerBase : public TFrame, public PaneletContainer {
+// TContainer is the container's logic: PaneletContainer or one of the frames
+// built on it (panelet_frames.h); TManager the docking manager, the
+// program's or one derived from it.
+template <class TFrame, class TContainer = PaneletContainer, class TManager = CDockingPaneManager>
+class CWndPaneletContainerBase : public TFrame, public TContainer {
  public:
   template <class... Args>
   explicit CWndPaneletContainerBase(Args&&... args)
       : TFrame(std::forward<Args>(args)...),
-        PaneletContainer(std::make_unique<CDockingPaneManager>()),
+        TContainer(std::make_unique<TManager>()),
         messages_(*this) {
     TFrame::SetWindowStyleFlag(container_frame_style(TFrame::GetWindowStyleFlag()));
-    messages_.On(kNotifyMessage, [this](std::uintptr_t code, std::intptr_t pane) {
+    messages_.On(PaneletContainer::kNotifyMessage, [this](std::uintptr_t code, std::intptr_t pane) {
       kit::PaneNotify data;
       data.pane = static_cast<int>(pane);
-      return on_docking_pane_notify(static_cast<int>(code), data);
+      return this->on_docking_pane_notify(static_cast<int>(code), data);
     });
   }
-  ~CWndPaneletContainerBase() override { messages_.On(kNotifyMessage, {}); }
+  ~CWndPaneletContainerBase() override { messages_.On(PaneletContainer::kNotifyMessage, {}); }
 
   // The container's creation: the docking panes are installed in the frame;
   // false when pre_install_panes or post_install_panes refuses.
   bool create_container() {
     pane_manager().Install(this);
-    return install_docking_panes();
+    return this->install_docking_panes();
   }
   CDockingPaneManager& pane_manager() {
-    return static_cast<CDockingPaneManager&>(*get_docking_pane_manager());
+    return static_cast<CDockingPaneManager&>(*this->get_docking_pane_manager());
   }
   wxWindow* get_wnd() override { return this; }
   kit::WindowMessageMap& messages() { return messages_; }
 
  protected:
   void post_notify(int code, int pane) override {
-    messages_.PostMessage(kNotifyMessage, static_cast<std::uintptr_t>(code), pane);
+    messages_.PostMessage(PaneletContainer::kNotifyMessage, static_cast<std::uintptr_t>(code),
+                          pane);
   }
   int track_caption_menu(const CaptionMenu& menu) override {
     wxMenu popup;
     for (const auto& entry : menu.entries) {
       if (entry.id == 0)
         popup.AppendSeparator();
+      else if (entry.checked)
+        popup.AppendCheckItem(entry.id, wxString::FromUTF8(entry.text))->Check(true);
       else
         popup.Append(entry.id, wxString::FromUTF8(entry.text));
     }

@@ -43,6 +43,7 @@
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
+#include "qv_orbisk/panels/crosshair_target.h"
 #include "qv_orbisk/panels/panelet.h"
 #include "qv_orbisk/panels/panelet_container.h"
 
@@ -186,6 +187,18 @@ class CWndPanel
   ~CWndPanel() override { drop_window(false); }
 
   wxWindow* get_wnd() override { return this->window_.get(); }
+  CrosshairTarget* crosshair_target() override {
+    if constexpr (std::is_base_of_v<CrosshairTarget, T>)
+      return this->window_.get();
+    else
+      return Panelet::crosshair_target();
+  }
+  PaneletContainer* nested_container() override {
+    if constexpr (std::is_base_of_v<PaneletContainer, T>)
+      return this->window_.get();
+    else
+      return Panelet::nested_container();
+  }
 
   void show_window(wxWindow* parent, bool show) override {
     if (!this->window_ && parent) create_window(parent);
@@ -330,9 +343,16 @@ class CHeightAdjustablePane : public CWndPanel<T> {
   void OnLabelsChanged(int height) {
     this->set_min_track_size({1, height});
     this->set_max_track_size({2048, height});
-    if (auto* container = this->get_container()) {
-      if (auto* manager = container->get_docking_pane_manager()) manager->Redraw();
-    }
+    // The height is measured while the view lays out or paints: the panes
+    // are laid out again once that is over, not inside it. The call goes
+    // with the window, which the panelet outlives.
+    T* window = this->window();
+    if (!window) return;
+    window->CallAfter([this] {
+      if (auto* container = this->get_container()) {
+        if (auto* manager = container->get_docking_pane_manager()) manager->Redraw();
+      }
+    });
   }
 
  protected:

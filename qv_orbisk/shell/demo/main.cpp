@@ -3,7 +3,8 @@
 // bus offers: scripts/run gives it a private one), the market-data server's
 // address and automatic connection, as the terminal keeps them, and the web
 // portal's address (the web-service stand-in's) when given, and the statistic
-// bar of the time-and-sales list switched on.
+// bar of the time-and-sales list switched on, and the partner's band study
+// named.
 //   qvorbisk_demo_home --user ID --port N [--host ADDRESS] [--web-service URL]
 //                      [--trade-user ID --trade-hub HOST:PORT] [--saved-login no]
 // With "--saved-login no" no login is kept (no user, password or automatic
@@ -100,6 +101,21 @@ int main(int argc, char** argv) {
     }
     // The demo shows the time-and-sales list with both of its bars.
     store.WriteInteger(OptionManagerImpl::kSection, "EnableTSStatisticBar", 1);
+    // The delivery's partner study services: the demo names the band study
+    // (real time, or end of day without market bit 0), whose scans the
+    // stand-in serves ("PartnerStudy", the list
+    // "PartnerStudyServices" the terminal reads before its channel tree).
+    {
+      auto px = store.OpenSection("PartnerStudy", false);
+      auto list = px->GetEnumerator("PartnerStudyServices");
+      list.Begin(1);
+      if (auto item = list.Item(0)) {
+        std::string code = "PS_BAND_RT", eod_code = "PS_BAND_EOD", caption = "Bands";
+        item->Exchange("Code", code);
+        item->Exchange("EodCode", eod_code);
+        item->Exchange("Caption", caption);
+      }
+    }
     // Each demo's stand-in is a new market: its important announcement pops
     // up again, however often an earlier demo showed it.
     store.DeleteValue("Announcement", "UserLastestAnnouncement");

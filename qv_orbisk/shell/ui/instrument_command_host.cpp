@@ -6,7 +6,9 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/dde/ui/spreadsheet_link_dialogs.h"
 #include "qv_orbisk/desktop/ui/stock_search_dlg.h"
+#include "qv_orbisk/listviews/channel_trigger_info_dlg.h"
 #include "qv_orbisk/listviews/factsheet_frame.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/listviews/price_spread_dlg.h"
 #include "qv_orbisk/listviews/quote_panels.h"
@@ -105,6 +107,11 @@ void COrbiskMainFrame::AttachInstrumentCommands() {
   instrument_host_->SetWindowOwner(this);
   qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
   qv2::InstallInstrumentMenuHooks();
+  // A scan's new results pop up as an alert does.
+  qv2::GetInstrumentViewHooks().new_results = [](const std::string& channel,
+                                                 const qv2::CodeDeque& codes) {
+    qv2::show_channel_trigger_info_dialog(channel, {codes.begin(), codes.end()});
+  };
   qv2::InstallStockSearch();
   qv2::InstallSpreadsheetLink();
   qv2::RegisterQuotePanels();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/alerts/alert_manager.h"
+#include "qv_orbisk/channels/backend_container_channel.h"
+#include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
@@ -51,6 +54,7 @@
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/options/appearance_options_page.h"
+#include "qv_orbisk/listviews/peloria_list_view.h"
 #include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
@@ -261,7 +265,7 @@ void start_formulas() {
 // changed.
 class CMainApp::ChannelWatch {
  public:
-  enum class State { kWaiting, kChanged, kTimedOut, kGone };
+  enum class State { kWaiting, kChanged, kTimedOut, kGone, kMissing };
 
   ChannelWatch(std::string code, std::chrono::seconds limit)
       : code_(std::move(code)), limit_(limit) {}
@@ -275,10 +279,23 @@ class CMainApp::ChannelWatch {
   std::uint64_t changes() const { return changes_; }
   qv2::CChannelListView* view() const { return view_; }
 
-  // Empty when the list is open; else why it is not.
+  // Empty when the list is open or waits for the server's folders to bring
+  // its channel; else why it is not.
   std::string Open(COrbiskMainFrame& frame) {
-    if (!qv::channels::ChannelRepository::instance().find_channel(code_))
-      return "there is no channel \"" + code_ + "\"";
+    if (!qv::channels::ChannelRepository::instance().find_channel(code_)) {
+      // A channel the server's folders make (a partner scan's result) is
+      // there once the folders have their first delivery, as when a user
+      // opens them in the channel tree.
+      if (!ListenToServerFolders()) return "there is no channel \"" + code_ + "\"";
+      waiting_frame_ = &frame;
+      started_ = std::chrono::steady_clock::now();
+      return {};
+    }
+    return OpenFound(frame);
+  }
+
+  std::string OpenFound(COrbiskMainFrame& frame) {
+    waiting_frame_ = nullptr;
     qv2::CChannelControlButton* button = frame.channels_button();
     if (wxMenuItem* entry = button ? button->FindEntry(code_) : nullptr) {
       entry->GetMenu()->SendEvent(entry->GetId());
@@ -320,6 +337,21 @@ class CMainApp::ChannelWatch {
   }
 
   State Check() {
+    if (waiting_frame_) {
+      if (qv::channels::ChannelRepository::instance().find_channel(code_)) {
+        if (const std::string problem = OpenFound(*waiting_frame_); !problem.empty()) {
+          std::cerr << "open channel: " << problem << std::endl;
+          return State::kGone;
+        }
+        return State::kWaiting;
+      }
+      // Every folder has had its delivery, or the time is up: no such channel.
+      const bool delivered = std::all_of(folders_.begin(), folders_.end(), [](const auto& folder) {
+        return folder->state() == qv::channels::BackendContainerChannel::ready;
+      });
+      if (delivered || std::chrono::steady_clock::now() - started_ > limit_) return State::kMissing;
+      return State::kWaiting;
+    }
     if (chart_) return CheckChart();
     if (!view_) return State::kGone;
     // A moment more after the first change, so that the picture shows a few
@@ -359,6 +391,10 @@ class CMainApp::ChannelWatch {
       return {qv2::kLastCell, qv2::kOpenCell, qv2::kPrevCloseCell, qv2::kBuyCell,
               qv2::kSellCell, qv2::kHighCell, qv2::kLowCell};
     }
+    if (dynamic_cast<const qv2::CPeloriaListView*>(&view)) {
+      namespace scan = qv2::peloria_rows;
+      return {scan::kLastValue, scan::kPrevClose};
+    }
     if (dynamic_cast<const qv2::CDerivativeListView*>(&view)) {
       using Contract = qv2::CDerivativeListView;
       return {Contract::kLast, Contract::kOpen, Contract::kBuy,
@@ -378,8 +414,31 @@ class CMainApp::ChannelWatch {
                                                          : std::string();
   }
 
+  // A listener on every folder the server fills, so that each asks for its
+  // channels; false when there is none.
+  bool ListenToServerFolders() {
+    std::vector<std::shared_ptr<qv::channels::BackendContainerChannel>> folders;
+    std::function<void(const qv::channels::ChannelPtr&)> walk =
+        [&](const qv::channels::ChannelPtr& channel) {
+          if (!channel) return;
+          if (auto folder = std::dynamic_pointer_cast<qv::channels::BackendContainerChannel>(channel))
+            folders.push_back(folder);
+          for (const qv::channels::ChannelPtr& child : *channel) walk(child);
+        };
+    for (const auto& [key, root] : qv::channels::ChannelRepository::instance().roots()) walk(root);
+    for (const auto& folder : folders) {
+      folder_listeners_.push_back(std::make_unique<qv::channels::ChannelListener>());
+      folder->attach(folder_listeners_.back().get());
+    }
+    folders_ = std::move(folders);
+    return !folders_.empty();
+  }
+
   std::string code_;
   std::chrono::seconds limit_;
+  COrbiskMainFrame* waiting_frame_ = nullptr;
+  std::vector<std::shared_ptr<qv::channels::BackendContainerChannel>> folders_;
+  std::vector<std::unique_ptr<qv::channels::ChannelListener>> folder_listeners_;
   std::set<std::string> filled_codes_;
   std::vector<int> price_cells_;
   bool price_changed_ = false;
@@ -524,6 +583,12 @@ bool CMainApp::RunStartup() {
   BrokerManager::GetInstance();
   Step("channels");
   Progress("Loading portfolio...");
+  {
+    // The partner study services the delivery names, before the folders
+    // that offer them are built.
+    auto px = kit::ApplicationSettings().OpenSection(qv::channels::kPartnerStudySection, true);
+    qv::channels::exchange_partner_study_services(*px);
+  }
   qv::channels::ChannelRepository::instance().build_channel_catalogue();
   templates.SyncTemplates();
   Step("formulas");
@@ -1091,6 +1156,10 @@ bool CMainApp::WatchSmokeChannel() {
       std::cerr << "open channel: no price of \"" << channel_watch_->code() << "\" ("
                 << channel_watch_->rows() << " rows) changed within "
                 << channel_watch_->limit().count() << " s" << std::endl;
+      break;
+    case ChannelWatch::State::kMissing:
+      std::cerr << "open channel: there is no channel \"" << channel_watch_->code() << "\""
+                << std::endl;
       break;
     case ChannelWatch::State::kGone:
       std::cerr << "open channel: the list of \"" << channel_watch_->code() << "\" closed"

@@ -18,6 +18,7 @@
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/listviews/stock_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/panels/ui/frame_wnd.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/instrument_command_host.h"
@@ -201,6 +202,7 @@ void COrbiskMainFrame::AttachChannelManager() {
   qv2::RegisterChannelViews(manager);
   qv2::RegisterScannerViews(manager);
   qv2::RegisterStockPanels(PaneletFactoryImpl::instance());
+  RegisterFramePanels();
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {
     wxMenu menu;
     for (const auto& entry : entries) {
@@ -230,8 +232,9 @@ void COrbiskMainFrame::DetachChannelManager() {
 void COrbiskMainFrame::LinkStockFrame() {
   // The docked stock frame follows the instrument chosen in any channel list.
   PaneletPtr panelet = get_panelet(kStockFramePane);
-  if (auto* observer = dynamic_cast<qv2::LinkableObserver*>(panelet.get()))
-    qv::channels::CChannelManager::instance().attach(observer);
+  auto* frame = panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
+  if (qv2::LinkableObserver* caption = frame ? frame->GetCaptionObserver() : nullptr)
+    qv::channels::CChannelManager::instance().attach(caption);
 }
 
 void COrbiskMainFrame::OpenSearchResults(const std::string& codes) {

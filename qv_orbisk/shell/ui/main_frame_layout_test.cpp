@@ -296,6 +296,18 @@ TEST_F(MainFrameLayoutTest, TheToolbarSectionAppliesOnlyWhatTheBarsCanTake) {
     EXPECT_EQ(clock.IsShown(), c.shown) << c.name;
     EXPECT_FALSE(clock.IsFloating()) << c.name;
   }
+  // A section written by a later version is left alone; version 2 is read.
+  for (const char* version : {"3", "2"}) {
+    frame->DockToolBars();
+    XmlDocument doc;
+    ASSERT_TRUE(doc.set_document(std::string("<CommandBars Version=\"") + version +
+                                 R"("><Bar BarID="24" Direction="1" Layer="0" Row="1" Position="0"/></CommandBars>)"));
+    doc.reset_position();
+    ASSERT_TRUE(doc.find_element());
+    XmlPropExchange px(doc, doc.current(), true);
+    ExchangeCommandBars(px, bars);
+    EXPECT_EQ(Bar(COrbiskMainFrame::kClockBar).dock_row, version[0] == '3' ? 0 : 1) << version;
+  }
 }
 
 // Where the window goes when full screen mode ends is the mode's own (the

@@ -31,6 +31,7 @@
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/counter_search_combo.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
@@ -195,14 +196,18 @@ TEST_F(MainFrameTest, ShowsMenuToolbarsStatusBarAndTheDefaultPanes) {
     const char* caption;
   } panes[] = {{109000, 10, wxAUI_DOCK_LEFT, "Channel Navigator"},
                {109001, 9, wxAUI_DOCK_BOTTOM, "News"},
-               {109002, 8, wxAUI_DOCK_RIGHT, "Stock Frame"}};
+               {109002, 15, wxAUI_DOCK_RIGHT, "Stock Frame"}};
   for (const Pane& p : panes) {
     PaneletPtr panelet = frame->get_panelet(p.id);
     ASSERT_NE(panelet, nullptr) << p.id;
     EXPECT_EQ(panelet->get_type(), p.type);
     EXPECT_EQ(panelet->get_flags() & COrbiskMainFrame::kDefaultPaneletFlags,
               COrbiskMainFrame::kDefaultPaneletFlags);
-    EXPECT_NE(dynamic_cast<CNoAccessPanel*>(panelet.get()), nullptr) << p.id;
+    // The stock frame is a frame of its own; the others wait for their windows.
+    if (p.type == 15)
+      EXPECT_NE(dynamic_cast<GeneralStockFrame*>(panelet->nested_container()), nullptr);
+    else
+      EXPECT_NE(dynamic_cast<CNoAccessPanel*>(panelet.get()), nullptr) << p.id;
     EXPECT_TRUE(panelet->is_open()) << p.id;
     EXPECT_EQ(panelet->get_caption(), p.caption);
     EXPECT_EQ(aui().GetPane(wxString::Format("pane%d", p.id)).dock_direction, p.direction);

@@ -135,6 +135,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
+  if (const char* text = std::getenv("QV_SMOKE_RESTORED_REPORT")) request.restored_report = text;
   request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
   request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
@@ -151,6 +152,10 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   }
   if (!request.restored.empty() && (request.command != 0 || request.row_command != 0 || request.trade_request)) {
     problem = "QV_SMOKE_RESTORED_PROBE: a restored window is waited for without a command";
+    return std::nullopt;
+  }
+  if (!request.restored_report.empty() && request.restored.empty()) {
+    problem = "QV_SMOKE_RESTORED_REPORT: a report chooses among the restored windows of a name";
     return std::nullopt;
   }
   if (!request.restored.empty()) return request;
@@ -256,12 +261,14 @@ std::string RoadCommandStep::SendRowCommand(qv2::CChannelListView& list) {
   const qv2::InstrumentMenuChooser previous =
       qv2::SetInstrumentMenuChooser([&](wxWindow&, wxMenu& menu) {
         shown = true;
-        wxMenuItem* item = find_item(menu, wanted);
+        // A command past the toolkit's ids (a template's) has an item id of its own.
+        const int item_id = qv2::InstrumentMenuItemOf(wanted);
+        wxMenuItem* item = item_id ? find_item(menu, item_id) : nullptr;
         if (!item)
           refused = "the context menu has no command " + std::to_string(wanted);
         else if (!item->IsEnabled())
           refused = "the context menu's command " + std::to_string(wanted) + " is disabled";
-        return refused.empty() ? wanted : 0;
+        return refused.empty() ? item_id : 0;
       });
   // A right click on the chosen row's second column, as the pointer gives it.
   control->EnsureVisible(clicked);
@@ -484,7 +491,12 @@ const qv2::RoadProbe* RoadCommandStep::probe() const {
   if (window_command_serial_ != 0) {
     if (const qv2::RoadProbe* opened = qv2::FindRoadProbe(window_command_serial_, {})) return opened;
   }
-  return qv2::FindRoadProbe(serial_, request_.restored.empty() ? request_.window : request_.restored);
+  if (request_.restored.empty()) return qv2::FindRoadProbe(serial_, request_.window);
+  if (request_.restored_report.empty()) return qv2::FindRoadProbe(serial_, request_.restored);
+  const std::string& wanted = request_.restored_report;
+  return qv2::FindRoadProbe(serial_, request_.restored, [&wanted](const qv2::RoadProbe& found) {
+    return found.report && found.report().find(wanted) != std::string::npos;
+  });
 }
 
 void RoadCommandStep::BringTabForward(wxWindow& window) {

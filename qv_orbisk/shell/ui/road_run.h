@@ -64,13 +64,16 @@ class RoadCommandStep {
     // one (RoadProbe::type); the picture shows it. With `accept` the run
     // then presses OK and waits for the window to close.
     std::string type_text = {};
+    // With a restored window: of those of its name, the one whose report
+    // holds this text (the stock frame of a code, not the docked one).
+    std::string restored_report = {};
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
   // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
-  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE and
-  // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
+  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE,
+  // QV_SMOKE_RESTORED_REPORT and QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
   // restored window is asked for. A value that is no positive whole number leaves
   // `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);

@@ -279,6 +279,9 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::optional<std::string> window_command = std::nullopt;
     std::optional<std::string> window = std::nullopt;
     std::optional<std::string> tab_command = std::nullopt;
+    std::optional<std::string> header_command = std::nullopt;
+    std::optional<std::string> restored = std::nullopt;
+    std::optional<std::string> restored_report = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -320,8 +323,28 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       // The tab menu's command, and a tab command with another.
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112"},
       {std::nullopt, "3056", std::nullopt, std::nullopt, false,
-       "a road run sends one command: a main-frame, a row, a tab or a header command", std::nullopt, std::nullopt,
-       std::nullopt, std::nullopt, std::nullopt, "3112"},
+       "a road run sends one command: a main-frame, a row, a tab or a header command", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112"},
+      // The header menu's command ("Save as..."), alone and with another.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, "1001"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+       "a road run sends one command: a main-frame, a row, a tab or a header command", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112", "1001"},
+      {"316", std::nullopt, std::nullopt, std::nullopt, false,
+       "a road run sends one command: a main-frame, a row, a tab or a header command", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "1001"},
+      // A restored window, and of those of its name the one whose report says
+      // its code; a report alone chooses nothing.
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "stock-frame"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "stock-frame",
+       ", code SI0010.SI,"},
+      {"320", std::nullopt, std::nullopt, std::nullopt, false,
+       "QV_SMOKE_RESTORED_REPORT: a report chooses among the restored windows of a name",
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, ", code SI0010.SI,"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -333,7 +356,10 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_BUTTON", c.button},
                            {"QV_SMOKE_WINDOW_COMMAND", c.window_command},
                            {"QV_SMOKE_WINDOW", c.window},
-                           {"QV_SMOKE_TAB_COMMAND", c.tab_command}});
+                           {"QV_SMOKE_TAB_COMMAND", c.tab_command},
+                           {"QV_SMOKE_HEADER_COMMAND", c.header_command},
+                           {"QV_SMOKE_RESTORED_PROBE", c.restored},
+                           {"QV_SMOKE_RESTORED_REPORT", c.restored_report}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -345,8 +371,12 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       EXPECT_EQ(request->window_command, std::stoi(c.window_command.value_or("0")));
       EXPECT_EQ(request->window, c.window.value_or(""));
       EXPECT_EQ(request->tab_command, c.tab_command ? std::stoi(*c.tab_command) : 0);
-      EXPECT_EQ(RoadCommandStep(*request).needs_list(), c.tab_command || c.row_command.value_or("") != "");
+      EXPECT_EQ(request->header_command, c.header_command ? std::stoi(*c.header_command) : 0);
+      EXPECT_EQ(RoadCommandStep(*request).needs_list(),
+                c.tab_command || c.header_command || c.row_command.value_or("") != "");
       EXPECT_FALSE(request->accept);
+      EXPECT_EQ(request->restored, c.restored.value_or(""));
+      EXPECT_EQ(request->restored_report, c.restored_report.value_or(""));
     }
   }
   // The dialog the tab command opens, answered with OK.

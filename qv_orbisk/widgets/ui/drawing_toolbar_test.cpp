@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -13,23 +11,15 @@ namespace {
 
 namespace gui = qv::testing::gui;
 
-wxBitmap Square(const wxColour& colour) {
-  wxBitmap bitmap(16, 16, 32);
-  wxMemoryDC dc(bitmap);
-  dc.SetBackground(wxBrush(colour));
-  dc.Clear();
-  return bitmap;
-}
-
 class DrawingToolbarTest : public ::testing::Test {
  protected:
   static constexpr int kFav = DrawingToolbar::kFavourites;
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "Drawing", wxPoint(60, 60), wxSize(360, 120));
     bar = new DrawingToolbar(frame, wxID_ANY, wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_PLAIN_BACKGROUND);
-    bar->AddTool(kFav, "Favourites", Square(*wxYELLOW));
+    bar->AddTool(kFav, "Favourites", gui::SolidSquare(*wxYELLOW));
     for (int command : {13001, 13002, 13003, 13004})
-      bar->AddTool(command, "Tool", Square(wxColour(40 * (command - 13000), 90, 160)));
+      bar->AddTool(command, "Tool", gui::SolidSquare(wxColour(40 * (command - 13000), 90, 160)));
     bar->Realize();
     bar->SetSize(bar->GetBestSize());
     frame->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { runs.push_back(e.GetId()); });
@@ -46,29 +36,25 @@ class DrawingToolbarTest : public ::testing::Test {
     const wxRect r = bar->GetToolRect(command);
     return bar->ClientToScreen(wxPoint(r.x + r.width / 2 + dx, r.y + r.height / 2));
   }
-  // Each step waits until the display has the pointer where it was sent
-  // (the simulated input travels through the display server), then lets the
-  // bar handle what arrived.
+  // The simulated input reaches the bar through the display: each step
+  // waits until the bar has seen it.
   void MoveTo(const wxPoint& at) {
-    // In a few steps, as a hand moves it.
-    const wxPoint from = wxGetMousePosition();
-    for (int step = 1; step <= 4; ++step) {
-      const wxPoint point = from + (at - from) * step / 4;
-      sim.MouseMove(point);
-      gui::RunUntil([&] { return wxGetMousePosition() == point; }, std::chrono::seconds(2));
-      gui::Flush();
-    }
+    sim.MouseMove(at);
+    gui::RunUntil([&] { return wxGetMousePosition() == at; });
+    gui::Flush();
   }
   void Press(const wxPoint& at) {
     MoveTo(at);
     sim.MouseDown();
-    gui::RunUntil([] { return wxGetMouseState().LeftIsDown(); }, std::chrono::seconds(2));
-    gui::Flush();
+    gui::RunUntil([&] { return bar->HasCapture(); });
   }
   void Release() {
     sim.MouseUp();
-    gui::RunUntil([] { return !wxGetMouseState().LeftIsDown(); }, std::chrono::seconds(2));
+    gui::RunUntil([&] { return !bar->HasCapture(); });
     gui::Flush();
+  }
+  bool MarkerShows() {
+    return gui::RunUntil([&] { return !bar->GetDropMarker().IsEmpty(); });
   }
 
   wxUIActionSimulator sim;
@@ -104,7 +90,7 @@ TEST_F(DrawingToolbarTest, AShortDragOntoANeighbourMovesTheButtonInFrontOfIt) {
 TEST_F(DrawingToolbarTest, ALongDragBackOntoItselfRunsIt) {
   Press(On(13004));
   MoveTo(On(13002));
-  EXPECT_FALSE(bar->GetDropMarker().IsEmpty());
+  ASSERT_TRUE(MarkerShows());
   // The marker stands at the left edge of the nearest button.
   EXPECT_EQ(bar->GetDropMarker().x, bar->GetToolRect(13002).x);
   MoveTo(On(13004));
@@ -131,7 +117,7 @@ TEST_F(DrawingToolbarTest, FavouritesNeverMovesNorTakesADrop) {
 TEST_F(DrawingToolbarTest, AReleaseAwayFromTheBarLeavesNoMarker) {
   Press(On(13002));
   MoveTo(On(13004) + wxPoint(0, 60));
-  EXPECT_FALSE(bar->GetDropMarker().IsEmpty());
+  ASSERT_TRUE(MarkerShows());
   Release();
   EXPECT_TRUE(bar->GetDropMarker().IsEmpty());
   MoveTo(On(13003));

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
@@ -182,6 +184,31 @@ constexpr double kOleEpochJdn = 2415018.5;
 
 // ---------------------------------------------------------------- the grid
 
+const PropertyGridPaint* property_grid_paint(int theme) {
+  static const PropertyGridPaint sheet{wxColour(0xE4, 0xE4, 0xE4),
+                                       wxColour(0x20, 0x20, 0x20),
+                                       wxColour(0xE4, 0xE4, 0xE4),
+                                       wxColour(0xD0, 0xD0, 0xD0),
+                                       *wxWHITE,
+                                       wxColour(0x10, 0x10, 0x10),
+                                       *wxWHITE};
+  static const PropertyGridPaint grouped{wxColour(0xD5, 0xE1, 0xF2),
+                                         wxColour(0x1C, 0x3A, 0x66),
+                                         wxColour(0xD5, 0xE1, 0xF2),
+                                         wxColour(0xC4, 0xD2, 0xE6),
+                                         *wxWHITE,
+                                         wxColour(0x10, 0x10, 0x10),
+                                         *wxWHITE};
+  switch (theme) {
+    case 4:
+      return &sheet;
+    case 7:
+      return &grouped;
+    default:
+      return nullptr;
+  }
+}
+
 CPropertyItemsGrid::CPropertyItemsGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                        const wxSize& size, long style)
     : wxPropertyGrid(parent, id, pos, size, style) {
@@ -239,6 +266,92 @@ void CPropertyItemsGrid::OnLeftDown(wxMouseEvent& event) {
 void CPropertyItemsGrid::PlacePickers() {
   for (wxPropertyGridIterator it = GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
     if (auto* item = dynamic_cast<CCustomItemDateTime*>(*it)) item->Place(*this);
+  PlaceCategoryButtons();
+}
+
+wxBitmapButton* CPropertyItemsGrid::AddCategoryButton(wxPGProperty* category, int id,
+                                                      const wxBitmap& picture) {
+  for (const auto& [row, button] : categoryButtons_)
+    if (row == category && button->GetId() == id) return button;
+  auto* button = new wxBitmapButton(this, id, picture.IsOk() ? picture : wxBitmap(12, 12),
+                                    wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+  categoryButtons_.emplace_back(category, button);
+  PlaceCategoryButtons();
+  return button;
+}
+
+void CPropertyItemsGrid::RemoveCategoryButtons(wxPGProperty* category) {
+  std::erase_if(categoryButtons_, [category](const auto& entry) {
+    if (category && entry.first != category) return false;
+    entry.second->Hide();
+    wxTheApp->ScheduleForDestruction(entry.second);
+    return true;
+  });
+}
+
+wxPGProperty* CPropertyItemsGrid::CategoryOfButton(const wxObject* button) const {
+  for (const auto& [row, own] : categoryButtons_)
+    if (own == button) return row;
+  return nullptr;
+}
+
+bool CPropertyItemsGrid::HasCategoryButton(wxPGProperty* category, int id) const {
+  return std::any_of(categoryButtons_.begin(), categoryButtons_.end(), [&](const auto& entry) {
+    return entry.first == category && entry.second->GetId() == id;
+  });
+}
+
+namespace {
+
+constexpr char kPlainAttribute[] = "QvPlainCategory";
+
+void PaintPlain(wxPropertyGrid& grid, wxPGProperty& category) {
+  category.SetBackgroundColour(grid.GetCellBackgroundColour(), wxPG_DONT_RECURSE);
+  category.SetTextColour(grid.GetCellTextColour(), wxPG_DONT_RECURSE);
+  category.GetCell(0).SetFont(grid.GetFont());
+}
+
+}  // namespace
+
+void CPropertyItemsGrid::SetPaintTheme(int theme) {
+  paintTheme_ = theme;
+  if (const PropertyGridPaint* paint = property_grid_paint(theme)) {
+    SetCaptionBackgroundColour(paint->caption);
+    SetCaptionTextColour(paint->captionText);
+    SetMarginColour(paint->margin);
+    SetLineColour(paint->line);
+    SetCellBackgroundColour(paint->cell);
+    SetCellTextColour(paint->cellText);
+    SetEmptySpaceColour(paint->empty);
+  } else {
+    ResetColours();
+  }
+  for (auto it = GetIterator(wxPG_ITERATE_CATEGORIES); !it.AtEnd(); ++it)
+    if (IsPlainCategory(*it.GetProperty())) PaintPlain(*this, *it.GetProperty());
+  Refresh();
+}
+
+void CPropertyItemsGrid::SetPlainCategory(wxPGProperty* category) {
+  if (!category || !category->IsCategory()) return;
+  category->SetAttribute(kPlainAttribute, 1L);
+  PaintPlain(*this, *category);
+  RefreshProperty(category);
+}
+
+bool CPropertyItemsGrid::IsPlainCategory(const wxPGProperty& category) {
+  return category.GetAttributeAsLong(kPlainAttribute, 0) != 0;
+}
+
+void CPropertyItemsGrid::PlaceCategoryButtons() {
+  const int right = GetClientSize().x;
+  for (const auto& [category, button] : categoryButtons_) {
+    const wxRect rect = GetPropertyRect(category, category);
+    const int side = std::max(rect.height - 2, 8);
+    const wxPoint at = CalcScrolledPosition(rect.GetPosition());
+    const wxRect place(right - side - 2, at.y + 1, side, side);
+    if (button->GetRect() != place) button->SetSize(place);
+    button->Show(category->IsVisible());
+  }
 }
 
 void CPropertyItemsGrid::OnKeyDown(wxKeyEvent& event) {

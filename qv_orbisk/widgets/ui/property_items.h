@@ -17,9 +17,19 @@
 #include "qv_orbisk/widgets/property_values.h"
 
 class CCustomItemColor;
+class wxBitmapButton;
 class wxTextCtrl;
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;
+
+// The colours of one of the grid's paint themes.
+struct PropertyGridPaint {
+  wxColour caption, captionText, margin, line, cell, cellText, empty;
+};
+// Theme 4 is the property sheets' look, 7 the look of grouped members
+// (captions in a band of their own); any other number is none (null), which
+// leaves the toolkit's own colours.
+const PropertyGridPaint* property_grid_paint(int theme);
 
 class CPropertyItemsGrid : public wxPropertyGrid {
  public:
@@ -43,6 +53,28 @@ class CPropertyItemsGrid : public wxPropertyGrid {
   // The level row's caption editor now open (null: none).
   wxTextCtrl* GetCaptionEditor() const { return captionEditor_; }
 
+  // An in-place button with a picture at the right end of a category's row,
+  // kept there as the grid lays out and scrolls; its press reaches the grid's
+  // parents as a button event of that id. One a category and id.
+  wxBitmapButton* AddCategoryButton(wxPGProperty* category, int id, const wxBitmap& picture);
+  // Drops a category's buttons (null: every category's) before the category
+  // goes; a button whose press is being handled goes once that is done.
+  void RemoveCategoryButtons(wxPGProperty* category);
+  // The category whose button sent an event (null: none of them).
+  wxPGProperty* CategoryOfButton(const wxObject* button) const;
+  std::size_t CategoryButtonCount() const { return categoryButtons_.size(); }
+  bool HasCategoryButton(wxPGProperty* category, int id) const;
+  void PlaceCategoryButtons();
+
+  // Paints the grid in a theme of property_grid_paint (another number: the
+  // toolkit's colours). Plain categories keep the cells' look in every theme.
+  void SetPaintTheme(int theme);
+  int PaintTheme() const { return paintTheme_; }
+  // Draws a category as an ordinary row: its caption in the cells' colours
+  // and font, without the caption band.
+  void SetPlainCategory(wxPGProperty* category);
+  static bool IsPlainCategory(const wxPGProperty& category);
+
  protected:
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
   void DoHidePropertyError(wxPGProperty*) override {}
@@ -58,8 +90,10 @@ class CPropertyItemsGrid : public wxPropertyGrid {
 
   std::function<void(const std::string&)> onError_;
   std::string lastError_;
+  std::vector<std::pair<wxPGProperty*, wxBitmapButton*>> categoryButtons_;
   wxTextCtrl* captionEditor_ = nullptr;
   wxPGProperty* editedRow_ = nullptr;
+  int paintTheme_ = 0;
 };
 
 // A row of colour swatches; a click on one opens the colour popup for it

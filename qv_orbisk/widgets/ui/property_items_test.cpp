@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bmpbuttn.h>
 #include <wx/frame.h>
 #include <cmath>
 
@@ -431,6 +432,55 @@ TEST_F(LevelListTest, ThePopupsDefaultStoresNoColourAndIntegerLevelsReadWhole) {
   ASSERT_TRUE(counts->SetLevelText("7.9", 0));
   ASSERT_EQ(counts->GetIntLevels().size(), 2u);
   EXPECT_EQ(counts->GetIntLevels()[0].second, 7);
+  gui::Flush();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PropertyItemsCategoryButtons, FollowTheirCategoryAndReportIt) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Buttons", wxPoint(40, 40), wxSize(300, 300));
+  auto* grid = new CPropertyItemsGrid(frame);
+  wxPGProperty* first = grid->Append(new wxPropertyCategory("First"));
+  grid->AppendIn(first, new wxStringProperty("A"));
+  grid->AppendIn(first, new wxStringProperty("B"));
+  wxPGProperty* second = grid->Append(new wxPropertyCategory("Second"));
+  grid->AppendIn(second, new wxStringProperty("C"));
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  wxBitmapButton* one = grid->AddCategoryButton(first, 77, wxBitmap(12, 12));
+  wxBitmapButton* two = grid->AddCategoryButton(second, 77, wxBitmap(12, 12));
+  EXPECT_EQ(grid->AddCategoryButton(second, 77, wxBitmap(12, 12)), two);  // one a category and id
+  EXPECT_EQ(grid->CategoryButtonCount(), 2u);
+  EXPECT_TRUE(grid->HasCategoryButton(first, 77));
+  EXPECT_FALSE(grid->HasCategoryButton(first, 78));
+  // Each sits at the right end of its own category's row.
+  const auto rowOf = [&](wxPGProperty* category) {
+    wxRect rect = grid->GetPropertyRect(category, category);
+    rect.SetPosition(grid->CalcScrolledPosition(rect.GetPosition()));
+    return rect;
+  };
+  EXPECT_TRUE(rowOf(second).Contains(two->GetRect().GetTopLeft()));
+  EXPECT_GT(two->GetRect().x, grid->GetClientSize().x / 2);
+  grid->Collapse(first);
+  grid->PlaceCategoryButtons();
+  EXPECT_TRUE(rowOf(second).Contains(two->GetRect().GetTopLeft()));
+  EXPECT_TRUE(rowOf(first).Contains(one->GetRect().GetTopLeft()));
+
+  std::vector<wxPGProperty*> pressed;
+  frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+    if (event.GetId() == 77) pressed.push_back(grid->CategoryOfButton(event.GetEventObject()));
+  });
+  wxCommandEvent press(wxEVT_BUTTON, 77);
+  press.SetEventObject(two);
+  two->ProcessWindowEvent(press);
+  EXPECT_EQ(pressed, std::vector<wxPGProperty*>{second});
+  grid->RemoveCategoryButtons(first);
+  EXPECT_EQ(grid->CategoryButtonCount(), 1u);
+  EXPECT_EQ(grid->CategoryOfButton(one), nullptr);
+  grid->RemoveCategoryButtons(nullptr);
+  EXPECT_EQ(grid->CategoryButtonCount(), 0u);
+  frame->Destroy();
   gui::Flush();
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/settings.h>
@@ -18,19 +17,11 @@ namespace gui = qv::testing::gui;
 constexpr int kShow = 12231;
 constexpr int kSettings = 12232;
 
-wxBitmap Square(const wxColour& colour) {
-  wxBitmap bitmap(16, 16, 32);
-  wxMemoryDC dc(bitmap);
-  dc.SetBackground(wxBrush(colour));
-  dc.Clear();
-  return bitmap;
-}
-
 class TaskPanelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "Task panels", wxPoint(30, 30), wxSize(260, 420));
-    icons.Set(kShow, 1, Square(*wxGREEN));
+    icons.Set(kShow, 1, gui::SolidSquare(*wxGREEN));
     panel = new CToolbarTaskPanel(frame, wxID_ANY);
     panel->SetCommandIcons(&icons);
     panel->SetTheme(std::make_unique<CQVTaskPanelToolboxTheme>());

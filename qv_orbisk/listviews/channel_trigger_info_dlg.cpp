@@ -1,0 +1,212 @@
+#include "qv_orbisk/listviews/channel_trigger_info_dlg.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "kit/settings_store.h"
+#include "kit/wx/resource_bundle.h"
+#include "kit/wx/sound.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/peloria_channel.h"
+#include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/query_pump.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/session/alert_settings.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/report_items.h"
+
+namespace qv2 {
+namespace {
+
+namespace T = trigger_rows;
+using widget::kAlignCenter;
+using widget::kAlignLeft;
+using widget::kAlignRight;
+using L = ListColumnSpec::Listed;
+
+template <class Item, class... Args>
+std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
+  return [=] { return std::make_unique<Item>(args...); };
+}
+
+std::vector<ListColumnSpec> TriggerColumns() {
+  auto price = Make<widget::CPriceHighlightItem>(3);
+  std::vector<ListColumnSpec> columns = {
+      {T::kCode, "Code", Make<widget::CTextRecordItem>(), 65, kAlignLeft, L::kAlways, false},
+      {T::kName, "Name", Make<widget::CTextRecordItem>(), 100, kAlignLeft},
+      {T::kLastValue, "Last Value", price, 80, kAlignRight},
+      {T::kVolume, "Volume", Make<widget::CVolumnHighlightItem>(), 50, kAlignRight},
+  };
+  static const char* const kResults[] = {"R1", "R2", "R3", "R4", "R5",
+                                         "R6", "R7", "R8", "R9", "R10"};
+  for (std::size_t i = 0; i < T::kResultColumns; ++i)
+    columns.push_back({static_cast<int>(T::kFirstResult + i), kResults[i], price, 70, kAlignRight,
+                       L::kNever, false});
+  columns.push_back({T::kLastTraded, "Last Traded Time",
+                     Make<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 120,
+                     kAlignCenter});
+  return columns;
+}
+
+AlertSettings ReadAlertSettings() {
+  AlertSettings settings;
+  try {
+    auto px = kit::ApplicationSettings().OpenSection(AlertSettings::kSection, true);
+    settings.Load(*px);
+  } catch (const std::exception&) {
+    // What could not be read keeps its default.
+  }
+  return settings;
+}
+
+// A string resource as a button's text: without its mnemonic marks.
+std::string ButtonText(int id) {
+  std::string text = kit::LoadResourceString(id);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    if (text[i] == '&') ++i;
+    out += text[i];
+  }
+  if (out.empty()) return std::to_string(id);
+  // The toolbar reads '&' as a mnemonic mark too.
+  std::string escaped;
+  for (char c : out) {
+    if (c == '&') escaped += '&';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+CChannelTriggerInfoDlg::CChannelTriggerInfoDlg(std::string channel_code,
+                                               std::vector<std::string> codes)
+    : model_(T::kCellCount), channel_code_(std::move(channel_code)), codes_(std::move(codes)) {}
+
+CChannelTriggerInfoDlg::~CChannelTriggerInfoDlg() { model_.remove_listener(&grid_); }
+
+bool CChannelTriggerInfoDlg::Create() {
+  auto bundle = kit::ResourceBundle::Current();
+  if (!bundle || !bundle->LoadDialog(*this, nullptr, kResource)) return false;
+  Centre();
+  const AlertSettings settings = ReadAlertSettings();
+  if (!settings.enable_alert) {
+    // Alerts are off: the window goes at once, having shown nothing.
+    closing_ = true;
+    CallAfter([this] { Close(); });
+    return true;
+  }
+  // Only ever played as a sound, never handed to a program.
+  if (settings.play_sound && !kit::Sound::PlayAsync(settings.sound_file))
+    kit::Sound::PlayAsync(AlertSettings::DefaultSoundFile());
+  if (settings.bring_to_front) {
+    if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr; main && main != this) {
+      if (auto* top = dynamic_cast<wxTopLevelWindow*>(main); top && top->IsIconized())
+        top->Iconize(false);
+      main->Raise();
+    }
+  }
+  const auto channel = qv::channels::ChannelRepository::instance().find_channel(channel_code_);
+  if (channel) SetTitle(wxString::FromUTF8(channel->caption()));
+  if (!PutGridInPlaceholder(kGridPlaceholder, grid_)) return false;
+  SetupColumns();
+  FillRows();
+  CreateToolBar();
+  Layout();
+  probe_ = AddRoadProbe({"channel-trigger", [] { return true; },
+                         [this] {
+                           return "channel trigger " + channel_code_ + ": " +
+                                  std::to_string(model_.row_count()) + " rows";
+                         },
+                         this});
+  return true;
+}
+
+void CChannelTriggerInfoDlg::SetupColumns() {
+  if (kit::ReportControl* control = grid_.GetControl()) control->SetFitIntoView(false);
+  AddListColumns(grid_, TriggerColumns(), [](L listed) { return listed != L::kNever; });
+  grid_.SetKeepSelection(true);
+  model_.remove_listener(&grid_);
+  model_.add_listener(&grid_);
+}
+
+void CChannelTriggerInfoDlg::FillRows() {
+  const auto channel = qv::channels::ChannelRepository::instance().find_channel(channel_code_);
+  if (!channel) return;
+  qv::channels::PeloriaChannel::EntryMap entries;
+  if (auto scan = std::dynamic_pointer_cast<qv::channels::PeloriaChannel>(channel)) {
+    const std::vector<std::string> captions = T::ResultCaptions(scan->get_fields());
+    if (kit::ReportControl* control = grid_.GetControl()) {
+      for (std::size_t i = 0; i < captions.size(); ++i) {
+        const kit::ReportColumnInfo* info = control->FindColumn(T::kFirstResult + static_cast<int>(i));
+        if (!info) continue;
+        kit::ReportColumnInfo named = *info;
+        named.caption = captions[i];
+        named.in_menu = true;
+        named.visible = true;
+        control->AddColumn(named);
+        // A long name is not cut in the header.
+        named.width = std::max(named.width, control->GetCaptionWidth(named.item));
+        control->AddColumn(std::move(named));
+      }
+    }
+    entries = scan->get_entry_map();
+  }
+  auto& instruments = CDataMediator::instance().instrument_engine();
+  for (const std::string& code : codes_) {
+    const Instrument record = instruments.get_instrument(code);
+    std::string error;
+    // The pump goes on dispatching the program's messages while it waits.
+    const qv::RecordsPtr reply =
+        data_module::QueryPump::instance().pump_sync_run(T::TriggerRowQuery(code), &error);
+    if (!error.empty()) continue;  // this code's row is dropped; the others go on
+    const auto values = entries.find(code);
+    model_.insert_row(model_.row_count(),
+                      T::BuildTriggerRow(code, record.short_name, record.lot_unit, reply.get(),
+                                         values == entries.end() ? nullptr : &values->second));
+  }
+}
+
+void CChannelTriggerInfoDlg::CreateToolBar() {
+  toolbar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NOICONS);
+  const bool scripts = UserPrivileges::instance().HasCustomScriptPrivilege();
+  for (int id : kToolCommands) {
+    if (id == 3056) toolbar_->AddSeparator();
+    const std::string text = ButtonText(id);
+    toolbar_->AddTool(id, wxString::FromUTF8(text), wxNullBitmap, wxString::FromUTF8(text));
+    toolbar_->EnableTool(id, id != 3062 || scripts);
+  }
+  toolbar_->Realize();
+  if (wxSizer* sizer = GetSizer()) sizer->Insert(0, toolbar_, 0, wxEXPAND);
+  for (int id : kCommands)
+    Bind(wxEVT_TOOL, [this, id](wxCommandEvent&) { OnInstrumentCommand(id); }, id);
+}
+
+void CChannelTriggerInfoDlg::OnInstrumentCommand(int id) {
+  if (std::find(std::begin(kCommands), std::end(kCommands), id) == std::end(kCommands)) return;
+  const int focused = grid_.GetFocusedRowIndex();
+  if (focused < 0 || static_cast<std::size_t>(focused) >= model_.row_count()) return;
+  const CodeDeque codes{
+      widget::cell_value_as_text(model_.get_row(static_cast<std::size_t>(focused))[T::kCode])};
+  if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
+}
+
+CChannelTriggerInfoDlg* show_channel_trigger_info_dialog(std::string channel_code,
+                                                         std::vector<std::string> codes) {
+  auto* dialog = new CChannelTriggerInfoDlg(std::move(channel_code), std::move(codes));
+  if (!dialog->Create()) {
+    dialog->Destroy();
+    return nullptr;
+  }
+  if (dialog->IsClosing()) return nullptr;  // it goes by itself
+  dialog->Show();
+  return dialog;
+}
+
+}  // namespace qv2

@@ -1,0 +1,168 @@
+#include "qv_orbisk/panels/ui/frame_wnd.h"
+
+#include <wx/app.h>
+
+#include "kit/wx/command_bars.h"
+#include "kit/wx/grid_combo_ctrl.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
+#include "qv_orbisk/panels/panelet_factory.h"
+
+namespace frame_wnd_detail {
+
+namespace {
+// The id of the caption's in-place search (the caption window's own layer
+// names it kSearchCombo).
+constexpr int kCaptionSearchCombo = 24;
+}  // namespace
+
+PaneletsBar::PaneletsBar(wxWindow& frame, CDockingPaneManager& manager)
+    : frame_(frame), manager_(manager) {}
+
+PaneletsBar::~PaneletsBar() = default;
+
+bool PaneletsBar::Create(const std::vector<PaneletsBarButton>& buttons,
+                         std::function<void(wxMenu&)> fill_templates) {
+  wxAuiManager& aui = manager_.GetAuiManager();
+  bars_ = std::make_unique<kit::CommandBars>(aui);
+  kit::ToolBarLayout layout;
+  auto bundle = kit::ResourceBundle::Current();
+  for (const PaneletsBarButton& button : buttons) {
+    if (button.begin_group) {
+      kit::ToolBarItem separator;
+      separator.kind = kit::ToolBarItem::Kind::Separator;
+      layout.items.push_back(separator);
+    }
+    kit::ToolBarItem item;
+    item.id = button.command;
+    item.label = button.caption;
+    item.tip = button.tooltip;
+    if (button.command == InteractiveFrame::kTemplateCommand) {
+      item.kind = kit::ToolBarItem::Kind::Popup;
+      item.text = true;
+    } else if (bundle && button.icon >= 0) {
+      bars_->Icons().Register(button.icon, button.command, *bundle);
+    }
+    layout.items.push_back(item);
+  }
+  bars_->SetCreatePopup([fill = std::move(fill_templates)](wxAuiToolBar&, const kit::ToolBarItem&,
+                                                           kit::PopupButton& popup) {
+    popup.SetBeforeShow([fill](wxMenu& menu) {
+      while (menu.GetMenuItemCount() > 0) menu.Destroy(menu.FindItemByPosition(0));
+      fill(menu);
+    });
+  });
+  wxAuiToolBar* bar = bars_->AddToolBar(InteractiveFrame::kPaneletsBar, layout,
+                                        InteractiveFrame::kPaneletsBarTitle);
+  if (!bar) return false;
+  aui.GetPane(bar).Gripper(false).Top().Row(0).Position(0);
+  aui.Update();
+  return true;
+}
+
+void PaneletsBar::Show(bool show) {
+  wxAuiManager& aui = manager_.GetAuiManager();
+  wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(InteractiveFrame::kPaneletsBar));
+  if (!pane.IsOk() || pane.IsShown() == show) return;
+  pane.Show(show);
+  aui.Update();
+}
+
+bool PaneletsBar::IsShown() const {
+  const wxAuiPaneInfo& pane =
+      manager_.GetAuiManager().GetPane(kit::CommandBars::PaneName(InteractiveFrame::kPaneletsBar));
+  return pane.IsOk() && pane.IsShown();
+}
+
+void PaneletsBar::SetCloseable(bool closeable) {
+  wxAuiManager& aui = manager_.GetAuiManager();
+  wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(InteractiveFrame::kPaneletsBar));
+  if (!pane.IsOk()) return;
+  pane.CloseButton(closeable);
+  aui.Update();
+}
+
+void FillMenu(wxMenu& menu, const CaptionMenu& entries) {
+  for (const auto& entry : entries.entries) {
+    if (entry.id == 0)
+      menu.AppendSeparator();
+    else if (entry.checked)
+      menu.AppendCheckItem(entry.id, wxString::FromUTF8(entry.text))->Check(true);
+    else
+      menu.Append(entry.id, wxString::FromUTF8(entry.text));
+  }
+}
+
+qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
+                                         const PaneletContainer& frame,
+                                         std::function<bool(int id)> command,
+                                         std::function<bool(const std::string& text)> type) {
+  auto ready = [&window, &frame] {
+    if (!window.IsShownOnScreen() || frame.size() == 0) return false;
+    for (const PaneletPtr& panelet : frame.panelets()) {
+      wxWindow* shown = panelet ? panelet->get_wnd() : nullptr;
+      if (!shown || !shown->IsShown()) return false;
+    }
+    return true;
+  };
+  auto report = [name, &frame] {
+    std::string types;
+    for (const PaneletPtr& panelet : frame.panelets())
+      types += (types.empty() ? "" : ",") + std::to_string(panelet->get_type());
+    std::string line = name + ": " + std::to_string(frame.size()) + " panels (" + types + ")";
+    if (const auto* stock = dynamic_cast<const GeneralStockFrame*>(&frame)) {
+      const qv2::LinkableObserver* caption = stock->GetCaptionObserver();
+      line += ", code " + (caption && !caption->code().empty() ? caption->code() : "none");
+    }
+    if (const auto* interactive = dynamic_cast<const InteractiveFrame*>(&frame))
+      line +=
+          interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
+    return line;
+  };
+  qv2::RoadProbe probe{name, ready, report, &window, std::move(command)};
+  probe.type = std::move(type);
+  return qv2::AddRoadProbe(std::move(probe));
+}
+
+bool TypeCaptionCode(PaneletContainer& frame, const std::string& code) {
+  auto* stock = dynamic_cast<GeneralStockFrame*>(&frame);
+  const PaneletPtr caption =
+      stock ? stock->FindPaneletByType(GeneralStockFrame::kCaptionType) : nullptr;
+  wxWindow* window = caption ? caption->get_wnd() : nullptr;
+  if (!window || code.empty()) return false;
+  // The in-place search's message of the user's choice.
+  kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, kCaptionSearchCombo, "StockSearch",
+                                   code);
+  choice.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(choice);
+  const qv2::LinkableObserver* observer = stock->GetCaptionObserver();
+  return observer && observer->code() == code;
+}
+
+}  // namespace frame_wnd_detail
+
+namespace {
+
+template <class Window>
+PaneletFactoryImpl::Maker MakerOf() {
+  return [](int type, int pane_id) -> PaneletPtr {
+    auto panel = std::make_shared<CFramePanel<Window>>(type, pane_id);
+    panel->set_default_size({frame_wnd_detail::kWidth, frame_wnd_detail::kHeight});
+    return panel;
+  };
+}
+
+}  // namespace
+
+void RegisterFramePanels() {
+  PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
+  factory.set_window_maker(8, MakerOf<CInteractiveFrameWnd<CStockFrame>>());
+  factory.set_window_maker(14, MakerOf<CPaneletFrameWnd<GeneralFrame>>());
+  factory.set_window_maker(15, MakerOf<CInteractiveFrameWnd<GeneralStockFrame>>());
+  factory.set_window_maker(16, MakerOf<CInteractiveFrameWnd<ConfigurableFrame>>());
+  factory.set_window_maker(17, MakerOf<CInteractiveFrameWnd<CChartFrame>>());
+  factory.set_window_maker(32, MakerOf<CInteractiveFrameWnd<CPowerChartFrame>>());
+  GeneralStockFrame::SetFolderPicker([](const std::string& title) {
+    return browse_for_folder(title, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  });
+}

@@ -1,0 +1,210 @@
+// The frames on screen: each frame class of panelet_frames.h in a child
+// window that docks its panels with the program's docking-pane manager, as
+// a window panelet of the container it sits in. An interactive frame's
+// window carries the panelets bar (bar 32 "Panlets": a button per panel the
+// frame allows, and "Template" with the menu of the frame's templates).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include <wx/panel.h>
+
+#include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/panels/panelet_frames.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/panels/ui/wnd_panel.h"
+#include "qv_orbisk/session/template_store.h"
+
+namespace kit {
+class CommandBars;
+}
+
+// What the frame windows share that needs no frame class.
+namespace frame_wnd_detail {
+
+// The default size of a frame window before its pane sizes it.
+inline constexpr int kWidth = 720;
+inline constexpr int kHeight = 640;
+
+// The bar of an interactive frame, over the frame window's docking manager.
+class PaneletsBar {
+ public:
+  PaneletsBar(wxWindow& frame, CDockingPaneManager& manager);
+  ~PaneletsBar();
+  PaneletsBar(const PaneletsBar&) = delete;
+  PaneletsBar& operator=(const PaneletsBar&) = delete;
+
+  // The buttons as the frame lists them; the "Template" button's menu is
+  // filled at each drop by `fill_templates`.
+  bool Create(const std::vector<PaneletsBarButton>& buttons,
+              std::function<void(wxMenu&)> fill_templates);
+  void Show(bool show);
+  bool IsShown() const;
+  void SetCloseable(bool closeable);
+  kit::CommandBars& bars() { return *bars_; }
+
+ private:
+  wxWindow& frame_;
+  CDockingPaneManager& manager_;
+  std::unique_ptr<kit::CommandBars> bars_;
+};
+
+// Fills a pop-up menu with the entries of a caption-style menu.
+void FillMenu(wxMenu& menu, const CaptionMenu& entries);
+
+// What a road run sees of a frame: named after the frame's class, ready
+// once every panel of it has its window shown; `command` and `type` are the
+// frame's own commands and typing as the probe takes them.
+qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& window,
+                                         const PaneletContainer& frame,
+                                         std::function<bool(int id)> command,
+                                         std::function<bool(const std::string& text)> type);
+
+// A code typed into a stock frame's caption as its in-place search hands the
+// user's choice on; false when the frame has no caption or the caption did
+// not take the code.
+bool TypeCaptionCode(PaneletContainer& frame, const std::string& code);
+
+template <class Frame>
+constexpr const char* probe_name() {
+  if constexpr (std::is_base_of_v<CPowerChartFrame, Frame>)
+    return "power-chart-frame";
+  else if constexpr (std::is_base_of_v<CChartFrame, Frame>)
+    return "chart-frame";
+  else if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
+    return "stock-frame";
+  else
+    return "general-frame";
+}
+
+}  // namespace frame_wnd_detail
+
+// Any frame class as a child window.
+template <class Frame>
+class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameDockingPaneManager> {
+ public:
+  // The panel is the frame's own observer part: a general frame relays the
+  // codes it is given, a stock frame keeps them.
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
+
+  CPaneletFrameWnd() { this->SetName("PaneletFrame"); }
+  // The docking lets go of the window; the panels' windows go with the
+  // container's panelets, before the window they are children of.
+  ~CPaneletFrameWnd() override { this->pane_manager().Uninstall(); }
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
+    // Before the panels, whose own windows may add probes too.
+    probe_ = frame_wnd_detail::AddFrameProbe(
+        frame_wnd_detail::probe_name<Frame>(), *this, *this,
+        [this](int id) { return road_command(id); },
+        [this](const std::string& text) { return road_type(text); });
+    return this->create_container();
+  }
+  void show_code(const std::string& code) { this->attach_code(code); }
+  void clear_code() {}
+
+ protected:
+  // A command of the frame's own menus as a road run sends it; false for
+  // one the frame does not take.
+  virtual bool road_command(int /*id*/) { return false; }
+  // A stock frame takes a code typed into its caption.
+  bool road_type(const std::string& text) {
+    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
+      return frame_wnd_detail::TypeCaptionCode(*this, text);
+    else
+      return false;
+  }
+
+ private:
+  qv2::RoadProbeRegistration probe_;
+};
+
+// An interactive frame's window: its panelets bar, the bar's commands and
+// the template menu.
+template <class Frame>
+class CInteractiveFrameWnd : public CPaneletFrameWnd<Frame> {
+ public:
+  CInteractiveFrameWnd() {
+    this->Bind(wxEVT_MENU, &CInteractiveFrameWnd::OnCommand, this);
+    this->Bind(wxEVT_UPDATE_UI, &CInteractiveFrameWnd::OnUpdateCommand, this,
+               InteractiveFrame::kFirstAddCommand, InteractiveFrame::kLastAddCommand);
+  }
+  ~CInteractiveFrameWnd() override {
+    // The bar's buttons call back into this frame while it still stands.
+    this->Unbind(wxEVT_MENU, &CInteractiveFrameWnd::OnCommand, this);
+    bar_.reset();
+  }
+
+  frame_wnd_detail::PaneletsBar* panelets_bar() const { return bar_.get(); }
+
+ protected:
+  bool create_panelets_bar() override {
+    bar_ = std::make_unique<frame_wnd_detail::PaneletsBar>(*this, this->pane_manager());
+    return bar_->Create(this->PaneletsBarButtons(), [this](wxMenu& menu) {
+      templates_ = std::make_unique<TemplateList>(this->GetFrameTypeName());
+      this->GetTemplateGroup(*templates_);
+      frame_wnd_detail::FillMenu(menu, InteractiveFrame::TemplateMenu(*templates_));
+    });
+  }
+  bool has_panelets_bar() const override { return bar_ != nullptr; }
+  // An entry of the "Template" button's menu, picked as the user picks it
+  // from the menu that drop shows; from the event loop, as the dialogs it
+  // opens are modal.
+  bool road_command(int id) override {
+    templates_ = std::make_unique<TemplateList>(this->GetFrameTypeName());
+    this->GetTemplateGroup(*templates_);
+    const int entries = InteractiveFrame::kFirstTemplateEntry + static_cast<int>(templates_->items.size());
+    if (id != InteractiveFrame::kSaveAsEntry && id != InteractiveFrame::kOrganizeEntry &&
+        (id < InteractiveFrame::kFirstTemplateEntry || id >= entries))
+      return false;
+    this->CallAfter([this, id] {
+      if (templates_) this->RunTemplateCommand(id, *templates_);
+    });
+    return true;
+  }
+  void show_panelets_bar(bool show) override { bar_->Show(show); }
+  bool panelets_bar_visible() const override { return bar_->IsShown(); }
+  void set_panelets_bar_closeable(bool closeable) override { bar_->SetCloseable(closeable); }
+
+ private:
+  void OnCommand(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id >= InteractiveFrame::kFirstAddCommand && id <= InteractiveFrame::kLastAddCommand) {
+      if (this->IsAddPaneletEnabled(id)) this->OnAddPanelet(id);
+      return;
+    }
+    if (templates_ && id >= InteractiveFrame::kSaveAsEntry &&
+        this->RunTemplateCommand(id, *templates_))
+      return;
+    event.Skip();
+  }
+  void OnUpdateCommand(wxUpdateUIEvent& event) {
+    event.Enable(this->IsAddPaneletEnabled(event.GetId()));
+  }
+
+  std::unique_ptr<frame_wnd_detail::PaneletsBar> bar_;
+  std::unique_ptr<TemplateList> templates_;
+};
+
+// The panel of a frame: the caption menu holds the frame's entries after
+// the panel's own.
+template <class Frame>
+class CFramePanel : public CWndPanel<Frame> {
+ public:
+  using CWndPanel<Frame>::CWndPanel;
+  void append_caption_menu(CaptionMenu& menu) override {
+    CWndPanel<Frame>::append_caption_menu(menu);
+    if (Frame* frame = this->window()) {
+      menu.append_separator();
+      frame->append_caption_menu(menu);
+    }
+  }
+};
+
+// Switches the frame panels on in the program's panel factory: the codes 8,
+// 14, 15, 16, 17 and 32.
+void RegisterFramePanels();

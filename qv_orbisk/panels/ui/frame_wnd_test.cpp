@@ -1,0 +1,165 @@
+// The frame windows on the display: a stock frame made from the factory as a
+// pane of a container window, its panelets bar, and the frame back from a
+// saved layout with its code.
+#include "qv_orbisk/panels/ui/frame_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "kit/wx/command_bars.h"
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/panels/ui/no_access_wnd.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "testing/build_paths.h"
+#include "testing/gui/gui_harness.h"
+
+namespace {
+
+namespace gui = qv::testing::gui;
+
+// The Caption: a strip that relays its code and shows the toggle button.
+class CaptionWnd : public wxPanel {
+ public:
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kRelayer;
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    return wxPanel::Create(parent, id, pos, size, style);
+  }
+  void show_code(const std::string&) {}
+  void clear_code() {}
+};
+
+class CaptionPanel : public CWndPanel<CaptionWnd>, public FrameCaption {
+ public:
+  using CWndPanel<CaptionWnd>::CWndPanel;
+  void set_toggle_handler(std::function<void()> handler) override { toggle = std::move(handler); }
+  bool follow_listing(Panelet&) override { return false; }
+  std::function<void()> toggle;
+};
+
+// A panel that follows the caption's code.
+class CodeWnd : public wxPanel {
+ public:
+  static constexpr PanelLinkRole kLinkRole = PanelLinkRole::kObserver;
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    return wxPanel::Create(parent, id, pos, size, style);
+  }
+  void show_code(const std::string&) {}
+  void clear_code() {}
+};
+
+class HostFrame : public PaneletFrame {
+ public:
+  HostFrame() : PaneletFrame(nullptr, wxID_ANY, "Frames", wxPoint(0, 0), wxSize(900, 700)) {
+    create_container();
+  }
+};
+
+class FrameWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+    install_panel_window_services();
+    RegisterFramePanels();
+    PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
+    factory.set_window_maker(
+        0, [](int type, int id) -> PaneletPtr { return std::make_shared<CaptionPanel>(type, id); });
+    for (int type : {1, 3, 5, 6})
+      factory.set_window_maker(type, [](int t, int id) -> PaneletPtr {
+        return std::make_shared<CWndPanel<CodeWnd>>(t, id);
+      });
+  }
+  void TearDown() override {
+    for (auto* host : {first.get(), second.get()})
+      if (host) host->Destroy();
+    gui::Flush();
+    PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
+    for (int type : {0, 1, 3, 5, 6, 8, 14, 15, 16, 17, 32}) factory.set_window_maker(type, {});
+    kit::ResourceBundle::SetCurrent(nullptr);
+  }
+  static HostFrame* Show() {
+    auto* host = new HostFrame();
+    EXPECT_TRUE(gui::ShowAndWait(*host));
+    return host;
+  }
+  static GeneralStockFrame* FrameOf(const PaneletPtr& panelet) {
+    return panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
+  }
+  static std::vector<int> TypesOf(const PaneletContainer& frame) {
+    std::vector<int> types;
+    for (const PaneletPtr& p : frame.panelets()) types.push_back(p->get_type());
+    return types;
+  }
+
+  wxWeakRef<HostFrame> first;
+  wxWeakRef<HostFrame> second;
+};
+
+TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
+  first = Show();
+  PaneletPtr panelet = PaneletFactoryImpl::instance().create_panelet(8, 0x202, 109002);
+  first->add_panelet(panelet, kit::DockDirection::Right);
+  panelet->show(true);
+  GeneralStockFrame* frame = FrameOf(panelet);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(TypesOf(*frame), (std::vector<int>{0, 1, 3, 5, 6}));
+  frame->GetCaptionObserver()->attach_code("D05.SI");
+  for (const PaneletPtr& p : frame->panelets())
+    EXPECT_EQ(dynamic_cast<qv2::AttachableObserver&>(*p).code(), "D05.SI") << p->get_type();
+
+  // The bar: its buttons with their tooltips, "Template" with its menu, the
+  // caption's toggle hiding it.
+  auto* window = dynamic_cast<CInteractiveFrameWnd<CStockFrame>*>(frame);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->panelets_bar(), nullptr);
+  kit::CommandBars& bars = window->panelets_bar()->bars();
+  wxAuiToolBar* bar = bars.GetToolBar(InteractiveFrame::kPaneletsBar);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->FindTool(504), nullptr);
+  EXPECT_EQ(bar->FindTool(504)->GetShortHelp(), "Create Time & Sales");
+  EXPECT_NE(bars.GetPopup(InteractiveFrame::kTemplateCommand), nullptr);
+  EXPECT_TRUE(frame->IsPaneletsBarVisible());
+  EXPECT_FALSE(frame->IsAddPaneletEnabled(504));
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*first, "stock_frame").empty());
+  auto& caption = dynamic_cast<CaptionPanel&>(*frame->FindPaneletByType(0));
+  ASSERT_TRUE(caption.toggle);
+  caption.toggle();
+  EXPECT_FALSE(frame->IsPaneletsBarVisible());
+
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange px(stored, false);
+    first->DoPropExchange(px, 0);
+  }
+  second = Show();
+  kit::MemoryPropExchange px(stored, true);
+  second->DoPropExchange(px, 0);
+  PaneletPtr back = second->get_panelet(109002);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->get_type(), 15);
+  GeneralStockFrame* restored = FrameOf(back);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(dynamic_cast<CStockFrame*>(restored), nullptr);
+  EXPECT_EQ(TypesOf(*restored), (std::vector<int>{0, 1, 3, 5, 6}));
+  ASSERT_NE(restored->GetCaptionObserver(), nullptr);
+  EXPECT_EQ(restored->GetCaptionObserver()->code(), "D05.SI");
+  EXPECT_FALSE(restored->IsPaneletsBarVisible());
+  // The links came back: a new code reaches every panel.
+  restored->GetCaptionObserver()->attach_code("O39.SI");
+  for (const PaneletPtr& p : restored->panelets())
+    EXPECT_EQ(dynamic_cast<qv2::AttachableObserver&>(*p).code(), "O39.SI") << p->get_type();
+  EXPECT_EQ(restored->current_code(), "O39.SI");
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*second, "stock_frame_restored").empty());
+}
+
+}  // namespace
