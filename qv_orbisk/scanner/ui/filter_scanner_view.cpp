@@ -100,12 +100,11 @@ void CFilterListCtrl::on_cell_check(int row, int column) {
 
 void CFilterListCtrl::on_cell_right_click(int row, int /*column*/) {
   kit::ReportControl* control = GetControl();
-  if (!control) return;
+  // Below the rows there is nothing to delete (conditions are added from the
+  // catalogue, which this list does not offer yet).
+  if (!control || row < 0) return;
   wxMenu menu;
-  if (row < 0)
-    menu.Append(kAddConditions, "&Add Conditions");
-  else
-    menu.Append(kDeleteConditions, "&Delete Conditions");
+  menu.Append(kDeleteConditions, "&Delete Conditions");
   const int chosen = control->GetPopupMenuSelectionFromUser(menu);
   if (chosen == kDeleteConditions) DeleteConditions();
 }
@@ -468,10 +467,6 @@ CFilterListCtrl* CQVMarketScannerView::GetFilterList() const {
 CFilterEditor* CQVMarketScannerView::GetFilterEditor() const {
   auto* pane = dynamic_cast<CWndPanel<CFilterEditor>*>(editor_pane_.get());
   return pane ? pane->window() : nullptr;
-}
-
-void CQVMarketScannerView::attach(const std::string& code) {
-  CInstrumentListViewBase::attach(code);
 }
 
 void CQVMarketScannerView::OnFilterSelected(FilterPtr filter) {

@@ -37,7 +37,6 @@ class CFilterListCtrl : public widget::ReportCtrl,
  public:
   static constexpr const char* kSettingsName = "FilterList";
   enum Cell : int { kIndex = 0, kActive = 1, kText = 2, kDescription = 3 };
-  static constexpr int kAddConditions = 3145;
   static constexpr int kDeleteConditions = 3142;
 
   CFilterListCtrl();
@@ -172,7 +171,6 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   int pre_install_panes() override;
   bool post_install_panes() override;
-  void attach(const std::string& code) override;
 
  private:
   void OnFilterSelected(FilterPtr filter);
