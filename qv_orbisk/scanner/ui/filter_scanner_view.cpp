@@ -365,6 +365,10 @@ int CQVMarketScannerView::pre_install_panes() {
   });
   bars->AddToolBar(kMainBar, kMainBar, "Main");
   bars->AddToolBar(kCustomResultBar, kCustomResultBar, "Custom Result");
+  // The view sets these two itself, after every edit and every second of
+  // the lock.
+  bars->SetManualUpdate(kScanNow, true);
+  bars->SetManualUpdate(CFilterListCtrl::kDeleteConditions, true);
   UpdateScanButton();
   return 1;
 }
