@@ -272,6 +272,33 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
                           {157, static_cast<long long>(1000000 * (n + 1))},
                           {166, rolling_eps},
                           {167, g.prev_close / rolling_eps}};
+  // The rest of the fundamentals the filter scanner's conditions read, with
+  // the name and status remarks its text and corporate-action conditions
+  // match, so that every condition has instruments on both sides.
+  const double step = static_cast<double>(n % 10);
+  const double nav = round_to(g.prev_close * (0.6 + 0.1 * step), 0.001);
+  const double cash = round_to(nav * (0.1 + 0.05 * static_cast<double>(n % 6)), 0.001);
+  const DataRow fundamentals{{32, g.short_name},
+                             {33, std::string(kStatuses[n % std::size(kStatuses)])},
+                             {152, nav},
+                             {153, round_to(eps * 0.4, 0.000001)},
+                             {158, -10.0 + 4.0 * step},
+                             {159, 2.0 + 1.5 * static_cast<double>(n % 7)},
+                             {160, -15.0 + 5.0 * static_cast<double>(n % 8)},
+                             {161, 1.0 + 0.8 * step},
+                             {162, 2.0 + 1.6 * step},
+                             {163, 0.2 + 0.1 * static_cast<double>(n % 5)},
+                             {164, 0.8 + 0.2 * step},
+                             {165, round_to(g.prev_close * (0.5 + 0.2 * step), 0.001)},
+                             {168, cash},
+                             {169, 0.5 + 0.1 * static_cast<double>(n % 11)},
+                             {170, 0.6 + 0.08 * static_cast<double>(n % 13)}};
+  g.details_row.insert(g.details_row.end(), fundamentals.begin(), fundamentals.end());
+  if (g.type == "W") {
+    g.details_row.emplace_back(53, 5.0 + 2.5 * static_cast<double>(n % 9));
+    g.details_row.emplace_back(54, 2.0 + 0.5 * static_cast<double>(n % 12));
+    g.details_row.emplace_back(56, std::string(n % 2 == 0 ? "C" : "P"));
+  }
   // The contract fields the market's lists load from the details too.
   for (int field : {52, 59, 50}) {
     if (const qv::FieldValue* value = find_field(g.instrument_row, field))

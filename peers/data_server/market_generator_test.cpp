@@ -108,6 +108,33 @@ TEST(MarketGenerator, FillsEveryMarketWithPlausibleInstrumentsAndBooks) {
   }
 }
 
+TEST(MarketGenerator, DetailsCarryEveryFieldTheFilterScannerReads) {
+  DataServer server;
+  MarketGeneratorOptions options;
+  options.instruments_per_market = 21;
+  MarketGenerator market(server, options);
+  market.populate();
+  const int stock_fields[] = {32,  33,  84,  85,  150, 151, 152, 153, 154, 155, 156, 157,
+                              158, 159, 160, 161, 162, 164, 165, 166, 167, 168, 169, 170};
+  std::set<std::string> warrant_types;
+  std::set<double> roe;
+  for (const DataRow& row : server.records(4)) {
+    const std::string code = text_of(row, 30);
+    if (qv::market_suffix_of(code) != "SI") continue;
+    const std::string type = text_of(row, 36);
+    if (type != "S" && type != "W") continue;
+    for (int field : stock_fields) EXPECT_TRUE(find_field(row, field)) << code << " " << field;
+    roe.insert(number(row, 162));
+    if (type == "W") {
+      EXPECT_GT(number(row, 53), 0) << code;
+      EXPECT_GT(number(row, 54), 0) << code;
+      warrant_types.insert(text_of(row, 56));
+    }
+  }
+  EXPECT_EQ(warrant_types, (std::set<std::string>{"C", "P"}));
+  EXPECT_GT(roe.size(), 5u);  // a descending sort on it has something to rank
+}
+
 TEST(MarketGenerator, SingaporeHasTheNamesTheInstrumentSearchIsTriedWith) {
   DataServer server;
   MarketGeneratorOptions options;

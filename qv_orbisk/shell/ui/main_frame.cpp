@@ -14,6 +14,7 @@
 #include "qv_orbisk/desktop/announcement_manager.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/listviews/stock_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
@@ -199,6 +200,7 @@ void COrbiskMainFrame::AttachChannelManager() {
   auto& manager = qv::channels::CChannelManager::instance();
   manager.SetTabHost(tabs_);
   qv2::RegisterChannelViews(manager);
+  qv2::RegisterScannerViews(manager);
   qv2::RegisterStockPanels(PaneletFactoryImpl::instance());
   RegisterFramePanels();
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {

@@ -1,0 +1,590 @@
+#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "kit/prop_exchange.h"
+#include "kit/wx/command_bars.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/instrument_channels.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
+#include "qv_orbisk/panels/ui/wnd_panel.h"
+#include "qv_orbisk/scanner/filter_conditions.h"
+#include "qv_orbisk/widgets/cell_value.h"
+#include "qv_orbisk/widgets/report_items.h"
+
+namespace qv2 {
+
+namespace {
+
+wxString U(const std::string& text) { return wxString::FromUTF8(text); }
+
+// The panes stay docked above the grid: not closable, floatable or captioned.
+constexpr unsigned kPaneFlags = 0x20D;
+
+}  // namespace
+
+// --- the condition list
+
+CFilterListCtrl::CFilterListCtrl() : widget::ReportCtrl(kSettingsName) {}
+
+CFilterListCtrl::~CFilterListCtrl() { rows_.remove_listener(this); }
+
+bool CFilterListCtrl::OnInitControl() {
+  using widget::ReportColumn;
+  const auto add = [this](std::unique_ptr<widget::CDyncReportItem> prototype, int item,
+                          const char* caption, int width, bool shown, int alignment) {
+    AddColumn(ReportColumn(std::move(prototype), item, caption, width, true, -1, false, shown,
+                           shown),
+              alignment, false);
+  };
+  add(std::make_unique<widget::CDynGeneralItem<std::int64_t>>(), kIndex, "Index", 100, false,
+      widget::kAlignRight);
+  add(std::make_unique<widget::CCheckBoxRecordItem>(false), kActive, " #Active", 50, true,
+      widget::kAlignCenter);
+  add(std::make_unique<widget::CTextRecordItem>(), kText, "Filter", 500, true, widget::kAlignLeft);
+  add(std::make_unique<widget::CTextRecordItem>(), kDescription, "Description", 500, true,
+      widget::kAlignLeft);
+  rows_.add_listener(this);
+  attach(static_cast<widget::ReportCellEventListener*>(this));
+  attach(static_cast<widget::ReportFocusedRowListener*>(this));
+  SetKeepSelection(true);
+  RefreshRows();
+  return true;
+}
+
+widget::ReportDataModel::Row CFilterListCtrl::BuildRow(int index, const CFilterBase& filter) const {
+  return {widget::CellValue(static_cast<std::int64_t>(index)),
+          widget::CellValue(filter.IsActive()), widget::CellValue(filter.GetFilterText()),
+          widget::CellValue(filter.GetDescription())};
+}
+
+void CFilterListCtrl::SetFilter(std::shared_ptr<CCompositeFilter> filter) {
+  model_.SetFilter(std::move(filter));
+  RefreshRows();
+}
+
+void CFilterListCtrl::RefreshRows() {
+  if (!model_.GetFilter()) return;
+  std::vector<widget::ReportDataModel::Row> rows;
+  for (int i = 0; i < model_.RowCount(); ++i)
+    if (FilterPtr f = model_.GetFilterAt(i)) rows.push_back(BuildRow(i, *f));
+  rows_.clear();
+  rows_.insert_rows(0, rows.begin(), rows.end());
+}
+
+void CFilterListCtrl::UpdateFilterRow(const CFilterBase* filter) {
+  const int row = model_.RowOf(filter);
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.row_count()) return;
+  rows_.update_row(static_cast<std::size_t>(row), BuildRow(row, *filter), 0, 4);
+}
+
+void CFilterListCtrl::DeleteConditions() {
+  model_.DeleteRows(GetSelectedRowIndices());
+  RefreshRows();
+}
+
+void CFilterListCtrl::on_cell_check(int row, int column) {
+  if (column != kActive) return;
+  const FilterPtr filter = model_.GetFilterAt(row);
+  if (!model_.ToggleActive(row) || !filter) return;
+  UpdateFilterRow(filter.get());
+}
+
+void CFilterListCtrl::on_cell_right_click(int row, int /*column*/) {
+  kit::ReportControl* control = GetControl();
+  // Below the rows there is nothing to delete (conditions are added from the
+  // catalogue, which this list does not offer yet).
+  if (!control || row < 0) return;
+  wxMenu menu;
+  menu.Append(kDeleteConditions, "&Delete Conditions");
+  const int chosen = control->GetPopupMenuSelectionFromUser(menu);
+  if (chosen == kDeleteConditions) DeleteConditions();
+}
+
+void CFilterListCtrl::on_focused_row_changed(int row) {
+  if (on_selected) on_selected(model_.GetFilterAt(row));
+}
+
+void CFilterListCtrl::NotifyItemMetrics(int record_index, int column_item_index, int child_index,
+                                        widget::ReportItemMetrics& metrics) {
+  widget::ReportCtrl::NotifyItemMetrics(record_index, column_item_index, child_index, metrics);
+  if (!model_.IsGreyed(record_index)) return;
+  const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  metrics.has_text_color = true;
+  metrics.text_color = static_cast<ThemeColor>(grey.GetRGB());  // 0x00BBGGRR, as wxColour keeps it
+}
+
+bool CFilterListPane::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                             const wxSize& size, long style) {
+  if (!wxPanel::Create(parent, id, pos, size, style)) return false;
+  if (!list_.Create(this, wxID_ANY)) return false;
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  // The grid scrolls: its columns' width must not become the pane's least
+  // size, or the pane would spread under its neighbours.
+  if (kit::ReportControl* control = list_.GetControl()) {
+    control->SetMinSize(FromDIP(wxSize(100, 60)));
+    sizer->Add(control, 1, wxEXPAND);
+  }
+  SetSizer(sizer);
+  SetMinSize(FromDIP(wxSize(100, 60)));
+  return true;
+}
+
+// --- the condition editor
+
+bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                           const wxSize& size, long style) {
+  if (!wxPanel::Create(parent, id, pos, size, style | wxCLIP_CHILDREN, "Editor")) return false;
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  caption_ = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxSize(-1, FromDIP(22)),
+                              wxST_NO_AUTORESIZE);
+  caption_->SetFont(wxFontInfo(13).Bold().FaceName("Arial"));
+  caption_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+  sizer->Add(caption_, 0, wxEXPAND);
+
+  range_ = new wxPanel(this);
+  auto* grid = new wxFlexGridSizer(3, FromDIP(4), FromDIP(6));
+  lower_label_ = new wxStaticText(range_, 2194, "Min. (>=)");
+  lower_ = new wxTextCtrl(range_, 2092);
+  lower_posfix_ = new wxStaticText(range_, 2075, "");
+  upper_label_ = new wxStaticText(range_, 2195, "Max. (<=)");
+  upper_ = new wxTextCtrl(range_, 2094);
+  upper_posfix_ = new wxStaticText(range_, 2076, "");
+  for (wxWindow* w : std::initializer_list<wxWindow*>{lower_label_, lower_, lower_posfix_,
+                                                       upper_label_, upper_, upper_posfix_})
+    grid->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+  invert_ = new wxCheckBox(range_, 2101, "Invert Range");
+  auto* range_sizer = new wxBoxSizer(wxVERTICAL);
+  range_sizer->Add(grid, 0, wxALL, FromDIP(6));
+  range_sizer->Add(invert_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
+  problem_ = new wxStaticText(range_, wxID_ANY, "");
+  problem_->SetForegroundColour(*wxRED);
+  range_sizer->Add(problem_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
+  range_->SetSizer(range_sizer);
+  lower_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
+  upper_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
+  invert_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Edited(); });
+
+  selection_ = new wxPanel(this);
+  choices_ = new wxListBox(selection_, 2046);
+  auto* selection_sizer = new wxBoxSizer(wxVERTICAL);
+  selection_sizer->Add(choices_, 1, wxEXPAND | wxALL, FromDIP(4));
+  selection_->SetSizer(selection_sizer);
+  choices_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Edited(); });
+
+  search_ = new wxPanel(this);
+  search_text_ = new wxTextCtrl(search_, 2130);
+  auto* search_sizer = new wxBoxSizer(wxVERTICAL);
+  search_sizer->Add(search_text_, 0, wxEXPAND | wxALL, FromDIP(6));
+  search_->SetSizer(search_sizer);
+  search_text_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
+
+  none_ = new wxPanel(this);
+  notice_ = new wxStaticText(none_, 2162, "");
+  notice_->SetFont(wxFontInfo(14).Bold().FaceName("Arial"));
+  notice_->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  auto* none_sizer = new wxBoxSizer(wxVERTICAL);
+  none_sizer->Add(notice_, 0, wxALL, FromDIP(8));
+  none_->SetSizer(none_sizer);
+
+  for (wxPanel* panel : {range_, selection_, search_, none_}) {
+    panel->SetMinSize(FromDIP(wxSize(100, 40)));
+    sizer->Add(panel, 1, wxEXPAND);
+    panel->Hide();
+  }
+  SetSizer(sizer);
+  SetMinSize(FromDIP(wxSize(100, 60)));
+  return true;
+}
+
+void CFilterEditor::ShowKind(FilterEditorKind kind) {
+  kind_ = kind;
+  range_->Show(kind == FilterEditorKind::kRange);
+  selection_->Show(kind == FilterEditorKind::kSelection);
+  search_->Show(kind == FilterEditorKind::kSearchText);
+  none_->Show(kind == FilterEditorKind::kNone);
+  Layout();
+}
+
+void CFilterEditor::SetFilter(const FilterPtr& filter) {
+  // The controls change without telling: loading is no edit.
+  loading_ = true;
+  const FilterEditorKind kind = EditorKindFor(filter.get());
+  if (auto* range = dynamic_cast<CRangeFilter*>(filter.get())) {
+    const RangeEditState state = RangeEditState::Load(*range);
+    lower_->ChangeValue(U(state.lower));
+    upper_->ChangeValue(U(state.upper));
+    lower_posfix_->SetLabel(U(state.lower_posfix));
+    upper_posfix_->SetLabel(U(state.upper_posfix));
+    invert_->SetValue(state.invert);
+  } else if (auto* selection = dynamic_cast<CSelectionFilter*>(filter.get())) {
+    choices_->Clear();
+    for (int i = 0; i < selection->GetSelectionCount(); ++i)
+      choices_->Append(U(selection->GetSelectionText(i)));
+    if (selection->GetSelectIndex() >= 0) choices_->SetSelection(selection->GetSelectIndex());
+  } else if (auto* text = dynamic_cast<CStringFilter*>(filter.get())) {
+    search_text_->ChangeValue(U(text->GetSearchStr()));
+  } else {
+    notice_->SetLabel(NoneEditorNotice(filter.get()));
+  }
+  caption_->SetLabel(U(EditorCaption(filter.get())));
+  ShowProblem({});
+  ShowKind(kind);
+  RefreshRangeLabels();
+  loading_ = false;
+}
+
+void CFilterEditor::ShowProblem(const std::string& text) {
+  if (problem_->GetLabel() == U(text)) return;
+  problem_->SetLabel(U(text));
+  range_->Layout();
+}
+
+void CFilterEditor::RefreshRangeLabels() {
+  RangeEditState state;
+  state.lower = lower_->GetValue().utf8_string();
+  state.upper = upper_->GetValue().utf8_string();
+  state.invert = invert_->GetValue();
+  lower_label_->SetLabel(U(state.LowerLabel()));
+  upper_label_->SetLabel(U(state.UpperLabel()));
+  invert_->Enable(state.CanInvert());
+}
+
+void CFilterEditor::Edited() {
+  if (loading_) return;
+  RefreshRangeLabels();
+  if (on_edited) on_edited();
+}
+
+std::string CFilterEditor::ApplyToFilter(CFilterBase& filter) {
+  if (kind_ == FilterEditorKind::kRange) {
+    auto* range = dynamic_cast<CRangeFilter*>(&filter);
+    if (!range) return {};
+    RangeEditState state = RangeEditState::Load(*range);
+    state.lower = lower_->GetValue().utf8_string();
+    state.upper = upper_->GetValue().utf8_string();
+    state.invert = invert_->GetValue() && state.CanInvert();
+    return state.Apply(*range).value_or(std::string());
+  }
+  if (kind_ == FilterEditorKind::kSelection) {
+    if (auto* selection = dynamic_cast<CSelectionFilter*>(&filter))
+      selection->SetSelectIndex(choices_->GetSelection());
+  } else if (kind_ == FilterEditorKind::kSearchText) {
+    if (auto* text = dynamic_cast<CStringFilter*>(&filter))
+      text->SetSearchStr(search_text_->GetValue().utf8_string());
+  }
+  return {};
+}
+
+// --- the view
+
+CQVMarketScannerView::CQVMarketScannerView(kit::MdiTabHost& host)
+    : CInstrumentListViewBase(host, kSettingsName), tree_(BuildDefaultFilter()) {}
+
+CQVMarketScannerView::~CQVMarketScannerView() {
+  *alive_ = false;
+  if (timer_) kit::TimerService::Instance()->Cancel(timer_);
+}
+
+widget::ColumnLayout CQVMarketScannerView::ScannerLayout(bool featured_broker) {
+  widget::ColumnLayout layout = {
+      {12, kArrowCell, 0},      {35, kPosCell, 0},           {100, kNameCell, -1},
+      {30, kRemarksCell, 0},    {80, kTrendCell, 0},         {100, kPreSessionCell, 0},
+      {55, kLastCell, 0},       {55, kChangeCell, 0},        {55, kChangePercentCell, 0},
+      {60, kVolumeCell, 0},     {50, kBuyVolumeCell, 0},     {50, kBuyCell, 0},
+      {50, kSellCell, 0},       {50, kSellVolumeCell, 0},    {50, kHighCell, 0},
+      {50, kLowCell, 0},
+  };
+  if (featured_broker) layout.push_back({20, kTradeCell, 0});
+  const widget::ColumnLayout rest = {
+      {120, kLastTradedCell, 0}, {55, kOpenCell, 0},          {80, kMarketCapCell, 0},
+      {50, kEpsCell, 0},         {50, kPeCell, 0},            {50, kNavCell, 0},
+      {70, kPriceNavCell, 0},    {70, kDividendCell, 0},      {70, kDividendYieldCell, 0},
+      {70, kPriceRevenueCell, 0}, {70, kRevenueGrowthCell, 0}, {70, kNetMarginCell, 0},
+      {70, kNetGrowthCell, 0},   {50, kRoaCell, 0},           {50, kRoeCell, 0},
+      {50, kCurrentRatioCell, 0}, {70, kHigh52Cell, 0},       {70, kHighRatioCell, 0},
+      {70, kLow52Cell, 0},       {70, kLowRatioCell, 0},
+  };
+  layout.insert(layout.end(), rest.begin(), rest.end());
+  return layout;
+}
+
+void CQVMarketScannerView::GetDefaultColumnLayout(widget::ColumnLayout& layout) {
+  const auto& hook = GetInstrumentViewHooks().featured_brokers;
+  layout = ScannerLayout(hook ? hook() > 0 : false);
+}
+
+void CQVMarketScannerView::SetupReport() { SetupColumns(kScannerMode); }
+
+int CQVMarketScannerView::pre_install_panes() {
+  if (CInstrumentListViewBase::pre_install_panes() != 1) return 0;
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return 1;
+  bars->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
+    switch (item.id) {
+      case kSortField: {
+        sort_box_ = new wxChoice(&bar, kSortField, wxDefaultPosition, wxSize(bar.FromDIP(130), -1));
+        for (const SortChoice& choice : SortChoices()) sort_box_->Append(choice.text);
+        sort_box_->SetSelection(0);
+        sort_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+          SetSort(sort_box_->GetSelection(), descending_);
+        });
+        return sort_box_;
+      }
+      case kSortDirection: {
+        direction_box_ =
+            new wxChoice(&bar, kSortDirection, wxDefaultPosition, wxSize(bar.FromDIP(90), -1));
+        for (const char* text : kSortDirections) direction_box_->Append(text);
+        direction_box_->SetSelection(0);
+        direction_box_->Enable(false);
+        direction_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+          SetSort(sort_index_, direction_box_->GetSelection() == 1);
+        });
+        return direction_box_;
+      }
+      case kMaxRows: {
+        rows_box_ = new wxSpinCtrl(&bar, kMaxRows, wxEmptyString, wxDefaultPosition,
+                                   wxSize(bar.FromDIP(105), -1), wxSP_ARROW_KEYS, kMinScanRows,
+                                   kMaxScanRows, max_rows_);
+        rows_box_->Bind(wxEVT_SPINCTRL,
+                        [this](wxSpinEvent& event) { SetMaxRows(event.GetPosition()); });
+        return rows_box_;
+      }
+      default:
+        return nullptr;
+    }
+  });
+  bars->AddToolBar(kMainBar, kMainBar, "Main");
+  bars->AddToolBar(kCustomResultBar, kCustomResultBar, "Custom Result");
+  // The view sets these two itself, after every edit and every second of
+  // the lock.
+  bars->SetManualUpdate(kScanNow, true);
+  bars->SetManualUpdate(CFilterListCtrl::kDeleteConditions, true);
+  UpdateScanButton();
+  return 1;
+}
+
+bool CQVMarketScannerView::post_install_panes() {
+  if (!CInstrumentListViewBase::post_install_panes()) return false;
+  auto list = std::make_shared<CWndPanel<CFilterListPane>>(0, kListPaneId);
+  list->set_flags(kPaneFlags);
+  list->set_default_size({300, 150});
+  list->set_min_track_size({150, 120});
+  auto editor = std::make_shared<CWndPanel<CFilterEditor>>(0, kEditorPaneId);
+  editor->set_flags(kPaneFlags);
+  editor->set_default_size({100, 150});
+  editor->set_min_track_size({260, 120});
+  add_panelet(list, kit::DockDirection::Top);
+  add_panelet(editor, kit::DockDirection::Top);
+  dock_panelet(editor, list, kit::DockDirection::Right);
+  // Shown, each pane takes its window into its own layout.
+  list->show(true);
+  editor->show(true);
+  list_pane_ = list;
+  editor_pane_ = editor;
+  if (CFilterListCtrl* filters = GetFilterList()) {
+    filters->SetFilter(tree_);
+    filters->on_selected = [this](FilterPtr filter) { OnFilterSelected(std::move(filter)); };
+  }
+  if (CFilterEditor* edit = GetFilterEditor()) {
+    edit->SetFilter(nullptr);
+    edit->on_edited = [this] { OnFilterEdited(); };
+  }
+  pane_manager().GetAuiManager().Update();
+  AddProbe();
+  return true;
+}
+
+void CQVMarketScannerView::activate() {
+  CInstrumentListViewBase::activate();
+  if (list_pane_) AddProbe();
+}
+
+void CQVMarketScannerView::AddProbe() {
+  RoadProbe probe;
+  probe.name = "filter-scanner";
+  probe.window = this;
+  probe.ready = [this] {
+    if (!GetFilterList() || !GetFilterEditor()) return false;
+    if (!scanned_) return true;
+    // The scan's rows, each with its live last price.
+    for (const Row& row : GetModel().rows())
+      if (!(widget::cell_value_as_double(row[kLastCell]) > 0)) return false;
+    return GetRowCount() > 0;
+  };
+  probe.report = [this] {
+    int inside = 0;
+    for (const Row& row : GetModel().rows()) {
+      const double last = widget::cell_value_as_double(row[kLastCell]);
+      inside += last >= probe_low_ && last <= probe_high_;
+    }
+    std::string text = "filter scanner: " + std::to_string(tree_->size()) + " conditions, " +
+                       std::to_string(GetRowCount()) + " rows";
+    if (scanned_) text += ", " + std::to_string(inside) + " with Last Done Price within bounds";
+    for (const auto& child : *tree_)
+      if (child && child->IsActive()) text += "; " + child->GetFilterText();
+    return text;
+  };
+  probe.type = [this](const std::string& text) { return TypeLastDoneBounds(text); };
+  probe_ = AddRoadProbe(std::move(probe));
+}
+
+bool CQVMarketScannerView::TypeLastDoneBounds(const std::string& text) {
+  const auto dash = text.find('-', 1);
+  CFilterListCtrl* list = GetFilterList();
+  CFilterEditor* editor = GetFilterEditor();
+  if (dash == std::string::npos || !list || !editor) return false;
+  bool empty = false;
+  const auto low = ParseBoundText(text.substr(0, dash), empty);
+  const auto high = ParseBoundText(text.substr(dash + 1), empty);
+  if (!low || !high) return false;
+  int row = -1;
+  for (int i = 0; i < list->Model().RowCount(); ++i)
+    if (list->Model().GetFilterAt(i)->GetName() == "Last Done Price") row = i;
+  if (row < 0) return false;
+  OnFilterSelected(list->Model().GetFilterAt(row));
+  // Typed into the edits: each change is an edit as the keyboard's are.
+  editor->LowerEdit()->SetValue(wxString::FromUTF8(text.substr(0, dash)));
+  editor->UpperEdit()->SetValue(wxString::FromUTF8(text.substr(dash + 1)));
+  SetSort(1, true);
+  probe_low_ = *low;
+  probe_high_ = *high;
+  scanned_ = ScanNow();
+  return scanned_;
+}
+
+CFilterListCtrl* CQVMarketScannerView::GetFilterList() const {
+  auto* pane = dynamic_cast<CWndPanel<CFilterListPane>*>(list_pane_.get());
+  CFilterListPane* window = pane ? pane->window() : nullptr;
+  return window ? &window->List() : nullptr;
+}
+
+CFilterEditor* CQVMarketScannerView::GetFilterEditor() const {
+  auto* pane = dynamic_cast<CWndPanel<CFilterEditor>*>(editor_pane_.get());
+  return pane ? pane->window() : nullptr;
+}
+
+void CQVMarketScannerView::OnFilterSelected(FilterPtr filter) {
+  CFilterEditor* editor = GetFilterEditor();
+  if (!editor) return;
+  current_ = std::move(filter);
+  editor->SetFilter(current_);
+}
+
+void CQVMarketScannerView::OnFilterEdited() {
+  CFilterEditor* editor = GetFilterEditor();
+  if (!editor || !current_) return;
+  edit_error_ = editor->ApplyToFilter(*current_);
+  editor->ShowProblem(edit_error_);
+  if (current_->IsValid()) current_->SetActive(true);
+  if (CFilterListCtrl* list = GetFilterList()) list->UpdateFilterRow(current_.get());
+  UpdateScanButton();
+}
+
+void CQVMarketScannerView::SetMaxRows(int rows) {
+  max_rows_ = ClampScanRows(rows);
+  if (rows_box_ && rows_box_->GetValue() != max_rows_) rows_box_->SetValue(max_rows_);
+}
+
+void CQVMarketScannerView::SetSort(int index, bool descending) {
+  sort_index_ = index < 0 || index >= static_cast<int>(SortChoices().size()) ? 0 : index;
+  descending_ = descending;
+  if (sort_box_ && sort_box_->GetSelection() != sort_index_) sort_box_->SetSelection(sort_index_);
+  if (direction_box_) {
+    direction_box_->SetSelection(descending_ ? 1 : 0);
+    direction_box_->Enable(sort_index_ > 0);
+  }
+}
+
+bool CQVMarketScannerView::ScanNow() {
+  qv::ExprPtr where = tree_->CreateExpr();
+  if (!where) return false;
+  auto channel = std::dynamic_pointer_cast<qv::channels::MarketScannerChannel>(GetChannel());
+  if (channel) channel->set_query(std::move(where), BuildSortList(sort_index_, descending_), max_rows_);
+  countdown_.Start();
+  if (timer_) kit::TimerService::Instance()->Cancel(timer_);
+  timer_ = kit::TimerService::Instance()->Schedule(std::chrono::seconds(1), [this, alive = alive_] {
+    if (*alive) Tick();
+  });
+  UpdateScanButton();
+  return true;
+}
+
+void CQVMarketScannerView::Tick() {
+  timer_ = 0;
+  if (!countdown_.Tick())
+    timer_ = kit::TimerService::Instance()->Schedule(std::chrono::seconds(1),
+                                                     [this, alive = alive_] {
+                                                       if (*alive) Tick();
+                                                     });
+  UpdateScanButton();
+}
+
+void CQVMarketScannerView::UpdateScanButton() {
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  bars->SetButtonText(kScanNow, countdown_.Caption());
+  bars->EnableButton(kScanNow, countdown_.CanScan(tree_->IsValid()));
+  bars->EnableButton(CFilterListCtrl::kDeleteConditions, current_ != nullptr);
+}
+
+bool CQVMarketScannerView::OnCommand(int id) {
+  switch (id) {
+    case kScanNow:
+      if (countdown_.CanScan(tree_->IsValid())) ScanNow();
+      return true;
+    case CFilterListCtrl::kDeleteConditions:
+      if (CFilterListCtrl* list = GetFilterList()) list->DeleteConditions();
+      UpdateScanButton();
+      return true;
+    default:
+      return CInstrumentListViewBase::OnCommand(id);
+  }
+}
+
+void CQVMarketScannerView::DoPropExchange(kit::PropExchange& px, int mode) {
+  CInstrumentListViewBase::DoPropExchange(px, mode);
+  px.Exchange("MaxRows", max_rows_, kDefaultScanRows);
+  int sort = sort_index_;
+  bool descending = descending_;
+  px.Exchange("SortBy", sort, 0);
+  px.Exchange("Descending", descending, false);
+  if (auto section = px.GetSection(kFilterSettingSection)) ExchangeFilterSetting(*section, tree_);
+  if (px.IsLoading()) {
+    SetMaxRows(max_rows_);
+    SetSort(sort, descending);
+    if (CFilterListCtrl* list = GetFilterList()) list->SetFilter(tree_);
+    current_.reset();
+    if (CFilterEditor* editor = GetFilterEditor()) editor->SetFilter(nullptr);
+    UpdateScanButton();
+  }
+}
+
+namespace {
+
+qv::channels::ChannelViewFactory ScannerFactory() {
+  return [](kit::MdiTabHost* host, int /*resource_id*/) -> qv::channels::ChannelFrame* {
+    if (!host) return nullptr;
+    auto* view = new CQVMarketScannerView(*host);
+    if (view->CreateFrame()) return view;
+    view->Destroy();
+    return nullptr;
+  };
+}
+
+}  // namespace
+
+void RegisterScannerViews(qv::channels::CChannelManager& manager) {
+  manager.RegisterViewFactory(qv::channels::ChannelView::kMarketScanner, ScannerFactory());
+}
+
+}  // namespace qv2

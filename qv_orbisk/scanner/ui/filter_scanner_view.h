@@ -1,0 +1,205 @@
+// The filter scanner: a market-scanner channel's window. The result grid is
+// an instrument list; above it the condition list and the condition editor;
+// "Scan Now!" asks the channel for the instruments the active conditions
+// match, ranked by the chosen sort and cut at the row limit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/timer_service.h"
+#include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/scanner/filter_editing.h"
+#include "qv_orbisk/scanner/scan_request.h"
+#include "qv_orbisk/widgets/ui/report_ctrl.h"
+
+class wxCheckBox;
+class wxChoice;
+class wxListBox;
+class wxSpinCtrl;
+class wxStaticText;
+class wxTextCtrl;
+
+namespace qv::channels {
+class CChannelManager;
+}
+
+namespace qv2 {
+
+// The conditions of the scan, one row each: its Active box, its text and
+// its description. It changes the scan's composite in place.
+class CFilterListCtrl : public widget::ReportCtrl,
+                        public widget::ReportCellEventListener,
+                        public widget::ReportFocusedRowListener {
+ public:
+  static constexpr const char* kSettingsName = "FilterList";
+  enum Cell : int { kIndex = 0, kActive = 1, kText = 2, kDescription = 3 };
+  static constexpr int kDeleteConditions = 3142;
+
+  CFilterListCtrl();
+  ~CFilterListCtrl() override;
+  bool OnInitControl() override;
+
+  void SetFilter(std::shared_ptr<CCompositeFilter> filter);
+  void UpdateFilterRow(const CFilterBase* filter);
+  void DeleteConditions();
+  const FilterListModel& Model() const { return model_; }
+  const widget::ReportDataModel& Rows() const { return rows_; }
+  // Told the filter of the newly focused row (empty for none).
+  std::function<void(FilterPtr)> on_selected;
+
+  void on_cell_check(int row, int column) override;
+  void on_cell_right_click(int row, int column) override;
+  void on_focused_row_changed(int row) override;
+  void NotifyItemMetrics(int record_index, int column_item_index, int child_index,
+                         widget::ReportItemMetrics& metrics) override;
+
+ private:
+  void RefreshRows();
+  widget::ReportDataModel::Row BuildRow(int index, const CFilterBase& filter) const;
+
+  FilterListModel model_;
+  widget::ReportDataModel rows_{4};
+};
+
+// The editor of the selected condition: a range's bounds and inversion, a
+// selection's choice, a text's search string; a notice for anything else.
+// Loading a filter never counts as an edit.
+class CFilterEditor : public wxPanel {
+ public:
+  CFilterEditor() = default;
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+
+  void SetFilter(const FilterPtr& filter);
+  // Writes the shown values into the filter; the message when a bound is no
+  // number (the filter then keeps its values).
+  std::string ApplyToFilter(CFilterBase& filter);
+  FilterEditorKind CurrentKind() const { return kind_; }
+  std::function<void()> on_edited;
+
+  wxTextCtrl* LowerEdit() const { return lower_; }
+  wxTextCtrl* UpperEdit() const { return upper_; }
+  wxCheckBox* InvertBox() const { return invert_; }
+  wxStaticText* Caption() const { return caption_; }
+  wxStaticText* Notice() const { return notice_; }
+  wxListBox* Choices() const { return choices_; }
+  wxStaticText* Problem() const { return problem_; }
+  // Shows why the last edit was refused (empty clears it).
+  void ShowProblem(const std::string& text);
+
+ private:
+  void ShowKind(FilterEditorKind kind);
+  void RefreshRangeLabels();
+  void Edited();
+
+  FilterEditorKind kind_ = FilterEditorKind::kNone;
+  bool loading_ = false;
+  wxStaticText* caption_ = nullptr;
+  wxPanel* range_ = nullptr;
+  wxPanel* selection_ = nullptr;
+  wxPanel* search_ = nullptr;
+  wxPanel* none_ = nullptr;
+  wxTextCtrl* lower_ = nullptr;
+  wxTextCtrl* upper_ = nullptr;
+  wxStaticText* lower_label_ = nullptr;
+  wxStaticText* upper_label_ = nullptr;
+  wxStaticText* lower_posfix_ = nullptr;
+  wxStaticText* upper_posfix_ = nullptr;
+  wxCheckBox* invert_ = nullptr;
+  wxListBox* choices_ = nullptr;
+  wxTextCtrl* search_text_ = nullptr;
+  wxStaticText* notice_ = nullptr;
+  wxStaticText* problem_ = nullptr;
+};
+
+// The panes' windows: each holds its control filling it.
+class CFilterListPane : public wxPanel {
+ public:
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+  CFilterListCtrl& List() { return list_; }
+
+ private:
+  CFilterListCtrl list_;
+};
+
+class CQVMarketScannerView : public CInstrumentListViewBase {
+ public:
+  static constexpr const char* kSettingsName = "MarketScannerView";
+  static constexpr int kMainBar = 1229;
+  static constexpr int kCustomResultBar = 1230;
+  static constexpr int kScanNow = 3144;
+  static constexpr int kSortField = 3129;
+  static constexpr int kSortDirection = 3128;
+  static constexpr int kMaxRows = 3137;
+  static constexpr int kListPaneId = 3733;
+  static constexpr int kEditorPaneId = 2833;
+
+  explicit CQVMarketScannerView(kit::MdiTabHost& host);
+  ~CQVMarketScannerView() override;
+
+  const std::shared_ptr<CCompositeFilter>& GetFilterTree() const { return tree_; }
+  CFilterListCtrl* GetFilterList() const;
+  CFilterEditor* GetFilterEditor() const;
+  const ScanCountdown& Countdown() const { return countdown_; }
+  int GetMaxRows() const { return max_rows_; }
+  void SetMaxRows(int rows);
+  // The "Sort By:" index and direction of the next scan.
+  void SetSort(int index, bool descending);
+  // What "Scan Now!" does; false when no active, valid condition asks for
+  // anything (nothing is sent, nothing locks).
+  bool ScanNow();
+  // As a user types "LOW-HIGH": "Last Done Price" selected in the list, its
+  // bounds typed into the editor, the result ranked by it, falling, and the
+  // scan sent. False when the text is no such pair or nothing was scanned.
+  bool TypeLastDoneBounds(const std::string& text);
+  // The last message of a refused bound (empty when none).
+  const std::string& LastEditError() const { return edit_error_; }
+
+  bool OnCommand(int id) override;
+  // Brought to the front (the channel opened again): a road run that sent
+  // the opening command finds the window by a probe added now.
+  void activate() override;
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
+
+  static widget::ColumnLayout ScannerLayout(bool featured_broker);
+
+ protected:
+  void SetupReport() override;
+  void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
+  int pre_install_panes() override;
+  bool post_install_panes() override;
+
+ private:
+  void OnFilterSelected(FilterPtr filter);
+  void OnFilterEdited();
+  void Tick();
+  void UpdateScanButton();
+  void AddProbe();
+
+  std::shared_ptr<CCompositeFilter> tree_;
+  FilterPtr current_;
+  PaneletPtr list_pane_;
+  PaneletPtr editor_pane_;
+  int max_rows_ = kDefaultScanRows;
+  int sort_index_ = 0;
+  bool descending_ = false;
+  ScanCountdown countdown_;
+  kit::TimerService::TimerId timer_ = 0;
+  std::string edit_error_;
+  wxChoice* sort_box_ = nullptr;
+  wxChoice* direction_box_ = nullptr;
+  wxSpinCtrl* rows_box_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool scanned_ = false;
+  double probe_low_ = 0;
+  double probe_high_ = 0;
+  RoadProbeRegistration probe_;
+};
+
+// The market-scanner channels' window as the manager's view factory.
+void RegisterScannerViews(qv::channels::CChannelManager& manager);
+
+}  // namespace qv2
