@@ -1914,7 +1914,9 @@ bool ReportControl::EditCell(int row, int item, const std::string* initial) {
     box->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CommitEdit(); });
     editor = box;
   }
-  editor->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+  // Enter and Esc end the edit before a dialog around the grid sees them
+  // (the hook comes first) and takes them for its own buttons.
+  const auto end_keys = [this](wxKeyEvent& e) {
     const int key = e.GetKeyCode();
     if (key == WXK_ESCAPE) {
       CancelEdit();
@@ -1923,7 +1925,9 @@ bool ReportControl::EditCell(int row, int item, const std::string* initial) {
     } else {
       e.Skip();
     }
-  });
+  };
+  editor->Bind(wxEVT_CHAR_HOOK, end_keys);
+  editor->Bind(wxEVT_KEY_DOWN, end_keys);
   editor->Bind(wxEVT_KILL_FOCUS, [this, editor](wxFocusEvent& e) {
     e.Skip();
     // After the focus settled: a drop-down's open list takes the focus out

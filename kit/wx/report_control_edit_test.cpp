@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -223,6 +224,37 @@ TEST_F(ReportEditTest, LeavingTheEditorCommitsAndARemovedRecordDropsTheEdit) {
   control->RemoveRecordAt(1);
   EXPECT_FALSE(control->IsEditing());
   EXPECT_EQ(changes.size(), 1u);
+}
+
+TEST(ReportEditDialogTest, EscAndEnterInTheEditorEndTheEditNotTheDialog) {
+  auto* dialog = new wxDialog(nullptr, wxID_ANY, "Grid", wxDefaultPosition, wxSize(300, 200));
+  new wxButton(dialog, wxID_OK, "OK", wxPoint(10, 150));
+  new wxButton(dialog, wxID_CANCEL, "Cancel", wxPoint(100, 150));
+  auto* grid = new ReportControl(dialog, wxID_ANY, wxPoint(0, 0), wxSize(300, 140));
+  ReportColumnInfo column;
+  column.item = kName;
+  column.caption = "Name";
+  column.editable = true;
+  grid->AddColumn(column);
+  grid->InsertRecord(0, std::make_unique<EditRecord>("EUR", ""));
+  grid->Populate();
+  ASSERT_TRUE(gui::ShowAndWait(*dialog));
+  int changes = 0;
+  grid->on_value_changed = [&](ReportRecord&, int, const std::string&) { ++changes; };
+  for (const int key : {WXK_ESCAPE, WXK_RETURN}) {
+    ASSERT_TRUE(grid->EditCell(0, kName));
+    dynamic_cast<wxTextCtrl*>(grid->GetEditor())->SetValue("CHF");
+    wxKeyEvent hook(wxEVT_CHAR_HOOK);
+    hook.m_keyCode = key;
+    hook.SetEventObject(grid->GetEditor());
+    grid->GetEditor()->ProcessWindowEvent(hook);
+    gui::Flush();
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_TRUE(dialog->IsShown()) << key;
+  }
+  EXPECT_EQ(changes, 1);  // Enter's, not Esc's
+  dialog->Destroy();
+  gui::Flush();
 }
 
 }  // namespace
