@@ -1,4 +1,4 @@
-#include "qv_orbisk/options/currency_list_ctrl.h"
+#include "qv_orbisk/options/options_list_ctrl.h"
 
 #include <memory>
 
@@ -8,11 +8,8 @@ namespace widget {
 
 using Model = qv2::CurrencyOptionsModel;
 
-CCurrencyListCtrl::CCurrencyListCtrl(Model& model) : ReportCtrl(kSettingsName), model_(model) {}
-
-CCurrencyListCtrl::~CCurrencyListCtrl() {
-  if (listening_) model_.Rows().remove_listener(this);
-}
+CCurrencyListCtrl::CCurrencyListCtrl(Model& model)
+    : COptionsListCtrl(kSettingsName, model.Rows()), model_(model) {}
 
 bool CCurrencyListCtrl::OnInitControl() {
   // Fixed columns, no sort: the rows keep the manager's order.
@@ -26,22 +23,13 @@ bool CCurrencyListCtrl::OnInitControl() {
                     false);
   rate.editable = true;
   AddColumn(std::move(rate), kAlignRight, false);
-  if (kit::ReportControl* control = GetControl()) {
-    control->SetFitIntoView(true);
-    control->SetHeaderPermissions({false, false, false, false});
-    control->SetLabel("Exchange rates");
-  }
-  model_.Rows().add_listener(this);
-  listening_ = true;
-  attach(static_cast<ReportCellEventListener*>(this));
+  ListenToRows("Exchange rates");
   return true;
 }
 
 void CCurrencyListCtrl::on_cell_value_changed(int row, int column, const std::string& text) {
-  if (column != Model::kRate) return;
   // The model shows the row's rate again either way: the new one or the old.
-  const bool taken = model_.EditCell(row, column, text);
-  if (on_edit_result) on_edit_result(taken);
+  if (column == Model::kRate) TellResult(model_.EditCell(row, column, text));
 }
 
 }  // namespace widget

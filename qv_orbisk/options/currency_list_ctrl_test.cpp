@@ -1,7 +1,7 @@
 // The currency page's grid: rates typed into it from the keyboard reach the
 // entry of the row the edit was begun in, a refused one shows the old rate
 // again and is reported to the owner.
-#include "qv_orbisk/options/currency_list_ctrl.h"
+#include "qv_orbisk/options/options_list_ctrl.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,8 @@ TEST_F(CurrencyListCtrlTest, ATypedRateReachesItsEntryAndBadOnesShowTheOldRate) 
   EXPECT_DOUBLE_EQ(manager.GetStoredRates()[2].rate, 1.2345678);
   EXPECT_DOUBLE_EQ(manager.GetStoredRates()[0].rate, 1.35);
   ASSERT_TRUE(gui::RunUntil([&] { return Shown(1) == "1.2346"; }));
+  gui::Flush();
+  EXPECT_FALSE(gui::SaveScreenshot(*frame, "currency_list_ctrl").empty());
   for (const char* bad : {"0", "-1", "abc", "1e400"}) TypeRate(0, bad);
   EXPECT_DOUBLE_EQ(manager.GetStoredRates()[0].rate, 1.35);
   EXPECT_EQ(results, (std::vector<bool>{true, false, false, false, false}));
