@@ -5,12 +5,14 @@
 #include <utility>
 
 #include <wx/checklst.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/headerctrl.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "kit/prop_exchange.h"
@@ -312,7 +314,14 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
   header_->Bind(wxEVT_HEADER_RESIZING, &ReportControl::OnHeaderResize, this);
   header_->Bind(wxEVT_HEADER_END_RESIZE, &ReportControl::OnHeaderResize, this);
   header_->Bind(wxEVT_HEADER_END_REORDER, &ReportControl::OnHeaderReorder, this);
+  header_->Bind(wxEVT_HEADER_BEGIN_RESIZE, [this](wxHeaderCtrlEvent& e) {
+    if (!permissions_.resize) e.Veto();
+  });
+  header_->Bind(wxEVT_HEADER_BEGIN_REORDER, [this](wxHeaderCtrlEvent& e) {
+    if (!permissions_.reorder) e.Veto();
+  });
   header_->Bind(wxEVT_HEADER_SEPARATOR_DCLICK, [this](wxHeaderCtrlEvent& e) {
+    if (!permissions_.resize) return;
     if (const ReportColumnInfo* c = GetColumn(e.GetColumn())) BestFit(c->item);
   });
   header_->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
@@ -330,6 +339,7 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
     }
   });
   body_->Bind(wxEVT_KEY_DOWN, &ReportControl::OnBodyKey, this);
+  body_->Bind(wxEVT_CHAR, &ReportControl::OnBodyChar, this);
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN,
                     wxEVT_MOTION, wxEVT_MOUSEWHEEL}) {
     body_->Bind(type, &ReportControl::OnBodyMouse, this);
@@ -353,6 +363,8 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
 }
 
 ReportControl::~ReportControl() {
+  // The editor goes with the body; nothing is committed on the way out.
+  editor_ = nullptr;
   tick_.Stop();
   SetSubListCtrl(nullptr);
 }
@@ -702,6 +714,10 @@ void ReportControl::OnSubListToggle(wxCommandEvent& event) {
   const auto entries = GetChooserColumns();
   const auto i = static_cast<std::size_t>(event.GetInt());
   if (!sub_list_ || i >= entries.size()) return;
+  if (!permissions_.remove && !sub_list_->IsChecked(static_cast<unsigned>(i))) {
+    sub_list_->Check(static_cast<unsigned>(i), true);  // hiding is not the user's here
+    return;
+  }
   SetColumnVisible(entries[i].first, sub_list_->IsChecked(static_cast<unsigned>(i)));
   if (on_columns_changed) on_columns_changed();
 }
@@ -711,14 +727,21 @@ void ReportControl::OnSubListDestroy(wxWindowDestroyEvent& event) {
   if (event.GetEventObject() == sub_list_) sub_list_ = nullptr;
 }
 
+void ReportControl::SetHeaderPermissions(const ReportHeaderPermissions& permissions) {
+  permissions_ = permissions;
+  UpdateHeader();
+}
+
 void ReportControl::UpdateHeader() {
   if (!header_) return;
   std::vector<wxHeaderColumnSimple> shown;
   shown.reserve(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ReportColumnInfo& c = columns_[i];
-    int flags = wxCOL_RESIZABLE | wxCOL_REORDERABLE;
-    if (c.sortable) flags |= wxCOL_SORTABLE;
+    int flags = 0;
+    if (permissions_.resize) flags |= wxCOL_RESIZABLE;
+    if (permissions_.reorder) flags |= wxCOL_REORDERABLE;
+    if (c.sortable && permissions_.sort) flags |= wxCOL_SORTABLE;
     if (ShownPosition(static_cast<int>(i)) < 0) flags |= wxCOL_HIDDEN;
     wxHeaderColumnSimple column(wxString::FromUTF8(c.caption), ScreenWidth(c), ToWx(c.alignment),
                                 flags);
@@ -800,6 +823,8 @@ std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
 }
 
 void ReportControl::RemoveAllRecords() {
+  // Records released to their owner keep their edit; deleted ones do not.
+  if (editor_ && !records_.empty()) CancelEdit();
   rows_.clear();
   list_.base = 0;
   list_.rows_in_step = true;
@@ -913,6 +938,7 @@ void ReportControl::Populate() {
   UpdateScrollBars();
   InvalidateBody();
   UpdateStrip();
+  PlaceEditor();
 }
 
 int ReportControl::FindRow(const ReportRecord* record) const {
@@ -931,6 +957,7 @@ void ReportControl::ForgetSubtree(const ReportRecord& record) {
   std::erase_if(rows_, [&](const Row& r) { return r.record && set.count(r.record); });
   for (const ReportRecord* r : gone) selected_.erase(r);
   if (focused_ && set.count(focused_)) focused_ = nullptr;
+  if (editor_ && set.count(edit_record_)) CancelEdit();
 }
 
 std::unique_ptr<ReportRecord> ReportControl::ReplaceRecord(const ReportRecord& old,
@@ -1830,6 +1857,165 @@ bool ReportControl::DrawPendingPaint(OffscreenImage& image) {
   return true;
 }
 
+// --- editing in place ---
+
+int ReportControl::EditItemOf(int row) const {
+  if (row < 0 || row >= GetRowCount()) return -1;
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  if (!r.record || r.group) return -1;
+  auto editable = [&](int item) {
+    const ReportColumnInfo* c = FindColumn(item);
+    return c && c->editable && c->visible && c->kind == ReportCellKind::Text &&
+           (!can_edit || can_edit(*r.record, item));
+  };
+  if (clicked_item_ >= 0 && editable(clicked_item_)) return clicked_item_;
+  for (const ColumnGeometry& g : ShownColumns()) {
+    if (editable(g.item)) return g.item;
+  }
+  return -1;
+}
+
+bool ReportControl::EditCell(int row, int item, const std::string* initial) {
+  if (item < 0 || EditItemOf(row) < 0) return false;
+  const ReportColumnInfo* column = FindColumn(item);
+  ReportRecord* record = rows_[static_cast<std::size_t>(row)].record;
+  if (!column->editable || !column->visible || column->kind != ReportCellKind::Text ||
+      (can_edit && !can_edit(*record, item))) {
+    return false;
+  }
+  if (editor_) {
+    // The owner may repopulate on the commit: find the row again.
+    CommitEdit();
+    row = FindRow(record);
+    if (row < 0) return false;
+  }
+  MoveFocus(row, false, false);
+  const wxRect cell = GetCellRect(row, item);
+  if (cell.IsEmpty()) return false;  // scrolled away sideways
+  const wxString text = wxString::FromUTF8(initial ? *initial : record->GetCaption(item));
+  wxWindow* editor = nullptr;
+  if (!column->choices.empty()) {
+    wxArrayString choices;
+    for (const std::string& c : column->choices) choices.Add(wxString::FromUTF8(c));
+    auto* choice = new wxChoice(body_, wxID_ANY, cell.GetPosition(), cell.GetSize(), choices);
+    choice->SetStringSelection(text);
+    // A pick from the list is the user's answer.
+    choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { CommitEdit(); });
+    editor = choice;
+  } else {
+    auto* box = new wxTextCtrl(body_, wxID_ANY, text, cell.GetPosition(), cell.GetSize(),
+                               wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+    box->SetFont(font_);
+    if (initial) {
+      box->SetInsertionPointEnd();
+    } else {
+      box->SelectAll();
+    }
+    box->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CommitEdit(); });
+    editor = box;
+  }
+  // Enter and Esc end the edit before a dialog around the grid sees them
+  // (the hook comes first) and takes them for its own buttons.
+  const auto end_keys = [this](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (key == WXK_ESCAPE) {
+      CancelEdit();
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+      CommitEdit();
+    } else {
+      e.Skip();
+    }
+  };
+  editor->Bind(wxEVT_CHAR_HOOK, end_keys);
+  editor->Bind(wxEVT_KEY_DOWN, end_keys);
+  editor->Bind(wxEVT_KILL_FOCUS, [this, editor](wxFocusEvent& e) {
+    e.Skip();
+    // After the focus settled: a drop-down's open list takes the focus out
+    // of the program's windows for a while, which is no leaving.
+    CallAfter([this, editor] {
+      if (editor_ != editor) return;
+      const wxWindow* focus = wxWindow::FindFocus();
+      if (focus == editor || (focus && focus->GetParent() == editor)) return;
+      if (!focus && dynamic_cast<wxChoice*>(editor)) return;
+      CommitEdit();
+    });
+  });
+  editor_ = editor;
+  edit_record_ = record;
+  edit_item_ = item;
+  editor->SetFocus();
+  return true;
+}
+
+int ReportControl::GetEditRow() const { return editor_ ? FindRow(edit_record_) : -1; }
+
+void ReportControl::PlaceEditor() {
+  if (!editor_) return;
+  const wxRect cell = GetCellRect(FindRow(edit_record_), edit_item_);
+  if (cell.IsEmpty()) {
+    editor_->Hide();
+  } else {
+    editor_->SetSize(cell);
+    editor_->Show();
+  }
+}
+
+void ReportControl::CommitEdit() { CloseEditor(true); }
+void ReportControl::CancelEdit() { CloseEditor(false); }
+
+void ReportControl::CloseEditor(bool commit) {
+  if (!editor_ || closing_editor_) return;
+  closing_editor_ = true;
+  wxWindow* editor = editor_;
+  ReportRecord* record = edit_record_;
+  const int item = edit_item_;
+  std::string text;
+  if (const auto* box = dynamic_cast<wxTextCtrl*>(editor)) {
+    text = box->GetValue().utf8_string();
+  } else if (const auto* choice = dynamic_cast<wxChoice*>(editor)) {
+    text = choice->GetStringSelection().utf8_string();
+  }
+  editor_ = nullptr;
+  edit_record_ = nullptr;
+  edit_item_ = -1;
+  const int row = FindRow(record);
+  if (body_->IsShownOnScreen()) body_->SetFocus();
+  editor->Hide();
+  // Not deleted here: this may run inside one of the editor's own handlers.
+  // Should the grid go first, the call goes with it and the body takes its
+  // child along.
+  CallAfter([editor] { editor->Destroy(); });
+  if (row >= 0) {
+    if (commit && on_value_changed && text != record->GetCaption(item)) {
+      on_value_changed(*record, item, text);
+    }
+    // The edited row keeps the focus, wherever a repopulation put it.
+    const int after = FindRow(record);
+    if (after >= 0) {
+      if (focused_ != record) MoveFocus(after, false, false);
+      RedrawItem(after, item);
+    } else if (!focused_ && GetRowCount() > 0) {
+      MoveFocus(std::min(row, GetRowCount() - 1), false, false);
+    }
+  }
+  closing_editor_ = false;
+}
+
+void ReportControl::OnBodyChar(wxKeyEvent& event) {
+  const int focused = GetFocusedRow();
+  const wxChar c = event.GetUnicodeKey();
+  if (focused >= 0 && c > ' ' && c != 127 && !event.ControlDown() && !event.AltDown()) {
+    const int item = EditItemOf(focused);
+    const ReportColumnInfo* column = item >= 0 ? FindColumn(item) : nullptr;
+    // Typing into a text cell starts its edit with the character typed.
+    if (column && column->choices.empty()) {
+      const std::string typed = wxString(c).utf8_string();
+      if (EditCell(focused, item, &typed)) return;
+    }
+  }
+  event.Skip();
+}
+
 // --- input ---
 
 void ReportControl::MoveFocus(int row, bool extend, bool toggle) {
@@ -1888,6 +2074,9 @@ void ReportControl::OnBodyKey(wxKeyEvent& event) {
     case WXK_RIGHT:
       SetLeftColumn(left_column_ + 1);
       break;
+    case WXK_F2:
+      if (focused >= 0) EditCell(focused, EditItemOf(focused));
+      break;
     default:
       if (ctrl && (key == 'A' || key == 'a') && multiple_selection_) {
         selected_.clear();
@@ -1925,6 +2114,7 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
   if (type == wxEVT_MOUSEWHEEL) {
     const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) *
                       std::max(1, event.GetLinesPerAction());
+    if (editor_) CommitEdit();
     SetTopRow(top_row_ - lines);
     return;
   }
@@ -1936,6 +2126,8 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
   const int row = HitTestRow(p);
   const int item = HitTestItem(p);
   if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN) {
+    if (editor_) CommitEdit();
+    if (type == wxEVT_LEFT_DOWN) clicked_item_ = item;
     body_->SetFocus();
     if (type == wxEVT_LEFT_DOWN && row >= 0) ToggleAt(row, p);
     if (row >= 0 && GetRowRecord(row)) {
@@ -1956,11 +2148,13 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
     if (on_left_up) on_left_up(flags, p);
   } else if (type == wxEVT_LEFT_DCLICK) {
     if (on_double_click) on_double_click(row, item);
+    if (row >= 0) EditCell(row, item);
   }
   event.Skip();
 }
 
 void ReportControl::OnBodyScroll(wxScrollWinEvent& event) {
+  if (editor_) CommitEdit();
   const bool vertical = event.GetOrientation() == wxVERTICAL;
   const int current = vertical ? top_row_ : left_column_;
   const int page = vertical ? GetVisibleRowCount() : 1;
@@ -1990,6 +2184,7 @@ void ReportControl::OnBodyScroll(wxScrollWinEvent& event) {
 void ReportControl::OnBodySize(wxSizeEvent& event) {
   event.Skip();
   SetTopRow(top_row_);
+  PlaceEditor();
   UpdateScrollBars();
   if (fit_into_view_) UpdateHeader();
   keys_valid_ = false;
@@ -1997,17 +2192,20 @@ void ReportControl::OnBodySize(wxSizeEvent& event) {
 }
 
 void ReportControl::OnHeaderClick(wxHeaderCtrlEvent& event) {
+  if (!permissions_.sort) return;
   if (const ReportColumnInfo* c = GetColumn(event.GetColumn())) {
     SortByColumn(c->item, wxGetKeyState(WXK_SHIFT));
   }
 }
 
 void ReportControl::OnHeaderRightClick(wxHeaderCtrlEvent& event) {
+  if (!permissions_.remove) return;
   const ReportColumnInfo* c = GetColumn(event.GetColumn());
   if (on_header_right_click) on_header_right_click(c ? c->item : -1);
 }
 
 void ReportControl::OnHeaderResize(wxHeaderCtrlEvent& event) {
+  if (!permissions_.resize) return;
   if (ReportColumnInfo* c = const_cast<ReportColumnInfo*>(GetColumn(event.GetColumn()))) {
     c->width = std::max(4, ToDIP(event.GetWidth()));
     c->auto_size = c->auto_size && !fit_into_view_;
@@ -2018,6 +2216,7 @@ void ReportControl::OnHeaderResize(wxHeaderCtrlEvent& event) {
 }
 
 void ReportControl::OnHeaderReorder(wxHeaderCtrlEvent& event) {
+  if (!permissions_.reorder) return;
   const int column = event.GetColumn();
   const auto position = static_cast<std::size_t>(event.GetNewOrder());
   auto it = std::find(order_.begin(), order_.end(), column);

@@ -172,6 +172,21 @@ struct ReportColumnInfo {
   std::string tooltip;
   std::string menu_name;  // the column chooser's name when it differs
   ReportCellKind kind = ReportCellKind::Text;
+  // The user may edit the column's text cells in place (see EditCell);
+  // with choices, the editor is a drop-down list of them instead of a text
+  // box.
+  bool editable = false;
+  std::vector<std::string> choices;
+};
+
+// What the user may do with the columns through the header: hide them (its
+// right-click menu, which is the way to the column chooser, and the field
+// chooser list), drag them into another order, resize them, sort by them.
+struct ReportHeaderPermissions {
+  bool remove = true;
+  bool reorder = true;
+  bool resize = true;
+  bool sort = true;
 };
 
 struct ReportSortKey {
@@ -246,6 +261,9 @@ class ReportControl : public wxWindow {
   void BestFit(int item);
   // A hook for the width best fit measures, given the kit's own.
   std::function<int(int item, int width)> best_fit_width;
+  // A grid of fixed columns (a settings page's) switches some off.
+  void SetHeaderPermissions(const ReportHeaderPermissions& permissions);
+  const ReportHeaderPermissions& GetHeaderPermissions() const { return permissions_; }
   // Auto-size columns share what is left of the client width.
   void SetFitIntoView(bool fit);
   bool IsFitIntoView() const { return fit_into_view_; }
@@ -385,6 +403,35 @@ class ReportControl : public wxWindow {
   // After a click in a check-box cell or Space on the focused row (the
   // first shown check-box column), before on_click and on_key_down.
   std::function<void(int row, int item)> on_check_toggled;
+
+  // --- editing in place ---
+  // Opens the editor over a cell of an editable column (a text box, or a
+  // drop-down list of the column's choices) holding the cell's caption, or
+  // `initial` in its place (the character typed that began the edit). The
+  // row is focused and scrolled into view first. False for a group row, a
+  // column that is not editable or hidden, or a cell can_edit refuses.
+  // F2 edits the focused row, typing a character does so starting from that
+  // character, and a double click edits the cell clicked; in the focused
+  // row the column last clicked is edited, else the first editable one
+  // shown. Enter, or the editor losing the focus, commits; Esc cancels.
+  bool EditCell(int row, int item, const std::string* initial = nullptr);
+  bool IsEditing() const { return editor_ != nullptr; }
+  wxWindow* GetEditor() const { return editor_; }
+  // The cell being edited (-1 when none).
+  int GetEditRow() const;
+  int GetEditItem() const { return editor_ ? edit_item_ : -1; }
+  // Closes the editor; a commit tells on_value_changed when the text
+  // differs from the cell's caption. Focus goes back to the grid, on the
+  // edited record's row.
+  void CommitEdit();
+  void CancelEdit();
+  // Whether a cell of an editable column may be edited now (none: all).
+  std::function<bool(const ReportRecord& record, int item)> can_edit;
+  // The user's new text for a cell. The record is told by reference, so an
+  // edit begun from the keyboard names the row it was begun in, whatever
+  // was last clicked; the owner stores the value (or refuses it) and may
+  // repopulate in here.
+  std::function<void(ReportRecord& record, int item, const std::string& text)> on_value_changed;
 
   // --- look ---
   void SetRowHeight(int pixels);
@@ -584,6 +631,12 @@ class ReportControl : public wxWindow {
   void SyncSubList();
   void OnSubListToggle(wxCommandEvent& event);
   void OnSubListDestroy(wxWindowDestroyEvent& event);
+  void OnBodyChar(wxKeyEvent& event);
+  // The column an edit of the row starts in: the last clicked one when it
+  // is editable in that row, else the first editable one shown (-1: none).
+  int EditItemOf(int row) const;
+  void CloseEditor(bool commit);
+  void PlaceEditor();
 
   Header* header_ = nullptr;
   Body* body_ = nullptr;
@@ -626,6 +679,12 @@ class ReportControl : public wxWindow {
   int frozen_ = 0;
   bool fit_into_view_ = false;
   wxCheckListBox* sub_list_ = nullptr;
+  ReportHeaderPermissions permissions_;
+  wxWindow* editor_ = nullptr;
+  ReportRecord* edit_record_ = nullptr;
+  int edit_item_ = -1;
+  bool closing_editor_ = false;
+  int clicked_item_ = -1;
   int row_height_ = 18;
   bool vertical_lines_ = true;
   bool horizontal_lines_ = true;

@@ -135,6 +135,43 @@ TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
   EXPECT_EQ(control->GetRowRecord(0)->GetCaption(0), "9:0");
 }
 
+TEST_F(ReportControlTest, HeaderPermissionsSwitchedOffStopTheirGestures) {
+  auto send = [&](wxEventType type, int column, int value) {
+    wxHeaderCtrlEvent event(type, control->GetHeader()->GetId());
+    event.SetEventObject(control->GetHeader());
+    event.SetColumn(column);
+    event.SetWidth(value);
+    event.SetNewOrder(value);
+    control->GetHeader()->GetEventHandler()->ProcessEvent(event);
+    return event.IsAllowed();
+  };
+  int right_clicked = -1;
+  control->on_header_right_click = [&](int item) { right_clicked = item; };
+  const int width = control->GetColumn(0)->width;
+  const std::vector<int> order = control->GetColumnOrder();
+  control->SetHeaderPermissions({false, false, false, false});
+  send(wxEVT_HEADER_RIGHT_CLICK, 2, 0);
+  send(wxEVT_HEADER_CLICK, 0, 0);
+  EXPECT_FALSE(send(wxEVT_HEADER_BEGIN_RESIZE, 0, 0));
+  EXPECT_FALSE(send(wxEVT_HEADER_BEGIN_REORDER, 0, 0));
+  send(wxEVT_HEADER_END_RESIZE, 0, control->FromDIP(width + 30));
+  send(wxEVT_HEADER_END_REORDER, 0, 1);
+  gui::Flush();
+  EXPECT_EQ(right_clicked, -1);
+  EXPECT_TRUE(control->GetSortOrder().empty());
+  EXPECT_EQ(control->GetColumn(0)->width, width);
+  EXPECT_EQ(control->GetColumnOrder(), order);
+  // Each one back on its own.
+  control->SetHeaderPermissions({true, false, false, true});
+  send(wxEVT_HEADER_RIGHT_CLICK, 2, 0);
+  send(wxEVT_HEADER_CLICK, 0, 0);
+  EXPECT_EQ(right_clicked, 2);
+  EXPECT_EQ(control->GetSortOrder().size(), 1u);
+  EXPECT_FALSE(send(wxEVT_HEADER_BEGIN_RESIZE, 0, 0));
+  control->SetHeaderPermissions({});
+  EXPECT_TRUE(send(wxEVT_HEADER_BEGIN_RESIZE, 0, 0));
+}
+
 // Whether the header shows a caption whole in a column `width` screen pixels
 // wide, sorted by it (the arrow takes room too): the header's renderer draws
 // the caption as the header does and tells how wide the drawn label came

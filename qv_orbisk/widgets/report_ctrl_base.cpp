@@ -493,6 +493,12 @@ void ReportCtrlBase::OnReportCheck(int row, int column) {
       [&](ReportCellEventListener* listener) { listener->on_cell_check(row, column); });
 }
 
+void ReportCtrlBase::OnReportValueChanged(int row, int column, const std::string& text) {
+  SubjectSourceImpl<ReportCellEventListener>::for_each([&](ReportCellEventListener* listener) {
+    listener->on_cell_value_changed(row, column, text);
+  });
+}
+
 ReportAppearance GetReportAppearance(int text_height) {
   return {get_theme_color(18), get_theme_color(1), get_theme_color(3), get_theme_color(4),
           get_theme_color(1),  std::max(text_height + 2, 16), std::max(text_height + 4, 20)};

@@ -99,6 +99,11 @@ struct ReportColumn {
   int alignment = kAlignLeft;
   std::string menu_name;  // the name in the header menu when it differs
   CellKind cell_kind = kTextCell;  // the prototype's
+  // The user edits the column's cells in place; with choices, through a
+  // drop-down list of them. The grid tells the new text to the cell
+  // listeners; the owner stores it.
+  bool editable = false;
+  std::vector<std::string> choices;
 };
 
 // What the core asks of the toolkit grid and its window.
@@ -196,6 +201,9 @@ class ReportCellEventListener : public LinkableObject<0> {
   // The user ticked or unticked a check-box cell (a click in it, or Space
   // on the focused row); the owner changes the value, the grid does not.
   virtual void on_cell_check(int /*row*/, int /*column*/) {}
+  // The user's new text for a cell of an editable column, by record
+  // position: the row the edit was begun in, by whatever means.
+  virtual void on_cell_value_changed(int /*row*/, int /*column*/, const std::string& /*text*/) {}
 };
 
 class ReportFocusedRowListener : public LinkableObject<0> {
@@ -342,6 +350,10 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   void OnReportRClick(int row, int column);
   void OnReportDblClick(int row, int column);
   void OnReportCheck(int row, int column);
+  void OnReportValueChanged(int row, int column, const std::string& text);
+  // Whether a cell of an editable column may be edited now (all, unless an
+  // owner locks some).
+  virtual bool CanEditCell(int /*row*/, int /*column*/) const { return true; }
 
   // The default value function of summary rows: sums the summary columns
   // over the displayed rows. A column whose cells cannot be summed (mixed

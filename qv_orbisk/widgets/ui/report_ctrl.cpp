@@ -211,6 +211,8 @@ void ReportWindowBackend::AddColumn(const ReportColumn& column) {
   info.menu_name = column.menu_name;
   info.kind = static_cast<kit::ReportCellKind>(std::clamp(static_cast<int>(column.cell_kind), 0, 2));
   info.tooltip = column.menu_name.empty() ? column.caption : column.menu_name;
+  info.editable = column.editable;
+  info.choices = column.choices;
   if (control_) {
     control_->AddColumn(std::move(info));
   } else {
@@ -486,6 +488,12 @@ void ReportCtrl::Wire() {
   c.on_right_click = [this, &b](int row, int item) { OnReportRClick(b.RecordOfRow(row), item); };
   c.on_double_click = [this, &b](int row, int item) { OnReportDblClick(b.RecordOfRow(row), item); };
   c.on_check_toggled = [this, &b](int row, int item) { OnReportCheck(b.RecordOfRow(row), item); };
+  c.on_value_changed = [this](kit::ReportRecord& record, int item, const std::string& text) {
+    OnReportValueChanged(ReportWindowBackend::TopLevelIndex(&record), item, text);
+  };
+  c.can_edit = [this](const kit::ReportRecord& record, int item) {
+    return CanEditCell(ReportWindowBackend::TopLevelIndex(&record), item);
+  };
   c.on_key_down = [this](int key) {
     if (key == WXK_RETURN) key = 13;
     OnKeyDown(key);

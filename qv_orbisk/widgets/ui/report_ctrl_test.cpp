@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/widgets/depth_items.h"
@@ -53,8 +57,9 @@ class TestGrid : public ReportCtrl {
  public:
   TestGrid() : ReportCtrl("TestGrid") {}
   bool OnInitControl() override {
-    AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), kSymbol, "Symbol", 70), kAlignLeft,
-              false);
+    ReportColumn symbol(std::make_unique<CTextRecordItem>(), kSymbol, "Symbol", 70);
+    symbol.editable = editable_symbols;
+    AddColumn(std::move(symbol), kAlignLeft, false);
     AddColumn(ReportColumn(std::make_unique<CPriceHighlightItem>(2), kLast, "Last", 70),
               kAlignRight, false);
     AddColumn(ReportColumn(std::make_unique<CChangeHighlightItem>(2), kChange, "Change", 60),
@@ -76,6 +81,9 @@ class TestGrid : public ReportCtrl {
               kAlignCenter, false);
     return true;
   }
+  bool CanEditCell(int row, int /*column*/) const override { return row != locked_row; }
+  bool editable_symbols = false;
+  int locked_row = -1;
 };
 
 class ReportCtrlTest : public widget::testing::ReportItemsTest {
@@ -284,6 +292,10 @@ TEST_F(ReportCtrlTest, AnExpiredFlashDisappearsAtTheNextQuietTick) {
 struct RecordingListener : ReportCellEventListener, ReportFocusedRowListener {
   void on_cell_click(int row, int column) override { clicks.emplace_back(row, column); }
   void on_row_enter(int row) override { entered.push_back(row); }
+  void on_cell_value_changed(int row, int column, const std::string& text) override {
+    edits.emplace_back(row, column, text);
+  }
+  std::vector<std::tuple<int, int, std::string>> edits;
   void on_focused_row_changed(int row) override { focused.push_back(row); }
   std::vector<std::pair<int, int>> clicks;
   std::vector<int> entered;
@@ -317,6 +329,25 @@ TEST_F(ReportCtrlTest, SortingByHeaderAndSeveralKeysAndListenersGetModelRows) {
   EXPECT_EQ(listener.clicks, (std::vector<std::pair<int, int>>{{top_record, kLast}}));
   grid.SubjectSourceImpl<ReportCellEventListener>::detach(&listener);
   grid.SubjectSourceImpl<ReportFocusedRowListener>::detach(&listener);
+}
+
+TEST_F(ReportCtrlTest, CellEditsReachTheListenersByModelRowAndLockedCellsStayShut) {
+  grid.editable_symbols = true;
+  grid.locked_row = 5;
+  Open(8);
+  control->SortByColumn(kVolume, false);
+  control->SortByColumn(kVolume, false);  // descending: row 0 shows record 7
+  RecordingListener listener;
+  grid.SubjectSourceImpl<ReportCellEventListener>::attach(&listener);
+  ASSERT_TRUE(control->EditCell(0, kSymbol));
+  auto* box = dynamic_cast<wxTextCtrl*>(control->GetEditor());
+  ASSERT_NE(box, nullptr);
+  box->SetValue("NEW");
+  control->CommitEdit();
+  EXPECT_EQ(listener.edits, (std::vector<std::tuple<int, int, std::string>>{{7, kSymbol, "NEW"}}));
+  EXPECT_FALSE(control->EditCell(2, kSymbol));  // record 5, which the owner locks
+  EXPECT_FALSE(control->EditCell(1, kLast));    // not an editable column
+  grid.SubjectSourceImpl<ReportCellEventListener>::detach(&listener);
 }
 
 TEST_F(ReportCtrlTest, SpaceOnTheLastRowMovesToTheFirstAndFocusLossClearsUnlessKept) {
