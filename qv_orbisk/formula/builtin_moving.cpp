@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "qv_orbisk/formula/builtin_series_support.h"
@@ -35,33 +36,11 @@ FormulaData moving_average(const FormulaData& x, int n) {
 
 FormulaData exponential_moving_average(const FormulaData& x, int n) {
   const std::size_t length = x.values.size();
-  if (length == 0 || n < 0) {
+  if (!ExponentialRun::Runs(length, n)) {
     return builtin_support::missing_series(length);
   }
   FormulaData result(pooled_buffer(length));
-  double* out = result.values.data();
-  const double* in = x.values.data();
-  out[0] = kNaN;
-  const double alpha = 2.0 / (static_cast<double>(n) + 1.0);
-  std::size_t leading = 0;
-  while (leading < length && std::isnan(in[leading])) {
-    ++leading;
-  }
-  // The first bar that may be written, counted from the first valid value.
-  const long long first = static_cast<long long>(leading) + n - 1;
-  double e = in[0];
-  for (std::size_t j = 1; j < length; ++j) {
-    const double v = in[j];
-    if (std::isnan(v) || std::isnan(e)) {
-      if (!std::isnan(v)) {
-        e = v;  // the seed is never written
-      }
-      out[j] = kNaN;
-      continue;
-    }
-    e = e * (1 - alpha) + v * alpha;
-    out[j] = static_cast<long long>(j) >= first ? e : kNaN;
-  }
+  ExponentialRun(n).Feed(x.values.data(), length, result.values.data());
   return result;
 }
 
@@ -231,6 +210,49 @@ void SmoothedAverageRun::Feed(const double* in, std::size_t count, double* out) 
     out[i] = previous;
   }
   previous_ = previous;
+}
+
+ExponentialRun::ExponentialRun(int n)
+    : alpha_(2.0 / (static_cast<double>(n) + 1.0)), n_(n) {}
+
+inline double ExponentialRun::Step(double v) {
+  const long long j = next_++;
+  if (j == 0) {
+    e_ = v;  // the seed is never written
+    if (!std::isnan(v)) first_ = n_ - 1;
+    return kNaN;
+  }
+  if (std::isnan(v) || std::isnan(e_)) {
+    if (!std::isnan(v)) {
+      e_ = v;  // a seed again, after a value that went NaN; the first bar stays
+      if (first_ == std::numeric_limits<long long>::max()) first_ = j + n_ - 1;
+    }
+    return kNaN;
+  }
+  e_ = e_ * (1 - alpha_) + v * alpha_;
+  return j >= first_ ? e_ : kNaN;
+}
+
+void ExponentialRun::Feed(const double* in, std::size_t count, double* out) {
+  // A local copy keeps the recursion in registers (out may alias nothing
+  // of it, but the compiler cannot know).
+  ExponentialRun x = *this;
+  for (std::size_t i = 0; i < count; ++i) out[i] = x.Step(in[i]);
+  *this = x;
+}
+
+void ExponentialRun::FeedBoth(ExponentialRun& a, const double* inA, double* outA,
+                              ExponentialRun& b, const double* inB, double* outB,
+                              std::size_t count) {
+  // Local copies keep both recursions in registers.
+  ExponentialRun x = a;
+  ExponentialRun y = b;
+  for (std::size_t i = 0; i < count; ++i) {
+    outA[i] = x.Step(inA[i]);
+    outB[i] = y.Step(inB[i]);
+  }
+  a = x;
+  b = y;
 }
 
 void RunningTotal::Feed(const double* in, std::size_t count, double* out) {

@@ -75,6 +75,31 @@ class WindowRun {
   std::size_t missing_ = 0;
 };
 
+// EMA(X, n) bar by bar, as exponential_moving_average gives it: each Feed
+// writes the results of the next `count` bars.
+class ExponentialRun {
+ public:
+  // Whether EMA(X, n) over `length` bars is worked out bar by bar (else
+  // every value is missing).
+  static bool Runs(std::size_t length, int n) { return length > 0 && n >= 0; }
+  explicit ExponentialRun(int n = 0);
+  void Feed(const double* in, std::size_t count, double* out);
+  // Two runs over the same bars in one loop: each recursion waits on its
+  // own previous value, so stepping two at once overlaps their latencies.
+  static void FeedBoth(ExponentialRun& a, const double* inA, double* outA, ExponentialRun& b,
+                       const double* inB, double* outB, std::size_t count);
+
+ private:
+  double Step(double v);
+
+  double alpha_;
+  long long n_;
+  long long next_ = 0;  // the next bar fed
+  // The first bar written: n - 1 bars from the first valid value.
+  long long first_ = std::numeric_limits<long long>::max();
+  double e_ = std::numeric_limits<double>::quiet_NaN();
+};
+
 class RunningTotal {
  public:
   void Feed(const double* in, std::size_t count, double* out);

@@ -22,7 +22,7 @@ constexpr std::size_t kBlock = 256;
 constexpr int kMostHeight = 48;
 
 // The built-ins deferred, beside the operator opcodes.
-enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage };
+enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage, kExponential };
 
 bool same_name(const std::string& name, const char* upper) {
   std::size_t i = 0;
@@ -41,6 +41,7 @@ int call_kind(const std::string& name, std::size_t count) {
   if (count == 3 && same_name(name, "SMA")) return kSmoothed;
   if ((count == 1 || count == 2) && same_name(name, "SUM")) return kTotal;
   if (count == 2 && same_name(name, "MA")) return kAverage;
+  if (count == 2 && same_name(name, "EMA")) return kExponential;
   return -1;
 }
 
@@ -49,7 +50,8 @@ bool is_number(const FormulaValue& value) {
 }
 
 bool unary_kind(int kind) {
-  return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift;
+  return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift ||
+         kind == kExponential;
 }
 
 bool deferred_operator(int opcode, std::size_t count) {
@@ -202,6 +204,14 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
     if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
     return Stream(*operand, SmoothedAverageRun(n, m));
   }
+  if (kind == kExponential) {
+    // EMA(X, n): a recursion carried from block to block, so that EMAs of
+    // one chain step together and a chain under X is never written.
+    if (!is_number(arguments[1])) return nullptr;
+    const int n = to_int(arguments[1]);
+    if (!ExponentialRun::Runs(bars_, n)) return nullptr;
+    return Defer(kind, arguments, 1, n);
+  }
   if (kind != kShift) return Defer(kind, arguments, arguments.size(), 0);
   // REF(X, k): k a number of bars, not negative (later bars go the
   // ordinary way).
@@ -259,7 +269,7 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
     }
     result.isSeries = x.isSeries;
   } else {
-    result.isSeries = kind == kIf || flag;
+    result.isSeries = kind == kIf || kind == kExponential || flag;
   }
   if (height > kMostHeight) {
     for (std::size_t k = 0; k < count; ++k) Resolve(operands[k]);
@@ -356,6 +366,7 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
   std::vector<double> scratch = pooled_buffer(blocks * kBlock);
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
+    if (node.kind == kExponential) node.exponential = ExponentialRun(node.shift);
     for (std::size_t k = 0; k < node.count; ++k) {
       const FormulaValue& operand = node.operands[k];
       const auto* series = std::get_if<FormulaDataPtr>(&operand);
@@ -382,10 +393,35 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
   double* out = sink == nullptr ? root.result->values.data() : nullptr;
   for (std::size_t b = 0; b < bars_; b += kBlock) {
     const std::size_t m = std::min(kBlock, bars_ - b);
-    for (const std::size_t index : order_) {
+    const auto target = [&](const std::size_t index) {
+      return index == rootIndex && sink == nullptr ? out + b
+                                                   : scratch.data() + nodes_[index].slot * kBlock;
+    };
+    const auto input = [b](const SeriesPool::Deferred& node, std::size_t k) {
+      return node.from[k] != nullptr ? *node.from[k]
+             : node.moves[k]         ? node.input[k] + b
+                                     : node.input[k];
+    };
+    for (std::size_t at = 0; at < order_.size(); ++at) {
+      const std::size_t index = order_[at];
       SeriesPool::Deferred& node = nodes_[index];
       const bool writes = index == rootIndex && sink == nullptr;
-      double* to = writes ? out + b : scratch.data() + node.slot * kBlock;
+      double* to = target(index);
+      if (node.kind == kExponential) {
+        // The next EMA steps in the same loop where it does not read this one.
+        SeriesPool::Deferred* other = at + 1 < order_.size() ? &nodes_[order_[at + 1]] : nullptr;
+        if (other != nullptr && other->kind == kExponential && other->from[0] != &node.block) {
+          double* otherTo = target(order_[at + 1]);
+          ExponentialRun::FeedBoth(node.exponential, input(node, 0), to, other->exponential,
+                                   input(*other, 0), otherTo, m);
+          other->block = otherTo;
+          ++at;
+        } else {
+          node.exponential.Feed(input(node, 0), m, to);
+        }
+        node.block = to;
+        continue;
+      }
       if (node.kind == kShift) {
         const std::size_t k = static_cast<std::size_t>(node.shift);
         if (b >= k && !writes) {
@@ -397,11 +433,7 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
         continue;
       }
       const double* from[SeriesPool::Deferred::kMostOperands] = {};
-      for (std::size_t k = 0; k < node.count; ++k) {
-        from[k] = node.from[k] != nullptr ? *node.from[k]
-                  : node.moves[k]         ? node.input[k] + b
-                                          : node.input[k];
-      }
+      for (std::size_t k = 0; k < node.count; ++k) from[k] = input(node, k);
       apply(node.kind, from, to, m);
       node.block = to;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_value.h"
 
@@ -103,7 +104,7 @@ class SeriesPool {
     FormulaDataPtr result;
     std::size_t count = 0;
     FormulaValue operands[kMostOperands];
-    int shift = 0;   // bars, of a reference to earlier bars
+    int shift = 0;   // bars, of a reference to earlier bars; n of an EMA
     int height = 1;  // of the chain of deferred operations it ends
     bool pending = false;
     unsigned mark = 0;     // of the last evaluation that visited it
@@ -115,6 +116,7 @@ class SeriesPool {
     const double* const* from[kMostOperands] = {};
     bool moves[kMostOperands] = {};
     const double* block = nullptr;  // its values of the block evaluated
+    ExponentialRun exponential;     // an EMA's recursion through the blocks
   };
   std::vector<Deferred>& DeferredOperations() { return deferred_; }
   std::vector<std::size_t>& DeferredOrder() { return deferredOrder_; }
