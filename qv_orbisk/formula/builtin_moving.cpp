@@ -1,6 +1,7 @@
 #include "qv_orbisk/formula/builtin_moving.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -213,15 +214,17 @@ void SmoothedAverageRun::Feed(const double* in, std::size_t count, double* out) 
 }
 
 ExponentialRun::ExponentialRun(int n)
-    : alpha_(2.0 / (static_cast<double>(n) + 1.0)), n_(n) {}
+    : alpha_(2.0 / (static_cast<double>(n) + 1.0)), keep_(1 - alpha_), n_(n) {}
 
 inline double ExponentialRun::Step(double v) {
   const long long j = next_++;
-  if (j == 0) {
-    e_ = v;  // the seed is never written
-    if (!std::isnan(v)) first_ = n_ - 1;
-    return kNaN;
-  }
+  if (j > 0) return Later(v, j);
+  e_ = v;  // the seed is never written
+  if (!std::isnan(v)) first_ = n_ - 1;
+  return kNaN;
+}
+
+inline double ExponentialRun::Later(double v, long long j) {
   if (std::isnan(v) || std::isnan(e_)) {
     if (!std::isnan(v)) {
       e_ = v;  // a seed again, after a value that went NaN; the first bar stays
@@ -229,30 +232,75 @@ inline double ExponentialRun::Step(double v) {
     }
     return kNaN;
   }
-  e_ = e_ * (1 - alpha_) + v * alpha_;
+  e_ = e_ * keep_ + v * alpha_;
   return j >= first_ ? e_ : kNaN;
 }
 
 void ExponentialRun::Feed(const double* in, std::size_t count, double* out) {
-  // A local copy keeps the recursion in registers (out may alias nothing
-  // of it, but the compiler cannot know).
-  ExponentialRun x = *this;
-  for (std::size_t i = 0; i < count; ++i) out[i] = x.Step(in[i]);
-  *this = x;
+  ExponentialRun* self = this;
+  StepTogether<1>(&self, &in, &out, count);
 }
 
-void ExponentialRun::FeedBoth(ExponentialRun& a, const double* inA, double* outA,
-                              ExponentialRun& b, const double* inB, double* outB,
-                              std::size_t count) {
-  // Local copies keep both recursions in registers.
-  ExponentialRun x = a;
-  ExponentialRun y = b;
-  for (std::size_t i = 0; i < count; ++i) {
-    outA[i] = x.Step(inA[i]);
-    outB[i] = y.Step(inB[i]);
+template <std::size_t K>
+void ExponentialRun::StepTogether(ExponentialRun* const* runs, const double* const* in,
+                                  double* const* out, std::size_t bars) {
+  // Local copies keep the recursions in registers.
+  std::array<ExponentialRun, K> local;
+  std::array<const double*, K> from;
+  std::array<double*, K> to;
+  bool fresh = false;  // a run at its first bar
+  for (std::size_t k = 0; k < K; ++k) {
+    local[k] = *runs[k];
+    from[k] = in[k];
+    to[k] = out[k];
+    fresh |= local[k].next_ == 0;
   }
-  a = x;
-  b = y;
+  std::size_t i = 0;
+  if (fresh && bars > 0) {
+    for (std::size_t k = 0; k < K; ++k) to[k][0] = local[k].Step(from[k][0]);
+    i = 1;
+  }
+  // Bar i of the loop is bar base[k] + i of run k.
+  std::array<long long, K> base;
+  for (std::size_t k = 0; k < K; ++k) base[k] = local[k].next_ - static_cast<long long>(i);
+  for (; i < bars; ++i) {
+    for (std::size_t k = 0; k < K; ++k) {
+      to[k][i] = local[k].Later(from[k][i], base[k] + static_cast<long long>(i));
+    }
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    local[k].next_ = base[k] + static_cast<long long>(bars);
+    *runs[k] = local[k];
+  }
+}
+
+void ExponentialRun::FeedTogether(ExponentialRun* const* runs, const double* const* in,
+                                  double* const* out, const std::size_t* lengths,
+                                  std::size_t count) {
+  for (std::size_t first = 0; first < count; first += 4) {
+    const std::size_t group = std::min<std::size_t>(4, count - first);
+    ExponentialRun* const* r = runs + first;
+    const std::size_t* n = lengths + first;
+    const std::size_t common = *std::min_element(n, n + group);
+    switch (group) {
+      case 1:
+        StepTogether<1>(r, in + first, out + first, common);
+        break;
+      case 2:
+        StepTogether<2>(r, in + first, out + first, common);
+        break;
+      case 3:
+        StepTogether<3>(r, in + first, out + first, common);
+        break;
+      default:
+        StepTogether<4>(r, in + first, out + first, common);
+        break;
+    }
+    // A shorter last block of bars leaves the others' ends to finish alone.
+    for (std::size_t k = 0; k < group; ++k) {
+      r[k]->Feed(in[first + k] + common, n[k] - common, out[first + k] + common);
+    }
+  }
 }
 
 void RunningTotal::Feed(const double* in, std::size_t count, double* out) {

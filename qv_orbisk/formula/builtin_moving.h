@@ -84,15 +84,22 @@ class ExponentialRun {
   static bool Runs(std::size_t length, int n) { return length > 0 && n >= 0; }
   explicit ExponentialRun(int n = 0);
   void Feed(const double* in, std::size_t count, double* out);
-  // Two runs over the same bars in one loop: each recursion waits on its
-  // own previous value, so stepping two at once overlaps their latencies.
-  static void FeedBoth(ExponentialRun& a, const double* inA, double* outA, ExponentialRun& b,
-                       const double* inB, double* outB, std::size_t count);
+  // Feeds `count` runs, run k `lengths[k]` bars of in[k] into out[k], up
+  // to four in one loop: each recursion waits on its own previous value,
+  // so stepping several at once overlaps their latencies.
+  static void FeedTogether(ExponentialRun* const* runs, const double* const* in,
+                           double* const* out, const std::size_t* lengths, std::size_t count);
 
  private:
   double Step(double v);
+  // Bar j > 0, next_ left as it is.
+  double Later(double v, long long j);
+  template <std::size_t K>
+  static void StepTogether(ExponentialRun* const* runs, const double* const* in,
+                           double* const* out, std::size_t bars);
 
   double alpha_;
+  double keep_;  // 1 - alpha_
   long long n_;
   long long next_ = 0;  // the next bar fed
   // The first bar written: n - 1 bars from the first valid value.

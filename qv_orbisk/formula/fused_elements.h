@@ -40,6 +40,11 @@ class FusedElements {
   FormulaDataPtr Call(const std::string& name, const std::deque<FormulaValue>& arguments);
   // Works out the values of a deferred series; nothing for any other value.
   void Resolve(const FormulaValue& value);
+  // Marks a deferred series as an output of the run: its values are worked
+  // out with whatever chain reads it next, or by ResolveOutputs, all
+  // outputs still waiting in one pass.
+  void KeepOutput(const FormulaValue& value);
+  void ResolveOutputs();
 
  private:
   template <class Operands>
@@ -51,6 +56,10 @@ class FusedElements {
   // sink(values, first bar, bars).
   template <class Sink>
   void Evaluate(SeriesPool::Deferred& root, Sink* sink);
+  // The pass itself, over the records of order_ (roots last): `root` the
+  // record whose values are asked for (nullptr for the outputs' pass).
+  template <class Sink>
+  void Pass(const SeriesPool::Deferred* root, Sink* sink);
   template <class Run>
   FormulaDataPtr Stream(SeriesPool::Deferred& operand, Run run);
   FormulaDataPtr StreamWindow(SeriesPool::Deferred& operand, WindowRun run);
