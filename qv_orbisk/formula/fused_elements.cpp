@@ -16,13 +16,14 @@ namespace e = series_elements;
 
 // Bars a block: the intermediate blocks of a chain stay in the first-level
 // cache.
-constexpr std::size_t kBlock = 256;
+constexpr std::size_t kBlock = 128;
 // Longer chains have their operands worked out first, so that the
 // evaluation's recursion stays shallow.
 constexpr int kMostHeight = 48;
 
 // The built-ins deferred, beside the operator opcodes.
-enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage, kExponential };
+enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage, kExponential,
+                  kDeviation };
 
 bool same_name(const std::string& name, const char* upper) {
   std::size_t i = 0;
@@ -42,6 +43,7 @@ int call_kind(const std::string& name, std::size_t count) {
   if ((count == 1 || count == 2) && same_name(name, "SUM")) return kTotal;
   if (count == 2 && same_name(name, "MA")) return kAverage;
   if (count == 2 && same_name(name, "EMA")) return kExponential;
+  if (count == 2 && same_name(name, "STD")) return kDeviation;
   return -1;
 }
 
@@ -51,7 +53,7 @@ bool is_number(const FormulaValue& value) {
 
 bool unary_kind(int kind) {
   return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift ||
-         kind == kExponential;
+         kind == kExponential || kind == kDeviation;
 }
 
 bool deferred_operator(int opcode, std::size_t count) {
@@ -217,6 +219,15 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
     if (!ExponentialRun::Runs(bars_, n)) return nullptr;
     return Defer(kind, arguments, 1, n);
   }
+  if (kind == kDeviation) {
+    // STD(X, n): its window sums carried from block to block, X read in
+    // place (worked out first, as a reference's).
+    if (!is_number(arguments[1])) return nullptr;
+    const int n = to_int(arguments[1]);
+    if (!VarianceRun::Runs(bars_, n)) return nullptr;
+    Resolve(arguments[0]);
+    return Defer(kind, arguments, 1, n);
+  }
   if (kind != kShift) return Defer(kind, arguments, arguments.size(), 0);
   // REF(X, k): k a number of bars, not negative (later bars go the
   // ordinary way).
@@ -274,7 +285,7 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
     }
     result.isSeries = x.isSeries;
   } else {
-    result.isSeries = kind == kIf || kind == kExponential || flag;
+    result.isSeries = kind == kIf || kind == kExponential || kind == kDeviation || flag;
   }
   if (height > kMostHeight) {
     for (std::size_t k = 0; k < count; ++k) Resolve(operands[k]);
@@ -372,11 +383,11 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
 template <class Sink>
 void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
   // Written into their own series: the root without a sink, the outputs
-  // and, in a pass before the run's end, the EMAs, which later readers
-  // would otherwise work out again.
+  // and, in a pass before the run's end, the EMAs and STDs, which later
+  // readers would otherwise work out again.
   const auto writes = [&](const SeriesPool::Deferred& node) {
     return node.output || (&node == root && sink == nullptr) ||
-           (node.kind == kExponential && root != nullptr);
+           ((node.kind == kExponential || node.kind == kDeviation) && root != nullptr);
   };
   // The lags: an EMA works on a block one step after the latest block of
   // the operations it reads, so that in each step every EMA reads blocks of
@@ -435,6 +446,7 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       std::fill(block, block + kBlock, number);
       node.input[k] = block;
     }
+    if (node.kind == kDeviation) node.deviation.Start(node.input[0], bars_, node.shift, true);
   }
   // Where an operation leaves block q: its own series, or its scratch.
   const auto location = [&](const SeriesPool::Deferred& node, std::size_t q) {
@@ -492,6 +504,10 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       if (node.kind == kExponential || !block_of(node, q)) continue;
       const std::size_t b = q * kBlock;
       const std::size_t m = bars_of(q);
+      if (node.kind == kDeviation) {
+        node.deviation.Advance(b + m, location(node, q));
+        continue;
+      }
       if (node.kind == kShift) {
         const auto k = static_cast<std::size_t>(node.shift);
         if (b < k || writes(node)) shifted(node.input[0], k, b, m, location(node, q));

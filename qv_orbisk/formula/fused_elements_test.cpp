@@ -133,6 +133,12 @@ const char* const kScripts[] = {
     "C : EMA(CLOSE, 1) - EMA(CLOSE, 300); D : EMA(VOL, 2) * EMA(HIGH - LOW, 7);\n"
     "F : SMA(EMA(VOL, 2), 3, 1); G : EMA(CLOSE, -1) + EMA(CLOSE, 2.5); H : MA(EMA(CLOSE, 4) * 2, 3);\n"
     "I : EMA(IF(CLOSE > 40, EXP(1000), -EXP(1000)), 3); J : REF(EMA(LOW, 6), 2);",
+    // STDs carried through the blocks: of data names and of chains (worked
+    // out first), fed into chains and EMAs, windows of one bar, of a block
+    // and one more, longer than the bars, none.
+    "A : STD(CLOSE, 20); B : STD(CLOSE - OPEN, 5) * 2; C : STD(HIGH, 1) + STD(CLOSE, 300);\n"
+    "D : STD(CLOSE, 0); E : EMA(STD(CLOSE, 4), 3); F : STD(VOL, 128) - STD(VOL, 129);\n"
+    "G : STD(LOW, 2.6) / STD(HIGH, 1000); H : MA(CLOSE, 128) + SUM(HIGH - LOW, 129);",
     "A : C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+"
     "C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C;",
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/formula/builtin_dispersion.h"
 #include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_value.h"
@@ -104,7 +105,7 @@ class SeriesPool {
     FormulaDataPtr result;
     std::size_t count = 0;
     FormulaValue operands[kMostOperands];
-    int shift = 0;   // bars, of a reference to earlier bars; n of an EMA
+    int shift = 0;   // bars, of a reference to earlier bars; n of an EMA or STD
     int height = 1;  // of the chain of deferred operations it ends
     bool pending = false;
     bool output = false;   // an output's series: its values are written
@@ -118,6 +119,7 @@ class SeriesPool {
     bool moves[kMostOperands] = {};
     std::size_t lag = 0;         // blocks it works behind the evaluation's steps
     ExponentialRun exponential;  // an EMA's recursion through the blocks
+    VarianceRun deviation;       // a STD's window sums through the blocks
   };
   std::vector<Deferred>& DeferredOperations() { return deferred_; }
   std::vector<std::size_t>& DeferredOrder() { return deferredOrder_; }
