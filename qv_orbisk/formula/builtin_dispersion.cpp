@@ -88,24 +88,55 @@ void VarianceRun::Start(const double* x, std::size_t length, int n, bool root) {
   sums.Start(length, window_);
 }
 
+namespace {
+
+// Variances (or deviations) from window sums, s the sums of the bars less
+// one bar's value, q of their squares; built for the wider vectors where
+// the processor has them (division and square root round the same on every
+// lane).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void finish_variances(const double* __restrict s, const double* __restrict q, std::size_t count,
+                      double divisor, double factor, bool root, double* __restrict out) {
+  if (!root) {
+    for (std::size_t j = 0; j < count; ++j) {
+      const double mean = s[j] / divisor;
+      out[j] = (q[j] / divisor - mean * mean) * factor;
+    }
+    return;
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const double mean = s[j] / divisor;
+    const double v = (q[j] / divisor - mean * mean) * factor;
+    out[j] = std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
+  }
+}
+
+}  // namespace
+
 void VarianceRun::Advance(std::size_t end, double* out) {
   const std::size_t first = next_;  // bar e at out[e - first]
   for (; next_ < end && next_ + 1 < window_; ++next_) out[next_ - first] = kNaN;
   const double* in = x_;
-  const double divisor = divisor_;
-  const double factor = factor_;
-  const bool root = root_;
-  sums.Advance(
-      end,
-      [in](std::size_t i, std::size_t b) {
-        const double y = in[i] - in[b];
-        return std::array<double, 2>{y, y * y};
-      },
-      [&](std::size_t e, const std::array<double, 2>& s) {
-        const double mean = s[0] / divisor;
-        const double v = (s[1] / divisor - mean * mean) * factor;
-        out[e - first] = !root ? v : std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
-      });
+  // The sums of a stretch of bars, then their values in one loop.
+  constexpr std::size_t kStretch = 128;
+  std::array<double, kStretch> s;
+  std::array<double, kStretch> q;
+  for (std::size_t from = next_; from < end; from += kStretch) {
+    const std::size_t to = std::min(end, from + kStretch);
+    sums.Advance(
+        to,
+        [in](std::size_t i, std::size_t b) {
+          const double y = in[i] - in[b];
+          return std::array<double, 2>{y, y * y};
+        },
+        [&](std::size_t e, const std::array<double, 2>& sum) {
+          s[e - from] = sum[0];
+          q[e - from] = sum[1];
+        });
+    finish_variances(s.data(), q.data(), to - from, divisor_, factor_, root_, out + (from - first));
+  }
   next_ = std::max(next_, end);
 }
 
