@@ -13,12 +13,20 @@
 // writing a whole series that the next one reads again costs a trip through
 // the caches per operation. Here such an operation only records itself and
 // hands out its result series, sized but not yet filled; when something
-// reads the values (a call of another built-in, an output, an operator that
-// is not deferred), the tree of deferred operations under it is evaluated
-// block by block of bars, the intermediate values staying in a small
-// scratch buffer, and only the series asked for is written. The element
-// functions are those of series_elements.h, so the values are the same bit
-// for bit as the operations one at a time give.
+// reads the values (a call of another built-in, an operator that is not
+// deferred, the run's end for an output), the tree of deferred operations
+// under it is evaluated block by block of bars, the intermediate values
+// staying in a small scratch buffer, and only the series asked for (and
+// the outputs met) are written. The element functions are those of
+// series_elements.h, so the values are the same bit for bit as the
+// operations one at a time give.
+//
+// EMA and STD join the pass too, their recursion and window sums carried
+// from block to block by the runs of builtin_moving.h and
+// builtin_dispersion.h that the whole-series forms use. An EMA works a
+// block behind the operations it reads, so that in each step of the pass
+// all EMAs read finished blocks and step together in one loop, their
+// latencies overlapping.
 //
 // Only operations over series as long as the bars (and numbers) are
 // deferred (and streamed): anything else goes the ordinary way. One object serves one run
