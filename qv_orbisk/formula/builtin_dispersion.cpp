@@ -44,43 +44,14 @@ class RankSums {
   std::vector<double> sum_;
 };
 
-// Sums over the window of n bars ending at each bar e from n - 1 on, of
-// K terms of the bars' values less the values of one bar inside the window
-// (`terms(i, b)`: the terms of bar i less those of bar b), handed to
-// `visit(e, sums)`. Computed so that high prices with small moves keep
-// their digits and a bar that leaves the window leaves nothing behind:
-// - the bars are cut into blocks of n; a window ending at bar e of the
-//   block starting at bar b is the tail of the block before (from
-//   e - n + 1 on) and the head of its own block (up to e), summed
-//   separately and added, never a running sum that takes bars out again;
-// - every window holds bar b, so its sums are of the bars less that bar's
-//   values: small numbers whose sums of products less products of sums are
-//   exact to the last digits.
+// A whole series' window sums, the tails' storage from the pool.
 template <std::size_t K, class Terms, class Visit>
 void each_window_sums(std::size_t length, std::size_t window, Terms terms, Visit visit) {
-  std::array<std::vector<double>, K> tails;
-  for (auto& tail : tails) tail = pooled_values(window + 1, 0.0);
-  for (std::size_t b = 0; b < length; b += window) {
-    if (b > 0) {
-      for (std::size_t i = window; i-- > 0;) {
-        const std::array<double, K> t = terms(b - window + i, b);
-        for (std::size_t k = 0; k < K; ++k) tails[k][i] = t[k] + tails[k][i + 1];
-      }
-    }
-    const std::size_t end = std::min(b + window, length);
-    std::array<double, K> head{};
-    std::array<double, K> sums{};
-    for (std::size_t e = b; e < end; ++e) {
-      const std::size_t j = e - b;  // the window starts at j + 1 in the block before
-      const std::array<double, K> t = terms(e, b);
-      for (std::size_t k = 0; k < K; ++k) head[k] += t[k];
-      if (j + 1 < window && b == 0) continue;  // not a full window yet
-      const bool whole = j + 1 == window;       // the window is this block
-      for (std::size_t k = 0; k < K; ++k) sums[k] = whole ? head[k] : tails[k][j + 1] + head[k];
-      visit(e, sums);
-    }
-  }
-  for (auto& tail : tails) give_back(std::move(tail));
+  WindowSums<K> sums;
+  for (auto& tail : sums.tails) tail = pooled_values(window + 1, 0.0);
+  sums.Start(length, window);
+  sums.Advance(length, terms, visit);
+  for (auto& tail : sums.tails) give_back(std::move(tail));
 }
 
 // The variance over n >= 1 bars (the sample variance from n = 2 on, the
@@ -90,27 +61,15 @@ void each_window_sums(std::size_t length, std::size_t window, Terms terms, Visit
 // A NaN or infinity in the window gives NaN, as the definition does.
 FormulaData window_variance(const FormulaData& x, int n, bool root) {
   const std::size_t length = x.values.size();
-  const std::size_t window = builtin_support::length_of(n);
-  if (window > length) {
+  if (!VarianceRun::Runs(length, n)) {
     return builtin_support::missing_series(length);
   }
-  const double divisor = static_cast<double>(n);
-  const double factor = n == 1 ? 1.0 : divisor / (n - 1);
   FormulaData result(pooled_buffer(length));
-  const double* in = x.values.data();
-  double* out = result.values.data();
-  std::fill(out, out + window - 1, kNaN);
-  each_window_sums<2>(
-      length, window,
-      [in](std::size_t i, std::size_t b) {
-        const double y = in[i] - in[b];
-        return std::array<double, 2>{y, y * y};
-      },
-      [&](std::size_t e, const std::array<double, 2>& s) {
-        const double mean = s[0] / divisor;
-        const double v = (s[1] / divisor - mean * mean) * factor;
-        out[e] = !root ? v : std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
-      });
+  VarianceRun run;
+  for (auto& tail : run.sums.tails) tail = pooled_values(builtin_support::length_of(n) + 1, 0.0);
+  run.Start(x.values.data(), length, n, root);
+  run.Advance(length, result.values.data());
+  for (auto& tail : run.sums.tails) give_back(std::move(tail));
   return result;
 }
 
@@ -118,6 +77,68 @@ FormulaData window_variance(const FormulaData& x, int n, bool root) {
 bool spread_is_zero(double x) { return std::fabs(x) < 1e-8; }
 
 }  // namespace
+
+void VarianceRun::Start(const double* x, std::size_t length, int n, bool root) {
+  x_ = x;
+  window_ = builtin_support::length_of(n);
+  divisor_ = static_cast<double>(n);
+  factor_ = n == 1 ? 1.0 : divisor_ / (n - 1);
+  root_ = root;
+  next_ = 0;
+  sums.Start(length, window_);
+}
+
+namespace {
+
+// Variances (or deviations) from window sums, s the sums of the bars less
+// one bar's value, q of their squares; built for the wider vectors where
+// the processor has them (division and square root round the same on every
+// lane).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void finish_variances(const double* __restrict s, const double* __restrict q, std::size_t count,
+                      double divisor, double factor, bool root, double* __restrict out) {
+  if (!root) {
+    for (std::size_t j = 0; j < count; ++j) {
+      const double mean = s[j] / divisor;
+      out[j] = (q[j] / divisor - mean * mean) * factor;
+    }
+    return;
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const double mean = s[j] / divisor;
+    const double v = (q[j] / divisor - mean * mean) * factor;
+    out[j] = std::sqrt(v > -1e-10 && v < 0 ? 0.0 : v);
+  }
+}
+
+}  // namespace
+
+void VarianceRun::Advance(std::size_t end, double* out) {
+  const std::size_t first = next_;  // bar e at out[e - first]
+  for (; next_ < end && next_ + 1 < window_; ++next_) out[next_ - first] = kNaN;
+  const double* in = x_;
+  // The sums of a stretch of bars, then their values in one loop.
+  constexpr std::size_t kStretch = 128;
+  std::array<double, kStretch> s;
+  std::array<double, kStretch> q;
+  for (std::size_t from = next_; from < end; from += kStretch) {
+    const std::size_t to = std::min(end, from + kStretch);
+    sums.Advance(
+        to,
+        [in](std::size_t i, std::size_t b) {
+          const double y = in[i] - in[b];
+          return std::array<double, 2>{y, y * y};
+        },
+        [&](std::size_t e, const std::array<double, 2>& sum) {
+          s[e - from] = sum[0];
+          q[e - from] = sum[1];
+        });
+    finish_variances(s.data(), q.data(), to - from, divisor_, factor_, root_, out + (from - first));
+  }
+  next_ = std::max(next_, end);
+}
 
 FormulaData variance(const FormulaData& x, int n) {
   if (n <= 0) {

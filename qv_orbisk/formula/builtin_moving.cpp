@@ -1,7 +1,9 @@
 #include "qv_orbisk/formula/builtin_moving.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "qv_orbisk/formula/builtin_series_support.h"
@@ -35,33 +37,11 @@ FormulaData moving_average(const FormulaData& x, int n) {
 
 FormulaData exponential_moving_average(const FormulaData& x, int n) {
   const std::size_t length = x.values.size();
-  if (length == 0 || n < 0) {
+  if (!ExponentialRun::Runs(length, n)) {
     return builtin_support::missing_series(length);
   }
   FormulaData result(pooled_buffer(length));
-  double* out = result.values.data();
-  const double* in = x.values.data();
-  out[0] = kNaN;
-  const double alpha = 2.0 / (static_cast<double>(n) + 1.0);
-  std::size_t leading = 0;
-  while (leading < length && std::isnan(in[leading])) {
-    ++leading;
-  }
-  // The first bar that may be written, counted from the first valid value.
-  const long long first = static_cast<long long>(leading) + n - 1;
-  double e = in[0];
-  for (std::size_t j = 1; j < length; ++j) {
-    const double v = in[j];
-    if (std::isnan(v) || std::isnan(e)) {
-      if (!std::isnan(v)) {
-        e = v;  // the seed is never written
-      }
-      out[j] = kNaN;
-      continue;
-    }
-    e = e * (1 - alpha) + v * alpha;
-    out[j] = static_cast<long long>(j) >= first ? e : kNaN;
-  }
+  ExponentialRun(n).Feed(x.values.data(), length, result.values.data());
   return result;
 }
 
@@ -231,6 +211,96 @@ void SmoothedAverageRun::Feed(const double* in, std::size_t count, double* out) 
     out[i] = previous;
   }
   previous_ = previous;
+}
+
+ExponentialRun::ExponentialRun(int n)
+    : alpha_(2.0 / (static_cast<double>(n) + 1.0)), keep_(1 - alpha_), n_(n) {}
+
+inline double ExponentialRun::Step(double v) {
+  const long long j = next_++;
+  if (j > 0) return Later(v, j);
+  e_ = v;  // the seed is never written
+  if (!std::isnan(v)) first_ = n_ - 1;
+  return kNaN;
+}
+
+inline double ExponentialRun::Later(double v, long long j) {
+  if (std::isnan(v) || std::isnan(e_)) {
+    if (!std::isnan(v)) {
+      e_ = v;  // a seed again, after a value that went NaN; the first bar stays
+      if (first_ == std::numeric_limits<long long>::max()) first_ = j + n_ - 1;
+    }
+    return kNaN;
+  }
+  e_ = e_ * keep_ + v * alpha_;
+  return j >= first_ ? e_ : kNaN;
+}
+
+void ExponentialRun::Feed(const double* in, std::size_t count, double* out) {
+  ExponentialRun* self = this;
+  StepTogether<1>(&self, &in, &out, count);
+}
+
+template <std::size_t K>
+void ExponentialRun::StepTogether(ExponentialRun* const* runs, const double* const* in,
+                                  double* const* out, std::size_t bars) {
+  // Local copies keep the recursions in registers.
+  std::array<ExponentialRun, K> local;
+  std::array<const double*, K> from;
+  std::array<double*, K> to;
+  bool fresh = false;  // a run at its first bar
+  for (std::size_t k = 0; k < K; ++k) {
+    local[k] = *runs[k];
+    from[k] = in[k];
+    to[k] = out[k];
+    fresh |= local[k].next_ == 0;
+  }
+  std::size_t i = 0;
+  if (fresh && bars > 0) {
+    for (std::size_t k = 0; k < K; ++k) to[k][0] = local[k].Step(from[k][0]);
+    i = 1;
+  }
+  // Bar i of the loop is bar base[k] + i of run k.
+  std::array<long long, K> base;
+  for (std::size_t k = 0; k < K; ++k) base[k] = local[k].next_ - static_cast<long long>(i);
+  for (; i < bars; ++i) {
+    for (std::size_t k = 0; k < K; ++k) {
+      to[k][i] = local[k].Later(from[k][i], base[k] + static_cast<long long>(i));
+    }
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    local[k].next_ = base[k] + static_cast<long long>(bars);
+    *runs[k] = local[k];
+  }
+}
+
+void ExponentialRun::FeedTogether(ExponentialRun* const* runs, const double* const* in,
+                                  double* const* out, const std::size_t* lengths,
+                                  std::size_t count) {
+  for (std::size_t first = 0; first < count; first += 4) {
+    const std::size_t group = std::min<std::size_t>(4, count - first);
+    ExponentialRun* const* r = runs + first;
+    const std::size_t* n = lengths + first;
+    const std::size_t common = *std::min_element(n, n + group);
+    switch (group) {
+      case 1:
+        StepTogether<1>(r, in + first, out + first, common);
+        break;
+      case 2:
+        StepTogether<2>(r, in + first, out + first, common);
+        break;
+      case 3:
+        StepTogether<3>(r, in + first, out + first, common);
+        break;
+      default:
+        StepTogether<4>(r, in + first, out + first, common);
+        break;
+    }
+    // A shorter last block of bars leaves the others' ends to finish alone.
+    for (std::size_t k = 0; k < group; ++k) {
+      r[k]->Feed(in[first + k] + common, n[k] - common, out[first + k] + common);
+    }
+  }
 }
 
 void RunningTotal::Feed(const double* in, std::size_t count, double* out) {

@@ -75,6 +75,38 @@ class WindowRun {
   std::size_t missing_ = 0;
 };
 
+// EMA(X, n) bar by bar, as exponential_moving_average gives it: each Feed
+// writes the results of the next `count` bars.
+class ExponentialRun {
+ public:
+  // Whether EMA(X, n) over `length` bars is worked out bar by bar (else
+  // every value is missing).
+  static bool Runs(std::size_t length, int n) { return length > 0 && n >= 0; }
+  explicit ExponentialRun(int n = 0);
+  void Feed(const double* in, std::size_t count, double* out);
+  // Feeds `count` runs, run k `lengths[k]` bars of in[k] into out[k], up
+  // to four in one loop: each recursion waits on its own previous value,
+  // so stepping several at once overlaps their latencies.
+  static void FeedTogether(ExponentialRun* const* runs, const double* const* in,
+                           double* const* out, const std::size_t* lengths, std::size_t count);
+
+ private:
+  double Step(double v);
+  // Bar j > 0, next_ left as it is.
+  double Later(double v, long long j);
+  template <std::size_t K>
+  static void StepTogether(ExponentialRun* const* runs, const double* const* in,
+                           double* const* out, std::size_t bars);
+
+  double alpha_;
+  double keep_;  // 1 - alpha_
+  long long n_;
+  long long next_ = 0;  // the next bar fed
+  // The first bar written: n - 1 bars from the first valid value.
+  long long first_ = std::numeric_limits<long long>::max();
+  double e_ = std::numeric_limits<double>::quiet_NaN();
+};
+
 class RunningTotal {
  public:
   void Feed(const double* in, std::size_t count, double* out);

@@ -144,7 +144,8 @@ class Machine {
     }
   }
 
-  void Finish() const {
+  void Finish() {
+    fused_->ResolveOutputs();
     if (!stack_.empty()) {
       throw FormulaError("script wrong : op stack not completely consumed");
     }
@@ -277,6 +278,7 @@ class Machine {
       if (repeat.live && repeat.result == held && repeat.answered > 0) givenAgain = true;
     }
     if (givenAgain) {
+      fused_->Resolve(held);
       FormulaDataPtr copy = share_series(builtin_support::pooled_copy(*series));
       stack_.back() = copy;
       if (lastAssigned_ != nullptr && lastAssigned_->value == held) lastAssigned_->value = copy;
@@ -349,7 +351,9 @@ class Machine {
   }
 
   void Output(const std::string& name) {
-    fused_->Resolve(Top());
+    // A deferred output is worked out with the chain that reads it next or
+    // with the other outputs at the run's end, in one pass.
+    fused_->KeepOutput(Top());
     FormulaDataPtr series = to_series(Top());
     if (!series) {
       return;

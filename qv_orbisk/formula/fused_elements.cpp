@@ -16,13 +16,14 @@ namespace e = series_elements;
 
 // Bars a block: the intermediate blocks of a chain stay in the first-level
 // cache.
-constexpr std::size_t kBlock = 256;
+constexpr std::size_t kBlock = 128;
 // Longer chains have their operands worked out first, so that the
 // evaluation's recursion stays shallow.
 constexpr int kMostHeight = 48;
 
 // The built-ins deferred, beside the operator opcodes.
-enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage };
+enum Kind : int { kAbs = 100, kMax, kMin, kIf, kShift, kSmoothed, kTotal, kAverage, kExponential,
+                  kDeviation };
 
 bool same_name(const std::string& name, const char* upper) {
   std::size_t i = 0;
@@ -41,6 +42,8 @@ int call_kind(const std::string& name, std::size_t count) {
   if (count == 3 && same_name(name, "SMA")) return kSmoothed;
   if ((count == 1 || count == 2) && same_name(name, "SUM")) return kTotal;
   if (count == 2 && same_name(name, "MA")) return kAverage;
+  if (count == 2 && same_name(name, "EMA")) return kExponential;
+  if (count == 2 && same_name(name, "STD")) return kDeviation;
   return -1;
 }
 
@@ -49,7 +52,8 @@ bool is_number(const FormulaValue& value) {
 }
 
 bool unary_kind(int kind) {
-  return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift;
+  return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift ||
+         kind == kExponential || kind == kDeviation;
 }
 
 bool deferred_operator(int opcode, std::size_t count) {
@@ -152,6 +156,11 @@ FusedElements::FusedElements(SeriesPool& pool, std::size_t bars, bool enabled)
       enabled_(enabled && bars >= 2) {}
 
 FusedElements::~FusedElements() {
+  // A run cut short by an error still leaves its outputs whole.
+  try {
+    ResolveOutputs();
+  } catch (...) {
+  }
   // Nothing of this run stays referenced from the pool's records.
   for (std::size_t i = 0; i < count_; ++i) {
     SeriesPool::Deferred& node = nodes_[i];
@@ -201,6 +210,23 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
     const int m = to_int(arguments[2]);
     if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
     return Stream(*operand, SmoothedAverageRun(n, m));
+  }
+  if (kind == kExponential) {
+    // EMA(X, n): a recursion carried from block to block, so that EMAs of
+    // one chain step together and a chain under X is never written.
+    if (!is_number(arguments[1])) return nullptr;
+    const int n = to_int(arguments[1]);
+    if (!ExponentialRun::Runs(bars_, n)) return nullptr;
+    return Defer(kind, arguments, 1, n);
+  }
+  if (kind == kDeviation) {
+    // STD(X, n): its window sums carried from block to block, X read in
+    // place (worked out first, as a reference's).
+    if (!is_number(arguments[1])) return nullptr;
+    const int n = to_int(arguments[1]);
+    if (!VarianceRun::Runs(bars_, n)) return nullptr;
+    Resolve(arguments[0]);
+    return Defer(kind, arguments, 1, n);
   }
   if (kind != kShift) return Defer(kind, arguments, arguments.size(), 0);
   // REF(X, k): k a number of bars, not negative (later bars go the
@@ -259,7 +285,7 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
     }
     result.isSeries = x.isSeries;
   } else {
-    result.isSeries = kind == kIf || flag;
+    result.isSeries = kind == kIf || kind == kExponential || kind == kDeviation || flag;
   }
   if (height > kMostHeight) {
     for (std::size_t k = 0; k < count; ++k) Resolve(operands[k]);
@@ -285,6 +311,21 @@ void FusedElements::Resolve(const FormulaValue& value) {
   if (SeriesPool::Deferred* node = Pending(series->get())) {
     Evaluate(*node, static_cast<NoSink*>(nullptr));
   }
+}
+
+void FusedElements::KeepOutput(const FormulaValue& value) {
+  const FormulaDataPtr* series = std::get_if<FormulaDataPtr>(&value);
+  if (series == nullptr) return;
+  if (SeriesPool::Deferred* node = Pending(series->get())) node->output = true;
+}
+
+void FusedElements::ResolveOutputs() {
+  ++mark_;
+  order_.clear();
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (nodes_[i].pending && nodes_[i].output && nodes_[i].mark != mark_) Collect(i);
+  }
+  if (!order_.empty()) Pass(nullptr, static_cast<NoSink*>(nullptr));
 }
 
 template <class Run>
@@ -335,15 +376,47 @@ template <class Sink>
 void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
   ++mark_;
   order_.clear();
-  const std::size_t rootIndex = static_cast<std::size_t>(&root - nodes_.data());
-  Collect(rootIndex);
-  // A block for each operation under the root and for each number operand
-  // (filled once with the number).
+  Collect(static_cast<std::size_t>(&root - nodes_.data()));
+  Pass(&root, sink);
+}
+
+template <class Sink>
+void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
+  // Written into their own series: the root without a sink, the outputs
+  // and, in a pass before the run's end, the EMAs and STDs, which later
+  // readers would otherwise work out again.
+  const auto writes = [&](const SeriesPool::Deferred& node) {
+    return node.output || (&node == root && sink == nullptr) ||
+           ((node.kind == kExponential || node.kind == kDeviation) && root != nullptr);
+  };
+  // The lags: an EMA works on a block one step after the latest block of
+  // the operations it reads, so that in each step every EMA reads blocks of
+  // earlier steps and all of them step together in one loop. A record not
+  // written keeps its last `depth` blocks for readers that lag behind it.
+  std::size_t most = 0;
+  for (const std::size_t index : order_) {
+    SeriesPool::Deferred& node = nodes_[index];
+    node.lag = 0;
+    for (std::size_t k = 0; k < node.count; ++k) {
+      const auto* series = std::get_if<FormulaDataPtr>(&node.operands[k]);
+      node.from[k] = series != nullptr ? Pending(series->get()) : nullptr;
+      if (node.from[k] != nullptr) {
+        node.lag = std::max(node.lag, node.from[k]->lag + (node.kind == kExponential ? 1 : 0));
+      }
+    }
+    most = std::max(most, node.lag);
+  }
+  const std::size_t depth = most + 1;
+  // The blocks of each operation under the root and one for each number
+  // operand (filled once with the number).
   std::size_t blocks = 0;
   std::size_t numbers = 0;
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
-    if (index != rootIndex || sink != nullptr) node.slot = blocks++;
+    if (!writes(node)) {
+      node.slot = blocks;
+      blocks += depth;
+    }
     for (std::size_t k = 0; k < node.count; ++k) {
       const FormulaValue& operand = node.operands[k];
       const auto* series = std::get_if<FormulaDataPtr>(&operand);
@@ -356,19 +429,16 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
   std::vector<double> scratch = pooled_buffer(blocks * kBlock);
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
+    if (node.kind == kExponential) node.exponential = ExponentialRun(node.shift);
     for (std::size_t k = 0; k < node.count; ++k) {
       const FormulaValue& operand = node.operands[k];
       const auto* series = std::get_if<FormulaDataPtr>(&operand);
       const FormulaData* s = series != nullptr ? series->get() : nullptr;
       node.moves[k] = false;
-      node.from[k] = nullptr;
+      if (node.from[k] != nullptr) continue;
       if (s != nullptr && std::as_const(*s).values.size() != 1) {
-        if (const SeriesPool::Deferred* child = Pending(s); child != nullptr) {
-          node.from[k] = &child->block;
-        } else {
-          node.input[k] = std::as_const(*s).values.data();
-          node.moves[k] = true;
-        }
+        node.input[k] = std::as_const(*s).values.data();
+        node.moves[k] = true;
         continue;
       }
       const double number = s != nullptr ? std::as_const(*s).values.front() : to_double(operand);
@@ -376,37 +446,83 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
       std::fill(block, block + kBlock, number);
       node.input[k] = block;
     }
+    if (node.kind == kDeviation) node.deviation.Start(node.input[0], bars_, node.shift, true);
   }
-  // Without a sink the root writes its own values; with one they stay
-  // unwritten, the root still waiting for a reader of its own.
-  double* out = sink == nullptr ? root.result->values.data() : nullptr;
-  for (std::size_t b = 0; b < bars_; b += kBlock) {
-    const std::size_t m = std::min(kBlock, bars_ - b);
+  // Where an operation leaves block q: its own series, or its scratch.
+  const auto location = [&](const SeriesPool::Deferred& node, std::size_t q) {
+    return writes(node) ? node.result->values.data() + q * kBlock
+                        : scratch.data() + (node.slot + q % depth) * kBlock;
+  };
+  // Where its readers find block q: a reference not written reads its
+  // series in place from its k-th bar on.
+  const auto values = [&](const SeriesPool::Deferred& node, std::size_t q) -> const double* {
+    const std::size_t b = q * kBlock;
+    const auto k = static_cast<std::size_t>(node.shift);
+    if (node.kind == kShift && !writes(node) && b >= k) return node.input[0] + (b - k);
+    return location(node, q);
+  };
+  const auto input = [&](const SeriesPool::Deferred& node, std::size_t k, std::size_t q) {
+    return node.from[k] != nullptr ? values(*node.from[k], q)
+           : node.moves[k]         ? node.input[k] + q * kBlock
+                                   : node.input[k];
+  };
+  const auto bars_of = [this](std::size_t q) { return std::min(kBlock, bars_ - q * kBlock); };
+  // With a sink the root's values stay unwritten, the root still waiting
+  // for a reader of its own.
+  const std::size_t count = (bars_ + kBlock - 1) / kBlock;
+  for (std::size_t t = 0; t < count + most; ++t) {
+    // The block an operation works on in this step, if any.
+    const auto block_of = [&](const SeriesPool::Deferred& node, std::size_t& q) {
+      if (t < node.lag || t - node.lag >= count) return false;
+      q = t - node.lag;
+      return true;
+    };
+    // The EMAs first, all in one loop.
+    constexpr std::size_t kTogether = 4;
+    ExponentialRun* runs[kTogether];
+    const double* ins[kTogether];
+    double* outs[kTogether];
+    std::size_t lengths[kTogether];
+    std::size_t ready = 0;
     for (const std::size_t index : order_) {
       SeriesPool::Deferred& node = nodes_[index];
-      const bool writes = index == rootIndex && sink == nullptr;
-      double* to = writes ? out + b : scratch.data() + node.slot * kBlock;
+      std::size_t q = 0;
+      if (node.kind != kExponential || !block_of(node, q)) continue;
+      runs[ready] = &node.exponential;
+      ins[ready] = input(node, 0, q);
+      outs[ready] = location(node, q);
+      lengths[ready] = bars_of(q);
+      if (++ready == kTogether) {
+        ExponentialRun::FeedTogether(runs, ins, outs, lengths, ready);
+        ready = 0;
+      }
+    }
+    if (ready > 0) ExponentialRun::FeedTogether(runs, ins, outs, lengths, ready);
+    for (const std::size_t index : order_) {
+      SeriesPool::Deferred& node = nodes_[index];
+      std::size_t q = 0;
+      if (node.kind == kExponential || !block_of(node, q)) continue;
+      const std::size_t b = q * kBlock;
+      const std::size_t m = bars_of(q);
+      if (node.kind == kDeviation) {
+        node.deviation.Advance(b + m, location(node, q));
+        continue;
+      }
       if (node.kind == kShift) {
-        const std::size_t k = static_cast<std::size_t>(node.shift);
-        if (b >= k && !writes) {
-          node.block = node.input[0] + (b - k);  // read in place
-        } else {
-          shifted(node.input[0], k, b, m, to);
-          node.block = to;
-        }
+        const auto k = static_cast<std::size_t>(node.shift);
+        if (b < k || writes(node)) shifted(node.input[0], k, b, m, location(node, q));
         continue;
       }
       const double* from[SeriesPool::Deferred::kMostOperands] = {};
-      for (std::size_t k = 0; k < node.count; ++k) {
-        from[k] = node.from[k] != nullptr ? *node.from[k]
-                  : node.moves[k]         ? node.input[k] + b
-                                          : node.input[k];
-      }
-      apply(node.kind, from, to, m);
-      node.block = to;
+      for (std::size_t k = 0; k < node.count; ++k) from[k] = input(node, k, q);
+      apply(node.kind, from, location(node, q), m);
     }
-    if (sink != nullptr) (*sink)(root.block, b, m);
+    std::size_t q = 0;
+    if (sink != nullptr && block_of(*root, q)) (*sink)(values(*root, q), q * kBlock, bars_of(q));
   }
   give_back(std::move(scratch));
-  if (sink == nullptr) root.pending = false;
+  for (const std::size_t index : order_) {
+    SeriesPool::Deferred& node = nodes_[index];
+    if (writes(node)) node.pending = false;
+  }
 }

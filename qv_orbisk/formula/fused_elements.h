@@ -13,12 +13,20 @@
 // writing a whole series that the next one reads again costs a trip through
 // the caches per operation. Here such an operation only records itself and
 // hands out its result series, sized but not yet filled; when something
-// reads the values (a call of another built-in, an output, an operator that
-// is not deferred), the tree of deferred operations under it is evaluated
-// block by block of bars, the intermediate values staying in a small
-// scratch buffer, and only the series asked for is written. The element
-// functions are those of series_elements.h, so the values are the same bit
-// for bit as the operations one at a time give.
+// reads the values (a call of another built-in, an operator that is not
+// deferred, the run's end for an output), the tree of deferred operations
+// under it is evaluated block by block of bars, the intermediate values
+// staying in a small scratch buffer, and only the series asked for (and
+// the outputs met) are written. The element functions are those of
+// series_elements.h, so the values are the same bit for bit as the
+// operations one at a time give.
+//
+// EMA and STD join the pass too, their recursion and window sums carried
+// from block to block by the runs of builtin_moving.h and
+// builtin_dispersion.h that the whole-series forms use. An EMA works a
+// block behind the operations it reads, so that in each step of the pass
+// all EMAs read finished blocks and step together in one loop, their
+// latencies overlapping.
 //
 // Only operations over series as long as the bars (and numbers) are
 // deferred (and streamed): anything else goes the ordinary way. One object serves one run
@@ -40,6 +48,11 @@ class FusedElements {
   FormulaDataPtr Call(const std::string& name, const std::deque<FormulaValue>& arguments);
   // Works out the values of a deferred series; nothing for any other value.
   void Resolve(const FormulaValue& value);
+  // Marks a deferred series as an output of the run: its values are worked
+  // out with whatever chain reads it next, or by ResolveOutputs, all
+  // outputs still waiting in one pass.
+  void KeepOutput(const FormulaValue& value);
+  void ResolveOutputs();
 
  private:
   template <class Operands>
@@ -51,6 +64,10 @@ class FusedElements {
   // sink(values, first bar, bars).
   template <class Sink>
   void Evaluate(SeriesPool::Deferred& root, Sink* sink);
+  // The pass itself, over the records of order_ (roots last): `root` the
+  // record whose values are asked for (nullptr for the outputs' pass).
+  template <class Sink>
+  void Pass(const SeriesPool::Deferred* root, Sink* sink);
   template <class Run>
   FormulaDataPtr Stream(SeriesPool::Deferred& operand, Run run);
   FormulaDataPtr StreamWindow(SeriesPool::Deferred& operand, WindowRun run);

@@ -92,7 +92,8 @@ Outputs run(const std::string& script, const std::shared_ptr<FixedBarProvider>& 
 // the recursions and built-ins that read their operands whole, every
 // operator, numbers on either side, one-value constants, IF with number
 // branches, chains reused after an output, averages fed from chains and a
-// chain deeper than the evaluation goes in one piece.
+// chain deeper than the evaluation goes in one piece; EMAs, the recursion
+// carried through the blocks.
 const char* const kScripts[] = {
     "LC := REF(CLOSE, 1);\n"
     "RSI : SMA(MAX(CLOSE - LC, 0), 14, 1) / SMA(ABS(CLOSE - LC), 14, 1) * 100;",
@@ -124,6 +125,20 @@ const char* const kScripts[] = {
     "F : SMA(CLOSE > OPEN, 3, 5); G : SUM(CLOSE - OPEN, 3); H : SMA(CLOSE - 1, 4, 1) - (CLOSE - 1);",
     "A : MA(CLOSE - OPEN, 256); B : MA(HIGH - LOW, 257); C : SUM(CLOSE * 2, 1);\n"
     "D : MA(ABS(CLOSE - REF(CLOSE, 1)), 1000); E : MA(CLOSE + 1, 0); F : MA(VOL / 2, 5);",
+    // EMAs carried through the blocks: of chains, of each other, two of one
+    // input and of two inputs stepping together, weights that give nothing
+    // or a bar's own value, infinities that make the average
+    // NaN and seed it again.
+    "A : EMA(CLOSE - OPEN, 5) + EMA(HIGH, 0); B : EMA(EMA(CLOSE, 3), 4);\n"
+    "C : EMA(CLOSE, 1) - EMA(CLOSE, 300); D : EMA(VOL, 2) * EMA(HIGH - LOW, 7);\n"
+    "F : SMA(EMA(VOL, 2), 3, 1); G : EMA(CLOSE, -1) + EMA(CLOSE, 2.5); H : MA(EMA(CLOSE, 4) * 2, 3);\n"
+    "I : EMA(IF(CLOSE > 40, EXP(1000), -EXP(1000)), 3); J : REF(EMA(LOW, 6), 2);",
+    // STDs carried through the blocks: of data names and of chains (worked
+    // out first), fed into chains and EMAs, windows of one bar, of a block
+    // and one more, longer than the bars, none.
+    "A : STD(CLOSE, 20); B : STD(CLOSE - OPEN, 5) * 2; C : STD(HIGH, 1) + STD(CLOSE, 300);\n"
+    "D : STD(CLOSE, 0); E : EMA(STD(CLOSE, 4), 3); F : STD(VOL, 128) - STD(VOL, 129);\n"
+    "G : STD(LOW, 2.6) / STD(HIGH, 1000); H : MA(CLOSE, 128) + SUM(HIGH - LOW, 129);",
     "A : C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+"
     "C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C;",
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/formula/builtin_dispersion.h"
+#include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_value.h"
 
@@ -103,18 +105,21 @@ class SeriesPool {
     FormulaDataPtr result;
     std::size_t count = 0;
     FormulaValue operands[kMostOperands];
-    int shift = 0;   // bars, of a reference to earlier bars
+    int shift = 0;   // bars, of a reference to earlier bars; n of an EMA or STD
     int height = 1;  // of the chain of deferred operations it ends
     bool pending = false;
+    bool output = false;   // an output's series: its values are written
     unsigned mark = 0;     // of the last evaluation that visited it
     std::size_t slot = 0;  // its block in that evaluation's scratch buffer
     // Where that evaluation reads each operand: a series from the block's
-    // first bar on (`moves`), a fixed block, or (`from` not null) where
-    // the operation under it left the block's values.
+    // first bar on (`moves`), a fixed block, or (`from` not null) the
+    // blocks of the operation under it.
     const double* input[kMostOperands] = {};
-    const double* const* from[kMostOperands] = {};
+    const Deferred* from[kMostOperands] = {};
     bool moves[kMostOperands] = {};
-    const double* block = nullptr;  // its values of the block evaluated
+    std::size_t lag = 0;         // blocks it works behind the evaluation's steps
+    ExponentialRun exponential;  // an EMA's recursion through the blocks
+    VarianceRun deviation;       // a STD's window sums through the blocks
   };
   std::vector<Deferred>& DeferredOperations() { return deferred_; }
   std::vector<std::size_t>& DeferredOrder() { return deferredOrder_; }
