@@ -32,11 +32,6 @@ using widget::kAlignLeft;
 using L = ListColumnSpec::Listed;
 namespace R = alert_rows;
 
-template <class Item, class... Args>
-std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
-  return [=] { return std::make_unique<Item>(args...); };
-}
-
 // The system's colour of disabled text, as the grid's colours are kept.
 ThemeColor GrayTextColor() {
   static const ThemeColor grey = [] {
@@ -61,21 +56,21 @@ class CActiveItem : public widget::CTextRecordItem {
 };
 
 std::vector<ListColumnSpec> AlertColumns() {
-  auto text = Make<widget::CTextRecordItem>();
+  auto text = ColumnItem<widget::CTextRecordItem>();
   return {
-      {R::kPos, "Pos", Make<widget::CDynGeneralItem<std::int64_t>>(), 25, kAlignCenter},
+      {R::kPos, "Pos", ColumnItem<widget::CDynGeneralItem<std::int64_t>>(), 25, kAlignCenter},
       {R::kId, "Alert ID", text, 35, kAlignLeft, L::kNever, false, false},
       {R::kName, "Instrument Name", text, 70, kAlignLeft},
       {R::kCode, "Instrument Code", text, 40, kAlignLeft, L::kAlways, false, false},
       {R::kContent, "Alert Content", text, 120, kAlignLeft},
-      {R::kStatus, "Status", Make<CActiveItem>(), 30, kAlignCenter},
+      {R::kStatus, "Status", ColumnItem<CActiveItem>(), 30, kAlignCenter},
       {R::kApplication, "Application", text, 25, kAlignCenter},
       {R::kSms, "SMS", text, 25, kAlignCenter},
       {R::kEmail, "Email", text, 25, kAlignCenter},
       {R::kRepeat, "Repeat", text, 28, kAlignCenter},
       {R::kNotes, "Notes", text, 80, kAlignLeft},
       {R::kUpdated, "Updated Time",
-       Make<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 60, kAlignLeft,
+       ColumnItem<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 60, kAlignLeft,
        L::kAlways, false},
   };
 }

@@ -28,18 +28,13 @@ using widget::kAlignLeft;
 using widget::kAlignRight;
 using L = ListColumnSpec::Listed;
 
-template <class Item, class... Args>
-std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
-  return [=] { return std::make_unique<Item>(args...); };
-}
-
 std::vector<ListColumnSpec> TriggerColumns() {
-  auto price = Make<widget::CPriceHighlightItem>(3);
+  auto price = ColumnItem<widget::CPriceHighlightItem>(3);
   std::vector<ListColumnSpec> columns = {
-      {T::kCode, "Code", Make<widget::CTextRecordItem>(), 65, kAlignLeft, L::kAlways, false},
-      {T::kName, "Name", Make<widget::CTextRecordItem>(), 100, kAlignLeft},
+      {T::kCode, "Code", ColumnItem<widget::CTextRecordItem>(), 65, kAlignLeft, L::kAlways, false},
+      {T::kName, "Name", ColumnItem<widget::CTextRecordItem>(), 100, kAlignLeft},
       {T::kLastValue, "Last Value", price, 80, kAlignRight},
-      {T::kVolume, "Volume", Make<widget::CVolumnHighlightItem>(), 50, kAlignRight},
+      {T::kVolume, "Volume", ColumnItem<widget::CVolumnHighlightItem>(), 50, kAlignRight},
   };
   static const char* const kResults[] = {"R1", "R2", "R3", "R4", "R5",
                                          "R6", "R7", "R8", "R9", "R10"};
@@ -47,7 +42,7 @@ std::vector<ListColumnSpec> TriggerColumns() {
     columns.push_back({static_cast<int>(T::kFirstResult + i), kResults[i], price, 70, kAlignRight,
                        L::kNever, false});
   columns.push_back({T::kLastTraded, "Last Traded Time",
-                     Make<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 120,
+                     ColumnItem<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 120,
                      kAlignCenter});
   return columns;
 }

@@ -23,11 +23,6 @@ using L = ListColumnSpec::Listed;
 using V = CDerivativeListView;
 using Row = widget::ReportDataModel::Row;
 
-template <class Item, class... Args>
-std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
-  return [=] { return std::make_unique<Item>(args...); };
-}
-
 // A price the contract left at zero after it traded is a real zero.
 double TradedPrice(double price, bool traded) {
   return traded && is_zero(price) ? widget::kNoPriceMarker : price;
@@ -57,10 +52,10 @@ void Set(CellValue& cell, const widget::PriceVolumeInfo& value) {
 std::vector<ListColumnSpec> DerivativeColumns(int decimals) {
   auto icons = std::make_shared<widget::ReportIconList>();
   icons->icons.push_back({16, 16});
-  auto text = Make<widget::CTextRecordItem>();
-  auto price = Make<widget::CPriceHighlightItem>(decimals);
-  auto change = Make<widget::CChangeHighlightItem>(decimals);
-  auto volume = Make<widget::CVolumnHighlightItem>();
+  auto text = ColumnItem<widget::CTextRecordItem>();
+  auto price = ColumnItem<widget::CPriceHighlightItem>(decimals);
+  auto change = ColumnItem<widget::CChangeHighlightItem>(decimals);
+  auto volume = ColumnItem<widget::CVolumnHighlightItem>();
   ListColumnSpec fixed_board{V::kBoard, "Board", text, 0, kAlignCenter, L::kNever, false, false};
   fixed_board.auto_size = false;
   ListColumnSpec fixed_sector = fixed_board;
@@ -70,22 +65,22 @@ std::vector<ListColumnSpec> DerivativeColumns(int decimals) {
   fixed_name.cell = V::kFullName;
   fixed_name.caption = "Full Name";
   return {
-      {V::kArrow, " #Arrow", Make<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
+      {V::kArrow, " #Arrow", ColumnItem<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
        false},
-      {V::kPos, "Pos", Make<widget::CNumberRecordItem>(), 35, kAlignCenter, L::kNever, false},
+      {V::kPos, "Pos", ColumnItem<widget::CNumberRecordItem>(), 35, kAlignCenter, L::kNever, false},
       {V::kName, "Name", text, 100, kAlignLeft, L::kAlways, true, false},
       {V::kCode, "Code", text, 40, kAlignLeft, L::kAlways, false, false},
       {V::kContract, "Contract", text, 40, kAlignCenter},
-      {V::kMonth, "Month", Make<widget::CTimeRecordItem>(std::string("%b %Y")), 40, kAlignCenter},
-      {V::kExpiry, "Expiry Date", Make<widget::CTimeRecordItem>(std::string("%m/%d/%Y")), 40,
+      {V::kMonth, "Month", ColumnItem<widget::CTimeRecordItem>(std::string("%b %Y")), 40, kAlignCenter},
+      {V::kExpiry, "Expiry Date", ColumnItem<widget::CTimeRecordItem>(std::string("%m/%d/%Y")), 40,
        kAlignCenter},
       {V::kRemarks, "Rem", text, 30, kAlignCenter},
-      {V::kTrend, " Trend ", Make<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways, true,
+      {V::kTrend, " Trend ", ColumnItem<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways, true,
        false},
       {V::kLast, "Last Done", price, 55, kAlignRight},
       {V::kOpen, "Open", price, 50, kAlignRight},
       {V::kSettlement, "Sett.Price", price, 80, kAlignRight, L::kAlways, false},
-      {V::kStrike, "Strike Price", Make<widget::CPriceHighlightItem>(2), 80, kAlignCenter,
+      {V::kStrike, "Strike Price", ColumnItem<widget::CPriceHighlightItem>(2), 80, kAlignCenter,
        L::kOptionsOnly},
       {V::kChange, "Change", change, 55, kAlignRight},
       {V::kChangePercent, "% Change", change, 55, kAlignRight},
@@ -100,8 +95,8 @@ std::vector<ListColumnSpec> DerivativeColumns(int decimals) {
       {V::kTrade, "Trade", [icons] { return std::make_unique<widget::CIconRecordItem>(icons, 0); },
        20, kAlignCenter, L::kNever, false, false},
       {V::kLastTraded, "Last Traded Time",
-       Make<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 120, kAlignCenter},
-      {V::kPreSession, "Pre-Session", Make<widget::CPriceVolumeHightlightItem>(), 100,
+       ColumnItem<widget::CTimeRecordItem>(std::string("%H:%M:%S %d/%m/%y")), 120, kAlignCenter},
+      {V::kPreSession, "Pre-Session", ColumnItem<widget::CPriceVolumeHightlightItem>(), 100,
        kAlignRight},
       fixed_board,
       fixed_sector,

@@ -15,28 +15,23 @@ using widget::kAlignLeft;
 using widget::kAlignRight;
 using L = ListColumnSpec::Listed;
 
-template <class Item, class... Args>
-std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
-  return [=] { return std::make_unique<Item>(args...); };
-}
-
 std::vector<ListColumnSpec> IndexColumns() {
   using V = CIndexListView;
-  auto price = Make<widget::CPriceHighlightItem>(3);
+  auto price = ColumnItem<widget::CPriceHighlightItem>(3);
   return {
-      {V::kArrow, " #Arrow", Make<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
+      {V::kArrow, " #Arrow", ColumnItem<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
        false},
-      {V::kPos, "Pos", Make<widget::CNumberRecordItem>(), 35, kAlignCenter},
-      {V::kName, "Name", Make<widget::CTextRecordItem>(), 120, kAlignLeft},
-      {V::kCode, "Code", Make<widget::CTextRecordItem>(), 40, kAlignLeft, L::kAlways, false, false},
+      {V::kPos, "Pos", ColumnItem<widget::CNumberRecordItem>(), 35, kAlignCenter},
+      {V::kName, "Name", ColumnItem<widget::CTextRecordItem>(), 120, kAlignLeft},
+      {V::kCode, "Code", ColumnItem<widget::CTextRecordItem>(), 40, kAlignLeft, L::kAlways, false, false},
       {V::kLastValue, "Last Value", price, 80, kAlignRight},
       {V::kOpen, "Open", price, 80, kAlignRight},
       {V::kPrevClose, "Yesterday Close", price, 80, kAlignRight, L::kAlways, false},
-      {V::kChange, "Change", Make<widget::CChangeHighlightItem>(3), 60, kAlignRight},
-      {V::kChangePercent, "% Change", Make<widget::CChangeHighlightItem>(2), 60, kAlignRight},
+      {V::kChange, "Change", ColumnItem<widget::CChangeHighlightItem>(3), 60, kAlignRight},
+      {V::kChangePercent, "% Change", ColumnItem<widget::CChangeHighlightItem>(2), 60, kAlignRight},
       {V::kHigh, "High", price, 80, kAlignRight},
       {V::kLow, "Low", price, 80, kAlignRight},
-      {V::kUpdateTime, "Update Time", Make<widget::CTextRecordItem>(), 120, kAlignCenter},
+      {V::kUpdateTime, "Update Time", ColumnItem<widget::CTextRecordItem>(), 120, kAlignCenter},
   };
 }
 

@@ -38,15 +38,11 @@ using L = ListColumnSpec::Listed;
 std::function<std::unique_ptr<widget::CDyncReportItem>()> Arrow() {
   return [] { return std::make_unique<widget::CArrowItem>(10, 10); };
 }
-template <class Item, class... Args>
-std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
-  return [=] { return std::make_unique<Item>(args...); };
-}
-auto Text() { return Make<widget::CTextRecordItem>(); }
-auto FlashPrice(int decimals = 3) { return Make<widget::CPriceHighlightItem>(decimals); }
-auto FlashChange(int decimals) { return Make<widget::CChangeHighlightItem>(decimals); }
-auto FlashVolume() { return Make<widget::CVolumnHighlightItem>(); }
-auto Price(int decimals = 3) { return Make<widget::CPriceRecordItem>(decimals); }
+auto Text() { return ColumnItem<widget::CTextRecordItem>(); }
+auto FlashPrice(int decimals = 3) { return ColumnItem<widget::CPriceHighlightItem>(decimals); }
+auto FlashChange(int decimals) { return ColumnItem<widget::CChangeHighlightItem>(decimals); }
+auto FlashVolume() { return ColumnItem<widget::CVolumnHighlightItem>(); }
+auto Price(int decimals = 3) { return ColumnItem<widget::CPriceRecordItem>(decimals); }
 
 // The 54 columns in display order.
 std::vector<ListColumnSpec> InstrumentColumns() {
@@ -54,11 +50,11 @@ std::vector<ListColumnSpec> InstrumentColumns() {
   icons->icons.push_back({16, 16});
   return {
       {kArrowCell, " #Arrow", Arrow(), 12, kAlignCenter, L::kAlways, true, false},
-      {kPosCell, "Pos", Make<widget::CNumberRecordItem>(), 35, kAlignCenter},
+      {kPosCell, "Pos", ColumnItem<widget::CNumberRecordItem>(), 35, kAlignCenter},
       {kNameCell, "Name", Text(), 100, kAlignLeft},
       {kCodeCell, "Code", Text(), 40, kAlignLeft, L::kAlways, false},
       {kRemarksCell, "Rem", Text(), 30, kAlignCenter},
-      {kTrendCell, " Trend ", Make<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways, true,
+      {kTrendCell, " Trend ", ColumnItem<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways, true,
        false},
       {kBoardLotCell, "BLot", Text(), 55, kAlignRight},
       {kLastCell, "Last Done", FlashPrice(), 55, kAlignRight},
@@ -96,7 +92,7 @@ std::vector<ListColumnSpec> InstrumentColumns() {
       {kCashNavCell, "Cash Value/NAV", Price(), 70, kAlignRight, L::kScannerOnly},
       {kBeta75Cell, "Beta (75 days)", Price(), 70, kAlignRight, L::kScannerOnly},
       {kBeta500Cell, "Beta (500 days)", Price(), 70, kAlignRight, L::kScannerOnly},
-      {kExpiryCell, "Expiry Date", Make<widget::CTimeRecordItem>(std::string("%d/%m/%y")), 120,
+      {kExpiryCell, "Expiry Date", ColumnItem<widget::CTimeRecordItem>(std::string("%d/%m/%y")), 120,
        kAlignCenter, L::kWarrantOrScanner, true, true, true},
       {kExercisePriceCell, "Exercise Price", Price(), 80, kAlignRight, L::kWarrantOrScanner},
       {kGearingCell, "Gearing", Price(), 70, kAlignRight, L::kWarrantOrScanner},
@@ -109,9 +105,9 @@ std::vector<ListColumnSpec> InstrumentColumns() {
        L::kFeaturedBroker, true, false},
       {kLastTradedCell, "Last Traded Time", Text(), 120, kAlignCenter},
       {kTurnoverCell, "Turnover", Price(0), 80, kAlignRight},
-      {kPreSessionCell, "Pre-Session", Make<widget::CPriceVolumeHightlightItem>(), 100,
+      {kPreSessionCell, "Pre-Session", ColumnItem<widget::CPriceVolumeHightlightItem>(), 100,
        kAlignRight},
-      {kScanTimeCell, "Scan Time", Make<widget::CTimeRecordItem>(std::string("%H:%M:%S")), 80,
+      {kScanTimeCell, "Scan Time", ColumnItem<widget::CTimeRecordItem>(std::string("%H:%M:%S")), 80,
        kAlignRight, L::kNever, false},
   };
 }

@@ -81,6 +81,11 @@ struct ListColumnSpec {
   bool summary = false;
   bool auto_size = true;
 };
+// A column's prototype item: a fresh `Item` made from `args` each time.
+template <class Item, class... Args>
+std::function<std::unique_ptr<widget::CDyncReportItem>()> ColumnItem(Args... args) {
+  return [=] { return std::make_unique<Item>(args...); };
+}
 // Adds the columns in table order; `listed` tells whether a rule lists its
 // column (an unlisted column is hidden too).
 void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec>& columns,

@@ -26,33 +26,28 @@ using widget::kAlignLeft;
 using widget::kAlignRight;
 using L = ListColumnSpec::Listed;
 
-template <class Item, class... Args>
-std::function<std::unique_ptr<widget::CDyncReportItem>()> Make(Args... args) {
-  return [=] { return std::make_unique<Item>(args...); };
-}
-
 // In the order the grid adds them: the previous close and the scan time
 // before the changes, the scan's values before the last traded time.
 std::vector<ListColumnSpec> PeloriaColumns() {
-  auto price = Make<widget::CPriceHighlightItem>(3);
+  auto price = ColumnItem<widget::CPriceHighlightItem>(3);
   std::vector<ListColumnSpec> columns = {
-      {P::kArrow, "#Arrow", Make<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
+      {P::kArrow, "#Arrow", ColumnItem<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
        false},
-      {P::kPos, "Pos", Make<widget::CNumberRecordItem>(), 35, kAlignCenter},
-      {P::kName, "Name", Make<widget::CTextRecordItem>(), 120, kAlignLeft},
-      {P::kCode, "Code", Make<widget::CTextRecordItem>(), 40, kAlignLeft, L::kAlways, false, false},
+      {P::kPos, "Pos", ColumnItem<widget::CNumberRecordItem>(), 35, kAlignCenter},
+      {P::kName, "Name", ColumnItem<widget::CTextRecordItem>(), 120, kAlignLeft},
+      {P::kCode, "Code", ColumnItem<widget::CTextRecordItem>(), 40, kAlignLeft, L::kAlways, false, false},
       {P::kLastValue, "Last Value", price, 80, kAlignRight},
-      {P::kVolume, "Volume", Make<widget::CVolumnHighlightItem>(), 50, kAlignRight},
+      {P::kVolume, "Volume", ColumnItem<widget::CVolumnHighlightItem>(), 50, kAlignRight},
       {P::kPrevClose, "Yesterday Close", price, 80, kAlignRight, L::kAlways, false},
-      {P::kScanTime, "Scan Time", Make<widget::CTimeRecordItem>(std::string("%H:%M:%S")), 80,
+      {P::kScanTime, "Scan Time", ColumnItem<widget::CTimeRecordItem>(std::string("%H:%M:%S")), 80,
        kAlignLeft},
-      {P::kChange, "Change", Make<widget::CChangeHighlightItem>(3), 60, kAlignRight},
-      {P::kChangePercent, "% Change", Make<widget::CChangeHighlightItem>(2), 60, kAlignRight},
+      {P::kChange, "Change", ColumnItem<widget::CChangeHighlightItem>(3), 60, kAlignRight},
+      {P::kChangePercent, "% Change", ColumnItem<widget::CChangeHighlightItem>(2), 60, kAlignRight},
   };
   for (int cell = P::kFirstValue; cell < P::kFirstValue + static_cast<int>(P::kValueCells); ++cell)
     columns.push_back({cell, "R", price, 70, kAlignRight, L::kNever, false});
   columns.push_back(
-      {P::kLastTraded, "Last Traded Time", Make<widget::CTextRecordItem>(), 120, kAlignCenter});
+      {P::kLastTraded, "Last Traded Time", ColumnItem<widget::CTextRecordItem>(), 120, kAlignCenter});
   return columns;
 }
 
