@@ -305,6 +305,18 @@ def unknown_pane(c):
     c.draw(mark, GREY)
 
 
+def trade_system(c):
+    # Orders both ways: buying to the right, selling to the left.
+    def buy(x, y):
+        return in_polygon([(9, 0.5), (15, 4.5), (9, 8.5)], x, y) or (1 <= x < 9.5 and 2.5 <= y < 6.5)
+
+    def sell(x, y):
+        return in_polygon([(7, 7.5), (1, 11.5), (7, 15.5)], x, y) or (6.5 <= x < 15 and 9.5 <= y < 13.5)
+
+    c.outlined(buy, GREEN, (26, 100, 44))
+    c.outlined(sell, RED, (140, 30, 32))
+
+
 PICTURES = {
     1120: volume_distribution,
     1122: trade_summary_chart,
@@ -322,6 +334,7 @@ PICTURES = {
     1238: general_frame,
     1239: caption,
     1248: intraday_ticker,
+    4023: trade_system,
 }
 
 
