@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the panel types' 16 x 16 pictures into content/pictures/<id>.png.
+"""Draws the panel types' 16 x 16 pictures into content/pictures/<id>.png,
+and that of the stock caption's button that shows and hides the panelets bar.
 
 The frames' panelets bar shows one of these on each "Create ..." button, so
 each tells its panel type apart at a glance: a trade list with a clock, a
@@ -317,6 +318,14 @@ def trade_system(c):
     c.outlined(sell, RED, (140, 30, 32))
 
 
+def panelets_bar_toggle(c):
+    # The frame's panelets bar, folded away or brought back.
+    c.boxed(0, 1, 16, 8, PAPER, MID_BLUE)
+    for x, colour in ((2, BLUE), (6, GREEN), (10, ORANGE)):
+        c.rect(x, 3, x + 3, 6, colour)
+    pixel_rows(c, 4, 10, ("...##...", "..####..", ".######.", "########"), NAVY)
+
+
 PICTURES = {
     1120: volume_distribution,
     1122: trade_summary_chart,
@@ -328,6 +337,7 @@ PICTURES = {
     1157: fact_sheet,
     1162: dynamic_charts,
     1165: intraday_chart,
+    1222: panelets_bar_toggle,
     1235: quick_view,
     1236: stock_frame,
     1237: quick_info_line,
