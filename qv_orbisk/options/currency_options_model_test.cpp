@@ -90,6 +90,7 @@ struct RateCase {
 TEST(CurrencyOptionsModel, OnlyFiniteRatesAboveZeroAreStored) {
   const RateCase cases[] = {
       {"1.2345678", true, 1.2345678, "1.2346"}, {"1.5abc", true, 1.5, "1.5000"},
+      {"1,234.5", true, 1234.5, "1234.5000"},
       {" 2", true, 2.0, "2.0000"},              {"0", false, 1.35, "1.3500"},
       {"-1", false, 1.35, "1.3500"},            {"abc", false, 1.35, "1.3500"},
       {"", false, 1.35, "1.3500"},              {"1e400", false, 1.35, "1.3500"},
