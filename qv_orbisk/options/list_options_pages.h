@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/options/options_list_ctrl.h"
 #include "qv_orbisk/options/options_pages.h"
@@ -118,5 +119,20 @@ class CVolumeDistributeOptions : public CGridOptionsPage {
   VolumeDistributeOptionsModel model_;
   widget::CVolumeDistributeListCtrl list_{model_};
 };
+
+// For a road run, over the pages of a sheet. Whether every grid page's grid
+// shows its page's rows.
+bool GridPagesShown(const std::vector<COptionsPage*>& pages);
+// What the grid pages hold that a user changes: "; markets off: ASX" and
+// "; bands changed: USD 20,000/50,000/150,000" (those that differ from the
+// built-in bands), each "none" when there is nothing to list.
+std::string DescribeGridPages(const std::vector<COptionsPage*>& pages);
+// Works the grid pages as a user does, by words of `text` separated by
+// blanks: "NAME=off" or "NAME=on" ticks the market of that short name (its
+// page shown first), "CODE=N" types N as Value1 of that currency's band.
+// False when a word names no market or currency here, or its entry is
+// refused.
+bool WorkGridPages(COptionsPropShts& sheet, const std::vector<COptionsPage*>& pages,
+                   const std::string& text);
 
 }  // namespace qv2

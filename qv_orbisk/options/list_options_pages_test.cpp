@@ -273,6 +273,28 @@ TEST_F(VolumePageTest, BoxesForOrderNotesForBadEntriesAndEachChangeAtOnce) {
   EXPECT_EQ(get_volume_color(0), colour_to_colorref(wxColour(10, 20, 30)));
 }
 
+// What a road run types into the sheet and reads back of it.
+TEST_F(VolumePageTest, ARoadRunWorksThePagesAsAUserDoes) {
+  const std::vector<MarketInfo> markets = MarketSettings::instance().get_markets();
+  EXPECT_TRUE(RunSheet(options_page::kMarket | options_page::kVolumeDistribution,
+                       [&](COptionsPropShts& sheet) {
+    std::vector<COptionsPage*> pages;
+    for (COptionsPropPage* page : sheet.GetPages()) pages.push_back(dynamic_cast<COptionsPage*>(page));
+    ASSERT_TRUE(gui::RunUntil([&] { return GridPagesShown(pages); }));
+    EXPECT_EQ(DescribeGridPages(pages), "; markets off: none; bands changed: none");
+    EXPECT_TRUE(WorkGridPages(sheet, pages, "ASX=off USD=20000 ASX=off"));
+    EXPECT_EQ(DescribeGridPages(pages),
+              "; markets off: ASX; bands changed: USD 20,000/50,000/150,000");
+    for (const char* bad : {"", "XYZ=off", "USD=abc", "USD", "=1"})
+      EXPECT_FALSE(WorkGridPages(sheet, pages, bad)) << bad;
+    Press(sheet, wxID_OK);
+  }));
+  std::vector<MarketInfo> after = MarketSettings::instance().get_markets();
+  MarketSettings::instance().set_markets(markets);
+  for (const MarketInfo& market : after)
+    EXPECT_EQ(market.is_active() == 1, market.get_short_name() != "ASX") << market.get_short_name();
+}
+
 // The stand-in's exchange rates (S, U 1.34, M 0.29, H 0.17): the page's
 // override is the rate every reader sees at once and after Cancel, until
 // the server's next rate for that currency.

@@ -219,8 +219,8 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
   }
   const RoadProbeRegistration probe = AddRoadProbe(
       {"options",
-       [&sheet, brokers] {
-         if (!sheet.IsShown()) return false;
+       [&sheet, &pages, brokers] {
+         if (!sheet.IsShown() || !GridPagesShown(pages)) return false;
          const kit::ReportControl* c = brokers ? brokers->List().GetControl() : nullptr;
          return !c || !c->GetDataRecords().empty();
        },
@@ -234,9 +234,20 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
            line += "; " + std::to_string(c.GetDataRecords().size()) + " brokers in " +
                    std::to_string(groups) + " groups";
          }
-         return line;
+         return line + DescribeGridPages(pages);
        },
-       &sheet});
+       &sheet,
+       // A page's bit: its tab clicked.
+       [&sheet, &rows](int bit) {
+         for (std::size_t i = 0; i < rows.size(); ++i) {
+           if (rows[i]->bit != static_cast<unsigned>(bit)) continue;
+           sheet.GetBookCtrl()->SetSelection(i);
+           return true;
+         }
+         return false;
+       },
+       false,
+       [&sheet, &pages](const std::string& text) { return WorkGridPages(sheet, pages, text); }});
   // The sheet tells its pages of OK, Apply and Cancel.
   const bool ok = sheet.ShowModal() == wxID_OK;
   return ok;
