@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/memory_prop_exchange.h"
-#include "kit/prop_exchange.h"
 #include "kit/wx/colour_picker.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
@@ -26,6 +24,7 @@
 #include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/options/options_sheet_fixture.h"
+#include "qv_orbisk/options/stored_rates_fixture.h"
 #include "testing/temp_folder.h"
 
 namespace qv2 {
@@ -62,24 +61,13 @@ std::string Shown(kit::ReportControl& grid, int row, int item) {
   return record ? record->GetCaption(item) : std::string();
 }
 
-// The stored rates, as the settings would give them.
-void StoreRates(CCurrencyManager& manager, std::deque<ExchangeRateItem> items) {
-  auto node = std::make_shared<kit::PropNode>();
-  {
-    kit::MemoryPropExchange store(node, false);
-    kit::ExchangeItemList(store, "ExchangeRate", items);
-  }
-  kit::MemoryPropExchange load(node, true);
-  manager.DoPropExchange(load);
-}
+using options_testing::StoreRates;
 
 class CurrencyPageTest : public OptionsSheetTest {
  protected:
   void SetUp() override {
     OptionsSheetTest::SetUp();
-    const CurrencyPair sgd{"S", "SGD"};
-    StoreRates(CCurrencyManager::instance(),
-               {{{"U", "USD"}, sgd, 1.35, true}, {sgd, sgd, 1.0, true}, {{"M", "MYR"}, sgd, 0.3, true}});
+    StoreRates(CCurrencyManager::instance(), options_testing::UsdSgdMyrRates());
   }
   void TearDown() override {
     StoreRates(CCurrencyManager::instance(), {});
