@@ -113,7 +113,22 @@ RoadLoginPage::State RoadLoginPage::Step() {
     sheet->Update();
     return State::kWaiting;
   }
-  if (!picture_.empty()) save_window_picture(*sheet, picture_);
+  if (!markets_looked_at_) {
+    markets_looked_at_ = true;
+    if (!picture_.empty()) save_window_picture(*sheet, picture_);
+    // A new user looks at the markets page the first login offers too; its
+    // picture a tick after the repaint.
+    if (probe->command && probe->command(qv2::options_page::kMarket)) {
+      sheet->Refresh();
+      sheet->Update();
+      return State::kWaiting;
+    }
+  } else if (!picture_.empty()) {
+    const std::string markets = picture_.size() > 4 && picture_.ends_with(".png")
+                                    ? picture_.substr(0, picture_.size() - 4) + "-markets.png"
+                                    : picture_ + "-markets";
+    save_window_picture(*sheet, markets);
+  }
   std::cout << probe->report() << std::endl;
   // OK from the loop, not from inside this step: it ends the modal sheet.
   sheet->CallAfter([ok] {
