@@ -834,7 +834,15 @@ TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesTh
   EXPECT_EQ(FavouritesDialog::Current(), nullptr);
   EXPECT_TRUE(bars.ClickButton(12320));
   ASSERT_TRUE(FavouritesDialog::Current());
-  EXPECT_TRUE(FavouritesDialog::Current()->IconOf(13021) == 12365);
+  EXPECT_EQ(FavouritesDialog::Current()->IconOf(13021), 12365);
+  // Escape closes it too.
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.m_keyCode = WXK_ESCAPE;
+  FavouritesDialog::Current()->ProcessWindowEvent(escape);
+  gui::Flush();
+  EXPECT_EQ(FavouritesDialog::Current(), nullptr);
+  EXPECT_TRUE(bars.ClickButton(12320));
+  ASSERT_TRUE(FavouritesDialog::Current());
   // The dialog goes with its chart.
   frame->Destroy();
   gui::Flush();
