@@ -51,6 +51,8 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   void on_records(const_iterator first, const_iterator last, int kind) override;
   // What a record would set (tests and the fundamentals).
   void SetQuote(const std::string& short_name, double price, double change);
+  const std::string& short_name() const { return short_name_; }
+  double price() const { return price_; }
 
   // Draws at the unit's rectangle; the width it used becomes the unit's.
   void Draw(kit::Canvas& canvas);
