@@ -518,6 +518,8 @@ void ExchangeCommandBars(PropExchange& px, CommandBars& bars) {
     if (std::find(changed.begin(), changed.end(), aui) == changed.end()) changed.push_back(aui);
   }
   for (wxAuiManager* aui : changed) aui->Update();
+  // The rows as restored leave the stretched controls other room.
+  if (!changed.empty()) bars.FitStretchedControls();
 }
 
 }  // namespace kit
