@@ -123,21 +123,24 @@ TEST_F(CommandBarsTest, AStretchedControlFillsWhatItsRowLeavesAsTheWindowIsResiz
   wxAuiToolBar* clock = bars->GetToolBar(24);
   wxWindow* control = clock->FindControl(344);
   ASSERT_NE(control, nullptr);
-  // The clock's bar ends where the window does, whatever its width.
-  const auto fills = [&] {
-    const int right = clock->GetPosition().x + clock->GetSize().x;
-    return std::abs(frame->GetClientSize().x - right) <= 2;
+  // The clock's bar ends where the window does, whatever its width (once
+  // the window has taken the width: the display applies it later).
+  const auto fills = [&](int width) {
+    return gui::RunUntil([&] {
+      const int right = clock->GetPosition().x + clock->GetSize().x;
+      return frame->GetClientSize().x == width && std::abs(width - right) <= 2;
+    });
   };
   for (const int width : {1000, 800}) {
     SCOPED_TRACE(width);
     frame->SetClientSize(width, 200);
-    EXPECT_TRUE(gui::RunUntil(fills)) << control->GetSize().x << " in " << clock->GetSize().x;
+    EXPECT_TRUE(fills(width)) << control->GetSize().x << " in " << clock->GetSize().x;
     EXPECT_GT(control->GetSize().x, 150);
   }
   const int at_800 = control->GetSize().x;
   gui::SaveScreenshot(*frame, "command_bars_stretched");
   frame->SetClientSize(1000, 200);
-  ASSERT_TRUE(gui::RunUntil(fills));
+  ASSERT_TRUE(fills(1000));
   EXPECT_NEAR(control->GetSize().x, at_800 + 200, 2);
   // Narrower than the row needs: the control asks for its least width (the
   // docking manager may squeeze the bar further).
