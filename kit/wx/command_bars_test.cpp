@@ -140,6 +140,48 @@ TEST_F(CommandBarsTest, DockingPutsTheBarsInRowsSkippingMissingOnes) {
   EXPECT_EQ(aui.GetPane(kit::CommandBars::PaneName(24)).dock_row, 0);
 }
 
+TEST_F(CommandBarsTest, AStretchedControlFillsWhatItsRowLeavesAsTheWindowIsResized) {
+  bars->SetCreateControl([&](wxAuiToolBar& bar, const kit::ToolBarItem&) -> wxControl* {
+    auto* control = new wxStaticText(&bar, wxID_ANY, "headlines", wxDefaultPosition, wxSize(150, 20),
+                                     wxST_NO_AUTORESIZE);
+    control->SetBackgroundColour(*wxRED);
+    return control;
+  });
+  bars->AddToolBar(24, 209, "Clock");
+  bars->SetCreateControl({});
+  bars->AddToolBar(20, 50, "Standard");
+  bars->DockToolBars({{20, 24}});
+  bars->StretchControl(344, 60);
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  wxAuiToolBar* clock = bars->GetToolBar(24);
+  wxWindow* control = clock->FindControl(344);
+  ASSERT_NE(control, nullptr);
+  // The clock's bar ends where the window does, whatever its width (once
+  // the window has taken the width: the display applies it later).
+  const auto fills = [&](int width) {
+    return gui::RunUntil([&] {
+      const int right = clock->GetPosition().x + clock->GetSize().x;
+      return frame->GetClientSize().x == width && std::abs(width - right) <= 2;
+    });
+  };
+  for (const int width : {1000, 800}) {
+    SCOPED_TRACE(width);
+    frame->SetClientSize(width, 200);
+    EXPECT_TRUE(fills(width)) << control->GetSize().x << " in " << clock->GetSize().x;
+    EXPECT_GT(control->GetSize().x, 150);
+  }
+  const int at_800 = control->GetSize().x;
+  gui::SaveScreenshot(*frame, "command_bars_stretched");
+  frame->SetClientSize(1000, 200);
+  ASSERT_TRUE(fills(1000));
+  EXPECT_NEAR(control->GetSize().x, at_800 + 200, 2);
+  // Narrower than the row needs: the control asks for its least width (the
+  // docking manager may squeeze the bar further).
+  frame->SetClientSize(150, 200);
+  EXPECT_TRUE(gui::RunUntil([&] { return control->GetMinSize().x == 60; }))
+      << control->GetMinSize().x;
+}
+
 TEST_F(CommandBarsTest, PopupButtonsGetTheOwnersMenuOrOneOfTheBundle) {
   std::vector<int> asked;
   bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {
