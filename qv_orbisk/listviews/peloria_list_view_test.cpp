@@ -157,8 +157,8 @@ TEST_F(PeloriaViewTest, NewResultsOfAFreshScanPopUpAndAreLitForTenSeconds) {
   EXPECT_TRUE(popped.empty());
   EXPECT_FALSE(view->IsFirstLoad());
   EXPECT_EQ(Label(*view), P::ResultLabel(now - 60, 1));
-  // The first list's rows are lit for their ten seconds too.
-  EXPECT_TRUE(Lit(*view, "A.SI"));
+  // Nor are the first list's rows lit: none of them is news.
+  EXPECT_FALSE(Lit(*view, "A.SI"));
   now += 20;
   scan->set_entries({"A.SI;long;1.5", "B.SI;long;2", "C.SI;long;3"});
   ASSERT_EQ(popped.size(), 1u);
