@@ -159,13 +159,40 @@ bool CStockSearchDlg::Create() {
   GetSizer() ? GetSizer()->SetSizeHints(this) : void();
   CentreOnParent();
   edit_->SetFocus();
-  probe_ = AddRoadProbe({"stock-search", [this] { return IsShown() && list_.GetModel().row_count() > 0; },
-                         [this] {
-                           return "stock search " + title_ + ": " +
-                                  std::to_string(list_.GetModel().row_count()) + " rows";
-                         },
-                         this});
+  RoadProbe probe{"stock-search", [this] { return IsShown() && list_.GetModel().row_count() > 0; },
+                  [this] { return RoadReport(); }, this};
+  probe.type = [this](const std::string& text) { return RoadType(text); };
+  probe_ = AddRoadProbe(std::move(probe));
   return true;
+}
+
+std::string CStockSearchDlg::RoadReport() const {
+  std::string line = "stock search " + title_ + ": markets";
+  for (unsigned i = 0; combo_ && i < combo_->GetCount(); ++i)
+    line += (i ? ", " : " ") + combo_->GetString(i).utf8_string();
+  line += "; ";
+  const std::string typed = edit_ ? edit_->GetValue().utf8_string() : std::string();
+  if (!typed.empty()) line += "\"" + typed + "\" ";
+  line += std::to_string(list_.GetModel().row_count()) + " rows";
+  const std::deque<std::string> chosen = list_.GetChosenCodes();
+  for (std::size_t i = 0; i < chosen.size(); ++i) line += (i ? ", " : ", chosen ") + chosen[i];
+  return line;
+}
+
+bool CStockSearchDlg::RoadType(const std::string& text) {
+  kit::ReportControl* control = list_.GetControl();
+  if (!edit_ || !control) return false;
+  // Typed into the search field, then Down twice: the first takes the user
+  // from the field to the list, the second onto the best-ranked row.
+  edit_->SetFocus();
+  edit_->SetValue(wxString::FromUTF8(text));
+  wxKeyEvent down(wxEVT_KEY_DOWN);
+  down.m_keyCode = WXK_DOWN;
+  down.SetEventObject(edit_);
+  edit_->GetEventHandler()->ProcessEvent(down);
+  down.SetEventObject(control->GetBody());
+  control->GetBody()->GetEventHandler()->ProcessEvent(down);
+  return !list_.GetChosenCodes().empty();
 }
 
 void CStockSearchDlg::PlaceList() {

@@ -144,22 +144,7 @@ int WindowRecord::GetIcon(int item) const {
 }
 
 void WindowRecord::AppendPaintKey(int item, std::string& key) const {
-  const CDyncReportItem* i = Item(item);
-  if (!i) return;
-  // What decides the cell's look: caption, value (for items drawn without a
-  // caption), text colour and whether it flashes.
-  key += i->GetCaption();
-  key += '\x1f';
-  key += cell_value_as_text(i->GetValue());
-  key += '\x1f';
-  key += std::to_string(i->GetTextColor());
-  if (i->IsBold()) key += "\x1f" "b";
-  if (const auto* h = dynamic_cast<const CHighlightRecordItem*>(i)) {
-    key += h->IsHighlighting() ? "\x1f"
-                                 "1"
-                               : "\x1f"
-                                 "0";
-  }
+  if (const CDyncReportItem* i = Item(item)) i->AppendLookKey(key);
 }
 
 // --- the backend ---
