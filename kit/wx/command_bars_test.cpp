@@ -164,17 +164,19 @@ TEST_F(CommandBarsTest, AStretchedControlFillsWhatItsRowLeavesAsTheWindowIsResiz
       return frame->GetClientSize().x == width && std::abs(width - right) <= 2;
     });
   };
-  for (const int width : {1000, 800}) {
+  // Wide enough for the standard bar, whose buttons show their labels (no
+  // pictures are registered here).
+  for (const int width : {1400, 1200}) {
     SCOPED_TRACE(width);
     frame->SetClientSize(width, 200);
     EXPECT_TRUE(fills(width)) << control->GetSize().x << " in " << clock->GetSize().x;
     EXPECT_GT(control->GetSize().x, 150);
   }
-  const int at_800 = control->GetSize().x;
+  const int at_1200 = control->GetSize().x;
   gui::SaveScreenshot(*frame, "command_bars_stretched");
-  frame->SetClientSize(1000, 200);
-  ASSERT_TRUE(fills(1000));
-  EXPECT_NEAR(control->GetSize().x, at_800 + 200, 2);
+  frame->SetClientSize(1400, 200);
+  ASSERT_TRUE(fills(1400));
+  EXPECT_NEAR(control->GetSize().x, at_1200 + 200, 2);
   // Narrower than the row needs: the control asks for its least width (the
   // docking manager may squeeze the bar further).
   frame->SetClientSize(150, 200);

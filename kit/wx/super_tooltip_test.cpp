@@ -24,10 +24,13 @@ TEST(SuperTooltip, ShowsOnlyWithAnOwnerOnScreenAndSomethingToSay) {
     EXPECT_TRUE(tooltip.HasWindow());
     EXPECT_FALSE(tooltip.Show());  // not on screen
     ASSERT_TRUE(ShowAndWait(*frame));
+    // The pointer left over the panel by an earlier test may have shown it
+    // once already, on entering: only these calls are counted.
+    const int shown_before = tooltip.GetShowCount();
     EXPECT_TRUE(tooltip.Show());
     tooltip.SetContent({});
     EXPECT_FALSE(tooltip.Show());
-    EXPECT_EQ(tooltip.GetShowCount(), 1);
+    EXPECT_EQ(tooltip.GetShowCount(), shown_before + 1);
   }
   // The owner outlives a tooltip that left, and a tooltip its owner.
   kit::SuperTooltip orphan;

@@ -185,11 +185,13 @@ void CAlertListView::SetupReport() {
   // "Alert ID" is never offered, yet it is the row's key.
   if (kit::ReportControl* control = report.GetControl()) control->SetSortOrder({{R::kPos, true}});
   report.CaptureColumnLayout();
+  CChannelListView::SetupReport();
+  // The width the view gives the column, after the list's own set-up has
+  // widened its columns to their captions.
   if (kit::ReportControl* control = report.GetControl()) {
     if (const kit::ReportColumnInfo* content = control->FindColumn(R::kContent))
       content_width_ = content->width;
   }
-  CChannelListView::SetupReport();
   report.attach(static_cast<widget::ReportFocusedRowListener*>(this));
   report.attach(static_cast<widget::ReportMouseListener*>(&drag_));
 }

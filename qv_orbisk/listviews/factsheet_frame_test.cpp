@@ -195,12 +195,13 @@ TEST_F(FactsheetTest, PageThatFailsSaysSoAndTheOtherTabsStayUsable) {
   sheet->SetPage(1);
   sheet->attach_code("D05.SI");
   ASSERT_TRUE(WaitForTitle(*sheet, "This page could not be loaded"));
+  // The load's result comes after the page's title.
+  EXPECT_TRUE(gui::RunUntil([&] { return sheet->View()->LastResult().status == 500; }, 20s));
   EXPECT_FALSE(sheet->View()->LastResult().ok);
-  EXPECT_EQ(sheet->View()->LastResult().status, 500);
   gui::SaveScreenshot(*frame_, "factsheet-load-error");
   sheet->SelectTab(0);
   EXPECT_TRUE(WaitForTitle(*sheet, "factsheet D05.SI"));
-  EXPECT_TRUE(sheet->View()->LastResult().ok);
+  EXPECT_TRUE(gui::RunUntil([&] { return sheet->View()->LastResult().ok; }, 20s));
 }
 
 TEST_F(FactsheetTest, SharedWindowHidesOnCloseAndRebuildsWhenReopened) {
