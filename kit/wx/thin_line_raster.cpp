@@ -183,7 +183,10 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
 // The block of a pixel that goes from no coverage to some: listed for the
 // blend once.
 inline void ThinLineRasteriser::Touch(int x, int y) {
-  const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
+  TouchBlock(static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock);
+}
+
+inline void ThinLineRasteriser::TouchBlock(std::size_t block) {
   if (!blockTouched_[block]) {
     blockTouched_[block] = 1;
     touched_.push_back(static_cast<std::uint32_t>(block));
@@ -198,13 +201,55 @@ inline void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
   held = coverage;
 }
 
-inline void ThinLineRasteriser::CoverRow(int y, int x0, int x1, const std::uint8_t* shades) {
-  std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
-  for (int x = x0; x <= x1; ++x) {
-    const std::uint8_t coverage = shades[x - x0];
-    if (coverage <= row[x]) continue;  // a zero shade among them
-    if (row[x] == 0) Touch(x, y);
-    row[x] = coverage;
+// A pixel's coverage only ever grows from zero through Touch, so every
+// pixel with some lies in a listed block: listing the blocks of all the
+// pixels given a shade lists the same blocks as touching each pixel that
+// had none, and the blend's result does not depend on their order.
+void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::uint8_t* shades) {
+  // Only the pixels with a shade (x1 - x0 < kBlock: in one or two blocks).
+  while (x0 <= x1 && shades[0] == 0) {
+    ++x0;
+    ++shades;
+  }
+  while (x1 >= x0 && shades[x1 - x0] == 0) --x1;
+  if (x0 > x1 || y0 > y1) return;
+  const int n = x1 - x0 + 1;
+  const int blocks = x1 / kBlock - x0 / kBlock + 1;
+  // Local copies: the byte stores below could alias the members.
+  const std::size_t width = static_cast<std::size_t>(width_);
+  const std::size_t blocksPerRow = static_cast<std::size_t>(blocksPerRow_);
+  std::uint8_t* touched = blockTouched_.data();
+  std::size_t listed = touched_.size();
+  touched_.resize(listed + static_cast<std::size_t>(y1 - y0 + 1) * blocks);
+  std::uint32_t* list = touched_.data();
+  std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y0) * width + x0;
+  std::size_t block = static_cast<std::size_t>(y0) * blocksPerRow + x0 / kBlock;
+  for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
+    for (int i = 0; i < n; ++i) row[i] = std::max(row[i], shades[i]);
+    for (int b = 0; b < blocks; ++b) {
+      if (touched[block + b]) continue;
+      touched[block + b] = 1;
+      list[listed++] = static_cast<std::uint32_t>(block + b);
+    }
+  }
+  touched_.resize(listed);
+}
+
+void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std::uint8_t* shades) {
+  if (x0 > x1) return;
+  const int blocks = x1 / kBlock - x0 / kBlock + 1;
+  std::uint8_t* touched = blockTouched_.data();
+  for (int y = y0; y <= y1; ++y) {
+    const std::uint8_t shade = shades[y - y0];
+    if (shade == 0) continue;
+    std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
+    for (int x = x0; x <= x1; ++x) row[x] = std::max(row[x], shade);
+    const std::size_t first = static_cast<std::size_t>(y) * blocksPerRow_ + x0 / kBlock;
+    for (int b = 0; b < blocks; ++b) {
+      if (touched[first + b]) continue;
+      touched[first + b] = 1;
+      touched_.push_back(static_cast<std::uint32_t>(first + b));
+    }
   }
 }
 
@@ -276,22 +321,29 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
       straightAlongHi = length - spread;
     }
   }
+  // Whether pixel line m is one of those (they follow one another).
+  const auto isStraight = [&](int m) {
+    const double along = (m + 0.5 - a0) * ua;
+    return along >= straightAlongLo && along <= straightAlongHi;
+  };
   for (int m = mFrom; m <= mTo; ++m) {
     const double c = m + 0.5;
     const double va = c - a0;
-    if (straightTo >= straightFrom) {
-      const double along = va * ua;
-      if (along >= straightAlongLo && along <= straightAlongHi) {
-        if (steep) {
-          CoverRow(m, straightFrom, straightTo, straight);
-          continue;
-        }
-        for (int k = straightFrom; k <= straightTo; ++k) {
-          const std::uint8_t coverage = straight[k - straightFrom];
-          if (coverage != 0) Cover(m, k, coverage);
-        }
-        continue;
+    if (straightTo >= straightFrom && isStraight(m)) {
+      // The last of them: along grows or falls with m by ua (±1) a line,
+      // so it is found from where the range ends, checked line by line.
+      const double guess = ua > 0 ? a0 + straightAlongHi - 0.5 : a0 - straightAlongLo - 0.5;
+      int last = static_cast<int>(
+          std::clamp(std::floor(guess), static_cast<double>(m), static_cast<double>(mTo)));
+      while (last < mTo && isStraight(last + 1)) ++last;
+      while (last > m && !isStraight(last)) --last;
+      if (steep) {
+        CoverRows(m, last, straightFrom, straightTo, straight);
+      } else {
+        CoverColumns(m, last, straightFrom, straightTo, straight);
       }
+      m = last;
+      continue;
     }
     const double side1 = minorAt(c - reach), side2 = minorAt(c + reach);
     const double lo = std::min(side1, side2) - reach, hi = std::max(side1, side2) + reach;
