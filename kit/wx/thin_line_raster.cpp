@@ -224,12 +224,23 @@ void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::ui
   std::uint32_t* list = touched_.data();
   std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y0) * width + x0;
   std::size_t block = static_cast<std::size_t>(y0) * blocksPerRow + x0 / kBlock;
-  for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
-    for (int i = 0; i < n; ++i) row[i] = std::max(row[i], shades[i]);
-    for (int b = 0; b < blocks; ++b) {
-      if (touched[block + b]) continue;
-      touched[block + b] = 1;
-      list[listed++] = static_cast<std::uint32_t>(block + b);
+  if (n == 1) {
+    // A one-pixel pen along pixel centres: one pixel a row.
+    const std::uint8_t shade = shades[0];
+    for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
+      if (*row < shade) *row = shade;
+      if (touched[block]) continue;
+      touched[block] = 1;
+      list[listed++] = static_cast<std::uint32_t>(block);
+    }
+  } else {
+    for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
+      for (int i = 0; i < n; ++i) row[i] = std::max(row[i], shades[i]);
+      for (int b = 0; b < blocks; ++b) {
+        if (touched[block + b]) continue;
+        touched[block + b] = 1;
+        list[listed++] = static_cast<std::uint32_t>(block + b);
+      }
     }
   }
   touched_.resize(listed);

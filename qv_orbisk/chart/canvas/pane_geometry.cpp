@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qv_orbisk/chart/canvas/column_decimator.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/formula/formula_data.h"
 
@@ -229,6 +230,30 @@ void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, 
     }
     *out++ = {x.X(static_cast<int>(i)), y.Y(v)};
   }
+  points.resize(static_cast<std::size_t>(out - points.data()));
+}
+
+void PaneGeometry::SeriesToColumnPoints(const std::vector<double>& series, int first, int count,
+                                        std::vector<PointF>& points) const {
+  points.clear();
+  if (first < 0 || count <= 0) return;
+  const std::size_t end =
+      std::min(series.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
+  if (end <= static_cast<std::size_t>(first)) return;
+  // At most all the points: the kept ones are written in place.
+  points.resize(end - static_cast<std::size_t>(first));
+  const FormulaAxisX::IndexMap x = axisX_->Mapping();
+  const FormulaAxisY::ValueMap y = axisY_->Mapping();
+  PointF* out = points.data();
+  const auto keep = [&out](const PointF& p, std::size_t) { *out++ = p; };
+  ColumnDecimator decimator;
+  std::size_t made = 0;
+  for (std::size_t i = static_cast<std::size_t>(first); i < end; ++i) {
+    const double v = series[i];
+    if (std::isnan(v)) continue;
+    decimator.Add({x.X(static_cast<int>(i)), y.Y(v)}, made++, keep);
+  }
+  decimator.Finish(keep);
   points.resize(static_cast<std::size_t>(out - points.data()));
 }
 
