@@ -175,15 +175,18 @@ void decimate_line_columns(std::vector<PointF>& points, std::vector<ArgbColor>* 
   if (perPoint && perPoint->size() < n) perPoint->resize(n, perPoint->back());
   std::size_t out = 0;
   // Kept points move down in place: a kept point's index is never below
-  // its new place, and the decimator holds copies of the points it may
-  // still keep.
+  // its new place, and it is read before it is written.
   auto keep = [&](const PointF& p, std::size_t index) {
     points[out] = p;
     if (perPoint) (*perPoint)[out] = (*perPoint)[index];
     ++out;
   };
-  ColumnDecimator decimator;
-  for (std::size_t i = 0; i < n; ++i) decimator.Add(points[i], i, keep);
+  // The y itself is the value (a float is exact in a double).
+  const auto x = [&points](std::size_t index) { return points[index].X; };
+  const auto y = [](double value) { return static_cast<float>(value); };
+  using Decimator = ColumnDecimator<decltype(x), decltype(y)>;
+  Decimator decimator(x, y, Decimator::kRising);
+  for (std::size_t i = 0; i < n; ++i) decimator.Add(to_pixel(points[i].X), points[i].Y, i, keep);
   decimator.Finish(keep);
   points.resize(out);
   if (perPoint) perPoint->resize(out);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "qv_orbisk/chart/canvas/column_decimator.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/formula/formula_data.h"
 
@@ -246,12 +247,35 @@ void PaneGeometry::SeriesToColumnPoints(const std::vector<double>& series, int f
   const FormulaAxisY::ValueMap y = axisY_->Mapping();
   PointF* out = points.data();
   const auto keep = [&out](const PointF& p, std::size_t) { *out++ = p; };
-  ColumnDecimator decimator;
-  std::size_t made = 0;
-  for (std::size_t i = static_cast<std::size_t>(first); i < end; ++i) {
-    const double v = series[i];
-    if (std::isnan(v)) continue;
-    decimator.Add({x.X(static_cast<int>(i)), y.Y(v)}, made++, keep);
+  const auto xOf = [&x](std::size_t bar) { return x.X(static_cast<int>(bar)); };
+  const auto yOf = [&y](double v) { return y.Y(v); };
+  using Decimator = ColumnDecimator<decltype(xOf), decltype(yOf)>;
+  Decimator decimator(xOf, yOf,
+                      y.Order() < 0   ? Decimator::kFalling
+                      : y.Order() > 0 ? Decimator::kRising
+                                      : Decimator::kAny);
+  // The bars column by column: x grows with the bar (a float rounds in
+  // order), so a column's bars follow one another and its end is found
+  // from the column's right edge, checked bar by bar.
+  const double slot = x.slot;
+  for (std::size_t i = static_cast<std::size_t>(first); i < end;) {
+    const int column = to_pixel(xOf(i));
+    std::size_t next = end;
+    if (!x.empty && slot > 0) {
+      const double guess = (column + 0.5 - x.origin) / slot - 0.5 + x.first;
+      next = i + 1;
+      if (guess >= static_cast<double>(end)) {
+        next = end;
+      } else if (guess > static_cast<double>(next)) {
+        next = static_cast<std::size_t>(guess);
+      }
+      while (next < end && to_pixel(xOf(next)) == column) ++next;
+      while (next > i + 1 && to_pixel(xOf(next - 1)) != column) --next;
+    }
+    for (; i < next; ++i) {
+      const double v = series[i];
+      if (!std::isnan(v)) decimator.Add(column, v, i, keep);
+    }
   }
   decimator.Finish(keep);
   points.resize(static_cast<std::size_t>(out - points.data()));
