@@ -1,6 +1,7 @@
 #include "kit/wx/thin_line_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -183,13 +184,11 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
 // The block of a pixel that goes from no coverage to some: listed for the
 // blend once.
 inline void ThinLineRasteriser::Touch(int x, int y) {
-  TouchBlock(static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock);
-}
-
-inline void ThinLineRasteriser::TouchBlock(std::size_t block) {
+  const int column = x / kBlock;
+  const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + column;
   if (!blockTouched_[block]) {
     blockTouched_[block] = 1;
-    touched_.push_back(static_cast<std::uint32_t>(block));
+    touched_.push_back(Listed(y, column));
   }
 }
 
@@ -221,9 +220,10 @@ void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::ui
   std::uint8_t* touched = blockTouched_.data();
   std::size_t listed = touched_.size();
   touched_.resize(listed + static_cast<std::size_t>(y1 - y0 + 1) * blocks);
-  std::uint32_t* list = touched_.data();
+  std::uint64_t* list = touched_.data();
   std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y0) * width + x0;
-  std::size_t block = static_cast<std::size_t>(y0) * blocksPerRow + x0 / kBlock;
+  const int column = x0 / kBlock;
+  std::size_t block = static_cast<std::size_t>(y0) * blocksPerRow + column;
   if (n == 1) {
     // A one-pixel pen along pixel centres: one pixel a row.
     const std::uint8_t shade = shades[0];
@@ -231,7 +231,7 @@ void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::ui
       if (*row < shade) *row = shade;
       if (touched[block]) continue;
       touched[block] = 1;
-      list[listed++] = static_cast<std::uint32_t>(block);
+      list[listed++] = Listed(y, column);
     }
   } else {
     for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
@@ -239,7 +239,7 @@ void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::ui
       for (int b = 0; b < blocks; ++b) {
         if (touched[block + b]) continue;
         touched[block + b] = 1;
-        list[listed++] = static_cast<std::uint32_t>(block + b);
+        list[listed++] = Listed(y, column + b);
       }
     }
   }
@@ -259,7 +259,7 @@ void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std:
     for (int b = 0; b < blocks; ++b) {
       if (touched[first + b]) continue;
       touched[first + b] = 1;
-      touched_.push_back(static_cast<std::uint32_t>(first + b));
+      touched_.push_back(Listed(y, x0 / kBlock + b));
     }
   }
 }
@@ -403,21 +403,37 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
     return ((lanes + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
   };
   PixelBox changed{image.width, image.height, 0, 0};
-  for (const std::uint32_t block : touched_) {
-    blockTouched_[block] = 0;
-    const int y = static_cast<int>(block / static_cast<std::uint32_t>(blocksPerRow_));
-    const int x0 = static_cast<int>(block % static_cast<std::uint32_t>(blocksPerRow_)) * kBlock;
+  const std::size_t blocksPerRow = static_cast<std::size_t>(blocksPerRow_);
+  for (const std::uint64_t listed : touched_) {
+    const int y = static_cast<int>(listed >> 32);
+    const int column = static_cast<int>(listed & 0xFFFFFFFFu);
+    blockTouched_[static_cast<std::size_t>(y) * blocksPerRow + column] = 0;
+    const int x0 = column * kBlock;
     const int x1 = std::min(x0 + kBlock, image.width);
     std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(y) * width_;
     std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * image.stride;
-    std::uint8_t shares[kBlock];
-    std::memcpy(shares, cover + x0, static_cast<std::size_t>(x1 - x0));
-    std::memset(cover + x0, 0, static_cast<std::size_t>(x1 - x0));
-    for (int x = x0; x < x1; ++x) {
-      const std::uint32_t c = shares[x - x0];
-      if (c == 0) continue;
-      changed.left = std::min(changed.left, x);
-      changed.right = std::max(changed.right, x + 1);
+    // The block's shares as the bytes of one word, pixel x0 + i in byte i:
+    // the pixels with some are found by their bits, the others skipped.
+    static_assert(kBlock == 8);
+    std::uint64_t shares = 0;
+    if (x1 - x0 == kBlock && std::endian::native == std::endian::little) {
+      std::memcpy(&shares, cover + x0, kBlock);
+      std::memset(cover + x0, 0, kBlock);
+    } else {
+      for (int i = 0; i < x1 - x0; ++i) {
+        shares |= static_cast<std::uint64_t>(cover[x0 + i]) << (8 * i);
+        cover[x0 + i] = 0;
+      }
+    }
+    if (shares != 0) {
+      changed.left = std::min(changed.left, x0 + std::countr_zero(shares) / 8);
+      changed.right = std::max(changed.right, x0 + kBlock - std::countl_zero(shares) / 8);
+    }
+    while (shares != 0) {
+      const int i = std::countr_zero(shares) / 8;
+      const std::uint32_t c = static_cast<std::uint32_t>(shares >> (8 * i)) & 0xFF;
+      shares &= ~(std::uint64_t{0xFF} << (8 * i));
+      const int x = x0 + i;
       // Source over: the pen's colour at k of full strength over the rest
       // of the (premultiplied) pixel.
       const std::uint32_t k = alpha == 255 ? c : divide(c * alpha) & 0xFF, rest = 255 - k;

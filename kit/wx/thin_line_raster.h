@@ -81,7 +81,11 @@ class ThinLineRasteriser {
   // the inner columns of a horizontal stroke.
   void CoverColumns(int x0, int x1, int y0, int y1, const std::uint8_t* shades);
   void Touch(int x, int y);
-  void TouchBlock(std::size_t block);
+  // A listed block: its row and its place in the row, so that the blend
+  // finds its pixels without a division.
+  static std::uint64_t Listed(int y, int column) {
+    return static_cast<std::uint64_t>(y) << 32 | static_cast<std::uint32_t>(column);
+  }
   PixelBox Blend(const PixelImage& image, std::uint32_t argb);
 
   std::vector<Profile> profiles_;
@@ -90,7 +94,7 @@ class ThinLineRasteriser {
   // of a row that hold some, so that blending visits only those.
   std::vector<std::uint8_t> coverage_;
   std::vector<std::uint8_t> blockTouched_;
-  std::vector<std::uint32_t> touched_;
+  std::vector<std::uint64_t> touched_;
   int width_ = 0;
   int blocksPerRow_ = 0;
 };
