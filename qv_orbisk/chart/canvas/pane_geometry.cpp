@@ -212,14 +212,28 @@ std::vector<PointF> PaneGeometry::SeriesToPoints(const std::vector<double>& seri
   return points;
 }
 
-void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, int count,
-                                  bool keepGaps, std::vector<PointF>& points) const {
+namespace {
+
+// The end of bars first .. first + count - 1 within the series, `points`
+// emptied and given room for a point a bar (the points are written in
+// place); 0 when the range holds no bar.
+std::size_t room_for_bars(const std::vector<double>& series, int first, int count,
+                          std::vector<PointF>& points) {
   points.clear();
-  if (first < 0 || count <= 0) return;
+  if (first < 0 || count <= 0) return 0;
   const std::size_t end =
       std::min(series.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
-  if (end <= static_cast<std::size_t>(first)) return;
+  if (end <= static_cast<std::size_t>(first)) return 0;
   points.resize(end - static_cast<std::size_t>(first));
+  return end;
+}
+
+}  // namespace
+
+void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, int count,
+                                  bool keepGaps, std::vector<PointF>& points) const {
+  const std::size_t end = room_for_bars(series, first, count, points);
+  if (end == 0) return;
   const FormulaAxisX::IndexMap x = axisX_->Mapping();
   const FormulaAxisY::ValueMap y = axisY_->Mapping();
   PointF* out = points.data();
@@ -236,13 +250,8 @@ void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, 
 
 void PaneGeometry::SeriesToColumnPoints(const std::vector<double>& series, int first, int count,
                                         std::vector<PointF>& points) const {
-  points.clear();
-  if (first < 0 || count <= 0) return;
-  const std::size_t end =
-      std::min(series.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
-  if (end <= static_cast<std::size_t>(first)) return;
-  // At most all the points: the kept ones are written in place.
-  points.resize(end - static_cast<std::size_t>(first));
+  const std::size_t end = room_for_bars(series, first, count, points);
+  if (end == 0) return;
   const FormulaAxisX::IndexMap x = axisX_->Mapping();
   const FormulaAxisY::ValueMap y = axisY_->Mapping();
   PointF* out = points.data();
