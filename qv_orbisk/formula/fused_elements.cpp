@@ -85,7 +85,7 @@ void each2(const double* const* in, double* __restrict out, std::size_t m, Op op
 // Built for the wider vectors where the processor has them: the same
 // operations on more lanes give the same values.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+__attribute__((target_clones("avx2", "default")))
 #endif
 void apply(int kind, const double* const* in, double* __restrict out, std::size_t m) {
   switch (kind) {
