@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -583,10 +584,20 @@ class RectFiller {
                        cut(std::int64_t{r.x} + r.width + dx, clip.left, clip.right),
                        cut(std::int64_t{r.y} + r.height + dy, clip.top, clip.bottom)};
     if (box.Empty()) return;
-    for (int y = box.top; y < box.bottom; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(
-          direct_.image.data + static_cast<std::ptrdiff_t>(y) * direct_.image.stride);
-      std::fill(row + box.left, row + box.right, pixel_);
+    if (box.right - box.left == 1) {
+      // A one-pixel column (a chart's wicks and sticks): a pixel a row.
+      std::uint8_t* at = direct_.image.data +
+                         static_cast<std::ptrdiff_t>(box.top) * direct_.image.stride +
+                         static_cast<std::ptrdiff_t>(box.left) * 4;
+      for (int y = box.top; y < box.bottom; ++y, at += direct_.image.stride) {
+        std::memcpy(at, &pixel_, 4);
+      }
+    } else {
+      for (int y = box.top; y < box.bottom; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(
+            direct_.image.data + static_cast<std::ptrdiff_t>(y) * direct_.image.stride);
+        std::fill(row + box.left, row + box.right, pixel_);
+      }
     }
     direct_.MarkChanged(box);
   }

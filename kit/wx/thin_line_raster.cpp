@@ -1,6 +1,7 @@
 #include "kit/wx/thin_line_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -183,10 +184,11 @@ void ThinLineRasteriser::StrokeRun(std::span<const RasterPoint> run, const Profi
 // The block of a pixel that goes from no coverage to some: listed for the
 // blend once.
 inline void ThinLineRasteriser::Touch(int x, int y) {
-  const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + x / kBlock;
+  const int column = x / kBlock;
+  const std::size_t block = static_cast<std::size_t>(y) * blocksPerRow_ + column;
   if (!blockTouched_[block]) {
     blockTouched_[block] = 1;
-    touched_.push_back(static_cast<std::uint32_t>(block));
+    touched_.push_back(Listed(y, column));
   }
 }
 
@@ -198,13 +200,67 @@ inline void ThinLineRasteriser::Cover(int x, int y, std::uint8_t coverage) {
   held = coverage;
 }
 
-inline void ThinLineRasteriser::CoverRow(int y, int x0, int x1, const std::uint8_t* shades) {
-  std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
-  for (int x = x0; x <= x1; ++x) {
-    const std::uint8_t coverage = shades[x - x0];
-    if (coverage <= row[x]) continue;  // a zero shade among them
-    if (row[x] == 0) Touch(x, y);
-    row[x] = coverage;
+// A pixel's coverage only ever grows from zero through Touch, so every
+// pixel with some lies in a listed block: listing the blocks of all the
+// pixels given a shade lists the same blocks as touching each pixel that
+// had none, and the blend's result does not depend on their order.
+void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::uint8_t* shades) {
+  // Only the pixels with a shade (x1 - x0 < kBlock: in one or two blocks).
+  while (x0 <= x1 && shades[0] == 0) {
+    ++x0;
+    ++shades;
+  }
+  while (x1 >= x0 && shades[x1 - x0] == 0) --x1;
+  if (x0 > x1 || y0 > y1) return;
+  const int n = x1 - x0 + 1;
+  const int blocks = x1 / kBlock - x0 / kBlock + 1;
+  // Local copies: the byte stores below could alias the members.
+  const std::size_t width = static_cast<std::size_t>(width_);
+  const std::size_t blocksPerRow = static_cast<std::size_t>(blocksPerRow_);
+  std::uint8_t* touched = blockTouched_.data();
+  std::size_t listed = touched_.size();
+  touched_.resize(listed + static_cast<std::size_t>(y1 - y0 + 1) * blocks);
+  std::uint64_t* list = touched_.data();
+  std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y0) * width + x0;
+  const int column = x0 / kBlock;
+  std::size_t block = static_cast<std::size_t>(y0) * blocksPerRow + column;
+  if (n == 1) {
+    // A one-pixel pen along pixel centres: one pixel a row.
+    const std::uint8_t shade = shades[0];
+    for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
+      if (*row < shade) *row = shade;
+      if (touched[block]) continue;
+      touched[block] = 1;
+      list[listed++] = Listed(y, column);
+    }
+  } else {
+    for (int y = y0; y <= y1; ++y, row += width, block += blocksPerRow) {
+      for (int i = 0; i < n; ++i) row[i] = std::max(row[i], shades[i]);
+      for (int b = 0; b < blocks; ++b) {
+        if (touched[block + b]) continue;
+        touched[block + b] = 1;
+        list[listed++] = Listed(y, column + b);
+      }
+    }
+  }
+  touched_.resize(listed);
+}
+
+void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std::uint8_t* shades) {
+  if (x0 > x1) return;
+  const int blocks = x1 / kBlock - x0 / kBlock + 1;
+  std::uint8_t* touched = blockTouched_.data();
+  for (int y = y0; y <= y1; ++y) {
+    const std::uint8_t shade = shades[y - y0];
+    if (shade == 0) continue;
+    std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
+    for (int x = x0; x <= x1; ++x) row[x] = std::max(row[x], shade);
+    const std::size_t first = static_cast<std::size_t>(y) * blocksPerRow_ + x0 / kBlock;
+    for (int b = 0; b < blocks; ++b) {
+      if (touched[first + b]) continue;
+      touched[first + b] = 1;
+      touched_.push_back(Listed(y, x0 / kBlock + b));
+    }
   }
 }
 
@@ -276,22 +332,29 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
       straightAlongHi = length - spread;
     }
   }
+  // Whether pixel line m is one of those (they follow one another).
+  const auto isStraight = [&](int m) {
+    const double along = (m + 0.5 - a0) * ua;
+    return along >= straightAlongLo && along <= straightAlongHi;
+  };
   for (int m = mFrom; m <= mTo; ++m) {
     const double c = m + 0.5;
     const double va = c - a0;
-    if (straightTo >= straightFrom) {
-      const double along = va * ua;
-      if (along >= straightAlongLo && along <= straightAlongHi) {
-        if (steep) {
-          CoverRow(m, straightFrom, straightTo, straight);
-          continue;
-        }
-        for (int k = straightFrom; k <= straightTo; ++k) {
-          const std::uint8_t coverage = straight[k - straightFrom];
-          if (coverage != 0) Cover(m, k, coverage);
-        }
-        continue;
+    if (straightTo >= straightFrom && isStraight(m)) {
+      // The last of them: along grows or falls with m by ua (±1) a line,
+      // so it is found from where the range ends, checked line by line.
+      const double guess = ua > 0 ? a0 + straightAlongHi - 0.5 : a0 - straightAlongLo - 0.5;
+      int last = static_cast<int>(
+          std::clamp(std::floor(guess), static_cast<double>(m), static_cast<double>(mTo)));
+      while (last < mTo && isStraight(last + 1)) ++last;
+      while (last > m && !isStraight(last)) --last;
+      if (steep) {
+        CoverRows(m, last, straightFrom, straightTo, straight);
+      } else {
+        CoverColumns(m, last, straightFrom, straightTo, straight);
       }
+      m = last;
+      continue;
     }
     const double side1 = minorAt(c - reach), side2 = minorAt(c + reach);
     const double lo = std::min(side1, side2) - reach, hi = std::max(side1, side2) + reach;
@@ -340,21 +403,37 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
     return ((lanes + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
   };
   PixelBox changed{image.width, image.height, 0, 0};
-  for (const std::uint32_t block : touched_) {
-    blockTouched_[block] = 0;
-    const int y = static_cast<int>(block / static_cast<std::uint32_t>(blocksPerRow_));
-    const int x0 = static_cast<int>(block % static_cast<std::uint32_t>(blocksPerRow_)) * kBlock;
+  const std::size_t blocksPerRow = static_cast<std::size_t>(blocksPerRow_);
+  for (const std::uint64_t listed : touched_) {
+    const int y = static_cast<int>(listed >> 32);
+    const int column = static_cast<int>(listed & 0xFFFFFFFFu);
+    blockTouched_[static_cast<std::size_t>(y) * blocksPerRow + column] = 0;
+    const int x0 = column * kBlock;
     const int x1 = std::min(x0 + kBlock, image.width);
     std::uint8_t* cover = coverage_.data() + static_cast<std::size_t>(y) * width_;
     std::uint8_t* row = image.data + static_cast<std::ptrdiff_t>(y) * image.stride;
-    std::uint8_t shares[kBlock];
-    std::memcpy(shares, cover + x0, static_cast<std::size_t>(x1 - x0));
-    std::memset(cover + x0, 0, static_cast<std::size_t>(x1 - x0));
-    for (int x = x0; x < x1; ++x) {
-      const std::uint32_t c = shares[x - x0];
-      if (c == 0) continue;
-      changed.left = std::min(changed.left, x);
-      changed.right = std::max(changed.right, x + 1);
+    // The block's shares as the bytes of one word, pixel x0 + i in byte i:
+    // the pixels with some are found by their bits, the others skipped.
+    static_assert(kBlock == 8);
+    std::uint64_t shares = 0;
+    if (x1 - x0 == kBlock && std::endian::native == std::endian::little) {
+      std::memcpy(&shares, cover + x0, kBlock);
+      std::memset(cover + x0, 0, kBlock);
+    } else {
+      for (int i = 0; i < x1 - x0; ++i) {
+        shares |= static_cast<std::uint64_t>(cover[x0 + i]) << (8 * i);
+        cover[x0 + i] = 0;
+      }
+    }
+    if (shares != 0) {
+      changed.left = std::min(changed.left, x0 + std::countr_zero(shares) / 8);
+      changed.right = std::max(changed.right, x0 + kBlock - std::countl_zero(shares) / 8);
+    }
+    while (shares != 0) {
+      const int i = std::countr_zero(shares) / 8;
+      const std::uint32_t c = static_cast<std::uint32_t>(shares >> (8 * i)) & 0xFF;
+      shares &= ~(std::uint64_t{0xFF} << (8 * i));
+      const int x = x0 + i;
       // Source over: the pen's colour at k of full strength over the rest
       // of the (premultiplied) pixel.
       const std::uint32_t k = alpha == 255 ? c : divide(c * alpha) & 0xFF, rest = 255 - k;

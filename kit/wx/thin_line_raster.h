@@ -74,10 +74,18 @@ class ThinLineRasteriser {
   void StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile, PixelBox clip,
                      bool capFrom, bool capTo);
   void Cover(int x, int y, std::uint8_t coverage);
-  // Cover for pixels x0 .. x1 of row y, shade i for pixel x0 + i: the inner
-  // rows of a vertical stroke, with the row's place worked out once.
-  void CoverRow(int y, int x0, int x1, const std::uint8_t* shades);
+  // Cover for pixels x0 .. x1 of rows y0 .. y1, shade i for pixel x0 + i:
+  // the inner rows of a vertical stroke in one batch.
+  void CoverRows(int y0, int y1, int x0, int x1, const std::uint8_t* shades);
+  // The same for columns x0 .. x1 of rows y0 .. y1, shade i for row y0 + i:
+  // the inner columns of a horizontal stroke.
+  void CoverColumns(int x0, int x1, int y0, int y1, const std::uint8_t* shades);
   void Touch(int x, int y);
+  // A listed block: its row and its place in the row, so that the blend
+  // finds its pixels without a division.
+  static std::uint64_t Listed(int y, int column) {
+    return static_cast<std::uint64_t>(y) << 32 | static_cast<std::uint32_t>(column);
+  }
   PixelBox Blend(const PixelImage& image, std::uint32_t argb);
 
   std::vector<Profile> profiles_;
@@ -86,7 +94,7 @@ class ThinLineRasteriser {
   // of a row that hold some, so that blending visits only those.
   std::vector<std::uint8_t> coverage_;
   std::vector<std::uint8_t> blockTouched_;
-  std::vector<std::uint32_t> touched_;
+  std::vector<std::uint64_t> touched_;
   int width_ = 0;
   int blocksPerRow_ = 0;
 };

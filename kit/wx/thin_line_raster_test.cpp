@@ -175,16 +175,32 @@ TEST(ThinLineRasteriserTest, ShadesAsCairosStrokeOfTheSameLine) {
       // its extent; at the line's ends the pieces keep their caps. At the
       // sharp corners the pieces shade lighter than cairo, as above.
       {"up and down one column",
-       {{5.5, 30.5}, {20.5, 30.5}, {20.5, 5.5}, {20.5, 58.5}, {20.5, 12.5}, {20.5, 40.5},
+       {{5.5, 30.5},
+        {20.5, 30.5},
+        {20.5, 5.5},
+        {20.5, 58.5},
+        {20.5, 12.5},
+        {20.5, 40.5},
         {40.5, 44.5}},
-       kAll, 0xFF000000, 80},
+       kAll,
+       0xFF000000,
+       80},
       {"up and down one column at both ends",
-       {{12.3, 30.5}, {12.3, 5.5}, {12.3, 50.5}, {40.5, 20.5}, {50.5, 20.5}, {50.5, 60.5},
+       {{12.3, 30.5},
+        {12.3, 5.5},
+        {12.3, 50.5},
+        {40.5, 20.5},
+        {50.5, 20.5},
+        {50.5, 60.5},
         {50.5, 10.5}},
-       kAll, 0xFF000000, 80},
+       kAll,
+       0xFF000000,
+       80},
       {"up and down a clipped column",
        {{2.5, 30.5}, {30.5, 30.5}, {30.5, -20.5}, {30.5, 90.5}, {30.5, 35.5}, {60.5, 35.5}},
-       {8, 8, 50, 50}, 0xFF000000, 80},
+       {8, 8, 50, 50},
+       0xFF000000,
+       80},
       {"beyond the clip on both ends", {{-30.3, -10.1}, {90.7, 70.6}}, {8, 8, 40, 40}},
       {"outside the clip", {{-30, 50}, {90, 50}}, {8, 8, 40, 40}},
       {"translucent", flat, kAll, 0x800000FF},
@@ -288,6 +304,73 @@ TEST(ThinLineRasteriserTest, DrawsNothingForWhatItCannotDraw) {
   cairo.CairoStroke(line, 1, 0xFF000000, kAll);
   cairo.CairoStroke({{5.5, 60.5}, {60.5, 60.5}}, 1, 0xFF000000, kAll);
   EXPECT_LE(Compare(ours, cairo, kAll).largest, 20);
+}
+
+// Straight strokes (a chart's crowded columns, rules and flat lines) are
+// stroked row by row in batches; their pixels stay exactly those of the
+// stroke worked out pixel by pixel, recorded here as a digest of each
+// image: along and across pixel centres and off them, both ways, clipped,
+// translucent, of the widths a chart uses, over pixels already drawn.
+TEST(ThinLineRasteriserTest, StraightStrokesKeepTheirPixels) {
+  struct Case {
+    const char* what;
+    Points points;
+    PixelBox clip;
+    std::uint64_t digest;
+  } cases[] = {
+      {"vertical through centres", {{10.5, 3.5}, {10.5, 60.5}}, kAll, 15968693416313091103ull},
+      {"vertical upward off centre", {{31.7, 60.2}, {31.7, 2.9}}, kAll, 2485550384948225955ull},
+      {"vertical on an edge, clipped",
+       {{20, -30}, {20, 90}},
+       {8, 10, 50, 50},
+       4165601588446454992ull},
+      {"vertical at the clip's side",
+       {{8.2, 5.5}, {8.2, 40.5}},
+       {8, 0, 64, 64},
+       13434267256612381083ull},
+      {"horizontal through centres", {{3.5, 10.5}, {60.5, 10.5}}, kAll, 2023705447040236531ull},
+      {"horizontal leftward off centre", {{60.1, 33.3}, {1.6, 33.3}}, kAll, 9550767545889370835ull},
+      {"horizontal clipped", {{-20, 40.5}, {80, 40.5}}, {5, 8, 45, 60}, 3915107597239032323ull},
+      {"short vertical", {{12.5, 20.5}, {12.5, 23.5}}, kAll, 4061490720952643096ull},
+      {"columns of a crowded chart",
+       {{4.5, 30.5},
+        {4.5, 10.5},
+        {4.5, 50.5},
+        {5.5, 44.5},
+        {5.5, 8.5},
+        {5.5, 60.5},
+        {6.5, 20.5},
+        {6.5, 33.5},
+        {7.5, 40.5},
+        {7.5, 2.5},
+        {7.5, 55.5},
+        {8.5, 30.5}},
+       kAll,
+       8196927980212587263ull},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t combined = 0;
+    for (const double width : {1.0, 1.5, 2.0}) {
+      for (const std::uint32_t argb : {0xFF102030u, 0x80FF0000u}) {
+        Surface surface;
+        kit::ThinLineRasteriser rasteriser;
+        // A line drawn before, for the blend to meet.
+        rasteriser.Stroke(surface.Image(), kAll, {{{2.5, 2.5}, {61.5, 61.5}}}, 1, 0xFF00A000);
+        rasteriser.Stroke(surface.Image(), c.clip, c.points, width, argb);
+        std::uint64_t digest = 14695981039346656037ull;  // FNV-1a over the pixels
+        for (int y = 0; y < kSize; ++y) {
+          for (int x = 0; x < kSize; ++x) {
+            const std::uint32_t pixel = surface.At(x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+              digest = (digest ^ ((pixel >> shift) & 0xFF)) * 1099511628211ull;
+            }
+          }
+        }
+        combined = combined * 31 + digest;
+      }
+    }
+    EXPECT_EQ(combined, c.digest) << c.what;
+  }
 }
 
 }  // namespace

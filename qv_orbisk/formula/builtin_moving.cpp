@@ -121,8 +121,8 @@ WindowRun::WindowRun(std::size_t window, double divisor, bool divide, std::size_
 // The running sum over the last n bars, one pass: each bar adds its value
 // (or counts a NaN) and from bar n on the leaving value is taken out again.
 // Writes sum / divisor from bar n - 1 on, NaN while the window holds a NaN;
-// a plain sum is written as it is. Up to the first NaN the window cannot
-// hold one, so that stretch (usually the whole series) runs without the
+// a plain sum is written as it is. While the window holds no NaN (usually
+// the whole series but its first bars) the loop runs without the
 // bookkeeping, with the same arithmetic.
 void WindowRun::Feed(const double* values, std::ptrdiff_t base, std::size_t count, double* out) {
   const std::size_t window = window_;
@@ -147,29 +147,40 @@ void WindowRun::Feed(const double* values, std::ptrdiff_t base, std::size_t coun
       phase_ = kGaps;
     }
   }
-  if (phase_ == kWhole) {
-    for (; i < end && !std::isnan(at(i)); ++i) {
-      sum += at(i);
-      sum -= at(i - window);
-      to[i] = divide ? sum / divisor : sum;
-    }
-    if (i < end) phase_ = kGaps;
-  }
   std::size_t missing = missing_;
-  for (; i < end; ++i) {
-    if (std::isnan(at(i))) {
-      ++missing;
-    } else {
-      sum += at(i);
-    }
-    if (i >= window) {
-      if (std::isnan(at(i - window))) {
-        --missing;
-      } else {
+  while (i < end) {
+    if (phase_ == kWhole) {
+      for (; i < end && !std::isnan(at(i)); ++i) {
+        sum += at(i);
         sum -= at(i - window);
+        to[i] = divide ? sum / divisor : sum;
+      }
+      if (i == end) break;
+      phase_ = kGaps;
+    }
+    for (; i < end; ++i) {
+      if (std::isnan(at(i))) {
+        ++missing;
+      } else {
+        sum += at(i);
+      }
+      if (i >= window) {
+        if (std::isnan(at(i - window))) {
+          --missing;
+        } else {
+          sum -= at(i - window);
+        }
+      }
+      const bool whole = i + 1 >= window && missing == 0;
+      to[i] = whole ? (divide ? sum / divisor : sum) : kNaN;
+      if (whole) {
+        // The window is clear again (after a NaN at the start, say): back
+        // to the plain loop, whose arithmetic is the same.
+        ++i;
+        phase_ = kWhole;
+        break;
       }
     }
-    to[i] = (i + 1 >= window && missing == 0) ? (divide ? sum / divisor : sum) : kNaN;
   }
   sum_ = sum;
   missing_ = missing;
@@ -197,20 +208,130 @@ void SmoothedAverageRun::Feed(const double* in, std::size_t count, double* out) 
       out[i] = previous_;
     }
   }
-  // The average stays in a register from bar to bar: a NaN bar is written
-  // as NaN and the next valid value starts again from itself.
-  const double w = w_;
-  double previous = previous_;
-  for (; i < count; ++i) {
+  if (i == count) return;
+  SmoothedAverageRun* self = this;
+  const double* from = in + i;
+  double* to = out + i;
+  StepTogether<1>(&self, &from, &to, count - i);
+}
+
+namespace {
+
+// Bars [0, count) of a seeded SMA from `previous`: a NaN bar is written as
+// NaN and the next valid value starts again from itself.
+double smooth_one_by_one(const double* in, std::size_t count, double* out, double previous,
+                         double keep, double w) {
+  for (std::size_t i = 0; i < count; ++i) {
     const double v = in[i];
     if (std::isnan(v)) {
-      out[i] = previous = kNaN;
-      continue;
+      previous = kNaN;
+    } else {
+      previous = std::isnan(previous) ? v : keep * previous + w * v;
     }
-    previous = std::isnan(previous) ? v : (1 - w) * previous + w * v;
     out[i] = previous;
   }
-  previous_ = previous;
+  return previous;
+}
+
+}  // namespace
+
+template <std::size_t K>
+void SmoothedAverageRun::StepTogether(SmoothedAverageRun* const* runs, const double* const* in,
+                                      double* const* out, std::size_t bars) {
+  // The averages stay in registers from bar to bar. Stretches of bars go
+  // without a test a bar: a NaN met leaves the average NaN at the end, and
+  // then that run's stretch is done again bar by bar from the average
+  // before it, with the same arithmetic.
+  constexpr std::size_t kStretch = 16;
+  std::array<double, K> previous;
+  std::array<double, K> w;
+  std::array<double, K> keep;
+  std::array<const double*, K> from;
+  std::array<double*, K> to;
+  for (std::size_t k = 0; k < K; ++k) {
+    previous[k] = runs[k]->previous_;
+    w[k] = runs[k]->w_;
+    keep[k] = 1 - w[k];
+    from[k] = in[k];
+    to[k] = out[k];
+  }
+  std::size_t i = 0;
+  for (; i + kStretch <= bars; i += kStretch) {
+    const std::array<double, K> before = previous;
+    for (std::size_t j = i; j < i + kStretch; ++j) {
+      for (std::size_t k = 0; k < K; ++k) {
+        previous[k] = keep[k] * previous[k] + w[k] * from[k][j];
+        to[k][j] = previous[k];
+      }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+      if (std::isnan(previous[k])) {
+        previous[k] =
+            smooth_one_by_one(from[k] + i, kStretch, to[k] + i, before[k], keep[k], w[k]);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    runs[k]->previous_ =
+        smooth_one_by_one(from[k] + i, bars - i, to[k] + i, previous[k], keep[k], w[k]);
+  }
+}
+
+// Runs K at a time over the bars all of them have, each finishing its own
+// bars alone: each recursion waits on its own previous value, so stepping
+// several at once overlaps their latencies.
+template <class Run>
+void feed_in_groups(Run* const* runs, const double* const* in, double* const* out,
+                    const std::size_t* lengths, std::size_t count) {
+  for (std::size_t first = 0; first < count; first += 4) {
+    const std::size_t group = std::min<std::size_t>(4, count - first);
+    Run* const* r = runs + first;
+    const std::size_t* n = lengths + first;
+    const std::size_t common = *std::min_element(n, n + group);
+    switch (group) {
+      case 1:
+        Run::template StepTogether<1>(r, in + first, out + first, common);
+        break;
+      case 2:
+        Run::template StepTogether<2>(r, in + first, out + first, common);
+        break;
+      case 3:
+        Run::template StepTogether<3>(r, in + first, out + first, common);
+        break;
+      default:
+        Run::template StepTogether<4>(r, in + first, out + first, common);
+        break;
+    }
+    for (std::size_t k = 0; k < group; ++k) {
+      r[k]->Feed(in[first + k] + common, n[k] - common, out[first + k] + common);
+    }
+  }
+}
+
+void SmoothedAverageRun::FeedTogether(SmoothedAverageRun* const* runs, const double* const* in,
+                                      double* const* out, const std::size_t* lengths,
+                                      std::size_t count) {
+  // Runs still making their seed go alone (the first bars of a series).
+  SmoothedAverageRun* seeded[4];
+  const double* from[4];
+  double* to[4];
+  std::size_t bars[4];
+  std::size_t ready = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!runs[k]->seeded_) {
+      runs[k]->Feed(in[k], lengths[k], out[k]);
+      continue;
+    }
+    seeded[ready] = runs[k];
+    from[ready] = in[k];
+    to[ready] = out[k];
+    bars[ready] = lengths[k];
+    if (++ready == 4) {
+      feed_in_groups(seeded, from, to, bars, ready);
+      ready = 0;
+    }
+  }
+  if (ready > 0) feed_in_groups(seeded, from, to, bars, ready);
 }
 
 ExponentialRun::ExponentialRun(int n)
@@ -277,34 +398,13 @@ void ExponentialRun::StepTogether(ExponentialRun* const* runs, const double* con
 void ExponentialRun::FeedTogether(ExponentialRun* const* runs, const double* const* in,
                                   double* const* out, const std::size_t* lengths,
                                   std::size_t count) {
-  for (std::size_t first = 0; first < count; first += 4) {
-    const std::size_t group = std::min<std::size_t>(4, count - first);
-    ExponentialRun* const* r = runs + first;
-    const std::size_t* n = lengths + first;
-    const std::size_t common = *std::min_element(n, n + group);
-    switch (group) {
-      case 1:
-        StepTogether<1>(r, in + first, out + first, common);
-        break;
-      case 2:
-        StepTogether<2>(r, in + first, out + first, common);
-        break;
-      case 3:
-        StepTogether<3>(r, in + first, out + first, common);
-        break;
-      default:
-        StepTogether<4>(r, in + first, out + first, common);
-        break;
-    }
-    // A shorter last block of bars leaves the others' ends to finish alone.
-    for (std::size_t k = 0; k < group; ++k) {
-      r[k]->Feed(in[first + k] + common, n[k] - common, out[first + k] + common);
-    }
-  }
+  feed_in_groups(runs, in, out, lengths, count);
 }
 
-void RunningTotal::Feed(const double* in, std::size_t count, double* out) {
-  double total = total_;
+namespace {
+
+// The running total over bars [0, count), NaN bars written NaN.
+double add_one_by_one(const double* in, std::size_t count, double* out, double total) {
   for (std::size_t i = 0; i < count; ++i) {
     if (std::isnan(in[i])) {
       out[i] = kNaN;
@@ -313,7 +413,29 @@ void RunningTotal::Feed(const double* in, std::size_t count, double* out) {
       out[i] = total;
     }
   }
-  total_ = total;
+  return total;
+}
+
+}  // namespace
+
+void RunningTotal::Feed(const double* in, std::size_t count, double* out) {
+  // Stretches of bars are added without a test a bar: a NaN among them
+  // leaves the total NaN, and then the stretch is done again bar by bar
+  // from the total before it. The additions are the same either way.
+  constexpr std::size_t kStretch = 16;
+  double total = total_;
+  std::size_t i = 0;
+  for (; i + kStretch <= count; i += kStretch) {
+    const double* from = in + i;
+    double* to = out + i;
+    const double before = total;
+    for (std::size_t j = 0; j < kStretch; ++j) {
+      total += from[j];
+      to[j] = total;
+    }
+    if (std::isnan(total)) total = add_one_by_one(from, kStretch, to, before);
+  }
+  total_ = add_one_by_one(in + i, count - i, out + i, total);
 }
 
 FormulaData smoothed_moving_average(const FormulaData& x, int n, int m) {

@@ -42,10 +42,22 @@ class SmoothedAverageRun {
   // Whether SMA(X, n, m) over `length` bars is worked out bar by bar (else
   // every value is missing).
   static bool Runs(std::size_t length, int n, int m);
-  SmoothedAverageRun(int n, int m);
+  explicit SmoothedAverageRun(int n = 0, int m = 0);
   void Feed(const double* in, std::size_t count, double* out);
+  // Feeds `count` runs, run k `lengths[k]` bars of in[k] into out[k], up
+  // to four in one loop once they are seeded, as ExponentialRun's do.
+  static void FeedTogether(SmoothedAverageRun* const* runs, const double* const* in,
+                           double* const* out, const std::size_t* lengths, std::size_t count);
 
  private:
+  template <class Run>
+  friend void feed_in_groups(Run* const* runs, const double* const* in, double* const* out,
+                             const std::size_t* lengths, std::size_t count);
+  // `bars` bars of runs that are all seeded.
+  template <std::size_t K>
+  static void StepTogether(SmoothedAverageRun* const* runs, const double* const* in,
+                           double* const* out, std::size_t bars);
+
   std::size_t count_;  // the valid values of the seed
   double w_;
   std::size_t seen_ = 0;
@@ -91,6 +103,9 @@ class ExponentialRun {
                            double* const* out, const std::size_t* lengths, std::size_t count);
 
  private:
+  template <class Run>
+  friend void feed_in_groups(Run* const* runs, const double* const* in, double* const* out,
+                             const std::size_t* lengths, std::size_t count);
   double Step(double v);
   // Bar j > 0, next_ left as it is.
   double Later(double v, long long j);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qv_orbisk/formula/reference_series_fixture.h"
 #include "qv_orbisk/formula/series_values_fixture.h"
@@ -239,6 +243,144 @@ TEST(MovingBuiltinsTest, WeightedAverageRecoversOnceASpikeLeavesTheWindow) {
   EXPECT_EQ(wma[14], -kInf);
   EXPECT_NEAR(wma[15], std::log(1000.0), 1e-12);
   EXPECT_NEAR(wma[29], std::log(1000.0), 1e-12);
+}
+
+// The bar-by-bar runs behind SMA, SUM(X, 0), MA and SUM(X, n) fed in pieces
+// of any length (as the fused chains feed them) give the bits of the plain
+// definitions: through NaN bars at the start, alone, at the edges of the
+// runs' inner stretches and in runs longer than a window, and through an
+// infinity met by the opposite one.
+namespace plain {
+
+Values smoothed(const Values& x, int n, int m) {
+  const std::size_t count = n == 0 ? 1 : static_cast<std::size_t>(n);
+  const double w = static_cast<double>(m) / static_cast<double>(count);
+  Values out(x.size(), kNaN);
+  std::size_t seen = 0;
+  double sum = 0;
+  bool seeded = false;
+  double previous = kNaN;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double v = x[i];
+    if (!seeded) {
+      if (!std::isnan(v) && (sum += v, ++seen == count)) {
+        seeded = true;
+        out[i] = previous = sum / static_cast<double>(count);
+      }
+      continue;
+    }
+    previous = std::isnan(v) ? kNaN : std::isnan(previous) ? v : (1 - w) * previous + w * v;
+    out[i] = previous;
+  }
+  return out;
+}
+
+Values total(const Values& x) {
+  Values out(x.size(), kNaN);
+  double sum = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isnan(x[i])) out[i] = sum += x[i];
+  }
+  return out;
+}
+
+Values window(const Values& x, std::size_t n, bool divide) {
+  Values out(x.size(), kNaN);
+  double sum = 0;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (std::isnan(x[i])) {
+      ++missing;
+    } else {
+      sum += x[i];
+    }
+    if (i >= n) {
+      if (std::isnan(x[i - n])) {
+        --missing;
+      } else {
+        sum -= x[i - n];
+      }
+    }
+    if (i + 1 >= n && missing == 0) out[i] = divide ? sum / static_cast<double>(n) : sum;
+  }
+  return out;
+}
+
+}  // namespace plain
+
+// Same length, the same bits in every place; the first difference told.
+::testing::AssertionResult same_bits(const Values& got, const Values& expected) {
+  if (got.size() != expected.size()) return ::testing::AssertionFailure() << "lengths differ";
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (std::memcmp(&got[i], &expected[i], sizeof(double)) != 0) {
+      return ::testing::AssertionFailure()
+             << "bar " << i << ": " << got[i] << ", expected " << expected[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Feeds bars [0, size) in pieces of `piece` bars: feed(first bar, bars).
+template <class Feed>
+void in_pieces(std::size_t size, std::size_t piece, Feed feed) {
+  for (std::size_t first = 0; first < size; first += piece) {
+    feed(first, std::min(piece, size - first));
+  }
+}
+
+TEST(MovingBuiltinsTest, RunsFedInPiecesGiveTheBitsOfTheirPlainDefinitions) {
+  Values gaps = random_prices(1000, 5);
+  for (std::size_t i : {0u, 1u, 2u, 40u, 517u, 999u}) gaps[i] = kNaN;
+  for (std::size_t i = 100; i < 131; ++i) gaps[i] = kNaN;
+  gaps[700] = kInf;
+  gaps[701] = -kInf;
+  for (const Values& x : {random_prices(1000, 7), gaps}) {
+    for (const std::size_t piece : {1000u, 1u, 7u, 16u, 33u, 128u}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece) + (std::isnan(x[0]) ? ", gaps" : ""));
+      const std::size_t size = x.size();
+      for (const auto& [n, m] : {std::pair{1, 1}, {3, 1}, {14, 1}, {5, 2}, {3, 0}, {0, 1}, {200, 1}}) {
+        SmoothedAverageRun run(n, m);
+        Values out(size);
+        in_pieces(size, piece, [&](std::size_t b, std::size_t c) { run.Feed(&x[b], c, &out[b]); });
+        EXPECT_TRUE(same_bits(out, plain::smoothed(x, n, m))) << "SMA " << n << ", " << m;
+      }
+      RunningTotal total;
+      Values totals(size);
+      in_pieces(size, piece, [&](std::size_t b, std::size_t c) { total.Feed(&x[b], c, &totals[b]); });
+      EXPECT_TRUE(same_bits(totals, plain::total(x))) << "running total";
+      for (const std::size_t n : {1u, 5u, 14u, 128u}) {
+        for (const bool divide : {false, true}) {
+          WindowRun run(n, divide ? static_cast<double>(n) : 1.0, divide, size);
+          Values out(size);
+          in_pieces(size, piece,
+                    [&](std::size_t b, std::size_t c) { run.Feed(x.data(), 0, c, &out[b]); });
+          EXPECT_TRUE(same_bits(out, plain::window(x, n, divide)))
+              << "window " << n << (divide ? ", divided" : "");
+        }
+      }
+      // Six SMAs stepping together, four in one loop and two in another.
+      const std::pair<int, int> params[] = {{3, 1}, {14, 1}, {5, 2}, {200, 1}, {1, 1}, {9, 4}};
+      std::vector<SmoothedAverageRun> runs;
+      for (const auto& [n, m] : params) runs.emplace_back(n, m);
+      std::vector<Values> outs(std::size(params), Values(size));
+      in_pieces(size, piece, [&](std::size_t b, std::size_t c) {
+        std::vector<SmoothedAverageRun*> r;
+        std::vector<const double*> in;
+        std::vector<double*> out;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+          r.push_back(&runs[k]);
+          in.push_back(&x[b]);
+          out.push_back(&outs[k][b]);
+        }
+        const std::vector<std::size_t> lengths(runs.size(), c);
+        SmoothedAverageRun::FeedTogether(r.data(), in.data(), out.data(), lengths.data(), r.size());
+      });
+      for (std::size_t k = 0; k < std::size(params); ++k) {
+        EXPECT_TRUE(same_bits(outs[k], plain::smoothed(x, params[k].first, params[k].second)))
+            << "SMA " << params[k].first << ", " << params[k].second << " stepped together";
+      }
+    }
+  }
 }
 
 }  // namespace

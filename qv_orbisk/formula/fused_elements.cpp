@@ -1,6 +1,7 @@
 #include "qv_orbisk/formula/fused_elements.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -51,9 +52,13 @@ bool is_number(const FormulaValue& value) {
   return value.index() == kIntKind || value.index() == kDoubleKind;
 }
 
+// The recursions carried from block to block, a block behind what they
+// read (see Pass).
+bool recursion_kind(int kind) { return kind == kExponential || kind == kSmoothed; }
+
 bool unary_kind(int kind) {
   return kind == op_inc || kind == op_dec || kind == op_neg || kind == kAbs || kind == kShift ||
-         kind == kExponential || kind == kDeviation;
+         recursion_kind(kind) || kind == kDeviation;
 }
 
 bool deferred_operator(int opcode, std::size_t count) {
@@ -141,6 +146,31 @@ void shifted(const double* x, std::size_t k, std::size_t b, std::size_t m, doubl
   if (j < m) std::memcpy(out + j, x + (b + j - k), (m - j) * sizeof(double));
 }
 
+// The recursions of one step of a pass, fed together four at a time.
+template <class Run>
+class Together {
+ public:
+  void Add(Run& run, const double* in, double* out, std::size_t bars) {
+    runs_[ready_] = &run;
+    in_[ready_] = in;
+    out_[ready_] = out;
+    bars_[ready_] = bars;
+    if (++ready_ == kMost) Feed();
+  }
+  void Feed() {
+    if (ready_ > 0) Run::FeedTogether(runs_, in_, out_, bars_, ready_);
+    ready_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kMost = 4;
+  Run* runs_[kMost];
+  const double* in_[kMost];
+  double* out_[kMost];
+  std::size_t bars_[kMost];
+  std::size_t ready_ = 0;
+};
+
 // The sink of an evaluation that writes the root's own values.
 struct NoSink {
   void operator()(const double*, std::size_t, std::size_t) const {}
@@ -189,32 +219,33 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
   if (!enabled_) return nullptr;
   const int kind = call_kind(name, arguments.size());
   if (kind < 0) return nullptr;
-  if (kind == kSmoothed || kind == kTotal || kind == kAverage) {
-    // Streamed when X is deferred; the arguments read as the built-in's
-    // adaptor reads them.
+  for (std::size_t k = 1; k < arguments.size(); ++k) {
+    // The arguments after X read as the built-in's adaptor reads them.
+    if (kind != kIf && kind != kMax && kind != kMin && !is_number(arguments[k])) return nullptr;
+  }
+  if (kind == kSmoothed) {
+    // SMA(X, n, m): a recursion carried from block to block like an EMA's.
+    const int n = to_int(arguments[1]);
+    const int m = to_int(arguments[2]);
+    if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
+    return Defer(kind, arguments, 1, n, m);
+  }
+  if (kind == kTotal || kind == kAverage) {
+    // Streamed when X is deferred.
     const auto* x = std::get_if<FormulaDataPtr>(&arguments[0]);
     SeriesPool::Deferred* operand = x != nullptr ? Pending(x->get()) : nullptr;
     if (operand == nullptr) return nullptr;
-    for (std::size_t k = 1; k < arguments.size(); ++k) {
-      if (!is_number(arguments[k])) return nullptr;
-    }
     const int n = arguments.size() > 1 ? to_int(arguments[1]) : 0;
     if (kind == kTotal && n == 0) return Stream(*operand, RunningTotal());
-    if (kind == kTotal || kind == kAverage) {
-      // Windows that fit the bars (others give no sums) and a block.
-      if (n < 1 || static_cast<std::size_t>(n) > std::min(bars_, kBlock)) return nullptr;
-      const auto window = static_cast<std::size_t>(n);
-      return StreamWindow(*operand, WindowRun(window, kind == kAverage ? static_cast<double>(n) : 1.0,
-                                              kind == kAverage, bars_));
-    }
-    const int m = to_int(arguments[2]);
-    if (!SmoothedAverageRun::Runs(bars_, n, m)) return nullptr;
-    return Stream(*operand, SmoothedAverageRun(n, m));
+    // Windows that fit the bars (others give no sums) and a block.
+    if (n < 1 || static_cast<std::size_t>(n) > std::min(bars_, kBlock)) return nullptr;
+    const auto window = static_cast<std::size_t>(n);
+    return StreamWindow(*operand, WindowRun(window, kind == kAverage ? static_cast<double>(n) : 1.0,
+                                            kind == kAverage, bars_));
   }
   if (kind == kExponential) {
     // EMA(X, n): a recursion carried from block to block, so that EMAs of
     // one chain step together and a chain under X is never written.
-    if (!is_number(arguments[1])) return nullptr;
     const int n = to_int(arguments[1]);
     if (!ExponentialRun::Runs(bars_, n)) return nullptr;
     return Defer(kind, arguments, 1, n);
@@ -222,7 +253,6 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
   if (kind == kDeviation) {
     // STD(X, n): its window sums carried from block to block, X read in
     // place (worked out first, as a reference's).
-    if (!is_number(arguments[1])) return nullptr;
     const int n = to_int(arguments[1]);
     if (!VarianceRun::Runs(bars_, n)) return nullptr;
     Resolve(arguments[0]);
@@ -240,7 +270,7 @@ FormulaDataPtr FusedElements::Call(const std::string& name,
 
 template <class Operands>
 FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::size_t count,
-                                    int shift) {
+                                    int shift, int weight) {
   // Numbers, one-value constants and series as long as the bars; at least
   // one series, and a series wherever the operation keeps its operand's
   // length.
@@ -285,7 +315,7 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
     }
     result.isSeries = x.isSeries;
   } else {
-    result.isSeries = kind == kIf || kind == kExponential || kind == kDeviation || flag;
+    result.isSeries = kind == kIf || recursion_kind(kind) || kind == kDeviation || flag;
   }
   if (height > kMostHeight) {
     for (std::size_t k = 0; k < count; ++k) Resolve(operands[k]);
@@ -298,6 +328,7 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
   node.count = count;
   for (std::size_t k = 0; k < count; ++k) node.operands[k] = operands[k];
   node.shift = shift;
+  node.weight = weight;
   node.height = height;
   node.pending = true;
   node.mark = 0;  // evaluations of this run count from 1
@@ -383,16 +414,17 @@ void FusedElements::Evaluate(SeriesPool::Deferred& root, Sink* sink) {
 template <class Sink>
 void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
   // Written into their own series: the root without a sink, the outputs
-  // and, in a pass before the run's end, the EMAs and STDs, which later
-  // readers would otherwise work out again.
+  // and, in a pass before the run's end, the EMAs, SMAs and STDs, which
+  // later readers would otherwise work out again.
   const auto writes = [&](const SeriesPool::Deferred& node) {
     return node.output || (&node == root && sink == nullptr) ||
-           ((node.kind == kExponential || node.kind == kDeviation) && root != nullptr);
+           ((recursion_kind(node.kind) || node.kind == kDeviation) && root != nullptr);
   };
-  // The lags: an EMA works on a block one step after the latest block of
-  // the operations it reads, so that in each step every EMA reads blocks of
-  // earlier steps and all of them step together in one loop. A record not
-  // written keeps its last `depth` blocks for readers that lag behind it.
+  // The lags: an EMA or SMA works on a block one step after the latest
+  // block of the operations it reads, so that in each step every one reads
+  // blocks of earlier steps and all of them step together in one loop. A
+  // record not written keeps its last `depth` blocks for readers that lag
+  // behind it.
   std::size_t most = 0;
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
@@ -401,12 +433,13 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       const auto* series = std::get_if<FormulaDataPtr>(&node.operands[k]);
       node.from[k] = series != nullptr ? Pending(series->get()) : nullptr;
       if (node.from[k] != nullptr) {
-        node.lag = std::max(node.lag, node.from[k]->lag + (node.kind == kExponential ? 1 : 0));
+        node.lag = std::max(node.lag, node.from[k]->lag + (recursion_kind(node.kind) ? 1 : 0));
       }
     }
     most = std::max(most, node.lag);
   }
-  const std::size_t depth = most + 1;
+  // A power of two, so that finding a block in the ring is a mask.
+  const std::size_t depth = std::bit_ceil(most + 1);
   // The blocks of each operation under the root and one for each number
   // operand (filled once with the number).
   std::size_t blocks = 0;
@@ -430,6 +463,7 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
     if (node.kind == kExponential) node.exponential = ExponentialRun(node.shift);
+    if (node.kind == kSmoothed) node.smoothed = SmoothedAverageRun(node.shift, node.weight);
     for (std::size_t k = 0; k < node.count; ++k) {
       const FormulaValue& operand = node.operands[k];
       const auto* series = std::get_if<FormulaDataPtr>(&operand);
@@ -451,7 +485,7 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
   // Where an operation leaves block q: its own series, or its scratch.
   const auto location = [&](const SeriesPool::Deferred& node, std::size_t q) {
     return writes(node) ? node.result->values.data() + q * kBlock
-                        : scratch.data() + (node.slot + q % depth) * kBlock;
+                        : scratch.data() + (node.slot + (q & (depth - 1))) * kBlock;
   };
   // Where its readers find block q: a reference not written reads its
   // series in place from its k-th bar on.
@@ -477,31 +511,27 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       q = t - node.lag;
       return true;
     };
-    // The EMAs first, all in one loop.
-    constexpr std::size_t kTogether = 4;
-    ExponentialRun* runs[kTogether];
-    const double* ins[kTogether];
-    double* outs[kTogether];
-    std::size_t lengths[kTogether];
-    std::size_t ready = 0;
+    // The recursions first, all EMAs in one loop and all SMAs in another.
+    Together<ExponentialRun> exponentials;
+    Together<SmoothedAverageRun> smoothed;
     for (const std::size_t index : order_) {
       SeriesPool::Deferred& node = nodes_[index];
       std::size_t q = 0;
-      if (node.kind != kExponential || !block_of(node, q)) continue;
-      runs[ready] = &node.exponential;
-      ins[ready] = input(node, 0, q);
-      outs[ready] = location(node, q);
-      lengths[ready] = bars_of(q);
-      if (++ready == kTogether) {
-        ExponentialRun::FeedTogether(runs, ins, outs, lengths, ready);
-        ready = 0;
+      if (!recursion_kind(node.kind) || !block_of(node, q)) continue;
+      const double* in = input(node, 0, q);
+      double* out = location(node, q);
+      if (node.kind == kExponential) {
+        exponentials.Add(node.exponential, in, out, bars_of(q));
+      } else {
+        smoothed.Add(node.smoothed, in, out, bars_of(q));
       }
     }
-    if (ready > 0) ExponentialRun::FeedTogether(runs, ins, outs, lengths, ready);
+    exponentials.Feed();
+    smoothed.Feed();
     for (const std::size_t index : order_) {
       SeriesPool::Deferred& node = nodes_[index];
       std::size_t q = 0;
-      if (node.kind == kExponential || !block_of(node, q)) continue;
+      if (recursion_kind(node.kind) || !block_of(node, q)) continue;
       const std::size_t b = q * kBlock;
       const std::size_t m = bars_of(q);
       if (node.kind == kDeviation) {

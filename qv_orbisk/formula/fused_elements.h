@@ -21,11 +21,11 @@
 // series_elements.h, so the values are the same bit for bit as the
 // operations one at a time give.
 //
-// EMA and STD join the pass too, their recursion and window sums carried
-// from block to block by the runs of builtin_moving.h and
-// builtin_dispersion.h that the whole-series forms use. An EMA works a
-// block behind the operations it reads, so that in each step of the pass
-// all EMAs read finished blocks and step together in one loop, their
+// EMA, SMA and STD join the pass too, their recursions and window sums
+// carried from block to block by the runs of builtin_moving.h and
+// builtin_dispersion.h that the whole-series forms use. An EMA or SMA works
+// a block behind the operations it reads, so that in each step of the pass
+// all of them read finished blocks and step together in one loop, their
 // latencies overlapping.
 //
 // Only operations over series as long as the bars (and numbers) are
@@ -42,9 +42,9 @@ class FusedElements {
   // The deferred result of an operator on its operands, or nullptr where the
   // operator goes the ordinary way.
   FormulaDataPtr Operator(int opcode, const FormulaValue* operands, std::size_t count);
-  // The same for a call of a built-in (arguments in parameter order). SMA,
-  // MA and SUM of a deferred series are worked out here at once, fed block
-  // by block from the chain, whose own values are never written.
+  // The same for a call of a built-in (arguments in parameter order). MA
+  // and SUM of a deferred series are worked out here at once, fed block by
+  // block from the chain, whose own values are never written.
   FormulaDataPtr Call(const std::string& name, const std::deque<FormulaValue>& arguments);
   // Works out the values of a deferred series; nothing for any other value.
   void Resolve(const FormulaValue& value);
@@ -56,7 +56,8 @@ class FusedElements {
 
  private:
   template <class Operands>
-  FormulaDataPtr Defer(int kind, const Operands& operands, std::size_t count, int shift);
+  FormulaDataPtr Defer(int kind, const Operands& operands, std::size_t count, int shift,
+                       int weight = 0);
   // The record whose result is `series` and still waits; nullptr otherwise.
   SeriesPool::Deferred* Pending(const FormulaData* series);
   // Works out the root's chain block by block: into the root's values, or

@@ -133,6 +133,15 @@ const char* const kScripts[] = {
     "C : EMA(CLOSE, 1) - EMA(CLOSE, 300); D : EMA(VOL, 2) * EMA(HIGH - LOW, 7);\n"
     "F : SMA(EMA(VOL, 2), 3, 1); G : EMA(CLOSE, -1) + EMA(CLOSE, 2.5); H : MA(EMA(CLOSE, 4) * 2, 3);\n"
     "I : EMA(IF(CLOSE > 40, EXP(1000), -EXP(1000)), 3); J : REF(EMA(LOW, 6), 2);",
+    // SMAs carried through the blocks the same way: of data names and
+    // chains, of each other, more of them than step in one loop, seeds
+    // longer than a block beside seeded ones, weights of none and of the
+    // whole value, read by a built-in before the end and mixed with EMAs.
+    "A : SMA(CLOSE, 5, 1) - SMA(OPEN, 7, 2); B : SMA(SMA(HIGH - LOW, 3, 1), 4, 1);\n"
+    "C : SMA(VOL, 2, 1) + SMA(VOL, 3, 1) + SMA(VOL, 4, 1) + SMA(VOL, 5, 1) + SMA(VOL, 6, 1);\n"
+    "D : SMA(CLOSE, 200, 1) / SMA(CLOSE, 1, 1); E : SMA(CLOSE - OPEN, 3, 0) + SMA(LOW, 3, 3);\n"
+    "F : LLV(SMA(ABS(CLOSE - REF(CLOSE, 1)), 6, 1), 4); G : EMA(SMA(CLOSE, 3, 1), 5) - SMA(EMA(CLOSE, 5), 3, 1);\n"
+    "H : SMA(IF(CLOSE > 40, EXP(1000), -EXP(1000)), 2, 1); I : SMA(CLOSE, 2.5, 1.5); J : SMA(5, 3, 1);",
     // STDs carried through the blocks: of data names and of chains (worked
     // out first), fed into chains and EMAs, windows of one bar, of a block
     // and one more, longer than the bars, none.

@@ -105,7 +105,8 @@ class SeriesPool {
     FormulaDataPtr result;
     std::size_t count = 0;
     FormulaValue operands[kMostOperands];
-    int shift = 0;   // bars, of a reference to earlier bars; n of an EMA or STD
+    int shift = 0;   // bars, of a reference to earlier bars; n of an EMA, SMA or STD
+    int weight = 0;  // m of an SMA
     int height = 1;  // of the chain of deferred operations it ends
     bool pending = false;
     bool output = false;   // an output's series: its values are written
@@ -119,6 +120,7 @@ class SeriesPool {
     bool moves[kMostOperands] = {};
     std::size_t lag = 0;         // blocks it works behind the evaluation's steps
     ExponentialRun exponential;  // an EMA's recursion through the blocks
+    SmoothedAverageRun smoothed;  // an SMA's
     VarianceRun deviation;       // a STD's window sums through the blocks
   };
   std::vector<Deferred>& DeferredOperations() { return deferred_; }

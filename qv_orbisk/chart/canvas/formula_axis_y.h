@@ -61,6 +61,15 @@ class FormulaAxisY {
       if (mode == kInverted) value = maximum - (value - minimum);
       return static_cast<float>(base - usable * (ScaleIn(mode, value) - scaledMinimum) / span);
     }
+    // How y goes as the value rises: -1 never up, 1 never down, 0 either
+    // way (a logarithmic axis, whose values on both sides of 0 fold
+    // together, or one of no height or span). Each step of Y keeps the
+    // order of what it is given, and a float rounds in order.
+    int Order() const {
+      if (flat) return 1;  // one y for every value
+      if (mode == kLogarithmic || !(span > 0) || !(usable >= 0)) return 0;
+      return mode == kInverted ? 1 : -1;
+    }
   };
   ValueMap Mapping() const {
     ValueMap map;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kit/wx/canvas.h"
+#include "qv_orbisk/chart/canvas/column_decimator.h"
 #include "qv_orbisk/chart/canvas/pane_draw.h"
 #include "qv_orbisk/chart/canvas/pane_draw_styles.h"
 #include "qv_orbisk/chart/canvas/pane_geometry.h"
@@ -173,33 +174,20 @@ void decimate_line_columns(std::vector<PointF>& points, std::vector<ArgbColor>* 
   // The last colour stands for the points past the list's end.
   if (perPoint && perPoint->size() < n) perPoint->resize(n, perPoint->back());
   std::size_t out = 0;
-  // Kept points move down in place: a point is read before its slot is
-  // written, since out <= the index read.
-  auto keep = [&](std::size_t i) {
-    points[out] = points[i];
-    if (perPoint) (*perPoint)[out] = (*perPoint)[i];
+  // Kept points move down in place: a kept point's index is never below
+  // its new place, and it is read before it is written.
+  auto keep = [&](const PointF& p, std::size_t index) {
+    points[out] = p;
+    if (perPoint) (*perPoint)[out] = (*perPoint)[index];
     ++out;
   };
-  for (std::size_t i = 0; i < n;) {
-    const int x = to_pixel(points[i].X);
-    std::size_t end = i + 1;
-    while (end < n && to_pixel(points[end].X) == x) ++end;
-    if (end - i <= 4) {
-      for (std::size_t k = i; k < end; ++k) keep(k);
-    } else {
-      std::size_t low = i, high = i;
-      for (std::size_t k = i + 1; k < end; ++k) {
-        if (points[k].Y > points[low].Y) low = k;  // y grows downwards
-        if (points[k].Y < points[high].Y) high = k;
-      }
-      const std::size_t a = std::min(low, high), b = std::max(low, high);
-      keep(i);
-      if (a != i && a != end - 1) keep(a);
-      if (b != i && b != a && b != end - 1) keep(b);
-      keep(end - 1);
-    }
-    i = end;
-  }
+  // The y itself is the value (a float is exact in a double).
+  const auto x = [&points](std::size_t index) { return points[index].X; };
+  const auto y = [](double value) { return static_cast<float>(value); };
+  using Decimator = ColumnDecimator<decltype(x), decltype(y)>;
+  Decimator decimator(x, y, Decimator::kRising);
+  for (std::size_t i = 0; i < n; ++i) decimator.Add(to_pixel(points[i].X), points[i].Y, i, keep);
+  decimator.Finish(keep);
   points.resize(out);
   if (perPoint) perPoint->resize(out);
 }
@@ -209,17 +197,25 @@ void draw_line_style(PanePainter& painter, const PaneGeometry& pane, const Formu
   // The points of every line drawn on this thread, in one buffer that keeps
   // its room from frame to frame.
   thread_local std::vector<PointF> points;
-  pane.SeriesToPoints(values, first, count, false, points);
+  std::vector<ArgbColor> colors = LineColors(output, values, first, count);
+  const int lineStyle = output.visualAttribute.lineStyle;
+  const bool marks = lineStyle == kLineCrossDot || lineStyle == kLineCircleDot;
+  // A line of one colour is reduced to its pixel columns as its points
+  // are made; one of a colour a bar keeps each kept point's colour.
+  const bool columns = !marks && !painter.DrawsEveryBar();
+  if (columns && colors.size() <= 1) {
+    pane.SeriesToColumnPoints(values, first, count, points);
+  } else {
+    pane.SeriesToPoints(values, first, count, false, points);
+    if (columns) decimate_line_columns(points, &colors);
+  }
   if (points.empty()) return;
   const float width = output_line_width(output, painter.Theme());
-  std::vector<ArgbColor> colors = LineColors(output, values, first, count);
   kit::Canvas& canvas = painter.Canvas();
-  const int lineStyle = output.visualAttribute.lineStyle;
-  if (lineStyle == kLineCrossDot || lineStyle == kLineCircleDot) {
+  if (marks) {
     DrawPointMarks(canvas, points, colors, width, lineStyle == kLineCircleDot);
     return;
   }
-  if (!painter.DrawsEveryBar()) decimate_line_columns(points, &colors);
   draw_colored_polyline(canvas, points, colors, width, dash_of_line_style(lineStyle));
 }
 
@@ -259,9 +255,12 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
 void draw_fill_area_style(PanePainter& painter, const PaneGeometry& pane, const FormulaData& output,
                           const std::vector<double>& values, int first, int count) {
   thread_local std::vector<PointF> points;  // kept from frame to frame
-  pane.SeriesToPoints(values, first, count, false, points);
+  if (painter.DrawsEveryBar()) {
+    pane.SeriesToPoints(values, first, count, false, points);
+  } else {
+    pane.SeriesToColumnPoints(values, first, count, points);
+  }
   if (points.empty()) return;
-  if (!painter.DrawsEveryBar()) decimate_line_columns(points);
   std::vector<wxPoint> polygon;
   polygon.reserve(points.size() + 2);
   for (const PointF& p : points) polygon.push_back(to_pixel(p));

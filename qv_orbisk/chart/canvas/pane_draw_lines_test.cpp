@@ -353,6 +353,8 @@ TEST_F(PaneDrawLinesTest, DecimationKeepsTheEndsAndExtremesOfEachPixelColumn) {
       {"the first is the highest", {0, 4, 5, 9, 6, 3, 7, 8, 2, 5}, {0, 9, 5}},
       {"the last is the lowest", {5, 4, 0, 2, 3, 6, 4, 8, 7, 9}, {5, 0, 9}},
       {"flat", {3, 3, 3, 3, 3, 3}, {3, 3}},
+      {"the first of two lowest", {5, 9, 2, 9, 3, 4}, {5, 9, 2, 4}},
+      {"the first of two highest", {5, 0, 7, 0, 3, 4}, {5, 0, 7, 4}},
   };
   for (const Case& c : cases) {
     std::vector<PointF> points = run(c.ys);

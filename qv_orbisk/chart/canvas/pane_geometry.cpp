@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "qv_orbisk/chart/canvas/column_decimator.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/formula/formula_data.h"
 
@@ -210,14 +212,28 @@ std::vector<PointF> PaneGeometry::SeriesToPoints(const std::vector<double>& seri
   return points;
 }
 
-void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, int count,
-                                  bool keepGaps, std::vector<PointF>& points) const {
+namespace {
+
+// The end of bars first .. first + count - 1 within the series, `points`
+// emptied and given room for a point a bar (the points are written in
+// place); 0 when the range holds no bar.
+std::size_t room_for_bars(const std::vector<double>& series, int first, int count,
+                          std::vector<PointF>& points) {
   points.clear();
-  if (first < 0 || count <= 0) return;
+  if (first < 0 || count <= 0) return 0;
   const std::size_t end =
       std::min(series.size(), static_cast<std::size_t>(first) + static_cast<std::size_t>(count));
-  if (end <= static_cast<std::size_t>(first)) return;
+  if (end <= static_cast<std::size_t>(first)) return 0;
   points.resize(end - static_cast<std::size_t>(first));
+  return end;
+}
+
+}  // namespace
+
+void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, int count,
+                                  bool keepGaps, std::vector<PointF>& points) const {
+  const std::size_t end = room_for_bars(series, first, count, points);
+  if (end == 0) return;
   const FormulaAxisX::IndexMap x = axisX_->Mapping();
   const FormulaAxisY::ValueMap y = axisY_->Mapping();
   PointF* out = points.data();
@@ -229,6 +245,48 @@ void PaneGeometry::SeriesToPoints(const std::vector<double>& series, int first, 
     }
     *out++ = {x.X(static_cast<int>(i)), y.Y(v)};
   }
+  points.resize(static_cast<std::size_t>(out - points.data()));
+}
+
+void PaneGeometry::SeriesToColumnPoints(const std::vector<double>& series, int first, int count,
+                                        std::vector<PointF>& points) const {
+  const std::size_t end = room_for_bars(series, first, count, points);
+  if (end == 0) return;
+  const FormulaAxisX::IndexMap x = axisX_->Mapping();
+  const FormulaAxisY::ValueMap y = axisY_->Mapping();
+  PointF* out = points.data();
+  const auto keep = [&out](const PointF& p, std::size_t) { *out++ = p; };
+  const auto xOf = [&x](std::size_t bar) { return x.X(static_cast<int>(bar)); };
+  const auto yOf = [&y](double v) { return y.Y(v); };
+  using Decimator = ColumnDecimator<decltype(xOf), decltype(yOf)>;
+  Decimator decimator(xOf, yOf,
+                      y.Order() < 0   ? Decimator::kFalling
+                      : y.Order() > 0 ? Decimator::kRising
+                                      : Decimator::kAny);
+  // The bars column by column: x grows with the bar (a float rounds in
+  // order), so a column's bars follow one another and its end is found
+  // from the column's right edge, checked bar by bar.
+  const double slot = x.slot;
+  for (std::size_t i = static_cast<std::size_t>(first); i < end;) {
+    const int column = to_pixel(xOf(i));
+    std::size_t next = end;
+    if (!x.empty && slot > 0) {
+      const double guess = (column + 0.5 - x.origin) / slot - 0.5 + x.first;
+      next = i + 1;
+      if (guess >= static_cast<double>(end)) {
+        next = end;
+      } else if (guess > static_cast<double>(next)) {
+        next = static_cast<std::size_t>(guess);
+      }
+      while (next < end && to_pixel(xOf(next)) == column) ++next;
+      while (next > i + 1 && to_pixel(xOf(next - 1)) != column) --next;
+    }
+    for (; i < next; ++i) {
+      const double v = series[i];
+      if (!std::isnan(v)) decimator.Add(column, v, i, keep);
+    }
+  }
+  decimator.Finish(keep);
   points.resize(static_cast<std::size_t>(out - points.data()));
 }
 

@@ -93,6 +93,10 @@ class PaneGeometry : public ScreenTranslator {
   // frame to frame.
   void SeriesToPoints(const std::vector<double>& series, int first, int count, bool keepGaps,
                       std::vector<PointF>& points) const;
+  // The same without gaps, reduced to the points that shape the line in
+  // each pixel column as decimate_line_columns reduces them.
+  void SeriesToColumnPoints(const std::vector<double>& series, int first, int count,
+                            std::vector<PointF>& points) const;
   // The polygons of a region output over the visible bars.
   std::vector<RegionPolygon> RegionOf(const FormulaData& output) const;
 

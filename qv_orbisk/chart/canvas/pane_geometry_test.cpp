@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
+#include "qv_orbisk/chart/canvas/pane_draw_styles.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/formula_data.h"
 
@@ -194,6 +197,45 @@ TEST_F(PaneGeometryTest, SeriesPointsAndDataMapping) {
   EXPECT_TRUE(pane.PointToData(std::nanf(""), 3) == kUnsetValuePoint);
   EXPECT_TRUE(kUnsetValuePoint == kUnsetValuePoint);
   EXPECT_FALSE((ValuePoint{1, 2} == ValuePoint{1, 2.001}));
+}
+
+// The points of a line reduced to its pixel columns as they are made are
+// those of the whole line decimated: few bars a column and thousands, with
+// NaN gaps (a column's first or last value among them), equal values (the
+// first of them the extreme), a part of the bars, an empty range; on every
+// kind of value axis, a logarithmic one over values on both sides of 0.
+TEST_F(PaneGeometryTest, ColumnPointsAreTheLinesPointsDecimated) {
+  for (const int bars : {50, 3000, 20000}) {
+    for (const double offset : {0.0, -40.0}) {
+      std::vector<double> series;
+      for (int i = 0; i < bars; ++i) {
+        series.push_back(i % 97 == 5 || i % 13 == 0 ? std::nan("")
+                         : i % 7 < 3 ? 40.0 + offset
+                                     : 40 + offset + 30 * std::sin(i * 0.3) + (i % 5));
+      }
+      Show({Output(series)}, bars);
+      for (const int mode : {FormulaAxisY::kLinear, FormulaAxisY::kLogarithmic,
+                             FormulaAxisY::kSquareRoot, FormulaAxisY::kPercent,
+                             FormulaAxisY::kInverted}) {
+        pane.SetScaleMode(mode);
+        for (const auto& [first, count] :
+             {std::pair{0, bars}, {bars / 3, bars / 2}, {bars - 1, 10}, {0, 0}, {-1, 5}}) {
+          SCOPED_TRACE(testing::Message() << bars << " bars from " << first << ", " << count
+                                          << ", offset " << offset << ", axis " << mode);
+          std::vector<PointF> expected;
+          pane.SeriesToPoints(series, first, count, false, expected);
+          decimate_line_columns(expected);
+          std::vector<PointF> got = {{1, 2}};  // emptied first
+          pane.SeriesToColumnPoints(series, first, count, got);
+          ASSERT_EQ(got.size(), expected.size());
+          for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].X, expected[i].X) << "point " << i;
+            EXPECT_EQ(got[i].Y, expected[i].Y) << "point " << i;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PaneGeometryTest, HitFlagsOfStripsCloseBoxAndOutputs) {

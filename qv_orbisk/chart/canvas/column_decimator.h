@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qv_orbisk/chart/drawing/geometry.h"
+
+// The points of a line that shape it where several share a pixel column
+// (the same whole-pixel x), taken one by one: of each run of more than
+// four such points the first, the lowest and the highest in their order,
+// and the last, so that the polyline through them covers the column as the
+// whole run did; shorter runs are kept whole. A point is given as its pixel
+// column, its index and a value; its screen point is {xOf(index),
+// yOf(value)}, worked out only for the points kept, each handed to
+// keep(point, index) in order.
+//
+// Where y never falls as the value rises (`kRising`) or never rises
+// (`kFalling`), a value that cannot beat the lowest or highest so far is
+// passed over without working out its y: only a few points of a run of
+// thousands have theirs worked out, and the points kept are the same.
+template <class XOf, class YOf>
+class ColumnDecimator {
+ public:
+  enum Order { kRising, kFalling, kAny };
+  ColumnDecimator(XOf xOf, YOf yOf, Order order) : xOf_(xOf), yOf_(yOf), order_(order) {}
+
+  template <class Keep>
+  void Add(int column, double value, std::size_t index, Keep&& keep) {
+    const Sample sample{value, index};
+    if (count_ == 0 || column != column_) {
+      Finish(keep);
+      column_ = column;
+      count_ = 1;
+      run_[0] = low_ = high_ = last_ = sample;
+      lowY_ = highY_ = yOf_(value);
+      return;
+    }
+    if (count_ < kWhole) run_[count_] = sample;
+    ++count_;
+    last_ = sample;
+    // The lowest has the largest y (y grows downwards), the first of equals.
+    if (order_ == kAny || (order_ == kRising ? value > low_.value : value < low_.value)) {
+      const float y = yOf_(value);
+      if (y > lowY_) {
+        low_ = sample;
+        lowY_ = y;
+      }
+    }
+    if (order_ == kAny || (order_ == kRising ? value < high_.value : value > high_.value)) {
+      const float y = yOf_(value);
+      if (y < highY_) {
+        high_ = sample;
+        highY_ = y;
+      }
+    }
+  }
+
+  // Hands over what the last run keeps.
+  template <class Keep>
+  void Finish(Keep&& keep) {
+    if (count_ == 0) return;
+    const auto give = [&](const Sample& s) { keep(PointF{xOf_(s.index), yOf_(s.value)}, s.index); };
+    if (count_ <= kWhole) {
+      for (std::size_t k = 0; k < count_; ++k) give(run_[k]);
+    } else {
+      const Sample& first = run_[0];
+      const Sample& a = low_.index < high_.index ? low_ : high_;
+      const Sample& b = low_.index < high_.index ? high_ : low_;
+      give(first);
+      if (a.index != first.index && a.index != last_.index) give(a);
+      if (b.index != first.index && b.index != a.index && b.index != last_.index) give(b);
+      give(last_);
+    }
+    count_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kWhole = 4;  // runs kept whole
+  struct Sample {
+    double value = 0;
+    std::size_t index = 0;
+  };
+  XOf xOf_;
+  YOf yOf_;
+  Order order_;
+  int column_ = 0;
+  std::size_t count_ = 0;
+  Sample run_[kWhole];
+  Sample low_, high_, last_;
+  float lowY_ = 0, highY_ = 0;
+};
