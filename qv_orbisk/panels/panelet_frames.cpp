@@ -609,7 +609,8 @@ bool CMultipleContainerFrame::post_install_panes() {
     if (!cell) continue;
     cell->set_flags(kCellFlags);
     cell->set_caption(title);
-    cell->set_default_size(kCellSize);
+    cell->set_icon(lookup_panel_type(kCellPanelType).icon_id);
+    cell->set_default_size(cell_size());
     add_panelet(cell, kit::DockDirection::Right);
     const std::size_t column = at % static_cast<std::size_t>(columns_);
     if (i > 0) {

@@ -291,6 +291,8 @@ class CMultipleContainerFrame : public InteractiveFrame {
   // given `type` and `code` before its window is made; null when none can
   // be made. The window layer makes real ones; without it there are none.
   virtual PaneletPtr make_cell(int /*type*/, const std::string& /*code*/) { return nullptr; }
+  // Each cell's size (96-dpi pixels); the window layer shares its room out.
+  virtual kit::PaneSize cell_size() const { return kCellSize; }
 
  private:
   int cell_type_ = 3;
