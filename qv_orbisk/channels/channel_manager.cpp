@@ -55,6 +55,10 @@ constexpr int kFirstMultiplePaneCommand = 110000;
 constexpr int kLastMultiplePaneCommand = 159999;
 constexpr int kMultiplePaneFamily = 10000;
 constexpr std::array<int, 5> kMultiplePaneTypes = {3, 5, 12, 11, 31};
+// The least room a grid's floating window gives each cell.
+constexpr kit::PaneSize kMultiplePaneCellSize{400, 300};
+// The panel type's own size, the least a grid floats at.
+constexpr kit::PaneSize kMultiplePaneLeast{800, 400};
 // The grid floats with the pane option 0x2 only.
 constexpr unsigned kMultiplePaneFlags = Panelet::kNoHideable;
 // The calculator command and its portal page.
@@ -423,8 +427,21 @@ PaneletPtr CChannelManager::OpenMultiplePane(const CodeList& selection, int pane
       factory->create_panelet(kMultiplePanePanel, kMultiplePaneFlags, container->next_pane_id());
   auto* grid = dynamic_cast<MultiplePaneSetup*>(panelet.get());
   if (!grid) return nullptr;
-  grid->SetContents(panel_type, std::deque<std::string>(selection.begin(), selection.end()), rows,
-                    columns);
+  grid->SetContents(panel_type, selection, rows, columns);
+  // Room for each cell's few last lines, within the screen.
+  if (rows > 0 && columns > 0) {
+    kit::PaneSize screen{1920, 1080};
+    if (auto* manager = container->get_docking_pane_manager()) screen = manager->GetScreenSize();
+    // The sizes a panel is given are in 96-dpi pixels, the screen's in its own.
+    const int dpi = std::max(1, Panelet::screen_dpi());
+    const long long wide = static_cast<long long>(columns) * kMultiplePaneCellSize.cx;
+    const long long high = static_cast<long long>(rows) * kMultiplePaneCellSize.cy;
+    panelet->set_default_size(
+        {static_cast<int>(std::min<long long>(screen.cx * 96LL / dpi,
+                                              std::max<long long>(kMultiplePaneLeast.cx, wide))),
+         static_cast<int>(std::min<long long>(screen.cy * 96LL / dpi,
+                                              std::max<long long>(kMultiplePaneLeast.cy, high)))});
+  }
   container->add_panelet(panelet, kit::DockDirection::Left);
   panelet->toggle_docking();
   return panelet;

@@ -417,6 +417,8 @@ TEST_F(InstrumentCommandHostTest, MultiplePaneCommandsFloatAGridOfTheFamilysPane
   EXPECT_EQ(last_grid()->rows(), 3);
   EXPECT_EQ(last_grid()->columns(), 4);
   EXPECT_EQ(last_grid()->cells.size(), 12u);
+  // Floated with room for each cell: four 400-pixel columns, three 300-pixel rows.
+  EXPECT_EQ(last_grid()->get_default_size(), (kit::PaneSize{1600, 900}));
   // OK in the dialog leaves both texts empty: nothing opens.
   host_.typed_size = {{"", ""}};
   run(150000, codes);
