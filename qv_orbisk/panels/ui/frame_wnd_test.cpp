@@ -92,6 +92,19 @@ class FrameWndTest : public ::testing::Test {
     EXPECT_TRUE(gui::ShowAndWait(*host));
     return host;
   }
+  // The first host's layout, saved and loaded into a second host shown for
+  // it; the panel of that pane id there.
+  PaneletPtr Reload(int pane_id) {
+    auto stored = std::make_shared<kit::PropNode>();
+    {
+      kit::MemoryPropExchange px(stored, false);
+      first->DoPropExchange(px, 0);
+    }
+    second = Show();
+    kit::MemoryPropExchange px(stored, true);
+    second->DoPropExchange(px, 0);
+    return second->get_panelet(pane_id);
+  }
   static GeneralStockFrame* FrameOf(const PaneletPtr& panelet) {
     return panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
   }
@@ -157,15 +170,7 @@ TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   caption.toggle();
   EXPECT_FALSE(frame->IsPaneletsBarVisible());
 
-  auto stored = std::make_shared<kit::PropNode>();
-  {
-    kit::MemoryPropExchange px(stored, false);
-    first->DoPropExchange(px, 0);
-  }
-  second = Show();
-  kit::MemoryPropExchange px(stored, true);
-  second->DoPropExchange(px, 0);
-  PaneletPtr back = second->get_panelet(109002);
+  PaneletPtr back = Reload(109002);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->get_type(), 15);
   GeneralStockFrame* restored = FrameOf(back);
@@ -215,15 +220,7 @@ TEST_F(FrameWndTest, AGridOfCellsFloatsAndComesBackAsAGeneralFrameOfStockFrames)
   EXPECT_NE(floating, first.get());
   EXPECT_FALSE(gui::SaveScreenshot(*floating, "multiple_pane").empty());
 
-  auto stored = std::make_shared<kit::PropNode>();
-  {
-    kit::MemoryPropExchange px(stored, false);
-    first->DoPropExchange(px, 0);
-  }
-  second = Show();
-  kit::MemoryPropExchange px(stored, true);
-  second->DoPropExchange(px, 0);
-  PaneletPtr back = second->get_panelet(109005);
+  PaneletPtr back = Reload(109005);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->get_type(), 16);
   auto* restored = dynamic_cast<ConfigurableFrame*>(back->nested_container());
