@@ -349,6 +349,32 @@ wxAuiToolBarItem* CommandBars::FindButton(int command, wxAuiToolBar** found) con
   return nullptr;
 }
 
+bool CommandBars::AppendButton(int bar_id, const ToolBarItem& item) {
+  wxAuiToolBar* bar = GetToolBar(bar_id);
+  if (!bar || (item.kind != ToolBarItem::Kind::Separator && bar->FindTool(item.id))) return false;
+  AddItem(*bar, item, BlankIcon());
+  Relayout(*bar);
+  return true;
+}
+
+bool CommandBars::RemoveButton(int bar_id, int command) {
+  wxAuiToolBar* bar = GetToolBar(bar_id);
+  if (!bar || !bar->DeleteTool(command)) return false;
+  manual_.erase(command);
+  Relayout(*bar);
+  return true;
+}
+
+bool CommandBars::ClickButton(int command) {
+  wxAuiToolBar* bar = nullptr;
+  wxAuiToolBarItem* item = FindButton(command, &bar);
+  if (!item || item->GetWindow() || !bar->GetToolEnabled(command)) return false;
+  wxCommandEvent click(wxEVT_TOOL, command);
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  return true;
+}
+
 void CommandBars::RefreshIcons() {
   for (auto& [id, bar] : bars_) {
     if (!bar) continue;

@@ -151,6 +151,16 @@ class CommandBars {
   void SetButtonText(int command, const std::string& text);
   std::string GetButtonText(int command) const;
 
+  // Appends a button (a plain one, or a separator) to bar `bar_id` after its
+  // last item, with the icon table's bitmap of its command; false when the
+  // bar is missing or already has a button of the command.
+  bool AppendButton(int bar_id, const ToolBarItem& item);
+  // Takes the button of the command off bar `bar_id`; false when it is not there.
+  bool RemoveButton(int bar_id, int command);
+  // Sends the command of the first enabled button of it from its bar, as a
+  // click on the button does; false when no bar shows one.
+  bool ClickButton(int command);
+
   // Gives every button the icon table's bitmap of its command; a bar whose
   // buttons change width (a label giving way to an icon) is laid out again.
   void RefreshIcons();

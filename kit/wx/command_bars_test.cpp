@@ -74,6 +74,39 @@ TEST_F(CommandBarsTest, ToolbarsComeFromTheBundleWithTheOwnersControlsAndIcons) 
   EXPECT_EQ(bars->GetBarIds(), (std::vector<int>{20, 24}));
 }
 
+// Buttons put on a bar after it was built, and taken off, as a bar of the
+// user's choice of commands needs; a click sent as the user's reaches the frame.
+TEST_F(CommandBarsTest, ButtonsAreAppendedAndTakenOffABuiltBar) {
+  auto bundle = kit::ResourceBundle::Current();
+  bars->Icons().Register({{1258, 901}}, *bundle);
+  wxAuiToolBar* bar = bars->AddToolBar(20, 50, "Standard");
+  ASSERT_NE(bar, nullptr);
+  const std::size_t built = bar->GetToolCount();
+  kit::ToolBarItem item;
+  item.id = 901;
+  item.label = "Added";
+  EXPECT_TRUE(bars->AppendButton(20, item));
+  EXPECT_FALSE(bars->AppendButton(20, item));  // once a bar
+  EXPECT_FALSE(bars->AppendButton(21, item));  // no such bar
+  ASSERT_EQ(bar->GetToolCount(), built + 1);
+  EXPECT_EQ(bar->FindToolByIndex(static_cast<int>(built))->GetId(), 901);
+  EXPECT_EQ(bar->FindTool(901)->GetShortHelp(), "Added");
+  EXPECT_TRUE(bar->FindTool(901)->GetBitmapBundle().IsOk());
+
+  std::vector<int> clicked;
+  frame->Bind(wxEVT_TOOL, [&](wxCommandEvent& event) { clicked.push_back(event.GetId()); });
+  EXPECT_TRUE(bars->ClickButton(901));
+  EXPECT_FALSE(bars->ClickButton(902));
+  bars->EnableButton(901, false);
+  EXPECT_FALSE(bars->ClickButton(901));  // a disabled button takes no click
+  EXPECT_EQ(clicked, std::vector<int>{901});
+
+  EXPECT_TRUE(bars->RemoveButton(20, 901));
+  EXPECT_FALSE(bars->RemoveButton(20, 901));
+  EXPECT_EQ(bar->GetToolCount(), built);
+  EXPECT_EQ(bars->FindButton(901), nullptr);
+}
+
 TEST_F(CommandBarsTest, ManualButtonsKeepTheirStateAgainstCommandRouting) {
   bars->AddToolBar(24, 209, "Clock");
   wxAuiToolBar* bar = bars->GetToolBar(24);

@@ -727,6 +727,12 @@ void ReportControl::OnSubListDestroy(wxWindowDestroyEvent& event) {
   if (event.GetEventObject() == sub_list_) sub_list_ = nullptr;
 }
 
+void ReportControl::SetColumnChoices(int item, std::vector<std::string> choices) {
+  for (ReportColumnInfo& c : columns_) {
+    if (c.item == item) c.choices = std::move(choices);
+  }
+}
+
 void ReportControl::SetHeaderPermissions(const ReportHeaderPermissions& permissions) {
   permissions_ = permissions;
   UpdateHeader();

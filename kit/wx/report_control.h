@@ -261,6 +261,9 @@ class ReportControl : public wxWindow {
   void BestFit(int item);
   // A hook for the width best fit measures, given the kit's own.
   std::function<int(int item, int width)> best_fit_width;
+  // The drop-down choices of an editable column's editor, from its next
+  // edit on (an open editor keeps those it offers).
+  void SetColumnChoices(int item, std::vector<std::string> choices);
   // A grid of fixed columns (a settings page's) switches some off.
   void SetHeaderPermissions(const ReportHeaderPermissions& permissions);
   const ReportHeaderPermissions& GetHeaderPermissions() const { return permissions_; }

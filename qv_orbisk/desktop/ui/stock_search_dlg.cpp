@@ -196,32 +196,11 @@ bool CStockSearchDlg::RoadType(const std::string& text) {
 }
 
 void CStockSearchDlg::PlaceList() {
-  // The list takes the placeholder's place in its sizer, not only its
-  // rectangle: the dialog still lays out when it grows.
-  wxWindow* placeholder = FindWindow(kListPlaceholder);
-  if (!placeholder) return;
-  wxSizer* sizer = placeholder->GetContainingSizer();
-  int index = -1, proportion = 1, flag = wxEXPAND, border = 0;
-  if (sizer) {
-    const wxSizerItemList& items = sizer->GetChildren();
-    int i = 0;
-    for (wxSizerItem* item : items) {
-      if (item->GetWindow() == placeholder) {
-        index = i;
-        proportion = item->GetProportion();
-        flag = item->GetFlag();
-        border = item->GetBorder();
-        break;
-      }
-      ++i;
-    }
-  }
-  const wxSize min = placeholder->GetMinSize();
+  // In the placeholder's place in its sizer: the dialog still lays out when
+  // it grows.
   if (!list_.CreateFromPlaceholder(kListPlaceholder, this, wxBORDER_SUNKEN | wxTAB_TRAVERSAL))
     return;
   kit::ReportControl* control = list_.GetControl();
-  control->SetMinSize(min);
-  if (sizer && index >= 0) sizer->Insert(static_cast<std::size_t>(index), control, proportion, flag, border);
   // After the edit in the tab order.
   control->MoveAfterInTabOrder(edit_);
 }

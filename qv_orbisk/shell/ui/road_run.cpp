@@ -113,7 +113,22 @@ RoadLoginPage::State RoadLoginPage::Step() {
     sheet->Update();
     return State::kWaiting;
   }
-  if (!picture_.empty()) save_window_picture(*sheet, picture_);
+  if (!markets_looked_at_) {
+    markets_looked_at_ = true;
+    if (!picture_.empty()) save_window_picture(*sheet, picture_);
+    // A new user looks at the markets page the first login offers too; its
+    // picture a tick after the repaint.
+    if (probe->command && probe->command(qv2::options_page::kMarket)) {
+      sheet->Refresh();
+      sheet->Update();
+      return State::kWaiting;
+    }
+  } else if (!picture_.empty()) {
+    const std::string markets = picture_.size() > 4 && picture_.ends_with(".png")
+                                    ? picture_.substr(0, picture_.size() - 4) + "-markets.png"
+                                    : picture_ + "-markets";
+    save_window_picture(*sheet, markets);
+  }
   std::cout << probe->report() << std::endl;
   // OK from the loop, not from inside this step: it ends the modal sheet.
   sheet->CallAfter([ok] {
@@ -397,6 +412,9 @@ RoadCommandStep::State RoadCommandStep::Check() {
       // The user's pick from the window's own menu; the picture shows what
       // it changed once the window is ready again.
       window_command_sent_ = true;
+      // The window reached is reported before its command opens another
+      // (a dialog), whose report ends the run.
+      if (found->report) std::cout << found->report() << std::endl;
       window_command_serial_ = qv2::NextRoadProbeSerial();
       if (!found->command || !found->command(request_.window_command)) {
         problem_ = "the window \"" + found->name + "\" takes no command " +
@@ -449,6 +467,13 @@ RoadCommandStep::State RoadCommandStep::Check() {
     // A tick after a full repaint of the raised window the picture is taken.
     repainted_ = true;
     top->Raise();
+    // Its own dialogs stay over it, as a window manager keeps them (the
+    // virtual display has none): a probe of a dialog pictured over its
+    // window shows both.
+    for (wxWindow* other : wxTopLevelWindows)
+      if (other != top && other->IsShown() && other->GetParent() &&
+          wxGetTopLevelParent(other->GetParent()) == top)
+        other->Raise();
     top->Layout();
     top->Refresh();
     top->Update();

@@ -151,8 +151,9 @@ std::string describe_header_views(qv2::CChannelListView& list);
 // The login page of the "Options" sheet that a start without a saved login
 // shows, answered as a user answers it: once the sheet shows, the user id
 // typed as given (blanks and all), the password, "Connect automatically"
-// ticked, a picture of the sheet saved, then OK. Polled on the
-// user-interface thread while the sheet runs modally.
+// ticked, a picture of the sheet saved; then the sheet's market page shown,
+// where it has one, with its picture beside the first ("-markets"), then OK.
+// Polled on the user-interface thread while the sheet runs modally.
 class RoadLoginPage {
  public:
   RoadLoginPage(std::string user, std::string password, std::string picture,
@@ -170,6 +171,7 @@ class RoadLoginPage {
   std::chrono::steady_clock::time_point started_;
   std::chrono::seconds limit_;
   bool repainted_ = false;
+  bool markets_looked_at_ = false;
   std::string problem_;
 };
 
