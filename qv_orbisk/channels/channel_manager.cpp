@@ -4,6 +4,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <exception>
 #include <string_view>
@@ -12,9 +13,11 @@
 #include "kit/event.h"
 #include "kit/prop_exchange.h"
 #include "kit/ui_dispatcher.h"
+#include "kit/wx/message_box.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/monitor_channel.h"
+#include "qv_orbisk/channels/multi_sel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -46,6 +49,18 @@ constexpr int kChartFramePanel = 17;
 constexpr int kDynamicChartsPanel = 30;
 constexpr int kPowerChartFramePanel = 32;
 constexpr int kGeneralStockFramePanel = 15;
+constexpr int kMultiplePanePanel = 19;
+// The multiple-pane commands: per ten thousand ids one panel type.
+constexpr int kFirstMultiplePaneCommand = 110000;
+constexpr int kLastMultiplePaneCommand = 159999;
+constexpr int kMultiplePaneFamily = 10000;
+constexpr std::array<int, 5> kMultiplePaneTypes = {3, 5, 12, 11, 31};
+// The least room a grid's floating window gives each cell.
+constexpr kit::PaneSize kMultiplePaneCellSize{400, 300};
+// The panel type's own size, the least a grid floats at.
+constexpr kit::PaneSize kMultiplePaneLeast{800, 400};
+// The grid floats with the pane option 0x2 only.
+constexpr unsigned kMultiplePaneFlags = Panelet::kNoHideable;
 // The calculator command and its portal page.
 constexpr int kCalculatorCommand = 3078;
 constexpr int kCalculatorPage = 14;
@@ -69,6 +84,25 @@ std::vector<std::string> StockFrameTemplateNames() {
   std::vector<std::string> names;
   for (const auto& item : list.items) names.push_back(item->GetName());
   return names;
+}
+
+// The store is the reference: read again each time the sizes are offered.
+std::vector<std::string> MultiplePaneLayouts(const CodeList& selection) {
+  if (selection.size() < 2) return {};
+  MultiSelManager& layouts = MultiSelManager::instance();
+  layouts.load();
+  return layouts.copy_entries();
+}
+
+// The number a dialog's text stands for; -1 for an empty text.
+int size_of_text(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return -1;
+  long long value = 0;
+  for (std::size_t i = first; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+       ++i)
+    value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 30);
+  return static_cast<int>(value);
 }
 
 unsigned floating_flags() {
@@ -328,9 +362,8 @@ InstrumentMenu CChannelManager::BuildInstrumentMenu(const ChannelPtr& channel,
             return channel_mediator().instrument_engine().get_instrument(code).type;
           },
       .watchlists = watchlists.get(),
-      // The multiple-pane grids are offered once their store is read here.
       .stock_frame_templates = StockFrameTemplateNames(),
-      .multiple_pane_layouts = {}};
+      .multiple_pane_layouts = MultiplePaneLayouts(selection)};
   return build_instrument_menu(channel.get(), selection, sources);
 }
 
@@ -357,9 +390,61 @@ void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection
     ExecuteSingleCodeCommand(id, selection.front());
     return;
   }
-  // The multiple-pane commands (110000 and up) open nothing until their
-  // layouts exist.
-  if (id == kAlertCommand) command_host_->show_alert_dialog(selection);
+  if (id == kAlertCommand) {
+    command_host_->show_alert_dialog(selection);
+    return;
+  }
+  if (id < kFirstMultiplePaneCommand || id > kLastMultiplePaneCommand) return;
+  MultiSelManager& layouts = MultiSelManager::instance();
+  layouts.load();
+  const int family = (id - kFirstMultiplePaneCommand) / kMultiplePaneFamily;
+  const int base = kFirstMultiplePaneCommand + family * kMultiplePaneFamily;
+  const auto [rows, columns] =
+      id == base ? AskMultiplePaneLayout() : layouts.get_layout(id - base - 1);
+  OpenMultiplePane(selection, kMultiplePaneTypes[static_cast<std::size_t>(family)], rows, columns);
+}
+
+std::pair<int, int> CChannelManager::AskMultiplePaneLayout() {
+  std::string rows;
+  std::string columns;
+  if (!command_host_ || !command_host_->ask_multiple_pane_layout(rows, columns)) return {-1, -1};
+  return {size_of_text(rows), size_of_text(columns)};
+}
+
+PaneletPtr CChannelManager::OpenMultiplePane(const CodeList& selection, int panel_type, int rows,
+                                             int columns) {
+  if (rows < 0 || columns < 0 || !command_host_) return nullptr;
+  if (rows > 0 && columns > 0 && !CMultipleContainerFrame::FitsCap(rows, columns)) {
+    if (auto refusal =
+            MultiSelManager::check_size(std::to_string(rows), std::to_string(columns)))
+      kit::ShowWarning(*refusal);
+    return nullptr;
+  }
+  PaneletContainer* container = command_host_->panelet_container();
+  PaneletFactory* factory = command_host_->panel_factory();
+  if (!container || !factory) return nullptr;
+  PaneletPtr panelet =
+      factory->create_panelet(kMultiplePanePanel, kMultiplePaneFlags, container->next_pane_id());
+  auto* grid = dynamic_cast<MultiplePaneSetup*>(panelet.get());
+  if (!grid) return nullptr;
+  grid->SetContents(panel_type, selection, rows, columns);
+  // Room for each cell's few last lines, within the screen.
+  if (rows > 0 && columns > 0) {
+    kit::PaneSize screen{1920, 1080};
+    if (auto* manager = container->get_docking_pane_manager()) screen = manager->GetScreenSize();
+    // The sizes a panel is given are in 96-dpi pixels, the screen's in its own.
+    const int dpi = std::max(1, Panelet::screen_dpi());
+    const long long wide = static_cast<long long>(columns) * kMultiplePaneCellSize.cx;
+    const long long high = static_cast<long long>(rows) * kMultiplePaneCellSize.cy;
+    panelet->set_default_size(
+        {static_cast<int>(std::min<long long>(screen.cx * 96LL / dpi,
+                                              std::max<long long>(kMultiplePaneLeast.cx, wide))),
+         static_cast<int>(std::min<long long>(screen.cy * 96LL / dpi,
+                                              std::max<long long>(kMultiplePaneLeast.cy, high)))});
+  }
+  container->add_panelet(panelet, kit::DockDirection::Left);
+  panelet->toggle_docking();
+  return panelet;
 }
 
 void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) {

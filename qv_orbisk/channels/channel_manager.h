@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qv_orbisk/channels/instrument_command_host.h"
@@ -166,8 +167,10 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   // and stops at the first one it refuses. One code: the browser pages, the
   // system-browser pages, the calculator, the floating panels and frames,
   // the alert dialog, or the no-access dialog where a right is missing.
-  // Several codes: the alert dialog for the list. Unknown ids, and every
-  // command while no host is set, do nothing.
+  // Several codes: the alert dialog for the list, and from 110000 to 159999
+  // the multiple-pane grids: per ten thousand one panel type, the base id
+  // asking for the size, base + 1 + n the n-th stored size. Unknown ids,
+  // and every command while no host is set, do nothing.
   void ExecuteInstrumentCommand(int id, const CodeList& selection);
   // Where the commands open their windows (the main frame); null: none.
   void SetInstrumentCommandHost(InstrumentCommandHost* host) { command_host_ = host; }
@@ -186,6 +189,14 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   PaneletPtr OpenDynamicCharts(const std::string& code);
   PaneletPtr OpenFloatingPanel(int panel_type, const std::string& code);
   PaneletPtr OpenFloatingStockFrame(int panel_type, const std::string& code);
+  // The multiple-pane grid of `panel_type` for the codes (cell i shows the
+  // i-th code), floated; null, with nothing opened, for a negative size (no
+  // size chosen), a size past the grid's cap (after a "Warning" box), or
+  // without a host, a container or the grid's panel.
+  PaneletPtr OpenMultiplePane(const CodeList& selection, int panel_type, int rows, int columns);
+  // The grid-size dialog: the size typed there, or -1 for each part none
+  // was given for (OK, Cancel, no dialog).
+  std::pair<int, int> AskMultiplePaneLayout();
   // The browser window a command keeps open; null when it has none.
   const InstrumentWindow* browser_window(int command) const;
 

@@ -1,11 +1,13 @@
 // A stand-in for the window side of the instrument commands: it writes one
 // line per request ("browser 23 D05.SI 'DBS'", "system 301 D05.SI",
-// "no-access 0", "alert A.SI B.SI", "price spread D05.SI") and counts the
+// "no-access 0", "alert A.SI B.SI", "price spread D05.SI", "grid sizes") and counts the
 // browser windows alive.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qv_orbisk/channels/instrument_command_host.h"
@@ -42,11 +44,20 @@ class RecordingCommandHost : public InstrumentCommandHost {
     for (const std::string& code : codes) line += " " + code;
     calls.push_back(line);
   }
+  bool ask_multiple_pane_layout(std::string& rows, std::string& columns) override {
+    calls.push_back("grid sizes");
+    if (!typed_size) return false;
+    rows = typed_size->first;
+    columns = typed_size->second;
+    return true;
+  }
   PaneletContainer* panelet_container() override { return container; }
   PaneletFactory* panel_factory() override { return factory; }
 
   std::vector<std::string> calls;
   bool make_windows = true;  // false: no browser window can be made
+  // The grid-size dialog's answer: rows and columns as typed; none: cancelled.
+  std::optional<std::pair<std::string, std::string>> typed_size;
   int alive = 0;
   PaneletContainer* container = nullptr;
   PaneletFactory* factory = nullptr;

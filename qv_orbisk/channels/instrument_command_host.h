@@ -41,6 +41,13 @@ class InstrumentCommandHost {
   virtual void show_no_access(int value) = 0;
   // The alert dialog for the codes (one code or a list).
   virtual void show_alert_dialog(const CodeList& codes) = 0;
+  // The dialog of the multiple-pane grid sizes over MultiSelManager's list:
+  // true, with the rows and columns as typed, when it ended with a size to
+  // open or with OK (then both are empty); false when it was cancelled or
+  // cannot be shown.
+  virtual bool ask_multiple_pane_layout(std::string& /*rows*/, std::string& /*columns*/) {
+    return false;
+  }
   // The main frame's panelet container, where floating panels go; null when
   // there is none.
   virtual PaneletContainer* panelet_container() = 0;

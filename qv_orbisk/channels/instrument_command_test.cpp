@@ -13,7 +13,9 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channels_test_fixture.h"
 #include "qv_orbisk/channels/instrument_command_fixture.h"
+#include "qv_orbisk/channels/multi_sel_manager.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
+#include "kit/wx/message_box.h"
 #include "qv_orbisk/panels/panel_test_fixture.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/recording_frames.h"
@@ -42,6 +44,8 @@ struct KnownTypesFactory : PaneletFactory {
       auto frame = std::make_shared<frames_test::FramePanelet<GeneralStockFrame>>(15, pane_id);
       frame->create();
       panelet = frame;
+    } else if (frames && type == 19) {
+      panelet = std::make_shared<frames_test::GridPanelet>(16, pane_id);
     } else if (frames && type == 32) {
       auto frame = std::make_shared<frames_test::FramePanelet<CPowerChartFrame>>(15, pane_id);
       frame->create();
@@ -52,7 +56,7 @@ struct KnownTypesFactory : PaneletFactory {
     panelet->set_flags(flags);
     return panelet;
   }
-  std::set<int> known{3, 4, 5, 7, 11, 12, 15, 17, 30, 32};
+  std::set<int> known{3, 4, 5, 7, 11, 12, 15, 17, 19, 30, 32};
   bool frames = false;
 };
 
@@ -354,6 +358,86 @@ TEST_F(InstrumentCommandHostTest, PanelsOpenFloatingWithTheCodeAndTheirSizes) {
   run(3061, {index_});
   EXPECT_EQ(manager_.OpenChartFrame(stock_, 4), nullptr);
   EXPECT_EQ(host_.test_container.size(), count);
+}
+
+
+TEST_F(InstrumentCommandHostTest, MultiplePaneCommandsFloatAGridOfTheFamilysPanels) {
+  qv::testing::ScopedTempHome home;
+  frames_test::RecordingFactory inner;
+  host_.known_types.frames = true;
+  const std::string other = peers::generated_instrument_code("SI", 2);
+  const CodeList codes{stock_, index_, other};
+
+  // First use: each popup lists 2 x 2 under its "Add/Delete ...".
+  const InstrumentMenu menu = manager_.BuildInstrumentMenu(nullptr, codes);
+  for (int base : {110000, 120000, 130000, 140000, 150000}) {
+    SCOPED_TRACE(base);
+    ASSERT_NE(find_entry(menu, base), nullptr);
+    ASSERT_NE(find_entry(menu, base + 1), nullptr);
+    EXPECT_EQ(find_entry(menu, base + 1)->caption, "2 x 2");
+    EXPECT_EQ(find_entry(menu, base + 2), nullptr);
+  }
+
+  auto last_grid = [&]() -> frames_test::GridPanelet* {
+    if (host_.test_container.size() == 0) return nullptr;
+    return dynamic_cast<frames_test::GridPanelet*>(host_.test_container.panelets().back().get());
+  };
+  struct Case {
+    int id;
+    int type;
+  };
+  for (const Case& c : std::vector<Case>{{110001, 3}, {120001, 5}, {130001, 12}, {140001, 11},
+                                         {150001, 31}}) {
+    SCOPED_TRACE(c.id);
+    EXPECT_TRUE(run(c.id, codes).empty());
+    frames_test::GridPanelet* grid = last_grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->get_type(), 16);
+    EXPECT_EQ(grid->get_flags(), 2u);
+    EXPECT_TRUE(host_.test_container.fake().IsFloating(grid->get_pane_id()));
+    EXPECT_EQ(grid->cell_type(), c.type);
+    ASSERT_EQ(grid->cells.size(), 4u);
+    std::vector<std::string> shown;
+    for (const auto& cell : grid->cells) {
+      EXPECT_TRUE(cell->FindPaneletByType(c.type));
+      shown.push_back(cell->GetCaptionObserver()->code());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{stock_, index_, other, ""}));
+  }
+
+  // A size that is no longer stored, and one cancelled in the dialog, open nothing.
+  const std::size_t before = host_.test_container.size();
+  EXPECT_TRUE(run(110002, codes).empty());
+  EXPECT_EQ(run(110000, codes), std::vector<std::string>{"grid sizes"});
+  EXPECT_EQ(host_.test_container.size(), before);
+  // Typed with blanks round it: a 3 x 4 grid.
+  host_.typed_size = {{" 3 ", "4"}};
+  EXPECT_EQ(run(140000, codes), std::vector<std::string>{"grid sizes"});
+  ASSERT_NE(last_grid(), nullptr);
+  EXPECT_EQ(last_grid()->rows(), 3);
+  EXPECT_EQ(last_grid()->columns(), 4);
+  EXPECT_EQ(last_grid()->cells.size(), 12u);
+  // Floated with room for each cell: four 400-pixel columns, three 300-pixel rows.
+  EXPECT_EQ(last_grid()->get_default_size(), (kit::PaneSize{1600, 900}));
+  // OK in the dialog leaves both texts empty: nothing opens.
+  host_.typed_size = {{"", ""}};
+  run(150000, codes);
+  EXPECT_EQ(host_.test_container.size(), before + 1);
+
+  // A size past the cap is refused with a box naming it; 0 columns float an
+  // empty grid.
+  kit::ScopedMessageBoxCapture boxes(0);
+  EXPECT_EQ(manager_.OpenMultiplePane(codes, 3, 11, 10), nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "A grid holds at most 100 cells: 11 x 10 is too large.");
+  EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
+  EXPECT_EQ(manager_.OpenMultiplePane(codes, 3, -1, 2), nullptr);
+  ASSERT_NE(manager_.OpenMultiplePane(codes, 3, 2, 0), nullptr);
+  EXPECT_EQ(last_grid()->size(), 0u);
+  EXPECT_TRUE(last_grid()->made);
+  // A single code has no grids.
+  EXPECT_TRUE(run(110001, {stock_}).empty());
+  EXPECT_EQ(find_entry(manager_.BuildInstrumentMenu(nullptr, {stock_}), 110001), nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "kit/kit_error.h"
 #include "kit/memory_prop_exchange.h"
 #include "kit/prop_exchange.h"
+#include "kit/settings_store.h"
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/panels/panel_types.h"
 #include "qv_orbisk/session/template_store.h"
@@ -543,4 +545,83 @@ bool CPowerChartFrame::post_install_panes() {
   SetConfigBarCloseable(false);
   BindCaptionToggleButton();
   return std::all_of(made.begin(), made.end(), [](const PaneletPtr& p) { return p != nullptr; });
+}
+
+// ---- The multiple-pane grid and its cells
+
+void CSingleInteractiveFrame::SetContents(int type, const std::string& code) {
+  cell_type_ = type;
+  cell_code_ = code;
+}
+
+bool CSingleInteractiveFrame::post_install_panes() {
+  InteractiveFrame::post_install_panes();
+  const PaneletPtr caption = AddPanelet(kCaptionType, 0x3000, kTop);
+  // The stock-frame rules apply: a second Caption is refused.
+  const PaneletPtr content = AddPanelet(cell_type_, 0x100A, kBottom);
+  if (!content) return false;
+  dock_panelet(content, caption, kit::DockDirection::Bottom);
+  link_panelets(caption, content);
+  set_style(get_style() | kLockedStyle);
+  ShowPaneletsBar(false);
+  SetConfigBarCloseable(false);
+  if (qv2::LinkableObserver* observer = GetCaptionObserver()) observer->attach_code(cell_code_);
+  return true;
+}
+
+void CMultipleContainerFrame::SetContents(int type, std::deque<std::string> codes, int rows,
+                                          int columns) {
+  cell_type_ = type;
+  codes_ = std::move(codes);
+  rows_ = rows;
+  columns_ = columns;
+}
+
+int CMultipleContainerFrame::MaxCells() {
+  int cap = kDefaultMaxCells;
+  try {
+    if (auto section = kit::ApplicationSettings().OpenSection("MultiplePane", true))
+      section->Exchange("MaxCells", cap, kDefaultMaxCells);
+  } catch (const kit::Error&) {
+    return kDefaultMaxCells;  // no settings store yet
+  }
+  return cap >= 1 && cap <= kMaxCellsCeiling ? cap : kDefaultMaxCells;
+}
+
+bool CMultipleContainerFrame::FitsCap(long long rows, long long columns) {
+  // Each factor is checked first, so that the product cannot overflow.
+  const long long cap = MaxCells();
+  return rows >= 1 && columns >= 1 && rows <= cap && columns <= cap && rows * columns <= cap;
+}
+
+bool CMultipleContainerFrame::post_install_panes() {
+  InteractiveFrame::post_install_panes();
+  if (rows_ <= 0 || columns_ <= 0) return true;
+  // The channel manager refuses such a size with a box before it gets here.
+  if (!FitsCap(rows_, columns_)) return true;
+  const std::string title = lookup_panel_type(cell_type_).name;
+  std::vector<PaneletPtr> last_of_column(static_cast<std::size_t>(columns_));
+  const int cells = rows_ * columns_;
+  for (int i = 0; i < cells; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const std::string code = at < codes_.size() ? codes_[at] : std::string();
+    PaneletPtr cell = make_cell(cell_type_, code);
+    if (!cell) continue;
+    cell->set_flags(kCellFlags);
+    cell->set_caption(title);
+    cell->set_icon(lookup_panel_type(kCellPanelType).icon_id);
+    cell->set_default_size(cell_size());
+    add_panelet(cell, kit::DockDirection::Right);
+    const std::size_t column = at % static_cast<std::size_t>(columns_);
+    if (i > 0) {
+      if (i < columns_) {
+        if (last_of_column[column - 1])
+          dock_panelet(cell, last_of_column[column - 1], kit::DockDirection::Right);
+      } else if (last_of_column[column]) {
+        dock_panelet(cell, last_of_column[column], kit::DockDirection::Bottom);
+      }
+    }
+    last_of_column[column] = cell;
+  }
+  return true;
 }

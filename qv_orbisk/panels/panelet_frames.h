@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -226,4 +227,76 @@ class CPowerChartFrame : public GeneralStockFrame {
  public:
   using GeneralStockFrame::GeneralStockFrame;
   bool post_install_panes() override;
+};
+
+// A cell of a multiple-pane grid: a stock frame holding a Caption above one
+// panel of a chosen type, showing one instrument. Its panelets bar is hidden
+// and cannot be closed; its caption's toggle button is not bound.
+class CSingleInteractiveFrame : public GeneralStockFrame {
+ public:
+  using GeneralStockFrame::GeneralStockFrame;
+  // Before the cell's window exists: the content panel's type and the code
+  // the cell shows first (empty: none).
+  void SetContents(int type, const std::string& code);
+  int cell_type() const { return cell_type_; }
+  const std::string& cell_code() const { return cell_code_; }
+  // False, and no window, when the content panel cannot be made.
+  bool post_install_panes() override;
+
+ private:
+  int cell_type_ = 3;
+  std::string cell_code_;
+};
+
+// What the channel manager hands the panel of a multiple-pane grid (panel
+// code 19) before the grid's window is made, which builds the grid.
+class MultiplePaneSetup {
+ public:
+  virtual ~MultiplePaneSetup() = default;
+  virtual void SetContents(int type, std::deque<std::string> codes, int rows, int columns) = 0;
+};
+
+// One kind of panel for several instruments side by side: a grid of rows by
+// columns whose cells are CSingleInteractiveFrame panels, cell i showing the
+// i-th code. The size and codes are not saved: a grid back from a layout is a
+// ConfigurableFrame holding its saved cells.
+class CMultipleContainerFrame : public InteractiveFrame {
+ public:
+  static constexpr int kCellPanelType = 15;
+  static constexpr unsigned kCellFlags = Panelet::kPlainTitle | Panelet::kNoHideable;
+  static constexpr kit::PaneSize kCellSize{640, 640};
+  // The most cells a grid holds, unless the setting "MultiplePane"/"MaxCells"
+  // says otherwise.
+  static constexpr int kDefaultMaxCells = 100;
+  static constexpr int kMaxCellsCeiling = 1000;
+
+  using InteractiveFrame::InteractiveFrame;
+  // Before the window exists (the grid is built when it is created).
+  void SetContents(int type, std::deque<std::string> codes, int rows, int columns);
+  // The first row docked left to right, every other cell below the cell of
+  // its column. Nothing for 0 rows or columns, nor for a grid past the cap.
+  bool post_install_panes() override;
+  int cell_type() const { return cell_type_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  // The cap on rows x columns: the setting when it lies in 1 to
+  // kMaxCellsCeiling, else kDefaultMaxCells.
+  static int MaxCells();
+  // Whether a grid of that size fits under the cap (both from 1 up).
+  static bool FitsCap(long long rows, long long columns);
+
+ protected:
+  // A cell panel of panel type kCellPanelType (no fixed pane id), its frame
+  // given `type` and `code` before its window is made; null when none can
+  // be made. The window layer makes real ones; without it there are none.
+  virtual PaneletPtr make_cell(int /*type*/, const std::string& /*code*/) { return nullptr; }
+  // Each cell's size (96-dpi pixels); the window layer shares its room out.
+  virtual kit::PaneSize cell_size() const { return kCellSize; }
+
+ private:
+  int cell_type_ = 3;
+  std::deque<std::string> codes_;
+  int rows_ = 0;
+  int columns_ = 0;
 };

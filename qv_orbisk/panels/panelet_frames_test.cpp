@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/settings_store.h"
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/panels/panel_test_fixture.h"
 #include "qv_orbisk/panels/recording_frames.h"
@@ -411,6 +412,193 @@ TEST(PaneletsBar, TemplateMenuWithoutTemplates) {
   const CaptionMenu menu = InteractiveFrame::TemplateMenu(list);
   EXPECT_EQ(menu.entries, (std::vector<CaptionMenu::Entry>{
                               {8373, "Save as..."}, {8374, "Organize..."}, {0, ""}}));
+}
+
+// ---- The multiple-pane grid
+
+// One cell as the fake manager holds it: its caption's code, where it is
+// docked (by cell index), its pane title and flags.
+struct CellRow {
+  std::string code;
+  DockDirection direction;
+  int docked_beside = -1;
+  std::string title;
+  unsigned flags;
+  bool operator==(const CellRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const CellRow& r) {
+  return os << "{'" << r.code << "', " << static_cast<int>(r.direction) << ", " << r.docked_beside
+            << ", '" << r.title << "', 0x" << std::hex << r.flags << std::dec << "}";
+}
+
+std::vector<CellRow> cells_of(TestGrid& grid) {
+  std::vector<CellRow> rows;
+  auto index_of_pane = [&](int id) {
+    for (std::size_t i = 0; i < grid.cells.size(); ++i)
+      if (grid.cells[i]->get_pane_id() == id) return static_cast<int>(i);
+    return -1;
+  };
+  for (const auto& cell : grid.cells) {
+    const auto* pane = grid.fake().Find(cell->get_pane_id());
+    const qv2::LinkableObserver* caption = cell->GetCaptionObserver();
+    rows.push_back({caption ? caption->code() : "?", pane->direction,
+                    index_of_pane(pane->neighbour), pane->title, cell->get_flags()});
+  }
+  return rows;
+}
+
+TestGrid& make_grid(TestGrid& grid, int type, std::deque<std::string> codes, int rows,
+                    int columns) {
+  grid.SetContents(type, std::move(codes), rows, columns);
+  EXPECT_TRUE(grid.create());
+  return grid;
+}
+
+TEST(MultiplePaneGrid, CellsFillTheFirstRowThenGoBelowTheirColumn) {
+  RecordingFactory factory;
+  TestGrid grid;
+  make_grid(grid, 3, {"A.SI", "B.SI", "C.SI", "D.SI"}, 2, 3);
+  constexpr unsigned kFlags = 0x8002;
+  EXPECT_EQ(cells_of(grid), (std::vector<CellRow>{{"A.SI", kR, -1, "Time & Sales", kFlags},
+                                                  {"B.SI", kR, 0, "Time & Sales", kFlags},
+                                                  {"C.SI", kR, 1, "Time & Sales", kFlags},
+                                                  {"D.SI", kB, 0, "Time & Sales", kFlags},
+                                                  {"", kB, 1, "Time & Sales", kFlags},
+                                                  {"", kB, 2, "Time & Sales", kFlags}}));
+  EXPECT_EQ(grid.size(), 6u);
+  EXPECT_TRUE(grid.fake().client_hidden());
+  EXPECT_EQ(grid.built, std::vector<bool>(6, true));
+  for (const auto& cell : grid.cells) {
+    EXPECT_EQ(cell->get_type(), 15);
+    // A cell is a locked stock frame: its Caption on top, the content below
+    // it, the bar hidden and not closeable, the toggle not bound.
+    ASSERT_EQ(cell->size(), 2u);
+    PaneletPtr caption = cell->FindPaneletByType(0);
+    PaneletPtr content = cell->FindPaneletByType(3);
+    ASSERT_TRUE(caption && content);
+    EXPECT_EQ(cell->fake().Find(caption->get_pane_id())->direction, kT);
+    EXPECT_EQ(cell->fake().Find(content->get_pane_id())->direction, kB);
+    EXPECT_EQ(cell->fake().Find(content->get_pane_id())->neighbour, caption->get_pane_id());
+    EXPECT_TRUE(cell->get_style() & PaneletContainer::kLockedStyle);
+    EXPECT_FALSE(cell->IsPaneletsBarVisible());
+    EXPECT_FALSE(cell->IsConfigBarCloseable());
+    EXPECT_FALSE(cell->toggle_bound());
+  }
+  // The panels asked for: per cell a Caption (0x3000) and its content (0x100A).
+  EXPECT_EQ(factory.requests.size(), 12u);
+  EXPECT_EQ(factory.requests[0], std::make_pair(0, 0x3000u));
+  EXPECT_EQ(factory.requests[1], std::make_pair(3, 0x100Au));
+}
+
+TEST(MultiplePaneGrid, ACellFollowsItsOwnCaptionOnly) {
+  RecordingFactory factory;
+  TestGrid grid;
+  make_grid(grid, 12, {"A.SI", "B.SI"}, 1, 2);
+  ASSERT_EQ(grid.cells.size(), 2u);
+  auto content = [&](std::size_t i) {
+    return std::dynamic_pointer_cast<RecordingPanel>(grid.cells[i]->FindPaneletByType(12));
+  };
+  ASSERT_TRUE(content(0) && content(1));
+  EXPECT_EQ(content(0)->code(), "A.SI");
+  EXPECT_EQ(content(1)->code(), "B.SI");
+  grid.cells[0]->GetCaptionObserver()->attach_code("Z74.SI");
+  EXPECT_EQ(content(0)->code(), "Z74.SI");
+  EXPECT_EQ(content(1)->code(), "B.SI");
+  EXPECT_EQ(content(1)->attaches, 1);
+  // Nothing links the cells, nor the grid to them.
+  for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t j = 0; j < 2; ++j)
+      EXPECT_FALSE(is_linked(grid.cells[i]->FindPaneletByType(0).get(),
+                             grid.cells[j]->FindPaneletByType(i == j ? 0 : 12).get()));
+  for (const auto& cell : grid.cells)
+    EXPECT_FALSE(grid.contains(static_cast<qv2::LinkableObserver*>(cell.get())));
+}
+
+TEST(MultiplePaneGrid, EdgeSizesAndCellsThatCannotBeMade) {
+  {
+    SCOPED_TRACE("one by one: a single cell, no docking step");
+    RecordingFactory factory;
+    TestGrid grid;
+    make_grid(grid, 5, {"A.SI", "B.SI"}, 1, 1);
+    EXPECT_EQ(cells_of(grid), (std::vector<CellRow>{{"A.SI", kR, -1, "Volume Distribution Chart",
+                                                     0x8002}}));
+  }
+  for (auto [rows, columns] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{-1, 2}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    RecordingFactory factory;
+    TestGrid grid;
+    make_grid(grid, 3, {"A.SI"}, rows, columns);
+    EXPECT_EQ(grid.size(), 0u);
+  }
+  {
+    SCOPED_TRACE("past the cap: nothing is built");
+    RecordingFactory factory;
+    TestGrid grid;
+    make_grid(grid, 3, {}, 11, 10);
+    EXPECT_EQ(grid.size(), 0u);
+    EXPECT_TRUE(factory.requests.empty());
+  }
+  {
+    SCOPED_TRACE("the second cell's content is refused");
+    RecordingFactory factory;
+    factory.refused_calls = {3};
+    TestGrid grid;
+    make_grid(grid, 3, {"A.SI", "B.SI", "C.SI"}, 1, 3);
+    EXPECT_EQ(grid.built, (std::vector<bool>{true, false, true}));
+    // Its pane stays, empty; the others hold their panels.
+    EXPECT_EQ(grid.size(), 3u);
+    EXPECT_FALSE(grid.cells[1]->FindPaneletByType(3));
+    EXPECT_EQ(grid.cells[2]->GetCaptionObserver()->code(), "C.SI");
+  }
+  {
+    SCOPED_TRACE("a Caption as the content is refused by the stock-frame rules");
+    RecordingFactory factory;
+    TestGrid grid;
+    make_grid(grid, 0, {"A.SI"}, 1, 1);
+    EXPECT_EQ(grid.built, std::vector<bool>{false});
+  }
+}
+
+// The application's settings: one section "MultiplePane" in memory.
+class ScopedGridSettings : public kit::SettingsStore {
+ public:
+  explicit ScopedGridSettings(int max_cells) {
+    kit::MemoryPropExchange(node_, false).Exchange("MaxCells", max_cells);
+    kit::SetApplicationSettings(this);
+  }
+  ~ScopedGridSettings() override { kit::SetApplicationSettings(nullptr); }
+  std::unique_ptr<kit::PropExchange> OpenSection(std::string_view section, bool loading) override {
+    if (section != "MultiplePane") return nullptr;
+    return std::make_unique<kit::MemoryPropExchange>(node_, loading);
+  }
+  bool Flush() override { return true; }
+
+ private:
+  std::shared_ptr<kit::PropNode> node_ = std::make_shared<kit::PropNode>();
+};
+
+TEST(MultiplePaneGrid, TheCapIsASetting) {
+  EXPECT_EQ(CMultipleContainerFrame::MaxCells(), 100);  // no settings store
+  EXPECT_TRUE(CMultipleContainerFrame::FitsCap(10, 10));
+  EXPECT_FALSE(CMultipleContainerFrame::FitsCap(101, 1));
+  // Factors whose product overflows are refused, not wrapped round.
+  EXPECT_FALSE(CMultipleContainerFrame::FitsCap(1LL << 32, 1LL << 32));
+  EXPECT_FALSE(CMultipleContainerFrame::FitsCap(0, 4));
+  {
+    ScopedGridSettings settings(6);
+    EXPECT_EQ(CMultipleContainerFrame::MaxCells(), 6);
+    EXPECT_TRUE(CMultipleContainerFrame::FitsCap(2, 3));
+    EXPECT_FALSE(CMultipleContainerFrame::FitsCap(2, 4));
+    RecordingFactory factory;
+    TestGrid grid;
+    make_grid(grid, 3, {}, 3, 3);
+    EXPECT_EQ(grid.size(), 0u);
+  }
+  for (int bad : {0, -5, 1001}) {
+    ScopedGridSettings settings(bad);
+    EXPECT_EQ(CMultipleContainerFrame::MaxCells(), 100) << bad;
+  }
 }
 
 }  // namespace

@@ -128,9 +128,44 @@ class FramePanelet : public Panelet, public TestFrame<F> {
   }
 };
 
-// Makes the recording panels, and the frames of codes 8, 15, 16, 17 and 32 as their stored types
-// (15 or 16) with their own preset; the flags it was given stay on the panel. Types in `refused`
-// make nothing.
+// A multiple-pane grid whose cells are frame panels; each cell is built as
+// its window would be, right when it is made, and remembers whether that
+// succeeded.
+class TestGrid : public TestFrame<CMultipleContainerFrame> {
+ public:
+  using Cell = FramePanelet<CSingleInteractiveFrame>;
+  std::vector<std::shared_ptr<Cell>> cells;
+  std::vector<bool> built;
+
+ protected:
+  PaneletPtr make_cell(int type, const std::string& code) override {
+    auto cell = std::make_shared<Cell>(CMultipleContainerFrame::kCellPanelType, -1);
+    cell->SetContents(type, code);
+    built.push_back(cell->create());
+    cells.push_back(cell);
+    return cell;
+  }
+};
+
+// The panel of a grid (code 19 as stored: 16), built when a container adds
+// it, as its window would be.
+class GridPanelet : public Panelet, public TestGrid, public MultiplePaneSetup {
+ public:
+  GridPanelet(int type, int pane_id) : Panelet(type, pane_id) {}
+  void SetContents(int type, std::deque<std::string> codes, int rows, int columns) override {
+    TestGrid::SetContents(type, std::move(codes), rows, columns);
+  }
+  void show_window(wxWindow*, bool) override {
+    if (!made) made = create();
+  }
+  void destroy_window() override {}
+  bool made = false;
+};
+
+// Makes the recording panels, the frames of codes 8, 15, 16, 17 and 32 as their stored types
+// (15 or 16) with their own preset, and the grid of code 19 (as 16) built when it is added; the
+// flags it was given stay on the panel. Types in `refused`
+// make nothing, as do the calls in `refused_calls`.
 class RecordingFactory : public PaneletFactory {
  public:
   RecordingFactory() { set_panelet_factory(this); }
@@ -140,7 +175,8 @@ class RecordingFactory : public PaneletFactory {
 
   PaneletPtr create_panelet(int type, unsigned flags, int pane_id) override {
     if (throwing.count(type)) throw std::runtime_error("no such panel");
-    if (refused.count(type)) return nullptr;
+    const std::size_t call = calls++;
+    if (refused.count(type) || refused_calls.count(call)) return nullptr;
     requests.emplace_back(type, flags);
     PaneletPtr p = make(type, pane_id);
     p->set_flags(flags);
@@ -148,6 +184,9 @@ class RecordingFactory : public PaneletFactory {
     return p;
   }
   std::set<int> refused;
+  // Calls (counted from 0, all types) that make nothing.
+  std::set<std::size_t> refused_calls;
+  std::size_t calls = 0;
   std::set<int> throwing;
   std::vector<PaneletPtr> made;
   // What was asked for: panel code and flags.
@@ -176,6 +215,8 @@ class RecordingFactory : public PaneletFactory {
         return frame<CChartFrame>(15, pane_id);
       case 32:
         return frame<CPowerChartFrame>(15, pane_id);
+      case 19:
+        return std::make_shared<GridPanelet>(16, pane_id);
       default:
         return std::make_shared<RecordingPanel>(type, pane_id);
     }

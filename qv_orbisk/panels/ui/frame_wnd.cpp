@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
+
 #include "kit/wx/command_bars.h"
 #include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
@@ -114,6 +116,18 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
       const qv2::LinkableObserver* caption = stock->GetCaptionObserver();
       line += ", code " + (caption && !caption->code().empty() ? caption->code() : "none");
     }
+    // A frame of stock frames (a multiple-pane grid) names each one's code
+    // and panels.
+    for (const PaneletPtr& panelet : frame.panelets()) {
+      const auto* cell = dynamic_cast<const GeneralStockFrame*>(panelet->nested_container());
+      if (!cell) continue;
+      const qv2::LinkableObserver* caption = cell->GetCaptionObserver();
+      std::string cell_types;
+      for (const PaneletPtr& inner : cell->panelets())
+        cell_types += (cell_types.empty() ? "" : ",") + std::to_string(inner->get_type());
+      line += "; " + (caption && !caption->code().empty() ? caption->code() : "none") + " (" +
+              cell_types + ")";
+    }
     if (const auto* interactive = dynamic_cast<const InteractiveFrame*>(&frame))
       line +=
           interactive->IsPaneletsBarVisible() ? ", panelets bar shown" : ", panelets bar hidden";
@@ -159,12 +173,27 @@ bool TypeCaptionCode(PaneletContainer& frame, const std::string& code) {
 
 }  // namespace frame_wnd_detail
 
+kit::PaneSize CMultipleContainerFrameWnd::cell_size() const {
+  const wxSize room = GetClientSize();
+  if (rows() <= 0 || columns() <= 0 || room.x <= 0 || room.y <= 0) return kCellSize;
+  // The panel sizes are in 96-dpi pixels, the window's in the screen's.
+  const int dpi = std::max(1, Panelet::screen_dpi());
+  constexpr int kLeast = 60;
+  return {std::max(kLeast, room.x * 96 / dpi / columns()),
+          std::max(kLeast, room.y * 96 / dpi / rows())};
+}
+
+bool CMultipleContainerFrameWnd::post_install_panes() {
+  pane_manager().GetAuiManager().SetDockSizeConstraint(1.0, 1.0);
+  return CInteractiveFrameWnd<CMultipleContainerFrame>::post_install_panes();
+}
+
 namespace {
 
-template <class Window>
+template <class Window, class Panel = CFramePanel<Window>>
 PaneletFactoryImpl::Maker MakerOf() {
   return [](int type, int pane_id) -> PaneletPtr {
-    auto panel = std::make_shared<CFramePanel<Window>>(type, pane_id);
+    auto panel = std::make_shared<Panel>(type, pane_id);
     panel->set_default_size({frame_wnd_detail::kWidth, frame_wnd_detail::kHeight});
     return panel;
   };
@@ -180,6 +209,7 @@ void RegisterFramePanels() {
   factory.set_window_maker(16, MakerOf<CInteractiveFrameWnd<ConfigurableFrame>>());
   factory.set_window_maker(17, MakerOf<CInteractiveFrameWnd<CChartFrame>>());
   factory.set_window_maker(32, MakerOf<CInteractiveFrameWnd<CPowerChartFrame>>());
+  factory.set_window_maker(19, MakerOf<CMultipleContainerFrameWnd, CMultiplePanePanel>());
   GeneralStockFrame::SetFolderPicker([](const std::string& title) {
     return browse_for_folder(title, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   });

@@ -78,7 +78,11 @@ bool SendCaptionCommand(PaneletContainer& frame, int id);
 
 template <class Frame>
 constexpr const char* probe_name() {
-  if constexpr (std::is_base_of_v<CPowerChartFrame, Frame>)
+  if constexpr (std::is_base_of_v<CMultipleContainerFrame, Frame>)
+    return "multiple-pane";
+  else if constexpr (std::is_base_of_v<CSingleInteractiveFrame, Frame>)
+    return "multiple-pane-cell";
+  else if constexpr (std::is_base_of_v<CPowerChartFrame, Frame>)
     return "power-chart-frame";
   else if constexpr (std::is_base_of_v<CChartFrame, Frame>)
     return "chart-frame";
@@ -220,6 +224,61 @@ class CFramePanel : public CWndPanel<Frame> {
   }
 };
 
+// A cell of a multiple-pane grid: its stock frame is given the cell's
+// contents before its window is made, which builds the cell.
+class CSingleFramePanel : public CFramePanel<CInteractiveFrameWnd<CSingleInteractiveFrame>> {
+ public:
+  using Window = CInteractiveFrameWnd<CSingleInteractiveFrame>;
+  CSingleFramePanel(int type, int pane_id, int cell_type, std::string code)
+      : CFramePanel<Window>(type, pane_id), cell_type_(cell_type), cell_code_(std::move(code)) {}
+
+ protected:
+  void prepare_window(Window& window) override { window.SetContents(cell_type_, cell_code_); }
+
+ private:
+  int cell_type_;
+  std::string cell_code_;
+};
+
+// The grid's window: its cells are frame panels of their own, sharing the
+// window's room evenly.
+class CMultipleContainerFrameWnd : public CInteractiveFrameWnd<CMultipleContainerFrame> {
+ protected:
+  PaneletPtr make_cell(int type, const std::string& code) override {
+    return std::make_shared<CSingleFramePanel>(CMultipleContainerFrame::kCellPanelType, -1, type,
+                                               code);
+  }
+  kit::PaneSize cell_size() const override;
+  // The cells may take the whole window between them (the docking keeps a
+  // dock to a third of it otherwise).
+  bool post_install_panes() override;
+};
+
+// The panel of code 19: what the channel manager hands it before the
+// grid's window exists goes to the window as it is made.
+class CMultiplePanePanel : public CFramePanel<CMultipleContainerFrameWnd>,
+                           public MultiplePaneSetup {
+ public:
+  using CFramePanel<CMultipleContainerFrameWnd>::CFramePanel;
+  void SetContents(int type, std::deque<std::string> codes, int rows, int columns) override {
+    type_ = type;
+    codes_ = std::move(codes);
+    rows_ = rows;
+    columns_ = columns;
+  }
+
+ protected:
+  void prepare_window(CMultipleContainerFrameWnd& window) override {
+    window.SetContents(type_, codes_, rows_, columns_);
+  }
+
+ private:
+  int type_ = 3;
+  std::deque<std::string> codes_;
+  int rows_ = 0;
+  int columns_ = 0;
+};
+
 // Switches the frame panels on in the program's panel factory: the codes 8,
-// 14, 15, 16, 17 and 32.
+// 14, 15, 16, 17, 19 and 32.
 void RegisterFramePanels();

@@ -84,13 +84,26 @@ class FrameWndTest : public ::testing::Test {
       if (host) host->Destroy();
     gui::Flush();
     PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
-    for (int type : {0, 1, 3, 5, 6, 8, 14, 15, 16, 17, 32}) factory.set_window_maker(type, {});
+    for (int type : {0, 1, 3, 5, 6, 8, 14, 15, 16, 17, 19, 32}) factory.set_window_maker(type, {});
     kit::ResourceBundle::SetCurrent(nullptr);
   }
   static HostFrame* Show() {
     auto* host = new HostFrame();
     EXPECT_TRUE(gui::ShowAndWait(*host));
     return host;
+  }
+  // The first host's layout, saved and loaded into a second host shown for
+  // it; the panel of that pane id there.
+  PaneletPtr Reload(int pane_id) {
+    auto stored = std::make_shared<kit::PropNode>();
+    {
+      kit::MemoryPropExchange px(stored, false);
+      first->DoPropExchange(px, 0);
+    }
+    second = Show();
+    kit::MemoryPropExchange px(stored, true);
+    second->DoPropExchange(px, 0);
+    return second->get_panelet(pane_id);
   }
   static GeneralStockFrame* FrameOf(const PaneletPtr& panelet) {
     return panelet ? dynamic_cast<GeneralStockFrame*>(panelet->nested_container()) : nullptr;
@@ -157,15 +170,7 @@ TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   caption.toggle();
   EXPECT_FALSE(frame->IsPaneletsBarVisible());
 
-  auto stored = std::make_shared<kit::PropNode>();
-  {
-    kit::MemoryPropExchange px(stored, false);
-    first->DoPropExchange(px, 0);
-  }
-  second = Show();
-  kit::MemoryPropExchange px(stored, true);
-  second->DoPropExchange(px, 0);
-  PaneletPtr back = second->get_panelet(109002);
+  PaneletPtr back = Reload(109002);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->get_type(), 15);
   GeneralStockFrame* restored = FrameOf(back);
@@ -182,6 +187,59 @@ TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   EXPECT_EQ(restored->current_code(), "O39.SI");
   gui::Flush();
   EXPECT_FALSE(gui::SaveScreenshot(*second, "stock_frame_restored").empty());
+}
+
+TEST_F(FrameWndTest, AGridOfCellsFloatsAndComesBackAsAGeneralFrameOfStockFrames) {
+  first = Show();
+  PaneletPtr panelet = PaneletFactoryImpl::instance().create_panelet(19, 2, 109005);
+  auto* setup = dynamic_cast<MultiplePaneSetup*>(panelet.get());
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(panelet->get_type(), 16);
+  setup->SetContents(3, {"D05.SI", "O39.SI", "U11.SI"}, 2, 2);
+  // Floated, as the channel manager opens it.
+  first->add_panelet(panelet, kit::DockDirection::Left);
+  panelet->toggle_docking();
+  panelet->show(true);
+  auto* grid = dynamic_cast<CMultipleContainerFrame*>(panelet->nested_container());
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->size(), 4u);
+  const std::vector<std::string> codes{"D05.SI", "O39.SI", "U11.SI", ""};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const PaneletPtr& cell = grid->panelets()[i];
+    EXPECT_EQ(cell->get_type(), 15);
+    EXPECT_EQ(cell->get_caption(), "Time & Sales");
+    auto* frame = dynamic_cast<CSingleInteractiveFrame*>(cell->nested_container());
+    ASSERT_NE(frame, nullptr) << i;
+    EXPECT_EQ(TypesOf(*frame), (std::vector<int>{0, 3}));
+    EXPECT_EQ(frame->GetCaptionObserver()->code(), codes[i]);
+    EXPECT_FALSE(frame->IsPaneletsBarVisible());
+  }
+  gui::Flush();
+  wxWindow* floating = wxGetTopLevelParent(panelet->get_wnd());
+  ASSERT_NE(floating, nullptr);
+  EXPECT_NE(floating, first.get());
+  EXPECT_FALSE(gui::SaveScreenshot(*floating, "multiple_pane").empty());
+
+  PaneletPtr back = Reload(109005);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->get_type(), 16);
+  auto* restored = dynamic_cast<ConfigurableFrame*>(back->nested_container());
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(dynamic_cast<CMultipleContainerFrame*>(back->nested_container()), nullptr);
+  ASSERT_EQ(restored->size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const PaneletPtr& cell = restored->panelets()[i];
+    EXPECT_EQ(cell->get_type(), 15);
+    auto* frame = dynamic_cast<GeneralStockFrame*>(cell->nested_container());
+    ASSERT_NE(frame, nullptr) << i;
+    EXPECT_EQ(dynamic_cast<CSingleInteractiveFrame*>(frame), nullptr);
+    EXPECT_EQ(TypesOf(*frame), (std::vector<int>{0, 3}));
+    EXPECT_EQ(frame->GetCaptionObserver()->code(), codes[i]);
+  }
+  gui::Flush();
+  wxWindow* restored_window = wxGetTopLevelParent(back->get_wnd());
+  ASSERT_NE(restored_window, nullptr);
+  EXPECT_FALSE(gui::SaveScreenshot(*restored_window, "multiple_pane_restored").empty());
 }
 
 }  // namespace

@@ -276,6 +276,9 @@ class CWndPanel
   }
 
  protected:
+  // After the window object was made, before it is created: what the
+  // window must know while it builds itself.
+  virtual void prepare_window(T& /*window*/) {}
   // After the window was made (and its settings and code given back).
   virtual void on_window_created(T& /*window*/) {}
 
@@ -283,6 +286,7 @@ class CWndPanel
   void create_window(wxWindow* parent) {
     const kit::PaneSize size = get_default_size();
     auto* window = new T();
+    prepare_window(*window);
     // Pane ids (from 109000) lie beyond the toolkit's range of window ids: the
     // window takes one of its own, and the pane finds it through the panelet.
     if (!window->Create(parent, wxID_ANY, wxPoint(0, 0), wxSize(size.cx, size.cy), 0)) {

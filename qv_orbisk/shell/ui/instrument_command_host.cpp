@@ -10,6 +10,7 @@
 #include "qv_orbisk/listviews/factsheet_frame.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/listviews/multi_custom_dlg.h"
 #include "qv_orbisk/listviews/price_spread_dlg.h"
 #include "qv_orbisk/listviews/quote_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
@@ -91,6 +92,10 @@ void CMainFrameInstrumentHost::show_alert_dialog(const qv::channels::CodeList& c
   // New alerts of no folder, without a note.
   if (CAlertManager* alerts = CAlertManager::GetInstance())
     alerts->ShowAlertDialogForList(codes, 0, {});
+}
+
+bool CMainFrameInstrumentHost::ask_multiple_pane_layout(std::string& rows, std::string& columns) {
+  return qv2::AskMultiplePaneLayout(owner_, rows, columns);
 }
 
 PaneletFactory* CMainFrameInstrumentHost::panel_factory() { return &built_; }

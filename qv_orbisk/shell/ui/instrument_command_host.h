@@ -39,6 +39,7 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
   void open_price_spread(const std::string& code) override;
   void show_no_access(int value) override;
   void show_alert_dialog(const qv::channels::CodeList& codes) override;
+  bool ask_multiple_pane_layout(std::string& rows, std::string& columns) override;
   PaneletContainer* panelet_container() override { return container_; }
   // The program's factory, but only for panels whose window is built: the
   // others open nothing rather than a no-access stand-in.
