@@ -33,7 +33,7 @@ class CConditionRecord : public kit::ReportRecord {
 CConditionsDialog::CConditionsDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Add Conditions", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  grid_ = new kit::ReportControl(this, kGridId, wxDefaultPosition, FromDIP(wxSize(660, 360)),
+  grid_ = new kit::ReportControl(this, kGridId, wxDefaultPosition, FromDIP(wxSize(900, 380)),
                                  wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
   SetupColumns();
   auto* add = new wxButton(this, kSelectButton, "&Add");
@@ -54,6 +54,18 @@ CConditionsDialog::CConditionsDialog(wxWindow* parent)
   Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
     if (!built_) BuildConditionTree();
     event.Skip();
+    RoadProbe probe;
+    probe.name = "conditions-picker";
+    probe.window = this;
+    probe.ready = [this] { return grid_->GetRowCount() > 0; };
+    probe.report = [this] {
+      std::string categories;
+      for (int i = 0; i < grid_->GetRecordCount(); ++i)
+        categories += (categories.empty() ? "" : ", ") + grid_->GetRecord(i).GetCaption(0);
+      return "conditions picker: " + std::to_string(conditions_.size()) + " conditions in " +
+             categories + "; Volume in units of " + std::to_string(volume_scale_);
+    };
+    probe_ = AddRoadProbe(std::move(probe));
   });
 }
 
@@ -72,6 +84,8 @@ void CConditionsDialog::SetupColumns() {
   grid_->AddColumn(column(kConditionColumn, "Condition", 170));
   grid_->AddColumn(column(kDescriptionColumn, "Description", 480));
   grid_->SetTreeColumn(kConditionColumn);
+  // The descriptions take the width the dialog has beyond the names.
+  grid_->SetFitIntoView(true);
   kit::ReportHeaderPermissions permissions;
   permissions.remove = permissions.reorder = permissions.sort = false;
   grid_->SetHeaderPermissions(permissions);

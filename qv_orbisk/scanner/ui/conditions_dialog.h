@@ -11,6 +11,7 @@
 #include <wx/dialog.h>
 
 #include "qv_orbisk/common/link_object_container.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/scanner/stock_filter.h"
 
 namespace kit {
@@ -60,6 +61,7 @@ class CConditionsDialog : public wxDialog, public SubjectSourceImpl<ConditionLis
   std::deque<FilterPtr> conditions_;
   int volume_scale_ = 1;
   bool built_ = false;
+  RoadProbeRegistration probe_;
 };
 
 }  // namespace qv2

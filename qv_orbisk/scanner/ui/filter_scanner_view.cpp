@@ -589,6 +589,15 @@ void CQVMarketScannerView::AddProbe() {
     return text;
   };
   probe.type = [this](const std::string& text) { return TypeLastDoneBounds(text); };
+  // The toolbar's commands as a click sends them: from the event loop, since
+  // "Add Conditions" runs the picker's own loop.
+  probe.command = [this](int id) {
+    if (id != CFilterListCtrl::kAddConditions && id != kScanNow) return false;
+    CallAfter([this, id, alive = alive_] {
+      if (*alive) OnCommand(id);
+    });
+    return true;
+  };
   probe_ = AddRoadProbe(std::move(probe));
 }
 
