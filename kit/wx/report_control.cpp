@@ -949,6 +949,15 @@ int ReportControl::FindRow(const ReportRecord* record) const {
 }
 
 void ReportControl::ForgetSubtree(const ReportRecord& record) {
+  if (record.children_.empty()) {
+    // A record alone (the usual case, once per row a list drops): no set to
+    // build for it.
+    std::erase_if(rows_, [&](const Row& r) { return r.record == &record; });
+    selected_.erase(&record);
+    if (focused_ == &record) focused_ = nullptr;
+    if (editor_ && edit_record_ == &record) CancelEdit();
+    return;
+  }
   std::vector<const ReportRecord*> gone{&record};
   for (std::size_t k = 0; k < gone.size(); ++k) {
     for (const auto& c : gone[k]->children_) gone.push_back(c.get());

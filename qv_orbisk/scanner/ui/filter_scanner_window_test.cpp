@@ -17,6 +17,9 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/report_control.h"
 #include "qv_orbisk/channels/instrument_channels.h"
+#include "qv_orbisk/channels/instrument_menu.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/scanner/filter_conditions.h"
 #include "qv_orbisk/scanner/scanner_templates.h"
@@ -230,6 +233,29 @@ TEST_F(FilterScannerWindowTest, CustomisedScansListsTheSavedScansAndALoadScansUn
   EXPECT_NE(price, std::dynamic_pointer_cast<CRangeFilter>(tree[1]));  // loaded all the same
   // A position without a template does nothing.
   EXPECT_FALSE(view_->OnTemplateLoad(kTemplateFirstLoadCommand + 7));
+}
+
+TEST_F(FilterScannerWindowTest, SaveSelectionAddsTheSelectedRowsToTheChosenWatchlist) {
+  auto container = std::make_shared<qv::channels::ChannelObject>(qv::channels::kWatchlistContainerCode,
+                                                                 "Watchlists");
+  qv::channels::ChannelRepository::instance().add_root(container);
+  auto tech = std::make_shared<qv::channels::WatchlistChannel>(0, "SGD", "*9WL10", "Tech", 10, 1);
+  container->push_back(tech);
+  channel_->set_contents({"A.SI", "B.SI", "C.SI"});
+  ApplyGrid(*view_);
+  ASSERT_EQ(view_->GetRowCount(), 3);
+  view_->GetReport().GetWindowBackend().SelectRecords({0, 2});
+  const auto codes = view_->GetCodesOfRows(view_->GetReport().GetSelectedRowIndices());
+  ASSERT_EQ(codes.size(), 2u);
+  view_->OnSaveSelection(0);  // the popup dismissed
+  EXPECT_TRUE(tech->contents().empty());
+  view_->OnSaveSelection(qv::channels::kAddToWatchlistBase + 1);  // no such watchlist
+  EXPECT_TRUE(tech->contents().empty());
+  view_->OnSaveSelection(qv::channels::kAddToWatchlistBase);
+  ASSERT_EQ(tech->contents().size(), 2u);
+  for (const std::string& code : codes)
+    EXPECT_NE(std::find(tech->contents().begin(), tech->contents().end(), code), tech->contents().end())
+        << code;
 }
 
 TEST_F(FilterScannerWindowTest, ANarrowWindowStacksTheBarsAndShowsMainsPicturesOnly) {
