@@ -451,6 +451,7 @@ int CQVMarketScannerView::pre_install_panes() {
         const wxSize best = rows_box_->GetBestSize();
         rows_box_->SetMinSize(wxSize(std::max(best.x, bar.FromDIP(105)), best.y));
         rows_box_->SetSize(rows_box_->GetMinSize());
+        rows_box_->Enable(sort_index_ > 0);
         rows_box_->Bind(wxEVT_SPINCTRL,
                         [this](wxSpinEvent& event) { SetMaxRows(event.GetPosition()); });
         return rows_box_;
@@ -666,6 +667,9 @@ void CQVMarketScannerView::SetSort(int index, bool descending) {
     direction_box_->SetSelection(descending_ ? 1 : 0);
     direction_box_->Enable(sort_index_ > 0);
   }
+  // The row count needs a ranking to mean the top rows; it still limits
+  // every scan.
+  if (rows_box_) rows_box_->Enable(sort_index_ > 0);
 }
 
 bool CQVMarketScannerView::ScanNow() {

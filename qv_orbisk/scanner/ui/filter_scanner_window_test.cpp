@@ -112,6 +112,13 @@ TEST_F(FilterScannerWindowTest, ABoundedConditionScansWithTheSortAndLimitThenLoc
   EXPECT_FALSE(Bars().IsButtonEnabled(CQVMarketScannerView::kScanNow));
   EXPECT_EQ(Bars().GetButtonText(CQVMarketScannerView::kScanNow), "Scan Now!");
   EXPECT_TRUE(Bars().IsButtonEnabled(CFilterListCtrl::kAddConditions));
+  // No sort field: neither its direction nor the row count to edit.
+  wxAuiToolBar* custom = Bars().GetToolBar(CQVMarketScannerView::kCustomResultBar);
+  ASSERT_NE(custom, nullptr);
+  for (int control : {CQVMarketScannerView::kSortDirection, CQVMarketScannerView::kMaxRows}) {
+    ASSERT_NE(custom->FindWindow(control), nullptr) << control;
+    EXPECT_FALSE(custom->FindWindow(control)->IsEnabled()) << control;
+  }
   // Nothing to ask for: the command sends nothing and does not lock.
   EXPECT_TRUE(view_->OnCommand(CQVMarketScannerView::kScanNow));
   EXPECT_FALSE(channel_->where_expr());
@@ -124,6 +131,7 @@ TEST_F(FilterScannerWindowTest, ABoundedConditionScansWithTheSortAndLimitThenLoc
   ASSERT_TRUE(channel_->where_expr());
   EXPECT_EQ(channel_->row_limit(), 30);
   ASSERT_EQ(channel_->order_by().size(), 1u);  // the bounds' own ranking
+  EXPECT_TRUE(custom->FindWindow(CQVMarketScannerView::kMaxRows)->IsEnabled());
   EXPECT_EQ(Bars().GetButtonText(CQVMarketScannerView::kScanNow), "Scan Now! (5)");
   EXPECT_FALSE(Bars().IsButtonEnabled(CQVMarketScannerView::kScanNow));
   // Locked: a press sends nothing new.
