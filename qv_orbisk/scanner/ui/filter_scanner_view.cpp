@@ -379,7 +379,13 @@ void CScannerTemplateControlButton::Generate() {
 // --- the view
 
 CQVMarketScannerView::CQVMarketScannerView(kit::MdiTabHost& host)
-    : CInstrumentListViewBase(host, kSettingsName), tree_(BuildDefaultFilter()) {}
+    : CInstrumentListViewBase(host, kSettingsName), tree_(BuildDefaultFilter()) {
+  // Left unanswered, the main frame would keep the command disabled as one
+  // of its own not built.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    event.Enable(!GetReport().GetSelectedRowIndices().empty());
+  }, kSaveSelection);
+}
 
 CQVMarketScannerView::~CQVMarketScannerView() {
   *alive_ = false;

@@ -252,7 +252,18 @@ TEST_F(FilterScannerWindowTest, SaveSelectionAddsTheSelectedRowsToTheChosenWatch
   channel_->set_contents({"A.SI", "B.SI", "C.SI"});
   ApplyGrid(*view_);
   ASSERT_EQ(view_->GetRowCount(), 3);
+  // The button's state, asked from its bar as the toolkit asks it: enabled
+  // only while rows are selected.
+  const auto save_enabled = [&] {
+    wxAuiToolBar* bar = Bars().GetToolBar(CQVMarketScannerView::kMainBar);
+    wxUpdateUIEvent update(CQVMarketScannerView::kSaveSelection);
+    update.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(update);
+    return update.GetSetEnabled() && update.GetEnabled();
+  };
+  EXPECT_FALSE(save_enabled());
   view_->GetReport().GetWindowBackend().SelectRecords({0, 2});
+  EXPECT_TRUE(save_enabled());
   const auto codes = view_->GetCodesOfRows(view_->GetReport().GetSelectedRowIndices());
   ASSERT_EQ(codes.size(), 2u);
   view_->OnSaveSelection(0);  // the popup dismissed
