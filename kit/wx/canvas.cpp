@@ -271,6 +271,28 @@ Canvas::Canvas(std::unique_ptr<wxGraphicsContext> context) : context_(std::move(
 void Canvas::Start() {
   if (context_->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer())
     cairo_ = context_->GetNativeContext();
+  if (auto* cr = static_cast<cairo_t*>(cairo_)) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    baseMatrix_[0] = m.xx, baseMatrix_[1] = m.yx, baseMatrix_[2] = m.xy;
+    baseMatrix_[3] = m.yy, baseMatrix_[4] = m.x0, baseMatrix_[5] = m.y0;
+    if (cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr)) {
+      if (list->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < list->num_rectangles; ++i) {
+          const cairo_rectangle_t& r = list->rectangles[i];
+          baseClip_.emplace_back(r.x, r.y, r.width, r.height);
+        }
+        hasBaseClip_ = true;
+      } else {
+        // A clip that is no list of rectangles: its bounding box.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        baseClip_.emplace_back(x1, y1, x2 - x1, y2 - y1);
+        hasBaseClip_ = true;
+      }
+      cairo_rectangle_list_destroy(list);
+    }
+  }
   SetAntialias(false);
   SetPen(penColour_, penWidth_, penStyle_, Dash::Solid);
   SetNoBrush();
@@ -939,14 +961,29 @@ void Canvas::RotatedText(const std::string& text, int x, int y, double degrees) 
 }
 
 void Canvas::Clip(const wxRect& rect) {
-  SendTexts();
-  context_->ResetClip();
+  ResetClip();
   context_->Clip(rect.x, rect.y, rect.width, rect.height);
 }
 
 void Canvas::ResetClip() {
   SendTexts();
   context_->ResetClip();
+  RestoreBaseClip();
+}
+
+void Canvas::RestoreBaseClip() {
+  auto* cr = static_cast<cairo_t*>(cairo_);
+  if (!cr || !hasBaseClip_) return;
+  cairo_matrix_t now;
+  cairo_get_matrix(cr, &now);
+  cairo_matrix_t base;
+  cairo_matrix_init(&base, baseMatrix_[0], baseMatrix_[1], baseMatrix_[2], baseMatrix_[3],
+                    baseMatrix_[4], baseMatrix_[5]);
+  cairo_set_matrix(cr, &base);
+  cairo_new_path(cr);
+  for (const wxRect2DDouble& r : baseClip_) cairo_rectangle(cr, r.m_x, r.m_y, r.m_width, r.m_height);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &now);
 }
 
 void Canvas::Image(const wxBitmap& bitmap, int x, int y) {

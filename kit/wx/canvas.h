@@ -196,6 +196,13 @@ class Canvas {
   mutable bool contextFontStale_ = false;
   // The context's cairo context where the toolkit draws with cairo, else null.
   void* cairo_ = nullptr;
+  // The clip the context came with (a window's paint keeps its drawing
+  // inside the window that way) and the matrix it was given in: the
+  // toolkit's reset of the clip drops it, so every reset puts it back.
+  std::vector<wxRect2DDouble> baseClip_;
+  double baseMatrix_[6] = {1, 0, 0, 1, 0, 0};
+  bool hasBaseClip_ = false;
+  void RestoreBaseClip();
   // Texts gathered while a TextRun is held: glyphs in one face and colour.
   struct PendingGlyphs;
   void SendTexts() {

@@ -9,7 +9,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,6 +95,41 @@ TEST(CanvasTest, PolylinesAndClippingCoverWholePixels) {
   EXPECT_EQ(image.Pixel(20, 11), kWhite);
   EXPECT_EQ(image.Pixel(10, 30), kRed);
   EXPECT_EQ(image.Pixel(30, 30), kWhite);  // outside the clip
+}
+
+// A window's paint hands the drawing a context clipped to the window; the
+// drawing's own clips and their resets stay inside it, or a grid's rows would
+// spill over its neighbours.
+TEST(CanvasTest, ClipsAndTheirResetsStayInsideTheClipTheContextCameWith) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 40);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  // The window: the top-left 20 x 20, reached through a shifted origin.
+  cairo_translate(cr, 5, 0);
+  cairo_rectangle(cr, -5, 0, 20, 20);
+  cairo_clip(cr);
+  {
+    kit::Canvas canvas(std::unique_ptr<wxGraphicsContext>(
+        wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr)));
+    canvas.Clip({-5, 0, 40, 40});
+    canvas.FillRect({-5, 0, 40, 10}, kRed);
+    canvas.ResetClip();
+    canvas.FillRect({-5, 10, 40, 30}, kBlue);
+  }
+  cairo_surface_flush(surface);
+  const auto pixel = [&](int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    std::uint32_t value = 0;
+    std::memcpy(&value, row + 4 * x, 4);
+    return value & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(10, 5), 0xFF0000u);
+  EXPECT_EQ(pixel(10, 15), 0x0000FFu);
+  for (const auto& [x, y] : {std::pair{25, 5}, std::pair{25, 15}, std::pair{10, 25}, std::pair{30, 30}})
+    EXPECT_EQ(pixel(x, y), 0xFFFFFFu) << x << "," << y;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 TEST(CanvasTest, DashPatternsRepeatInPenWidths) {

@@ -819,6 +819,44 @@ std::unique_ptr<ReportRecord> ReportControl::RemoveRecordAt(int index) {
   return record;
 }
 
+std::vector<std::unique_ptr<ReportRecord>> ReportControl::RemoveRecords(int index, int count) {
+  std::vector<std::unique_ptr<ReportRecord>> removed;
+  if (index < 0 || index >= GetRecordCount() || count <= 0) return removed;
+  if (count == 1) {
+    removed.push_back(RemoveRecordAt(index));
+    return removed;
+  }
+  const auto at = static_cast<std::size_t>(index);
+  const std::size_t end = std::min(records_.size(), at + static_cast<std::size_t>(count));
+  const auto first_it = records_.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto end_it = records_.begin() + static_cast<std::ptrdiff_t>(end);
+  removed.assign(std::make_move_iterator(first_it), std::make_move_iterator(end_it));
+  records_.erase(first_it, end_it);
+  Renumber(at);
+  list_.rows_in_step = false;
+  // As for one record: no row, selection, focus or edit may keep pointing at
+  // any of them or their children.
+  std::vector<const ReportRecord*> gone;
+  gone.reserve(removed.size());
+  for (auto& record : removed) {
+    record->index_ = -1;
+    record->list_ = nullptr;
+    gone.push_back(record.get());
+  }
+  for (std::size_t k = 0; k < gone.size(); ++k) {
+    for (const auto& c : gone[k]->children_) gone.push_back(c.get());
+  }
+  const std::unordered_set<const ReportRecord*> set(gone.begin(), gone.end());
+  std::erase_if(rows_, [&](const Row& r) { return r.record && set.count(r.record); });
+  if (!selected_.empty()) {
+    for (const ReportRecord* r : gone) selected_.erase(r);
+  }
+  if (focused_ && set.count(focused_)) focused_ = nullptr;
+  if (editor_ && set.count(edit_record_)) CancelEdit();
+  InvalidateBody();
+  return removed;
+}
+
 std::vector<std::unique_ptr<ReportRecord>> ReportControl::ReleaseAllRecords() {
   std::vector<std::unique_ptr<ReportRecord>> released(std::make_move_iterator(records_.begin()),
                                                       std::make_move_iterator(records_.end()));
@@ -955,6 +993,15 @@ int ReportControl::FindRow(const ReportRecord* record) const {
 }
 
 void ReportControl::ForgetSubtree(const ReportRecord& record) {
+  if (record.children_.empty()) {
+    // A record alone (the usual case, once per row a list drops): no set to
+    // build for it.
+    std::erase_if(rows_, [&](const Row& r) { return r.record == &record; });
+    selected_.erase(&record);
+    if (focused_ == &record) focused_ = nullptr;
+    if (editor_ && edit_record_ == &record) CancelEdit();
+    return;
+  }
   std::vector<const ReportRecord*> gone{&record};
   for (std::size_t k = 0; k < gone.size(); ++k) {
     for (const auto& c : gone[k]->children_) gone.push_back(c.get());

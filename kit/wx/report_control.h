@@ -295,6 +295,9 @@ class ReportControl : public wxWindow {
   // list; `records` is left empty.
   void InsertRecords(int index, std::vector<std::unique_ptr<ReportRecord>>& records);
   std::unique_ptr<ReportRecord> RemoveRecordAt(int index);
+  // Takes `count` records out from `index` on (fewer past the end) with one
+  // shift of the list and one pass over the rows; hands them back in order.
+  std::vector<std::unique_ptr<ReportRecord>> RemoveRecords(int index, int count);
   void RemoveAllRecords();
   // Takes every top-level record out (with its children) and hands them
   // back in their order, as RemoveAllRecords empties the control: an owner

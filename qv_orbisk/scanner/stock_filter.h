@@ -78,6 +78,8 @@ class DoubleParameter {
   void ClearValue();
   const std::string& GetPosfix() const { return posfix_; }
   const std::string& GetName() const { return name_; }
+  // The decimals the value text shows.
+  int GetPrecision() const { return precisions_; }
 
  private:
   std::string name_;

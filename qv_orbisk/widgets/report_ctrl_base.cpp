@@ -189,7 +189,31 @@ void ReportCtrlBase::OnApplyDataChanges() {
   // Each entry leaves the queue before it is applied, so an entry that fails
   // is not applied again by the next message.
   for (std::size_t n = GetQueuedChangeCount(); n > 0; --n) {
-    ApplyEntry(queue_[queue_head_++], need_populate, rows_removed);
+    const ChangeQueueEntry& entry = queue_[queue_head_++];
+    if (entry.change.kind != ReportChangeRecord::kRemove) {
+      ApplyEntry(entry, need_populate, rows_removed);
+      continue;
+    }
+    // A re-filled list drops its rows one message at a time: removals that
+    // join into one span go out of the grid together, with one shift of its
+    // list instead of one per row.
+    int first = static_cast<int>(entry.change.first_row);
+    int end = static_cast<int>(entry.change.end_row);
+    while (n > 1 && queue_[queue_head_].change.kind == ReportChangeRecord::kRemove) {
+      const ReportChangeRecord& next = queue_[queue_head_].change;
+      const int next_first = static_cast<int>(next.first_row);
+      const int next_end = static_cast<int>(next.end_row);
+      if (next_first == first) {
+        end += std::max(0, next_end - next_first);  // the rows that followed the span
+      } else if (next_end == first) {
+        first = next_first;  // the rows just before it
+      } else if (next_end > next_first) {
+        break;
+      }
+      ++queue_head_;
+      --n;
+    }
+    RemoveSpan(first, end, need_populate, rows_removed);
   }
   if (IsQueueEmpty()) ResetQueue();
   if (need_populate || show_summary_rows_) {
@@ -223,15 +247,7 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
       }
       break;
     case ReportChangeRecord::kRemove:
-      if (end > first) need_populate = true;
-      if (first == 0 && backend_.GetRecordCount() == end - first) {
-        backend_.RemoveAllRecords();
-      } else {
-        for (int k = first; k < end && first < backend_.GetRecordCount(); ++k) {
-          backend_.RemoveRecordAt(first);
-        }
-      }
-      rows_removed = true;
+      RemoveSpan(first, end, need_populate, rows_removed);
       break;
     case ReportChangeRecord::kUpdate: {
       // Rows move only when a sort cell's value changes; the update's span
@@ -271,6 +287,16 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
     default:
       break;
   }
+}
+
+void ReportCtrlBase::RemoveSpan(int first, int end, bool& need_populate, bool& rows_removed) {
+  if (end > first) need_populate = true;
+  if (first == 0 && backend_.GetRecordCount() == end - first) {
+    backend_.RemoveAllRecords();
+  } else if (end > first && first < backend_.GetRecordCount()) {
+    backend_.RemoveRecords(first, end - first);
+  }
+  rows_removed = true;
 }
 
 bool ReportCtrlBase::OnWindowMessage(unsigned id, std::uintptr_t, std::intptr_t) {

@@ -130,6 +130,11 @@ class ReportRecordBackend {
     records.clear();
   }
   virtual std::unique_ptr<ReportRecord> RemoveRecordAt(int position) = 0;
+  // Drops `count` records from `position` on (fewer past the end); one shift
+  // of the list for all of them where the backend can.
+  virtual void RemoveRecords(int position, int count) {
+    for (; count > 0 && position < GetRecordCount(); --count) RemoveRecordAt(position);
+  }
   virtual void RemoveAllRecords() = 0;
   // The position of the record in the record list, -1 for none.
   virtual int GetRecordIndex(const ReportRecord* record) const = 0;
@@ -377,6 +382,8 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
  private:
   void Queue(const ReportDataModel& model, const ReportChangeRecord& change);
   void ApplyEntry(const ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed);
+  // Drops the records of [first, end) in one go.
+  void RemoveSpan(int first, int end, bool& need_populate, bool& rows_removed);
   ChangeQueueEntry& NextQueueEntry();
   void ResetQueue();
   bool IsQueueEmpty() const { return queue_head_ == queue_end_; }

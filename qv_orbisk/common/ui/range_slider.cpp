@@ -2,8 +2,12 @@
 
 #include <wx/dcclient.h>
 
+#include <algorithm>
+
 #include "kit/wx/canvas.h"
 #include "kit/wx/font_record.h"
+
+wxDEFINE_EVENT(EVT_RANGE_CHANGED, wxCommandEvent);
 
 namespace {
 
@@ -28,9 +32,18 @@ CRangeSlider::CRangeSlider(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     : wxWindow(parent, id, pos, size, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE), messages_(*this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &CRangeSlider::OnPaint, this);
-  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
     SetFocus();
     Refresh();
+    PressAt(e.GetPosition());
+  });
+  Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+    if (IsDragging()) DragTo(e.GetPosition());
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Release(); });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { drag_ = Drag::kNone; });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (!StepKey(e.GetKeyCode(), e.ShiftDown(), e.ControlDown())) e.Skip();
   });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
     Refresh();
@@ -43,7 +56,9 @@ CRangeSlider::CRangeSlider(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
   messages_.OnTimer([this](unsigned timer) { OnBlinkTimer(timer); });
 }
 
-CRangeSlider::~CRangeSlider() = default;
+CRangeSlider::~CRangeSlider() {
+  if (HasCapture()) ReleaseMouse();
+}
 
 void CRangeSlider::ClearMarkers() {
   scaleMin_ = scaleMax_ = lower_ = upper_ = kUnset;
@@ -77,6 +92,121 @@ void CRangeSlider::SetMarkerMode(bool inverted) {
   Refresh();
 }
 
+bool CRangeSlider::HasScale() const {
+  return IsSet(scaleMin_) && IsSet(scaleMax_) && scaleMax_ > scaleMin_;
+}
+
+double CRangeSlider::ValueAtUpperTop(int top, const Geometry& g) const {
+  if (g.trackLength <= 0) return scaleMax_;
+  const double value = scaleMax_ - static_cast<double>(top) / g.trackLength * (scaleMax_ - scaleMin_);
+  return std::clamp(value, scaleMin_, scaleMax_);
+}
+
+void CRangeSlider::Notify(Change change) {
+  Refresh();
+  wxCommandEvent event(EVT_RANGE_CHANGED, GetId());
+  event.SetEventObject(this);
+  event.SetInt(change);
+  ProcessWindowEvent(event);
+}
+
+void CRangeSlider::PressAt(wxPoint point) {
+  if (!HasScale() || !IsValidRange()) return;
+  const Geometry g = Layout(GetClientSize());
+  const auto centre = [](const wxRect& r) { return r.y + r.height / 2; };
+  if (IsSet(lower_) && g.lowerBox.Contains(point)) {
+    drag_ = Drag::kLower;
+    dragOffset_ = point.y - centre(g.lowerBox);
+  } else if (IsSet(upper_) && g.upperBox.Contains(point)) {
+    drag_ = Drag::kUpper;
+    dragOffset_ = point.y - centre(g.upperBox);
+  } else if (IsSet(lower_) && IsSet(upper_) && point.y > g.upperBox.GetBottom() &&
+             point.y < g.lowerBox.y) {
+    drag_ = Drag::kBand;
+    dragOffset_ = point.y - centre(g.upperBox);
+  } else {
+    return;
+  }
+  if (!HasCapture()) CaptureMouse();
+}
+
+void CRangeSlider::DragTo(wxPoint point) {
+  if (!IsDragging()) return;
+  if (!HasScale()) {
+    Release();
+    return;
+  }
+  const Geometry g = Layout(GetClientSize());
+  const int a = g.arrowHeight;
+  // The dragged box's top where the pointer now holds it.
+  const int top = point.y - dragOffset_ - a / 2;
+  const double old_lower = lower_, old_upper = upper_;
+  Change change = kNothingMoved;
+  switch (drag_) {
+    case Drag::kUpper: {
+      double value = ValueAtUpperTop(top, g);
+      if (IsSet(lower_)) value = std::max(value, lower_);
+      upper_ = value;
+      change = kUpperMoved;
+      break;
+    }
+    case Drag::kLower: {
+      double value = ValueAtUpperTop(top - a, g);
+      if (IsSet(upper_)) value = std::min(value, upper_);
+      lower_ = value;
+      change = kLowerMoved;
+      break;
+    }
+    case Drag::kBand: {
+      // The band keeps its width: the shift stops at either end of the scale.
+      const double width = upper_ - lower_;
+      const double value = std::clamp(ValueAtUpperTop(top, g), scaleMin_ + width, scaleMax_);
+      upper_ = value;
+      lower_ = value - width;
+      change = kBandMoved;
+      break;
+    }
+    case Drag::kNone:
+      return;
+  }
+  const bool same = (old_lower == lower_ || (!IsSet(old_lower) && !IsSet(lower_))) &&
+                    (old_upper == upper_ || (!IsSet(old_upper) && !IsSet(upper_)));
+  Notify(same ? kNothingMoved : change);
+}
+
+void CRangeSlider::Release() {
+  drag_ = Drag::kNone;
+  if (HasCapture()) ReleaseMouse();
+}
+
+bool CRangeSlider::StepKey(int key_code, bool shift, bool control) {
+  if ((key_code != WXK_UP && key_code != WXK_DOWN) || control) return false;
+  if (!HasScale() || !IsValidRange()) return true;
+  const Geometry g = Layout(GetClientSize());
+  if (g.trackLength <= 0) return true;
+  const double pixel = (scaleMax_ - scaleMin_) / g.trackLength;
+  double step = key_code == WXK_UP ? pixel : -pixel;
+  if (shift) {
+    // The upper bound alone, never below the lower one.
+    if (!IsSet(upper_)) return true;
+    double value = std::clamp(upper_ + step, scaleMin_, scaleMax_);
+    if (IsSet(lower_)) value = std::max(value, lower_);
+    const bool moved = value != upper_;
+    upper_ = value;
+    Notify(moved ? kUpperMoved : kNothingMoved);
+    return true;
+  }
+  // Both bounds that are set, as far as the scale lets the higher and the
+  // lower one go.
+  const double high = IsSet(upper_) ? upper_ : lower_;
+  const double low = IsSet(lower_) ? lower_ : upper_;
+  step = std::clamp(step, std::min(0.0, scaleMin_ - low), std::max(0.0, scaleMax_ - high));
+  if (IsSet(lower_)) lower_ += step;
+  if (IsSet(upper_)) upper_ += step;
+  Notify(step != 0 ? kBandMoved : kNothingMoved);
+  return true;
+}
+
 bool CRangeSlider::IsValidRange() const {
   const bool low = IsSet(lower_), high = IsSet(upper_);
   if (low && high) return upper_ >= lower_;
@@ -96,7 +226,7 @@ CRangeSlider::Geometry CRangeSlider::Layout(wxSize client) const {
   g.trackLength = t;
   // With a scale the boxes stand at their values; without one (the usual
   // case) at one and two thirds of the track.
-  const bool scaled = IsSet(scaleMin_) && IsSet(scaleMax_) && scaleMax_ > scaleMin_;
+  const bool scaled = HasScale();
   const auto at = [&](double value) {
     return static_cast<int>((scaleMax_ - value) / (scaleMax_ - scaleMin_) * t + 0.5);
   };

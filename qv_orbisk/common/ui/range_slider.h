@@ -7,19 +7,39 @@
 #include <string>
 #include <vector>
 
+#include <wx/event.h>
+
 #include "kit/wx/window_messages.h"
 
 namespace kit {
 class Canvas;
 }
 
+// Sent to the slider's parent (it travels up as a command event) after each
+// change the user makes on the slider; its int is what moved (the
+// CRangeSlider::Change values).
+wxDECLARE_EVENT(EVT_RANGE_CHANGED, wxCommandEvent);
+
 // A narrow vertical control picturing a numeric range whose lower or upper
 // bound may be missing: two arrow boxes mark the bounds and a band shows the
 // selected part, between the bounds or (inverted) beyond them. Bounds that
 // make no range show a prompt whose frame blinks once a second.
+//
+// With a scale (SetRange) the boxes stand at their values and the user can
+// move them: dragging a box moves its bound, dragging the band between two
+// bounds moves both; Up and Down step by one pixel's worth (Shift: the upper
+// bound only). Values grow upward, as they are painted. Without a scale the
+// slider only pictures the bounds.
 class CRangeSlider : public wxWindow {
  public:
   static constexpr unsigned kBlinkTimer = 3823;
+  // The registered name of the change notification.
+  static constexpr const char* kRangeChangedName =
+      "RANGE_CHANGED{2E7439A4-12DB-42a2-BB95-3462B3EC39CE}CRangeSlider";
+  // What a change notification says moved.
+  enum Change : int { kNothingMoved = 0, kLowerMoved = 22, kUpperMoved = 23, kBandMoved = 24 };
+  // What is being dragged.
+  enum class Drag { kLower, kUpper, kBand, kNone };
 
   // Where the parts go in a client area of the given size.
   struct Geometry {
@@ -48,6 +68,20 @@ class CRangeSlider : public wxWindow {
   // The prompt shown for an invalid range: "Invalid Range" or "Define Range".
   std::string PromptText() const;
   bool IsBlinkOn() const { return blink_; }
+  double GetLowMarker() const { return lower_; }
+  double GetHighMarker() const { return upper_; }
+  // A scale is set: the markers can be moved.
+  bool HasScale() const;
+  Drag GetDrag() const { return drag_; }
+  bool IsDragging() const { return drag_ != Drag::kNone; }
+
+  // The user's input as the window's handlers take it, in client pixels of
+  // the current size: a press, a move and a release of the left button, and
+  // an arrow key (WXK_UP or WXK_DOWN). Each change is notified.
+  void PressAt(wxPoint point);
+  void DragTo(wxPoint point);
+  void Release();
+  bool StepKey(int key_code, bool shift, bool control);
 
   Geometry Layout(wxSize client) const;
   // Draws the whole client area as the control shows it.
@@ -59,6 +93,13 @@ class CRangeSlider : public wxWindow {
 
   void OnPaint(wxPaintEvent& event);
   void OnBlinkTimer(unsigned id);
+  // The value a box whose top stands at `top` marks.
+  double ValueAtUpperTop(int top, const Geometry& g) const;
+  void Notify(Change change);
+
+  Drag drag_ = Drag::kNone;
+  // Where in the dragged part the press was, from its centre.
+  int dragOffset_ = 0;
 
   kit::WindowMessageMap messages_;
   bool inverted_ = false;

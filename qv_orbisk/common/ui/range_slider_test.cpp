@@ -107,4 +107,76 @@ TEST_F(RangeSliderTest, PromptIsDrawnInGreyTextRunningUpward) {
   EXPECT_GT(bottom - top, 50);
 }
 
+// With a scale the user moves the bounds: each box by dragging, both by
+// dragging the band or by the arrow keys (Shift: the upper alone), always
+// within the scale and never past each other; values grow upward as they are
+// painted. The parent hears what moved.
+TEST_F(RangeSliderTest, WithAScaleDraggingAndArrowsMoveTheBoundsAndTellTheParent) {
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame_));
+  std::vector<int> told;
+  frame_->Bind(EVT_RANGE_CHANGED, [&](wxCommandEvent& e) { told.push_back(e.GetInt()); });
+  // 20 by 100 over 0 to 100: a track of 80, the upper box of 60 at 32 (its
+  // centre 37), the lower box of 20 at 74 (centre 79).
+  const auto start = [&] {
+    slider_->ClearMarkers();
+    slider_->SetRange(0, 100);
+    slider_->SetMarkers(20, 60);
+    told.clear();
+  };
+  struct Case {
+    const char* what;
+    wxPoint press, to;
+    double lower, upper;
+    int change;
+  } cases[] = {
+      {"upper box up 8 px", {10, 37}, {10, 29}, 20, 70, CRangeSlider::kUpperMoved},
+      {"lower box down 8 px", {10, 79}, {10, 87}, 10, 60, CRangeSlider::kLowerMoved},
+      {"band up 8 px", {10, 55}, {10, 47}, 30, 70, CRangeSlider::kBandMoved},
+      {"upper box below the lower one", {10, 37}, {10, 95}, 20, 20, CRangeSlider::kUpperMoved},
+      {"band past the top", {10, 55}, {10, -50}, 60, 100, CRangeSlider::kBandMoved},
+      {"lower box not moved", {10, 79}, {10, 79}, 20, 60, CRangeSlider::kNothingMoved},
+  };
+  for (const auto& c : cases) {
+    start();
+    slider_->PressAt(c.press);
+    EXPECT_TRUE(slider_->IsDragging()) << c.what;
+    slider_->DragTo(c.to);
+    slider_->Release();
+    EXPECT_FALSE(slider_->IsDragging());
+    EXPECT_NEAR(slider_->GetLowMarker(), c.lower, 1e-9) << c.what;
+    EXPECT_NEAR(slider_->GetHighMarker(), c.upper, 1e-9) << c.what;
+    EXPECT_EQ(told, std::vector<int>{c.change}) << c.what;
+  }
+  // A press outside the boxes and the band drags nothing.
+  start();
+  slider_->PressAt({10, 5});
+  EXPECT_FALSE(slider_->IsDragging());
+
+  // One pixel's worth is 1.25.
+  start();
+  EXPECT_TRUE(slider_->StepKey(WXK_UP, false, false));
+  EXPECT_DOUBLE_EQ(slider_->GetLowMarker(), 21.25);
+  EXPECT_DOUBLE_EQ(slider_->GetHighMarker(), 61.25);
+  EXPECT_TRUE(slider_->StepKey(WXK_DOWN, true, false));
+  EXPECT_DOUBLE_EQ(slider_->GetLowMarker(), 21.25);
+  EXPECT_DOUBLE_EQ(slider_->GetHighMarker(), 60);
+  EXPECT_FALSE(slider_->StepKey(WXK_UP, false, true));  // Ctrl: not the slider's
+  EXPECT_EQ(told, (std::vector<int>{CRangeSlider::kBandMoved, CRangeSlider::kUpperMoved}));
+  slider_->SetMarkers(20, 100);
+  told.clear();
+  slider_->StepKey(WXK_UP, false, false);
+  EXPECT_DOUBLE_EQ(slider_->GetHighMarker(), 100);
+  EXPECT_EQ(told, std::vector<int>{CRangeSlider::kNothingMoved});
+
+  // Without a scale nothing moves: the slider only pictures the bounds.
+  slider_->ClearMarkers();
+  slider_->SetMarkers(20, 60);
+  told.clear();
+  slider_->PressAt({10, 31});
+  EXPECT_FALSE(slider_->IsDragging());
+  EXPECT_TRUE(slider_->StepKey(WXK_UP, false, false));
+  EXPECT_DOUBLE_EQ(slider_->GetHighMarker(), 60);
+  EXPECT_TRUE(told.empty());
+}
+
 }  // namespace

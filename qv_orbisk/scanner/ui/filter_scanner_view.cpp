@@ -10,13 +10,25 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
 #include "kit/prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/instrument_channels.h"
+#include "qv_orbisk/channels/instrument_menu.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/common/ui/child_dlg_base.h"
+#include "qv_orbisk/common/ui/range_slider.h"
+#include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
+#include "qv_orbisk/listviews/watchlist_control_button.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/scanner/filter_conditions.h"
+#include "qv_orbisk/scanner/scanner_templates.h"
 #include "qv_orbisk/widgets/cell_value.h"
 #include "qv_orbisk/widgets/report_items.h"
 
@@ -100,13 +112,28 @@ void CFilterListCtrl::on_cell_check(int row, int column) {
 
 void CFilterListCtrl::on_cell_right_click(int row, int /*column*/) {
   kit::ReportControl* control = GetControl();
-  // Below the rows there is nothing to delete (conditions are added from the
-  // catalogue, which this list does not offer yet).
-  if (!control || row < 0) return;
+  if (!control) return;
+  // Below the rows conditions are added; on a row they are deleted.
   wxMenu menu;
-  menu.Append(kDeleteConditions, "&Delete Conditions");
+  if (row < 0)
+    menu.Append(kAddConditions, "&Add Conditions");
+  else
+    menu.Append(kDeleteConditions, "&Delete Conditions");
   const int chosen = control->GetPopupMenuSelectionFromUser(menu);
   if (chosen == kDeleteConditions) DeleteConditions();
+  if (chosen == kAddConditions) AddConditions();
+}
+
+void CFilterListCtrl::AddConditions() {
+  CConditionsDialog picker(GetControl());
+  picker.SetVolumeScale(volume_scale_);
+  picker.attach(this);
+  picker.ShowModal();
+  picker.detach(this);
+}
+
+void CFilterListCtrl::on_condition_selected(FilterPtr condition) {
+  if (model_.AddCondition(condition)) RefreshRows();
 }
 
 void CFilterListCtrl::on_focused_row_changed(int row) {
@@ -151,7 +178,7 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   caption_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
   sizer->Add(caption_, 0, wxEXPAND);
 
-  range_ = new wxPanel(this);
+  range_ = new ChildDlgBase(this, 292);
   auto* grid = new wxFlexGridSizer(3, FromDIP(4), FromDIP(6));
   lower_label_ = new wxStaticText(range_, 2194, "Min. (>=)");
   lower_ = new wxTextCtrl(range_, 2092);
@@ -163,32 +190,41 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                                        upper_label_, upper_, upper_posfix_})
     grid->Add(w, 0, wxALIGN_CENTER_VERTICAL);
   invert_ = new wxCheckBox(range_, 2101, "Invert Range");
-  auto* range_sizer = new wxBoxSizer(wxVERTICAL);
-  range_sizer->Add(grid, 0, wxALL, FromDIP(6));
-  range_sizer->Add(invert_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
+  auto* fields = new wxBoxSizer(wxVERTICAL);
+  fields->Add(grid, 0, wxALL, FromDIP(6));
+  fields->Add(invert_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
   problem_ = new wxStaticText(range_, wxID_ANY, "");
   problem_->SetForegroundColour(*wxRED);
-  range_sizer->Add(problem_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
+  fields->Add(problem_, 0, wxLEFT | wxBOTTOM, FromDIP(6));
+  // The slider beside the fields pictures what the bounds ask for.
+  slider_ = new CRangeSlider(range_, 2052, wxDefaultPosition, FromDIP(wxSize(20, 90)));
+  slider_->SetMinSize(FromDIP(wxSize(20, 60)));
+  auto* range_sizer = new wxBoxSizer(wxHORIZONTAL);
+  range_sizer->Add(fields, 0);
+  range_sizer->Add(slider_, 0, wxEXPAND | wxALL, FromDIP(6));
   range_->SetSizer(range_sizer);
+  range_->Bind(EVT_RANGE_CHANGED, [this](wxCommandEvent& event) {
+    if (event.GetInt() != CRangeSlider::kNothingMoved) OnSliderMoved();
+  });
   lower_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
   upper_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
   invert_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Edited(); });
 
-  selection_ = new wxPanel(this);
+  selection_ = new ChildDlgBase(this, 293);
   choices_ = new wxListBox(selection_, 2046);
   auto* selection_sizer = new wxBoxSizer(wxVERTICAL);
   selection_sizer->Add(choices_, 1, wxEXPAND | wxALL, FromDIP(4));
   selection_->SetSizer(selection_sizer);
   choices_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { Edited(); });
 
-  search_ = new wxPanel(this);
+  search_ = new ChildDlgBase(this, 294);
   search_text_ = new wxTextCtrl(search_, 2130);
   auto* search_sizer = new wxBoxSizer(wxVERTICAL);
   search_sizer->Add(search_text_, 0, wxEXPAND | wxALL, FromDIP(6));
   search_->SetSizer(search_sizer);
   search_text_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Edited(); });
 
-  none_ = new wxPanel(this);
+  none_ = new ChildDlgBase(this, 295);
   notice_ = new wxStaticText(none_, 2162, "");
   notice_->SetFont(wxFontInfo(14).Bold().FaceName("Arial"));
   notice_->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
@@ -196,7 +232,7 @@ bool CFilterEditor::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   none_sizer->Add(notice_, 0, wxALL, FromDIP(8));
   none_->SetSizer(none_sizer);
 
-  for (wxPanel* panel : {range_, selection_, search_, none_}) {
+  for (ChildDlgBase* panel : {range_, selection_, search_, none_}) {
     panel->SetMinSize(FromDIP(wxSize(100, 40)));
     sizer->Add(panel, 1, wxEXPAND);
     panel->Hide();
@@ -221,6 +257,7 @@ void CFilterEditor::SetFilter(const FilterPtr& filter) {
   const FilterEditorKind kind = EditorKindFor(filter.get());
   if (auto* range = dynamic_cast<CRangeFilter*>(filter.get())) {
     const RangeEditState state = RangeEditState::Load(*range);
+    precision_ = range->GetLowerBound().GetPrecision();
     lower_->ChangeValue(U(state.lower));
     upper_->ChangeValue(U(state.upper));
     lower_posfix_->SetLabel(U(state.lower_posfix));
@@ -257,6 +294,39 @@ void CFilterEditor::RefreshRangeLabels() {
   lower_label_->SetLabel(U(state.LowerLabel()));
   upper_label_->SetLabel(U(state.UpperLabel()));
   invert_->Enable(state.CanInvert());
+  RefreshSlider(state);
+}
+
+void CFilterEditor::RefreshSlider(const RangeEditState& state) {
+  bool empty = false;
+  const std::optional<double> low = state.lower.empty() ? std::nullopt : ParseBoundText(state.lower, empty);
+  const std::optional<double> high = state.upper.empty() ? std::nullopt : ParseBoundText(state.upper, empty);
+  slider_->SetMarkerMode(state.invert && state.CanInvert());
+  if (slider_->IsDragging()) return;  // the user's drag wrote the edits
+  slider_->ClearMarkers();
+  if (low) slider_->SetLowMarker(*low);
+  if (high) slider_->SetHighMarker(*high);
+  // A scale of the bounds' span around them (or the bound's own size for
+  // one bound), so that there is room to drag either way.
+  if (!low && !high) return;
+  const double lo = low ? *low : *high, hi = high ? *high : *low;
+  double span = low && high ? hi - lo : std::abs(lo);
+  if (!(span > 0)) span = 1;
+  if (!low || !high || lo <= hi) slider_->SetRange(lo - span, hi + span);
+}
+
+void CFilterEditor::OnSliderMoved() {
+  // The markers become the edits' texts, at the condition's precision; the
+  // edits raise the change as typing would.
+  const auto text = [this](double value) {
+    if (std::isnan(value)) return std::string();
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(precision_) << value;
+    return out.str();
+  };
+  const std::string low = text(slider_->GetLowMarker()), high = text(slider_->GetHighMarker());
+  if (lower_->GetValue().utf8_string() != low) lower_->SetValue(U(low));
+  if (upper_->GetValue().utf8_string() != high) upper_->SetValue(U(high));
 }
 
 void CFilterEditor::Edited() {
@@ -285,10 +355,37 @@ std::string CFilterEditor::ApplyToFilter(CFilterBase& filter) {
   return {};
 }
 
+// --- the templates' popup
+
+CScannerTemplateControlButton::CScannerTemplateControlButton(wxMenu& menu, wxMenuItem* placeholder)
+    // No channel entries: every entry is a command of the view.
+    : CGeneratedMenuButton(menu, placeholder, nullptr, 0, -1) {}
+
+void CScannerTemplateControlButton::Generate() {
+  ScannerTemplates templates;
+  auto* files = new wxMenu;
+  files->Append(kTemplateExportCommand, "Export...")->Enable(templates.Count() > 0);
+  files->Append(kTemplateImportCommand, "Import...");
+  AddCommandEntry(wxID_ANY, "Export/Import Templates", true, files);
+  AddCommandEntry(kTemplateSaveAsCommand, "Save as...", true);
+  AddCommandEntry(kTemplateOrganizeCommand, "Organize...", true);
+  bool first = true;
+  for (const TemplateMenuEntry& entry : TemplateMenuEntries(templates)) {
+    AddCommandEntry(entry.command, entry.caption, first);
+    first = false;
+  }
+}
+
 // --- the view
 
 CQVMarketScannerView::CQVMarketScannerView(kit::MdiTabHost& host)
-    : CInstrumentListViewBase(host, kSettingsName), tree_(BuildDefaultFilter()) {}
+    : CInstrumentListViewBase(host, kSettingsName), tree_(BuildDefaultFilter()) {
+  // Left unanswered, the main frame would keep the command disabled as one
+  // of its own not built.
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    event.Enable(!GetReport().GetSelectedRowIndices().empty());
+  }, kSaveSelection);
+}
 
 CQVMarketScannerView::~CQVMarketScannerView() {
   *alive_ = false;
@@ -353,8 +450,14 @@ int CQVMarketScannerView::pre_install_panes() {
       }
       case kMaxRows: {
         rows_box_ = new wxSpinCtrl(&bar, kMaxRows, wxEmptyString, wxDefaultPosition,
-                                   wxSize(bar.FromDIP(105), -1), wxSP_ARROW_KEYS, kMinScanRows,
-                                   kMaxScanRows, max_rows_);
+                                   wxDefaultSize, wxSP_ARROW_KEYS, kMinScanRows, kMaxScanRows,
+                                   max_rows_);
+        // Never narrower than its buttons and digits need: the toolkit's spin
+        // box breaks when squeezed below that.
+        const wxSize best = rows_box_->GetBestSize();
+        rows_box_->SetMinSize(wxSize(std::max(best.x, bar.FromDIP(105)), best.y));
+        rows_box_->SetSize(rows_box_->GetMinSize());
+        rows_box_->Enable(sort_index_ > 0);
         rows_box_->Bind(wxEVT_SPINCTRL,
                         [this](wxSpinEvent& event) { SetMaxRows(event.GetPosition()); });
         return rows_box_;
@@ -363,14 +466,72 @@ int CQVMarketScannerView::pre_install_panes() {
         return nullptr;
     }
   });
+  bars->SetCreatePopup([this](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {
+    if (item.id != kCustomisedScans) return;
+    // The popup's one item is the button, which puts the entries in its place.
+    wxMenuItem* placeholder =
+        popup.menu().Append(CScannerTemplateControlButton::kButtonId, "Customised Scans");
+    templates_button_ = std::make_shared<CScannerTemplateControlButton>(popup.menu(), placeholder);
+  });
+  static const std::vector<kit::CommandIcons::Pair> kIcons = {
+      {1117, CFilterListCtrl::kAddConditions}, {1116, CFilterListCtrl::kDeleteConditions},
+      {1229, kScanNow}, {1190, kSaveSelection}, {1191, kCustomisedScans}};
+  if (auto bundle = kit::ResourceBundle::Current()) bars->Icons().Register(kIcons, *bundle);
   bars->AddToolBar(kMainBar, kMainBar, "Main");
   bars->AddToolBar(kCustomResultBar, kCustomResultBar, "Custom Result");
-  // The view sets these two itself, after every edit and every second of
-  // the lock.
+  // The view sets these itself, after every edit and every second of the
+  // lock, and as rows are selected.
   bars->SetManualUpdate(kScanNow, true);
   bars->SetManualUpdate(CFilterListCtrl::kDeleteConditions, true);
+  bars->SetManualUpdate(kCustomisedScans, true);
+  bars->SetManualUpdate(CFilterListCtrl::kAddConditions, true);
+  bars->EnableButton(CFilterListCtrl::kAddConditions, true);
   UpdateScanButton();
+  ArrangeToolBars();
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this, alive = alive_] {
+      if (*alive) ArrangeToolBars();
+    });
+  });
   return 1;
+}
+
+void CQVMarketScannerView::ArrangeToolBars() {
+  kit::CommandBars* bars = GetCommandBars();
+  wxAuiToolBar* main = bars ? bars->GetToolBar(kMainBar) : nullptr;
+  wxAuiToolBar* custom = bars ? bars->GetToolBar(kCustomResultBar) : nullptr;
+  if (!main || !custom) return;
+  const int room = GetClientSize().x;
+  // A view narrower than "Main" with its captions shows the buttons'
+  // pictures only (their tips still name them); "Scan Now!" keeps its
+  // caption, which counts the lock down.
+  static const std::pair<int, const char*> kCaptions[] = {
+      {CFilterListCtrl::kAddConditions, "Add Conditions"},
+      {CFilterListCtrl::kDeleteConditions, "Delete Conditions"},
+      {kCustomisedScans, "Customised Scans"},
+      {kSaveSelection, "Save Selection to..."}};
+  if (!compact_bar_) main_full_width_ = main->GetBestSize().x;
+  const bool compact = room > 0 && main_full_width_ > room;
+  if (compact != compact_bar_) {
+    compact_bar_ = compact;
+    for (const auto& [command, caption] : kCaptions) bars->SetButtonText(command, compact ? "" : caption);
+  }
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  wxAuiPaneInfo& main_pane = aui.GetPane(main);
+  wxAuiPaneInfo& custom_pane = aui.GetPane(custom);
+  if (!main_pane.IsOk() || !custom_pane.IsOk()) return;
+  // Only the arrangement this view makes: a bar the user moved stays put.
+  if (main_pane.IsFloating() || custom_pane.IsFloating() || main_pane.dock_direction != wxAUI_DOCK_TOP ||
+      custom_pane.dock_direction != wxAUI_DOCK_TOP || main_pane.dock_layer != custom_pane.dock_layer)
+    return;
+  const bool side_by_side = main->GetBestSize().x + custom->GetBestSize().x <= room;
+  const int row = side_by_side ? main_pane.dock_row : main_pane.dock_row + 1;
+  if (custom_pane.dock_row != row || (side_by_side && custom_pane.dock_pos <= main_pane.dock_pos))
+    custom_pane.Row(row).Position(side_by_side ? main_pane.dock_pos + 1 : 0);
+  main_pane.BestSize(main->GetBestSize());
+  custom_pane.BestSize(custom->GetBestSize());
+  aui.Update();
 }
 
 bool CQVMarketScannerView::post_install_panes() {
@@ -435,6 +596,15 @@ void CQVMarketScannerView::AddProbe() {
     return text;
   };
   probe.type = [this](const std::string& text) { return TypeLastDoneBounds(text); };
+  // The toolbar's commands as a click sends them: from the event loop, since
+  // "Add Conditions" runs the picker's own loop.
+  probe.command = [this](int id) {
+    if (id != CFilterListCtrl::kAddConditions && id != kScanNow) return false;
+    CallAfter([this, id, alive = alive_] {
+      if (*alive) OnCommand(id);
+    });
+    return true;
+  };
   probe_ = AddRoadProbe(std::move(probe));
 }
 
@@ -503,6 +673,9 @@ void CQVMarketScannerView::SetSort(int index, bool descending) {
     direction_box_->SetSelection(descending_ ? 1 : 0);
     direction_box_->Enable(sort_index_ > 0);
   }
+  // The row count needs a ranking to mean the top rows; it still limits
+  // every scan.
+  if (rows_box_) rows_box_->Enable(sort_index_ > 0);
 }
 
 bool CQVMarketScannerView::ScanNow() {
@@ -546,9 +719,102 @@ bool CQVMarketScannerView::OnCommand(int id) {
       if (CFilterListCtrl* list = GetFilterList()) list->DeleteConditions();
       UpdateScanButton();
       return true;
+    case CFilterListCtrl::kAddConditions:
+      if (CFilterListCtrl* list = GetFilterList()) list->AddConditions();
+      UpdateScanButton();
+      return true;
+    case kSaveSelection:
+      OnSaveSelection();
+      return true;
+    case kTemplateSaveAsCommand:
+      OnTemplateSaveAs();
+      return true;
+    case kTemplateOrganizeCommand:
+      OnTemplateOrganize();
+      return true;
+    case kTemplateExportCommand:
+      OnTemplateExport();
+      return true;
+    case kTemplateImportCommand:
+      OnTemplateImport();
+      return true;
     default:
+      if (id >= kTemplateFirstLoadCommand && id <= kTemplateLastLoadCommand) {
+        OnTemplateLoad(id);
+        return true;
+      }
       return CInstrumentListViewBase::OnCommand(id);
   }
+}
+
+void CQVMarketScannerView::attach(const std::string& code) {
+  CInstrumentListViewBase::attach(code);
+  if (!std::dynamic_pointer_cast<qv::channels::MarketScannerChannel>(GetChannel())) return;
+  // "Volume" is picked in the market's own lot.
+  const MarketInfo market =
+      MarketSettings::instance().find_market(static_cast<int>(qv::market_of_instrument(code)));
+  if (CFilterListCtrl* list = GetFilterList()) list->SetVolumeScale(market.get_unit());
+}
+
+void CQVMarketScannerView::OnSaveSelection(std::optional<int> chosen) {
+  wxMenu menu;
+  fill_watchlist_menu(menu, qv::channels::kAddToWatchlistBase, nullptr, true);
+  const CodeDeque codes = GetCodesOfRows(GetReport().GetSelectedRowIndices());
+  int command = 0;
+  if (chosen) {
+    command = *chosen;
+  } else if (kit::ReportControl* control = GetReport().GetControl()) {
+    if (menu.GetMenuItemCount() == 0) return;
+    command = control->GetPopupMenuSelectionFromUser(menu);
+  }
+  if (command < qv::channels::kAddToWatchlistBase) return;  // dismissed
+  qv::channels::CChannelManager::instance().ExecuteInstrumentCommand(
+      command, qv::channels::CodeList(codes.begin(), codes.end()));
+}
+
+void CQVMarketScannerView::OnTemplateSaveAs() {
+  ScannerTemplates templates;
+  SerializableUIAdapter adapter = FilterTreeAdapter(tree_);
+  templates.Helper().SaveAsDialog(&adapter);
+}
+
+void CQVMarketScannerView::OnTemplateOrganize() {
+  ScannerTemplates templates;
+  templates.Helper().Organize();
+}
+
+bool CQVMarketScannerView::OnTemplateLoad(int command) {
+  ScannerTemplates templates;
+  const std::shared_ptr<CTemplateItem> item = templates.ItemOfCommand(command);
+  // The folder may have changed since the popup was made.
+  if (!item) return false;
+  SerializableUIAdapter adapter = FilterTreeAdapter(tree_);
+  if (!item->Load(&adapter)) return false;
+  CFilterListCtrl* list = GetFilterList();
+  if (!list) return true;
+  list->SetFilter(tree_);
+  current_.reset();
+  if (CFilterEditor* editor = GetFilterEditor()) editor->SetFilter(nullptr);
+  // During the lock the scan is only loaded.
+  if (countdown_.SecondsLeft() == 0) ScanNow();
+  UpdateScanButton();
+  return true;
+}
+
+int CQVMarketScannerView::OnTemplateExport(const std::string& folder) {
+  ScannerTemplates templates;
+  const std::string target = folder.empty() ? browse_for_folder("", nullptr) : folder;
+  return ExportScannerTemplates(templates, target);
+}
+
+int CQVMarketScannerView::OnTemplateImport(const std::string& folder) {
+  ScannerTemplates templates;
+  const std::string source = folder.empty() ? browse_for_folder("", nullptr) : folder;
+  return ImportScannerTemplates(templates, source);
+}
+
+wxMenu* CQVMarketScannerView::TemplatesMenu() const {
+  return templates_button_ ? &templates_button_->menu() : nullptr;
 }
 
 void CQVMarketScannerView::DoPropExchange(kit::PropExchange& px, int mode) {

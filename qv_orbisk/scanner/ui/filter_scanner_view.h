@@ -6,16 +6,21 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/timer_service.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/listviews/generated_menu_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/scanner/filter_editing.h"
 #include "qv_orbisk/scanner/scan_request.h"
+#include "qv_orbisk/scanner/ui/conditions_dialog.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
+class CRangeSlider;
+class ChildDlgBase;
 class wxCheckBox;
 class wxChoice;
 class wxListBox;
@@ -30,13 +35,16 @@ class CChannelManager;
 namespace qv2 {
 
 // The conditions of the scan, one row each: its Active box, its text and
-// its description. It changes the scan's composite in place.
+// its description. It changes the scan's composite in place; conditions come
+// from the picker, which it opens.
 class CFilterListCtrl : public widget::ReportCtrl,
                         public widget::ReportCellEventListener,
-                        public widget::ReportFocusedRowListener {
+                        public widget::ReportFocusedRowListener,
+                        public ConditionListener {
  public:
   static constexpr const char* kSettingsName = "FilterList";
   enum Cell : int { kIndex = 0, kActive = 1, kText = 2, kDescription = 3 };
+  static constexpr int kAddConditions = 3145;
   static constexpr int kDeleteConditions = 3142;
 
   CFilterListCtrl();
@@ -45,7 +53,13 @@ class CFilterListCtrl : public widget::ReportCtrl,
 
   void SetFilter(std::shared_ptr<CCompositeFilter> filter);
   void UpdateFilterRow(const CFilterBase* filter);
+  // The unit the picker's "Volume" counts in (the market's).
+  void SetVolumeScale(int scale) { volume_scale_ = scale > 0 ? scale : 1; }
+  int GetVolumeScale() const { return volume_scale_; }
+  // The picker, modal; what the user picks meanwhile is added.
+  void AddConditions();
   void DeleteConditions();
+  void on_condition_selected(FilterPtr condition) override;
   const FilterListModel& Model() const { return model_; }
   const widget::ReportDataModel& Rows() const { return rows_; }
   // Told the filter of the newly focused row (empty for none).
@@ -63,6 +77,7 @@ class CFilterListCtrl : public widget::ReportCtrl,
 
   FilterListModel model_;
   widget::ReportDataModel rows_{4};
+  int volume_scale_ = 1;
 };
 
 // The editor of the selected condition: a range's bounds and inversion, a
@@ -87,21 +102,29 @@ class CFilterEditor : public wxPanel {
   wxStaticText* Notice() const { return notice_; }
   wxListBox* Choices() const { return choices_; }
   wxStaticText* Problem() const { return problem_; }
+  CRangeSlider* Slider() const { return slider_; }
   // Shows why the last edit was refused (empty clears it).
   void ShowProblem(const std::string& text);
 
  private:
   void ShowKind(FilterEditorKind kind);
   void RefreshRangeLabels();
+  // The slider's markers from the edits; a scale around them so that the
+  // user can drag them (kept while a drag runs).
+  void RefreshSlider(const RangeEditState& state);
+  // The user moved the slider: its markers into the edits.
+  void OnSliderMoved();
   void Edited();
 
   FilterEditorKind kind_ = FilterEditorKind::kNone;
   bool loading_ = false;
+  int precision_ = 3;
   wxStaticText* caption_ = nullptr;
-  wxPanel* range_ = nullptr;
-  wxPanel* selection_ = nullptr;
-  wxPanel* search_ = nullptr;
-  wxPanel* none_ = nullptr;
+  ChildDlgBase* range_ = nullptr;
+  ChildDlgBase* selection_ = nullptr;
+  ChildDlgBase* search_ = nullptr;
+  ChildDlgBase* none_ = nullptr;
+  CRangeSlider* slider_ = nullptr;
   wxTextCtrl* lower_ = nullptr;
   wxTextCtrl* upper_ = nullptr;
   wxStaticText* lower_label_ = nullptr;
@@ -125,11 +148,26 @@ class CFilterListPane : public wxPanel {
   CFilterListCtrl list_;
 };
 
+// The "Customised Scans" popup: "Export/Import Templates", "Save as...",
+// "Organize..." and one entry per saved scan, made again at every opening
+// from the templates on disk.
+class CScannerTemplateControlButton : public CGeneratedMenuButton {
+ public:
+  static constexpr int kButtonId = 9837;
+  // The button in `menu` at `placeholder` (an item of `menu`).
+  CScannerTemplateControlButton(wxMenu& menu, wxMenuItem* placeholder);
+
+ private:
+  void Generate() override;
+};
+
 class CQVMarketScannerView : public CInstrumentListViewBase {
  public:
   static constexpr const char* kSettingsName = "MarketScannerView";
   static constexpr int kMainBar = 1229;
   static constexpr int kCustomResultBar = 1230;
+  static constexpr int kCustomisedScans = 3042;
+  static constexpr int kSaveSelection = 3123;
   static constexpr int kScanNow = 3144;
   static constexpr int kSortField = 3129;
   static constexpr int kSortDirection = 3128;
@@ -158,11 +196,30 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   // The last message of a refused bound (empty when none).
   const std::string& LastEditError() const { return edit_error_; }
 
+  // The scanner templates' commands; a load scans unless the lock runs.
+  void OnTemplateSaveAs();
+  void OnTemplateOrganize();
+  bool OnTemplateLoad(int command);
+  // Copies to and from a folder the user picks (`folder` given: that one,
+  // as if picked); nothing when the picker is cancelled.
+  int OnTemplateExport(const std::string& folder = {});
+  int OnTemplateImport(const std::string& folder = {});
+  // "Save Selection to...": the watchlists at the cursor; the selected rows'
+  // codes go to the one chosen. `chosen` stands for the user's choice in
+  // tests (0: dismissed).
+  void OnSaveSelection(std::optional<int> chosen = std::nullopt);
+  // The "Customised Scans" popup's menu (null before the bars).
+  wxMenu* TemplatesMenu() const;
+  // Docks "Custom Result" beside "Main" where both fit the view's width,
+  // else in the row below.
+  void ArrangeToolBars();
+
   bool OnCommand(int id) override;
   // Brought to the front (the channel opened again): a road run that sent
   // the opening command finds the window by a probe added now.
   void activate() override;
   void DoPropExchange(kit::PropExchange& px, int mode) override;
+  void attach(const std::string& code) override;
 
   static widget::ColumnLayout ScannerLayout(bool featured_broker);
 
@@ -193,6 +250,10 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   wxChoice* direction_box_ = nullptr;
   wxSpinCtrl* rows_box_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<CScannerTemplateControlButton> templates_button_;
+  // "Main" shows its buttons' pictures only; its width with the captions.
+  bool compact_bar_ = false;
+  int main_full_width_ = 0;
   bool scanned_ = false;
   double probe_low_ = 0;
   double probe_high_ = 0;

@@ -14,7 +14,10 @@
 
 #include <memory>
 
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/common/ui/range_slider.h"
 #include "qv_orbisk/scanner/filter_conditions.h"
+#include "qv_orbisk/scanner/ui/conditions_dialog.h"
 #include "testing/gui/gui_harness.h"
 
 namespace qv2 {
@@ -113,6 +116,83 @@ TEST_F(FilterPanesTest, ListRowsBoxesAndSelection) {
   EXPECT_FALSE(seen);
   list.on_focused_row_changed(2);
   EXPECT_EQ(seen, (*tree)[2]);
+}
+
+// The editor's slider pictures the bounds with room around them, and a drag
+// on it is typed into the edits at the condition's precision, as an edit.
+TEST_F(FilterPanesTest, TheSliderShowsTheBoundsAndADragTypesThem) {
+  auto price = std::make_shared<CRangeFilter>("Last Done Price", "", qv::make_field_expr(41), 1.0,
+                                              3, "");
+  price->GetLowerBound().SetValue(2);
+  price->GetUpperBound().SetValue(8);
+  editor_->SetFilter(price);
+  CRangeSlider& slider = *editor_->Slider();
+  EXPECT_DOUBLE_EQ(slider.GetLowMarker(), 2);
+  EXPECT_DOUBLE_EQ(slider.GetHighMarker(), 8);
+  EXPECT_TRUE(slider.HasScale());
+  EXPECT_FALSE(slider.IsMarkerModeSet());
+  EXPECT_EQ(edits_, 0);
+
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  slider.SetSize(20, 100);  // over 2 - 6 to 8 + 6 the upper box (8) stands at 22
+  EXPECT_TRUE(slider.StepKey(WXK_UP, true, false));  // Shift: the upper bound alone
+  EXPECT_GT(edits_, 0);
+  EXPECT_EQ(editor_->LowerEdit()->GetValue(), "2.000");
+  EXPECT_EQ(editor_->UpperEdit()->GetValue(), "8.225");
+  EXPECT_TRUE(editor_->ApplyToFilter(*price).empty());
+  EXPECT_NEAR(price->GetUpperBound().GetValue(), 8.225, 1e-9);
+
+  // Both edits emptied: nothing to picture, nothing to drag.
+  editor_->LowerEdit()->SetValue("");
+  editor_->UpperEdit()->SetValue("");
+  EXPECT_FALSE(slider.IsValidRange());
+  EXPECT_EQ(slider.PromptText(), "Define Range");
+}
+
+// The picker hands each listener its own copy of the focused condition; a
+// category row, no row or no listener hands out nothing.
+TEST_F(FilterPanesTest, ThePickerHandsOutCopiesOfConditionsOnly) {
+  struct Collect : ConditionListener {
+    std::vector<FilterPtr> got;
+    void on_condition_selected(FilterPtr condition) override { got.push_back(std::move(condition)); }
+  } first, second;
+  CConditionsDialog picker(frame_);
+  picker.SetVolumeScale(100);
+  picker.BuildConditionTree();
+  kit::ReportControl& grid = *picker.Grid();
+  ASSERT_EQ(picker.Conditions().size(), 36u);
+  const auto row_of = [&](const std::string& name) {
+    for (int row = 0; row < grid.GetRowCount(); ++row)
+      if (grid.GetRowRecord(row)->GetCaption(CConditionsDialog::kConditionColumn) == name) return row;
+    return -1;
+  };
+  const int volume = row_of("Volume");
+  ASSERT_GE(volume, 0);
+  grid.SetFocusedRow(volume);
+  picker.OnSelectCondition();  // nobody listens yet
+  picker.attach(&first);
+  picker.attach(&second);
+  picker.OnSelectCondition();
+  picker.OnSelectCondition();
+  ASSERT_EQ(first.got.size(), 2u);
+  ASSERT_EQ(second.got.size(), 2u);
+  EXPECT_NE(first.got[0], first.got[1]);
+  EXPECT_NE(first.got[0], second.got[0]);
+  EXPECT_TRUE(first.got[0]->IsSameCondition(*first.got[1]));
+  for (const FilterPtr& handed : first.got)
+    for (const FilterPtr& entry : picker.Conditions()) EXPECT_NE(handed, entry);
+  EXPECT_EQ(std::dynamic_pointer_cast<CRangeFilter>(first.got[0])->GetLowerBound().GetPosfix(),
+            " (x 100) Shares");
+  EXPECT_EQ(grid.GetRowRecord(volume)->GetCaption(CConditionsDialog::kDescriptionColumn),
+            "Traded volume today.");
+  for (const char* category : {"Basic", "Financials", "Warrant"}) {
+    ASSERT_GE(row_of(category), 0) << category;
+    grid.SetFocusedRow(row_of(category));
+    picker.OnSelectCondition();
+  }
+  EXPECT_EQ(first.got.size(), 2u);
+  picker.detach(&first);
+  picker.detach(&second);
 }
 
 }  // namespace

@@ -296,6 +296,14 @@ std::unique_ptr<widget::ReportRecord> ReportWindowBackend::RemoveRecordAt(int po
   return wrapper.Release();
 }
 
+void ReportWindowBackend::RemoveRecords(int position, int count) {
+  if (!control_) return;
+  for (auto& removed : control_->RemoveRecords(position, count)) {
+    auto& wrapper = static_cast<WindowRecord&>(*removed);
+    ForgetCore(wrapper.Core());
+  }
+}
+
 std::vector<std::unique_ptr<widget::ReportRecord>> ReportWindowBackend::ReleaseAllRecords() {
   std::vector<std::unique_ptr<widget::ReportRecord>> cores;
   if (!control_) return cores;

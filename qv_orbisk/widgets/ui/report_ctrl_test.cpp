@@ -373,6 +373,61 @@ TEST_F(ReportCtrlTest, SpaceOnTheLastRowMovesToTheFirstAndFocusLossClearsUnlessK
   EXPECT_EQ(control->GetFocusedRow(), -1);
 }
 
+// Removals queued in one tick leave the grid together when they join into one
+// span: the records left, the selection and the focus must come out as if
+// each had gone alone.
+TEST_F(ReportCtrlTest, RemovalsInOneTickKeepOrderSelectionAndFocus) {
+  struct Case {
+    const char* name;
+    std::vector<int> removed;  // model rows, each removed after the one before
+    int focused;               // a model row before the removals
+    std::vector<int> selected;
+  };
+  const std::vector<Case> cases = {
+      {"a run forward at one place", {3, 3, 3, 3}, 9, {2, 9, 15}},
+      {"a run backward", {12, 11, 10}, 2, {2, 13}},
+      {"runs apart and a lone row", {1, 1, 10, 9, 14}, 5, {0, 5, 19}},
+      {"the focused and selected rows go", {4, 4, 4}, 5, {5, 6, 8}},
+      {"every row one at a time", std::vector<int>(20, 0), 3, {3}},
+  };
+  Open(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ReportDataModel::Row> all;
+    for (int i = 0; i < 20; ++i) all.push_back(MakeRow(i));
+    model.set_rows(all.begin(), all.end(), false);
+    Settle();
+    control->SetFocusedRow(c.focused);
+    control->SelectRows(c.selected);
+    std::vector<std::string> symbols;
+    for (int i = 0; i < 20; ++i) symbols.push_back(cell_value_as_text(MakeRow(i)[kSymbol]));
+    const std::string focused = symbols[static_cast<std::size_t>(c.focused)];
+    std::vector<std::string> selected;
+    for (const int r : c.selected) selected.push_back(symbols[static_cast<std::size_t>(r)]);
+    for (const int r : c.removed) {
+      const std::string gone = symbols[static_cast<std::size_t>(r)];
+      symbols.erase(symbols.begin() + r);
+      std::erase(selected, gone);
+      model.remove_row(static_cast<std::size_t>(r));
+    }
+    Settle();
+    std::vector<std::string> shown;
+    for (int row = 0; row < control->GetRowCount(); ++row) {
+      shown.push_back(cell_value_as_text(
+          model.get_row(static_cast<std::size_t>(control->GetRowRecord(row)->GetIndex()))[kSymbol]));
+    }
+    EXPECT_EQ(shown, symbols);
+    std::vector<std::string> kept;
+    for (const int r : grid.GetSelectedRowIndices()) {
+      kept.push_back(cell_value_as_text(model.get_row(static_cast<std::size_t>(r))[kSymbol]));
+    }
+    EXPECT_EQ(kept, selected);
+    const auto at = std::find(symbols.begin(), symbols.end(), focused);
+    EXPECT_EQ(grid.GetFocusedRowIndex(),
+              at == symbols.end() ? -1 : static_cast<int>(at - symbols.begin()));
+  }
+}
+
 TEST_F(ReportCtrlTest, ColumnStateRoundTripsThroughThePropertyExchange) {
   Open(10);
   control->SetColumnWidth(kTrend, 140);

@@ -1,0 +1,167 @@
+// The filter scanner's result after a scan: the channel's 2,000 ranked codes
+// replace the last scan's 2,000 (half of them new), the window drops the rows
+// of codes that left, makes rows (and row observers) for the new ones,
+// renumbers them, and the grid, sorted by "Last Done" falling as the scan
+// ranked them, takes every queued change and paints. Measured against the
+// yardstick of writing the same 2,000 rows of 54 cells straight into a bare
+// row model and sorting their positions by the price; the ratio is printed,
+// and the time of one re-fill against the 10 ms it may take. Needs a
+// display: scripts/bench gives it a virtual one.
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "bench/grid_bench_loop.h"
+#include "bench/list_bench_fixture.h"
+#include "kit/wx/report_control.h"
+#include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
+#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
+#include "qv_orbisk/widgets/cell_value.h"
+
+namespace {
+
+using Row = widget::ReportDataModel::Row;
+using bench::BenchApp;
+using bench::Pump;
+using qv2::kLastCell;
+
+constexpr int kRows = 2000;
+
+std::string CodeOf(int i) { return "S" + std::to_string(10000 + i) + ".SI"; }
+
+// The two scans' results: codes 0 to 1,999, then 1,000 to 2,999.
+qv::channels::CodeList Result(int first) {
+  qv::channels::CodeList codes;
+  for (int i = first; i < first + kRows; ++i) codes.push_back(CodeOf(i));
+  return codes;
+}
+
+struct Fixture {
+  Fixture() {
+    kit::ReportControl::SetPaintTick(std::chrono::milliseconds(10));
+    install_panel_window_services();
+    qv2::GetInstrumentViewHooks().featured_brokers = [] { return 0; };
+    qv2::GetInstrumentViewHooks().server_time = [] { return std::int64_t{1'800'000'000}; };
+    list = bench::OpenList<qv2::CQVMarketScannerView>("SCANBENCH", "SI", kRows, CodeOf);
+    view = list.view;
+    // Ranked as the scan ranks: by the price, falling.
+    control().SetSortOrder({{kLastCell, false}});
+    control().Populate();
+    Settle();
+  }
+  ~Fixture() {
+    if (list.frame) list.frame->Destroy();
+    Pump([] { return true; });
+  }
+  kit::ReportControl& control() { return *view->GetReport().GetControl(); }
+  void Settle() {
+    view->GetReport().OnApplyDataChanges();
+    Pump([&] {
+      return view->GetReport().GetQueuedChangeCount() == 0 && !control().IsRepaintPending();
+    });
+  }
+  // The next scan's result arrives as the channel's contents.
+  void Refill() {
+    first = first == 0 ? kRows / 2 : 0;
+    list.channel->set_contents(Result(first));
+    Settle();
+  }
+  bench::ListOnScreenOf<qv2::CQVMarketScannerView> list;
+  qv2::CQVMarketScannerView* view = nullptr;
+  int first = 0;
+};
+
+std::unique_ptr<Fixture> g_fixture;
+Fixture& TheFixture() {
+  if (!g_fixture) g_fixture = std::make_unique<Fixture>();
+  return *g_fixture;
+}
+
+// The yardstick: the rows written into a bare row model that nobody
+// listens to, and their positions sorted by the price.
+void BM_PlainRowsRefilledAndSorted(benchmark::State& state) {
+  std::vector<Row> rows(kRows, Row(qv2::kInstCellCount));
+  for (int i = 0; i < kRows; ++i) {
+    rows[i][qv2::kCodeCell] = CodeOf(i);
+    rows[i][kLastCell] = 1.0 + (i * 7919 % kRows) * 0.001;
+  }
+  widget::ReportDataModel model(qv2::kInstCellCount);
+  std::vector<int> order(kRows);
+  for (auto _ : state) {
+    model.clear();
+    model.insert_rows(0, rows.begin(), rows.end());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      return widget::cell_value_as_double(model.get_row(a)[kLastCell]) >
+             widget::cell_value_as_double(model.get_row(b)[kLastCell]);
+    });
+    benchmark::DoNotOptimize(order.data());
+  }
+}
+
+// A scan's result through the window, until the grid has painted it.
+void BM_ScanResultRefilledAndSorted(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) f.Refill();
+  state.counters["rows"] = f.control().GetRowCount();
+}
+
+BENCHMARK(BM_PlainRowsRefilledAndSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanResultRefilledAndSorted)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const double ms = run.GetAdjustedRealTime() /
+                        benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000.0;
+      const std::string name = run.benchmark_name();
+      if (name.find("Plain") != std::string::npos) plain_ms = ms;
+      if (name.find("ScanResult") != std::string::npos && plain_ms > 0)
+        std::printf("%s: %.2f ms a re-fill of %d rows (at most 10 ms); the plain loop %.2f ms, "
+                    "%.1fx as fast\n",
+                    name.c_str(), ms, kRows, plain_ms, ms / plain_ms);
+    }
+  }
+  double plain_ms = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "filter_scanner_bench: wxWidgets could not start (is DISPLAY set?)\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  {
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    benchmark::Initialize(&argc, argv);
+    TheFixture();  // the window and its first 2,000 rows are not timed
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_fixture.reset();
+    qv::channels::CChannelManager::destroy_instance();
+    qv::channels::ChannelRepository::instance().clear();
+  }
+  wxEntryCleanup();
+  return 0;
+}
