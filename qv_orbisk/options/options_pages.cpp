@@ -19,10 +19,12 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/options/alert_options_page.h"
 #include "qv_orbisk/options/appearance_options_page.h"
+#include "qv_orbisk/options/chart_options_page.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
 #include "qv_orbisk/options/general_options_page.h"
 #include "qv_orbisk/options/list_options_pages.h"
 #include "qv_orbisk/options/login_options_page.h"
+#include "qv_orbisk/options/portfolio_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -85,6 +87,10 @@ void CBrokerListPage::Edit() {
 }
 
 void CBrokerListPage::on_cell_double_click(int row, int /*column*/) {
+  if (row >= 0) Edit();
+}
+
+void CBrokerListPage::on_row_enter(int row) {
   if (row >= 0) Edit();
 }
 
@@ -178,8 +184,8 @@ const std::array<OptionsPageRow, 11>& OptionsPageTable() {
       {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
       {kGeneral, "general", &make_page<COptionsGeneral>, nullptr},
       {kCurrency, "currency", &make_page<CCurrencyOptions>, &currency_allowed},
-      {kChart, "chart", nullptr, nullptr},
-      {kPortfolio, "portfolio", nullptr, nullptr},
+      {kChart, "chart", &make_page<CChartOptions>, nullptr},
+      {kPortfolio, "portfolio", &make_page<CPortfolioOptions>, nullptr},
       {kMarket, "market", &make_page<CMarketOptions>, nullptr},
       {kVolumeDistribution, "volume distribution", &make_page<CVolumeDistributeOptions>, nullptr},
   }};

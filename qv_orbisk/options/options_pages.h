@@ -78,7 +78,9 @@ class CBrokerListPage : public COptionsPage, public widget::ReportCellEventListe
   // The defaults as the page found them.
   void OnCancel() override { list_.RestoreDefaultBroker(); }
 
+  // A double click or Enter on a row edits its broker.
   void on_cell_double_click(int row, int column) override;
+  void on_row_enter(int row) override;
   void on_cell_check(int row, int column) override;
 
  protected:
@@ -125,8 +127,7 @@ struct OptionsPageContext {
   std::string no_keyring;
 };
 
-// One row of the sheet's pages: its bit, its name, and its maker (none for a
-// page this program does not have yet: the row is skipped).
+// One row of the sheet's pages: its bit, its name, and its maker.
 struct OptionsPageRow {
   unsigned bit;
   const char* name;
