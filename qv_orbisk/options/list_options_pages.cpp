@@ -15,6 +15,7 @@
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/options/portfolio_options_page.h"
 #include "qv_orbisk/widgets/cell_value.h"
 
 namespace qv2 {
@@ -241,6 +242,11 @@ bool GridPagesShown(const std::vector<COptionsPage*>& pages) {
     if (auto* p = dynamic_cast<CVolumeDistributeOptions*>(page);
         p && !grid_shows(p->List(), p->Model().Rows()))
       return false;
+    // The transaction groups once read (or known unread).
+    if (auto* p = dynamic_cast<CPortfolioOptions*>(page);
+        p && (p->Model().GetState() == PortfolioGroupsModel::State::kLoading ||
+              !grid_shows(p->List(), p->Model().Rows())))
+      return false;
   }
   return true;
 }
@@ -266,6 +272,18 @@ std::string DescribeGridPages(const std::vector<COptionsPage*>& pages) {
                  format_number(item.Value3(), 0);
     }
     line += "; bands changed: " + (changed.empty() ? std::string("none") : changed);
+  }
+  if (auto* portfolio = find_page<CPortfolioOptions>(pages)) {
+    PortfolioGroupsModel& groups = portfolio->Model();
+    std::string shown;
+    for (const auto& row : groups.Rows().rows()) {
+      shown += (shown.empty() ? "" : ", ") + widget::cell_value_as_text(row[PortfolioGroupsModel::kName]) +
+               " (" + widget::cell_value_as_text(row[PortfolioGroupsModel::kPortfolio]) + ")";
+    }
+    line += "; transaction groups of " + std::to_string(groups.Watchlists().size()) + " watchlists: " +
+            (groups.GetState() == PortfolioGroupsModel::State::kUnread ? std::string("unread")
+             : shown.empty()                                           ? std::string("none")
+                                                                       : shown);
   }
   return line;
 }
