@@ -363,5 +363,52 @@ TEST_F(BrokerListTest, BothPagesEditThroughTheButtonADoubleClickAndEnter) {
   EXPECT_EQ(rows_of(peers::kBrokerSettingDomain, kAlice).size(), writes_before);
 }
 
+// The add menu's three entries (each a valid menu id), each a new broker of
+// its market in the list once the server has pushed it back.
+TEST_F(BrokerListTest, EachAddChoiceShowsItsNewBrokerAfterTheServersPush) {
+  const int result = gui::RunModal(
+      [&] {
+        return qv2::ShowOptionsDialog(qv2::options_page::kBroker, true, frame_, manager_.get())
+                   ? wxID_OK
+                   : wxID_CANCEL;
+      },
+      [&] {
+        auto* sheet = gui::WaitForModal<COptionsPropShts>();
+        ASSERT_NE(sheet, nullptr);
+        auto* page = dynamic_cast<qv2::CBrokerOptions*>(sheet->GetBookCtrl()->GetPage(0));
+        ASSERT_NE(page, nullptr);
+        CBrokerListCtrl& list = page->List();
+        ASSERT_TRUE(Settle([&] { return list.GetControl()->GetDataRecords().size() == 4; }));
+        const struct {
+          const char* label;
+          const char* country;
+        } choices[] = {{"Singapore Brokerage", "SG"},
+                       {"Malaysia Brokerage", "MY"},
+                       {"Overseas Brokerage", "OTHERS"}};
+        std::size_t rows = 4;
+        for (const auto& choice : choices) {
+          SCOPED_TRACE(choice.country);
+          // The user's choice of the entry by its caption.
+          page->track_menu = [&](wxMenu& menu) {
+            EXPECT_EQ(menu.GetMenuItemCount(), 3u);
+            return menu.FindItem(choice.label);
+          };
+          wxCommandEvent add(wxEVT_BUTTON, qv2::CBrokerOptions::kAddButton);
+          page->FindWindow(qv2::CBrokerOptions::kAddButton)->ProcessWindowEvent(add);
+          ++rows;
+          ASSERT_TRUE(Settle([&] { return list.GetControl()->GetDataRecords().size() == rows; }));
+          std::size_t of_country = 0;
+          for (const auto& [id, broker] : manager_->GetBrokerMap())
+            of_country += std::string(broker->GetCountry()) == choice.country;
+          EXPECT_EQ(of_country, std::string(choice.country) == "SG" ? 3u : 2u);
+        }
+        EXPECT_TRUE(sheet->FindWindow(wxID_APPLY)->IsEnabled());
+        sheet->EndModal(wxID_CANCEL);
+      });
+  EXPECT_EQ(result, wxID_CANCEL);
+  // Cancel does not take the new brokers back.
+  EXPECT_EQ(rows_of(peers::kBrokerSettingDomain, kAlice).size(), 7u);
+}
+
 }  // namespace
 }  // namespace widget

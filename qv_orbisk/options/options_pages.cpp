@@ -111,10 +111,12 @@ CBrokerOptions::CBrokerOptions(COptionsPropShts& sheet, BrokerManager* manager)
   Buttons()->Add(remove_, 0, wxLEFT, FromDIP(6));
   Layout();
   add->Bind(wxEVT_BUTTON, [this, add](wxCommandEvent&) {
+    // The toolkit's menus take ids below 0x7FFF only: the entries are
+    // numbered from 1 and stand for the choices 80000 to 80002.
     wxMenu menu;
-    menu.Append(kAddSingaporeItem, "Singapore Brokerage");
-    menu.Append(kAddMalaysiaItem, "Malaysia Brokerage");
-    menu.Append(kAddOverseasItem, "Overseas Brokerage");
+    menu.Append(1, "Singapore Brokerage");
+    menu.Append(2, "Malaysia Brokerage");
+    menu.Append(3, "Overseas Brokerage");
     int chosen = 0;
     if (track_menu) {
       chosen = track_menu(menu);
@@ -123,7 +125,7 @@ CBrokerOptions::CBrokerOptions(COptionsPropShts& sheet, BrokerManager* manager)
       const wxRect r = add->GetRect();
       chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(r.GetRight(), r.GetTop()));
     }
-    if (chosen != wxID_NONE) OnAddChoice(chosen);
+    if (chosen >= 1 && chosen <= 3) OnAddChoice(kAddSingaporeItem + chosen - 1);
   });
   remove_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     List().RemoveSelectedBroker();

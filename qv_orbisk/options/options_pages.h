@@ -112,7 +112,8 @@ class CBrokerOptions : public CBrokerListPage, public widget::ReportFocusedRowLi
   void on_focused_row_changed(int row) override;
   // The add menu's choice (one of the three items).
   void OnAddChoice(int item);
-  // Shows the add menu under the button; the choice is a test's where set.
+  // Shows the add menu under the button and answers the id of the entry
+  // chosen (wxID_NONE for none); a test's answer where set.
   std::function<int(wxMenu& menu)> track_menu;
 
  private:
