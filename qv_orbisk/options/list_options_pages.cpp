@@ -273,18 +273,6 @@ std::string DescribeGridPages(const std::vector<COptionsPage*>& pages) {
     }
     line += "; bands changed: " + (changed.empty() ? std::string("none") : changed);
   }
-  if (auto* portfolio = find_page<CPortfolioOptions>(pages)) {
-    PortfolioGroupsModel& groups = portfolio->Model();
-    std::string shown;
-    for (const auto& row : groups.Rows().rows()) {
-      shown += (shown.empty() ? "" : ", ") + widget::cell_value_as_text(row[PortfolioGroupsModel::kName]) +
-               " (" + widget::cell_value_as_text(row[PortfolioGroupsModel::kPortfolio]) + ")";
-    }
-    line += "; transaction groups of " + std::to_string(groups.Watchlists().size()) + " watchlists: " +
-            (groups.GetState() == PortfolioGroupsModel::State::kUnread ? std::string("unread")
-             : shown.empty()                                           ? std::string("none")
-                                                                       : shown);
-  }
   return line;
 }
 

@@ -126,9 +126,7 @@ class CVolumeDistributeOptions : public CGridOptionsPage {
 bool GridPagesShown(const std::vector<COptionsPage*>& pages);
 // What the grid pages hold that a user changes: "; markets off: ASX" and
 // "; bands changed: USD 20,000/50,000/150,000" (those that differ from the
-// built-in bands) and "; transaction groups of 2 watchlists: Income (Core)"
-// ("unread" when they could not be read), each "none" when there is nothing
-// to list.
+// built-in bands), each "none" when there is nothing to list.
 std::string DescribeGridPages(const std::vector<COptionsPage*>& pages);
 // Works the grid pages as a user does, by words of `text` separated by
 // blanks: "NAME=off" or "NAME=on" ticks the market of that short name (its

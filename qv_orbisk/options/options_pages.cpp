@@ -242,7 +242,8 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
            line += "; " + std::to_string(c.GetDataRecords().size()) + " brokers in " +
                    std::to_string(groups) + " groups";
          }
-         return line + DescribeGridPages(pages);
+         // What the user changes comes last: a restarted run compares it.
+         return line + DescribeTransactionGroups(pages) + DescribeGridPages(pages);
        },
        &sheet,
        // A page's bit: its tab clicked.

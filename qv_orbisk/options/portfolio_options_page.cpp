@@ -243,4 +243,22 @@ void CPortfolioOptions::OnApply() {
   model_.Apply();
 }
 
+std::string DescribeTransactionGroups(const std::vector<COptionsPage*>& pages) {
+  for (COptionsPage* page : pages) {
+    auto* portfolio = dynamic_cast<CPortfolioOptions*>(page);
+    if (!portfolio) continue;
+    PortfolioGroupsModel& groups = portfolio->Model();
+    std::string shown;
+    for (const auto& row : groups.Rows().rows()) {
+      shown += (shown.empty() ? "" : ", ") + widget::cell_value_as_text(row[PortfolioGroupsModel::kName]) +
+               " (" + widget::cell_value_as_text(row[PortfolioGroupsModel::kPortfolio]) + ")";
+    }
+    return "; transaction groups of " + std::to_string(groups.Watchlists().size()) + " watchlists: " +
+           (groups.GetState() == PortfolioGroupsModel::State::kUnread ? std::string("unread")
+            : shown.empty()                                           ? std::string("none")
+                                                                      : shown);
+  }
+  return {};
+}
+
 }  // namespace qv2

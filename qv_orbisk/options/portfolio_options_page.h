@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/options/list_options_pages.h"
 #include "qv_orbisk/options/portfolio_groups_model.h"
@@ -69,5 +70,10 @@ class CPortfolioOptions : public CGridOptionsPage {
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<wxTimer> timer_;
 };
+
+// For a road run: "; transaction groups of 2 watchlists: Income (Core)"
+// ("unread" when they could not be read, "none" without any); empty without
+// the portfolio page.
+std::string DescribeTransactionGroups(const std::vector<COptionsPage*>& pages);
 
 }  // namespace qv2
