@@ -59,4 +59,30 @@ void add_demo_alerts(DataServer& server, long long user) {
   }
 }
 
+void add_demo_transaction_groups(DataServer& server, long long user) {
+  const struct {
+    long long id;
+    const char* name;
+    long long position;
+  } folders[] = {{901, "Core", 1}, {902, "Trading", 2}};
+  for (const auto& f : folders) {
+    server.upsert_record(kFolderDomain, {{20, f.id},
+                                         {209, user},
+                                         {104, std::string(f.name)},
+                                         {105, std::string()},
+                                         {248, std::string("SGD")},
+                                         {249, f.position},
+                                         {242, std::string("html")}});
+  }
+  const struct {
+    long long id;
+    const char* name;
+    long long folder;
+  } groups[] = {{1, "Dividends", 901}, {2, "Income", 901}, {3, "Swing", 902}};
+  for (const auto& g : groups) {
+    server.upsert_record(kTransactionGroupDomain,
+                         {{20, g.id}, {104, std::string(g.name)}, {247, g.folder}});
+  }
+}
+
 }  // namespace peers

@@ -25,4 +25,9 @@ void add_account_domains(DataServer& server);
 // ("XYZ99.SI"), one set inactive (status 2) and one that never repeats.
 void add_demo_alerts(DataServer& server, long long user);
 
+// The demo user's two watchlists ("Core" 901 and "Trading" 902, empty) and
+// their transaction groups: "Dividends" and "Income" of Core, "Swing" of
+// Trading.
+void add_demo_transaction_groups(DataServer& server, long long user);
+
 }  // namespace peers

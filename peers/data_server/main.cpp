@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
       server.add_account(demo);
       peers::add_demo_broker_settings(server, 1001);
       peers::add_demo_alerts(server, 1001);
+      peers::add_demo_transaction_groups(server, 1001);
     }
     if (!acts_for.empty()) {
       // Nobody logs in as this user: a digest that no password gives.

@@ -295,5 +295,120 @@ TEST_F(BrokerListTest, CancellingTheSheetRestoresEachMarketsDefaultBroker) {
   }
 }
 
+// Mask 0x440 as a list's "Trade" cell asks for it: featured brokers, then
+// brokers. Each page edits the focused broker through 2235, a double click
+// and Enter, each reaching the broker's settings dialog; a confirmed dialog
+// is written back to the server. Remove is off for a broker with a trade page.
+TEST_F(BrokerListTest, BothPagesEditThroughTheButtonADoubleClickAndEnter) {
+  std::vector<std::string> edited;
+  const BrokerSettingDialog previous = SetBrokerSettingDialog([&](CBrokerBase& broker) {
+    edited.push_back(broker.GetName());
+    return true;
+  });
+  const std::size_t writes_before = rows_of(peers::kBrokerSettingDomain, kAlice).size();
+  const int result = gui::RunModal(
+      [&] {
+        return qv2::ShowOptionsDialog(qv2::options_page::kBroker | qv2::options_page::kFeaturedBroker,
+                                      true, frame_, manager_.get())
+                   ? wxID_OK
+                   : wxID_CANCEL;
+      },
+      [&] {
+        auto* sheet = gui::WaitForModal<COptionsPropShts>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->GetBookCtrl()->GetPageCount(), 2u);
+        EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(0), "Featured Brokers");
+        EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Broker Settings");
+        auto* featured = dynamic_cast<qv2::CFeaturedBrokerOptions*>(sheet->GetBookCtrl()->GetPage(0));
+        auto* brokers = dynamic_cast<qv2::CBrokerOptions*>(sheet->GetBookCtrl()->GetPage(1));
+        ASSERT_TRUE(featured && brokers);
+        ASSERT_TRUE(Settle([&] { return featured->List().GetControl()->GetDataRecords().size() == 1; }));
+        Focus(featured->List(), "Merlion Brokers");
+        wxCommandEvent edit(wxEVT_BUTTON, qv2::CBrokerListPage::kEditButton);
+        featured->FindWindow(qv2::CBrokerListPage::kEditButton)->ProcessWindowEvent(edit);
+        EXPECT_EQ(edited, std::vector<std::string>{"Merlion Brokers"});
+
+        sheet->GetBookCtrl()->SetSelection(1);
+        CBrokerListCtrl& list = brokers->List();
+        ASSERT_TRUE(Settle([&] { return list.GetControl()->GetDataRecords().size() == 4; }));
+        kit::ReportControl& grid = *list.GetControl();
+        gui::Flush();
+        // A double click on a row's name.
+        const wxRect cell = grid.GetCellRect(RowOf(list, "Harbour Overseas"), CBrokerListCtrl::kName);
+        ASSERT_FALSE(cell.IsEmpty());
+        for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK}) {
+          wxMouseEvent mouse(type);
+          mouse.SetPosition(wxPoint(cell.x + 4, cell.y + cell.height / 2));
+          mouse.SetEventObject(grid.GetBody());
+          grid.GetBody()->ProcessWindowEvent(mouse);
+        }
+        EXPECT_EQ(edited, (std::vector<std::string>{"Merlion Brokers", "Harbour Overseas"}));
+        // Enter on the focused row.
+        Focus(list, "Klang Valley Stocks");
+        wxKeyEvent enter(wxEVT_KEY_DOWN);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(grid.GetBody());
+        grid.GetBody()->ProcessWindowEvent(enter);
+        EXPECT_EQ(edited, (std::vector<std::string>{"Merlion Brokers", "Harbour Overseas",
+                                                    "Klang Valley Stocks"}));
+        wxWindow* remove = brokers->FindWindow(qv2::CBrokerOptions::kRemoveButton);
+        EXPECT_TRUE(remove->IsEnabled());
+        Focus(list, "Merlion Brokers");
+        EXPECT_FALSE(remove->IsEnabled());
+        sheet->EndModal(wxID_OK);
+      });
+  SetBrokerSettingDialog(previous);
+  EXPECT_EQ(result, wxID_OK);
+  // The confirmed edits went to the server as updates: nothing added.
+  EXPECT_EQ(rows_of(peers::kBrokerSettingDomain, kAlice).size(), writes_before);
+}
+
+// The add menu's three entries (each a valid menu id), each a new broker of
+// its market in the list once the server has pushed it back.
+TEST_F(BrokerListTest, EachAddChoiceShowsItsNewBrokerAfterTheServersPush) {
+  const int result = gui::RunModal(
+      [&] {
+        return qv2::ShowOptionsDialog(qv2::options_page::kBroker, true, frame_, manager_.get())
+                   ? wxID_OK
+                   : wxID_CANCEL;
+      },
+      [&] {
+        auto* sheet = gui::WaitForModal<COptionsPropShts>();
+        ASSERT_NE(sheet, nullptr);
+        auto* page = dynamic_cast<qv2::CBrokerOptions*>(sheet->GetBookCtrl()->GetPage(0));
+        ASSERT_NE(page, nullptr);
+        CBrokerListCtrl& list = page->List();
+        ASSERT_TRUE(Settle([&] { return list.GetControl()->GetDataRecords().size() == 4; }));
+        const struct {
+          const char* label;
+          const char* country;
+        } choices[] = {{"Singapore Brokerage", "SG"},
+                       {"Malaysia Brokerage", "MY"},
+                       {"Overseas Brokerage", "OTHERS"}};
+        std::size_t rows = 4;
+        for (const auto& choice : choices) {
+          SCOPED_TRACE(choice.country);
+          // The user's choice of the entry by its caption.
+          page->track_menu = [&](wxMenu& menu) {
+            EXPECT_EQ(menu.GetMenuItemCount(), 3u);
+            return menu.FindItem(choice.label);
+          };
+          wxCommandEvent add(wxEVT_BUTTON, qv2::CBrokerOptions::kAddButton);
+          page->FindWindow(qv2::CBrokerOptions::kAddButton)->ProcessWindowEvent(add);
+          ++rows;
+          ASSERT_TRUE(Settle([&] { return list.GetControl()->GetDataRecords().size() == rows; }));
+          std::size_t of_country = 0;
+          for (const auto& [id, broker] : manager_->GetBrokerMap())
+            of_country += std::string(broker->GetCountry()) == choice.country;
+          EXPECT_EQ(of_country, std::string(choice.country) == "SG" ? 3u : 2u);
+        }
+        EXPECT_TRUE(sheet->FindWindow(wxID_APPLY)->IsEnabled());
+        sheet->EndModal(wxID_CANCEL);
+      });
+  EXPECT_EQ(result, wxID_CANCEL);
+  // Cancel does not take the new brokers back.
+  EXPECT_EQ(rows_of(peers::kBrokerSettingDomain, kAlice).size(), 7u);
+}
+
 }  // namespace
 }  // namespace widget

@@ -15,6 +15,7 @@
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/ui/options_prop_shts.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/options/portfolio_options_page.h"
 #include "qv_orbisk/widgets/cell_value.h"
 
 namespace qv2 {
@@ -240,6 +241,11 @@ bool GridPagesShown(const std::vector<COptionsPage*>& pages) {
       return false;
     if (auto* p = dynamic_cast<CVolumeDistributeOptions*>(page);
         p && !grid_shows(p->List(), p->Model().Rows()))
+      return false;
+    // The transaction groups once read (or known unread).
+    if (auto* p = dynamic_cast<CPortfolioOptions*>(page);
+        p && (p->Model().GetState() == PortfolioGroupsModel::State::kLoading ||
+              !grid_shows(p->List(), p->Model().Rows())))
       return false;
   }
   return true;

@@ -121,7 +121,8 @@ class CVolumeDistributeOptions : public CGridOptionsPage {
 };
 
 // For a road run, over the pages of a sheet. Whether every grid page's grid
-// shows its page's rows.
+// shows its page's rows (the portfolio page's once its groups were read, or
+// known unread).
 bool GridPagesShown(const std::vector<COptionsPage*>& pages);
 // What the grid pages hold that a user changes: "; markets off: ASX" and
 // "; bands changed: USD 20,000/50,000/150,000" (those that differ from the

@@ -9,6 +9,7 @@
 
 #include "qv_orbisk/options/currency_options_model.h"
 #include "qv_orbisk/options/market_options_model.h"
+#include "qv_orbisk/options/portfolio_groups_model.h"
 #include "qv_orbisk/options/volume_distribute_options_model.h"
 #include "qv_orbisk/widgets/report_data_model.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
@@ -100,6 +101,25 @@ class CVolumeDistributeListCtrl : public COptionsListCtrl {
 
  private:
   qv2::VolumeDistributeOptionsModel& model_;
+};
+
+// The portfolio page's grid: the transaction groups' names, edited in place,
+// in groups under their watchlist's caption; no header menu.
+class CPortfolioListCtrl : public COptionsListCtrl {
+ public:
+  static constexpr const char* kSettingsName = "PortfolioList";
+  static constexpr unsigned kRefocusMessage = 8025;
+  explicit CPortfolioListCtrl(qv2::PortfolioGroupsModel& model);
+  bool OnInitControl() override;
+  // A name typed into a row.
+  void on_cell_value_changed(int row, int column, const std::string& text) override;
+  // Renaming stays shut while the groups are unread.
+  bool CanEditCell(int row, int column) const override;
+  // After each rename: the note to show (empty: taken).
+  std::function<void(const std::string& note)> on_rename;
+
+ private:
+  qv2::PortfolioGroupsModel& model_;
 };
 
 }  // namespace widget

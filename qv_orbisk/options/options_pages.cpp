@@ -19,10 +19,12 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/options/alert_options_page.h"
 #include "qv_orbisk/options/appearance_options_page.h"
+#include "qv_orbisk/options/chart_options_page.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
 #include "qv_orbisk/options/general_options_page.h"
 #include "qv_orbisk/options/list_options_pages.h"
 #include "qv_orbisk/options/login_options_page.h"
+#include "qv_orbisk/options/portfolio_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -88,6 +90,10 @@ void CBrokerListPage::on_cell_double_click(int row, int /*column*/) {
   if (row >= 0) Edit();
 }
 
+void CBrokerListPage::on_row_enter(int row) {
+  if (row >= 0) Edit();
+}
+
 void CBrokerListPage::on_cell_check(int row, int column) {
   if (row >= 0 && column == widget::CBrokerListCtrl::kDefault) SetModified();
 }
@@ -105,10 +111,12 @@ CBrokerOptions::CBrokerOptions(COptionsPropShts& sheet, BrokerManager* manager)
   Buttons()->Add(remove_, 0, wxLEFT, FromDIP(6));
   Layout();
   add->Bind(wxEVT_BUTTON, [this, add](wxCommandEvent&) {
+    // The toolkit's menus take ids below 0x7FFF only: the entries are
+    // numbered from 1 and stand for the choices 80000 to 80002.
     wxMenu menu;
-    menu.Append(kAddSingaporeItem, "Singapore Brokerage");
-    menu.Append(kAddMalaysiaItem, "Malaysia Brokerage");
-    menu.Append(kAddOverseasItem, "Overseas Brokerage");
+    menu.Append(1, "Singapore Brokerage");
+    menu.Append(2, "Malaysia Brokerage");
+    menu.Append(3, "Overseas Brokerage");
     int chosen = 0;
     if (track_menu) {
       chosen = track_menu(menu);
@@ -117,7 +125,7 @@ CBrokerOptions::CBrokerOptions(COptionsPropShts& sheet, BrokerManager* manager)
       const wxRect r = add->GetRect();
       chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(r.GetRight(), r.GetTop()));
     }
-    if (chosen != wxID_NONE) OnAddChoice(chosen);
+    if (chosen >= 1 && chosen <= 3) OnAddChoice(kAddSingaporeItem + chosen - 1);
   });
   remove_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     List().RemoveSelectedBroker();
@@ -178,8 +186,8 @@ const std::array<OptionsPageRow, 11>& OptionsPageTable() {
       {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
       {kGeneral, "general", &make_page<COptionsGeneral>, nullptr},
       {kCurrency, "currency", &make_page<CCurrencyOptions>, &currency_allowed},
-      {kChart, "chart", nullptr, nullptr},
-      {kPortfolio, "portfolio", nullptr, nullptr},
+      {kChart, "chart", &make_page<CChartOptions>, nullptr},
+      {kPortfolio, "portfolio", &make_page<CPortfolioOptions>, nullptr},
       {kMarket, "market", &make_page<CMarketOptions>, nullptr},
       {kVolumeDistribution, "volume distribution", &make_page<CVolumeDistributeOptions>, nullptr},
   }};
@@ -234,7 +242,8 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
            line += "; " + std::to_string(c.GetDataRecords().size()) + " brokers in " +
                    std::to_string(groups) + " groups";
          }
-         return line + DescribeGridPages(pages);
+         // What the user changes comes last: a restarted run compares it.
+         return line + DescribeTransactionGroups(pages) + DescribeGridPages(pages);
        },
        &sheet,
        // A page's bit: its tab clicked.

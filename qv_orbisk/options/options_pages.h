@@ -78,7 +78,9 @@ class CBrokerListPage : public COptionsPage, public widget::ReportCellEventListe
   // The defaults as the page found them.
   void OnCancel() override { list_.RestoreDefaultBroker(); }
 
+  // A double click or Enter on a row edits its broker.
   void on_cell_double_click(int row, int column) override;
+  void on_row_enter(int row) override;
   void on_cell_check(int row, int column) override;
 
  protected:
@@ -110,7 +112,8 @@ class CBrokerOptions : public CBrokerListPage, public widget::ReportFocusedRowLi
   void on_focused_row_changed(int row) override;
   // The add menu's choice (one of the three items).
   void OnAddChoice(int item);
-  // Shows the add menu under the button; the choice is a test's where set.
+  // Shows the add menu under the button and answers the id of the entry
+  // chosen (wxID_NONE for none); a test's answer where set.
   std::function<int(wxMenu& menu)> track_menu;
 
  private:
@@ -125,8 +128,7 @@ struct OptionsPageContext {
   std::string no_keyring;
 };
 
-// One row of the sheet's pages: its bit, its name, and its maker (none for a
-// page this program does not have yet: the row is skipped).
+// One row of the sheet's pages: its bit, its name, and its maker.
 struct OptionsPageRow {
   unsigned bit;
   const char* name;

@@ -13,9 +13,9 @@ std::vector<unsigned> bits_of(unsigned mask) {
   return bits;
 }
 
-// The sheet's order, whatever order the caller's bits come in; a page this
-// program does not have yet is left out rather than shown empty.
-TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndMissingOnesAreSkipped) {
+// The sheet's order, whatever order the caller's bits come in; a bit of no
+// page selects nothing.
+TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndUnknownBitsAreSkipped) {
   std::vector<unsigned> order;
   unsigned all = 0;
   for (const qv2::OptionsPageRow& row : qv2::OptionsPageTable()) {
@@ -33,8 +33,9 @@ TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndMissingOnesAreSkipped) {
     std::vector<unsigned> bits;
   };
   const Case cases[] = {
-      {0, {0x1, 0x40, 0x10, 0x20, 0x8, 0x80, 0x1000, 0x2000}},
-      {qv2::options_page::kDefaultMask, {0x1, 0x40, 0x10, 0x20, 0x8, 0x80, 0x1000, 0x2000}},
+      {0, {0x1, 0x40, 0x10, 0x20, 0x8, 0x80, 0x100, 0x800, 0x1000, 0x2000}},
+      {qv2::options_page::kDefaultMask,
+       {0x1, 0x40, 0x10, 0x20, 0x8, 0x80, 0x100, 0x800, 0x1000, 0x2000}},
       {0x440, {0x400, 0x40}},
       {0x20 | 0x400 | 0x1, {0x1, 0x400, 0x20}},
       // The connect step's login and market pages.
@@ -42,8 +43,8 @@ TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndMissingOnesAreSkipped) {
       {0x1, {0x1}},
       {0x1000, {0x1000}},
       {0x2080, {0x80, 0x2000}},
-      // The chart and portfolio pages are not built: left out.
-      {0x900, {}},
+      // The chart and portfolio pages.
+      {0x900, {0x100, 0x800}},
       {0x4000, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(bits_of(c.mask), c.bits) << std::hex << c.mask;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/memory_prop_exchange.h"
 #include "qv_orbisk/common/number_format.h"
@@ -206,4 +207,20 @@ qv::ExprList OverseasBrokerBase::MakeAssignList() const {
                     set(wire::Country, qv::make_string_expr(kOverseasCountry))})
     list.push_back(term);
   return list;
+}
+
+namespace {
+BrokerSettingDialog& installed_setting_dialog() {
+  static BrokerSettingDialog dialog;
+  return dialog;
+}
+}  // namespace
+
+BrokerSettingDialog SetBrokerSettingDialog(BrokerSettingDialog dialog) {
+  return std::exchange(installed_setting_dialog(), std::move(dialog));
+}
+
+bool CBrokerBase::ShowSettingDialog() {
+  const BrokerSettingDialog& dialog = installed_setting_dialog();
+  return dialog && dialog(*this);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,12 @@ inline constexpr const char* kSingaporeCountry = "SG";
 inline constexpr const char* kMalaysiaCountry = "MY";
 inline constexpr const char* kOverseasCountry = "OTHERS";
 
+class CBrokerBase;
+// The window layer's settings dialog of a broker: true when the user
+// confirmed it. Returns the host it replaces; an empty one: none.
+using BrokerSettingDialog = std::function<bool(CBrokerBase& broker)>;
+BrokerSettingDialog SetBrokerSettingDialog(BrokerSettingDialog dialog);
+
 class CBrokerBase {
  public:
   virtual ~CBrokerBase() = default;
@@ -39,9 +46,9 @@ class CBrokerBase {
   // The fee of a trade of this value, the same for a purchase and a sale,
   // unrounded; 0 for a value that is not above 0 (or not a number).
   virtual double CalculateFee(double value) const = 0;
-  // The kind's settings dialog on this broker; true for OK. Brokers without
-  // a dialog host answer false.
-  virtual bool ShowSettingDialog() { return false; }
+  // The kind's settings dialog on this broker; true for OK. Without a
+  // dialog host (SetBrokerSettingDialog) the answer is false.
+  virtual bool ShowSettingDialog();
   virtual const char* GetCountry() const = 0;
   // Takes id, name, fees and the default mark from a server record; the
   // record's country and the trade link are not read.

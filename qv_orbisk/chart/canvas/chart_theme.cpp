@@ -347,6 +347,22 @@ bool ChartThemeDatabase::SaveTheme(const std::string& name,
   return true;
 }
 
+bool ChartThemeDatabase::HasSavedTheme(const std::string& name) {
+  TemplateList list{kTemplateKind};
+  CTemplateGroupHelper helper{&list, "", get_template_extension()};
+  helper.Enumerate();
+  return list.Find(name) != list.items.end();
+}
+
+bool ChartThemeDatabase::RemoveTheme(const std::string& name) {
+  TemplateList list{kTemplateKind};
+  CTemplateGroupHelper helper{&list, "", get_template_extension()};
+  helper.Enumerate();
+  if (!list.Delete(name)) return false;
+  NotifyThemeChanged(name, load_chart_theme(name));
+  return true;
+}
+
 void ChartThemeDatabase::NotifyThemeChanged(const std::string& name,
                                             const std::shared_ptr<ChartTheme>& theme) {
   for_each([&](CChartThemeListener* listener) { listener->OnThemeChanged(name, theme); });

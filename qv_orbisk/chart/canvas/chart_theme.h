@@ -133,6 +133,13 @@ class ChartThemeDatabase : public SubjectSourceImpl<CChartThemeListener> {
   // Stores the theme under the name and tells the listeners. False, and no
   // listener told, when the store could not write it.
   bool SaveTheme(const std::string& name, const std::shared_ptr<ChartTheme>& theme);
+  // Whether the store holds a saved theme of the name (a built-in name may
+  // have none).
+  bool HasSavedTheme(const std::string& name);
+  // Removes the saved theme of the name and tells the listeners of the theme
+  // the name now loads (its built-in defaults). False, and no listener told,
+  // when there was none or it could not be removed.
+  bool RemoveTheme(const std::string& name);
   void NotifyThemeChanged(const std::string& name, const std::shared_ptr<ChartTheme>& theme);
 };
 

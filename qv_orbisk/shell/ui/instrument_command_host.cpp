@@ -14,6 +14,7 @@
 #include "qv_orbisk/listviews/price_spread_dlg.h"
 #include "qv_orbisk/listviews/quote_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
@@ -116,6 +117,11 @@ void COrbiskMainFrame::AttachInstrumentCommands() {
   qv2::GetInstrumentViewHooks().new_results = [](const std::string& channel,
                                                  const qv2::CodeDeque& codes) {
     qv2::show_channel_trigger_info_dialog(channel, {codes.begin(), codes.end()});
+  };
+  // A list's "Trade" cell: the broker's trade page, or the broker pages of
+  // the options sheet for a broker without a trade link.
+  qv2::GetInstrumentViewHooks().open_broker_page = [](const std::string& code) {
+    BrokerManager::GetInstance().OpenBrokerPage(code);
   };
   qv2::InstallStockSearch();
   qv2::InstallSpreadsheetLink();
