@@ -163,11 +163,19 @@ class CommandBars {
   // Docks the bars in rows along the top edge, each row left to right, the
   // rows from the top; ids without a bar are skipped.
   void DockToolBars(const std::vector<std::vector<int>>& rows);
+  // From now on the rows docked along the top stay inside the managed
+  // window's width: a bar that would pass the right edge goes down into a
+  // row of its own under its row, and back up once its row has room again.
+  // The rows the bars are wanted in are the ones last docked, loaded or
+  // dragged by the user; the fit runs now and whenever the width changes.
+  void KeepRowsInWidth();
+  void FitRows();
 
  private:
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnTool(wxCommandEvent& event);
   void OnDropDown(wxAuiToolBarEvent& event);
+  void OnManagedSize(wxSizeEvent& event);
   void AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBitmap& blank);
   // The popup of a popup item, made on its first request.
   PopupButton& MakePopup(wxAuiToolBar& bar, const ToolBarItem& item);
@@ -182,6 +190,19 @@ class CommandBars {
   // The bars die with their window, which may go before this object.
   std::map<int, wxWeakRef<wxAuiToolBar>> bars_;
   std::set<int> manual_;
+  // The top rows as wanted and as the last fit laid them, each a layer and
+  // its bars left to right.
+  struct Row {
+    int layer = 0;
+    std::vector<int> bars;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> TopRows() const;
+  std::vector<Row> wanted_;
+  std::vector<Row> laid_;
+  wxWeakRef<wxWindow> fitted_;
+  int fitted_width_ = -1;
+  bool fitting_ = false;
 };
 
 class PropExchange;

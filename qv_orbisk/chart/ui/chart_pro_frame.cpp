@@ -13,6 +13,7 @@
 
 #include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
@@ -23,6 +24,7 @@
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/session/template_store.h"
 
 namespace {
 
@@ -111,6 +113,16 @@ class CChartProFrame::Bars : public ChartFrameBars {
   void SetPopupCaption(int popupId, const std::string& caption) override {
     if (owner_.commandBars_) owner_.commandBars_->Bars().SetButtonText(popupId, caption);
   }
+  void SetCommandIcon(int controlId, int iconId) override {
+    if (owner_.commandBars_) owner_.commandBars_->SetIcon(controlId, iconId);
+  }
+  // The program's template dialog, once the application has put it in.
+  std::shared_ptr<CTemplateItem> SaveAsDialog(CTemplateGroupHelper& group,
+                                              SerializableUI& source) override {
+    return group.SaveAsDialog(&source);
+  }
+  void Organize(CTemplateGroupHelper& group) override { group.Organize(); }
+  bool HasTemplateDialogs() const override { return HasTemplateDialog(); }
   void ShowDataCycle(const DataCycle& cycle) override {
     if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return;
     owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
@@ -205,6 +217,26 @@ bool CChartProFrame::post_install_panes() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (!commandBars_ || !commandBars_->OnCommand(event.GetId())) event.Skip();
   });
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    if (!commandBars_ || !commandBars_->OnUpdateUi(event)) event.Skip();
+  });
+  // The search box's choice, as message 9 brings it.
+  Bind(kit::EVT_GRID_COMBO_CHOICE, [this](kit::GridComboChoiceEvent& event) {
+    if (model_) model_->OnEditBoxText(event.GetKind(), event.GetValue());
+    if (model_ && event.GetKind() == "StockSearch" && GetSymbol() == event.GetValue())
+      AddProbe(event.GetValue());
+  });
+  // A figure is in the undo history once the mouse or a key let go of it:
+  // the studies caption then shows the unsaved change.
+  const auto studies_caption = [this](auto& event) {
+    event.Skip();
+    wxWeakRef<CChartProFrame> self(this);
+    CallAfter([self] {
+      if (self && self->model_) self->model_->TellStudiesCaption();
+    });
+  };
+  ctrl_->Bind(wxEVT_LEFT_UP, studies_caption);
+  ctrl_->Bind(wxEVT_KEY_UP, studies_caption);
   model_->PostInstallPanes();
   aui.Update();
   return true;

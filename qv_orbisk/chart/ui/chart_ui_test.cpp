@@ -10,6 +10,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/print.h>
 #include <wx/scrolbar.h>
@@ -22,7 +23,12 @@
 #include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
@@ -732,6 +738,170 @@ TEST_F(ChartFrameBarsTest, TheBarsStateTravelsInTheFramesSettings) {
   again->DoPropExchange(load, 0);
   EXPECT_FALSE(freshAui.GetPane(fresh.GetToolBar(23)).IsShown());
   EXPECT_EQ(freshAui.GetPane(fresh.GetToolBar(25)).dock_row, 3);
+}
+
+TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ChartWindow& chart = frame->Chart();
+  const auto checked = [&](int command) {
+    wxUpdateUIEvent event(command);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    return event.GetSetChecked() && event.GetChecked();
+  };
+
+  // Zoom in shows fewer bars, zoom out more.
+  int first = 0, shown = 0;
+  chart.GetVisibleRange(first, shown);
+  ASSERT_TRUE(bars.OnCommand(12042));
+  int zoomed = 0;
+  chart.GetVisibleRange(first, zoomed);
+  EXPECT_LT(zoomed, shown);
+  ASSERT_TRUE(bars.OnCommand(12041));
+  chart.GetVisibleRange(first, shown);
+  EXPECT_GT(shown, zoomed);
+
+  // The statistic mode shown hides the pop-out; the other switches to it;
+  // the popup's icon and check marks follow.
+  kit::CommandBars& kit_bars = bars.Bars();
+  ASSERT_TRUE(bars.OnCommand(12244));
+  EXPECT_EQ(chart.GetStatisticMode(), 1);
+  EXPECT_EQ(bars.PopupEntries(12243),
+            (std::vector<std::string>{"Statistic Info [on]", "Clip Statistic Info"}));
+  ASSERT_TRUE(bars.OnCommand(12245));
+  EXPECT_EQ(chart.GetStatisticMode(), 2);
+  EXPECT_EQ(kit_bars.Icons().IconOf(12243), 10156);
+  ASSERT_TRUE(bars.OnCommand(12245));
+  EXPECT_EQ(chart.GetStatisticMode(), 0);
+
+  // Cross-hair and line weight change the chart's theme, the menu checks
+  // the one in force.
+  ASSERT_TRUE(bars.OnCommand(12221));
+  ASSERT_TRUE(bars.OnCommand(12169));
+  ASSERT_TRUE(chart.GetTheme());
+  EXPECT_EQ(chart.GetTheme()->CrosshairStyle, 0);
+  EXPECT_EQ(chart.GetTheme()->LineWidth, 3.0f);
+  const std::vector<std::string> more = bars.PopupEntries(12049);
+  EXPECT_TRUE(Has(more, "  None [on]"));
+  EXPECT_TRUE(Has(more, "  Cross"));
+  EXPECT_TRUE(Has(more, "  Thick [on]"));
+  const int grid = chart.GetTheme()->GridMode;
+  ASSERT_TRUE(bars.OnCommand(12241));
+  EXPECT_EQ(chart.GetTheme()->GridMode, grid == 0 ? 3 : 0);
+
+  // News and transaction markers are toggled and checked, never both on.
+  EXPECT_FALSE(checked(12240));
+  ASSERT_TRUE(bars.OnCommand(12240));
+  EXPECT_TRUE(chart.IsNewsShown());
+  EXPECT_TRUE(checked(12240));
+  ASSERT_TRUE(bars.OnCommand(12279));
+  EXPECT_TRUE(chart.IsTransactionsShown());
+  EXPECT_FALSE(chart.IsNewsShown());
+  EXPECT_TRUE(checked(12279));
+  EXPECT_FALSE(checked(12240));
+  ASSERT_TRUE(bars.OnCommand(12216));
+  EXPECT_TRUE(checked(12216));
+
+  // The chart style's popup shows the style's picture.
+  ASSERT_TRUE(bars.OnCommand(12055));
+  EXPECT_EQ(kit_bars.Icons().IconOf(12225), 10166);
+  EXPECT_EQ(frame->Model().GetChartStyleIcon(), 10166);
+  ASSERT_TRUE(bars.OnCommand(12051));
+  EXPECT_EQ(kit_bars.Icons().IconOf(12225), 10143);
+
+  // The layout and studies captions follow their names.
+  frame->Model().SetTemplateName("Morning momentum scan");
+  EXPECT_EQ(kit_bars.GetButtonText(12227), "Morning momentu...");
+  frame->Model().SetDefaultTemplateName();
+  EXPECT_EQ(kit_bars.GetButtonText(12227), "Template");
+  frame->Model().SetStudiesName("Breakout");
+  EXPECT_EQ(kit_bars.GetButtonText(12088), "Breakout");
+  DrawingObjectPtr line = create_drawing_object("Line");
+  chart.DrawingObjects().AddObject(chart.FindPanel("Main", 0), line, true);
+  chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
+  frame->Model().TellStudiesCaption();
+  EXPECT_EQ(kit_bars.GetButtonText(12088), "Breakout*");
+}
+
+TEST_F(ChartFrameBarsTest, WatchlistAndSearchEntriesActOnTheChartsCode) {
+  auto root = std::make_shared<qv::channels::ChannelObject>("WATCHLISTS.ALL", "Watchlists");
+  const auto watchlist = [](int id, const std::string& caption) {
+    return std::make_shared<qv::channels::WatchlistChannel>(
+        id, "SGD", qv::channels::make_watchlist_code(id), caption, id, 1001);
+  };
+  auto banks = watchlist(1, "Banks");
+  auto tech = watchlist(2, "Tech");
+  root->push_back(banks);
+  root->push_back(tech);
+  qv::channels::ChannelRepository::instance().add_root(root);
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  // The second entry adds the chart's code to the second watchlist.
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstWatchlist + 1));
+  EXPECT_TRUE(banks->contents().empty());
+  EXPECT_EQ(tech->contents(), (qv::channels::CodeList{"D05.SI"}));
+  // Past the last watchlist nothing changes.
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstWatchlist + 2));
+  EXPECT_EQ(tech->contents().size(), 1u);
+
+  // The search box's choice switches the chart as message 9 "StockSearch";
+  // another kind of choice changes nothing.
+  qv2::CCounterSearchCombo* search = bars.SearchBox();
+  ASSERT_TRUE(search);
+  kit::GridComboChoiceEvent other(kit::EVT_GRID_COMBO_CHOICE, 12228, "Elsewhere", "Z74.SI");
+  frame->ProcessWindowEvent(other);
+  EXPECT_EQ(frame->GetSymbol(), "D05.SI");
+  kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, 12228, "StockSearch", "Z74.SI");
+  frame->ProcessWindowEvent(choice);
+  EXPECT_EQ(frame->GetSymbol(), "Z74.SI");
+}
+
+TEST_F(ChartFrameBarsTest, SaveAsAndOrganizeGoThroughTheTemplateDialog) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  // Without the program's dialog the entries stay off.
+  SetTemplateDialogHooks({});
+  EXPECT_TRUE(Has(bars.PopupEntries(12227), "Save as... [off]"));
+  std::vector<std::string> organized;
+  SetTemplateDialogHooks({[&](TemplateList& list) { organized.push_back(list.GetKind()); },
+                          [](TemplateList&) { return std::optional<std::string>("Swing"); }});
+  EXPECT_TRUE(Has(bars.PopupEntries(12227), "Save as..."));
+  // Saved, the layout asks whether every chart of it takes the change.
+  gui::RunModal(
+      [&] { return bars.OnCommand(12120) ? 1 : 0; },
+      [&] {
+        auto* question = gui::WaitForModal<wxDialog>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->GetTitle(), "Apply changes to all charts using this template");
+        gui::PressButton(*question, CCountDownMessageDlg::kCancel);
+      });
+  EXPECT_EQ(frame->Model().GetTemplateName(), "Swing");
+  EXPECT_EQ(bars.Bars().GetButtonText(12227), "Swing");
+  EXPECT_TRUE(Has(bars.PopupEntries(12227), "Swing [on]"));
+  ASSERT_TRUE(bars.OnCommand(12121));
+  EXPECT_EQ(frame->Model().GetStudiesName(), "Swing");
+  ASSERT_TRUE(bars.OnCommand(12158));
+  ASSERT_TRUE(bars.OnCommand(12159));
+  EXPECT_EQ(organized, (std::vector<std::string>{"StockChart", "StockChartStudy"}));
+  SetTemplateDialogHooks({});
+}
+
+TEST_F(ChartFrameBarsTest, ANarrowChartWrapsTheBarThatPassesItsEdge) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  kit::CommandBars& bars = frame->CommandBars()->Bars();
+  wxAuiManager& aui = *wxAuiManager::GetManager(bars.GetToolBar(25));
+  const auto row_of = [&](int id) { return aui.GetPane(bars.GetToolBar(id)).dock_row; };
+  EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 0, 1));
+  // At 800 pixels the "Template" bar gets a row of its own.
+  top->SetClientSize(800, 560);
+  ASSERT_TRUE(gui::RunUntil([&] { return top->GetClientSize().x == 800; }));
+  frame->SetSize(top->GetClientSize());
+  gui::Flush();
+  EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 1, 2));
+  wxAuiToolBar* layouts = bars.GetToolBar(25);
+  EXPECT_LE(layouts->GetScreenRect().GetRight(), frame->GetScreenRect().GetRight());
+  gui::SaveScreenshot(*top, "chart_toolbar_narrow");
 }
 
 TEST_F(ChartFrameBarsTest, TheBarsInAPicture) {

@@ -13,7 +13,7 @@
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/chart_channel_control_button.h"
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/listviews/generated_menu_button.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/listviews/watchlist_control_button.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kit/wx/grid_combo_ctrl.h"
-#include "qv_orbisk/listviews/popup_report_ctrl.h"
+#include "qv_orbisk/widgets/ui/popup_report_ctrl.h"
 
 namespace qv2 {
 
