@@ -386,6 +386,12 @@ std::vector<CommandBars::Row> CommandBars::TopRows() const {
   return out;
 }
 
+std::vector<std::vector<int>> CommandBars::DockedRows() const {
+  std::vector<std::vector<int>> rows;
+  for (const Row& row : TopRows()) rows.push_back(row.bars);
+  return rows;
+}
+
 void CommandBars::KeepRowsInWidth() {
   wxWindow* window = aui_.GetManagedWindow();
   if (!window || fitted_) return;

@@ -170,6 +170,9 @@ class CommandBars {
   // dragged by the user; the fit runs now and whenever the width changes.
   void KeepRowsInWidth();
   void FitRows();
+  // The shown bars docked along the top, row by row from the top, each row
+  // left to right.
+  std::vector<std::vector<int>> DockedRows() const;
 
  private:
   void OnUpdateUi(wxUpdateUIEvent& event);

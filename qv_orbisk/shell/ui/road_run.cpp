@@ -18,10 +18,12 @@
 
 #include <sstream>
 
+#include "kit/wx/command_bars.h"
 #include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
@@ -576,6 +578,20 @@ std::string RoadChartWork::Describe(CChartProFrame& frame) {
   text << "chart " << frame.GetSymbol() << " cycle=";
   if (const auto& provider = frame.Model().GetDataProvider()) text << provider->GetDataCycle();
   text << " drawings=" << frame.Chart().DrawingObjects().CountObjects();
+  // The toolbars' rows, "|" between rows.
+  if (ChartFrameCommandBars* bars = frame.CommandBars()) {
+    text << " bars=";
+    const char* row_gap = "";
+    for (const std::vector<int>& row : bars->Bars().DockedRows()) {
+      text << row_gap;
+      row_gap = "|";
+      const char* gap = "";
+      for (int id : row) {
+        text << gap << id;
+        gap = ",";
+      }
+    }
+  }
   return text.str();
 }
 
@@ -621,14 +637,34 @@ RoadChartWork::State RoadChartWork::Step() {
       step_ = 2;
       return State::kWaiting;
     }
-    case 2:
+    case 2: {
       // Finished, the line is in the undo history (the studies question
       // at closing looks there).
       if (frame->Chart().DrawingObjects().CountObjects() != 1 || !frame->Chart().CanUndo()) {
         problem_ = "the line drawn on the chart did not stay";
         return State::kFailed;
       }
+      // "Quick Search" dragged to the front of the "Quick Links" row, as
+      // the user drops it there.
+      ChartFrameCommandBars* bars = frame->CommandBars();
+      wxAuiToolBar* search = bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickSearchBar) : nullptr;
+      wxAuiToolBar* links = bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickLinksBar) : nullptr;
+      wxAuiManager* aui = search ? wxAuiManager::GetManager(search) : nullptr;
+      if (!aui || !links) {
+        problem_ = "the chart has no \"Quick Search\" and \"Quick Links\" bars";
+        return State::kFailed;
+      }
+      const wxAuiPaneInfo& row = aui->GetPane(links);
+      wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+      for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (wxAuiPaneInfo& pane = panes.Item(i); pane.dock_direction == row.dock_direction && pane.dock_layer == row.dock_layer &&
+            pane.dock_row == row.dock_row)
+          pane.Position(pane.dock_pos + 1000);
+      aui->GetPane(search).Direction(row.dock_direction).Layer(row.dock_layer).Row(row.dock_row).Position(0);
+      aui->Update();
+      bars->Bars().FitRows();
       return State::kDone;
+    }
   }
   if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
   problem_ = std::string("the chart showed no ") + kCycle + " bars within " +
