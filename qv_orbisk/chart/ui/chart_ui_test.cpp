@@ -824,7 +824,7 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   EXPECT_EQ(kit_bars.GetButtonText(12088), "Breakout*");
 }
 
-TEST_F(ChartFrameBarsTest, WatchlistAndSearchEntriesActOnTheChartsCode) {
+TEST_F(ChartFrameBarsTest, WatchlistFilterAndSearchEntriesActOnTheChart) {
   auto root = std::make_shared<qv::channels::ChannelObject>("WATCHLISTS.ALL", "Watchlists");
   const auto watchlist = [](int id, const std::string& caption) {
     return std::make_shared<qv::channels::WatchlistChannel>(
@@ -844,6 +844,23 @@ TEST_F(ChartFrameBarsTest, WatchlistAndSearchEntriesActOnTheChartsCode) {
   // Past the last watchlist nothing changes.
   ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstWatchlist + 2));
   EXPECT_EQ(tech->contents().size(), 1u);
+
+  // The filters' entries hide and show the sources and kinds by their place.
+  source->last->news = {{"Reuters", {}}, {"SGX", {}}};
+  source->last->transactions = {{0, {}}, {3, {}}};
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstNewsSource + 1));
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstTransactionKind + 1));
+  EXPECT_EQ(frame->Chart().GetNewsSettings().Sources, std::vector<std::string>{"SGX"});
+  EXPECT_EQ(frame->Chart().GetTransactionSettings().Types, std::vector<int>{3});
+  const std::vector<std::string> more = bars.PopupEntries(12049);
+  for (const char* entry : {"  Reuters [on]", "  SGX", "  Buy [on]", "  Dividend"})
+    EXPECT_TRUE(Has(more, entry)) << entry;
+  // Chosen again, each shows as before; a place past the list is nothing.
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstNewsSource + 1));
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstTransactionKind + 1));
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstNewsSource + 5));
+  EXPECT_TRUE(frame->Chart().GetNewsSettings().Sources.empty());
+  EXPECT_TRUE(frame->Chart().GetTransactionSettings().Types.empty());
 
   // The search box's choice switches the chart as message 9 "StockSearch";
   // another kind of choice changes nothing.
