@@ -34,6 +34,7 @@
 #include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/cell_value.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 #include "qv_orbisk/widgets/ui/report_header_handler.h"
@@ -525,9 +526,52 @@ std::string RoadCommandStep::SavePicture(const std::string& file, const std::str
   return target;
 }
 
-RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit)
+RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit,
+                               Where where)
     : frame_(&frame), code_(std::move(code)), started_(std::chrono::steady_clock::now()),
-      limit_(limit) {}
+      limit_(limit), where_(where) {}
+
+RoadSymbolPick::State RoadSymbolPick::StepInSearchBox(CChartProFrame& frame) {
+  qv2::CCounterSearchCombo* combo = frame.CommandBars() ? frame.CommandBars()->SearchBox() : nullptr;
+  if (!combo || !combo->IsShownOnScreen()) {
+    problem_ = "the chart's toolbar shows no search box";
+    return State::kFailed;
+  }
+  qv2::CPopupReportCtrl& list = combo->GetPopupList();
+  switch (step_) {
+    case 0:
+      if (list.GetModel().row_count() == 0) break;
+      // As typed: the text changes, and with it the drop-down.
+      combo->GetTextCtrl()->SetFocus();
+      combo->GetTextCtrl()->SetValue(wxString::FromUTF8(code_));
+      typed_at_ = std::chrono::steady_clock::now();
+      step_ = 1;
+      return State::kWaiting;
+    case 1: {
+      list.ApplyPendingChanges();
+      if (list.GetFocusedCode() != code_) {
+        // A window that took the keyboard meanwhile closes the drop-down:
+        // back into the box to type again.
+        if (std::chrono::steady_clock::now() - typed_at_ > std::chrono::seconds(1)) step_ = 0;
+        break;
+      }
+      wxKeyEvent enter(wxEVT_KEY_DOWN);
+      enter.m_keyCode = WXK_RETURN;
+      enter.SetEventObject(combo->GetTextCtrl());
+      combo->GetTextCtrl()->GetEventHandler()->ProcessEvent(enter);
+      step_ = 2;
+      return State::kWaiting;
+    }
+    case 2:
+      if (frame.GetSymbol() == code_ && frame.BarCount() > 1) return State::kDone;
+      break;
+  }
+  if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+  problem_ = step_ < 2 ? "the search box offered no " + code_
+                       : "the chart did not switch to " + code_ + " within " +
+                             std::to_string(limit_.count()) + " s";
+  return State::kFailed;
+}
 
 RoadSymbolPick::State RoadSymbolPick::Step() {
   CChartProFrame* frame = frame_.get();
@@ -535,6 +579,7 @@ RoadSymbolPick::State RoadSymbolPick::Step() {
     problem_ = "the chart closed";
     return State::kFailed;
   }
+  if (where_ == Where::kSearchBox) return StepInSearchBox(*frame);
   kit::ShortcutBar* bar = frame->OptionBar();
   auto* symbols = bar ? dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem))
                       : nullptr;
