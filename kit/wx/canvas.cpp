@@ -157,18 +157,22 @@ class TextLayouts {
     return layouts_.emplace(key, std::move(entry)).first->second;
   }
 
+  // The kept glyphs of a run placed with the text's top left corner at
+  // (x, y), appended to `out`.
+  static void Place(const Run& run, double x, double y, std::vector<cairo_glyph_t>& out) {
+    for (const cairo_glyph_t& g : run.glyphs) out.push_back({g.index, g.x + x, g.y + y});
+  }
+
   // Draws the kept glyphs with their top left corner at (x, y).
   void Show(cairo_t* cairo, const Entry& entry, double x, double y) {
-    cairo_save(cairo);
     for (const Run& run : entry.runs) {
       placed_.resize(run.glyphs.size());
       for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         placed_[i] = {run.glyphs[i].index, run.glyphs[i].x + x, run.glyphs[i].y + y};
       }
-      cairo_set_scaled_font(cairo, run.font);
+      if (cairo_get_scaled_font(cairo) != run.font) cairo_set_scaled_font(cairo, run.font);
       cairo_show_glyphs(cairo, placed_.data(), static_cast<int>(placed_.size()));
     }
-    cairo_restore(cairo);
   }
 
  private:
@@ -271,11 +275,40 @@ void Canvas::Start() {
   SetNoBrush();
 }
 
+struct Canvas::PendingGlyphs {
+  // Held here: the cached layouts may start afresh while texts gather.
+  cairo_scaled_font_t* font = nullptr;
+  wxColour colour;
+  std::vector<cairo_glyph_t> glyphs;
+
+  ~PendingGlyphs() { Hold(nullptr); }
+  void Hold(cairo_scaled_font_t* face) {
+    if (face == font) return;
+    if (face) cairo_scaled_font_reference(face);
+    if (font) cairo_scaled_font_destroy(font);
+    font = face;
+  }
+};
+
+void Canvas::SendPendingTexts() {
+  hasPendingTexts_ = false;
+  if (!pending_ || pending_->glyphs.empty()) return;
+  auto* cairo = static_cast<cairo_t*>(cairo_);
+  const wxColour& c = pending_->colour;
+  cairo_set_source_rgba(cairo, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+                        c.Alpha() / 255.0);
+  if (cairo_get_scaled_font(cairo) != pending_->font) cairo_set_scaled_font(cairo, pending_->font);
+  cairo_show_glyphs(cairo, pending_->glyphs.data(), static_cast<int>(pending_->glyphs.size()));
+  pending_->glyphs.clear();
+}
+
 Canvas::~Canvas() {
+  SendTexts();
   if (context_) context_->Flush();
 }
 
 void Canvas::SetAntialias(bool on) {
+  SendTexts();
   if (!context_) return;
   context_->SetAntialiasMode(on ? wxANTIALIAS_DEFAULT : wxANTIALIAS_NONE);
 }
@@ -337,6 +370,7 @@ void Canvas::SetNoBrush() {
 }
 
 void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {
+  SendTexts();
   if (points.size() < 2) return;
   wxGraphicsPath path = context_->CreatePath();
   path.MoveToPoint(points[0].x, points[0].y);
@@ -348,6 +382,7 @@ void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {
 }
 
 void Canvas::Polyline(const std::vector<wxPoint>& points) {
+  SendTexts();
   if (points.size() < 2 || !hasPen_) return;
   if (StrokeThinLine(points)) return;
   std::vector<wxPoint2DDouble> line;
@@ -617,11 +652,15 @@ const wxGraphicsBrush& Canvas::PenColourBrush() {
 }
 
 void Canvas::Line(wxPoint from, wxPoint to) {
+  SendTexts();
   const Segment line{from, to};
   DrawSegments({&line, 1});
 }
 
-void Canvas::Lines(const std::vector<Segment>& segments) { DrawSegments(segments); }
+void Canvas::Lines(const std::vector<Segment>& segments) {
+  SendTexts();
+  DrawSegments(segments);
+}
 
 void Canvas::DrawSegments(std::span<const Segment> segments) {
   if (!hasPen_ || segments.empty()) return;
@@ -687,6 +726,7 @@ bool Canvas::StrokeThinLine(std::span<const wxPoint> points) {
 }
 
 void Canvas::FillAndOutline(const wxRect& rect, Shape shape) {
+  SendTexts();
   wxGraphicsContext& context = *context_;
   if (hasBrush_) {
     context.SetPen(wxNullGraphicsPen);
@@ -716,6 +756,7 @@ void Canvas::SetFillBrush(const wxColour& colour) {
 }
 
 void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
+  SendTexts();
   // Straight to cairo where the toolkit draws with it: the toolkit would
   // make a path and a brush for every cell's background.
   if (cairo_ && !rect.IsEmpty()) {
@@ -734,6 +775,7 @@ void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
 }
 
 void Canvas::FillRects(const std::vector<wxRect>& rects, const wxColour& colour) {
+  SendTexts();
   if (rects.empty()) return;
   SetFillBrush(colour);
   {
@@ -747,6 +789,7 @@ void Canvas::FillRects(const std::vector<wxRect>& rects, const wxColour& colour)
 void Canvas::Ellipse(const wxRect& rect) { FillAndOutline(rect, &wxGraphicsContext::DrawEllipse); }
 
 void Canvas::FocusRect(const wxRect& rect) {
+  SendTexts();
   context_->SetBrush(*wxTRANSPARENT_BRUSH);
   context_->SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
   context_->DrawRectangle(rect.x + 0.5, rect.y + 0.5, rect.width - 1, rect.height - 1);
@@ -841,16 +884,33 @@ bool KeepsText(cairo_surface_type_t type) {
 void Canvas::Text(const std::string& text, int x, int y) {
   if (auto* entry = static_cast<TextLayouts::Entry*>(CachedLayout(text))) {
     auto* cairo = static_cast<cairo_t*>(cairo_);
-    cairo_set_source_rgba(cairo, fontColour_.Red() / 255.0, fontColour_.Green() / 255.0,
-                          fontColour_.Blue() / 255.0, fontColour_.Alpha() / 255.0);
     if (entry->glyphs_kept && !KeepsText(cairo_surface_get_type(cairo_get_target(cairo)))) {
-      t_text_layouts.Show(cairo, *entry, x, y);
+      if (textRuns_ == 0) {
+        cairo_set_source_rgba(cairo, fontColour_.Red() / 255.0, fontColour_.Green() / 255.0,
+                              fontColour_.Blue() / 255.0, fontColour_.Alpha() / 255.0);
+        t_text_layouts.Show(cairo, *entry, x, y);
+        return;
+      }
+      if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
+      for (const TextLayouts::Run& run : entry->runs) {
+        if (hasPendingTexts_ && (pending_->font != run.font || pending_->colour != fontColour_)) {
+          SendPendingTexts();
+        }
+        pending_->Hold(run.font);
+        pending_->colour = fontColour_;
+        TextLayouts::Place(run, x, y, pending_->glyphs);
+        hasPendingTexts_ = true;
+      }
       return;
     }
+    SendTexts();
+    cairo_set_source_rgba(cairo, fontColour_.Red() / 255.0, fontColour_.Green() / 255.0,
+                          fontColour_.Blue() / 255.0, fontColour_.Alpha() / 255.0);
     cairo_move_to(cairo, x, y);
     pango_cairo_show_layout(cairo, entry->layout);
     return;
   }
+  SendTexts();
   UseContextFont();
   context_->DrawText(wxString::FromUTF8(text), x, y);
 }
@@ -862,22 +922,29 @@ void Canvas::UseContextFont() const {
 }
 
 void Canvas::RotatedText(const std::string& text, int x, int y, double degrees) {
+  SendTexts();
   UseContextFont();
   context_->DrawText(wxString::FromUTF8(text), x, y, degrees * kPi / 180.0);
 }
 
 void Canvas::Clip(const wxRect& rect) {
+  SendTexts();
   context_->ResetClip();
   context_->Clip(rect.x, rect.y, rect.width, rect.height);
 }
 
-void Canvas::ResetClip() { context_->ResetClip(); }
+void Canvas::ResetClip() {
+  SendTexts();
+  context_->ResetClip();
+}
 
 void Canvas::Image(const wxBitmap& bitmap, int x, int y) {
+  SendTexts();
   context_->DrawBitmap(bitmap, x, y, bitmap.GetWidth(), bitmap.GetHeight());
 }
 
 void Canvas::Picture(const wxBitmap& bitmap, int x, int y) {
+  SendTexts();
   if (!bitmap.IsOk()) return;
 #ifdef __WXGTK3__
   if (auto* cairo = static_cast<cairo_t*>(context_->GetNativeContext())) {
@@ -896,6 +963,7 @@ void Canvas::Picture(const wxBitmap& bitmap, int x, int y) {
 }
 
 void Canvas::Image(const wxBitmap& bitmap, const wxRect& into) {
+  SendTexts();
   if (!bitmap.IsOk() || into.width <= 0 || into.height <= 0) return;
   context_->DrawBitmap(bitmap, into.x, into.y, into.width, into.height);
 }

@@ -57,6 +57,23 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
+  // While one is held, texts drawn go to the surface together: a glyph
+  // call for each stretch of one face and colour instead of one a text,
+  // which costs about as much as the glyphs' pixels. Any other drawing
+  // sends what is gathered first, so the order on the surface stays.
+  class TextRun {
+   public:
+    explicit TextRun(Canvas& canvas) : canvas_(canvas) { ++canvas_.textRuns_; }
+    ~TextRun() {
+      if (--canvas_.textRuns_ == 0) canvas_.SendTexts();
+    }
+    TextRun(const TextRun&) = delete;
+    TextRun& operator=(const TextRun&) = delete;
+
+   private:
+    Canvas& canvas_;
+  };
+
   void SetAntialias(bool on);
   void SetSmoothing(Smoothing mode) { SetAntialias(mode == Smoothing::AntiAlias); }
   Smoothing GetSmoothing() const;
@@ -101,7 +118,10 @@ class Canvas {
   // The image scaled into the rectangle.
   void Image(const wxBitmap& bitmap, const wxRect& into);
 
-  wxGraphicsContext& Context() { return *context_; }
+  wxGraphicsContext& Context() {
+    SendTexts();
+    return *context_;
+  }
 
   // Each segment drawn as Line draws it, in order, with the current pen:
   // for the many short lines of a chart (wicks, sticks, ticks) in one call.
@@ -176,6 +196,15 @@ class Canvas {
   mutable bool contextFontStale_ = false;
   // The context's cairo context where the toolkit draws with cairo, else null.
   void* cairo_ = nullptr;
+  // Texts gathered while a TextRun is held: glyphs in one face and colour.
+  struct PendingGlyphs;
+  void SendTexts() {
+    if (hasPendingTexts_) SendPendingTexts();
+  }
+  void SendPendingTexts();
+  int textRuns_ = 0;
+  bool hasPendingTexts_ = false;
+  std::unique_ptr<PendingGlyphs> pending_;
 };
 
 // A memory image to draw into, for image export, double-buffered painting and

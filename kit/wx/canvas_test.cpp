@@ -606,6 +606,55 @@ TEST(CanvasTest, KeptTextsDrawPixelForPixelAsTheLayoutRenderer) {
   }
 }
 
+// Texts gathered in a run reach the surface in the order drawn: whatever
+// else is drawn between them (a fill over an earlier text, a clip, a line
+// through the toolkit's context) sends the gathered ones first.
+TEST(CanvasTest, TextsGatheredInARunLookAsTextsDrawnOneByOne) {
+  const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const wxFont bold = font.Bold();
+  const wxSize size(260, 120);
+  auto scene = [&](kit::Canvas& canvas) {
+    canvas.FillRect(wxRect(0, 0, 260, 20), kBlue);
+    canvas.SetFont(font, *wxWHITE);
+    canvas.Text("10,250", 2, 2);
+    canvas.Text("09:00:01", 60, 2);
+    canvas.FillRect(wxRect(70, 0, 20, 20), kRed);  // over the second text
+    canvas.SetFont(bold, kRed);
+    canvas.Text("(+300) 800", 2, 24);
+    canvas.SetFont(font, *wxBLACK);
+    canvas.Text("Ab \u0645\u0631\u062d\u0628\u0627 12", 2, 44);  // runs of two faces
+    canvas.Clip(wxRect(0, 64, 30, 20));
+    canvas.Text("clipped away", 2, 66);
+    canvas.ResetClip();
+    canvas.Text("after the clip", 120, 66);
+    canvas.Context().SetPen(wxPen(*wxGREEN, 3));
+    canvas.Context().StrokeLine(0, 90, 260, 90);
+    canvas.Text("over the line", 10, 84);
+  };
+  kit::OffscreenImage gathered(size, kWhite), one_by_one(size, kWhite), blank(size, kWhite);
+  gathered.Draw([&](kit::Canvas& canvas) {
+    kit::Canvas::TextRun run(canvas);
+    scene(canvas);
+  });
+  one_by_one.Draw(scene);
+  EXPECT_EQ(DifferingPixels(gathered, one_by_one), 0);
+  EXPECT_GT(DifferingPixels(gathered, blank), 100);
+
+  // More texts in one run than the layouts kept: the faces of the gathered
+  // glyphs outlive the cache starting afresh.
+  auto many = [&](kit::Canvas& canvas) {
+    canvas.SetFont(font, *wxBLACK);
+    for (int i = 0; i < 5000; ++i) canvas.Text(std::to_string(i), (i % 10) * 26, (i / 10) % 6 * 20);
+  };
+  kit::OffscreenImage many_gathered(size, kWhite), many_one_by_one(size, kWhite);
+  many_gathered.Draw([&](kit::Canvas& canvas) {
+    kit::Canvas::TextRun run(canvas);
+    many(canvas);
+  });
+  many_one_by_one.Draw(many);
+  EXPECT_EQ(DifferingPixels(many_gathered, many_one_by_one), 0);
+}
+
 TEST(CanvasTest, SystemColoursByTheSystemsIndex) {
   EXPECT_EQ(kit::SystemColour(15), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   EXPECT_EQ(kit::SystemColour(17), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));

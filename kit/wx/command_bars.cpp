@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-#include <wx/image.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 namespace kit {
 
@@ -34,6 +36,54 @@ std::unique_ptr<wxMenu> BundleMenu(const ToolBarItem& item) {
   const int index = menu_bar->FindMenu(wxString::FromUTF8(item.submenu));
   if (index == wxNOT_FOUND) return nullptr;
   return std::unique_ptr<wxMenu>(menu_bar->Remove(static_cast<size_t>(index)));
+}
+
+// The picture of a button whose command has no icon: its text, drawn in the
+// button text colour on a transparent ground at the icon height, so that the
+// button can still be told apart from its neighbours. Invalid for no text.
+wxBitmap LabelIcon(const wxString& text) {
+  if (text.empty()) return wxBitmap();
+  wxFont font = *wxNORMAL_FONT;
+  wxBitmap probe(1, 1, 24);
+  wxMemoryDC dc(probe);
+  dc.SetFont(font);
+  wxSize extent = dc.GetTextExtent(text);
+  // The bar keeps its height: a font too tall for an icon is made smaller.
+  while (extent.y > CommandIcons::kSize && font.GetFractionalPointSize() > 6) {
+    font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+    dc.SetFont(font);
+    extent = dc.GetTextExtent(text);
+  }
+  dc.SelectObject(wxNullBitmap);
+
+  constexpr int kPad = 2;
+  const int width = extent.x + 2 * kPad;
+  const int height = CommandIcons::kSize;
+  // Black on white gives the coverage of each pixel; it becomes the alpha of
+  // the text colour.
+  wxBitmap canvas(width, height, 24);
+  {
+    wxMemoryDC paint(canvas);
+    paint.SetBackground(*wxWHITE_BRUSH);
+    paint.Clear();
+    paint.SetFont(font);
+    paint.SetTextForeground(*wxBLACK);
+    paint.DrawText(text, kPad, (height - extent.y) / 2);
+  }
+  wxImage coverage = canvas.ConvertToImage();
+  wxImage image(width, height);
+  image.InitAlpha();
+  const wxColour colour = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+  const unsigned char* from = coverage.GetData();
+  unsigned char* rgb = image.GetData();
+  unsigned char* alpha = image.GetAlpha();
+  for (int i = 0; i < width * height; ++i) {
+    rgb[3 * i] = colour.Red();
+    rgb[3 * i + 1] = colour.Green();
+    rgb[3 * i + 2] = colour.Blue();
+    alpha[i] = static_cast<unsigned char>(255 - from[3 * i]);
+  }
+  return wxBitmap(image);
 }
 
 }  // namespace
@@ -187,7 +237,12 @@ void CommandBars::AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBi
     case ToolBarItem::Kind::Button:
       break;
   }
-  const wxBitmap icon = icons_.Get(item.id);
+  wxBitmap icon = icons_.Get(item.id);
+  // Without its picture a button shows its label, or its tooltip, in the
+  // picture's place; one that shows its label beside the picture anyway
+  // keeps the blank.
+  if (!icon.IsOk() && !(item.text && !item.label.empty()))
+    icon = LabelIcon(item.label.empty() ? wxString::FromUTF8(item.tip) : label);
   bar.AddTool(item.id, item.text ? label : wxString(), icon.IsOk() ? icon : blank, tip);
   if (item.kind == ToolBarItem::Kind::Popup) bar.SetToolDropDown(item.id, true);
 }
@@ -300,18 +355,23 @@ wxAuiToolBarItem* CommandBars::FindButton(int command, wxAuiToolBar** found) con
 void CommandBars::RefreshIcons() {
   for (auto& [id, bar] : bars_) {
     if (!bar) continue;
-    bool changed = false;
+    bool changed = false, resized = false;
     for (size_t i = 0; i < bar->GetToolCount(); ++i) {
       wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
       if (!item || item->GetWindow() || item->GetKind() == wxITEM_SEPARATOR)
         continue;
       const wxBitmap icon = icons_.Get(item->GetId());
       if (!icon.IsOk()) continue;
+      // A label shown in place of the picture is wider than the icon.
+      if (item->GetBitmapBundle().GetDefaultSize() != icon.GetSize()) resized = true;
       item->SetBitmap(icon);
       item->SetDisabledBitmap(wxBitmapBundle());
       changed = true;
     }
-    if (changed) bar->Refresh();
+    if (resized)
+      Relayout(*bar);
+    else if (changed)
+      bar->Refresh();
   }
 }
 

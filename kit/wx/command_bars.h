@@ -122,7 +122,8 @@ class CommandBars {
   // Loads toolbar `resource` of the current bundle as bar `bar_id`, docked at
   // the top; null (and nothing added) when the bundle has no such toolbar.
   // `edit` may leave out or add items first. Bars with items that show their
-  // label draw the label right of the icon.
+  // label draw the label right of the icon. A button whose command has no
+  // icon shows its label (its tooltip when it has none) in the icon's place.
   // `make` makes the bar itself (a toolbar class of the owner's) with the
   // parent and style given; a plain wxAuiToolBar without it.
   using MakeBar = std::function<wxAuiToolBar*(wxWindow& parent, long style)>;
@@ -150,7 +151,8 @@ class CommandBars {
   void SetButtonText(int command, const std::string& text);
   std::string GetButtonText(int command) const;
 
-  // Gives every button of the command the icon table's bitmap of it.
+  // Gives every button the icon table's bitmap of its command; a bar whose
+  // buttons change width (a label giving way to an icon) is laid out again.
   void RefreshIcons();
   // Enables or disables every button of the command and redraws their bars.
   void EnableButton(int command, bool enable);

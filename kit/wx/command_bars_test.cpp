@@ -312,6 +312,73 @@ TEST_F(CommandBarsTest, AClickDropsThePopupWhoseMenuOpensAndSendsItsEntries) {
   EXPECT_EQ(bars->GetPopup(3004)->drops(), 0);
 }
 
+// Pixels of a button's picture that are drawn (not see-through).
+int DrawnPixels(const wxAuiToolBarItem& item) {
+  const wxImage image = item.GetBitmapBundle().GetBitmap(wxDefaultSize).ConvertToImage();
+  int drawn = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (!image.HasAlpha() || image.GetAlpha(x, y) > 128) ++drawn;
+  return drawn;
+}
+
+TEST_F(CommandBarsTest, AButtonWithoutItsPictureShowsItsLabelUntilThePictureComes) {
+  bars->Icons().Set(9001, 1, gui::SolidSquare(*wxRED));
+  kit::ToolBarLayout layout;
+  auto add = [&](int id, std::string label, std::string tip, bool text = false) {
+    kit::ToolBarItem item;
+    item.id = id;
+    item.label = std::move(label);
+    item.tip = std::move(tip);
+    item.text = text;
+    layout.items.push_back(item);
+  };
+  add(9001, "Quotes", "Create Quotes");
+  add(9002, "Depth", "Create Depth");
+  add(9003, "Depth and Trades", "Create Depth and Trades");
+  add(9004, "", "Ticker tape");
+  add(9005, "", "");
+  add(9006, "Template", "", true);
+  wxAuiToolBar* bar = bars->AddToolBar(40, layout, "Panels");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  gui::SaveScreenshot(*frame, "command_bar_labels");
+
+  struct Shown {
+    int command;
+    bool wider;  // than an icon: a label stands in its place
+  };
+  for (const Shown& shown : {Shown{9001, false}, {9002, true}, {9003, true}, {9004, true},
+                             {9005, false}, {9006, false}}) {
+    const wxAuiToolBarItem* item = bar->FindTool(shown.command);
+    ASSERT_NE(item, nullptr) << shown.command;
+    const wxSize size = item->GetBitmapBundle().GetDefaultSize();
+    EXPECT_EQ(size.y, kit::CommandIcons::kSize) << shown.command;  // the bar keeps its height
+    EXPECT_EQ(size.x > kit::CommandIcons::kSize, shown.wider) << shown.command;
+    if (shown.command != 9006) {  // its label beside the blank widens it anyway
+      EXPECT_EQ(bar->GetToolRect(shown.command).width > bar->GetToolRect(9001).width, shown.wider)
+          << shown.command;
+    }
+  }
+  // The label is drawn, and a longer label takes more room; a button with no
+  // text at all, and one whose label shows beside its picture, keep the blank.
+  EXPECT_GT(DrawnPixels(*bar->FindTool(9002)), 10);
+  EXPECT_GT(DrawnPixels(*bar->FindTool(9004)), 10);
+  EXPECT_GT(bar->GetToolRect(9003).width, bar->GetToolRect(9002).width);
+  EXPECT_EQ(DrawnPixels(*bar->FindTool(9005)), 0);
+  EXPECT_EQ(DrawnPixels(*bar->FindTool(9006)), 0);
+  EXPECT_EQ(bars->GetButtonText(9002), "");  // the label is the picture, not a text item
+
+  // Once the picture comes the button shows it and the bar narrows.
+  const int wide = bar->GetBestSize().x;
+  bars->Icons().Set(9002, 2, gui::SolidSquare(*wxBLUE));
+  bars->RefreshIcons();
+  EXPECT_EQ(bar->FindTool(9002)->GetBitmapBundle().GetDefaultSize(),
+            wxSize(kit::CommandIcons::kSize, kit::CommandIcons::kSize));
+  EXPECT_EQ(DrawnPixels(*bar->FindTool(9002)), kit::CommandIcons::kSize * kit::CommandIcons::kSize);
+  EXPECT_LT(bar->GetBestSize().x, wide);
+}
+
 TEST(ToolBarLayoutTest, BundleToolbarsListButtonsSeparatorsAndPlaces) {
   auto bundle = kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle"));
   const kit::ToolBarLayout* clock = bundle->ToolBar(209);

@@ -727,6 +727,12 @@ void ReportControl::OnSubListDestroy(wxWindowDestroyEvent& event) {
   if (event.GetEventObject() == sub_list_) sub_list_ = nullptr;
 }
 
+void ReportControl::SetColumnChoices(int item, std::vector<std::string> choices) {
+  for (ReportColumnInfo& c : columns_) {
+    if (c.item == item) c.choices = std::move(choices);
+  }
+}
+
 void ReportControl::SetHeaderPermissions(const ReportHeaderPermissions& permissions) {
   permissions_ = permissions;
   UpdateHeader();
@@ -1457,6 +1463,11 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   };
   const wxRect* focus = nullptr;
   wxRect focus_rect;
+  // Backgrounds first, for every row, then what the cells show: fills of a
+  // column's cells in neighbouring rows join, and texts of one colour go to
+  // the canvas one after another. Nothing of a cell reaches past it.
+  paint_cells_.clear();
+  paint_fills_.clear();
   for (int slot = 0; slot < rows; ++slot) {
     const int row = top_row_ + slot;
     const int y = slot * row_height_;
@@ -1466,21 +1477,20 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
       // A group row spans the width with its caption.
       const wxRect rect(0, y, client.GetWidth(), row_height_);
       if (!asked(rect)) continue;
-      DrawGroupRow(canvas, r, rect, GetDPIScaleFactor());
-      ++drawn;
+      paint_cells_.push_back({nullptr, rect, {}, &r, false});
       continue;
     }
     const bool selected =
         selected_.count(r.record) > 0 && (!hide_selection_unfocused_ || body_->HasFocus());
-    paint_cells_.clear();
+    const std::size_t first = paint_cells_.size();
     for (const ColumnGeometry& g : columns) {
       const wxRect cell(g.left, y, g.width, row_height_);
       if (!asked(cell)) continue;
-      paint_cells_.push_back({&g, cell, CellMetrics(r, row, g.item, selected)});
+      paint_cells_.push_back({&g, cell, CellMetrics(r, row, g.item, selected), &r, selected});
     }
     // Neighbouring cells of one background take one fill: a fill costs
     // about as much as a cell's text.
-    for (std::size_t i = 0; i < paint_cells_.size();) {
+    for (std::size_t i = first; i < paint_cells_.size();) {
       std::size_t j = i + 1;
       while (j < paint_cells_.size() &&
              paint_cells_[j].cell.x == paint_cells_[j - 1].cell.GetRight() + 1 &&
@@ -1491,27 +1501,21 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
       run.SetRight(paint_cells_[j - 1].cell.GetRight());
       if (vertical_lines_) run.width -= 1;
       if (horizontal_lines_) run.height -= 1;
-      canvas.FillRect(run, paint_cells_[i].metrics.background);
+      AddFill(run, paint_cells_[i].metrics.background);
       if (!whole) {
-        // A paint of some cells draws their grid lines with them.
+        // A paint of some cells draws their grid lines with them, gathered
+        // and joined where they meet and filled after the rows: nothing of
+        // a cell covers its grid lines.
         if (horizontal_lines_) {
-          canvas.FillRect(wxRect(run.x, run.GetBottom() + 1, run.width + (vertical_lines_ ? 1 : 0), 1),
-                          colours_.grid_line);
+          AddGridLine(paint_horizontal_lines_,
+                      wxRect(run.x, run.GetBottom() + 1, run.width + (vertical_lines_ ? 1 : 0), 1));
         }
         for (std::size_t k = i; vertical_lines_ && k < j; ++k) {
           const wxRect& c = paint_cells_[k].cell;
-          canvas.FillRect(wxRect(c.GetRight(), c.y, 1, c.height), colours_.grid_line);
+          AddGridLine(paint_vertical_lines_, wxRect(c.GetRight(), c.y, 1, c.height));
         }
       }
       i = j;
-    }
-    for (const PaintCell& c : paint_cells_) {
-      wxRect inner = c.cell;
-      if (vertical_lines_) inner.width -= 1;
-      if (horizontal_lines_) inner.height -= 1;
-      DrawCellContent(canvas, r, inner, *c.column, c.metrics, selected, GetDPIScaleFactor(),
-                      tree_column);
-      ++drawn;
     }
     if (focused_ == r.record && body_->HasFocus() && !columns.empty()) {
       const wxRect row_rect(0, y, columns.back().left + columns.back().width, row_height_);
@@ -1522,6 +1526,23 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
       }
     }
   }
+  FillBackgrounds(canvas);
+  {
+    Canvas::TextRun texts(canvas);
+    for (const PaintCell& c : paint_cells_) {
+      if (!c.column) {
+        DrawGroupRow(canvas, *c.row, c.cell, GetDPIScaleFactor());
+      } else {
+        wxRect inner = c.cell;
+        if (vertical_lines_) inner.width -= 1;
+        if (horizontal_lines_) inner.height -= 1;
+        DrawCellContent(canvas, *c.row, inner, *c.column, c.metrics, c.selected,
+                        GetDPIScaleFactor(), tree_column);
+      }
+      ++drawn;
+    }
+  }
+  FillGridLines(canvas);
   // What lies past the last row and column is background.
   const int right = columns.empty() ? 0 : columns.back().left + columns.back().width;
   const int bottom = std::max(0, rows) * row_height_;
@@ -1598,6 +1619,69 @@ void ReportControl::DrawCell(Canvas& canvas, const Row& r, int row, const wxRect
   }
   canvas.FillRect(inner, metrics.background);
   DrawCellContent(canvas, r, inner, column, metrics, selected, scale, tree_column);
+}
+
+void ReportControl::AddGridLine(std::vector<wxRect>& lines, const wxRect& line) {
+  // Rows are painted top down and cells left to right: a line continuing
+  // one gathered before (a horizontal one to its right, a vertical one
+  // below it) joins it.
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    wxRect& kept = *it;
+    if (line.height == 1 && kept.height == 1 && kept.y == line.y &&
+        kept.GetRight() + 1 >= line.x && kept.x <= line.x) {
+      kept.SetRight(std::max(kept.GetRight(), line.GetRight()));
+      return;
+    }
+    if (line.width == 1 && kept.width == 1 && kept.x == line.x && kept.GetBottom() + 1 == line.y) {
+      kept.SetBottom(line.GetBottom());
+      return;
+    }
+    // Lines of rows further up cannot be continued.
+    if (kept.GetBottom() + 1 < line.y) break;
+  }
+  lines.push_back(line);
+}
+
+void ReportControl::AddFill(const wxRect& rect, const wxColour& colour) {
+  // A fill right below one of the same colour and columns (the grid line
+  // between them filled again after the rows) joins it. Only opaque ones:
+  // the line's pixels are covered twice.
+  const bool opaque = colour.Alpha() == wxALPHA_OPAQUE && colours_.grid_line.Alpha() == wxALPHA_OPAQUE;
+  const int gap = horizontal_lines_ ? 1 : 0;
+  for (auto it = paint_fills_.rbegin(); opaque && it != paint_fills_.rend(); ++it) {
+    wxRect& kept = it->rect;
+    if (kept.GetBottom() + 1 + gap < rect.y) break;  // rows further up
+    if (kept.x == rect.x && kept.width == rect.width && kept.GetBottom() + 1 + gap == rect.y &&
+        it->colour == colour) {
+      kept.SetBottom(rect.GetBottom());
+      return;
+    }
+  }
+  paint_fills_.push_back({rect, colour});
+}
+
+void ReportControl::FillBackgrounds(Canvas& canvas) {
+  // The fills do not overlap: those of one colour go to the canvas at once,
+  // which writes opaque ones straight into an image's pixels.
+  std::sort(paint_fills_.begin(), paint_fills_.end(), [](const PaintFill& a, const PaintFill& b) {
+    return a.colour.GetRGBA() < b.colour.GetRGBA();
+  });
+  for (std::size_t i = 0; i < paint_fills_.size();) {
+    paint_fill_rects_.clear();
+    std::size_t j = i;
+    for (; j < paint_fills_.size() && paint_fills_[j].colour == paint_fills_[i].colour; ++j) {
+      paint_fill_rects_.push_back(paint_fills_[j].rect);
+    }
+    canvas.FillRects(paint_fill_rects_, paint_fills_[i].colour);
+    i = j;
+  }
+}
+
+void ReportControl::FillGridLines(Canvas& canvas) {
+  for (std::vector<wxRect>* lines : {&paint_horizontal_lines_, &paint_vertical_lines_}) {
+    if (!lines->empty()) canvas.FillRects(*lines, colours_.grid_line);
+    lines->clear();
+  }
 }
 
 void ReportControl::DrawCellContent(Canvas& canvas, const Row& r, wxRect inner,

@@ -261,6 +261,9 @@ class ReportControl : public wxWindow {
   void BestFit(int item);
   // A hook for the width best fit measures, given the kit's own.
   std::function<int(int item, int width)> best_fit_width;
+  // The drop-down choices of an editable column's editor, from its next
+  // edit on (an open editor keeps those it offers).
+  void SetColumnChoices(int item, std::vector<std::string> choices);
   // A grid of fixed columns (a settings page's) switches some off.
   void SetHeaderPermissions(const ReportHeaderPermissions& permissions);
   const ReportHeaderPermissions& GetHeaderPermissions() const { return permissions_; }
@@ -601,6 +604,10 @@ class ReportControl : public wxWindow {
                 const ColumnGeometry& column, bool selected, double scale, int tree_column) const;
   // What a cell shows over its background: the expander's room in the
   // tree column, then the record's drawing.
+  static void AddGridLine(std::vector<wxRect>& lines, const wxRect& line);
+  void FillGridLines(Canvas& canvas);
+  void AddFill(const wxRect& rect, const wxColour& colour);
+  void FillBackgrounds(Canvas& canvas);
   void DrawCellContent(Canvas& canvas, const Row& r, wxRect inner, const ColumnGeometry& column,
                        const ReportCellMetrics& metrics, bool selected, double scale,
                        int tree_column) const;
@@ -708,13 +715,24 @@ class ReportControl : public wxWindow {
   bool keys_valid_ = false;
   std::string key_scratch_;
   // The cells of the row being painted, kept for their storage.
+  // A cell of a paint (a group row's when without a column) and a fill.
   struct PaintCell {
     const ColumnGeometry* column;
     wxRect cell;
     ReportCellMetrics metrics;
+    const Row* row;
+    bool selected;
+  };
+  struct PaintFill {
+    wxRect rect;
+    wxColour colour;
   };
   std::vector<PaintCell> paint_cells_;
+  std::vector<PaintFill> paint_fills_;
+  std::vector<wxRect> paint_fill_rects_;  // the fills of one colour
   std::vector<wxRect> row_pieces_;  // the tick's pieces in the row being painted
+  // Grid lines of the cells painted, joined and filled after the rows.
+  std::vector<wxRect> paint_horizontal_lines_, paint_vertical_lines_;
 };
 
 }  // namespace kit

@@ -207,6 +207,14 @@ TEST_F(ReportEditTest, AColumnWithChoicesEditsThroughADropDown) {
   choice->ProcessWindowEvent(picked);
   EXPECT_FALSE(control->IsEditing());
   EXPECT_EQ(changes, (std::vector<Change>{{records[2], kKind, "C"}}));
+  // New choices are offered from the next edit on.
+  control->SetColumnChoices(kKind, {"B", "D"});
+  ASSERT_TRUE(control->EditCell(1, kKind));
+  choice = dynamic_cast<wxChoice*>(control->GetEditor());
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->GetCount(), 2u);
+  EXPECT_EQ(choice->GetString(1), "D");
+  control->CancelEdit();
 }
 
 TEST_F(ReportEditTest, LeavingTheEditorCommitsAndARemovedRecordDropsTheEdit) {

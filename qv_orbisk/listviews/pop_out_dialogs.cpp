@@ -57,24 +57,8 @@ void CPopOutDialog::OnClose(wxCloseEvent& /*event*/) { OnCancel(); }
 
 bool CPopOutDialog::PutGridInPlaceholder(int placeholder_id, widget::ReportCtrl& grid) {
   // The grid takes the placeholder's place in its sizer too.
-  wxWindow* placeholder = FindWindow(placeholder_id);
-  wxSizer* sizer = placeholder ? placeholder->GetContainingSizer() : nullptr;
-  int index = -1, proportion = 1, flag = wxEXPAND, border = 0;
-  if (sizer) {
-    for (std::size_t i = 0; i < sizer->GetItemCount(); ++i) {
-      wxSizerItem* item = sizer->GetItem(i);
-      if (item->GetWindow() != placeholder) continue;
-      index = static_cast<int>(i);
-      proportion = item->GetProportion();
-      flag = item->GetFlag();
-      border = item->GetBorder();
-    }
-    sizer->Detach(placeholder);
-  }
   if (!grid.CreateFromPlaceholder(placeholder_id, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
     return false;
-  if (sizer && index >= 0) sizer->Insert(static_cast<std::size_t>(index), grid.GetControl(),
-                                         proportion, flag, border);
   return true;
 }
 

@@ -101,21 +101,9 @@ void CPriceSpreadDlg::SetHolding(std::int64_t shares, double price, double commi
 bool CPriceSpreadDlg::Create(wxWindow* parent) {
   auto bundle = kit::ResourceBundle::Current();
   if (!bundle || !bundle->LoadDialog(*this, parent, kResource)) return false;
-  wxWindow* placeholder = FindWindow(kListPlaceholder);
-  wxSizer* sizer = placeholder ? placeholder->GetContainingSizer() : nullptr;
-  int index = -1;
   // The ladder is as large as the layout's place for it, every column shown.
-  const wxSize size = placeholder ? placeholder->GetSize() : wxDefaultSize;
-  if (sizer) {
-    for (std::size_t i = 0; i < sizer->GetItemCount(); ++i)
-      if (sizer->GetItem(i)->GetWindow() == placeholder) index = static_cast<int>(i);
-    sizer->Detach(placeholder);
-  }
   if (!list_.CreateFromPlaceholder(kListPlaceholder, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
     return false;
-  if (sizer && index >= 0)
-    sizer->Insert(static_cast<std::size_t>(index), list_.GetControl(), 1, wxEXPAND | wxALL, 6);
-  list_.GetControl()->SetMinSize(size);
   list_.SetKeepSelection(true);
   list_.attach(static_cast<widget::ReportFocusedRowListener*>(this));
 

@@ -95,6 +95,11 @@ bool CStockCaption::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
   });
   Bind(wxEVT_CONTEXT_MENU, &CStockCaption::OnContextMenu, this);
   Bind(kit::EVT_GRID_COMBO_CHOICE, &CStockCaption::OnChoice, this);
+  // The recent menu's entries sent as menu commands (a road run picks
+  // "Search ..." so) do what the dropped menu's choice does.
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent& event) { OnRecentCommand(event.GetId()); },
+      kSearchCommand, kRecentCommandBase + static_cast<int>(RecentCodes::kLimit));
   return true;
 }
 

@@ -118,18 +118,14 @@ CAppearanceOptions::CAppearanceOptions(COptionsPropShts& sheet)
     alpha->ChangeValue(transparency_);
     alpha->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnTransparency(); });
   }
-  // The layout holds a named place for the picker, not a control.
-  if (wxWindow* placeholder = FindWindow(wxString(std::to_string(kWaterMarkColour) + "_container"))) {
-    auto* picker = new kit::ColourPicker(placeholder->GetParent(), kWaterMarkColour,
-                                         colorref_to_colour(look.GetWaterMarkColor()),
-                                         colorref_to_colour(CAppearanceManagerImpl::GetDefaultWaterMarkColor()));
+  if (kit::ColourPicker* picker = PlaceColourPicker(
+          kWaterMarkColour, colorref_to_colour(look.GetWaterMarkColor()),
+          colorref_to_colour(CAppearanceManagerImpl::GetDefaultWaterMarkColor()))) {
     // Applied at once, and kept by Cancel.
     picker->on_changed = [this](const wxColour& colour) {
       water_mark_colour_ = colour_to_colorref(colour);
       CAppearanceManagerImpl::instance().SetWaterMarkColor(*water_mark_colour_);
     };
-    if (placeholder->GetContainingSizer()) placeholder->GetContainingSizer()->Replace(placeholder, picker);
-    placeholder->Destroy();
   }
   ReadSwitches();
   for (const LookSwitch& s : kLookSwitches) {

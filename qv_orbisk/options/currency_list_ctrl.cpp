@@ -9,7 +9,7 @@ namespace widget {
 using Model = qv2::CurrencyOptionsModel;
 
 CCurrencyListCtrl::CCurrencyListCtrl(Model& model)
-    : COptionsListCtrl(kSettingsName, model.Rows()), model_(model) {}
+    : COptionsListCtrl(kSettingsName, model.Rows(), kRefocusMessage), model_(model) {}
 
 bool CCurrencyListCtrl::OnInitControl() {
   // Fixed columns, no sort: the rows keep the manager's order.
@@ -19,7 +19,7 @@ bool CCurrencyListCtrl::OnInitControl() {
   AddColumn(ReportColumn(std::make_unique<CTextRecordItem>(), Model::kTo, "To", 100, true, -1,
                          false),
             kAlignLeft, false);
-  ReportColumn rate(std::make_unique<CPriceRecordItem>(4), Model::kRate, "Rate", 100, true, -1,
+  ReportColumn rate(std::make_unique<CPriceRecordItem>(4), Model::kRate, "Exchange Rate", 120, true, -1,
                     false);
   rate.editable = true;
   AddColumn(std::move(rate), kAlignRight, false);
@@ -29,7 +29,9 @@ bool CCurrencyListCtrl::OnInitControl() {
 
 void CCurrencyListCtrl::on_cell_value_changed(int row, int column, const std::string& text) {
   // The model shows the row's rate again either way: the new one or the old.
-  if (column == Model::kRate) TellResult(model_.EditCell(row, column, text));
+  if (column != Model::kRate) return;
+  TellResult(model_.EditCell(row, column, text));
+  RefocusRow(row);
 }
 
 }  // namespace widget

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/memory_prop_exchange.h"
-#include "kit/prop_exchange.h"
+#include "qv_orbisk/options/stored_rates_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace widget {
@@ -26,17 +25,7 @@ namespace gui = qv::testing::gui;
 // A grid over USD and MYR rates in a frame, the owner's results recorded.
 struct CurrencyListCtrlTest : ::testing::Test {
   void SetUp() override {
-    // USD, an SGD entry (never shown) and MYR, as the settings give them.
-    const CurrencyPair sgd{"S", "SGD"};
-    std::deque<ExchangeRateItem> items{
-        {{"U", "USD"}, sgd, 1.35, true}, {sgd, sgd, 1.0, true}, {{"M", "MYR"}, sgd, 0.3, true}};
-    auto node = std::make_shared<kit::PropNode>();
-    {
-      kit::MemoryPropExchange store(node, false);
-      kit::ExchangeItemList(store, "ExchangeRate", items);
-    }
-    kit::MemoryPropExchange load(node, true);
-    manager.DoPropExchange(load);
+    qv2::options_testing::StoreRates(manager, qv2::options_testing::UsdSgdMyrRates());
     frame = new wxFrame(nullptr, wxID_ANY, "Rates", wxDefaultPosition, wxSize(420, 240));
     ASSERT_TRUE(list.Create(frame, wxID_ANY, wxDefaultPosition, wxSize(400, 200)));
     list.on_edit_result = [this](bool taken) { results.push_back(taken); };

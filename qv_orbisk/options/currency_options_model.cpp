@@ -31,7 +31,9 @@ std::size_t CurrencyOptionsModel::EntryOfRow(int row) const {
 }
 
 double CurrencyOptionsModel::ParseRate(std::string_view text) {
-  const double value = cstring_to_double(std::string(text));
+  // A rate shown grouped ("1,234.5000") is read with its commas.
+  double value = 0.0;
+  if (!parse_number(text, value)) return 0.0;
   // A rate the zero test calls zero would be hidden at once, and the server's
   // rates skip it too.
   return std::isfinite(value) && value > 0.0 && !is_zero(value) ? value : 0.0;

@@ -11,8 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "kit/memory_prop_exchange.h"
-#include "kit/prop_exchange.h"
+#include "qv_orbisk/options/stored_rates_fixture.h"
 #include "qv_orbisk/widgets/cell_value.h"
 
 namespace qv2 {
@@ -20,21 +19,12 @@ namespace {
 
 using Model = CurrencyOptionsModel;
 
-// A manager holding these stored rates, as the settings would give them.
-void Store(CCurrencyManager& manager, std::deque<ExchangeRateItem> items) {
-  auto node = std::make_shared<kit::PropNode>();
-  {
-    kit::MemoryPropExchange store(node, false);
-    kit::ExchangeItemList(store, "ExchangeRate", items);
-  }
-  kit::MemoryPropExchange load(node, true);
-  manager.DoPropExchange(load);
-}
+using options_testing::StoreRates;
 
 // USD, an SGD entry, a zero HKD rate, MYR and CNY.
 void StoreTable(CCurrencyManager& manager) {
   const CurrencyPair sgd{"S", "SGD"};
-  Store(manager, {{{"U", "USD"}, sgd, 1.35, true},
+  StoreRates(manager, {{{"U", "USD"}, sgd, 1.35, true},
                   {sgd, sgd, 1.0, true},
                   {{"H", "HKD"}, sgd, 0.0, true},
                   {{"M", "MYR"}, sgd, 0.3, true},
@@ -90,6 +80,7 @@ struct RateCase {
 TEST(CurrencyOptionsModel, OnlyFiniteRatesAboveZeroAreStored) {
   const RateCase cases[] = {
       {"1.2345678", true, 1.2345678, "1.2346"}, {"1.5abc", true, 1.5, "1.5000"},
+      {"1,234.5", true, 1234.5, "1234.5000"},
       {" 2", true, 2.0, "2.0000"},              {"0", false, 1.35, "1.3500"},
       {"-1", false, 1.35, "1.3500"},            {"abc", false, 1.35, "1.3500"},
       {"", false, 1.35, "1.3500"},              {"1e400", false, 1.35, "1.3500"},

@@ -81,8 +81,10 @@ TEST_F(LoginPageTest, OkStoresTheTrimmedLoginAndCancelLeavesWhatThePageFound) {
     const bool ok = RunSheet(
         0x1001,
         [&](COptionsPropShts& sheet) {
-          ASSERT_EQ(sheet.GetBookCtrl()->GetPageCount(), 1u);
+          // The connect step's login and market pages.
+          ASSERT_EQ(sheet.GetBookCtrl()->GetPageCount(), 2u);
           EXPECT_EQ(sheet.GetBookCtrl()->GetPageText(0), "Login");
+          EXPECT_EQ(sheet.GetBookCtrl()->GetPageText(1), "Markets");
           EXPECT_EQ(Text(sheet, CUserOptions::kUserId).GetValue(), "former");
           EXPECT_TRUE(Text(sheet, CUserOptions::kPassword).HasFlag(wxTE_PASSWORD));
           EXPECT_EQ(Box(sheet, CUserOptions::kSavePassword).IsEnabled(), c.keyring);

@@ -21,6 +21,7 @@
 #include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/options/color_setting_dlg.h"
 #include "qv_orbisk/options/general_options_page.h"
+#include "qv_orbisk/options/list_options_pages.h"
 #include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -36,6 +37,17 @@ COptionsPage::COptionsPage(COptionsPropShts& sheet, const char* title, int layou
     : title_(title) {
   auto bundle = kit::ResourceBundle::Current();
   if (!bundle || !bundle->LoadPanel(*this, sheet.GetBookCtrl(), layout)) Create(sheet.GetBookCtrl());
+}
+
+kit::ColourPicker* COptionsPage::PlaceColourPicker(int id, const wxColour& colour,
+                                                  const wxColour& default_colour) {
+  // The layout holds a named place for the picker, not a control.
+  wxWindow* placeholder = FindWindow(wxString(std::to_string(id) + "_container"));
+  if (!placeholder) return nullptr;
+  auto* picker = new kit::ColourPicker(placeholder->GetParent(), id, colour, default_colour);
+  if (wxSizer* sizer = placeholder->GetContainingSizer()) sizer->Replace(placeholder, picker);
+  placeholder->Destroy();
+  return picker;
 }
 
 // --- the broker pages ---
@@ -165,11 +177,11 @@ const std::array<OptionsPageRow, 11>& OptionsPageTable() {
       {kAlert, "alert", &make_page<CAlertOptions>, nullptr},
       {kAppearance, "appearance", &make_page<CAppearanceOptions>, nullptr},
       {kGeneral, "general", &make_page<COptionsGeneral>, nullptr},
-      {kCurrency, "currency", nullptr, &currency_allowed},
+      {kCurrency, "currency", &make_page<CCurrencyOptions>, &currency_allowed},
       {kChart, "chart", nullptr, nullptr},
       {kPortfolio, "portfolio", nullptr, nullptr},
-      {kMarket, "market", nullptr, nullptr},
-      {kVolumeDistribution, "volume distribution", nullptr, nullptr},
+      {kMarket, "market", &make_page<CMarketOptions>, nullptr},
+      {kVolumeDistribution, "volume distribution", &make_page<CVolumeDistributeOptions>, nullptr},
   }};
   return table;
 }
@@ -207,8 +219,8 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
   }
   const RoadProbeRegistration probe = AddRoadProbe(
       {"options",
-       [&sheet, brokers] {
-         if (!sheet.IsShown()) return false;
+       [&sheet, &pages, brokers] {
+         if (!sheet.IsShown() || !GridPagesShown(pages)) return false;
          const kit::ReportControl* c = brokers ? brokers->List().GetControl() : nullptr;
          return !c || !c->GetDataRecords().empty();
        },
@@ -222,9 +234,20 @@ bool ShowOptionsDialog(unsigned mask, bool interactive, wxWindow* parent,
            line += "; " + std::to_string(c.GetDataRecords().size()) + " brokers in " +
                    std::to_string(groups) + " groups";
          }
-         return line;
+         return line + DescribeGridPages(pages);
        },
-       &sheet});
+       &sheet,
+       // A page's bit: its tab clicked.
+       [&sheet, &rows](int bit) {
+         for (std::size_t i = 0; i < rows.size(); ++i) {
+           if (rows[i]->bit != static_cast<unsigned>(bit)) continue;
+           sheet.GetBookCtrl()->SetSelection(i);
+           return true;
+         }
+         return false;
+       },
+       false,
+       [&sheet, &pages](const std::string& text) { return WorkGridPages(sheet, pages, text); }});
   // The sheet tells its pages of OK, Apply and Cancel.
   const bool ok = sheet.ShowModal() == wxID_OK;
   return ok;

@@ -17,6 +17,11 @@
 #include "qv_orbisk/options/broker_list_ctrl.h"
 
 class wxButton;
+class wxColour;
+
+namespace kit {
+class ColourPicker;
+}
 
 namespace qv2 {
 
@@ -46,6 +51,12 @@ class COptionsPage : public COptionsPropPage {
   // page where the bundle has none).
   COptionsPage(COptionsPropShts& sheet, const char* title, int layout);
   const char* GetTitle() const { return title_; }
+
+ protected:
+  // A colour picker of id `id` in the place the layout keeps for it (its
+  // "<id>_container"); null when the layout keeps none.
+  kit::ColourPicker* PlaceColourPicker(int id, const wxColour& colour,
+                                       const wxColour& default_colour);
 
  private:
   const char* title_;

@@ -33,15 +33,17 @@ TEST(OptionsPageTable, PagesComeInTheSheetsOrderAndMissingOnesAreSkipped) {
     std::vector<unsigned> bits;
   };
   const Case cases[] = {
-      {0, {0x1, 0x40, 0x10, 0x20, 0x8}},
-      {qv2::options_page::kDefaultMask, {0x1, 0x40, 0x10, 0x20, 0x8}},
+      {0, {0x1, 0x40, 0x10, 0x20, 0x8, 0x80, 0x1000, 0x2000}},
+      {qv2::options_page::kDefaultMask, {0x1, 0x40, 0x10, 0x20, 0x8, 0x80, 0x1000, 0x2000}},
       {0x440, {0x400, 0x40}},
       {0x20 | 0x400 | 0x1, {0x1, 0x400, 0x20}},
-      // The connect step's login and market pages: the market page is not
-      // built, the login page alone is shown.
-      {0x1001, {0x1}},
+      // The connect step's login and market pages.
+      {0x1001, {0x1, 0x1000}},
       {0x1, {0x1}},
-      {0x1000, {}},
+      {0x1000, {0x1000}},
+      {0x2080, {0x80, 0x2000}},
+      // The chart and portfolio pages are not built: left out.
+      {0x900, {}},
       {0x4000, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(bits_of(c.mask), c.bits) << std::hex << c.mask;

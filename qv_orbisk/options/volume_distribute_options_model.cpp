@@ -76,7 +76,10 @@ void Model::RestoreDefaults() {
 }
 
 double Model::ParseThreshold(std::string_view text) {
-  const double value = cstring_to_double(std::string(text));
+  // The grid shows thresholds grouped ("150,000"): an edit of the shown
+  // text keeps its commas, which are no end of the number.
+  double value = 0.0;
+  if (!parse_number(text, value)) return 0.0;
   return std::isfinite(value) && value > 0.0 ? value : 0.0;
 }
 

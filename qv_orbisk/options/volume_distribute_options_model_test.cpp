@@ -100,6 +100,9 @@ TEST_F(VolumeDistributeOptionsModelTest, ThresholdsKeepTheirOrder) {
   const ThresholdCase cases[] = {
       {1, "50000", 15000, 50000, 150000, Model::kValue1Order, ""},
       {1, "20000", 20000, 50000, 150000, "", ""},
+      // The shown text edited in place keeps its grouping commas.
+      {1, "20,000", 20000, 50000, 150000, "", ""},
+      {3, "200,000", 15000, 50000, 200000, "", ""},
       {2, "150000", 15000, 50000, 150000, Model::kValue2Order, ""},
       {2, "15000", 15000, 50000, 150000, Model::kValue2Order, ""},
       {2, "60000", 15000, 60000, 150000, "", ""},

@@ -207,6 +207,24 @@ std::string CTimeRecordItem::GetCaption() const {
 
 // --- flash ---
 
+void CDyncReportItem::AppendLookKey(std::string& key) const {
+  // The value counts for items drawn without a caption; only texts are
+  // shown as they are.
+  key += GetCaption();
+  key += '\x1f';
+  const CellValue value = GetValue();
+  key += cell_value_text_ref(value);
+  key += '\x1f';
+  const auto colour = static_cast<std::int64_t>(GetTextColor());
+  key.append(reinterpret_cast<const char*>(&colour), sizeof colour);
+  if (IsBold()) key += "\x1f" "b";
+}
+
+void CHighlightRecordItem::AppendLookKey(std::string& key) const {
+  CDyncReportItem::AppendLookKey(key);
+  key += IsHighlighting() ? "\x1f" "1" : "\x1f" "0";
+}
+
 bool CHighlightRecordItem::IsHighlighting() const {
   if (!flash_start_) return false;
   return FlashClock::Current().SteadyNow() - *flash_start_ < GetHighlightDuration();

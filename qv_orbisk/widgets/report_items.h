@@ -76,6 +76,9 @@ class CDyncReportItem {
   // What the item's column is to the grid (check boxes and images take
   // clicks and draw differently).
   virtual CellKind GetCellKind() const { return kTextCell; }
+  // Appends what decides the cell's look (caption, a text value, colour,
+  // bold): the grid repaints a cell whose key changed since its last paint.
+  virtual void AppendLookKey(std::string& key) const;
 
   // An in-place edit of the cell ended with `text`.
   void OnEditChanged(std::string text) { edited_text_ = std::move(text); }
@@ -231,6 +234,8 @@ class CHighlightRecordItem : public virtual CDyncReportItem {
   // true starts a flash now; false forgets it.
   void SetHighlight(bool on);
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
+  // Whether it flashes is part of the look.
+  void AppendLookKey(std::string& key) const override;
 
  protected:
   // The flash rectangles and the text colour, without the caption.

@@ -159,42 +159,48 @@ bool CStockSearchDlg::Create() {
   GetSizer() ? GetSizer()->SetSizeHints(this) : void();
   CentreOnParent();
   edit_->SetFocus();
-  probe_ = AddRoadProbe({"stock-search", [this] { return IsShown() && list_.GetModel().row_count() > 0; },
-                         [this] {
-                           return "stock search " + title_ + ": " +
-                                  std::to_string(list_.GetModel().row_count()) + " rows";
-                         },
-                         this});
+  RoadProbe probe{"stock-search", [this] { return IsShown() && list_.GetModel().row_count() > 0; },
+                  [this] { return RoadReport(); }, this};
+  probe.type = [this](const std::string& text) { return RoadType(text); };
+  probe_ = AddRoadProbe(std::move(probe));
   return true;
 }
 
+std::string CStockSearchDlg::RoadReport() const {
+  std::string line = "stock search " + title_ + ": markets";
+  for (unsigned i = 0; combo_ && i < combo_->GetCount(); ++i)
+    line += (i ? ", " : " ") + combo_->GetString(i).utf8_string();
+  line += "; ";
+  const std::string typed = edit_ ? edit_->GetValue().utf8_string() : std::string();
+  if (!typed.empty()) line += "\"" + typed + "\" ";
+  line += std::to_string(list_.GetModel().row_count()) + " rows";
+  const std::deque<std::string> chosen = list_.GetChosenCodes();
+  for (std::size_t i = 0; i < chosen.size(); ++i) line += (i ? ", " : ", chosen ") + chosen[i];
+  return line;
+}
+
+bool CStockSearchDlg::RoadType(const std::string& text) {
+  kit::ReportControl* control = list_.GetControl();
+  if (!edit_ || !control) return false;
+  // Typed into the search field, then Down twice: the first takes the user
+  // from the field to the list, the second onto the best-ranked row.
+  edit_->SetFocus();
+  edit_->SetValue(wxString::FromUTF8(text));
+  wxKeyEvent down(wxEVT_KEY_DOWN);
+  down.m_keyCode = WXK_DOWN;
+  down.SetEventObject(edit_);
+  edit_->GetEventHandler()->ProcessEvent(down);
+  down.SetEventObject(control->GetBody());
+  control->GetBody()->GetEventHandler()->ProcessEvent(down);
+  return !list_.GetChosenCodes().empty();
+}
+
 void CStockSearchDlg::PlaceList() {
-  // The list takes the placeholder's place in its sizer, not only its
-  // rectangle: the dialog still lays out when it grows.
-  wxWindow* placeholder = FindWindow(kListPlaceholder);
-  if (!placeholder) return;
-  wxSizer* sizer = placeholder->GetContainingSizer();
-  int index = -1, proportion = 1, flag = wxEXPAND, border = 0;
-  if (sizer) {
-    const wxSizerItemList& items = sizer->GetChildren();
-    int i = 0;
-    for (wxSizerItem* item : items) {
-      if (item->GetWindow() == placeholder) {
-        index = i;
-        proportion = item->GetProportion();
-        flag = item->GetFlag();
-        border = item->GetBorder();
-        break;
-      }
-      ++i;
-    }
-  }
-  const wxSize min = placeholder->GetMinSize();
+  // In the placeholder's place in its sizer: the dialog still lays out when
+  // it grows.
   if (!list_.CreateFromPlaceholder(kListPlaceholder, this, wxBORDER_SUNKEN | wxTAB_TRAVERSAL))
     return;
   kit::ReportControl* control = list_.GetControl();
-  control->SetMinSize(min);
-  if (sizer && index >= 0) sizer->Insert(static_cast<std::size_t>(index), control, proportion, flag, border);
   // After the edit in the tab order.
   control->MoveAfterInTabOrder(edit_);
 }

@@ -114,6 +114,10 @@ class CStockSearchDlg : public wxDialog,
  private:
   void Choose();
   void End();
+  // What a road run sees: the text typed, the rows and the chosen codes;
+  // and the user's typing, then the walk down to the first row.
+  std::string RoadReport() const;
+  bool RoadType(const std::string& text);
   void PlaceList();
   void FillMarkets();
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,20 +273,51 @@ TEST_F(StockSearchDlgTest, TheCaptionsSearchChangesItsCounter) {
   std::string attached;
   caption->SetAttachHandler([&](const std::string& code, bool) { attached = code; });
   frame->Show();
-  gui::RunModal([&] {
-    caption->OnRecentCommand(CStockCaption::kSearchCommand);
-    return 0;
-  }, [&] {
-    auto* dlg = gui::WaitForModal<CStockSearchDlg>();
-    ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->GetTitle(), "Change counter");
-    dlg->GetSearchEdit()->SetValue("d05x");
-    EXPECT_EQ(dlg->GetList().GetModel().row_count(), 1u);
-    dlg->OnOK();
-  });
-  EXPECT_EQ(attached, "D05X.SI");
+  // The recent menu's choice, and the same entry sent as a menu command.
+  const std::vector<std::function<void()>> asks = {
+      [&] { caption->OnRecentCommand(CStockCaption::kSearchCommand); },
+      [&] {
+        wxCommandEvent menu(wxEVT_MENU, CStockCaption::kSearchCommand);
+        caption->ProcessWindowEvent(menu);
+      }};
+  for (std::size_t ask = 0; ask < asks.size(); ++ask) {
+    attached.clear();
+    gui::RunModal([&] {
+      asks[ask]();
+      return 0;
+    }, [&] {
+      auto* dlg = gui::WaitForModal<CStockSearchDlg>();
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->GetTitle(), "Change counter");
+      dlg->GetSearchEdit()->SetValue("d05x");
+      EXPECT_EQ(dlg->GetList().GetModel().row_count(), 1u);
+      dlg->OnOK();
+    });
+    EXPECT_EQ(attached, "D05X.SI") << ask;
+  }
   CStockCaption::SetSearchDialog({});
   frame->Destroy();
+}
+
+TEST_F(StockSearchDlgTest, ARoadRunTypesAndWalksDownToTheBestRankedRow) {
+  ArmRoadProbes(true);
+  struct Disarm {
+    ~Disarm() { ArmRoadProbes(false); }
+  } disarm;
+  const std::uint64_t serial = NextRoadProbeSerial();
+  Open(false);
+  const RoadProbe* probe = FindRoadProbe(serial, "stock-search");
+  ASSERT_NE(probe, nullptr);
+  ASSERT_TRUE(probe->type);
+  EXPECT_TRUE(probe->type("d05"));
+  // Exact first, then the prefix match, then the rest; the exact one chosen.
+  EXPECT_EQ(Column(StockNameList::kCode), (Names{"D05.SI", "D05X.SI", "ZD05.SI"}));
+  EXPECT_EQ(dialog_->GetList().GetChosenCodes(), Codes{"D05.SI"});
+  const std::string report = probe->report();
+  EXPECT_EQ(report.rfind("stock search Search counter: markets All, SGX", 0), 0u) << report;
+  EXPECT_NE(report.find("; \"d05\" 3 rows, chosen D05.SI"), std::string::npos) << report;
+  // A text that leaves no row chooses nothing.
+  EXPECT_FALSE(probe->type("zzz"));
 }
 
 TEST_F(StockSearchDlgTest, Screenshot) {

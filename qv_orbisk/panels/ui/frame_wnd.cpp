@@ -124,12 +124,30 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
   return qv2::AddRoadProbe(std::move(probe));
 }
 
-bool TypeCaptionCode(PaneletContainer& frame, const std::string& code) {
+namespace {
+
+wxWindow* CaptionWindow(PaneletContainer& frame) {
   auto* stock = dynamic_cast<GeneralStockFrame*>(&frame);
   const PaneletPtr caption =
       stock ? stock->FindPaneletByType(GeneralStockFrame::kCaptionType) : nullptr;
-  wxWindow* window = caption ? caption->get_wnd() : nullptr;
-  if (!window || code.empty()) return false;
+  return caption ? caption->get_wnd() : nullptr;
+}
+
+}  // namespace
+
+bool SendCaptionCommand(PaneletContainer& frame, int id) {
+  wxWindow* window = CaptionWindow(frame);
+  if (!window) return false;
+  // Queued: the window's own handler runs it from the loop, and a window
+  // gone by then takes its queued events with it.
+  wxQueueEvent(window, new wxCommandEvent(wxEVT_MENU, id));
+  return true;
+}
+
+bool TypeCaptionCode(PaneletContainer& frame, const std::string& code) {
+  auto* stock = dynamic_cast<GeneralStockFrame*>(&frame);
+  wxWindow* window = CaptionWindow(frame);
+  if (!stock || !window || code.empty()) return false;
   // The in-place search's message of the user's choice.
   kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, kCaptionSearchCombo, "StockSearch",
                                    code);

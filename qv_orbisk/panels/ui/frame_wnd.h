@@ -68,6 +68,14 @@ qv2::RoadProbeRegistration AddFrameProbe(const std::string& name, wxWindow& wind
 // not take the code.
 bool TypeCaptionCode(PaneletContainer& frame, const std::string& code);
 
+// The caption's "Search ..." (its recent menu's last entry; the caption's
+// own layer names it kSearchCommand).
+inline constexpr int kCaptionSearchCommand = 3837;
+// An entry of a stock frame's caption menu, sent to the caption from the
+// event loop (the dialog it opens is modal); false when the frame has no
+// caption window.
+bool SendCaptionCommand(PaneletContainer& frame, int id);
+
 template <class Frame>
 constexpr const char* probe_name() {
   if constexpr (std::is_base_of_v<CPowerChartFrame, Frame>)
@@ -109,8 +117,15 @@ class CPaneletFrameWnd : public CWndPaneletContainerBase<wxPanel, Frame, CFrameD
 
  protected:
   // A command of the frame's own menus as a road run sends it; false for
-  // one the frame does not take.
-  virtual bool road_command(int /*id*/) { return false; }
+  // one the frame does not take. A stock frame takes its caption's
+  // "Search ...".
+  virtual bool road_command(int id) {
+    if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
+      return id == frame_wnd_detail::kCaptionSearchCommand &&
+             frame_wnd_detail::SendCaptionCommand(*this, id);
+    else
+      return false;
+  }
   // A stock frame takes a code typed into its caption.
   bool road_type(const std::string& text) {
     if constexpr (std::is_base_of_v<GeneralStockFrame, Frame>)
@@ -160,7 +175,7 @@ class CInteractiveFrameWnd : public CPaneletFrameWnd<Frame> {
     const int entries = InteractiveFrame::kFirstTemplateEntry + static_cast<int>(templates_->items.size());
     if (id != InteractiveFrame::kSaveAsEntry && id != InteractiveFrame::kOrganizeEntry &&
         (id < InteractiveFrame::kFirstTemplateEntry || id >= entries))
-      return false;
+      return CPaneletFrameWnd<Frame>::road_command(id);
     this->CallAfter([this, id] {
       if (templates_) this->RunTemplateCommand(id, *templates_);
     });

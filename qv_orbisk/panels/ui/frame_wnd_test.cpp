@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/panels/panel_types.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
@@ -103,6 +105,17 @@ class FrameWndTest : public ::testing::Test {
   wxWeakRef<HostFrame> second;
 };
 
+TEST(PanelPictures, EveryPanelTypeHasItsPictureInTheBundle) {
+  auto bundle = kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle"));
+  std::vector<PanelTypeRow> rows(panel_type_rows().begin(), panel_type_rows().end());
+  rows.push_back(default_panel_type_row());
+  for (const PanelTypeRow& row : rows) {
+    const wxImage picture = bundle->Picture(row.icon_id);
+    ASSERT_TRUE(picture.IsOk()) << row.name << " " << row.icon_id;
+    EXPECT_EQ(picture.GetSize(), wxSize(16, 16)) << row.name;
+  }
+}
+
 TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   first = Show();
   PaneletPtr panelet = PaneletFactoryImpl::instance().create_panelet(8, 0x202, 109002);
@@ -125,6 +138,15 @@ TEST_F(FrameWndTest, AStockFrameComesBackFromTheLayoutWithItsPanelsAndCode) {
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(bar->FindTool(504), nullptr);
   EXPECT_EQ(bar->FindTool(504)->GetShortHelp(), "Create Time & Sales");
+  // Each "Create ..." button shows its own type's picture, told apart from
+  // the others'.
+  std::set<int> pictures;
+  for (int type : frame->GetAllowedPanelTypes()) {
+    const int shown = bars.Icons().IconOf(InteractiveFrame::kFirstAddCommand + type);
+    EXPECT_EQ(shown, lookup_panel_type(type).icon_id) << type;
+    pictures.insert(shown);
+  }
+  EXPECT_EQ(pictures.size(), frame->GetAllowedPanelTypes().size());
   EXPECT_NE(bars.GetPopup(InteractiveFrame::kTemplateCommand), nullptr);
   EXPECT_TRUE(frame->IsPaneletsBarVisible());
   EXPECT_FALSE(frame->IsAddPaneletEnabled(504));

@@ -1022,9 +1022,27 @@ void CMainApp::WatchRoadCommand() {
   }
   if (!road_command_sent_) return;
   if (road_confirming_) {
-    // OK was pressed on the typed-into window: the run ends once it closed.
+    // OK was pressed on the typed-into window: the run ends once it closed,
+    // and when one of a window's own commands opened it, with that window as
+    // its choice left it, a tick after a repaint.
     if (!road_command_->Confirmed()) return;
-    std::cout << "confirmed" << std::endl;
+    const qv2::RoadProbe* origin = road_command_->origin();
+    if (!road_origin_repainted_) {
+      std::cout << "confirmed" << std::endl;
+      wxWindow* top = origin && origin->window ? wxGetTopLevelParent(origin->window) : nullptr;
+      if (!top) return EndSmokeRun(true);
+      road_origin_repainted_ = true;
+      top->Raise();
+      top->Layout();
+      top->Refresh();
+      top->Update();
+      return;
+    }
+    if (!origin) return EndSmokeRun(true);
+    const std::string picture = road_command_->SaveOriginPicture(env_text("QV_SMOKE_SCREENSHOT"),
+                                                                 env_text("QV_SMOKE_ROAD_DIR"));
+    std::cout << (origin->report ? origin->report() : origin->name) << std::endl;
+    if (!picture.empty()) std::cout << "picture " << picture << std::endl;
     return EndSmokeRun(true);
   }
   switch (road_command_->Check()) {

@@ -143,6 +143,7 @@ class CMainApp : public kit::Application {
   bool road_command_sent_ = false;
   // OK pressed on the window the run typed into; waiting for it to close.
   bool road_confirming_ = false;
+  bool road_origin_repainted_ = false;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;

@@ -116,7 +116,22 @@ RoadLoginPage::State RoadLoginPage::Step() {
     sheet->Update();
     return State::kWaiting;
   }
-  if (!picture_.empty()) save_window_picture(*sheet, picture_);
+  if (!markets_looked_at_) {
+    markets_looked_at_ = true;
+    if (!picture_.empty()) save_window_picture(*sheet, picture_);
+    // A new user looks at the markets page the first login offers too; its
+    // picture a tick after the repaint.
+    if (probe->command && probe->command(qv2::options_page::kMarket)) {
+      sheet->Refresh();
+      sheet->Update();
+      return State::kWaiting;
+    }
+  } else if (!picture_.empty()) {
+    const std::string markets = picture_.size() > 4 && picture_.ends_with(".png")
+                                    ? picture_.substr(0, picture_.size() - 4) + "-markets.png"
+                                    : picture_ + "-markets";
+    save_window_picture(*sheet, markets);
+  }
   std::cout << probe->report() << std::endl;
   // OK from the loop, not from inside this step: it ends the modal sheet.
   sheet->CallAfter([ok] {
@@ -512,18 +527,44 @@ void RoadCommandStep::BringTabForward(wxWindow& window) {
   }
 }
 
-std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
-  const qv2::RoadProbe* found = probe();
+namespace {
+
+// The picture of the probe's top-level window into `file`, or when that is
+// empty into <road_dir>/<probe name><suffix>.png; the path written.
+std::string save_probe_picture(const qv2::RoadProbe* found, const std::string& file,
+                               const std::string& road_dir, const std::string& suffix = {}) {
   if (!found || !found->window) return {};
   std::string target = file;
   if (target.empty()) {
     if (road_dir.empty()) return {};
     std::error_code ignored;
     std::filesystem::create_directories(road_dir, ignored);
-    target = road_dir + "/" + found->name + ".png";
+    target = road_dir + "/" + found->name + suffix + ".png";
   }
   save_window_picture(*wxGetTopLevelParent(found->window), target);
   return target;
+}
+
+}  // namespace
+
+std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
+  return save_probe_picture(probe(), file, road_dir);
+}
+
+const qv2::RoadProbe* RoadCommandStep::origin() const {
+  if (window_command_serial_ == 0 || !Confirmed()) return nullptr;
+  return qv2::FindRoadProbe(serial_, request_.window);
+}
+
+std::string RoadCommandStep::SaveOriginPicture(const std::string& file,
+                                               const std::string& road_dir) const {
+  constexpr const char* kAfter = "-after";
+  std::string target;
+  if (!file.empty()) {
+    const std::filesystem::path path(file);
+    target = (path.parent_path() / (path.stem().string() + kAfter + path.extension().string())).string();
+  }
+  return save_probe_picture(origin(), target, road_dir, kAfter);
 }
 
 RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit,

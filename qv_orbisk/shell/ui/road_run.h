@@ -106,12 +106,20 @@ class RoadCommandStep {
   bool ConfirmAfterPicture();
   // The confirmed window has closed.
   bool Confirmed() const;
+  // The window whose own command opened the window the run typed into (a
+  // stock frame whose caption's "Search ..." chose its code), once that one
+  // has closed; null when the run sent no window command or it is gone.
+  const qv2::RoadProbe* origin() const;
   // Selects the window's page in the tab groups that hold it.
   static void BringTabForward(wxWindow& window);
   // Saves the picture of the probe's top-level window: into `file`, or when
   // that is empty into <road_dir>/<probe name>.png. The path written, or
   // empty when there was nowhere to write it.
   std::string SavePicture(const std::string& file, const std::string& road_dir) const;
+  // The same for the origin's top-level window, after the typed-into window
+  // closed: beside `file` with "-after" before its extension, or
+  // <road_dir>/<origin name>-after.png.
+  std::string SaveOriginPicture(const std::string& file, const std::string& road_dir) const;
 
  private:
   std::string SendRowCommand(qv2::CChannelListView& list);
@@ -143,8 +151,9 @@ std::string describe_header_views(qv2::CChannelListView& list);
 // The login page of the "Options" sheet that a start without a saved login
 // shows, answered as a user answers it: once the sheet shows, the user id
 // typed as given (blanks and all), the password, "Connect automatically"
-// ticked, a picture of the sheet saved, then OK. Polled on the
-// user-interface thread while the sheet runs modally.
+// ticked, a picture of the sheet saved; then the sheet's market page shown,
+// where it has one, with its picture beside the first ("-markets"), then OK.
+// Polled on the user-interface thread while the sheet runs modally.
 class RoadLoginPage {
  public:
   RoadLoginPage(std::string user, std::string password, std::string picture,
@@ -162,6 +171,7 @@ class RoadLoginPage {
   std::chrono::steady_clock::time_point started_;
   std::chrono::seconds limit_;
   bool repainted_ = false;
+  bool markets_looked_at_ = false;
   std::string problem_;
 };
 

@@ -71,12 +71,20 @@ class OpeningFrame : public wxFrame {
       if (dialog) dialog->Destroy();
       frame->Destroy();
     }
+    // A dialog that takes typing and closes with its OK.
     void OpenDialog() {
       dialog = new wxFrame(frame, wxID_ANY, "dialog", wxDefaultPosition, wxSize(150, 100));
+      auto* ok = new wxButton(dialog, wxID_OK, "OK");
+      ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        dialog_probe = {};
+        dialog->Destroy();
+        dialog = nullptr;
+      });
       dialog->Show();
-      dialog_probe = qv2::AddRoadProbe(
-          {"opened-dialog", [] { return true; }, [] { return std::string("dialog: 2 rows"); },
-           dialog});
+      qv2::RoadProbe probe{"opened-dialog", [] { return true; },
+                           [] { return std::string("dialog: 2 rows"); }, dialog};
+      probe.type = [](const std::string& text) { return !text.empty(); };
+      dialog_probe = qv2::AddRoadProbe(std::move(probe));
     }
     wxFrame* frame;
     wxFrame* dialog = nullptr;
@@ -199,6 +207,33 @@ TEST_F(RoadRunTest, AWindowCommandThatOpensADialogHasTheDialogPictured) {
   EXPECT_EQ(frame_->taken_, 9);
   ASSERT_NE(step.probe(), nullptr);
   EXPECT_EQ(step.probe()->name, "opened-dialog");
+}
+
+// Typed into the dialog a window's own command opened, then OK: once the
+// dialog has gone, the window the command went to is pictured again.
+TEST_F(RoadRunTest, TheWindowWhoseCommandOpenedTheConfirmedDialogIsPicturedAgain) {
+  frame_->ready_ = true;
+  RoadCommandStep::Request request{kOpenCommand, 0, 1, std::chrono::seconds(30), {}, {}, false, 0, 9};
+  request.accept = true;
+  request.type_text = "d05";
+  RoadCommandStep step(request);
+  ASSERT_EQ(step.Send(*frame_, nullptr), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Check() == RoadCommandStep::State::kReady; }));
+  EXPECT_EQ(step.probe()->name, "opened-dialog");
+  EXPECT_EQ(step.origin(), nullptr);  // not while the dialog is open
+  ASSERT_TRUE(step.ConfirmAfterPicture());
+  ASSERT_TRUE(gui::RunUntil([&] { return step.Confirmed(); }));
+  ASSERT_NE(step.origin(), nullptr);
+  EXPECT_EQ(step.origin()->name, "opened-window");
+  const std::filesystem::path road = gui::ScreenshotFolder() / "road-run";
+  std::filesystem::create_directories(road);
+  for (const auto& [file, written] :
+       {std::pair{(road / "typed.png").string(), road / "typed-after.png"},
+        std::pair{std::string(), road / "opened-window-after.png"}}) {
+    std::filesystem::remove(written);
+    EXPECT_EQ(step.SaveOriginPicture(file, road.string()), written.string());
+    EXPECT_TRUE(std::filesystem::exists(written)) << written;
+  }
 }
 
 // A command that opens a list with a chart tabbed beside it, the list in

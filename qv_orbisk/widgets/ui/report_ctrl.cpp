@@ -144,22 +144,7 @@ int WindowRecord::GetIcon(int item) const {
 }
 
 void WindowRecord::AppendPaintKey(int item, std::string& key) const {
-  const CDyncReportItem* i = Item(item);
-  if (!i) return;
-  // What decides the cell's look: caption, value (for items drawn without a
-  // caption), text colour and whether it flashes.
-  key += i->GetCaption();
-  key += '\x1f';
-  key += cell_value_as_text(i->GetValue());
-  key += '\x1f';
-  key += std::to_string(i->GetTextColor());
-  if (i->IsBold()) key += "\x1f" "b";
-  if (const auto* h = dynamic_cast<const CHighlightRecordItem*>(i)) {
-    key += h->IsHighlighting() ? "\x1f"
-                                 "1"
-                               : "\x1f"
-                                 "0";
-  }
+  if (const CDyncReportItem* i = Item(item)) i->AppendLookKey(key);
 }
 
 // --- the backend ---
@@ -466,9 +451,34 @@ bool ReportCtrl::CreateFromPlaceholder(int id, wxWindow* parent, long style) {
   if (!parent) return false;
   wxWindow* placeholder = parent->FindWindow(id);
   if (!placeholder || placeholder == parent) return false;
+  wxWindow* host = placeholder->GetParent();
   const wxRect rect = placeholder->GetRect();
+  // The grid takes the placeholder's place in its sizer too, at least as
+  // large as the layout made the placeholder, so the window still lays out
+  // when it grows.
+  wxSize min = placeholder->GetMinSize();
+  if (min.x < 0) min.x = rect.width;
+  if (min.y < 0) min.y = rect.height;
+  wxSizer* sizer = placeholder->GetContainingSizer();
+  int index = -1, proportion = 0, flag = 0, border = 0;
+  if (sizer) {
+    for (std::size_t i = 0; i < sizer->GetItemCount(); ++i) {
+      const wxSizerItem* item = sizer->GetItem(i);
+      if (item->GetWindow() != placeholder) continue;
+      index = static_cast<int>(i);
+      proportion = item->GetProportion();
+      flag = item->GetFlag();
+      border = item->GetBorder();
+    }
+    sizer->Detach(placeholder);
+  }
   placeholder->Destroy();
-  return Create(parent, id, rect.GetPosition(), rect.GetSize(), style);
+  if (!Create(host, id, rect.GetPosition(), rect.GetSize(), style)) return false;
+  kit::ReportControl* control = GetControl();
+  control->SetMinSize(min);
+  if (sizer && index >= 0)
+    sizer->Insert(static_cast<std::size_t>(index), control, proportion, flag, border);
+  return true;
 }
 
 void ReportCtrl::Wire() {

@@ -161,7 +161,8 @@ class ReportCtrl : private detail::ReportBackendHolder,
   bool Create(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize, long style = 0);
   // Takes the place of the parent's child `id` (a placeholder of a dialog
-  // layout): its rectangle and id; false when there is no parent or child.
+  // layout): its rectangle, id and place in its sizer (its proportion, flags
+  // and border, at least its size); false when there is no parent or child.
   bool CreateFromPlaceholder(int id, wxWindow* parent, long style = 0);
   // Called once the window exists: subclasses add columns, start the timer.
   virtual bool OnInitControl() { return true; }

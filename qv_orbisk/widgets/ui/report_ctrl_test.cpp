@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "kit/memory_prop_exchange.h"
@@ -466,6 +468,24 @@ TEST_F(ReportCtrlTest, PlaceholderGivesItsPlaceAndIdAndAppearanceSetsHeights) {
   EXPECT_FALSE(TestGrid().CreateFromPlaceholder(999, dialog));
   EXPECT_GE(placed.GetControl()->GetRowHeight(), 16);
   EXPECT_EQ(placed.OnGetItemsCaptionMaxWidth(0, 50), 50 + ReportCtrl::GetCaptionIndent());
+  // In a laid-out window the grid takes the placeholder's sizer slot: it
+  // grows with the window as the placeholder would have.
+  auto* laid_out = new wxPanel(dialog, wxID_ANY);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxWindow(laid_out, wxID_ANY, wxDefaultPosition, wxSize(50, 20)));
+  sizer->Add(new wxWindow(laid_out, 4712, wxDefaultPosition, wxSize(200, 100)), 1,
+             wxEXPAND | wxALL, 6);
+  laid_out->SetSizer(sizer);
+  TestGrid slotted;
+  ASSERT_TRUE(slotted.CreateFromPlaceholder(4712, dialog));
+  EXPECT_EQ(slotted.GetControl()->GetParent(), laid_out);
+  ASSERT_EQ(sizer->GetItemCount(), 2u);
+  const wxSizerItem* slot = sizer->GetItem(1);
+  EXPECT_EQ(slot->GetWindow(), slotted.GetControl());
+  EXPECT_EQ(slot->GetProportion(), 1);
+  EXPECT_EQ(slot->GetFlag(), wxEXPAND | wxALL);
+  EXPECT_EQ(slot->GetBorder(), 6);
+  EXPECT_EQ(slotted.GetControl()->GetMinSize(), wxSize(200, 100));
   dialog->Destroy();
   gui::Flush();
 }
