@@ -155,7 +155,9 @@ int CommandIcons::IconOf(int command) const {
 CommandBars::CommandBars(wxAuiManager& aui) : aui_(aui) {}
 
 CommandBars::~CommandBars() {
-  if (fitted_) fitted_->Unbind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
+  // The row fit and the stretched controls watch the one managed window.
+  if (wxWindow* watched = fitted_ ? fitted_.get() : stretch_window_.get())
+    watched->Unbind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
   for (auto& [id, bar] : bars_) {
     if (!bar) continue;
     bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
@@ -352,6 +354,32 @@ wxAuiToolBarItem* CommandBars::FindButton(int command, wxAuiToolBar** found) con
   return nullptr;
 }
 
+bool CommandBars::AppendButton(int bar_id, const ToolBarItem& item) {
+  wxAuiToolBar* bar = GetToolBar(bar_id);
+  if (!bar || (item.kind != ToolBarItem::Kind::Separator && bar->FindTool(item.id))) return false;
+  AddItem(*bar, item, BlankIcon());
+  Relayout(*bar);
+  return true;
+}
+
+bool CommandBars::RemoveButton(int bar_id, int command) {
+  wxAuiToolBar* bar = GetToolBar(bar_id);
+  if (!bar || !bar->DeleteTool(command)) return false;
+  manual_.erase(command);
+  Relayout(*bar);
+  return true;
+}
+
+bool CommandBars::ClickButton(int command) {
+  wxAuiToolBar* bar = nullptr;
+  wxAuiToolBarItem* item = FindButton(command, &bar);
+  if (!item || item->GetWindow() || !bar->GetToolEnabled(command)) return false;
+  wxCommandEvent click(wxEVT_TOOL, command);
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  return true;
+}
+
 void CommandBars::RefreshIcons() {
   for (auto& [id, bar] : bars_) {
     if (!bar) continue;
@@ -423,6 +451,7 @@ void CommandBars::DockToolBars(const std::vector<std::vector<int>>& rows) {
     wanted_ = TopRows();
     FitRows();
   }
+  if (!stretched_.empty()) FitStretchedControls();
 }
 
 std::vector<CommandBars::Row> CommandBars::TopRows() const {
@@ -456,9 +485,30 @@ void CommandBars::KeepRowsInWidth() {
   wxWindow* window = aui_.GetManagedWindow();
   if (!window || fitted_) return;
   fitted_ = window;
-  window->Bind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
+  if (!stretch_window_) window->Bind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
   wanted_ = TopRows();
   FitRows();
+}
+
+wxWindow* CommandBars::FindControl(int command, wxAuiToolBar** found) const {
+  for (const auto& [id, bar] : bars_) {
+    if (!bar) continue;
+    wxAuiToolBarItem* item = bar->FindTool(command);
+    if (!item || !item->GetWindow()) continue;
+    *found = bar;
+    return item->GetWindow();
+  }
+  return nullptr;
+}
+
+void CommandBars::StretchControl(int command, int min_width) {
+  stretched_[command] = min_width;
+  wxWindow* managed = aui_.GetManagedWindow();
+  if (managed && !stretch_window_) {
+    stretch_window_ = managed;
+    if (!fitted_) managed->Bind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
+  }
+  FitStretchedControls();
 }
 
 void CommandBars::OnManagedSize(wxSizeEvent& event) {
@@ -466,6 +516,16 @@ void CommandBars::OnManagedSize(wxSizeEvent& event) {
   // The docking manager has laid the window out by now; only a new width
   // can change which bars fit.
   if (fitted_ && fitted_->GetClientSize().x != fitted_width_) FitRows();
+  // The stretched controls once the docking manager has laid the bars out
+  // for the new size.
+  if (stretch_pending_ || !stretch_window_) return;
+  stretch_pending_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  stretch_window_->CallAfter([this, alive] {
+    if (alive.expired()) return;
+    stretch_pending_ = false;
+    FitStretchedControls();
+  });
 }
 
 void CommandBars::FitRows() {
@@ -511,6 +571,40 @@ void CommandBars::FitRows() {
   }
   aui_.Update();
   fitting_ = false;
+}
+
+void CommandBars::FitStretchedControls() {
+  wxWindow* managed = aui_.GetManagedWindow();
+  if (!managed) return;
+  for (const auto& [command, min_width] : stretched_) {
+    wxAuiToolBar* bar = nullptr;
+    wxWindow* control = FindControl(command, &bar);
+    if (!control) continue;
+    wxAuiPaneInfo& pane = aui_.GetPane(bar);
+    if (!pane.IsOk() || !pane.IsShown() || pane.IsFloating()) continue;
+    if (pane.dock_direction != wxAUI_DOCK_TOP && pane.dock_direction != wxAUI_DOCK_BOTTOM) continue;
+    // What the other bars of the row take, as last laid out.
+    int others = 0;
+    const wxAuiPaneInfoArray& panes = aui_.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+      const wxAuiPaneInfo& other = panes.Item(i);
+      if (other.window == bar || !other.IsShown() || other.IsFloating() ||
+          other.dock_direction != pane.dock_direction || other.dock_layer != pane.dock_layer ||
+          other.dock_row != pane.dock_row)
+        continue;
+      others += other.rect.width > 0 ? other.rect.width : other.best_size.x;
+    }
+    const int current = control->GetSize().x;
+    // The rest of the bar: its gripper, its other items, the pane's border.
+    const int rest = (pane.rect.width > 0 ? pane.rect.width : bar->GetBestSize().x) - current;
+    const int width = std::max(min_width, managed->GetClientSize().x - others - rest);
+    if (width == current) continue;
+    const wxSize size(width, control->GetSize().y);
+    control->SetSize(size);
+    control->SetMinSize(size);
+    if (wxAuiToolBarItem* item = bar->FindTool(command)) item->SetMinSize(size);
+    Relayout(*bar);
+  }
 }
 
 namespace {
@@ -605,6 +699,8 @@ void ExchangeCommandBars(PropExchange& px, CommandBars& bars) {
   for (wxAuiManager* aui : changed) aui->Update();
   // The loaded rows are the wanted ones, fitted to this window's width.
   bars.FitRows();
+  // The rows as restored leave the stretched controls other room.
+  if (!changed.empty()) bars.FitStretchedControls();
 }
 
 }  // namespace kit

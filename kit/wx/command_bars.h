@@ -151,6 +151,16 @@ class CommandBars {
   void SetButtonText(int command, const std::string& text);
   std::string GetButtonText(int command) const;
 
+  // Appends a button (a plain one, or a separator) to bar `bar_id` after its
+  // last item, with the icon table's bitmap of its command; false when the
+  // bar is missing or already has a button of the command.
+  bool AppendButton(int bar_id, const ToolBarItem& item);
+  // Takes the button of the command off bar `bar_id`; false when it is not there.
+  bool RemoveButton(int bar_id, int command);
+  // Sends the command of the first enabled button of it from its bar, as a
+  // click on the button does; false when no bar shows one.
+  bool ClickButton(int command);
+
   // Gives every button the icon table's bitmap of its command; a bar whose
   // buttons change width (a label giving way to an icon) is laid out again.
   void RefreshIcons();
@@ -176,6 +186,13 @@ class CommandBars {
   // left to right.
   std::vector<std::vector<int>> DockedRows() const;
 
+  // The owner's control of the command takes the width its bar's row leaves
+  // free across the managed window, never less than `min_width`, and keeps
+  // doing so as the window is resized; a floating bar's keeps its width.
+  void StretchControl(int command, int min_width);
+  // Gives the stretched controls their widths now (after a layout change).
+  void FitStretchedControls();
+
  private:
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnTool(wxCommandEvent& event);
@@ -186,6 +203,8 @@ class CommandBars {
   PopupButton& MakePopup(wxAuiToolBar& bar, const ToolBarItem& item);
   bool DropOn(wxAuiToolBar& bar, int command);
   void Relayout(wxAuiToolBar& bar);
+  // The owner's control of the command and its bar; null when none.
+  wxWindow* FindControl(int command, wxAuiToolBar** bar) const;
 
   wxAuiManager& aui_;
   CreateControl create_control_;
@@ -208,6 +227,13 @@ class CommandBars {
   wxWeakRef<wxWindow> fitted_;
   int fitted_width_ = -1;
   bool fitting_ = false;
+
+  // Stretched controls by command, with their least widths.
+  std::map<int, int> stretched_;
+  wxWeakRef<wxWindow> stretch_window_;
+  bool stretch_pending_ = false;
+  // Dropped with the bars: a fit still queued then does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class PropExchange;

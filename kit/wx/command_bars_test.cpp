@@ -74,6 +74,39 @@ TEST_F(CommandBarsTest, ToolbarsComeFromTheBundleWithTheOwnersControlsAndIcons) 
   EXPECT_EQ(bars->GetBarIds(), (std::vector<int>{20, 24}));
 }
 
+// Buttons put on a bar after it was built, and taken off, as a bar of the
+// user's choice of commands needs; a click sent as the user's reaches the frame.
+TEST_F(CommandBarsTest, ButtonsAreAppendedAndTakenOffABuiltBar) {
+  auto bundle = kit::ResourceBundle::Current();
+  bars->Icons().Register({{1258, 901}}, *bundle);
+  wxAuiToolBar* bar = bars->AddToolBar(20, 50, "Standard");
+  ASSERT_NE(bar, nullptr);
+  const std::size_t built = bar->GetToolCount();
+  kit::ToolBarItem item;
+  item.id = 901;
+  item.label = "Added";
+  EXPECT_TRUE(bars->AppendButton(20, item));
+  EXPECT_FALSE(bars->AppendButton(20, item));  // once a bar
+  EXPECT_FALSE(bars->AppendButton(21, item));  // no such bar
+  ASSERT_EQ(bar->GetToolCount(), built + 1);
+  EXPECT_EQ(bar->FindToolByIndex(static_cast<int>(built))->GetId(), 901);
+  EXPECT_EQ(bar->FindTool(901)->GetShortHelp(), "Added");
+  EXPECT_TRUE(bar->FindTool(901)->GetBitmapBundle().IsOk());
+
+  std::vector<int> clicked;
+  frame->Bind(wxEVT_TOOL, [&](wxCommandEvent& event) { clicked.push_back(event.GetId()); });
+  EXPECT_TRUE(bars->ClickButton(901));
+  EXPECT_FALSE(bars->ClickButton(902));
+  bars->EnableButton(901, false);
+  EXPECT_FALSE(bars->ClickButton(901));  // a disabled button takes no click
+  EXPECT_EQ(clicked, std::vector<int>{901});
+
+  EXPECT_TRUE(bars->RemoveButton(20, 901));
+  EXPECT_FALSE(bars->RemoveButton(20, 901));
+  EXPECT_EQ(bar->GetToolCount(), built);
+  EXPECT_EQ(bars->FindButton(901), nullptr);
+}
+
 TEST_F(CommandBarsTest, ManualButtonsKeepTheirStateAgainstCommandRouting) {
   bars->AddToolBar(24, 209, "Clock");
   wxAuiToolBar* bar = bars->GetToolBar(24);
@@ -140,6 +173,48 @@ TEST_F(CommandBarsTest, RowsKeptInTheWidthWrapABarThatPassesTheEdgeAndTakeItBack
   bars->FitRows();
   resize(wide(20) + wide(23) + 10);
   EXPECT_EQ(std::tuple(row_of(20), row_of(23), row_of(24)), std::tuple(0, 0, 1));
+}
+
+TEST_F(CommandBarsTest, AStretchedControlFillsWhatItsRowLeavesAsTheWindowIsResized) {
+  bars->SetCreateControl([&](wxAuiToolBar& bar, const kit::ToolBarItem&) -> wxControl* {
+    auto* control = new wxStaticText(&bar, wxID_ANY, "headlines", wxDefaultPosition, wxSize(150, 20),
+                                     wxST_NO_AUTORESIZE);
+    control->SetBackgroundColour(*wxRED);
+    return control;
+  });
+  bars->AddToolBar(24, 209, "Clock");
+  bars->SetCreateControl({});
+  bars->AddToolBar(20, 50, "Standard");
+  bars->DockToolBars({{20, 24}});
+  bars->StretchControl(344, 60);
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  wxAuiToolBar* clock = bars->GetToolBar(24);
+  wxWindow* control = clock->FindControl(344);
+  ASSERT_NE(control, nullptr);
+  // The clock's bar ends where the window does, whatever its width (once
+  // the window has taken the width: the display applies it later).
+  const auto fills = [&](int width) {
+    return gui::RunUntil([&] {
+      const int right = clock->GetPosition().x + clock->GetSize().x;
+      return frame->GetClientSize().x == width && std::abs(width - right) <= 2;
+    });
+  };
+  for (const int width : {1000, 800}) {
+    SCOPED_TRACE(width);
+    frame->SetClientSize(width, 200);
+    EXPECT_TRUE(fills(width)) << control->GetSize().x << " in " << clock->GetSize().x;
+    EXPECT_GT(control->GetSize().x, 150);
+  }
+  const int at_800 = control->GetSize().x;
+  gui::SaveScreenshot(*frame, "command_bars_stretched");
+  frame->SetClientSize(1000, 200);
+  ASSERT_TRUE(fills(1000));
+  EXPECT_NEAR(control->GetSize().x, at_800 + 200, 2);
+  // Narrower than the row needs: the control asks for its least width (the
+  // docking manager may squeeze the bar further).
+  frame->SetClientSize(150, 200);
+  EXPECT_TRUE(gui::RunUntil([&] { return control->GetMinSize().x == 60; }))
+      << control->GetMinSize().x;
 }
 
 TEST_F(CommandBarsTest, PopupButtonsGetTheOwnersMenuOrOneOfTheBundle) {

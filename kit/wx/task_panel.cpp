@@ -126,8 +126,26 @@ class TaskPanel::IconGrid : public wxWindow {
     return i < 0 ? 0 : icons_[static_cast<std::size_t>(i)].commandId;
   }
   std::string Tooltip(int commandId) const {
-    for (const IconButton& b : icons_)
-      if (b.commandId == commandId) return b.tooltip;
+    const IconButton* button = Find(commandId);
+    return button ? button->tooltip : std::string();
+  }
+  IconButton* Find(int commandId) {
+    for (IconButton& b : icons_)
+      if (b.commandId == commandId) return &b;
+    return nullptr;
+  }
+  const IconButton* Find(int commandId) const {
+    return const_cast<IconGrid*>(this)->Find(commandId);
+  }
+  // The cell of the icon at a place of the grid.
+  wxRect Cell(std::size_t i) const {
+    const int cell = FromDIP(kIconCellDip);
+    const int perRow = std::max(1, GetClientSize().x / cell);
+    return {static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell, cell, cell};
+  }
+  wxRect CellOf(int commandId) const {
+    for (std::size_t i = 0; i < icons_.size(); ++i)
+      if (icons_[i].commandId == commandId) return Cell(i);
     return {};
   }
   void Highlight(int commandId) {
@@ -151,10 +169,8 @@ class TaskPanel::IconGrid : public wxWindow {
     dc.Clear();
     const int cell = FromDIP(kIconCellDip);
     const int icon = FromDIP(kIconDip);
-    const int perRow = std::max(1, GetClientSize().x / cell);
     for (std::size_t i = 0; i < icons_.size(); ++i) {
-      const wxRect r(static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell, cell,
-                     cell);
+      const wxRect r = Cell(i);
       if (icons_[i].commandId == highlighted_) {
         dc.SetPen(wxPen(static_cast<TaskPanel*>(GetParent())->GetTheme().highlight));
         dc.SetBrush(wxBrush(wxColour(204, 224, 248)));
@@ -320,8 +336,13 @@ int TaskPanel::AddIconGroup(int id, const std::string& caption,
 
 void TaskPanel::SetGroupCaption(int index, const std::string& caption) {
   if (Group* g = At(index)) {
+    // A fixed group gains or loses its caption bar with its text.
+    const bool bar = g->caption.empty() != caption.empty() && g->fixed;
     g->caption = caption;
-    Refresh();
+    if (bar)
+      Reposition();
+    else
+      Refresh();
   }
 }
 
@@ -334,7 +355,11 @@ void TaskPanel::SetGroupFixed(int index, bool fixed) {
   if (Group* g = At(index)) {
     g->fixed = fixed;
     if (fixed && !g->expanded) SetGroupExpanded(index, true);
-    Refresh();
+    // Without a caption the group's bar comes or goes with it.
+    if (g->caption.empty())
+      Reposition();
+    else
+      Refresh();
   }
 }
 
@@ -493,6 +518,26 @@ std::string TaskPanel::IconTooltip(int index, int commandId) const {
   return g && g->icons ? g->icons->Tooltip(commandId) : std::string();
 }
 
+bool TaskPanel::SetIcon(int index, int commandId, const wxBitmapBundle& icon) {
+  Group* g = At(index);
+  IconButton* button = g && g->icons ? g->icons->Find(commandId) : nullptr;
+  if (!button) return false;
+  button->icon = icon;
+  g->icons->RefreshRect(g->icons->CellOf(commandId));
+  return true;
+}
+
+wxBitmapBundle TaskPanel::GetIcon(int index, int commandId) const {
+  const Group* g = At(index);
+  const IconButton* button = g && g->icons ? g->icons->Find(commandId) : nullptr;
+  return button ? button->icon : wxBitmapBundle();
+}
+
+wxRect TaskPanel::GetIconRect(int index, int commandId) const {
+  const Group* g = At(index);
+  return g && g->icons ? g->icons->CellOf(commandId) : wxRect();
+}
+
 wxRect TaskPanel::GetCaptionRect(int index) const {
   const Group* g = At(index);
   if (!g) return {};
@@ -515,8 +560,11 @@ void TaskPanel::Reposition() {
   int y = margin;
   for (const auto& g : groups_) {
     if (g->icons) g->height = g->icons->HeightFor(clientWidth);
-    g->captionRect = wxRect(margin, y, std::max(1, width - 2 * margin), captionHeight);
-    y += captionHeight;
+    // A fixed group without a caption has no caption bar: nothing to read
+    // or click there.
+    const int height = g->fixed && g->caption.empty() ? 0 : captionHeight;
+    g->captionRect = wxRect(margin, y, std::max(1, width - 2 * margin), height);
+    y += height;
     if (g->expanded && g->client) {
       g->clientRect = wxRect(margin + inner, y + inner, clientWidth, g->height);
       y += g->height + 2 * inner;
@@ -576,9 +624,22 @@ void TaskPanel::OnPaint(wxPaintEvent&) {
   dc.SetFont(theme.captionFont);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   wxRendererNative& renderer = wxRendererNative::Get();
+  // A group's client area, under its caption.
+  const auto drawBody = [&](const Group& g, const wxRect& caption) {
+    if (!g.expanded || !g.client) return;
+    const wxRect body(caption.x, caption.y + caption.height, caption.width,
+                      g.clientRect.height + 2 * FromDIP(kInnerMarginDip));
+    dc.SetPen(wxPen(theme.clientBorder));
+    dc.SetBrush(wxBrush(theme.clientBackground));
+    dc.DrawRectangle(body);
+  };
   for (int i = 0; i < GetGroupCount(); ++i) {
     const Group& g = *At(i);
     const wxRect caption = GetCaptionRect(i);
+    if (caption.height == 0) {
+      drawBody(g, caption);
+      continue;
+    }
     dc.GradientFillLinear(caption, theme.captionTop, theme.captionBottom, wxSOUTH);
     int left = caption.x + FromDIP(3);
     if (!g.fixed) {
@@ -599,13 +660,7 @@ void TaskPanel::OnPaint(wxPaintEvent&) {
     const wxString text = wxControl::Ellipsize(wxString::FromUTF8(g.caption), dc,
                                                wxELLIPSIZE_END, std::max(0, textRect.width));
     dc.DrawLabel(text, textRect, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
-    if (g.expanded && g.client) {
-      const wxRect body(caption.x, caption.GetBottom() + 1, caption.width,
-                        g.clientRect.height + 2 * FromDIP(kInnerMarginDip));
-      dc.SetPen(wxPen(theme.clientBorder));
-      dc.SetBrush(wxBrush(theme.clientBackground));
-      dc.DrawRectangle(body);
-    }
+    drawBody(g, caption);
   }
 }
 

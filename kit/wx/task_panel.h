@@ -109,6 +109,7 @@ class TaskPanel : public wxScrolledWindow {
   void SetGroupCaption(int index, const std::string& caption);
   std::string GetGroupCaption(int index) const;
   // A fixed group is always unfolded; a click on its caption does nothing.
+  // A fixed group whose caption is empty shows no caption bar.
   void SetGroupFixed(int index, bool fixed);
   bool IsGroupExpanded(int index) const;
   void SetGroupExpanded(int index, bool expanded);
@@ -152,6 +153,12 @@ class TaskPanel : public wxScrolledWindow {
   // The icon under the group client's point, for its tooltip (0: none).
   int IconAt(int index, const wxPoint& clientPoint) const;
   std::string IconTooltip(int index, int commandId) const;
+  // The picture of the command's icon, changed in place and redrawn; false
+  // when the group has no icon of the command.
+  bool SetIcon(int index, int commandId, const wxBitmapBundle& icon);
+  wxBitmapBundle GetIcon(int index, int commandId) const;
+  // The icon's rectangle in the group client's coordinates; empty when none.
+  wxRect GetIconRect(int index, int commandId) const;
 
   // Caption rectangle in client coordinates; the group whose caption is
   // under a client point (-1: none).

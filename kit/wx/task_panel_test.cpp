@@ -101,6 +101,17 @@ TEST_F(TaskPanelTest, GroupsStackWithTheirClientsUnderTheirCaptions) {
     bottom = client.GetBottom();
   }
   EXPECT_GT(panel->GetVirtualSize().y, panel->GetClientSize().y);
+
+  // A fixed group without a caption has no caption bar, until it gets one.
+  const int inner = panel->FromDIP(TaskPanel::kInnerMarginDip);
+  panel->SetGroupCaption(0, "");
+  panel->SetGroupFixed(0, true);
+  EXPECT_EQ(panel->GetCaptionRect(0).height, 0);
+  EXPECT_EQ(panel->GetGroupClient(0)->GetRect().y, panel->GetCaptionRect(0).y + inner);
+  EXPECT_EQ(panel->HitCaption(panel->GetCaptionRect(0).GetPosition()), -1);
+  panel->SetGroupCaption(0, "Indicators on this chart");
+  EXPECT_GE(panel->GetCaptionRect(0).height, panel->FromDIP(TaskPanel::kMinCaptionHeightDip));
+  EXPECT_GT(panel->GetGroupClient(0)->GetRect().y, panel->GetCaptionRect(0).GetBottom());
 }
 
 TEST_F(TaskPanelTest, HeightRequestsAreHandledLaterAndTheLastWins) {
@@ -234,6 +245,17 @@ TEST_F(TaskPanelTest, AnIconGridHighlightsOneIconAndTellsItsTooltips) {
   EXPECT_EQ(tools, std::vector<int>{13002});
   panel->SetHighlightedIcon(index, 13005);
   EXPECT_EQ(panel->GetHighlightedIcon(index), 13005);
+  // An icon's picture changes in place; a command the grid lacks is refused.
+  EXPECT_EQ(panel->GetIconRect(index, 13002), wxRect(cell, 0, cell, cell));
+  EXPECT_TRUE(panel->GetIconRect(index, 13999).IsEmpty());
+  EXPECT_TRUE(panel->SetIcon(index, 13002, Icon(*wxGREEN, 7)));
+  EXPECT_FALSE(panel->SetIcon(index, 13999, Icon(*wxGREEN, 7)));
+  const wxImage changed = panel->GetIcon(index, 13002).GetBitmap(wxSize(16, 16)).ConvertToImage();
+  const wxImage wanted = Icon(*wxGREEN, 7).GetBitmap(wxSize(16, 16)).ConvertToImage();
+  ASSERT_TRUE(changed.IsOk());
+  EXPECT_EQ(std::vector<unsigned char>(changed.GetData(), changed.GetData() + 16 * 16 * 3),
+            std::vector<unsigned char>(wanted.GetData(), wanted.GetData() + 16 * 16 * 3));
+  EXPECT_EQ(panel->IconTooltip(index, 13002), "Tool 2");
 
   panel->AddCaptionButton(3, kAdd, Icon(wxColour(0, 128, 0), 1), "Add Counter");
   panel->AddCaptionButton(3, kRemove, Icon(*wxRED, 0), "Remove Counter");

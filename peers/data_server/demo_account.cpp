@@ -1,6 +1,14 @@
 #include "peers/data_server/demo_account.h"
 
 namespace peers {
+namespace {
+
+// Each market's data rights are a block of 16 bits.
+constexpr std::size_t kMarketBlock = 16;
+constexpr std::size_t kDelayedBit = 2;
+constexpr std::size_t kEndOfDayBit = 4;
+
+}  // namespace
 
 UserAccount demo_account(std::string id, std::string password_digest, std::int32_t number) {
   UserAccount account;
@@ -17,6 +25,14 @@ UserAccount demo_account(std::string id, std::string password_digest, std::int32
   // Bit 56 is the broker's trading right; the demo has it only with a trade hub.
   account.market_access = std::string(64, '1');
   account.market_access[56] = '0';
+  // Real time in every market of the rights: a market's delayed (+2) and
+  // end-of-day (+4) bits would make its lists, scans and charts those of an
+  // end-of-day user.
+  for (std::size_t base = 0; base + kEndOfDayBit < account.market_access.size();
+       base += kMarketBlock) {
+    account.market_access[base + kDelayedBit] = '0';
+    account.market_access[base + kEndOfDayBit] = '0';
+  }
   account.userid_changeable = "N";
   account.address_1 = "1 Demo Street";
   account.company_tag = "QV_SG";

@@ -1,7 +1,8 @@
 #pragma once
 // The account the stand-in gives a demo user: every data and feature
-// privilege but trading at a broker, and no restriction (feature bit 5 off), with the profile fields the terminal's
-// login checks filled in.
+// privilege but trading at a broker, real-time data without the delayed and
+// end-of-day marks, and no restriction (feature bit 5 off), with the profile
+// fields the terminal's login checks filled in.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -30,6 +30,21 @@ TEST(DemoAccount, TradesOnlyWithATradeHubOfAGoodAddress) {
   }
 }
 
+// An end-of-day mark on a real-time market would keep the demo from what
+// only real-time users see (a partner scan's new results popping up).
+TEST(DemoAccount, EveryMarketIsRealTimeWithoutDelayedOrEndOfDayMarks) {
+  const UserAccount demo = demo_account("demo", std::string(32, 'a'), 1001);
+  ASSERT_EQ(demo.market_access.size(), 64u);
+  for (std::size_t base : {0u, 16u, 32u, 48u}) {
+    SCOPED_TRACE(base);
+    EXPECT_EQ(demo.market_access[base], '1');
+    EXPECT_EQ(demo.market_access[base + 1], '1');
+    EXPECT_EQ(demo.market_access[base + 2], '0');
+    EXPECT_EQ(demo.market_access[base + 3], '1');
+    EXPECT_EQ(demo.market_access[base + 4], '0');
+  }
+}
+
 TEST(DemoAccount, AShallowBookTakesOnlyTheDepthRightsAway) {
   const UserAccount full = demo_account("demo", std::string(32, 'a'), 1001);
   UserAccount shallow = full;

@@ -1,5 +1,7 @@
 #include "peers/data_server/folder_domains.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "lib_qv_protocol/wire/domain_dictionary.h"
@@ -9,6 +11,11 @@ namespace peers {
 namespace {
 
 constexpr int kClassification = 115;
+// The alert scan picks among eight stocks (the generated market's first six
+// instruments are its indices), three at a time.
+constexpr std::int64_t kAlertScanFirstStock = 6;
+constexpr std::int64_t kAlertScanPool = 8;
+constexpr std::int64_t kAlertScanSize = 3;
 
 }  // namespace
 
@@ -98,12 +105,32 @@ void add_channel_categories(DataServer& server, const std::string& market_code,
 
 void add_partner_alert_scan(DataServer& server, const std::string& market_code,
                             const std::string& stamp, long long id) {
-  const std::string m = "." + market_code;
+  step_partner_alert_scan(server, market_code, 0, stamp, id);
+}
+
+std::vector<std::string> partner_alert_scan_codes(const std::string& market_code,
+                                                  std::int64_t result) {
+  std::vector<std::string> codes;
+  const std::int64_t first = (result % kAlertScanPool) * 2 % kAlertScanPool;
+  for (std::int64_t i = 0; i < kAlertScanSize; ++i) {
+    const std::int64_t n = kAlertScanFirstStock + (first + i) % kAlertScanPool;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", static_cast<int>(n));
+    codes.push_back(market_code + digits + "." + market_code);
+  }
+  return codes;
+}
+
+void step_partner_alert_scan(DataServer& server, const std::string& market_code,
+                             std::int64_t result, const std::string& stamp, long long id) {
   std::string entries;
-  const char* values[][3] = {{"0001", "1.25", "1.10"}, {"0002", "0.80", "0.72"},
-                             {"0003", "2.40", "2.15"}};
-  for (const auto& v : values)
-    entries += "<" + market_code + v[0] + m + ";long;" + v[1] + ";" + v[2] + ">";
+  for (const std::string& code : partner_alert_scan_codes(market_code, result)) {
+    // A level a little above the stock's number, the stop below it.
+    const int n = std::atoi(code.c_str() + market_code.size());
+    char values[64];
+    std::snprintf(values, sizeof values, ";long;%.2f;%.2f", 1.0 + 0.25 * n, 0.9 + 0.2 * n);
+    entries += "<" + code + values + ">";
+  }
   server.upsert_record(
       kChannelCategoryDomain,
       {{20, id},

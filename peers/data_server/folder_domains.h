@@ -8,7 +8,9 @@
 // student to a master account. The users' folders (30) are among the
 // account domains.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace peers {
 
@@ -47,9 +49,20 @@ void add_channel_categories(DataServer& server, const std::string& market_code,
 
 // The partner's real-time band study's alert scan for the market `market_code`: its
 // fields begin with "Alert Price", its signal is "long", and its tags hold
-// the result time `stamp` (the 14-digit market time stamp). Id `id`.
+// the result time `stamp` (the 14-digit market time stamp). Id `id`. It is
+// result 0 of step_partner_alert_scan.
 void add_partner_alert_scan(DataServer& server, const std::string& market_code,
                             const std::string& stamp, long long id = 90);
+
+// The scan's result number `result` (from 0), stamped `stamp` and streamed to
+// the terminals that follow the scans: three of eight stocks, the window
+// moving on by two each result, so that each new result brings two codes that
+// the one before did not have and keeps one.
+void step_partner_alert_scan(DataServer& server, const std::string& market_code,
+                             std::int64_t result, const std::string& stamp, long long id = 90);
+// The codes of that result, in their order.
+std::vector<std::string> partner_alert_scan_codes(const std::string& market_code,
+                                                  std::int64_t result);
 
 // One SharedInfo row: `student_id` follows the master `master_id`.
 void add_shared_info(DataServer& server, long long share_id, long long master_id,

@@ -5,7 +5,9 @@
 //                  [--prices FILE] [--demo-announcement]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
-// changes within a second or two; 0 holds it still). It listens on 127.0.0.1 (port 3090 unless told), prints the address it
+// changes within a second or two; 0 holds it still); the partner's alert
+// scan takes a new result, two new stocks among three, every 30 s. It
+// listens on 127.0.0.1 (port 3090 unless told), prints the address it
 // listens on and serves until it receives SIGINT or SIGTERM. The users file
 // format is described in user_table.h. --demo-user adds a user with every
 // privilege but trading; its password digest (what the terminal sends: MD5 of
@@ -41,6 +43,8 @@ namespace {
 constexpr std::uint16_t kDefaultPort = 3090;
 constexpr double kDefaultRate = 50;
 constexpr double kMaxRate = 100000;
+// Steps of the one-second reference feed between the alert scan's results.
+constexpr std::int64_t kPartnerScanSeconds = 30;
 
 int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
@@ -177,6 +181,11 @@ int main(int argc, char** argv) {
     // The demo market's important announcement reaches the demo user once
     // logged in, and pops up.
     if (demo_announcement) reference_feed.push_after_subscription(peers::demo_announcement());
+    // The partner's alert scan brings a new result every half minute.
+    reference_feed.add_step_hook([&server](std::int64_t step, const std::string& stamp) {
+      if (step % kPartnerScanSeconds == 0)
+        peers::step_partner_alert_scan(server, "SI", step / kPartnerScanSeconds, stamp);
+    });
     reference_feed.start();
     if (!prices_file.empty()) {
       std::ofstream prices(prices_file);

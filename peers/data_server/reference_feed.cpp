@@ -244,6 +244,7 @@ void ReferenceFeed::step(std::int64_t utc_seconds) {
     server_.upsert_record(reference_domain::MarketSummary, summary_row(market, steps_, stamp));
   }
   step_market_activity(server_, steps_, stamp);
+  for (const StepHook& hook : hooks_) hook(steps_, stamp);
 }
 
 }  // namespace peers

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace peers {
 
@@ -67,12 +69,17 @@ class ReferenceFeed {
   // Pushes the announcement at the first step that finds a terminal
   // following the announcements: it arrives after the login, as a push.
   void push_after_subscription(AnnouncementPush announcement);
+  // Work of other domains that moves on with the feed: called at the end of
+  // every step with the step's number (from 1) and its stamp. Before start().
+  using StepHook = std::function<void(std::int64_t step, const std::string& stamp)>;
+  void add_step_hook(StepHook hook) { hooks_.push_back(std::move(hook)); }
 
  private:
   DataServer& server_;
   const std::chrono::milliseconds period_;
   std::int64_t steps_ = 0;
   std::optional<AnnouncementPush> pending_;
+  std::vector<StepHook> hooks_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -370,5 +370,58 @@ TEST_F(ServerCategoryTest, FoldersFillFromTheServerOnceListenedTo) {
   EXPECT_EQ(bullish->get_entry_map().at(si(2)), (std::vector<std::string>{"0.80", "1"}));
 }
 
+// The stand-in's alert scan moving on: each new result reaches the scan's
+// listeners as a new list, with the result time of that result already in
+// place (the scan window reads it to tell a fresh result), and the values of
+// the codes that came.
+TEST_F(ServerCategoryTest, EachNewResultOfTheAlertScanComesWithItsOwnResultTime) {
+  peers::add_partner_alert_scan(*server_, "SI", "20261218140000");
+  PeloriaContainerChannel bands("_PS_BAND_RT.SI", "Bands", "_PeloriaScan", "[sg] ", true, "");
+  HeardListener on_bands;
+  bands.attach(&on_bands);
+  const std::string code = "PS_BAND_RT Band:Breakout Alert.SI";
+  ASSERT_TRUE(run_until([&] { return bands.find_channel(code) != nullptr; },
+                        [this] { mediator_.on_timer(); }))
+      << ::testing::PrintToString(tree(bands));
+  auto scan = std::dynamic_pointer_cast<PeloriaChannel>(bands.find_channel(code));
+  ASSERT_TRUE(scan);
+  const auto codes_of = [](std::int64_t result) {
+    const std::vector<std::string> codes = peers::partner_alert_scan_codes("SI", result);
+    return CodeList(codes.begin(), codes.end());
+  };
+  EXPECT_EQ(scan->contents(), codes_of(0));
+  EXPECT_EQ(scan->extra_text(), "20261218140000");
+  EXPECT_EQ(scan->get_fields(), (std::vector<std::string>{"Alert Price", "Stop"}));
+
+  struct TimedListener : ChannelListener {
+    void on_contents_changed(const CodeList& codes) override {
+      heard.push_back({codes, scan->extra_text()});
+    }
+    ChannelObject* scan = nullptr;
+    std::vector<std::pair<CodeList, std::string>> heard;
+  } listener;
+  listener.scan = scan.get();
+  scan->attach(&listener);
+  for (std::int64_t result = 1; result <= 2; ++result) {
+    SCOPED_TRACE(result);
+    const std::string stamp = "2026121814003" + std::to_string(result);
+    peers::step_partner_alert_scan(*server_, "SI", result, stamp);
+    ASSERT_TRUE(run_until(
+        [&] { return !listener.heard.empty() && listener.heard.back().first == codes_of(result); },
+        [this] { mediator_.on_timer(); }));
+    EXPECT_EQ(listener.heard.back().second, stamp);
+    // One code stays, two come.
+    const CodeList before = codes_of(result - 1);
+    int kept = 0;
+    for (const std::string& c : codes_of(result))
+      kept += std::find(before.begin(), before.end(), c) != before.end();
+    EXPECT_EQ(kept, 1);
+    const std::string came = codes_of(result).back();
+    ASSERT_TRUE(scan->get_entry_map().count(came));
+    EXPECT_EQ(scan->get_entry_map().at(came).size(), 2u);
+  }
+  scan->detach(&listener);
+}
+
 }  // namespace
 }  // namespace qv::channels

@@ -53,6 +53,8 @@ class ChannelObject : public std::enable_shared_from_this<ChannelObject>,
   // Store the text and tell nobody.
   virtual void set_caption(const std::string& caption) { caption_ = caption; }
   virtual void set_description(const std::string& description) { description_ = description; }
+  // A scan's result time and the like, replaced as the server sends it anew.
+  void set_extra_text(const std::string& text) { extra_text_ = text; }
   // Replaces the entries; the base tells nobody.
   virtual void set_contents(const CodeList& contents) { contents_ = contents; }
   // The first channel of this subtree (depth first, pre-order) whose code

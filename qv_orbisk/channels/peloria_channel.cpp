@@ -55,6 +55,8 @@ std::shared_ptr<PeloriaChannel> find_or_add_scan_channel(
   for (const ChannelPtr& child : children) {
     auto scan = std::dynamic_pointer_cast<PeloriaChannel>(child);
     if (scan && boost::algorithm::iequals(scan->caption(), caption)) {
+      // The result time first: the listeners of the new list read it.
+      scan->set_extra_text(extra_text);
       scan->set_entries(entries);
       return scan;
     }

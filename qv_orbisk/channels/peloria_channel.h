@@ -46,7 +46,8 @@ class PeloriaChannel : public SubscribableChannel {
 std::vector<std::string> parse_scan_fields(const std::string& description);
 
 // The first partner scan child whose caption equals `caption` ignoring case,
-// given the entries; else a new one appended, with `created` set.
+// given the entries and the extra text (the result time) of the server's
+// record anew; else a new one appended, with `created` set.
 std::shared_ptr<PeloriaChannel> find_or_add_scan_channel(
     ChannelObject& children, const std::string& code, const std::string& caption,
     const CodeList& entries, const std::string& description, const std::string& info_text,

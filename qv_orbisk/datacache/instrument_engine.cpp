@@ -74,6 +74,10 @@ const Instrument& InstrumentEngine::unknown_instrument() {
 }
 
 Instrument InstrumentEngine::get_instrument(const std::string& code) const {
+  return find_instrument(code);
+}
+
+const Instrument& InstrumentEngine::find_instrument(const std::string& code) const {
   const InstrumentMonitorGroup* group = find_group(code);
   return group ? group->record() : unknown_instrument();
 }

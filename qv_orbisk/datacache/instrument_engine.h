@@ -37,6 +37,10 @@ class InstrumentEngine : public Engine<InstrumentMonitorGroup>,
   // A copy of the cached record; the record of type "UN" for a code that is
   // not cached.
   Instrument get_instrument(const std::string& code) const;
+  // The cached record itself (the "UN" record for a code that is not
+  // cached), for readers that need a field or two on a hot path; valid
+  // until the cache changes.
+  const Instrument& find_instrument(const std::string& code) const;
   // Cached, of a known type and named.
   bool has_instrument(const std::string& code) const;
 

@@ -289,6 +289,11 @@ void AnnouncementUnits::on_announcement_removed(const AnnouncementRecord& record
   if (found != by_id_.end()) RemoveUnit(found->second);
 }
 
+DisplayTape::UnitPtr AnnouncementUnits::UnitOf(std::int64_t id) const {
+  const auto found = by_id_.find(id);
+  return found == by_id_.end() ? nullptr : found->second;
+}
+
 void AnnouncementUnits::OnLButtonUp(int x, int y) {
   DisplayTape::OnLButtonUp(x, y);
   const UnitPtr unit = UnitFromPoint(x, y);

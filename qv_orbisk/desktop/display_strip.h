@@ -215,6 +215,9 @@ class AnnouncementUnits : public DisplayTape, public AnnouncementListener {
   void on_announcement(const AnnouncementRecord& record) override;
   void on_announcement_removed(const AnnouncementRecord& record) override;
   void OnLButtonUp(int x, int y) override;
+  // The unit of the announcement (the latest delivered under its id); null
+  // when the strip shows none.
+  UnitPtr UnitOf(std::int64_t id) const;
 
   // The text colour of a headline by its privilege (0x00BBGGRR, as the
   // theme keeps colours).

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <wx/aui/aui.h>
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
 
@@ -184,6 +185,10 @@ void CAlertListView::SetupReport() {
   // "Alert ID" is never offered, yet it is the row's key.
   if (kit::ReportControl* control = report.GetControl()) control->SetSortOrder({{R::kPos, true}});
   report.CaptureColumnLayout();
+  if (kit::ReportControl* control = report.GetControl()) {
+    if (const kit::ReportColumnInfo* content = control->FindColumn(R::kContent))
+      content_width_ = content->width;
+  }
   CChannelListView::SetupReport();
   report.attach(static_cast<widget::ReportFocusedRowListener*>(this));
   report.attach(static_cast<widget::ReportMouseListener*>(&drag_));
@@ -209,8 +214,36 @@ void CAlertListView::OnRowDataUpdated(const std::string& id_text, Row& cells) {
     cells[R::kPos] = GetModel().get_row(i)[R::kPos];
     WriteObservedRow(i, cells);
   }
+  FitContentColumn(cells);
   // Only the ids a move sent count towards it.
   moves_.OnUpdated(ParseId(id_text));
+}
+
+bool CAlertListView::IsContentFitted() {
+  kit::ReportControl* control = GetReport().GetControl();
+  const kit::ReportColumnInfo* column = control ? control->FindColumn(R::kContent) : nullptr;
+  if (fit_content_ && column && column->width != content_width_) fit_content_ = false;
+  return fit_content_ && column;
+}
+
+void CAlertListView::FitContentColumn(const Row& cells) {
+  if (!IsContentFitted()) return;
+  kit::ReportControl& control = *GetReport().GetControl();
+  kit::ReportColumnInfo column = *control.FindColumn(R::kContent);
+  // The condition and the cell's margins, rounded up to whole pixels at 96 dpi.
+  static constexpr int kMargins = 12;
+  wxClientDC dc(&control);
+  dc.SetFont(control.GetGridFont().IsOk() ? control.GetGridFont()
+                                          : widget::ReportCtrl::GetReportFont());
+  const wxString condition = wxString::FromUTF8(widget::cell_value_as_text(cells[R::kContent]));
+  const int text = dc.GetTextExtent(condition).GetWidth();
+  const int wanted = std::min(control.ToDIP(text) + 1 + kMargins, kMaxContentWidth);
+  // A width of its own: fitting the others into the view takes nothing from it.
+  if (wanted <= column.width && !column.auto_size) return;
+  column.width = std::max(column.width, wanted);
+  column.auto_size = false;
+  content_width_ = column.width;
+  control.AddColumn(std::move(column));
 }
 
 std::string CAlertListView::GetRowCode(int row) const {
@@ -558,7 +591,18 @@ void CAlertListView::DoPropExchange(kit::PropExchange& px, int mode) {
         settings->DoPropExchange(*section, mode);
     }
   }
+  if (px.IsStoring()) IsContentFitted();
+  px.Exchange("FitAlertContent", fit_content_, true);
   CChannelListView::DoPropExchange(px, mode);
+  kit::ReportControl* control = GetReport().GetControl();
+  const kit::ReportColumnInfo* column = control ? control->FindColumn(R::kContent) : nullptr;
+  if (!px.IsLoading() || !column) return;
+  // The width that comes back is the view's own while it fits the conditions.
+  content_width_ = column->width;
+  if (!fit_content_) return;
+  kit::ReportColumnInfo fixed = *column;
+  fixed.auto_size = false;
+  control->AddColumn(std::move(fixed));
 }
 
 }  // namespace qv2

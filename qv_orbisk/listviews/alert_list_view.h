@@ -33,6 +33,10 @@ class CAlertListView : public CChannelListView, public widget::ReportFocusedRowL
   // How long a move's updates may take to come back before the alerts are
   // put back (the "Alert" section's "MoveReplyTimeout", in seconds).
   static constexpr int kDefaultMoveReplySeconds = 10;
+  // "Alert Content" keeps the width of its longest condition, up to this
+  // (96-dpi pixels), while the user has not given it a width of their own
+  // (kept with the layout as "FitAlertContent").
+  static constexpr int kMaxContentWidth = 320;
 
   using Row = alert_rows::Row;
 
@@ -115,6 +119,9 @@ class CAlertListView : public CChannelListView, public widget::ReportFocusedRowL
   void OnMoveRefused(std::int64_t id, const std::string& reason);
   std::int64_t Now() const;
   void ArmMoveTimer();
+  void FitContentColumn(const Row& cells);
+  // False once the user's width differs from the one the view gave.
+  bool IsContentFitted();
 
   PaneletPtr history_panel_;
   alert_rows::AlertMoveTracker moves_;
@@ -124,6 +131,10 @@ class CAlertListView : public CChannelListView, public widget::ReportFocusedRowL
   CodeDragStarter drag_{*this, alert_rows::kCode};
   RoadProbeRegistration probe_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The width "Alert Content" was last given by the view; another one was
+  // chosen by the user (or a saved view) and is kept.
+  int content_width_ = 0;
+  bool fit_content_ = true;
 };
 
 }  // namespace qv2

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include <wx/aui/aui.h>
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 
+#include "kit/memory_prop_exchange.h"
 #include "kit/wx/command_bars.h"
 #include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "peers/data_server/account_domains.h"
@@ -378,6 +381,85 @@ TEST_F(AlertListViewTest, AMoveWhoseRepliesAreLateIsPutBack) {
   EXPECT_TRUE(view_->GetMoveTracker().Busy());  // until the putting back comes back
   Feed(alerts_, data_module::kRecordUpdated);
   EXPECT_FALSE(view_->GetMoveTracker().Busy());
+}
+
+// "Alert Content" takes the width of its longest condition, as its own,
+// while the user has not sized it; the layout the user made (widths, shown
+// columns, order, sort) goes into the window of the next start, where a long
+// condition no longer changes the width the user chose.
+TEST_F(AlertListViewTest, ContentFitsItsConditionAndTheUsersLayoutSurvivesARestart) {
+  const int before = view_->GetReport().GetControl()->FindColumn(R::kContent)->width;
+  Alert wide = alerts_[1];
+  // The price and the change; the instrument's own part is not shown.
+  wide.condition = (PriceAbove(1.5) && (qv::make_field_expr(70) >= qv::make_double_expr(0.05))) &&
+                   (qv::make_field_expr(30) == qv::make_code_expr("D05.SI"));
+  Push({wide}, data_module::kRecordUpdated);
+  Feed({wide}, data_module::kRecordUpdated);
+  const auto content = [this] { return *view_->GetReport().GetControl()->FindColumn(R::kContent); };
+  const std::string text = Cell(1, R::kContent);
+  {
+    kit::ReportControl& control = *view_->GetReport().GetControl();
+    wxClientDC dc(&control);
+    dc.SetFont(control.GetGridFont());
+    const int needed = dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth() + 10;  // the margins
+    EXPECT_GT(content().width, before) << text;
+    EXPECT_GE(control.FromDIP(content().width), needed) << text;
+    EXPECT_LE(content().width, CAlertListView::kMaxContentWidth);
+    // Fitting the columns into the view takes nothing from it.
+    EXPECT_FALSE(content().auto_size);
+  }
+  const int fitted = content().width;
+
+  // The window of the next start gets the layout of this one.
+  const auto restart = [this, &wide] {
+    auto node = std::make_shared<kit::PropNode>();
+    {
+      kit::MemoryPropExchange store(node, false);
+      view_->DoPropExchange(store, 0);
+    }
+    host->CloseChild(view_);
+    gui::Flush();
+    view_ = OpenView<CAlertListView>("TEST.ALERTS");
+    {
+      kit::MemoryPropExchange load(node, true);
+      view_->DoPropExchange(load, 0);
+    }
+    Feed(alerts_, data_module::kCompleteSet);
+    Feed({wide}, data_module::kRecordUpdated);
+    ApplyGrid(*view_);
+  };
+  restart();
+  EXPECT_EQ(content().width, fitted);
+  EXPECT_FALSE(content().auto_size);
+
+  // The user's layout: widths, a hidden and a shown column, Status first,
+  // sorted by name downwards.
+  kit::ReportControl* control = view_->GetReport().GetControl();
+  control->SetColumnWidth(R::kContent, 90);
+  control->SetColumnWidth(R::kNotes, 150);
+  control->SetColumnVisible(R::kApplication, false);
+  control->SetColumnVisible(R::kUpdated, true);
+  std::vector<int> order = control->GetColumnOrder();
+  const auto status = std::find_if(order.begin(), order.end(), [&](int index) {
+    return control->GetColumn(index)->item == R::kStatus;
+  });
+  ASSERT_NE(status, order.end());
+  std::rotate(order.begin(), status, status + 1);
+  control->SetColumnOrder(order);
+  control->SetSortOrder({{R::kName, false}});
+  const Captions shown = ShownColumns(*view_);
+  restart();
+  kit::ReportControl& restored = *view_->GetReport().GetControl();
+  EXPECT_EQ(ShownColumns(*view_), shown);
+  EXPECT_EQ(shown.front(), "Status");
+  EXPECT_FALSE(Has(shown, "Application"));
+  EXPECT_TRUE(Has(shown, "Updated Time"));
+  EXPECT_EQ(content().width, 90);
+  EXPECT_EQ(restored.FindColumn(R::kNotes)->width, 150);
+  EXPECT_EQ(restored.GetSortOrder(), (std::vector<kit::ReportSortKey>{{R::kName, false}}));
+  // Under the user's sort the moves stay off.
+  Select({0});
+  EXPECT_FALSE(view_->IsCommandEnabled(R::kMoveDown, true));
 }
 
 }  // namespace

@@ -137,18 +137,8 @@ void CChannelTriggerInfoDlg::FillRows() {
   if (auto scan = std::dynamic_pointer_cast<qv::channels::PeloriaChannel>(channel)) {
     const std::vector<std::string> captions = T::ResultCaptions(scan->get_fields());
     if (kit::ReportControl* control = grid_.GetControl()) {
-      for (std::size_t i = 0; i < captions.size(); ++i) {
-        const kit::ReportColumnInfo* info = control->FindColumn(T::kFirstResult + static_cast<int>(i));
-        if (!info) continue;
-        kit::ReportColumnInfo named = *info;
-        named.caption = captions[i];
-        named.in_menu = true;
-        named.visible = true;
-        control->AddColumn(named);
-        // A long name is not cut in the header.
-        named.width = std::max(named.width, control->GetCaptionWidth(named.item));
-        control->AddColumn(std::move(named));
-      }
+      for (std::size_t i = 0; i < captions.size(); ++i)
+        NameResultColumn(*control, T::kFirstResult + static_cast<int>(i), &captions[i]);
     }
     entries = scan->get_entry_map();
   }

@@ -21,6 +21,7 @@
 #include "qv_orbisk/listviews/derivative_list_view.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/peloria_list_view.h"
+#include "qv_orbisk/panels/singleton.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/report_items.h"
@@ -177,6 +178,21 @@ void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec
                                           spec.auto_size, -1, spec.sortable,
                                           in_menu && spec.visible, in_menu),
                      spec.alignment, spec.summary);
+  }
+}
+
+void NameResultColumn(kit::ReportControl& control, int item, const std::string* name) {
+  const kit::ReportColumnInfo* info = control.FindColumn(item);
+  if (!info) return;
+  kit::ReportColumnInfo column = *info;
+  if (name) column.caption = *name;
+  column.in_menu = name != nullptr;
+  column.visible = name != nullptr;
+  control.AddColumn(column);
+  // Replacing a column keeps its width, which may be less than the name's.
+  if (name && column.width < control.GetCaptionWidth(item)) {
+    column.width = control.GetCaptionWidth(item);
+    control.AddColumn(std::move(column));
   }
 }
 
@@ -400,10 +416,11 @@ void CInstrumentListViewBase::on_cell_double_click(int row, int /*column*/) {
   RelayCodeOfRow(*this, row);
 }
 
-std::int64_t CInstrumentListViewBase::ServerTime() const {
+std::int64_t ScanClockNow() {
   if (const auto& hook = GetInstrumentViewHooks().server_time) return hook();
-  static MarketTimerImpl* const clock = new MarketTimerImpl();
-  return clock->GetServerTime();
+  // A clock of its own would read the machine's time until the server's
+  // next stamp came, so that a first list got another time than the next.
+  return qv::get_instance<MarketTimerImpl>().GetServerTime();
 }
 
 std::int64_t CInstrumentListViewBase::ParseResultTime(const std::string& text) {
@@ -456,7 +473,7 @@ void CInstrumentListViewBase::ShowVolumeTooltips(const std::string& channel_code
 }
 
 void CInstrumentListViewBase::on_contents_changed(const qv::channels::CodeList& codes) {
-  scan_time_ = ServerTime();
+  scan_time_ = ScanClockNow();
   CChannelListView::on_contents_changed(codes);
   ShowResultTime();
   first_contents_ = false;
@@ -491,7 +508,7 @@ void CInstrumentListViewBase::ShowResultTime() {
       IsEndOfDayMarket(channel->code()) || GetRowCount() == 0)
     return;
   CodeDeque fresh;
-  const std::int64_t now = ServerTime();
+  const std::int64_t now = ScanClockNow();
   for (const Row& row : GetModel().rows()) {
     if (widget::cell_value_as_time(row[kScanTimeCell]).GetTime() == scan_time_ &&
         now - scan_time_ < kNewRowSeconds)

@@ -43,6 +43,10 @@ struct InstrumentViewHooks {
       new_order;
 };
 InstrumentViewHooks& GetInstrumentViewHooks();
+// The market's current time for scan times: the hook's when it is set, else
+// the program's one market clock (the one the frame's clock shows), which
+// has the server's offset from the first stamp after the login on.
+std::int64_t ScanClockNow();
 
 // What a double click, Enter or Space on a row does: its code goes to the
 // windows linked to the channel manager. Nothing for a row that does not exist.
@@ -90,6 +94,10 @@ std::function<std::unique_ptr<widget::CDyncReportItem>()> ColumnItem(Args... arg
 // column (an unlisted column is hidden too).
 void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec>& columns,
                     const std::function<bool(ListColumnSpec::Listed)>& listed);
+// A scan's value column named by its field: shown and listed under the name,
+// at least as wide as the name; without a name (nullptr) hidden and not
+// listed.
+void NameResultColumn(kit::ReportControl& control, int item, const std::string* name);
 
 // The "Trade" cells' picture as image 0 of the grid's icons.
 void LoadTradeIcon(widget::ReportCtrl& report);
@@ -190,7 +198,6 @@ class CInstrumentListViewBase : public CChannelListView {
  private:
   void ShowVolumeTooltips(const std::string& channel_code);
   void ShowResultTime();
-  std::int64_t ServerTime() const;
 
   std::int64_t scan_time_ = 0;
   bool first_contents_ = true;

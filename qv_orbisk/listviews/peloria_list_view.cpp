@@ -12,7 +12,6 @@
 #include "qv_orbisk/channels/peloria_channel.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/datacache/data_mediator.h"
-#include "qv_orbisk/datacache/market_clock.h"
 #include "qv_orbisk/listviews/channel_trigger_info_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/report_items.h"
@@ -128,15 +127,9 @@ void CPeloriaListView::NameValueColumns() {
   if (!scan || !control) return;
   const std::vector<std::string> fields = scan->get_fields();
   const std::size_t named = std::min(fields.size(), P::kValueCells);
-  for (std::size_t i = 0; i < P::kValueCells; ++i) {
-    const kit::ReportColumnInfo* info = control->FindColumn(P::kFirstValue + static_cast<int>(i));
-    if (!info) continue;
-    kit::ReportColumnInfo column = *info;
-    if (i < named) column.caption = fields[i];
-    column.in_menu = i < named;
-    column.visible = i < named;
-    control->AddColumn(std::move(column));
-  }
+  for (std::size_t i = 0; i < P::kValueCells; ++i)
+    NameResultColumn(*control, P::kFirstValue + static_cast<int>(i),
+                     i < named ? &fields[i] : nullptr);
   // The button is for scans whose first value is the price to alert at.
   if (fields.empty() || fields.front() != P::kAlertPriceField) {
     if (kit::CommandBars* bars = GetCommandBars()) {
@@ -189,14 +182,9 @@ void CPeloriaListView::OnRowData(const std::string& code, Row& cells) {
 
 void CPeloriaListView::RenumberRows() { RenumberModelRows(GetModel(), P::kPos); }
 
-std::int64_t CPeloriaListView::Now() const {
-  if (const auto& hook = GetInstrumentViewHooks().server_time) return hook();
-  static MarketTimerImpl* const clock = new MarketTimerImpl();
-  return clock->GetServerTime();
-}
-
 void CPeloriaListView::on_contents_changed(const qv::channels::CodeList& codes) {
-  scan_time_ = Now();
+  scan_time_ = ScanClockNow();
+  if (first_load_) first_list_time_ = scan_time_;
   CChannelListView::on_contents_changed(codes);
   ShowResult();
   first_load_ = false;
@@ -222,7 +210,7 @@ void CPeloriaListView::ShowResult() {
   if (!P::MayPopUp(first_load_, scan_time_, result_time, IsEndOfDayMarket(channel->code()),
                    GetRowCount()))
     return;
-  const std::vector<std::string> codes = P::NewCodes(GetModel().rows(), scan_time_, Now());
+  const std::vector<std::string> codes = P::NewCodes(GetModel().rows(), scan_time_, ScanClockNow());
   if (codes.empty()) return;
   const CodeDeque fresh(codes.begin(), codes.end());
   if (const auto& hook = GetInstrumentViewHooks().new_results) {
@@ -235,7 +223,8 @@ void CPeloriaListView::ShowResult() {
 void CPeloriaListView::on_item_metrics(int record, int /*column*/, int /*child*/,
                                        widget::ReportItemMetrics& metrics) {
   if (record < 0 || static_cast<std::size_t>(record) >= GetRowCount()) return;
-  if (!P::IsFresh(GetModel().get_row(static_cast<std::size_t>(record)), first_load_, Now())) return;
+  const Row& row = GetModel().get_row(static_cast<std::size_t>(record));
+  if (!P::IsFresh(row, first_load_, ScanClockNow(), first_list_time_)) return;
   metrics.has_background = true;
   metrics.background = get_theme_color(kRecentlyChangedColor);
 }

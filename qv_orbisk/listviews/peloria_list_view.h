@@ -84,11 +84,12 @@ class CPeloriaListView : public CChannelListView, public widget::ReportMetricsLi
   void CreateMainBar();
   void NameValueColumns();
   void ShowResult();
-  std::int64_t Now() const;
 
   std::string signal_;
   std::int64_t scan_time_ = 0;
   bool first_load_ = true;
+  // The scan time of the first list's rows, which are never lit.
+  std::int64_t first_list_time_ = peloria_rows::kNoFirstList;
   wxControl* result_label_ = nullptr;
   AlertOpener alert_opener_;
   CodeDragStarter drag_{*this, peloria_rows::kCode};

@@ -1,6 +1,7 @@
-// The partner scan window over made scan channels: the value columns under
-// the scan's field names, the "Add to Alerts" button, the label, the
-// pop-up of new results and their highlight, and the one alert.
+// The partner scan window over made scan channels and over the stand-in's
+// alert scan: the value columns under the scan's field names, the "Add to
+// Alerts" button, the label, the pop-up of new results and their highlight,
+// and the one alert.
 #include "qv_orbisk/listviews/peloria_list_view.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,13 @@
 
 #include <wx/control.h>
 
+#include "peers/data_server/folder_domains.h"
 #include "qv_orbisk/alerts/alert_condition_text.h"
+#include "qv_orbisk/channels/backend_container_channel.h"
 #include "qv_orbisk/channels/peloria_channel.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/listviews/listviews_live_fixture.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -157,8 +161,8 @@ TEST_F(PeloriaViewTest, NewResultsOfAFreshScanPopUpAndAreLitForTenSeconds) {
   EXPECT_TRUE(popped.empty());
   EXPECT_FALSE(view->IsFirstLoad());
   EXPECT_EQ(Label(*view), P::ResultLabel(now - 60, 1));
-  // The first list's rows are lit for their ten seconds too.
-  EXPECT_TRUE(Lit(*view, "A.SI"));
+  // Nor are the first list's rows lit: none of them is news.
+  EXPECT_FALSE(Lit(*view, "A.SI"));
   now += 20;
   scan->set_entries({"A.SI;long;1.5", "B.SI;long;2", "C.SI;long;3"});
   ASSERT_EQ(popped.size(), 1u);
@@ -218,6 +222,61 @@ TEST_F(PeloriaViewTest, AddToAlertsMakesOneAlertOverEveryResult) {
   empty->SetAlertOpener([&](std::vector<data_module::Alert>& alerts) { opened = alerts; });
   empty->OnAddToAlerts();
   EXPECT_TRUE(opened.empty());
+}
+
+// The band study's alert scan of the data-server stand-in, through the
+// partner folder as the channel tree makes it: the first result fills the
+// window quietly; the stand-in's next one brings two stocks, which pop up
+// and are lit, under the new result time.
+TEST_F(PeloriaViewTest, TheStandInsNextResultPopsUpItsTwoNewStocks) {
+  std::string features(64, '0');
+  features[41] = '1';  // the band study
+  LiveStandIn live({0, 16}, features);
+  ASSERT_TRUE(live.connected);
+  peers::add_folder_domains(*live.server);
+  peers::add_partner_alert_scan(*live.server, "SI", Stamp(now - 5));
+  auto bands = std::make_shared<qv::channels::PeloriaContainerChannel>(
+      "_PS_BAND_RT.SI", "Bands", "_PeloriaScan", "[sg] ", true, "");
+  root->push_back(bands);
+  qv::channels::ChannelListener follower;
+  bands->attach(&follower);
+  // The mediator's tick sends the subscriptions; replies come through the loop.
+  const auto until = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + gui::kGuiWaitLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      CDataMediator::instance().on_timer();
+      if (gui::RunUntil(done, std::chrono::milliseconds(100))) return true;
+    }
+    return false;
+  };
+  const std::string code = "PS_BAND_RT Band:Breakout Alert.SI";
+  ASSERT_TRUE(until([&] { return bands->find_channel(code) != nullptr; }));
+  V* view = OpenView<V>(code);
+  const std::vector<std::string> first = peers::partner_alert_scan_codes("SI", 0);
+  ASSERT_TRUE(until([&] { return view->GetRowCount() == first.size(); }));
+  EXPECT_TRUE(popped.empty());
+  EXPECT_EQ(Column(*view, P::kFirstValue).caption, "Alert Price");
+
+  now += 30;
+  peers::step_partner_alert_scan(*live.server, "SI", 1, Stamp(now));
+  ASSERT_TRUE(until([&] { return !popped.empty(); }));
+  const std::vector<std::string> next = peers::partner_alert_scan_codes("SI", 1);
+  ASSERT_EQ(next.size(), 3u);
+  EXPECT_EQ(popped[0].channel, code);
+  EXPECT_EQ(popped[0].codes, (std::vector<std::string>{next[1], next[2]}));
+  EXPECT_EQ(Label(*view), P::ResultLabel(CInstrumentListViewBase::ParseResultTime(Stamp(now)), 3));
+  EXPECT_FALSE(Lit(*view, next[0]));  // it was in the first result
+  EXPECT_TRUE(Lit(*view, next[1]));
+  EXPECT_TRUE(Lit(*view, next[2]));
+  // Ten minutes on, a result is as fresh as its own time, not the first's.
+  now += 700;
+  peers::step_partner_alert_scan(*live.server, "SI", 2, Stamp(now));
+  ASSERT_TRUE(until([&] { return popped.size() == 2; }));
+  const std::vector<std::string> third = peers::partner_alert_scan_codes("SI", 2);
+  EXPECT_EQ(popped[1].codes, (std::vector<std::string>{third[1], third[2]}));
+  bands->detach(&follower);
+  host->CloseChild(view);
+  gui::Flush();
 }
 
 }  // namespace

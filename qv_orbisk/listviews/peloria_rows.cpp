@@ -91,8 +91,9 @@ std::vector<std::string> NewCodes(const std::vector<Row>& rows, std::int64_t sca
   return codes;
 }
 
-bool IsFresh(const Row& row, bool first_load, std::int64_t now) {
-  return !first_load && now - ScanTimeOf(row) < kNewRowSeconds;
+bool IsFresh(const Row& row, bool first_load, std::int64_t now, std::int64_t first_list_time) {
+  const std::int64_t scan_time = ScanTimeOf(row);
+  return !first_load && scan_time != first_list_time && now - scan_time < kNewRowSeconds;
 }
 
 qv::ExprPtr ResultsCondition(const std::vector<Row>& rows, const std::string& signal) {

@@ -64,8 +64,12 @@ bool MayPopUp(bool first_load, std::int64_t scan_time, std::int64_t result_time,
 // list's), in row order, while the market's clock is within 10 s of it.
 std::vector<std::string> NewCodes(const std::vector<Row>& rows, std::int64_t scan_time,
                                   std::int64_t now);
-// Whether the row is lit as a new result at `now`.
-bool IsFresh(const Row& row, bool first_load, std::int64_t now);
+// Whether the row is lit as a new result at `now`: not during the first list
+// nor as one of its rows (those of scan time `first_list_time`), which are
+// no news.
+inline constexpr std::int64_t kNoFirstList = -1;
+bool IsFresh(const Row& row, bool first_load, std::int64_t now,
+             std::int64_t first_list_time = kNoFirstList);
 
 // The alert over every row: for each its price against its first value
 // (>= for a "long" scan, else <=) and its code, joined with "or" left to right.

@@ -100,6 +100,9 @@ TEST(PeloriaRows, NewCodesAreThoseOfThisListWithinTenSeconds) {
   EXPECT_FALSE(IsFresh(rows[1], false, kScan + 10));
   EXPECT_FALSE(IsFresh(rows[1], true, kScan));
   EXPECT_FALSE(IsFresh(rows[0], false, kScan));
+  // The rows of the first list are no news.
+  EXPECT_FALSE(IsFresh(rows[1], false, kScan + 1, kScan));
+  EXPECT_TRUE(IsFresh(rows[1], false, kScan + 1, kScan - 30));
 }
 
 TEST(PeloriaRows, TheConditionJoinsEveryResultWithOr) {

@@ -14,9 +14,11 @@
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
+#include "qv_orbisk/chart/frame/favourite_tools.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/favourites_dialog.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -57,10 +59,6 @@ const std::vector<kit::CommandIcons::Pair>& IconTable() {
   };
   return table;
 }
-
-// The "Drawing" bar of a fresh profile: these tools after "Favourites".
-constexpr int kDefaultFavourites[] = {13001, 13004, 13003, 13005, 13007, 13008,
-                                      13033, 13042, 13043, 13044, 13045};
 
 // The names of the transaction kinds.
 std::string TransactionKindName(int kind) {
@@ -227,7 +225,7 @@ void ChartFrameCommandBars::Build() {
         kDrawingBar, kDrawingBar, "Drawing",
         [](kit::ToolBarLayout& layout) {
           // After "Favourites", the default favourite tools.
-          for (int command : kDefaultFavourites)
+          for (int command : default_favourite_tools())
             if (const DrawingToolEntry* tool = find_drawing_tool(command)) {
               kit::ToolBarItem item;
               item.id = command;
@@ -468,6 +466,7 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     case 57603:
     case kSaveImageEntry: frame_.PostFrameCommand(57603); return true;
     case 12224: frame_.Ctrl().CopyToClipboard(); return true;
+    case kFavourites: FavouritesDialog::Open(frame_); return true;
     case kPointerToolCommand: frame_.Chart().ResetMouseState(); return true;
     case kEraseToolCommand: frame_.Chart().BeginErase(); return true;
     case kEraseAllToolCommand: frame_.Chart().RemoveAllDrawingObjects(true); return true;

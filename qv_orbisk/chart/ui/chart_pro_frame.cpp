@@ -19,6 +19,7 @@
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/favourite_tools_bar.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
@@ -126,6 +127,9 @@ class CChartProFrame::Bars : public ChartFrameBars {
   void ShowDataCycle(const DataCycle& cycle) override {
     if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return;
     owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
+  }
+  void ExchangeFavouriteTools(kit::PropExchange& px) override {
+    if (owner_.commandBars_) FavouriteToolsBar(owner_.commandBars_->Bars()).Exchange(px);
   }
   void ExchangeCommandBars(kit::PropExchange& px) override {
     if (owner_.commandBars_) kit::ExchangeCommandBars(px, owner_.commandBars_->Bars());
@@ -342,7 +346,9 @@ void CChartProFrame::AddProbe(const std::string& code) {
          return provider->BarCount() != firstBars_ || close != firstLastClose_ ||
                 volume != firstLastVolume_;
        },
-       [this, code] { return "chart " + code + " bars=" + std::to_string(BarCount()); }, this});
+       [this, code] { return "chart " + code + " bars=" + std::to_string(BarCount()); }, this,
+       // The "Drawing" bar's buttons, clicked as the user clicks them.
+       [this](int id) { return commandBars_ && commandBars_->Bars().ClickButton(id); }});
 }
 
 void CChartProPanel::on_container_closing() {

@@ -22,8 +22,13 @@
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/common/ui/input_box.h"
+#include "kit/wx/task_panel.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
+#include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/widgets/ui/drawing_toolbar.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
@@ -35,6 +40,8 @@
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
+#include "qv_orbisk/chart/ui/favourite_tools_bar.h"
+#include "qv_orbisk/chart/ui/favourites_dialog.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/chart/window/chart_window_fixture.h"
@@ -919,6 +926,167 @@ TEST_F(ChartFrameBarsTest, ANarrowChartWrapsTheBarThatPassesItsEdge) {
   wxAuiToolBar* layouts = bars.GetToolBar(25);
   EXPECT_LE(layouts->GetScreenRect().GetRight(), frame->GetScreenRect().GetRight());
   gui::SaveScreenshot(*top, "chart_toolbar_narrow");
+}
+
+// The favourites dialog, opened from the "Drawing" bar's first button as the
+// user clicks it: every tool with the picture of its place, a click taking a
+// tool off the bar or appending it at the end.
+TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesThemOff) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 520));
+  kit::CommandBars& bars = frame->CommandBars()->Bars();
+  auto* drawing = dynamic_cast<DrawingToolbar*>(bars.GetToolBar(21));
+  ASSERT_TRUE(drawing);
+  const std::vector<int> defaults = {12320, 13001, 13004, 13003, 13005, 13007, 13008,
+                                     13033, 13042, 13043, 13044, 13045};
+  ASSERT_EQ(Tools(bars, 21), defaults);
+  // Every tool button shows its own picture.
+  for (int command : defaults) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(bars.Icons().IconOf(command), -1);
+  }
+
+  EXPECT_EQ(FavouritesDialog::Current(), nullptr);
+  wxUIActionSimulator mouse;
+  const wxRect button = drawing->GetToolRect(12320);
+  const wxPoint at = drawing->ClientToScreen(button.GetPosition() + button.GetSize() / 2);
+  mouse.MouseMove(at);
+  ASSERT_TRUE(gui::RunUntil([&] { return wxGetMousePosition() == at; }));
+  gui::Flush();
+  mouse.MouseClick();
+  ASSERT_TRUE(gui::RunUntil([] { return FavouritesDialog::Current() != nullptr; }));
+  FavouritesDialog* dialog = FavouritesDialog::Current();
+  ASSERT_TRUE(gui::ShowAndWait(*dialog));
+  kit::TaskPanel& panel = dialog->Panel();
+  const int group = panel.FindGroup(FavouritesDialog::kToolsGroup);
+  ASSERT_GE(group, 0);
+  EXPECT_EQ(panel.GetHighlightedIcon(group), 13001);
+  const auto bundle = kit::ResourceBundle::Current();
+  const auto shows = [&](int command, int picture) {
+    const wxImage shown = panel.GetIcon(group, command).GetBitmap(wxSize(16, 16)).ConvertToImage();
+    const wxImage wanted = kit::CommandIcons::Load(picture, *bundle).ConvertToImage();
+    return dialog->IconOf(command) == picture && shown.IsOk() && wanted.IsOk() &&
+           std::equal(shown.GetData(), shown.GetData() + 16 * 16 * 3, wanted.GetData());
+  };
+  // All 45 tools in command order, a favourite's picture for those on the bar.
+  for (const DrawingToolEntry& tool : drawing_tool_table()) {
+    SCOPED_TRACE(tool.command);
+    const bool favourite = std::count(defaults.begin(), defaults.end(), tool.command) > 0;
+    EXPECT_TRUE(shows(tool.command, favourite ? tool.favouriteIcon : tool.icon));
+    EXPECT_EQ(panel.IconTooltip(group, tool.command), tool.caption);
+  }
+  gui::Flush();
+  gui::SaveImage(kit::ReadScreenArea(top->GetScreenRect().Union(dialog->GetScreenRect())),
+                 "favourites_dialog");
+
+  // Opened again: the same dialog, brought forward.
+  EXPECT_TRUE(bars.ClickButton(12320));
+  gui::Flush();
+  EXPECT_EQ(FavouritesDialog::Current(), dialog);
+  int dialogs = 0;
+  for (wxWindow* window : wxTopLevelWindows)
+    dialogs += dynamic_cast<FavouritesDialog*>(window) ? 1 : 0;
+  EXPECT_EQ(dialogs, 1);
+
+  // A click on an icon, as the grid receives it.
+  wxWindow* grid = panel.GetGroupClient(group);
+  const auto click = [&](int command) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(panel.GetIconRect(group, command).GetPosition() + wxPoint(3, 3));
+    grid->ProcessWindowEvent(down);
+  };
+  std::vector<int> expected = defaults;
+  // A favourite taken off the bar shows its normal picture ...
+  click(13004);
+  std::erase(expected, 13004);
+  EXPECT_EQ(Tools(bars, 21), expected);
+  EXPECT_TRUE(shows(13004, 10115));
+  // ... and clicked again goes to the end of the bar, not back to its place.
+  click(13004);
+  expected.push_back(13004);
+  EXPECT_EQ(Tools(bars, 21), expected);
+  EXPECT_TRUE(shows(13004, 12351));
+  // A tool that was no favourite joins with its picture on the bar.
+  click(13021);
+  expected.push_back(13021);
+  EXPECT_EQ(Tools(bars, 21), expected);
+  EXPECT_TRUE(shows(13021, 12365));
+  EXPECT_TRUE(bars.FindButton(13021)->GetBitmapBundle().IsOk());
+  EXPECT_EQ(bars.Icons().IconOf(13021), 10121);
+  // The clicks stay in the dialog: the chart did not start drawing.
+  EXPECT_EQ(frame->Chart().GetMouseState().mode, ChartMouseState::kIdle);
+
+  // Closed, it is gone; the next "Favourites" makes a new one.
+  dialog->Close();
+  gui::Flush();
+  EXPECT_EQ(FavouritesDialog::Current(), nullptr);
+  EXPECT_TRUE(bars.ClickButton(12320));
+  ASSERT_TRUE(FavouritesDialog::Current());
+  EXPECT_EQ(FavouritesDialog::Current()->IconOf(13021), 12365);
+  // Escape closes it too.
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.m_keyCode = WXK_ESCAPE;
+  FavouritesDialog::Current()->ProcessWindowEvent(escape);
+  gui::Flush();
+  EXPECT_EQ(FavouritesDialog::Current(), nullptr);
+  EXPECT_TRUE(bars.ClickButton(12320));
+  ASSERT_TRUE(FavouritesDialog::Current());
+  // The dialog goes with its chart.
+  frame->Destroy();
+  gui::Flush();
+  EXPECT_EQ(FavouritesDialog::Current(), nullptr);
+}
+
+// The favourites in the user's order (reordered by dragging, one taken off,
+// one added) come back from the layout file after a restart; a layout from
+// before favourites were kept gives the default ones.
+TEST_F(ChartFrameBarsTest, TheFavouritesOrderSurvivesARestart) {
+  const std::filesystem::path layout = Home() / "layout.xml";
+  {
+    CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+    kit::CommandBars& bars = frame->CommandBars()->Bars();
+    auto* drawing = dynamic_cast<DrawingToolbar*>(bars.GetToolBar(21));
+    ASSERT_TRUE(drawing);
+    ASSERT_TRUE(drawing->MoveButton(13045, 13001));
+    FavouriteToolsBar favourites(bars);
+    EXPECT_FALSE(favourites.Toggle(13033));
+    EXPECT_TRUE(favourites.Toggle(13020));
+    ASSERT_EQ(Tools(bars, 21), (std::vector<int>{12320, 13045, 13001, 13004, 13003, 13005, 13007,
+                                                 13008, 13042, 13043, 13044, 13020}));
+    XmlDocument doc;
+    ASSERT_TRUE(doc.set_document("<Settings/>"));
+    doc.reset_position();
+    ASSERT_TRUE(doc.find_element());
+    XmlPropExchange save(doc, doc.current(), false);
+    frame->DoPropExchange(save, 0);
+    ASSERT_TRUE(doc.save_file(layout.string()));
+    frame->Destroy();
+    gui::Flush();
+  }
+  const auto restored = [&](const std::string& text) {
+    CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
+    XmlDocument doc;
+    EXPECT_TRUE(doc.set_document(text));
+    doc.reset_position();
+    EXPECT_TRUE(doc.find_element());
+    XmlPropExchange load(doc, doc.current(), true);
+    frame->DoPropExchange(load, 0);
+    std::vector<int> tools = Tools(frame->CommandBars()->Bars(), 21);
+    frame->Destroy();
+    gui::Flush();
+    return tools;
+  };
+  XmlDocument stored;
+  ASSERT_TRUE(stored.load_file(layout.string()));
+  EXPECT_NE(stored.text().find("Caption=\"Standard Error Channel\""), std::string::npos);
+  EXPECT_EQ(restored(stored.text()), (std::vector<int>{12320, 13045, 13001, 13004, 13003, 13005,
+                                                       13007, 13008, 13042, 13043, 13044, 13020}));
+  // Before favourites were kept, and a list of an older version: the defaults.
+  const std::vector<int> defaults = {12320, 13001, 13004, 13003, 13005, 13007, 13008,
+                                     13033, 13042, 13043, 13044, 13045};
+  EXPECT_EQ(restored("<Settings/>"), defaults);
+  EXPECT_EQ(restored("<Settings><FavouriteDrawingTools Version=\"1\"><DrawingTool ID=\"13020\"/>"
+                     "</FavouriteDrawingTools></Settings>"),
+            defaults);
 }
 
 TEST_F(ChartFrameBarsTest, TheBarsInAPicture) {

@@ -1,12 +1,14 @@
 #include "qv_orbisk/desktop/ui/display_container.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "kit/wx/canvas.h"
@@ -37,6 +39,36 @@ const wxBitmap& IconPicture() {
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
   }();
   return picture;
+}
+
+// The units' fonts of one size, made once: "Arial" at that many tenths of a
+// point and its underlined twin, with where an underline goes below the
+// text's top.
+struct UnitFonts {
+  wxFont plain;
+  wxFont underlined;
+  int underline_top = 0;
+  int underline_thickness = 1;
+};
+
+const UnitFonts& FontsOfSize(int tenths) {
+  static std::map<int, UnitFonts> made;
+  auto [it, added] = made.try_emplace(tenths);
+  if (!added) return it->second;
+  UnitFonts& fonts = it->second;
+  const double points = tenths / 10.0;
+  fonts.plain = wxFont(wxFontInfo(points).FaceName("Arial"));
+  fonts.underlined = wxFont(wxFontInfo(points).FaceName("Arial").Underlined());
+  // The font's own underline sits about a tenth of its size below the
+  // baseline and is about a fourteenth of it thick.
+  wxMemoryDC dc;
+  dc.SetFont(fonts.plain);
+  wxCoord width = 0, height = 0, descent = 0;
+  dc.GetTextExtent("0", &width, &height, &descent);
+  const int ascent = std::max(1, height - descent);
+  fonts.underline_top = ascent + std::max(1, (ascent + 5) / 10);
+  fonts.underline_thickness = std::max(1, (ascent + 7) / 14);
+  return fonts;
 }
 
 }  // namespace
@@ -155,9 +187,17 @@ void CDisplayUnit::UpdateMiniChart() {
 void CDisplayUnit::SetHeight(int height) {
   DisplayUnitBase::SetHeight(height);
   // Half the strip's height in points, at 96 dots per inch.
-  const double points = std::max(owner_.ToDIP(height), 2) / 2.0;
-  font_ = wxFont(wxFontInfo(points).FaceName("Arial"));
-  underlined_ = wxFont(wxFontInfo(points).FaceName("Arial").Underlined());
+  const UnitFonts& fonts = FontsOfSize(std::max(owner_.ToDIP(height), 2) * 5);
+  font_ = fonts.plain;
+  underlined_ = fonts.underlined;
+  underline_top_ = fonts.underline_top;
+  underline_thickness_ = fonts.underline_thickness;
+  texts_stale_ = true;
+}
+
+void CDisplayUnit::SetText(const std::string& text) {
+  DisplayUnitBase::SetText(text);
+  texts_stale_ = true;
 }
 
 void CDisplayUnit::SetVisible(bool visible) {
@@ -173,17 +213,34 @@ std::uint32_t CDisplayUnit::GetTextColor() const {
 
 void CDisplayUnit::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
-  short_name_ = first->short_name;
-  price_ = first->last_price;
-  change_ = first->change;
+  SetQuote(first->short_name, first->last_price, first->change);
   // Drawn at the strip's next paint (the next tick while it scrolls).
   owner_.Refresh(false);
 }
 
 void CDisplayUnit::SetQuote(const std::string& short_name, double price, double change) {
+  if (short_name == short_name_ && price == price_ && change == change_) return;
   short_name_ = short_name;
   price_ = price;
   change_ = change;
+  texts_stale_ = true;
+}
+
+void CDisplayUnit::UpdateTexts(kit::Canvas& canvas) {
+  if (!texts_stale_) return;
+  texts_stale_ = false;
+  fundamentals_stale_ = true;
+  canvas.SetFont(font_, *wxBLACK);
+  if (GetKind() == kUnitText) {
+    text_size_ = canvas.TextExtent(GetText());
+    return;
+  }
+  name_size_ = canvas.TextExtent(short_name_);
+  price_text_ = format_number(price_, 3);
+  change_text_ = std::fabs(change_) < 1e-8 ? std::string() : format_signed_number(change_, 3);
+  // The underline adds no width: the price measures as it does plain.
+  price_size_ = canvas.TextExtent(price_text_);
+  change_size_ = canvas.TextExtent(change_text_);
 }
 
 void CDisplayUnit::Draw(kit::Canvas& canvas) {
@@ -207,10 +264,10 @@ void CDisplayUnit::Draw(kit::Canvas& canvas) {
 
 int CDisplayUnit::DrawText(kit::Canvas& canvas) {
   const UnitRect& rect = GetRect();
+  UpdateTexts(canvas);
   canvas.SetFont(font_, colorref_to_colour(GetTextColor()));
-  const wxSize size = canvas.TextExtent(GetText());
-  canvas.Text(GetText(), rect.left + spacing_, (height() - size.y) / 2);
-  return 2 * spacing_ + size.x;
+  canvas.Text(GetText(), rect.left + spacing_, (height() - text_size_.y) / 2);
+  return 2 * spacing_ + text_size_.x;
 }
 
 int CDisplayUnit::DrawIcon(kit::Canvas& canvas) {
@@ -223,22 +280,22 @@ int CDisplayUnit::DrawIcon(kit::Canvas& canvas) {
 int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
   const UnitRect& rect = GetRect();
   const int h = height();
+  UpdateTexts(canvas);
+  // One font for every text: the canvas keeps its measures and laid-out
+  // texts from unit to unit, and only the colour changes.
   const wxColour text = colorref_to_colour(GetTextColor());
   canvas.SetFont(font_, text);
-  const wxSize name = canvas.TextExtent(short_name_);
-  const int y = (h - name.y) / 2;
+  const int y = (h - name_size_.y) / 2;
   int x = rect.left + spacing_;
   canvas.Text(short_name_, x, y);
-  x += name.x + spacing_;
+  x += name_size_.x + spacing_;
   const int mode = GetDisplayMode();
   if (mode == kDisplayPrice || mode == kDisplayChart) {
-    const std::string price = format_number(price_, 3);
-    canvas.SetFont(underlined_, text);
-    const wxSize price_size = canvas.TextExtent(price);
-    canvas.Text(price, x, y);
-    x += price_size.x + spacing_;
-    const bool zero = std::fabs(change_) < 1e-8;
-    const int q = (2 * price_size.y) / 3;
+    // The price underlined, as the underlined font draws it.
+    canvas.Text(price_text_, x, y);
+    canvas.FillRect(wxRect(x, y + underline_top_, price_size_.x, underline_thickness_), text);
+    x += price_size_.x + spacing_;
+    const int q = (2 * price_size_.y) / 3;
     const int s = q - q % 4;
     wxColour colour = Theme(kThemeColorText);
     if (change_ != 0) {
@@ -248,10 +305,9 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
       x += s + spacing_ / 2;
       colour = Theme(up ? kThemeColorPriceUp : kThemeColorPriceDown);
     }
-    const std::string change = zero ? std::string() : format_signed_number(change_, 3);
     canvas.SetFont(font_, colour);
-    canvas.Text(change, x, y);
-    x += canvas.TextExtent(change).x + spacing_;
+    canvas.Text(change_text_, x, y);
+    x += change_size_.x + spacing_;
     if (mode == kDisplayChart && mini_chart_) {
       auto* chart = static_cast<CQvMiniChartCtrl*>(mini_chart_.get());
       if (!GetCode().empty() && chart->code() != GetCode()) chart->attach_code(GetCode());
@@ -261,14 +317,23 @@ int CDisplayUnit::DrawInstrument(kit::Canvas& canvas) {
       x += 4 * side + spacing_;
     }
   } else if (mode == kDisplayFundamental) {
-    const Instrument cached = CDataMediator::instance().instrument_engine().get_instrument(GetCode());
-    const std::string pe = PeText(price_, cached.eps);
-    const std::string nav = PriceNavText(price_, cached.nav);
+    // The cached record is read where it stands, not copied.
+    const Instrument& cached =
+        CDataMediator::instance().instrument_engine().find_instrument(GetCode());
     canvas.SetFont(font_, Theme(kThemeColorText));
-    canvas.Text(pe, x, y);
-    x += canvas.TextExtent(pe).x + spacing_;
-    canvas.Text(nav, x, y);
-    x += canvas.TextExtent(nav).x + spacing_;
+    if (fundamentals_stale_ || cached.eps != eps_ || cached.nav != nav_) {
+      fundamentals_stale_ = false;
+      eps_ = cached.eps;
+      nav_ = cached.nav;
+      pe_text_ = PeText(price_, eps_);
+      nav_text_ = PriceNavText(price_, nav_);
+      pe_size_ = canvas.TextExtent(pe_text_);
+      nav_size_ = canvas.TextExtent(nav_text_);
+    }
+    canvas.Text(pe_text_, x, y);
+    x += pe_size_.x + spacing_;
+    canvas.Text(nav_text_, x, y);
+    x += nav_size_.x + spacing_;
   }
   return x - rect.left;
 }

@@ -37,6 +37,7 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   void AttachCode(const std::string& code) override;
   void SetDisplayMode(int mode) override;
   void SetHeight(int height) override;
+  void SetText(const std::string& text) override;
   // A picture out of view hides its control.
   void SetVisible(bool visible) override;
 
@@ -50,6 +51,8 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   void on_records(const_iterator first, const_iterator last, int kind) override;
   // What a record would set (tests and the fundamentals).
   void SetQuote(const std::string& short_name, double price, double change);
+  const std::string& short_name() const { return short_name_; }
+  double price() const { return price_; }
 
   // Draws at the unit's rectangle; the width it used becomes the unit's.
   void Draw(kit::Canvas& canvas);
@@ -85,13 +88,33 @@ class CDisplayUnit : public DisplayUnitBase, public CodeObserverAdapter<Instrume
   int DrawInstrument(kit::Canvas& canvas);
   int DrawText(kit::Canvas& canvas);
   int DrawIcon(kit::Canvas& canvas);
+  // The texts a draw shows and their sizes, formatted and measured again
+  // only after the figures, the text or the font changed: a strip paints
+  // every unit each tick while few of them change.
+  void UpdateTexts(kit::Canvas& canvas);
 
   wxWindow& owner_;
+  // Shared by the units of one height, so that the canvas sees one font
+  // from unit to unit and keeps its measures.
   wxFont font_;
   wxFont underlined_;
   std::string short_name_;
   double price_ = 0;
   double change_ = 0;
+  bool texts_stale_ = true;
+  std::string price_text_;
+  std::string change_text_;
+  wxSize name_size_, price_size_, change_size_, text_size_;
+  // The fundamentals' texts, made again when the price or the cached
+  // record's EPS or NAV moved.
+  bool fundamentals_stale_ = true;
+  double eps_ = 0, nav_ = 0;
+  std::string pe_text_, nav_text_;
+  wxSize pe_size_, nav_size_;
+  // The price's underline below its baseline: offset from the text's top
+  // and thickness, from the font's measures.
+  int underline_top_ = 0;
+  int underline_thickness_ = 1;
   std::int64_t text_colour_ = -1;
   int spacing_;
   wxWeakRef<wxWindow> picture_control_;

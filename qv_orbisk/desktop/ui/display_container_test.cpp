@@ -55,6 +55,23 @@ class DisplayStripTest : public qv::testing::TempHomeTest {
   wxFrame* frame_ = nullptr;
 };
 
+// The longest run of the colour along one row: [first, last] columns.
+std::pair<int, int> LongestRow(const kit::OffscreenImage& image, const wxColour& colour) {
+  std::pair<int, int> best{0, -1};
+  for (int y = 0; y < image.Size().y; ++y) {
+    int start = -1;
+    for (int x = 0; x <= image.Size().x; ++x) {
+      const bool in = x < image.Size().x && image.Pixel(x, y) == colour;
+      if (in && start < 0) start = x;
+      if (!in && start >= 0) {
+        if (x - 1 - start > best.second - best.first) best = {start, x - 1};
+        start = -1;
+      }
+    }
+  }
+  return best;
+}
+
 // Pixels of exactly the colour in columns [from, to).
 int CountColour(const kit::OffscreenImage& image, const wxColour& colour, int from, int to) {
   int count = 0;
@@ -85,6 +102,13 @@ TEST_F(DisplayStripTest, APriceUnitShowsItsChangeWithAnArrowInTheThemesPriceColo
     widths.push_back(unit->GetWidth());
     EXPECT_EQ(CountColour(image, up, 0, 400) > 0, c.up);
     EXPECT_EQ(CountColour(image, down, 0, 400) > 0, c.down);
+    // The price is underlined: a line in the text colour under "1,234.500",
+    // past the name and longer than any stroke of a letter.
+    const wxColour text = colorref_to_colour(unit->GetTextColor());
+    const auto [from, to] = LongestRow(image, text);
+    EXPECT_GT(to - from, 40) << from << ".." << to;
+    EXPECT_GT(from, 25) << "the name \"DBS\" comes first";
+    if (c.up) gui::SaveImage(image.Image(), "display_unit_price");
   }
   // No change: no arrow and no change text, so a narrower unit.
   EXPECT_LT(widths[2] + 20, widths[1]);

@@ -10,6 +10,7 @@
 #include "qv_orbisk/common/ui/auto_font.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/desktop/market_summary.h"
+#include "qv_orbisk/portfolio/transaction_statistics.h"
 #include "qv_orbisk/session/appearance_manager.h"
 
 namespace qv2 {
@@ -26,6 +27,29 @@ void UseBarFont(widget::TextLabel& label) {
   font.SetWeight(wxFONTWEIGHT_BOLD);
   label.SetFont(font);
   label.vertical_centre = true;
+}
+
+// Both bars: a borderless control painted buffered on the button face.
+template <class Bar>
+bool CreateLabelBar(Bar& bar, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                    const wxSize& size) {
+  bar.SetBackgroundStyle(wxBG_STYLE_PAINT);
+  if (!bar.wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxCLIP_CHILDREN)) return false;
+  bar.Bind(wxEVT_PAINT, [&bar](wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(&bar);
+    kit::Canvas canvas(dc);
+    bar.Render(canvas, wxRect(bar.GetClientSize()));
+  });
+  bar.Bind(wxEVT_SIZE, [&bar](wxSizeEvent& event) {
+    bar.Refresh(false);
+    event.Skip();
+  });
+  return true;
+}
+
+void RenderLabels(kit::Canvas& canvas, const wxRect& rect, widget::LabelContainer& labels) {
+  canvas.FillRect(rect, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  labels.draw_labels_default(canvas, rect);
 }
 
 }  // namespace
@@ -48,14 +72,7 @@ CMarketSummaryBar::~CMarketSummaryBar() {
 
 bool CMarketSummaryBar::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size) {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
-  if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxCLIP_CHILDREN)) return false;
-  Bind(wxEVT_PAINT, &CMarketSummaryBar::OnPaint, this);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    Refresh(false);
-    event.Skip();
-  });
-  return true;
+  return CreateLabelBar(*this, parent, id, pos, size);
 }
 
 void CMarketSummaryBar::attach(const std::string& code) {
@@ -126,14 +143,46 @@ int CMarketSummaryBar::PreferredWidth() {
 }
 
 void CMarketSummaryBar::Render(kit::Canvas& canvas, const wxRect& rect) {
-  canvas.FillRect(rect, wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-  draw_labels_default(canvas, rect);
+  RenderLabels(canvas, rect, *this);
 }
 
-void CMarketSummaryBar::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  kit::Canvas canvas(dc);
-  Render(canvas, wxRect(GetClientSize()));
+// ---- The gain/loss strip ------------------------------------------------------
+
+CPorfitLostSimpleControl::CPorfitLostSimpleControl() {
+  auto gain = std::make_shared<widget::ChangeLabel>("Gain/Loss(SGD):");
+  gain->precision = 2;
+  AddLabel(gain);
+  AddLabel(std::make_shared<widget::TextLabel>("Cost(SGD):"));
+  AddLabel(std::make_shared<widget::TextLabel>("Proceeds(SGD):"));
+  for (const widget::LabelPtr& label : labels_) UseBarFont(static_cast<widget::TextLabel&>(*label));
+}
+
+bool CPorfitLostSimpleControl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                      const wxSize& size) {
+  return CreateLabelBar(*this, parent, id, pos, size);
+}
+
+void CPorfitLostSimpleControl::SetCurrency(TransactionStatistics& statistics,
+                                           const std::string& currency) {
+  const TimeRange whole = make_whole_time_range();
+  // Copied at once: each read may compute again and move the other.
+  const StatisticsGroup open = statistics.GetOpenPosition(whole);
+  const StatisticsGroup realised = statistics.GetRealized(whole);
+  const GainLossFigures figures =
+      gain_loss_figures(OptionManagerImpl::instance().GetPorfolioBarAlgo(),
+                        {open.cost, open.value, open.gain},
+                        {realised.cost, realised.value, realised.gain}, currency);
+  label(kGainLoss).caption = figures.gain_caption;
+  label(kGainLoss).change_value = figures.gain;
+  label(kCost).caption = figures.cost_caption;
+  label(kCost).value_text = format_number(figures.cost, 0);
+  label(kProceeds).caption = figures.proceeds_caption;
+  label(kProceeds).value_text = format_number(figures.proceeds, 0);
+  if (GetHandle()) Refresh(true);
+}
+
+void CPorfitLostSimpleControl::Render(kit::Canvas& canvas, const wxRect& rect) {
+  RenderLabels(canvas, rect, *this);
 }
 
 }  // namespace qv2

@@ -1,7 +1,8 @@
 // The market at a glance on the main frame's toolbar: the chosen index with
 // its level, change and percentage, the market's value and volume, and the
 // numbers of gainers, losers and unchanged instruments, live. It follows the
-// index option (Singapore, Malaysia or Indonesia).
+// index option (Singapore, Malaysia or Indonesia). Beside it, the gain/loss
+// strip of a portfolio: its gain or loss, cost and proceeds in one currency.
 #pragma once
 
 #include <wx/control.h>
@@ -19,6 +20,7 @@
 namespace kit {
 class Canvas;
 }
+class TransactionStatistics;
 
 namespace qv2 {
 
@@ -58,9 +60,27 @@ class CMarketSummaryBar : public TooltipWndBase<wxControl>,
   void detach() override;
 
  private:
-  void OnPaint(wxPaintEvent& event);
-
   bool summary_subscribed_ = false;
+};
+
+// A portfolio's gain or loss, cost and proceeds in one currency; the
+// portfolio's view hands it the statistics whenever the figures change.
+class CPorfitLostSimpleControl : public TooltipWndBase<wxControl>, public widget::LabelContainer {
+ public:
+  enum Label { kGainLoss, kCost, kProceeds };
+
+  CPorfitLostSimpleControl();
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
+
+  // Reads the open position and the realised result over the whole history
+  // and shows them in `currency` by the option "PorfolioBarAlgo".
+  void SetCurrency(TransactionStatistics& statistics, const std::string& currency);
+
+  widget::TextLabel& label(int index) const {
+    return static_cast<widget::TextLabel&>(*labels_.at(static_cast<std::size_t>(index)));
+  }
+  void Render(kit::Canvas& canvas, const wxRect& rect);
 };
 
 }  // namespace qv2

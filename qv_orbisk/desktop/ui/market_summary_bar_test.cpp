@@ -6,7 +6,14 @@
 #include <deque>
 
 #include "kit/wx/canvas.h"
+#include "kit/wx/profile_store.h"
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
+#include "qv_orbisk/datacache/wire_fields.h"
+#include "testing/temp_folder.h"
 #include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
+#include "qv_orbisk/portfolio/transaction_statistics.h"
 #include "testing/gui/gui_harness.h"
 
 namespace qv2 {
@@ -72,6 +79,212 @@ TEST_F(MarketSummaryBarTest, TheBarShowsTheIndexAndTheMarketAndFollowsTheIndexOp
   EXPECT_GT(bar->PreferredWidth(), 200);
   ASSERT_TRUE(gui::ShowAndWait(*frame_));
   EXPECT_FALSE(gui::SaveScreenshot(*bar, "market_summary_bar").empty());
+}
+
+// A position of one instrument: shares bought at a price, valued at another.
+struct Position {
+  Position(std::int64_t shares, double bought, double now) {
+    Transaction buy("D05.SI", TransactionKind::kBuy, 0, kBought);
+    buy.shares = shares;
+    buy.price = bought;
+    set.Insert(buy);
+    set.attach(&statistics);
+    statistics.AddPricePoint(kBought + 60, now);
+  }
+  ~Position() { set.detach(&statistics); }
+  static constexpr std::int64_t kBought = 1704153600;  // 2 January 2024
+  SimpleTransactions set;
+  TransactionStatistics statistics;
+};
+
+TEST_F(MarketSummaryBarTest, TheGainLossStripShowsThePortfolioInItsCurrencyAndShortensLargeSums) {
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  const int saved = options.GetPorfolioBarAlgo();
+  options.SetPorfolioBarAlgo(1);
+  auto* strip = new CPorfitLostSimpleControl();
+  ASSERT_TRUE(strip->Create(frame_, wxID_ANY, wxPoint(0, 30), wxSize(600, 20)));
+  using L = CPorfitLostSimpleControl;
+  EXPECT_EQ(strip->label(L::kGainLoss).caption, "Gain/Loss(SGD):");
+  EXPECT_EQ(strip->label(L::kCost).caption, "Cost(SGD):");
+  EXPECT_EQ(strip->label(L::kProceeds).caption, "Proceeds(SGD):");
+
+  struct Case {
+    const char* what;
+    std::int64_t shares;
+    double bought, now;
+    double gain;
+    const char* caption;
+    const char* cost;
+    const char* proceeds;
+  } cases[] = {
+      {"600,000 worth 500,000", 1000, 600, 500, -100'000, "G/L(USD):", "600,000", "500,000"},
+      {"halved", 1000, 300, 250, -50'000, "Gain/Loss(USD):", "300,000", "250,000"},
+      // |gain| + cost + proceeds: exactly 999,999 keeps the long caption.
+      {"a sum of 999,999", 2, 249'999.75, 249'999.75, 0, "Gain/Loss(USD):", "500,000", "500,000"},
+      {"a sum of 1,000,000", 2, 249'999.75, 250'000, 0.5, "G/L(USD):", "500,000", "500,000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Position position(c.shares, c.bought, c.now);
+    strip->SetCurrency(position.statistics, "USD");
+    EXPECT_EQ(strip->label(L::kGainLoss).caption, c.caption);
+    EXPECT_DOUBLE_EQ(strip->label(L::kGainLoss).change_value, c.gain);
+    EXPECT_EQ(strip->label(L::kCost).caption, "Cost(USD):");
+    EXPECT_EQ(strip->label(L::kCost).value_text, c.cost);
+    EXPECT_EQ(strip->label(L::kProceeds).caption, "Proceeds(USD):");
+    EXPECT_EQ(strip->label(L::kProceeds).value_text, c.proceeds);
+  }
+
+  // Realised only: a position never sold shows nothing gained, "-".
+  options.SetPorfolioBarAlgo(2);
+  {
+    Position position(1000, 600, 500);
+    strip->SetCurrency(position.statistics, "SGD");
+  }
+  EXPECT_EQ(strip->label(L::kGainLoss).change_value, 0);
+  EXPECT_EQ(strip->label(L::kCost).value_text, "0");
+
+  // Drawn: the labels in the custom font, bold, the loss in the down colour.
+  options.SetPorfolioBarAlgo(0);
+  {
+    Position position(1000, 600, 500);
+    strip->SetCurrency(position.statistics, "SGD");
+  }
+  options.SetPorfolioBarAlgo(saved);
+  EXPECT_EQ(strip->label(L::kGainLoss).font.GetWeight(), wxFONTWEIGHT_BOLD);
+  kit::OffscreenImage image(wxSize(600, 20), *wxWHITE);
+  image.Draw([&](kit::Canvas& canvas) { strip->Render(canvas, wxRect(0, 0, 600, 20)); });
+  const wxColour down = colorref_to_colour(get_theme_color(kThemeColorPriceDown));
+  int down_pixels = 0;
+  for (int x = 0; x < 600; ++x)
+    for (int y = 0; y < 20; ++y) down_pixels += image.Pixel(x, y) == down;
+  EXPECT_GT(down_pixels, 10);
+  ASSERT_TRUE(gui::ShowAndWait(*frame_));
+  EXPECT_FALSE(gui::SaveScreenshot(*strip, "gain_loss_strip").empty());
+}
+
+// The bar as the terminal runs it: through the program's mediator, live
+// against the data-server stand-in, which holds the three indices and the
+// summaries of their markets.
+class MarketSummaryServerTest : public data_module::testing::DataServerTest {
+ protected:
+  static constexpr int kInstruments = 0;
+  static constexpr int kSummaries = data_module::domain::MarketSummary;
+
+  void SetUp() override {
+    DataServerTest::SetUp();
+    OptionManagerImpl::instance().SetMktSummaryIndexOption(OptionManagerImpl::kIndexSTI);
+    server_->define_domain(kInstruments, data_module::wire::InstCode);
+    server_->define_domain(kSummaries, 9);
+    for (const char* code : {"STI.SI", "0200I.MY", "COMPOSITE.JK"}) Quote(code, 1000, 0);
+    for (const qv::Market market : {qv::SI, qv::MY, qv::JK}) Summary(market, 1, 0, 0);
+    data_module::DataSourceProvider::Install(
+        std::make_shared<data_module::testing::FixedProvider>(source_));
+    connect_and_login();
+    CDataMediator::instance().on_connection_status(7);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "summary", wxDefaultPosition, wxSize(900, 80));
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    qv::testing::gui::Flush();
+    OptionManagerImpl::instance().SetMktSummaryIndexOption(OptionManagerImpl::kIndexSTI);
+    CDataMediator::instance().on_connection_status(0);
+    data_module::DataSourceProvider::Install(nullptr);
+    DataServerTest::TearDown();
+  }
+
+  void Quote(const std::string& code, double price, double change) {
+    server_->upsert_record(kInstruments, {{data_module::wire::InstCode, code},
+                                          {data_module::wire::TradePrice, price},
+                                          {70, change},
+                                          {47, price - change}});
+  }
+  void Summary(qv::Market market, long long gainers, long long volume, double value) {
+    server_->upsert_record(kSummaries, {{9, static_cast<long long>(market)},
+                                        {data_module::wire::TotalGainers, gainers},
+                                        {data_module::wire::TotalLosers, 2LL},
+                                        {data_module::wire::TotalUnchanges, 3LL},
+                                        {data_module::wire::TotalMarketVolume, volume},
+                                        {data_module::wire::TotalMarketValue, value}});
+  }
+  // The bar as the main frame makes it: on the code of the index option.
+  CMarketSummaryBar* MakeBar() {
+    auto* bar = new CMarketSummaryBar();
+    EXPECT_TRUE(bar->Create(frame_, wxID_ANY, wxDefaultPosition, wxSize(600, 20)));
+    bar->attach_code(OptionManagerImpl::instance().GetIndexCode());
+    return bar;
+  }
+  // Waits, serving the mediator's tick, until the bar shows `gainers` and
+  // the index level `level`.
+  bool Shows(CMarketSummaryBar& bar, const std::string& gainers, const std::string& level) {
+    return run_until(
+        [&] {
+          return bar.label(CMarketSummaryBar::kGainers).value_text == gainers &&
+                 bar.label(CMarketSummaryBar::kIndex).value_text == level;
+        },
+        [] { CDataMediator::instance().on_timer(); });
+  }
+
+  wxFrame* frame_ = nullptr;
+};
+
+TEST_F(MarketSummaryServerTest, TheBarShowsTheServersFiguresAndFollowsTheIndexOptionThere) {
+  CMarketSummaryBar* bar = MakeBar();
+  using B = CMarketSummaryBar;
+  // No gainers is "0", not an empty place.
+  Summary(qv::SI, 0, 123'456'789, 4'500'000'000.0);
+  Quote("STI.SI", 3210.456, 32.1);
+  ASSERT_TRUE(Shows(*bar, "0", "3,210.46")) << bar->label(B::kGainers).value_text;
+  ASSERT_TRUE(run_until([&] { return bar->label(B::kVolume).value_text == "123.5M"; }))
+      << bar->label(B::kVolume).value_text;
+  EXPECT_EQ(bar->label(B::kValue).value_text, "4.5B");
+  EXPECT_EQ(bar->label(B::kLosers).value_text, "2");
+  EXPECT_EQ(bar->label(B::kUnchanged).value_text, "3");
+  EXPECT_DOUBLE_EQ(bar->label(B::kChange).change_value, 32.1);
+  EXPECT_EQ(server_->subscription_count(kInstruments), 1u);
+  EXPECT_EQ(server_->subscription_count(kSummaries), 1u);
+
+  // Malaysia: both subscriptions move to its index and market.
+  OptionManagerImpl::instance().SetMktSummaryIndexOption(OptionManagerImpl::kIndexKLCI);
+  EXPECT_EQ(bar->label(B::kIndex).caption, "KLCI:");
+  Summary(qv::MY, 11, 1, 1);
+  Quote("0200I.MY", 1500, 5);
+  ASSERT_TRUE(Shows(*bar, "11", "1,500.00")) << bar->label(B::kGainers).value_text;
+  // Then Indonesia: what moves in Malaysia reaches the bar no more.
+  OptionManagerImpl::instance().SetMktSummaryIndexOption(OptionManagerImpl::kIndexJCI);
+  EXPECT_EQ(bar->label(B::kIndex).caption, "JCI:");
+  EXPECT_EQ(bar->code(), "COMPOSITE.JK");
+  Summary(qv::JK, 22, 1, 1);
+  Quote("COMPOSITE.JK", 7000, -12);
+  ASSERT_TRUE(Shows(*bar, "22", "7,000.00")) << bar->label(B::kGainers).value_text;
+  Summary(qv::MY, 33, 1, 1);
+  Quote("0200I.MY", 1600, 5);
+  Summary(qv::JK, 44, 1, 1);  // behind the Malaysian ones on the same connection
+  ASSERT_TRUE(Shows(*bar, "44", "7,000.00")) << bar->label(B::kGainers).value_text;
+  EXPECT_EQ(server_->subscription_count(kInstruments), 1u);
+  EXPECT_EQ(server_->subscription_count(kSummaries), 1u);
+  EXPECT_EQ(bar->label(B::kIndex).value_text, "7,000.00");
+
+  // The choice outlives the program: saved at exit, read at the next start,
+  // whose bar follows Indonesia from the first.
+  const qv::testing::ScopedTempHome home;
+  const std::filesystem::path file = home.Home() / "settings.ini";
+  {
+    kit::ProfileStore store(file);
+    OptionManagerImpl::instance().Save(*store.OpenSection(OptionManagerImpl::kSection, false));
+    ASSERT_TRUE(store.Flush());
+  }
+  bar->Destroy();
+  ASSERT_TRUE(server_->wait_for_subscriptions(kInstruments, 0, qv::testing::kWaitLimit));
+  ASSERT_TRUE(server_->wait_for_subscriptions(kSummaries, 0, qv::testing::kWaitLimit));
+  OptionManagerImpl::instance().SetMktSummaryIndexOption(OptionManagerImpl::kIndexSTI);
+  {
+    kit::ProfileStore store(file);
+    OptionManagerImpl::instance().Load(*store.OpenSection(OptionManagerImpl::kSection, true));
+  }
+  CMarketSummaryBar* again = MakeBar();
+  EXPECT_EQ(again->label(B::kIndex).caption, "JCI:");
+  ASSERT_TRUE(Shows(*again, "44", "7,000.00")) << again->label(B::kGainers).value_text;
 }
 
 }  // namespace

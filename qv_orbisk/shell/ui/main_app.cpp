@@ -79,6 +79,7 @@
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
+#include "qv_orbisk/shell/ui/smoke_strip_click.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
@@ -920,9 +921,26 @@ void CMainApp::StartSmokeWatch() {
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
+      if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
+        if (id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
+          std::cerr << "QV_SMOKE_STRIP_CLICK: not an announcement id: " << id << std::endl;
+          return EndSmokeRun(false);
+        }
+        const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+        const std::string frame_picture =
+            road.empty() ? std::string()
+                         : (std::filesystem::path(road).parent_path() / "screenshots" /
+                            "main_frame_strips.png")
+                               .string();
+        std::string picture = env_text("QV_SMOKE_SCREENSHOT");
+        if (picture.empty() && !road.empty()) picture = road + "/announcement-strip.png";
+        strip_click_ = std::make_unique<SmokeStripClick>(*frame_, std::stoll(id), frame_picture,
+                                                         picture, std::chrono::seconds(60));
+      }
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
     if (symbol_pick_) return WatchSymbolPick();
     if (popup_drop_step_) return WatchPopupDrop();
@@ -1293,6 +1311,19 @@ bool CMainApp::WatchSmokeSearch() {
   return true;
 }
 
+void CMainApp::WatchStripClick() {
+  switch (strip_click_->Check()) {
+    case SmokeStripClick::State::kWaiting:
+      return;
+    case SmokeStripClick::State::kFailed:
+      std::cerr << "strip click: " << strip_click_->problem() << std::endl;
+      return EndSmokeRun(false);
+    case SmokeStripClick::State::kOpened:
+      std::cout << "strip click: " << strip_click_->report() << std::endl;
+      return EndSmokeRun(true);
+  }
+}
+
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
 void CMainApp::EndSmokeRun(bool passed) {
@@ -1332,6 +1363,7 @@ void CMainApp::EndSmokeRun(bool passed) {
   }
   // It listens to the frame, which goes now.
   search_watch_.reset();
+  strip_click_.reset();
   frame_->Close(true);
 }
 

@@ -25,6 +25,7 @@ class RoadSymbolPick;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
 class SmokeSearch;
+class SmokeStripClick;
 class wxTimer;
 namespace kit {
 class CrashHandler;
@@ -71,6 +72,10 @@ class CMainApp : public kit::Application {
   // changes" and only then takes the picture and closes; a channel that does
   // not exist or opens no list, or no change in time, is printed on stderr
   // and ends the program with exit code 1;
+  // QV_SMOKE_STRIP_CLICK=<id> once the toolbar's strips run live clicks the
+  // unit of announcement <id> on the announcement strip, saving the frame as
+  // <build>/screenshots/main_frame_strips.png first, and reports the window
+  // the click opens ("strip click: <its report>");
   // QV_STARTUP_THROW=<step> makes that start-up step throw;
   // QV_STARTUP_KEY=Escape|F2 presses that key on the splash screen while the
   // connection is made.
@@ -117,6 +122,7 @@ class CMainApp : public kit::Application {
   // The road run's search typed into the toolbar (QV_SMOKE_SEARCH): true
   // once the choice was reported and its picture taken.
   bool WatchSmokeSearch();
+  void WatchStripClick();
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
@@ -153,6 +159,7 @@ class CMainApp : public kit::Application {
   int popup_drop_step_ = 0;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
+  std::unique_ptr<SmokeStripClick> strip_click_;
   // The portal's latest announcement, asked once the frame is up.
   std::unique_ptr<AnnouncementCheck> announcement_;
   bool smoke_repainted_ = false;

@@ -184,6 +184,8 @@ bool COrbiskMainFrame::CreateCommandBars() {
     // A toolbar the bundle lacks is left out.
     bars_->AddToolBar(bar.id, bar.resource, bar.caption, edit);
   }
+  // The announcements run on to the frame's right edge.
+  bars_->StretchControl(kAnnouncementStrip, FromDIP(150));
   CConnectStatusManager::instance().attach(this);
   return true;
 }

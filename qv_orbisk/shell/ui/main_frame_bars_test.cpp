@@ -213,6 +213,15 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
     EXPECT_NE(frame->channel_strip()->tape_as<qv2::ChannelUnits>(), nullptr);
     EXPECT_EQ(frame->announcement_strip()->GetParent(), bars().GetToolBar(F::kAnnouncementsBar));
     EXPECT_NE(frame->announcement_strip()->tape_as<qv2::AnnouncementUnits>(), nullptr);
+    // Its bar, the last of the top row, runs on to the frame's right edge.
+    wxWindow* announcements = bars().GetToolBar(F::kAnnouncementsBar);
+    const auto right = [&] {
+      return frame->ScreenToClient(announcements->GetScreenRect().GetBottomRight()).x + 1;
+    };
+    EXPECT_TRUE(gui::RunUntil([&] { return std::abs(right() - frame->GetClientSize().x) <= 3; }))
+        << right() << " of " << frame->GetClientSize().x;
+    // At least as wide as it was made (where the row has the room).
+    EXPECT_GE(frame->announcement_strip()->GetMinSize().x, frame->FromDIP(150));
     EXPECT_TRUE(qv2::announcement_manager_created());
     // The index chart is a live control of its place.
     EXPECT_NE(frame->mini_chart(), nullptr);

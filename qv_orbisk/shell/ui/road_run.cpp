@@ -415,6 +415,9 @@ RoadCommandStep::State RoadCommandStep::Check() {
       // The user's pick from the window's own menu; the picture shows what
       // it changed once the window is ready again.
       window_command_sent_ = true;
+      // The window reached is reported before its command opens another
+      // (a dialog), whose report ends the run.
+      if (found->report) std::cout << found->report() << std::endl;
       window_command_serial_ = qv2::NextRoadProbeSerial();
       if (!found->command || !found->command(request_.window_command)) {
         problem_ = "the window \"" + found->name + "\" takes no command " +
@@ -467,6 +470,13 @@ RoadCommandStep::State RoadCommandStep::Check() {
     // A tick after a full repaint of the raised window the picture is taken.
     repainted_ = true;
     top->Raise();
+    // Its own dialogs stay over it, as a window manager keeps them (the
+    // virtual display has none): a probe of a dialog pictured over its
+    // window shows both.
+    for (wxWindow* other : wxTopLevelWindows)
+      if (other != top && other->IsShown() && other->GetParent() &&
+          wxGetTopLevelParent(other->GetParent()) == top)
+        other->Raise();
     top->Layout();
     top->Refresh();
     top->Update();

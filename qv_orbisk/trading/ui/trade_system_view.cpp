@@ -168,6 +168,12 @@ CTradeSystemView::CTradeSystemView(int id, int filter, std::string keyword, Trad
 
 CTradeSystemView::~CTradeSystemView() {
   grid_.SubjectSourceImpl<widget::ReportCellEventListener>::detach(this);
+  // The grid's window goes with the grid: a panel outliving the view must
+  // not keep it as its centre pane, or its next layout (a size event while
+  // the frame closes) reaches a deleted window.
+  if (auto* panel = dynamic_cast<ViewPanel*>(window_.get()); panel && grid_.GetControl()) {
+    panel->aui.DetachPane(grid_.GetControl());
+  }
 }
 
 bool CTradeSystemView::Create(wxWindow* parent) {
