@@ -95,6 +95,29 @@ class COptionBarPanel : public CWndPanel<kit::ShortcutBar> {
   std::function<void(kit::ShortcutBar&)> fill_;
 };
 
+// The frame's model with the frame's hooks going to the panel that holds it:
+// a code change goes round the panel's link, a loaded chart retitles it.
+class LinkedModel final : public ChartFrameModel {
+ public:
+  LinkedModel(const CChartProFrame::PanelLink& link, std::uint32_t features,
+              ChartFrameCanvas& canvas, ChartFrameServices services, ChartFrameTaskPanels* panels,
+              ChartFrameBars* bars)
+      : ChartFrameModel(features, false, canvas, std::move(services), panels, bars), link_(link) {}
+
+  void ChangeSymbol(const std::string& code) override {
+    if (link_.change)
+      link_.change(code);
+    else
+      SetSymbol(code);
+  }
+  void OnChartLoaded(const std::string& symbol, const std::string& period) override {
+    if (link_.loaded) link_.loaded(symbol, period);
+  }
+
+ private:
+  const CChartProFrame::PanelLink& link_;
+};
+
 }  // namespace
 
 // The frame's questions and bars on screen.
@@ -183,8 +206,8 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
   panels_ = std::make_unique<TaskPanels>(*this);
-  model_ = std::make_unique<ChartFrameModel>(features_, false, *canvas_, services,
-                                             panels_.get(), bars_.get());
+  model_ = std::make_unique<LinkedModel>(panelLink_, features_, *canvas_, services, panels_.get(),
+                                         bars_.get());
   chart_.SetFrameHooks(model_.get());
   model_->crosshair_moved = [this](const ValuePoint& point) {
     if (crosshairOwner_ && !std::isnan(point.X) && !std::isnan(point.Y))
@@ -280,7 +303,8 @@ void CChartProFrame::PickSymbol(const std::string& code) {
 
 void CChartProFrame::show_code(const std::string& code) {
   if (!model_ || code.empty()) return;
-  model_->ChangeSymbol(code);
+  // The end of the link's round: the code itself, not through the link again.
+  model_->SetSymbol(code);
   if (model_->GetSymbol() == code) AddProbe(code);
 }
 
@@ -312,7 +336,8 @@ bool CChartProFrame::DropText(const std::string& text) {
   const std::optional<std::string> code = instrument_code_of_drop(text);
   if (!code || !ChartFrameModel::is_studies_folder_code(*code)) return false;
   if (*code == GetSymbol()) return false;
-  show_code(*code);
+  model_->ChangeSymbol(*code);
+  if (GetSymbol() == *code) AddProbe(*code);
   return GetSymbol() == *code;
 }
 
@@ -357,6 +382,14 @@ void CChartProPanel::on_container_closing() {
     frame->OnClosing();
   }
   CWndPanel<CChartProFrame>::on_container_closing();
+}
+
+void CChartProPanel::on_window_created(CChartProFrame& frame) {
+  // The window goes before the panel: the panel outlives these calls.
+  frame.SetPanelLink({[this](const std::string& code) { attach_code(code); },
+                      [this](const std::string& code, const std::string& period) {
+                        on_link_event(code, period);
+                      }});
 }
 
 void CChartProPanel::destroy_window() {

@@ -477,6 +477,31 @@ TEST_F(ChartProFrameTest, ARestartBringsBackTheCodeTheCycleAndTheDrawing) {
   EXPECT_EQ(again.window()->Chart().GetPanels().size(), 2u);
 }
 
+// The pane's caption follows the chart's code however it changes: through
+// the panel's link, a code picked inside the frame (its symbol list or its
+// search box) and a code dropped on it, each with the period of its bars.
+TEST_F(ChartProFrameTest, ThePanelsCaptionFollowsTheChartsCodeAndPeriod) {
+  CChartProPanel panel(30, 109006);
+  panel.set_caption("Dynamic Charts");
+  panel.show_window(top, true);
+  ASSERT_TRUE(panel.window());
+  gui::Flush();
+  CChartProFrame& frame = *panel.window();
+  const std::string period = " [1 Day]";
+  panel.attach_code("D05.SI");
+  EXPECT_EQ(panel.get_caption(), "D05.SI" + period + "--Dynamic Charts");
+  frame.PickSymbol("SI0042.SI");
+  EXPECT_EQ(frame.GetSymbol(), "SI0042.SI");
+  EXPECT_EQ(panel.code(), "SI0042.SI");
+  EXPECT_EQ(panel.get_caption(), "SI0042.SI" + period + "--Dynamic Charts");
+  ASSERT_TRUE(frame.DropText("INSTCODE:SI0043.SI"));
+  EXPECT_EQ(panel.code(), "SI0043.SI");
+  EXPECT_EQ(panel.get_caption(), "SI0043.SI" + period + "--Dynamic Charts");
+  // Another period retitles the pane with the same code.
+  frame.Model().OnEditBoxText("CycleEdit", "5MINUTE");
+  EXPECT_EQ(panel.get_caption(), "SI0043.SI [5 Minute]--Dynamic Charts");
+}
+
 // The studies of a chart are offered when its pane closes, while its window
 // and its drawings are still there: the panel's close step, not the
 // window's destruction, asks.
