@@ -37,6 +37,10 @@ std::function<bool()>& mail_check() {
   static std::function<bool()> check;
   return check;
 }
+ChartFrameCommandBars::MenuTracker& market_menu_tracker() {
+  static ChartFrameCommandBars::MenuTracker tracker;
+  return tracker;
+}
 
 // The commands' icons, as (picture, command).
 const std::vector<kit::CommandIcons::Pair>& IconTable() {
@@ -121,6 +125,10 @@ void ChartFrameCommandBars::SetFeaturedBrokerCounter(std::function<int()> counte
 
 void ChartFrameCommandBars::SetMailProgramCheck(std::function<bool()> check) {
   mail_check() = std::move(check);
+}
+
+void ChartFrameCommandBars::SetMarketMenuTracker(MenuTracker tracker) {
+  market_menu_tracker() = std::move(tracker);
 }
 
 bool ChartFrameCommandBars::HasMailProgram() {
@@ -467,6 +475,7 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     case kSaveImageEntry: frame_.PostFrameCommand(57603); return true;
     case 12224: frame_.Ctrl().CopyToClipboard(); return true;
     case kFavourites: FavouritesDialog::Open(frame_); return true;
+    case kMarketFilter: OnMarketFilter(); return true;
     case kPointerToolCommand: frame_.Chart().ResetMouseState(); return true;
     case kEraseToolCommand: frame_.Chart().BeginErase(); return true;
     case kEraseAllToolCommand: frame_.Chart().RemoveAllDrawingObjects(true); return true;
@@ -611,6 +620,20 @@ void ChartFrameCommandBars::OnLineWidth(int id) {
   auto theme = std::make_shared<ChartTheme>(*current);
   theme->LineWidth = id == 12168 ? 1.0f : id == 12170 ? 2.0f : 3.0f;
   frame_.Chart().SetTheme(theme);
+}
+
+void ChartFrameCommandBars::OnMarketFilter() {
+  // The button's caption names the market searched.
+  wxAuiToolBar* bar = bars_->GetToolBar(22);
+  if (!bar || !search_ || !bar->FindTool(kMarketFilter)) return;
+  const auto choice = qv2::TrackSearchMarketMenu(bars_->GetButtonText(kMarketFilter), [&](wxMenu& menu) {
+    if (market_menu_tracker()) return market_menu_tracker()(menu);
+    // Below the button.
+    return bar->GetPopupMenuSelectionFromUser(menu, bar->GetToolRect(kMarketFilter).GetBottomLeft());
+  });
+  if (!choice) return;
+  bars_->SetButtonText(kMarketFilter, choice->caption);
+  search_->SetMarketFilter(choice->market);
 }
 
 void ChartFrameCommandBars::OnToggleGridline() {

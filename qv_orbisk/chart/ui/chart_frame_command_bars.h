@@ -57,6 +57,7 @@ class ChartFrameCommandBars {
     kWatchlistPopup = 12278,
     kRecentPopup = 12126,
     kSearchBox = 12228,
+    kMarketFilter = 12290,
     kFavourites = 12320,
     kFirstWatchlist = 28000,
     kFirstRecentCode = 12128,  // 12127 + 1: the first after the shown code
@@ -90,6 +91,10 @@ class ChartFrameCommandBars {
   static void SetFeaturedBrokerCounter(std::function<int()> counter);
   static bool HasMailProgram();
   static void SetMailProgramCheck(std::function<bool()> check);
+  // How the market filter's menu is shown: by default below its button,
+  // returning the id of the item chosen (0 for none).
+  using MenuTracker = std::function<int(wxMenu& menu)>;
+  static void SetMarketMenuTracker(MenuTracker tracker);
 
   ChartFrameCommandBars(CChartProFrame& frame, wxAuiManager& aui, std::uint32_t features);
   ~ChartFrameCommandBars();
@@ -125,6 +130,7 @@ class ChartFrameCommandBars {
   void OnCrosshairStyle(int id);
   void OnLineWidth(int id);
   void OnToggleGridline();
+  void OnMarketFilter();
   void AppendSaved(wxMenu& menu, const std::vector<CItemInfo::Item>& fixed,
                    const std::vector<CItemInfo::Item>& saved, const std::string& current,
                    int shift);

@@ -35,6 +35,7 @@
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
@@ -904,6 +905,56 @@ TEST_F(ChartFrameBarsTest, WatchlistFilterAndSearchEntriesActOnTheChart) {
   kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, 12228, "StockSearch", "Z74.SI");
   frame->ProcessWindowEvent(choice);
   EXPECT_EQ(frame->GetSymbol(), "Z74.SI");
+}
+
+// The "Quick Search" bar's market button: its menu lists the markets the
+// user sees, checks the one its caption names, and the choice names the
+// search box's market.
+TEST_F(ChartFrameBarsTest, TheMarketFilterMenuNamesTheSearchBoxsMarket) {
+  const std::vector<MarketInfo> saved = MarketSettings::instance().get_markets();
+  MarketSettings::instance().set_markets({MarketInfo(8, "JPX", "", "", "", 100, 1),
+                                          MarketInfo(2, "HKEX", "", "", "", 100, 1),
+                                          MarketInfo(9, "ASX", "", "", "", 100, 0)});
+  std::string data(128, '0');
+  for (int bit : {81, 113, 33}) data[static_cast<std::size_t>(bit)] = '1';
+  UserPrivileges::instance().SetPrivileges(std::string(128, '0'), data, "");
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ASSERT_TRUE(bars.SearchBox());
+  // The menu as shown ("caption [on]" for a checked item), and the item of
+  // `choice` chosen.
+  std::vector<std::string> shown;
+  std::string choice;
+  ChartFrameCommandBars::SetMarketMenuTracker([&](wxMenu& menu) {
+    shown.clear();
+    int chosen = 0;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+      const std::string label = item->GetItemLabelText().utf8_string();
+      shown.push_back(item->IsSeparator() ? "-" : label + (item->IsChecked() ? " [on]" : ""));
+      if (!item->IsSeparator() && label == choice) chosen = item->GetId();
+    }
+    return chosen;
+  });
+  const auto press = [&](const std::string& pick) {
+    choice = pick;
+    return bars.OnCommand(ChartFrameCommandBars::kMarketFilter);
+  };
+  kit::CommandBars& kit_bars = bars.Bars();
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "All");
+  ASSERT_TRUE(press("HKEX"));
+  EXPECT_EQ(shown, (std::vector<std::string>{"All [on]", "-", "JPX", "HKEX"}));
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "HKEX");
+  EXPECT_EQ(bars.SearchBox()->GetPopupList().GetMarketFilter(), 2);
+  // Dismissed: nothing changes.
+  ASSERT_TRUE(press(""));
+  EXPECT_EQ(shown, (std::vector<std::string>{"All", "-", "JPX", "HKEX [on]"}));
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "HKEX");
+  ASSERT_TRUE(press("All"));
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "All");
+  EXPECT_EQ(bars.SearchBox()->GetPopupList().GetMarketFilter(), 2046);
+  ChartFrameCommandBars::SetMarketMenuTracker({});
+  UserPrivileges::instance().SetPrivileges(std::string(128, '0'), std::string(128, '0'), "");
+  MarketSettings::instance().set_markets(saved);
 }
 
 TEST_F(ChartFrameBarsTest, SaveAsAndOrganizeGoThroughTheTemplateDialog) {
