@@ -21,7 +21,7 @@
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
-#include "qv_orbisk/listviews/popup_report_ctrl.h"
+#include "qv_orbisk/widgets/ui/popup_report_ctrl.h"
 #include "qv_orbisk/widgets/instrument_matcher.h"
 
 namespace {

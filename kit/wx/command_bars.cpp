@@ -155,7 +155,9 @@ int CommandIcons::IconOf(int command) const {
 CommandBars::CommandBars(wxAuiManager& aui) : aui_(aui) {}
 
 CommandBars::~CommandBars() {
-  if (stretch_window_) stretch_window_->Unbind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
+  // The row fit and the stretched controls watch the one managed window.
+  if (wxWindow* watched = fitted_ ? fitted_.get() : stretch_window_.get())
+    watched->Unbind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
   for (auto& [id, bar] : bars_) {
     if (!bar) continue;
     bar->Unbind(wxEVT_UPDATE_UI, &CommandBars::OnUpdateUi, this);
@@ -309,13 +311,15 @@ void CommandBars::Relayout(wxAuiToolBar& bar) {
     aui_.Update();
   }
   bar.Refresh();
+  // A wider bar may no longer fit its row.
+  FitRows();
 }
 
 void CommandBars::SetButtonText(int command, const std::string& text) {
   for (auto& [id, bar] : bars_) {
     if (!bar) continue;
     wxAuiToolBarItem* item = bar->FindTool(command);
-    if (!item || item->GetWindow()) continue;
+    if (!item || item->GetWindow() || item->GetLabel() == wxString::FromUTF8(text)) continue;
     item->SetLabel(wxString::FromUTF8(text));
     Relayout(*bar);
   }
@@ -443,7 +447,47 @@ void CommandBars::DockToolBars(const std::vector<std::vector<int>>& rows) {
     if (used) ++row;
   }
   aui_.Update();
+  if (fitted_) {
+    wanted_ = TopRows();
+    FitRows();
+  }
   if (!stretched_.empty()) FitStretchedControls();
+}
+
+std::vector<CommandBars::Row> CommandBars::TopRows() const {
+  // (layer, row) -> (position, bar): the docked rows as the manager holds them.
+  std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> rows;
+  for (const auto& [id, bar] : bars_) {
+    if (!bar) continue;
+    const wxAuiPaneInfo& pane = aui_.GetPane(bar.get());
+    if (!pane.IsOk() || !pane.IsShown() || pane.IsFloating() || pane.dock_direction != wxAUI_DOCK_TOP)
+      continue;
+    rows[{pane.dock_layer, pane.dock_row}].emplace_back(pane.dock_pos, id);
+  }
+  std::vector<Row> out;
+  for (auto& [place, members] : rows) {
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Row row{place.first, {}};
+    for (const auto& member : members) row.bars.push_back(member.second);
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<std::vector<int>> CommandBars::DockedRows() const {
+  std::vector<std::vector<int>> rows;
+  for (const Row& row : TopRows()) rows.push_back(row.bars);
+  return rows;
+}
+
+void CommandBars::KeepRowsInWidth() {
+  wxWindow* window = aui_.GetManagedWindow();
+  if (!window || fitted_) return;
+  fitted_ = window;
+  if (!stretch_window_) window->Bind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
+  wanted_ = TopRows();
+  FitRows();
 }
 
 wxWindow* CommandBars::FindControl(int command, wxAuiToolBar** found) const {
@@ -462,14 +506,18 @@ void CommandBars::StretchControl(int command, int min_width) {
   wxWindow* managed = aui_.GetManagedWindow();
   if (managed && !stretch_window_) {
     stretch_window_ = managed;
-    managed->Bind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
+    if (!fitted_) managed->Bind(wxEVT_SIZE, &CommandBars::OnManagedSize, this);
   }
   FitStretchedControls();
 }
 
 void CommandBars::OnManagedSize(wxSizeEvent& event) {
   event.Skip();
-  // After the docking manager has laid the bars out for the new size.
+  // The docking manager has laid the window out by now; only a new width
+  // can change which bars fit.
+  if (fitted_ && fitted_->GetClientSize().x != fitted_width_) FitRows();
+  // The stretched controls once the docking manager has laid the bars out
+  // for the new size.
   if (stretch_pending_ || !stretch_window_) return;
   stretch_pending_ = true;
   std::weak_ptr<bool> alive = alive_;
@@ -478,6 +526,51 @@ void CommandBars::OnManagedSize(wxSizeEvent& event) {
     stretch_pending_ = false;
     FitStretchedControls();
   });
+}
+
+void CommandBars::FitRows() {
+  wxWindow* window = fitted_.get();
+  if (!window || fitting_) return;
+  const int width = window->GetClientSize().x;
+  if (width <= 0) return;
+  fitted_width_ = width;
+  const std::vector<Row> current = TopRows();
+  // Rows that are not the ones the last fit made were placed by somebody
+  // else (the user's drag, a loaded layout): those are the wanted ones now.
+  if (current != laid_) wanted_ = current;
+  std::vector<Row> laid;
+  for (const Row& row : wanted_) {
+    Row line{row.layer, {}};
+    int used = 0;
+    for (int id : row.bars) {
+      wxAuiToolBar* bar = GetToolBar(id);
+      if (!bar) continue;
+      const wxAuiPaneInfo& pane = aui_.GetPane(bar);
+      if (!pane.IsOk()) continue;
+      // The bar and its pane's border on either side.
+      const int wide = std::max(pane.best_size.x, bar->GetBestSize().x) + 2;
+      if (!line.bars.empty() && used + wide > width) {
+        laid.push_back(std::move(line));
+        line = Row{row.layer, {}};
+        used = 0;
+      }
+      line.bars.push_back(id);
+      used += wide;
+    }
+    if (!line.bars.empty()) laid.push_back(std::move(line));
+  }
+  laid_ = laid;
+  if (laid == current) return;
+  fitting_ = true;
+  std::map<int, int> next_row;  // per layer
+  for (const Row& row : laid) {
+    const int number = next_row[row.layer]++;
+    int position = 0;
+    for (int id : row.bars)
+      aui_.GetPane(GetToolBar(id)).Top().Layer(row.layer).Row(number).Position(position++);
+  }
+  aui_.Update();
+  fitting_ = false;
 }
 
 void CommandBars::FitStretchedControls() {
@@ -604,6 +697,8 @@ void ExchangeCommandBars(PropExchange& px, CommandBars& bars) {
     if (std::find(changed.begin(), changed.end(), aui) == changed.end()) changed.push_back(aui);
   }
   for (wxAuiManager* aui : changed) aui->Update();
+  // The loaded rows are the wanted ones, fitted to this window's width.
+  bars.FitRows();
   // The rows as restored leave the stretched controls other room.
   if (!changed.empty()) bars.FitStretchedControls();
 }

@@ -175,6 +175,16 @@ class CommandBars {
   // Docks the bars in rows along the top edge, each row left to right, the
   // rows from the top; ids without a bar are skipped.
   void DockToolBars(const std::vector<std::vector<int>>& rows);
+  // From now on the rows docked along the top stay inside the managed
+  // window's width: a bar that would pass the right edge goes down into a
+  // row of its own under its row, and back up once its row has room again.
+  // The rows the bars are wanted in are the ones last docked, loaded or
+  // dragged by the user; the fit runs now and whenever the width changes.
+  void KeepRowsInWidth();
+  void FitRows();
+  // The shown bars docked along the top, row by row from the top, each row
+  // left to right.
+  std::vector<std::vector<int>> DockedRows() const;
 
   // The owner's control of the command takes the width its bar's row leaves
   // free across the managed window, never less than `min_width`, and keeps
@@ -187,6 +197,7 @@ class CommandBars {
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnTool(wxCommandEvent& event);
   void OnDropDown(wxAuiToolBarEvent& event);
+  void OnManagedSize(wxSizeEvent& event);
   void AddItem(wxAuiToolBar& bar, const ToolBarItem& item, const wxBitmap& blank);
   // The popup of a popup item, made on its first request.
   PopupButton& MakePopup(wxAuiToolBar& bar, const ToolBarItem& item);
@@ -194,7 +205,6 @@ class CommandBars {
   void Relayout(wxAuiToolBar& bar);
   // The owner's control of the command and its bar; null when none.
   wxWindow* FindControl(int command, wxAuiToolBar** bar) const;
-  void OnManagedSize(wxSizeEvent& event);
 
   wxAuiManager& aui_;
   CreateControl create_control_;
@@ -204,6 +214,20 @@ class CommandBars {
   // The bars die with their window, which may go before this object.
   std::map<int, wxWeakRef<wxAuiToolBar>> bars_;
   std::set<int> manual_;
+  // The top rows as wanted and as the last fit laid them, each a layer and
+  // its bars left to right.
+  struct Row {
+    int layer = 0;
+    std::vector<int> bars;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> TopRows() const;
+  std::vector<Row> wanted_;
+  std::vector<Row> laid_;
+  wxWeakRef<wxWindow> fitted_;
+  int fitted_width_ = -1;
+  bool fitting_ = false;
+
   // Stretched controls by command, with their least widths.
   std::map<int, int> stretched_;
   wxWeakRef<wxWindow> stretch_window_;

@@ -140,6 +140,41 @@ TEST_F(CommandBarsTest, DockingPutsTheBarsInRowsSkippingMissingOnes) {
   EXPECT_EQ(aui.GetPane(kit::CommandBars::PaneName(24)).dock_row, 0);
 }
 
+TEST_F(CommandBarsTest, RowsKeptInTheWidthWrapABarThatPassesTheEdgeAndTakeItBack) {
+  for (const auto& [id, resource] : {std::pair{20, 50}, {24, 209}, {23, 210}}) bars->AddToolBar(id, resource, "");
+  bars->DockToolBars({{20, 24}, {23}});
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  const auto row_of = [&](int id) { return aui.GetPane(kit::CommandBars::PaneName(id)).dock_row; };
+  const auto wide = [&](int id) { return bars->GetToolBar(id)->GetBestSize().x + 2; };
+  const int both = wide(20) + wide(24);
+  // The fit follows the size event that the display's answer brings.
+  const auto resize = [&](int width) {
+    frame->SetClientSize(width, 300);
+    ASSERT_TRUE(gui::RunUntil([&] { return frame->GetClientSize().x == width; }));
+    frame->SendSizeEvent();
+    gui::Flush();
+  };
+  resize(both + 40);
+  bars->KeepRowsInWidth();
+  EXPECT_EQ(std::tuple(row_of(20), row_of(24), row_of(23)), std::tuple(0, 0, 1));
+
+  // Narrower than the first row: its second bar goes down under it, the
+  // next row moves down one.
+  resize(both - 20);
+  EXPECT_EQ(std::tuple(row_of(20), row_of(24), row_of(23)), std::tuple(0, 1, 2));
+  // Wide again: back where it was wanted.
+  resize(both + 40);
+  EXPECT_EQ(std::tuple(row_of(20), row_of(24), row_of(23)), std::tuple(0, 0, 1));
+
+  // Bars the user drags elsewhere are wanted there from then on.
+  aui.GetPane(kit::CommandBars::PaneName(23)).Row(0).Position(9999);
+  aui.GetPane(kit::CommandBars::PaneName(24)).Row(1).Position(0);
+  aui.Update();
+  bars->FitRows();
+  resize(wide(20) + wide(23) + 10);
+  EXPECT_EQ(std::tuple(row_of(20), row_of(23), row_of(24)), std::tuple(0, 0, 1));
+}
+
 TEST_F(CommandBarsTest, AStretchedControlFillsWhatItsRowLeavesAsTheWindowIsResized) {
   bars->SetCreateControl([&](wxAuiToolBar& bar, const kit::ToolBarItem&) -> wxControl* {
     auto* control = new wxStaticText(&bar, wxID_ANY, "headlines", wxDefaultPosition, wxSize(150, 20),

@@ -7,7 +7,7 @@
 
 #include <wx/event.h>
 
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 
 namespace qv2 {
 

@@ -32,6 +32,11 @@ class CycleProvider : public SeriesProvider {
  public:
   void SetDataCycle(const DataCycle& cycle) override { cycle_ = cycle; }
   DataCycle GetDataCycle() override { return cycle_; }
+  // The news sources and transaction kinds the test gives the chart.
+  NewsBuckets GetNews() override { return news; }
+  TransactionBuckets GetTransactions() override { return transactions; }
+  NewsBuckets news;
+  TransactionBuckets transactions;
   // Bars at the given OLE times, closes 10, 11, ...
   void Deliver(const std::vector<double>& times) {
     std::vector<double> closes;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <wx/defs.h>
+
+#include "kit/wx/message_box.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 
 namespace {
@@ -169,6 +172,54 @@ TEST_F(ChartFrameLoadingTest, MarkersFollowTheProviderWhenShown) {
   canvas.newsShown = true;
   frame.SetSymbol("O39.SI");
   EXPECT_EQ(calls, (std::vector<std::string>{"cancel D05.SI", "news O39.SI", "unsubscribe D05.SI"}));
+}
+
+TEST_F(ChartFrameLoadingTest, NewsAndTransactionMarkersAreNotSwitchedOnTogether) {
+  std::vector<std::string> calls;
+  ChartFrameServices services = Services();
+  services.requestNews = [&](const std::shared_ptr<DataProvider>& p) {
+    calls.push_back("news " + p->GetText(DataProvider::kCode));
+  };
+  services.subscribeTransactions = [&](const std::shared_ptr<DataProvider>& p) {
+    calls.push_back("subscribe " + p->GetText(DataProvider::kCode));
+  };
+  ChartFrameModel frame(kFeatureNews | kFeatureTransactions, false, canvas, services, &panels,
+                        &bars);
+  frame.PostInstallPanes();
+  frame.OnInitialLayout();
+  frame.SetSymbol("D05.SI");
+  calls.clear();
+  // News on: its markers are asked for; transactions on hide the news.
+  frame.OnNewsCommand();
+  EXPECT_TRUE(canvas.newsShown);
+  frame.OnToggleTransactions();
+  EXPECT_TRUE(canvas.transactionsShown);
+  EXPECT_FALSE(canvas.newsShown);
+  EXPECT_EQ(calls, (std::vector<std::string>{"news D05.SI", "subscribe D05.SI"}));
+  // Transactions off leave the news off; news on hides the transactions.
+  frame.OnToggleTransactions();
+  EXPECT_FALSE(canvas.transactionsShown);
+  EXPECT_FALSE(canvas.newsShown);
+  frame.OnNewsCommand();
+  frame.OnToggleTransactions();
+  frame.OnNewsCommand();
+  EXPECT_TRUE(canvas.newsShown);
+  EXPECT_FALSE(canvas.transactionsShown);
+
+  // A counter without real-time data gets the notice, and nothing changes.
+  marketBits.push_back({0, 2});
+  frame.SetSymbol("O39.SI");
+  ASSERT_TRUE(frame.IsLimitedView());
+  calls.clear();
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  frame.OnNewsCommand();
+  frame.OnToggleTransactions();
+  EXPECT_FALSE(canvas.newsShown);
+  EXPECT_FALSE(canvas.transactionsShown);
+  EXPECT_TRUE(calls.empty());
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Please subscribe to real-time data for News on Chart feature.");
+  EXPECT_EQ(boxes.Shown()[1].caption, "Warning");
 }
 
 TEST_F(ChartFrameLoadingTest, ATypedCycleLoadsAndResetsTheTemplate) {

@@ -508,6 +508,60 @@ int ChartFrameModel::StockStyleOfMain() const {
 
 int ChartFrameModel::GetChartStyleIcon() const { return chart_style_icon(StockStyleOfMain()); }
 
+void ChartFrameModel::OnChartStyle(int id) {
+  struct Style {
+    int id;
+    const char* keyword;
+    int icon;
+  };
+  static constexpr Style kStyles[] = {
+      {12054, "CANDLE", 10165},    {12055, "OHLCBARS", 10166},         {12051, "CLINE", 10143},
+      {12050, "CMOUNTAIN", 10140}, {12053, "HEIKINASHICANDLE", 10145}, {12052, "HOLLOWSOLIDCANDLE", 10144},
+  };
+  const auto style = std::find_if(std::begin(kStyles), std::end(kStyles),
+                                  [id](const Style& entry) { return entry.id == id; });
+  if (style == std::end(kStyles)) return;
+  bars_->SetCommandIcon(kChartStyleControl, style->icon);
+  if (!provider_) return;
+  const PanePtr main = canvas_.FindPanel(kMainPane, 0);
+  if (!main) return;
+  for (const FormulaPtr& formula : main->GetFormulas()) {
+    if (formula->GetName() != kMainFormula) continue;
+    const FormulaOutputs outputs = main->GetFormulaOutputs(formula);
+    if (outputs.empty() || !outputs.front()) return;
+    FormulaData& price = *outputs.front();
+    price.SetAttributes(style->keyword);
+    formula->SetVisualAttribute(price.name, std::make_shared<VisualAttribute>(price.visualAttribute));
+    canvas_.RecalculatePanel(main);
+    return;
+  }
+}
+
+void ChartFrameModel::OnNewsCommand() {
+  if (limitedView_) {
+    kit::ShowWarning("Please subscribe to real-time data for News on Chart feature.");
+    return;
+  }
+  const bool shown = canvas_.IsNewsShown();
+  canvas_.ShowNews(!shown);
+  if (shown) return;
+  if (provider_ && (features_ & kFeatureNews) && services_.requestNews) services_.requestNews(provider_);
+  if (canvas_.IsTransactionsShown()) canvas_.ShowTransactions(false);
+}
+
+void ChartFrameModel::OnToggleTransactions() {
+  if (limitedView_) {
+    kit::ShowWarning("Please subscribe to real-time data for Transactions on Chart feature.");
+    return;
+  }
+  const bool shown = canvas_.IsTransactionsShown();
+  canvas_.ShowTransactions(!shown);
+  if (shown) return;
+  if (provider_ && (features_ & kFeatureTransactions) && services_.subscribeTransactions)
+    services_.subscribeTransactions(provider_);
+  if (canvas_.IsNewsShown()) canvas_.ShowNews(false);
+}
+
 void ChartFrameModel::OnFormulaChanged(const PanePtr& pane, const FormulaPtr& formula) {
   // The outputs take the changed style only when the pane calculates them
   // again, so the icon is read after the recalculation.
@@ -783,10 +837,16 @@ void ChartFrameModel::OfferToSaveStudies() {
 
 void ChartFrameModel::TellStudiesName() {
   for_each([&](ChartProFrameListener* l) { l->OnStudiesNameChanged(studiesName_); });
+  TellStudiesCaption();
+}
+
+void ChartFrameModel::TellStudiesCaption() {
+  bars_->SetPopupCaption(kStudiesPopup, GetStudiesMenuCaption());
 }
 
 void ChartFrameModel::TellTemplateName() {
   for_each([&](ChartProFrameListener* l) { l->OnTemplateNameChanged(templateName_); });
+  bars_->SetPopupCaption(kLayoutPopup, GetTemplateMenuCaption());
 }
 
 void ChartFrameModel::SetTemplateName(const std::string& name) {

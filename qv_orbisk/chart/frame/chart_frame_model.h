@@ -91,6 +91,8 @@ class ChartFrameModel : public SerializableUI,
   static constexpr auto kDurationRetry = std::chrono::milliseconds(100);
   static constexpr int kDurationPopup = 12234;
   static constexpr int kChartStyleControl = 12225;
+  static constexpr int kLayoutPopup = 12227;
+  static constexpr int kStudiesPopup = 12088;
   static constexpr std::size_t kMaxRecentCodes = 21;
   static constexpr int kFirstStudyCommand = 12058;
   static constexpr int kStudyCommandCount = 30;  // 12058-12087; 12088 is the sub-menu
@@ -177,8 +179,24 @@ class ChartFrameModel : public SerializableUI,
   void OnFormulaReplaced(const PanePtr& pane, const FormulaPtr& old,
                          const FormulaPtr& replacement) override;
   void OnFormulaClicked(const PanePtr& pane, const FormulaPtr& formula) override;
+  // A drawing added, removed or changed: the studies caption's "*" follows
+  // the undo history.
+  void OnDrawingObjectAdded(const DrawingObjectPtr&, bool) override { TellStudiesCaption(); }
+  void OnDrawingObjectRemoved(const DrawingObjectPtr&, bool) override { TellStudiesCaption(); }
+  void OnDrawingObjectChanged(const DrawingObjectPtr&, bool) override { TellStudiesCaption(); }
+  void TellStudiesCaption();
   static bool is_indicator_formula(const FormulaPtr& formula);
   int GetChartStyleIcon() const;
+  // A chart style (12050-12055): the style popup's icon follows it, and
+  // with bars the price series of the "Main" pane is drawn in it.
+  void OnChartStyle(int id);
+
+  // --- markers ---
+  // News (12240) and transaction (12279) markers on or off; the two are not
+  // shown together from these commands. A counter without real-time data
+  // gets the notice instead.
+  void OnNewsCommand();
+  void OnToggleTransactions();
 
   // --- layouts and studies in the template store ---
   void OnTemplateCommand(int id);

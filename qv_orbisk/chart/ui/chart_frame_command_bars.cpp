@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include <wx/combobox.h>
 #include <wx/menu.h>
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/frame/favourite_tools.h"
@@ -21,6 +22,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/widgets/ui/drawing_toolbar.h"
 
 namespace {
@@ -34,6 +36,10 @@ std::function<int()>& featured_brokers() {
 std::function<bool()>& mail_check() {
   static std::function<bool()> check;
   return check;
+}
+ChartFrameCommandBars::MenuTracker& market_menu_tracker() {
+  static ChartFrameCommandBars::MenuTracker tracker;
+  return tracker;
 }
 
 // The commands' icons, as (picture, command).
@@ -121,6 +127,10 @@ void ChartFrameCommandBars::SetMailProgramCheck(std::function<bool()> check) {
   mail_check() = std::move(check);
 }
 
+void ChartFrameCommandBars::SetMarketMenuTracker(MenuTracker tracker) {
+  market_menu_tracker() = std::move(tracker);
+}
+
 bool ChartFrameCommandBars::HasMailProgram() {
   return mail_check() ? mail_check()() : OnPath("xdg-email");
 }
@@ -150,13 +160,14 @@ void ChartFrameCommandBars::Build() {
       return cycle_;
     }
     if (item.id == kSearchBox) {
-      auto* search = new wxComboBox(&bar, kSearchBox, wxString(), wxDefaultPosition,
-                                    bar.FromDIP(wxSize(130, -1)), wxArrayString(),
-                                    wxTE_PROCESS_ENTER);
-      search->Bind(wxEVT_TEXT_ENTER, [this, search](wxCommandEvent&) {
-        const std::string code = search->GetValue().utf8_string();
-        if (!code.empty()) frame_.Model().OnEditBoxText("StockSearch", code);
-      });
+      // Its choices reach the frame as "StockSearch" (message 9).
+      auto* search = new qv2::CCounterSearchCombo();
+      if (!search->Create(&bar, kSearchBox, wxDefaultPosition, bar.FromDIP(wxSize(130, -1)))) {
+        search->Destroy();
+        return nullptr;
+      }
+      search->SetOwnerWindow(&frame_);
+      search_ = search;
       return search;
     }
     return nullptr;
@@ -244,6 +255,8 @@ void ChartFrameCommandBars::Build() {
   caption(kDurationPopup, model.Durations().FindText(model.GetDuration()));
   bars_->DockToolBars({{kTimeFrameBar, kStandardBar, kTemplateBar},
                        {kQuickLinksBar, kDrawingBar, kQuickSearchBar}});
+  // A chart narrower than a row of bars keeps every bar in sight.
+  bars_->KeepRowsInWidth();
 }
 
 void ChartFrameCommandBars::FillPopup(int command, wxMenu& menu) {
@@ -251,10 +264,12 @@ void ChartFrameCommandBars::FillPopup(int command, wxMenu& menu) {
   const ChartOptionLists& lists = model.Lists();
   switch (command) {
     case kScalePopup: AppendList(menu, lists.scales->Items(), model.GetScaleCommand()); break;
-    case kStatisticPopup:
-      menu.Append(12244, "Statistic Info");
-      menu.Append(12245, "Clip Statistic Info");
+    case kStatisticPopup: {
+      const int mode = frame_.Chart().GetStatisticMode();
+      menu.AppendCheckItem(kStatisticInfo, "Statistic Info")->Check(mode == 1);
+      menu.AppendCheckItem(kClipStatisticInfo, "Clip Statistic Info")->Check(mode == 2);
       break;
+    }
     case kAutoScalePopup:
       menu.Append(12044, "Auto Scale-X");
       menu.Append(12043, "Auto Scale-Y");
@@ -346,36 +361,53 @@ void ChartFrameCommandBars::FillDurations(kit::ControlPopup& popup) {
 
 void ChartFrameCommandBars::FillMore(wxMenu& menu) {
   ChartFrameModel& model = frame_.Model();
+  const std::shared_ptr<ChartTheme>& theme = frame_.Chart().GetTheme();
   auto* weight = new wxMenu;
-  weight->Append(12168, "Thin");
-  weight->Append(12170, "Medium");
-  weight->Append(12169, "Thick");
-  menu.AppendSubMenu(weight, "Line Weight")->SetId(12233);
+  for (const auto& [id, caption, width] : {std::tuple{12168, "Thin", 1.0f}, {12170, "Medium", 2.0f},
+                                           {12169, "Thick", 3.0f}})
+    weight->AppendCheckItem(id, caption)->Check(theme && theme->LineWidth == width);
+  // Each sub-menu shows the picture of the choice in force.
+  const auto sub_menu = [&](int id, const char* caption, wxMenu* entries, int shown) {
+    auto* item = new wxMenuItem(&menu, id, caption, wxString(), wxITEM_NORMAL, entries);
+    if (const wxBitmap icon = bars_->Icons().Get(shown); icon.IsOk()) item->SetBitmap(icon);
+    menu.Append(item);
+  };
+  const float width = theme ? theme->LineWidth : 1.0f;
+  sub_menu(kLineWeightPopup, "Line Weight", weight, width >= 3 ? 12169 : width >= 2 ? 12170 : 12168);
   menu.Append(12241, "Show/Hide Gridline");
   auto* themes = new wxMenu;
   AppendList(*themes, model.Lists().themes->Items(), model.GetThemeCommand());
   menu.AppendSubMenu(themes, "Theme");
   auto* cross = new wxMenu;
-  cross->Append(12223, "Cross");
-  cross->Append(12222, "Horizontal");
-  cross->Append(12220, "Vertical");
-  cross->Append(12221, "None");
-  menu.AppendSubMenu(cross, "Cross-hair");
+  for (const auto& [id, caption, style] : {std::tuple{12223, "Cross", 3}, {12222, "Horizontal", 2},
+                                           {12220, "Vertical", 1}, {12221, "None", 0}})
+    cross->AppendCheckItem(id, caption)->Check(theme && theme->CrosshairStyle == style);
+  static constexpr int kCrosshairCommand[] = {12221, 12220, 12222, 12223};  // by style 0-3
+  sub_menu(kCrosshairPopup, "Cross-hair", cross, kCrosshairCommand[theme ? theme->CrosshairStyle & 3 : 3]);
   const std::shared_ptr<DataProvider>& provider = model.GetDataProvider();
   if (features_ & kFeatureNews) {
     auto* news = new wxMenu;
     int i = 0;
+    // A source is checked while its markers show.
+    const std::vector<std::string> hidden = frame_.Chart().GetNewsSettings().Sources;
     if (provider)
-      for (const auto& [source, items] : provider->GetNews())
-        news->Append(kFirstNewsSource + i++, wxString::FromUTF8(source));
+      for (const auto& [source, items] : provider->GetNews()) {
+        if (i == kNewsSourceCount) break;
+        news->AppendCheckItem(kFirstNewsSource + i++, wxString::FromUTF8(source))
+            ->Check(std::find(hidden.begin(), hidden.end(), source) == hidden.end());
+      }
     menu.AppendSubMenu(news, "Config News")->Enable(i > 0);
   }
   if (features_ & kFeatureTransactions) {
     auto* kinds = new wxMenu;
     int i = 0;
+    const std::vector<int> hidden = frame_.Chart().GetTransactionSettings().Types;
     if (provider)
-      for (const auto& [kind, items] : provider->GetTransactions())
-        kinds->Append(kFirstTransactionKind + i++, wxString::FromUTF8(TransactionKindName(kind)));
+      for (const auto& [kind, items] : provider->GetTransactions()) {
+        if (i == kTransactionKindCount) break;
+        kinds->AppendCheckItem(kFirstTransactionKind + i++, wxString::FromUTF8(TransactionKindName(kind)))
+            ->Check(std::find(hidden.begin(), hidden.end(), kind) == hidden.end());
+      }
     menu.AppendSubMenu(kinds, "Config Transactions")->Enable(i > 0);
   }
   if (features_ & kFeaturePatterns) menu.Append(12232, "Config Patterns...");
@@ -417,19 +449,61 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     case 12121:
     case 12159: model.OnStudiesCommand(id); return true;
     case 12123: model.ReloadChart(); return true;
-    case 12160: frame_.ToggleOptionBar(); return true;
+    case kOptionButton: frame_.ToggleOptionBar(); return true;
+    case kZoomIn: frame_.Chart().Zoom(0.8); return true;
+    case kZoomOut: frame_.Chart().Zoom(1.5); return true;
+    case kStatisticPopup:
+    case kStatisticInfo:
+    case kClipStatisticInfo: OnStatisticInfo(id); return true;
+    case kDragMode:
+      frame_.Chart().SetPointerMode(frame_.Chart().GetPointerMode() == 0 ? 1 : 0);
+      return true;
+    case kGridlines: OnToggleGridline(); return true;
+    case kPatterns: frame_.Chart().EnablePatternMarking(!frame_.Chart().IsPatternMarkingEnabled()); return true;
+    case kNews: model.OnNewsCommand(); return true;
+    case kTransactions: model.OnToggleTransactions(); return true;
+    case 12220:
+    case 12221:
+    case 12222:
+    case 12223: OnCrosshairStyle(id); return true;
+    case 12168:
+    case 12169:
+    case 12170: OnLineWidth(id); return true;
     case 57607:
     case kPrintImageEntry: frame_.PostFrameCommand(57607); return true;
     case 57603:
     case kSaveImageEntry: frame_.PostFrameCommand(57603); return true;
     case 12224: frame_.Ctrl().CopyToClipboard(); return true;
     case kFavourites: FavouritesDialog::Open(frame_); return true;
+    case kMarketFilter: OnMarketFilter(); return true;
     case kPointerToolCommand: frame_.Chart().ResetMouseState(); return true;
     case kEraseToolCommand: frame_.Chart().BeginErase(); return true;
     case kEraseAllToolCommand: frame_.Chart().RemoveAllDrawingObjects(true); return true;
-    case kUndoToolCommand: frame_.Chart().Undo(); return true;
-    case kRedoToolCommand: frame_.Chart().Redo(); return true;
+    case kUndoToolCommand:
+      frame_.Chart().Undo();
+      model.TellStudiesCaption();
+      return true;
+    case kRedoToolCommand:
+      frame_.Chart().Redo();
+      model.TellStudiesCaption();
+      return true;
     default: break;
+  }
+  if (!lists.chartStyles->FindName(id).empty()) {
+    model.OnChartStyle(id);
+    return true;
+  }
+  if (id >= kFirstWatchlist && id < kFirstWatchlist + kWatchlistCount) {
+    AddToWatchlist(static_cast<std::size_t>(id - kFirstWatchlist));
+    return true;
+  }
+  if (id >= kFirstNewsSource && id < kFirstNewsSource + kNewsSourceCount) {
+    ToggleNewsSource(static_cast<std::size_t>(id - kFirstNewsSource));
+    return true;
+  }
+  if (id >= kFirstTransactionKind && id < kFirstTransactionKind + kTransactionKindCount) {
+    ToggleTransactionKind(static_cast<std::size_t>(id - kFirstTransactionKind));
+    return true;
   }
   if (id >= kFirstDrawingToolCommand && id <= kLastDrawingToolCommand) {
     frame_.Chart().BeginDrawing(drawing_tool_key(id));
@@ -456,4 +530,116 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     return true;
   }
   return false;
+}
+
+void ChartFrameCommandBars::SetIcon(int command, int icon) {
+  auto bundle = kit::ResourceBundle::Current();
+  if (!bundle || !bars_->Icons().Register(icon, command, *bundle)) return;
+  bars_->RefreshIcons();
+}
+
+bool ChartFrameCommandBars::OnUpdateUi(wxUpdateUIEvent& event) {
+  ChartWindow& chart = frame_.Chart();
+  switch (event.GetId()) {
+    case kDragMode: event.Check(chart.GetPointerMode() == 1); return true;
+    case kPatterns: event.Check(chart.IsPatternMarkingEnabled()); return true;
+    case kNews: event.Check(chart.IsNewsShown()); return true;
+    case kTransactions: event.Check(chart.IsTransactionsShown()); return true;
+    case kOptionButton: event.Check(frame_.OptionBarPanel() && frame_.OptionBarPanel()->is_open()); return true;
+    default: return false;
+  }
+}
+
+void ChartFrameCommandBars::AddToWatchlist(std::size_t position) {
+  // The entry's place in the popup names the watchlist.
+  using qv::channels::ChannelPtr;
+  const ChannelPtr watchlists =
+      qv::channels::ChannelRepository::instance().find_channel("WATCHLISTS.ALL");
+  const std::string symbol = frame_.GetSymbol();
+  if (!watchlists || symbol.empty()) return;
+  std::size_t i = 0;
+  for (const ChannelPtr& list : *watchlists) {
+    if (i++ != position) continue;
+    if (auto* watchlist = dynamic_cast<qv::channels::WatchlistChannel*>(list.get()))
+      qv::channels::add_codes_to_watchlist(*watchlist, symbol, "");
+    return;
+  }
+}
+
+void ChartFrameCommandBars::ToggleNewsSource(std::size_t index) {
+  const std::shared_ptr<DataProvider>& provider = frame_.Model().GetDataProvider();
+  if (!provider) return;
+  const auto news = provider->GetNews();
+  if (index >= news.size()) return;
+  const std::string& source = std::next(news.begin(), static_cast<std::ptrdiff_t>(index))->first;
+  // The settings list the hidden sources: a chosen one shows again or hides.
+  std::vector<std::string> hidden = frame_.Chart().GetNewsSettings().Sources;
+  if (const auto at = std::find(hidden.begin(), hidden.end(), source); at != hidden.end())
+    hidden.erase(at);
+  else
+    hidden.push_back(source);
+  frame_.Chart().SetNewsSources(hidden);
+}
+
+void ChartFrameCommandBars::ToggleTransactionKind(std::size_t index) {
+  const std::shared_ptr<DataProvider>& provider = frame_.Model().GetDataProvider();
+  if (!provider) return;
+  const auto kinds = provider->GetTransactions();
+  if (index >= kinds.size()) return;
+  const int kind = std::next(kinds.begin(), static_cast<std::ptrdiff_t>(index))->first;
+  if (kind == -1) return;
+  std::vector<int> hidden = frame_.Chart().GetTransactionSettings().Types;
+  if (const auto at = std::find(hidden.begin(), hidden.end(), kind); at != hidden.end())
+    hidden.erase(at);
+  else
+    hidden.push_back(kind);
+  frame_.Chart().SetTransactionTypes(hidden);
+}
+
+void ChartFrameCommandBars::OnStatisticInfo(int id) {
+  // The mode shown already hides the pop-out; the other one switches to it.
+  const int mode = id == kClipStatisticInfo ? 2 : 1;
+  ChartWindow& chart = frame_.Chart();
+  chart.ShowStatistic(chart.GetStatisticMode() == mode ? 0 : mode);
+  SetIcon(kStatisticPopup, id == kClipStatisticInfo ? 10156 : 10091);
+}
+
+void ChartFrameCommandBars::OnCrosshairStyle(int id) {
+  const std::shared_ptr<ChartTheme>& current = frame_.Chart().GetTheme();
+  if (!current) return;
+  static constexpr std::pair<int, int> kStyles[] = {{12220, 1}, {12221, 0}, {12222, 2}, {12223, 3}};
+  auto theme = std::make_shared<ChartTheme>(*current);
+  for (const auto& [command, style] : kStyles)
+    if (command == id) theme->CrosshairStyle = style;
+  frame_.Chart().SetTheme(theme);
+}
+
+void ChartFrameCommandBars::OnLineWidth(int id) {
+  const std::shared_ptr<ChartTheme>& current = frame_.Chart().GetTheme();
+  if (!current) return;
+  auto theme = std::make_shared<ChartTheme>(*current);
+  theme->LineWidth = id == 12168 ? 1.0f : id == 12170 ? 2.0f : 3.0f;
+  frame_.Chart().SetTheme(theme);
+}
+
+void ChartFrameCommandBars::OnMarketFilter() {
+  // The button's caption names the market searched.
+  wxAuiToolBar* bar = bars_->GetToolBar(22);
+  if (!bar || !search_ || !bar->FindTool(kMarketFilter)) return;
+  const auto choice = qv2::TrackSearchMarketMenu(bars_->GetButtonText(kMarketFilter), [&](wxMenu& menu) {
+    if (market_menu_tracker()) return market_menu_tracker()(menu);
+    // Below the button.
+    return bar->GetPopupMenuSelectionFromUser(menu, bar->GetToolRect(kMarketFilter).GetBottomLeft());
+  });
+  if (!choice) return;
+  bars_->SetButtonText(kMarketFilter, choice->caption);
+  search_->SetMarketFilter(choice->market);
+}
+
+void ChartFrameCommandBars::OnToggleGridline() {
+  const std::shared_ptr<ChartTheme>& current = frame_.Chart().GetTheme();
+  if (!current) return;
+  auto theme = std::make_shared<ChartTheme>(*current);
+  theme->GridMode = theme->GridMode == 0 ? 3 : 0;
+  frame_.Chart().SetTheme(theme);
 }

@@ -18,6 +18,10 @@ class CChartProFrame;
 class wxAuiManager;
 class CDataCycleComboBox;
 class wxMenu;
+class wxUpdateUIEvent;
+namespace qv2 {
+class CCounterSearchCombo;
+}
 namespace kit {
 class CommandBars;
 class ControlPopup;
@@ -53,13 +57,27 @@ class ChartFrameCommandBars {
     kWatchlistPopup = 12278,
     kRecentPopup = 12126,
     kSearchBox = 12228,
+    kMarketFilter = 12290,
     kFavourites = 12320,
     kFirstWatchlist = 28000,
     kFirstRecentCode = 12128,  // 12127 + 1: the first after the shown code
     kFirstNewsSource = 12255,
     kFirstTransactionKind = 12280,
     kEmailImage = 57612,
+    kCrosshairPopup = 12242,
+    kLineWeightPopup = 12233,
+    kGridlines = 12241,
+    kDragMode = 12216,
+    kZoomIn = 12042,
+    kZoomOut = 12041,
+    kStatisticInfo = 12244,
+    kClipStatisticInfo = 12245,
+    kOptionButton = 12160,
   };
+  // Sources and kinds the filters' entries may stand for.
+  static constexpr int kNewsSourceCount = 20;       // 12255-12274
+  static constexpr int kTransactionKindCount = 10;  // 12280-12289
+  static constexpr int kWatchlistCount = 1000;      // 28000-28999
   // Menu entries take ids below 32768: the image commands' entries stand
   // for 57607 (print), 57603 (save) and 57612 (mail).
   enum ImageEntry { kPrintImageEntry = 31607, kSaveImageEntry = 31603, kEmailImageEntry = 31612 };
@@ -73,6 +91,10 @@ class ChartFrameCommandBars {
   static void SetFeaturedBrokerCounter(std::function<int()> counter);
   static bool HasMailProgram();
   static void SetMailProgramCheck(std::function<bool()> check);
+  // How the market filter's menu is shown: by default below its button,
+  // returning the id of the item chosen (0 for none).
+  using MenuTracker = std::function<int(wxMenu& menu)>;
+  static void SetMarketMenuTracker(MenuTracker tracker);
 
   ChartFrameCommandBars(CChartProFrame& frame, wxAuiManager& aui, std::uint32_t features);
   ~ChartFrameCommandBars();
@@ -81,6 +103,13 @@ class ChartFrameCommandBars {
   void Build();
   kit::CommandBars& Bars() { return *bars_; }
   CDataCycleComboBox* DataCycleBox() const { return cycle_; }
+  // The instrument search box of "Quick Search" (null without that bar).
+  qv2::CCounterSearchCombo* SearchBox() const { return search_; }
+  // The check and enabled states of the bars' buttons, as the frame's
+  // command-update routing asks them; false for a command it has none of.
+  bool OnUpdateUi(wxUpdateUIEvent& event);
+  // The command's buttons show that picture of the bundle from now on.
+  void SetIcon(int command, int icon);
   // The entries the popup shows now (after its list was built again), as
   // "caption" with " [off]" for a disabled and " [on]" for a checked one;
   // "-" for a separator, a sub-menu's entries indented by two blanks.
@@ -94,6 +123,14 @@ class ChartFrameCommandBars {
   void FillPopup(int command, wxMenu& menu);
   void FillMore(wxMenu& menu);
   void FillDurations(kit::ControlPopup& popup);
+  void AddToWatchlist(std::size_t position);
+  void ToggleNewsSource(std::size_t index);
+  void ToggleTransactionKind(std::size_t index);
+  void OnStatisticInfo(int id);
+  void OnCrosshairStyle(int id);
+  void OnLineWidth(int id);
+  void OnToggleGridline();
+  void OnMarketFilter();
   void AppendSaved(wxMenu& menu, const std::vector<CItemInfo::Item>& fixed,
                    const std::vector<CItemInfo::Item>& saved, const std::string& current,
                    int shift);
@@ -102,4 +139,5 @@ class ChartFrameCommandBars {
   std::uint32_t features_;
   std::unique_ptr<kit::CommandBars> bars_;
   CDataCycleComboBox* cycle_ = nullptr;
+  qv2::CCounterSearchCombo* search_ = nullptr;
 };

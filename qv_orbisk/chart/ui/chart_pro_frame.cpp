@@ -13,6 +13,7 @@
 
 #include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
@@ -24,6 +25,7 @@
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/session/template_store.h"
 
 namespace {
 
@@ -93,6 +95,29 @@ class COptionBarPanel : public CWndPanel<kit::ShortcutBar> {
   std::function<void(kit::ShortcutBar&)> fill_;
 };
 
+// The frame's model with the frame's hooks going to the panel that holds it:
+// a code change goes round the panel's link, a loaded chart retitles it.
+class LinkedModel final : public ChartFrameModel {
+ public:
+  LinkedModel(const CChartProFrame::PanelLink& link, std::uint32_t features,
+              ChartFrameCanvas& canvas, ChartFrameServices services, ChartFrameTaskPanels* panels,
+              ChartFrameBars* bars)
+      : ChartFrameModel(features, false, canvas, std::move(services), panels, bars), link_(link) {}
+
+  void ChangeSymbol(const std::string& code) override {
+    if (link_.change)
+      link_.change(code);
+    else
+      SetSymbol(code);
+  }
+  void OnChartLoaded(const std::string& symbol, const std::string& period) override {
+    if (link_.loaded) link_.loaded(symbol, period);
+  }
+
+ private:
+  const CChartProFrame::PanelLink& link_;
+};
+
 }  // namespace
 
 // The frame's questions and bars on screen.
@@ -112,6 +137,16 @@ class CChartProFrame::Bars : public ChartFrameBars {
   void SetPopupCaption(int popupId, const std::string& caption) override {
     if (owner_.commandBars_) owner_.commandBars_->Bars().SetButtonText(popupId, caption);
   }
+  void SetCommandIcon(int controlId, int iconId) override {
+    if (owner_.commandBars_) owner_.commandBars_->SetIcon(controlId, iconId);
+  }
+  // The program's template dialog, once the application has put it in.
+  std::shared_ptr<CTemplateItem> SaveAsDialog(CTemplateGroupHelper& group,
+                                              SerializableUI& source) override {
+    return group.SaveAsDialog(&source);
+  }
+  void Organize(CTemplateGroupHelper& group) override { group.Organize(); }
+  bool HasTemplateDialogs() const override { return HasTemplateDialog(); }
   void ShowDataCycle(const DataCycle& cycle) override {
     if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return;
     owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
@@ -171,8 +206,8 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
   panels_ = std::make_unique<TaskPanels>(*this);
-  model_ = std::make_unique<ChartFrameModel>(features_, false, *canvas_, services,
-                                             panels_.get(), bars_.get());
+  model_ = std::make_unique<LinkedModel>(panelLink_, features_, *canvas_, services, panels_.get(),
+                                         bars_.get());
   chart_.SetFrameHooks(model_.get());
   model_->crosshair_moved = [this](const ValuePoint& point) {
     if (crosshairOwner_ && !std::isnan(point.X) && !std::isnan(point.Y))
@@ -209,6 +244,26 @@ bool CChartProFrame::post_install_panes() {
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (!commandBars_ || !commandBars_->OnCommand(event.GetId())) event.Skip();
   });
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    if (!commandBars_ || !commandBars_->OnUpdateUi(event)) event.Skip();
+  });
+  // The search box's choice, as message 9 brings it.
+  Bind(kit::EVT_GRID_COMBO_CHOICE, [this](kit::GridComboChoiceEvent& event) {
+    if (model_) model_->OnEditBoxText(event.GetKind(), event.GetValue());
+    if (model_ && event.GetKind() == "StockSearch" && GetSymbol() == event.GetValue())
+      AddProbe(event.GetValue());
+  });
+  // A figure is in the undo history once the mouse or a key let go of it:
+  // the studies caption then shows the unsaved change.
+  const auto studies_caption = [this](auto& event) {
+    event.Skip();
+    wxWeakRef<CChartProFrame> self(this);
+    CallAfter([self] {
+      if (self && self->model_) self->model_->TellStudiesCaption();
+    });
+  };
+  ctrl_->Bind(wxEVT_LEFT_UP, studies_caption);
+  ctrl_->Bind(wxEVT_KEY_UP, studies_caption);
   model_->PostInstallPanes();
   aui.Update();
   return true;
@@ -248,7 +303,8 @@ void CChartProFrame::PickSymbol(const std::string& code) {
 
 void CChartProFrame::show_code(const std::string& code) {
   if (!model_ || code.empty()) return;
-  model_->ChangeSymbol(code);
+  // The end of the link's round: the code itself, not through the link again.
+  model_->SetSymbol(code);
   if (model_->GetSymbol() == code) AddProbe(code);
 }
 
@@ -280,7 +336,8 @@ bool CChartProFrame::DropText(const std::string& text) {
   const std::optional<std::string> code = instrument_code_of_drop(text);
   if (!code || !ChartFrameModel::is_studies_folder_code(*code)) return false;
   if (*code == GetSymbol()) return false;
-  show_code(*code);
+  model_->ChangeSymbol(*code);
+  if (GetSymbol() == *code) AddProbe(*code);
   return GetSymbol() == *code;
 }
 
@@ -325,6 +382,14 @@ void CChartProPanel::on_container_closing() {
     frame->OnClosing();
   }
   CWndPanel<CChartProFrame>::on_container_closing();
+}
+
+void CChartProPanel::on_window_created(CChartProFrame& frame) {
+  // The window goes before the panel: the panel outlives these calls.
+  frame.SetPanelLink({[this](const std::string& code) { attach_code(code); },
+                      [this](const std::string& code, const std::string& period) {
+                        on_link_event(code, period);
+                      }});
 }
 
 void CChartProPanel::destroy_window() {

@@ -70,6 +70,14 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   // the chart in the centre, the code drop, the option bar and its panels.
   bool post_install_panes() override;
 
+  // How the panel holding the frame hears of it: a code the frame switches
+  // to goes through the panel's link (which hands it back to show_code), and
+  // a loaded chart's code and period caption retitle the panel.
+  struct PanelLink {
+    std::function<void(const std::string& code)> change;
+    std::function<void(const std::string& code, const std::string& period)> loaded;
+  };
+  void SetPanelLink(PanelLink link) { panelLink_ = std::move(link); }
   // The code it shows, as the panel's link hands it on.
   void show_code(const std::string& code);
   void clear_code() {}
@@ -123,6 +131,8 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   std::unique_ptr<ChartWindowCanvas> canvas_;
   std::unique_ptr<Bars> bars_;
   std::unique_ptr<TaskPanels> panels_;
+  // Before the model, which refers to it.
+  PanelLink panelLink_;
   std::unique_ptr<ChartFrameModel> model_;
   std::unique_ptr<ChartFrameCommandBars> commandBars_;
   std::uint32_t features_ = kDynamicChartFeatures;
@@ -144,6 +154,9 @@ class CChartProPanel : public CWndPanel<CChartProFrame> {
   // program closes, else when the pane is closed; once for either.
   void on_container_closing() override;
   void destroy_window() override;
+
+ protected:
+  void on_window_created(CChartProFrame& frame) override;
 
  private:
   bool asked_ = false;

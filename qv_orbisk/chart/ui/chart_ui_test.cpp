@@ -10,6 +10,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/print.h>
 #include <wx/scrolbar.h>
@@ -23,12 +24,18 @@
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/common/ui/input_box.h"
 #include "kit/wx/task_panel.h"
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
 #include "qv_orbisk/widgets/ui/drawing_toolbar.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
@@ -471,6 +478,31 @@ TEST_F(ChartProFrameTest, ARestartBringsBackTheCodeTheCycleAndTheDrawing) {
   EXPECT_EQ(again.window()->Chart().GetPanels().size(), 2u);
 }
 
+// The pane's caption follows the chart's code however it changes: through
+// the panel's link, a code picked inside the frame (its symbol list or its
+// search box) and a code dropped on it, each with the period of its bars.
+TEST_F(ChartProFrameTest, ThePanelsCaptionFollowsTheChartsCodeAndPeriod) {
+  CChartProPanel panel(30, 109006);
+  panel.set_caption("Dynamic Charts");
+  panel.show_window(top, true);
+  ASSERT_TRUE(panel.window());
+  gui::Flush();
+  CChartProFrame& frame = *panel.window();
+  const std::string period = " [1 Day]";
+  panel.attach_code("D05.SI");
+  EXPECT_EQ(panel.get_caption(), "D05.SI" + period + "--Dynamic Charts");
+  frame.PickSymbol("SI0042.SI");
+  EXPECT_EQ(frame.GetSymbol(), "SI0042.SI");
+  EXPECT_EQ(panel.code(), "SI0042.SI");
+  EXPECT_EQ(panel.get_caption(), "SI0042.SI" + period + "--Dynamic Charts");
+  ASSERT_TRUE(frame.DropText("INSTCODE:SI0043.SI"));
+  EXPECT_EQ(panel.code(), "SI0043.SI");
+  EXPECT_EQ(panel.get_caption(), "SI0043.SI" + period + "--Dynamic Charts");
+  // Another period retitles the pane with the same code.
+  frame.Model().OnEditBoxText("CycleEdit", "5MINUTE");
+  EXPECT_EQ(panel.get_caption(), "SI0043.SI [5 Minute]--Dynamic Charts");
+}
+
 // The studies of a chart are offered when its pane closes, while its window
 // and its drawings are still there: the panel's close step, not the
 // window's destruction, asks.
@@ -739,6 +771,237 @@ TEST_F(ChartFrameBarsTest, TheBarsStateTravelsInTheFramesSettings) {
   again->DoPropExchange(load, 0);
   EXPECT_FALSE(freshAui.GetPane(fresh.GetToolBar(23)).IsShown());
   EXPECT_EQ(freshAui.GetPane(fresh.GetToolBar(25)).dock_row, 3);
+}
+
+TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ChartWindow& chart = frame->Chart();
+  const auto checked = [&](int command) {
+    wxUpdateUIEvent event(command);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    return event.GetSetChecked() && event.GetChecked();
+  };
+
+  // Zoom in shows fewer bars, zoom out more.
+  int first = 0, shown = 0;
+  chart.GetVisibleRange(first, shown);
+  ASSERT_TRUE(bars.OnCommand(12042));
+  int zoomed = 0;
+  chart.GetVisibleRange(first, zoomed);
+  EXPECT_LT(zoomed, shown);
+  ASSERT_TRUE(bars.OnCommand(12041));
+  chart.GetVisibleRange(first, shown);
+  EXPECT_GT(shown, zoomed);
+
+  // The statistic mode shown hides the pop-out; the other switches to it;
+  // the popup's icon and check marks follow.
+  kit::CommandBars& kit_bars = bars.Bars();
+  ASSERT_TRUE(bars.OnCommand(12244));
+  EXPECT_EQ(chart.GetStatisticMode(), 1);
+  EXPECT_EQ(bars.PopupEntries(12243),
+            (std::vector<std::string>{"Statistic Info [on]", "Clip Statistic Info"}));
+  ASSERT_TRUE(bars.OnCommand(12245));
+  EXPECT_EQ(chart.GetStatisticMode(), 2);
+  EXPECT_EQ(kit_bars.Icons().IconOf(12243), 10156);
+  ASSERT_TRUE(bars.OnCommand(12245));
+  EXPECT_EQ(chart.GetStatisticMode(), 0);
+
+  // Cross-hair and line weight change the chart's theme, the menu checks
+  // the one in force.
+  ASSERT_TRUE(bars.OnCommand(12221));
+  ASSERT_TRUE(bars.OnCommand(12169));
+  ASSERT_TRUE(chart.GetTheme());
+  EXPECT_EQ(chart.GetTheme()->CrosshairStyle, 0);
+  EXPECT_EQ(chart.GetTheme()->LineWidth, 3.0f);
+  const std::vector<std::string> more = bars.PopupEntries(12049);
+  EXPECT_TRUE(Has(more, "  None [on]"));
+  EXPECT_TRUE(Has(more, "  Cross"));
+  EXPECT_TRUE(Has(more, "  Thick [on]"));
+  const int grid = chart.GetTheme()->GridMode;
+  ASSERT_TRUE(bars.OnCommand(12241));
+  EXPECT_EQ(chart.GetTheme()->GridMode, grid == 0 ? 3 : 0);
+
+  // News and transaction markers are toggled and checked, never both on.
+  EXPECT_FALSE(checked(12240));
+  ASSERT_TRUE(bars.OnCommand(12240));
+  EXPECT_TRUE(chart.IsNewsShown());
+  EXPECT_TRUE(checked(12240));
+  ASSERT_TRUE(bars.OnCommand(12279));
+  EXPECT_TRUE(chart.IsTransactionsShown());
+  EXPECT_FALSE(chart.IsNewsShown());
+  EXPECT_TRUE(checked(12279));
+  EXPECT_FALSE(checked(12240));
+  ASSERT_TRUE(bars.OnCommand(12216));
+  EXPECT_TRUE(checked(12216));
+
+  // The chart style's popup shows the style's picture.
+  ASSERT_TRUE(bars.OnCommand(12055));
+  EXPECT_EQ(kit_bars.Icons().IconOf(12225), 10166);
+  EXPECT_EQ(frame->Model().GetChartStyleIcon(), 10166);
+  ASSERT_TRUE(bars.OnCommand(12051));
+  EXPECT_EQ(kit_bars.Icons().IconOf(12225), 10143);
+
+  // The layout and studies captions follow their names.
+  frame->Model().SetTemplateName("Morning momentum scan");
+  EXPECT_EQ(kit_bars.GetButtonText(12227), "Morning momentu...");
+  frame->Model().SetDefaultTemplateName();
+  EXPECT_EQ(kit_bars.GetButtonText(12227), "Template");
+  frame->Model().SetStudiesName("Breakout");
+  EXPECT_EQ(kit_bars.GetButtonText(12088), "Breakout");
+  DrawingObjectPtr line = create_drawing_object("Line");
+  chart.DrawingObjects().AddObject(chart.FindPanel("Main", 0), line, true);
+  chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
+  frame->Model().TellStudiesCaption();
+  EXPECT_EQ(kit_bars.GetButtonText(12088), "Breakout*");
+}
+
+TEST_F(ChartFrameBarsTest, WatchlistFilterAndSearchEntriesActOnTheChart) {
+  auto root = std::make_shared<qv::channels::ChannelObject>("WATCHLISTS.ALL", "Watchlists");
+  const auto watchlist = [](int id, const std::string& caption) {
+    return std::make_shared<qv::channels::WatchlistChannel>(
+        id, "SGD", qv::channels::make_watchlist_code(id), caption, id, 1001);
+  };
+  auto banks = watchlist(1, "Banks");
+  auto tech = watchlist(2, "Tech");
+  root->push_back(banks);
+  root->push_back(tech);
+  qv::channels::ChannelRepository::instance().add_root(root);
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  // The second entry adds the chart's code to the second watchlist.
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstWatchlist + 1));
+  EXPECT_TRUE(banks->contents().empty());
+  EXPECT_EQ(tech->contents(), (qv::channels::CodeList{"D05.SI"}));
+  // Past the last watchlist nothing changes.
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstWatchlist + 2));
+  EXPECT_EQ(tech->contents().size(), 1u);
+
+  // The filters' entries hide and show the sources and kinds by their place.
+  source->last->news = {{"Reuters", {}}, {"SGX", {}}};
+  source->last->transactions = {{0, {}}, {3, {}}};
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstNewsSource + 1));
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstTransactionKind + 1));
+  EXPECT_EQ(frame->Chart().GetNewsSettings().Sources, std::vector<std::string>{"SGX"});
+  EXPECT_EQ(frame->Chart().GetTransactionSettings().Types, std::vector<int>{3});
+  const std::vector<std::string> more = bars.PopupEntries(12049);
+  for (const char* entry : {"  Reuters [on]", "  SGX", "  Buy [on]", "  Dividend"})
+    EXPECT_TRUE(Has(more, entry)) << entry;
+  // Chosen again, each shows as before; a place past the list is nothing.
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstNewsSource + 1));
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstTransactionKind + 1));
+  ASSERT_TRUE(bars.OnCommand(ChartFrameCommandBars::kFirstNewsSource + 5));
+  EXPECT_TRUE(frame->Chart().GetNewsSettings().Sources.empty());
+  EXPECT_TRUE(frame->Chart().GetTransactionSettings().Types.empty());
+
+  // The search box's choice switches the chart as message 9 "StockSearch";
+  // another kind of choice changes nothing.
+  qv2::CCounterSearchCombo* search = bars.SearchBox();
+  ASSERT_TRUE(search);
+  kit::GridComboChoiceEvent other(kit::EVT_GRID_COMBO_CHOICE, 12228, "Elsewhere", "Z74.SI");
+  frame->ProcessWindowEvent(other);
+  EXPECT_EQ(frame->GetSymbol(), "D05.SI");
+  kit::GridComboChoiceEvent choice(kit::EVT_GRID_COMBO_CHOICE, 12228, "StockSearch", "Z74.SI");
+  frame->ProcessWindowEvent(choice);
+  EXPECT_EQ(frame->GetSymbol(), "Z74.SI");
+}
+
+// The "Quick Search" bar's market button: its menu lists the markets the
+// user sees, checks the one its caption names, and the choice names the
+// search box's market.
+TEST_F(ChartFrameBarsTest, TheMarketFilterMenuNamesTheSearchBoxsMarket) {
+  const std::vector<MarketInfo> saved = MarketSettings::instance().get_markets();
+  MarketSettings::instance().set_markets({MarketInfo(8, "JPX", "", "", "", 100, 1),
+                                          MarketInfo(2, "HKEX", "", "", "", 100, 1),
+                                          MarketInfo(9, "ASX", "", "", "", 100, 0)});
+  std::string data(128, '0');
+  for (int bit : {81, 113, 33}) data[static_cast<std::size_t>(bit)] = '1';
+  UserPrivileges::instance().SetPrivileges(std::string(128, '0'), data, "");
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ASSERT_TRUE(bars.SearchBox());
+  // The menu as shown ("caption [on]" for a checked item), and the item of
+  // `choice` chosen.
+  std::vector<std::string> shown;
+  std::string choice;
+  ChartFrameCommandBars::SetMarketMenuTracker([&](wxMenu& menu) {
+    shown.clear();
+    int chosen = 0;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+      const std::string label = item->GetItemLabelText().utf8_string();
+      shown.push_back(item->IsSeparator() ? "-" : label + (item->IsChecked() ? " [on]" : ""));
+      if (!item->IsSeparator() && label == choice) chosen = item->GetId();
+    }
+    return chosen;
+  });
+  const auto press = [&](const std::string& pick) {
+    choice = pick;
+    return bars.OnCommand(ChartFrameCommandBars::kMarketFilter);
+  };
+  kit::CommandBars& kit_bars = bars.Bars();
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "All");
+  ASSERT_TRUE(press("HKEX"));
+  EXPECT_EQ(shown, (std::vector<std::string>{"All [on]", "-", "JPX", "HKEX"}));
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "HKEX");
+  EXPECT_EQ(bars.SearchBox()->GetPopupList().GetMarketFilter(), 2);
+  // Dismissed: nothing changes.
+  ASSERT_TRUE(press(""));
+  EXPECT_EQ(shown, (std::vector<std::string>{"All", "-", "JPX", "HKEX [on]"}));
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "HKEX");
+  ASSERT_TRUE(press("All"));
+  EXPECT_EQ(kit_bars.GetButtonText(12290), "All");
+  EXPECT_EQ(bars.SearchBox()->GetPopupList().GetMarketFilter(), 2046);
+  ChartFrameCommandBars::SetMarketMenuTracker({});
+  UserPrivileges::instance().SetPrivileges(std::string(128, '0'), std::string(128, '0'), "");
+  MarketSettings::instance().set_markets(saved);
+}
+
+TEST_F(ChartFrameBarsTest, SaveAsAndOrganizeGoThroughTheTemplateDialog) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  // Without the program's dialog the entries stay off.
+  SetTemplateDialogHooks({});
+  EXPECT_TRUE(Has(bars.PopupEntries(12227), "Save as... [off]"));
+  std::vector<std::string> organized;
+  SetTemplateDialogHooks({[&](TemplateList& list) { organized.push_back(list.GetKind()); },
+                          [](TemplateList&) { return std::optional<std::string>("Swing"); }});
+  EXPECT_TRUE(Has(bars.PopupEntries(12227), "Save as..."));
+  // Saved, the layout asks whether every chart of it takes the change.
+  gui::RunModal(
+      [&] { return bars.OnCommand(12120) ? 1 : 0; },
+      [&] {
+        auto* question = gui::WaitForModal<wxDialog>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->GetTitle(), "Apply changes to all charts using this template");
+        gui::PressButton(*question, CCountDownMessageDlg::kCancel);
+      });
+  EXPECT_EQ(frame->Model().GetTemplateName(), "Swing");
+  EXPECT_EQ(bars.Bars().GetButtonText(12227), "Swing");
+  EXPECT_TRUE(Has(bars.PopupEntries(12227), "Swing [on]"));
+  ASSERT_TRUE(bars.OnCommand(12121));
+  EXPECT_EQ(frame->Model().GetStudiesName(), "Swing");
+  ASSERT_TRUE(bars.OnCommand(12158));
+  ASSERT_TRUE(bars.OnCommand(12159));
+  EXPECT_EQ(organized, (std::vector<std::string>{"StockChart", "StockChartStudy"}));
+  SetTemplateDialogHooks({});
+}
+
+TEST_F(ChartFrameBarsTest, ANarrowChartWrapsTheBarThatPassesItsEdge) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  kit::CommandBars& bars = frame->CommandBars()->Bars();
+  wxAuiManager& aui = *wxAuiManager::GetManager(bars.GetToolBar(25));
+  const auto row_of = [&](int id) { return aui.GetPane(bars.GetToolBar(id)).dock_row; };
+  EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 0, 1));
+  // At 800 pixels the "Template" bar gets a row of its own.
+  top->SetClientSize(800, 560);
+  ASSERT_TRUE(gui::RunUntil([&] { return top->GetClientSize().x == 800; }));
+  frame->SetSize(top->GetClientSize());
+  gui::Flush();
+  EXPECT_EQ(std::tuple(row_of(24), row_of(20), row_of(25), row_of(23)), std::tuple(0, 0, 1, 2));
+  wxAuiToolBar* layouts = bars.GetToolBar(25);
+  EXPECT_LE(layouts->GetScreenRect().GetRight(), frame->GetScreenRect().GetRight());
+  gui::SaveScreenshot(*top, "chart_toolbar_narrow");
 }
 
 // The favourites dialog, opened from the "Drawing" bar's first button as the

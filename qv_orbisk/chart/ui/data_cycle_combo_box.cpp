@@ -1,5 +1,7 @@
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 
+#include <algorithm>
+
 #include "qv_orbisk/chart/frame/data_cycle_text.h"
 
 namespace {
@@ -14,6 +16,15 @@ CDataCycleComboBox::CDataCycleComboBox(wxWindow* parent, wxWindowID id,
   for (const std::string& text : intervals) choices.Add(wxString::FromUTF8(text));
   Create(parent, id, wxString(), wxDefaultPosition, parent->FromDIP(wxSize(96, -1)), choices,
          wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
+  // Wide enough for the longest name and a three-digit count ("120 Minute")
+  // beside the drop-down button.
+  int widest = GetTextExtent("120 Minute").x;
+  for (const wxString& text : choices) widest = std::max(widest, GetTextExtent(text).x);
+  const wxSize fit = GetSizeFromTextSize(widest);
+  if (fit.x > GetSize().x) {
+    SetMinSize(wxSize(fit.x, -1));
+    SetSize(wxSize(fit.x, GetSize().y));
+  }
   Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& event) {
     if (event.GetSelection() >= 0) SendText(GetString(static_cast<unsigned>(event.GetSelection())));
   });

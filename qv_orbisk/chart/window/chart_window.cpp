@@ -373,7 +373,10 @@ ChartMarkerSettings ChartWindow::GetTransactionSettings() const {
 }
 
 void ChartWindow::ShowStatistic(int mode) {
-  if (statistics_->IsWindow() && mode != statistics_->GetMode()) statistics_->Close();
+  // Another mode, or none, closes the one shown (also a pop-out that has
+  // no window of its own, which only keeps its mode).
+  if (mode != statistics_->GetMode() && (statistics_->IsWindow() || statistics_->GetMode() != 0))
+    statistics_->Close();
   if (mode != 0) {
     statistics_->Show(mode);
     statistics_->SetTheme(theme_);

@@ -1091,6 +1091,11 @@ void CMainApp::WatchRoadCommand() {
       symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
       return;
     }
+    if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
+      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
+                                                      RoadSymbolPick::Where::kSearchBox);
+      return;
+    }
     if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
       popup_command_ = std::atoi(popup.c_str());
       if (!chart->CommandBars() || !chart->CommandBars()->DropPopup(popup_command_)) {
@@ -1157,18 +1162,21 @@ void CMainApp::WatchSymbolPick() {
     top->Update();
     return;
   }
-  std::cout << "picked in the symbol list: " << RoadChartWork::Describe(*chart) << std::endl;
+  const bool searched = symbol_pick_->where() == RoadSymbolPick::Where::kSearchBox;
+  std::cout << (searched ? "chosen in the search box: " : "picked in the symbol list: ")
+            << RoadChartWork::Describe(*chart) << std::endl;
   if (const std::string dir = env_text("QV_SMOKE_ROAD_DIR"); !dir.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const std::string file = dir + "/task_panel_symbol_list.png";
+    const std::string name = searched ? "chart_toolbar_search.png" : "task_panel_symbol_list.png";
+    const std::string file = dir + "/" + name;
     save_window_picture(*wxGetTopLevelParent(chart), file);
     std::cout << "picture " << file << std::endl;
     // Also among the window tests' pictures, the road directory's sibling.
     const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
     std::filesystem::create_directories(shots, ignored);
-    std::filesystem::copy_file(file, shots / "task_panel_symbol_list.png",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
+                               ignored);
   }
   EndSmokeRun(true);
 }

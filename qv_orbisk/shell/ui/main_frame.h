@@ -24,6 +24,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/shell/ui/status_clock.h"
 #include "qv_orbisk/shell/update_check.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 
 class wxMenu;
 class wxMenuItem;
@@ -81,8 +82,8 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
     kChartButton = 3126,
     kChangeUser = 3146,
     // The search market menu: all markets, then 40001 + market id.
-    kSearchAllMarkets = 40000,
-    kSearchFirstMarket = 40001,
+    kSearchAllMarkets = qv2::SearchMarketEntry::kAll,
+    kSearchFirstMarket = qv2::SearchMarketEntry::kFirstMarket,
   };
   // The frame's own commands of the menus and bars (main_frame_commands.cpp).
   enum FrameCommand : int {
@@ -322,12 +323,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // Command bars (main_frame_bars.cpp).
  public:
   // One entry of the search market menu; id 0 is a separator.
-  struct SearchMarketEntry {
-    int id = 0;
-    std::string caption;
-    bool checked = false;
-    bool operator==(const SearchMarketEntry&) const = default;
-  };
+  using SearchMarketEntry = qv2::SearchMarketEntry;
   // "All", a separator, then each active market the user may see, checked
   // where the caption names it.
   static std::vector<SearchMarketEntry> SearchMarketMenu(const std::string& caption);

@@ -13,7 +13,7 @@
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/chart_channel_control_button.h"
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/listviews/generated_menu_button.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/listviews/watchlist_control_button.h"
@@ -31,7 +31,6 @@ namespace {
 
 constexpr const char* kTaScannerCode = "TASCANNER_FOLDER.SI";
 constexpr const char* kTaFilterFeature = "Ta Filter";
-constexpr const char* kAllCaption = "All";
 // The number of watchlist and chart icons the channel buttons' menus use.
 constexpr int kChannelIcons = 30;
 constexpr int kWatchlistMoveBase = 28500;
@@ -377,14 +376,7 @@ void COrbiskMainFrame::ChangeUser(const std::string& user) { change_user(user); 
 
 std::vector<COrbiskMainFrame::SearchMarketEntry> COrbiskMainFrame::SearchMarketMenu(
     const std::string& caption) {
-  std::vector<SearchMarketEntry> entries = {{kSearchAllMarkets, kAllCaption, caption == kAllCaption},
-                                            {}};
-  for (const MarketInfo& market : MarketSettings::instance().get_active_markets()) {
-    if (!UserPrivileges::GetMarketDataBit(market.get_id())) continue;
-    const std::string name = market.get_short_name();
-    entries.push_back({kSearchFirstMarket + market.get_id(), name, name == caption});
-  }
-  return entries;
+  return qv2::SearchMarketMenu(caption);
 }
 
 std::string COrbiskMainFrame::SearchMarketCaption() const {
@@ -401,41 +393,20 @@ int COrbiskMainFrame::TrackBarMenu(wxAuiToolBar& bar, wxMenu& menu, const wxPoin
 void COrbiskMainFrame::OnSearchMarketMenu() {
   wxAuiToolBar* bar = bars_ ? bars_->GetToolBar(kSearchBar) : nullptr;
   if (!bar || bar->GetToolCount() == 0) return;
-  // The toolkit takes menu ids below 0x7fff only: the entries are numbered
-  // in the menu, and the choice is turned back into its 40000 + n id.
-  constexpr int kFirstItem = wxID_HIGHEST + 1;
-  const std::vector<SearchMarketEntry> entries = SearchMarketMenu(SearchMarketCaption());
-  wxMenu menu;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].id == 0) {
-      menu.AppendSeparator();
-      continue;
-    }
-    const wxString caption =
-        wxString::FromUTF8(qv2::CChannelControlButton::EscapeCaption(entries[i].caption));
-    menu.AppendCheckItem(kFirstItem + static_cast<int>(i), caption)->Check(entries[i].checked);
-  }
   // Below the bar's left edge.
-  const int item = TrackBarMenu(*bar, menu, wxPoint(0, bar->GetClientSize().y)) - kFirstItem;
-  if (item >= 0 && item < static_cast<int>(entries.size())) ChooseSearchMarket(entries[item].id);
+  const auto choice = qv2::TrackSearchMarketMenu(SearchMarketCaption(), [&](wxMenu& menu) {
+    return TrackBarMenu(*bar, menu, wxPoint(0, bar->GetClientSize().y));
+  });
+  if (choice) ChooseSearchMarket(choice->id);
 }
 
 void COrbiskMainFrame::ChooseSearchMarket(int chosen) {
   wxAuiToolBar* bar = bars_ ? bars_->GetToolBar(kSearchBar) : nullptr;
   wxAuiToolBarItem* first = bar && bar->GetToolCount() > 0 ? bar->FindToolByIndex(0) : nullptr;
   if (!first) return;
-  std::string caption;
-  int market = 0;
-  if (chosen == kSearchAllMarkets) {
-    caption = kAllCaption;
-    market = kAllMarkets;
-  } else if (chosen >= kSearchFirstMarket && chosen - kSearchFirstMarket <= kAllMarkets) {
-    market = chosen - kSearchFirstMarket;
-    caption = MarketSettings::instance().find_market(market).get_short_name();
-  } else {
-    return;
-  }
-  bars_->SetButtonText(first->GetId(), caption);
+  const auto choice = qv2::SearchMarketOf(chosen);
+  if (!choice) return;
+  bars_->SetButtonText(first->GetId(), choice->caption);
   search_market_choice_ = chosen;
-  SetSearchMarketFilter(market);
+  SetSearchMarketFilter(choice->market);
 }

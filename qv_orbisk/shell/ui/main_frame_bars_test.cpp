@@ -12,7 +12,7 @@
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/desktop/ui/display_container.h"
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/listviews/no_access_control_button.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"

@@ -29,7 +29,7 @@
 #include "qv_orbisk/desktop/announcement_manager.h"
 #include "qv_orbisk/desktop/ui/announcement_dlg.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"

@@ -18,10 +18,12 @@
 
 #include <sstream>
 
+#include "kit/wx/command_bars.h"
 #include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
@@ -32,6 +34,7 @@
 #include "qv_orbisk/options/login_options_page.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/cell_value.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 #include "qv_orbisk/widgets/ui/report_header_handler.h"
@@ -574,9 +577,52 @@ std::string RoadCommandStep::SaveOriginPicture(const std::string& file,
   return save_probe_picture(origin(), target, road_dir, kAfter);
 }
 
-RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit)
+RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit,
+                               Where where)
     : frame_(&frame), code_(std::move(code)), started_(std::chrono::steady_clock::now()),
-      limit_(limit) {}
+      limit_(limit), where_(where) {}
+
+RoadSymbolPick::State RoadSymbolPick::StepInSearchBox(CChartProFrame& frame) {
+  qv2::CCounterSearchCombo* combo = frame.CommandBars() ? frame.CommandBars()->SearchBox() : nullptr;
+  if (!combo || !combo->IsShownOnScreen()) {
+    problem_ = "the chart's toolbar shows no search box";
+    return State::kFailed;
+  }
+  qv2::CPopupReportCtrl& list = combo->GetPopupList();
+  switch (step_) {
+    case 0:
+      if (list.GetModel().row_count() == 0) break;
+      // As typed: the text changes, and with it the drop-down.
+      combo->GetTextCtrl()->SetFocus();
+      combo->GetTextCtrl()->SetValue(wxString::FromUTF8(code_));
+      typed_at_ = std::chrono::steady_clock::now();
+      step_ = 1;
+      return State::kWaiting;
+    case 1: {
+      list.ApplyPendingChanges();
+      if (list.GetFocusedCode() != code_) {
+        // A window that took the keyboard meanwhile closes the drop-down:
+        // back into the box to type again.
+        if (std::chrono::steady_clock::now() - typed_at_ > std::chrono::seconds(1)) step_ = 0;
+        break;
+      }
+      wxKeyEvent enter(wxEVT_KEY_DOWN);
+      enter.m_keyCode = WXK_RETURN;
+      enter.SetEventObject(combo->GetTextCtrl());
+      combo->GetTextCtrl()->GetEventHandler()->ProcessEvent(enter);
+      step_ = 2;
+      return State::kWaiting;
+    }
+    case 2:
+      if (frame.GetSymbol() == code_ && frame.BarCount() > 1) return State::kDone;
+      break;
+  }
+  if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+  problem_ = step_ < 2 ? "the search box offered no " + code_
+                       : "the chart did not switch to " + code_ + " within " +
+                             std::to_string(limit_.count()) + " s";
+  return State::kFailed;
+}
 
 RoadSymbolPick::State RoadSymbolPick::Step() {
   CChartProFrame* frame = frame_.get();
@@ -584,6 +630,7 @@ RoadSymbolPick::State RoadSymbolPick::Step() {
     problem_ = "the chart closed";
     return State::kFailed;
   }
+  if (where_ == Where::kSearchBox) return StepInSearchBox(*frame);
   kit::ShortcutBar* bar = frame->OptionBar();
   auto* symbols = bar ? dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem))
                       : nullptr;
@@ -627,6 +674,20 @@ std::string RoadChartWork::Describe(CChartProFrame& frame) {
   text << "chart " << frame.GetSymbol() << " cycle=";
   if (const auto& provider = frame.Model().GetDataProvider()) text << provider->GetDataCycle();
   text << " drawings=" << frame.Chart().DrawingObjects().CountObjects();
+  // The toolbars' rows, "|" between rows.
+  if (ChartFrameCommandBars* bars = frame.CommandBars()) {
+    text << " bars=";
+    const char* row_gap = "";
+    for (const std::vector<int>& row : bars->Bars().DockedRows()) {
+      text << row_gap;
+      row_gap = "|";
+      const char* gap = "";
+      for (int id : row) {
+        text << gap << id;
+        gap = ",";
+      }
+    }
+  }
   return text.str();
 }
 
@@ -672,14 +733,34 @@ RoadChartWork::State RoadChartWork::Step() {
       step_ = 2;
       return State::kWaiting;
     }
-    case 2:
+    case 2: {
       // Finished, the line is in the undo history (the studies question
       // at closing looks there).
       if (frame->Chart().DrawingObjects().CountObjects() != 1 || !frame->Chart().CanUndo()) {
         problem_ = "the line drawn on the chart did not stay";
         return State::kFailed;
       }
+      // "Quick Search" dragged to the front of the "Quick Links" row, as
+      // the user drops it there.
+      ChartFrameCommandBars* bars = frame->CommandBars();
+      wxAuiToolBar* search = bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickSearchBar) : nullptr;
+      wxAuiToolBar* links = bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickLinksBar) : nullptr;
+      wxAuiManager* aui = search ? wxAuiManager::GetManager(search) : nullptr;
+      if (!aui || !links) {
+        problem_ = "the chart has no \"Quick Search\" and \"Quick Links\" bars";
+        return State::kFailed;
+      }
+      const wxAuiPaneInfo& row = aui->GetPane(links);
+      wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+      for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (wxAuiPaneInfo& pane = panes.Item(i); pane.dock_direction == row.dock_direction && pane.dock_layer == row.dock_layer &&
+            pane.dock_row == row.dock_row)
+          pane.Position(pane.dock_pos + 1000);
+      aui->GetPane(search).Direction(row.dock_direction).Layer(row.dock_layer).Row(row.dock_row).Position(0);
+      aui->Update();
+      bars->Bars().FitRows();
       return State::kDone;
+    }
   }
   if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
   problem_ = std::string("the chart showed no ") + kCycle + " bars within " +

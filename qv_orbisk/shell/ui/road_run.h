@@ -183,7 +183,13 @@ enum class RoadChartWorkState { kWaiting, kDone, kFailed };
 // done once the chart shows that code's bars.
 class RoadSymbolPick {
  public:
-  RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit);
+  // Where the code is typed: the symbol list (its row double-clicked) or the
+  // "Quick Search" box of the chart's toolbar (Enter once its drop-down
+  // points at the code).
+  enum class Where { kSymbolList, kSearchBox };
+  RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit,
+                 Where where = Where::kSymbolList);
+  Where where() const { return where_; }
 
   using State = RoadChartWorkState;
   // Polled on the user-interface thread.
@@ -191,11 +197,15 @@ class RoadSymbolPick {
   const std::string& problem() const { return problem_; }
 
  private:
+  State StepInSearchBox(CChartProFrame& frame);
+
   wxWeakRef<CChartProFrame> frame_;
   std::string code_;
   std::chrono::steady_clock::time_point started_;
   std::chrono::seconds limit_;
+  Where where_;
   int step_ = 0;
+  std::chrono::steady_clock::time_point typed_at_;
   std::string problem_;
 };
 

@@ -3,7 +3,7 @@
 #include <wx/textctrl.h>
 
 #include "kit/wx/grid_combo_ctrl.h"
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 
 SmokeSearch::SmokeSearch(COrbiskMainFrame& frame, std::string text, std::chrono::seconds limit)

@@ -1,4 +1,4 @@
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 
 #include <gtest/gtest.h>
 

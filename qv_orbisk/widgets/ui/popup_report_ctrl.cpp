@@ -1,4 +1,4 @@
-#include "qv_orbisk/listviews/popup_report_ctrl.h"
+#include "qv_orbisk/widgets/ui/popup_report_ctrl.h"
 
 #include <map>
 #include <ranges>

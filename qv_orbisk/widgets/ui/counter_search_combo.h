@@ -6,10 +6,15 @@
 // the in-place kind.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/wx/grid_combo_ctrl.h"
-#include "qv_orbisk/listviews/popup_report_ctrl.h"
+#include "qv_orbisk/widgets/ui/popup_report_ctrl.h"
+
+class wxMenu;
 
 namespace qv2 {
 
@@ -46,5 +51,31 @@ class CCounterSearchCombo : public kit::GridComboCtrl {
 
   CPopupReportCtrl popup_;
 };
+
+// The market menu of a search box's market button (its caption names the
+// market searched): "All", a separator, then each active market the user may
+// see, by short name; the entry the caption names is checked.
+struct SearchMarketEntry {
+  static constexpr int kAll = 40000;
+  static constexpr int kFirstMarket = 40001;  // + the market's id
+  int id = 0;  // 0: a separator
+  std::string caption;
+  bool checked = false;
+  bool operator==(const SearchMarketEntry&) const = default;
+};
+std::vector<SearchMarketEntry> SearchMarketMenu(const std::string& caption);
+// What an entry's id chooses: the button's caption and the search box's market
+// filter; nothing for an id of no entry.
+struct SearchMarketChoice {
+  int id = SearchMarketEntry::kAll;
+  std::string caption;
+  int market = CPopupReportCtrl::kAllMarkets;
+};
+std::optional<SearchMarketChoice> SearchMarketOf(int id);
+// Shows the market menu through `track` (which returns the id of the item
+// chosen, 0 or wxID_NONE for none) and returns what the entry chosen chooses.
+using SearchMarketTracker = std::function<int(wxMenu& menu)>;
+std::optional<SearchMarketChoice> TrackSearchMarketMenu(const std::string& caption,
+                                                       const SearchMarketTracker& track);
 
 }  // namespace qv2

@@ -1,6 +1,10 @@
-#include "qv_orbisk/listviews/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
+
+#include <wx/menu.h>
 
 #include "kit/wx/report_control.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/session/user_privileges.h"
 
 namespace qv2 {
 
@@ -94,6 +98,52 @@ void CCounterSearchCombo::OnChoose() {
 void CCounterSearchCombo::OnFocusLost() {
   Close();
   popup_.SetFilterText("");
+}
+
+namespace {
+constexpr const char* kAllCaption = "All";
+}  // namespace
+
+std::vector<SearchMarketEntry> SearchMarketMenu(const std::string& caption) {
+  std::vector<SearchMarketEntry> entries = {
+      {SearchMarketEntry::kAll, kAllCaption, caption == kAllCaption}, {}};
+  for (const MarketInfo& market : MarketSettings::instance().get_active_markets()) {
+    if (!UserPrivileges::GetMarketDataBit(market.get_id())) continue;
+    const std::string name = market.get_short_name();
+    entries.push_back({SearchMarketEntry::kFirstMarket + market.get_id(), name, name == caption});
+  }
+  return entries;
+}
+
+std::optional<SearchMarketChoice> SearchMarketOf(int id) {
+  if (id == SearchMarketEntry::kAll) return SearchMarketChoice{id, kAllCaption, CPopupReportCtrl::kAllMarkets};
+  const int market = id - SearchMarketEntry::kFirstMarket;
+  if (market < 0 || market > CPopupReportCtrl::kAllMarkets) return std::nullopt;
+  return SearchMarketChoice{id, MarketSettings::instance().find_market(market).get_short_name(),
+                            market};
+}
+
+std::optional<SearchMarketChoice> TrackSearchMarketMenu(const std::string& caption,
+                                                       const SearchMarketTracker& track) {
+  // The toolkit takes menu ids below 0x7fff only: the entries are numbered
+  // in the menu, and the choice is turned back into its entry.
+  constexpr int kFirstItem = wxID_HIGHEST + 1;
+  const std::vector<SearchMarketEntry> entries = SearchMarketMenu(caption);
+  wxMenu menu;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].id == 0) {
+      menu.AppendSeparator();
+      continue;
+    }
+    // A market's short name is no mnemonic.
+    wxString text = wxString::FromUTF8(entries[i].caption);
+    text.Replace("&", "&&");
+    menu.AppendCheckItem(kFirstItem + static_cast<int>(i), text)->Check(entries[i].checked);
+  }
+  const int chosen = track(menu);
+  const int item = chosen == wxID_NONE ? -1 : chosen - kFirstItem;
+  if (item < 0 || item >= static_cast<int>(entries.size())) return std::nullopt;
+  return SearchMarketOf(entries[item].id);
 }
 
 }  // namespace qv2
