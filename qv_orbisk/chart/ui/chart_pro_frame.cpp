@@ -19,6 +19,7 @@
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
+#include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
@@ -26,9 +27,6 @@
 #include "qv_orbisk/panels/panelet_factory.h"
 
 namespace {
-
-constexpr int kDynamicChartsType = 30;
-constexpr int kLinkedChartsType = 31;
 
 double LastOf(const std::vector<double>& series) { return series.empty() ? 0 : series.back(); }
 
@@ -149,6 +147,32 @@ void CChartProFrame::SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker)
   task_panel_makers()[item] = std::move(maker);
 }
 
+// The frame's model hands the symbols the frame picks by itself to the
+// frame, whose links decide where they go.
+class CChartProFrame::FrameModel : public ChartFrameModel {
+ public:
+  template <class... Args>
+  explicit FrameModel(CChartProFrame& frame, Args&&... args)
+      : ChartFrameModel(std::forward<Args>(args)...), frame_(frame) {}
+  void ChangeSymbol(const std::string& code) override { frame_.ChangeSymbol(code); }
+  void OpenLinkedCharts() override { frame_.OpenLinkedChart(); }
+
+ private:
+  CChartProFrame& frame_;
+};
+
+void CChartProFrame::ChangeSymbol(const std::string& code) { SetSymbol(code); }
+
+void CChartProFrame::SetSymbol(const std::string& code) {
+  if (!model_ || code.empty()) return;
+  model_->SetSymbol(code);
+  if (model_->GetSymbol() == code) AddProbe(code);
+}
+
+void CChartProFrame::OnCrosshairMoved(std::int64_t time, std::int64_t value) {
+  if (crosshairOwner_) crosshairOwner_->UpdateLinkedDynamicCharts(time, value);
+}
+
 CChartProFrame::~CChartProFrame() {
   probe_ = {};
   chart_.SetFrameHooks(nullptr);
@@ -171,13 +195,12 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
   panels_ = std::make_unique<TaskPanels>(*this);
-  model_ = std::make_unique<ChartFrameModel>(features_, false, *canvas_, services,
-                                             panels_.get(), bars_.get());
+  model_ = std::make_unique<FrameModel>(*this, features_, false, *canvas_, services, panels_.get(),
+                                   bars_.get());
   chart_.SetFrameHooks(model_.get());
   model_->crosshair_moved = [this](const ValuePoint& point) {
-    if (crosshairOwner_ && !std::isnan(point.X) && !std::isnan(point.Y))
-      crosshairOwner_->UpdateLinkedDynamicCharts(static_cast<std::int64_t>(point.X),
-                                                 static_cast<std::int64_t>(point.Y));
+    if (!std::isnan(point.X) && !std::isnan(point.Y))
+      OnCrosshairMoved(static_cast<std::int64_t>(point.X), static_cast<std::int64_t>(point.Y));
   };
   if (!create_container()) return false;
   // The starting layout once the panel has its settings and code back, as
@@ -248,8 +271,7 @@ void CChartProFrame::PickSymbol(const std::string& code) {
 
 void CChartProFrame::show_code(const std::string& code) {
   if (!model_ || code.empty()) return;
-  model_->ChangeSymbol(code);
-  if (model_->GetSymbol() == code) AddProbe(code);
+  ChangeSymbol(code);
 }
 
 void CChartProFrame::DoPropExchange(kit::PropExchange& px, int mode) {
@@ -319,24 +341,4 @@ void CChartProFrame::AddProbe(const std::string& code) {
        [this](int id) { return commandBars_ && commandBars_->Bars().ClickButton(id); }});
 }
 
-void CChartProPanel::on_container_closing() {
-  if (CChartProFrame* frame = window(); frame && !asked_) {
-    asked_ = true;
-    frame->OnClosing();
-  }
-  CWndPanel<CChartProFrame>::on_container_closing();
-}
-
-void CChartProPanel::destroy_window() {
-  if (CChartProFrame* frame = window(); frame && !asked_) frame->OnClosing();
-  asked_ = false;
-  CWndPanel<CChartProFrame>::destroy_window();
-}
-
-void RegisterChartPanels() {
-  PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
-  for (const int type : {kDynamicChartsType, kLinkedChartsType})
-    factory.set_window_maker(type, [](int panelType, int paneId) {
-      return std::make_shared<CChartProPanel>(panelType, paneId);
-    });
-}
+void RegisterChartPanels() { RegisterLinkedChartPanels(); }
