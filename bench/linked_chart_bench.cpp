@@ -102,14 +102,14 @@ struct Chart : qv2::ChartFrameSlots {
   }
   void SetSymbol(const std::string&) override {}
   bool AcceptsCode(const std::string&) const override { return true; }
-  void PlaceCrosshair(std::int64_t time, std::int64_t value) override {
-    window.MoveCrosshairTo(static_cast<double>(time), static_cast<double>(value));
+  void PlaceCrosshair(double time, double value) override {
+    window.MoveCrosshairTo(time, value);
   }
 };
 
 // The point of step i: a day among the visible bars, a price in view.
-std::int64_t DayOf(int i) { return kFirstDay + kBars - kVisible + 10 + i % (kVisible - 20); }
-std::int64_t ValueOf(int i) { return 40 + i % 20; }
+double DayOf(int i) { return static_cast<double>(kFirstDay + kBars - kVisible + 10 + i % (kVisible - 20)); }
+double ValueOf(int i) { return 40 + 0.25 * (i % 20); }
 
 void BM_LinkedCrosshairMove(benchmark::State& state) {
   auto provider = DailyBars();

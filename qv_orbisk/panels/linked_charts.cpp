@@ -6,7 +6,7 @@ ChartFrameLinks::~ChartFrameLinks() {
   if (ownerChart_) ownerChart_->unlink(this);
 }
 
-void ChartFrameLinks::MoveCrosshairTo(std::int64_t time, std::int64_t value) {
+void ChartFrameLinks::MoveCrosshairTo(double time, double value) {
   placed_.emplace(time, value);
   placing_ = true;
   slots_.PlaceCrosshair(time, value);
@@ -20,7 +20,7 @@ void ChartFrameLinks::ChangeSymbol(const std::string& code) {
   attach_code(code);
 }
 
-void ChartFrameLinks::OnCrosshairMoved(std::int64_t time, std::int64_t value) {
+void ChartFrameLinks::OnCrosshairMoved(double time, double value) {
   if (placing_) return;
   if (placed_ && placed_->first == time && placed_->second == value) return;
   placed_.reset();
@@ -38,7 +38,7 @@ DynamicChartLinks::~DynamicChartLinks() {
   });
 }
 
-void DynamicChartLinks::SyncCrosshair(std::int64_t time, std::int64_t value) {
+void DynamicChartLinks::SyncCrosshair(double time, double value) {
   MoveCrosshairTo(time, value);
   for_each([&](LinkableObserver* observer) {
     if (auto* chart = dynamic_cast<ChartFrameLinks*>(observer)) chart->MoveCrosshairTo(time, value);

@@ -28,7 +28,7 @@ class ChartFrameSlots {
   // leave the chart it shows first.
   virtual bool AcceptsCode(const std::string& code) const = 0;
   // Draws the crosshair at the data point.
-  virtual void PlaceCrosshair(std::int64_t time, std::int64_t value) = 0;
+  virtual void PlaceCrosshair(double time, double value) = 0;
   // A text for the chart's pane that came with a code from its source.
   virtual void OnLinkEvent(const std::string& /*code*/, const std::string& /*text*/) {}
 };
@@ -56,10 +56,10 @@ class ChartFrameLinks : public LinkableObserver, public CrosshairTarget {
   ~ChartFrameLinks() override;
 
   // Places the crosshair without reporting it again.
-  void MoveCrosshairTo(std::int64_t time, std::int64_t value) override;
+  void MoveCrosshairTo(double time, double value) override;
   // Moves the crosshairs of the charts this one owns: none but a dynamic
   // chart's.
-  virtual void SyncCrosshair(std::int64_t /*time*/, std::int64_t /*value*/) {}
+  virtual void SyncCrosshair(double /*time*/, double /*value*/) {}
   // A symbol the user picked in the chart itself: an empty code, or one the
   // chart cannot show, leaves everything as it was.
   void ChangeSymbol(const std::string& code);
@@ -78,7 +78,7 @@ class ChartFrameLinks : public LinkableObserver, public CrosshairTarget {
 
   // The window reports a crosshair move: the user's goes to the owner, one
   // that only echoes a move placed here goes nowhere.
-  void OnCrosshairMoved(std::int64_t time, std::int64_t value);
+  void OnCrosshairMoved(double time, double value);
 
  protected:
   void attach(const std::string& code) override { slots_.SetSymbol(code); }
@@ -93,7 +93,7 @@ class ChartFrameLinks : public LinkableObserver, public CrosshairTarget {
   DynamicChartLinks* ownerChart_ = nullptr;
   // The point last placed here and not yet moved away from by the user; a
   // window may report it back while placing it or on its next paint.
-  std::optional<std::pair<std::int64_t, std::int64_t>> placed_;
+  std::optional<std::pair<double, double>> placed_;
   bool placing_ = false;
 };
 
@@ -117,7 +117,7 @@ class DynamicChartLinks : public ChartFrameLinks, public AttachEventSource {
   void set_advance_docking(std::function<bool()> on) { advanceDocking_ = std::move(on); }
 
   // Itself, then every chart linked to it, in link order.
-  void SyncCrosshair(std::int64_t time, std::int64_t value) override;
+  void SyncCrosshair(double time, double value) override;
   // A linked chart with this chart's code, following it from now on.
   ChartFrameLinks* OpenLinkedChart() override;
 

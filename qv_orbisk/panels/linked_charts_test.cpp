@@ -12,7 +12,7 @@
 
 namespace {
 
-using Point = std::pair<std::int64_t, std::int64_t>;
+using Point = std::pair<double, double>;
 
 // A chart window that records what the links make it do. A window may report
 // a placed crosshair back at once: `echo` does so, as a careless window would.
@@ -26,7 +26,7 @@ class RecordingChartWindow : public qv2::ChartFrameSlots {
       symbols.push_back(code);
   }
   bool AcceptsCode(const std::string& code) const override { return !refused.count(code); }
-  void PlaceCrosshair(std::int64_t time, std::int64_t value) override {
+  void PlaceCrosshair(double time, double value) override {
     placed.emplace_back(time, value);
     if (echo && links) links->OnCrosshairMoved(time, value);
   }
@@ -81,7 +81,7 @@ struct DynamicCharts {
 
 // A stock frame that moves every linked chart of its own.
 struct RecordingStockFrame : CrosshairOwner {
-  void UpdateLinkedDynamicCharts(std::int64_t time, std::int64_t value) override {
+  void UpdateLinkedDynamicCharts(double time, double value) override {
     ++updates;
     for (CrosshairTarget* chart : charts) chart->MoveCrosshairTo(time, value);
   }
@@ -158,11 +158,11 @@ TEST(LinkedCharts, OneCrosshairMoveReachesEveryChartOfTheDynamicChartOnce) {
       DynamicCharts charts(3);
       for (RecordingChartWindow* w : charts.windows()) w->echo = echo;
       RecordingChartWindow& mover = *charts.windows()[from];
-      mover.links->OnCrosshairMoved(1700000000, 1234);
+      mover.links->OnCrosshairMoved(40000.375, 8.22);
       for (RecordingChartWindow* w : charts.windows())
-        EXPECT_EQ(w->placed, (std::vector<Point>{{1700000000, 1234}}));
+        EXPECT_EQ(w->placed, (std::vector<Point>{{40000.375, 8.22}}));
       // A window that reports the placed point later, on its next paint.
-      for (RecordingChartWindow* w : charts.windows()) w->links->OnCrosshairMoved(1700000000, 1234);
+      for (RecordingChartWindow* w : charts.windows()) w->links->OnCrosshairMoved(40000.375, 8.22);
       for (RecordingChartWindow* w : charts.windows()) EXPECT_EQ(w->placed.size(), 1u);
       // The user's next move goes round again.
       mover.links->OnCrosshairMoved(1700000060, 1240);

@@ -169,7 +169,7 @@ void CChartProFrame::SetSymbol(const std::string& code) {
   if (model_->GetSymbol() == code) AddProbe(code);
 }
 
-void CChartProFrame::OnCrosshairMoved(std::int64_t time, std::int64_t value) {
+void CChartProFrame::OnCrosshairMoved(double time, double value) {
   if (crosshairOwner_) crosshairOwner_->UpdateLinkedDynamicCharts(time, value);
 }
 
@@ -200,7 +200,7 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   chart_.SetFrameHooks(model_.get());
   model_->crosshair_moved = [this](const ValuePoint& point) {
     if (!std::isnan(point.X) && !std::isnan(point.Y))
-      OnCrosshairMoved(static_cast<std::int64_t>(point.X), static_cast<std::int64_t>(point.Y));
+      OnCrosshairMoved(point.X, point.Y);
   };
   if (!create_container()) return false;
   // The starting layout once the panel has its settings and code back, as
@@ -278,8 +278,8 @@ void CChartProFrame::DoPropExchange(kit::PropExchange& px, int mode) {
   if (model_) model_->DoPropExchange(px, mode);
 }
 
-void CChartProFrame::MoveCrosshairTo(std::int64_t time, std::int64_t value) {
-  chart_.MoveCrosshairTo(static_cast<double>(time), static_cast<double>(value));
+void CChartProFrame::MoveCrosshairTo(double time, double value) {
+  chart_.MoveCrosshairTo(time, value);
 }
 
 void CChartProFrame::PostFrameCommand(int command) {

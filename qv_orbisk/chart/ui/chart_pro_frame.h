@@ -103,18 +103,18 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
 
   // A stock frame's linked charts follow one crosshair: the owner hears of
   // this chart's moves and moves the others.
-  void MoveCrosshairTo(std::int64_t time, std::int64_t value) override;
+  void MoveCrosshairTo(double time, double value) override;
   void SetCrosshairOwner(CrosshairOwner* owner) override { crosshairOwner_ = owner; }
 
   // What the linked chart frames change. A symbol the frame picks by itself
   // (its symbol list, a drop, a layout) comes through ChangeSymbol; the
   // chart window's crosshair moves through OnCrosshairMoved; the "Open
   // Linked Charts" command runs OpenLinkedChart.
-  virtual void SyncCrosshair(std::int64_t /*time*/, std::int64_t /*value*/) {}
+  virtual void SyncCrosshair(double /*time*/, double /*value*/) {}
   virtual void ChangeSymbol(const std::string& code);
   virtual void OnLinkEvent(const std::string& /*code*/, const std::string& /*text*/) {}
   virtual void OpenLinkedChart() {}
-  virtual void OnCrosshairMoved(std::int64_t time, std::int64_t value);
+  virtual void OnCrosshairMoved(double time, double value);
   // Switches the chart itself, past the frame's links.
   void SetSymbol(const std::string& code);
 

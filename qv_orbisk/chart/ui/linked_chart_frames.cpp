@@ -1,5 +1,7 @@
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
 
+#include <wx/toplevel.h>
+
 #include "qv_orbisk/panels/panelet_factory.h"
 
 namespace qv2 {
@@ -49,6 +51,17 @@ ChartFrameLinks* CQvDynamicChartFrame::MakeLinkedChart(unsigned flags) {
   panel->toggle_docking();
   auto* chart = dynamic_cast<CQvChartFrameBase*>(panel->get_wnd());
   if (!chart) return nullptr;
+  // A chart opened after another floats a step below and right of it, so
+  // that none hides the one before.
+  kit::DockingPaneManager* manager = container->get_docking_pane_manager();
+  wxWindow* floating = wxGetTopLevelParent(chart);
+  if (manager && lastFloating_ && floating && manager->IsFloating(panel->get_pane_id())) {
+    const wxPoint at = lastFloating_->GetScreenPosition() + wxPoint(30, 30);
+    // The panel's own size: the floating window is sized only when laid out.
+    const kit::PaneSize size = Panelet::scale_to_screen(panel->get_default_size());
+    floating = manager->FloatPane(panel->get_pane_id(), {at.x, at.y, at.x + size.cx, at.y + size.cy});
+  }
+  lastFloating_ = floating;
   // Its crosshair moves come to this chart.
   chart->Links().SetCrosshairOwner(nullptr);
   lastLinked_ = panel;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <wx/weakref.h>
+
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/panels/linked_charts.h"
 
@@ -22,11 +24,11 @@ class CQvChartFrameBase : public CChartProFrame, public ChartFrameSlots {
 
   ChartFrameLinks& Links() { return *links_; }
 
-  void MoveCrosshairTo(std::int64_t time, std::int64_t value) override {
+  void MoveCrosshairTo(double time, double value) override {
     links_->MoveCrosshairTo(time, value);
   }
   void SetCrosshairOwner(CrosshairOwner* owner) override { links_->SetCrosshairOwner(owner); }
-  void SyncCrosshair(std::int64_t time, std::int64_t value) override {
+  void SyncCrosshair(double time, double value) override {
     links_->SyncCrosshair(time, value);
   }
   void ChangeSymbol(const std::string& code) override { links_->ChangeSymbol(code); }
@@ -34,14 +36,14 @@ class CQvChartFrameBase : public CChartProFrame, public ChartFrameSlots {
     links_->OnLinkEvent(code, text);
   }
   void OpenLinkedChart() override { links_->OpenLinkedChart(); }
-  void OnCrosshairMoved(std::int64_t time, std::int64_t value) override {
+  void OnCrosshairMoved(double time, double value) override {
     links_->OnCrosshairMoved(time, value);
   }
 
   // What the links ask of the window.
   void SetSymbol(const std::string& code) override;
   bool AcceptsCode(const std::string& code) const override;
-  void PlaceCrosshair(std::int64_t time, std::int64_t value) override {
+  void PlaceCrosshair(double time, double value) override {
     CChartProFrame::MoveCrosshairTo(time, value);
   }
 
@@ -77,6 +79,7 @@ class CQvDynamicChartFrame : public CQvChartFrameBase {
  private:
   ChartFrameLinks* MakeLinkedChart(unsigned flags);
   PaneletPtr lastLinked_;
+  wxWeakRef<wxWindow> lastFloating_;
 };
 
 }  // namespace qv2

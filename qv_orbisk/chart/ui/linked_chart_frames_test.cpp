@@ -10,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 
 #include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
@@ -79,6 +80,9 @@ TEST_F(LinkedChartFramesTest, TheDynamicChartFloatsLinkedChartsThatFollowItsSymb
     linked.push_back(chart);
   }
   gui::Flush();
+  // The second floats beside the first, not over it.
+  EXPECT_NE(wxGetTopLevelParent(linked[0])->GetScreenPosition(),
+            wxGetTopLevelParent(linked[1])->GetScreenPosition());
 
   dynamic->PickSymbol("U11.SI");
   EXPECT_EQ(dynamic->GetSymbol(), "U11.SI");
@@ -91,7 +95,7 @@ TEST_F(LinkedChartFramesTest, TheDynamicChartFloatsLinkedChartsThatFollowItsSymb
   // One crosshair move in a linked chart: placed in all three.
   std::vector<CChartProFrame*> all{dynamic, linked[0], linked[1]};
   for (CChartProFrame* chart : all) EXPECT_FALSE(PointsDiffer(chart->Chart().GetCrosshairPoint(), kInvalidScreenPoint));
-  linked[1]->OnCrosshairMoved(qv::testing::kMonday, 10);
+  linked[1]->OnCrosshairMoved(qv::testing::kMonday + 0.5, 8.75);
   for (CChartProFrame* chart : all)
     EXPECT_TRUE(PointsDiffer(chart->Chart().GetCrosshairPoint(), kInvalidScreenPoint));
   gui::SaveScreenshot(*top, "linked_charts");
