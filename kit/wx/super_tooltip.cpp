@@ -2,6 +2,7 @@
 
 #include <wx/bmpbndl.h>
 #include <wx/richtooltip.h>
+#include <wx/settings.h>
 
 #include "kit/wx/resource_bundle.h"
 
@@ -23,17 +24,32 @@ void SuperTooltip::OnEnter(wxMouseEvent& event) {
   Show();
 }
 
+wxColour SuperTooltip::PlainBackground() const {
+  return style_.plain_background.IsOk() ? style_.plain_background
+                                        : wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+}
+
 bool SuperTooltip::Show(const wxRect* rect) {
   if (!owner_ || content_.empty() || !owner_->IsShownOnScreen()) return false;
-  wxRichToolTip tip(wxString::FromUTF8(content_.title), wxString::FromUTF8(content_.body));
+  if (form_ == SuperTooltipForm::kPlain && content_.body.empty()) return false;
+  const bool titled = form_ == SuperTooltipForm::kTitled;
+  wxRichToolTip tip(titled ? wxString::FromUTF8(content_.title) : wxString(),
+                    wxString::FromUTF8(content_.body));
   tip.SetIcon(wxICON_NONE);
-  if (content_.icon_id != 0) {
+  // The toolkit's balloon takes two colours: the titled one runs from its
+  // top colour to its bottom one.
+  if (titled)
+    tip.SetBackgroundColour(style_.gradient_top, style_.gradient_bottom);
+  else
+    tip.SetBackgroundColour(PlainBackground());
+  if (titled && content_.icon_id != 0) {
     if (auto bundle = ResourceBundle::Current()) {
       const wxImage picture = bundle->Picture(content_.icon_id);
       if (picture.IsOk()) tip.SetIcon(wxBitmapBundle(wxBitmap(picture)));
     }
   }
-  tip.SetTimeout(static_cast<unsigned>(kDisplayTime.count()));
+  tip.SetTimeout(static_cast<unsigned>(style_.display_time.count()));
+  if (!rect && bounds_) rect = &*bounds_;
   tip.ShowFor(owner_, rect);
   ++shows_;
   return true;

@@ -273,7 +273,7 @@ bool InteractiveFrame::ApplyTemplate(CTemplateItem& item) {
   return false;
 }
 
-void InteractiveFrame::UpdateLinkedDynamicCharts(std::int64_t time, std::int64_t value) {
+void InteractiveFrame::UpdateLinkedDynamicCharts(double time, double value) {
   for (const PaneletPtr& panelet : panelets()) {
     if (!panelet || panelet->get_type() != kLinkedChartsType) continue;
     if (CrosshairTarget* chart = panelet->crosshair_target()) chart->MoveCrosshairTo(time, value);

@@ -133,7 +133,7 @@ class InteractiveFrame : public GeneralFrame, public CrosshairOwner {
   bool ApplyTemplate(CTemplateItem& item);
 
   // Moves the crosshairs of the frame's linked dynamic charts.
-  void UpdateLinkedDynamicCharts(std::int64_t time, std::int64_t value) override;
+  void UpdateLinkedDynamicCharts(double time, double value) override;
 
  protected:
   // The window layer's panelets bar. Without a window there is none and

@@ -302,7 +302,7 @@ TEST(PaneletFrames, LinkedChartsFollowOneCrosshair) {
   found[0]->owner->UpdateLinkedDynamicCharts(1700000000, 1234);
   for (RecordingChart* chart : found)
     EXPECT_EQ(chart->moves,
-              (std::vector<std::pair<std::int64_t, std::int64_t>>{{1700000000, 1234}}));
+              (std::vector<std::pair<double, double>>{{1700000000, 1234}}));
 }
 
 // ---- The panelets bar

@@ -72,11 +72,11 @@ class RecordingCaption : public Panelet,
 class RecordingChart : public RecordingPanel, public CrosshairTarget {
  public:
   using RecordingPanel::RecordingPanel;
-  void MoveCrosshairTo(std::int64_t time, std::int64_t value) override {
+  void MoveCrosshairTo(double time, double value) override {
     moves.emplace_back(time, value);
   }
   void SetCrosshairOwner(CrosshairOwner* o) override { owner = o; }
-  std::vector<std::pair<std::int64_t, std::int64_t>> moves;
+  std::vector<std::pair<double, double>> moves;
   CrosshairOwner* owner = nullptr;
 };
 

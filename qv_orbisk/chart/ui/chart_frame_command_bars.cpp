@@ -437,6 +437,11 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     bars_->SetButtonText(kScalePopup, lists.scales->FindName(model.GetScaleCommand()));
     return true;
   }
+  // A dynamic chart opens a chart linked to it.
+  if (id == kLinkedCharts) {
+    model.OpenLinkedCharts();
+    return true;
+  }
   switch (id) {
     case 12043:
     case 12044:

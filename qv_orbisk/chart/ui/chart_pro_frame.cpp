@@ -20,6 +20,7 @@
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
+#include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
@@ -28,9 +29,6 @@
 #include "qv_orbisk/session/template_store.h"
 
 namespace {
-
-constexpr int kDynamicChartsType = 30;
-constexpr int kLinkedChartsType = 31;
 
 double LastOf(const std::vector<double>& series) { return series.empty() ? 0 : series.back(); }
 
@@ -95,28 +93,6 @@ class COptionBarPanel : public CWndPanel<kit::ShortcutBar> {
   std::function<void(kit::ShortcutBar&)> fill_;
 };
 
-// The frame's model with the frame's hooks going to the panel that holds it:
-// a code change goes round the panel's link, a loaded chart retitles it.
-class LinkedModel final : public ChartFrameModel {
- public:
-  LinkedModel(const CChartProFrame::PanelLink& link, std::uint32_t features,
-              ChartFrameCanvas& canvas, ChartFrameServices services, ChartFrameTaskPanels* panels,
-              ChartFrameBars* bars)
-      : ChartFrameModel(features, false, canvas, std::move(services), panels, bars), link_(link) {}
-
-  void ChangeSymbol(const std::string& code) override {
-    if (link_.change)
-      link_.change(code);
-    else
-      SetSymbol(code);
-  }
-  void OnChartLoaded(const std::string& symbol, const std::string& period) override {
-    if (link_.loaded) link_.loaded(symbol, period);
-  }
-
- private:
-  const CChartProFrame::PanelLink& link_;
-};
 
 }  // namespace
 
@@ -184,6 +160,46 @@ void CChartProFrame::SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker)
   task_panel_makers()[item] = std::move(maker);
 }
 
+// The frame's model hands the symbols the frame picks by itself to the
+// frame, whose panel and links decide where they go; a loaded chart
+// retitles the panel.
+class CChartProFrame::FrameModel : public ChartFrameModel {
+ public:
+  template <class... Args>
+  explicit FrameModel(CChartProFrame& frame, Args&&... args)
+      : ChartFrameModel(std::forward<Args>(args)...), frame_(frame) {}
+  void ChangeSymbol(const std::string& code) override { frame_.ChangeSymbol(code); }
+  void OpenLinkedCharts() override { frame_.OpenLinkedChart(); }
+  void OnChartLoaded(const std::string& symbol, const std::string& period) override {
+    if (frame_.panelLink_.loaded) frame_.panelLink_.loaded(symbol, period);
+  }
+
+ private:
+  CChartProFrame& frame_;
+};
+
+void CChartProFrame::ChangeSymbol(const std::string& code) {
+  // Round the panel's link, so that the caption and the panel's observers
+  // follow; the link hands the code back to show_code.
+  if (panelLink_.change) {
+    panelLink_.change(code);
+  } else {
+    OnCodeFromPanel(code);
+  }
+}
+
+void CChartProFrame::OnCodeFromPanel(const std::string& code) { SetSymbol(code); }
+
+void CChartProFrame::SetSymbol(const std::string& code) {
+  if (!model_ || code.empty()) return;
+  model_->SetSymbol(code);
+  if (model_->GetSymbol() == code) AddProbe(code);
+}
+
+void CChartProFrame::OnCrosshairMoved(double time, double value) {
+  if (crosshairOwner_) crosshairOwner_->UpdateLinkedDynamicCharts(time, value);
+}
+
 CChartProFrame::~CChartProFrame() {
   probe_ = {};
   chart_.SetFrameHooks(nullptr);
@@ -206,13 +222,12 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
   if (services.studyEntitlement) chart_.SetStudyEntitlement(services.studyEntitlement);
   bars_ = std::make_unique<Bars>(*this);
   panels_ = std::make_unique<TaskPanels>(*this);
-  model_ = std::make_unique<LinkedModel>(panelLink_, features_, *canvas_, services, panels_.get(),
-                                         bars_.get());
+  model_ = std::make_unique<FrameModel>(*this, features_, false, *canvas_, services, panels_.get(),
+                                        bars_.get());
   chart_.SetFrameHooks(model_.get());
   model_->crosshair_moved = [this](const ValuePoint& point) {
-    if (crosshairOwner_ && !std::isnan(point.X) && !std::isnan(point.Y))
-      crosshairOwner_->UpdateLinkedDynamicCharts(static_cast<std::int64_t>(point.X),
-                                                 static_cast<std::int64_t>(point.Y));
+    if (!std::isnan(point.X) && !std::isnan(point.Y))
+      OnCrosshairMoved(point.X, point.Y);
   };
   if (!create_container()) return false;
   // The starting layout once the panel has its settings and code back, as
@@ -304,16 +319,15 @@ void CChartProFrame::PickSymbol(const std::string& code) {
 void CChartProFrame::show_code(const std::string& code) {
   if (!model_ || code.empty()) return;
   // The end of the link's round: the code itself, not through the link again.
-  model_->SetSymbol(code);
-  if (model_->GetSymbol() == code) AddProbe(code);
+  OnCodeFromPanel(code);
 }
 
 void CChartProFrame::DoPropExchange(kit::PropExchange& px, int mode) {
   if (model_) model_->DoPropExchange(px, mode);
 }
 
-void CChartProFrame::MoveCrosshairTo(std::int64_t time, std::int64_t value) {
-  chart_.MoveCrosshairTo(static_cast<double>(time), static_cast<double>(value));
+void CChartProFrame::MoveCrosshairTo(double time, double value) {
+  chart_.MoveCrosshairTo(time, value);
 }
 
 void CChartProFrame::PostFrameCommand(int command) {
@@ -376,32 +390,4 @@ void CChartProFrame::AddProbe(const std::string& code) {
        [this](int id) { return commandBars_ && commandBars_->Bars().ClickButton(id); }});
 }
 
-void CChartProPanel::on_container_closing() {
-  if (CChartProFrame* frame = window(); frame && !asked_) {
-    asked_ = true;
-    frame->OnClosing();
-  }
-  CWndPanel<CChartProFrame>::on_container_closing();
-}
-
-void CChartProPanel::on_window_created(CChartProFrame& frame) {
-  // The window goes before the panel: the panel outlives these calls.
-  frame.SetPanelLink({[this](const std::string& code) { attach_code(code); },
-                      [this](const std::string& code, const std::string& period) {
-                        on_link_event(code, period);
-                      }});
-}
-
-void CChartProPanel::destroy_window() {
-  if (CChartProFrame* frame = window(); frame && !asked_) frame->OnClosing();
-  asked_ = false;
-  CWndPanel<CChartProFrame>::destroy_window();
-}
-
-void RegisterChartPanels() {
-  PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
-  for (const int type : {kDynamicChartsType, kLinkedChartsType})
-    factory.set_window_maker(type, [](int panelType, int paneId) {
-      return std::make_shared<CChartProPanel>(panelType, paneId);
-    });
-}
+void RegisterChartPanels() { RegisterLinkedChartPanels(); }

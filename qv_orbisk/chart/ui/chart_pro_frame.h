@@ -111,8 +111,24 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
 
   // A stock frame's linked charts follow one crosshair: the owner hears of
   // this chart's moves and moves the others.
-  void MoveCrosshairTo(std::int64_t time, std::int64_t value) override;
+  void MoveCrosshairTo(double time, double value) override;
   void SetCrosshairOwner(CrosshairOwner* owner) override { crosshairOwner_ = owner; }
+
+  // What the linked chart frames change. A symbol the frame picks by itself
+  // (its symbol list, a drop, a layout) comes through ChangeSymbol; the
+  // chart window's crosshair moves through OnCrosshairMoved; the "Open
+  // Linked Charts" command runs OpenLinkedChart.
+  virtual void SyncCrosshair(double /*time*/, double /*value*/) {}
+  virtual void ChangeSymbol(const std::string& code);
+  // The code the panel's link hands back (or a code picked with no panel
+  // around the frame): the chart shows it; linked chart frames pass it on
+  // through their links.
+  virtual void OnCodeFromPanel(const std::string& code);
+  virtual void OnLinkEvent(const std::string& /*code*/, const std::string& /*text*/) {}
+  virtual void OpenLinkedChart() {}
+  virtual void OnCrosshairMoved(double time, double value);
+  // Switches the chart itself, past the frame's links.
+  void SetSymbol(const std::string& code);
 
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
@@ -126,6 +142,7 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
 
   class Bars;
   class TaskPanels;
+  class FrameModel;
 
   ChartWindow chart_;
   std::unique_ptr<ChartWindowCanvas> canvas_;
@@ -146,21 +163,40 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   std::size_t firstBars_ = 0;
 };
 
-// The panel of the panel types 30 and 31.
-class CChartProPanel : public CWndPanel<CChartProFrame> {
+// The panel of a chart frame window: the studies question comes while the
+// window still stands, when the program closes, else when the pane is
+// closed; once for either.
+template <class Frame>
+class CChartProPanelOf : public CWndPanel<Frame> {
  public:
-  using CWndPanel<CChartProFrame>::CWndPanel;
-  // The studies question comes while the window still stands: when the
-  // program closes, else when the pane is closed; once for either.
-  void on_container_closing() override;
-  void destroy_window() override;
+  using CWndPanel<Frame>::CWndPanel;
+  void on_container_closing() override {
+    if (Frame* frame = this->window(); frame && !asked_) {
+      asked_ = true;
+      frame->OnClosing();
+    }
+    CWndPanel<Frame>::on_container_closing();
+  }
+  void destroy_window() override {
+    if (Frame* frame = this->window(); frame && !asked_) frame->OnClosing();
+    asked_ = false;
+    CWndPanel<Frame>::destroy_window();
+  }
+
 
  protected:
-  void on_window_created(CChartProFrame& frame) override;
+  void on_window_created(Frame& frame) override {
+    // The window goes before the panel: the panel outlives these calls.
+    frame.SetPanelLink({[this](const std::string& code) { this->attach_code(code); },
+                        [this](const std::string& code, const std::string& period) {
+                          this->on_link_event(code, period);
+                        }});
+  }
 
  private:
   bool asked_ = false;
 };
+using CChartProPanel = CChartProPanelOf<CChartProFrame>;
 
 // Switches the chart panels on in the program's panel factory.
 void RegisterChartPanels();

@@ -13,9 +13,40 @@ SuperTooltipText super_tooltip_text(int feature) {
   return provider.GetText(feature);
 }
 
+void apply_tooltip_style(kit::SuperTooltip& tooltip) {
+  kit::SuperTooltipStyle& style = tooltip.Style();
+  const kit::SuperTooltipStyle defaults;
+  style.vertical_margin = defaults.vertical_margin / 2;
+  style.border = wxColour(105, 105, 107);
+  style.border_size = {1, 1};
+  style.shadow_offset = {6, 5};
+  style.shadow_darken_percent = 50;
+  style.shadow_gradient = true;
+  style.shadow_depth = {7, 7};
+  style.notify_parent = true;
+  style.display_time = std::chrono::milliseconds(60000);
+  style.anchor = {20, 20};
+}
+
 void show_info_tooltip(kit::SuperTooltip& tooltip, wxWindow* window,
-                       const SuperTooltipText& content) {
+                       const SuperTooltipText& content, const wxRect* bounds) {
   if (!tooltip.HasWindow() && !tooltip.Create(window)) return;
+  apply_tooltip_style(tooltip);
+  const bool titled = content.icon_id != 0 || !content.title.empty();
+  kit::SuperTooltipStyle& style = tooltip.Style();
+  if (titled) {
+    style.width = 300;
+    style.gradient_top = wxColour(255, 255, 255);
+    style.gradient_middle = wxColour(230, 230, 250);
+    style.gradient_bottom = wxColour(176, 196, 222);
+    style.text = *wxBLACK;
+    style.display_mode = 0;
+    tooltip.SetForm(kit::SuperTooltipForm::kTitled);
+  } else {
+    style.plain_background = wxColour();  // the system's tooltip colour
+    tooltip.SetForm(kit::SuperTooltipForm::kPlain);
+  }
+  tooltip.SetBounds(bounds ? std::optional<wxRect>(*bounds) : std::nullopt);
   tooltip.SetContent({content.icon_id, content.title, content.body});
 }
 

@@ -28,9 +28,15 @@
 SuperTooltipText super_tooltip_text(int feature);
 
 // Hands a text to the tooltip of `window` (created there when it has no
-// window yet); it shows when the pointer comes.
+// window yet) in the program's balloon style; it shows when the pointer comes
+// over the window, or over `bounds` of it. A text with an icon or a title
+// takes the titled balloon, one with neither the plain balloon on the
+// system's tooltip colour.
 void show_info_tooltip(kit::SuperTooltip& tooltip, wxWindow* window,
-                       const SuperTooltipText& content);
+                       const SuperTooltipText& content, const wxRect* bounds = nullptr);
+// The program's balloon style applied to a tooltip: half its vertical margin,
+// the grey border, the shadow, a minute on screen.
+void apply_tooltip_style(kit::SuperTooltip& tooltip);
 
 // The legend button's place in a client area: side s = 16 pixels at 96 dpi
 // scaled to the screen, plus one.

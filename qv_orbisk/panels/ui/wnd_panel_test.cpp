@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/fake_docking_pane_manager.h"
@@ -461,6 +463,56 @@ TEST_F(WndPanelTest, TheLegendButtonStaysNearTheTopRightCornerAtEverySize) {
   set_super_tooltips(true);
   frame->Destroy();
   kit::ResourceBundle::SetCurrent(nullptr);
+}
+
+TEST_F(WndPanelTest, ATooltipTakesThePlainFormWithoutIconAndTitleAndTheTitledOneOtherwise) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "tooltips", wxPoint(0, 0), wxSize(300, 200));
+  auto* panel = new wxPanel(frame);
+  struct Case {
+    const char* name;
+    SuperTooltipText text;
+    kit::SuperTooltipForm form;
+  };
+  const Case cases[] = {
+      {"body alone", {0, "", "Volume traded today"}, kit::SuperTooltipForm::kPlain},
+      {"icon, empty title", {5024, "", "Volume traded today"}, kit::SuperTooltipForm::kTitled},
+      {"title, no icon", {0, "Volume", "Traded today"}, kit::SuperTooltipForm::kTitled},
+      {"icon and title", {5024, "Volume", "Traded today"}, kit::SuperTooltipForm::kTitled},
+  };
+  const wxRect bounds(10, 20, 30, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::SuperTooltip tooltip;
+    // A tooltip used before: each call sets its whole form again.
+    show_info_tooltip(tooltip, panel, {0, "", "old"}, &bounds);
+    show_info_tooltip(tooltip, panel, c.text);
+    EXPECT_EQ(tooltip.GetOwner(), panel);
+    EXPECT_EQ(tooltip.GetForm(), c.form);
+    EXPECT_EQ(tooltip.GetContent().body, c.text.body);
+    EXPECT_EQ(tooltip.GetContent().icon_id, c.text.icon_id);
+    EXPECT_FALSE(tooltip.GetBounds().has_value());
+    const kit::SuperTooltipStyle& style = tooltip.Style();
+    EXPECT_EQ(style.vertical_margin, kit::SuperTooltipStyle{}.vertical_margin / 2);
+    EXPECT_EQ(style.border, wxColour(105, 105, 107));
+    EXPECT_EQ(style.shadow_offset, wxSize(6, 5));
+    EXPECT_EQ(style.shadow_depth, wxSize(7, 7));
+    EXPECT_EQ(style.shadow_darken_percent, 50);
+    EXPECT_EQ(style.display_time, std::chrono::milliseconds(60000));
+    EXPECT_EQ(style.anchor, wxSize(20, 20));
+    if (c.form == kit::SuperTooltipForm::kPlain) {
+      EXPECT_EQ(tooltip.PlainBackground(), wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    } else {
+      EXPECT_EQ(style.width, 300);
+      EXPECT_EQ(style.gradient_top, wxColour(255, 255, 255));
+      EXPECT_EQ(style.gradient_middle, wxColour(230, 230, 250));
+      EXPECT_EQ(style.gradient_bottom, wxColour(176, 196, 222));
+      EXPECT_EQ(style.text, *wxBLACK);
+    }
+    show_info_tooltip(tooltip, panel, c.text, &bounds);
+    EXPECT_EQ(tooltip.GetBounds(), std::optional<wxRect>(bounds));
+  }
+  frame->Destroy();
+  gui::Flush();
 }
 
 TEST(NoAccessWnd, TheTextIsCentredAcrossWithItsTopAtTheMiddle) {

@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include <wx/weakref.h>
+
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/dde/ui/spreadsheet_link_dialogs.h"
 #include "qv_orbisk/desktop/ui/stock_search_dlg.h"
 #include "qv_orbisk/listviews/channel_trigger_info_dlg.h"
@@ -111,6 +114,9 @@ PaneletPtr CMainFrameInstrumentHost::BuiltPanelsOnly::create_panelet(int type, u
 void COrbiskMainFrame::AttachInstrumentCommands() {
   instrument_host_ = std::make_unique<CMainFrameInstrumentHost>(this);
   instrument_host_->SetWindowOwner(this);
+  // Linked charts float in the main window.
+  qv2::CQvDynamicChartFrame::SetLinkedChartContainer(
+      [self = wxWeakRef<COrbiskMainFrame>(this)]() -> PaneletContainer* { return self.get(); });
   qv::channels::CChannelManager::instance().SetInstrumentCommandHost(instrument_host_.get());
   qv2::InstallInstrumentMenuHooks();
   // A scan's new results pop up as an alert does.
