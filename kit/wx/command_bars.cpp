@@ -573,9 +573,69 @@ void CommandBars::FitRows() {
   fitting_ = false;
 }
 
+namespace {
+
+// Whether the pane is a shown, docked bar of the given row of a side.
+bool InDockRow(const wxAuiPaneInfo& pane, int direction, int layer, int row) {
+  return pane.IsShown() && !pane.IsFloating() && pane.dock_direction == direction &&
+         pane.dock_layer == layer && pane.dock_row == row;
+}
+
+}  // namespace
+
+int CommandBars::RowWidthOfOthers(const wxAuiPaneInfo& pane, int row) const {
+  int others = 0;
+  const wxAuiPaneInfoArray& panes = aui_.GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& other = panes.Item(i);
+    if (other.window == pane.window || !InDockRow(other, pane.dock_direction, pane.dock_layer, row))
+      continue;
+    // What the bar needs: a bar alone in its row is laid out across it.
+    others += other.best_size.x > 0 ? other.best_size.x : other.rect.width;
+  }
+  return others;
+}
+
+bool CommandBars::DockedPlace(int bar_id, int* row, int* position) const {
+  wxAuiToolBar* bar = GetToolBar(bar_id);
+  if (!bar) return false;
+  for (const auto& [command, home] : wrapped_) {
+    wxAuiToolBar* holder = nullptr;
+    if (!FindControl(command, &holder) || holder != bar) continue;
+    *row = home.row;
+    *position = home.position;
+    return true;
+  }
+  return false;
+}
+
+int CommandBars::LastPositionInRow(const wxAuiPaneInfo& pane, int row) const {
+  int last = 0;
+  const wxAuiPaneInfoArray& panes = aui_.GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& other = panes.Item(i);
+    if (other.window != pane.window && InDockRow(other, pane.dock_direction, pane.dock_layer, row))
+      last = std::max(last, other.dock_pos);
+  }
+  return last;
+}
+
+int CommandBars::LastRowOfSide(const wxAuiPaneInfo& pane) const {
+  int last = pane.dock_row;
+  const wxAuiPaneInfoArray& panes = aui_.GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    const wxAuiPaneInfo& other = panes.Item(i);
+    if (other.IsToolbar() && other.dock_direction == pane.dock_direction &&
+        other.dock_layer == pane.dock_layer && !other.IsFloating())
+      last = std::max(last, other.dock_row);
+  }
+  return last;
+}
+
 void CommandBars::FitStretchedControls() {
   wxWindow* managed = aui_.GetManagedWindow();
   if (!managed) return;
+  const int client = managed->GetClientSize().x;
   for (const auto& [command, min_width] : stretched_) {
     wxAuiToolBar* bar = nullptr;
     wxWindow* control = FindControl(command, &bar);
@@ -583,22 +643,39 @@ void CommandBars::FitStretchedControls() {
     wxAuiPaneInfo& pane = aui_.GetPane(bar);
     if (!pane.IsOk() || !pane.IsShown() || pane.IsFloating()) continue;
     if (pane.dock_direction != wxAUI_DOCK_TOP && pane.dock_direction != wxAUI_DOCK_BOTTOM) continue;
-    // What the other bars of the row take, as last laid out.
-    int others = 0;
-    const wxAuiPaneInfoArray& panes = aui_.GetAllPanes();
-    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
-      const wxAuiPaneInfo& other = panes.Item(i);
-      if (other.window == bar || !other.IsShown() || other.IsFloating() ||
-          other.dock_direction != pane.dock_direction || other.dock_layer != pane.dock_layer ||
-          other.dock_row != pane.dock_row)
-        continue;
-      others += other.rect.width > 0 ? other.rect.width : other.best_size.x;
-    }
     const int current = control->GetSize().x;
     // The rest of the bar: its gripper, its other items, the pane's border.
     const int rest = (pane.rect.width > 0 ? pane.rect.width : bar->GetBestSize().x) - current;
-    const int width = std::max(min_width, managed->GetClientSize().x - others - rest);
-    if (width == current) continue;
+    // Rows are judged once laid out. A bar moved to a row of its own goes
+    // back to the row it was docked in once that row has its least width
+    // free again.
+    const bool laid_out = pane.rect.width > 0;
+    const auto free_in = [&](int row) { return client - RowWidthOfOthers(pane, row) - rest; };
+    int row = pane.dock_row;
+    int position = pane.dock_pos;
+    // A bar docked elsewhere since (by the user, a restored layout or the
+    // owner's docking) stays where it was put.
+    if (auto home = wrapped_.find(command); home != wrapped_.end() && home->second.into != row)
+      wrapped_.erase(home);
+    if (auto home = wrapped_.find(command); laid_out && home != wrapped_.end()) {
+      if (free_in(home->second.row) >= min_width) {
+        row = home->second.row;
+        position = std::max(home->second.position, LastPositionInRow(pane, row) + 1);
+        wrapped_.erase(home);
+      }
+    } else if (laid_out && RowWidthOfOthers(pane, row) > 0 && free_in(row) < min_width) {
+      // A row too full to leave the control its least width: the bar wraps
+      // to a row of its own below the others, as a user would move it,
+      // rather than showing a few letters at the window's edge.
+      const int into = LastRowOfSide(pane) + 1;
+      wrapped_[command] = {row, position, into};
+      row = into;
+      position = 0;
+    }
+    const int width = std::max(min_width, free_in(row));
+    if (width == current && row == pane.dock_row) continue;
+    // The control's width first, so that the row is laid out once.
+    pane.Row(row).Position(position);
     const wxSize size(width, control->GetSize().y);
     control->SetSize(size);
     control->SetMinSize(size);
@@ -649,6 +726,9 @@ void ExchangeCommandBars(PropExchange& px, CommandBars& bars) {
     list.Begin(panes.size());
     for (std::size_t i = 0; i < panes.size(); ++i) {
       auto [id, pane] = panes[i];
+      // A bar that wrapped for its stretched control is kept where it was
+      // docked: it wraps again when the window is still too narrow.
+      bars.DockedPlace(id, &pane.dock_row, &pane.dock_pos);
       auto entry = list.Item(i);
       bool shown = pane.IsShown(), floating = pane.IsFloating();
       entry->Exchange("BarID", id);

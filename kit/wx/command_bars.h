@@ -192,6 +192,9 @@ class CommandBars {
   void StretchControl(int command, int min_width);
   // Gives the stretched controls their widths now (after a layout change).
   void FitStretchedControls();
+  // Where the bar was docked before it wrapped to a row of its own for its
+  // stretched control; false when it did not.
+  bool DockedPlace(int bar_id, int* row, int* position) const;
 
  private:
   void OnUpdateUi(wxUpdateUIEvent& event);
@@ -205,6 +208,14 @@ class CommandBars {
   void Relayout(wxAuiToolBar& bar);
   // The owner's control of the command and its bar; null when none.
   wxWindow* FindControl(int command, wxAuiToolBar** bar) const;
+  // The width the other bars of the pane's side take in the row.
+  int RowWidthOfOthers(const wxAuiPaneInfo& pane, int row) const;
+  // The greatest dock position of the other bars in the row (the docking
+  // manager reads a bar's position as its least offset in the row, so a
+  // bar put last takes the next one).
+  int LastPositionInRow(const wxAuiPaneInfo& pane, int row) const;
+  // The last toolbar row of the pane's side and layer (the nearest the middle).
+  int LastRowOfSide(const wxAuiPaneInfo& pane) const;
 
   wxAuiManager& aui_;
   CreateControl create_control_;
@@ -230,6 +241,13 @@ class CommandBars {
 
   // Stretched controls by command, with their least widths.
   std::map<int, int> stretched_;
+  // Stretched controls whose bar wrapped to a row of its own.
+  struct Wrapped {
+    int row;       // where the bar was docked
+    int position;
+    int into;      // the row of its own
+  };
+  std::map<int, Wrapped> wrapped_;
   wxWeakRef<wxWindow> stretch_window_;
   bool stretch_pending_ = false;
   // Dropped with the bars: a fit still queued then does nothing.

@@ -192,29 +192,54 @@ TEST_F(CommandBarsTest, AStretchedControlFillsWhatItsRowLeavesAsTheWindowIsResiz
   wxWindow* control = clock->FindControl(344);
   ASSERT_NE(control, nullptr);
   // The clock's bar ends where the window does, whatever its width (once
-  // the window has taken the width: the display applies it later).
+  // the window has taken the width: the display applies it later), beside
+  // "Standard" while their row has the room.
   const auto fills = [&](int width) {
     return gui::RunUntil([&] {
       const int right = clock->GetPosition().x + clock->GetSize().x;
       return frame->GetClientSize().x == width && std::abs(width - right) <= 2;
     });
   };
-  // Wide enough for the standard bar, whose buttons show their labels (no
-  // pictures are registered here).
+  const auto row_of = [&](int id) { return aui.GetPane(kit::CommandBars::PaneName(id)).dock_row; };
   for (const int width : {1400, 1200}) {
     SCOPED_TRACE(width);
     frame->SetClientSize(width, 200);
     EXPECT_TRUE(fills(width)) << control->GetSize().x << " in " << clock->GetSize().x;
     EXPECT_GT(control->GetSize().x, 150);
+    EXPECT_EQ(row_of(24), row_of(20));
   }
   const int at_1200 = control->GetSize().x;
   gui::SaveScreenshot(*frame, "command_bars_stretched");
   frame->SetClientSize(1400, 200);
   ASSERT_TRUE(fills(1400));
   EXPECT_NEAR(control->GetSize().x, at_1200 + 200, 2);
-  // Narrower than the row needs: the control asks for its least width (the
-  // docking manager may squeeze the bar further).
-  frame->SetClientSize(150, 200);
+  // Too narrow for the row to leave the control its least width: the clock's
+  // bar wraps to a row of its own below, where it runs across the window,
+  // and goes back beside "Standard" once the row has the room again.
+  const int rest = clock->GetSize().x - control->GetSize().x;
+  const int standard = bars->GetToolBar(20)->GetSize().x;
+  const int tight = standard + rest + 30;
+  frame->SetClientSize(tight, 200);
+  EXPECT_TRUE(gui::RunUntil([&] { return row_of(24) > row_of(20); }));
+  EXPECT_TRUE(fills(tight)) << control->GetSize().x << " in " << clock->GetSize().x;
+  EXPECT_GE(control->GetSize().x, 60);
+  EXPECT_LT(clock->GetPosition().x, standard);
+  gui::SaveScreenshot(*frame, "command_bars_stretched_wrapped");
+  // A layout saved now keeps the bar where it was docked.
+  int docked_row = -1, docked_position = -1;
+  EXPECT_TRUE(bars->DockedPlace(24, &docked_row, &docked_position));
+  EXPECT_EQ(docked_row, row_of(20));
+  EXPECT_FALSE(bars->DockedPlace(20, &docked_row, &docked_position));
+  frame->SetClientSize(1200, 200);
+  EXPECT_TRUE(gui::RunUntil([&] { return row_of(24) == row_of(20); }));
+  EXPECT_TRUE(fills(1200));
+  EXPECT_NEAR(control->GetSize().x, at_1200, 2);
+  EXPECT_FALSE(bars->DockedPlace(24, &docked_row, &docked_position));
+  // Narrower than even its own row: the control asks for its least width
+  // (the docking manager may squeeze the bar further).
+  frame->SetClientSize(tight, 200);
+  ASSERT_TRUE(gui::RunUntil([&] { return row_of(24) > row_of(20); }));
+  frame->SetClientSize(40, 200);
   EXPECT_TRUE(gui::RunUntil([&] { return control->GetMinSize().x == 60; }))
       << control->GetMinSize().x;
 }

@@ -168,7 +168,11 @@ int main(int argc, char** argv) {
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count()));
     if (!demo_user.empty()) peers::add_shared_info(server, 1, 2001, "Demo Master", 1001, demo_user);
-    peers::MarketGenerator market(server);
+    // The main index trades all morning and on, for the toolbar's index chart.
+    peers::MarketGeneratorOptions market_options;
+    market_options.index_history_minutes = 120;
+    market_options.index_trade_every = 10;
+    peers::MarketGenerator market(server, market_options);
     market.populate();
     market.add_trade_futures();
     // Stored alerts trigger on the moving market.

@@ -137,7 +137,7 @@ const std::vector<int>& MarketGenerator::markets() {
 }
 
 MarketGenerator::MarketGenerator(DataServer& server, MarketGeneratorOptions options)
-    : server_(server), options_(options), random_(options.seed) {
+    : server_(server), options_(options), random_(options.seed), index_random_(options.seed) {
   if (options_.depth_levels == 0) options_.depth_levels = 1;
   if (options_.trades_kept_per_instrument == 0) options_.trades_kept_per_instrument = 1;
   if (options_.news_kept == 0) options_.news_kept = 1;
@@ -145,8 +145,9 @@ MarketGenerator::MarketGenerator(DataServer& server, MarketGeneratorOptions opti
 
 MarketGenerator::~MarketGenerator() { stop(); }
 
-std::string MarketGenerator::time_text() const {
-  const std::time_t now = std::time(nullptr);
+std::string MarketGenerator::time_text() const { return time_text(std::time(nullptr)); }
+
+std::string MarketGenerator::time_text(std::time_t now) {
   std::tm utc{};
   gmtime_r(&now, &utc);
   char text[16];
@@ -331,7 +332,39 @@ void MarketGenerator::populate() {
   for (int market : markets()) {
     for (std::size_t n = 0; n < options_.instruments_per_market; ++n) add_instrument(market, n);
   }
+  const std::time_t now = std::time(nullptr);
+  for (std::size_t minutes = options_.index_history_minutes; minutes > 0; --minutes)
+    trade_index(now - static_cast<std::time_t>(minutes - 1) * 60);
   publish_news();
+}
+
+void MarketGenerator::trade_index(std::time_t at) {
+  auto index = std::find_if(instruments_.begin(), instruments_.end(),
+                            [](const GeneratedInstrument& g) { return g.code == "STI.SI"; });
+  if (index == instruments_.end()) return;
+  GeneratedInstrument& g = *index;
+  std::uniform_int_distribution<int> move(-3, 3);
+  g.price = std::max(g.tick, round_to(g.price + move(index_random_) * g.tick * 5, g.tick));
+  g.price = std::clamp(g.price, round_to(g.prev_close * 0.9, g.tick),
+                       round_to(g.prev_close * 1.1, g.tick));
+  if (g.trade_ids.empty()) g.open = g.price;
+  g.high = g.trade_ids.empty() ? g.price : std::max(g.high, g.price);
+  g.low = g.trade_ids.empty() ? g.price : std::min(g.low, g.price);
+  const std::string time = time_text(at);
+  const long long trade = next_id_++;
+  server_.upsert_record(kTimeSales, {{kObjectId, trade},
+                                     {kCode, g.code},
+                                     {41, g.price},
+                                     {42, 0LL},
+                                     {18, time},
+                                     {43, std::string("1")},
+                                     {17, time}});
+  g.trade_ids.push_back(trade);
+  if (g.trade_ids.size() > options_.trades_kept_per_instrument) {
+    server_.remove_record(kTimeSales, g.trade_ids.front());
+    g.trade_ids.erase(g.trade_ids.begin());
+  }
+  publish_quote(g);
 }
 
 void MarketGenerator::add_trade_futures() {
@@ -658,6 +691,8 @@ void MarketGenerator::step() {
   publish_quote_moves(g, now);
   publish_quote(g);
   if (options_.news_every > 0 && steps_ % options_.news_every == 0) publish_news();
+  if (options_.index_trade_every > 0 && steps_ % options_.index_trade_every == 0)
+    trade_index(std::time(nullptr));
 }
 
 void MarketGenerator::start(double rate) {

@@ -39,6 +39,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -75,6 +76,11 @@ struct MarketGeneratorOptions {
   std::size_t market_order_every = 11;
   std::size_t crossed_book_every = 17;
   std::uint32_t seed = 20;
+  // The main index ("STI.SI") trades too, so that the toolbar's index chart
+  // draws a line: this many trades a minute apart up to the time the market
+  // is made, then one every `index_trade_every` steps (0: none either way).
+  std::size_t index_history_minutes = 0;
+  std::size_t index_trade_every = 0;
 };
 
 // One level of a generated book, both sides.
@@ -188,6 +194,9 @@ class MarketGenerator {
   // A random stock or warrant of the market; null when it has none.
   GeneratedInstrument* pick_listed(int market);
   std::string time_text() const;
+  static std::string time_text(std::time_t at);
+  // One trade of the main index at the time, its value moved a little.
+  void trade_index(std::time_t at);
   // The shares a trade of `g` needs to pass the instrument just above it in
   // its market's most active order; 0 when it leads or is an index.
   long long climb_volume(const GeneratedInstrument& g) const;
@@ -201,6 +210,9 @@ class MarketGenerator {
   DataServer& server_;
   MarketGeneratorOptions options_;
   std::mt19937 random_;
+  // The index's moves draw from their own numbers: the rest of the market
+  // stays as the seed makes it.
+  std::minstd_rand index_random_;
   std::vector<GeneratedInstrument> instruments_;
   std::vector<std::string> news_ids_;
   std::size_t news_count_ = 0;

@@ -149,6 +149,47 @@ TEST(MarketGenerator, SingaporeHasTheNamesTheInstrumentSearchIsTriedWith) {
     EXPECT_EQ(names.count(name), 1u) << name;
 }
 
+TEST(MarketGenerator, TheMainIndexTradesAllMorningAndOnWhenAsked) {
+  // The index's trades: their times, values and count, oldest first.
+  const auto index_trades = [](const DataServer& server) {
+    std::vector<std::pair<std::string, double>> trades;
+    for (const DataRow& row : server.records(7))
+      if (text_of(row, 30) == "STI.SI") trades.emplace_back(text_of(row, 18), number(row, 41));
+    std::sort(trades.begin(), trades.end());
+    return trades;
+  };
+  {
+    // Not asked: the index has no trades, and the other trades are as before.
+    DataServer server;
+    MarketGenerator market(server, {});
+    market.populate();
+    EXPECT_TRUE(index_trades(server).empty());
+  }
+  DataServer server;
+  MarketGenerator market(
+      server, {.instruments_per_market = 6, .index_history_minutes = 30, .index_trade_every = 2});
+  market.populate();
+  const auto morning = index_trades(server);
+  ASSERT_EQ(morning.size(), 30u);
+  // A minute apart ("YYYYMMDDHHMMSS"), the last one now, the values moving.
+  std::set<std::string> minutes;
+  std::set<double> values;
+  for (const auto& [time, value] : morning) {
+    ASSERT_EQ(time.size(), 14u) << time;
+    minutes.insert(time.substr(0, 12));
+    values.insert(value);
+    EXPECT_GT(value, 0);
+  }
+  EXPECT_EQ(minutes.size(), 30u);
+  EXPECT_GT(values.size(), 3u);
+  double last = -1;
+  for (const DataRow& row : server.records(0))
+    if (text_of(row, 30) == "STI.SI") last = number(row, 41);
+  EXPECT_DOUBLE_EQ(last, morning.back().second);
+  for (int i = 0; i < 4; ++i) market.step();
+  EXPECT_EQ(index_trades(server).size(), 32u);
+}
+
 TEST(MarketGenerator, TradeFuturesCarryTheContractNamesOrdersUse) {
   DataServer server;
   MarketGeneratorOptions options;

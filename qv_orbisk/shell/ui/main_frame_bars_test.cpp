@@ -257,19 +257,29 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
 
     // The rows of 9.110: Standard, Channels, Stock Database, Clock and the
     // announcements; below, Market Summary, Search, Change User, PaneLayout.
+    // A top row too full for the announcement strip's least width wraps its
+    // bar to a row of its own below the others; the layout keeps it where
+    // it was docked.
     auto& aui = frame->pane_manager().GetAuiManager();
+    const auto place = [&](int id) {
+      const wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(id));
+      std::pair<int, int> at(pane.dock_row, pane.dock_pos);
+      if (bars().DockedPlace(id, &at.first, &at.second)) {
+        EXPECT_EQ(id, F::kAnnouncementsBar);
+        EXPECT_EQ(pane.dock_row, 2);
+      }
+      return at;
+    };
     std::vector<std::vector<int>> rows(2);
     for (int id : c.bars) {
       const wxAuiPaneInfo& pane = aui.GetPane(kit::CommandBars::PaneName(id));
       ASSERT_TRUE(pane.IsOk() && pane.IsShown()) << id;
-      ASSERT_LT(pane.dock_row, 2) << id;
-      rows[pane.dock_row].push_back(id);
+      ASSERT_LT(place(id).first, 2) << id;
+      rows[place(id).first].push_back(id);
     }
     for (auto& row : rows) {
-      std::sort(row.begin(), row.end(), [&](int a, int b) {
-        return aui.GetPane(kit::CommandBars::PaneName(a)).dock_pos <
-               aui.GetPane(kit::CommandBars::PaneName(b)).dock_pos;
-      });
+      std::sort(row.begin(), row.end(),
+                [&](int a, int b) { return place(a).second < place(b).second; });
     }
     std::vector<std::vector<int>> expected = {
         {F::kStandardBar, F::kChannelsBar, F::kStockDatabaseBar, F::kClockBar, F::kAnnouncementsBar},
