@@ -21,6 +21,39 @@ namespace kit {
 
 namespace {
 
+// Fit into view's share of `room` among auto-size columns: each in
+// proportion to the width it wants, but never below its floor (what its
+// caption needs). Columns that their share would squeeze under the floor
+// take the floor and the others share what is left (a water-fill). When the
+// floors alone need more than the room, every column takes its floor and the
+// grid scrolls sideways.
+std::vector<int> ShareFittedRoom(const std::vector<int>& wants, const std::vector<int>& floors,
+                                 int room) {
+  std::vector<int> widths = floors;
+  std::vector<bool> pinned(wants.size(), false);
+  for (;;) {
+    long long left = room;
+    long long weight = 0;
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+      if (pinned[i]) {
+        left -= floors[i];
+      } else {
+        weight += wants[i];
+      }
+    }
+    if (weight <= 0 || left <= 0) return widths;
+    bool pinned_more = false;
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+      if (!pinned[i] && wants[i] * left / weight < floors[i]) pinned[i] = pinned_more = true;
+    }
+    if (pinned_more) continue;
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+      if (!pinned[i]) widths[i] = std::max(floors[i], static_cast<int>(wants[i] * left / weight));
+    }
+    return widths;
+  }
+}
+
 std::chrono::milliseconds g_paint_tick{100};
 
 // Invalidations past this many rectangles repaint the whole body instead:
@@ -306,6 +339,12 @@ ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos
     UpdateFooter();
     e.Skip();
   });
+  // Captions measure anew at another DPI.
+  Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& e) {
+    caption_screen_widths_.clear();
+    UpdateHeader();
+    e.Skip();
+  });
 
   Bind(
       wxEVT_TIMER, [this](wxTimerEvent&) { OnTick(); }, tick_.GetId());
@@ -560,22 +599,41 @@ int ReportControl::GetCaptionWidth(int item) const {
 }
 
 int ReportControl::ScreenWidth(const ReportColumnInfo& column) const {
-  const int width = FromDIP(column.width);
-  if (!fit_into_view_ || !column.auto_size) return width;
+  return ScreenWidths()[static_cast<std::size_t>(&column - columns_.data())];
+}
+
+std::vector<int> ReportControl::ScreenWidths() const {
+  std::vector<int> widths;
+  widths.reserve(columns_.size());
+  for (const ReportColumnInfo& c : columns_) widths.push_back(FromDIP(c.width));
+  const int client = body_ ? body_->GetClientSize().GetWidth() : 0;
+  if (!fit_into_view_ || client <= 0) return widths;
   int fixed = 0;
-  int autos = 0;
-  for (const ReportColumnInfo& c : columns_) {
+  std::vector<std::size_t> autos;
+  std::vector<int> wants;
+  std::vector<int> floors;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const ReportColumnInfo& c = columns_[i];
     if (!c.visible) continue;
-    (c.auto_size ? autos : fixed) += FromDIP(c.width);
+    if (!c.auto_size) {
+      fixed += widths[i];
+      continue;
+    }
+    autos.push_back(i);
+    wants.push_back(widths[i]);
+    floors.push_back(std::max(4, CaptionScreenWidth(c.caption)));
   }
-  const int room = body_->GetClientSize().GetWidth() - fixed;
-  if (autos <= 0 || room <= 0) return width;
-  return std::max(4, static_cast<int>(static_cast<long long>(width) * room / autos));
+  const std::vector<int> shared = ShareFittedRoom(wants, floors, client - fixed);
+  for (std::size_t k = 0; k < autos.size(); ++k) widths[autos[k]] = shared[k];
+  return widths;
 }
 
 int ReportControl::CaptionScreenWidth(const std::string& caption) const {
   // A blank caption (a column of pictures) has nothing to cut.
   if (caption.find_first_not_of(' ') == std::string::npos) return 0;
+  if (const auto known = caption_screen_widths_.find(caption);
+      known != caption_screen_widths_.end())
+    return known->second;
   // The header's renderer answers what it needs to draw a label whole: the
   // caption in the header's font, its margins and the room of the sort
   // arrow, which any column may show. The drawing itself goes to a scratch
@@ -585,8 +643,10 @@ int ReportControl::CaptionScreenWidth(const std::string& caption) const {
   wxHeaderButtonParams params;
   params.m_labelText = wxString::FromUTF8(caption);
   const wxRect room(0, 0, FromDIP(kMaxColumnWidth), header_->GetSize().GetHeight());
-  return wxRendererNative::Get().DrawHeaderButton(header_, dc, room, 0, wxHDR_SORT_ICON_UP,
-                                                  &params);
+  const int width =
+      wxRendererNative::Get().DrawHeaderButton(header_, dc, room, 0, wxHDR_SORT_ICON_UP, &params);
+  caption_screen_widths_.emplace(caption, width);
+  return width;
 }
 
 int ReportControl::CaptionWidth(const std::string& caption) const {
@@ -658,11 +718,12 @@ int ReportControl::ShownPosition(int column_index) const {
 
 std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
   std::vector<ColumnGeometry> shown;
+  const std::vector<int> widths = ScreenWidths();
   int x = 0;
   for (int index : order_) {
     if (ShownPosition(index) < 0) continue;
     const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
-    const int w = ScreenWidth(c);
+    const int w = widths[static_cast<std::size_t>(index)];
     shown.push_back({c.item, x, w, c.alignment, c.kind});
     x += w;
   }
@@ -742,6 +803,7 @@ void ReportControl::UpdateHeader() {
   if (!header_) return;
   std::vector<wxHeaderColumnSimple> shown;
   shown.reserve(columns_.size());
+  const std::vector<int> widths = ScreenWidths();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const ReportColumnInfo& c = columns_[i];
     int flags = 0;
@@ -749,8 +811,7 @@ void ReportControl::UpdateHeader() {
     if (permissions_.reorder) flags |= wxCOL_REORDERABLE;
     if (c.sortable && permissions_.sort) flags |= wxCOL_SORTABLE;
     if (ShownPosition(static_cast<int>(i)) < 0) flags |= wxCOL_HIDDEN;
-    wxHeaderColumnSimple column(wxString::FromUTF8(c.caption), ScreenWidth(c), ToWx(c.alignment),
-                                flags);
+    wxHeaderColumnSimple column(wxString::FromUTF8(c.caption), widths[i], ToWx(c.alignment), flags);
     if (!sort_.empty() && sort_.front().item == c.item)
       column.SetSortOrder(sort_.front().ascending);
     shown.push_back(column);
@@ -1452,6 +1513,8 @@ void ReportControl::SetGridFont(const wxFont& font) {
   font_ = font;
   bold_font_ = font.Bold();
   header_->SetFont(font);
+  caption_screen_widths_.clear();
+  UpdateHeader();
   UpdateFooter();
   if (footer_->IsShown()) footer_->Refresh(false);
   InvalidateBody();
@@ -1786,14 +1849,27 @@ int ReportControl::GetColumnPrintWidth(int item, int total_width) const {
   if (!column || !column->visible) return 0;
   if (!fit_into_view_ || !column->auto_size) return column->width;
   int fixed = 0;
-  int autos = 0;
+  std::size_t mine = 0;
+  std::vector<int> wants;
+  std::vector<int> floors;
+  int captions = 0;
   for (const ReportColumnInfo& c : columns_) {
     if (!c.visible) continue;
-    (c.auto_size ? autos : fixed) += c.width;
+    if (!c.auto_size) {
+      fixed += c.width;
+      continue;
+    }
+    if (&c == column) mine = wants.size();
+    wants.push_back(c.width);
+    floors.push_back(std::max(4, CaptionWidth(c.caption)));
+    captions += floors.back();
   }
   const int room = total_width - fixed;
-  if (autos <= 0 || room <= 0) return column->width;
-  return std::max(4, static_cast<int>(static_cast<long long>(column->width) * room / autos));
+  if (room <= 0) return column->width;
+  // Paper does not scroll: when the captions alone are wider than the page
+  // the columns share it in proportion, cut captions and all.
+  if (captions > room) std::fill(floors.begin(), floors.end(), 4);
+  return ShareFittedRoom(wants, floors, room)[mine];
 }
 
 int ReportControl::GetPrintHeaderHeight() const { return ToDIP(header_->GetSize().GetHeight()); }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -594,6 +595,9 @@ class ReportControl : public wxWindow {
   std::vector<ColumnGeometry> ShownColumns() const;
   int ShownPosition(int column_index) const;  // -1 when scrolled away or hidden
   int ScreenWidth(const ReportColumnInfo& column) const;
+  // Every column's screen width, by index in columns_ (one pass for all:
+  // fit into view shares the room among the auto-size columns together).
+  std::vector<int> ScreenWidths() const;
   // GetCaptionWidth of a caption, in screen pixels and in 96-dpi pixels.
   int CaptionScreenWidth(const std::string& caption) const;
   int CaptionWidth(const std::string& caption) const;
@@ -688,6 +692,10 @@ class ReportControl : public wxWindow {
   int left_column_ = 0;
   int frozen_ = 0;
   bool fit_into_view_ = false;
+  // Caption widths in screen pixels by caption text: the renderer's answer
+  // is costly and fit into view asks on every layout. Forgotten when the
+  // header's font or the DPI changes.
+  mutable std::unordered_map<std::string, int> caption_screen_widths_;
   wxCheckListBox* sub_list_ = nullptr;
   ReportHeaderPermissions permissions_;
   wxWindow* editor_ = nullptr;

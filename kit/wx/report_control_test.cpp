@@ -280,6 +280,92 @@ TEST_F(ReportControlTest, WidthsSetAfterTheStartStayNarrowerThanTheCaptionAndFit
   EXPECT_EQ(width(), 12);
 }
 
+TEST(ReportControlFitTest,
+     FittedColumnsNeverGoUnderTheirCaptionsAndScrollWhenCaptionsAloneAreWider) {
+  const std::vector<std::string> captions{"Pos", "Instrument Name", "Application", "Status"};
+  struct Case {
+    const char* what;
+    int frame_width;
+    std::vector<int> wants;    // the columns' own widths
+    std::vector<bool> pinned;  // at exactly their caption's width
+    bool scrolls;              // captions alone wider than the room
+  };
+  const Case cases[] = {
+      {"room enough", 700, {60, 180, 130, 80}, {false, false, false, false}, false},
+      {"one squeezed under its caption",
+       420,
+       {200, 20, 200, 20},
+       {false, true, false, true},
+       false},
+      {"captions alone wider than the room",
+       150,
+       {60, 180, 130, 80},
+       {true, true, true, true},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* frame =
+        new wxFrame(nullptr, wxID_ANY, "Fit", wxDefaultPosition, wxSize(c.frame_width, 200));
+    auto* control = new ReportControl(frame, wxID_ANY);
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+      ReportColumnInfo column;
+      column.item = static_cast<int>(i);
+      column.caption = captions[i];
+      control->AddColumn(column);
+      control->SetColumnWidth(column.item, c.wants[i]);
+    }
+    for (int r = 0; r < 5; ++r) control->InsertRecord(r, std::make_unique<TextRecord>(r));
+    control->Populate();
+    control->SetFitIntoView(true);
+    ASSERT_TRUE(gui::ShowAndWait(*frame));
+    wxWindow& header = *control->GetHeader();
+    const int room = control->GetBody()->GetClientSize().GetWidth();
+    int total = 0;
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+      const int w = control->GetColumnScreenWidth(static_cast<int>(i));
+      widths.push_back(w);
+      total += w;
+      EXPECT_TRUE(ShowsWhole(header, captions[i], w)) << captions[i];
+      if (c.pinned[i]) {
+        EXPECT_FALSE(ShowsWhole(header, captions[i], w - 1)) << captions[i];
+      }
+    }
+    if (c.scrolls) {
+      EXPECT_GT(total, room);
+      // Sideways by whole columns: the first scrolls away, the second leads.
+      EXPECT_GT(control->GetBody()->GetScrollRange(wxHORIZONTAL), 1);
+      control->SetLeftColumn(1);
+      EXPECT_TRUE(control->GetCellRect(0, 0).IsEmpty());
+      EXPECT_EQ(control->GetCellRect(0, 1).x, 0);
+      EXPECT_EQ(control->GetCellRect(0, 1).width, widths[1]);
+    } else {
+      EXPECT_NEAR(total, room, 4);
+    }
+    // The unpinned ones share what is left in proportion to their own widths.
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+      for (std::size_t j = i + 1; j < captions.size(); ++j) {
+        if (c.pinned[i] || c.pinned[j]) continue;
+        EXPECT_NEAR(static_cast<double>(widths[i]) / widths[j],
+                    static_cast<double>(c.wants[i]) / c.wants[j], 0.03)
+            << captions[i] << " : " << captions[j];
+      }
+    }
+    // A larger header font measures the captions anew.
+    wxFont larger = header.GetFont();
+    larger.SetPointSize(larger.GetPointSize() * 2);
+    control->SetGridFont(larger);
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+      EXPECT_TRUE(
+          ShowsWhole(header, captions[i], control->GetColumnScreenWidth(static_cast<int>(i))))
+          << "larger font: " << captions[i];
+    }
+    frame->Destroy();
+    gui::Flush();
+  }
+}
+
 // Item 0 sorts by a number, missing in rows without one; each read of a
 // sort value is counted.
 class NumberRecord : public ReportRecord {

@@ -201,12 +201,17 @@ TEST_F(CounterListTest, ANarrowListWidensTheCodeColumnToItsLongestCode) {
     return Grid().GetColumnScreenWidth(CCounterList::kCode) >
            dc.GetTextExtent("WLD0009.WI").x + Grid().FromDIP(6);
   };
-  // The option bar's narrowest: the longest code is shown whole.
+  // The option bar's narrowest: both captions stay whole, and the code
+  // takes all the room the names' caption leaves.
   list_->SetSize(180, 320);
   ASSERT_TRUE(gui::RunUntil([&] { return Grid().GetBody()->GetClientSize().x <= 180; }));
   gui::Flush();
-  EXPECT_TRUE(codeFits());
-  EXPECT_GT(Grid().GetColumnScreenWidth(CCounterList::kShortName), 0);
+  const int room = Grid().GetBody()->GetClientSize().x;
+  const int names = Grid().GetColumnScreenWidth(CCounterList::kShortName);
+  EXPECT_GE(names, Grid().FromDIP(Grid().GetCaptionWidth(CCounterList::kShortName)));
+  EXPECT_GT(Grid().GetColumnScreenWidth(CCounterList::kCode),
+            Grid().FromDIP(Grid().GetCaptionWidth(CCounterList::kCode)));
+  EXPECT_NEAR(Grid().GetColumnScreenWidth(CCounterList::kCode) + names, room, 1);
   const int narrow = Grid().GetColumnScreenWidth(CCounterList::kCode);
   // Wide: the columns keep their starting shares, the names the larger.
   list_->SetSize(600, 320);
