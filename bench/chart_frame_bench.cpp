@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/chart_script_fixture.h"
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
@@ -38,6 +39,8 @@
 #include "qv_orbisk/formula/script_formula.h"
 
 namespace {
+
+using bench::Script;
 
 using Clock = std::chrono::steady_clock;
 
@@ -87,12 +90,6 @@ std::shared_ptr<DataProvider> Bars(int count) {
   provider->AddBaseBars({DAY, 1}, bars);
   provider->SetDataCycle({DAY, 1});
   return provider;
-}
-
-std::shared_ptr<ScriptFormula> Script(const std::string& name, const std::string& text) {
-  auto formula = compile_script_cstring(text, {});
-  formula->SetName(name);
-  return formula;
 }
 
 struct Frame {

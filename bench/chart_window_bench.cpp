@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/chart_bench_fixture.h"
+#include "bench/chart_script_fixture.h"
 #include "kit/timer_service.h"
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/canvas/figure_painter_kit.h"
@@ -43,6 +44,8 @@
 #include "qv_orbisk/formula/script_formula.h"
 
 namespace {
+
+using bench::Script;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kBars = 10000;
@@ -66,21 +69,6 @@ void Report(benchmark::State& state, const std::string& what, Clock::duration wi
   state.counters[what + "_vs_budget"] = ms / budgetMs;
 }
 
-// The frame's default view: the last 300 bars.
-struct LastBarsFrame : ChartFrameHooks {
-  bool ComputeVisibleRange(int bars, int& first, int& count) override {
-    count = std::min(bars, kVisible);
-    first = bars - count;
-    return true;
-  }
-};
-
-// Counts the pictures handed to the screen.
-struct CountingHost : ChartWindowHost {
-  int presents = 0;
-  void Present(const wxBitmap&) override { ++presents; }
-};
-
 std::shared_ptr<CommonDataProvider> MinuteBars() {
   std::vector<BarRecord> bars;
   double price = 50;
@@ -99,12 +87,6 @@ std::shared_ptr<CommonDataProvider> MinuteBars() {
   provider->AddBaseBars({MINUTE, 1}, bars);
   provider->SetDataCycle({MINUTE, 1});
   return provider;
-}
-
-std::shared_ptr<ScriptFormula> Script(const std::string& name, const std::string& text) {
-  auto formula = compile_script_cstring(text, {});
-  formula->SetName(name);
-  return formula;
 }
 
 std::vector<std::shared_ptr<FormulaPanel>> MakePanes() {
@@ -129,8 +111,8 @@ struct Chart {
   std::shared_ptr<kit::TimerService> timers =
       std::make_shared<kit::TimerService>(nullptr, kit::TimerService::ClockKind::Manual);
   std::shared_ptr<CommonDataProvider> provider = MinuteBars();
-  LastBarsFrame frame;
-  CountingHost host;
+  bench::LastBarsFrame frame{kVisible};
+  bench::CountingHost host;
   ChartWindow window;
   double lastTime = 40000 + (kBars - 1) / 1440.0;
 

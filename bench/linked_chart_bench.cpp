@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/chart_bench_fixture.h"
+#include "bench/chart_script_fixture.h"
 #include "kit/timer_service.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
@@ -29,25 +30,14 @@
 
 namespace {
 
+using bench::Script;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kBars = 2000;
 constexpr int kVisible = 200;
 constexpr int kWidth = 800, kHeight = 450;
 constexpr int kLinked = 8;
 constexpr std::int64_t kFirstDay = 40000;
-
-struct LastBarsFrame : ChartFrameHooks {
-  bool ComputeVisibleRange(int bars, int& first, int& count) override {
-    count = std::min(bars, kVisible);
-    first = bars - count;
-    return true;
-  }
-};
-
-struct CountingHost : ChartWindowHost {
-  int presents = 0;
-  void Present(const wxBitmap&) override { ++presents; }
-};
 
 std::shared_ptr<CommonDataProvider> DailyBars() {
   std::vector<BarRecord> bars;
@@ -69,18 +59,12 @@ std::shared_ptr<CommonDataProvider> DailyBars() {
   return provider;
 }
 
-std::shared_ptr<ScriptFormula> Script(const std::string& name, const std::string& text) {
-  auto formula = compile_script_cstring(text, {});
-  formula->SetName(name);
-  return formula;
-}
-
 // A chart window and the links of its frame.
 struct Chart : qv2::ChartFrameSlots {
   std::shared_ptr<kit::TimerService> timers =
       std::make_shared<kit::TimerService>(nullptr, kit::TimerService::ClockKind::Manual);
-  LastBarsFrame frame;
-  CountingHost host;
+  bench::LastBarsFrame frame{kVisible};
+  bench::CountingHost host;
   ChartWindow window;
 
   explicit Chart(const std::shared_ptr<CommonDataProvider>& provider) {
