@@ -56,11 +56,13 @@ ChartFrameLinks* DynamicChartLinks::OpenLinkedChart() {
 
 void DynamicChartLinks::attach(const std::string& code) {
   ChartFrameLinks::attach(code);
+  if (!relaysCodes_) return;
   for_each([&](LinkableObserver* observer) { observer->attach_code(code); });
 }
 
 void DynamicChartLinks::detach() {
   ChartFrameLinks::detach();
+  if (!relaysCodes_) return;
   for_each([](LinkableObserver* observer) { observer->detach_code(); });
 }
 

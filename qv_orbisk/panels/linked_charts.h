@@ -29,8 +29,9 @@ class ChartFrameSlots {
   virtual bool AcceptsCode(const std::string& code) const = 0;
   // Draws the crosshair at the data point.
   virtual void PlaceCrosshair(double time, double value) = 0;
-  // A text for the chart's pane that came with a code from its source.
-  virtual void OnLinkEvent(const std::string& /*code*/, const std::string& /*text*/) {}
+  // Retitles the chart's pane with the code and a text to show after the
+  // instrument's name (the loaded chart's period).
+  virtual void RetitleWithLink(const std::string& /*code*/, const std::string& /*text*/) {}
 };
 
 // The feature masks and panel types of the chart panels.
@@ -65,7 +66,7 @@ class ChartFrameLinks : public LinkableObserver, public CrosshairTarget {
   void ChangeSymbol(const std::string& code);
   void OnLinkEvent(const std::string& code, const std::string& text) { on_link_event(code, text); }
   void on_link_event(const std::string& code, const std::string& text) override {
-    slots_.OnLinkEvent(code, text);
+    slots_.RetitleWithLink(code, text);
   }
   // Opens a chart linked to this one: none but a dynamic chart does.
   virtual ChartFrameLinks* OpenLinkedChart() { return nullptr; }
@@ -75,6 +76,8 @@ class ChartFrameLinks : public LinkableObserver, public CrosshairTarget {
   CrosshairOwner* crosshair_owner() const { return frameOwner_; }
   // The dynamic chart this chart was opened from (null: none).
   DynamicChartLinks* owner_chart() const { return ownerChart_; }
+  // The window the links work on.
+  ChartFrameSlots& slots() const { return slots_; }
 
   // The window reports a crosshair move: the user's goes to the owner, one
   // that only echoes a move placed here goes nowhere.
@@ -83,7 +86,6 @@ class ChartFrameLinks : public LinkableObserver, public CrosshairTarget {
  protected:
   void attach(const std::string& code) override { slots_.SetSymbol(code); }
   void detach() override { slots_.SetSymbol(std::string()); }
-  ChartFrameSlots& slots() { return slots_; }
 
  private:
   friend class DynamicChartLinks;
@@ -115,6 +117,11 @@ class DynamicChartLinks : public ChartFrameLinks, public AttachEventSource {
   // Whether new linked charts may dock (advanced docking); asked at each
   // opening.
   void set_advance_docking(std::function<bool()> on) { advanceDocking_ = std::move(on); }
+  // Whether the codes this chart is given go on to its linked charts from
+  // here; off where the chart's panel hands them on to the linked charts'
+  // panels, so that their captions and saved codes follow too. The
+  // crosshair goes round the linked charts either way.
+  void set_relays_codes(bool relays) { relaysCodes_ = relays; }
 
   // Itself, then every chart linked to it, in link order.
   void SyncCrosshair(double time, double value) override;
@@ -130,6 +137,7 @@ class DynamicChartLinks : public ChartFrameLinks, public AttachEventSource {
  private:
   LinkedChartMaker maker_;
   std::function<bool()> advanceDocking_;
+  bool relaysCodes_ = true;
 };
 
 }  // namespace qv2

@@ -30,7 +30,7 @@ class RecordingChartWindow : public qv2::ChartFrameSlots {
     placed.emplace_back(time, value);
     if (echo && links) links->OnCrosshairMoved(time, value);
   }
-  void OnLinkEvent(const std::string& code, const std::string& text) override {
+  void RetitleWithLink(const std::string& code, const std::string& text) override {
     events.emplace_back(code, text);
   }
   std::vector<std::string> symbols;
@@ -148,6 +148,23 @@ TEST(LinkedCharts, DetachingTheDynamicChartEmptiesItAndItsLinkedCharts) {
   // Still linked: the next code reaches them all again.
   charts.dynamic.links.ChangeSymbol("C6L.SG");
   for (auto& chart : charts.linked) EXPECT_EQ(chart->links.code(), "C6L.SG");
+}
+
+TEST(LinkedCharts, ADynamicChartWhosePanelRelaysTheCodesStillSharesItsCrosshair) {
+  DynamicCharts charts(2);
+  charts.dynamic.links.set_relays_codes(false);
+  charts.clear();
+  charts.dynamic.links.ChangeSymbol("U11.SG");
+  charts.dynamic.links.detach_code();
+  EXPECT_EQ(charts.dynamic.window.symbols, std::vector<std::string>{"U11.SG"});
+  for (auto& chart : charts.linked) {
+    EXPECT_TRUE(chart->window.symbols.empty());
+    EXPECT_EQ(chart->window.clears, 0);
+    EXPECT_EQ(chart->links.code(), "D05.SG");
+  }
+  charts.linked[0]->links.OnCrosshairMoved(3, 4);
+  for (RecordingChartWindow* w : charts.windows())
+    EXPECT_EQ(w->placed, (std::vector<Point>{{3, 4}}));
 }
 
 TEST(LinkedCharts, OneCrosshairMoveReachesEveryChartOfTheDynamicChartOnce) {

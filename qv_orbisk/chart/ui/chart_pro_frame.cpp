@@ -171,7 +171,7 @@ class CChartProFrame::FrameModel : public ChartFrameModel {
   void ChangeSymbol(const std::string& code) override { frame_.ChangeSymbol(code); }
   void OpenLinkedCharts() override { frame_.OpenLinkedChart(); }
   void OnChartLoaded(const std::string& symbol, const std::string& period) override {
-    if (frame_.panelLink_.loaded) frame_.panelLink_.loaded(symbol, period);
+    frame_.OnLinkEvent(symbol, period);
   }
 
  private:
@@ -189,6 +189,10 @@ void CChartProFrame::ChangeSymbol(const std::string& code) {
 }
 
 void CChartProFrame::OnCodeFromPanel(const std::string& code) { SetSymbol(code); }
+
+void CChartProFrame::OnLinkEvent(const std::string& code, const std::string& text) {
+  if (panelLink_.loaded) panelLink_.loaded(code, text);
+}
 
 void CChartProFrame::SetSymbol(const std::string& code) {
   if (!model_ || code.empty()) return;

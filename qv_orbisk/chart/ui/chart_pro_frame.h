@@ -124,7 +124,9 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   // around the frame): the chart shows it; linked chart frames pass it on
   // through their links.
   virtual void OnCodeFromPanel(const std::string& code);
-  virtual void OnLinkEvent(const std::string& /*code*/, const std::string& /*text*/) {}
+  // The loaded chart's code and its period's text: the panel retitles its
+  // pane with them.
+  virtual void OnLinkEvent(const std::string& code, const std::string& text);
   virtual void OpenLinkedChart() {}
   virtual void OnCrosshairMoved(double time, double value);
   // Switches the chart itself, past the frame's links.

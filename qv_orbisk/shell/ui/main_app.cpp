@@ -943,6 +943,7 @@ void CMainApp::StartSmokeWatch() {
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
     if (symbol_pick_) return WatchSymbolPick();
+    if (linked_charts_) return WatchLinkedCharts();
     if (popup_drop_step_) return WatchPopupDrop();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
@@ -1087,6 +1088,15 @@ void CMainApp::WatchRoadCommand() {
       chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
       return;
     }
+    // The dynamic chart and its linked charts: a symbol picked in the
+    // first, one crosshair move in the last.
+    if (const std::string linked = env_text("QV_SMOKE_CROSSHAIR"); !linked.empty()) {
+      linked_charts_ = std::make_unique<RoadLinkedCharts>(
+          *chart, env_text("QV_SMOKE_PICK_SYMBOL"),
+          static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))),
+          std::chrono::seconds(60));
+      return;
+    }
     if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
       symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
       return;
@@ -1177,6 +1187,28 @@ void CMainApp::WatchSymbolPick() {
     std::filesystem::create_directories(shots, ignored);
     std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
                                ignored);
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchLinkedCharts() {
+  const RoadChartWork::State state = linked_charts_->Step();
+  if (!RoadWorkDone(state, linked_charts_->problem(), "linked charts")) return;
+  std::cout << linked_charts_->report() << std::endl;
+  std::string file = env_text("QV_SMOKE_SCREENSHOT");
+  const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
+  if (file.empty() && !dir.empty()) file = dir + "/linked-charts.png";
+  if (!file.empty()) {
+    std::error_code ignored;
+    const std::filesystem::path path(file);
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    // The dynamic chart and the linked charts floating over the main window.
+    save_window_picture_of_area(linked_charts_->Area(), file);
+    std::cout << "picture " << file << std::endl;
+    const std::filesystem::path shots = path.parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(shots, ignored);
+    std::filesystem::copy_file(path, shots / path.filename(),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
   }
   EndSmokeRun(true);
 }

@@ -21,6 +21,7 @@ class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartWork;
 class RoadCommandStep;
+class RoadLinkedCharts;
 class RoadSymbolPick;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
@@ -127,6 +128,7 @@ class CMainApp : public kit::Application {
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchSymbolPick();
+  void WatchLinkedCharts();
   void WatchPopupDrop();
   // True once a road run's work on a chart is done; a failure ends the run.
   bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
@@ -154,6 +156,8 @@ class CMainApp : public kit::Application {
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
   bool symbol_pick_repainted_ = false;
+  // A dynamic chart and its linked charts worked on (QV_SMOKE_CROSSHAIR).
+  std::unique_ptr<RoadLinkedCharts> linked_charts_;
   // A toolbar popup the run dropped (QV_SMOKE_DROP_POPUP) and the ticks since.
   int popup_command_ = 0;
   int popup_drop_step_ = 0;

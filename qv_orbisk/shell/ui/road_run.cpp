@@ -1,5 +1,6 @@
 #include "qv_orbisk/shell/ui/road_run.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -23,19 +24,23 @@
 #include "kit/wx/report_control.h"
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/options/login_options_page.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/cell_value.h"
-#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 #include "qv_orbisk/widgets/ui/report_header_handler.h"
 
@@ -159,7 +164,12 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
   if (const char* accept = std::getenv("QV_SMOKE_ACCEPT")) request.accept = std::string(accept) == "1";
   if (const char* text = std::getenv("QV_SMOKE_TYPE")) request.type_text = text;
+  request.repeat = static_cast<int>(env_count("QV_SMOKE_REPEAT", 1, problem));
   if (!problem.empty()) return std::nullopt;
+  if (request.repeat > 1 && request.window_command == 0) {
+    problem = "QV_SMOKE_REPEAT: a window command is what is sent again";
+    return std::nullopt;
+  }
   if (request.button != 0 && request.command == 0) {
     problem = "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only";
     return std::nullopt;
@@ -419,10 +429,12 @@ RoadCommandStep::State RoadCommandStep::Check() {
       // (a dialog), whose report ends the run.
       if (found->report) std::cout << found->report() << std::endl;
       window_command_serial_ = qv2::NextRoadProbeSerial();
-      if (!found->command || !found->command(request_.window_command)) {
-        problem_ = "the window \"" + found->name + "\" takes no command " +
-                   std::to_string(request_.window_command);
-        return State::kFailed;
+      for (int sent = 0; sent < request_.repeat; ++sent) {
+        if (!found->command || !found->command(request_.window_command)) {
+          problem_ = "the window \"" + found->name + "\" takes no command " +
+                     std::to_string(request_.window_command);
+          return State::kFailed;
+        }
       }
       return State::kWaiting;
     }
@@ -663,6 +675,187 @@ RoadSymbolPick::State RoadSymbolPick::Step() {
                         : "the chart did not switch to " + code_ + " within " +
                               std::to_string(limit_.count()) + " s";
   return State::kFailed;
+}
+
+namespace {
+
+// The dynamic chart a chart is, or the one it is linked to; null for others.
+qv2::CQvDynamicChartFrame* dynamic_chart_of(CChartProFrame* chart) {
+  if (auto* dynamic = dynamic_cast<qv2::CQvDynamicChartFrame*>(chart)) return dynamic;
+  auto* linked = dynamic_cast<qv2::CQvChartFrameBase*>(chart);
+  qv2::DynamicChartLinks* owner = linked ? linked->Links().owner_chart() : nullptr;
+  return owner ? dynamic_cast<qv2::CQvDynamicChartFrame*>(&owner->slots()) : nullptr;
+}
+
+bool shows_bars_of(CChartProFrame& chart, const std::string& code) {
+  return chart.GetSymbol() == code && chart.BarCount() > 1;
+}
+
+// The column where the pictures differ most in pixels of the colour that
+// the second has (the crosshair's dotted line drawn over the first), and
+// how many pixels it holds.
+std::pair<int, int> column_drawn_in(const wxImage& before, const wxImage& after,
+                                    const wxColour& colour) {
+  std::pair<int, int> best{-1, 0};
+  if (before.GetSize() != after.GetSize()) return best;
+  const auto is = [&](const wxImage& image, int x, int y) {
+    const auto near = [](unsigned char a, unsigned char b) { return std::abs(a - b) <= 8; };
+    return near(image.GetRed(x, y), colour.Red()) && near(image.GetGreen(x, y), colour.Green()) &&
+           near(image.GetBlue(x, y), colour.Blue());
+  };
+  for (int x = 0; x < after.GetWidth(); ++x) {
+    int count = 0;
+    for (int y = 0; y < after.GetHeight(); ++y)
+      if (is(after, x, y) && !is(before, x, y)) ++count;
+    if (count > best.second) best = {x, count};
+  }
+  return best;
+}
+
+}  // namespace
+
+RoadLinkedCharts::RoadLinkedCharts(CChartProFrame& chart, std::string code, std::size_t linked,
+                                   std::chrono::seconds limit)
+    : dynamic_(dynamic_chart_of(&chart)),
+      code_(std::move(code)),
+      linked_(linked),
+      started_(std::chrono::steady_clock::now()),
+      limit_(limit) {}
+
+RoadLinkedCharts::~RoadLinkedCharts() = default;
+
+std::vector<CChartProFrame*> RoadLinkedCharts::Charts() const {
+  std::vector<CChartProFrame*> charts;
+  auto* dynamic = static_cast<qv2::CQvDynamicChartFrame*>(dynamic_.get());
+  if (!dynamic) return charts;
+  charts.push_back(dynamic);
+  for (qv2::CQvChartFrameBase* chart : dynamic->LinkedCharts()) charts.push_back(chart);
+  return charts;
+}
+
+wxRect RoadLinkedCharts::Area() const {
+  wxRect area;
+  for (CChartProFrame* chart : Charts()) {
+    const wxRect rect = wxGetTopLevelParent(chart)->GetScreenRect();
+    area = area.IsEmpty() ? rect : area.Union(rect);
+  }
+  return area;
+}
+
+RoadLinkedCharts::State RoadLinkedCharts::Step() {
+  const std::vector<CChartProFrame*> charts = Charts();
+  if (charts.empty()) {
+    problem_ = "no dynamic chart to work on";
+    return State::kFailed;
+  }
+  const std::string shown = charts.front()->GetSymbol();
+  switch (step_) {
+    case 0: {
+      // Every linked chart in, with the dynamic chart's bars.
+      if (charts.size() != linked_ + 1) break;
+      bool all = true;
+      for (CChartProFrame* chart : charts) all = all && shows_bars_of(*chart, shown);
+      if (!all) break;
+      if (code_.empty() || code_ == shown) {
+        code_ = shown;
+        step_ = 2;
+      } else {
+        pick_ = std::make_unique<RoadSymbolPick>(*charts.front(), code_, limit_);
+        step_ = 1;
+      }
+      return State::kWaiting;
+    }
+    case 1:
+      switch (pick_->Step()) {
+        case State::kWaiting:
+          return State::kWaiting;
+        case State::kFailed:
+          problem_ = pick_->problem();
+          return State::kFailed;
+        case State::kDone:
+          step_ = 2;
+          return State::kWaiting;
+      }
+      break;
+    case 2: {
+      bool all = true;
+      for (CChartProFrame* chart : charts) all = all && shows_bars_of(*chart, code_);
+      if (!all) break;
+      step_ = 3;
+      return MoveCrosshair(charts);
+    }
+    case 3:
+      // A tick for the windows to show the crosshairs, for the picture.
+      step_ = 4;
+      return State::kDone;
+    default:
+      return State::kDone;
+  }
+  if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+  std::ostringstream why;
+  why << "the dynamic chart (" << shown << ") and " << linked_
+      << " linked charts did not all show ";
+  why << (step_ == 0 ? "the same bars" : code_) << " within " << limit_.count() << " s (";
+  const char* gap = "";
+  for (CChartProFrame* chart : charts) {
+    why << gap << chart->GetSymbol() << " bars=" << chart->BarCount();
+    gap = ", ";
+  }
+  why << ")";
+  problem_ = why.str();
+  return State::kFailed;
+}
+
+RoadLinkedCharts::State RoadLinkedCharts::MoveCrosshair(
+    const std::vector<CChartProFrame*>& charts) {
+  // The user option that shares one crosshair among linked charts, as a
+  // user who links charts has it ticked on the options' chart page.
+  OptionManagerImpl::instance().SetEnableSyncCrosshair(1);
+  CChartProFrame& mover = *charts.back();
+  ChartWindowCtrl& ctrl = mover.Ctrl();
+  // Each chart's own picture before the move, to tell its crosshair from
+  // whatever else is drawn in that colour.
+  std::vector<wxImage> before;
+  for (CChartProFrame* chart : charts) before.push_back(chart->Chart().Paint().ConvertToImage());
+  const wxSize size = ctrl.GetClientSize();
+  // Over the price pane, a little right of the middle.
+  wxMouseEvent move(wxEVT_MOTION);
+  move.m_x = size.x * 3 / 5;
+  move.m_y = size.y / 4;
+  move.SetEventObject(&ctrl);
+  ctrl.ProcessWindowEvent(move);
+  std::ostringstream report;
+  report << "linked charts: " << code_ << " in the dynamic chart and " << charts.size() - 1
+         << " linked charts; one crosshair in all " << charts.size() << " at columns ";
+  const char* gap = "";
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    CChartProFrame* chart = charts[i];
+    ChartWindow& window = chart->Chart();
+    // Where this chart puts the point: the mouse in the chart it is over.
+    const float expected =
+        chart == &mover ? window.GetLastMousePosition().X : window.GetCrosshairPoint().X;
+    const wxImage picture = window.Paint().ConvertToImage();
+    const auto [column, pixels] =
+        column_drawn_in(before[i], picture, argb_to_colour(window.GetTheme()->CrosshairColor));
+    if (!picture.IsOk() || pixels < 20 ||
+        std::abs(column - static_cast<int>(std::lround(expected))) > 1) {
+      problem_ = "the chart " + chart->GetSymbol() + " draws no crosshair at column " +
+                 std::to_string(std::lround(expected)) +
+                 " of its picture (the most crosshair pixels, " + std::to_string(pixels) +
+                 ", are in column " + std::to_string(column) + ")";
+      return State::kFailed;
+    }
+    report << gap << column;
+    gap = ", ";
+  }
+  report_ = report.str();
+  for (CChartProFrame* chart : charts) {
+    wxWindow* top = wxGetTopLevelParent(chart);
+    top->Raise();
+    top->Refresh();
+    top->Update();
+  }
+  return State::kWaiting;
 }
 
 CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {

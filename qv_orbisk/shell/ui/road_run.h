@@ -6,9 +6,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
@@ -67,15 +70,18 @@ class RoadCommandStep {
     // With a restored window: of those of its name, the one whose report
     // holds this text (the stock frame of a code, not the docked one).
     std::string restored_report = {};
+    // How many times the window command is sent, one after the other (a
+    // dynamic chart's "Open Linked Charts" twice).
+    int repeat = 1;
   };
 
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
   // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
   // QV_SMOKE_TAB_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_ACCEPT, QV_SMOKE_TYPE,
-  // QV_SMOKE_RESTORED_REPORT and QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a
-  // restored window is asked for. A value that is no positive whole number leaves
-  // `problem` saying which.
+  // QV_SMOKE_RESTORED_REPORT, QV_SMOKE_REPEAT and QV_SMOKE_WINDOW_WAIT; nothing when neither a
+  // command, the trade request nor a restored window is asked for. A value that is no positive
+  // whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
@@ -207,6 +213,45 @@ class RoadSymbolPick {
   int step_ = 0;
   std::chrono::steady_clock::time_point typed_at_;
   std::string problem_;
+};
+
+// A dynamic chart and the charts linked to it, worked as their user works
+// them: once the dynamic chart and every linked chart show the same bars, a
+// code picked in the dynamic chart's symbol list (none: no pick), and once
+// all show that code, the mouse moved over the last linked chart. Done once
+// each chart's own picture, drawn off-screen, shows the crosshair in the
+// column where that chart places the point the mouse is at.
+class RoadLinkedCharts {
+ public:
+  // `chart` is the dynamic chart or one linked to it; `linked` the number
+  // of linked charts it must have.
+  RoadLinkedCharts(CChartProFrame& chart, std::string code, std::size_t linked,
+                   std::chrono::seconds limit);
+  ~RoadLinkedCharts();
+
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+  // "linked charts: CODE in the dynamic chart and <n> linked charts; one
+  // crosshair in all <n + 1> at columns <x>, <x>, ..." once done.
+  const std::string& report() const { return report_; }
+  // The screen area of the charts' top-level windows (empty once they went).
+  wxRect Area() const;
+
+ private:
+  std::vector<CChartProFrame*> Charts() const;
+  State MoveCrosshair(const std::vector<CChartProFrame*>& charts);
+
+  wxWeakRef<CChartProFrame> dynamic_;
+  std::string code_;
+  std::size_t linked_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_;
+  int step_ = 0;
+  std::unique_ptr<RoadSymbolPick> pick_;
+  std::string problem_;
+  std::string report_;
 };
 
 // The user's work on a chart a road run opened, which a restart of the

@@ -317,6 +317,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
     std::optional<std::string> header_command = std::nullopt;
     std::optional<std::string> restored = std::nullopt;
     std::optional<std::string> restored_report = std::nullopt;
+    std::optional<std::string> repeat = std::nullopt;
   };
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, ""},
@@ -340,23 +341,26 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       {"304", std::nullopt, std::nullopt, std::nullopt, false,
        "a road run sends a command or makes the trade-hub request, not both", std::nullopt, "1"},
       // A button pressed in the window of a main-frame command.
-      {"310", std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, "2233"},
+      {"310", std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       "2233"},
       {std::nullopt, "3062", std::nullopt, std::nullopt, false,
        "QV_SMOKE_BUTTON: a button is pressed in the window of a main-frame command only",
        std::nullopt, std::nullopt, "2233"},
       // A command of the window the row command opened (the depth list's compact mode).
-      {std::nullopt, "3061", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, std::nullopt, "19337"},
+      {std::nullopt, "3061", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, "19337"},
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-       "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened",
-       std::nullopt, std::nullopt, std::nullopt, "19337"},
+       "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened", std::nullopt,
+       std::nullopt, std::nullopt, "19337"},
       // One of the windows a command opens, by its probe's name.
       {std::nullopt, "3057", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
        std::nullopt, std::nullopt, "trade-summary-chart"},
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
-       "QV_SMOKE_WINDOW: a window is chosen among those a command opens", std::nullopt, std::nullopt,
-       std::nullopt, std::nullopt, "trade-summary-chart"},
+       "QV_SMOKE_WINDOW: a window is chosen among those a command opens", std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, "trade-summary-chart"},
       // The tab menu's command, and a tab command with another.
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, "3112"},
       {std::nullopt, "3056", std::nullopt, std::nullopt, false,
        "a road run sends one command: a main-frame, a row, a tab or a header command", std::nullopt,
        std::nullopt, std::nullopt, std::nullopt, std::nullopt, "3112"},
@@ -380,6 +384,18 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
        "QV_SMOKE_RESTORED_REPORT: a report chooses among the restored windows of a name",
        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
        std::nullopt, std::nullopt, ", code SI0010.SI,"},
+      // The window command sent again ("Open Linked Charts" twice); a repeat
+      // without one, or of no count.
+      {std::nullopt, "3062", std::nullopt, std::nullopt, true, "", std::nullopt, std::nullopt,
+       std::nullopt, "12167", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       "2"},
+      {std::nullopt, "3062", std::nullopt, std::nullopt, false,
+       "QV_SMOKE_REPEAT: a window command is what is sent again", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt, "2"},
+      {std::nullopt, "3062", std::nullopt, std::nullopt, false,
+       "QV_SMOKE_REPEAT: not a positive whole number: 0", std::nullopt, std::nullopt, std::nullopt,
+       "12167", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "0"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment env({{"QV_SMOKE_COMMAND", c.command},
@@ -394,7 +410,8 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
                            {"QV_SMOKE_TAB_COMMAND", c.tab_command},
                            {"QV_SMOKE_HEADER_COMMAND", c.header_command},
                            {"QV_SMOKE_RESTORED_PROBE", c.restored},
-                           {"QV_SMOKE_RESTORED_REPORT", c.restored_report}});
+                           {"QV_SMOKE_RESTORED_REPORT", c.restored_report},
+                           {"QV_SMOKE_REPEAT", c.repeat}});
     std::string problem;
     const auto request = RoadCommandStep::FromEnvironment(problem);
     EXPECT_EQ(request.has_value(), c.requested) << c.command.value_or("-");
@@ -412,6 +429,7 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
       EXPECT_FALSE(request->accept);
       EXPECT_EQ(request->restored, c.restored.value_or(""));
       EXPECT_EQ(request->restored_report, c.restored_report.value_or(""));
+      EXPECT_EQ(request->repeat, std::stoi(c.repeat.value_or("1")));
     }
   }
   // The dialog the tab command opens, answered with OK.
