@@ -186,6 +186,8 @@ TEST_F(LinkedChartFramesTest, TheLayoutBringsBackTheDynamicChartWithItsLinkedCha
   chart->PickSymbol("C6L.SI");
   for (const PaneletPtr& p : linked_panels) {
     EXPECT_EQ(CodeOf(p), "C6L.SI");
+    // The loaded chart's period, handed on as its link event, titles the pane.
+    EXPECT_EQ(p->get_caption(), "C6L.SI [1 Day]--Dynamic Charts (Linked)");
     EXPECT_EQ(dynamic_cast<CChartProFrame&>(*p->get_wnd()).GetSymbol(), "C6L.SI");
   }
   std::vector<CChartProFrame*> all{chart, linked[0], linked[1]};
@@ -245,7 +247,6 @@ TEST_F(LinkedChartFramesTest, AStockFramesLinkedChartButtonsAddChartsThatShareOn
   // The frame is their owner: a move in one is shown in the other.
   charts[0]->OnCrosshairMoved(qv::testing::kMonday + 0.5, 8.75);
   EXPECT_TRUE(HasCrosshair(*charts[1]));
-  gui::SaveScreenshot(*top, "stock_frame_linked_charts");
   container->remove_all_panelets();
   PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
   for (int type : {8, 14, 15, 16, 17, 19, 32}) factory.set_window_maker(type, {});

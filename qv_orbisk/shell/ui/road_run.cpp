@@ -25,6 +25,7 @@
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
@@ -817,11 +818,23 @@ RoadLinkedCharts::State RoadLinkedCharts::MoveCrosshair(
   // whatever else is drawn in that colour.
   std::vector<wxImage> before;
   for (CChartProFrame* chart : charts) before.push_back(chart->Chart().Paint().ConvertToImage());
-  const wxSize size = ctrl.GetClientSize();
-  // Over the price pane, a little right of the middle.
+  // Over the close of a recent bar, which every chart of the instrument
+  // shows whatever its width: the sixth from the last.
+  const auto& provider = mover.Model().GetDataProvider();
+  const ChartWindow::PanePtr main = mover.Chart().FindPanel("Main", 0);
+  const std::vector<double> times =
+      provider ? provider->GetSeries(DataProvider::kBarTime) : std::vector<double>();
+  const std::vector<double> closes =
+      provider ? provider->GetSeries(DataProvider::kClose) : std::vector<double>();
+  if (!main || times.size() < 6 || closes.size() != times.size()) {
+    problem_ = "the chart " + code_ + " has no price pane with bars to move the mouse over";
+    return State::kFailed;
+  }
+  const std::size_t bar = times.size() - 6;
+  const PointF at = main->DataToPoint(times[bar], closes[bar]);
   wxMouseEvent move(wxEVT_MOTION);
-  move.m_x = size.x * 3 / 5;
-  move.m_y = size.y / 4;
+  move.m_x = static_cast<int>(std::lround(at.X));
+  move.m_y = static_cast<int>(std::lround(at.Y));
   move.SetEventObject(&ctrl);
   ctrl.ProcessWindowEvent(move);
   std::ostringstream report;

@@ -218,9 +218,9 @@ class RoadSymbolPick {
 // A dynamic chart and the charts linked to it, worked as their user works
 // them: once the dynamic chart and every linked chart show the same bars, a
 // code picked in the dynamic chart's symbol list (none: no pick), and once
-// all show that code, the mouse moved over the last linked chart. Done once
-// each chart's own picture, drawn off-screen, shows the crosshair in the
-// column where that chart places the point the mouse is at.
+// all show that code, the mouse moved over a recent bar of the last linked
+// chart. Done once each chart's own picture, drawn off-screen, shows the
+// crosshair in the column where that chart places the point the mouse is at.
 class RoadLinkedCharts {
  public:
   // `chart` is the dynamic chart or one linked to it; `linked` the number
