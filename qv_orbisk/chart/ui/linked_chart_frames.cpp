@@ -9,6 +9,7 @@
 #include "kit/wx/command_bars.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/panels/panelet_factory.h"
+#include "qv_orbisk/panels/panelet_frames.h"
 
 namespace qv2 {
 
@@ -113,6 +114,12 @@ ChartFrameLinks* CQvDynamicChartFrame::MakeLinkedChart(unsigned flags) {
 
 void LinkedChartPanel::WireToDynamicChart() {
   if (dynamic_) dynamic_->Wire(*this);
+}
+
+void LinkedChartPanel::FollowStockFrame(Panelet& panel, CQvChartFrameBase& frame) {
+  if (panel.get_type() != kLinkedChartType) return;
+  if (auto* owner = dynamic_cast<GeneralStockFrame*>(panel.get_container()))
+    frame.SetCrosshairOwner(owner);
 }
 
 CDynamicChartPanel::~CDynamicChartPanel() {

@@ -125,6 +125,9 @@ class LinkedChartPanel {
  protected:
   // The window was made: its links join those of the dynamic chart.
   void WireToDynamicChart();
+  // A stock frame's linked chart whose window is made again still shares
+  // the frame's crosshair.
+  static void FollowStockFrame(Panelet& panel, CQvChartFrameBase& frame);
 
  private:
   friend class CDynamicChartPanel;
@@ -141,6 +144,7 @@ class CLinkedChartPanelOf : public CChartProPanelOf<Frame>, public LinkedChartPa
   void on_window_created(Frame& frame) override {
     CChartProPanelOf<Frame>::on_window_created(frame);
     WireToDynamicChart();
+    FollowStockFrame(*this, frame);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -244,9 +245,24 @@ TEST_F(LinkedChartFramesTest, AStockFramesLinkedChartButtonsAddChartsThatShareOn
     charts.push_back(chart);
   }
   ASSERT_EQ(charts.size(), 2u);
-  // The frame is their owner: a move in one is shown in the other.
+  // The frame is their owner: a move in one is shown in the other, also
+  // once the other's window was made again.
   charts[0]->OnCrosshairMoved(qv::testing::kMonday + 0.5, 8.75);
   EXPECT_TRUE(HasCrosshair(*charts[1]));
+  PaneletPtr second;
+  for (const PaneletPtr& p : frame->panelets())
+    if (p->get_wnd() == charts[1]) second = p;
+  ASSERT_TRUE(second);
+  wxWindow* parent = charts[1]->GetParent();
+  second->destroy_window();
+  second->show_window(parent, true);
+  gui::Flush();
+  auto* remade = dynamic_cast<qv2::CQvChartFrameBase*>(second->get_wnd());
+  ASSERT_TRUE(remade);
+  charts[0]->Chart().MoveCrosshairTo(std::nan(""), 0);
+  ASSERT_FALSE(HasCrosshair(*charts[0]));
+  remade->OnCrosshairMoved(qv::testing::kMonday + 1.5, 9.25);
+  EXPECT_TRUE(HasCrosshair(*charts[0]));
   container->remove_all_panelets();
   PaneletFactoryImpl& factory = PaneletFactoryImpl::instance();
   for (int type : {8, 14, 15, 16, 17, 19, 32}) factory.set_window_maker(type, {});
