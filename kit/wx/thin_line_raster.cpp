@@ -134,6 +134,10 @@ PixelBox ThinLineRasteriser::Stroke(const PixelImage& image, PixelBox clip,
   const std::size_t blocks = static_cast<std::size_t>(blocksPerRow_) * image.height;
   if (blockTouched_.size() < blocks) blockTouched_.resize(blocks);
 
+  image_ = image;
+  opaque_ = (argb >> 24) == 0xFF;
+  penPixel_ = argb;  // opaque: premultiplied it is the same
+  painted_ = {image.width, image.height, 0, 0};
   const Profile& profile = ProfileFor(width);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= points.size(); ++i) {
@@ -213,6 +217,18 @@ void ThinLineRasteriser::CoverRows(int y0, int y1, int x0, int x1, const std::ui
   while (x1 >= x0 && shades[x1 - x0] == 0) --x1;
   if (x0 > x1 || y0 > y1) return;
   const int n = x1 - x0 + 1;
+  if (n == 1 && shades[0] == 0xFF && opaque_) {
+    // A one-pixel opaque pen along pixel centres: the column in the pen's
+    // colour.
+    std::uint8_t* at = image_.data + static_cast<std::ptrdiff_t>(y0) * image_.stride +
+                       static_cast<std::ptrdiff_t>(x0) * 4;
+    for (int y = y0; y <= y1; ++y, at += image_.stride) std::memcpy(at, &penPixel_, 4);
+    painted_.left = std::min(painted_.left, x0);
+    painted_.right = std::max(painted_.right, x0 + 1);
+    painted_.top = std::min(painted_.top, y0);
+    painted_.bottom = std::max(painted_.bottom, y1 + 1);
+    return;
+  }
   const int blocks = x1 / kBlock - x0 / kBlock + 1;
   // Local copies: the byte stores below could alias the members.
   const std::size_t width = static_cast<std::size_t>(width_);
@@ -253,6 +269,17 @@ void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std:
   for (int y = y0; y <= y1; ++y) {
     const std::uint8_t shade = shades[y - y0];
     if (shade == 0) continue;
+    if (shade == 0xFF && opaque_) {
+      // Whole pixels of an opaque pen (see CoverRows).
+      auto* at = reinterpret_cast<std::uint32_t*>(image_.data +
+                                                  static_cast<std::ptrdiff_t>(y) * image_.stride);
+      std::fill(at + x0, at + x1 + 1, penPixel_);
+      painted_.left = std::min(painted_.left, x0);
+      painted_.right = std::max(painted_.right, x1 + 1);
+      painted_.top = std::min(painted_.top, y);
+      painted_.bottom = std::max(painted_.bottom, y + 1);
+      continue;
+    }
     std::uint8_t* row = coverage_.data() + static_cast<std::size_t>(y) * width_;
     for (int x = x0; x <= x1; ++x) row[x] = std::max(row[x], shade);
     const std::size_t first = static_cast<std::size_t>(y) * blocksPerRow_ + x0 / kBlock;
@@ -264,6 +291,12 @@ void ThinLineRasteriser::CoverColumns(int x0, int x1, int y0, int y1, const std:
   }
 }
 
+// Built for the wider instruction set too where the processor has it (the
+// pixel lines' floors and ceilings in one instruction each): the same
+// operations, the same shades.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const Profile& profile,
                                        PixelBox clip, bool capFrom, bool capTo) {
   // Walk the segment's longer axis (major) pixel line by pixel line; across
@@ -453,6 +486,12 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
     changed.bottom = std::max(changed.bottom, y + 1);
   }
   touched_.clear();
+  if (!painted_.Empty()) {
+    changed.left = std::min(changed.left, painted_.left);
+    changed.top = std::min(changed.top, painted_.top);
+    changed.right = std::max(changed.right, painted_.right);
+    changed.bottom = std::max(changed.bottom, painted_.bottom);
+  }
   if (changed.Empty()) return {};
   return changed;
 }

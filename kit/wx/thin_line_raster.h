@@ -87,6 +87,15 @@ class ThinLineRasteriser {
     return static_cast<std::uint64_t>(y) << 32 | static_cast<std::uint32_t>(column);
   }
   PixelBox Blend(const PixelImage& image, std::uint32_t argb);
+  // Where a stroke covers whole pixels with an opaque pen, their colour is
+  // the pen's whatever else covers them (the blend of the pen over itself
+  // gives the pen), so they are written at once instead of through the
+  // coverage and the blend: the stroke's image, the pen's pixel when the
+  // pen is opaque, and the box of the pixels painted so.
+  PixelImage image_;
+  bool opaque_ = false;
+  std::uint32_t penPixel_ = 0;
+  PixelBox painted_;
 
   std::vector<Profile> profiles_;
   // The coverage of each pixel of the image by the line being stroked,

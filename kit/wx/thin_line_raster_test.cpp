@@ -356,7 +356,20 @@ TEST(ThinLineRasteriserTest, StraightStrokesKeepTheirPixels) {
         kit::ThinLineRasteriser rasteriser;
         // A line drawn before, for the blend to meet.
         rasteriser.Stroke(surface.Image(), kAll, {{{2.5, 2.5}, {61.5, 61.5}}}, 1, 0xFF00A000);
-        rasteriser.Stroke(surface.Image(), c.clip, c.points, width, argb);
+        std::vector<std::uint32_t> before;
+        for (int y = 0; y < kSize; ++y)
+          for (int x = 0; x < kSize; ++x) before.push_back(surface.At(x, y));
+        const PixelBox changed = rasteriser.Stroke(surface.Image(), c.clip, c.points, width, argb);
+        // The box it returns holds every pixel it changed: the rest of the
+        // surface is never shown anew.
+        for (int y = 0; y < kSize; ++y) {
+          for (int x = 0; x < kSize; ++x) {
+            if (surface.At(x, y) == before[static_cast<std::size_t>(y * kSize + x)]) continue;
+            EXPECT_TRUE(x >= changed.left && x < changed.right && y >= changed.top &&
+                        y < changed.bottom)
+                << c.what << ": pixel " << x << "," << y << " changed outside the box";
+          }
+        }
         std::uint64_t digest = 14695981039346656037ull;  // FNV-1a over the pixels
         for (int y = 0; y < kSize; ++y) {
           for (int x = 0; x < kSize; ++x) {

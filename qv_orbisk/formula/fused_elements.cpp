@@ -18,6 +18,9 @@ namespace e = series_elements;
 // Bars a block: the intermediate blocks of a chain stay in the first-level
 // cache.
 constexpr std::size_t kBlock = 128;
+// Bars a block of a pass in which nothing lags behind (see Pass): twice the
+// work a step for the same bookkeeping.
+constexpr std::size_t kWideBlock = 256;
 // Longer chains have their operands worked out first, so that the
 // evaluation's recursion stays shallow.
 constexpr int kMostHeight = 48;
@@ -376,7 +379,7 @@ FormulaDataPtr FusedElements::StreamWindow(SeriesPool::Deferred& operand, Window
   // The window's bars before each block, then the block: the run reads a
   // leaving bar up to a window back.
   const std::size_t window = run.Window();
-  std::vector<double> staging = pooled_buffer(window + kBlock);
+  std::vector<double> staging = pooled_buffer(window + kWideBlock);
   auto sink = [&](const double* values, std::size_t first, std::size_t count) {
     std::copy(values, values + count, staging.begin() + static_cast<std::ptrdiff_t>(window));
     run.Feed(staging.data(), static_cast<std::ptrdiff_t>(first) - static_cast<std::ptrdiff_t>(window),
@@ -426,8 +429,10 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
   // record not written keeps its last `depth` blocks for readers that lag
   // behind it.
   std::size_t most = 0;
+  bool recursions = false;
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
+    recursions |= recursion_kind(node.kind);
     node.lag = 0;
     for (std::size_t k = 0; k < node.count; ++k) {
       const auto* series = std::get_if<FormulaDataPtr>(&node.operands[k]);
@@ -459,9 +464,19 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
   // The numbers' blocks follow those of the operations.
   std::size_t constants = blocks;
   blocks += numbers;
-  std::vector<double> scratch = pooled_buffer(blocks * kBlock);
+  // Where nothing lags behind, every operation works on the step's block
+  // and each keeps one: longer blocks spread the bookkeeping of each step
+  // over more bars, and all of them still stay in the first-level cache.
+  const std::size_t block = most == 0 ? kWideBlock : kBlock;
+  std::vector<double> scratch = pooled_buffer(blocks * block);
+  // Where each operation leaves its blocks and its readers find them (the
+  // records come after those they read).
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
+    node.written = writes(node);
+    node.out = node.written ? node.result->values.data() : scratch.data() + node.slot * block;
+    node.outMask = node.written ? ~std::size_t{0} : depth - 1;
+    node.read = {node.out, node.outMask};
     if (node.kind == kExponential) node.exponential = ExponentialRun(node.shift);
     if (node.kind == kSmoothed) node.smoothed = SmoothedAverageRun(node.shift, node.weight);
     for (std::size_t k = 0; k < node.count; ++k) {
@@ -469,41 +484,34 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       const auto* series = std::get_if<FormulaDataPtr>(&operand);
       const FormulaData* s = series != nullptr ? series->get() : nullptr;
       node.moves[k] = false;
-      if (node.from[k] != nullptr) continue;
+      if (node.from[k] != nullptr) {
+        node.in[k] = node.from[k]->read;
+        continue;
+      }
       if (s != nullptr && std::as_const(*s).values.size() != 1) {
         node.input[k] = std::as_const(*s).values.data();
         node.moves[k] = true;
+        node.in[k] = {node.input[k], ~std::size_t{0}};
         continue;
       }
       const double number = s != nullptr ? std::as_const(*s).values.front() : to_double(operand);
-      double* block = scratch.data() + (constants++) * kBlock;
-      std::fill(block, block + kBlock, number);
-      node.input[k] = block;
+      double* fixed = scratch.data() + (constants++) * block;
+      std::fill(fixed, fixed + block, number);
+      node.input[k] = fixed;
+      node.in[k] = {fixed, 0};
     }
     if (node.kind == kDeviation) node.deviation.Start(node.input[0], bars_, node.shift, true);
+    if (node.kind == kShift && !node.written) {
+      // A reference not written is read in place from its k-th bar on.
+      const auto k = static_cast<std::size_t>(node.shift);
+      node.read.direct = node.input[0] - k;
+      node.read.directFrom = k;
+    }
   }
-  // Where an operation leaves block q: its own series, or its scratch.
-  const auto location = [&](const SeriesPool::Deferred& node, std::size_t q) {
-    return writes(node) ? node.result->values.data() + q * kBlock
-                        : scratch.data() + (node.slot + (q & (depth - 1))) * kBlock;
-  };
-  // Where its readers find block q: a reference not written reads its
-  // series in place from its k-th bar on.
-  const auto values = [&](const SeriesPool::Deferred& node, std::size_t q) -> const double* {
-    const std::size_t b = q * kBlock;
-    const auto k = static_cast<std::size_t>(node.shift);
-    if (node.kind == kShift && !writes(node) && b >= k) return node.input[0] + (b - k);
-    return location(node, q);
-  };
-  const auto input = [&](const SeriesPool::Deferred& node, std::size_t k, std::size_t q) {
-    return node.from[k] != nullptr ? values(*node.from[k], q)
-           : node.moves[k]         ? node.input[k] + q * kBlock
-                                   : node.input[k];
-  };
-  const auto bars_of = [this](std::size_t q) { return std::min(kBlock, bars_ - q * kBlock); };
+  const auto bars_of = [this, block](std::size_t q) { return std::min(block, bars_ - q * block); };
   // With a sink the root's values stay unwritten, the root still waiting
   // for a reader of its own.
-  const std::size_t count = (bars_ + kBlock - 1) / kBlock;
+  const std::size_t count = (bars_ + block - 1) / block;
   for (std::size_t t = 0; t < count + most; ++t) {
     // The block an operation works on in this step, if any.
     const auto block_of = [&](const SeriesPool::Deferred& node, std::size_t& q) {
@@ -512,47 +520,51 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       return true;
     };
     // The recursions first, all EMAs in one loop and all SMAs in another.
-    Together<ExponentialRun> exponentials;
-    Together<SmoothedAverageRun> smoothed;
-    for (const std::size_t index : order_) {
-      SeriesPool::Deferred& node = nodes_[index];
-      std::size_t q = 0;
-      if (!recursion_kind(node.kind) || !block_of(node, q)) continue;
-      const double* in = input(node, 0, q);
-      double* out = location(node, q);
-      if (node.kind == kExponential) {
-        exponentials.Add(node.exponential, in, out, bars_of(q));
-      } else {
-        smoothed.Add(node.smoothed, in, out, bars_of(q));
+    if (recursions) {
+      Together<ExponentialRun> exponentials;
+      Together<SmoothedAverageRun> smoothed;
+      for (const std::size_t index : order_) {
+        SeriesPool::Deferred& node = nodes_[index];
+        std::size_t q = 0;
+        if (!recursion_kind(node.kind) || !block_of(node, q)) continue;
+        const double* in = node.in[0].At(q, block);
+        double* out = node.out + (q & node.outMask) * block;
+        if (node.kind == kExponential) {
+          exponentials.Add(node.exponential, in, out, bars_of(q));
+        } else {
+          smoothed.Add(node.smoothed, in, out, bars_of(q));
+        }
       }
+      exponentials.Feed();
+      smoothed.Feed();
     }
-    exponentials.Feed();
-    smoothed.Feed();
     for (const std::size_t index : order_) {
       SeriesPool::Deferred& node = nodes_[index];
       std::size_t q = 0;
       if (recursion_kind(node.kind) || !block_of(node, q)) continue;
-      const std::size_t b = q * kBlock;
+      const std::size_t b = q * block;
       const std::size_t m = bars_of(q);
+      double* out = node.out + (q & node.outMask) * block;
       if (node.kind == kDeviation) {
-        node.deviation.Advance(b + m, location(node, q));
+        node.deviation.Advance(b + m, out);
         continue;
       }
       if (node.kind == kShift) {
         const auto k = static_cast<std::size_t>(node.shift);
-        if (b < k || writes(node)) shifted(node.input[0], k, b, m, location(node, q));
+        if (b < k || node.written) shifted(node.input[0], k, b, m, out);
         continue;
       }
       const double* from[SeriesPool::Deferred::kMostOperands] = {};
-      for (std::size_t k = 0; k < node.count; ++k) from[k] = input(node, k, q);
-      apply(node.kind, from, location(node, q), m);
+      for (std::size_t k = 0; k < node.count; ++k) from[k] = node.in[k].At(q, block);
+      apply(node.kind, from, out, m);
     }
     std::size_t q = 0;
-    if (sink != nullptr && block_of(*root, q)) (*sink)(values(*root, q), q * kBlock, bars_of(q));
+    if (sink != nullptr && block_of(*root, q))
+      (*sink)(root->read.At(q, block), q * block, bars_of(q));
   }
   give_back(std::move(scratch));
   for (const std::size_t index : order_) {
     SeriesPool::Deferred& node = nodes_[index];
-    if (writes(node)) node.pending = false;
+    if (node.written) node.pending = false;
   }
 }

@@ -153,7 +153,9 @@ const char* const kScripts[] = {
 };
 
 TEST(FusedElementsTest, FusedChainsGiveTheValuesOfOneOperationAtATime) {
-  for (const std::size_t n : {1u, 2u, 7u, 255u, 256u, 257u, 1000u}) {
+  // Blocks of either length (passes with recursions lagging behind take the
+  // shorter), whole and one bar more.
+  for (const std::size_t n : {1u, 2u, 7u, 128u, 129u, 255u, 256u, 257u, 513u, 1000u}) {
     for (const bool gaps : {false, true}) {
       const auto provider = bars(n, gaps);
       for (const char* script : kScripts) {

@@ -118,10 +118,32 @@ class SeriesPool {
     const double* input[kMostOperands] = {};
     const Deferred* from[kMostOperands] = {};
     bool moves[kMostOperands] = {};
-    std::size_t lag = 0;         // blocks it works behind the evaluation's steps
-    ExponentialRun exponential;  // an EMA's recursion through the blocks
+    // Where block q of bars lies, worked out once an evaluation and cheap
+    // for every block: base + (q & mask) * block bars (mask 0 a fixed
+    // block, all ones a whole series, else a ring of scratch blocks), or,
+    // from bar `directFrom` on where `direct` is set, direct + q * block
+    // (a reference read in place from its series).
+    struct Place {
+      const double* base = nullptr;
+      std::size_t mask = 0;
+      const double* direct = nullptr;
+      std::size_t directFrom = 0;
+      const double* At(std::size_t q, std::size_t block) const {
+        const std::size_t b = q * block;
+        if (direct != nullptr && b >= directFrom) return direct + b;
+        return base + (q & mask) * block;
+      }
+    };
+    // Where it leaves block q: out + (q & outMask) * block bars.
+    double* out = nullptr;
+    std::size_t outMask = 0;
+    Place read;                   // where its readers find its blocks
+    Place in[kMostOperands];      // where it finds each operand's
+    bool written = false;         // into its own series
+    std::size_t lag = 0;          // blocks it works behind the evaluation's steps
+    ExponentialRun exponential;   // an EMA's recursion through the blocks
     SmoothedAverageRun smoothed;  // an SMA's
-    VarianceRun deviation;       // a STD's window sums through the blocks
+    VarianceRun deviation;        // a STD's window sums through the blocks
   };
   std::vector<Deferred>& DeferredOperations() { return deferred_; }
   std::vector<std::size_t>& DeferredOrder() { return deferredOrder_; }

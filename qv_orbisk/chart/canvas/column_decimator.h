@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "qv_orbisk/chart/drawing/geometry.h"
@@ -54,6 +55,31 @@ class ColumnDecimator {
     }
   }
 
+  // Add for bars from .. to - 1 of the values, all in one column, NaN
+  // bars passed over: the same points kept, the bars past the first few of
+  // a run in a loop of their own.
+  template <class Keep>
+  void AddColumn(int column, const double* values, std::size_t from, std::size_t to, Keep&& keep) {
+    std::size_t i = from;
+    // The first bars through Add: they start the run and fill its whole
+    // part.
+    for (; i < to && (count_ == 0 || column != column_ || count_ < kWhole); ++i) {
+      if (!std::isnan(values[i])) Add(column, values[i], i, keep);
+    }
+    if (i == to) return;
+    if (order_ == kAny) {
+      for (; i < to; ++i) {
+        if (!std::isnan(values[i])) Add(column, values[i], i, keep);
+      }
+      return;
+    }
+    if (order_ == kRising) {
+      Crowd<true>(values, i, to);
+    } else {
+      Crowd<false>(values, i, to);
+    }
+  }
+
   // Hands over what the last run keeps.
   template <class Keep>
   void Finish(Keep&& keep) {
@@ -74,6 +100,41 @@ class ColumnDecimator {
   }
 
  private:
+  // The bars of a run past its whole part, as Add takes them: a value
+  // that may beat the lowest or highest so far has its y worked out.
+  template <bool kRisingOrder>
+  void Crowd(const double* values, std::size_t from, std::size_t to) {
+    Sample low = low_, high = high_;
+    float lowY = lowY_, highY = highY_;
+    std::size_t count = count_, last = to;
+    for (std::size_t i = from; i < to; ++i) {
+      const double v = values[i];
+      if (std::isnan(v)) continue;
+      ++count;
+      last = i;
+      if (kRisingOrder ? v > low.value : v < low.value) {
+        const float y = yOf_(v);
+        if (y > lowY) {
+          low = {v, i};
+          lowY = y;
+        }
+      }
+      if (kRisingOrder ? v < high.value : v > high.value) {
+        const float y = yOf_(v);
+        if (y < highY) {
+          high = {v, i};
+          highY = y;
+        }
+      }
+    }
+    if (last != to) last_ = {values[last], last};
+    low_ = low;
+    high_ = high;
+    lowY_ = lowY;
+    highY_ = highY;
+    count_ = count;
+  }
+
   static constexpr std::size_t kWhole = 4;  // runs kept whole
   struct Sample {
     double value = 0;

@@ -190,21 +190,79 @@ void FormulaAxisY::Draw(PanePainter& painter, const RectF& plot) {
   }
 }
 
-void FormulaAxisY::DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const {
-  const float y = ValueToY(value);
-  if (std::isnan(y)) return;
-  const int precision = PrecisionFor(value, -2);
-  const std::string text = FormatValue(precision, display_(value));
-  const float height = painter.MeasureText(text).Height;
-  RectF box{rect_.X + tickLength_, y - height / 2, theme_->ValueAxisWidth - tickLength_ - 1,
-            height};
-  if (box.Y < rect_.Y) {
-    box.Y = rect_.Y;
-  } else if (box.GetBottom() > rect_.GetBottom()) {
-    box.Y = rect_.GetBottom() - height;
+float FormulaAxisY::BoxWidth() const { return theme_->ValueAxisWidth - tickLength_ - 1; }
+
+std::string FormulaAxisY::BoxText(PanePainter& painter, double value) const {
+  int precision = PrecisionFor(value, -2);
+  std::string text = FormatValue(precision, display_(value));
+  // The text starts a pixel into the box and keeps a pixel before its end.
+  const float room = BoxWidth() - 2;
+  while (precision > 0 && painter.MeasureText(text).Width > room) {
+    text = FormatValue(--precision, display_(value));
   }
+  return text;
+}
+
+void FormulaAxisY::DrawBox(PanePainter& painter, const std::string& text, float top, float height,
+                           ArgbColor fill) const {
+  const RectF box{rect_.X + tickLength_, top, BoxWidth(), height};
   painter.DrawLabelBox(box, fill);
   const int sum = static_cast<int>(((fill >> 16) & 0xFF) + ((fill >> 8) & 0xFF) + (fill & 0xFF));
   const ArgbColor textColor = sum > 765 - sum ? 0xFF000000u : 0xFFFFFFFFu;
   painter.DrawText(text, {box.X + 1, box.Y + 1}, textColor);
+}
+
+void FormulaAxisY::DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const {
+  const float y = ValueToY(value);
+  if (std::isnan(y)) return;
+  const std::string text = BoxText(painter, value);
+  const float height = painter.MeasureText(text).Height;
+  DrawBox(painter, text, SpreadApart({y - height / 2}, height, rect_.Y, rect_.GetBottom())[0],
+          height, fill);
+}
+
+std::vector<float> FormulaAxisY::SpreadApart(const std::vector<float>& tops, float height,
+                                             float top, float bottom) {
+  std::vector<std::size_t> order(tops.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return tops[a] < tops[b]; });
+  std::vector<float> placed(tops.size());
+  // Downwards from the top, each below the one before; then upwards from
+  // the bottom, each above the one after; the top edge holds last.
+  float floor = top;
+  for (const std::size_t i : order) {
+    placed[i] = std::max(tops[i], floor);
+    floor = placed[i] + height;
+  }
+  float ceiling = bottom;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    placed[*it] = std::min(placed[*it], ceiling - height);
+    ceiling = placed[*it];
+  }
+  floor = top;
+  for (const std::size_t i : order) {
+    placed[i] = std::max(placed[i], floor);
+    floor = placed[i] + height;
+  }
+  return placed;
+}
+
+void FormulaAxisY::DrawValueBoxes(PanePainter& painter, const std::vector<ValueBox>& boxes) const {
+  std::vector<std::string> texts;
+  std::vector<float> tops;
+  std::vector<ArgbColor> fills;
+  float height = 0;
+  for (const ValueBox& b : boxes) {
+    const float y = ValueToY(b.value);
+    if (std::isnan(y)) continue;
+    texts.push_back(BoxText(painter, b.value));
+    height = std::max(height, painter.MeasureText(texts.back()).Height);
+    tops.push_back(y);
+    fills.push_back(b.fill);
+  }
+  for (float& t : tops) t -= height / 2;
+  const std::vector<float> placed = SpreadApart(tops, height, rect_.Y, rect_.GetBottom());
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    DrawBox(painter, texts[i], placed[i], height, fills[i]);
 }

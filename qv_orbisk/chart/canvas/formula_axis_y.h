@@ -103,7 +103,22 @@ class FormulaAxisY {
   // a y of its own.
   std::vector<PlacedTick> PlaceTicks(float textHeight) const;
   void Draw(PanePainter& painter, const RectF& plot);
+  // The value's box on the axis at its y (kept within the axis), in the
+  // fill, its text as precise as fits the box.
   void DrawCursorLabel(PanePainter& painter, double value, ArgbColor fill) const;
+  // Boxes of several values (the outputs' last values): each at its
+  // value's y as far as room allows, those that would overlap moved apart.
+  struct ValueBox {
+    double value = 0;
+    ArgbColor fill = 0;
+  };
+  void DrawValueBoxes(PanePainter& painter, const std::vector<ValueBox>& boxes) const;
+  // The tops of boxes `height` high wanted at `tops`, moved as little as
+  // they must so that none overlaps another and all lie within top ..
+  // bottom where they fit, each keeping its place in the order from the
+  // top (of equal tops the first given stays above).
+  static std::vector<float> SpreadApart(const std::vector<float>& tops, float height, float top,
+                                        float bottom);
   // The label text of a shown value at a precision (-2 millions, -1
   // thousands, 0 to 4 decimals).
   std::string FormatValue(int precision, double value) const;
@@ -149,6 +164,12 @@ class FormulaAxisY {
     }
   }
   void Rescale();
+  // The text of a value's box: at the precision the value reads exactly,
+  // fewer decimals where that is wider than the box.
+  std::string BoxText(PanePainter& painter, double value) const;
+  float BoxWidth() const;
+  void DrawBox(PanePainter& painter, const std::string& text, float top, float height,
+               ArgbColor fill) const;
 
   std::function<double(double)> display_, inverseDisplay_;
   double scaledMinimum_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "qv_orbisk/chart/canvas/chart_canvas_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -186,6 +187,65 @@ TEST(FormulaAxisYTest, CursorBoxesOnTheAxis) {
   const int y20 = to_pixel(axis.ValueToY(20));
   EXPECT_GT(qv::testing::CountColour(shot, {0, y20, 300, 1}, wxColour(0xC0, 0xC0, 0xC0)), 100);
   EXPECT_EQ(qv::testing::CountColour(shot, {0, y20 + 3, 300, 1}, wxColour(0xC0, 0xC0, 0xC0)), 0);
+}
+
+// Boxes of close values move apart as little as they must, in their order
+// from the top, within the axis where they fit.
+TEST(FormulaAxisYTest, ValueBoxesMoveApartWithinTheAxis) {
+  struct Case {
+    const char* what;
+    std::vector<float> tops;
+    std::vector<float> placed;
+  } cases[] = {
+      {"apart already", {10, 50}, {10, 50}},
+      {"overlapping", {50, 55}, {50, 64}},
+      {"given from the bottom up", {55, 50}, {64, 50}},
+      {"at one y, the first above", {50, 50}, {50, 64}},
+      {"three in a crowd", {60, 61, 59}, {73, 87, 59}},
+      {"pushed up from the bottom", {190, 192}, {172, 186}},
+      {"above the top", {-5, 0}, {0, 14}},
+      {"one over the bottom", {195}, {186}},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormulaAxisY::SpreadApart(c.tops, 14, 0, 200), c.placed) << c.what;
+  }
+  // More than the axis holds: they start at its top and keep their order.
+  const std::vector<float> crowd =
+      FormulaAxisY::SpreadApart(std::vector<float>(10, 50), 14, 0, 100);
+  EXPECT_EQ(crowd.front(), 0);
+  for (std::size_t i = 1; i < crowd.size(); ++i) EXPECT_EQ(crowd[i], crowd[i - 1] + 14);
+}
+
+// A value box's text fits the box: a value of many digits drops decimals
+// instead of running past the box's end; close values' boxes both read.
+TEST(FormulaAxisYTest, ValueBoxesKeepTheirTextsWhole) {
+  auto theme = qv::testing::ProbeTheme();
+  FormulaAxisY axis(theme);
+  axis.SetRect(300, 0, theme->ValueAxisWidth, 200);
+  axis.SetRange(0, 2000);
+  float textHeight = 0;
+  const auto image = qv::testing::DrawPane({420, 210}, theme, [&](PanePainter& p) {
+    textHeight = p.MeasureText("0").Height;
+    axis.DrawCursorLabel(p, 1503.0965123, 0xFFFFFF00);  // yellow: black text
+    axis.DrawValueBoxes(p, {{500, 0xFFFFFF00}, {510, 0xFF00C000}});
+  });
+  qv::testing::gui::SaveImage(image.Image(), "value_axis_boxes_apart");
+  const wxImage shot = image.Image();
+  const int right = to_pixel(300 + 3 + theme->ValueAxisWidth - 4);  // the box's end
+  const int y = to_pixel(axis.ValueToY(1503.0965123));
+  EXPECT_GT(qv::testing::CountColour(shot, {303, y - 8, right - 303, 16}, *wxBLACK), 5);
+  EXPECT_EQ(qv::testing::CountColour(shot, {right, y - 8, 420 - right, 16}, *wxBLACK), 0);
+  // The two close values: the green box of the higher one where it is, the
+  // yellow one below it, each with its text.
+  const int y510 = to_pixel(axis.ValueToY(510));
+  const int height = to_pixel(textHeight);
+  const wxRect green{303, y510 - height / 2 + 1, 40, height - 2};
+  const wxRect yellow{303, y510 + height / 2 + 1, 40, height - 2};
+  EXPECT_GT(qv::testing::CountColour(shot, green, wxColour(0, 0xC0, 0)), 50);
+  EXPECT_GT(qv::testing::CountColour(shot, green, *wxWHITE), 5);
+  EXPECT_GT(qv::testing::CountColour(shot, yellow, wxColour(0xFF, 0xFF, 0)), 50);
+  EXPECT_GT(qv::testing::CountColour(shot, yellow, *wxBLACK), 5);
 }
 
 }  // namespace

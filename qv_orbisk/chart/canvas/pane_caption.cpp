@@ -302,6 +302,10 @@ void FormulaPanel::DrawValueMarkers(PanePainter& painter) const {
   const ChartTheme& theme = *GetTheme();
   const int end = GetFirstBar() + GetBarShown();
   if (end < 1 || theme.ValueMarkerMode == 2) return;
+  // The boxes of one pane are laid out together, so that close values all
+  // read.
+  thread_local std::vector<FormulaAxisY::ValueBox> boxes;
+  boxes.clear();
   for (const auto& out : GetDrawnOutputs()) {
     const FormulaData& o = *out;
     const int mode = o.visualAttribute.valueMode;
@@ -311,6 +315,7 @@ void FormulaPanel::DrawValueMarkers(PanePainter& painter) const {
       v = o.LastValue();
     else
       v = GetBarShown() == 0 ? std::nan("") : at(&static_cast<const std::vector<double>&>(o.values), end - 1);
-    AxisY().DrawCursorLabel(painter, v, o.visualAttribute.color.argb);
+    if (!std::isnan(v)) boxes.push_back({v, o.visualAttribute.color.argb});
   }
+  AxisY().DrawValueBoxes(painter, boxes);
 }

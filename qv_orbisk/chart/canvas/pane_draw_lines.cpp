@@ -81,37 +81,67 @@ const T* AttributeObject(const FormulaData& output, int key) {
   return it == output.attributeObjects.end() ? nullptr : std::any_cast<T>(&it->second);
 }
 
-// Sticks of one pixel: lines from the points down (or up) to the base, the
-// pen taking fill colour i while i is within the list. They lie on whole
-// pixels, so they are drawn crisp whatever the output's smoothing, one run
-// of a colour in one call: a chart holds thousands of them. Of the sticks
-// that share a pixel column only the one reaching highest and the one
-// reaching lowest are drawn (in their order), unless `every` stick is: they
-// cover all the others.
+// One-pixel sticks handed over one by one, drawn as lines from their tops
+// to the base in runs of one colour, in one call a run: a chart holds
+// thousands of them. They lie on whole pixels, so they are drawn crisp
+// whatever the output's smoothing.
+class ThinStickRun {
+ public:
+  ThinStickRun(kit::Canvas& canvas, const std::vector<ArgbColor>& fills, float baseY)
+      : canvas_(canvas),
+        fills_(fills),
+        baseY_(baseY),
+        remembered_(canvas.GetSmoothing()),
+        color_(fills.empty() ? 0 : fills[0]),
+        run_(Buffer()) {
+    canvas_.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
+    run_.clear();
+  }
+  ~ThinStickRun() {
+    Flush();
+    canvas_.SetSmoothing(remembered_);
+  }
+  ThinStickRun(const ThinStickRun&) = delete;
+  ThinStickRun& operator=(const ThinStickRun&) = delete;
+
+  // The stick of the point, in fill colour i while i is within the list.
+  void Add(const PointF& p, std::size_t i) {
+    const ArgbColor color = fills_.empty() ? 0 : fills_[std::min(i, fills_.size() - 1)];
+    if (color != color_) {
+      Flush();
+      color_ = color;
+    }
+    run_.push_back({to_pixel(PointF{p.X - 0.5f, p.Y}), to_pixel(PointF{p.X - 0.5f, baseY_})});
+  }
+
+ private:
+  // The sticks of one colour, in a buffer kept from frame to frame.
+  static std::vector<kit::Canvas::Segment>& Buffer() {
+    thread_local std::vector<kit::Canvas::Segment> sticks;
+    return sticks;
+  }
+  void Flush() {
+    if (run_.empty()) return;
+    canvas_.SetPen(argb_to_colour(color_), 1);
+    canvas_.Lines(run_);
+    run_.clear();
+  }
+
+  kit::Canvas& canvas_;
+  const std::vector<ArgbColor>& fills_;
+  float baseY_;
+  kit::Canvas::Smoothing remembered_;
+  ArgbColor color_;
+  std::vector<kit::Canvas::Segment>& run_;
+};
+
+// Sticks of one pixel at the points, the pen taking fill colour i for point
+// i. Of the sticks that share a pixel column only the one reaching highest
+// and the one reaching lowest are drawn (in their order), unless `every`
+// stick is: they cover all the others.
 void DrawThinSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
                     const std::vector<ArgbColor>& fills, float baseY, bool every) {
-  const kit::Canvas::Smoothing remembered = canvas.GetSmoothing();
-  canvas.SetSmoothing(kit::Canvas::Smoothing::HighSpeed);
-  // The sticks of one colour, in a buffer kept from frame to frame.
-  thread_local std::vector<kit::Canvas::Segment> run;
-  run.clear();
-  ArgbColor lineColor = fills.empty() ? 0 : fills[0];
-  ArgbColor runColor = lineColor;
-  auto drawRun = [&] {
-    if (run.empty()) return;
-    canvas.SetPen(argb_to_colour(runColor), 1);
-    canvas.Lines(run);
-    run.clear();
-  };
-  auto draw = [&](std::size_t i) {
-    const PointF& p = points[i];
-    if (!fills.empty()) lineColor = fills[std::min(i, fills.size() - 1)];
-    if (lineColor != runColor) {
-      drawRun();
-      runColor = lineColor;
-    }
-    run.push_back({to_pixel(PointF{p.X - 0.5f, p.Y}), to_pixel(PointF{p.X - 0.5f, baseY})});
-  };
+  ThinStickRun sticks(canvas, fills, baseY);
   auto column = [&](std::size_t i) { return to_pixel(points[i].X - 0.5f); };
   for (std::size_t i = 0; i < points.size();) {
     if (is_invalid_screen_point(points[i])) {
@@ -128,12 +158,83 @@ void DrawThinSticks(kit::Canvas& canvas, const std::vector<PointF>& points,
         if (p.Y > points[bottom].Y) bottom = next;
       }
     }
-    draw(std::min(top, bottom));
-    if (top != bottom) draw(std::max(top, bottom));
+    const std::size_t a = std::min(top, bottom), b = std::max(top, bottom);
+    sticks.Add(points[a], a);
+    if (b != a) sticks.Add(points[b], b);
     i = next;
   }
-  drawRun();
-  canvas.SetSmoothing(remembered);
+}
+
+// DrawThinSticks of the points SeriesToPoints gives for bars first ..
+// first + count - 1 of the values (their gaps kept), each column's bars in
+// one pass without points of their own. A column's bars follow one
+// another (x grows with the bar, a float rounds in order), so its end is
+// found from its right edge, checked bar by bar. Where y goes one way as
+// the value rises, a value that cannot reach higher or lower than the
+// column's highest or lowest so far has no y worked out.
+void DrawColumnSticks(kit::Canvas& canvas, const PaneGeometry& pane,
+                      const std::vector<double>& values, int first, int count,
+                      const std::vector<ArgbColor>& fills, float baseY) {
+  if (first < 0 || count <= 0) return;
+  const std::size_t from = static_cast<std::size_t>(first);
+  const std::size_t end = std::min(values.size(), from + static_cast<std::size_t>(count));
+  const FormulaAxisX::IndexMap x = pane.AxisX().Mapping();
+  const FormulaAxisY::ValueMap y = pane.AxisY().Mapping();
+  const int order = y.Order();  // -1: y falls as the value rises
+  ThinStickRun sticks(canvas, fills, baseY);
+  const auto columnOf = [&](std::size_t bar) {
+    return to_pixel(x.X(static_cast<int>(bar)) - 0.5f);
+  };
+  const auto point = [&](std::size_t bar) {
+    return PointF{x.X(static_cast<int>(bar)), y.Y(values[bar])};
+  };
+  for (std::size_t i = from; i < end;) {
+    if (std::isnan(values[i])) {
+      ++i;
+      continue;
+    }
+    const int column = columnOf(i);
+    std::size_t next = i + 1;
+    if (!x.empty && x.slot > 0 && x.slot < 0.5f) {
+      // Columns of several bars: from where the column's right edge lies.
+      const double guess = (column + 1.0 - x.origin) / x.slot - 0.5 + x.first;
+      if (guess >= static_cast<double>(end)) {
+        next = end;
+      } else if (guess > static_cast<double>(next)) {
+        next = static_cast<std::size_t>(guess);
+      }
+      while (next > i + 1 && columnOf(next - 1) != column) --next;
+    }
+    while (next < end && columnOf(next) == column) ++next;
+    // The first of equals stays, as y is compared.
+    std::size_t top = i, bottom = i;
+    double topValue = values[i], bottomValue = values[i];
+    float topY = y.Y(topValue), bottomY = topY;
+    for (std::size_t j = i + 1; j < next; ++j) {
+      const double v = values[j];
+      if (std::isnan(v)) continue;
+      if (order == 0 || (order < 0 ? v > topValue : v < topValue)) {
+        const float vy = y.Y(v);
+        if (vy < topY) {
+          top = j;
+          topValue = v;
+          topY = vy;
+        }
+      }
+      if (order == 0 || (order < 0 ? v < bottomValue : v > bottomValue)) {
+        const float vy = y.Y(v);
+        if (vy > bottomY) {
+          bottom = j;
+          bottomValue = v;
+          bottomY = vy;
+        }
+      }
+    }
+    const std::size_t a = std::min(top, bottom), b = std::max(top, bottom);
+    sticks.Add(point(a), a - from);
+    if (b != a) sticks.Add(point(b), b - from);
+    i = next;
+  }
 }
 
 // Sticks wider than a pixel: rectangles filled with fill colour i (colour 0
@@ -229,12 +330,14 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
   thread_local std::vector<PointF> points;
   std::vector<ArgbColor> fills, outlines;
   float baseY = 0;
+  // One-pixel sticks from zero are drawn column by column from the values.
+  const bool columns = w <= 1 && fromZero && !painter.DrawsEveryBar();
   if (fromZero) {
     // From the y of value 0, NaN bars kept as gaps.
-    pane.SeriesToPoints(output.values, first, count, true, points);
+    if (!columns) pane.SeriesToPoints(output.values, first, count, true, points);
     baseY = pane.AxisY().ValueToY(0);
     fills = range_colors(style.barColors1, first, count, style.color.argb);
-    outlines = range_colors(style.barColors2, first, count, kNoArgbColor);
+    if (w > 1) outlines = range_colors(style.barColors2, first, count, kNoArgbColor);
   } else {
     pane.SeriesToPoints(output.values, first, count, false, points);
     baseY = pane.GetPlotRect().GetBottom();
@@ -242,7 +345,9 @@ void draw_sticks_style(PanePainter& painter, const PaneGeometry& pane, const For
     outlines = {kNoArgbColor};
   }
   kit::Canvas& canvas = painter.Canvas();
-  if (w <= 1) {
+  if (columns) {
+    DrawColumnSticks(canvas, pane, output.values, first, count, fills, baseY);
+  } else if (w <= 1) {
     DrawThinSticks(canvas, points, fills, baseY, painter.DrawsEveryBar());
   } else {
     DrawWideSticks(canvas, points, fills, outlines, baseY, w);

@@ -414,4 +414,63 @@ TEST_F(PaneDrawLinesTest, LinesSticksAndAreasOfCrowdedColumnsCoverWhatEveryPoint
   }
 }
 
+// Of the sticks from zero that share a pixel column, the one reaching
+// highest and the one reaching lowest show, each in its bar's colour, the
+// first of sticks that reach as far: found here bar by bar from the pane's
+// own mapping, on every kind of value axis, over gaps and ties.
+TEST_F(PaneDrawLinesTest, CrowdedStickColumnsShowTheirHighestAndLowestSticksInTheirColours) {
+  constexpr int kBars = 400;
+  const ArgbColor palette[] = {0xFFFF0000, 0xFF00A000, 0xFF0000FF, 0xFFA0A000};
+  std::vector<double> values;
+  std::vector<ArgbColor> colours;
+  for (int i = 0; i < kBars; ++i) {
+    // Whole values, so that many sticks of a column reach as far.
+    values.push_back(i % 23 == 4 ? std::nan("") : std::round(30 * std::sin(i * 0.37) + (i % 7)));
+    colours.push_back(palette[(i * 5 + i / 3) % 4]);
+  }
+  for (const int mode :
+       {FormulaAxisY::kLinear, FormulaAxisY::kInverted, FormulaAxisY::kLogarithmic}) {
+    SCOPED_TRACE(testing::Message() << "axis " << mode);
+    auto output = DrawnOutput(values, kDrawColorStick);
+    output->visualAttribute.barColors1 = colours;
+    // The logarithmic axis folds the values below zero onto those above
+    // (ties of y between bars of both signs) and puts zero at 1.
+    const bool logarithmic = mode == FormulaAxisY::kLogarithmic;
+    Show({output}, kBars, logarithmic ? 0.5 : -40, 45, 0, -1, 0.3f);
+    pane.SetScaleMode(mode);
+    Draw("pane_stick_columns_" + std::to_string(mode));
+    const FormulaAxisY& axis = pane.AxisY();
+    const int base = to_pixel(axis.ValueToY(0));
+    int checked = 0;
+    for (int i = 0; i < kBars;) {
+      const auto column = [&](int bar) { return to_pixel(pane.IndexToX(bar) - 0.5f); };
+      int next = i;
+      int top = -1, bottom = -1;
+      float topY = 0, bottomY = 0;
+      for (; next < kBars && column(next) == column(i); ++next) {
+        if (std::isnan(values[next])) continue;
+        const float y = axis.ValueToY(values[next]);
+        if (top < 0 || y < topY) top = next, topY = y;
+        if (bottom < 0 || y > bottomY) bottom = next, bottomY = y;
+      }
+      // The end of the stick reaching highest above the base and of the
+      // one reaching lowest below it, where no other stick of the column
+      // is drawn.
+      for (const auto& [bar, y] : {std::pair{top, topY}, {bottom, bottomY}}) {
+        const bool above = bar == top;
+        if (bar < 0 || (above ? to_pixel(y) > base - 2 : to_pixel(y) < base + 2)) continue;
+        const int end = above ? to_pixel(y) + 1 : to_pixel(y);
+        const RectF& plot = pane.GetPlotRect();
+        if (end <= to_pixel(plot.Y) || end >= to_pixel(plot.GetBottom()) - 1) continue;
+        EXPECT_EQ(At(column(i), end).GetRGB(),
+                  argb_to_colour(colours[static_cast<std::size_t>(bar)]).GetRGB())
+            << "column " << column(i) << ", bar " << bar;
+        ++checked;
+      }
+      i = next;
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
 }  // namespace

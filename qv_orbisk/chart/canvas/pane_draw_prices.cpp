@@ -91,7 +91,9 @@ template <class Draw>
 void ForEachColumn(const PanePainter& painter, const PaneGeometry& pane, const PriceBars& bars,
                    std::size_t from, std::size_t to, Draw draw) {
   const bool merge = !painter.DrawsEveryBar();
-  auto column = [&pane](std::size_t i) { return to_pixel(pane.IndexToX(static_cast<int>(i))); };
+  // IndexToX of every bar through the axis's mapping, taken once.
+  const FormulaAxisX::IndexMap x = pane.AxisX().Mapping();
+  auto column = [&x](std::size_t i) { return to_pixel(x.X(static_cast<int>(i))); };
   std::size_t i = from;
   while (i < to) {
     if (!HasPrices(bars, i)) {

@@ -281,10 +281,8 @@ void PaneGeometry::SeriesToColumnPoints(const std::vector<double>& series, int f
       while (next < end && to_pixel(xOf(next)) == column) ++next;
       while (next > i + 1 && to_pixel(xOf(next - 1)) != column) --next;
     }
-    for (; i < next; ++i) {
-      const double v = series[i];
-      if (!std::isnan(v)) decimator.Add(column, v, i, keep);
-    }
+    decimator.AddColumn(column, series.data(), i, next, keep);
+    i = next;
   }
   decimator.Finish(keep);
   points.resize(static_cast<std::size_t>(out - points.data()));
