@@ -2021,6 +2021,7 @@ void ReportControl::CheckChangedCells() {
 }
 
 bool ReportControl::TakeTickPaint() {
+  if (on_tick) on_tick();
   if (check_changes_ || body_dirty_) {
     // A whole repaint also takes what each cell shows now, so that the next
     // check compares with what this paint draws.

@@ -345,6 +345,11 @@ class ReportControl : public wxWindow {
   std::function<void(const ReportRecord& record)> on_expanded_changed;
   // Appends a group row with its caption and one child row (a summary row).
   void AddGroupRow(const std::string& caption, std::unique_ptr<ReportRecord> child);
+  // The record of the n-th group row that has one (in adding order since the
+  // last Populate); null past them.
+  ReportRecord* GetGroupChild(std::size_t n) const {
+    return n < group_children_.size() ? group_children_[n].get() : nullptr;
+  }
 
   // --- grouping by a column ---
   // Rows in groups: a caption row per caption of the first item's cells (in
@@ -546,6 +551,9 @@ class ReportControl : public wxWindow {
   // After the control handled them.
   std::function<void(int key)> on_key_down;
   std::function<void()> on_kill_focus;
+  // At each paint tick, before the changed cells are taken: what an owner
+  // shows once per tick (a folder's totals) is brought up to date here.
+  std::function<void()> on_tick;
   std::function<void(unsigned flags, wxPoint point)> on_left_down, on_left_up, on_mouse_move;
 
  private:

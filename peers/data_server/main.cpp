@@ -33,6 +33,7 @@
 #include "peers/data_server/alert_trigger.h"
 #include "peers/data_server/data_server.h"
 #include "peers/data_server/demo_account.h"
+#include "peers/data_server/demo_portfolio.h"
 #include "peers/data_server/folder_domains.h"
 #include "peers/data_server/market_generator.h"
 #include "peers/data_server/reference_feed.h"
@@ -175,6 +176,12 @@ int main(int argc, char** argv) {
     peers::MarketGenerator market(server, market_options);
     market.populate();
     market.add_trade_futures();
+    // The demo user's portfolio, priced about the generated closes.
+    if (!demo_user.empty())
+      peers::add_demo_portfolio(server, 1001, market.instruments(),
+                                std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
     // Stored alerts trigger on the moving market.
     peers::AlertTrigger alert_trigger(server);
     market.set_quote_hook([&alert_trigger](const std::string& code, const peers::DataRow& quote) {

@@ -36,15 +36,19 @@ GainLossFigures gain_loss_figures(int algorithm, const GainLossGroup& open,
     figures.gain = open.gain + realised.gain;
     figures.cost = open.cost + realised.cost;
     figures.proceeds = open.proceeds + realised.proceeds;
+    figures.unconverted = open.unconverted || realised.unconverted;
   } else if (algorithm == 2) {
     figures.gain = realised.gain;
     figures.cost = realised.cost;
     figures.proceeds = realised.proceeds;
+    figures.unconverted = realised.unconverted;
   } else {
     figures.gain = open.gain;
     figures.cost = open.cost;
     figures.proceeds = open.proceeds;
+    figures.unconverted = open.unconverted;
   }
+  if (figures.unconverted) figures.gain = figures.proceeds = 0;
   const bool large = std::fabs(figures.gain) + figures.cost + figures.proceeds > 999999;
   figures.gain_caption = (large ? "G/L(" : "Gain/Loss(") + currency + "):";
   figures.cost_caption = "Cost(" + currency + "):";

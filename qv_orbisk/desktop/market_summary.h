@@ -23,9 +23,13 @@ struct GainLossGroup {
   double cost = 0;
   double proceeds = 0;  // the market value of the open position
   double gain = 0;
+  // A rate the proceeds need is not known: proceeds and gain are not figures.
+  bool unconverted = false;
 };
 struct GainLossFigures {
   double gain = 0, cost = 0, proceeds = 0;
+  // The proceeds and the gain are unknown (shown "-"), not zero.
+  bool unconverted = false;
   // The captions: "Gain/Loss(SGD):" or, for large sums, "G/L(SGD):".
   std::string gain_caption, cost_caption, proceeds_caption;
 };

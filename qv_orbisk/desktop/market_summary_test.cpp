@@ -51,6 +51,27 @@ TEST(GainLossFiguresTest, TheAlgorithmPicksTheGroupsAndLargeSumsGetTheShortCapti
     EXPECT_EQ(figures.gain_caption, c.caption);
     EXPECT_EQ(figures.cost_caption, "Cost(SGD):");
     EXPECT_EQ(figures.proceeds_caption, "Proceeds(SGD):");
+    EXPECT_FALSE(figures.unconverted);
+  }
+}
+
+TEST(GainLossFiguresTest, AnUnconvertedGroupGivesNoProceedsOrGain) {
+  const GainLossGroup open{1'000, 900, -100, /*unconverted=*/true};
+  const GainLossGroup realised{500, 600, 100};
+  struct Case {
+    int algorithm;
+    bool unconverted;
+    double cost;
+  } cases[] = {{0, true, 1'000}, {1, true, 1'500}, {2, false, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.algorithm);
+    const GainLossFigures figures = gain_loss_figures(c.algorithm, open, realised, "USD");
+    EXPECT_EQ(figures.unconverted, c.unconverted);
+    EXPECT_EQ(figures.cost, c.cost);  // the cost is known in any case
+    if (c.unconverted) {
+      EXPECT_EQ(figures.gain, 0);
+      EXPECT_EQ(figures.proceeds, 0);
+    }
   }
 }
 

@@ -16,43 +16,10 @@ using Row = widget::ReportDataModel::Row;
 
 // A quote with a volume but no price is a market order.
 double QuotePrice(double price, double volume) {
-  return !is_zero(volume) && is_zero(price) ? widget::kMarketOrderPrice : price;
+  return MarkedPrice(price, volume, widget::kMarketOrderPrice);
 }
 
 }  // namespace
-
-bool IsEndOfDayMarket(const std::string& code) {
-  const int market = qv::market_of_instrument(code);
-  const UserPrivileges& rights = UserPrivileges::instance();
-  return rights.HasMarketBit2(market) || rights.HasMarketBit4(market);
-}
-
-void AppendLastTradeText(std::int64_t market_time, bool end_of_day, std::string& out) {
-  // The data cache keeps market times so that the local breakdown reads the
-  // market's wall clock in any zone of the machine (the time cells of the
-  // grid read them the same way).
-  const auto t = static_cast<std::time_t>(market_time);
-  std::tm parts{};
-  if (!localtime_r(&t, &parts) || parts.tm_year + 1900 < 1980) return;
-  char buffer[128];
-  const std::size_t n =
-      std::strftime(buffer, sizeof buffer, end_of_day ? "%d/%m/%y" : "%H:%M:%S %d/%m/%y", &parts);
-  out.append(buffer, n);
-}
-
-void SetLastTradeCell(std::int64_t market_time, bool end_of_day, CellValue& cell) {
-  // Built in the cell's own storage when it already holds a text.
-  std::string* text = std::get_if<std::string>(&cell);
-  if (!text) text = &cell.emplace<std::string>();
-  text->assign(end_of_day ? "EOD " : "");
-  AppendLastTradeText(market_time, end_of_day, *text);
-}
-
-double PercentChange(double last, double change) {
-  const double before = last - change;
-  if (is_zero(change) || is_zero(before)) return 0.0;
-  return change / before * 100.0;
-}
 
 void FillInstrumentCells(const Instrument& r, bool end_of_day, widget::PriceVolumeInfo& scratch,
                          Row& cells) {
@@ -122,50 +89,6 @@ void UpdateDerivedCells(Row& cells) {
   pre.value = is_zero(pre.price) || is_zero(last) ? 0.0 : pre.price - last;
   cells[kPreSessionCell] = pre;
   cells[kArrowCell] = std::int64_t{change > 0 ? 1 : change < 0 ? 3 : 0};
-}
-
-void UpdateTrend(const Row& old_cells, Row& cells, TrendCells at) {
-  const double prev_last = widget::cell_value_as_double(old_cells[at.last]);
-  const double prev_volume = widget::cell_value_as_double(old_cells[at.volume]);
-  const double last = widget::cell_value_as_double(cells[at.last]);
-  const double volume = widget::cell_value_as_double(cells[at.volume]);
-  const std::string& old_trend = widget::cell_value_text_ref(old_cells[at.trend]);
-  std::string* trend = std::get_if<std::string>(&cells[at.trend]);
-  if (!trend) trend = &cells[at.trend].emplace<std::string>();
-  if (trend != &old_trend) *trend = old_trend;
-  if (is_zero(prev_volume) || is_zero(volume - prev_volume) || is_zero(prev_last)) return;
-  trend->push_back(last > prev_last ? 'U' : last < prev_last ? 'D' : '-');
-  // The grid shows only the newest characters; the cell keeps no more.
-  if (trend->size() > kTrendLength) trend->erase(0, trend->size() - kTrendLength);
-}
-
-void ClearModelTrends(widget::ReportDataModel& model, int trend_cell, Row& scratch) {
-  const auto cell = static_cast<std::size_t>(trend_cell);
-  for (std::size_t i = 0; i < model.row_count(); ++i) {
-    const CellValue& trend = model.get_row(i)[cell];
-    if (widget::cell_value_text_ref(trend).empty()) continue;  // nothing to clear
-    scratch = model.get_row(i);
-    scratch[cell] = std::string();
-    model.update_row(i, scratch, 0, model.column_count());
-  }
-}
-
-std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell) {
-  const std::size_t count = model.row_count();
-  const auto cell = static_cast<std::size_t>(number_cell);
-  Row copy;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Row& row = model.get_row(i);
-    const auto number = static_cast<std::int64_t>(i + 1);
-    if (cell < row.size() && widget::cell_value_as_int64(row[cell]) == number &&
-        row[cell].index() == widget::kCellInt64)
-      continue;
-    copy = row;
-    if (copy.size() <= cell) copy.resize(cell + 1);
-    copy[cell] = number;
-    model.update_row(i, copy, 0, model.column_count());
-  }
-  return count;
 }
 
 void InstRowObserver::on_records(const_iterator first, const_iterator last, int kind) {

@@ -12,6 +12,7 @@
 
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/data_mediator.h"  // the instrument subscription
+#include "qv_orbisk/widgets/quote_cells.h"
 #include "qv_orbisk/widgets/report_data_model.h"
 
 namespace qv2 {
@@ -75,24 +76,6 @@ enum InstCell : int {
   kInstCellCount = 54,
 };
 
-// The trend string keeps this many of its newest characters.
-inline constexpr std::size_t kTrendLength = 12;
-
-// True when the user's data of the code's market are end-of-day (or
-// delayed to the end of day): rows then show "EOD " and the date.
-bool IsEndOfDayMarket(const std::string& code);
-
-// The last-trade text of a market time (the data cache's market-time form,
-// broken down as the grid's time cells are): "%d/%m/%y" at end of day, else
-// "%H:%M:%S %d/%m/%y"; nothing before 1980 or when it cannot be broken
-// down. Appended to `out`, so that a cell's storage is reused.
-void AppendLastTradeText(std::int64_t market_time, bool end_of_day, std::string& out);
-// The whole last-trade cell text: "EOD " before the text at end of day.
-void SetLastTradeCell(std::int64_t market_time, bool end_of_day, widget::CellValue& cell);
-
-// The percentage change: 0 when the change or the price before it is zero.
-double PercentChange(double last, double change);
-
 // Writes a record into the cells of its row (all but the arrow, number,
 // name, code, trend, "Trade" and scan-time cells). `scratch` is the
 // caller's value for the pre-session cell.
@@ -102,26 +85,12 @@ void FillInstrumentCells(const Instrument& record, bool end_of_day, widget::Pric
 // The arrow from the change, and the pre-session change from the
 // pre-session and last prices.
 void UpdateDerivedCells(widget::ReportDataModel::Row& cells);
-// Where a row keeps the cells of its trend.
-struct TrendCells {
-  int last;
-  int volume;
-  int trend;
-};
 inline constexpr TrendCells kInstrumentTrendCells{kLastCell, kVolumeCell, kTrendCell};
-// Appends 'U', '-' or 'D' to the trend of `old_cells` when a trade happened
-// between the two rows (volume rose, both volumes and the old price not
-// zero) and puts the trend, at most kTrendLength newest characters, into
-// `cells`.
-void UpdateTrend(const widget::ReportDataModel::Row& old_cells, widget::ReportDataModel::Row& cells,
-                 TrendCells at = kInstrumentTrendCells);
-// Empties the trend cell of every row that has a trend; rows without one
-// are not written. `scratch` is the caller's row storage.
-void ClearModelTrends(widget::ReportDataModel& model, int trend_cell,
-                      widget::ReportDataModel::Row& scratch);
-// Writes the 1-based position into the number cell of every row whose
-// number is wrong, and only those; returns the row count.
-std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell);
+// Appends the trend letter of a trade to the row, in the instrument cells.
+inline void UpdateTrend(const widget::ReportDataModel::Row& old_cells,
+                        widget::ReportDataModel::Row& cells) {
+  UpdateTrend(old_cells, cells, kInstrumentTrendCells);
+}
 
 // Follows one instrument's record. Each single record that is not a
 // deletion is written into the observer's own row, which then goes to the

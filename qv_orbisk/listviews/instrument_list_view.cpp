@@ -113,11 +113,6 @@ std::vector<ListColumnSpec> InstrumentColumns() {
   };
 }
 
-int FeaturedBrokers() {
-  const auto& hook = GetInstrumentViewHooks().featured_brokers;
-  return hook ? hook() : BrokerManager::GetInstance().CountFeaturedBrokers();
-}
-
 // The instrument view's layout; `sort_name` sorts by "Name", else by "Pos".
 ColumnLayout BaseLayout(bool featured_broker, bool sort_name) {
   ColumnLayout layout = {
@@ -162,6 +157,11 @@ bool RelayInstrumentCommand(CChannelListView& view, int id) {
   if (std::string code = view.GetFocusedCode(); !code.empty()) codes.push_back(std::move(code));
   if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
   return true;
+}
+
+int FeaturedBrokerCount() {
+  const auto& hook = GetInstrumentViewHooks().featured_brokers;
+  return hook ? hook() : BrokerManager::GetInstance().CountFeaturedBrokers();
 }
 
 void ShowInstrumentMenu(CChannelListView& view, int row) {
@@ -271,7 +271,7 @@ CInstrumentListViewBase::~CInstrumentListViewBase() {
 
 void CInstrumentListViewBase::SetupColumns(int mode) {
   widget::ReportCtrl& report = GetReport();
-  const bool featured = FeaturedBrokers() > 0;
+  const bool featured = FeaturedBrokerCount() > 0;
   LoadTradeIcon(report);
   if (kit::ReportControl* control = report.GetControl()) control->SetFitIntoView(false);
   AddListColumns(report, InstrumentColumns(), [&](L listed) {
@@ -319,15 +319,15 @@ ColumnLayout CInstrumentListViewBase::WarrantLayout(bool featured_broker) {
 }
 
 void CInstrumentListViewBase::GetDefaultColumnLayout(ColumnLayout& layout) {
-  layout = InstrumentLayout(FeaturedBrokers() > 0);
+  layout = InstrumentLayout(FeaturedBrokerCount() > 0);
 }
 
 void CTopInstrumentListView::GetDefaultColumnLayout(ColumnLayout& layout) {
-  layout = TopLayout(FeaturedBrokers() > 0);
+  layout = TopLayout(FeaturedBrokerCount() > 0);
 }
 
 void CTopWarrantListView::GetDefaultColumnLayout(ColumnLayout& layout) {
-  layout = WarrantLayout(FeaturedBrokers() > 0);
+  layout = WarrantLayout(FeaturedBrokerCount() > 0);
 }
 
 void CInstrumentListView::SetupReport() { SetupColumns(kInstrumentMode); }

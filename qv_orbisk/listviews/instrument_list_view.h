@@ -43,6 +43,9 @@ struct InstrumentViewHooks {
       new_order;
 };
 InstrumentViewHooks& GetInstrumentViewHooks();
+// The featured brokers ("Trade" columns show with one): the hook's count
+// when it is set, else the broker manager's.
+int FeaturedBrokerCount();
 // The market's current time for scan times: the hook's when it is set, else
 // the program's one market clock (the one the frame's clock shows), which
 // has the server's offset from the first stamp after the login on.

@@ -123,12 +123,14 @@ std::deque<CurrencyPair> CCurrencyManager::GetSelectableCurrencies() const {
 
 void CCurrencyManager::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted) return;
+  bool changed = false;
   for (auto it = first; it != last; ++it) {
     const auto& record = *it;
     if (is_zero(record.rate)) continue;
     auto stored = std::find_if(rates_.begin(), rates_.end(),
                                [&](const auto& item) { return item.from.first == record.code; });
     if (stored != rates_.end()) {
+      changed = changed || stored->rate != record.rate;
       stored->rate = record.rate;
       stored->flag = record.enabled;
       continue;
@@ -137,9 +139,27 @@ void CCurrencyManager::on_records(const_iterator first, const_iterator last, int
     for (const auto& row : kCurrencyTable)
       if (record.code == row.suffix) {
         rates_.push_back({{row.suffix, row.code}, GetDefaultCurrency(), record.rate, record.enabled});
+        changed = true;
         break;
       }
   }
+  if (changed) NotifyRatesListeners();
+}
+
+int CCurrencyManager::AddRatesListener(RatesListener listener) {
+  rates_listeners_.emplace_back(++last_listener_token_, std::move(listener));
+  return last_listener_token_;
+}
+
+void CCurrencyManager::RemoveRatesListener(int token) {
+  std::erase_if(rates_listeners_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void CCurrencyManager::NotifyRatesListeners() {
+  // A copy: a listener may add or remove listeners while it is told.
+  const auto listeners = rates_listeners_;
+  for (const auto& entry : listeners)
+    if (entry.second) entry.second();
 }
 
 void CCurrencyManager::DoPropExchange(kit::PropExchange& px) {

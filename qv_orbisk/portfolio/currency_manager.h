@@ -93,7 +93,9 @@ class CCurrencyManager : public CurrencyMonitor {
   // False, nothing changed, for another index.
   bool OverrideRate(std::size_t index, double rate) {
     if (index >= rates_.size()) return false;
+    const bool changed = rates_[index].rate != rate;
     rates_[index].rate = rate;
+    if (changed) NotifyRatesListeners();
     return true;
   }
 
@@ -107,6 +109,12 @@ class CCurrencyManager : public CurrencyMonitor {
   // The "ExchangeRate" list of the section.
   void DoPropExchange(kit::PropExchange& px);
 
+  // Told after the server's rates changed a stored rate or brought a new
+  // one; the token removes the listener.
+  using RatesListener = std::function<void()>;
+  int AddRatesListener(RatesListener listener);
+  void RemoveRatesListener(int token);
+
   // The server's rates: a rate of 0 is skipped, a currency already stored
   // takes the new rate and flag, another known currency (not "S") is added;
   // deletions keep the stored rate.
@@ -118,11 +126,14 @@ class CCurrencyManager : public CurrencyMonitor {
   static CurrencyPair MarketCurrencyOf(const std::string& code);
 
   CDataMediator& mediator() const;
+  void NotifyRatesListeners();
 
   CDataMediator* mediator_;
   bool subscribed_ = false;
   CurrencyTextSource source_;
   std::deque<ExchangeRateItem> rates_;
+  std::vector<std::pair<int, RatesListener>> rates_listeners_;
+  int last_listener_token_ = 0;
 };
 
 // Stores the pair's suffix letter as text under the key (default empty);

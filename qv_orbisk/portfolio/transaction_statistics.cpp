@@ -284,7 +284,9 @@ void TransactionStatistics::Value(const TimeRange& range) {
   const double price = GetLatestPrice(range);
   const std::optional<double> f1 = exchange_rates_.value_at(range.to);
   const std::optional<double> f2 = market_rates_.value_at(range.to);
-  const bool rates_known = f1 && f2;
+  // Without any price yet the open position has no value: shown unknown,
+  // never as a loss of its whole cost.
+  const bool rates_known = f1 && f2 && prices_.size() > 0;
   const Matched& m = matched_;
 
   if (m.open_shares > 0) {

@@ -40,9 +40,9 @@ struct StatisticsGroup {
   std::int64_t shares = 0;   // open: negative when short; realised: shares matched
   double gain = 0;
   double gain_ratio = 0;  // a fraction of the cost; 0 when the cost is 0
-  // An exchange rate the figures need is not known: the figures that depend
-  // on it (value, the closing commission, average and break-even prices,
-  // gain) are 0 and are shown as unconverted.
+  // An exchange rate the figures need is not known, or no price is known
+  // yet: the figures that depend on it (value, the closing commission,
+  // average and break-even prices, gain) are 0 and are shown as unconverted.
   bool rate_missing = false;
 };
 

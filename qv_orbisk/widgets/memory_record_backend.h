@@ -52,6 +52,9 @@ class MemoryRecordBackend : public ReportRecordBackend {
   void SetTopRow(int index) override { top_row_ = index; }
   std::vector<const ReportRecord*> GetDisplayedRecords() const override;
   void AddSummaryRow(const std::string& caption, std::unique_ptr<ReportRecord> record) override;
+  ReportRecord* GetSummaryRecord(std::size_t n) override {
+    return n < summary_rows_.size() ? summary_rows_[n].record.get() : nullptr;
+  }
 
   const std::vector<int>& GetSortOrder() const override { return sort_order_; }
   void SetSortOrder(std::vector<int> item_indices) { sort_order_ = std::move(item_indices); }

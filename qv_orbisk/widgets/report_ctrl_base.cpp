@@ -216,9 +216,12 @@ void ReportCtrlBase::OnApplyDataChanges() {
     RemoveSpan(first, end, need_populate, rows_removed);
   }
   if (IsQueueEmpty()) ResetQueue();
-  if (need_populate || show_summary_rows_) {
+  if (need_populate) {
     Populate();
   } else {
+    // The summary rows follow at the next paint tick, once for every
+    // change until then.
+    if (show_summary_rows_) summary_stale_ = true;
     backend_.RedrawControl();
   }
   if (rows_removed) NotifyFocusedRow();
@@ -342,24 +345,52 @@ void ReportCtrlBase::Populate() {
 
 // --- summary rows ---
 
+bool ReportCtrlBase::ComputeSummaryRow(const SummaryRowDefinition& definition,
+                                       std::vector<CellValue>& cells) {
+  cells.assign(prototypes_.size(), CellValue());
+  summary_failed_.assign(prototypes_.size(), false);
+  ++summary_computations_;
+  try {
+    if (definition.values) {
+      definition.values(cells);
+    } else {
+      CalcSummaryValues(cells);
+    }
+  } catch (const std::exception& e) {
+    // A value function of an owner that fails gives no summary row; the
+    // grid itself carries on.
+    LOG4CPLUS_ERROR(logger(), "Grid " << settings_name_ << ": summary row \"" << definition.caption
+                                      << "\" failed: " << e.what());
+    return false;
+  }
+  return true;
+}
+
+void ReportCtrlBase::OnPaintTick() {
+  if (tick_handler_) tick_handler_();
+  if (!summary_stale_ || !IsQueueEmpty()) return;
+  summary_stale_ = false;
+  if (!show_summary_rows_ || backend_.GetRowCount() == 0) return;
+  std::vector<CellValue> cells;
+  for (std::size_t n = 0; n < summary_rows_.size(); ++n) {
+    ReportRecord* record = backend_.GetSummaryRecord(n);
+    if (!record) return Populate();  // not shown yet: built with the rows
+    if (!ComputeSummaryRow(summary_rows_[n], cells)) continue;
+    // A column that failed this time shows empty, as a rebuilt row does.
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (summary_failed_[i]) cells[i] = CellValue();
+    }
+    UpdateRecordItems(*record, cells, 0, cells.size());
+  }
+  backend_.RedrawControl();
+}
+
 void ReportCtrlBase::RebuildSummaryRows() {
   if (!IsQueueEmpty() || !show_summary_rows_ || backend_.GetRowCount() == 0) return;
+  summary_stale_ = false;
+  std::vector<CellValue> cells;
   for (const SummaryRowDefinition& definition : summary_rows_) {
-    std::vector<CellValue> cells(prototypes_.size());
-    summary_failed_.assign(prototypes_.size(), false);
-    try {
-      if (definition.values) {
-        definition.values(cells);
-      } else {
-        CalcSummaryValues(cells);
-      }
-    } catch (const std::exception& e) {
-      // A value function of an owner that fails gives no summary row; the
-      // grid itself carries on.
-      LOG4CPLUS_ERROR(logger(), "Grid " << settings_name_ << ": summary row \""
-                                        << definition.caption << "\" failed: " << e.what());
-      continue;
-    }
+    if (!ComputeSummaryRow(definition, cells)) continue;
     backend_.AddSummaryRow(definition.caption, BuildSummaryRecord(cells));
   }
 }

@@ -148,6 +148,9 @@ class ReportRecordBackend {
   virtual void SetTopRow(int index) = 0;
   // The records of the data rows in display order (group rows left out).
   virtual std::vector<const ReportRecord*> GetDisplayedRecords() const = 0;
+  // The record of summary row n as added since the last Populate; null when
+  // there is none.
+  virtual ReportRecord* GetSummaryRecord(std::size_t /*n*/) { return nullptr; }
   // Appends a summary row (a group row with one child row) after the rows.
   virtual void AddSummaryRow(const std::string& caption, std::unique_ptr<ReportRecord> record) = 0;
 
@@ -282,6 +285,15 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   void ShowSummaryRow(bool show);
   bool IsSummaryRowShown() const { return show_summary_rows_; }
   void StartRefreshTimer(std::chrono::milliseconds period);
+  // Runs at each paint tick before the summary rows are brought up to date
+  // (an owner's strip of totals).
+  void SetPaintTickHandler(std::function<void()> handler) { tick_handler_ = std::move(handler); }
+  // The paint tick: the handler, then the summary rows' values when rows
+  // changed since the last tick, written into the summary records in place
+  // (computed once per tick however many rows changed).
+  void OnPaintTick();
+  // How many times the summary rows' values were computed.
+  std::uint64_t GetSummaryComputations() const { return summary_computations_; }
   // An empty function stands for CalcSummaryValues; a position of an
   // existing definition replaces it, any other appends.
   void AddSummaryRow(std::string caption, SummaryFunction values, std::size_t position);
@@ -365,6 +377,9 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // alternatives) is left out; its summary cell shows empty.
   virtual void CalcSummaryValues(std::vector<CellValue>& cells);
   void RebuildSummaryRows();
+  // The cells of one summary row by its value function; false (logged) when
+  // the function failed.
+  bool ComputeSummaryRow(const SummaryRowDefinition& definition, std::vector<CellValue>& cells);
   std::unique_ptr<ReportRecord> BuildSummaryRecord(const std::vector<CellValue>& cells) const;
 
   // Re-stores every item's value, so that items re-format with changed
@@ -394,6 +409,9 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   std::vector<ReportColumn> columns_;  // their prototypes moved into prototypes_
   std::vector<int> column_of_item_;    // item index -> position in columns_, -1
   bool show_summary_rows_ = false;
+  bool summary_stale_ = false;
+  std::uint64_t summary_computations_ = 0;
+  std::function<void()> tick_handler_;
   bool keep_selection_ = true;
   bool keep_focused_row_ = true;
   bool quiet_since_last_tick_ = true;

@@ -129,7 +129,8 @@ TEST_F(ReportCtrlBaseTest, OnlyASortColumnOrShownSummaryRowsRepopulate) {
       {"sorted by another column", {1}, false, 3, false},
       {"sorted by the changed column", {1}, false, 1, true},
       {"sorted by it second", {0, 1}, false, 1, true},
-      {"summary rows shown", {}, true, 3, true},
+      // The summary rows follow at the paint tick, not with each update.
+      {"summary rows shown", {}, true, 3, false},
       // Columns 0 and 3 change: the update spans the sort column, whose
       // value stays, so no row moves.
       {"sorted by a column the update spans unchanged", {1}, false, -1, false},
@@ -291,6 +292,33 @@ TEST_F(ReportCtrlBaseTest, SummaryRowsSumTheSummaryColumns) {
   ctrl.Populate();
   ASSERT_EQ(backend.SummaryRows().size(), 2u);
   EXPECT_EQ(backend.SummaryRows()[1].record->GetItem(2)->GetCaption(), "4");
+}
+
+TEST_F(ReportCtrlBaseTest, SummaryRowsAreComputedOncePerPaintTickInPlace) {
+  Fill(4);  // prices 1..4
+  ctrl.ShowSummaryRow(true);
+  ASSERT_EQ(backend.SummaryRows().size(), 1u);
+  const ReportRecord* shown = backend.SummaryRows()[0].record.get();
+  int ticks = 0;
+  ctrl.SetPaintTickHandler([&] { ++ticks; });
+  const std::uint64_t computed = ctrl.GetSummaryComputations();
+  const int populates = backend.PopulateCount();
+  for (int i = 0; i < 20; ++i) {
+    Row row = model.get_row(0);
+    row[1] = 1.0 + i;
+    model.update_row(0, row, 0, kColumns);
+    RunLoop();
+  }
+  EXPECT_EQ(ctrl.GetSummaryComputations(), computed);  // nothing per update
+  ctrl.OnPaintTick();
+  ctrl.OnPaintTick();  // nothing changed since: nothing computed
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(ctrl.GetSummaryComputations(), computed + 1);
+  EXPECT_EQ(backend.PopulateCount(), populates);
+  // The same summary record, its value now that of the rows: 20 + 2 + 3 + 4.
+  ASSERT_EQ(backend.SummaryRows().size(), 1u);
+  EXPECT_EQ(backend.SummaryRows()[0].record.get(), shown);
+  EXPECT_EQ(shown->GetItem(1)->GetCaption(), "29.00");
 }
 
 TEST_F(ReportCtrlBaseTest, AColumnOfMixedValuesShowsNoSumAndIsLoggedOnce) {

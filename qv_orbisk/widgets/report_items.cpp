@@ -440,19 +440,23 @@ void CCheckBoxRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& pai
 }
 
 void CChartItem::SetValue(const CellValue& value) {
-  text_ = cell_value_as_text(value);
-  if (text_.empty()) return;
-  std::size_t token = 0;
-  const std::size_t held = points_.size();
+  const std::string& text = cell_value_text_ref(value);
+  // A text that only grew past the one held adds its new points; any other
+  // (the oldest prices dropped from its front) is read whole, so the line
+  // shows the points of the current text.
   std::size_t begin = 0;
-  for (;;) {
+  if (!text_.empty() && text.size() >= text_.size() && text.compare(0, text_.size(), text_) == 0 &&
+      text_.back() == ';') {
+    begin = text_.size();
+  } else {
+    points_.clear();
+  }
+  text_ = text;
+  while (begin < text_.size()) {
     const std::size_t end = text_.find(';', begin);
-    if (token >= held) {
-      const double point =
-          cstring_to_double(text_.substr(begin, end == std::string::npos ? end : end - begin));
-      if (!is_zero(point)) points_.push_back(point);
-    }
-    ++token;
+    const double point =
+        cstring_to_double(text_.substr(begin, end == std::string::npos ? end : end - begin));
+    if (!is_zero(point)) points_.push_back(point);
     if (end == std::string::npos) break;
     begin = end + 1;
   }

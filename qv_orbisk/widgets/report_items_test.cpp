@@ -312,14 +312,18 @@ TEST_F(ItemsTest, TrendKeepsTwelveCharactersAndDrawsOneBoxEach) {
   EXPECT_EQ(frame_only.ops.size(), 1u);
 }
 
-TEST_F(ItemsTest, ChartAddsOnlyNewPointsAndNeedsTwoToDraw) {
+TEST_F(ItemsTest, ChartShowsThePointsOfItsTextAndNeedsTwoToDraw) {
   CChartItem item;
-  item.SetValue(std::string("1;2;3"));
-  item.SetValue(std::string("1;2;3;4"));
+  item.SetValue(std::string("1;2;3;"));
+  item.SetValue(std::string("1;2;3;4;"));  // a text that grew adds its new points
   EXPECT_EQ(item.GetPoints(), (std::vector<double>{1, 2, 3, 4}));
-  item.SetValue(std::string("9;9;9;9;0;5"));  // a zero point is skipped
+  // A text whose oldest prices were dropped slides the line: the points are
+  // those of the text, not one more for every text.
+  item.SetValue(std::string("2;3;4;7;"));
+  EXPECT_EQ(item.GetPoints(), (std::vector<double>{2, 3, 4, 7}));
+  item.SetValue(std::string("1;2;3;4;0;5"));  // a zero point is skipped
   EXPECT_EQ(item.GetPoints(), (std::vector<double>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(cell_value_as_text(item.GetValue()), "9;9;9;9;0;5");
+  EXPECT_EQ(cell_value_as_text(item.GetValue()), "1;2;3;4;0;5");
 
   CellDrawArgs args;
   args.rect = {0, 0, 50, 24};

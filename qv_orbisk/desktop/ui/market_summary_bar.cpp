@@ -168,16 +168,17 @@ void CPorfitLostSimpleControl::SetCurrency(TransactionStatistics& statistics,
   // Copied at once: each read may compute again and move the other.
   const StatisticsGroup open = statistics.GetOpenPosition(whole);
   const StatisticsGroup realised = statistics.GetRealized(whole);
-  const GainLossFigures figures =
-      gain_loss_figures(OptionManagerImpl::instance().GetPorfolioBarAlgo(),
-                        {open.cost, open.value, open.gain},
-                        {realised.cost, realised.value, realised.gain}, currency);
+  const GainLossFigures figures = gain_loss_figures(
+      OptionManagerImpl::instance().GetPorfolioBarAlgo(),
+      {open.cost, open.value, open.gain, open.rate_missing},
+      {realised.cost, realised.value, realised.gain, realised.rate_missing}, currency);
   label(kGainLoss).caption = figures.gain_caption;
   label(kGainLoss).change_value = figures.gain;
   label(kCost).caption = figures.cost_caption;
   label(kCost).value_text = format_number(figures.cost, 0);
   label(kProceeds).caption = figures.proceeds_caption;
-  label(kProceeds).value_text = format_number(figures.proceeds, 0);
+  // Unconverted proceeds are unknown, never a one-to-one or zero figure.
+  label(kProceeds).value_text = figures.unconverted ? "-" : format_number(figures.proceeds, 0);
   if (GetHandle()) Refresh(true);
 }
 

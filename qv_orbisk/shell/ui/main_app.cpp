@@ -18,17 +18,15 @@
 #include <stdexcept>
 
 #include "kit/crash_handler.h"
-#include "lib_qv_protocol/base/protocol_logging.h"
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
+#include "kit/wx/control_popup.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
-#include "kit/wx/control_popup.h"
-#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
-#include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/backend_container_channel.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
@@ -36,12 +34,15 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_lookup.h"
+#include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
+#include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/error_box.h"
 #include "qv_orbisk/dde/qv_dde_server.h"
+#include "qv_orbisk/desktop/ui/announcement_dlg.h"
 #include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/function_catalogue.h"
@@ -53,8 +54,8 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/listviews/peloria_list_view.h"
+#include "qv_orbisk/options/appearance_options_page.h"
 #include "qv_orbisk/options/options_pages.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
@@ -71,13 +72,13 @@
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/session/version_sync.h"
-#include "qv_orbisk/shell/ui/road_run.h"
-#include "qv_orbisk/desktop/ui/announcement_dlg.h"
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/shell/ui/smoke_portfolio.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/smoke_strip_click.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
@@ -919,6 +920,9 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
+      if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty())
+        portfolio_watch_ =
+            std::make_unique<SmokePortfolio>(*frame_, name, std::chrono::seconds(60));
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
@@ -940,6 +944,7 @@ void CMainApp::StartSmokeWatch() {
     }
     if (channel_watch_ && !road_command_sent_ && !WatchSmokeChannel()) return;
     if (search_watch_ && !WatchSmokeSearch()) return;
+    if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
     if (symbol_pick_) return WatchSymbolPick();
@@ -1343,6 +1348,46 @@ bool CMainApp::WatchSmokeSearch() {
   return true;
 }
 
+void CMainApp::WatchSmokePortfolio() {
+  if (portfolio_picture_step_ == 0) {
+    switch (portfolio_watch_->Check()) {
+      case SmokePortfolio::State::kWaiting:
+        return;
+      case SmokePortfolio::State::kFailed:
+        std::cerr << "open portfolio: " << portfolio_watch_->problem() << std::endl;
+        return EndSmokeRun(false);
+      case SmokePortfolio::State::kReady:
+        break;
+    }
+    // The picture is taken a tick after a full repaint of the frame with the
+    // portfolio's tab in front.
+    portfolio_picture_step_ = 1;
+    frame_->Raise();
+    frame_->Layout();
+    frame_->Refresh();
+    frame_->Update();
+    return;
+  }
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  std::string picture = env_text("QV_SMOKE_SCREENSHOT");
+  if (picture.empty() && !road.empty()) picture = road + "/portfolio_view.png";
+  if (!picture.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(picture).parent_path(), error);
+    SaveFramePicture(picture);
+    std::cout << "picture " << picture << std::endl;
+  }
+  // The view's picture also stands with the other windows' pictures.
+  if (!road.empty()) {
+    const auto shots = std::filesystem::path(road).parent_path() / "screenshots";
+    std::error_code error;
+    std::filesystem::create_directories(shots, error);
+    SaveFramePicture((shots / "portfolio_view.png").string());
+  }
+  std::cout << portfolio_watch_->Report() << std::endl;
+  EndSmokeRun(true);
+}
+
 void CMainApp::WatchStripClick() {
   switch (strip_click_->Check()) {
     case SmokeStripClick::State::kWaiting:
@@ -1364,6 +1409,7 @@ void CMainApp::EndSmokeRun(bool passed) {
   // A failed check ends even an unattended run that would go on.
   if (!env_flag("QV_SMOKE") && passed) {
     search_watch_.reset();
+    portfolio_watch_.reset();
     return;
   }
   // A modal window the run reached (the options sheet, a dialog over it, a
@@ -1395,6 +1441,7 @@ void CMainApp::EndSmokeRun(bool passed) {
   }
   // It listens to the frame, which goes now.
   search_watch_.reset();
+  portfolio_watch_.reset();
   strip_click_.reset();
   frame_->Close(true);
 }

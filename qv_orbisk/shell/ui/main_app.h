@@ -25,6 +25,7 @@ class RoadLinkedCharts;
 class RoadSymbolPick;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
+class SmokePortfolio;
 class SmokeSearch;
 class SmokeStripClick;
 class wxTimer;
@@ -123,6 +124,7 @@ class CMainApp : public kit::Application {
   // The road run's search typed into the toolbar (QV_SMOKE_SEARCH): true
   // once the choice was reported and its picture taken.
   bool WatchSmokeSearch();
+  void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
@@ -162,6 +164,9 @@ class CMainApp : public kit::Application {
   int popup_command_ = 0;
   int popup_drop_step_ = 0;
   std::unique_ptr<SmokeSearch> search_watch_;
+  // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
+  std::unique_ptr<SmokePortfolio> portfolio_watch_;
+  int portfolio_picture_step_ = 0;
   int search_picture_step_ = 0;
   std::unique_ptr<SmokeStripClick> strip_click_;
   // The portal's latest announcement, asked once the frame is up.

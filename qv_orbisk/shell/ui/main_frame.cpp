@@ -8,17 +8,18 @@
 
 #include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
-#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/desktop/announcement_manager.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/listviews/stock_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/frame_wnd.h"
+#include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
+#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/instrument_command_host.h"
@@ -201,6 +202,8 @@ void COrbiskMainFrame::AttachChannelManager() {
   manager.SetTabHost(tabs_);
   qv2::RegisterChannelViews(manager);
   qv2::RegisterScannerViews(manager);
+  // Watchlists open as portfolios.
+  qv2::RegisterPortfolioViews(manager);
   qv2::RegisterStockPanels(PaneletFactoryImpl::instance());
   RegisterFramePanels();
   manager.SetMenuTracker([this](const std::vector<qv::channels::ChannelMenuEntry>& entries) {

@@ -354,6 +354,11 @@ void ReportWindowBackend::AddSummaryRow(const std::string& caption,
       caption, record ? std::make_unique<WindowRecord>(std::move(record), *this) : nullptr);
 }
 
+widget::ReportRecord* ReportWindowBackend::GetSummaryRecord(std::size_t n) {
+  auto* record = control_ ? static_cast<WindowRecord*>(control_->GetGroupChild(n)) : nullptr;
+  return record ? &record->Core() : nullptr;
+}
+
 const std::vector<int>& ReportWindowBackend::GetSortOrder() const {
   sort_items_.clear();
   if (control_) {
@@ -497,6 +502,7 @@ void ReportCtrl::Wire() {
     return 0;
   });
   messages.OnTimer([this](unsigned id) { OnTimer(id); });
+  c.on_tick = [this] { OnPaintTick(); };
   c.Bind(wxEVT_DESTROY, [this, &c](wxWindowDestroyEvent& e) {
     e.Skip();
     if (e.GetEventObject() == &c) window_backend.Detach();

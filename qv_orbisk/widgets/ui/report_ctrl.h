@@ -113,6 +113,7 @@ class ReportWindowBackend : public ReportRecordBackend {
   std::vector<const widget::ReportRecord*> GetDisplayedRecords() const override;
   void AddSummaryRow(const std::string& caption,
                      std::unique_ptr<widget::ReportRecord> record) override;
+  widget::ReportRecord* GetSummaryRecord(std::size_t n) override;
   const std::vector<int>& GetSortOrder() const override;
   int GetFocusedRecordIndex() const override;
   std::vector<int> GetSelectedRecordIndices() const override;

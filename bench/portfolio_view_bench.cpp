@@ -1,0 +1,157 @@
+// A portfolio folder of 100 counters with 10,000 transactions receiving live
+// quote records, as the portfolio view takes them: each record goes through
+// the counter's row observer (its quote cells, a price point, its position
+// recomputed) and the view's row finishing into the row model, whose listener
+// counts the rows it is told changed.
+//
+// record: one record of one counter, after `records_seen` records have
+//   already gone through (the cost per record stays flat however many came
+//   before: the "Chart" cell keeps its newest prices, the price series is
+//   bounded). The yardstick is a plain loop that copies the record's quote
+//   fields into a row of doubles and values the counter's open position
+//   from one running sum: ratio = view / plain loop. records_per_s and
+//   rows_updated_per_s are printed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_orbisk/portfolio/portfolio_rows.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/widgets/report_data_model.h"
+
+namespace {
+
+namespace pr = qv2::portfolio_rows;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCounters = 100;
+constexpr int kPerCounter = 100;
+constexpr std::int64_t kStart = 1704153600;  // 2 January 2024
+
+// The rows the model tells its listeners of.
+struct RowCounter : widget::ReportDataModel::ChangeListener {
+  void on_data_changed(const widget::ReportDataModel&,
+                       const widget::ReportDataModel::Changes& changes) override {
+    rows += changes.size();
+  }
+  std::uint64_t rows = 0;
+};
+
+class Folder {
+ public:
+  Folder() : model_(pr::kCellCount) {
+    OptionManagerImpl::instance().SetCompareModeAsFIFO(1);
+    std::vector<widget::ReportDataModel::Row> rows;
+    for (int c = 0; c < kCounters; ++c) rows.push_back(pr::InitialRow(code(c), "Counter", ""));
+    model_.set_rows(rows.begin(), rows.end(), false);
+    model_.add_listener(&counter_);
+    for (int c = 0; c < kCounters; ++c) {
+      auto line = std::make_shared<SimpleTransactions>();
+      for (int i = 0; i < kPerCounter; ++i) line->Insert(transaction(c, i));
+      line->Start();
+      auto observer = std::make_unique<qv2::PortfolioRowObserver>(
+          line,
+          [this, c](const std::string&, widget::ReportDataModel::Row& cells) {
+            pr::FinishRow(model_.get_row(static_cast<std::size_t>(c)), cells);
+            model_.update_row(static_cast<std::size_t>(c), cells, 0, pr::kCellCount);
+          },
+          pr::InitialRow(code(c), "Counter", ""), &totals_, CurrencyPair{"S", "SGD"}, &rates_);
+      observer->attach_code(code(c));
+      lines_.push_back(line);
+      observers_.push_back(std::move(observer));
+    }
+  }
+
+  static std::string code(int c) { return "C" + std::to_string(c) + ".SI"; }
+  static Transaction transaction(int counter, int i) {
+    Transaction t(code(counter), i % 3 == 2 ? TransactionKind::kSell : TransactionKind::kBuy, 1,
+                  kStart + i * 3600);
+    t.id = counter * kPerCounter + i + 1;
+    t.shares = 100 + (i * 37) % 900;
+    t.price = 1.0 + ((counter + i) % 50) / 10.0;
+    t.fee = 5 + i % 7;
+    return t;
+  }
+
+  // One record of counter `c`: a trade a second after the last one.
+  void record(int c) {
+    Instrument& r = records_[0];
+    r.code = code(c);
+    ++now_;
+    r.last_price = price_ = price_ > 9 ? 1.0 : price_ + 0.01;
+    r.volume += 100;
+    r.change = price_ - 5;
+    r.bid_price = price_ - 0.01;
+    r.ask_price = price_ + 0.01;
+    r.bid_size = r.ask_size = 1000;
+    r.updated_time = now_;
+    observers_[static_cast<std::size_t>(c)]->on_records(records_.begin(), records_.end(),
+                                                        data_module::kRecordUpdated);
+  }
+
+  // The yardstick: the record's quote fields copied into a row of doubles,
+  // the open position valued from a running sum.
+  double plain(int c) {
+    const Instrument& r = records_[0];
+    double* row = plain_rows_[static_cast<std::size_t>(c)].data();
+    const double fields[] = {r.last_price, r.open_price, r.prev_close,  r.volume,
+                             r.turnover,   r.high_price, r.low_price,   r.bid_price,
+                             r.bid_size,   r.ask_price,  r.ask_size,    r.change,
+                             r.market_cap, r.pe,         r.week52_high, r.week52_low};
+    for (std::size_t i = 0; i < std::size(fields); ++i) row[i] = fields[i];
+    return static_cast<double>(plain_shares_) * r.last_price - plain_cost_;
+  }
+
+  std::uint64_t rows_told() const { return counter_.rows; }
+
+ private:
+  widget::ReportDataModel model_;
+  RowCounter counter_;
+  CCurrencyManager rates_;
+  TransactionStatisticsContainer totals_;
+  std::vector<std::shared_ptr<SimpleTransactions>> lines_;
+  std::vector<std::unique_ptr<qv2::PortfolioRowObserver>> observers_;
+  std::deque<Instrument> records_{Instrument()};
+  std::vector<std::vector<double>> plain_rows_ =
+      std::vector<std::vector<double>>(kCounters, std::vector<double>(pr::kCellCount));
+  std::int64_t plain_shares_ = 33000;
+  double plain_cost_ = 120000;
+  std::int64_t now_ = kStart + 400 * 24 * 3600;
+  double price_ = 1.0;
+};
+
+void BM_Record(benchmark::State& state) {
+  Folder folder;
+  for (std::int64_t q = 0; q < state.range(0); ++q) folder.record(static_cast<int>(q % kCounters));
+  const std::uint64_t rows_before = folder.rows_told();
+  Clock::duration ours{}, plain{};
+  int c = 0;
+  for (auto _ : state) {
+    c = (c + 1) % kCounters;
+    const auto t0 = Clock::now();
+    folder.record(c);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(folder.plain(c));
+    const auto t2 = Clock::now();
+    ours += t1 - t0;
+    plain += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double ours_s = std::chrono::duration<double>(ours).count();
+  state.counters["record_ns"] = ours_s * 1e9 / n;
+  state.counters["plain_loop_ns"] = std::chrono::duration<double, std::nano>(plain).count() / n;
+  state.counters["ratio"] = ours_s / std::chrono::duration<double>(plain).count();
+  state.counters["records_per_s"] = n / ours_s;
+  state.counters["rows_updated_per_s"] =
+      static_cast<double>(folder.rows_told() - rows_before) / ours_s;
+}
+BENCHMARK(BM_Record)->ArgName("records_seen")->Arg(1000)->Arg(1000000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
