@@ -98,23 +98,28 @@ GeneratedBooks StandInBooks(std::size_t count) {
       break;
     }
   }
-  auto book_of = [&](int kind) {
-    std::vector<qv::Records::Record> levels;
+  auto rows_of_code = [&] {
+    std::vector<peers::DataRow> rows;
     for (const peers::DataRow& row : server.records(3)) {
-      if (qv::field_value_to_string(*peers::find_field(row, 30)) == books.code)
-        levels.push_back(Wire(row, kind));
+      if (qv::field_value_to_string(*peers::find_field(row, 30)) == books.code) rows.push_back(row);
     }
+    return rows;
+  };
+  auto book_of = [](const std::vector<peers::DataRow>& rows, int kind) {
+    std::vector<qv::Records::Record> levels;
+    for (const peers::DataRow& row : rows) levels.push_back(Wire(row, kind));
     return levels;
   };
-  books.first = Message(book_of(0));
-  std::vector<peers::DataRow> last = server.records(3);
+  std::vector<peers::DataRow> last = rows_of_code();
+  books.first = Message(book_of(last, 0));
+  // Only steps that moved this stock's own book: the others' change nothing
+  // on its list.
   while (books.moves.size() < count) {
     market.step();
-    std::vector<peers::DataRow> now = server.records(3);
+    std::vector<peers::DataRow> now = rows_of_code();
     if (now == last) continue;
     last = std::move(now);
-    std::vector<qv::Records::Record> levels = book_of(1);
-    books.moves.push_back(Message(std::move(levels)));
+    books.moves.push_back(Message(book_of(last, 1)));
   }
   return books;
 }

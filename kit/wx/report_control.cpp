@@ -1558,24 +1558,32 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   // over the bounding box of the pieces: only the cells the tick asked for
   // are drawn again).
   const bool pieces = update && !painting_.empty();
+  // Rectangles of positive size that share a pixel (asked for every cell in
+  // view: the toolkit's test is a call a piece).
+  auto meet = [](const wxRect& a, const wxRect& b) {
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+           b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
   auto asked = [&](const wxRect& area) {
     if (!update) return true;
-    if (update->Contains(area) == wxOutRegion) return false;
-    return !pieces ||
-           std::any_of(row_pieces_.begin(), row_pieces_.end(),
-                       [&](const wxRect& piece) { return piece.Intersects(area); });
+    if (pieces && std::none_of(row_pieces_.begin(), row_pieces_.end(),
+                               [&](const wxRect& piece) { return meet(piece, area); })) {
+      return false;
+    }
+    return update->Contains(area) != wxOutRegion;
   };
   auto pieces_of = [&](const wxRect& band) {
     row_pieces_.clear();
     for (const wxRect& piece : painting_) {
-      if (piece.Intersects(band)) row_pieces_.push_back(piece);
+      if (meet(piece, band)) row_pieces_.push_back(piece);
     }
   };
   const wxRect* focus = nullptr;
   wxRect focus_rect;
   // Backgrounds first, for every row, then what the cells show: fills of a
-  // column's cells in neighbouring rows join, and texts of one colour go to
-  // the canvas one after another. Nothing of a cell reaches past it.
+  // column's cells in neighbouring rows join, and the texts of one face and
+  // colour go to the canvas together (texts of cells never overlap: one
+  // wider than its cell is clipped to it). Nothing of a cell reaches past it.
   paint_cells_.clear();
   paint_fills_.clear();
   for (int slot = 0; slot < rows; ++slot) {
@@ -1637,37 +1645,39 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     }
   }
   FillBackgrounds(canvas);
+  const double scale = GetDPIScaleFactor();
   {
-    Canvas::TextRun texts(canvas);
+    Canvas::TextRun texts(canvas, Canvas::TextOrder::Apart);
     for (const PaintCell& c : paint_cells_) {
       if (!c.column) {
-        DrawGroupRow(canvas, *c.row, c.cell, GetDPIScaleFactor());
+        DrawGroupRow(canvas, *c.row, c.cell, scale);
       } else {
         wxRect inner = c.cell;
         if (vertical_lines_) inner.width -= 1;
         if (horizontal_lines_) inner.height -= 1;
-        DrawCellContent(canvas, *c.row, inner, *c.column, c.metrics, c.selected,
-                        GetDPIScaleFactor(), tree_column);
+        DrawCellContent(canvas, *c.row, inner, *c.column, c.metrics, c.selected, scale,
+                        tree_column);
       }
       ++drawn;
     }
   }
-  FillGridLines(canvas);
   // What lies past the last row and column is background.
   const int right = columns.empty() ? 0 : columns.back().left + columns.back().width;
   const int bottom = std::max(0, rows) * row_height_;
   if (whole && rows > 0) {
+    // A line a row and a column, filled together with the others.
     if (horizontal_lines_) {
       for (int slot = 0; slot < rows; ++slot) {
-        canvas.FillRect(wxRect(0, (slot + 1) * row_height_ - 1, right, 1), colours_.grid_line);
+        paint_horizontal_lines_.emplace_back(0, (slot + 1) * row_height_ - 1, right, 1);
       }
     }
     if (vertical_lines_) {
       for (const ColumnGeometry& g : columns) {
-        canvas.FillRect(wxRect(g.left + g.width - 1, 0, 1, bottom), colours_.grid_line);
+        paint_vertical_lines_.emplace_back(g.left + g.width - 1, 0, 1, bottom);
       }
     }
   }
+  FillGridLines(canvas);
   if (focus) canvas.FocusRect(*focus);
   // A paint of some cells leaves the rest as it is.
   if (pieces) pieces_of(wxRect(wxPoint(0, 0), client));

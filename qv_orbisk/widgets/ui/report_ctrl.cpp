@@ -540,7 +540,7 @@ void ReportCtrl::Wire() {
     // parent's children.
     const kit::ReportRecord* parent = record.GetParent();
     const widget::ReportRecord* core = ReportWindowBackend::CoreOf(&record);
-    QueryItemMetrics(core, parent ? parent->GetIndex() : -1, item, m);
+    QueryItemMetricsAt(record.GetIndex(), parent ? parent->GetIndex() : -1, item, m);
     // An item may ask for the bold font itself.
     if (const CDyncReportItem* i = item >= 0 ? core->GetItem(static_cast<std::size_t>(item)) : nullptr;
         i && i->IsBold())
