@@ -1480,10 +1480,16 @@ wxRect ReportControl::GetCellRect(int row, int item) const {
 
 void ReportControl::UpdateScrollBars() {
   if (!body_) return;
-  const int visible = GetVisibleRowCount();
-  body_->SetScrollbar(wxVERTICAL, top_row_, visible, GetRowCount());
+  // The toolkit reconfigures a bar and tells its listeners at every call,
+  // and rows arriving ask again and again for what a bar already shows.
+  auto set = [this](int orientation, ScrollBarState& shown, const ScrollBarState& wanted) {
+    if (shown == wanted) return;
+    shown = wanted;
+    body_->SetScrollbar(orientation, wanted.position, wanted.thumb, wanted.range);
+  };
+  set(wxVERTICAL, vertical_bar_, {top_row_, GetVisibleRowCount(), GetRowCount()});
   const int scrollable = std::max(0, GetColumnCount() - frozen_);
-  body_->SetScrollbar(wxHORIZONTAL, left_column_, 1, scrollable > 1 ? scrollable : 0);
+  set(wxHORIZONTAL, horizontal_bar_, {left_column_, 1, scrollable > 1 ? scrollable : 0});
 }
 
 // --- look ---
@@ -1768,28 +1774,30 @@ void ReportControl::AddFill(const wxRect& rect, const wxColour& colour) {
   // the line's pixels are covered twice.
   const bool opaque = colour.Alpha() == wxALPHA_OPAQUE && colours_.grid_line.Alpha() == wxALPHA_OPAQUE;
   const int gap = horizontal_lines_ ? 1 : 0;
+  const std::uint32_t rgba = colour.IsOk() ? colour.GetRGBA() : 0;
   for (auto it = paint_fills_.rbegin(); opaque && it != paint_fills_.rend(); ++it) {
     wxRect& kept = it->rect;
     if (kept.GetBottom() + 1 + gap < rect.y) break;  // rows further up
     if (kept.x == rect.x && kept.width == rect.width && kept.GetBottom() + 1 + gap == rect.y &&
-        it->colour == colour) {
+        it->rgba == rgba && it->colour == colour) {
       kept.SetBottom(rect.GetBottom());
       return;
     }
   }
-  paint_fills_.push_back({rect, colour});
+  paint_fills_.push_back({rect, colour, rgba});
 }
 
 void ReportControl::FillBackgrounds(Canvas& canvas) {
   // The fills do not overlap: those of one colour go to the canvas at once,
   // which writes opaque ones straight into an image's pixels.
-  std::sort(paint_fills_.begin(), paint_fills_.end(), [](const PaintFill& a, const PaintFill& b) {
-    return a.colour.GetRGBA() < b.colour.GetRGBA();
-  });
+  std::sort(paint_fills_.begin(), paint_fills_.end(),
+            [](const PaintFill& a, const PaintFill& b) { return a.rgba < b.rgba; });
   for (std::size_t i = 0; i < paint_fills_.size();) {
     paint_fill_rects_.clear();
     std::size_t j = i;
-    for (; j < paint_fills_.size() && paint_fills_[j].colour == paint_fills_[i].colour; ++j) {
+    for (; j < paint_fills_.size() && paint_fills_[j].rgba == paint_fills_[i].rgba &&
+           paint_fills_[j].colour == paint_fills_[i].colour;
+         ++j) {
       paint_fill_rects_.push_back(paint_fills_[j].rect);
     }
     canvas.FillRects(paint_fill_rects_, paint_fills_[i].colour);
@@ -2030,6 +2038,27 @@ void ReportControl::CheckChangedCells() {
   keys_valid_ = true;
 }
 
+void ReportControl::JoinColumnPieces(std::vector<wxRect>& pieces) {
+  // Pieces come row by row from the top: one right below a kept piece of the
+  // same columns continues it. Joining is only a saving, so the search ends
+  // at the first piece above the row before.
+  std::size_t kept = 0;
+  for (const wxRect& piece : pieces) {
+    bool joined = false;
+    for (std::size_t k = kept; k-- > 0;) {
+      wxRect& above = pieces[k];
+      if (above.GetBottom() + 1 < piece.y) break;
+      if (above.x == piece.x && above.width == piece.width && above.GetBottom() + 1 == piece.y) {
+        above.height += piece.height;
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) pieces[kept++] = piece;
+  }
+  pieces.resize(kept);
+}
+
 bool ReportControl::TakeTickPaint() {
   if (check_changes_ || body_dirty_) {
     // A whole repaint also takes what each cell shows now, so that the next
@@ -2043,6 +2072,9 @@ bool ReportControl::TakeTickPaint() {
   if (body_dirty_) {
     whole_body_asked_ = true;
   } else {
+    // The window's update region and the paint's filter take a piece at a
+    // time: a column's changed cells in neighbouring rows are one.
+    JoinColumnPieces(dirty_);
     painting_ = dirty_;
   }
   body_dirty_ = false;
@@ -2373,6 +2405,8 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
 void ReportControl::OnBodyScroll(wxScrollWinEvent& event) {
   if (editor_) CommitEdit();
   const bool vertical = event.GetOrientation() == wxVERTICAL;
+  // The user moved the bar: what it shows is the toolkit's now.
+  (vertical ? vertical_bar_ : horizontal_bar_) = ScrollBarState{};
   const int current = vertical ? top_row_ : left_column_;
   const int page = vertical ? GetVisibleRowCount() : 1;
   int target = current;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <wx/dcscreen.h>
 #include <wx/settings.h>
@@ -57,7 +59,17 @@ void Frame(kit::Canvas& canvas, const wxRect& r, const wxColour& c) {
 
 // --- drawing ---
 
-wxColour ThemeColour(ThemeColor color) { return colorref_to_colour(color); }
+wxColour ThemeColour(ThemeColor color) {
+  // Every cell of a grid asks for one of a few colours at every paint, and
+  // a colour made anew costs an allocation: the made ones are shared.
+  static thread_local std::vector<std::pair<ThemeColor, wxColour>> made;
+  for (const auto& [known, colour] : made) {
+    if (known == color) return colour;
+  }
+  if (made.size() >= 64) made.clear();
+  made.emplace_back(color, colorref_to_colour(color));
+  return made.back().second;
+}
 
 void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
                    const std::vector<wxBitmap>& icons, const wxColour& text) {
