@@ -9,7 +9,9 @@
 // list holding 3,000 rows, applied and painted as the paint tick that
 // follows paints it (the cells in view that look different; at most 1 ms),
 // against the plain loop of putting the same rows' texts on top of a deque.
-// Needs a display: scripts/bench gives it a virtual one.
+// Needs a display: scripts/bench gives it a virtual one. Under
+// `valgrind --tool=callgrind --collect-atstart=no` only the timed parts are
+// counted, so their instructions a book or a batch read off the total.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
@@ -34,6 +36,15 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
 #include "qv_orbisk/widgets/ui/quote_movement_list_ctrl.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QV_COUNTED_PART() CALLGRIND_TOGGLE_COLLECT
+#else
+#define QV_COUNTED_PART() \
+  do {                    \
+  } while (false)
+#endif
 
 namespace {
 
@@ -87,23 +98,28 @@ GeneratedBooks StandInBooks(std::size_t count) {
       break;
     }
   }
-  auto book_of = [&](int kind) {
-    std::vector<qv::Records::Record> levels;
+  auto rows_of_code = [&] {
+    std::vector<peers::DataRow> rows;
     for (const peers::DataRow& row : server.records(3)) {
-      if (qv::field_value_to_string(*peers::find_field(row, 30)) == books.code)
-        levels.push_back(Wire(row, kind));
+      if (qv::field_value_to_string(*peers::find_field(row, 30)) == books.code) rows.push_back(row);
     }
+    return rows;
+  };
+  auto book_of = [](const std::vector<peers::DataRow>& rows, int kind) {
+    std::vector<qv::Records::Record> levels;
+    for (const peers::DataRow& row : rows) levels.push_back(Wire(row, kind));
     return levels;
   };
-  books.first = Message(book_of(0));
-  std::vector<peers::DataRow> last = server.records(3);
+  std::vector<peers::DataRow> last = rows_of_code();
+  books.first = Message(book_of(last, 0));
+  // Only steps that moved this stock's own book: the others' change nothing
+  // on its list.
   while (books.moves.size() < count) {
     market.step();
-    std::vector<peers::DataRow> now = server.records(3);
+    std::vector<peers::DataRow> now = rows_of_code();
     if (now == last) continue;
     last = std::move(now);
-    std::vector<qv::Records::Record> levels = book_of(1);
-    books.moves.push_back(Message(std::move(levels)));
+    books.moves.push_back(Message(book_of(last, 1)));
   }
   return books;
 }
@@ -135,6 +151,7 @@ void BM_DepthBookToPaintedGrid(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     const qv::AsyncQueryResult& book = books.moves[k++ % books.moves.size()];
+    QV_COUNTED_PART();
     const auto t0 = Clock::now();
     group->on_query_result(book);
     const auto ta = Clock::now();
@@ -142,6 +159,7 @@ void BM_DepthBookToPaintedGrid(benchmark::State& state) {
     const auto tb = Clock::now();
     control.DrawBody(image);  // every row in view, as a moved book repaints them
     grid_time += Clock::now() - t0;
+    QV_COUNTED_PART();
     split[0] += ta - t0;
     split[1] += tb - ta;
     split[2] += Clock::now() - tb;
@@ -220,6 +238,7 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
   std::uint64_t cells = 0;
   for (auto _ : state) {
     const qv::AsyncQueryResult& batch = batches[k++ % batches.size()];
+    QV_COUNTED_PART();
     const auto t0 = Clock::now();
     group->on_query_result(batch);
     const auto ta = Clock::now();
@@ -230,6 +249,7 @@ void BM_MovementBatchOnThreeThousandPaintedRows(benchmark::State& state) {
     control.DrawPendingPaint(image);
     cells += control.GetPaintCounters().last_paint_cells;
     grid_time += Clock::now() - t0;
+    QV_COUNTED_PART();
     split[0] += ta - t0;
     split[1] += tb - ta;
     split[2] += Clock::now() - tb;

@@ -114,6 +114,14 @@ std::vector<std::string> WrapText(const Canvas& canvas, const std::string& text,
 
 namespace {
 
+// Surfaces that keep text as text (documents, recordings): their glyphs go
+// through the layout renderer, which also hands over the characters.
+bool KeepsText(cairo_surface_type_t type) {
+  return type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_PS ||
+         type == CAIRO_SURFACE_TYPE_SVG || type == CAIRO_SURFACE_TYPE_SCRIPT ||
+         type == CAIRO_SURFACE_TYPE_RECORDING;
+}
+
 // Texts laid out once and then drawn and measured again: laying a text out
 // (shaping it) costs more than drawing it, and grids draw the same prices
 // and sizes paint after paint. One cache a thread, since layouts belong to
@@ -141,11 +149,15 @@ class TextLayouts {
   TextLayouts& operator=(const TextLayouts&) = delete;
   ~TextLayouts() { Clear(); }
 
+  // `key` is the font's key followed by the text.
   Entry& Get(cairo_t* cairo, const PangoFontDescription* font, const std::string& key,
              const std::string& text) {
     if (const auto found = layouts_.find(key); found != layouts_.end()) return found->second;
     if (layouts_.size() >= kBound) Clear();
     Entry entry;
+    if (ShapeFigures(cairo, font, key.substr(0, key.size() - text.size()), text, entry)) {
+      return layouts_.emplace(key, std::move(entry)).first->second;
+    }
     entry.layout = pango_cairo_create_layout(cairo);
     pango_layout_set_font_description(entry.layout, font);
     pango_layout_set_text(entry.layout, text.data(), static_cast<int>(text.size()));
@@ -221,6 +233,107 @@ class TextLayouts {
     return true;
   }
 
+  // Figures: digits and the signs between them, in the script every
+  // script shares. A text of them alone is one item of the font's first
+  // face, shaped alike whatever it holds.
+  static bool IsFigures(const std::string& text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+      if ((c < '0' || c > '9') && (c == '\0' || !std::strchr(" .,:+-()/%", c))) return false;
+    }
+    return true;
+  }
+
+  // How the layout of a figure text of a font lays out: its item's analysis
+  // (the face among them), its height and baseline, the shaping's rounding.
+  // The layout of "0" is kept for what the analysis points to.
+  struct FigureShape {
+    PangoLayout* layout = nullptr;
+    PangoAnalysis analysis{};
+    bool usable = false;
+    int height = 0;  // Pango units
+    int baseline = 0;
+    int left = 0;
+    PangoShapeFlags flags = PANGO_SHAPE_NONE;
+  };
+
+  const FigureShape& FigureShapeOf(cairo_t* cairo, const PangoFontDescription* font,
+                                   const std::string& font_key) {
+    if (const auto found = figures_.find(font_key); found != figures_.end()) return found->second;
+    FigureShape shape;
+    shape.layout = pango_cairo_create_layout(cairo);
+    pango_layout_set_font_description(shape.layout, font);
+    pango_layout_set_text(shape.layout, "0", 1);
+    if (pango_layout_get_line_count(shape.layout) == 1) {
+      PangoLayoutLine* line = pango_layout_get_line_readonly(shape.layout, 0);
+      const auto* run = line->runs && !line->runs->next
+                            ? static_cast<const PangoGlyphItem*>(line->runs->data)
+                            : nullptr;
+      if (run && run->item->analysis.font && PANGO_IS_CAIRO_FONT(run->item->analysis.font) &&
+          run->item->analysis.level == 0 && run->item->analysis.script == PANGO_SCRIPT_COMMON) {
+        shape.analysis = run->item->analysis;
+        PangoLayoutIter* iter = pango_layout_get_iter(shape.layout);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        shape.baseline = pango_layout_iter_get_baseline(iter);
+        pango_layout_iter_free(iter);
+        shape.left = logical.x;
+        int w = 0;
+        pango_layout_get_size(shape.layout, &w, &shape.height);
+        if (pango_context_get_round_glyph_positions(pango_layout_get_context(shape.layout)))
+          shape.flags = PANGO_SHAPE_ROUND_POSITIONS;
+        shape.usable = true;
+      }
+    }
+    return figures_.emplace(font_key, shape).first->second;
+  }
+
+  // A text of figures on a surface that takes glyphs is shaped as its
+  // layout would shape it, without laying it out: itemizing and choosing
+  // faces cost most of a layout, and a list of quotes brings new times and
+  // prices at every batch. False (nothing made) for any other text, or a
+  // figure the font's face lacks.
+  bool ShapeFigures(cairo_t* cairo, const PangoFontDescription* font, const std::string& font_key,
+                    const std::string& text, Entry& entry) {
+    if (!IsFigures(text) || KeepsText(cairo_surface_get_type(cairo_get_target(cairo))))
+      return false;
+    const FigureShape& shape = FigureShapeOf(cairo, font, font_key);
+    if (!shape.usable) return false;
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    PangoAnalysis analysis = shape.analysis;
+    pango_shape_with_flags(text.data(), static_cast<int>(text.size()), text.data(),
+                           static_cast<int>(text.size()), &analysis, glyphs, shape.flags);
+    cairo_scaled_font_t* scaled =
+        pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(shape.analysis.font));
+    bool ok = scaled && cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS;
+    Run run;
+    int glyph_x = 0;
+    for (int i = 0; ok && i < glyphs->num_glyphs; ++i) {
+      const PangoGlyphInfo& g = glyphs->glyphs[i];
+      if (g.glyph != PANGO_GLYPH_EMPTY) {
+        if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+          ok = false;  // another face would draw it
+          break;
+        }
+        run.glyphs.push_back({g.glyph,
+                              static_cast<double>(shape.left) / PANGO_SCALE +
+                                  static_cast<double>(glyph_x + g.geometry.x_offset) / PANGO_SCALE,
+                              static_cast<double>(shape.baseline) / PANGO_SCALE +
+                                  static_cast<double>(g.geometry.y_offset) / PANGO_SCALE});
+      }
+      glyph_x += g.geometry.width;
+    }
+    pango_glyph_string_free(glyphs);
+    if (!ok) return false;
+    run.font = cairo_scaled_font_reference(scaled);
+    entry.runs.push_back(std::move(run));
+    entry.glyphs_kept = true;
+    entry.extent =
+        wxSize(static_cast<int>(std::ceil(glyph_x / static_cast<double>(PANGO_SCALE))),
+               static_cast<int>(std::ceil(shape.height / static_cast<double>(PANGO_SCALE))));
+    return true;
+  }
+
   static void Release(std::vector<Run>& runs) {
     for (Run& run : runs) cairo_scaled_font_destroy(run.font);
     runs.clear();
@@ -228,10 +341,12 @@ class TextLayouts {
 
   void Clear() {
     for (auto& [key, entry] : layouts_) {
-      g_object_unref(entry.layout);
+      if (entry.layout) g_object_unref(entry.layout);
       Release(entry.runs);
     }
     layouts_.clear();
+    for (auto& [key, shape] : figures_) g_object_unref(shape.layout);
+    figures_.clear();
     ++generation_;
   }
 
@@ -242,6 +357,7 @@ class TextLayouts {
 
  private:
   std::unordered_map<std::string, Entry> layouts_;
+  std::unordered_map<std::string, FigureShape> figures_;  // by font key
   std::uint64_t generation_ = 0;
   std::vector<cairo_glyph_t> placed_;
 };
@@ -299,30 +415,67 @@ void Canvas::Start() {
 }
 
 struct Canvas::PendingGlyphs {
-  // Held here: the cached layouts may start afresh while texts gather.
-  cairo_scaled_font_t* font = nullptr;
-  wxColour colour;
-  std::vector<cairo_glyph_t> glyphs;
+  // The glyphs of one face and colour. The face is held here: the cached
+  // layouts may start afresh while texts gather.
+  struct Batch {
+    cairo_scaled_font_t* font = nullptr;
+    wxColour colour;
+    std::vector<cairo_glyph_t> glyphs;
 
-  ~PendingGlyphs() { Hold(nullptr); }
-  void Hold(cairo_scaled_font_t* face) {
-    if (face == font) return;
-    if (face) cairo_scaled_font_reference(face);
-    if (font) cairo_scaled_font_destroy(font);
-    font = face;
+    Batch() = default;
+    Batch(Batch&& other) noexcept
+        : font(std::exchange(other.font, nullptr)),
+          colour(other.colour),
+          glyphs(std::move(other.glyphs)) {}
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { Hold(nullptr); }
+    void Hold(cairo_scaled_font_t* face) {
+      if (face == font) return;
+      if (face) cairo_scaled_font_reference(face);
+      if (font) cairo_scaled_font_destroy(font);
+      font = face;
+    }
+  };
+  // Batches [0, used) gather, in the order of their first text; those past
+  // them are kept for their storage.
+  std::vector<Batch> batches;
+  std::size_t used = 0;
+
+  // The batch a run of `face` in `colour` goes to; null when the gathered
+  // texts must be sent first (texts in drawing order, another face or
+  // colour than the last).
+  std::vector<cairo_glyph_t>* Find(cairo_scaled_font_t* face, const wxColour& colour, bool apart) {
+    if (used > 0 && batches[used - 1].font == face && batches[used - 1].colour == colour)
+      return &batches[used - 1].glyphs;
+    if (used > 0 && !apart) return nullptr;
+    for (std::size_t i = 0; i + 1 < used; ++i) {
+      if (batches[i].font == face && batches[i].colour == colour) return &batches[i].glyphs;
+    }
+    if (used == batches.size()) batches.emplace_back();
+    Batch& batch = batches[used++];
+    batch.Hold(face);
+    batch.colour = colour;
+    batch.glyphs.clear();
+    return &batch.glyphs;
   }
 };
 
 void Canvas::SendPendingTexts() {
   hasPendingTexts_ = false;
-  if (!pending_ || pending_->glyphs.empty()) return;
+  if (!pending_) return;
   auto* cairo = static_cast<cairo_t*>(cairo_);
-  const wxColour& c = pending_->colour;
-  cairo_set_source_rgba(cairo, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
-                        c.Alpha() / 255.0);
-  if (cairo_get_scaled_font(cairo) != pending_->font) cairo_set_scaled_font(cairo, pending_->font);
-  cairo_show_glyphs(cairo, pending_->glyphs.data(), static_cast<int>(pending_->glyphs.size()));
-  pending_->glyphs.clear();
+  for (std::size_t i = 0; i < pending_->used; ++i) {
+    PendingGlyphs::Batch& batch = pending_->batches[i];
+    if (batch.glyphs.empty()) continue;
+    const wxColour& c = batch.colour;
+    cairo_set_source_rgba(cairo, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+                          c.Alpha() / 255.0);
+    if (cairo_get_scaled_font(cairo) != batch.font) cairo_set_scaled_font(cairo, batch.font);
+    cairo_show_glyphs(cairo, batch.glyphs.data(), static_cast<int>(batch.glyphs.size()));
+    batch.glyphs.clear();
+  }
+  pending_->used = 0;
 }
 
 Canvas::~Canvas() {
@@ -615,10 +768,18 @@ class RectFiller {
         std::memcpy(at, &pixel_, 4);
       }
     } else {
-      for (int y = box.top; y < box.bottom; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(
-            direct_.image.data + static_cast<std::ptrdiff_t>(y) * direct_.image.stride);
-        std::fill(row + box.left, row + box.right, pixel_);
+      // The first row pixel by pixel, the others copied from it: a copy
+      // moves many pixels an instruction.
+      auto row_at = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(
+                   direct_.image.data + static_cast<std::ptrdiff_t>(y) * direct_.image.stride) +
+               box.left;
+      };
+      std::uint32_t* first = row_at(box.top);
+      const auto width = static_cast<std::size_t>(box.right - box.left);
+      std::fill(first, first + width, pixel_);
+      for (int y = box.top + 1; y < box.bottom; ++y) {
+        std::memcpy(row_at(y), first, width * sizeof(std::uint32_t));
       }
     }
     direct_.MarkChanged(box);
@@ -902,18 +1063,6 @@ wxSize Canvas::TextExtent(const std::string& text) const {
   return extent;
 }
 
-namespace {
-
-// Surfaces that keep text as text (documents, recordings): their glyphs go
-// through the layout renderer, which also hands over the characters.
-bool KeepsText(cairo_surface_type_t type) {
-  return type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_PS ||
-         type == CAIRO_SURFACE_TYPE_SVG || type == CAIRO_SURFACE_TYPE_SCRIPT ||
-         type == CAIRO_SURFACE_TYPE_RECORDING;
-}
-
-}  // namespace
-
 void Canvas::Text(const std::string& text, int x, int y) {
   if (auto* entry = static_cast<TextLayouts::Entry*>(CachedLayout(text))) {
     auto* cairo = static_cast<cairo_t*>(cairo_);
@@ -926,12 +1075,12 @@ void Canvas::Text(const std::string& text, int x, int y) {
       }
       if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
       for (const TextLayouts::Run& run : entry->runs) {
-        if (hasPendingTexts_ && (pending_->font != run.font || pending_->colour != fontColour_)) {
+        std::vector<cairo_glyph_t>* glyphs = pending_->Find(run.font, fontColour_, textsApart_);
+        if (!glyphs) {
           SendPendingTexts();
+          glyphs = pending_->Find(run.font, fontColour_, textsApart_);
         }
-        pending_->Hold(run.font);
-        pending_->colour = fontColour_;
-        TextLayouts::Place(run, x, y, pending_->glyphs);
+        TextLayouts::Place(run, x, y, *glyphs);
         hasPendingTexts_ = true;
       }
       return;
@@ -981,7 +1130,8 @@ void Canvas::RestoreBaseClip() {
                     baseMatrix_[4], baseMatrix_[5]);
   cairo_set_matrix(cr, &base);
   cairo_new_path(cr);
-  for (const wxRect2DDouble& r : baseClip_) cairo_rectangle(cr, r.m_x, r.m_y, r.m_width, r.m_height);
+  for (const wxRect2DDouble& r : baseClip_)
+    cairo_rectangle(cr, r.m_x, r.m_y, r.m_width, r.m_height);
   cairo_clip(cr);
   cairo_set_matrix(cr, &now);
 }

@@ -61,11 +61,21 @@ class Canvas {
   // call for each stretch of one face and colour instead of one a text,
   // which costs about as much as the glyphs' pixels. Any other drawing
   // sends what is gathered first, so the order on the surface stays.
+  // Texts that never overlap one another (a grid's cells) may go in any
+  // order among themselves: then all texts of one face and colour gathered
+  // between other drawings take one call, however the colours alternate.
+  enum class TextOrder { AsDrawn, Apart };
   class TextRun {
    public:
-    explicit TextRun(Canvas& canvas) : canvas_(canvas) { ++canvas_.textRuns_; }
+    explicit TextRun(Canvas& canvas, TextOrder order = TextOrder::AsDrawn) : canvas_(canvas) {
+      // The outermost run decides.
+      if (canvas_.textRuns_++ == 0) canvas_.textsApart_ = order == TextOrder::Apart;
+    }
     ~TextRun() {
-      if (--canvas_.textRuns_ == 0) canvas_.SendTexts();
+      if (--canvas_.textRuns_ == 0) {
+        canvas_.SendTexts();
+        canvas_.textsApart_ = false;
+      }
     }
     TextRun(const TextRun&) = delete;
     TextRun& operator=(const TextRun&) = delete;
@@ -203,13 +213,14 @@ class Canvas {
   double baseMatrix_[6] = {1, 0, 0, 1, 0, 0};
   bool hasBaseClip_ = false;
   void RestoreBaseClip();
-  // Texts gathered while a TextRun is held: glyphs in one face and colour.
+  // Texts gathered while a TextRun is held: glyphs by face and colour.
   struct PendingGlyphs;
   void SendTexts() {
     if (hasPendingTexts_) SendPendingTexts();
   }
   void SendPendingTexts();
   int textRuns_ = 0;
+  bool textsApart_ = false;
   bool hasPendingTexts_ = false;
   std::unique_ptr<PendingGlyphs> pending_;
 };

@@ -9,10 +9,11 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ TEST(CanvasTest, AnEqualFontSetAgainInAnotherColourMeasuresAndDrawsAsTheFirst) {
     for (int round = 0; round < 50; ++round) {
       canvas.SetFont(wxFont(face), round % 2 ? kRed : kBlue);
       std::vector<char> reuse(4096, 'x');  // memory a freed font would hand on
-      EXPECT_EQ(canvas.TextExtent("10,250 " + std::to_string(round)).GetHeight(), first.GetHeight());
+      EXPECT_EQ(canvas.TextExtent("10,250 " + std::to_string(round)).GetHeight(),
+                first.GetHeight());
     }
     canvas.SetFont(wxFont(face), kBlue);
     canvas.Text("WWWW", 2, 2);
@@ -119,14 +121,16 @@ TEST(CanvasTest, ClipsAndTheirResetsStayInsideTheClipTheContextCameWith) {
   }
   cairo_surface_flush(surface);
   const auto pixel = [&](int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
     std::uint32_t value = 0;
     std::memcpy(&value, row + 4 * x, 4);
     return value & 0xFFFFFF;
   };
   EXPECT_EQ(pixel(10, 5), 0xFF0000u);
   EXPECT_EQ(pixel(10, 15), 0x0000FFu);
-  for (const auto& [x, y] : {std::pair{25, 5}, std::pair{25, 15}, std::pair{10, 25}, std::pair{30, 30}})
+  for (const auto& [x, y] :
+       {std::pair{25, 5}, std::pair{25, 15}, std::pair{10, 25}, std::pair{30, 30}})
     EXPECT_EQ(pixel(x, y), 0xFFFFFFu) << x << "," << y;
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
@@ -618,12 +622,18 @@ TEST(CanvasTest, KeptTextsDrawPixelForPixelAsTheLayoutRenderer) {
       {"caf\u0065\u0301 ok", font, *wxBLACK, {5, 1}},
       {"a\tb", font, *wxBLACK, {2, 2}},
       {"10,250", font, kRed, {40, 9}},
+      // Figures alone are shaped without a layout.
+      {"(+1,250.75) -3/4 12:59:07 %", font, *wxBLACK, {1, 2}},
+      {"0.001", bold, kBlue, {6, 7}},
+      {"  7", font, *wxBLACK, {0, 3}},
   };
   for (const Case& c : cases) {
     const wxSize size(220, 34);
     kit::OffscreenImage kept(size, kWhite), rendered(size, kWhite), blank(size, kWhite);
+    wxSize extent;
     kept.Draw([&](kit::Canvas& canvas) {
       canvas.SetFont(c.font, c.colour);
+      extent = canvas.TextExtent(c.text);
       canvas.Text(c.text, c.at.x, c.at.y);
     });
     rendered.Draw([&](kit::Canvas& canvas) {
@@ -632,6 +642,11 @@ TEST(CanvasTest, KeptTextsDrawPixelForPixelAsTheLayoutRenderer) {
       PangoLayout* layout = pango_cairo_create_layout(cairo);
       pango_layout_set_font_description(layout, c.font.GetNativeFontInfo()->description);
       pango_layout_set_text(layout, c.text, -1);
+      int w = 0, h = 0;
+      pango_layout_get_size(layout, &w, &h);
+      EXPECT_EQ(extent, wxSize(static_cast<int>(std::ceil(w / double(PANGO_SCALE))),
+                               static_cast<int>(std::ceil(h / double(PANGO_SCALE)))))
+          << c.text;
       cairo_set_source_rgba(cairo, c.colour.Red() / 255.0, c.colour.Green() / 255.0,
                             c.colour.Blue() / 255.0, 1.0);
       cairo_move_to(cairo, c.at.x, c.at.y);
@@ -690,6 +705,40 @@ TEST(CanvasTest, TextsGatheredInARunLookAsTextsDrawnOneByOne) {
   });
   many_one_by_one.Draw(many);
   EXPECT_EQ(DifferingPixels(many_gathered, many_one_by_one), 0);
+}
+
+// Texts that never overlap may be gathered by face and colour, whatever
+// order their colours come in: the picture is the one drawn text by text,
+// and a fill between them still covers the texts drawn before it only.
+TEST(CanvasTest, TextsDrawnApartGatherByFaceAndColourAndLookAsDrawnOneByOne) {
+  const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const wxFont bold = font.Bold();
+  const wxSize size(300, 100);
+  const wxColour kGreen(0, 160, 0);
+  auto scene = [&](kit::Canvas& canvas) {
+    const wxColour colours[] = {*wxBLACK, kRed, kBlue};
+    for (int i = 0; i < 18; ++i) {
+      canvas.SetFont(i % 4 == 3 ? bold : font, colours[i % 3]);
+      canvas.Text(std::to_string(1000 + 37 * i), 4 + (i % 6) * 48, 2 + (i / 6) * 20);
+    }
+    // Over the first row's texts, under the next one.
+    canvas.FillRect(wxRect(0, 0, 150, 20), kGreen);
+    canvas.SetFont(font, kRed);
+    canvas.Text("(+300) 800", 4, 64);
+    canvas.SetFont(font, *wxBLACK);
+    canvas.Text("09:00:01", 100, 64);
+    canvas.SetFont(font, kRed);
+    canvas.Text("10.050", 200, 64);
+  };
+  kit::OffscreenImage apart(size, kWhite), one_by_one(size, kWhite), blank(size, kWhite);
+  apart.Draw([&](kit::Canvas& canvas) {
+    kit::Canvas::TextRun run(canvas, kit::Canvas::TextOrder::Apart);
+    scene(canvas);
+  });
+  one_by_one.Draw(scene);
+  EXPECT_EQ(DifferingPixels(apart, one_by_one), 0);
+  EXPECT_GT(DifferingPixels(apart, blank), 100);
+  EXPECT_EQ(apart.Pixel(140, 10), kGreen);
 }
 
 TEST(CanvasTest, SystemColoursByTheSystemsIndex) {

@@ -1480,10 +1480,16 @@ wxRect ReportControl::GetCellRect(int row, int item) const {
 
 void ReportControl::UpdateScrollBars() {
   if (!body_) return;
-  const int visible = GetVisibleRowCount();
-  body_->SetScrollbar(wxVERTICAL, top_row_, visible, GetRowCount());
+  // The toolkit reconfigures a bar and tells its listeners at every call,
+  // and rows arriving ask again and again for what a bar already shows.
+  auto set = [this](int orientation, ScrollBarState& shown, const ScrollBarState& wanted) {
+    if (shown == wanted) return;
+    shown = wanted;
+    body_->SetScrollbar(orientation, wanted.position, wanted.thumb, wanted.range);
+  };
+  set(wxVERTICAL, vertical_bar_, {top_row_, GetVisibleRowCount(), GetRowCount()});
   const int scrollable = std::max(0, GetColumnCount() - frozen_);
-  body_->SetScrollbar(wxHORIZONTAL, left_column_, 1, scrollable > 1 ? scrollable : 0);
+  set(wxHORIZONTAL, horizontal_bar_, {left_column_, 1, scrollable > 1 ? scrollable : 0});
 }
 
 // --- look ---
@@ -1558,24 +1564,32 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   // over the bounding box of the pieces: only the cells the tick asked for
   // are drawn again).
   const bool pieces = update && !painting_.empty();
+  // Rectangles of positive size that share a pixel (asked for every cell in
+  // view: the toolkit's test is a call a piece).
+  auto meet = [](const wxRect& a, const wxRect& b) {
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+           b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
   auto asked = [&](const wxRect& area) {
     if (!update) return true;
-    if (update->Contains(area) == wxOutRegion) return false;
-    return !pieces ||
-           std::any_of(row_pieces_.begin(), row_pieces_.end(),
-                       [&](const wxRect& piece) { return piece.Intersects(area); });
+    if (pieces && std::none_of(row_pieces_.begin(), row_pieces_.end(),
+                               [&](const wxRect& piece) { return meet(piece, area); })) {
+      return false;
+    }
+    return update->Contains(area) != wxOutRegion;
   };
   auto pieces_of = [&](const wxRect& band) {
     row_pieces_.clear();
     for (const wxRect& piece : painting_) {
-      if (piece.Intersects(band)) row_pieces_.push_back(piece);
+      if (meet(piece, band)) row_pieces_.push_back(piece);
     }
   };
   const wxRect* focus = nullptr;
   wxRect focus_rect;
   // Backgrounds first, for every row, then what the cells show: fills of a
-  // column's cells in neighbouring rows join, and texts of one colour go to
-  // the canvas one after another. Nothing of a cell reaches past it.
+  // column's cells in neighbouring rows join, and the texts of one face and
+  // colour go to the canvas together (texts of cells never overlap: one
+  // wider than its cell is clipped to it). Nothing of a cell reaches past it.
   paint_cells_.clear();
   paint_fills_.clear();
   for (int slot = 0; slot < rows; ++slot) {
@@ -1637,37 +1651,39 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     }
   }
   FillBackgrounds(canvas);
+  const double scale = GetDPIScaleFactor();
   {
-    Canvas::TextRun texts(canvas);
+    Canvas::TextRun texts(canvas, Canvas::TextOrder::Apart);
     for (const PaintCell& c : paint_cells_) {
       if (!c.column) {
-        DrawGroupRow(canvas, *c.row, c.cell, GetDPIScaleFactor());
+        DrawGroupRow(canvas, *c.row, c.cell, scale);
       } else {
         wxRect inner = c.cell;
         if (vertical_lines_) inner.width -= 1;
         if (horizontal_lines_) inner.height -= 1;
-        DrawCellContent(canvas, *c.row, inner, *c.column, c.metrics, c.selected,
-                        GetDPIScaleFactor(), tree_column);
+        DrawCellContent(canvas, *c.row, inner, *c.column, c.metrics, c.selected, scale,
+                        tree_column);
       }
       ++drawn;
     }
   }
-  FillGridLines(canvas);
   // What lies past the last row and column is background.
   const int right = columns.empty() ? 0 : columns.back().left + columns.back().width;
   const int bottom = std::max(0, rows) * row_height_;
   if (whole && rows > 0) {
+    // A line a row and a column, filled together with the others.
     if (horizontal_lines_) {
       for (int slot = 0; slot < rows; ++slot) {
-        canvas.FillRect(wxRect(0, (slot + 1) * row_height_ - 1, right, 1), colours_.grid_line);
+        paint_horizontal_lines_.emplace_back(0, (slot + 1) * row_height_ - 1, right, 1);
       }
     }
     if (vertical_lines_) {
       for (const ColumnGeometry& g : columns) {
-        canvas.FillRect(wxRect(g.left + g.width - 1, 0, 1, bottom), colours_.grid_line);
+        paint_vertical_lines_.emplace_back(g.left + g.width - 1, 0, 1, bottom);
       }
     }
   }
+  FillGridLines(canvas);
   if (focus) canvas.FocusRect(*focus);
   // A paint of some cells leaves the rest as it is.
   if (pieces) pieces_of(wxRect(wxPoint(0, 0), client));
@@ -1758,28 +1774,30 @@ void ReportControl::AddFill(const wxRect& rect, const wxColour& colour) {
   // the line's pixels are covered twice.
   const bool opaque = colour.Alpha() == wxALPHA_OPAQUE && colours_.grid_line.Alpha() == wxALPHA_OPAQUE;
   const int gap = horizontal_lines_ ? 1 : 0;
+  const std::uint32_t rgba = colour.IsOk() ? colour.GetRGBA() : 0;
   for (auto it = paint_fills_.rbegin(); opaque && it != paint_fills_.rend(); ++it) {
     wxRect& kept = it->rect;
     if (kept.GetBottom() + 1 + gap < rect.y) break;  // rows further up
     if (kept.x == rect.x && kept.width == rect.width && kept.GetBottom() + 1 + gap == rect.y &&
-        it->colour == colour) {
+        it->rgba == rgba && it->colour == colour) {
       kept.SetBottom(rect.GetBottom());
       return;
     }
   }
-  paint_fills_.push_back({rect, colour});
+  paint_fills_.push_back({rect, colour, rgba});
 }
 
 void ReportControl::FillBackgrounds(Canvas& canvas) {
   // The fills do not overlap: those of one colour go to the canvas at once,
   // which writes opaque ones straight into an image's pixels.
-  std::sort(paint_fills_.begin(), paint_fills_.end(), [](const PaintFill& a, const PaintFill& b) {
-    return a.colour.GetRGBA() < b.colour.GetRGBA();
-  });
+  std::sort(paint_fills_.begin(), paint_fills_.end(),
+            [](const PaintFill& a, const PaintFill& b) { return a.rgba < b.rgba; });
   for (std::size_t i = 0; i < paint_fills_.size();) {
     paint_fill_rects_.clear();
     std::size_t j = i;
-    for (; j < paint_fills_.size() && paint_fills_[j].colour == paint_fills_[i].colour; ++j) {
+    for (; j < paint_fills_.size() && paint_fills_[j].rgba == paint_fills_[i].rgba &&
+           paint_fills_[j].colour == paint_fills_[i].colour;
+         ++j) {
       paint_fill_rects_.push_back(paint_fills_[j].rect);
     }
     canvas.FillRects(paint_fill_rects_, paint_fills_[i].colour);
@@ -2020,6 +2038,27 @@ void ReportControl::CheckChangedCells() {
   keys_valid_ = true;
 }
 
+void ReportControl::JoinColumnPieces(std::vector<wxRect>& pieces) {
+  // Pieces come row by row from the top: one right below a kept piece of the
+  // same columns continues it. Joining is only a saving, so the search ends
+  // at the first piece above the row before.
+  std::size_t kept = 0;
+  for (const wxRect& piece : pieces) {
+    bool joined = false;
+    for (std::size_t k = kept; k-- > 0;) {
+      wxRect& above = pieces[k];
+      if (above.GetBottom() + 1 < piece.y) break;
+      if (above.x == piece.x && above.width == piece.width && above.GetBottom() + 1 == piece.y) {
+        above.height += piece.height;
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) pieces[kept++] = piece;
+  }
+  pieces.resize(kept);
+}
+
 bool ReportControl::TakeTickPaint() {
   if (on_tick) on_tick();
   if (check_changes_ || body_dirty_) {
@@ -2034,6 +2073,9 @@ bool ReportControl::TakeTickPaint() {
   if (body_dirty_) {
     whole_body_asked_ = true;
   } else {
+    // The window's update region and the paint's filter take a piece at a
+    // time: a column's changed cells in neighbouring rows are one.
+    JoinColumnPieces(dirty_);
     painting_ = dirty_;
   }
   body_dirty_ = false;
@@ -2364,6 +2406,8 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
 void ReportControl::OnBodyScroll(wxScrollWinEvent& event) {
   if (editor_) CommitEdit();
   const bool vertical = event.GetOrientation() == wxVERTICAL;
+  // The user moved the bar: what it shows is the toolkit's now.
+  (vertical ? vertical_bar_ : horizontal_bar_) = ScrollBarState{};
   const int current = vertical ? top_row_ : left_column_;
   const int page = vertical ? GetVisibleRowCount() : 1;
   int target = current;

@@ -600,6 +600,14 @@ class ReportControl : public wxWindow {
   int FirstCheckBoxItem() const;
   void UpdateHeader();
   void UpdateScrollBars();
+  // What a scroll bar was last set to (-1: unknown).
+  struct ScrollBarState {
+    int position = -1;
+    int thumb = -1;
+    int range = -1;
+    friend bool operator==(const ScrollBarState&, const ScrollBarState&) = default;
+  };
+  ScrollBarState vertical_bar_, horizontal_bar_;
   std::vector<ColumnGeometry> ShownColumns() const;
   int ShownPosition(int column_index) const;  // -1 when scrolled away or hidden
   int ScreenWidth(const ReportColumnInfo& column) const;
@@ -633,6 +641,8 @@ class ReportControl : public wxWindow {
   // found, what to paint put in painting_ (empty: the whole body). False
   // when nothing is to be painted.
   bool TakeTickPaint();
+  // Joins pieces of the same columns in neighbouring rows.
+  static void JoinColumnPieces(std::vector<wxRect>& pieces);
   void OnTick();
   // Appends what decides a cell's look to `key`: the record's paint key,
   // the colours and font the row and the hook give it, selection and focus,
@@ -745,6 +755,7 @@ class ReportControl : public wxWindow {
   struct PaintFill {
     wxRect rect;
     wxColour colour;
+    std::uint32_t rgba;  // the colour's, to sort and group by
   };
   std::vector<PaintCell> paint_cells_;
   std::vector<PaintFill> paint_fills_;

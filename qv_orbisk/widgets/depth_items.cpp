@@ -1,6 +1,7 @@
 #include "qv_orbisk/widgets/depth_items.h"
 
 #include <string_view>
+#include <typeinfo>
 
 #include "qv_orbisk/common/number_format.h"
 
@@ -43,6 +44,12 @@ std::string CVolumnChangeItem::GetCaption() const {
   }
   text += is_zero(value_) ? std::string("-") : format_number(value_, decimals_);
   return text;
+}
+
+void CVolumnChangeItem::AppendLookKey(std::string& key) const {
+  // A class made from this one may show more than the size and its change.
+  if (typeid(*this) != typeid(CVolumnChangeItem)) return CDyncReportItem::AppendLookKey(key);
+  AppendValueLookKey(key, change_, value_, decimals_, show_change_);
 }
 
 void CPercentageVolRecordItem::OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const {

@@ -51,6 +51,7 @@ class CVolumnChangeItem : public CDynGeneralItem<double> {
     return std::make_unique<CVolumnChangeItem>(*this);
   }
   std::string GetCaption() const override;
+  void AppendLookKey(std::string& key) const override;
   double GetChange() const { return change_; }
   double GetSize() const { return value_; }
 

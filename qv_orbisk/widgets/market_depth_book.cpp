@@ -35,9 +35,9 @@ std::int64_t CellInt(const CellValue& value) {
   return cell_value_as_int64(value);
 }
 
-void InitRow(MarketDepthBook::Row& row, double price, int decimals) {
+// `nothing` is the size cell of a side without a level.
+void InitRow(MarketDepthBook::Row& row, double price, const CellValue& nothing) {
   row.assign(MarketDepthBook::kColumnCount, CellValue(std::int64_t{0}));
-  const CellValue nothing = make_volume_change_text(0, 0, decimals);
   row[MarketDepthBook::kBuyVol] = nothing;
   row[MarketDepthBook::kSellVol] = nothing;
   row[MarketDepthBook::kPrice] = is_zero(price) ? MarketDepthBook::kNoPrice : price;
@@ -178,15 +178,21 @@ void MarketDepthBook::Rebuild(std::vector<Row>& rows) {
   prices_.erase(std::unique(prices_.begin(), prices_.end()), prices_.end());
 
   std::size_t count = 0;
+  const CellValue nothing = make_volume_change_text(0, 0, volume_decimals_);
+  // The sizes of each row's sides, for the bars.
+  row_sizes_.clear();
   auto next_row = [&](double price) -> Row& {
     if (rows.size() <= count) rows.emplace_back();
     Row& row = rows[count++];
-    InitRow(row, price, volume_decimals_);
+    InitRow(row, price, nothing);
+    row_sizes_.push_back({0, 0});
     return row;
   };
   auto change_text = [this](double size, double previous) {
     return make_volume_change_text(size - previous, size, volume_decimals_);
   };
+  auto bid_size = [this](double size) { row_sizes_.back().bid = size; };
+  auto ask_size = [this](double size) { row_sizes_.back().ask = size; };
   auto shown_price = [](bool market_order, double price, double size) {
     if (market_order) return kMarketOrderPrice;
     if (is_zero(price) && size > 0) return kNoPrice;
@@ -205,8 +211,10 @@ void MarketDepthBook::Rebuild(std::vector<Row>& rows) {
       row[kAskLevel] = number;
       row[kSellPrice] = shown_price(i == 0 && ask_market_order, r.ask_price, r.ask_size);
       row[kSellVol] = change_text(r.ask_size, level.previous_ask_size);
+      ask_size(r.ask_size);
       row[kBuyPrice] = shown_price(i == 0 && bid_market_order, r.bid_price, r.bid_size);
       row[kBuyVol] = change_text(r.bid_size, level.previous_bid_size);
+      bid_size(r.bid_size);
       row[kBidOrders] = std::int64_t{r.bid_orders};
       row[kAskOrders] = std::int64_t{r.ask_orders};
       AddToTotals(true, r.bid_price, r.bid_size, largest);
@@ -219,6 +227,7 @@ void MarketDepthBook::Rebuild(std::vector<Row>& rows) {
       const data_module::MarketDepthRecord& r = levels_[0].record;
       Row& row = next_row(kMarketOrderPrice);
       row[kBuyVol] = make_volume_change_text(0, r.bid_size, volume_decimals_);
+      bid_size(r.bid_size);
       row[kBidLevel] = std::int64_t{1};
       AddToTotals(true, kMarketOrderPrice, r.bid_size, largest);
     }
@@ -228,18 +237,18 @@ void MarketDepthBook::Rebuild(std::vector<Row>& rows) {
         const Level& level = levels_[i];
         const data_module::MarketDepthRecord& r = level.record;
         const auto number = static_cast<std::int64_t>(i + 1);
-        if (r.ask_size > 0 && is_zero(r.ask_price - *p) &&
-            !(i == 0 && ask_market_order)) {
+        if (r.ask_size > 0 && is_zero(r.ask_price - *p) && !(i == 0 && ask_market_order)) {
           row[kSellPrice] = r.ask_price;
           row[kSellVol] = change_text(r.ask_size, level.previous_ask_size);
+          ask_size(r.ask_size);
           row[kAskLevel] = number;
           row[kAskOrders] = std::int64_t{r.ask_orders};
           AddToTotals(false, r.ask_price, r.ask_size, largest);
         }
-        if (r.bid_size > 0 && is_zero(r.bid_price - *p) &&
-            !(i == 0 && bid_market_order)) {
+        if (r.bid_size > 0 && is_zero(r.bid_price - *p) && !(i == 0 && bid_market_order)) {
           row[kBuyPrice] = r.bid_price;
           row[kBuyVol] = change_text(r.bid_size, level.previous_bid_size);
+          bid_size(r.bid_size);
           row[kBidLevel] = number;
           row[kBidOrders] = std::int64_t{r.bid_orders};
           AddToTotals(true, r.bid_price, r.bid_size, largest);
@@ -250,15 +259,16 @@ void MarketDepthBook::Rebuild(std::vector<Row>& rows) {
       const data_module::MarketDepthRecord& r = levels_[0].record;
       Row& row = next_row(kMarketOrderPrice);
       row[kSellVol] = make_volume_change_text(0, r.ask_size, volume_decimals_);
+      ask_size(r.ask_size);
       row[kAskLevel] = std::int64_t{1};
       AddToTotals(false, kMarketOrderPrice, r.ask_size, largest);
     }
   }
   rows.resize(count);
-  for (Row& row : rows) {
-    const bool none = is_zero(largest);
-    row[kBuyBar] = none ? 0.0 : CellSize(row[kBuyVol]) / largest;
-    row[kSellBar] = none ? 0.0 : CellSize(row[kSellVol]) / largest;
+  const bool none = is_zero(largest);
+  for (std::size_t i = 0; i < count; ++i) {
+    rows[i][kBuyBar] = none ? 0.0 : row_sizes_[i].bid / largest;
+    rows[i][kSellBar] = none ? 0.0 : row_sizes_[i].ask / largest;
   }
 }
 

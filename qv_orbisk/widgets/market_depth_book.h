@@ -149,6 +149,11 @@ class MarketDepthBook {
   std::vector<Level> levels_;
   std::vector<Level> previous_;  // kept for its storage
   std::vector<double> prices_;   // likewise
+  struct Sizes {
+    double bid = 0;
+    double ask = 0;
+  };
+  std::vector<Sizes> row_sizes_;  // likewise
   int market_ = -1;
   int price_decimals_ = 3;
   int volume_decimals_ = -1;

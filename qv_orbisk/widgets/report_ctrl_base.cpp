@@ -104,6 +104,7 @@ std::vector<int> ReportCtrlBase::GetSelectedRowIndices() const {
 
 std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel::Row& row) const {
   auto record = std::make_unique<ReportRecord>();
+  record->ReserveItems(prototypes_.size());
   static const CellValue kMissingCell;
   for (std::size_t i = 0; i < prototypes_.size(); ++i) {
     // A gap in the item indices gets an empty item, and a short row default
@@ -398,6 +399,7 @@ void ReportCtrlBase::RebuildSummaryRows() {
 std::unique_ptr<ReportRecord> ReportCtrlBase::BuildSummaryRecord(
     const std::vector<CellValue>& cells) const {
   auto record = std::make_unique<ReportRecord>();
+  record->ReserveItems(prototypes_.size());
   static const CellValue kMissingCell;
   for (std::size_t i = 0; i < prototypes_.size(); ++i) {
     const ReportColumn* column = GetColumn(static_cast<int>(i));
@@ -467,7 +469,12 @@ void ReportCtrlBase::FindAndSelect(const std::string& text) {
 void ReportCtrlBase::QueryItemMetrics(const ReportRecord* record, int parent_row_index,
                                       int column_item_index, ReportItemMetrics& metrics) {
   if (!IsQueueEmpty() || !record) return;
-  const int position = backend_.GetRecordIndex(record);
+  QueryItemMetricsAt(backend_.GetRecordIndex(record), parent_row_index, column_item_index, metrics);
+}
+
+void ReportCtrlBase::QueryItemMetricsAt(int position, int parent_row_index, int column_item_index,
+                                        ReportItemMetrics& metrics) {
+  if (!IsQueueEmpty()) return;
   int record_index = position;
   int child_index = -1;
   if (parent_row_index >= 0) {

@@ -39,6 +39,7 @@ class ReportRecord {
   ReportRecord& operator=(const ReportRecord&) = delete;
 
   void AddItem(std::unique_ptr<CDyncReportItem> item) { items_.push_back(std::move(item)); }
+  void ReserveItems(std::size_t count) { items_.reserve(count); }
   std::size_t GetItemCount() const { return items_.size(); }
   // Null past the last item.
   CDyncReportItem* GetItem(std::size_t index) const {
@@ -343,6 +344,10 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // no change is queued (positions and model rows agree only then).
   void QueryItemMetrics(const ReportRecord* record, int parent_row_index, int column_item_index,
                         ReportItemMetrics& metrics);
+  // The same for a record whose position the caller knows (-1 for none):
+  // the grid asks for every cell in view at every paint.
+  void QueryItemMetricsAt(int position, int parent_row_index, int column_item_index,
+                          ReportItemMetrics& metrics);
   virtual void NotifyItemMetrics(int record_index, int column_item_index, int child_index,
                                  ReportItemMetrics& metrics);
   void NotifyFocusedRow();

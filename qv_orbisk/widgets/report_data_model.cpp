@@ -59,21 +59,55 @@ bool ReportDataModel::rows_equal(const Row& a, const Row& b) {
   return true;
 }
 
+void ReportDataModel::changed_span(const Row& stored, const Row& row, int& first, int& end) {
+  const auto longer = static_cast<int>(std::max(row.size(), stored.size()));
+  end = std::clamp(end, 0, longer);
+  first = std::clamp(first, 0, end);
+  const auto same = [&](int i) {
+    const auto at = static_cast<std::size_t>(i);
+    return at < row.size() && at < stored.size() && cell_value_equals(row[at], stored[at]);
+  };
+  while (first < end && same(first)) ++first;
+  while (end > first && same(end - 1)) --end;
+}
+
+void ReportDataModel::replace_rows(const std::vector<Row>& rows) {
+  if (&rows == &rows_) return;
+  std::optional<Changes> nested;
+  Changes* changes = listeners_.empty() ? nullptr : &scratch(nested);
+  const std::size_t kept = std::min(rows.size(), rows_.size());
+  for (std::size_t i = 0; i < kept; ++i) {
+    int first = 0;
+    int end = static_cast<int>(std::max(rows[i].size(), rows_[i].size()));
+    changed_span(rows_[i], rows[i], first, end);
+    if (first == end) continue;
+    rows_[i] = rows[i];  // element-wise: equal-length rows keep their storage
+    if (changes) {
+      changes->push_back({ReportChangeRecord::kUpdate, static_cast<std::uint32_t>(i),
+                          static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(first),
+                          static_cast<std::uint32_t>(end)});
+    }
+  }
+  const std::size_t old_count = rows_.size();
+  if (rows.size() > kept) {
+    rows_.insert(rows_.end(), rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+    if (changes) changes->push_back(whole_rows(ReportChangeRecord::kInsert, kept, rows.size()));
+  } else if (old_count > kept) {
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+    if (changes) changes->push_back(whole_rows(ReportChangeRecord::kRemove, kept, old_count));
+  }
+  if (changes && !changes->empty()) notify_changes(*changes);
+}
+
 void ReportDataModel::update_row(std::size_t index, const Row& row, int first_column,
                                  int end_column) {
   check_index(index, rows_.size());
   Row& stored = rows_[index];
   // A cell that only one of the rows has is a change; the range never reaches
   // past the longer row.
-  const auto longer = static_cast<int>(std::max(row.size(), stored.size()));
-  int e = std::clamp(end_column, 0, longer);
-  int f = std::clamp(first_column, 0, e);
-  const auto same = [&](int i) {
-    const auto at = static_cast<std::size_t>(i);
-    return at < row.size() && at < stored.size() && cell_value_equals(row[at], stored[at]);
-  };
-  while (f < e && same(f)) ++f;
-  while (e > f && same(e - 1)) --e;
+  int f = first_column;
+  int e = end_column;
+  changed_span(stored, row, f, e);
   if (&row != &stored) stored = row;  // element-wise: equal-length rows keep their storage
   notify({ReportChangeRecord::kUpdate, static_cast<std::uint32_t>(index),
           static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(f),

@@ -75,6 +75,12 @@ class ReportDataModel {
   // {remove, k, old count} then {insert, k, new count}.
   template <class It>
   void set_rows(It first, It last, bool keep_leading);
+  // Replaces the content keeping the rows where they are, for a list whose
+  // rows are rebuilt whole but mostly stay (a book's levels): a row at a
+  // position both have that changed is an update of its changed cells, the
+  // rows past the old count one insert, those past the new count one
+  // remove, all told in one call; nothing is told when nothing changed.
+  void replace_rows(const std::vector<Row>& rows);
   // `row` is the complete new row; [first_column, end_column) is where the
   // caller expects changes. The range is trimmed to the cells that really
   // changed and reported even when nothing did.
@@ -87,6 +93,9 @@ class ReportDataModel {
 
  private:
   void check_index(std::size_t index, std::size_t limit) const;
+  // Narrows [first, end) to the cells that differ between the rows (a cell
+  // only one of them has differs); the range never reaches past the longer.
+  static void changed_span(const Row& stored, const Row& row, int& first, int& end);
   ReportChangeRecord whole_rows(std::uint32_t kind, std::size_t first, std::size_t end) const;
   void notify(const ReportChangeRecord& record);
   void notify(const ReportChangeRecord& first, const ReportChangeRecord& second);

@@ -156,6 +156,53 @@ TEST_F(ReportDataModelTest, SetRowsKeepsTheEqualLeadingRowsWhenAsked) {
   }
 }
 
+TEST_F(ReportDataModelTest, ReplacingRowsInPlaceTellsTheChangedCellsAndTheTail) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<std::vector<R>> expected;
+  };
+  Row second_changed = MakeRow(1);
+  second_changed[3] = std::int64_t{7};
+  second_changed[6] = std::int64_t{7};
+  Row other_type = MakeRow(2);
+  other_type[4] = 204.0;  // same number, other alternative
+  Row shorter = MakeRow(0, 8);
+  const Case cases[] = {
+      {"identical", {MakeRow(0), MakeRow(1), MakeRow(2)}, {}},
+      {"two cells of the second row",
+       {MakeRow(0), second_changed, MakeRow(2)},
+       {{{R::kUpdate, 1, 2, 3, 7}}}},
+      {"a cell of another alternative",
+       {MakeRow(0), MakeRow(1), other_type},
+       {{{R::kUpdate, 2, 3, 4, 5}}}},
+      {"two more rows",
+       {MakeRow(0), MakeRow(1), MakeRow(2), MakeRow(3), MakeRow(4)},
+       {{{R::kInsert, 3, 5, 0, 10}}}},
+      {"one row fewer, the first changed",
+       {MakeRow(9), MakeRow(1)},
+       {{{R::kUpdate, 0, 1, 0, 10}, {R::kRemove, 2, 3, 0, 10}}}},
+      {"a shorter first row", {shorter, MakeRow(1), MakeRow(2)}, {{{R::kUpdate, 0, 1, 8, 10}}}},
+      {"emptied", {}, {{{R::kRemove, 0, 3, 0, 10}}}},
+  };
+  for (const Case& c : cases) {
+    model.clear();
+    Fill(3);
+    model.replace_rows(c.rows);
+    EXPECT_EQ(recorder.calls, c.expected) << c.what;
+    ASSERT_EQ(model.row_count(), c.rows.size()) << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_TRUE(ReportDataModel::rows_equal(model.get_row(i), c.rows[i])) << c.what << " " << i;
+    }
+  }
+  // The model's own rows change nothing.
+  model.clear();
+  Fill(3);
+  model.replace_rows(model.rows());
+  EXPECT_EQ(model.row_count(), 3u);
+  EXPECT_TRUE(recorder.calls.empty());
+}
+
 TEST_F(ReportDataModelTest, SetRowsFromItsOwnRowsIsSafe) {
   Fill(4);
   const std::vector<Row>& own = model.rows();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string_view>
+#include <typeinfo>
 
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/field_conversions.h"
@@ -214,15 +215,50 @@ void CDyncReportItem::AppendLookKey(std::string& key) const {
   key += '\x1f';
   const CellValue value = GetValue();
   key += cell_value_text_ref(value);
+  AppendTextLookKey(key);
+}
+
+void CDyncReportItem::AppendTextLookKey(std::string& key) const {
   key += '\x1f';
   const auto colour = static_cast<std::int64_t>(GetTextColor());
   key.append(reinterpret_cast<const char*>(&colour), sizeof colour);
-  if (IsBold()) key += "\x1f" "b";
+  if (IsBold())
+    key +=
+        "\x1f"
+        "b";
+}
+
+// The items below know what their caption follows from; a class made from
+// one of them may show more (a volume beside the price, a blank for 0), so
+// its look is keyed by its caption, as any item's.
+
+void CNumberRecordItem::AppendLookKey(std::string& key) const {
+  if (typeid(*this) != typeid(CNumberRecordItem)) return CDyncReportItem::AppendLookKey(key);
+  AppendValueLookKey(key, value_);
+}
+
+void CVolumnRecordItem::AppendLookKey(std::string& key) const {
+  if (typeid(*this) != typeid(CVolumnRecordItem)) return CDyncReportItem::AppendLookKey(key);
+  AppendValueLookKey(key, value_, decimals_);
+}
+
+void CPriceRecordItem::AppendLookKey(std::string& key) const {
+  if (typeid(*this) != typeid(CPriceRecordItem)) return CDyncReportItem::AppendLookKey(key);
+  AppendValueLookKey(key, value_, decimals_);
+}
+
+void CTimeRecordItem::AppendLookKey(std::string& key) const {
+  if (typeid(*this) != typeid(CTimeRecordItem)) return CDyncReportItem::AppendLookKey(key);
+  key += format_;  // before the parts: an item of another format never keys alike
+  AppendValueLookKey(key, value_);
 }
 
 void CHighlightRecordItem::AppendLookKey(std::string& key) const {
   CDyncReportItem::AppendLookKey(key);
-  key += IsHighlighting() ? "\x1f" "1" : "\x1f" "0";
+  key += IsHighlighting() ? "\x1f"
+                            "1"
+                          : "\x1f"
+                            "0";
 }
 
 bool CHighlightRecordItem::IsHighlighting() const {

@@ -96,6 +96,17 @@ class CDyncReportItem {
  protected:
   // The base drawing: the caption in the text colour, inside the cell.
   void DrawText(const CellDrawArgs& args, CellPaint& paint) const;
+  // The look key of an item whose caption follows from its class and the
+  // given parts (its value and format) alone: those parts, then the text
+  // colour and bold, without making the caption (a number or time
+  // formatted for every cell in view at every look).
+  template <class... Parts>
+  void AppendValueLookKey(std::string& key, const Parts&... parts) const {
+    key += '\x01';
+    (key.append(reinterpret_cast<const char*>(&parts), sizeof parts), ...);
+    AppendTextLookKey(key);
+  }
+  void AppendTextLookKey(std::string& key) const;
 
  private:
   std::string caption_;
@@ -152,6 +163,7 @@ class CNumberRecordItem : public CDynGeneralItem<std::int64_t> {
     return std::make_unique<CNumberRecordItem>(*this);
   }
   std::string GetCaption() const override { return integer_caption(value_); }
+  void AppendLookKey(std::string& key) const override;
 };
 
 class CQuoteActionRecordItem : public CNumberRecordItem {
@@ -161,6 +173,8 @@ class CQuoteActionRecordItem : public CNumberRecordItem {
     return std::make_unique<CQuoteActionRecordItem>(*this);
   }
   std::string GetCaption() const override { return quote_action_caption(value_); }
+  // Keyed by the caption: codes of one caption look alike.
+  void AppendLookKey(std::string& key) const override { CDyncReportItem::AppendLookKey(key); }
 };
 
 class CVolumnRecordItem : public CDynGeneralItem<double> {
@@ -170,6 +184,7 @@ class CVolumnRecordItem : public CDynGeneralItem<double> {
     return std::make_unique<CVolumnRecordItem>(*this);
   }
   std::string GetCaption() const override { return volume_caption(value_, decimals_); }
+  void AppendLookKey(std::string& key) const override;
   int GetDecimals() const { return decimals_; }
 
  protected:
@@ -183,6 +198,7 @@ class CPriceRecordItem : public CDynGeneralItem<double> {
     return std::make_unique<CPriceRecordItem>(*this);
   }
   std::string GetCaption() const override { return price_caption(value_, decimals_); }
+  void AppendLookKey(std::string& key) const override;
   virtual void SetDecimals(int decimals) { decimals_ = decimals; }
   int GetDecimals() const { return decimals_; }
 
@@ -214,6 +230,7 @@ class CTimeRecordItem : public CDynGeneralItem<CTime> {
     return std::make_unique<CTimeRecordItem>(*this);
   }
   std::string GetCaption() const override;
+  void AppendLookKey(std::string& key) const override;
 
  private:
   std::string format_;
@@ -253,6 +270,8 @@ class CVolumnHighlightItem : public CVolumnRecordItem, public CHighlightRecordIt
     return std::make_unique<CVolumnHighlightItem>(*this);
   }
   ThemeColor GetHighlightColor() const override { return get_theme_color(17); }
+  // Keyed by the caption and the flash.
+  void AppendLookKey(std::string& key) const override { CHighlightRecordItem::AppendLookKey(key); }
 };
 
 class CChangeHighlightItem : public CChangeRecordItem, public CHighlightRecordItem {
@@ -276,6 +295,8 @@ class CPriceHighlightItem : public CPriceRecordItem, public CHighlightRecordItem
     return std::make_unique<CPriceHighlightItem>(*this);
   }
   ThemeColor GetHighlightColor() const override { return flash_color_; }
+  // Keyed by the caption and the flash.
+  void AppendLookKey(std::string& key) const override { CHighlightRecordItem::AppendLookKey(key); }
 
  private:
   ThemeColor flash_color_ = 0;

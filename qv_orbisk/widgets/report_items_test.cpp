@@ -10,6 +10,7 @@
 
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_time.h"
+#include "qv_orbisk/widgets/depth_items.h"
 #include "qv_orbisk/widgets/report_items_fixture.h"
 #include "testing/scoped_locale.h"
 #include "testing/scoped_time_zone.h"
@@ -384,6 +385,67 @@ TEST_F(ItemsTest, ArrowIconAndCheckBoxItems) {
   EXPECT_TRUE(cell_value_as_bool(check.GetValue()));
   check.SetValue(std::int64_t{1});  // not a bool: unchecked
   EXPECT_FALSE(check.IsChecked());
+}
+
+// A price shown with more than its value and decimals.
+class CSuffixedPriceItem : public CPriceRecordItem {
+ public:
+  CSuffixedPriceItem(int decimals, std::string suffix)
+      : CPriceRecordItem(decimals), suffix_(std::move(suffix)) {}
+  std::string GetCaption() const override { return CPriceRecordItem::GetCaption() + suffix_; }
+
+ private:
+  std::string suffix_;
+};
+
+std::string LookKeyOf(std::unique_ptr<CDyncReportItem> item, const CellValue& value,
+                      ThemeColor colour = 0, bool bold = false) {
+  item->SetValue(value);
+  if (colour != 0) item->SetTextColor(colour);
+  item->SetBold(bold);
+  std::string key;
+  item->AppendLookKey(key);
+  return key;
+}
+
+// The grid repaints a cell whose look key changed: cells that show
+// something else must key differently, cells that show the same alike.
+TEST_F(ItemsTest, LookKeysDifferWhereTheCellsShowSomethingElse) {
+  using P = std::unique_ptr<CDyncReportItem>;
+  auto price = [](int decimals) -> P { return std::make_unique<CPriceRecordItem>(decimals); };
+  auto time = [](const char* format) -> P { return std::make_unique<CTimeRecordItem>(format); };
+  const CellValue nine = CTime(9 * 3600 + 1), ten = CTime(10 * 3600 + 1);
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool differ;
+  };
+  const Case cases[] = {
+      {"the same price", LookKeyOf(price(2), 10.05), LookKeyOf(price(2), 10.05), false},
+      {"another price", LookKeyOf(price(2), 10.05), LookKeyOf(price(2), 10.06), true},
+      {"other decimals", LookKeyOf(price(2), 10.05), LookKeyOf(price(3), 10.05), true},
+      {"another colour", LookKeyOf(price(2), 10.05), LookKeyOf(price(2), 10.05, 0x0000ff), true},
+      {"bold", LookKeyOf(price(2), 10.05), LookKeyOf(price(2), 10.05, 0, true), true},
+      {"the same time", LookKeyOf(time("%H:%M:%S"), nine), LookKeyOf(time("%H:%M:%S"), nine),
+       false},
+      {"another time", LookKeyOf(time("%H:%M:%S"), nine), LookKeyOf(time("%H:%M:%S"), ten), true},
+      {"another format", LookKeyOf(time("%H:%M:%S"), nine), LookKeyOf(time("%d/%m/%y"), nine),
+       true},
+      {"a size's change",
+       LookKeyOf(std::make_unique<CVolumnChangeItem>(true, true, -1), std::string("300#800")),
+       LookKeyOf(std::make_unique<CVolumnChangeItem>(true, true, -1), std::string("0#800")), true},
+      {"volume decimals", LookKeyOf(std::make_unique<CVolumnRecordItem>(0), 1500.0),
+       LookKeyOf(std::make_unique<CVolumnRecordItem>(2), 1500.0), true},
+      {"integers", LookKeyOf(std::make_unique<CNumberRecordItem>(), std::int64_t{7}),
+       LookKeyOf(std::make_unique<CNumberRecordItem>(), std::int64_t{8}), true},
+      {"trade types of one caption",
+       LookKeyOf(std::make_unique<CQuoteActionRecordItem>(), std::int64_t{8}),
+       LookKeyOf(std::make_unique<CQuoteActionRecordItem>(), std::int64_t{9}), false},
+      {"a class made from a price showing more",
+       LookKeyOf(std::make_unique<CSuffixedPriceItem>(2, " a"), 10.05),
+       LookKeyOf(std::make_unique<CSuffixedPriceItem>(2, " b"), 10.05), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.a != c.b, c.differ) << c.what;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "qv_orbisk/widgets/ui/market_depth_list_ctrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -94,6 +95,7 @@ void CMarketDepthListCtrl::attach(const std::string& code) {
   book_.ResetStatistics();
   book_.Clear();
   books_ = 0;
+  centre_ladder_ = true;
   SetupColumns();
   model_.clear();
   const bool rights = UserPrivileges::instance().CanViewMarket(market_) && market_ != 3;
@@ -186,13 +188,39 @@ void CMarketDepthListCtrl::on_records(MarketDepthMonitor::const_iterator first,
 
 void CMarketDepthListCtrl::RebuildRows() {
   book_.Rebuild(rows_);
-  model_.set_rows(rows_.begin(), rows_.end(), false);
+  // A moved book keeps most of its rows and all of its row count: the grid
+  // updates the cells that changed in the records it has.
+  model_.replace_rows(rows_);
   UpdateStrip();
+  CentreLadder();  // when the grid holds as many rows already; else once it does
 }
 
 void CMarketDepthListCtrl::Populate() {
   ReportCtrl::Populate();
   UpdateStrip();
+  CentreLadder();
+}
+
+void CMarketDepthListCtrl::CentreLadder() {
+  kit::ReportControl* c = GetControl();
+  if (!centre_ladder_ || book_.compact() || !c || model_.row_count() == 0 ||
+      static_cast<std::size_t>(c->GetRowCount()) != model_.row_count())
+    return;
+  const int visible = c->GetVisibleRowCount();
+  if (visible < 2) return;  // not laid out yet
+  // The best bid's row: the first priced one with a bid level (the market
+  // order to buy stands above every price).
+  std::size_t best_bid = model_.row_count();
+  for (std::size_t i = 0; i < model_.row_count(); ++i) {
+    const MarketDepthBook::Row& row = model_.get_row(i);
+    if (cell_value_as_int64(row[MarketDepthBook::kBidLevel]) != 0 &&
+        cell_value_as_double(row[MarketDepthBook::kPrice]) != MarketDepthBook::kMarketOrderPrice) {
+      best_bid = i;
+      break;
+    }
+  }
+  c->SetTopRow(std::max(0, static_cast<int>(best_bid) - visible / 2));
+  centre_ladder_ = false;
 }
 
 int CMarketDepthListCtrl::ShownBars() const {
@@ -294,6 +322,7 @@ void CMarketDepthListCtrl::OnCommand(int id) {
       return;
     case kCompactMode:
       book_.set_compact(!book_.compact());
+      centre_ladder_ = true;
       SetupColumns();
       RebuildRows();
       return;
@@ -302,6 +331,7 @@ void CMarketDepthListCtrl::OnCommand(int id) {
           id < MarketDepthBook::kFirstLevelCommand + 7) {
         book_.set_max_depth(
             MarketDepthBook::kLevelChoices[id - MarketDepthBook::kFirstLevelCommand]);
+        centre_ladder_ = true;
         RebuildRows();
       }
       return;

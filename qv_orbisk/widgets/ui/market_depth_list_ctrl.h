@@ -85,6 +85,10 @@ class CMarketDepthListCtrl : public ReportCtrl,
  private:
   void SetupColumns();
   void RebuildRows();
+  // The ladder's first rows in the grid open with the spread in the middle
+  // of the view (the best ask above it, the best bid below), not at the
+  // top of the asks; after that the user's scrolling stays.
+  void CentreLadder();
   void QueryStatistic();
   void UpdateStrip();
   std::int64_t NowSeconds() const;
@@ -106,6 +110,7 @@ class CMarketDepthListCtrl : public ReportCtrl,
   OrderSink order_sink_;
   Now now_;
   int books_ = 0;
+  bool centre_ladder_ = true;
   qv2::RoadProbeRegistration probe_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,38 @@ TEST_F(MarketDepthListCtrlTest, AUserShownFewerLevelsThanTheMarketHasIsToldSo) {
   // Where the list stays empty (no rights to the market) nothing is offered.
   list->attach_code("ABC.MD");
   EXPECT_EQ(Control().GetFooterText(), "");
+}
+
+// With 20 levels a side the ladder is taller than the view: it opens on the
+// spread, the best ask right above the middle and the best bid below, and
+// the next book leaves the user's scrolling alone.
+TEST_F(MarketDepthListCtrlTest, TheLadderOpensOnTheSpread) {
+  std::string bits = UserPrivileges::instance().GetDataPrivileges();
+  bits[3] = '1';  // market 0's full depth
+  UserPrivileges::instance().SetPrivileges("", bits, "");
+  list->attach_code("O39.SI");
+  list->OnCommand(B::kFirstLevelCommand + 6);  // 20 levels
+  auto book = [](double mid) {
+    B::Records levels;
+    for (int i = 0; i < 20; ++i) {
+      levels.push_back(Level(i, mid - 0.05 * (i + 1), 100 + i, mid + 0.05 * (i + 1), 200 + i));
+    }
+    return levels;
+  };
+  Deliver(book(10.00));
+  ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return Control().GetRowCount() == 40; }));
+  const int visible = Control().GetVisibleRowCount();
+  ASSERT_LT(visible, 40);
+  const int top = Control().GetTopRow();
+  EXPECT_GT(top, 0);
+  EXPECT_LE(top, 19) << "the best ask (row 19) in view";
+  EXPECT_GT(top + visible, 21) << "the best bid (row 20) and one more in view";
+  EXPECT_LE(std::abs((top + visible / 2) - 20), 1);
+
+  Control().SetTopRow(0);
+  Deliver(book(10.05));
+  ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return !Control().IsRepaintPending(); }));
+  EXPECT_EQ(Control().GetTopRow(), 0);
 }
 
 TEST_F(MarketDepthListCtrlTest, LevelsAndLayoutKeptInTheSettings) {

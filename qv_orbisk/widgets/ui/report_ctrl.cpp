@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <wx/dcscreen.h>
 #include <wx/settings.h>
@@ -57,7 +59,17 @@ void Frame(kit::Canvas& canvas, const wxRect& r, const wxColour& c) {
 
 // --- drawing ---
 
-wxColour ThemeColour(ThemeColor color) { return colorref_to_colour(color); }
+wxColour ThemeColour(ThemeColor color) {
+  // Every cell of a grid asks for one of a few colours at every paint, and
+  // a colour made anew costs an allocation: the made ones are shared.
+  static thread_local std::vector<std::pair<ThemeColor, wxColour>> made;
+  for (const auto& [known, colour] : made) {
+    if (known == color) return colour;
+  }
+  if (made.size() >= 64) made.clear();
+  made.emplace_back(color, colorref_to_colour(color));
+  return made.back().second;
+}
 
 void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
                    const std::vector<wxBitmap>& icons, const wxColour& text) {
@@ -546,7 +558,7 @@ void ReportCtrl::Wire() {
     // parent's children.
     const kit::ReportRecord* parent = record.GetParent();
     const widget::ReportRecord* core = ReportWindowBackend::CoreOf(&record);
-    QueryItemMetrics(core, parent ? parent->GetIndex() : -1, item, m);
+    QueryItemMetricsAt(record.GetIndex(), parent ? parent->GetIndex() : -1, item, m);
     // An item may ask for the bold font itself.
     if (const CDyncReportItem* i = item >= 0 ? core->GetItem(static_cast<std::size_t>(item)) : nullptr;
         i && i->IsBold())
