@@ -324,6 +324,8 @@ TEST_F(BrokerListTest, BothPagesEditThroughTheButtonADoubleClickAndEnter) {
         ASSERT_TRUE(featured && brokers);
         ASSERT_TRUE(Settle([&] { return featured->List().GetControl()->GetDataRecords().size() == 1; }));
         Focus(featured->List(), "Merlion Brokers");
+        gui::Flush();
+        EXPECT_FALSE(gui::SaveScreenshot(*sheet, "options_featured_brokers").empty());
         wxCommandEvent edit(wxEVT_BUTTON, qv2::CBrokerListPage::kEditButton);
         featured->FindWindow(qv2::CBrokerListPage::kEditButton)->ProcessWindowEvent(edit);
         EXPECT_EQ(edited, std::vector<std::string>{"Merlion Brokers"});
