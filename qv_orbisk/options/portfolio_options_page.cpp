@@ -192,13 +192,17 @@ void CPortfolioOptions::StartReading() {
   std::vector<PortfolioGroupsModel::Watchlist> watchlists = user_watchlists();
   if (watchlists.empty()) {
     // Opened before the watchlists arrived (just after the login): the rows
-    // wait for them, within the same time limit as the read.
+    // wait for them, within the same time limit as the read. Watchlists
+    // that came and are none leave the rows empty and open, and the default
+    // watchlist the container then asks for is read when it comes.
     if (auto container = user_container()) {
-      model_.AwaitWatchlists();
-      if (!arrival_) arrival_ = std::make_unique<WatchlistArrival>(*this, std::move(container));
-      StartTimer();
-      ShowState();
-      return;
+      if (!arrival_) arrival_ = std::make_unique<WatchlistArrival>(*this, container);
+      if (container->state() != qv::channels::WatchlistContainerChannel::ready) {
+        model_.AwaitWatchlists();
+        StartTimer();
+        ShowState();
+        return;
+      }
     }
   }
   const bool none = watchlists.empty();
@@ -225,7 +229,9 @@ void CPortfolioOptions::StartTimer() {
 
 void CPortfolioOptions::OnWatchlistsArrived() {
   // Once only: later changes to the watchlists wait for the next opening.
-  if (!model_.AwaitingWatchlists() || user_watchlists().empty()) return;
+  const bool none_yet = model_.AwaitingWatchlists() ||
+                        (model_.CanEdit() && model_.Watchlists().empty());
+  if (!none_yet || user_watchlists().empty()) return;
   StartReading();
 }
 
