@@ -229,8 +229,8 @@ void CPortfolioOptions::StartTimer() {
 
 void CPortfolioOptions::OnWatchlistsArrived() {
   // Once only: later changes to the watchlists wait for the next opening.
-  const bool none_yet = model_.AwaitingWatchlists() ||
-                        (model_.CanEdit() && model_.Watchlists().empty());
+  const bool none_yet =
+      model_.AwaitingWatchlists() || (model_.CanEdit() && model_.Watchlists().empty());
   if (!none_yet || user_watchlists().empty()) return;
   StartReading();
 }
