@@ -53,6 +53,11 @@ class WatchlistContainerChannel : public MonitorChannel<InstrumentGroupMonitor> 
   // The child of the server id; empty when none.
   std::shared_ptr<WatchlistChannel> find_watchlist(std::int64_t id) const;
 
+  // Unlinks a listener that only watched for the watchlists (a window that
+  // waits for their arrival): the container goes on following its folders
+  // as it did before that listener came, even when it was the last one.
+  void detach_watcher(ChannelListener* listener) { SubscribableChannel::detach(listener); }
+
  protected:
   // `key_kind`: 1 the user's own folders, 2 the master account's.
   WatchlistContainerChannel(std::string code, std::string caption, int key_kind);

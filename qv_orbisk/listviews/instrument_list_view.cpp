@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include <wx/aui/aui.h>
 #include <wx/stattext.h>
@@ -255,8 +256,23 @@ void CodeDragStarter::on_mouse_move(unsigned /*flags*/, widget::CellPoint /*poin
     drag_instrument_code(control, code);
 }
 
+namespace {
+
+// The open instrument views, for the brokers' changes.
+std::vector<CInstrumentListViewBase*>& open_views() {
+  static std::vector<CInstrumentListViewBase*> views;
+  return views;
+}
+
+}  // namespace
+
+void UpdateTradeColumns() {
+  for (CInstrumentListViewBase* view : open_views()) view->UpdateTradeColumn();
+}
+
 CInstrumentListViewBase::CInstrumentListViewBase(kit::MdiTabHost& host, std::string settings_name)
     : CChannelListView(host, std::move(settings_name), kInstCellCount, kCodeCell) {
+  open_views().push_back(this);
   for (int command : kInstrumentCommands) {
     // Without a focused row the state is left as it is.
     Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) {
@@ -266,6 +282,7 @@ CInstrumentListViewBase::CInstrumentListViewBase(kit::MdiTabHost& host, std::str
 }
 
 CInstrumentListViewBase::~CInstrumentListViewBase() {
+  std::erase(open_views(), this);
   GetReport().detach(static_cast<widget::ReportMouseListener*>(&drag_));
 }
 
@@ -295,6 +312,17 @@ void CInstrumentListViewBase::SetupColumns(int mode) {
   report.StartRefreshTimer(kRefreshPeriod);
   report.attach(static_cast<widget::ReportMouseListener*>(&drag_));
   CChannelListView::SetupReport();
+}
+
+void CInstrumentListViewBase::UpdateTradeColumn() {
+  kit::ReportControl* control = GetReport().GetControl();
+  const kit::ReportColumnInfo* info = control ? control->FindColumn(kTradeCell) : nullptr;
+  const bool featured = FeaturedBrokers() > 0;
+  if (!info || info->in_menu == featured) return;
+  kit::ReportColumnInfo column = *info;
+  column.in_menu = featured;
+  control->AddColumn(std::move(column));
+  control->SetColumnVisible(kTradeCell, featured);
 }
 
 ColumnLayout CInstrumentListViewBase::InstrumentLayout(bool featured_broker) {

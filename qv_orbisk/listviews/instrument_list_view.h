@@ -51,6 +51,10 @@ int FeaturedBrokerCount();
 // has the server's offset from the first stamp after the login on.
 std::int64_t ScanClockNow();
 
+// Every open instrument view's "Trade" column after the brokers changed
+// (UpdateTradeColumn).
+void UpdateTradeColumns();
+
 // What a double click, Enter or Space on a row does: its code goes to the
 // windows linked to the channel manager. Nothing for a row that does not exist.
 void RelayCodeOfRow(CChannelListView& view, int row);
@@ -179,6 +183,10 @@ class CInstrumentListViewBase : public CChannelListView {
   void on_cell_double_click(int row, int column) override;
   void on_row_enter(int row) override { on_cell_double_click(row, 0); }
   const CodeDragStarter& GetDrag() const { return drag_; }
+
+  // The "Trade" column listed and shown while there is a featured broker,
+  // gone while there is none: the brokers may arrive after the list opened.
+  void UpdateTradeColumn();
 
   // The layout lists of the three views (width, cell, sort).
   static widget::ColumnLayout InstrumentLayout(bool featured_broker);

@@ -117,6 +117,32 @@ TEST_F(InstrumentViewTest, DefaultLayoutsOfTheThreeViews) {
   }
 }
 
+// The brokers arrive after the lists opened (a layout's lists at start-up):
+// the first featured broker brings the "Trade" column, in its place, and a
+// click on it asks for the row's broker page; none takes it away again.
+TEST_F(InstrumentViewTest, TheTradeColumnComesAndGoesWithTheFeaturedBrokers) {
+  std::vector<std::string> asked;
+  GetInstrumentViewHooks().open_broker_page = [&](const std::string& code) {
+    asked.push_back(code);
+  };
+  AddChannel("TEST.T", "T", {"A.SI"});
+  auto* top = OpenView<CTopInstrumentListView>("TEST.T");
+  ASSERT_FALSE(Has(ShownColumns(*top), "Trade"));
+  for (const int brokers : {1, 0, 2}) {
+    SCOPED_TRACE(brokers);
+    featured = brokers;
+    UpdateTradeColumns();
+    const Captions shown = ShownColumns(*top);
+    EXPECT_EQ(Has(shown, "Trade"), brokers > 0);
+    EXPECT_EQ(InMenu(*top, kTradeCell), brokers > 0);
+    if (brokers > 0) {
+      EXPECT_EQ(At(shown, "Trade"), At(shown, "Low Ratio, (Price/52 Wks)") + 1);
+    }
+  }
+  top->on_cell_click(0, kTradeCell);
+  EXPECT_EQ(asked, std::vector<std::string>{"A.SI"});
+}
+
 TEST_F(InstrumentViewTest, TheDescriptionBarShowsOnlyForADescription) {
   auto described = std::make_shared<SubscribableChannel>("TEST.D", "D", "Most active today");
   root->push_back(described);

@@ -324,6 +324,8 @@ TEST_F(BrokerListTest, BothPagesEditThroughTheButtonADoubleClickAndEnter) {
         ASSERT_TRUE(featured && brokers);
         ASSERT_TRUE(Settle([&] { return featured->List().GetControl()->GetDataRecords().size() == 1; }));
         Focus(featured->List(), "Merlion Brokers");
+        gui::Flush();
+        EXPECT_FALSE(gui::SaveScreenshot(*sheet, "options_featured_brokers").empty());
         wxCommandEvent edit(wxEVT_BUTTON, qv2::CBrokerListPage::kEditButton);
         featured->FindWindow(qv2::CBrokerListPage::kEditButton)->ProcessWindowEvent(edit);
         EXPECT_EQ(edited, std::vector<std::string>{"Merlion Brokers"});
@@ -361,6 +363,51 @@ TEST_F(BrokerListTest, BothPagesEditThroughTheButtonADoubleClickAndEnter) {
   EXPECT_EQ(result, wxID_OK);
   // The confirmed edits went to the server as updates: nothing added.
   EXPECT_EQ(rows_of(peers::kBrokerSettingDomain, kAlice).size(), writes_before);
+}
+
+// A default ticked on one page shows on the other as soon as it is shown,
+// before the server's push comes back: each showing takes the marks from the
+// broker manager.
+TEST_F(BrokerListTest, EachShowingOfAPageTakesTheDefaultMarksFromTheManager) {
+  const auto marks = [](CBrokerListCtrl& list) {
+    std::map<std::string, bool> ticked;
+    for (const auto& row : list.GetModel().rows())
+      ticked[cell_value_as_text(row[CBrokerListCtrl::kName])] =
+          cell_value_as_bool(row[CBrokerListCtrl::kDefault]);
+    return ticked;
+  };
+  const int result = gui::RunModal(
+      [&] {
+        return qv2::ShowOptionsDialog(
+                   qv2::options_page::kBroker | qv2::options_page::kFeaturedBroker, true, frame_,
+                   manager_.get())
+                   ? wxID_OK
+                   : wxID_CANCEL;
+      },
+      [&] {
+        auto* sheet = gui::WaitForModal<COptionsPropShts>();
+        ASSERT_NE(sheet, nullptr);
+        auto* featured =
+            dynamic_cast<qv2::CFeaturedBrokerOptions*>(sheet->GetBookCtrl()->GetPage(0));
+        auto* brokers = dynamic_cast<qv2::CBrokerOptions*>(sheet->GetBookCtrl()->GetPage(1));
+        ASSERT_TRUE(featured && brokers);
+        ASSERT_TRUE(Settle([&] {
+          return featured->List().GetControl()->GetDataRecords().size() == 1 &&
+                 brokers->List().GetControl()->GetDataRecords().size() == 4;
+        }));
+        EXPECT_TRUE(marks(brokers->List())["Lion City Securities"]);
+        gui::Flush();
+        ClickDefault(featured->List(), "Merlion Brokers");
+        ASSERT_TRUE(IsDefault("Merlion Brokers"));
+        // Shown without a tick of the mediator: the server's push is not in.
+        sheet->GetBookCtrl()->SetSelection(1);
+        auto shown = marks(brokers->List());
+        EXPECT_TRUE(shown["Merlion Brokers"]);
+        EXPECT_FALSE(shown["Lion City Securities"]);
+        EXPECT_TRUE(shown["Klang Valley Stocks"]);
+        sheet->EndModal(wxID_OK);
+      });
+  EXPECT_EQ(result, wxID_OK);
 }
 
 // The add menu's three entries (each a valid menu id), each a new broker of

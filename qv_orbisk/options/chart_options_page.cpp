@@ -139,7 +139,6 @@ CChartOptions::CChartOptions(COptionsPropShts& sheet) : COptionsPage(sheet, "Cha
   UpdateStudiesEnabling();
   // The third index is market 8's.
   if (wxWindow* jci = FindWindow(kIndex[2])) jci->Show(rights.CanAccessMarket(8));
-  Layout();
 }
 
 bool CChartOptions::Checked(int id) const {

@@ -40,8 +40,15 @@ void PortfolioGroupsModel::Start(std::vector<Watchlist> watchlists) {
   groups_.clear();
   snapshot_.clear();
   orphans_.clear();
+  awaiting_watchlists_ = false;
   state_ = watchlists_.empty() ? State::kReady : State::kLoading;
   Show();
+}
+
+void PortfolioGroupsModel::AwaitWatchlists() {
+  Start({});
+  awaiting_watchlists_ = true;
+  state_ = State::kLoading;
 }
 
 std::string PortfolioGroupsModel::CaptionOf(std::int64_t folder) const {
@@ -52,7 +59,7 @@ std::string PortfolioGroupsModel::CaptionOf(std::int64_t folder) const {
 }
 
 void PortfolioGroupsModel::Loaded(const std::vector<TransactionGrp>& groups) {
-  if (state_ != State::kLoading) return;
+  if (state_ != State::kLoading || awaiting_watchlists_) return;
   for (const TransactionGrp& g : groups) {
     snapshot_[g.id] = g.name;
     groups_.push_back({g.id, g.name, g.folder_id, CaptionOf(g.folder_id), false, {}});
@@ -62,7 +69,9 @@ void PortfolioGroupsModel::Loaded(const std::vector<TransactionGrp>& groups) {
 }
 
 void PortfolioGroupsModel::TimedOut() {
-  if (state_ == State::kLoading) state_ = State::kUnread;
+  if (state_ != State::kLoading) return;
+  state_ = State::kUnread;
+  awaiting_watchlists_ = false;
 }
 
 std::string PortfolioGroupsModel::NoteOfState() const {

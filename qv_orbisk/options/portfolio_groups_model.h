@@ -60,6 +60,11 @@ class PortfolioGroupsModel {
   // The watchlists whose groups are read; without any there is nothing to
   // read and the (empty) rows are ready at once.
   void Start(std::vector<Watchlist> watchlists);
+  // The user's watchlists have not arrived yet: the rows stay empty and shut
+  // until Start names them (or the wait times out).
+  void AwaitWatchlists();
+  // Start has not been told the watchlists since AwaitWatchlists.
+  bool AwaitingWatchlists() const { return awaiting_watchlists_; }
   // The groups as read: one row each, under its watchlist's caption (empty
   // for a watchlist no longer there). Only while reading.
   void Loaded(const std::vector<TransactionGrp>& groups);
@@ -106,6 +111,7 @@ class PortfolioGroupsModel {
   TransactionGroupWriter& writer_;
   std::vector<Watchlist> watchlists_;
   State state_ = State::kLoading;
+  bool awaiting_watchlists_ = false;
   std::vector<Group> groups_;
   // The server's names of the groups as read or last sent, by id.
   std::map<std::int64_t, std::string> snapshot_;

@@ -145,5 +145,31 @@ TEST_F(PortfolioGroupsModelTest, AReadWithoutAnswerShutsTheRowsAndWritesNothing)
   EXPECT_EQ(model_.NoteOfState(), "");
 }
 
+TEST_F(PortfolioGroupsModelTest, RowsWaitShutForWatchlistsStillToArrive) {
+  model_.AwaitWatchlists();
+  EXPECT_TRUE(model_.AwaitingWatchlists());
+  EXPECT_EQ(model_.Rows().row_count(), 0u);
+  EXPECT_EQ(model_.NoteOfState(), PortfolioGroupsModel::kLoadingNote);
+  EXPECT_EQ(model_.Add(12, "Core"), PortfolioGroupsModel::kLoadingNote);
+  // A stray answer is no read of watchlists named.
+  model_.Loaded({TransactionGrp("Early", 12, 8)});
+  EXPECT_EQ(model_.Rows().row_count(), 0u);
+  model_.Apply();
+  EXPECT_TRUE(writes_.Take().empty());
+
+  // They came: read as from the start.
+  model_.Start({{12, "Core"}});
+  EXPECT_FALSE(model_.AwaitingWatchlists());
+  model_.Loaded({TransactionGrp("Dividends", 12, 5)});
+  ASSERT_EQ(model_.Rows().row_count(), 1u);
+  EXPECT_EQ(Cell(0, PortfolioGroupsModel::kPortfolio), "Core");
+
+  // They never came: shut for good, a late arrival no longer waited for.
+  model_.AwaitWatchlists();
+  model_.TimedOut();
+  EXPECT_FALSE(model_.AwaitingWatchlists());
+  EXPECT_EQ(model_.NoteOfState(), PortfolioGroupsModel::kUnreadNote);
+}
+
 }  // namespace
 }  // namespace qv2

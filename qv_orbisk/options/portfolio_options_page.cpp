@@ -1,6 +1,7 @@
 #include "qv_orbisk/options/portfolio_options_page.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
@@ -27,10 +28,14 @@ namespace qv2 {
 
 namespace {
 
+std::shared_ptr<qv::channels::WatchlistContainerChannel> user_container() {
+  return qv::channels::ChannelRepository::instance().find_watchlist_container(
+      qv::channels::kWatchlistContainerCode);
+}
+
 std::vector<PortfolioGroupsModel::Watchlist> user_watchlists() {
   std::vector<PortfolioGroupsModel::Watchlist> watchlists;
-  const auto container = qv::channels::ChannelRepository::instance().find_watchlist_container(
-      qv::channels::kWatchlistContainerCode);
+  const auto container = user_container();
   if (!container) return watchlists;
   for (const qv::channels::ChannelPtr& child : *container) {
     if (const auto* w = dynamic_cast<const qv::channels::WatchlistChannel*>(child.get()))
@@ -111,6 +116,27 @@ class CPortfolioOptions::Reader : public TransactionGrpMonitor {
   bool subscribed_ = false;
 };
 
+// Tells the page when the user's watchlists arrive: the container's
+// children come with its first delivery (an own container without any asks
+// for the default one, which comes later).
+class CPortfolioOptions::WatchlistArrival : public qv::channels::ChannelListener {
+ public:
+  WatchlistArrival(CPortfolioOptions& page,
+                   std::shared_ptr<qv::channels::WatchlistContainerChannel> container)
+      : page_(page), container_(std::move(container)) {
+    container_->attach(this);
+  }
+  ~WatchlistArrival() override { container_->detach_watcher(this); }
+  WatchlistArrival(const WatchlistArrival&) = delete;
+  WatchlistArrival& operator=(const WatchlistArrival&) = delete;
+
+  void on_children_changed() override { page_.OnWatchlistsArrived(); }
+
+ private:
+  CPortfolioOptions& page_;
+  std::shared_ptr<qv::channels::WatchlistContainerChannel> container_;
+};
+
 CPortfolioOptions::CPortfolioOptions(COptionsPropShts& sheet, TransactionGroupWriter& writer)
     : CGridOptionsPage(sheet, "Portfolio", kLayout), model_(writer) {
   const OptionManagerImpl& options = OptionManagerImpl::instance();
@@ -164,22 +190,49 @@ CPortfolioOptions::~CPortfolioOptions() {
 
 void CPortfolioOptions::StartReading() {
   std::vector<PortfolioGroupsModel::Watchlist> watchlists = user_watchlists();
+  if (watchlists.empty()) {
+    // Opened before the watchlists arrived (just after the login): the rows
+    // wait for them, within the same time limit as the read. Watchlists
+    // that came and are none leave the rows empty and open, and the default
+    // watchlist the container then asks for is read when it comes.
+    if (auto container = user_container()) {
+      if (!arrival_) arrival_ = std::make_unique<WatchlistArrival>(*this, container);
+      if (container->state() != qv::channels::WatchlistContainerChannel::ready) {
+        model_.AwaitWatchlists();
+        StartTimer();
+        ShowState();
+        return;
+      }
+    }
+  }
   const bool none = watchlists.empty();
   model_.Start(watchlists);
   if (!none) {
     reader_ = std::make_unique<Reader>(*this);
     reader_->Start(watchlists);
-    if (model_.GetState() == PortfolioGroupsModel::State::kLoading) {
-      // The read answers by the reader; the time limit ends the wait.
-      timer_ = std::make_unique<wxTimer>();
-      timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        model_.TimedOut();
-        ShowState();
-      });
-      timer_->StartOnce(read_timeout_seconds() * 1000);
-    }
+    // The read answers by the reader; the time limit ends the wait.
+    if (model_.GetState() == PortfolioGroupsModel::State::kLoading) StartTimer();
   }
   ShowState();
+}
+
+void CPortfolioOptions::StartTimer() {
+  if (!timer_) {
+    timer_ = std::make_unique<wxTimer>();
+    timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      model_.TimedOut();
+      ShowState();
+    });
+  }
+  timer_->StartOnce(read_timeout_seconds() * 1000);
+}
+
+void CPortfolioOptions::OnWatchlistsArrived() {
+  // Once only: later changes to the watchlists wait for the next opening.
+  const bool none_yet =
+      model_.AwaitingWatchlists() || (model_.CanEdit() && model_.Watchlists().empty());
+  if (!none_yet || user_watchlists().empty()) return;
+  StartReading();
 }
 
 void CPortfolioOptions::ShowState() {

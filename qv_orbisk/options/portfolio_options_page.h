@@ -1,6 +1,7 @@
 // The portfolio page of the options sheet: the transaction groups of each
-// watchlist, read from the server when the page opens (within a time limit)
-// and written back at OK or Apply, and the portfolio options of the user.
+// watchlist, read from the server when the page opens, or when the user's
+// watchlists arrive after it opened (within a time limit), and written back
+// at OK or Apply, and the portfolio options of the user.
 #pragma once
 
 #include <memory>
@@ -59,7 +60,11 @@ class CPortfolioOptions : public CGridOptionsPage {
 
  private:
   class Reader;
+  class WatchlistArrival;
   void StartReading();
+  // The watchlists came after the page opened: their groups are read now.
+  void OnWatchlistsArrived();
+  void StartTimer();
   void UpdateButtons();
   void ShowState();
   int RadioIndex(const int* ids, int count) const;
@@ -68,6 +73,7 @@ class CPortfolioOptions : public CGridOptionsPage {
   PortfolioGroupsModel model_;
   widget::CPortfolioListCtrl list_{model_};
   std::unique_ptr<Reader> reader_;
+  std::unique_ptr<WatchlistArrival> arrival_;
   std::unique_ptr<wxTimer> timer_;
 };
 

@@ -193,6 +193,71 @@ TEST_F(PortfolioPageTest, ApplyThenOkWritesEachChangeOnceAndABlankNameNothing) {
   EXPECT_TRUE(reports_.empty());
 }
 
+TEST_F(PortfolioPageTest, OpenedBeforeTheWatchlistsArriveItFillsWhenTheyCome) {
+  ASSERT_FALSE(HasFatalFailure());
+  // The sheet opened just after the login: the watchlists not delivered yet.
+  container_ = std::make_shared<WatchlistContainerChannel>(qv::channels::kWatchlistContainerCode,
+                                                           "Portfolio");
+  ChannelRepository::instance().add_root(container_);
+  ASSERT_TRUE(container_->empty());
+  const int answer = RunPage([&](COptionsPropShts& sheet, CPortfolioOptions& page) {
+    EXPECT_EQ(page.GetNote(), PortfolioGroupsModel::kLoadingNote);
+    EXPECT_FALSE(sheet.FindWindow(CPortfolioOptions::kAddButton)->IsEnabled());
+    kit::ReportControl& grid = *page.List().GetControl();
+    ASSERT_TRUE(gui::RunUntil([&] {
+      mediator_.on_timer();
+      dispatcher_->RunJobs(8, std::chrono::milliseconds(20));
+      return grid.GetRowCount() == 5;
+    }));
+    EXPECT_EQ(Shown(grid), (std::vector<std::string>{"[]", "Dividends (Core)", "Income (Core)",
+                                                     "[]", "Swing (Trading)"}));
+    EXPECT_EQ(page.GetNote(), "");
+    EXPECT_TRUE(sheet.FindWindow(CPortfolioOptions::kAddButton)->IsEnabled());
+    Press(sheet, wxID_CANCEL);
+  });
+  EXPECT_EQ(answer, wxID_CANCEL);
+  // The page's wait took nothing from the container: it still follows the
+  // user's folders.
+  EXPECT_EQ(container_->state(), WatchlistContainerChannel::ready);
+  folder(14, kAlice, "Later", 3);
+  EXPECT_TRUE(settle([&] { return container_->size() == 3; }));
+  EXPECT_TRUE(reports_.empty());
+}
+
+// Nothing answers within the time limit (the replies are never taken in):
+// neither the groups' read nor, for a sheet opened before them, the
+// watchlists. The page says so and stays shut.
+TEST_F(PortfolioPageTest, ASilentServerGivesTheTimeLimitTextAndNothingIsWritten) {
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    auto px = store_.OpenSection(CPortfolioOptions::kSettingsSection, false);
+    int one = 1;
+    px->Exchange(CPortfolioOptions::kTimeoutKey, one);
+  }
+  const auto before = StoredGroups();
+  for (const bool watchlists_in : {true, false}) {
+    SCOPED_TRACE(watchlists_in ? "the groups unanswered" : "the watchlists unanswered");
+    if (!watchlists_in) {
+      container_ = std::make_shared<WatchlistContainerChannel>(
+          qv::channels::kWatchlistContainerCode, "Portfolio");
+      ChannelRepository::instance().add_root(container_);
+    }
+    const int answer = RunPage([&](COptionsPropShts& sheet, CPortfolioOptions& page) {
+      EXPECT_EQ(page.GetNote(), PortfolioGroupsModel::kLoadingNote);
+      ASSERT_TRUE(gui::RunUntil(
+          [&] { return page.Model().GetState() == PortfolioGroupsModel::State::kUnread; },
+          std::chrono::seconds(10)));
+      EXPECT_EQ(Unwrapped(page.GetNote()), PortfolioGroupsModel::kUnreadNote);
+      EXPECT_FALSE(sheet.FindWindow(CPortfolioOptions::kAddButton)->IsEnabled());
+      EXPECT_FALSE(sheet.FindWindow(CPortfolioOptions::kRemoveButton)->IsEnabled());
+      EXPECT_EQ(page.List().GetControl()->GetRowCount(), 0);
+      Press(sheet, wxID_OK);
+    });
+    EXPECT_EQ(answer, wxID_OK);
+    EXPECT_EQ(StoredGroups(), before);
+  }
+}
+
 TEST_F(PortfolioPageTest, AReadTheServerRefusesShutsThePageAndWritesNothing) {
   ASSERT_FALSE(HasFatalFailure());
   {

@@ -111,6 +111,20 @@ PaneletPtr CMainFrameInstrumentHost::BuiltPanelsOnly::create_panelet(int type, u
   return factory.create_panelet(type, flags, pane_id);
 }
 
+namespace {
+
+// Tells the open lists when the brokers change.
+class TradeColumnWatch : public BrokerListListener {
+ public:
+  TradeColumnWatch() { BrokerManager::GetInstance().attach(this); }
+  ~TradeColumnWatch() override { BrokerManager::GetInstance().detach(this); }
+  TradeColumnWatch(const TradeColumnWatch&) = delete;
+  TradeColumnWatch& operator=(const TradeColumnWatch&) = delete;
+  void OnBrokerListChanged() override { qv2::UpdateTradeColumns(); }
+};
+
+}  // namespace
+
 void COrbiskMainFrame::AttachInstrumentCommands() {
   instrument_host_ = std::make_unique<CMainFrameInstrumentHost>(this);
   instrument_host_->SetWindowOwner(this);
@@ -129,6 +143,9 @@ void COrbiskMainFrame::AttachInstrumentCommands() {
   qv2::GetInstrumentViewHooks().open_broker_page = [](const std::string& code) {
     BrokerManager::GetInstance().OpenBrokerPage(code);
   };
+  // The lists' "Trade" column comes with the first featured broker, which
+  // may arrive after the lists opened; once for the process, as the manager.
+  static TradeColumnWatch trade_columns;
   qv2::InstallStockSearch();
   qv2::InstallSpreadsheetLink();
   qv2::RegisterQuotePanels();

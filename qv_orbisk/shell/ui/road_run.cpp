@@ -156,6 +156,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.limit = std::chrono::seconds(env_count("QV_SMOKE_WINDOW_WAIT", 60, problem));
   request.window_command = static_cast<int>(env_count("QV_SMOKE_WINDOW_COMMAND", 0, problem));
   request.header_command = static_cast<int>(env_count("QV_SMOKE_HEADER_COMMAND", 0, problem));
+  request.cell_click = static_cast<int>(env_count("QV_SMOKE_CELL_CLICK", 0, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
   if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
@@ -193,6 +194,11 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if (request.trade_request) return request;
+  if (request.cell_click != 0 && (request.command != 0 || request.row_command != 0 ||
+                                  request.tab_command != 0 || request.header_command != 0)) {
+    problem = "QV_SMOKE_CELL_CLICK: a cell is clicked in place of a command";
+    return std::nullopt;
+  }
   if ((request.tab_command != 0) + (request.header_command != 0) +
           (request.command != 0 || request.row_command != 0) > 1) {
     problem = "a road run sends one command: a main-frame, a row, a tab or a header command";
@@ -207,7 +213,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if (request.command == 0 && request.row_command == 0 && request.tab_command == 0 &&
-      request.header_command == 0) {
+      request.header_command == 0 && request.cell_click == 0) {
     if (request.window_command != 0)
       problem = "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened";
     return std::nullopt;
@@ -232,6 +238,10 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
     if (!list)
       return "the header command " + std::to_string(request_.header_command) + " needs an open list";
     return SendHeaderCommand(*list);
+  }
+  if (request_.cell_click != 0) {
+    if (!list) return "the cell click needs an open list";
+    return SendCellClick(*list);
   }
   if (request_.trade_request) {
     // Later, from the event loop: the request runs the modal login dialog,
@@ -390,6 +400,48 @@ std::string RoadCommandStep::SendHeaderCommand(qv2::CChannelListView& list) {
   return {};
 }
 
+std::string RoadCommandStep::SendCellClick(qv2::CChannelListView& list) {
+  kit::ReportControl* control = list.GetReport().GetControl();
+  if (!control) return "the list has no rows to click";
+  const int item = request_.cell_click;
+  int row = -1;
+  for (int r = 0; r < control->GetRowCount() && row < 0; ++r)
+    if (!control->IsGroupByRow(r) && control->GetRowRecord(r)) row = r;
+  if (row < 0) return "the list has no row to click";
+  const kit::ReportColumnInfo* column = nullptr;
+  for (int i = 0; i < control->GetColumnCount() && !column; ++i)
+    if (control->GetColumn(i)->item == item) column = control->GetColumn(i);
+  if (!column) return "the list has no column of item " + std::to_string(item);
+  if (!column->visible) return "the list hides its column of item " + std::to_string(item);
+  control->EnsureVisible(row);
+  // The user scrolls sideways until the cell is in view.
+  wxWindow* body = control->GetBody();
+  const int width = body->GetClientSize().GetWidth();
+  wxRect cell = control->GetCellRect(row, item);
+  for (int left = 1;
+       !cell.IsEmpty() && cell.GetRight() >= width && left < control->GetColumnCount(); ++left) {
+    control->SetLeftColumn(left);
+    cell = control->GetCellRect(row, item);
+  }
+  if (cell.IsEmpty() || cell.GetRight() >= width)
+    return "the list shows no cell of item " + std::to_string(item) + " to click";
+  // A left click in the middle of the cell, as the pointer gives it; what it
+  // opens may be modal, so from the event loop.
+  const wxPoint at(cell.x + cell.width / 2, cell.y + cell.height / 2);
+  wxWeakRef<wxWindow> target(body);
+  body->CallAfter([target, at] {
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+      if (!target) return;
+      wxMouseEvent click(type);
+      click.SetPosition(at);
+      click.SetLeftDown(type == wxEVT_LEFT_DOWN);
+      click.SetEventObject(target.get());
+      target->GetEventHandler()->ProcessEvent(click);
+    }
+  });
+  return {};
+}
+
 std::string RoadCommandStep::SendTabCommand(qv2::CChannelListView& list) {
   kit::MdiTabHost* host = list.GetHost();
   const wxRect tab = host ? host->GetTabRect(&list) : wxRect();
@@ -496,13 +548,14 @@ RoadCommandStep::State RoadCommandStep::Check() {
     return State::kWaiting;
   }
   if (waited <= request_.limit) return State::kWaiting;
-  const std::string what = !request_.restored.empty()  ? std::string("the restored layout")
-                           : request_.trade_request ? std::string("the trade-hub request")
-                           : request_.tab_command != 0
-                               ? "the tab command " + std::to_string(request_.tab_command)
-                           : request_.command != 0
-                               ? "the command " + std::to_string(request_.command)
-                               : "the row command " + std::to_string(request_.row_command);
+  const std::string what =
+      !request_.restored.empty()  ? std::string("the restored layout")
+      : request_.trade_request    ? std::string("the trade-hub request")
+      : request_.tab_command != 0 ? "the tab command " + std::to_string(request_.tab_command)
+      : request_.cell_click != 0
+          ? "the click on the cell of item " + std::to_string(request_.cell_click)
+      : request_.command != 0 ? "the command " + std::to_string(request_.command)
+                              : "the row command " + std::to_string(request_.row_command);
   problem_ = found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +
                          std::to_string(request_.limit.count()) + " s"
                    : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";

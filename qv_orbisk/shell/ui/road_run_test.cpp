@@ -440,4 +440,28 @@ TEST(RoadRunRequest, TheEnvironmentGivesOneCommandOrSaysWhatIsWrong) {
   EXPECT_TRUE(request->accept);
 }
 
+TEST(RoadRunRequest, ACellClickGoesToTheListInPlaceOfACommand) {
+  const struct {
+    std::optional<std::string> click, command, row_command;
+    std::string problem;
+  } cases[] = {
+      {"47", std::nullopt, std::nullopt, ""},
+      {"47", "310", std::nullopt, "QV_SMOKE_CELL_CLICK: a cell is clicked in place of a command"},
+      {"47", std::nullopt, "3056", "QV_SMOKE_CELL_CLICK: a cell is clicked in place of a command"},
+      {"x", std::nullopt, std::nullopt, "QV_SMOKE_CELL_CLICK: not a positive whole number: x"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment env({{"QV_SMOKE_CELL_CLICK", c.click},
+                           {"QV_SMOKE_COMMAND", c.command},
+                           {"QV_SMOKE_ROW_COMMAND", c.row_command}});
+    std::string problem;
+    const auto request = RoadCommandStep::FromEnvironment(problem);
+    EXPECT_EQ(problem, c.problem) << *c.click;
+    EXPECT_EQ(request.has_value(), c.problem.empty());
+    if (!request) continue;
+    EXPECT_EQ(request->cell_click, 47);
+    EXPECT_TRUE(RoadCommandStep(*request).needs_list());
+  }
+}
+
 }  // namespace
