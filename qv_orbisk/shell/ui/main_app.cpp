@@ -1050,6 +1050,7 @@ void CMainApp::WatchRoadCommand() {
       wxWindow* top = origin && origin->window ? wxGetTopLevelParent(origin->window) : nullptr;
       if (!top) return EndSmokeRun(true);
       road_origin_repainted_ = true;
+      road_origin_deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       top->Raise();
       top->Layout();
       top->Refresh();
@@ -1057,6 +1058,10 @@ void CMainApp::WatchRoadCommand() {
       return;
     }
     if (!origin) return EndSmokeRun(true);
+    // Pictured once it shows what the choice changed (a counter's live
+    // price), or when the wait is over.
+    if (origin->ready && !origin->ready() && std::chrono::steady_clock::now() < road_origin_deadline_)
+      return;
     const std::string picture = road_command_->SaveOriginPicture(env_text("QV_SMOKE_SCREENSHOT"),
                                                                  env_text("QV_SMOKE_ROAD_DIR"));
     std::cout << (origin->report ? origin->report() : origin->name) << std::endl;

@@ -38,6 +38,9 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/widgets/report_views.h"
+#include "qv_orbisk/desktop/ticker_file.h"
+#include "qv_orbisk/desktop/ui/ticker_bar.h"
+#include "testing/temp_folder.h"
 #include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -483,11 +486,11 @@ TEST_F(MainFrameTest, FullScreenOnAndOffRestoresTheWindowRectangle) {
 }
 
 TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
-  // Tray commands follow the desktop; ticker mode waits for its bar.
+  // Tray commands follow the desktop.
   frame->DoMenuUpdates();
   wxMenuBar* menu = frame->GetMenuBar();
   EXPECT_EQ(menu->IsEnabled(COrbiskMainFrame::kMinimizeToTray), frame->HasTray());
-  EXPECT_FALSE(menu->IsEnabled(COrbiskMainFrame::kTickerMode));
+  EXPECT_TRUE(menu->IsEnabled(COrbiskMainFrame::kTickerMode));
   EXPECT_TRUE(menu->IsChecked(COrbiskMainFrame::kToggleNews));
 
   // The default panes toggle by their commands and come back in place.
@@ -526,6 +529,27 @@ TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
   closing->Close(true);
   EXPECT_EQ(*resets, 1);
   EXPECT_TRUE(gui::RunUntil([&] { return !frame; }));
+}
+
+TEST_F(MainFrameTest, TickerModeHidesTheWindowBehindTheBarUntilTheBarIsLeft) {
+  qv::testing::ScopedTempHome home;
+  wxCommandEvent ticker(wxEVT_MENU, COrbiskMainFrame::kTickerMode);
+  frame->ProcessWindowEvent(ticker);
+  qv2::CTickerBar* bar = frame->ticker_bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(frame->IsShown());
+  EXPECT_TRUE(bar->IsShown());
+  EXPECT_EQ(bar->GetParent(), frame.get());
+  // A second 301 keeps the one bar.
+  frame->ProcessWindowEvent(ticker);
+  EXPECT_EQ(frame->ticker_bar(), bar);
+
+  // "Restore to FullScreen" posts 1280: the window comes back, the bar goes
+  // and its file is written.
+  ASSERT_TRUE(bar->OnTickerCommand(qv2::TickerContents::kRestore));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->ticker_bar() == nullptr && frame->IsShown(); }));
+  EXPECT_TRUE(std::filesystem::is_regular_file(qv2::get_ticker_settings_path()));
+  gui::Flush();
 }
 
 // --- The frame's own commands, sent as menu events.
@@ -576,9 +600,9 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
       {305, true},  {306, true},  {318, true},  {320, true},   {321, true},   {325, true},
       {329, true},  {335, true},  {336, true},  {337, true},   {340, true},   {341, true},
       {348, true},  {349, true},  {350, true},  {351, true},   {352, true},   {353, true},
-      {3100, true}, {3188, true}, {343, true},  {346, true},  {310, true},
+      {3100, true}, {3188, true}, {343, true},  {346, true},  {310, true}, {301, true},
       // Nothing to open them with yet.
-      {301, false}, {354, false},  {355, false},
+      {354, false},  {355, false},
       {3093, false}, {3121, false},
       // No update known, no trading right, no saved charts' folder.
       {339, false}, {4023, false}, {3122, false}, {3189, false}, {3201, false}, {3202, false},
