@@ -40,7 +40,8 @@ std::vector<ShapeSpan> ShapeSpans(const wxImage& picture, const wxColour& key, i
 
 wxRegion ShapeRegion(const std::vector<ShapeSpan>& spans) {
   wxRegion region;
-  for (const ShapeSpan& span : spans) region.Union(span.left, span.row, span.right - span.left + 1, 1);
+  for (const ShapeSpan& span : spans)
+    region.Union(span.left, span.row, span.right - span.left + 1, 1);
   return region;
 }
 
@@ -50,14 +51,16 @@ wxImage StretchBetweenEnds(const wxImage& picture, const wxSize& size, int end) 
                      ? picture
                      : picture.Scale(std::max(1, picture.GetWidth() * size.y / picture.GetHeight()),
                                      size.y, wxIMAGE_QUALITY_NEAREST);
-  end = std::clamp(end * size.y / std::max(1, picture.GetHeight()), 0, std::min(high.GetWidth(), size.x) / 2);
+  end = std::clamp(end * size.y / std::max(1, picture.GetHeight()), 0,
+                   std::min(high.GetWidth(), size.x) / 2);
   wxImage out(size.x, size.y, false);
   out.Paste(high.GetSubImage(wxRect(0, 0, end, size.y)), 0, 0);
   out.Paste(high.GetSubImage(wxRect(high.GetWidth() - end, 0, end, size.y)), size.x - end, 0);
   const int middle = high.GetWidth() - 2 * end;
   const int wanted = size.x - 2 * end;
   if (middle > 0 && wanted > 0) {
-    out.Paste(high.GetSubImage(wxRect(end, 0, middle, size.y)).Scale(wanted, size.y, wxIMAGE_QUALITY_NEAREST),
+    out.Paste(high.GetSubImage(wxRect(end, 0, middle, size.y))
+                  .Scale(wanted, size.y, wxIMAGE_QUALITY_NEAREST),
               end, 0);
   }
   return out;
@@ -166,8 +169,8 @@ void DesktopBar::ApplyDockProperties() {
   auto* widget = static_cast<GtkWidget*>(GetHandle());
   GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!window) return;
-  gdk_window_set_type_hint(window, dock_ == Dock::kFloating ? GDK_WINDOW_TYPE_HINT_NORMAL
-                                                           : GDK_WINDOW_TYPE_HINT_DOCK);
+  gdk_window_set_type_hint(
+      window, dock_ == Dock::kFloating ? GDK_WINDOW_TYPE_HINT_NORMAL : GDK_WINDOW_TYPE_HINT_DOCK);
 #ifdef GDK_WINDOWING_X11
   if (!GDK_IS_X11_WINDOW(window)) return;
   Display* display = GDK_WINDOW_XDISPLAY(window);

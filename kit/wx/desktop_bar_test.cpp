@@ -23,10 +23,19 @@ wxImage picture(const std::vector<std::string>& rows) {
   for (int y = 0; y < image.GetHeight(); ++y) {
     for (int x = 0; x < image.GetWidth(); ++x) {
       switch (rows[y][x]) {
-        case '.': case 'k': image.SetRGB(x, y, 255, 0, 255); break;
-        case ',': image.SetRGB(x, y, 254, 0, 255); break;
-        case '+': image.SetRGB(x, y, 254, 1, 255); break;
-        default: image.SetRGB(x, y, 20, 60, 120); break;
+        case '.':
+        case 'k':
+          image.SetRGB(x, y, 255, 0, 255);
+          break;
+        case ',':
+          image.SetRGB(x, y, 254, 0, 255);
+          break;
+        case '+':
+          image.SetRGB(x, y, 254, 1, 255);
+          break;
+        default:
+          image.SetRGB(x, y, 20, 60, 120);
+          break;
       }
     }
   }
@@ -39,16 +48,15 @@ TEST(ShapeSpans, EachRowKeepsItsFirstToLastVisiblePixel) {
     std::vector<std::string> rows;
     std::vector<ShapeSpan> spans;
   } cases[] = {
-      {"key colour inside a row stays visible",
-       {".#kk#.", "......"}, {{0, 1, 4}}},
+      {"key colour inside a row stays visible", {".#kk#.", "......"}, {{0, 1, 4}}},
       {"a single visible pixel is a one-pixel span",
-       {"......", "...#..", "#....."}, {{1, 3, 3}, {2, 0, 0}}},
-      {"a row transparent from edge to edge adds nothing",
-       {"....", "....", ".##."}, {{2, 1, 2}}},
+       {"......", "...#..", "#....."},
+       {{1, 3, 3}, {2, 0, 0}}},
+      {"a row transparent from edge to edge adds nothing", {"....", "....", ".##."}, {{2, 1, 2}}},
       {"tolerance: a difference of 1 is transparent, of 2 is not",
-       {"..,,..", "..++.."}, {{1, 2, 3}}},
-      {"a visible row edge to edge",
-       {".###", "####"}, {{0, 1, 3}, {1, 0, 3}}},
+       {"..,,..", "..++.."},
+       {{1, 2, 3}}},
+      {"a visible row edge to edge", {".###", "####"}, {{0, 1, 3}, {1, 0, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,7 +105,7 @@ std::string Shell(const std::string& command) {
 // What xprop says of the bar's dock properties.
 std::string Properties(const DesktopBar& bar) {
   return Shell("xprop -id " + std::to_string(bar.XWindowId()) +
-             " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL 2>&1");
+               " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL 2>&1");
 }
 
 TEST(DesktopBar, DocksAsADockWindowReservingItsStripAndFloatsAgain) {

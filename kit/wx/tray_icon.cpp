@@ -13,7 +13,8 @@ class TrayIcon::Icon : public wxTaskBarIcon {
  public:
   Icon(wxEvtHandler& target, int menu_id, int default_command)
       : target_(target), menu_id_(menu_id) {
-    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this, default_command](wxTaskBarIconEvent&) { Send(default_command); });
+    Bind(wxEVT_TASKBAR_LEFT_DCLICK,
+         [this, default_command](wxTaskBarIconEvent&) { Send(default_command); });
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Send(event.GetId()); });
   }
 
@@ -38,9 +39,7 @@ TrayIcon::TrayIcon(wxEvtHandler& target, int menu_id, int picture_id, const wxSt
   if (Available()) icon_ = std::make_unique<Icon>(target, menu_id, default_command);
 }
 
-TrayIcon::~TrayIcon() {
-  Hide();
-}
+TrayIcon::~TrayIcon() { Hide(); }
 
 bool TrayIcon::Available() { return wxTaskBarIcon::IsAvailable(); }
 

@@ -158,7 +158,9 @@ std::vector<StripMenuEntry> TickerContents::BuildMenu(const BarState& bar) const
         {kFirstWatchlist + position, captions[i], last_viewed_ == position + 1, {}});
   }
   menu.push_back(std::move(load));
-  menu.push_back({0, "Size", false,
+  menu.push_back({0,
+                  "Size",
+                  false,
                   {{kSmall, "Small", bar.size == 0, {}},
                    {kMediumSize, "Medium", bar.size == 1, {}},
                    {kLarge, "Large", bar.size == 2, {}},

@@ -22,11 +22,21 @@ class TickerContents : public qv::channels::ChannelContentListener {
  public:
   // The bar's own commands (the strips' are DisplayTape::Command).
   enum Command : int {
-    kSuperLarge = 3019, kSmall = 3020, kMediumSize = 3021, kLarge = 3022,
-    kFloating = 3029, kExit = 3030, kDockTop = 3031, kDockBottom = 3032,
-    kAutohide = 3037, kAlwaysOnTop = 3038, kRestore = 3089,
+    kSuperLarge = 3019,
+    kSmall = 3020,
+    kMediumSize = 3021,
+    kLarge = 3022,
+    kFloating = 3029,
+    kExit = 3030,
+    kDockTop = 3031,
+    kDockBottom = 3032,
+    kAutohide = 3037,
+    kAlwaysOnTop = 3038,
+    kRestore = 3089,
     // "Load": "TickerList", then watchlist n (from 0) at 28000 + n.
-    kLoadMenu = 27998, kTickerList = 27999, kFirstWatchlist = 28000,
+    kLoadMenu = 27998,
+    kTickerList = 27999,
+    kFirstWatchlist = 28000,
     kLastList = kTickerList + kTickerListLimit - 1,
   };
 

@@ -29,7 +29,8 @@ std::vector<std::string> Units(const DisplayTape& strip) {
 
 std::vector<std::string> Labels(const std::vector<StripMenuEntry>& menu) {
   std::vector<std::string> labels;
-  for (const StripMenuEntry& entry : menu) labels.push_back(entry.id || !entry.items.empty() ? entry.label : "-");
+  for (const StripMenuEntry& entry : menu)
+    labels.push_back(entry.id || !entry.items.empty() ? entry.label : "-");
   return labels;
 }
 
@@ -52,9 +53,11 @@ class TickerContentsTest : public ::testing::Test {
 
   // "WATCHLISTS.ALL" with one watchlist per list of codes.
   void Watchlists(const std::vector<std::vector<std::string>>& lists) {
-    auto container = std::make_shared<ChannelObject>(qv::channels::kWatchlistContainerCode, "Portfolio");
+    auto container =
+        std::make_shared<ChannelObject>(qv::channels::kWatchlistContainerCode, "Portfolio");
     for (std::size_t i = 0; i < lists.size(); ++i) {
-      auto watchlist = std::make_shared<SubscribableChannel>("*9WL" + std::to_string(i), "List " + std::to_string(i + 1));
+      auto watchlist = std::make_shared<SubscribableChannel>("*9WL" + std::to_string(i),
+                                                             "List " + std::to_string(i + 1));
       watchlist->set_contents({lists[i].begin(), lists[i].end()});
       watchlists.push_back(watchlist);
       container->push_back(watchlist);
@@ -175,8 +178,8 @@ TEST_F(TickerContentsTest, TheMenuFollowsTheListAndTheBarsState) {
   EXPECT_EQ(Labels(own),
             (std::vector<std::string>{"Pin", "Remove", "-", "Add", "Display Mode", "Scroll Speed",
                                       "Scroll Direction", "-", "Load", "Size", "Dock to Top",
-                                      "Dock to Bottom", "Floating", "-", "Autohide", "Always on Top",
-                                      "-", "Restore to FullScreen", "Exit"}));
+                                      "Dock to Bottom", "Floating", "-", "Autohide",
+                                      "Always on Top", "-", "Restore to FullScreen", "Exit"}));
   const StripMenuEntry* load = Entry(own, TickerContents::kLoadMenu);
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(Labels(load->items), (std::vector<std::string>{"TickerList", "List 1", "List 2"}));

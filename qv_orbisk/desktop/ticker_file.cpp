@@ -94,9 +94,9 @@ TickerSection ReadTicker(const XmlDocument& doc, Pos ticker, std::vector<std::st
   TickerSection section;
   if (const Pos setting = Child(doc, ticker, "Setting")) {
     section.has_setting = true;
-    section.speed = OneOf(ChildNumber(doc, setting, "DefSpeed"),
-                          {DisplayTape::kSlow, DisplayTape::kMedium, DisplayTape::kFast}, "DefSpeed",
-                          ignored);
+    section.speed =
+        OneOf(ChildNumber(doc, setting, "DefSpeed"),
+              {DisplayTape::kSlow, DisplayTape::kMedium, DisplayTape::kFast}, "DefSpeed", ignored);
     section.direction = OneOf(ChildNumber(doc, setting, "DefDirection"),
                               {kScrollToRight, kScrollToLeft}, "DefDirection", ignored);
     section.size = OneOf(ChildNumber(doc, setting, "DefSize"), {0, 1, 2, 3}, "DefSize", ignored);
@@ -151,8 +151,10 @@ TickerFile ParseTickerFile(std::string_view text) {
   doc.reset_position();
   if (!doc.find_element()) return file;
   const Pos root = doc.current();
-  if (const Pos appbar = Child(doc, root, "Appbar")) file.appbar = ReadAppbar(doc, appbar, file.ignored);
-  if (const Pos ticker = Child(doc, root, "Ticker")) file.ticker = ReadTicker(doc, ticker, file.ignored);
+  if (const Pos appbar = Child(doc, root, "Appbar"))
+    file.appbar = ReadAppbar(doc, appbar, file.ignored);
+  if (const Pos ticker = Child(doc, root, "Ticker"))
+    file.ticker = ReadTicker(doc, ticker, file.ignored);
   return file;
 }
 

@@ -25,7 +25,13 @@ inline constexpr mode_t kTickerFileMode = 0600;
 inline constexpr int kTickerListLimit = 2000;
 
 // The edges of the application bar; floating is the shell's 43.
-enum AppbarEdge : int { kEdgeLeft = 0, kEdgeTop = 1, kEdgeRight = 2, kEdgeBottom = 3, kEdgeFloating = 43 };
+enum AppbarEdge : int {
+  kEdgeLeft = 0,
+  kEdgeTop = 1,
+  kEdgeRight = 2,
+  kEdgeBottom = 3,
+  kEdgeFloating = 43
+};
 
 // The saved arrangement of one list: the pinned strip's units, then the
 // scrolling strip's, each in strip order (kind Instrument, code and mode).

@@ -23,7 +23,9 @@ std::string File(const std::string& appbar, const std::string& ticker) {
   return "<Root>" + appbar + ticker + "</Root>";
 }
 
-std::string Setting(const std::string& inner) { return "<Ticker><Setting>" + inner + "</Setting></Ticker>"; }
+std::string Setting(const std::string& inner) {
+  return "<Ticker><Setting>" + inner + "</Setting></Ticker>";
+}
 
 class TickerFileTest : public qv::testing::TempFolderTest {};
 
@@ -32,7 +34,8 @@ TEST_F(TickerFileTest, WhatIsWrittenReadsBackAsAWellFormedFile) {
   const TickerSetting setting{DisplayTape::kFast, kScrollToRight, 2, 3};
   // After the third watchlist was shown: lists 1 and 2 were never filled.
   std::vector<TickerList> lists(4);
-  lists[0] = {{Unit("D05.SI", kDisplayChart)}, {Unit("O39.SI"), Unit("A&B<\"C\">.SI", kDisplayFundamental)}};
+  lists[0] = {{Unit("D05.SI", kDisplayChart)},
+              {Unit("O39.SI"), Unit("A&B<\"C\">.SI", kDisplayFundamental)}};
   lists[3] = {{}, {Unit("Z74.SI")}};
   const std::string path = (Folder() / kTickerFileName).string();
   ASSERT_EQ(WriteTickerFile(path, TickerFileText(appbar, setting, lists)), "");
@@ -48,7 +51,8 @@ TEST_F(TickerFileTest, WhatIsWrittenReadsBackAsAWellFormedFile) {
   EXPECT_LT(text.find("<Appbar>"), text.find("<Ticker>"));
   EXPECT_LT(text.find("<Setting>"), text.find("<TickerList"));
   for (int i = 0; i < 4; ++i)
-    EXPECT_NE(text.find("<TickerList Index=\"" + std::to_string(i) + "\">"), std::string::npos) << i;
+    EXPECT_NE(text.find("<TickerList Index=\"" + std::to_string(i) + "\">"), std::string::npos)
+        << i;
 
   const TickerFile read = ParseTickerFile(text);
   EXPECT_TRUE(read.ignored.empty()) << read.ignored.front();
@@ -81,19 +85,49 @@ TEST(TickerFileRead, ValuesOutOfRangeKeepTheirDefaultsAndSizeNothing) {
                         "<LastViewed> 7x</LastViewed>")),
        50, 3, 0, 7, 0, 0},
       {"a speed, direction and size the bar does not offer",
-       File("", Setting("<DefSpeed>15</DefSpeed><DefDirection>1</DefDirection><DefSize>4</DefSize>")),
-       {}, {}, {}, 0, 0, 3},
+       File("",
+            Setting("<DefSpeed>15</DefSpeed><DefDirection>1</DefDirection><DefSize>4</DefSize>")),
+       {},
+       {},
+       {},
+       0,
+       0,
+       3},
       {"a negative size and a huge list shown",
-       File("", Setting("<DefSize>-1</DefSize><LastViewed>5000000</LastViewed>")), {}, {}, {}, 0, 0, 2},
+       File("", Setting("<DefSize>-1</DefSize><LastViewed>5000000</LastViewed>")),
+       {},
+       {},
+       {},
+       0,
+       0,
+       2},
       {"a number too long for any integer",
-       File("", Setting("<LastViewed>99999999999999999999999</LastViewed>")), {}, {}, {}, 0, 0, 1},
-      {"a list shown that is no number reads as 0", File("", Setting("<LastViewed>abc</LastViewed>")),
-       {}, {}, {}, 0, 0, 0},
+       File("", Setting("<LastViewed>99999999999999999999999</LastViewed>")),
+       {},
+       {},
+       {},
+       0,
+       0,
+       1},
+      {"a list shown that is no number reads as 0",
+       File("", Setting("<LastViewed>abc</LastViewed>")),
+       {},
+       {},
+       {},
+       0,
+       0,
+       0},
       {"list indexes out of range are left out",
-       File("", "<Ticker><TickerList Index=\"5000000\"><Container><Unit Code=\"A.SI\"/></Container>"
-                "</TickerList><TickerList Index=\"-1\"/><TickerList Index=\"2000\"/>"
-                "<TickerList Index=\"1999\"/></Ticker>"),
-       {}, {}, {}, 0, 2000, 3},
+       File("",
+            "<Ticker><TickerList Index=\"5000000\"><Container><Unit Code=\"A.SI\"/></Container>"
+            "</TickerList><TickerList Index=\"-1\"/><TickerList Index=\"2000\"/>"
+            "<TickerList Index=\"1999\"/></Ticker>"),
+       {},
+       {},
+       {},
+       0,
+       2000,
+       3},
       {"no Setting: defaults", File("", "<Ticker/>"), {}, {}, {}, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -112,23 +146,25 @@ TEST(TickerFileRead, ValuesOutOfRangeKeepTheirDefaultsAndSizeNothing) {
 
 TEST(TickerFileRead, UnitsAndMissingSections) {
   const TickerFile units = ParseTickerFile(File(
-      "", "<Ticker><TickerList Index=\"1\"><Container><Unit Code=\"P.SI\" DispMode=\"2\"/></Container>"
-          "<Container><Unit Code=\"S.SI\"/><Unit Code=\"T.SI\" DispMode=\"\"/>"
-          "<Unit Code=\"U.SI\" DispMode=\"9\"/><Unit DispMode=\"3\"/></Container></TickerList>"
-          "<TickerList Index=\"1\"><Container/><Container><Unit Code=\"S.SI\" DispMode=\"3\"/>"
-          "</Container></TickerList></Ticker>"));
+      "",
+      "<Ticker><TickerList Index=\"1\"><Container><Unit Code=\"P.SI\" DispMode=\"2\"/></Container>"
+      "<Container><Unit Code=\"S.SI\"/><Unit Code=\"T.SI\" DispMode=\"\"/>"
+      "<Unit Code=\"U.SI\" DispMode=\"9\"/><Unit DispMode=\"3\"/></Container></TickerList>"
+      "<TickerList Index=\"1\"><Container/><Container><Unit Code=\"S.SI\" DispMode=\"3\"/>"
+      "</Container></TickerList></Ticker>"));
   ASSERT_TRUE(units.ticker);
   EXPECT_FALSE(units.appbar) << "no \"Appbar\": the bar stays where it starts";
   ASSERT_EQ(units.ticker->lists.size(), 2u);
   EXPECT_EQ(units.ticker->lists[0], TickerList{});
   // A missing or empty mode is Price, one out of range too; a unit without
   // a code is left out; a second entry of an index adds to the first.
-  const TickerList expected{{Unit("P.SI", kDisplayFundamental)},
-                            {Unit("S.SI"), Unit("T.SI"), Unit("U.SI"), Unit("S.SI", kDisplayChart)}};
+  const TickerList expected{
+      {Unit("P.SI", kDisplayFundamental)},
+      {Unit("S.SI"), Unit("T.SI"), Unit("U.SI"), Unit("S.SI", kDisplayChart)}};
   EXPECT_EQ(units.ticker->lists[1], expected);
 
-  const TickerFile appbar_only = ParseTickerFile(
-      File("<Appbar><DefPos>2</DefPos><DefAutohide>1</DefAutohide></Appbar>", ""));
+  const TickerFile appbar_only =
+      ParseTickerFile(File("<Appbar><DefPos>2</DefPos><DefAutohide>1</DefAutohide></Appbar>", ""));
   EXPECT_FALSE(appbar_only.ticker) << "no \"Ticker\": the lists stay empty";
   ASSERT_TRUE(appbar_only.appbar);
   EXPECT_EQ(appbar_only.appbar->edge, std::nullopt) << "the left and right edges are not offered";
@@ -145,7 +181,8 @@ TEST(TickerFileRead, UnitsAndMissingSections) {
 
 TEST_F(TickerFileTest, AFailedWriteSaysWhyAndLeavesTheOldFile) {
   const std::string path = WriteFile(kTickerFileName, "<Root/>");
-  std::filesystem::permissions(Folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      Folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   const std::string problem = WriteTickerFile(path, "<Root><Ticker/></Root>");
   std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
   if (::geteuid() != 0) {

@@ -29,7 +29,8 @@ void CAppbar::InitAppbar(int edge, bool autohide) {
 wxRect CAppbar::DockedRect(int edge) const {
   const wxRect screen = ScreenRect();
   const int thickness = float_rect_.height > 0 ? float_rect_.height : GetSize().y;
-  if (edge == kEdgeBottom) return {screen.x, screen.GetBottom() + 1 - thickness, screen.width, thickness};
+  if (edge == kEdgeBottom)
+    return {screen.x, screen.GetBottom() + 1 - thickness, screen.width, thickness};
   return {screen.x, screen.y, screen.width, thickness};
 }
 
@@ -82,7 +83,8 @@ void CAppbar::ApplySettings(const AppbarSection& section) {
   // A rectangle that is empty or off every screen keeps the bar where it
   // starts, so that it cannot come up where nobody sees it.
   const wxRect rect(section.left, section.top, section.width, section.height);
-  if (!rect.IsEmpty() && wxDisplay::GetFromPoint(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)) != wxNOT_FOUND) {
+  if (!rect.IsEmpty() && wxDisplay::GetFromPoint(wxPoint(
+                             rect.x + rect.width / 2, rect.y + rect.height / 2)) != wxNOT_FOUND) {
     float_rect_ = rect;
     if (edge_ == kEdgeFloating) SetSize(rect);
   }
@@ -143,8 +145,7 @@ void CAppbar::OnSlideTimer() {
     messages_.KillTimer(kSlideTimer);
     return;
   }
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Now() - slide_start_);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - slide_start_);
   if (elapsed >= slide_length_) {
     messages_.KillTimer(kSlideTimer);
     Move(slide_from_ + slide_by_);
@@ -152,7 +153,8 @@ void CAppbar::OnSlideTimer() {
     hidden_ = !slide_shows_;
     return;
   }
-  const long t = static_cast<long>(elapsed.count()), length = static_cast<long>(slide_length_.count());
+  const long t = static_cast<long>(elapsed.count()),
+             length = static_cast<long>(slide_length_.count());
   Move(slide_from_.x + static_cast<int>(slide_by_.x * t / length),
        slide_from_.y + static_cast<int>(slide_by_.y * t / length));
 }

@@ -449,8 +449,8 @@ wxMenu* BuildStripMenu(const std::vector<StripMenuEntry>& entries) {
     } else if (entry.id == 0) {
       if (menu->GetMenuItemCount() > 0) menu->AppendSeparator();
     } else {
-      wxMenuItem* item = menu->Append(entry.id, label, wxString(),
-                                      entry.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+      wxMenuItem* item =
+          menu->Append(entry.id, label, wxString(), entry.checked ? wxITEM_CHECK : wxITEM_NORMAL);
       if (entry.checked) item->Check(true);
       item->Enable(entry.enabled);
     }

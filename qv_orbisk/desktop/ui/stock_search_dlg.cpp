@@ -176,7 +176,8 @@ std::string CStockSearchDlg::RoadReport() const {
   line += std::to_string(list_.GetModel().row_count()) + " rows";
   const std::deque<std::string> chosen = list_.GetChosenCodes();
   for (std::size_t i = 0; i < chosen.size(); ++i) line += (i ? ", " : ", chosen ") + chosen[i];
-  for (std::size_t i = 0; i < road_added_.size(); ++i) line += (i ? ", " : ", added ") + road_added_[i];
+  for (std::size_t i = 0; i < road_added_.size(); ++i)
+    line += (i ? ", " : ", added ") + road_added_[i];
   return line;
 }
 

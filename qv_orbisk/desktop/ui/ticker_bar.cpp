@@ -63,7 +63,9 @@ CTickerBar::CTickerBar(wxWindow* parent, kit::MessageTarget parent_messages)
     LayoutStrips();
     UpdateHintStrip();
   });
-  contents_.on_caption = [this](const std::string& caption) { SetTitle(wxString::FromUTF8(caption)); };
+  contents_.on_caption = [this](const std::string& caption) {
+    SetTitle(wxString::FromUTF8(caption));
+  };
   BuildStrips();
 }
 
@@ -113,13 +115,19 @@ void CTickerBar::Initialize(const std::string& settings_path) {
   if (tray_->Show()) tray_->ShowBalloon("Ticker", "Orbisk", 10);
   probe_ = AddRoadProbe({"ticker-bar",
                          [this] {
-                           // The hint scrolls, or every unit shows its price.
+                           // The hint scrolls, or every unit shows its price
+                           // and the first scrolling one stands whole in view.
                            if (!scrolling_ || !IsShown()) return false;
                            if (contents_.HintShown()) return hint_ && hint_->IsShown();
                            for (CDisplayContainer* strip : {pinned_, scrolling_})
                              for (const auto& unit : strip->tape().units())
-                               if (static_cast<const CDisplayUnit&>(*unit).price() <= 0) return false;
-                           return true;
+                               if (static_cast<const CDisplayUnit&>(*unit).price() <= 0)
+                                 return false;
+                           const DisplayTape& tape = scrolling_->tape();
+                           if (tape.IsEmpty()) return true;
+                           const DisplayTape::UnitPtr& first = tape.units().front();
+                           return first->IsVisible() && first->GetRect().left >= 0 &&
+                                  first->GetRect().right <= scrolling_->GetClientSize().x;
                          },
                          [this] { return Describe(); }, this,
                          [this](int id) {
@@ -177,8 +185,8 @@ void CTickerBar::LayoutStrips() {
   const int height = FromDIP(kStripHeights[size_]) - top_margin_;
   icon_->SetSize(m, top_margin_, w_icon, height);
   pinned_->SetSize(m + w_icon, top_margin_, w_pinned, height);
-  scrolling_->SetSize(m + w_icon + w_pinned, top_margin_, std::max(0, width - 2 * m - w_icon - w_pinned),
-                      height);
+  scrolling_->SetSize(m + w_icon + w_pinned, top_margin_,
+                      std::max(0, width - 2 * m - w_icon - w_pinned), height);
 }
 
 void CTickerBar::UpdateHintStrip() {
@@ -266,14 +274,24 @@ bool CTickerBar::OnTickerCommand(int id) {
   DisplayTape* scrolling = scrolling_ ? &scrolling_->tape() : nullptr;
   if (id >= C::kTickerList && id <= C::kLastList) {
     contents_.ChooseList(id - C::kTickerList);
-    if (!contents_.following()) SetTitle("Ticker");
-    else if (contents_.followed()) SetTitle(wxString::FromUTF8(contents_.followed()->caption()));
+    if (!contents_.following())
+      SetTitle("Ticker");
+    else if (contents_.followed())
+      SetTitle(wxString::FromUTF8(contents_.followed()->caption()));
   } else {
     switch (id) {
-      case C::kSuperLarge: SetTickerSize(3); break;
-      case C::kSmall: SetTickerSize(0); break;
-      case C::kMediumSize: SetTickerSize(1); break;
-      case C::kLarge: SetTickerSize(2); break;
+      case C::kSuperLarge:
+        SetTickerSize(3);
+        break;
+      case C::kSmall:
+        SetTickerSize(0);
+        break;
+      case C::kMediumSize:
+        SetTickerSize(1);
+        break;
+      case C::kLarge:
+        SetTickerSize(2);
+        break;
       case DisplayTape::kSpeedSlow:
       case DisplayTape::kSpeedMedium:
       case DisplayTape::kSpeedFast:
@@ -284,7 +302,9 @@ bool CTickerBar::OnTickerCommand(int id) {
         break;
       case DisplayTape::kToRight:
       case DisplayTape::kToLeft:
-        if (scrolling) scrolling->SetScrollDirection(id == DisplayTape::kToRight ? kScrollToRight : kScrollToLeft);
+        if (scrolling)
+          scrolling->SetScrollDirection(id == DisplayTape::kToRight ? kScrollToRight
+                                                                    : kScrollToLeft);
         break;
       case DisplayTape::kRemove:
         if (!contents_.following()) contents_.RemoveSelected();
@@ -296,8 +316,12 @@ bool CTickerBar::OnTickerCommand(int id) {
       case C::kExit:
         if (wxWindow* parent = GetParent()) parent->CallAfter([parent] { parent->Close(); });
         break;
-      case C::kDockTop: SetEdge(kEdgeTop); break;
-      case C::kDockBottom: SetEdge(kEdgeBottom); break;
+      case C::kDockTop:
+        SetEdge(kEdgeTop);
+        break;
+      case C::kDockBottom:
+        SetEdge(kEdgeBottom);
+        break;
       case DisplayTape::kModePrice:
       case DisplayTape::kModeFundamental:
       case DisplayTape::kModeChart:
@@ -319,8 +343,11 @@ bool CTickerBar::OnTickerCommand(int id) {
       case DisplayTape::kAdd:
         if (!contents_.following()) AddStocks();
         break;
-      case C::kRestore: LeaveTickerMode(); break;
-      default: return false;
+      case C::kRestore:
+        LeaveTickerMode();
+        break;
+      default:
+        return false;
     }
   }
   LayoutStrips();
@@ -350,8 +377,7 @@ void CTickerBar::on_search_result(const std::deque<std::string>& codes) {
 void CTickerBar::LoadSettings(const std::string& path) {
   if (path.empty() || !std::filesystem::is_regular_file(path)) return;
   const TickerFile file = ParseTickerFile(ReadFile(path));
-  for (const std::string& problem : file.ignored)
-    LogTickerFileProblem(path + ": " + problem);
+  for (const std::string& problem : file.ignored) LogTickerFileProblem(path + ": " + problem);
   if (file.ticker) {
     const TickerSection& ticker = *file.ticker;
     if (scrolling_ && ticker.speed) scrolling_->tape().SetScrollSpeed(*ticker.speed);
@@ -392,7 +418,8 @@ std::string CTickerBar::Describe() const {
           : GetEdge() == kEdgeBottom ? ", docked at the bottom"
                                      : ", floating";
   if (contents_.following()) {
-    line += ", following \"" + (contents_.followed() ? contents_.followed()->caption() : std::string()) + "\"";
+    line += ", following \"" +
+            (contents_.followed() ? contents_.followed()->caption() : std::string()) + "\"";
   } else {
     line += ", own list";
   }
@@ -404,7 +431,8 @@ std::string CTickerBar::Describe() const {
     for (const auto& unit : strip->tape().units()) {
       line += (first ? "" : " ") + unit->GetCode();
       first = false;
-      prices += " " + unit->GetCode() + " " + format_number(static_cast<const CDisplayUnit&>(*unit).price(), 3);
+      prices += " " + unit->GetCode() + " " +
+                format_number(static_cast<const CDisplayUnit&>(*unit).price(), 3);
     }
     line += "]";
   }

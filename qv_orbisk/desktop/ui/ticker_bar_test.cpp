@@ -7,6 +7,8 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/window_messages.h"
+#include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/desktop/ui/display_container.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/ui/search_test_fixture.h"
@@ -34,6 +38,16 @@ std::vector<std::string> Codes(CDisplayContainer* strip) {
   return codes;
 }
 
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
 // The main window's stand-in: counts the 1280s it is posted.
 struct Owner : wxFrame {
   Owner() : wxFrame(nullptr, wxID_ANY, "Owner") {
@@ -50,7 +64,8 @@ class TickerBarTest : public qv2::testing::SearchMarketsTest {
  protected:
   void SetUp() override {
     SearchMarketsTest::SetUp();
-    kit::ResourceBundle::SetCurrent(kit::ResourceBundle::Load(::qv::testing::BuildPath("resource_bundle")));
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(::qv::testing::BuildPath("resource_bundle")));
     saved_data_ = UserPrivileges::instance().GetDataPrivileges();
     UserPrivileges::instance().SetPrivileges("", "000010000000000000001", "");
     folder_ = qv::testing::MakeTempFolder("ticker_bar");
@@ -80,19 +95,21 @@ class TickerBarTest : public qv2::testing::SearchMarketsTest {
   }
   // "Add": the dialog typed into, its best row added, then closed.
   void Add(const std::string& text) {
-    gui::RunModal([&] {
-      bar_->OnTickerCommand(DisplayTape::kAdd);
-      return 0;
-    }, [&] {
-      auto* dlg = gui::WaitForModal<CStockSearchDlg>();
-      ASSERT_NE(dlg, nullptr);
-      EXPECT_EQ(dlg->GetTitle(), CTickerBar::kSearchTitle);
-      EXPECT_TRUE(dlg->IsStayOpen());
-      dlg->GetSearchEdit()->SetValue(wxString::FromUTF8(text));
-      ASSERT_EQ(dlg->GetList().GetModel().row_count(), 1u);
-      dlg->OnAdd();
-      dlg->OnOK();
-    });
+    gui::RunModal(
+        [&] {
+          bar_->OnTickerCommand(DisplayTape::kAdd);
+          return 0;
+        },
+        [&] {
+          auto* dlg = gui::WaitForModal<CStockSearchDlg>();
+          ASSERT_NE(dlg, nullptr);
+          EXPECT_EQ(dlg->GetTitle(), CTickerBar::kSearchTitle);
+          EXPECT_TRUE(dlg->IsStayOpen());
+          dlg->GetSearchEdit()->SetValue(wxString::FromUTF8(text));
+          ASSERT_EQ(dlg->GetList().GetModel().row_count(), 1u);
+          dlg->OnAdd();
+          dlg->OnOK();
+        });
   }
 
   std::string saved_data_;
@@ -105,7 +122,8 @@ class TickerBarTest : public qv2::testing::SearchMarketsTest {
 TEST_F(TickerBarTest, WithoutAFileTheHintScrollsUntilCountersAreAdded) {
   CTickerBar& bar = Open();
   const wxRect screen = wxDisplay(0u).GetGeometry();
-  EXPECT_EQ(bar.GetScreenRect(), wxRect(screen.x, screen.y + screen.height / 3, screen.width, bar.FromDIP(20)));
+  EXPECT_EQ(bar.GetScreenRect(),
+            wxRect(screen.x, screen.y + screen.height / 3, screen.width, bar.FromDIP(20)));
   EXPECT_EQ(bar.GetEdge(), kEdgeFloating);
   EXPECT_TRUE(bar.GetAlwaysOnTop());
   EXPECT_TRUE(bar.hint_strip()->IsShown());
@@ -114,6 +132,7 @@ TEST_F(TickerBarTest, WithoutAFileTheHintScrollsUntilCountersAreAdded) {
   EXPECT_EQ(bar.hint_strip()->tape().GetUnitCount(), 3u);
   EXPECT_EQ(bar.icon_strip()->tape().GetUnitCount(), 1u);
   EXPECT_TRUE(bar.shaped_picture().IsOk()) << "bitmap 1098 shapes the bar";
+  EXPECT_FALSE(gui::SaveScreenshot(bar, "ticker_bar_hint").empty());
 
   Add("d05x");
   EXPECT_EQ(Codes(bar.scrolling_strip()), std::vector<std::string>{"D05X.SI"});
@@ -122,8 +141,10 @@ TEST_F(TickerBarTest, WithoutAFileTheHintScrollsUntilCountersAreAdded) {
   EXPECT_EQ(bar.scrolling_strip()->GetRect(), bar.hint_strip()->GetRect());
 
   // The sizes: strips of 17, 20, 25 and 40 pixels at 96 dpi.
-  const std::pair<int, int> sizes[] = {{TickerContents::kSmall, 17}, {TickerContents::kLarge, 25},
-                                       {TickerContents::kSuperLarge, 40}, {TickerContents::kMediumSize, 20}};
+  const std::pair<int, int> sizes[] = {{TickerContents::kSmall, 17},
+                                       {TickerContents::kLarge, 25},
+                                       {TickerContents::kSuperLarge, 40},
+                                       {TickerContents::kMediumSize, 20}};
   for (auto [command, height] : sizes) {
     ASSERT_TRUE(bar.OnTickerCommand(command));
     EXPECT_EQ(bar.GetSize().y, bar.FromDIP(height)) << command;
@@ -174,6 +195,27 @@ TEST_F(TickerBarTest, TheFileWrittenAtTheEndBringsTheSameBarBack) {
   EXPECT_FALSE(gui::SaveScreenshot(again, "ticker_bar_test").empty());
 }
 
+TEST_F(TickerBarTest, LoadFollowsAWatchlistLive) {
+  auto container = std::make_shared<qv::channels::ChannelObject>(
+      qv::channels::kWatchlistContainerCode, "Portfolio");
+  auto watchlist = std::make_shared<qv::channels::SubscribableChannel>("*9WL1", "Banks");
+  watchlist->set_contents({"D05.SI", "SXP.SI"});
+  container->push_back(watchlist);
+  qv::channels::ChannelRepository::instance().add_root(container);
+  CTickerBar& bar = Open();
+  Add("d05x");
+  ASSERT_TRUE(bar.OnTickerCommand(TickerContents::kFirstWatchlist));
+  EXPECT_EQ(Codes(bar.scrolling_strip()), (std::vector<std::string>{"D05.SI", "SXP.SI"}));
+  EXPECT_EQ(bar.GetTitle(), "Banks");
+  watchlist->set_contents({"SXP.SI"});
+  EXPECT_EQ(Codes(bar.scrolling_strip()), std::vector<std::string>{"SXP.SI"});
+  // "Add" is not offered, and not run, while a watchlist is followed.
+  for (const StripMenuEntry& entry : bar.ContextMenu()) EXPECT_NE(entry.id, DisplayTape::kAdd);
+  ASSERT_TRUE(bar.OnTickerCommand(TickerContents::kTickerList));
+  EXPECT_EQ(Codes(bar.scrolling_strip()), std::vector<std::string>{"D05X.SI"});
+  qv::channels::ChannelRepository::instance().clear();
+}
+
 TEST_F(TickerBarTest, AFailedWriteIsToldAsAWarning) {
   CTickerBar& bar = Open();
   kit::ScopedMessageBoxCapture boxes(wxID_OK);
@@ -209,6 +251,14 @@ TEST_F(TickerBarTest, DockingRemembersTheFloatingPlaceAndAutohideRunsOnTheClock)
   menu = bar.ContextMenu();
   EXPECT_TRUE(entry(TickerContents::kDockTop).checked);
   EXPECT_TRUE(entry(TickerContents::kAutohide).enabled);
+  if (bar.ReservesScreenStrip() && std::system("command -v xprop >/dev/null") == 0) {
+    // The window manager reads a dock window reserving the bar's height.
+    const std::string out = Shell("xprop -id " + std::to_string(bar.XWindowId()) +
+                                  " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL");
+    EXPECT_NE(out.find("_NET_WM_WINDOW_TYPE_DOCK"), std::string::npos) << out;
+    EXPECT_NE(out.find("= 0, 0, " + std::to_string(floating.height) + ", 0,"), std::string::npos)
+        << out;
+  }
 
   ASSERT_TRUE(bar.OnTickerCommand(TickerContents::kAutohide));
   EXPECT_TRUE(bar.GetAutohide());

@@ -8,19 +8,19 @@
 #include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/tray_icon.h"
-#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/desktop/announcement_manager.h"
 #include "qv_orbisk/desktop/ticker_file.h"
 #include "qv_orbisk/desktop/ui/ticker_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 #include "qv_orbisk/listviews/stock_panels.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/panels/ui/frame_wnd.h"
+#include "qv_orbisk/scanner/ui/filter_scanner_view.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/ui/instrument_command_host.h"
@@ -49,7 +49,8 @@ COrbiskMainFrame::COrbiskMainFrame()
                                         wxSize(1280, 800)) {
   SetName("COrbiskMainFrame");
   if (HasTray())
-    tray_ = std::make_unique<kit::TrayIcon>(*this, kTrayMenu, kTrayIcon, kTrayTip, kRestoreFromTray);
+    tray_ =
+        std::make_unique<kit::TrayIcon>(*this, kTrayMenu, kTrayIcon, kTrayTip, kRestoreFromTray);
   messages().On(kRestoreLayout, [this](std::uintptr_t, std::intptr_t) {
     RestoreStartupLayout();
     layout_restored_ = true;

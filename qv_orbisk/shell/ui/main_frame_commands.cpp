@@ -123,8 +123,12 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
   auto& channels = qv::channels::CChannelManager::instance();
   switch (id) {
     case kWebSite: kit::ShellOpen(get_site_url()); return true;
-    case kTickerMode: EnterTickerMode(); return true;
-    case kLeaveTickerMode: LeaveTickerMode(); return true;
+    case kTickerMode:
+      EnterTickerMode();
+      return true;
+    case kLeaveTickerMode:
+      LeaveTickerMode();
+      return true;
     case kClearSavedViews: ClearSavedViews(); return true;
     case kAddStockFrame: AddPanelet(kGeneralStockFrameType, 0, 0); return true;
     case kAddFrame: AddPanelet(kGeneralFrameType, 0, 0); return true;

@@ -18,18 +18,19 @@
 #include "kit/shell_open.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
+#include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/chart_channels.h"
-#include "kit/wx/report_control.h"
 #include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/desktop/announcement_manager.h"
+#include "qv_orbisk/desktop/ticker_file.h"
 #include "qv_orbisk/desktop/ui/announcement_dlg.h"
+#include "qv_orbisk/desktop/ui/ticker_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
-#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
@@ -38,9 +39,7 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/widgets/report_views.h"
-#include "qv_orbisk/desktop/ticker_file.h"
-#include "qv_orbisk/desktop/ui/ticker_bar.h"
-#include "testing/temp_folder.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -597,15 +596,42 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
     int command;
     bool enabled;
   } cases[] = {
-      {305, true},  {306, true},  {318, true},  {320, true},   {321, true},   {325, true},
-      {329, true},  {335, true},  {336, true},  {337, true},   {340, true},   {341, true},
-      {348, true},  {349, true},  {350, true},  {351, true},   {352, true},   {353, true},
-      {3100, true}, {3188, true}, {343, true},  {346, true},  {310, true}, {301, true},
+      {305, true},
+      {306, true},
+      {318, true},
+      {320, true},
+      {321, true},
+      {325, true},
+      {329, true},
+      {335, true},
+      {336, true},
+      {337, true},
+      {340, true},
+      {341, true},
+      {348, true},
+      {349, true},
+      {350, true},
+      {351, true},
+      {352, true},
+      {353, true},
+      {3100, true},
+      {3188, true},
+      {343, true},
+      {346, true},
+      {310, true},
+      {301, true},
       // Nothing to open them with yet.
-      {354, false},  {355, false},
-      {3093, false}, {3121, false},
+      {354, false},
+      {355, false},
+      {3093, false},
+      {3121, false},
       // No update known, no trading right, no saved charts' folder.
-      {339, false}, {4023, false}, {3122, false}, {3189, false}, {3201, false}, {3202, false},
+      {339, false},
+      {4023, false},
+      {3122, false},
+      {3189, false},
+      {3201, false},
+      {3202, false},
   };
   wxMenuBar* menu = frame->GetMenuBar();
   frame->DoMenuUpdates();

@@ -6,8 +6,8 @@
 
 #include "kit/wx/desktop_bar.h"
 #include "kit/wx/resource_bundle.h"
-#include "testing/gui/gui_harness.h"
 #include "testing/build_paths.h"
+#include "testing/gui/gui_harness.h"
 
 namespace {
 
