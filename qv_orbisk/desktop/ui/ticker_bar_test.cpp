@@ -216,6 +216,27 @@ TEST_F(TickerBarTest, LoadFollowsAWatchlistLive) {
   qv::channels::ChannelRepository::instance().clear();
 }
 
+TEST_F(TickerBarTest, AnEmptyOrLostFloatingPlaceKeepsTheBarInView) {
+  CTickerBar& bar = Open();
+  const wxRect start = bar.GetScreenRect();
+  struct Case {
+    const char* what;
+    AppbarSection section;
+  } cases[] = {
+      {"no \"FloatPos\"", {}},
+      {"no width", {100, 100, 0, 20, {}, {}, {}}},
+      {"on no screen", {-50000, -50000, 800, 20, {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bar.ApplySettings(c.section);
+    EXPECT_EQ(bar.GetScreenRect(), start);
+    EXPECT_EQ(bar.GetFloatRect(), start);
+  }
+  bar.ApplySettings({40, 50, 700, 20, kEdgeFloating, false, true});
+  EXPECT_EQ(bar.GetScreenRect(), wxRect(40, 50, 700, 20));
+}
+
 TEST_F(TickerBarTest, AFailedWriteIsToldAsAWarning) {
   CTickerBar& bar = Open();
   kit::ScopedMessageBoxCapture boxes(wxID_OK);
