@@ -13,6 +13,8 @@
 namespace kit {
 namespace {
 
+namespace gui = qv::testing::gui;
+
 const wxColour kKey(255, 0, 255);
 
 // A picture from rows of text: '.' the key colour (the top-left pixel),
@@ -169,6 +171,37 @@ TEST(DesktopBar, AFloatingBarIsDraggedByItsBodyAndSizedFromEitherEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x - r.x) + "," + std::to_string(c.y - r.y));
     EXPECT_EQ(bar->GestureAt(wxPoint(c.x, c.y)), c.gesture);
+  }
+
+  // Pressed at a point and moved by (dx, dy) with the left button down.
+  bar->SetWidthLimits(100, 600);
+  struct Move {
+    const char* what;
+    int x, dx, dy;
+    wxRect after;
+  } moves[] = {
+      {"dragged by the body", 200, 30, 40, {130, 240, 400, 20}},
+      {"sized from the right end", 397, 50, 9, {100, 200, 450, 20}},
+      {"no narrower than the least width", 397, -1000, 0, {100, 200, 100, 20}},
+      {"no wider than the most", 397, 1000, 0, {100, 200, 600, 20}},
+      {"sized from the left end, its right end staying", 2, -20, 5, {80, 200, 420, 20}},
+      {"the left end no narrower either", 2, 1000, 0, {400, 200, 100, 20}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    bar->SetSize(100, 200, 400, 20);
+    gui::Flush();
+    const wxPoint press = bar->GetScreenPosition() + wxPoint(m.x, 5);
+    bar->BeginGesture(press);
+    ASSERT_TRUE(bar->InGesture());
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetLeftDown(true);
+    motion.SetPosition(bar->ScreenToClient(press + wxPoint(m.dx, m.dy)));
+    bar->ProcessWindowEvent(motion);
+    EXPECT_EQ(bar->GetRect(), m.after);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    bar->ProcessWindowEvent(up);
+    EXPECT_FALSE(bar->InGesture());
   }
   bar->Destroy();
   qv::testing::gui::Flush();
