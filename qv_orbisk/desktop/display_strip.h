@@ -40,6 +40,7 @@ struct DisplayUnitSpec {
   std::string code;          // instruments only
   int kind = kUnitInstrument;
   std::string text;  // a headline, a picture address, a hint
+  bool operator==(const DisplayUnitSpec&) const = default;
 };
 
 struct UnitRect {
@@ -96,6 +97,7 @@ struct StripMenuEntry {
   std::string label;
   bool checked = false;
   std::vector<StripMenuEntry> items;
+  bool enabled = true;  // false: shown greyed
   bool operator==(const StripMenuEntry&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "kit/prop_exchange.h"
+#include "qv_orbisk/common/data_folders.h"
 
 template <class Op>
 void OptionManagerImpl::ForEachOption(Op&& op) {
@@ -117,4 +118,9 @@ std::string OptionManagerImpl::GetIndexName() const {
     default:
       return "STI";
   }
+}
+
+std::string get_layout_folder() {
+  return OptionManagerImpl::instance().IsEnableAppDataFolder() ? get_user_state_folder()
+                                                               : get_common_data_folder();
 }

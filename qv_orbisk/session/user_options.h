@@ -172,3 +172,8 @@ class OptionManagerImpl : public SubjectSourceImpl<CMarketIndexListener> {
   unsigned default_colour_of_drawing_tools_;
   bool runtime_flag_ = true;
 };
+
+// The folder of the user's screen layouts and window settings files (ends
+// with "/"): the per-user state folder while "EnableAppDataFolder" is on,
+// else the shared data folder; empty when neither can be had.
+std::string get_layout_folder();

@@ -3,6 +3,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
@@ -436,6 +437,25 @@ void CDisplayContainer::OnContextMenu(wxContextMenuEvent& event) {
   if (screen == wxDefaultPosition) screen = ClientToScreen(wxPoint(0, 0));
   const wxPoint client = ScreenToClient(screen);
   tape_->OnContextMenu(screen.x, screen.y, client.x, client.y);
+}
+
+wxMenu* BuildStripMenu(const std::vector<StripMenuEntry>& entries) {
+  auto* menu = new wxMenu;
+  for (const StripMenuEntry& entry : entries) {
+    const wxString label = wxString::FromUTF8(entry.label);
+    if (!entry.items.empty()) {
+      wxMenuItem* item = menu->AppendSubMenu(BuildStripMenu(entry.items), label);
+      item->Enable(entry.enabled);
+    } else if (entry.id == 0) {
+      if (menu->GetMenuItemCount() > 0) menu->AppendSeparator();
+    } else {
+      wxMenuItem* item =
+          menu->Append(entry.id, label, wxString(), entry.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+      if (entry.checked) item->Check(true);
+      item->Enable(entry.enabled);
+    }
+  }
+  return menu;
 }
 
 // ---- The main frame's strips --------------------------------------------------

@@ -9,6 +9,8 @@
 #include <wx/weakref.h>
 #include <wx/control.h>
 
+#include <vector>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/datacache/instrument_engine.h"
 #include "qv_orbisk/desktop/display_strip.h"
+
+class wxMenu;
 
 namespace kit {
 class Canvas;
@@ -156,6 +160,10 @@ class CDisplayContainer : public wxControl {
   std::unique_ptr<DisplayTape> tape_;
   kit::WindowMessageMap messages_{*this};
 };
+
+// A strip owner's context menu from its entries (checked entries as check
+// items, greyed ones disabled); the caller owns it.
+wxMenu* BuildStripMenu(const std::vector<StripMenuEntry>& entries);
 
 // The main frame's strips: the channel strip following `channel_code` and
 // the announcement strip subscribed to the announcements, both scrolling left

@@ -176,6 +176,8 @@ std::string CStockSearchDlg::RoadReport() const {
   line += std::to_string(list_.GetModel().row_count()) + " rows";
   const std::deque<std::string> chosen = list_.GetChosenCodes();
   for (std::size_t i = 0; i < chosen.size(); ++i) line += (i ? ", " : ", chosen ") + chosen[i];
+  for (std::size_t i = 0; i < road_added_.size(); ++i)
+    line += (i ? ", " : ", added ") + road_added_[i];
   return line;
 }
 
@@ -192,7 +194,14 @@ bool CStockSearchDlg::RoadType(const std::string& text) {
   edit_->GetEventHandler()->ProcessEvent(down);
   down.SetEventObject(control->GetBody());
   control->GetBody()->GetEventHandler()->ProcessEvent(down);
-  return !list_.GetChosenCodes().empty();
+  const std::deque<std::string> chosen = list_.GetChosenCodes();
+  if (chosen.empty()) return false;
+  // A dialog that stays open hands the row over as its Add does.
+  if (stay_open_) {
+    road_added_.insert(road_added_.end(), chosen.begin(), chosen.end());
+    OnAdd();
+  }
+  return true;
 }
 
 void CStockSearchDlg::PlaceList() {

@@ -130,6 +130,7 @@ class CStockSearchDlg : public wxDialog,
   wxButton* add_ = nullptr;
   wxButton* ok_ = nullptr;
   bool ended_ = false;
+  std::deque<std::string> road_added_;  // what a road run's typing added
   RoadProbeRegistration probe_;  // what a road run sees of the dialog
 };
 

@@ -43,10 +43,7 @@ std::string GetLayoutFileName(int slot) {
   return std::string(name) + kLayoutExtension;
 }
 
-std::string GetLayoutFolder() {
-  return OptionManagerImpl::instance().IsEnableAppDataFolder() ? get_user_state_folder()
-                                                               : get_common_data_folder();
-}
+std::string GetLayoutFolder() { return get_layout_folder(); }
 
 std::string GetLayoutFilePath(int slot) {
   const std::string folder = GetLayoutFolder();

@@ -911,7 +911,8 @@ void CMainApp::StartSmokeWatch() {
   smoke_timer_ = std::make_unique<wxTimer>();
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
-    if (!frame_ || !frame_->IsShownOnScreen() ||
+    // Once logged in the frame may hide (ticker mode hides it behind its bar).
+    if (!frame_ || (!frame_->IsShownOnScreen() && !smoke_logged_in_) ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
         !frame_->layout_restored()) {
       return;
@@ -1056,6 +1057,7 @@ void CMainApp::WatchRoadCommand() {
       wxWindow* top = origin && origin->window ? wxGetTopLevelParent(origin->window) : nullptr;
       if (!top) return EndSmokeRun(true);
       road_origin_repainted_ = true;
+      road_origin_deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       top->Raise();
       top->Layout();
       top->Refresh();
@@ -1063,6 +1065,11 @@ void CMainApp::WatchRoadCommand() {
       return;
     }
     if (!origin) return EndSmokeRun(true);
+    // Pictured once it shows what the choice changed (a counter's live
+    // price), or when the wait is over.
+    if (origin->ready && !origin->ready() &&
+        std::chrono::steady_clock::now() < road_origin_deadline_)
+      return;
     const std::string picture = road_command_->SaveOriginPicture(env_text("QV_SMOKE_SCREENSHOT"),
                                                                  env_text("QV_SMOKE_ROAD_DIR"));
     std::cout << (origin->report ? origin->report() : origin->name) << std::endl;

@@ -154,6 +154,8 @@ class CMainApp : public kit::Application {
   // OK pressed on the window the run typed into; waiting for it to close.
   bool road_confirming_ = false;
   bool road_origin_repainted_ = false;
+  // Until when the origin may take to be ready again for its picture.
+  std::chrono::steady_clock::time_point road_origin_deadline_;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;

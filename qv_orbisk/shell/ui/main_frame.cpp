@@ -3,15 +3,17 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/taskbar.h>
 #include <wx/utils.h>
 
 #include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/tray_icon.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/desktop/announcement_manager.h"
+#include "qv_orbisk/desktop/ticker_file.h"
+#include "qv_orbisk/desktop/ui/ticker_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
@@ -43,40 +45,13 @@ wxBitmap BundlePicture(int id) {
 
 }  // namespace
 
-// The notification-area icon: its menu is the tray menu of the bundle, its
-// commands and a double click go to the frame.
-class CSystemTray : public wxTaskBarIcon {
- public:
-  explicit CSystemTray(COrbiskMainFrame& frame) : frame_(frame) {
-    Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { Send(COrbiskMainFrame::kRestoreFromTray); });
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Send(event.GetId()); });
-  }
-  bool ShowIcon() {
-    wxIcon icon;
-    icon.CopyFromBitmap(BundlePicture(COrbiskMainFrame::kTrayIcon));
-    return SetIcon(icon, kTrayTip);
-  }
-
- protected:
-  wxMenu* CreatePopupMenu() override {
-    auto bundle = kit::ResourceBundle::Current();
-    return bundle ? bundle->LoadMenu(COrbiskMainFrame::kTrayMenu) : nullptr;
-  }
-
- private:
-  void Send(int command) {
-    wxCommandEvent event(wxEVT_MENU, command);
-    event.SetEventObject(&frame_);
-    frame_.GetEventHandler()->AddPendingEvent(event);
-  }
-  COrbiskMainFrame& frame_;
-};
-
 COrbiskMainFrame::COrbiskMainFrame()
     : CWndPaneletContainerBase<wxFrame>(nullptr, wxID_ANY, kTitle, wxDefaultPosition,
                                         wxSize(1280, 800)) {
   SetName("COrbiskMainFrame");
-  if (HasTray()) tray_ = std::make_unique<CSystemTray>(*this);
+  if (HasTray())
+    tray_ =
+        std::make_unique<kit::TrayIcon>(*this, kTrayMenu, kTrayIcon, kTrayTip, kRestoreFromTray);
   messages().On(kRestoreLayout, [this](std::uintptr_t, std::intptr_t) {
     RestoreStartupLayout();
     layout_restored_ = true;
@@ -88,8 +63,9 @@ COrbiskMainFrame::COrbiskMainFrame()
     if (codes) OpenSearchResults(*codes);
     return 1L;
   });
-  // Ticker mode has no bar yet: the request to leave it is answered as done.
-  messages().On(kLeaveTickerMode, [](std::uintptr_t, std::intptr_t) { return 0L; });
+  messages().On(kLeaveTickerMode, [this](std::uintptr_t, std::intptr_t) {
+    return RunFrameCommand(kLeaveTickerMode) ? 1L : 0L;
+  });
   Bind(kit::EVT_GRID_COMBO_CHOICE, &COrbiskMainFrame::OnSearchChoice, this);
   Bind(wxEVT_MENU, &COrbiskMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
@@ -272,12 +248,12 @@ void COrbiskMainFrame::ToggleFullScreen() {
   pane_manager().GetAuiManager().Update();
 }
 
-bool COrbiskMainFrame::HasTray() const { return wxTaskBarIcon::IsAvailable(); }
+bool COrbiskMainFrame::HasTray() const { return kit::TrayIcon::Available(); }
 
 bool COrbiskMainFrame::MinimizeToTray() {
   if (!tray_) return false;
   saved_placement_ = GetRect();
-  if (!tray_->ShowIcon()) return false;
+  if (!tray_->Show()) return false;
   Hide();
   return true;
 }
@@ -289,8 +265,30 @@ void COrbiskMainFrame::RestoreFromTray() {
   Raise();
 }
 
+void COrbiskMainFrame::EnterTickerMode() {
+  if (ticker_bar_) return;
+  saved_placement_ = GetRect();
+  auto* bar = new qv2::CTickerBar(this, messages().Target());
+  ticker_bar_ = bar;
+  Hide();
+  bar->Initialize(qv2::get_ticker_settings_path());
+}
+
+void COrbiskMainFrame::LeaveTickerMode() {
+  if (!ticker_bar_) return;
+  ticker_bar_->Destroy();
+  ticker_bar_ = nullptr;
+  if (!saved_placement_.IsEmpty()) SetSize(saved_placement_);
+  Show();
+  Raise();
+}
+
+qv2::CTickerBar* COrbiskMainFrame::ticker_bar() const {
+  return dynamic_cast<qv2::CTickerBar*>(ticker_bar_.get());
+}
+
 void COrbiskMainFrame::HideTrayIcon() {
-  if (tray_ && tray_->IsIconInstalled()) tray_->RemoveIcon();
+  if (tray_) tray_->Hide();
 }
 
 std::vector<wxTopLevelWindow*> COrbiskMainFrame::OwnedWindows() const {
@@ -447,8 +445,8 @@ void COrbiskMainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
       if (UpdateFrameCommand(event)) return;
       break;
   }
-  // The frame's own commands that are not built yet stay disabled (ticker
-  // mode among them, until its bar exists); others are left to their owners.
+  // The frame's own commands that are not built yet stay disabled; others
+  // are left to their owners.
   const bool frame_command = (id >= 301 && id <= 355) || (id >= 801 && id <= 900) ||
                              (id >= 3086 && id <= 3202) || id == 4023;
   if (frame_command)
@@ -462,6 +460,11 @@ void COrbiskMainFrame::OnCloseWindow(wxCloseEvent& event) {
   // stands, before the layout is saved and the panes are destroyed.
   prepare_close();
   SaveLayoutOnClose();
+  // The bar writes its file while the program still stands.
+  if (ticker_bar_) {
+    ticker_bar_->Destroy();
+    ticker_bar_ = nullptr;
+  }
   HideTrayIcon();
   event.Skip();
 }

@@ -29,16 +29,17 @@
 class wxMenu;
 class wxMenuItem;
 class wxStatusBar;
-class CSystemTray;
 class CMainFrameInstrumentHost;
 class CTemplateLayoutButton;
 namespace kit {
 class GridComboChoiceEvent;
+class TrayIcon;
 }
 namespace qv2 {
 class CChannelControlButton;
 class CQvMiniChartCtrl;
 class CDisplayContainer;
+class CTickerBar;
 class CMarketSummaryBar;
 class CCounterSearchCombo;
 }
@@ -194,6 +195,12 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool HasTray() const;
   bool MinimizeToTray();
   void RestoreFromTray();
+  // Ticker mode: the main window hidden, the ticker bar up; leaving it
+  // destroys the bar (which writes its file) and shows the window again.
+  void EnterTickerMode();
+  void LeaveTickerMode();
+  // The ticker bar while ticker mode is on, else null.
+  qv2::CTickerBar* ticker_bar() const;
   // Top-level windows of the program owned by this one and shown.
   std::vector<wxTopLevelWindow*> OwnedWindows() const;
   void MinimizeOwnedWindows();
@@ -402,7 +409,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxStatusBar* status_ = nullptr;
   kit::MdiTabHost* tabs_ = nullptr;
   std::unique_ptr<kit::CommandBars> bars_;
-  std::unique_ptr<CSystemTray> tray_;
+  std::unique_ptr<kit::TrayIcon> tray_;
   std::unique_ptr<qv2::CChannelControlButton> channels_button_;
   std::unique_ptr<CMainFrameInstrumentHost> instrument_host_;
   wxWeakRef<COrbiskMarketTime> clock_;
@@ -416,6 +423,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool destroying_ = false;
   wxRect saved_rect_;
   wxRect saved_placement_;
+  wxWeakRef<wxWindow> ticker_bar_;
   std::string key_texts_[kStatusPanes];
   std::unique_ptr<UpdateCheck> update_check_;
   bool update_available_ = false;

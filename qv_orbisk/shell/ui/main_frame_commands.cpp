@@ -81,7 +81,6 @@ std::shared_ptr<ChartContainerChannel> SavedCharts() {
 // Commands whose dialogs the program does not have: shown, never enabled.
 bool IsMissingDialogCommand(int id) {
   switch (id) {
-    case COrbiskMainFrame::kTickerMode:
     case COrbiskMainFrame::kUploadFormula:
     case COrbiskMainFrame::kDeleteFormula:
     case COrbiskMainFrame::kOrganizeWatchlists:
@@ -124,6 +123,12 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
   auto& channels = qv::channels::CChannelManager::instance();
   switch (id) {
     case kWebSite: kit::ShellOpen(get_site_url()); return true;
+    case kTickerMode:
+      EnterTickerMode();
+      return true;
+    case kLeaveTickerMode:
+      LeaveTickerMode();
+      return true;
     case kClearSavedViews: ClearSavedViews(); return true;
     case kAddStockFrame: AddPanelet(kGeneralStockFrameType, 0, 0); return true;
     case kAddFrame: AddPanelet(kGeneralFrameType, 0, 0); return true;
@@ -168,6 +173,9 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
     return true;
   }
   switch (id) {
+    case kTickerMode:
+      event.Enable(!ticker_bar_);
+      return true;
     case kWebSite:
     case kClearSavedViews:
     case kPanelsMenu:

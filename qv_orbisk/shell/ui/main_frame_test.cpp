@@ -18,18 +18,19 @@
 #include "kit/shell_open.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
+#include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/chart_channels.h"
-#include "kit/wx/report_control.h"
 #include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/desktop/announcement_manager.h"
+#include "qv_orbisk/desktop/ticker_file.h"
 #include "qv_orbisk/desktop/ui/announcement_dlg.h"
+#include "qv_orbisk/desktop/ui/ticker_bar.h"
 #include "qv_orbisk/listviews/channel_control_button.h"
-#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/panelet_frames.h"
 #include "qv_orbisk/panels/ui/no_access_wnd.h"
@@ -38,6 +39,7 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/widgets/report_views.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
 #include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -483,11 +485,11 @@ TEST_F(MainFrameTest, FullScreenOnAndOffRestoresTheWindowRectangle) {
 }
 
 TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
-  // Tray commands follow the desktop; ticker mode waits for its bar.
+  // Tray commands follow the desktop.
   frame->DoMenuUpdates();
   wxMenuBar* menu = frame->GetMenuBar();
   EXPECT_EQ(menu->IsEnabled(COrbiskMainFrame::kMinimizeToTray), frame->HasTray());
-  EXPECT_FALSE(menu->IsEnabled(COrbiskMainFrame::kTickerMode));
+  EXPECT_TRUE(menu->IsEnabled(COrbiskMainFrame::kTickerMode));
   EXPECT_TRUE(menu->IsChecked(COrbiskMainFrame::kToggleNews));
 
   // The default panes toggle by their commands and come back in place.
@@ -526,6 +528,27 @@ TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
   closing->Close(true);
   EXPECT_EQ(*resets, 1);
   EXPECT_TRUE(gui::RunUntil([&] { return !frame; }));
+}
+
+TEST_F(MainFrameTest, TickerModeHidesTheWindowBehindTheBarUntilTheBarIsLeft) {
+  qv::testing::ScopedTempHome home;
+  wxCommandEvent ticker(wxEVT_MENU, COrbiskMainFrame::kTickerMode);
+  frame->ProcessWindowEvent(ticker);
+  qv2::CTickerBar* bar = frame->ticker_bar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(frame->IsShown());
+  EXPECT_TRUE(bar->IsShown());
+  EXPECT_EQ(bar->GetParent(), frame.get());
+  // A second 301 keeps the one bar.
+  frame->ProcessWindowEvent(ticker);
+  EXPECT_EQ(frame->ticker_bar(), bar);
+
+  // "Restore to FullScreen" posts 1280: the window comes back, the bar goes
+  // and its file is written.
+  ASSERT_TRUE(bar->OnTickerCommand(qv2::TickerContents::kRestore));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->ticker_bar() == nullptr && frame->IsShown(); }));
+  EXPECT_TRUE(std::filesystem::is_regular_file(qv2::get_ticker_settings_path()));
+  gui::Flush();
 }
 
 // --- The frame's own commands, sent as menu events.
@@ -573,15 +596,42 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
     int command;
     bool enabled;
   } cases[] = {
-      {305, true},  {306, true},  {318, true},  {320, true},   {321, true},   {325, true},
-      {329, true},  {335, true},  {336, true},  {337, true},   {340, true},   {341, true},
-      {348, true},  {349, true},  {350, true},  {351, true},   {352, true},   {353, true},
-      {3100, true}, {3188, true}, {343, true},  {346, true},  {310, true},
+      {305, true},
+      {306, true},
+      {318, true},
+      {320, true},
+      {321, true},
+      {325, true},
+      {329, true},
+      {335, true},
+      {336, true},
+      {337, true},
+      {340, true},
+      {341, true},
+      {348, true},
+      {349, true},
+      {350, true},
+      {351, true},
+      {352, true},
+      {353, true},
+      {3100, true},
+      {3188, true},
+      {343, true},
+      {346, true},
+      {310, true},
+      {301, true},
       // Nothing to open them with yet.
-      {301, false}, {354, false},  {355, false},
-      {3093, false}, {3121, false},
+      {354, false},
+      {355, false},
+      {3093, false},
+      {3121, false},
       // No update known, no trading right, no saved charts' folder.
-      {339, false}, {4023, false}, {3122, false}, {3189, false}, {3201, false}, {3202, false},
+      {339, false},
+      {4023, false},
+      {3122, false},
+      {3189, false},
+      {3201, false},
+      {3202, false},
   };
   wxMenuBar* menu = frame->GetMenuBar();
   frame->DoMenuUpdates();

@@ -3,37 +3,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/region.h>
 
-#include <cstdlib>
-
+#include "kit/wx/desktop_bar.h"
 #include "kit/wx/resource_bundle.h"
-
-namespace {
-
-bool transparent(const unsigned char* pixel, const unsigned char* key) {
-  return std::abs(pixel[0] - key[0]) + std::abs(pixel[1] - key[1]) + std::abs(pixel[2] - key[2]) <=
-         kSplashColourTolerance;
-}
-
-}  // namespace
-
-std::vector<SplashSpan> splash_spans(const wxImage& picture) {
-  std::vector<SplashSpan> spans;
-  if (!picture.IsOk()) return spans;
-  const int width = picture.GetWidth();
-  const int height = picture.GetHeight();
-  const unsigned char* data = picture.GetData();
-  const unsigned char* key = data;
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* row = data + static_cast<std::size_t>(y) * width * 3;
-    int left = 0;
-    while (left < width && transparent(row + left * 3, key)) ++left;
-    if (left == width) continue;
-    int right = width - 1;
-    while (right > left && transparent(row + right * 3, key)) --right;
-    spans.push_back({y, left, right});
-  }
-  return spans;
-}
 
 CQvSplashScreen::CQvSplashScreen()
     : wxFrame(nullptr, wxID_ANY, "Quorvex Orbisk", wxDefaultPosition, wxDefaultSize,
@@ -55,14 +26,17 @@ bool CQvSplashScreen::Show(bool show) {
   // The shape is given once the window exists on the display.
   if (show && !shaped_ && picture_.IsOk()) {
     shaped_ = true;
-    wxRegion shape;
-    for (const SplashSpan& span : splash_spans(picture_)) {
-      shape.Union(span.left, span.row, span.right - span.left + 1, 1);
-    }
+    const wxRegion shape =
+        kit::ShapeRegion(kit::ShapeSpans(picture_, key_colour(), kSplashColourTolerance));
     if (!shape.IsEmpty()) SetShape(shape);
     SetClientSize(picture_.GetSize());
   }
   return changed;
+}
+
+wxColour CQvSplashScreen::key_colour() const {
+  if (!picture_.IsOk()) return wxColour();
+  return wxColour(picture_.GetRed(0, 0), picture_.GetGreen(0, 0), picture_.GetBlue(0, 0));
 }
 
 void CQvSplashScreen::OnPaint(wxPaintEvent&) {

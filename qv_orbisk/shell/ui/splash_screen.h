@@ -5,27 +5,13 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <wx/frame.h>
 #include <wx/image.h>
 
-// One row's visible part: from `left` to `right`, both included.
-struct SplashSpan {
-  int row = 0;
-  int left = 0;
-  int right = 0;
-  bool operator==(const SplashSpan&) const = default;
-};
-
 // A pixel is transparent when the sum of the absolute differences of its red,
 // green and blue values from the key colour is at most this.
 inline constexpr int kSplashColourTolerance = 1;
-
-// Per row, the span from the first to the last pixel that is not transparent;
-// rows transparent from edge to edge give none. Pixels of the key colour
-// inside a span stay visible.
-std::vector<SplashSpan> splash_spans(const wxImage& picture);
 
 class CQvSplashScreen : public wxFrame {
  public:
@@ -42,6 +28,8 @@ class CQvSplashScreen : public wxFrame {
   void SetProgressText(const std::string& text);
   const std::string& GetProgressText() const { return text_; }
   const wxImage& picture() const { return picture_; }
+  // The key colour of the shape: the picture's top-left pixel.
+  wxColour key_colour() const;
 
  private:
   void OnPaint(wxPaintEvent& event);
