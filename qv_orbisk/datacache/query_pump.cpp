@@ -12,12 +12,14 @@
 namespace data_module {
 namespace {
 
+// Empty without one: a list that subscribes its rows while there is no
+// connection asks once per row, and a throw each time would cost more than
+// the whole list.
 std::shared_ptr<WinDataSource> current_data_source() {
   auto provider = DataSourceProvider::Installed();
-  auto source = provider ? provider->GetDataSource() : nullptr;
-  if (!source) throw std::runtime_error("No data source");
-  return source;
+  return provider ? provider->GetDataSource() : nullptr;
 }
+constexpr const char* kNoDataSource = "No data source";
 
 // A failure that kept a query from being sent reaches its issuer as a failed
 // reply would: later, on the issuing thread, never inside its own call.
@@ -84,18 +86,23 @@ QueryPump& QueryPump::instance() {
 
 void QueryPump::pump_async_run(const qv::Query& query) {
   try {
-    current_data_source()->query(query);
+    if (auto source = current_data_source()) {
+      source->query(query);
+      return;
+    }
   } catch (...) {
-    report(" catch exception when run pump_async_run function.");
   }
+  report(" catch exception when run pump_async_run function.");
 }
 
 void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
                                     ErrorCallback on_error) {
-  std::string failure;
+  std::string failure = kNoDataSource;
   try {
-    current_data_source()->query_back(query, std::move(callback), on_error);
-    return;
+    if (auto source = current_data_source()) {
+      source->query_back(query, std::move(callback), on_error);
+      return;
+    }
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {
@@ -108,7 +115,8 @@ void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::Resu
 qv::RecordsPtr QueryPump::pump_sync_run(const qv::Query& query, std::string* error) {
   if (error) error->clear();
   try {
-    return current_data_source()->run_sync(query);
+    if (auto source = current_data_source()) return source->run_sync(query);
+    if (error) *error = kNoDataSource;
   } catch (const std::exception& e) {
     if (error) *error = e.what();
   } catch (...) {
@@ -124,12 +132,8 @@ void QueryPump::pump_async_write(const qv::Query& query, std::string change) {
 }
 
 void QueryPump::send_write(const WritePtr& write) {
-  std::shared_ptr<WinDataSource> source;
-  try {
-    source = current_data_source();
-  } catch (...) {
-    report(" catch exception when run pump_async_run function.");
-  }
+  std::shared_ptr<WinDataSource> source = current_data_source();
+  if (!source) report(" catch exception when run pump_async_run function.");
   // The server refuses a write before the login: it waits for the login instead.
   if (!source || !source->source().logged_in()) {
     keep(write);

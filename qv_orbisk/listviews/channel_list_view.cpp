@@ -1,12 +1,16 @@
 #include "qv_orbisk/listviews/channel_list_view.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <wx/combobox.h>
 #include <wx/menu.h>
 
 #include "kit/prop_exchange.h"
+#include "qv_orbisk/channels/row_plan.h"
 #include "qv_orbisk/listviews/listviews_log.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/widgets/ui/report_exporter.h"
@@ -334,6 +338,13 @@ void CChannelListView::on_contents_diff(const std::vector<ContentChange>& change
 }
 
 void CChannelListView::ApplyContentChanges(const std::vector<ContentChange>& changes) {
+  // A new list as a whole (a scan's result, a list ranked again): taken as
+  // runs of rows, so that the grid drops and makes spans, not row after row.
+  const bool swap = changes.size() == 1 && changes.front().kind == ContentChange::kSwapped;
+  if (applying_ && !swap && kept_codes().size() == model_.row_count()) {
+    ApplyRowPlan(kept_codes(), *applying_);
+    return;
+  }
   // First pass, before any row changes: the cells of every row that a removal
   // names, so that a code that only moved keeps them.
   std::unordered_map<std::string, Row> saved;
@@ -365,6 +376,45 @@ void CChannelListView::ApplyContentChanges(const std::vector<ContentChange>& cha
       default:
         break;
     }
+  }
+}
+
+void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) {
+  const qv::channels::RowPlan plan = qv::channels::plan_rows(kept, next);
+  const auto staying = [&](std::size_t j) {
+    return plan.from[j] >= 0 && plan.stays[static_cast<std::size_t>(plan.from[j])];
+  };
+  // The cells of the rows that move, before any row goes.
+  std::vector<Row> moved(kept.size());
+  for (std::size_t j = 0; j < next.size(); ++j)
+    if (plan.from[j] >= 0 && !staying(j))
+      moved[static_cast<std::size_t>(plan.from[j])] =
+          model_.get_row(static_cast<std::size_t>(plan.from[j]));
+  // The rows that do not stay leave in runs, from the last up.
+  for (std::size_t end = kept.size(); end > 0;) {
+    if (plan.stays[end - 1]) {
+      --end;
+      continue;
+    }
+    std::size_t first = end - 1;
+    while (first > 0 && !plan.stays[first - 1]) --first;
+    model_.remove_rows(first, end);
+    end = first;
+  }
+  // Then every gap between staying rows is filled in one go.
+  std::vector<Row> run;
+  for (std::size_t j = 0; j < next.size();) {
+    if (staying(j)) {
+      ++j;
+      continue;
+    }
+    const std::size_t first = j;
+    run.clear();
+    for (; j < next.size() && !staying(j); ++j)
+      run.push_back(plan.from[j] >= 0 ? std::move(moved[static_cast<std::size_t>(plan.from[j])])
+                                      : MakeRow(next[j]));
+    model_.insert_rows(first, std::make_move_iterator(run.begin()),
+                       std::make_move_iterator(run.end()));
   }
 }
 

@@ -144,6 +144,8 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
 
  private:
   void ApplyContentChanges(const std::vector<qv::channels::ContentChange>& changes);
+  // The rows of `kept` made the rows of `next` by qv::channels::plan_rows.
+  void ApplyRowPlan(const qv::channels::CodeList& kept, const qv::channels::CodeList& next);
   // The rows of `codes`, each from BuildRowValues.
   void RebuildRows(const qv::channels::CodeList& codes);
   Row MakeRow(const std::string& code);

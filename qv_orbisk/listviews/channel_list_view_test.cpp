@@ -56,6 +56,13 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
       {"to empty", {"A", "B", "C", "D", "E"}, {}, {}, {}, {"A", "B", "C", "D", "E"}},
       {"one new, one moved", {"A", "B", "C"}, {"C", "X", "A"}, {3, 4, 1}, {"X"}, {"B"}},
       {"growth", {"A"}, {"A", "B", "C"}, {1, 2, 3}, {"B", "C"}, {}},
+      {"half shifted out",
+       {"A", "B", "C", "D"},
+       {"C", "D", "E", "F"},
+       {3, 4, 5, 6},
+       {"E", "F"},
+       {"A", "B"}},
+      {"reversed", {"A", "B", "C"}, {"C", "B", "A"}, {3, 2, 1}, {}, {}},
   };
   for (const DiffCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +84,57 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
     EXPECT_EQ(view->GetObservers().size(), c.from.size() + c.added.size());
     for (const std::string& code : c.removed) EXPECT_TRUE(view->GetObservers().at(code)->is_detached());
     for (const std::string& code : c.to) EXPECT_FALSE(view->GetObservers().at(code)->is_detached());
+    host->CloseChild(view);
+  }
+}
+
+TEST_F(ChannelListViewTest, ANewListLeavesAndComesInRunsOfRows) {
+  using R = widget::ReportChangeRecord;
+  // The model's removals and insertions (the renumbering's updates left out).
+  struct Recorder : widget::ReportDataModel::ChangeListener {
+    std::vector<R> changes;
+    void on_data_changed(const widget::ReportDataModel&,
+                         const widget::ReportDataModel::Changes& told) override {
+      for (const R& change : told)
+        if (change.kind != R::kUpdate) changes.push_back(change);
+    }
+  };
+  constexpr auto cells = static_cast<std::uint32_t>(TestListView::kCells);
+  const struct {
+    const char* name;
+    CodeList from;
+    CodeList to;
+    std::vector<R> changes;
+  } cases[] = {
+      {"a scan's next result",
+       {"A", "B", "C", "D", "E", "F"},
+       {"D", "E", "F", "X", "Y", "Z"},
+       {{R::kRemove, 0, 3, 0, cells}, {R::kInsert, 3, 6, 0, cells}}},
+      {"one gone from the middle",
+       {"A", "B", "C", "D", "E"},
+       {"A", "B", "D", "E"},
+       {{R::kRemove, 2, 3, 0, cells}}},
+      {"two runs of new rows",
+       {"A", "B"},
+       {"X", "A", "Y", "Z", "B"},
+       {{R::kInsert, 0, 1, 0, cells}, {R::kInsert, 2, 4, 0, cells}}},
+      {"the last moved first",
+       {"A", "B", "C", "D"},
+       {"D", "A", "B", "C"},
+       {{R::kRemove, 3, 4, 0, cells}, {R::kInsert, 0, 1, 0, cells}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto channel = AddChannel(std::string("TEST.") + c.name, c.name, c.from);
+    auto* view = OpenView(channel->code());
+    Recorder recorder;
+    view->GetModel().add_listener(&recorder);
+    channel->set_contents(c.to);
+    view->GetModel().remove_listener(&recorder);
+    EXPECT_EQ(view->RowCodes(), std::vector<std::string>(c.to.begin(), c.to.end()));
+    EXPECT_EQ(recorder.changes, c.changes);
+    ApplyGrid(*view);
+    EXPECT_EQ(GridCodes(*view), view->RowCodes());
     host->CloseChild(view);
   }
 }

@@ -71,19 +71,8 @@ void ClearModelTrends(widget::ReportDataModel& model, int trend_cell, Row& scrat
 
 std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell) {
   const std::size_t count = model.row_count();
-  const auto cell = static_cast<std::size_t>(number_cell);
-  Row copy;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Row& row = model.get_row(i);
-    const auto number = static_cast<std::int64_t>(i + 1);
-    if (cell < row.size() && widget::cell_value_as_int64(row[cell]) == number &&
-        row[cell].index() == widget::kCellInt64)
-      continue;
-    copy = row;
-    if (copy.size() <= cell) copy.resize(cell + 1);
-    copy[cell] = number;
-    model.update_row(i, copy, 0, model.column_count());
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    model.set_cell(i, number_cell, widget::CellValue(static_cast<std::int64_t>(i + 1)));
   return count;
 }
 

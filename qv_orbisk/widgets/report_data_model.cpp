@@ -114,6 +114,19 @@ void ReportDataModel::update_row(std::size_t index, const Row& row, int first_co
           static_cast<std::uint32_t>(e)});
 }
 
+void ReportDataModel::set_cell(std::size_t index, int column, const CellValue& value) {
+  check_index(index, rows_.size());
+  if (column < 0 || column >= column_count_) throw kit::OutOfRange("invalid vector subscript");
+  Row& stored = rows_[index];
+  const auto at = static_cast<std::size_t>(column);
+  if (at < stored.size() && cell_value_equals(stored[at], value)) return;
+  if (stored.size() <= at) stored.resize(at + 1);
+  stored[at] = value;
+  notify({ReportChangeRecord::kUpdate, static_cast<std::uint32_t>(index),
+          static_cast<std::uint32_t>(index + 1), static_cast<std::uint32_t>(column),
+          static_cast<std::uint32_t>(column + 1)});
+}
+
 void ReportDataModel::swap_rows(std::size_t a, std::size_t b) {
   if (a == b) return;
   check_index(a, rows_.size());

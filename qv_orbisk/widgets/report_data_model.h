@@ -85,6 +85,10 @@ class ReportDataModel {
   // caller expects changes. The range is trimmed to the cells that really
   // changed and reported even when nothing did.
   void update_row(std::size_t index, const Row& row, int first_column, int end_column);
+  // Writes one cell (a short row grows to reach it), told as an update of
+  // that cell; nothing at all when the cell holds the value already.
+  // std::out_of_range past the last row or column.
+  void set_cell(std::size_t index, int column, const CellValue& value);
   // Nothing at all for a == b.
   void swap_rows(std::size_t a, std::size_t b);
 

@@ -86,6 +86,34 @@ TEST_F(ReportDataModelTest, UpdatingARowWithItselfReportsNothingChanged) {
   EXPECT_EQ(recorder.calls.at(0).at(0), (R{R::kUpdate, 0, 1, 10, 10}));
 }
 
+TEST_F(ReportDataModelTest, SettingACellTellsThatCellOnlyWhenItChanged) {
+  Fill(2);
+  model.insert_row(2, Row(3));  // a short row
+  recorder.calls.clear();
+  struct Case {
+    const char* what;
+    std::size_t row;
+    int column;
+    CellValue value;
+    std::vector<R> told;
+  };
+  const Case cases[] = {
+      {"a new value", 1, 4, std::int64_t{7}, {{R::kUpdate, 1, 2, 4, 5}}},
+      {"the value it holds", 0, 4, std::int64_t{4}, {}},
+      {"the same number as a double", 0, 4, 4.0, {{R::kUpdate, 0, 1, 4, 5}}},
+      {"past a short row's end", 2, 8, std::string("x"), {{R::kUpdate, 2, 3, 8, 9}}},
+  };
+  for (const Case& c : cases) {
+    recorder.calls.clear();
+    model.set_cell(c.row, c.column, c.value);
+    EXPECT_EQ(recorder.calls.empty() ? std::vector<R>{} : recorder.calls[0], c.told) << c.what;
+    EXPECT_TRUE(
+        cell_value_equals(model.get_row(c.row).at(static_cast<std::size_t>(c.column)), c.value))
+        << c.what;
+  }
+  EXPECT_EQ(std::get<std::int64_t>(model.get_row(1)[3]), 103);  // the other cells kept
+}
+
 TEST_F(ReportDataModelTest, MutationsReportWholeRowRecords) {
   Fill(10);
   model.insert_row(3, MakeRow(50));
@@ -231,6 +259,8 @@ TEST_F(ReportDataModelTest, IndexErrorsChangeNothingAndTellNobody) {
   expect_subscript_error([&] { model.remove_row(3); });
   expect_subscript_error([&] { model.remove_rows(2, 4); });
   expect_subscript_error([&] { model.remove_rows(2, 1); });
+  expect_subscript_error([&] { model.set_cell(3, 0, std::int64_t{1}); });
+  expect_subscript_error([&] { model.set_cell(0, 10, std::int64_t{1}); });
   EXPECT_TRUE(recorder.calls.empty());
   EXPECT_EQ(model.row_count(), 3u);
   EXPECT_EQ(std::get<std::int64_t>(model.get_row(1)[0]), 100);

@@ -10,16 +10,22 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/report_control.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/instrument_channels.h"
 #include "qv_orbisk/channels/instrument_menu.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/common/ui/child_dlg_base.h"
 #include "qv_orbisk/common/ui/range_slider.h"
@@ -40,6 +46,15 @@ wxString U(const std::string& text) { return wxString::FromUTF8(text); }
 
 // The panes stay docked above the grid: not closable, floatable or captioned.
 constexpr unsigned kPaneFlags = 0x20D;
+
+// A drop-down of the bars at least as wide as its longest text needs: the
+// toolkit's font may be wider than the width asked for.
+void FitChoiceTexts(wxChoice& box) {
+  const wxSize best = box.GetBestSize();
+  if (best.x <= box.GetSize().x) return;
+  box.SetMinSize(wxSize(best.x, -1));
+  box.SetSize(wxSize(best.x, box.GetSize().y));
+}
 
 }  // namespace
 
@@ -415,6 +430,25 @@ widget::ColumnLayout CQVMarketScannerView::ScannerLayout(bool featured_broker) {
   return layout;
 }
 
+int CQVMarketScannerView::ResultSortCell(int field) {
+  static constexpr std::pair<int, int> kCells[] = {
+      {41, kLastCell},
+      {71, kChangePercentCell},
+      {81, kVolumeCell},
+      {80, kTurnoverCell},
+      {151, kPeCell},
+      {167, kRollingPeCell},
+      {161, kRoaCell},
+      {162, kRoeCell},
+      {156, kMarketCapCell},
+      {154, kPriceNavCell},
+      {155, kDividendYieldCell},
+  };
+  for (const auto& [sorted, cell] : kCells)
+    if (sorted == field) return cell;
+  return -1;
+}
+
 void CQVMarketScannerView::GetDefaultColumnLayout(widget::ColumnLayout& layout) {
   const auto& hook = GetInstrumentViewHooks().featured_brokers;
   layout = ScannerLayout(hook ? hook() > 0 : false);
@@ -431,6 +465,7 @@ int CQVMarketScannerView::pre_install_panes() {
       case kSortField: {
         sort_box_ = new wxChoice(&bar, kSortField, wxDefaultPosition, wxSize(bar.FromDIP(130), -1));
         for (const SortChoice& choice : SortChoices()) sort_box_->Append(choice.text);
+        FitChoiceTexts(*sort_box_);
         sort_box_->SetSelection(0);
         sort_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
           SetSort(sort_box_->GetSelection(), descending_);
@@ -441,6 +476,7 @@ int CQVMarketScannerView::pre_install_panes() {
         direction_box_ =
             new wxChoice(&bar, kSortDirection, wxDefaultPosition, wxSize(bar.FromDIP(90), -1));
         for (const char* text : kSortDirections) direction_box_->Append(text);
+        FitChoiceTexts(*direction_box_);
         direction_box_->SetSelection(0);
         direction_box_->Enable(false);
         direction_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -575,12 +611,31 @@ void CQVMarketScannerView::AddProbe() {
   probe.name = "filter-scanner";
   probe.window = this;
   probe.ready = [this] {
-    if (!GetFilterList() || !GetFilterEditor()) return false;
-    if (!scanned_) return true;
+    if (!GetFilterList() || !GetFilterEditor() || command_pending_) return false;
+    if (!scanned_ && !save_pending_) return true;
     // The scan's rows, each with its live last price.
     for (const Row& row : GetModel().rows())
       if (!(widget::cell_value_as_double(row[kLastCell]) > 0)) return false;
-    return GetRowCount() > 0;
+    if (GetRowCount() == 0) return false;
+    if (save_pending_) {
+      // "Save Selection to..." as its user takes it, once there are rows:
+      // the first rows selected, the first watchlist picked from its popup.
+      save_pending_ = false;
+      command_pending_ = true;
+      CallAfter([this, alive = alive_] {
+        if (!*alive) return;
+        command_pending_ = false;
+        SaveFirstRowsForRoad();
+      });
+      return false;
+    }
+    // Saved: ready once the watchlist holds the codes.
+    if (!saved_to_) return true;
+    for (const std::string& code : saved_codes_)
+      if (std::find(saved_to_->contents().begin(), saved_to_->contents().end(), code) ==
+          saved_to_->contents().end())
+        return false;
+    return true;
   };
   probe.report = [this] {
     int inside = 0;
@@ -593,15 +648,34 @@ void CQVMarketScannerView::AddProbe() {
     if (scanned_) text += ", " + std::to_string(inside) + " with Last Done Price within bounds";
     for (const auto& child : *tree_)
       if (child && child->IsActive()) text += "; " + child->GetFilterText();
+    if (saved_to_) {
+      text += "; saved " + std::to_string(saved_codes_.size()) + " rows to \"" +
+              saved_to_->caption() + "\":";
+      for (const std::string& code : saved_codes_) text += " " + code;
+    }
     return text;
   };
   probe.type = [this](const std::string& text) { return TypeLastDoneBounds(text); };
   // The toolbar's commands as a click sends them: from the event loop, since
   // "Add Conditions" runs the picker's own loop.
   probe.command = [this](int id) {
-    if (id != CFilterListCtrl::kAddConditions && id != kScanNow) return false;
-    CallAfter([this, id, alive = alive_] {
-      if (*alive) OnCommand(id);
+    const bool load = id >= kTemplateFirstLoadCommand && id <= kTemplateLastLoadCommand;
+    if (id == kSaveSelection) {
+      // The rows to select come from a scan of the conditions shown.
+      save_pending_ = true;
+      if (GetRowCount() > 0) return true;
+      id = kScanNow;
+    }
+    if (id != CFilterListCtrl::kAddConditions && id != kScanNow && id != kTemplateSaveAsCommand &&
+        id != kTemplateOrganizeCommand && !load)
+      return false;
+    command_pending_ = true;
+    CallAfter([this, id, load, alive = alive_] {
+      if (!*alive) return;
+      command_pending_ = false;
+      OnCommand(id);
+      // A scan (or a loaded one) is reported against the bounds it asked for.
+      if (id == kScanNow || load) scanned_ = NoteLastDoneBounds() || scanned_;
     });
     return true;
   };
@@ -630,6 +704,37 @@ bool CQVMarketScannerView::TypeLastDoneBounds(const std::string& text) {
   probe_high_ = *high;
   scanned_ = ScanNow();
   return scanned_;
+}
+
+bool CQVMarketScannerView::NoteLastDoneBounds() {
+  for (const auto& child : *tree_) {
+    auto price = std::dynamic_pointer_cast<CRangeFilter>(child);
+    if (!price || price->GetName() != "Last Done Price" || !price->IsActive()) continue;
+    probe_low_ = price->GetLowerBound().HasValue() ? price->GetLowerBound().GetValue() : 0;
+    probe_high_ = price->GetUpperBound().HasValue() ? price->GetUpperBound().GetValue()
+                                                    : std::numeric_limits<double>::max();
+    return countdown_.SecondsLeft() > 0;  // scanned just now
+  }
+  return false;
+}
+
+void CQVMarketScannerView::SaveFirstRowsForRoad() {
+  kit::ReportControl* control = GetReport().GetControl();
+  if (!control) return;
+  // The top rows as shown, clicked and shift-clicked in the grid.
+  std::vector<int> shown;
+  for (int row = 0; row < std::min(control->GetRowCount(), 3); ++row) shown.push_back(row);
+  control->SetFocus();
+  control->SetFocusedRow(0);
+  control->SelectRows(shown);
+  const CodeDeque codes = GetCodesOfRows(GetReport().GetSelectedRowIndices());
+  const auto container = qv::channels::ChannelRepository::instance().find_watchlist_container(
+      qv::channels::kWatchlistContainerCode);
+  if (!container || container->empty()) return;
+  saved_to_ = std::dynamic_pointer_cast<qv::channels::SubscribableChannel>(container->front());
+  if (!saved_to_) return;
+  saved_codes_.assign(codes.begin(), codes.end());
+  OnSaveSelection(qv::channels::kAddToWatchlistBase);
 }
 
 CFilterListCtrl* CQVMarketScannerView::GetFilterList() const {
@@ -683,6 +788,7 @@ bool CQVMarketScannerView::ScanNow() {
   if (!where) return false;
   auto channel = std::dynamic_pointer_cast<qv::channels::MarketScannerChannel>(GetChannel());
   if (channel) channel->set_query(std::move(where), BuildSortList(sort_index_, descending_), max_rows_);
+  ShowScanRanking();
   countdown_.Start();
   if (timer_) kit::TimerService::Instance()->Cancel(timer_);
   timer_ = kit::TimerService::Instance()->Schedule(std::chrono::seconds(1), [this, alive = alive_] {
@@ -690,6 +796,17 @@ bool CQVMarketScannerView::ScanNow() {
   });
   UpdateScanButton();
   return true;
+}
+
+void CQVMarketScannerView::ShowScanRanking() {
+  if (sort_index_ < 1) return;
+  const int cell = ResultSortCell(SortChoices()[static_cast<std::size_t>(sort_index_)].field);
+  kit::ReportControl* control = GetReport().GetControl();
+  const kit::ReportColumnInfo* column = control ? control->FindColumn(cell) : nullptr;
+  if (!column) return;
+  if (!column->visible) control->SetColumnVisible(cell, true);
+  control->SetSortOrder({{cell, !descending_}});
+  GetReport().Populate();
 }
 
 void CQVMarketScannerView::Tick() {

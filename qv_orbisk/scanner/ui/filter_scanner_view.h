@@ -30,6 +30,7 @@ class wxTextCtrl;
 
 namespace qv::channels {
 class CChannelManager;
+class SubscribableChannel;
 }
 
 namespace qv2 {
@@ -222,6 +223,9 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   void attach(const std::string& code) override;
 
   static widget::ColumnLayout ScannerLayout(bool featured_broker);
+  // The result column that shows a "Sort By:" field's values (-1 for none):
+  // a scan ranked by the field is shown ranked by that column.
+  static int ResultSortCell(int field);
 
  protected:
   void SetupReport() override;
@@ -234,7 +238,16 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   void OnFilterEdited();
   void Tick();
   void UpdateScanButton();
+  // The grid ranks the rows as the scan did: by the sort field's column (shown
+  // if hidden), in the scan's direction; without a sort field the grid keeps
+  // its own.
+  void ShowScanRanking();
   void AddProbe();
+  // For a road run: the bounds of an active "Last Done Price" that the rows
+  // are reported against; true when they were just scanned.
+  bool NoteLastDoneBounds();
+  // For a road run: the first rows selected and saved to the first watchlist.
+  void SaveFirstRowsForRoad();
 
   std::shared_ptr<CCompositeFilter> tree_;
   FilterPtr current_;
@@ -257,6 +270,10 @@ class CQVMarketScannerView : public CInstrumentListViewBase {
   bool scanned_ = false;
   double probe_low_ = 0;
   double probe_high_ = 0;
+  bool save_pending_ = false;
+  bool command_pending_ = false;  // a road run's command not yet run
+  std::shared_ptr<qv::channels::SubscribableChannel> saved_to_;
+  std::vector<std::string> saved_codes_;
   RoadProbeRegistration probe_;
 };
 

@@ -1,15 +1,16 @@
 // The filter scanner as its user meets it: a new window's ten conditions off
 // and "Scan Now!" locked; a bounded condition scanned with the sort and row
-// limit the bars ask for, and the five-second lock counting down; the
-// picker's conditions added to the list in the market's volume unit; the
-// "Customised Scans" popup over the saved scans, a load that scans unless the
-// lock runs; the bars rearranged for a narrow window.
+// limit the bars ask for, and the five-second lock counting down; a ranked
+// scan's rows shown ranked by the sort field's column; the picker's conditions added to the list in
+// the market's volume unit; the "Customised Scans" popup over the saved scans, a load that scans
+// unless the lock runs; the bars rearranged for a narrow window.
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/settings_store.h"
 #include "kit/timer_service.h"
@@ -20,6 +21,7 @@
 #include "qv_orbisk/channels/instrument_menu.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/listviews/inst_row_observer.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/scanner/filter_conditions.h"
 #include "qv_orbisk/scanner/scanner_templates.h"
@@ -124,9 +126,16 @@ TEST_F(FilterScannerWindowTest, ABoundedConditionScansWithTheSortAndLimitThenLoc
   EXPECT_FALSE(channel_->where_expr());
   EXPECT_EQ(view_->Countdown().SecondsLeft(), 0);
 
+  // Before a ranked scan the grid keeps its own sort, by "Name".
+  kit::ReportControl& grid = *view_->GetReport().GetControl();
+  using Sort = std::vector<kit::ReportSortKey>;
+  EXPECT_EQ(grid.GetSortOrder(), (Sort{{kNameCell, true}}));
+
   // Thirty rows, no sort: the limit holds all the same.
   view_->SetMaxRows(30);
   ASSERT_TRUE(view_->TypeLastDoneBounds("0.3-8"));
+  // Ranked by the price, falling, as the scan ranked them.
+  EXPECT_EQ(grid.GetSortOrder(), (Sort{{kLastCell, false}}));
   EXPECT_TRUE(tree[1]->IsActive());
   ASSERT_TRUE(channel_->where_expr());
   EXPECT_EQ(channel_->row_limit(), 30);
@@ -155,6 +164,38 @@ TEST_F(FilterScannerWindowTest, ABoundedConditionScansWithTheSortAndLimitThenLoc
   EXPECT_NE(channel_->where_expr(), sent);
   EXPECT_TRUE(channel_->order_by().empty());
   EXPECT_EQ(channel_->row_limit(), 30);
+  EXPECT_EQ(grid.GetSortOrder(), (Sort{{kLastCell, false}}));  // no ranking asked: left alone
+}
+
+TEST_F(FilterScannerWindowTest, ARankedScanShowsItsRowsRankedByTheSortFieldsColumn) {
+  ASSERT_TRUE(view_->TypeLastDoneBounds("0.3-8"));
+  kit::ReportControl& grid = *view_->GetReport().GetControl();
+  const auto index_of = [](const std::string& text) {
+    for (std::size_t i = 0; i < SortChoices().size(); ++i)
+      if (SortChoices()[i].text == text) return static_cast<int>(i);
+    return -1;
+  };
+  struct Case {
+    const char* field;
+    bool descending;
+    int cell;
+  };
+  // "Turnover" is no column of the default layout: it is shown for it.
+  for (const Case& c : {Case{"ROE", true, kRoeCell}, Case{"Turnover", false, kTurnoverCell},
+                        Case{"% Change", true, kChangePercentCell},
+                        Case{"Dividend Yield", false, kDividendYieldCell}}) {
+    view_->SetSort(index_of(c.field), c.descending);
+    ASSERT_TRUE(view_->ScanNow()) << c.field;
+    EXPECT_EQ(grid.GetSortOrder(), (std::vector<kit::ReportSortKey>{{c.cell, !c.descending}}))
+        << c.field;
+    ASSERT_NE(grid.FindColumn(c.cell), nullptr) << c.field;
+    EXPECT_TRUE(grid.FindColumn(c.cell)->visible) << c.field;
+  }
+  // Every sort field has its column.
+  for (std::size_t i = 1; i < SortChoices().size(); ++i)
+    EXPECT_GE(CQVMarketScannerView::ResultSortCell(SortChoices()[i].field), 0)
+        << SortChoices()[i].text;
+  EXPECT_EQ(CQVMarketScannerView::ResultSortCell(kNoSortField), -1);
 }
 
 TEST_F(FilterScannerWindowTest, ThePickersConditionsJoinTheListOnceInTheMarketsVolumeUnit) {

@@ -1,0 +1,52 @@
+#include "qv_orbisk/channels/row_plan.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace qv::channels {
+
+RowPlan plan_rows(const CodeList& kept, const CodeList& next) {
+  RowPlan plan;
+  plan.stays.assign(kept.size(), false);
+  plan.from.assign(next.size(), -1);
+  // Each code's first kept position not yet taken, and after each position
+  // the code's next one: taken in turn by the code's places in `next`.
+  std::unordered_map<std::string_view, int> first;
+  first.reserve(kept.size());
+  std::vector<int> later(kept.size(), -1);
+  for (std::size_t i = kept.size(); i-- > 0;) {
+    auto [it, added] = first.try_emplace(kept[i], static_cast<int>(i));
+    if (!added) {
+      later[i] = it->second;
+      it->second = static_cast<int>(i);
+    }
+  }
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    auto it = first.find(next[j]);
+    if (it == first.end() || it->second < 0) continue;
+    plan.from[j] = it->second;
+    it->second = later[static_cast<std::size_t>(it->second)];
+  }
+  // The longest rising run of kept positions in the order of `next`: tails[k]
+  // is the position in `next` ending the best run of length k + 1 found so
+  // far, before[j] the entry before j in its run.
+  std::vector<int> tails;
+  std::vector<int> before(next.size(), -1);
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    const int from = plan.from[j];
+    if (from < 0) continue;
+    auto at = std::lower_bound(tails.begin(), tails.end(), from,
+                               [&](int tail, int value) { return plan.from[tail] < value; });
+    if (at != tails.begin()) before[j] = *(at - 1);
+    if (at == tails.end())
+      tails.push_back(static_cast<int>(j));
+    else
+      *at = static_cast<int>(j);
+  }
+  for (int j = tails.empty() ? -1 : tails.back(); j >= 0; j = before[j])
+    plan.stays[static_cast<std::size_t>(plan.from[j])] = true;
+  return plan;
+}
+
+}  // namespace qv::channels
