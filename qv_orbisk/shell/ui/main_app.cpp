@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
+#include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
@@ -736,6 +738,17 @@ void CMainApp::InstallShell() {
   install_panel_window_services();
   RegisterPanelWindows();
   RegisterChartPanels();
+  // A chart's "Add to Alert": the alert manager's new-alert dialog, once the
+  // alert windows have put it in.
+  ChartFrameCommandBars::SetAlertEditor({[] {
+                                           const CAlertManager* alerts =
+                                               CAlertManager::GetInstance();
+                                           return alerts && alerts->HasUserInterface();
+                                         },
+                                         [](const std::string& code) {
+                                           if (CAlertManager* alerts = CAlertManager::GetInstance())
+                                             alerts->ShowAlertDialog(code, 0, {});
+                                         }});
   // The headless layers' message boxes: the data cache's errors (and the
   // alert checks' warnings, captioned "Warning") and the watchlists' limits.
   // An unattended run prints them instead of waiting for a click.
@@ -1098,11 +1111,22 @@ void CMainApp::WatchRoadCommand() {
     }
     if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
       popup_command_ = std::atoi(popup.c_str());
-      if (!chart->CommandBars() || !chart->CommandBars()->DropPopup(popup_command_)) {
+      if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
         std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
         return EndSmokeRun(false);
       }
       popup_drop_step_ = 1;
+      // A menu stays down in a loop of the toolkit's own until it closes:
+      // dropped after this tick, so that the ticks go on and picture it.
+      wxWeakRef<CChartProFrame> dropped(chart);
+      CallAfter([this, dropped] {
+        if (!dropped || !dropped->CommandBars() ||
+            !dropped->CommandBars()->DropPopup(popup_command_)) {
+          std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
+                    << std::endl;
+          EndSmokeRun(false);
+        }
+      });
       return;
     }
   }
@@ -1119,27 +1143,55 @@ bool CMainApp::RoadWorkDone(RoadChartWorkState state, const std::string& problem
 }
 
 void CMainApp::WatchPopupDrop() {
+  // A menu closed after its picture: the run ends once the toolkit's loop
+  // has let go of it.
+  if (popup_closing_) {
+    if (kit::PopupButton::Showing()) return;
+    popup_closing_ = false;
+    popup_drop_step_ = 0;
+    return EndSmokeRun(true);
+  }
   // A tick for the popup to be painted, then its picture.
   if (popup_drop_step_++ < 3) return;
   kit::ControlPopup* popup = kit::ControlPopup::Current();
+  kit::PopupButton* menu = kit::PopupButton::Showing();
   const qv2::RoadProbe* probe = road_command_->probe();
   CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
-  if (!popup || !chart) {
+  const wxRect area = popup ? popup->GetScreenRect() : menu ? menu->MenuScreenRect() : wxRect();
+  // A menu may take a few ticks more to be mapped.
+  constexpr int kMostTicks = 25;
+  if (area.IsEmpty() && chart && popup_drop_step_ < kMostTicks) return;
+  if (area.IsEmpty() || !chart) {
     std::cerr << "toolbar: the popup " << popup_command_ << " did not stay open" << std::endl;
     return EndSmokeRun(false);
   }
   std::cout << "dropped the toolbar popup " << popup_command_ << std::endl;
+  if (menu && chart->CommandBars()) {
+    // The entries as shown, without building the menu again.
+    std::string entries;
+    for (const std::string& entry : chart->CommandBars()->PopupEntries(popup_command_, false))
+      if (entry.rfind("  ", 0) != 0) entries += (entries.empty() ? "" : " | ") + entry;
+    std::cout << "menu: " << entries << std::endl;
+  }
   if (const std::string dir = env_text("QV_SMOKE_ROAD_DIR"); !dir.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const std::string file = dir + "/chart_toolbar_popup.png";
+    const std::string name = popup_command_ == ChartFrameCommandBars::kDurationPopup
+                                 ? "chart_toolbar_popup.png"
+                                 : "chart_toolbar_popup_" + std::to_string(popup_command_) + ".png";
+    const std::string file = dir + "/" + name;
     // The frame and the popup over it: the area both cover.
-    save_window_picture_of_area(wxGetTopLevelParent(chart)->GetScreenRect().Union(popup->GetScreenRect()), file);
+    save_window_picture_of_area(wxGetTopLevelParent(chart)->GetScreenRect().Union(area), file);
     std::cout << "picture " << file << std::endl;
     const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
     std::filesystem::create_directories(shots, ignored);
-    std::filesystem::copy_file(file, shots / "chart_toolbar_popup.png",
+    std::filesystem::copy_file(file, shots / name,
                                std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+  if (menu) {
+    menu->CloseMenu();
+    popup_closing_ = true;
+    return;
   }
   popup->Close();
   popup_drop_step_ = 0;

@@ -157,6 +157,7 @@ class CMainApp : public kit::Application {
   // A toolbar popup the run dropped (QV_SMOKE_DROP_POPUP) and the ticks since.
   int popup_command_ = 0;
   int popup_drop_step_ = 0;
+  bool popup_closing_ = false;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
   std::unique_ptr<SmokeStripClick> strip_click_;
