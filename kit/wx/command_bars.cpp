@@ -102,10 +102,10 @@ PopupButton::~PopupButton() {
 
 PopupButton* PopupButton::Showing() { return showing_button; }
 
-wxRect PopupButton::MenuScreenRect() const {
-  if (showing_button != this || !menu_->m_menu) return {};
+wxRect ShownMenuScreenRect(const wxMenu& menu) {
+  if (!menu.m_menu) return {};
   // The menu's own top-level popup window holds it on the screen.
-  GtkWidget* popup = gtk_widget_get_toplevel(menu_->m_menu);
+  GtkWidget* popup = gtk_widget_get_toplevel(menu.m_menu);
   GdkWindow* window = popup ? gtk_widget_get_window(popup) : nullptr;
   if (!window || !gtk_widget_get_mapped(popup)) return {};
   int x = 0;
@@ -114,8 +114,16 @@ wxRect PopupButton::MenuScreenRect() const {
   return {x, y, gdk_window_get_width(window), gdk_window_get_height(window)};
 }
 
+void CloseShownMenu(wxMenu& menu) {
+  if (menu.m_menu) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu.m_menu));
+}
+
+wxRect PopupButton::MenuScreenRect() const {
+  return showing_button == this ? ShownMenuScreenRect(*menu_) : wxRect();
+}
+
 void PopupButton::CloseMenu() {
-  if (showing_button == this && menu_->m_menu) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu_->m_menu));
+  if (showing_button == this) CloseShownMenu(*menu_);
 }
 
 bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {

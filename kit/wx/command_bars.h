@@ -24,6 +24,11 @@ namespace kit {
 
 class ControlPopup;
 
+// Where a menu the toolkit shows now lies on the screen; empty while it is
+// not shown. Closes such a menu as Escape does, nothing chosen.
+wxRect ShownMenuScreenRect(const wxMenu& menu);
+void CloseShownMenu(wxMenu& menu);
+
 // Bitmaps by command id, each one picture of the resource bundle at 16 x 16.
 class CommandIcons {
  public:

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <map>
+#include <utility>
 
 #include <wx/aui/aui.h>
 #include <wx/filedlg.h>
@@ -58,6 +59,9 @@ CChartProFrame::ContextMenuTracker& context_menu_tracker() {
   static CChartProFrame::ContextMenuTracker tracker;
   return tracker;
 }
+
+// The right-click menu while it is down.
+wxMenu* shown_context_menu = nullptr;
 
 // The toolkit refuses menu ids from 32768 up: such entries take ids of this
 // range while the menu is shown.
@@ -342,6 +346,8 @@ bool CChartProFrame::post_install_panes() {
   return true;
 }
 
+wxMenu* CChartProFrame::ShownContextMenu() { return shown_context_menu; }
+
 void CChartProFrame::SetContextMenuTracker(ContextMenuTracker tracker) {
   context_menu_tracker() = std::move(tracker);
 }
@@ -352,8 +358,10 @@ void CChartProFrame::ShowChartContextMenu() {
   wxMenu menu;
   std::vector<int> standIns;
   FillContextMenu(menu, entries.entries, standIns);
+  wxMenu* const outer = std::exchange(shown_context_menu, &menu);
   const int shown = context_menu_tracker() ? context_menu_tracker()(menu)
                                            : ctrl_->GetPopupMenuSelectionFromUser(menu);
+  shown_context_menu = outer;
   int id = shown == wxID_NONE ? 0 : shown;
   if (id >= kFirstStandInId && id - kFirstStandInId < static_cast<int>(standIns.size()))
     id = standIns[static_cast<std::size_t>(id - kFirstStandInId)];

@@ -108,6 +108,9 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   // the item chosen (wxID_NONE for none). Tests answer for the user.
   using ContextMenuTracker = std::function<int(wxMenu& menu)>;
   static void SetContextMenuTracker(ContextMenuTracker tracker);
+  // The right-click menu while it is down (null when none is): only timers
+  // reach a caller then, one that pictures the menu or closes it.
+  static wxMenu* ShownContextMenu();
   // A double click on the chart: every toolbar and the option bar shown
   // when one bar was hidden, all hidden otherwise.
   void ToggleToolbars();

@@ -957,6 +957,7 @@ void CMainApp::StartSmokeWatch() {
     if (chart_work_) return WatchChartWork();
     if (symbol_pick_) return WatchSymbolPick();
     if (popup_drop_step_) return WatchPopupDrop();
+    if (chart_menu_step_) return WatchChartMenu();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -1109,6 +1110,16 @@ void CMainApp::WatchRoadCommand() {
                                                       RoadSymbolPick::Where::kSearchBox);
       return;
     }
+    if (env_flag("QV_SMOKE_CHART_MENU")) {
+      // The right click's menu stays down in a loop of the toolkit's own:
+      // opened after this tick, so that the ticks go on and picture it.
+      chart_menu_step_ = 1;
+      wxWeakRef<CChartProFrame> clicked(chart);
+      CallAfter([clicked] {
+        if (clicked) clicked->ShowChartContextMenu();
+      });
+      return;
+    }
     if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
       popup_command_ = std::atoi(popup.c_str());
       if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
@@ -1195,6 +1206,66 @@ void CMainApp::WatchPopupDrop() {
   }
   popup->Close();
   popup_drop_step_ = 0;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartMenu() {
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart || !chart->CommandBars()) return EndSmokeRun(false);
+  const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
+  const auto save = [&](const wxRect& area, const std::string& name) {
+    if (dir.empty()) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string file = dir + "/" + name;
+    save_window_picture_of_area(area, file);
+    std::cout << "picture " << file << std::endl;
+    const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots, ignored);
+    std::filesystem::copy_file(file, shots / name,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  };
+  wxWindow* top = wxGetTopLevelParent(chart);
+  if (!chart_menu_closed_) {
+    wxMenu* menu = CChartProFrame::ShownContextMenu();
+    const wxRect area = menu ? kit::ShownMenuScreenRect(*menu) : wxRect();
+    // A few ticks for the menu to be mapped and painted.
+    constexpr int kMostTicks = 25;
+    if (chart_menu_step_++ < 3 || (area.IsEmpty() && chart_menu_step_ < kMostTicks)) return;
+    if (area.IsEmpty()) {
+      std::cerr << "chart menu: the right click's menu did not show" << std::endl;
+      return EndSmokeRun(false);
+    }
+    std::string entries;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+      if (!item->IsSeparator())
+        entries += (entries.empty() ? "" : " | ") + item->GetItemLabelText().utf8_string();
+    std::cout << "chart menu: " << entries << std::endl;
+    save(top->GetScreenRect().Union(area), "chart_context_menu.png");
+    kit::CloseShownMenu(*menu);
+    chart_menu_closed_ = true;
+    return;
+  }
+  if (CChartProFrame::ShownContextMenu()) return;
+  if (chart_menu_step_ > 0) {
+    // The display commands, chosen as from the bars and the menu.
+    ChartFrameCommandBars& bars = *chart->CommandBars();
+    for (int command : {12252, 12241, 12222, 12244}) bars.OnCommand(command);
+    chart_menu_step_ = -1;
+    top->Raise();
+    top->Refresh();
+    top->Update();
+    return;
+  }
+  if (chart_menu_step_-- > -3) return;
+  const auto& theme = chart->Chart().GetTheme();
+  std::cout << "chart commands: theme=" << chart->Model().GetThemeCommand()
+            << " grid=" << (theme ? theme->GridMode : -1)
+            << " crosshair=" << (theme ? theme->CrosshairStyle : -1)
+            << " statistic=" << chart->Chart().GetStatisticMode() << std::endl;
+  save(top->GetScreenRect(), "chart_commands.png");
+  chart_menu_step_ = 0;
   EndSmokeRun(true);
 }
 

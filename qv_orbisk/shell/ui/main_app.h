@@ -128,6 +128,7 @@ class CMainApp : public kit::Application {
   void WatchChartWork();
   void WatchSymbolPick();
   void WatchPopupDrop();
+  void WatchChartMenu();
   // True once a road run's work on a chart is done; a failure ends the run.
   bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
@@ -157,6 +158,10 @@ class CMainApp : public kit::Application {
   // A toolbar popup the run dropped (QV_SMOKE_DROP_POPUP) and the ticks since.
   int popup_command_ = 0;
   int popup_drop_step_ = 0;
+  // The chart's right-click menu run: its ticks, and once closed the
+  // display commands' picture.
+  int chart_menu_step_ = 0;
+  bool chart_menu_closed_ = false;
   bool popup_closing_ = false;
   std::unique_ptr<SmokeSearch> search_watch_;
   int search_picture_step_ = 0;
