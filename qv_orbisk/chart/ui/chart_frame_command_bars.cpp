@@ -43,6 +43,10 @@ ChartFrameCommandBars::AlertEditor& alert_editor() {
   static ChartFrameCommandBars::AlertEditor editor;
   return editor;
 }
+std::function<void(const std::string&)>& trade_opener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
 constexpr const char* kNoAlertTip = "Alerts cannot be set here: the alert editor is not available";
 
 ChartFrameCommandBars::MenuTracker& market_menu_tracker() {
@@ -141,6 +145,10 @@ void ChartFrameCommandBars::SetMarketMenuTracker(MenuTracker tracker) {
 
 void ChartFrameCommandBars::SetAlertEditor(AlertEditor editor) {
   alert_editor() = std::move(editor);
+}
+
+void ChartFrameCommandBars::SetTradeOpener(std::function<void(const std::string& code)> opener) {
+  trade_opener() = std::move(opener);
 }
 
 bool ChartFrameCommandBars::HasAlertEditor() {
@@ -511,6 +519,9 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     case kMarketFilter: OnMarketFilter(); return true;
     case kFactSheet: OnFactSheet(); return true;
     case kAddToAlert: OnAddToAlert(); return true;
+    case kTrade:
+      if (trade_opener() && !frame_.GetSymbol().empty()) trade_opener()(frame_.GetSymbol());
+      return true;
     case kConfigPatterns:
       frame_.Chart().ShowConfigurationDialog(ChartHitInfo::kPatternMark, "");
       return true;

@@ -109,6 +109,9 @@ class ChartFrameCommandBars {
     std::function<void(const std::string& code)> open;
   };
   static void SetAlertEditor(AlertEditor editor);
+  // What "Trade" does for the chart's code (the order dialog or the
+  // broker's page, as the user's trading rights decide), set by the program.
+  static void SetTradeOpener(std::function<void(const std::string& code)> opener);
   static bool HasAlertEditor();
   // Whether "Config Patterns..." has the pattern page to open.
   static bool HasPatternPage();

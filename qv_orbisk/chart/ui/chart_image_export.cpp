@@ -47,6 +47,15 @@ std::filesystem::path chart_image_path(const std::filesystem::path& chosen, int 
   return path;
 }
 
+ChartPrintArea chart_print_area(int pageWidth, int pageHeight, int ppiX, int ppiY,
+                                double marginInches) {
+  const int mx = static_cast<int>(marginInches * ppiX);
+  const int my = static_cast<int>(marginInches * ppiY);
+  ChartPrintArea area{mx, my, pageWidth - 2 * mx, pageHeight - 2 * my};
+  if (area.width <= 0 || area.height <= 0) return {};
+  return area;
+}
+
 std::string ChartMailAttachment::Create(const std::string& stem, const std::string& extension) {
   Remove();
   std::filesystem::path folder;

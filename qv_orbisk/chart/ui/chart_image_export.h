@@ -21,6 +21,16 @@ std::string chart_image_filter();
 // ends in a market, not a format).
 std::filesystem::path chart_image_path(const std::filesystem::path& chosen, int filterIndex);
 
+// The part of a printed page the chart is drawn in: the page (in device
+// pixels) inset by the margin (in inches) on all four edges at the
+// printer's pixels an inch; empty when the margins leave nothing.
+struct ChartPrintArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+ChartPrintArea chart_print_area(int pageWidth, int pageHeight, int ppiX, int ppiY,
+                                double marginInches);
+inline constexpr double kChartPrintMarginInches = 0.4;
+
 // The attachment of a mail: a file of its own in the user's runtime folder
 // (owner-only), made with a unique name and mode 0600 so that nobody else
 // can plant or read it. The mail program reads it after it was started, so

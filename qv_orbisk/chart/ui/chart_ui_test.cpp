@@ -224,6 +224,24 @@ TEST_F(ChartWindowCtrlTest, CopyAndPrintGiveTheChartWithItsCaptionStrip) {
   const kit::ImagePrintResult printed = kit::PrintToImages(*printout, {});
   ASSERT_EQ(printed.images.size(), 1u);
   EXPECT_EQ(printed.pages, std::vector<int>{1});
+  // One page, the chart inside 0.4 inch of white on every edge (40 pixels
+  // at the page's 100 an inch), as wide as the margins leave.
+  const wxImage& page = printed.images.front();
+  int left = page.GetWidth(), right = -1, top = page.GetHeight(), bottom = -1;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x)
+      if (page.GetRed(x, y) != 255 || page.GetGreen(x, y) != 255 || page.GetBlue(x, y) != 255) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(left, 40);
+  EXPECT_LE(left, 43);
+  EXPECT_GE(top, 40);
+  EXPECT_LE(right, 787);
+  EXPECT_GE(right, 780);
+  EXPECT_LE(bottom, 1169 - 40);
   gui::SaveImage(printed.images.front(), "chart_frame_printed");
 }
 
@@ -1246,6 +1264,13 @@ TEST_F(ChartFrameBarsTest, ThemesFactSheetAlertAndPatternCommandsReachTheirWindo
   EXPECT_EQ(links->GetToolShortHelp(12277), "An alert on the counter");
   ASSERT_TRUE(bars.OnCommand(12277));
   EXPECT_EQ(alerts, std::vector<std::string>{"D05.SI"});
+
+  // "Trade" hands the chart's code to what the program set.
+  std::vector<std::string> trades;
+  ChartFrameCommandBars::SetTradeOpener([&](const std::string& code) { trades.push_back(code); });
+  ASSERT_TRUE(bars.OnCommand(12276));
+  ChartFrameCommandBars::SetTradeOpener({});
+  EXPECT_EQ(trades, std::vector<std::string>{"D05.SI"});
 
   // "Config Patterns..." waits for the pattern page, then opens it.
   EXPECT_TRUE(Has(bars.PopupEntries(12049), "Config Patterns... [off]"));

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "kit/crash_handler.h"
+#include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
@@ -749,6 +750,17 @@ void CMainApp::InstallShell() {
                                            if (CAlertManager* alerts = CAlertManager::GetInstance())
                                              alerts->ShowAlertDialog(code, 0, {});
                                          }});
+  // A chart's "Trade": shown while there are featured brokers; the order
+  // dialog where the user may trade the code's market, else the broker's page.
+  ChartFrameCommandBars::SetFeaturedBrokerCounter(
+      [] { return BrokerManager::GetInstance().CountFeaturedBrokers(); });
+  ChartFrameCommandBars::SetTradeOpener([](const std::string& code) {
+    const int market = static_cast<int>(qv::market_of_instrument(code));
+    if (UserPrivileges::instance().HasTradePrivilege(market))
+      trading::CTradeSystemManager::instance().ShowNewOrderDialog(code, "", 0, 0, 0);
+    else
+      BrokerManager::GetInstance().OpenBrokerPage(code);
+  });
   // The headless layers' message boxes: the data cache's errors (and the
   // alert checks' warnings, captioned "Warning") and the watchlists' limits.
   // An unattended run prints them instead of waiting for a click.
