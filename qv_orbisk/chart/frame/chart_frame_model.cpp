@@ -396,9 +396,16 @@ void ChartFrameModel::OnAutoScaleCommand(int id) {
 }
 
 void ChartFrameModel::OnScaleCommand(int id) {
-  // The value-axis mode itself is the display commands' (scale of every
-  // pane); the frame keeps which one is chosen.
   scaleCommand_ = id;
+  // The price pane's value axis: linear, logarithmic, reversed or relative.
+  static constexpr std::pair<int, int> kModes[] = {{12165, 0}, {12166, 1}, {12163, 4}, {12164, 3}};
+  const PanePtr main = canvas_.FindPanel(kMainPane, 0);
+  if (!main) return;
+  for (const auto& [command, mode] : kModes)
+    if (command == id) main->SetScaleMode(mode);
+  // The relative scale compares: the compare counters come to the front.
+  if (id == kScaleRelative) panels_->SelectGroup(12092);
+  bars_->SetPopupCaption(12229, lists_.scales->FindName(id));
 }
 
 // --- indicators and studies -------------------------------------------------

@@ -634,6 +634,8 @@ bool ChartFrameCommandBars::OnUpdateUi(wxUpdateUIEvent& event) {
       return true;
     }
     case 12056: event.Check(!chart.AreDrawingObjectsVisible()); return true;
+    // The recent codes after the one shown.
+    case kRecentPopup: event.Enable(frame_.Model().GetRecentCodes().size() > 1); return true;
     case kAddToAlert: {
       const bool available = HasAlertEditor();
       event.Enable(available && !frame_.GetSymbol().empty());

@@ -850,9 +850,14 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   EXPECT_TRUE(Has(more, "  None [on]"));
   EXPECT_TRUE(Has(more, "  Cross"));
   EXPECT_TRUE(Has(more, "  Thick [on]"));
-  const int grid = chart.GetTheme()->GridMode;
-  ASSERT_TRUE(bars.OnCommand(12241));
-  EXPECT_EQ(chart.GetTheme()->GridMode, grid == 0 ? 3 : 0);
+  // Grid lines: only the vertical ones (1) turn all off, then both on.
+  auto vertical = std::make_shared<ChartTheme>(*chart.GetTheme());
+  vertical->GridMode = 1;
+  chart.SetTheme(vertical);
+  for (const int mode : {0, 3, 0}) {
+    ASSERT_TRUE(bars.OnCommand(12241));
+    EXPECT_EQ(chart.GetTheme()->GridMode, mode);
+  }
 
   // News and transaction markers are toggled and checked, never both on.
   EXPECT_FALSE(checked(12240));
@@ -864,6 +869,10 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   EXPECT_FALSE(chart.IsNewsShown());
   EXPECT_TRUE(checked(12279));
   EXPECT_FALSE(checked(12240));
+  // Transactions off bring the news back no more.
+  ASSERT_TRUE(bars.OnCommand(12279));
+  EXPECT_FALSE(chart.IsTransactionsShown());
+  EXPECT_FALSE(chart.IsNewsShown());
   ASSERT_TRUE(bars.OnCommand(12216));
   EXPECT_TRUE(checked(12216));
 
