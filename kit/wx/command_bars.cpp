@@ -11,6 +11,8 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 namespace kit {
 
 namespace {
@@ -86,12 +88,43 @@ wxBitmap LabelIcon(const wxString& text) {
   return wxBitmap(image);
 }
 
+// The button whose menu is down.
+PopupButton* showing_button = nullptr;
+
 }  // namespace
 
 PopupButton::PopupButton(int command, std::unique_ptr<wxMenu> menu, bool split)
     : command_(command), menu_(menu ? std::move(menu) : std::make_unique<wxMenu>()), split_(split) {}
 
-PopupButton::~PopupButton() = default;
+PopupButton::~PopupButton() {
+  if (showing_button == this) showing_button = nullptr;
+}
+
+PopupButton* PopupButton::Showing() { return showing_button; }
+
+wxRect ShownMenuScreenRect(const wxMenu& menu) {
+  if (!menu.m_menu) return {};
+  // The menu's own top-level popup window holds it on the screen.
+  GtkWidget* popup = gtk_widget_get_toplevel(menu.m_menu);
+  GdkWindow* window = popup ? gtk_widget_get_window(popup) : nullptr;
+  if (!window || !gtk_widget_get_mapped(popup)) return {};
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  return {x, y, gdk_window_get_width(window), gdk_window_get_height(window)};
+}
+
+void CloseShownMenu(wxMenu& menu) {
+  if (menu.m_menu) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu.m_menu));
+}
+
+wxRect PopupButton::MenuScreenRect() const {
+  return showing_button == this ? ShownMenuScreenRect(*menu_) : wxRect();
+}
+
+void PopupButton::CloseMenu() {
+  if (showing_button == this) CloseShownMenu(*menu_);
+}
 
 bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {
   if (fill_controls_) {
@@ -107,7 +140,9 @@ bool PopupButton::Drop(wxAuiToolBar& bar, const wxRect& button) {
   // The button stays pressed while its menu is down.
   bar.SetToolSticky(command_, true);
   bar.Refresh(false);
+  PopupButton* const outer = std::exchange(showing_button, this);
   bar.PopupMenu(menu_.get(), button.GetBottomLeft());
+  showing_button = outer;
   bar.SetToolSticky(command_, false);
   bar.Refresh(false);
   return true;
@@ -333,6 +368,26 @@ std::string CommandBars::GetButtonText(int command) const {
 wxAuiToolBar* CommandBars::GetToolBar(int bar_id) const {
   auto it = bars_.find(bar_id);
   return it == bars_.end() ? nullptr : it->second.get();
+}
+
+bool CommandBars::IsToolBarShown(int bar_id) const {
+  wxAuiToolBar* bar = GetToolBar(bar_id);
+  if (!bar) return false;
+  const wxAuiPaneInfo& pane = aui_.GetPane(bar);
+  return pane.IsOk() && pane.IsShown();
+}
+
+void CommandBars::ShowToolBars(const std::vector<int>& bar_ids, bool shown) {
+  bool changed = false;
+  for (int id : bar_ids) {
+    wxAuiToolBar* bar = GetToolBar(id);
+    if (!bar) continue;
+    wxAuiPaneInfo& pane = aui_.GetPane(bar);
+    if (!pane.IsOk() || pane.IsShown() == shown) continue;
+    pane.Show(shown);
+    changed = true;
+  }
+  if (changed) aui_.Update();
 }
 
 std::vector<int> CommandBars::GetBarIds() const {

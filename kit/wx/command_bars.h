@@ -24,6 +24,11 @@ namespace kit {
 
 class ControlPopup;
 
+// Where a menu the toolkit shows now lies on the screen; empty while it is
+// not shown. Closes such a menu as Escape does, nothing chosen.
+wxRect ShownMenuScreenRect(const wxMenu& menu);
+void CloseShownMenu(wxMenu& menu);
+
 // Bitmaps by command id, each one picture of the resource bundle at 16 x 16.
 class CommandIcons {
  public:
@@ -86,6 +91,16 @@ class PopupButton {
   bool Drop(wxAuiToolBar& bar, const wxRect& button);
   int drops() const { return drops_; }
 
+  // The button whose menu is down now, null when none is: while a menu is
+  // down the toolkit runs a loop of its own, and only timers reach a caller
+  // that wants to picture the menu or close it.
+  static PopupButton* Showing();
+  // Where the menu is on the screen once the toolkit has shown it; empty
+  // before and when it is not down.
+  wxRect MenuScreenRect() const;
+  // Closes the menu that is down, as Escape does; nothing is chosen.
+  void CloseMenu();
+
  private:
   int command_;
   std::unique_ptr<wxMenu> menu_;
@@ -135,6 +150,10 @@ class CommandBars {
                            const MakeBar& make = {});
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
+  // Whether a bar's pane is shown; false when there is no such bar.
+  bool IsToolBarShown(int bar_id) const;
+  // Shows or hides the bars' panes (those that exist) in one layout pass.
+  void ShowToolBars(const std::vector<int>& bar_ids, bool shown);
   // The AUI pane name of a bar ("bar<id>").
   static wxString PaneName(int bar_id);
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "testing/gui/gui_harness.h"
@@ -412,6 +416,54 @@ TEST_F(CommandBarsTest, AClickDropsThePopupWhoseMenuOpensAndSendsItsEntries) {
   // A popup whose menu is empty shows nothing.
   EXPECT_FALSE(bars->DropPopup(3004));
   EXPECT_EQ(bars->GetPopup(3004)->drops(), 0);
+}
+
+// While its menu is down a popup button says so, tells where the menu lies
+// on the screen, and closes it on request without choosing anything: what
+// an unattended run needs to picture a menu, whose loop only timers reach.
+TEST_F(CommandBarsTest, AMenuThatIsDownIsFoundOnTheScreenAndClosedOnRequest) {
+  bars->SetCreatePopup([&](wxAuiToolBar&, const kit::ToolBarItem& item, kit::PopupButton& popup) {
+    if (item.id != 3140) return;
+    for (int id = 6001; id <= 6004; ++id) popup.menu().Append(id, "Entry " + std::to_string(id));
+  });
+  ASSERT_NE(bars->AddToolBar(23, 210, "Channels"), nullptr);
+  bars->DockToolBars({{23}});
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  gui::KeyboardFocus focus(*frame);
+  kit::PopupButton& popup = *bars->GetPopup(3140);
+  EXPECT_EQ(kit::PopupButton::Showing(), nullptr);
+  EXPECT_TRUE(popup.MenuScreenRect().IsEmpty());
+  std::vector<int> chosen;
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { chosen.push_back(event.GetId()); });
+
+  kit::PopupButton* showing = nullptr;
+  wxRect area;
+  wxTimer watch;
+  const auto started = std::chrono::steady_clock::now();
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    showing = kit::PopupButton::Showing();
+    if (!showing) return;
+    area = showing->MenuScreenRect();
+    // A menu that never maps is closed too, so that the test ends.
+    if (area.IsEmpty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+      return;
+    watch.Stop();
+    showing->CloseMenu();
+  });
+  watch.Start(50);
+  ASSERT_TRUE(bars->DropPopup(3140));
+  watch.Stop();
+
+  EXPECT_EQ(showing, &popup);
+  // Four entries under the button, on the screen.
+  wxAuiToolBar* bar = bars->GetToolBar(23);
+  const wxPoint below = bar->ClientToScreen(bar->GetToolRect(3140).GetBottomLeft());
+  EXPECT_GT(area.height, 4 * 10);
+  EXPECT_GT(area.width, 40);
+  EXPECT_LE(std::abs(area.y - below.y), 30) << area.y << " " << below.y;
+  EXPECT_EQ(kit::PopupButton::Showing(), nullptr);
+  EXPECT_TRUE(popup.MenuScreenRect().IsEmpty());
+  EXPECT_TRUE(chosen.empty());
 }
 
 // Pixels of a button's picture that are drawn (not see-through).

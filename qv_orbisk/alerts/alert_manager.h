@@ -80,6 +80,8 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
   // error box and pop-ups and dialogs are not shown. The watchlists are the
   // channel tree's unless replaced. Each returns the one it replaces.
   std::shared_ptr<AlertUserInterface> SetUserInterface(std::shared_ptr<AlertUserInterface> ui);
+  // Whether the dialogs can be shown (a user interface is installed).
+  bool HasUserInterface() const { return ui_ != nullptr; }
   std::shared_ptr<WatchlistDirectory> SetWatchlists(std::shared_ptr<WatchlistDirectory> lists);
 
   // ---- Lifetime and data ------------------------------------------------

@@ -172,6 +172,10 @@ class RecordingCanvas : public ChartFrameCanvas, public FmlPanelListener {
   void ShowTransactions(bool on) override { transactionsShown = on; }
   void EnablePatternMarking(bool on) override { patternMarking = on; }
   std::shared_ptr<ChartTheme> GetTheme() const override { return theme; }
+  void SetTheme(std::shared_ptr<ChartTheme> t) override {
+    theme = std::move(t);
+    ++themeSets;
+  }
 
   void OnFormulaAdded(const PanePtr& pane, const FormulaPtr& formula) override {
     Calculate(pane);
@@ -206,6 +210,7 @@ class RecordingCanvas : public ChartFrameCanvas, public FmlPanelListener {
   std::shared_ptr<ChartTheme> theme = std::make_shared<ChartTheme>();
   ChartFrameModel* frame = nullptr;
   int recalculations = 0;
+  int themeSets = 0;
   int rangeLockClears = 0;
   bool undoable = false;
   bool drawingsShown = true;
@@ -261,10 +266,12 @@ class RecordingPanels : public ChartFrameTaskPanels {
   bool HasDrawingPanel() const override { return true; }
   void ClearDrawingObjects() override { ++drawingClears; }
   void SelectGroup(int id) override { groups.push_back(id); }
+  void SetDrawingColor(std::uint32_t argb) override { drawingColors.push_back(argb); }
 
   std::vector<IndicatorEntry> indicators;
   std::vector<std::string> comparisons;
   std::vector<int> groups;
+  std::vector<std::uint32_t> drawingColors;
   int drawingClears = 0;
 };
 
@@ -278,6 +285,14 @@ class RecordingBars : public ChartFrameBars {
     return it->second;
   }
   void ShowDataCycle(const DataCycle& cycle) override { shownCycles.push_back(cycle); }
+  std::string GetDataCycleText() const override { return cycleText; }
+  bool HasOptionBar() const override { return hasOptionBar; }
+  bool IsOptionBarOpen() const override { return optionBarOpen; }
+  void ShowOptionBar(bool on) override {
+    if (hasOptionBar) optionBarOpen = on;
+  }
+  bool AreAllToolbarsVisible() const override { return toolbarsShown; }
+  void ShowToolbars(bool on) override { toolbarsShown = on; }
   // The toolbar reads its favourites' version: 0 when the document has none.
   void ExchangeFavouriteTools(kit::PropExchange& px) override {
     int version = 2;
@@ -299,6 +314,10 @@ class RecordingBars : public ChartFrameBars {
   std::vector<Question> questions;
   std::vector<int> favouriteVersions;
   int answer = 1;
+  std::string cycleText;
+  bool hasOptionBar = false;
+  bool optionBarOpen = false;
+  bool toolbarsShown = true;
 };
 
 class RecordingListener : public ChartProFrameListener {

@@ -107,6 +107,10 @@ ChartFrameModel::ChartFrameModel(std::uint32_t features, bool intraday, ChartFra
   }
   if (!s.studiesOption)
     s.studiesOption = [] { return OptionManagerImpl::instance().GetChartStudiesOption(); };
+  if (!s.loadTheme)
+    s.loadTheme = [](const std::string& name) {
+      return ChartThemeDatabase::instance().load_chart_theme(name);
+    };
   if (!s.promptSeconds) {
     s.promptSeconds = [] {
       const OptionManagerImpl& o = OptionManagerImpl::instance();
@@ -126,6 +130,7 @@ ChartFrameModel::~ChartFrameModel() {
   alive_.reset();
   if (provider_ && services_.dataSource) services_.dataSource->ReleaseDataProvider(provider_, false);
   ChartTemplate::instance().detach(this);
+  ChartThemeDatabase::instance().detach(this);
 }
 
 void ChartFrameModel::BuildOptionLists() {
@@ -138,6 +143,8 @@ void ChartFrameModel::PostInstallPanes() {
   templateName_.clear();
   initPending_ = true;
   if (!ChartTemplate::instance().contains(this)) ChartTemplate::instance().attach(this);
+  // A theme saved on the options page repaints the charts that show it.
+  if (!ChartThemeDatabase::instance().contains(this)) ChartThemeDatabase::instance().attach(this);
   canvas_.SetDataProvider(provider_);
 }
 
@@ -183,6 +190,7 @@ void ChartFrameModel::LoadSymbol(const std::string& symbol, const ChartDuration&
   const DataCycle cycle = provider_ ? provider_->GetDataCycle() : DataCycle{};
   LoadSymbolCycle(symbol, cycle, duration);
   OnScaleCommand(scaleCommand_);
+  SelectTheme(themeCommand_);
   bars_->SetCommandIcon(kChartStyleControl, GetChartStyleIcon());
 }
 
@@ -388,9 +396,16 @@ void ChartFrameModel::OnAutoScaleCommand(int id) {
 }
 
 void ChartFrameModel::OnScaleCommand(int id) {
-  // The value-axis mode itself is the display commands' (scale of every
-  // pane); the frame keeps which one is chosen.
   scaleCommand_ = id;
+  // The price pane's value axis: linear, logarithmic, reversed or relative.
+  static constexpr std::pair<int, int> kModes[] = {{12165, 0}, {12166, 1}, {12163, 4}, {12164, 3}};
+  const PanePtr main = canvas_.FindPanel(kMainPane, 0);
+  if (!main) return;
+  for (const auto& [command, mode] : kModes)
+    if (command == id) main->SetScaleMode(mode);
+  // The relative scale compares: the compare counters come to the front.
+  if (id == kScaleRelative) panels_->SelectGroup(12092);
+  bars_->SetPopupCaption(12229, lists_.scales->FindName(id));
 }
 
 // --- indicators and studies -------------------------------------------------
@@ -896,6 +911,121 @@ std::string ChartFrameModel::GetStudiesMenuCaption() const {
   return caption;
 }
 
+// --- colour themes ---------------------------------------------------------
+
+void ChartFrameModel::OnThemeCommand(int id) {
+  if (const std::shared_ptr<ChartTheme> theme = SelectTheme(id))
+    panels_->SetDrawingColor(theme->ComplementColor);
+}
+
+std::shared_ptr<ChartTheme> ChartFrameModel::SelectTheme(int id) {
+  const std::string name = lists_.themes->FindName(id);
+  if (name.empty()) return nullptr;
+  std::shared_ptr<ChartTheme> theme = services_.loadTheme(name);
+  if (!theme) return nullptr;
+  themeCommand_ = id;
+  ApplyTheme(theme);
+  return theme;
+}
+
+void ChartFrameModel::ApplyTheme(const std::shared_ptr<ChartTheme>& theme) {
+  if (!theme) return;
+  // The user's view settings outlive a change of colours.
+  if (const std::shared_ptr<ChartTheme> current = canvas_.GetTheme()) {
+    theme->LineWidth = current->LineWidth;
+    theme->GridMode = current->GridMode;
+    theme->CrosshairStyle = current->CrosshairStyle;
+  }
+  canvas_.SetTheme(theme);
+}
+
+void ChartFrameModel::OnThemeChanged(const std::string& name, std::shared_ptr<ChartTheme> theme) {
+  if (!theme || name != lists_.themes->FindName(themeCommand_)) return;
+  // Every chart showing the theme hears of the one saved object: each takes
+  // a copy of its own, which its view settings then change alone.
+  auto own = std::make_shared<ChartTheme>(*theme);
+  ApplyTheme(own);
+  panels_->SetDrawingColor(own->ComplementColor);
+}
+
+// --- the chart's right-click menu ------------------------------------------
+
+ChartContextMenu ChartFrameModel::BuildContextMenu() {
+  ChartMenuInputs in;
+  in.features = features_;
+  in.toolbarsShown = bars_->AreAllToolbarsVisible();
+  in.hasOptionBar = bars_->HasOptionBar();
+  in.optionBarOpen = in.hasOptionBar && bars_->IsOptionBarOpen();
+  in.chartStyles = lists_.chartStyles->Items();
+  in.themes = lists_.themes->Items();
+  in.durations = lists_.durations->Items();
+  in.cycleNames = lists_.periodTexts;
+  in.cycleBoxText = bars_->GetDataCycleText();
+  if (provider_) {
+    in.hasCycle = true;
+    in.cycle = provider_->GetDataCycle();
+  }
+  in.hasIndicatorPanel = panels_->HasIndicatorPanel();
+  if (in.hasIndicatorPanel) in.indicators = panels_->GetIndicatorEntries();
+  in.hasDrawingPanel = panels_->HasDrawingPanel();
+  in.drawingsShown = canvas_.AreDrawingObjectsVisible();
+  in.templateCaption = GetTemplateMenuCaption();
+  in.templateName = templateName_;
+  in.layouts = GetLayoutMenu();
+  in.layoutSaveAs = IsTemplateCommandEnabled(12120);
+  in.studiesCaption = GetStudiesMenuCaption();
+  in.studiesName = studiesName_;
+  if (features_ & kFeatureDrawings) in.studies = GetStudiesMenu();
+  in.studiesSaveAs = IsTemplateCommandEnabled(12121);
+  return build_chart_context_menu(in);
+}
+
+bool ChartFrameModel::OnContextMenuChoice(const ChartContextMenu& menu, int id) {
+  const auto open_option_bar_at = [&](int item) {
+    if (!bars_->HasOptionBar()) return;
+    if (!bars_->IsOptionBarOpen()) bars_->ShowOptionBar(true);
+    panels_->SelectGroup(item);
+  };
+  switch (id) {
+    case 0:
+      return true;
+    case kMenuToolbars:
+      bars_->ShowToolbars(!menu.toolbarsShown);
+      return true;
+    case kMenuSetupBars:
+      if (bars_->HasOptionBar()) bars_->ShowOptionBar(!bars_->IsOptionBarOpen());
+      return true;
+    case kMenuSetupIndicators:
+      open_option_bar_at(12090);
+      return true;
+    case kMenuSetupDrawings:
+      open_option_bar_at(12091);
+      return true;
+    case kMenuHideStudies:
+      OnStudiesCommand(12056);
+      return true;
+    case kMenuEraseAll:
+      canvas_.RemoveAllDrawingObjects(true);
+      TellStudiesCaption();
+      return true;
+    default:
+      break;
+  }
+  if (id >= kMenuFirstView && id - kMenuFirstView < static_cast<int>(menu.views.size())) {
+    const DataCycle cycle =
+        view_caption_cycle(menu.views[static_cast<std::size_t>(id - kMenuFirstView)]);
+    LoadSymbolCycle(symbol_, cycle, duration_);
+    return true;
+  }
+  if (id >= kMenuFirstIndicator && id < kMenuFirstView &&
+      id - kMenuFirstIndicator < static_cast<int>(menu.indicators.size())) {
+    const auto& entry = menu.indicators[static_cast<std::size_t>(id - kMenuFirstIndicator)];
+    if (entry.formula) PlaceFormula(entry.pane, entry.formula, !entry.checked, entry.before);
+    return true;
+  }
+  return false;
+}
+
 // --- the settings document --------------------------------------------------
 
 void ChartFrameModel::DoPropExchange(kit::PropExchange& px, int mode) {
@@ -953,6 +1083,9 @@ void ChartFrameModel::DoPropExchange(kit::PropExchange& px, int mode) {
     }
     scaleCommand_ = lists_.scales->FindId(scale);
     themeCommand_ = lists_.themes->FindId(themeName);
+    // The document's theme with the document's line width, grid and
+    // cross-hair, also when the symbol it names is the one shown.
+    SelectTheme(themeCommand_);
 
     if (panels_->HasIndicatorPanel()) panels_->ClearIndicators();
     if (panels_->HasComparePanel()) panels_->ClearComparisons();

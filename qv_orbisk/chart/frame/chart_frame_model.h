@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/chart/canvas/chart_theme.h"
+#include "qv_orbisk/chart/frame/chart_context_menu.h"
 #include "qv_orbisk/chart/frame/chart_duration.h"
 #include "qv_orbisk/chart/frame/chart_frame_parts.h"
 #include "qv_orbisk/chart/frame/chart_template.h"
@@ -71,11 +73,15 @@ struct ChartFrameServices {
   std::function<int()> promptSeconds;  // 0: no count-down
   // Whether the user may load a partner study of that name.
   std::function<bool(const std::string& formulaName)> studyEntitlement;
+  // The colour theme of a name: its built-in colours overlaid with the
+  // user's saved ones; null when there is none.
+  std::function<std::shared_ptr<ChartTheme>(const std::string& name)> loadTheme;
 };
 
 class ChartFrameModel : public SerializableUI,
                         public ChartFrameHooks,
                         public CChartTemplateListener,
+                        public CChartThemeListener,
                         public SubjectSourceImpl<ChartProFrameListener> {
  public:
   using PanePtr = ChartFrameHooks::PanePtr;
@@ -190,6 +196,30 @@ class ChartFrameModel : public SerializableUI,
   // A chart style (12050-12055): the style popup's icon follows it, and
   // with bars the price series of the "Main" pane is drawn in it.
   void OnChartStyle(int id);
+
+  // --- colour themes ---
+  // A theme command (12248-12254): the theme of its name becomes the
+  // chart's, keeping the user's line width, grid lines and cross-hair, and
+  // new drawings take its complement colour. A name that loads no theme
+  // changes nothing.
+  void OnThemeCommand(int id);
+  // The same without the drawing colour: a loaded symbol or settings
+  // document bringing its theme back. The theme it applied; null when none.
+  std::shared_ptr<ChartTheme> SelectTheme(int id);
+  // The theme becomes the chart's with the current theme's line width, grid
+  // mode and cross-hair style; a null theme changes nothing.
+  void ApplyTheme(const std::shared_ptr<ChartTheme>& theme);
+  // A theme saved on the options page: the chart takes it when it is the
+  // one the chart shows.
+  void OnThemeChanged(const std::string& name, std::shared_ptr<ChartTheme> theme) override;
+
+  // --- the chart's right-click menu ---
+  // The menu as the frame's state makes it now.
+  ChartContextMenu BuildContextMenu();
+  // Carries out a choice of the menu's own entries; false for a frame
+  // command, which the window sends on once the menu has closed (0, no
+  // choice, is carried out as nothing).
+  bool OnContextMenuChoice(const ChartContextMenu& menu, int id);
 
   // --- markers ---
   // News (12240) and transaction (12279) markers on or off; the two are not

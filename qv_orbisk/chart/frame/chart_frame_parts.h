@@ -5,6 +5,7 @@
 // default that does nothing, as a frame without that part behaves.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ class ChartFrameCanvas {
   virtual void ShowTransactions(bool on) = 0;
   virtual void EnablePatternMarking(bool on) = 0;
   virtual std::shared_ptr<ChartTheme> GetTheme() const = 0;
+  // Repaints the chart in the theme.
+  virtual void SetTheme(std::shared_ptr<ChartTheme> theme) = 0;
 };
 
 // The option bar's task panels. A panel whose window does not exist answers
@@ -96,6 +99,9 @@ class ChartFrameTaskPanels {
   virtual bool HasDrawingPanel() const { return false; }
   virtual void ClearDrawingObjects() {}
   virtual void EnableDrawingLists(bool /*on*/) {}
+  // The colour new drawings take (ARGB): the complement of the chart's
+  // background, so that they stand out on it.
+  virtual void SetDrawingColor(std::uint32_t /*argb*/) {}
 
   // Selects an item of the option bar (12090 indicators, 12092 compare).
   virtual void SelectGroup(int /*itemId*/) {}
@@ -110,6 +116,9 @@ class ChartFrameBars {
   // The caption of a toolbar button of that command; none without one.
   virtual std::optional<std::string> FindButtonCaption(int /*commandId*/) const { return {}; }
   virtual void ShowDataCycle(const DataCycle& /*cycle*/) {}
+  // What the data-cycle box shows (a cycle the user typed too); empty
+  // without a box.
+  virtual std::string GetDataCycleText() const { return {}; }
   virtual bool HasOptionBar() const { return false; }
   virtual bool IsOptionBarOpen() const { return false; }
   virtual void ShowOptionBar(bool /*on*/) {}

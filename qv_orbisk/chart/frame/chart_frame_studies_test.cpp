@@ -68,6 +68,21 @@ TEST_F(ChartFrameStudiesTest, IndicatorsGetPanesOfTheirOwnOrTheMainPane) {
   EXPECT_EQ(panels.groups, (std::vector<int>{12090, 12092}));
 }
 
+// "% Relative" shows the compare counters each time it is chosen; the other
+// scales leave the option bar alone.
+TEST_F(ChartFrameStudiesTest, TheRelativeScaleSelectsTheCompareGroupEachTime) {
+  auto frame = Ready();
+  frame->SetSymbol("D05.SI");
+  panels.groups.clear();
+  frame->OnScaleCommand(12164);
+  frame->OnScaleCommand(12164);
+  EXPECT_EQ(frame->GetScaleCommand(), 12164);
+  frame->OnScaleCommand(12166);
+  EXPECT_EQ(frame->GetScaleCommand(), 12166);
+  EXPECT_EQ(panels.groups, (std::vector<int>{12092, 12092}));
+  EXPECT_EQ(bars.captions[12229], "Logarithm");
+}
+
 TEST_F(ChartFrameStudiesTest, ACounterIsComparedOnceInRelativeScale) {
   auto frame = Ready();
   frame->AddCompareCounter("O39.SI");

@@ -44,3 +44,7 @@ bool ChartWindowCanvas::IsTransactionsShown() const { return window_.IsTransacti
 void ChartWindowCanvas::ShowTransactions(bool on) { window_.ShowTransactions(on); }
 void ChartWindowCanvas::EnablePatternMarking(bool on) { window_.EnablePatternMarking(on); }
 std::shared_ptr<ChartTheme> ChartWindowCanvas::GetTheme() const { return window_.GetTheme(); }
+
+void ChartWindowCanvas::SetTheme(std::shared_ptr<ChartTheme> theme) {
+  window_.SetTheme(std::move(theme));
+}

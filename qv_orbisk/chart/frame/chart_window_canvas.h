@@ -33,6 +33,7 @@ class ChartWindowCanvas : public ChartFrameCanvas {
   void ShowTransactions(bool on) override;
   void EnablePatternMarking(bool on) override;
   std::shared_ptr<ChartTheme> GetTheme() const override;
+  void SetTheme(std::shared_ptr<ChartTheme> theme) override;
 
  private:
   ChartWindow& window_;

@@ -9,6 +9,7 @@
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
@@ -19,6 +20,7 @@
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/favourites_dialog.h"
+#include "qv_orbisk/chart/window/chart_window_extras.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -37,6 +39,16 @@ std::function<bool()>& mail_check() {
   static std::function<bool()> check;
   return check;
 }
+ChartFrameCommandBars::AlertEditor& alert_editor() {
+  static ChartFrameCommandBars::AlertEditor editor;
+  return editor;
+}
+std::function<void(const std::string&)>& trade_opener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+constexpr const char* kNoAlertTip = "Alerts cannot be set here: the alert editor is not available";
+
 ChartFrameCommandBars::MenuTracker& market_menu_tracker() {
   static ChartFrameCommandBars::MenuTracker tracker;
   return tracker;
@@ -129,6 +141,23 @@ void ChartFrameCommandBars::SetMailProgramCheck(std::function<bool()> check) {
 
 void ChartFrameCommandBars::SetMarketMenuTracker(MenuTracker tracker) {
   market_menu_tracker() = std::move(tracker);
+}
+
+void ChartFrameCommandBars::SetAlertEditor(AlertEditor editor) {
+  alert_editor() = std::move(editor);
+}
+
+void ChartFrameCommandBars::SetTradeOpener(std::function<void(const std::string& code)> opener) {
+  trade_opener() = std::move(opener);
+}
+
+bool ChartFrameCommandBars::HasAlertEditor() {
+  const AlertEditor& editor = alert_editor();
+  return editor.open && (!editor.available || editor.available());
+}
+
+bool ChartFrameCommandBars::HasPatternPage() {
+  return static_cast<bool>(chart_window_extra_factories().patternPage);
 }
 
 bool ChartFrameCommandBars::HasMailProgram() {
@@ -410,13 +439,15 @@ void ChartFrameCommandBars::FillMore(wxMenu& menu) {
       }
     menu.AppendSubMenu(kinds, "Config Transactions")->Enable(i > 0);
   }
-  if (features_ & kFeaturePatterns) menu.Append(12232, "Config Patterns...");
+  // Disabled until the chart configuration has its pattern page.
+  if (features_ & kFeaturePatterns)
+    menu.Append(kConfigPatterns, "Config Patterns...")->Enable(HasPatternPage());
 }
 
-std::vector<std::string> ChartFrameCommandBars::PopupEntries(int command) {
+std::vector<std::string> ChartFrameCommandBars::PopupEntries(int command, bool rebuild) {
   std::vector<std::string> entries;
   if (kit::PopupButton* popup = bars_->GetPopup(command)) {
-    popup->PrepareMenu();
+    if (rebuild) popup->PrepareMenu();
     Describe(popup->menu(), "", entries);
   }
   return entries;
@@ -464,6 +495,9 @@ bool ChartFrameCommandBars::OnCommand(int id) {
       frame_.Chart().SetPointerMode(frame_.Chart().GetPointerMode() == 0 ? 1 : 0);
       return true;
     case kGridlines: OnToggleGridline(); return true;
+    case 12176:
+    case 12175:
+    case 12247: OnToggleThemeSwitch(id); return true;
     case kPatterns: frame_.Chart().EnablePatternMarking(!frame_.Chart().IsPatternMarkingEnabled()); return true;
     case kNews: model.OnNewsCommand(); return true;
     case kTransactions: model.OnToggleTransactions(); return true;
@@ -478,9 +512,19 @@ bool ChartFrameCommandBars::OnCommand(int id) {
     case kPrintImageEntry: frame_.PostFrameCommand(57607); return true;
     case 57603:
     case kSaveImageEntry: frame_.PostFrameCommand(57603); return true;
+    case kEmailImage:
+    case kEmailImageEntry: frame_.PostFrameCommand(kEmailImage); return true;
     case 12224: frame_.Ctrl().CopyToClipboard(); return true;
     case kFavourites: FavouritesDialog::Open(frame_); return true;
     case kMarketFilter: OnMarketFilter(); return true;
+    case kFactSheet: OnFactSheet(); return true;
+    case kAddToAlert: OnAddToAlert(); return true;
+    case kTrade:
+      if (trade_opener() && !frame_.GetSymbol().empty()) trade_opener()(frame_.GetSymbol());
+      return true;
+    case kConfigPatterns:
+      frame_.Chart().ShowConfigurationDialog(ChartHitInfo::kPatternMark, "");
+      return true;
     case kPointerToolCommand: frame_.Chart().ResetMouseState(); return true;
     case kEraseToolCommand: frame_.Chart().BeginErase(); return true;
     case kEraseAllToolCommand: frame_.Chart().RemoveAllDrawingObjects(true); return true;
@@ -496,6 +540,10 @@ bool ChartFrameCommandBars::OnCommand(int id) {
   }
   if (!lists.chartStyles->FindName(id).empty()) {
     model.OnChartStyle(id);
+    return true;
+  }
+  if (id >= kFirstTheme && id <= kLastTheme) {
+    model.OnThemeCommand(id);
     return true;
   }
   if (id >= kFirstWatchlist && id < kFirstWatchlist + kWatchlistCount) {
@@ -537,6 +585,20 @@ bool ChartFrameCommandBars::OnCommand(int id) {
   return false;
 }
 
+namespace {
+// The frame's toolbars in the order they are shown and hidden together.
+const std::vector<int> kToolbarIds = {Bars::kTimeFrameBar, Bars::kStandardBar, Bars::kTemplateBar,
+                                      Bars::kDrawingBar,   Bars::kQuickSearchBar, Bars::kQuickLinksBar};
+}  // namespace
+
+bool ChartFrameCommandBars::AllToolbarsShown() const {
+  for (int id : kToolbarIds)
+    if (bars_->GetToolBar(id) && !bars_->IsToolBarShown(id)) return false;
+  return true;
+}
+
+void ChartFrameCommandBars::ShowToolbars(bool on) { bars_->ShowToolBars(kToolbarIds, on); }
+
 void ChartFrameCommandBars::SetIcon(int command, int icon) {
   auto bundle = kit::ResourceBundle::Current();
   if (!bundle || !bars_->Icons().Register(icon, command, *bundle)) return;
@@ -551,8 +613,72 @@ bool ChartFrameCommandBars::OnUpdateUi(wxUpdateUIEvent& event) {
     case kNews: event.Check(chart.IsNewsShown()); return true;
     case kTransactions: event.Check(chart.IsTransactionsShown()); return true;
     case kOptionButton: event.Check(frame_.OptionBarPanel() && frame_.OptionBarPanel()->is_open()); return true;
-    default: return false;
+    case kFactSheet: event.Enable(!frame_.GetSymbol().empty()); return true;
+    case kStatisticPopup:
+    case kStatisticInfo:
+    case kClipStatisticInfo: {
+      // The pop-out's mode: 12243 on with any, 12244 and 12245 by theirs.
+      const int mode = chart.GetStatisticMode();
+      const int id = event.GetId();
+      event.Check(mode != 0 && (id == kStatisticPopup || (mode == 1 && id == kStatisticInfo) ||
+                                (mode == 2 && id == kClipStatisticInfo)));
+      return true;
+    }
+    case 12176:
+    case 12175:
+    case 12247: {
+      const std::shared_ptr<ChartTheme>& theme = chart.GetTheme();
+      if (!theme) return true;
+      const int id = event.GetId();
+      event.Check((id == 12176 ? theme->HideLabel : id == 12175 ? theme->HideValue : theme->TrucLableValue) != 0);
+      return true;
+    }
+    case 12056: event.Check(!chart.AreDrawingObjectsVisible()); return true;
+    // The recent codes after the one shown.
+    case kRecentPopup: event.Enable(frame_.Model().GetRecentCodes().size() > 1); return true;
+    case kAddToAlert: {
+      const bool available = HasAlertEditor();
+      event.Enable(available && !frame_.GetSymbol().empty());
+      ShowAlertReason(available);
+      return true;
+    }
+    case kConfigPatterns: event.Enable(HasPatternPage()); return true;
+    default: break;
   }
+  const int id = event.GetId();
+  ChartFrameModel& model = frame_.Model();
+  if (id >= kFirstTheme && id <= kLastTheme) {
+    event.Check(id == model.GetThemeCommand());
+    return true;
+  }
+  for (const CDurationItemInfo::Item& item : model.Durations().Items())
+    if (item.id == id) {
+      event.Check(id == model.Durations().FindId(model.GetDuration()));
+      return true;
+    }
+  return false;
+}
+
+void ChartFrameCommandBars::ShowAlertReason(bool available) {
+  // Only when the state flips: the update runs at every idle time.
+  if (alertReasonShown_ == !available) return;
+  alertReasonShown_ = !available;
+  wxAuiToolBar* bar = bars_->GetToolBar(kQuickLinksBar);
+  if (!bar || !bar->FindTool(kAddToAlert)) return;
+  if (!available) alertTip_ = bar->GetToolShortHelp(kAddToAlert).utf8_string();
+  bar->SetToolShortHelp(kAddToAlert, wxString::FromUTF8(available ? alertTip_ : kNoAlertTip));
+}
+
+void ChartFrameCommandBars::OnAddToAlert() {
+  const std::string symbol = frame_.GetSymbol();
+  if (symbol.empty() || !HasAlertEditor()) return;
+  alert_editor().open(symbol);
+}
+
+void ChartFrameCommandBars::OnFactSheet() {
+  const std::string symbol = frame_.GetSymbol();
+  if (symbol.empty()) return;
+  qv::channels::CChannelManager::instance().ExecuteInstrumentCommand(kFactSheetCommand, {symbol});
 }
 
 void ChartFrameCommandBars::AddToWatchlist(std::size_t position) {
@@ -639,6 +765,16 @@ void ChartFrameCommandBars::OnMarketFilter() {
   if (!choice) return;
   bars_->SetButtonText(kMarketFilter, choice->caption);
   search_->SetMarketFilter(choice->market);
+}
+
+void ChartFrameCommandBars::OnToggleThemeSwitch(int id) {
+  // Indicator names, values and their truncation: the chart's own copy.
+  const std::shared_ptr<ChartTheme>& current = frame_.Chart().GetTheme();
+  if (!current) return;
+  auto theme = std::make_shared<ChartTheme>(*current);
+  int& flag = id == 12176 ? theme->HideLabel : id == 12175 ? theme->HideValue : theme->TrucLableValue;
+  flag = flag ? 0 : 1;
+  frame_.Chart().SetTheme(theme);
 }
 
 void ChartFrameCommandBars::OnToggleGridline() {

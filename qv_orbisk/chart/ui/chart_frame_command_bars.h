@@ -73,7 +73,13 @@ class ChartFrameCommandBars {
     kStatisticInfo = 12244,
     kClipStatisticInfo = 12245,
     kOptionButton = 12160,
+    kFactSheet = 12206,
+    kConfigPatterns = 12232,
+    kFirstTheme = 12248,
+    kLastTheme = 12254,
   };
+  // The fact sheet's command among a code's commands.
+  static constexpr int kFactSheetCommand = 3043;
   // Sources and kinds the filters' entries may stand for.
   static constexpr int kNewsSourceCount = 20;       // 12255-12274
   static constexpr int kTransactionKindCount = 10;  // 12280-12289
@@ -95,6 +101,20 @@ class ChartFrameCommandBars {
   // returning the id of the item chosen (0 for none).
   using MenuTracker = std::function<int(wxMenu& menu)>;
   static void SetMarketMenuTracker(MenuTracker tracker);
+  // The alert editor "Add to Alert" opens for the chart's code, set by the
+  // program; the button is disabled, its tooltip saying why, while none is
+  // set or it answers that it cannot open.
+  struct AlertEditor {
+    std::function<bool()> available;
+    std::function<void(const std::string& code)> open;
+  };
+  static void SetAlertEditor(AlertEditor editor);
+  // What "Trade" does for the chart's code (the order dialog or the
+  // broker's page, as the user's trading rights decide), set by the program.
+  static void SetTradeOpener(std::function<void(const std::string& code)> opener);
+  static bool HasAlertEditor();
+  // Whether "Config Patterns..." has the pattern page to open.
+  static bool HasPatternPage();
 
   ChartFrameCommandBars(CChartProFrame& frame, wxAuiManager& aui, std::uint32_t features);
   ~ChartFrameCommandBars();
@@ -113,11 +133,15 @@ class ChartFrameCommandBars {
   // The entries the popup shows now (after its list was built again), as
   // "caption" with " [off]" for a disabled and " [on]" for a checked one;
   // "-" for a separator, a sub-menu's entries indented by two blanks.
-  std::vector<std::string> PopupEntries(int command);
+  // Without `rebuild` the list as it was last built (a menu that is down).
+  std::vector<std::string> PopupEntries(int command, bool rebuild = true);
   // Drops the popup of the command as a click on its button does.
   bool DropPopup(int command);
   // Runs a command of the bars' menus or buttons as the frame does.
   bool OnCommand(int id);
+  // Whether every toolbar the frame has is shown; shows or hides them all.
+  bool AllToolbarsShown() const;
+  void ShowToolbars(bool on);
 
  private:
   void FillPopup(int command, wxMenu& menu);
@@ -130,7 +154,11 @@ class ChartFrameCommandBars {
   void OnCrosshairStyle(int id);
   void OnLineWidth(int id);
   void OnToggleGridline();
+  void OnToggleThemeSwitch(int id);
   void OnMarketFilter();
+  void OnAddToAlert();
+  void OnFactSheet();
+  void ShowAlertReason(bool available);
   void AppendSaved(wxMenu& menu, const std::vector<CItemInfo::Item>& fixed,
                    const std::vector<CItemInfo::Item>& saved, const std::string& current,
                    int shift);
@@ -140,4 +168,7 @@ class ChartFrameCommandBars {
   std::unique_ptr<kit::CommandBars> bars_;
   CDataCycleComboBox* cycle_ = nullptr;
   qv2::CCounterSearchCombo* search_ = nullptr;
+  // Whether the "Add to Alert" tooltip now says the editor is missing.
+  bool alertReasonShown_ = false;
+  std::string alertTip_;
 };

@@ -1,12 +1,15 @@
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include <map>
+#include <utility>
 
 #include <wx/aui/aui.h>
 #include <wx/filedlg.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
@@ -14,11 +17,13 @@
 #include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/grid_combo_ctrl.h"
+#include "kit/wx/message_box.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
-#include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
+#include "qv_orbisk/chart/ui/chart_image_export.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
@@ -44,6 +49,51 @@ class DropInCodeObserver : public wxTextDropTarget {
  private:
   wxWeakRef<CChartProFrame> frame_;
 };
+
+CChartProFrame::ImagePathChooser& image_path_chooser() {
+  static CChartProFrame::ImagePathChooser chooser;
+  return chooser;
+}
+
+CChartProFrame::ContextMenuTracker& context_menu_tracker() {
+  static CChartProFrame::ContextMenuTracker tracker;
+  return tracker;
+}
+
+// The right-click menu while it is down.
+wxMenu* shown_context_menu = nullptr;
+
+// The toolkit refuses menu ids from 32768 up: such entries take ids of this
+// range while the menu is shown.
+constexpr int kFirstStandInId = 30000;
+
+void FillContextMenu(wxMenu& menu, const std::vector<ChartMenuEntry>& entries,
+                     std::vector<int>& standIns) {
+  bool first = true;
+  for (const ChartMenuEntry& entry : entries) {
+    if (entry.group && !first) menu.AppendSeparator();
+    first = false;
+    int id = entry.id;
+    if (id == 0 || id > 32767) {
+      id = kFirstStandInId + static_cast<int>(standIns.size());
+      standIns.push_back(entry.id);
+    }
+    const wxString caption = wxString::FromUTF8(entry.caption);
+    if (entry.subMenu) {
+      auto* sub = new wxMenu;
+      FillContextMenu(*sub, entry.items, standIns);
+      menu.Append(id, caption, sub);
+      continue;
+    }
+    wxMenuItem* item =
+        entry.checkable ? menu.AppendCheckItem(id, caption) : menu.Append(id, caption);
+    // The other entries' states come from the frame's command updates.
+    if (entry.manual || entry.checked) {
+      if (entry.checkable) item->Check(entry.checked);
+      item->Enable(entry.enabled);
+    }
+  }
+}
 
 CChartProFrame::ServicesMaker& services_maker() {
   static CChartProFrame::ServicesMaker maker;
@@ -123,6 +173,16 @@ class CChartProFrame::Bars : public ChartFrameBars {
   }
   void Organize(CTemplateGroupHelper& group) override { group.Organize(); }
   bool HasTemplateDialogs() const override { return HasTemplateDialog(); }
+  bool AreAllToolbarsVisible() const override {
+    return !owner_.commandBars_ || owner_.commandBars_->AllToolbarsShown();
+  }
+  void ShowToolbars(bool on) override {
+    if (owner_.commandBars_) owner_.commandBars_->ShowToolbars(on);
+  }
+  std::string GetDataCycleText() const override {
+    if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return {};
+    return owner_.commandBars_->DataCycleBox()->GetValue().utf8_string();
+  }
   void ShowDataCycle(const DataCycle& cycle) override {
     if (!owner_.commandBars_ || !owner_.commandBars_->DataCycleBox()) return;
     owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
@@ -173,6 +233,8 @@ class CChartProFrame::FrameModel : public ChartFrameModel {
   void OnChartLoaded(const std::string& symbol, const std::string& period) override {
     frame_.OnLinkEvent(symbol, period);
   }
+  void ShowChartContextMenu(int, PointF) override { frame_.ShowChartContextMenu(); }
+  void ToggleToolbars(int, PointF) override { frame_.ToggleToolbars(); }
 
  private:
   CChartProFrame& frame_;
@@ -288,6 +350,37 @@ bool CChartProFrame::post_install_panes() {
   return true;
 }
 
+wxMenu* CChartProFrame::ShownContextMenu() { return shown_context_menu; }
+
+void CChartProFrame::SetContextMenuTracker(ContextMenuTracker tracker) {
+  context_menu_tracker() = std::move(tracker);
+}
+
+void CChartProFrame::ShowChartContextMenu() {
+  if (!model_ || !ctrl_) return;
+  const ChartContextMenu entries = model_->BuildContextMenu();
+  wxMenu menu;
+  std::vector<int> standIns;
+  FillContextMenu(menu, entries.entries, standIns);
+  wxMenu* const outer = std::exchange(shown_context_menu, &menu);
+  const int shown = context_menu_tracker() ? context_menu_tracker()(menu)
+                                           : ctrl_->GetPopupMenuSelectionFromUser(menu);
+  shown_context_menu = outer;
+  int id = shown == wxID_NONE ? 0 : shown;
+  if (id >= kFirstStandInId && id - kFirstStandInId < static_cast<int>(standIns.size()))
+    id = standIns[static_cast<std::size_t>(id - kFirstStandInId)];
+  if (model_->OnContextMenuChoice(entries, id)) return;
+  // One of the frame's commands, run once the menu is gone.
+  wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, id));
+}
+
+void CChartProFrame::ToggleToolbars() {
+  if (!commandBars_) return;
+  const bool shown = commandBars_->AllToolbarsShown();
+  commandBars_->ShowToolbars(!shown);
+  if (optionBar_) optionBar_->show(!shown);
+}
+
 void CChartProFrame::ToggleOptionBar() {
   if (optionBar_) optionBar_->show(!optionBar_->is_open());
 }
@@ -341,13 +434,66 @@ void CChartProFrame::PostFrameCommand(int command) {
     if (command == kPrintCommand) {
       ctrl_->Print();
     } else if (command == kSaveImageCommand) {
-      wxFileDialog dialog(this, "Save Image", wxEmptyString, "chart.png",
-                          "PNG files (*.png)|*.png", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (dialog.ShowModal() != wxID_OK) return;
-      if (!chart_.RenderToImage().SaveFile(dialog.GetPath(), wxBITMAP_TYPE_PNG))
-        wxMessageBox("The chart could not be saved.", "Error", wxOK | wxICON_ERROR, this);
+      SaveImage();
+    } else if (command == ChartFrameCommandBars::kEmailImage) {
+      EmailImage();
     }
   });
+}
+
+void CChartProFrame::SetImagePathChooser(ImagePathChooser chooser) {
+  image_path_chooser() = std::move(chooser);
+}
+
+void CChartProFrame::SaveImage() {
+  const std::string proposed =
+      chart_image_path(GetSymbol().empty() ? "chart" : GetSymbol(), 0).string();
+  int format = 0;
+  std::string chosen;
+  if (image_path_chooser()) {
+    chosen = image_path_chooser()(proposed, chart_image_filter(), format);
+  } else {
+    wxFileDialog dialog(this, "Save Image", wxEmptyString, wxString::FromUTF8(proposed),
+                        wxString::FromUTF8(chart_image_filter()),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    chosen = dialog.GetPath().utf8_string();
+    format = dialog.GetFilterIndex();
+  }
+  if (chosen.empty()) return;
+  const std::filesystem::path path = chart_image_path(chosen, format);
+  if (const std::string problem = chart_.SaveImage(path.string()); !problem.empty())
+    kit::MessageBox("The chart could not be saved as " + path.string() + ": " + problem + ".",
+                    kit::kErrorCaption, wxOK | wxICON_ERROR, this);
+}
+
+void CChartProFrame::EmailImage() {
+  const std::string code = GetSymbol();
+  if (!model_ || !ChartFrameModel::is_studies_folder_code(code)) return;
+  if (!attachment_) attachment_ = std::make_unique<ChartMailAttachment>();
+  const auto fail = [this](const std::string& why) {
+    kit::MessageBox("The chart could not be mailed: " + why + ".", kit::kErrorCaption,
+                    wxOK | wxICON_ERROR, this);
+  };
+  // The last mail's file goes: its mail program has read it by now.
+  if (const std::string problem = attachment_->Create(code, "gif"); !problem.empty())
+    return fail(problem);
+  if (const std::string problem = chart_.SaveImage(attachment_->Path().string());
+      !problem.empty()) {
+    attachment_->Remove();
+    return fail(problem);
+  }
+  if (!attachment_->KeepPrivate()) {
+    attachment_->Remove();
+    return fail("its file could not be kept private");
+  }
+  const auto& provider = model_->GetDataProvider();
+  std::string name = provider ? provider->GetText(DataProvider::kName) : std::string();
+  if (name.empty()) name = code;
+  if (!send_chart_mail("Chart - " + name, attachment_->Path())) {
+    attachment_->Remove();
+    fail("the mail program (xdg-email) could not be started");
+  }
 }
 
 bool CChartProFrame::DropText(const std::string& text) {

@@ -24,6 +24,8 @@
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
 class ChartFrameCommandBars;
+class ChartMailAttachment;
+class wxMenu;
 class ChartWindowCanvas;
 class ChartWindowCtrl;
 namespace kit {
@@ -99,6 +101,19 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   kit::ShortcutBar* OptionBar() const;
   void SelectTaskPanelGroup(int id);
   void ToggleOptionBar();
+  // The right-click menu of the chart at the pointer: the menu's own
+  // entries are carried out at once, a frame command once the menu closed.
+  void ShowChartContextMenu();
+  // How the menu is shown: by default at the pointer, returning the id of
+  // the item chosen (wxID_NONE for none). Tests answer for the user.
+  using ContextMenuTracker = std::function<int(wxMenu& menu)>;
+  static void SetContextMenuTracker(ContextMenuTracker tracker);
+  // The right-click menu while it is down (null when none is): only timers
+  // reach a caller then, one that pictures the menu or closes it.
+  static wxMenu* ShownContextMenu();
+  // A double click on the chart: every toolbar and the option bar shown
+  // when one bar was hidden, all hidden otherwise.
+  void ToggleToolbars();
   // The toolbars (null before the panes are installed).
   ChartFrameCommandBars* CommandBars() const { return commandBars_.get(); }
 
@@ -108,6 +123,18 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   SubjectSourceImpl<ChartProFrameListener>& GetFrameListeners() override { return *model_; }
   void ExchangeFrameState(kit::PropExchange& px, int mode) override { DoPropExchange(px, mode); }
   void PostFrameCommand(int command) override;
+  // "Save Image": the chart's picture in the format of the file the user
+  // names (PNG, JPEG or GIF), the code proposed as its name; a file that
+  // cannot be written gives one "Error" box naming it and leaves none.
+  void SaveImage();
+  // "Email Image": the picture as a GIF attachment of a new mail in the
+  // desktop's mail program, the subject naming the instrument.
+  void EmailImage();
+  // Where "Save Image" writes: by default the path the save dialog gives
+  // (empty for cancel) and the index of its format; tests answer for the user.
+  using ImagePathChooser = std::function<std::string(const std::string& proposed,
+                                                     const std::string& filter, int& format)>;
+  static void SetImagePathChooser(ImagePathChooser chooser);
 
   // A stock frame's linked charts follow one crosshair: the owner hears of
   // this chart's moves and moves the others.
@@ -148,6 +175,7 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
 
   ChartWindow chart_;
   std::unique_ptr<ChartWindowCanvas> canvas_;
+  std::unique_ptr<ChartMailAttachment> attachment_;
   std::unique_ptr<Bars> bars_;
   std::unique_ptr<TaskPanels> panels_;
   // Before the model, which refers to it.

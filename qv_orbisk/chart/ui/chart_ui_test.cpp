@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+#include <fstream>
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include <wx/uiaction.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/standard_folders.h"
+#include "kit/wx/message_box.h"
 #include "kit/wx/print_pages.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
@@ -29,7 +33,10 @@
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
 #include "qv_orbisk/widgets/ui/drawing_toolbar.h"
+#include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
+#include "qv_orbisk/channels/instrument_command_fixture.h"
+#include "qv_orbisk/chart/window/chart_window_extras.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/session/template_store.h"
@@ -217,6 +224,24 @@ TEST_F(ChartWindowCtrlTest, CopyAndPrintGiveTheChartWithItsCaptionStrip) {
   const kit::ImagePrintResult printed = kit::PrintToImages(*printout, {});
   ASSERT_EQ(printed.images.size(), 1u);
   EXPECT_EQ(printed.pages, std::vector<int>{1});
+  // One page, the chart inside 0.4 inch of white on every edge (40 pixels
+  // at the page's 100 an inch), as wide as the margins leave.
+  const wxImage& page = printed.images.front();
+  int left = page.GetWidth(), right = -1, top = page.GetHeight(), bottom = -1;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x)
+      if (page.GetRed(x, y) != 255 || page.GetGreen(x, y) != 255 || page.GetBlue(x, y) != 255) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_GE(left, 40);
+  EXPECT_LE(left, 43);
+  EXPECT_GE(top, 40);
+  EXPECT_LE(right, 787);
+  EXPECT_GE(right, 780);
+  EXPECT_LE(bottom, 1169 - 40);
   gui::SaveImage(printed.images.front(), "chart_frame_printed");
 }
 
@@ -575,6 +600,13 @@ class ChartFrameBarsTest : public ChartProFrameTest {
   static bool Has(const std::vector<std::string>& entries, const std::string& text) {
     return std::find(entries.begin(), entries.end(), text) != entries.end();
   }
+  // The state the frame's command routing gives a control of the command.
+  static wxUpdateUIEvent UpdateOf(CChartProFrame& frame, int command) {
+    wxUpdateUIEvent event(command);
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+    return event;
+  }
 };
 
 TEST_F(ChartFrameBarsTest, TheFeaturesChooseTheBarsAndTheirControls) {
@@ -609,7 +641,8 @@ TEST_F(ChartFrameBarsTest, TheFeaturesChooseTheBarsAndTheirControls) {
   EXPECT_EQ(full->CommandBars()->PopupEntries(57607).back(), "Email Image");
   // No featured broker: the quick links start with "Add to Alert".
   EXPECT_EQ(Tools(all, 23), (std::vector<int>{12277, 12278}));
-  EXPECT_TRUE(Has(full->CommandBars()->PopupEntries(12049), "Config Patterns..."));
+  // The pattern entry is there, disabled while there is no pattern page.
+  EXPECT_TRUE(Has(full->CommandBars()->PopupEntries(12049), "Config Patterns... [off]"));
   // Icons registered for the commands the bars show.
   EXPECT_TRUE(all.Icons().Get(12042).IsOk());
   EXPECT_TRUE(all.Icons().Get(12320).IsOk());
@@ -778,9 +811,7 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   ChartFrameCommandBars& bars = *frame->CommandBars();
   ChartWindow& chart = frame->Chart();
   const auto checked = [&](int command) {
-    wxUpdateUIEvent event(command);
-    event.SetEventObject(frame);
-    frame->ProcessWindowEvent(event);
+    const wxUpdateUIEvent event = UpdateOf(*frame, command);
     return event.GetSetChecked() && event.GetChecked();
   };
 
@@ -819,9 +850,14 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   EXPECT_TRUE(Has(more, "  None [on]"));
   EXPECT_TRUE(Has(more, "  Cross"));
   EXPECT_TRUE(Has(more, "  Thick [on]"));
-  const int grid = chart.GetTheme()->GridMode;
-  ASSERT_TRUE(bars.OnCommand(12241));
-  EXPECT_EQ(chart.GetTheme()->GridMode, grid == 0 ? 3 : 0);
+  // Grid lines: only the vertical ones (1) turn all off, then both on.
+  auto vertical = std::make_shared<ChartTheme>(*chart.GetTheme());
+  vertical->GridMode = 1;
+  chart.SetTheme(vertical);
+  for (const int mode : {0, 3, 0}) {
+    ASSERT_TRUE(bars.OnCommand(12241));
+    EXPECT_EQ(chart.GetTheme()->GridMode, mode);
+  }
 
   // News and transaction markers are toggled and checked, never both on.
   EXPECT_FALSE(checked(12240));
@@ -833,6 +869,10 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   EXPECT_FALSE(chart.IsNewsShown());
   EXPECT_TRUE(checked(12279));
   EXPECT_FALSE(checked(12240));
+  // Transactions off bring the news back no more.
+  ASSERT_TRUE(bars.OnCommand(12279));
+  EXPECT_FALSE(chart.IsTransactionsShown());
+  EXPECT_FALSE(chart.IsNewsShown());
   ASSERT_TRUE(bars.OnCommand(12216));
   EXPECT_TRUE(checked(12216));
 
@@ -1163,6 +1203,299 @@ TEST_F(ChartFrameBarsTest, TheFavouritesOrderSurvivesARestart) {
   EXPECT_EQ(restored("<Settings><FavouriteDrawingTools Version=\"1\"><DrawingTool ID=\"13020\"/>"
                      "</FavouriteDrawingTools></Settings>"),
             defaults);
+}
+
+// The "More" menu's themes recolour the chart and keep the view settings;
+// "FactSheet" asks for the code's fact sheet; "Add to Alert" and "Config
+// Patterns..." open their editors, and are disabled, saying why, while the
+// program has none.
+TEST_F(ChartFrameBarsTest, ThemesFactSheetAlertAndPatternCommandsReachTheirWindows) {
+  qv::channels::testing::RecordingCommandHost host;
+  auto& channels = qv::channels::CChannelManager::instance();
+  channels.SetInstrumentCommandHost(&host);
+  std::vector<std::string> alerts;
+  bool editor = false;
+  ChartFrameCommandBars::SetAlertEditor(
+      {[&] { return editor; }, [&](const std::string& code) { alerts.push_back(code); }});
+  auto& factories = chart_window_extra_factories();
+  // What the test sets goes back however it ends.
+  struct Restore {
+    ChartWindowExtraFactories& factories;
+    decltype(ChartWindowExtraFactories::patternPage) page = factories.patternPage;
+    ~Restore() {
+      factories.patternPage = page;
+      ChartFrameCommandBars::SetAlertEditor({});
+      qv::channels::CChannelManager::instance().SetInstrumentCommandHost(nullptr);
+    }
+  } restore{factories};
+  factories.patternPage = {};
+
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ChartWindow& chart = frame->Chart();
+  const auto update = [&](int command) { return UpdateOf(*frame, command); };
+
+  // A theme from the menu: the colours change, the line weight and
+  // cross-hair stay, the menu checks it.
+  ASSERT_TRUE(bars.OnCommand(12169));
+  ASSERT_TRUE(bars.OnCommand(12222));
+  ASSERT_TRUE(bars.OnCommand(12252));
+  ASSERT_TRUE(chart.GetTheme());
+  EXPECT_EQ(chart.GetTheme()->BackgroundColor, 0xFF000000u);
+  EXPECT_EQ(chart.GetTheme()->LineWidth, 3.0f);
+  EXPECT_EQ(chart.GetTheme()->CrosshairStyle, 2);
+  std::vector<std::string> more = bars.PopupEntries(12049);
+  EXPECT_TRUE(Has(more, "  BlackRed [on]"));
+  EXPECT_TRUE(Has(more, "  BlackGreen"));
+  ASSERT_TRUE(bars.OnCommand(12254));
+  EXPECT_EQ(chart.GetTheme()->BackgroundColor, 0xFFF5F5F5u);
+  EXPECT_TRUE(Has(bars.PopupEntries(12049), "  WhiteBlack [on]"));
+
+  // The fact sheet of the chart's code, its first page.
+  ASSERT_TRUE(bars.OnCommand(12206));
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].rfind("fact sheet D05.SI 0", 0), 0u) << host.calls[0];
+  EXPECT_TRUE(update(12206).GetEnabled());
+
+  // Without an editor "Add to Alert" is disabled and its tooltip says why;
+  // a click then opens nothing.
+  wxAuiToolBar* links = bars.Bars().GetToolBar(ChartFrameCommandBars::kQuickLinksBar);
+  ASSERT_TRUE(links);
+  wxUpdateUIEvent alert = update(12277);
+  EXPECT_TRUE(alert.GetSetEnabled());
+  EXPECT_FALSE(alert.GetEnabled());
+  EXPECT_NE(links->GetToolShortHelp(12277).Find("not available"), wxNOT_FOUND);
+  ASSERT_TRUE(bars.OnCommand(12277));
+  EXPECT_TRUE(alerts.empty());
+  // Once there is one, the button opens it on the chart's code.
+  editor = true;
+  EXPECT_TRUE(update(12277).GetEnabled());
+  EXPECT_EQ(links->GetToolShortHelp(12277), "An alert on the counter");
+  ASSERT_TRUE(bars.OnCommand(12277));
+  EXPECT_EQ(alerts, std::vector<std::string>{"D05.SI"});
+
+  // "Trade" hands the chart's code to what the program set.
+  std::vector<std::string> trades;
+  ChartFrameCommandBars::SetTradeOpener([&](const std::string& code) { trades.push_back(code); });
+  ASSERT_TRUE(bars.OnCommand(12276));
+  ChartFrameCommandBars::SetTradeOpener({});
+  EXPECT_EQ(trades, std::vector<std::string>{"D05.SI"});
+
+  // "Config Patterns..." waits for the pattern page, then opens it.
+  EXPECT_TRUE(Has(bars.PopupEntries(12049), "Config Patterns... [off]"));
+  EXPECT_FALSE(update(12232).GetEnabled());
+  int pages = 0;
+  factories.patternPage = [&](ChartWindow& on, const std::string& pattern, const CandlePatterns&,
+                              const CandlePatternColors&, PatternDialogListener&) {
+    EXPECT_EQ(&on, &chart);
+    EXPECT_EQ(pattern, "");
+    ++pages;
+  };
+  EXPECT_TRUE(Has(bars.PopupEntries(12049), "Config Patterns..."));
+  EXPECT_TRUE(update(12232).GetEnabled());
+  ASSERT_TRUE(bars.OnCommand(12232));
+  EXPECT_EQ(pages, 1);
+}
+
+// A right click on the chart opens the frame's menu; its entries act as the
+// toolbars' do, the menu's own ones at once, the others as frame commands
+// once it closed, and the frame's updates check what is on.
+TEST_F(ChartFrameBarsTest, TheRightClickMenuActsAsTheToolbarsDo) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 560));
+  ChartWindow& chart = frame->Chart();
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  struct Reset {
+    ~Reset() { CChartProFrame::SetContextMenuTracker({}); }
+  } reset;
+  int menus = 0;
+  std::string pick;
+  std::vector<std::string> checked;
+  CChartProFrame::SetContextMenuTracker([&](wxMenu& menu) {
+    ++menus;
+    // The states as the shown menu would take them from the frame.
+    menu.UpdateUI(frame->GetEventHandler());
+    checked.clear();
+    std::function<void(const wxMenu&)> walk = [&](const wxMenu& m) {
+      for (const wxMenuItem* item : m.GetMenuItems()) {
+        if (item->IsCheckable() && item->IsChecked())
+          checked.push_back(item->GetItemLabelText().utf8_string());
+        if (item->GetSubMenu()) walk(*item->GetSubMenu());
+      }
+    };
+    walk(menu);
+    const int id = pick.empty() ? wxNOT_FOUND : menu.FindItem(wxString::FromUTF8(pick));
+    return id == wxNOT_FOUND ? static_cast<int>(wxID_NONE) : id;
+  });
+  const auto choose = [&](const std::string& label) {
+    pick = label;
+    frame->ShowChartContextMenu();
+    gui::Flush();
+  };
+  const auto on = [&](const std::string& label) {
+    return std::find(checked.begin(), checked.end(), label) != checked.end();
+  };
+
+  // The right button let go over the chart.
+  wxUIActionSimulator mouse;
+  const wxPoint at = frame->Ctrl().ClientToScreen(wxPoint(300, 150));
+  mouse.MouseMove(at);
+  ASSERT_TRUE(gui::RunUntil([&] { return wxGetMousePosition() == at; }));
+  gui::Flush();
+  mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(gui::RunUntil([&] { return menus == 1; }));
+  EXPECT_TRUE(on("Toolbars"));
+  EXPECT_TRUE(on("BlackGreen"));
+  EXPECT_TRUE(on("01 Day"));
+
+  // A theme (a frame command), grid lines, a cycle and the studies toggle.
+  choose("BlackRed");
+  EXPECT_EQ(frame->Model().GetThemeCommand(), 12252);
+  EXPECT_EQ(chart.GetTheme()->BackgroundColor, 0xFF000000u);
+  const int grid = chart.GetTheme()->GridMode;
+  choose("Show/Hide Gridline");
+  EXPECT_EQ(chart.GetTheme()->GridMode, grid == 0 ? 3 : 0);
+  choose("01 Week");
+  EXPECT_EQ(frame->Model().GetDataProvider()->GetDataCycle(), (DataCycle{WEEK, 1}));
+  choose("Hide Indicator Name(s)");
+  EXPECT_EQ(chart.GetTheme()->HideLabel, 1);
+  choose("");
+  EXPECT_TRUE(on("BlackRed"));
+  EXPECT_TRUE(on("01 Week"));
+  EXPECT_TRUE(on("Hide Indicator Name(s)"));
+  EXPECT_FALSE(on("BlackGreen"));
+
+  // "Setup Bars" twice gives the option bar back as it was.
+  const bool open = frame->OptionBarPanel()->is_open();
+  choose("Setup Bars");
+  EXPECT_NE(frame->OptionBarPanel()->is_open(), open);
+  choose("Setup Bars");
+  EXPECT_EQ(frame->OptionBarPanel()->is_open(), open);
+
+  // "Toolbars" hides every bar and shows them again.
+  ASSERT_TRUE(bars.AllToolbarsShown());
+  choose("Toolbars");
+  EXPECT_FALSE(bars.AllToolbarsShown());
+  EXPECT_FALSE(bars.Bars().IsToolBarShown(ChartFrameCommandBars::kStandardBar));
+  choose("Toolbars");
+  EXPECT_TRUE(bars.AllToolbarsShown());
+
+  // A double click with one bar hidden shows them all with the option bar;
+  // the next hides them all.
+  bars.Bars().ShowToolBars({ChartFrameCommandBars::kDrawingBar}, false);
+  frame->OptionBarPanel()->show(false);
+  frame->ToggleToolbars();
+  EXPECT_TRUE(bars.AllToolbarsShown());
+  EXPECT_TRUE(frame->OptionBarPanel()->is_open());
+  frame->ToggleToolbars();
+  for (int id : bars.Bars().GetBarIds()) EXPECT_FALSE(bars.Bars().IsToolBarShown(id)) << id;
+  EXPECT_FALSE(frame->OptionBarPanel()->is_open());
+}
+
+// "Save Image" writes the format the name or the chosen filter asks for; a
+// folder it cannot write into gives one "Error" box naming the file and
+// leaves no file; "Email Image" hands a private GIF to the mail program.
+TEST_F(ChartFrameBarsTest, TheChartsPictureIsSavedAndMailed) {
+  CChartProFrame* frame = ShownFrame(wxSize(900, 500));
+  struct Reset {
+    ~Reset() { CChartProFrame::SetImagePathChooser({}); }
+  } reset;
+  const std::filesystem::path dir = Home() / "pictures";
+  std::filesystem::create_directories(dir);
+  const auto starts = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[4] = {};
+    in.read(head, 4);
+    return std::string(head, static_cast<std::size_t>(in.gcount()));
+  };
+  struct Case {
+    std::string typed;
+    int format;
+    std::string written;
+    std::string magic;
+  };
+  std::string proposed;
+  for (const Case& c :
+       {Case{"a.png", 2, "a.png", "\x89PNG"}, Case{"b", 1, "b.jpeg", "\xFF\xD8\xFF"},
+        Case{"c.GIF", 0, "c.GIF", "GIF8"}, Case{"D05.SI", 2, "D05.SI.gif", "GIF8"}}) {
+    SCOPED_TRACE(c.typed);
+    CChartProFrame::SetImagePathChooser(
+        [&](const std::string& name, const std::string&, int& format) {
+          proposed = name;
+          format = c.format;
+          return (dir / c.typed).string();
+        });
+    frame->SaveImage();
+    EXPECT_EQ(starts(dir / c.written).substr(0, c.magic.size()), c.magic);
+  }
+  EXPECT_EQ(proposed, "D05.SI.png");
+
+  // A folder nothing can be written into (a file stands where it should be
+  // when the tests run with every right).
+  std::filesystem::path locked = dir / "locked";
+  std::filesystem::create_directories(locked);
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::geteuid() == 0) {
+    locked = dir / "a.png";
+  }
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    CChartProFrame::SetImagePathChooser(
+        [&](const std::string&, const std::string&, int&) { return (locked / "x.png").string(); });
+    frame->SaveImage();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Error");
+    EXPECT_NE(boxes.Shown()[0].text.find((locked / "x.png").string()), std::string::npos)
+        << boxes.Shown()[0].text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(locked / "x.png"));
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+
+  // A mail program first on the PATH that writes down what it was given.
+  const std::filesystem::path bin = Home() / "bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path record = bin / "mail.txt";
+  {
+    std::ofstream script(bin / "xdg-email");
+    script << "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > \"$0.tmp\"\n"
+              "stat -c %a \"$4\" >> \"$0.tmp\"\n"
+              "mv \"$0.tmp\" \"$(dirname \"$0\")/mail.txt\"\n";
+  }
+  std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  struct Path {
+    std::string saved;
+    ~Path() { ::setenv("PATH", saved.c_str(), 1); }
+  } restore_path{path};
+  const auto mail = [&] {
+    std::filesystem::remove(record);
+    frame->EmailImage();
+    EXPECT_TRUE(gui::RunUntil([&] { return std::filesystem::exists(record); }));
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> first = mail();
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(first[0], "--subject");
+  EXPECT_EQ(first[1].rfind("Chart - ", 0), 0u) << first[1];
+  EXPECT_EQ(first[2], "--attach");
+  const std::filesystem::path attachment = first[3];
+  EXPECT_EQ(attachment.parent_path(), kit::GetStandardFolder(kit::FolderKind::Runtime) / "mail");
+  EXPECT_EQ(attachment.filename().string().rfind("D05.SI-", 0), 0u) << attachment;
+  EXPECT_EQ(attachment.extension(), ".gif");
+  EXPECT_EQ(first[4], "600");
+  EXPECT_EQ(starts(attachment), "GIF8");
+  // The next mail takes a new file; the one before is gone.
+  const std::vector<std::string> second = mail();
+  ASSERT_EQ(second.size(), 5u);
+  EXPECT_NE(second[3], first[3]);
+  EXPECT_FALSE(std::filesystem::exists(attachment));
+  EXPECT_TRUE(std::filesystem::exists(second[3]));
 }
 
 TEST_F(ChartFrameBarsTest, TheBarsInAPicture) {

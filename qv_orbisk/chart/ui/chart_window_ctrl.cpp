@@ -12,6 +12,7 @@
 
 #include "kit/wx/canvas.h"
 #include "kit/wx/clipboard_image.h"
+#include "qv_orbisk/chart/ui/chart_image_export.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // its aspect kept (as the chart's own RenderImage scales it).
 class ChartPrintout : public wxPrintout {
  public:
-  explicit ChartPrintout(ChartWindow& chart) : wxPrintout("Chart"), chart_(chart) {}
+  explicit ChartPrintout(ChartWindow& chart) : wxPrintout("Quorvex Orbisk"), chart_(chart) {}
 
   bool HasPage(int page) override { return page == 1; }
   void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
@@ -32,7 +33,24 @@ class ChartPrintout : public wxPrintout {
     if (!dc) return false;
     const wxImage picture = chart_.RenderToImage();
     if (!picture.IsOk()) return false;
-    FitThisSizeToPage(picture.GetSize());
+    // The page less 0.4 inch on every edge, the picture scaled into it
+    // keeping its proportions.
+    int pageWidth = 0, pageHeight = 0, ppiX = 0, ppiY = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    GetPPIPrinter(&ppiX, &ppiY);
+    const ChartPrintArea area =
+        chart_print_area(pageWidth, pageHeight, ppiX, ppiY, kChartPrintMarginInches);
+    if (area.width <= 0) return false;
+    int dcWidth = 0, dcHeight = 0;
+    dc->GetSize(&dcWidth, &dcHeight);
+    // The device may be smaller than the page (a preview): scaled alike.
+    const double device = pageWidth > 0 ? static_cast<double>(dcWidth) / pageWidth : 1.0;
+    const double scale = std::min(static_cast<double>(area.width) / picture.GetWidth(),
+                                  static_cast<double>(area.height) / picture.GetHeight()) *
+                         device;
+    dc->SetUserScale(scale, scale);
+    dc->SetDeviceOrigin(static_cast<wxCoord>(area.x * device),
+                        static_cast<wxCoord>(area.y * device));
     dc->DrawBitmap(wxBitmap(picture), 0, 0);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,11 +22,13 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
+#include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
+#include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/backend_container_channel.h"
@@ -737,6 +740,28 @@ void CMainApp::InstallShell() {
   install_panel_window_services();
   RegisterPanelWindows();
   RegisterChartPanels();
+  // A chart's "Add to Alert": the alert manager's new-alert dialog, once the
+  // alert windows have put it in.
+  ChartFrameCommandBars::SetAlertEditor({[] {
+                                           const CAlertManager* alerts =
+                                               CAlertManager::GetInstance();
+                                           return alerts && alerts->HasUserInterface();
+                                         },
+                                         [](const std::string& code) {
+                                           if (CAlertManager* alerts = CAlertManager::GetInstance())
+                                             alerts->ShowAlertDialog(code, 0, {});
+                                         }});
+  // A chart's "Trade": shown while there are featured brokers; the order
+  // dialog where the user may trade the code's market, else the broker's page.
+  ChartFrameCommandBars::SetFeaturedBrokerCounter(
+      [] { return BrokerManager::GetInstance().CountFeaturedBrokers(); });
+  ChartFrameCommandBars::SetTradeOpener([](const std::string& code) {
+    const int market = static_cast<int>(qv::market_of_instrument(code));
+    if (UserPrivileges::instance().HasTradePrivilege(market))
+      trading::CTradeSystemManager::instance().ShowNewOrderDialog(code, "", 0, 0, 0);
+    else
+      BrokerManager::GetInstance().OpenBrokerPage(code);
+  });
   // The headless layers' message boxes: the data cache's errors (and the
   // alert checks' warnings, captioned "Warning") and the watchlists' limits.
   // An unattended run prints them instead of waiting for a click.
@@ -951,6 +976,7 @@ void CMainApp::StartSmokeWatch() {
     if (symbol_pick_) return WatchSymbolPick();
     if (linked_charts_) return WatchLinkedCharts();
     if (popup_drop_step_) return WatchPopupDrop();
+    if (chart_menu_step_) return WatchChartMenu();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -1118,13 +1144,34 @@ void CMainApp::WatchRoadCommand() {
                                                       RoadSymbolPick::Where::kSearchBox);
       return;
     }
+    if (env_flag("QV_SMOKE_CHART_MENU")) {
+      // The right click's menu stays down in a loop of the toolkit's own:
+      // opened after this tick, so that the ticks go on and picture it.
+      chart_menu_step_ = 1;
+      wxWeakRef<CChartProFrame> clicked(chart);
+      CallAfter([clicked] {
+        if (clicked) clicked->ShowChartContextMenu();
+      });
+      return;
+    }
     if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
       popup_command_ = std::atoi(popup.c_str());
-      if (!chart->CommandBars() || !chart->CommandBars()->DropPopup(popup_command_)) {
+      if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
         std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
         return EndSmokeRun(false);
       }
       popup_drop_step_ = 1;
+      // A menu stays down in a loop of the toolkit's own until it closes:
+      // dropped after this tick, so that the ticks go on and picture it.
+      wxWeakRef<CChartProFrame> dropped(chart);
+      CallAfter([this, dropped] {
+        if (!dropped || !dropped->CommandBars() ||
+            !dropped->CommandBars()->DropPopup(popup_command_)) {
+          std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
+                    << std::endl;
+          EndSmokeRun(false);
+        }
+      });
       return;
     }
   }
@@ -1141,30 +1188,118 @@ bool CMainApp::RoadWorkDone(RoadChartWorkState state, const std::string& problem
 }
 
 void CMainApp::WatchPopupDrop() {
+  // A menu closed after its picture: the run ends once the toolkit's loop
+  // has let go of it.
+  if (popup_closing_) {
+    if (kit::PopupButton::Showing()) return;
+    popup_closing_ = false;
+    popup_drop_step_ = 0;
+    return EndSmokeRun(true);
+  }
   // A tick for the popup to be painted, then its picture.
   if (popup_drop_step_++ < 3) return;
   kit::ControlPopup* popup = kit::ControlPopup::Current();
+  kit::PopupButton* menu = kit::PopupButton::Showing();
   const qv2::RoadProbe* probe = road_command_->probe();
   CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
-  if (!popup || !chart) {
+  const wxRect area = popup ? popup->GetScreenRect() : menu ? menu->MenuScreenRect() : wxRect();
+  // A menu may take a few ticks more to be mapped.
+  constexpr int kMostTicks = 25;
+  if (area.IsEmpty() && chart && popup_drop_step_ < kMostTicks) return;
+  if (area.IsEmpty() || !chart) {
     std::cerr << "toolbar: the popup " << popup_command_ << " did not stay open" << std::endl;
     return EndSmokeRun(false);
   }
   std::cout << "dropped the toolbar popup " << popup_command_ << std::endl;
+  if (menu && chart->CommandBars()) {
+    // The entries as shown, without building the menu again.
+    std::string entries;
+    for (const std::string& entry : chart->CommandBars()->PopupEntries(popup_command_, false))
+      if (entry.rfind("  ", 0) != 0) entries += (entries.empty() ? "" : " | ") + entry;
+    std::cout << "menu: " << entries << std::endl;
+  }
   if (const std::string dir = env_text("QV_SMOKE_ROAD_DIR"); !dir.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const std::string file = dir + "/chart_toolbar_popup.png";
+    const std::string name = popup_command_ == ChartFrameCommandBars::kDurationPopup
+                                 ? "chart_toolbar_popup.png"
+                                 : "chart_toolbar_popup_" + std::to_string(popup_command_) + ".png";
+    const std::string file = dir + "/" + name;
     // The frame and the popup over it: the area both cover.
-    save_window_picture_of_area(wxGetTopLevelParent(chart)->GetScreenRect().Union(popup->GetScreenRect()), file);
+    save_window_picture_of_area(wxGetTopLevelParent(chart)->GetScreenRect().Union(area), file);
     std::cout << "picture " << file << std::endl;
     const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
     std::filesystem::create_directories(shots, ignored);
-    std::filesystem::copy_file(file, shots / "chart_toolbar_popup.png",
+    std::filesystem::copy_file(file, shots / name,
                                std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+  if (menu) {
+    menu->CloseMenu();
+    popup_closing_ = true;
+    return;
   }
   popup->Close();
   popup_drop_step_ = 0;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartMenu() {
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart || !chart->CommandBars()) return EndSmokeRun(false);
+  const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
+  const auto save = [&](const wxRect& area, const std::string& name) {
+    if (dir.empty()) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string file = dir + "/" + name;
+    save_window_picture_of_area(area, file);
+    std::cout << "picture " << file << std::endl;
+    const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots, ignored);
+    std::filesystem::copy_file(file, shots / name,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  };
+  wxWindow* top = wxGetTopLevelParent(chart);
+  if (!chart_menu_closed_) {
+    wxMenu* menu = CChartProFrame::ShownContextMenu();
+    const wxRect area = menu ? kit::ShownMenuScreenRect(*menu) : wxRect();
+    // A few ticks for the menu to be mapped and painted.
+    constexpr int kMostTicks = 25;
+    if (chart_menu_step_++ < 3 || (area.IsEmpty() && chart_menu_step_ < kMostTicks)) return;
+    if (area.IsEmpty()) {
+      std::cerr << "chart menu: the right click's menu did not show" << std::endl;
+      return EndSmokeRun(false);
+    }
+    std::string entries;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+      if (!item->IsSeparator())
+        entries += (entries.empty() ? "" : " | ") + item->GetItemLabelText().utf8_string();
+    std::cout << "chart menu: " << entries << std::endl;
+    save(top->GetScreenRect().Union(area), "chart_context_menu.png");
+    kit::CloseShownMenu(*menu);
+    chart_menu_closed_ = true;
+    return;
+  }
+  if (CChartProFrame::ShownContextMenu()) return;
+  if (chart_menu_step_ > 0) {
+    // The display commands, chosen as from the bars and the menu.
+    ChartFrameCommandBars& bars = *chart->CommandBars();
+    for (int command : {12252, 12241, 12222, 12244}) bars.OnCommand(command);
+    chart_menu_step_ = -1;
+    top->Raise();
+    top->Refresh();
+    top->Update();
+    return;
+  }
+  if (chart_menu_step_-- > -3) return;
+  const auto& theme = chart->Chart().GetTheme();
+  std::cout << "chart commands: theme=" << chart->Model().GetThemeCommand()
+            << " grid=" << (theme ? theme->GridMode : -1)
+            << " crosshair=" << (theme ? theme->CrosshairStyle : -1)
+            << " statistic=" << chart->Chart().GetStatisticMode() << std::endl;
+  save(top->GetScreenRect(), "chart_commands.png");
+  chart_menu_step_ = 0;
   EndSmokeRun(true);
 }
 

@@ -132,6 +132,7 @@ class CMainApp : public kit::Application {
   void WatchSymbolPick();
   void WatchLinkedCharts();
   void WatchPopupDrop();
+  void WatchChartMenu();
   // True once a road run's work on a chart is done; a failure ends the run.
   bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
@@ -165,6 +166,11 @@ class CMainApp : public kit::Application {
   // A toolbar popup the run dropped (QV_SMOKE_DROP_POPUP) and the ticks since.
   int popup_command_ = 0;
   int popup_drop_step_ = 0;
+  // The chart's right-click menu run: its ticks, and once closed the
+  // display commands' picture.
+  int chart_menu_step_ = 0;
+  bool chart_menu_closed_ = false;
+  bool popup_closing_ = false;
   std::unique_ptr<SmokeSearch> search_watch_;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
