@@ -317,7 +317,7 @@ void CInstrumentListViewBase::SetupColumns(int mode) {
 void CInstrumentListViewBase::UpdateTradeColumn() {
   kit::ReportControl* control = GetReport().GetControl();
   const kit::ReportColumnInfo* info = control ? control->FindColumn(kTradeCell) : nullptr;
-  const bool featured = FeaturedBrokers() > 0;
+  const bool featured = FeaturedBrokerCount() > 0;
   if (!info || info->in_menu == featured) return;
   kit::ReportColumnInfo column = *info;
   column.in_menu = featured;
