@@ -116,7 +116,7 @@ TEST_F(ReportCtrlBaseTest, TenUpdatesBeforeTheLoopGiveOneApplyAndNineEmptyMessag
   EXPECT_EQ(backend.GetRecord(2).GetItem(3)->GetCaption(), "note 9");
 }
 
-TEST_F(ReportCtrlBaseTest, OnlyASortColumnOrShownSummaryRowsRepopulate) {
+TEST_F(ReportCtrlBaseTest, OnlyASortColumnRepopulates) {
   struct Case {
     const char* what;
     std::vector<int> sort_order;
