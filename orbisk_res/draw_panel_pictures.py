@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the panel types' 16 x 16 pictures into content/pictures/<id>.png,
-and that of the stock caption's button that shows and hides the panelets bar.
+that of the stock caption's button that shows and hides the panelets bar, and
+the chart's grid-line button while the grid lines are off.
 
 The frames' panelets bar shows one of these on each "Create ..." button, so
 each tells its panel type apart at a glance: a trade list with a clock, a
@@ -326,6 +327,14 @@ def panelets_bar_toggle(c):
     pixel_rows(c, 4, 10, ("...##...", "..####..", ".######.", "########"), NAVY)
 
 
+def grid_lines_off(c):
+    # The grid of the grid-line button's "on" picture, faded and struck through.
+    for at in (3, 8, 13):
+        c.rect(at, 1, at + 1, 15, LIGHT_GREY)
+        c.rect(1, at, 15, at + 1, LIGHT_GREY)
+    c.line([(2.5, 13.5), (13.5, 2.5)], 1.6, RED)
+
+
 PICTURES = {
     1120: volume_distribution,
     1122: trade_summary_chart,
@@ -345,6 +354,7 @@ PICTURES = {
     1239: caption,
     1248: intraday_ticker,
     4023: trade_system,
+    10137: grid_lines_off,
 }
 
 

@@ -35,8 +35,16 @@ class CycleProvider : public SeriesProvider {
   // The news sources and transaction kinds the test gives the chart.
   NewsBuckets GetNews() override { return news; }
   TransactionBuckets GetTransactions() override { return transactions; }
+  // Adjusted prices as a real provider chooses them: a change notifies.
+  void SetAdjusted(bool on) override {
+    if (on == adjusted) return;
+    adjusted = on;
+    NotifyDataChanged();
+  }
+  bool IsAdjusted() override { return adjusted; }
   NewsBuckets news;
   TransactionBuckets transactions;
+  bool adjusted = true;
   // Bars at the given OLE times, closes 10, 11, ...
   void Deliver(const std::vector<double>& times) {
     std::vector<double> closes;

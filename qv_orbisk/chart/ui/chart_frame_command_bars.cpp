@@ -403,7 +403,11 @@ void ChartFrameCommandBars::FillMore(wxMenu& menu) {
   };
   const float width = theme ? theme->LineWidth : 1.0f;
   sub_menu(kLineWeightPopup, "Line Weight", weight, width >= 3 ? 12169 : width >= 2 ? 12170 : 12168);
-  menu.Append(12241, "Show/Hide Gridline");
+  // The grid-line entry pictures whether the lines are on, whoever set the theme.
+  ShowGridlineIcon();
+  auto* grid = new wxMenuItem(&menu, kGridlines, "Show/Hide Gridline");
+  if (const wxBitmap icon = bars_->Icons().Get(kGridlines); icon.IsOk()) grid->SetBitmap(icon);
+  menu.Append(grid);
   auto* themes = new wxMenu;
   AppendList(*themes, model.Lists().themes->Items(), model.GetThemeCommand());
   menu.AppendSubMenu(themes, "Theme");
@@ -495,6 +499,11 @@ bool ChartFrameCommandBars::OnCommand(int id) {
       frame_.Chart().SetPointerMode(frame_.Chart().GetPointerMode() == 0 ? 1 : 0);
       return true;
     case kGridlines: OnToggleGridline(); return true;
+    case kAdjustedPrices:
+      // The provider rebuilds its series and tells the chart.
+      if (const std::shared_ptr<DataProvider>& provider = model.GetDataProvider())
+        provider->SetAdjusted(!provider->IsAdjusted());
+      return true;
     case 12176:
     case 12175:
     case 12247: OnToggleThemeSwitch(id); return true;
@@ -613,6 +622,14 @@ bool ChartFrameCommandBars::OnUpdateUi(wxUpdateUIEvent& event) {
     case kNews: event.Check(chart.IsNewsShown()); return true;
     case kTransactions: event.Check(chart.IsTransactionsShown()); return true;
     case kOptionButton: event.Check(frame_.OptionBarPanel() && frame_.OptionBarPanel()->is_open()); return true;
+    case kAdjustedPrices: {
+      const std::shared_ptr<DataProvider>& provider = frame_.Model().GetDataProvider();
+      event.Check(provider && provider->IsAdjusted());
+      return true;
+    }
+    case kWatchlistPopup:
+      event.Enable(true);
+      return true;
     case kFactSheet: event.Enable(!frame_.GetSymbol().empty()); return true;
     case kStatisticPopup:
     case kStatisticInfo:
@@ -783,4 +800,12 @@ void ChartFrameCommandBars::OnToggleGridline() {
   auto theme = std::make_shared<ChartTheme>(*current);
   theme->GridMode = theme->GridMode == 0 ? 3 : 0;
   frame_.Chart().SetTheme(theme);
+  ShowGridlineIcon();
+}
+
+void ChartFrameCommandBars::ShowGridlineIcon() {
+  const std::shared_ptr<ChartTheme>& theme = frame_.Chart().GetTheme();
+  if (!theme) return;
+  const int icon = theme->GridMode != 0 ? kGridlinesOnIcon : kGridlinesOffIcon;
+  if (bars_->Icons().IconOf(kGridlines) != icon) SetIcon(kGridlines, icon);
 }

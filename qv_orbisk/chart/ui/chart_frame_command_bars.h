@@ -67,6 +67,7 @@ class ChartFrameCommandBars {
     kCrosshairPopup = 12242,
     kLineWeightPopup = 12233,
     kGridlines = 12241,
+    kAdjustedPrices = 12219,
     kDragMode = 12216,
     kZoomIn = 12042,
     kZoomOut = 12041,
@@ -78,6 +79,9 @@ class ChartFrameCommandBars {
     kFirstTheme = 12248,
     kLastTheme = 12254,
   };
+  // The grid-line entry's pictures while the lines are shown and while not.
+  static constexpr int kGridlinesOnIcon = 10146;
+  static constexpr int kGridlinesOffIcon = 10137;
   // The fact sheet's command among a code's commands.
   static constexpr int kFactSheetCommand = 3043;
   // Sources and kinds the filters' entries may stand for.
@@ -154,6 +158,7 @@ class ChartFrameCommandBars {
   void OnCrosshairStyle(int id);
   void OnLineWidth(int id);
   void OnToggleGridline();
+  void ShowGridlineIcon();
   void OnToggleThemeSwitch(int id);
   void OnMarketFilter();
   void OnAddToAlert();

@@ -854,10 +854,38 @@ TEST_F(ChartFrameBarsTest, TheViewCommandsChangeTheChartAndTheBarsShowWhatIsOn) 
   auto vertical = std::make_shared<ChartTheme>(*chart.GetTheme());
   vertical->GridMode = 1;
   chart.SetTheme(vertical);
-  for (const int mode : {0, 3, 0}) {
+  // The entry pictures the lines struck through while they are off.
+  for (const auto& [mode, icon] : {std::pair{0, 10137}, {3, 10146}, {0, 10137}}) {
     ASSERT_TRUE(bars.OnCommand(12241));
     EXPECT_EQ(chart.GetTheme()->GridMode, mode);
+    EXPECT_EQ(kit_bars.Icons().IconOf(12241), icon) << "grid mode " << mode;
   }
+  // A theme set another way shows its own grid state at the next opening.
+  auto gridded = std::make_shared<ChartTheme>(*chart.GetTheme());
+  gridded->GridMode = 2;
+  chart.SetTheme(gridded);
+  bars.PopupEntries(12049);
+  EXPECT_EQ(kit_bars.Icons().IconOf(12241), 10146);
+  const wxMenuItem* gridEntry = kit_bars.GetPopup(12049)->menu().FindItem(12241);
+  ASSERT_NE(gridEntry, nullptr);
+  EXPECT_TRUE(gridEntry->GetBitmap().IsOk());
+
+  // Adjusted prices are checked as the chart's data shows them, and toggle.
+  const std::shared_ptr<DataProvider> provider = frame->Model().GetDataProvider();
+  ASSERT_TRUE(provider);
+  for (const bool adjusted : {true, false, true}) {
+    EXPECT_EQ(provider->IsAdjusted(), adjusted);
+    EXPECT_EQ(checked(12219), adjusted);
+    EXPECT_TRUE(UpdateOf(*frame, 12219).GetSetChecked());
+    ASSERT_TRUE(bars.OnCommand(12219));
+  }
+  // The watchlist popup can always be opened, also before a code is shown.
+  CChartProFrame* empty = FrameWith(CChartProFrame::kDynamicChartFeatures);
+  for (CChartProFrame* shown : {frame, empty}) {
+    const wxUpdateUIEvent watchlists = UpdateOf(*shown, 12278);
+    EXPECT_TRUE(watchlists.GetSetEnabled() && watchlists.GetEnabled());
+  }
+  empty->Destroy();
 
   // News and transaction markers are toggled and checked, never both on.
   EXPECT_FALSE(checked(12240));

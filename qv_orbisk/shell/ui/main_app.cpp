@@ -1192,6 +1192,20 @@ void CMainApp::WatchPopupDrop() {
   // has let go of it.
   if (popup_closing_) {
     if (kit::PopupButton::Showing()) return;
+    if (!saved_image_.empty()) {
+      // The chosen entry saves the chart's picture once the menu is gone.
+      std::error_code ignored;
+      constexpr int kMostTicks = 50;
+      const bool saved = std::filesystem::file_size(saved_image_, ignored) > 0;
+      if (!saved && ++saved_image_ticks_ < kMostTicks) return;
+      CChartProFrame::SetImagePathChooser({});
+      if (!saved) {
+        std::cerr << "toolbar: no picture saved as " << saved_image_ << std::endl;
+        return EndSmokeRun(false);
+      }
+      std::cout << "saved image: " << saved_image_ << ", "
+                << std::filesystem::file_size(saved_image_, ignored) << " bytes" << std::endl;
+    }
     popup_closing_ = false;
     popup_drop_step_ = 0;
     return EndSmokeRun(true);
@@ -1234,6 +1248,25 @@ void CMainApp::WatchPopupDrop() {
                                std::filesystem::copy_options::overwrite_existing, ignored);
   }
   if (menu) {
+    if (const std::string choice = env_text("QV_SMOKE_POPUP_CHOICE"); !choice.empty()) {
+      // The entry chosen as a click chooses it, the file dialog answered
+      // with the road folder's file as PNG.
+      const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
+      saved_image_ =
+          (std::filesystem::path(dir.empty() ? "." : dir) / "chart_saved_image.png").string();
+      std::error_code ignored;
+      std::filesystem::create_directories(std::filesystem::path(saved_image_).parent_path(),
+                                          ignored);
+      std::filesystem::remove(saved_image_, ignored);
+      CChartProFrame::SetImagePathChooser(
+          [file = saved_image_](const std::string& proposed, const std::string&, int& format) {
+            std::cout << "save image: proposed " << proposed << std::endl;
+            format = 0;
+            return file;
+          });
+      std::cout << "chosen: " << choice << std::endl;
+      menu->menu().SendEvent(std::atoi(choice.c_str()));
+    }
     menu->CloseMenu();
     popup_closing_ = true;
     return;

@@ -171,6 +171,10 @@ class CMainApp : public kit::Application {
   int chart_menu_step_ = 0;
   bool chart_menu_closed_ = false;
   bool popup_closing_ = false;
+  // The picture file the entry a road run chose in the dropped popup is to
+  // write (QV_SMOKE_POPUP_CHOICE).
+  std::string saved_image_;
+  int saved_image_ticks_ = 0;
   std::unique_ptr<SmokeSearch> search_watch_;
   // The portfolio opened from the watchlist button (QV_SMOKE_OPEN_PORTFOLIO).
   std::unique_ptr<SmokePortfolio> portfolio_watch_;
