@@ -1572,9 +1572,11 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   };
   auto asked = [&](const wxRect& area) {
     if (!update) return true;
-    if (pieces && std::none_of(row_pieces_.begin(), row_pieces_.end(),
-                               [&](const wxRect& piece) { return meet(piece, area); })) {
-      return false;
+    // The tick's pieces are what the toolkit was asked to paint: the region
+    // it hands over holds them.
+    if (pieces) {
+      return std::any_of(row_pieces_.begin(), row_pieces_.end(),
+                         [&](const wxRect& piece) { return meet(piece, area); });
     }
     return update->Contains(area) != wxOutRegion;
   };

@@ -38,6 +38,24 @@ std::string format_number(double value, int precision, bool plus_sign, bool grou
 
   // No double has more than 1074 decimals, so a larger precision adds only zeros;
   // the cap keeps a precision read from a file from asking for a huge buffer.
+  if (precision <= 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // A whole number shown without decimals (sizes, counts, levels: most of
+    // what the lists show): its digits straight from the integer, as the
+    // printing below would give them.
+    char digits[24];
+    const auto whole = static_cast<long long>(value);
+    const char* end = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::string out;
+    out.reserve(count + count / 3 + 2);
+    if (whole < 0) out.push_back('-');
+    if (plus_sign && value > 0) out.push_back('+');
+    for (std::size_t i = 0; i < count; ++i) {
+      if (grouping && i > 0 && (count - i) % 3 == 0) out.push_back(',');
+      out.push_back(digits[i]);
+    }
+    return out;
+  }
   const int digits = precision >= 0 ? std::min(precision, 1074) : 3;
   // Printing rounds the stored value to the wanted decimals; grouping comes after,
   // so 999.9996 with 3 decimals groups as 1,000.000.

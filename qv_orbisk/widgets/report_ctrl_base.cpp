@@ -488,6 +488,8 @@ void ReportCtrlBase::QueryItemMetricsAt(int position, int parent_row_index, int 
 
 void ReportCtrlBase::NotifyItemMetrics(int record_index, int column_item_index, int child_index,
                                        ReportItemMetrics& metrics) {
+  // Asked for every cell in view at every paint; most grids have no listener.
+  if (SubjectSourceImpl<ReportMetricsListener>::empty()) return;
   SubjectSourceImpl<ReportMetricsListener>::for_each([&](ReportMetricsListener* listener) {
     listener->on_item_metrics(record_index, column_item_index, child_index, metrics);
   });

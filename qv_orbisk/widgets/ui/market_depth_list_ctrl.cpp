@@ -203,9 +203,15 @@ void CMarketDepthListCtrl::Populate() {
 
 void CMarketDepthListCtrl::CentreLadder() {
   kit::ReportControl* c = GetControl();
-  if (!centre_ladder_ || book_.compact() || !c || model_.row_count() == 0 ||
+  if (!centre_ladder_ || !c || model_.row_count() == 0 ||
       static_cast<std::size_t>(c->GetRowCount()) != model_.row_count())
     return;
+  if (book_.compact()) {
+    // The best levels lead the compact list.
+    c->SetTopRow(0);
+    centre_ladder_ = false;
+    return;
+  }
   const int visible = c->GetVisibleRowCount();
   if (visible < 2) return;  // not laid out yet
   // The best bid's row: the first priced one with a bid level (the market

@@ -87,7 +87,8 @@ class CMarketDepthListCtrl : public ReportCtrl,
   void RebuildRows();
   // The ladder's first rows in the grid open with the spread in the middle
   // of the view (the best ask above it, the best bid below), not at the
-  // top of the asks; after that the user's scrolling stays.
+  // top of the asks, and the compact list's with its best level on top;
+  // after that the user's scrolling stays.
   void CentreLadder();
   void QueryStatistic();
   void UpdateStrip();

@@ -145,6 +145,12 @@ TEST_F(MarketDepthListCtrlTest, TheLadderOpensOnTheSpread) {
   Deliver(book(10.05));
   ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return !Control().IsRepaintPending(); }));
   EXPECT_EQ(Control().GetTopRow(), 0);
+
+  // The compact list, a row a level, shows its best level first.
+  Control().SetTopRow(10);
+  list->OnCommand(CMarketDepthListCtrl::kCompactMode);
+  ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return Control().GetRowCount() == 20; }));
+  EXPECT_EQ(Control().GetTopRow(), 0);
 }
 
 TEST_F(MarketDepthListCtrlTest, LevelsAndLayoutKeptInTheSettings) {
