@@ -25,7 +25,10 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& conten
 namespace qv::testing {
 
 std::string FileKind(const std::filesystem::path& path) {
-  const std::string command = "file -b '" + path.string() + "'";
+  return CommandOutput("file -b '" + path.string() + "'");
+}
+
+std::string CommandOutput(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   std::array<char, 256> chunk{};

@@ -16,4 +16,8 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& conten
 // data, 800 x 425, ..."): an outside opinion of what a program wrote.
 std::string FileKind(const std::filesystem::path& path);
 
+// What a shell command writes to its standard output; empty when it cannot
+// be started (an outside tool's answer, such as xprop's, read by a test).
+std::string CommandOutput(const std::string& command);
+
 }  // namespace qv::testing

@@ -4,10 +4,10 @@
 
 #include <wx/display.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 
 namespace kit {
@@ -94,27 +94,17 @@ TEST(ShapeSpans, ATolerancePerPictureAndEndsThatStayRoundWhenStretched) {
   EXPECT_FALSE(StretchBetweenEnds(wxImage(), wxSize(40, 3), 2).IsOk());
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // What xprop says of the bar's dock properties.
 std::string Properties(const DesktopBar& bar) {
-  return Shell("xprop -id " + std::to_string(bar.XWindowId()) +
-               " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL 2>&1");
+  return qv::testing::CommandOutput("xprop -id " + std::to_string(bar.XWindowId()) +
+                                    " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL 2>&1");
 }
 
 TEST(DesktopBar, DocksAsADockWindowReservingItsStripAndFloatsAgain) {
   auto* bar = new DesktopBar(nullptr, "bar");
   bar->SetSize(100, 200, 600, 24);
   ASSERT_TRUE(qv::testing::gui::ShowAndWait(*bar));
-  if (!bar->ReservesScreenStrip() || Shell("command -v xprop").empty()) {
+  if (!bar->ReservesScreenStrip() || qv::testing::CommandOutput("command -v xprop").empty()) {
     bar->Destroy();
     GTEST_SKIP() << "needs an X11 display and xprop";
   }

@@ -38,16 +38,6 @@ std::vector<std::string> Codes(CDisplayContainer* strip) {
   return codes;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // The main window's stand-in: counts the 1280s it is posted.
 struct Owner : wxFrame {
   Owner() : wxFrame(nullptr, wxID_ANY, "Owner") {
@@ -274,8 +264,9 @@ TEST_F(TickerBarTest, DockingRemembersTheFloatingPlaceAndAutohideRunsOnTheClock)
   EXPECT_TRUE(entry(TickerContents::kAutohide).enabled);
   if (bar.ReservesScreenStrip() && std::system("command -v xprop >/dev/null") == 0) {
     // The window manager reads a dock window reserving the bar's height.
-    const std::string out = Shell("xprop -id " + std::to_string(bar.XWindowId()) +
-                                  " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL");
+    const std::string out =
+        qv::testing::CommandOutput("xprop -id " + std::to_string(bar.XWindowId()) +
+                                   " _NET_WM_WINDOW_TYPE _NET_WM_STRUT_PARTIAL");
     EXPECT_NE(out.find("_NET_WM_WINDOW_TYPE_DOCK"), std::string::npos) << out;
     EXPECT_NE(out.find("= 0, 0, " + std::to_string(floating.height) + ", 0,"), std::string::npos)
         << out;
