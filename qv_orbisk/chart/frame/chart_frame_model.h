@@ -187,9 +187,25 @@ class ChartFrameModel : public SerializableUI,
   void OnFormulaClicked(const PanePtr& pane, const FormulaPtr& formula) override;
   // A drawing added, removed or changed: the studies caption's "*" follows
   // the undo history.
-  void OnDrawingObjectAdded(const DrawingObjectPtr&, bool) override { TellStudiesCaption(); }
-  void OnDrawingObjectRemoved(const DrawingObjectPtr&, bool) override { TellStudiesCaption(); }
-  void OnDrawingObjectChanged(const DrawingObjectPtr&, bool) override { TellStudiesCaption(); }
+  // The drawing panel lists them.
+  void OnDrawingObjectAdded(const DrawingObjectPtr& object, bool flag) override {
+    panels_->OnDrawingObjectAdded(object, flag);
+    TellStudiesCaption();
+  }
+  void OnDrawingObjectRemoved(const DrawingObjectPtr& object, bool flag) override {
+    panels_->OnDrawingObjectRemoved(object, flag);
+    TellStudiesCaption();
+  }
+  void OnDrawingObjectChanged(const DrawingObjectPtr& object, bool) override {
+    panels_->OnDrawingObjectChanged(object);
+    TellStudiesCaption();
+  }
+  void OnDrawingObjectSelected(const DrawingObjectPtr& object, bool) override {
+    panels_->OnDrawingObjectSelected(object);
+  }
+  void OnDrawingModeChanged(int mode, const std::string& toolKey) override {
+    panels_->OnDrawingModeChanged(mode, toolKey);
+  }
   void TellStudiesCaption();
   static bool is_indicator_formula(const FormulaPtr& formula);
   int GetChartStyleIcon() const;

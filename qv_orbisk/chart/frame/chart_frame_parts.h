@@ -17,6 +17,7 @@ class ChartTheme;
 class CTemplateGroupHelper;
 class CTemplateItem;
 class DataProvider;
+class DrawingObjectBase;
 class Formula;
 class FormulaPanel;
 class SerializableUI;
@@ -102,6 +103,17 @@ class ChartFrameTaskPanels {
   // The colour new drawings take (ARGB): the complement of the chart's
   // background, so that they stand out on it.
   virtual void SetDrawingColor(std::uint32_t /*argb*/) {}
+  // The chart's drawings as its window reports them; `flag` is the
+  // manager's (drawn or brought back by the user on adding, reselect on
+  // removing).
+  virtual void OnDrawingObjectAdded(const std::shared_ptr<DrawingObjectBase>& /*object*/,
+                                    bool /*flag*/) {}
+  virtual void OnDrawingObjectRemoved(const std::shared_ptr<DrawingObjectBase>& /*object*/,
+                                      bool /*flag*/) {}
+  virtual void OnDrawingObjectSelected(const std::shared_ptr<DrawingObjectBase>& /*object*/) {}
+  virtual void OnDrawingObjectChanged(const std::shared_ptr<DrawingObjectBase>& /*object*/) {}
+  // 0 pointer, 1 drawing with the tool, 2 erase.
+  virtual void OnDrawingModeChanged(int /*mode*/, const std::string& /*toolKey*/) {}
 
   // Selects an item of the option bar (12090 indicators, 12092 compare).
   virtual void SelectGroup(int /*itemId*/) {}

@@ -24,6 +24,7 @@
 #include "qv_orbisk/chart/ui/chart_image_export.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
+#include "qv_orbisk/chart/ui/drawing_task_panel.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
@@ -123,6 +124,9 @@ std::map<int, CChartProFrame::TaskPanelMaker>& task_panel_makers() {
         if (owner) owner->PickSymbol(code);
       });
     };
+    built[CChartProFrame::kDrawingItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
+      return frame.MakeDrawingPanel(bar, id);
+    };
     return built;
   }();
   return makers;
@@ -142,7 +146,6 @@ class COptionBarPanel : public CWndPanel<kit::ShortcutBar> {
  private:
   std::function<void(kit::ShortcutBar&)> fill_;
 };
-
 
 }  // namespace
 
@@ -202,15 +205,89 @@ class CChartProFrame::Bars : public ChartFrameBars {
   CChartProFrame& owner_;
 };
 
-// The option bar's items as the model selects them.
+// The option bar's items as the model selects them and tells them of the
+// chart's drawings.
 class CChartProFrame::TaskPanels : public ChartFrameTaskPanels {
  public:
   explicit TaskPanels(CChartProFrame& owner) : owner_(owner) {}
   void SelectGroup(int itemId) override { owner_.SelectTaskPanelGroup(itemId); }
 
+  bool HasDrawingPanel() const override { return owner_.DrawingPanel() != nullptr; }
+  void ClearDrawingObjects() override {
+    if (auto* panel = owner_.DrawingPanel()) panel->ClearObjects();
+  }
+  void EnableDrawingLists(bool on) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->EnableDrawing(on);
+  }
+  void SetDrawingColor(std::uint32_t argb) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->SetLineColor(argb);
+  }
+  void OnDrawingObjectAdded(const DrawingObjectPtr& object, bool flag) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->OnObjectAdded(object, flag);
+  }
+  void OnDrawingObjectRemoved(const DrawingObjectPtr& object, bool flag) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->OnObjectRemoved(object, flag);
+  }
+  void OnDrawingObjectSelected(const DrawingObjectPtr& object) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->OnObjectSelected(object);
+  }
+  void OnDrawingObjectChanged(const DrawingObjectPtr& object) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->OnObjectChanged(object);
+  }
+  void OnDrawingModeChanged(int mode, const std::string& toolKey) override {
+    if (auto* panel = owner_.DrawingPanel()) panel->OnDrawingModeChanged(mode, toolKey);
+  }
+
  private:
   CChartProFrame& owner_;
 };
+
+// What the drawing panel's buttons and lists do to the chart.
+class CChartProFrame::DrawingOwner : public DrawingPanelOwner {
+ public:
+  explicit DrawingOwner(CChartProFrame& frame) : frame_(frame) {}
+  void BeginDrawing(const std::string& toolKey) override { frame_.Chart().BeginDrawing(toolKey); }
+  void BeginErase() override { frame_.Chart().BeginErase(); }
+  void EraseAll() override {
+    frame_.Chart().RemoveAllDrawingObjects(true);
+    frame_.Model().TellStudiesCaption();
+  }
+  void Undo() override { frame_.Chart().Undo(); }
+  void Redo() override { frame_.Chart().Redo(); }
+  void ResetMouseState() override { frame_.Chart().ResetMouseState(); }
+  void SelectDrawingObject(const DrawingObjectPtr& object) override {
+    frame_.Chart().SelectDrawingObject(object);
+  }
+  void DeleteDrawingObject(const DrawingObjectPtr& object) override {
+    frame_.Chart().DeleteSelectedDrawingObject(object);
+  }
+  void BeginModifyDrawingObject(const DrawingObjectPtr& object) override {
+    frame_.Chart().BeginModifyDrawingObject(object);
+  }
+  void EndModifyDrawingObject(const DrawingObjectPtr& object) override {
+    frame_.Chart().EndModifyDrawingObject(object);
+    frame_.Model().TellStudiesCaption();
+  }
+  void RedrawChart() override { frame_.Chart().RepaintNow(); }
+
+ private:
+  CChartProFrame& frame_;
+};
+
+wxWindow* CChartProFrame::MakeDrawingPanel(wxWindow& bar, int id) {
+  if (!drawingOwner_) drawingOwner_ = std::make_unique<DrawingOwner>(*this);
+  auto* panel = new CDrawObjTaskPanel(&bar, id, *drawingOwner_);
+  drawingPanel_ = panel;
+  // What the chart holds already.
+  for (const auto& pane : chart_.GetPanels())
+    for (const DrawingObjectPtr& object : chart_.DrawingObjects().GetPaneObjects(pane))
+      panel->OnObjectAdded(object, false);
+  return panel;
+}
+
+CDrawObjTaskPanel* CChartProFrame::DrawingPanel() const {
+  return static_cast<CDrawObjTaskPanel*>(drawingPanel_.get());
+}
 
 CChartProFrame::CChartProFrame() = default;
 
@@ -277,8 +354,8 @@ CChartProFrame::~CChartProFrame() {
   if (ctrl_) ctrl_->Destroy();
 }
 
-bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                            const wxSize& size, long style) {
+bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                            long style) {
   if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
   canvas_ = std::make_unique<ChartWindowCanvas>(chart_);
   ctrl_ = new ChartWindowCtrl(this, chart_);
@@ -292,8 +369,7 @@ bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                         bars_.get());
   chart_.SetFrameHooks(model_.get());
   model_->crosshair_moved = [this](const ValuePoint& point) {
-    if (!std::isnan(point.X) && !std::isnan(point.Y))
-      OnCrosshairMoved(point.X, point.Y);
+    if (!std::isnan(point.X) && !std::isnan(point.Y)) OnCrosshairMoved(point.X, point.Y);
   };
   if (!create_container()) return false;
   // The starting layout once the panel has its settings and code back, as
@@ -313,7 +389,8 @@ bool CChartProFrame::post_install_panes() {
   chart_.EnableScrollBar(!(features & kFeatureNoScrollBar));
   if (features & kFeatureSymbolList) ctrl_->SetDropTarget(new DropInCodeObserver(*this));
 
-  optionBar_ = std::make_shared<COptionBarPanel>([this](kit::ShortcutBar& bar) { FillOptionBar(bar); });
+  optionBar_ =
+      std::make_shared<COptionBarPanel>([this](kit::ShortcutBar& bar) { FillOptionBar(bar); });
   optionBar_->set_flags(kOptionBarFlags);
   optionBar_->set_default_size({230, 400});
   // A frame first made small keeps a bar its lists can be read in.
@@ -509,7 +586,9 @@ void CChartProFrame::OnClosing() {
   if (model_) model_->OfferToSaveStudies();
 }
 
-std::string CChartProFrame::GetSymbol() const { return model_ ? model_->GetSymbol() : std::string(); }
+std::string CChartProFrame::GetSymbol() const {
+  return model_ ? model_->GetSymbol() : std::string();
+}
 
 std::size_t CChartProFrame::BarCount() const {
   if (!model_ || !model_->GetDataProvider()) return 0;

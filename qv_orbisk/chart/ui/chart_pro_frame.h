@@ -14,15 +14,17 @@
 #include <string>
 
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/common/ui/road_probe.h"
-#include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/panels/chart_frame_access.h"
 #include "qv_orbisk/panels/crosshair_target.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
+class CDrawObjTaskPanel;
 class ChartFrameCommandBars;
 class ChartMailAttachment;
 class wxMenu;
@@ -31,7 +33,7 @@ class ChartWindowCtrl;
 namespace kit {
 class PropExchange;
 class ShortcutBar;
-}
+}  // namespace kit
 
 class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
                        public ChartFrameAccess,
@@ -159,6 +161,11 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   // Switches the chart itself, past the frame's links.
   void SetSymbol(const std::string& code);
 
+  // The drawing panel "Drawing Toolkit" as a child of the option bar, and
+  // the one the frame has (null while none).
+  wxWindow* MakeDrawingPanel(wxWindow& bar, int id);
+  CDrawObjTaskPanel* DrawingPanel() const;
+
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
   ChartWindowCtrl& Ctrl() { return *ctrl_; }
@@ -172,6 +179,7 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   class Bars;
   class TaskPanels;
   class FrameModel;
+  class DrawingOwner;
 
   ChartWindow chart_;
   std::unique_ptr<ChartWindowCanvas> canvas_;
@@ -185,6 +193,8 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   std::uint32_t features_ = kDynamicChartFeatures;
   ChartWindowCtrl* ctrl_ = nullptr;
   PaneletPtr optionBar_;
+  std::unique_ptr<DrawingOwner> drawingOwner_;
+  wxWeakRef<wxWindow> drawingPanel_;
   qv2::RoadProbeRegistration probe_;
   CrosshairOwner* crosshairOwner_ = nullptr;
   // The last candle as the bars first came: a road run waits for a live
@@ -212,7 +222,6 @@ class CChartProPanelOf : public CWndPanel<Frame> {
     asked_ = false;
     CWndPanel<Frame>::destroy_window();
   }
-
 
  protected:
   void on_window_created(Frame& frame) override {
