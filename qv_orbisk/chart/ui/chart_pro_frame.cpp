@@ -26,6 +26,7 @@
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/drawing_task_panel.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
+#include "qv_orbisk/chart/ui/input_text_dialog.h"
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/input_box.h"
@@ -357,6 +358,9 @@ CChartProFrame::~CChartProFrame() {
 bool CChartProFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                             long style) {
   if (!wxPanel::Create(parent, id, pos, size, style | wxTAB_TRAVERSAL)) return false;
+  // A text drawing's first placement asks through the dialog.
+  static const bool textEntry = (install_text_entry_dialog(), true);
+  (void)textEntry;
   canvas_ = std::make_unique<ChartWindowCanvas>(chart_);
   ctrl_ = new ChartWindowCtrl(this, chart_);
   ChartFrameServices services = services_maker() ? services_maker()() : ChartFrameServices{};

@@ -4,10 +4,10 @@
 // settings bring its instrument back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <unistd.h>
-#include <fstream>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <wx/clipbrd.h>
@@ -21,38 +21,43 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/standard_folders.h"
-#include "kit/wx/message_box.h"
-#include "kit/wx/print_pages.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
+#include "kit/wx/message_box.h"
+#include "kit/wx/print_pages.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
-#include "qv_orbisk/common/ui/input_box.h"
 #include "kit/wx/task_panel.h"
-#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
-#include "qv_orbisk/common/xml_prop_exchange.h"
-#include "qv_orbisk/widgets/ui/drawing_toolbar.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/instrument_command_fixture.h"
-#include "qv_orbisk/chart/window/chart_window_extras.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/chart/canvas/chart_theme.h"
-#include "qv_orbisk/session/template_store.h"
-#include "qv_orbisk/widgets/ui/counter_search_combo.h"
-#include "qv_orbisk/session/user_privileges.h"
-#include "qv_orbisk/common/market_settings.h"
-#include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
+#include "qv_orbisk/chart/frame/chart_frame_fixture.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
+#include "qv_orbisk/chart/ui/drawing_task_panel.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
 #include "qv_orbisk/chart/ui/favourites_dialog.h"
-#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/input_text_dialog.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
+#include "qv_orbisk/chart/window/chart_window_extras.h"
 #include "qv_orbisk/chart/window/chart_window_fixture.h"
+#include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/common/ui/input_box.h"
+#include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/user_options.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/ui/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/drawing_toolbar.h"
+#include "qv_orbisk/widgets/ui/property_items.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -332,7 +337,7 @@ TEST_F(ChartProFrameTest, DroppedCodesSwitchTheChartOnlyWhenTheFrameCanTakeThem)
   };
   const Case cases[] = {
       {"INSTCODE:SI0042.SI", true, "SI0042.SI"},
-      {"INSTCODE:SI0042.SI", false, "SI0042.SI"},  // the same again
+      {"INSTCODE:SI0042.SI", false, "SI0042.SI"},                // the same again
       {"INSTCODE:" + std::string(55, 'A'), false, "SI0042.SI"},  // 64 characters
       {"INSTCODE:../x", false, "SI0042.SI"},
       {"SI0043.SI", false, "SI0042.SI"},
@@ -386,9 +391,10 @@ TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCod
   ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
   kit::ShortcutBar* bar = frame->OptionBar();
   ASSERT_TRUE(bar);
-  EXPECT_EQ(bar->GetItems(), std::vector<int>{CChartProFrame::kSymbolListItem});
+  EXPECT_EQ(bar->GetItems(),
+            (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kDrawingItem}));
   EXPECT_EQ(bar->GetSelectedItem(), CChartProFrame::kSymbolListItem);
-  EXPECT_EQ(bar->GetExpandedLinesCount(), 1);
+  EXPECT_EQ(bar->GetExpandedLinesCount(), 2);
   EXPECT_EQ(frame->OptionBarPanel()->get_flags(), CChartProFrame::kOptionBarFlags);
   // Beside the chart, not over it.
   const wxRect barRect(frame->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
@@ -399,7 +405,8 @@ TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCod
   EXPECT_EQ(chartRect.GetRight(), frame->GetClientSize().x - 1);
 
   // A code picked in the symbol list switches the chart, then is told.
-  auto* symbols = dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem));
+  auto* symbols =
+      dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem));
   ASSERT_TRUE(symbols);
   EXPECT_EQ(symbols->GetGroupCaption(), "All Counters");
   qv::testing::RecordingListener listener;
@@ -417,16 +424,16 @@ TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCod
   gui::SaveScreenshot(*top, "chart_frame_option_bar");
 
   // The indicator panel lands: the next frame has it as its second item.
-  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kIndicatorItem,
-                                    [](CChartProFrame&, wxWindow& parent, int id) {
-                                      return new wxPanel(&parent, id);
-                                    });
+  CChartProFrame::SetTaskPanelMaker(
+      CChartProFrame::kIndicatorItem,
+      [](CChartProFrame&, wxWindow& parent, int id) { return new wxPanel(&parent, id); });
   CChartProFrame* second = NewFrame();
   CChartProFrame::SetTaskPanelMaker(CChartProFrame::kIndicatorItem, {});
   ASSERT_TRUE(second->OptionBar());
   EXPECT_EQ(second->OptionBar()->GetItems(),
-            (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kIndicatorItem}));
-  EXPECT_EQ(second->OptionBar()->GetExpandedLinesCount(), 2);
+            (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kIndicatorItem,
+                              CChartProFrame::kDrawingItem}));
+  EXPECT_EQ(second->OptionBar()->GetExpandedLinesCount(), 3);
   EXPECT_EQ(second->OptionBar()->GetPage(CChartProFrame::kIndicatorItem)->GetId(),
             CChartProFrame::kIndicatorItem);
   second->SelectTaskPanelGroup(CChartProFrame::kIndicatorItem);
@@ -456,8 +463,9 @@ TEST_F(ChartProFrameTest, AClosedOptionBarStaysClosedInTheSettings) {
 // the chart the layout brings back.
 TEST_F(ChartProFrameTest, ARestartBringsBackTheCodeTheCycleAndTheDrawing) {
   studiesOption = 1;  // save without asking
-  const std::filesystem::path studies = std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) /
-                                        "StockChartStudy" / "D05.SI.xml";
+  const std::filesystem::path studies =
+      std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / "StockChartStudy" /
+      "D05.SI.xml";
   auto stored = std::make_shared<kit::PropNode>();
   {
     CChartProPanel panel(30, 109004);
@@ -547,7 +555,8 @@ TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
   chart.UndoHistory().RecordAdd(chart.FindPanel("Main", 0), line);
   ASSERT_TRUE(chart.CanUndo());
   const std::filesystem::path studies =
-      std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / "StockChartStudy" / "D05.SI.xml";
+      std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / "StockChartStudy" /
+      "D05.SI.xml";
   EXPECT_FALSE(std::filesystem::exists(studies));
   panel.destroy_window();
   EXPECT_FALSE(panel.window());
@@ -555,6 +564,186 @@ TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
 }
 
 // The chart frame's toolbars over the kit's command bars.
+// The drawing panel reached as a user does: "Setup..." of the chart's menu,
+// a line drawn with the palette's tool, its colour and width changed in the
+// grid, then hidden through its box.
+TEST_F(ChartProFrameTest, TheDrawingPanelListsTheDrawingsAndEditsThemAsUndoableSteps) {
+  reset_theme_colors();
+  get_theme_color(3) = 0x00EEEEEE;
+  get_theme_color(4) = 0x00DDDDDD;
+  get_theme_color(18) = 0x00FFCC99;
+  OptionManagerImpl::instance().SetDefaultColourOfDrawingTools(0x00123456);
+  CChartProFrame* frame = NewFrame();
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+  DeliverBars();
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupDrawings);
+  ASSERT_EQ(frame->OptionBar()->GetSelectedItem(), CChartProFrame::kDrawingItem);
+  CDrawObjTaskPanel* panel = frame->DrawingPanel();
+  ASSERT_TRUE(panel);
+  gui::Flush();
+
+  // The 45 tools in command order, the pointer highlighted; tool keys are
+  // matched as written.
+  kit::TaskPanel& icons = panel->Tools().Panel();
+  const int tools = icons.FindGroup(CDrawObjList::kToolsGroup);
+  wxRect before;
+  int count = 0;
+  for (const DrawingToolEntry& tool : drawing_tool_table()) {
+    const wxRect rect = icons.GetIconRect(tools, tool.command);
+    ASSERT_FALSE(rect.IsEmpty()) << tool.command;
+    EXPECT_EQ(icons.IconTooltip(tools, tool.command), tool.caption);
+    if (count++ > 0) {
+      EXPECT_TRUE(rect.y > before.y || (rect.y == before.y && rect.x > before.x)) << tool.command;
+    }
+    before = rect;
+  }
+  EXPECT_EQ(count, 45);
+  EXPECT_EQ(panel->Tools().GetHighlighted(), kPointerToolCommand);
+  panel->Tools().SelectTool("Line");
+  EXPECT_EQ(panel->Tools().GetHighlighted(), 13004);
+  panel->Tools().SelectPointer();
+  panel->Tools().SelectTool("line");
+  EXPECT_EQ(panel->Tools().GetHighlighted(), kPointerToolCommand);
+
+  // The picker: a stored colour outside the swatches marks none; red at
+  // alpha 128 marks swatch 6; a swatch click alone writes nothing.
+  CDrawObjColorPicker& picker = *panel->Tools().Picker();
+  EXPECT_TRUE(picker.SelectedSwatches().empty());
+  picker.SetColor(0x80FF0000);
+  EXPECT_EQ(picker.SelectedSwatches(), std::vector<int>{6});
+  EXPECT_EQ(picker.GetColor(), 0xFFFF0000u);
+  picker.ClickSwatch(8);  // green, 008000
+  EXPECT_EQ(OptionManagerImpl::instance().GetDefaultColourOfDrawingTools(), 0x000000FFu);
+  EXPECT_EQ(picker.GetColor(), 0xFF008000u);
+  picker.ClickLargeButton();
+  EXPECT_EQ(OptionManagerImpl::instance().GetDefaultColourOfDrawingTools(), 0x00008000u);
+
+  // A line from the palette, drawn across the chart: listed, green.
+  panel->Tools().Click(13004);
+  EXPECT_EQ(panel->Tools().GetHighlighted(), 13004);
+  const wxSize size = frame->Ctrl().GetClientSize();
+  const auto send = [&](wxEventType type, wxPoint at, bool down) {
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetLeftDown(down);
+    event.SetEventObject(&frame->Ctrl());
+    frame->Ctrl().GetEventHandler()->ProcessEvent(event);
+  };
+  const auto draw = [&](wxPoint from, wxPoint to) {
+    send(wxEVT_MOTION, from, false);
+    send(wxEVT_LEFT_DOWN, from, true);
+    send(wxEVT_LEFT_UP, from, false);
+    send(wxEVT_MOTION, to, false);
+    send(wxEVT_LEFT_DOWN, to, true);
+    send(wxEVT_LEFT_UP, to, false);
+  };
+  draw({size.x / 4, size.y / 4}, {size.x * 2 / 3, size.y / 2});
+  gui::Flush();
+  CDrawObjInstanceList& list = panel->Instances();
+  ASSERT_EQ(list.GetCount(), 1);
+  const DrawingObjectPtr line = panel->Model().Rows().Rows()[0].object;
+  EXPECT_EQ(line->GetLineColor(), 0xFF008000u);
+  panel->Tools().Click(13004);
+  draw({size.x / 3, size.y / 3}, {size.x / 2, size.y * 2 / 3});
+  gui::Flush();
+  ASSERT_EQ(list.GetCount(), 2);
+  // Row 0 now plain, row 1 the new selection.
+  EXPECT_EQ(list.RowBackground(0), wxColour(0xEE, 0xEE, 0xEE));
+  EXPECT_EQ(list.RowBackground(1), wxColour(0x99, 0xCC, 0xFF));
+  list.SetSelection(0);
+  EXPECT_EQ(list.RowBackground(1), wxColour(0xDD, 0xDD, 0xDD));
+  list.SetSelection(1);
+
+  // The second line's colour and width in the grid: each one undo step.
+  CDrawObjProperties& grid = panel->Properties();
+  const DrawingObjectPtr second = panel->Model().Rows().Rows()[1].object;
+  ASSERT_EQ(grid.GetObject(), second);
+  auto* colour = dynamic_cast<CCustomItemColor*>(grid.Row(kLineColorProperty));
+  ASSERT_TRUE(colour);
+  colour->OnColorPicked(0xFFFF0000, 0);
+  EXPECT_EQ(second->GetLineColor(), 0xFFFF0000u);
+  grid.Grid().ChangePropertyValue(grid.Row(kLineWidthProperty), 2.25);
+  EXPECT_FLOAT_EQ(second->GetLineWidth(), 2.25f);
+  frame->Chart().Undo();
+  EXPECT_FLOAT_EQ(property_as_float(second->GetProperty(kLineWidthProperty)), 1.0f);
+  EXPECT_EQ(second->GetLineColor(), 0xFFFF0000u);
+  gui::Flush();
+  gui::SaveScreenshot(*top, "chart_frame_drawing_panel");
+
+  // Hidden through its box: the grid empties, asks height 0 and the save
+  // button goes off.
+  list.ToggleByUser(1);
+  gui::Flush();
+  EXPECT_FALSE(second->IsVisible());
+  EXPECT_FALSE(grid.GetObject());
+  EXPECT_EQ(grid.ContentHeight(), 0);
+  EXPECT_FALSE(panel->IsCaptionButtonEnabled(kDrawingPropertiesGroup, kSaveDefaultCommand));
+  list.ToggleByUser(1);
+  EXPECT_TRUE(panel->IsCaptionButtonEnabled(kDrawingPropertiesGroup, kSaveDefaultCommand));
+
+  // Deleting both through the chart selects the pointer.
+  frame->Chart().DeleteSelectedDrawingObject(line);
+  frame->Chart().DeleteSelectedDrawingObject(second);
+  gui::Flush();
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_FALSE(grid.GetObject());
+  EXPECT_EQ(panel->Tools().GetHighlighted(), kPointerToolCommand);
+  reset_theme_colors();
+}
+
+// A text drawing's first placement: the dialog's sizes, an empty OK kept
+// open with the note, Cancel leaving no drawing.
+TEST_F(ChartProFrameTest, TheTextDialogNeedsATextAndCancelLeavesNoDrawing) {
+  EXPECT_EQ(CInputTextDlg::HeightOfSize(12, 96), 12);
+  EXPECT_EQ(CInputTextDlg::SizeOfHeight(12, 96), 9);
+  install_text_entry_dialog();
+  CChartProFrame* frame = NewFrame();
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  DeliverBars();
+  gui::Flush();
+  std::vector<std::string> seen;
+  int answer = wxID_CANCEL;
+  CInputTextDlg::SetShower([&](CInputTextDlg& dialog) {
+    dialog.Show();
+    gui::Flush();
+    dialog.PressOk();
+    seen.push_back(dialog.IsShown() && dialog.IsNoteShown() ? "kept open with note" : "closed");
+    dialog.TextBox()->SetValue("Support");
+    dialog.SizeBox()->SetValue("12");
+    if (answer == wxID_OK) dialog.PressOk();
+    return answer;
+  });
+  const wxPoint at(frame->Ctrl().GetClientSize().x / 3, frame->Ctrl().GetClientSize().y / 3);
+  const auto place = [&] {
+    frame->Chart().BeginDrawing("Text");
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(at);
+    down.SetLeftDown(true);
+    frame->Ctrl().GetEventHandler()->ProcessEvent(down);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(at);
+    frame->Ctrl().GetEventHandler()->ProcessEvent(up);
+    gui::Flush();
+  };
+  place();
+  EXPECT_EQ(frame->Chart().DrawingObjects().CountObjects(), 0);
+  answer = wxID_OK;
+  place();
+  CInputTextDlg::SetShower({});
+  EXPECT_EQ(seen, (std::vector<std::string>{"kept open with note", "kept open with note"}));
+  ASSERT_EQ(frame->Chart().DrawingObjects().CountObjects(), 1);
+  ASSERT_TRUE(frame->DrawingPanel());
+  const DrawingObjectPtr text = frame->DrawingPanel()->Model().Rows().Rows()[0].object;
+  EXPECT_EQ(property_as_color(text->GetProperty("Text Color")) >> 24, 0xFFu);
+  const PropertyValue fontValue = text->GetProperty("Font");
+  const auto* font = std::get_if<ChartFontPtr>(&fontValue);
+  ASSERT_TRUE(font && *font);
+  EXPECT_EQ((*font)->GetPixelSize().y, CInputTextDlg::HeightOfSize(12, frame->FromDIP(96)));
+}
+
 class ChartFrameBarsTest : public ChartProFrameTest {
  protected:
   void SetUp() override {
@@ -1036,14 +1225,14 @@ TEST_F(ChartFrameBarsTest, SaveAsAndOrganizeGoThroughTheTemplateDialog) {
                           [](TemplateList&) { return std::optional<std::string>("Swing"); }});
   EXPECT_TRUE(Has(bars.PopupEntries(12227), "Save as..."));
   // Saved, the layout asks whether every chart of it takes the change.
-  gui::RunModal(
-      [&] { return bars.OnCommand(12120) ? 1 : 0; },
-      [&] {
-        auto* question = gui::WaitForModal<wxDialog>();
-        ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->GetTitle(), "Apply changes to all charts using this template");
-        gui::PressButton(*question, CCountDownMessageDlg::kCancel);
-      });
+  gui::RunModal([&] { return bars.OnCommand(12120) ? 1 : 0; },
+                [&] {
+                  auto* question = gui::WaitForModal<wxDialog>();
+                  ASSERT_NE(question, nullptr);
+                  EXPECT_EQ(question->GetTitle(),
+                            "Apply changes to all charts using this template");
+                  gui::PressButton(*question, CCountDownMessageDlg::kCancel);
+                });
   EXPECT_EQ(frame->Model().GetTemplateName(), "Swing");
   EXPECT_EQ(bars.Bars().GetButtonText(12227), "Swing");
   EXPECT_TRUE(Has(bars.PopupEntries(12227), "Swing [on]"));
@@ -1080,8 +1269,8 @@ TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesTh
   kit::CommandBars& bars = frame->CommandBars()->Bars();
   auto* drawing = dynamic_cast<DrawingToolbar*>(bars.GetToolBar(21));
   ASSERT_TRUE(drawing);
-  const std::vector<int> defaults = {12320, 13001, 13004, 13003, 13005, 13007, 13008,
-                                     13033, 13042, 13043, 13044, 13045};
+  const std::vector<int> defaults = {12320, 13001, 13004, 13003, 13005, 13007,
+                                     13008, 13033, 13042, 13043, 13044, 13045};
   ASSERT_EQ(Tools(bars, 21), defaults);
   // Every tool button shows its own picture.
   for (int command : defaults) {
@@ -1225,8 +1414,8 @@ TEST_F(ChartFrameBarsTest, TheFavouritesOrderSurvivesARestart) {
   EXPECT_EQ(restored(stored.text()), (std::vector<int>{12320, 13045, 13001, 13004, 13003, 13005,
                                                        13007, 13008, 13042, 13043, 13044, 13020}));
   // Before favourites were kept, and a list of an older version: the defaults.
-  const std::vector<int> defaults = {12320, 13001, 13004, 13003, 13005, 13007, 13008,
-                                     13033, 13042, 13043, 13044, 13045};
+  const std::vector<int> defaults = {12320, 13001, 13004, 13003, 13005, 13007,
+                                     13008, 13033, 13042, 13043, 13044, 13045};
   EXPECT_EQ(restored("<Settings/>"), defaults);
   EXPECT_EQ(restored("<Settings><FavouriteDrawingTools Version=\"1\"><DrawingTool ID=\"13020\"/>"
                      "</FavouriteDrawingTools></Settings>"),
