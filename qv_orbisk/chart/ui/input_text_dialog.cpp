@@ -61,7 +61,7 @@ CInputTextDlg::CInputTextDlg(wxWindow* parent, const TextEntry& initial)
   for (const char* s : kSizes) sizes.Add(s);
   const int size = given ? SizeOfHeight(given->GetPixelSize().y, Dpi()) : 12;
   size_ = new wxComboBox(this, kSizeId, wxString::Format("%d", size), wxDefaultPosition,
-                         FromDIP(wxSize(64, -1)), sizes);
+                         FromDIP(wxSize(80, -1)), sizes);
   const std::uint32_t rgb = initial.Color & 0xFFFFFF;
   colour_ = new wxColourPickerCtrl(this, kColourId,
                                    wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
@@ -108,6 +108,12 @@ void CInputTextDlg::Preview() {
   wxTextAttr style(
       wxColour((entry.Color >> 16) & 0xFF, (entry.Color >> 8) & 0xFF, entry.Color & 0xFF));
   style.SetFont(*entry.Font);
+  // A light text (the chart's background is often dark) is previewed on black.
+  const bool light =
+      ((entry.Color >> 16) & 0xFF) * 3 + ((entry.Color >> 8) & 0xFF) * 6 + (entry.Color & 0xFF) >
+      10 * 180;
+  text_->SetBackgroundColour(light ? *wxBLACK : *wxWHITE);
+  style.SetBackgroundColour(text_->GetBackgroundColour());
   text_->SetDefaultStyle(style);
   text_->SetStyle(0, text_->GetLastPosition(), style);
   text_->SetFocus();

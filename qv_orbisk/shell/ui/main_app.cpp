@@ -28,6 +28,7 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/screen_picture.h"
+#include "kit/wx/shortcut_bar.h"
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
@@ -37,8 +38,13 @@
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_lookup.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
+#include "qv_orbisk/chart/drawing/text_object.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/drawing_task_panel.h"
+#include "qv_orbisk/chart/ui/input_text_dialog.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/common/ui/road_probe.h"
@@ -90,6 +96,7 @@
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/ui/order_dialogs.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
+#include "qv_orbisk/widgets/ui/property_items.h"
 
 namespace {
 
@@ -169,9 +176,12 @@ int print_message_box(const kit::MessageBoxRequest& request) {
 
 std::string account_refusal(unsigned account_case) {
   switch (account_case) {
-    case 1: return "The server asks to confirm the user name first.";
-    case 2: return "The user profile must be updated before logging in.";
-    default: return "Login failed: the user id or the password is wrong.";
+    case 1:
+      return "The server asks to confirm the user name first.";
+    case 2:
+      return "The user profile must be updated before logging in.";
+    default:
+      return "Login failed: the user id or the password is wrong.";
   }
 }
 
@@ -188,8 +198,8 @@ bool answer_login_unattended() {
   profile.user_id = answer.substr(0, colon);
   profile.password = answer.substr(colon + 1);
   profile.password_digest = LoginProfile::MakePasswordDigest(profile.password);
-  std::cerr << "Login: the login dialog was answered as " << profile.user_id
-            << " (unattended run)." << std::endl;
+  std::cerr << "Login: the login dialog was answered as " << profile.user_id << " (unattended run)."
+            << std::endl;
   return true;
 }
 
@@ -259,6 +269,22 @@ void start_formulas() {
   set_function_catalogue_warning(warn);
   install_template_script_storage();
   load_formula_library(UserPrivileges::instance().HasCustomScriptPrivilege());
+}
+
+// The screen's area as a picture in the road folder, copied among the window
+// tests' pictures (the road folder's sibling "screenshots").
+void save_road_picture(const wxRect& area, const std::string& name) {
+  const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
+  if (dir.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  const std::string file = dir + "/" + name;
+  save_window_picture_of_area(area, file);
+  std::cout << "picture " << file << std::endl;
+  const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+  std::filesystem::create_directories(shots, ignored);
+  std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
+                             ignored);
 }
 
 }  // namespace
@@ -415,8 +441,9 @@ class CMainApp::ChannelWatch {
     static_assert(static_cast<int>(qv2::kCodeCell) ==
                   static_cast<int>(qv2::CDerivativeListView::kCode));
     const std::size_t cell = qv2::kCodeCell;
-    return row < rows.size() && cell < rows[row].size() ? widget::cell_value_as_text(rows[row][cell])
-                                                         : std::string();
+    return row < rows.size() && cell < rows[row].size()
+               ? widget::cell_value_as_text(rows[row][cell])
+               : std::string();
   }
 
   // A listener on every folder the server fills, so that each asks for its
@@ -426,7 +453,8 @@ class CMainApp::ChannelWatch {
     std::function<void(const qv::channels::ChannelPtr&)> walk =
         [&](const qv::channels::ChannelPtr& channel) {
           if (!channel) return;
-          if (auto folder = std::dynamic_pointer_cast<qv::channels::BackendContainerChannel>(channel))
+          if (auto folder =
+                  std::dynamic_pointer_cast<qv::channels::BackendContainerChannel>(channel))
             folders.push_back(folder);
           for (const qv::channels::ChannelPtr& child : *channel) walk(child);
         };
@@ -454,7 +482,8 @@ class CMainApp::ChannelWatch {
     const bool late = std::chrono::steady_clock::now() - started_ > limit_;
     auto* frame = dynamic_cast<CChartProFrame*>(chart_->GetChartFrame());
     // The queued template load runs first; what it left the chart is kept.
-    if (!frame || !chart_->GetPendingTemplate().empty()) return late ? State::kTimedOut : State::kWaiting;
+    if (!frame || !chart_->GetPendingTemplate().empty())
+      return late ? State::kTimedOut : State::kWaiting;
     if (frame->GetSymbol().empty() && !dropped_) {
       dropped_ = true;
       frame->DropText(kChartDrop);
@@ -465,7 +494,7 @@ class CMainApp::ChannelWatch {
       first_change_ = std::chrono::steady_clock::now();
     }
     return std::chrono::steady_clock::now() - first_change_ >= kSettle ? State::kChanged
-                                                                        : State::kWaiting;
+                                                                       : State::kWaiting;
   }
   wxWeakRef<qv2::CChannelChartView> chart_;
   bool dropped_ = false;
@@ -552,7 +581,8 @@ bool CMainApp::RunStartup() {
   if (!OfferCrashReport()) return false;
   Step("crash handler");
   const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
-  if (!kit::MakePrivateFolder(state)) throw StartupFailure("Cannot make the folder " + state.string());
+  if (!kit::MakePrivateFolder(state))
+    throw StartupFailure("Cannot make the folder " + state.string());
   crash_handler_ = std::make_unique<kit::CrashHandler>(state, CrashLabel());
 
   if (!LoadSettings()) return false;
@@ -630,14 +660,15 @@ bool CMainApp::OfferCrashReport() {
   std::optional<std::string> frames = kit::CrashHandler::ReadPendingReport(report);
   if (!frames) return true;
   const std::string caption = kit::CrashHandler::EffectiveLabel(CrashLabel());
-  const bool keep =
-      kit::MessageBox(kit::CrashHandler::kQuestion, caption, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+  const bool keep = kit::MessageBox(kit::CrashHandler::kQuestion, caption,
+                                    wxYES_NO | wxICON_QUESTION) == wxID_YES;
   if (keep) {
     // The readable frames are kept (owner-only); the raw report goes, so
     // that the question is not asked again and the next crash finds room.
     const std::filesystem::path kept =
         report.parent_path() / (report.stem().string() + ".saved.txt");
-    const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool written = fd >= 0;
     if (written) {
       written = ::write(fd, frames->data(), frames->size()) == static_cast<ssize_t>(frames->size());
@@ -854,8 +885,7 @@ void CMainApp::KeepSavedLogin() {
 }
 
 void CMainApp::EnforceSingleInstance() {
-  const std::filesystem::path folder =
-      kit::GetStandardFolder(kit::FolderKind::State) / "instances";
+  const std::filesystem::path folder = kit::GetStandardFolder(kit::FolderKind::State) / "instances";
   try {
     instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
       // Another copy takes over: this one saves and ends as on a close.
@@ -957,11 +987,11 @@ void CMainApp::StartSmokeWatch() {
           return EndSmokeRun(false);
         }
         const std::string road = env_text("QV_SMOKE_ROAD_DIR");
-        const std::string frame_picture =
-            road.empty() ? std::string()
-                         : (std::filesystem::path(road).parent_path() / "screenshots" /
-                            "main_frame_strips.png")
-                               .string();
+        const std::string frame_picture = road.empty()
+                                              ? std::string()
+                                              : (std::filesystem::path(road).parent_path() /
+                                                 "screenshots" / "main_frame_strips.png")
+                                                    .string();
         std::string picture = env_text("QV_SMOKE_SCREENSHOT");
         if (picture.empty() && !road.empty()) picture = road + "/announcement-strip.png";
         strip_click_ = std::make_unique<SmokeStripClick>(*frame_, std::stoll(id), frame_picture,
@@ -977,6 +1007,7 @@ void CMainApp::StartSmokeWatch() {
     if (linked_charts_) return WatchLinkedCharts();
     if (popup_drop_step_) return WatchPopupDrop();
     if (chart_menu_step_) return WatchChartMenu();
+    if (drawing_step_) return WatchDrawingPanel();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -1144,6 +1175,11 @@ void CMainApp::WatchRoadCommand() {
                                                       RoadSymbolPick::Where::kSearchBox);
       return;
     }
+    if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
+      drawing_step_ = 1;
+      drawing_text_ = drawing == "text";
+      return;
+    }
     if (env_flag("QV_SMOKE_CHART_MENU")) {
       // The right click's menu stays down in a loop of the toolkit's own:
       // opened after this tick, so that the ticks go on and picture it.
@@ -1280,18 +1316,8 @@ void CMainApp::WatchChartMenu() {
   const qv2::RoadProbe* probe = road_command_->probe();
   CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
   if (!chart || !chart->CommandBars()) return EndSmokeRun(false);
-  const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
-  const auto save = [&](const wxRect& area, const std::string& name) {
-    if (dir.empty()) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    const std::string file = dir + "/" + name;
-    save_window_picture_of_area(area, file);
-    std::cout << "picture " << file << std::endl;
-    const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots, ignored);
-    std::filesystem::copy_file(file, shots / name,
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+  const auto save = [](const wxRect& area, const std::string& name) {
+    save_road_picture(area, name);
   };
   wxWindow* top = wxGetTopLevelParent(chart);
   if (!chart_menu_closed_) {
@@ -1336,6 +1362,134 @@ void CMainApp::WatchChartMenu() {
   EndSmokeRun(true);
 }
 
+void CMainApp::WatchDrawingPanel() {
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart) return EndSmokeRun(false);
+  const auto save = [](const wxRect& area, const std::string& name) {
+    save_road_picture(area, name);
+  };
+  wxWindow* top = wxGetTopLevelParent(chart);
+  const wxSize size = chart->Ctrl().GetClientSize();
+  CDrawObjTaskPanel* panel = chart->DrawingPanel();
+  constexpr int kMostTicks = 100;
+  switch (drawing_step_) {
+    case 1:
+      // "Setup..." of the right-click menu opens the option bar at the panel.
+      chart->Model().OnContextMenuChoice(chart->Model().BuildContextMenu(), kMenuSetupDrawings);
+      drawing_step_ = 2;
+      return;
+    case 2: {
+      if (!panel || !chart->OptionBar() ||
+          chart->OptionBar()->GetSelectedItem() != CChartProFrame::kDrawingItem) {
+        std::cerr << "drawing panel: \"Setup...\" did not show the Drawing Toolkit" << std::endl;
+        return EndSmokeRun(false);
+      }
+      if (drawing_text_) {
+        drawings_before_ = chart->Chart().DrawingObjects().CountObjects();
+        panel->Tools().Click(13033);
+        // The dialog is modal: placed after this tick, so that the ticks
+        // go on inside its loop.
+        const wxPoint at(size.x / 3, size.y / 3);
+        wxWeakRef<CChartProFrame> target(chart);
+        CallAfter([target, at] {
+          if (!target) return;
+          RoadChartWork::SendMouse(*target, wxEVT_MOTION, at, false);
+          RoadChartWork::SendMouse(*target, wxEVT_LEFT_DOWN, at, true);
+          RoadChartWork::SendMouse(*target, wxEVT_LEFT_UP, at, false);
+        });
+        drawing_step_ = 10;
+        return;
+      }
+      const wxPoint from(size.x / 4, size.y / 4), to(size.x * 2 / 3, size.y / 2);
+      // A layout of an earlier run may bring drawings of its own.
+      drawings_before_ = panel->Instances().GetCount();
+      panel->Tools().Click(13004);
+      RoadChartWork::DrawLine(*chart, from, to);
+      drawing_step_ = 3;
+      return;
+    }
+    case 3: {
+      if (!panel || panel->Instances().GetCount() != drawings_before_ + 1 ||
+          !panel->Properties().GetObject()) {
+        // The chart reports the drawing once the second click has landed.
+        if (panel && ++drawing_waits_ < kMostTicks) return;
+        std::cerr << "drawing panel: the line drawn is not listed" << std::endl;
+        return EndSmokeRun(false);
+      }
+      panel->Tools().SelectPointer();
+      chart->Chart().ResetMouseState();
+      auto* colour = dynamic_cast<CCustomItemColor*>(panel->Properties().Row(kLineColorProperty));
+      if (!colour) return EndSmokeRun(false);
+      colour->OnColorPicked(0xFFFF0000, 0);
+      const DrawingObjectPtr line = panel->Properties().GetObject();
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(line->GetLineColor()));
+      std::cout << "drawing panel: tools=" << drawing_tool_table().size()
+                << " drawings=" << panel->Instances().GetCount() << " \""
+                << panel->Instances().GetString(drawings_before_) << "\" " << line->GetTypeKey()
+                << " colour=" << hex << " undo=" << (chart->Chart().CanUndo() ? "yes" : "no")
+                << std::endl;
+      if (line->GetLineColor() != 0xFFFF0000u) return EndSmokeRun(false);
+      // The list and the grid scrolled into view under the palette.
+      int unitX = 1, unitY = 1, viewX = 0, viewY = 0;
+      panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+      panel->GetViewStart(&viewX, &viewY);
+      const int caption = panel->GetCaptionRect(kDrawingInstancesGroup).y + viewY * unitY;
+      if (unitY > 0) panel->Scroll(-1, caption / unitY);
+      top->Raise();
+      top->Refresh();
+      top->Update();
+      drawing_step_ = 4;
+      return;
+    }
+    case 4:
+      save(top->GetScreenRect(), "drawing_panel.png");
+      drawing_step_ = 0;
+      return EndSmokeRun(true);
+    default:
+      break;
+  }
+  // The text tool: its dialog, typed into, pictured, then OK.
+  CInputTextDlg* dialog = CInputTextDlg::Current();
+  if (drawing_step_ >= 10 && drawing_step_ < 10 + kMostTicks && !(dialog && dialog->IsShown())) {
+    ++drawing_step_;
+    return;
+  }
+  if (drawing_step_ >= 10 && drawing_step_ < 200) {
+    if (!dialog) {
+      std::cerr << "text dialog: it did not show" << std::endl;
+      return EndSmokeRun(false);
+    }
+    dialog->TextBox()->SetValue("Support zone\nheld twice");
+    dialog->SizeBox()->SetValue("14");
+    dialog->Raise();
+    dialog->Refresh();
+    dialog->Update();
+    drawing_step_ = 200;
+    return;
+  }
+  if (drawing_step_ == 200) {
+    save(dialog ? dialog->GetScreenRect() : top->GetScreenRect(), "drawing_text_dialog.png");
+    if (dialog) dialog->PressOk();
+    drawing_step_ = 201;
+    return;
+  }
+  if (drawing_step_ < 201 + kMostTicks &&
+      chart->Chart().DrawingObjects().CountObjects() == drawings_before_) {
+    ++drawing_step_;
+    return;
+  }
+  const int count = chart->Chart().DrawingObjects().CountObjects();
+  std::cout << "text drawing: drawings=" << count;
+  if (panel && panel->Instances().GetCount() > drawings_before_)
+    if (auto* text = dynamic_cast<TextObject*>(panel->Model().Rows().Rows().back().object.get()))
+      std::cout << " text=\"" << text->GetText() << "\"";
+  std::cout << std::endl;
+  drawing_step_ = 0;
+  EndSmokeRun(count == drawings_before_ + 1);
+}
+
 void CMainApp::WatchSymbolPick() {
   const RoadChartWork::State state = symbol_pick_->Step();
   if (!RoadWorkDone(state, symbol_pick_->problem(), "symbol list")) return;
@@ -1365,8 +1519,8 @@ void CMainApp::WatchSymbolPick() {
     // Also among the window tests' pictures, the road directory's sibling.
     const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
     std::filesystem::create_directories(shots, ignored);
-    std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
-                               ignored);
+    std::filesystem::copy_file(file, shots / name,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
   }
   EndSmokeRun(true);
 }

@@ -65,8 +65,8 @@ class CMainApp : public kit::Application {
 
   // Environment switches of unattended runs (scripts and tests):
   // QV_UNATTENDED=1 prints every message box on stderr and answers it with
-  // its negative button (QV_UNATTENDED_YES=1: questions with Yes), and prints "logged in as <user>" once the main frame
-  // shows the login; QV_SMOKE=1 does the same and then closes the program
+  // its negative button (QV_UNATTENDED_YES=1: questions with Yes), and prints "logged in as <user>"
+  // once the main frame shows the login; QV_SMOKE=1 does the same and then closes the program
   // (QV_SMOKE_SCREENSHOT=<file.png> saves a picture of the frame first);
   // QV_SMOKE_OPEN_CHANNEL=<code> then opens that channel from the Channels
   // menu, waits until a price in its list changes (QV_SMOKE_CHANNEL_WAIT
@@ -133,6 +133,9 @@ class CMainApp : public kit::Application {
   void WatchLinkedCharts();
   void WatchPopupDrop();
   void WatchChartMenu();
+  // "Setup..." of the chart's menu, a line drawn and recoloured in the
+  // drawing panel (or a text placed through its dialog), pictured.
+  void WatchDrawingPanel();
   // True once a road run's work on a chart is done; a failure ends the run.
   bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
@@ -169,6 +172,10 @@ class CMainApp : public kit::Application {
   // The chart's right-click menu run: its ticks, and once closed the
   // display commands' picture.
   int chart_menu_step_ = 0;
+  int drawing_step_ = 0;
+  int drawing_waits_ = 0;
+  int drawings_before_ = 0;
+  bool drawing_text_ = false;
   bool chart_menu_closed_ = false;
   bool popup_closing_ = false;
   // The picture file the entry a road run chose in the dropped popup is to

@@ -12,10 +12,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
-#include <wx/textctrl.h>
 #include <wx/menu.h>
-#include <wx/weakref.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <sstream>
 
@@ -158,13 +158,15 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.header_command = static_cast<int>(env_count("QV_SMOKE_HEADER_COMMAND", 0, problem));
   request.cell_click = static_cast<int>(env_count("QV_SMOKE_CELL_CLICK", 0, problem));
   if (const char* code = std::getenv("QV_SMOKE_ROW_CODE")) request.row_code = code;
-  if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST")) request.trade_request = *trade == '1';
+  if (const char* trade = std::getenv("QV_SMOKE_TRADE_REQUEST"))
+    request.trade_request = *trade == '1';
   if (const char* name = std::getenv("QV_SMOKE_RESTORED_PROBE")) request.restored = name;
   if (const char* text = std::getenv("QV_SMOKE_RESTORED_REPORT")) request.restored_report = text;
   request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
   request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
-  if (const char* accept = std::getenv("QV_SMOKE_ACCEPT")) request.accept = std::string(accept) == "1";
+  if (const char* accept = std::getenv("QV_SMOKE_ACCEPT"))
+    request.accept = std::string(accept) == "1";
   if (const char* text = std::getenv("QV_SMOKE_TYPE")) request.type_text = text;
   request.repeat = static_cast<int>(env_count("QV_SMOKE_REPEAT", 1, problem));
   if (!problem.empty()) return std::nullopt;
@@ -180,7 +182,8 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     problem = "QV_SMOKE_WINDOW: a window is chosen among those a command opens";
     return std::nullopt;
   }
-  if (!request.restored.empty() && (request.command != 0 || request.row_command != 0 || request.trade_request)) {
+  if (!request.restored.empty() &&
+      (request.command != 0 || request.row_command != 0 || request.trade_request)) {
     problem = "QV_SMOKE_RESTORED_PROBE: a restored window is waited for without a command";
     return std::nullopt;
   }
@@ -200,7 +203,8 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if ((request.tab_command != 0) + (request.header_command != 0) +
-          (request.command != 0 || request.row_command != 0) > 1) {
+          (request.command != 0 || request.row_command != 0) >
+      1) {
     problem = "a road run sends one command: a main-frame, a row, a tab or a header command";
     return std::nullopt;
   }
@@ -227,16 +231,19 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
   if (!request_.restored.empty()) return {};
   serial_ = qv2::NextRoadProbeSerial();
   if (request_.row_command != 0) {
-    if (!list) return "the row command " + std::to_string(request_.row_command) + " needs an open list";
+    if (!list)
+      return "the row command " + std::to_string(request_.row_command) + " needs an open list";
     return SendRowCommand(*list);
   }
   if (request_.tab_command != 0) {
-    if (!list) return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
+    if (!list)
+      return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
     return SendTabCommand(*list);
   }
   if (request_.header_command != 0) {
     if (!list)
-      return "the header command " + std::to_string(request_.header_command) + " needs an open list";
+      return "the header command " + std::to_string(request_.header_command) +
+             " needs an open list";
     return SendHeaderCommand(*list);
   }
   if (request_.cell_click != 0) {
@@ -500,8 +507,8 @@ RoadCommandStep::State RoadCommandStep::Check() {
       // Typed as the user types; the picture shows it after a repaint.
       typed_ = true;
       if (!found->type || !found->type(request_.type_text)) {
-        problem_ = "the window \"" + found->name + "\" took no typing of \"" +
-                   request_.type_text + "\"";
+        problem_ =
+            "the window \"" + found->name + "\" took no typing of \"" + request_.type_text + "\"";
         return State::kFailed;
       }
       repainted_ = false;
@@ -556,9 +563,10 @@ RoadCommandStep::State RoadCommandStep::Check() {
           ? "the click on the cell of item " + std::to_string(request_.cell_click)
       : request_.command != 0 ? "the command " + std::to_string(request_.command)
                               : "the row command " + std::to_string(request_.row_command);
-  problem_ = found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +
-                         std::to_string(request_.limit.count()) + " s"
-                   : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";
+  problem_ =
+      found ? "the window \"" + found->name + "\" that " + what + " opened was not ready within " +
+                  std::to_string(request_.limit.count()) + " s"
+            : what + " opened no window within " + std::to_string(request_.limit.count()) + " s";
   return State::kFailed;
 }
 
@@ -583,7 +591,8 @@ bool RoadCommandStep::Confirmed() const {
 
 const qv2::RoadProbe* RoadCommandStep::probe() const {
   if (window_command_serial_ != 0) {
-    if (const qv2::RoadProbe* opened = qv2::FindRoadProbe(window_command_serial_, {})) return opened;
+    if (const qv2::RoadProbe* opened = qv2::FindRoadProbe(window_command_serial_, {}))
+      return opened;
   }
   if (request_.restored.empty()) return qv2::FindRoadProbe(serial_, request_.window);
   if (request_.restored_report.empty()) return qv2::FindRoadProbe(serial_, request_.restored);
@@ -599,7 +608,8 @@ void RoadCommandStep::BringTabForward(wxWindow& window) {
     auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent());
     if (!book) continue;
     const int page = book->FindPage(w);
-    if (page != wxNOT_FOUND && book->GetSelection() != page) book->SetSelection(static_cast<std::size_t>(page));
+    if (page != wxNOT_FOUND && book->GetSelection() != page)
+      book->SetSelection(static_cast<std::size_t>(page));
   }
 }
 
@@ -623,7 +633,8 @@ std::string save_probe_picture(const qv2::RoadProbe* found, const std::string& f
 
 }  // namespace
 
-std::string RoadCommandStep::SavePicture(const std::string& file, const std::string& road_dir) const {
+std::string RoadCommandStep::SavePicture(const std::string& file,
+                                         const std::string& road_dir) const {
   return save_probe_picture(probe(), file, road_dir);
 }
 
@@ -638,18 +649,23 @@ std::string RoadCommandStep::SaveOriginPicture(const std::string& file,
   std::string target;
   if (!file.empty()) {
     const std::filesystem::path path(file);
-    target = (path.parent_path() / (path.stem().string() + kAfter + path.extension().string())).string();
+    target =
+        (path.parent_path() / (path.stem().string() + kAfter + path.extension().string())).string();
   }
   return save_probe_picture(origin(), target, road_dir, kAfter);
 }
 
 RoadSymbolPick::RoadSymbolPick(CChartProFrame& frame, std::string code, std::chrono::seconds limit,
                                Where where)
-    : frame_(&frame), code_(std::move(code)), started_(std::chrono::steady_clock::now()),
-      limit_(limit), where_(where) {}
+    : frame_(&frame),
+      code_(std::move(code)),
+      started_(std::chrono::steady_clock::now()),
+      limit_(limit),
+      where_(where) {}
 
 RoadSymbolPick::State RoadSymbolPick::StepInSearchBox(CChartProFrame& frame) {
-  qv2::CCounterSearchCombo* combo = frame.CommandBars() ? frame.CommandBars()->SearchBox() : nullptr;
+  qv2::CCounterSearchCombo* combo =
+      frame.CommandBars() ? frame.CommandBars()->SearchBox() : nullptr;
   if (!combo || !combo->IsShownOnScreen()) {
     problem_ = "the chart's toolbar shows no search box";
     return State::kFailed;
@@ -698,8 +714,9 @@ RoadSymbolPick::State RoadSymbolPick::Step() {
   }
   if (where_ == Where::kSearchBox) return StepInSearchBox(*frame);
   kit::ShortcutBar* bar = frame->OptionBar();
-  auto* symbols = bar ? dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem))
-                      : nullptr;
+  auto* symbols =
+      bar ? dynamic_cast<CSymbolListTaskPanel*>(bar->GetPage(CChartProFrame::kSymbolListItem))
+          : nullptr;
   if (!symbols || !symbols->IsShownOnScreen()) {
     problem_ = "the option bar shows no symbol list";
     return State::kFailed;
@@ -950,6 +967,25 @@ std::string RoadChartWork::Describe(CChartProFrame& frame) {
   return text.str();
 }
 
+void RoadChartWork::SendMouse(CChartProFrame& frame, int type, wxPoint at, bool down) {
+  ChartWindowCtrl& ctrl = frame.Ctrl();
+  wxMouseEvent event(static_cast<wxEventType>(type));
+  event.SetPosition(at);
+  event.SetLeftDown(down);
+  event.SetEventObject(&ctrl);
+  ctrl.GetEventHandler()->ProcessEvent(event);
+}
+
+void RoadChartWork::DrawLine(CChartProFrame& frame, wxPoint from, wxPoint to) {
+  // A click fixes the line's start, the pointer moves, a click its end.
+  SendMouse(frame, wxEVT_MOTION, from, false);
+  SendMouse(frame, wxEVT_LEFT_DOWN, from, true);
+  SendMouse(frame, wxEVT_LEFT_UP, from, false);
+  for (int i = 1; i <= 4; ++i) SendMouse(frame, wxEVT_MOTION, from + (to - from) * i / 4, false);
+  SendMouse(frame, wxEVT_LEFT_DOWN, to, true);
+  SendMouse(frame, wxEVT_LEFT_UP, to, false);
+}
+
 RoadChartWork::RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit)
     : frame_(&frame), started_(std::chrono::steady_clock::now()), limit_(limit) {}
 
@@ -975,20 +1011,7 @@ RoadChartWork::State RoadChartWork::Step() {
       const wxSize size = ctrl.GetClientSize();
       const wxPoint from(size.x / 4, size.y / 4), to(size.x * 2 / 3, size.y / 2);
       frame->Chart().BeginDrawing("Line");
-      const auto send = [&](wxEventType type, wxPoint at, bool down) {
-        wxMouseEvent event(type);
-        event.SetPosition(at);
-        event.SetLeftDown(down);
-        event.SetEventObject(&ctrl);
-        ctrl.GetEventHandler()->ProcessEvent(event);
-      };
-      // A click fixes the line's start, the pointer moves, a click its end.
-      send(wxEVT_MOTION, from, false);
-      send(wxEVT_LEFT_DOWN, from, true);
-      send(wxEVT_LEFT_UP, from, false);
-      for (int i = 1; i <= 4; ++i) send(wxEVT_MOTION, from + (to - from) * i / 4, false);
-      send(wxEVT_LEFT_DOWN, to, true);
-      send(wxEVT_LEFT_UP, to, false);
+      DrawLine(*frame, from, to);
       step_ = 2;
       return State::kWaiting;
     }
@@ -1002,8 +1025,10 @@ RoadChartWork::State RoadChartWork::Step() {
       // "Quick Search" dragged to the front of the "Quick Links" row, as
       // the user drops it there.
       ChartFrameCommandBars* bars = frame->CommandBars();
-      wxAuiToolBar* search = bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickSearchBar) : nullptr;
-      wxAuiToolBar* links = bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickLinksBar) : nullptr;
+      wxAuiToolBar* search =
+          bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickSearchBar) : nullptr;
+      wxAuiToolBar* links =
+          bars ? bars->Bars().GetToolBar(ChartFrameCommandBars::kQuickLinksBar) : nullptr;
       wxAuiManager* aui = search ? wxAuiManager::GetManager(search) : nullptr;
       if (!aui || !links) {
         problem_ = "the chart has no \"Quick Search\" and \"Quick Links\" bars";
@@ -1012,10 +1037,15 @@ RoadChartWork::State RoadChartWork::Step() {
       const wxAuiPaneInfo& row = aui->GetPane(links);
       wxAuiPaneInfoArray& panes = aui->GetAllPanes();
       for (std::size_t i = 0; i < panes.GetCount(); ++i)
-        if (wxAuiPaneInfo& pane = panes.Item(i); pane.dock_direction == row.dock_direction && pane.dock_layer == row.dock_layer &&
-            pane.dock_row == row.dock_row)
+        if (wxAuiPaneInfo& pane = panes.Item(i); pane.dock_direction == row.dock_direction &&
+                                                 pane.dock_layer == row.dock_layer &&
+                                                 pane.dock_row == row.dock_row)
           pane.Position(pane.dock_pos + 1000);
-      aui->GetPane(search).Direction(row.dock_direction).Layer(row.dock_layer).Row(row.dock_row).Position(0);
+      aui->GetPane(search)
+          .Direction(row.dock_direction)
+          .Layer(row.dock_layer)
+          .Row(row.dock_row)
+          .Position(0);
       aui->Update();
       bars->Bars().FitRows();
       return State::kDone;

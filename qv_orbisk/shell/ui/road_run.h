@@ -58,7 +58,7 @@ class RoadCommandStep {
     // name (a chart opened as a tab beside a list), brought to the front of
     // its tab group as the user clicks its tab; empty: the first.
     std::string window = {};
-    int tab_command = 0;  // or a command of the list's tab menu
+    int tab_command = 0;     // or a command of the list's tab menu
     int header_command = 0;  // or a command of the list's header menu
     // Or a left click on the cell of this column item in the list's first
     // row (47: a top list's "Trade" cell); what the click opens is the run's.
@@ -95,11 +95,10 @@ class RoadCommandStep {
   }
 
   // Sends the command: to the frame, or through the list's context menu
-  // (`list` is then the open list); a restored window is only waited for. A command its menu shows checked (a pane
-  // already open) is sent twice: closed and opened again. Empty when it was
-  // sent, else why not. A command that opens a modal window returns when
-  // the window closes: the caller sends from the event loop, not from the
-  // timer that polls Check.
+  // (`list` is then the open list); a restored window is only waited for. A command its menu shows
+  // checked (a pane already open) is sent twice: closed and opened again. Empty when it was sent,
+  // else why not. A command that opens a modal window returns when the window closes: the caller
+  // sends from the event loop, not from the timer that polls Check.
   std::string Send(wxWindow& frame, qv2::CChannelListView* list);
 
   enum class State { kWaiting, kReady, kFailed };
@@ -271,6 +270,11 @@ class RoadChartWork {
   static CChartProFrame* ChartOf(wxWindow* window);
   // "chart <code> cycle=<cycle> drawings=<n>".
   static std::string Describe(CChartProFrame& frame);
+  // A mouse event of the left button on the chart window at the client point.
+  static void SendMouse(CChartProFrame& frame, int type, wxPoint at, bool down);
+  // A line drawn with the line tool already chosen: a click at each end, the
+  // pointer moving between them.
+  static void DrawLine(CChartProFrame& frame, wxPoint from, wxPoint to);
 
   RoadChartWork(CChartProFrame& frame, std::chrono::seconds limit);
 
