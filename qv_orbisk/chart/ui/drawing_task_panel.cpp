@@ -440,6 +440,7 @@ int CDrawObjProperties::ContentHeight() const {
 void CDrawObjProperties::SetObject(const DrawingObjectPtr& object) {
   if (!object || !object->IsVisible()) {
     rows_.clear();
+    values_.clear();
     grid_->Clear();
     object_.reset();
   } else if (object == object_) {
@@ -453,6 +454,7 @@ void CDrawObjProperties::SetObject(const DrawingObjectPtr& object) {
 
 void CDrawObjProperties::Rebuild() {
   rows_.clear();
+  values_.clear();
   grid_->Clear();
   const std::vector<PropertyItem> items = object_->GetProperties();
   if (items.empty()) return;
@@ -522,6 +524,7 @@ void CDrawObjProperties::Rebuild() {
       grid_->Expand(list);
     }
     rows_.push_back(row);
+    values_.push_back(item.Value);
   }
   grid_->Expand(options);
 }
@@ -533,12 +536,17 @@ void CDrawObjProperties::Refresh() {
     if (item.Kind >= ColorKind && item.Kind <= LabelPositionKind) shown.push_back(&item);
   if (shown.empty() || shown.size() != rows_.size()) return;
   std::uint32_t defaultColor = kNoColor;
+  bool changed = false;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     wxPGProperty* row = rows_[i];
     const PropertyValue& value = shown[i]->Value;
+    if (kind_of(row) == ColorKind) defaultColor = property_as_color(value);
+    // A drag moves points, not properties: rows whose value stayed are left
+    // alone and nothing is repainted.
+    if (i < values_.size() && values_[i] == value) continue;
+    changed = true;
     switch (kind_of(row)) {
       case ColorKind:
-        defaultColor = property_as_color(value);
         if (auto* colour = dynamic_cast<CCustomItemColor*>(row))
           colour->SetColorAt(defaultColor, 0);
         break;
@@ -578,6 +586,9 @@ void CDrawObjProperties::Refresh() {
         break;
     }
   }
+  if (!changed) return;
+  values_.clear();
+  for (const PropertyItem* item : shown) values_.push_back(item->Value);
   grid_->RefreshGrid();
 }
 

@@ -183,6 +183,7 @@ class CDrawObjProperties : public wxPanel {
   CPropertyItemsGrid* grid_ = nullptr;
   DrawingObjectPtr object_;
   std::vector<wxPGProperty*> rows_;
+  std::vector<PropertyValue> values_;  // what the rows show, in their order
 };
 
 class CDrawObjTaskPanel : public CToolbarTaskPanel, public DrawingPanelView {
