@@ -45,10 +45,12 @@ struct NoOwner : DrawingPanelOwner {
 struct PanelFrame : bench::LastBarsFrame {
   PanelFrame() : LastBarsFrame(300) {}
   CDrawObjTaskPanel* panel = nullptr;
+  int changes = 0;
   void OnDrawingObjectAdded(const DrawingObjectPtr& o, bool flag) override {
     if (panel) panel->OnObjectAdded(o, flag);
   }
   void OnDrawingObjectChanged(const DrawingObjectPtr& o, bool) override {
+    ++changes;
     if (panel) panel->OnObjectChanged(o);
   }
   void OnDrawingObjectSelected(const DrawingObjectPtr& o, bool) override {
@@ -123,6 +125,10 @@ void BM_DrawingPanelLineDrag(benchmark::State& state) {
   state.counters["drag_vs_bare"] = ms / bareMs;
   state.counters["drag_vs_budget"] = ms / 4.0;
   state.counters["grid_shows_line"] = panel->Properties().GetObject() == withPanel.line;
+  state.counters["changes_per_move"] =
+      static_cast<double>(withPanel.frame.changes) / static_cast<double>(step);
+  state.counters["dragging"] =
+      withPanel.window.GetMouseState().mode == ChartMouseState::kMoveObject;
   top->Destroy();
   wxYield();
 }

@@ -19,6 +19,7 @@
 #include "kit/wx/grid_combo_ctrl.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/frame/chart_window_canvas.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_image_export.h"
@@ -279,6 +280,12 @@ wxWindow* CChartProFrame::MakeDrawingPanel(wxWindow& bar, int id) {
   if (!drawingOwner_) drawingOwner_ = std::make_unique<DrawingOwner>(*this);
   auto* panel = new CDrawObjTaskPanel(&bar, id, *drawingOwner_);
   drawingPanel_ = panel;
+  // The favourite tools show their favourite pictures, as on the bar.
+  if (commandBars_) {
+    const FavouriteToolsBar favourites(commandBars_->Bars());
+    for (const DrawingToolEntry& tool : drawing_tool_table())
+      if (favourites.Has(tool.command)) panel->SetToolIcon(tool.favouriteIcon, tool.command);
+  }
   // What the chart holds already.
   for (const auto& pane : chart_.GetPanels())
     for (const DrawingObjectPtr& object : chart_.DrawingObjects().GetPaneObjects(pane))
