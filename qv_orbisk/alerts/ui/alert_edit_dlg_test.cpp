@@ -17,8 +17,13 @@
 
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "lib_qv_protocol/query/expr_xml_converter.h"
+#include "peers/data_server/domain_table.h"
 #include "qv_orbisk/alerts/alert_condition_text.h"
 #include "qv_orbisk/alerts/ui/alert_edit_page_windows.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/listviews/listviews_live_fixture.h"
 #include "qv_orbisk/widgets/ui/search_test_fixture.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -260,6 +265,119 @@ TEST_F(AlertEditDlgTest, TheTargetPageSendsOneAlertATickedTargetAndRefusesNone) 
   EXPECT_TRUE(qv::same_expr(sender_->created[0].condition,
                             (price(ae::kAtOrAbove, 1.5) && morning) && code_is("D05.SI")));
   EXPECT_EQ(sender_->created[1].code, "SXP.SI");
+}
+
+// ---------------------------------------------------------------------------
+// Against the data-server stand-in: what OK sends is stored there and comes
+// back to the alert manager as the subscription's push.
+
+class AlertEditLiveTest : public AlertEditDlgTest {
+ protected:
+  void SetUp() override {
+    AlertEditDlgTest::SetUp();
+    live_ = std::make_unique<testing::LiveStandIn>();
+    ASSERT_TRUE(live_->connected);
+    // The user's watchlist "Core" on the stand-in, loaded into the channel tree.
+    live_->server->upsert_record(peers::kFolderDomain, {{20, 7LL},
+                                                        {209, testing::LiveStandIn::kUser},
+                                                        {104, std::string("Core")},
+                                                        {105, std::string("<D05.SI><ZD05.SI>")},
+                                                        {248, std::string("SGD")},
+                                                        {249, 1LL},
+                                                        {242, std::string("html")}});
+    container_ = std::make_shared<qv::channels::WatchlistContainerChannel>(
+        qv::channels::kWatchlistContainerCode, "Portfolio");
+    ASSERT_TRUE(Until([&] { return container_->size() == 1; }));
+    qv::channels::ChannelRepository::instance().add_root(container_);
+    manager_ = std::make_unique<CAlertManager>(CDataMediator::instance());
+    ASSERT_TRUE(manager_->Start());
+    ASSERT_TRUE(Until([&] { return live_->server->subscription_count(peers::kAlertDomain) > 0; }));
+  }
+  void TearDown() override {
+    manager_.reset();
+    qv::channels::ChannelRepository::instance().clear();
+    container_.reset();
+    live_.reset();
+    AlertEditDlgTest::TearDown();
+  }
+  bool Until(const std::function<bool()>& done) {
+    return gui::RunUntil([&] {
+      CDataMediator::instance().on_timer();
+      return done();
+    });
+  }
+  // A dialog whose OK goes to the manager, as in the program.
+  std::unique_ptr<CAlertEditDlg> OpenLive(const std::vector<Alert>& alerts, bool new_mode) {
+    auto dialog = std::make_unique<CAlertEditDlg>(alerts, new_mode, ae::kStockPage, nullptr);
+    dialog->SetManager(manager_.get());
+    EXPECT_TRUE(dialog->Create());
+    return dialog;
+  }
+  // The stand-in's alert rows of the user.
+  std::vector<std::string> StoredConditions() {
+    std::vector<std::string> found;
+    for (const auto& row : live_->server->records(peers::kAlertDomain))
+      if (const qv::FieldValue* condition = peers::find_field(row, 241))
+        found.push_back(qv::field_value_to_string(*condition));
+    return found;
+  }
+
+  std::unique_ptr<testing::LiveStandIn> live_;
+  std::shared_ptr<qv::channels::WatchlistContainerChannel> container_;
+  std::unique_ptr<CAlertManager> manager_;
+};
+
+TEST_F(AlertEditLiveTest, APriceAlertIsStoredPushedBackAndEditedAndANewsAlertWatchesAWatchlist) {
+  auto dialog = OpenLive({Alert("D05.SI", 2, 1)}, true);
+  auto* stock = dynamic_cast<CStockAlertEditDlg*>(dialog->GetPage());
+  ASSERT_NE(stock, nullptr);
+  EXPECT_EQ(Run(*dialog,
+                [&] {
+                  Control<wxChoice>(*stock, CStockAlertEditDlg::kOperator[0])
+                      ->SetSelection(ae::kAtOrAbove);
+                  Control<wxTextCtrl>(*stock, CStockAlertEditDlg::kValue[0])->ChangeValue("1.5");
+                  gui::PressButton(*dialog, wxID_OK);
+                }),
+            wxID_OK);
+  const qv::ExprPtr created = price(ae::kAtOrAbove, 1.5) && code_is("D05.SI");
+  ASSERT_TRUE(Until([&] { return manager_->GetAlertCount() == 1; }));
+  EXPECT_EQ(StoredConditions(), (std::vector<std::string>{qv::expr_to_xml(created)}));
+  const Alert stored = manager_->GetAlertsOf(0).front();
+  EXPECT_TRUE(qv::same_expr(stored.condition, created));
+  EXPECT_EQ(stored.code, "D05.SI");
+
+  // Edited: the stored alert opens on its page with its value.
+  auto edit = OpenLive({stored}, false);
+  stock = dynamic_cast<CStockAlertEditDlg*>(edit->GetPage());
+  ASSERT_NE(stock, nullptr);
+  auto* value = Control<wxTextCtrl>(*stock, CStockAlertEditDlg::kValue[0]);
+  EXPECT_EQ(value->GetValue(), "1.500");
+  EXPECT_EQ(Run(*edit,
+                [&] {
+                  value->ChangeValue("2");
+                  gui::PressButton(*edit, wxID_OK);
+                }),
+            wxID_OK);
+  const qv::ExprPtr edited = price(ae::kAtOrAbove, 2) && code_is("D05.SI");
+  ASSERT_TRUE(Until([&] {
+    const Alert* held = manager_->FindAlert(stored.id);
+    return held && qv::same_expr(held->condition, edited);
+  }));
+  EXPECT_EQ(StoredConditions(), (std::vector<std::string>{qv::expr_to_xml(edited)}));
+
+  // A news alert on the watchlist: switched to the news page, tied to "Core".
+  auto news_dialog = OpenLive({Alert("D05.SI", 2, 1)}, true);
+  news_dialog->OnPageChoice(ae::kNewsPage);
+  auto* news = dynamic_cast<CNewsAlertEditDlg*>(news_dialog->GetPage());
+  ASSERT_NE(news, nullptr);
+  ASSERT_TRUE(news->RoadType("watchlist=Core"));
+  EXPECT_EQ(Run(*news_dialog, [&] { gui::PressButton(*news_dialog, wxID_OK); }), wxID_OK);
+  ASSERT_TRUE(Until([&] { return manager_->GetAlertsOf(7).size() == 1; }));
+  const Alert on_list = manager_->GetAlertsOf(7).front();
+  EXPECT_EQ(on_list.code, "");
+  EXPECT_TRUE(IsNewsCondition(on_list.condition));
+  EXPECT_EQ(manager_->GetConditionText(on_list.condition, 7, ""),
+            "(News = SGXNet) and Portfolio = Core");
 }
 
 }  // namespace
