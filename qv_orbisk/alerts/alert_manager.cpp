@@ -262,7 +262,7 @@ bool CAlertManager::CheckSubscription(int alert_kind, const std::string& code) {
 }
 
 void CAlertManager::ShowNewAlertDialog(std::vector<data_module::Alert> alerts) {
-  if (ui_) ui_->ShowAlertEditDialog(alerts, true);
+  if (ui_) ui_->ShowAlertEditDialog(alerts, true, kStockAlert);
 }
 
 void CAlertManager::ShowAlertDialog(const std::string& code, std::int64_t folder_id,
@@ -288,7 +288,11 @@ bool CAlertManager::ShowEditAlertDialog(const data_module::Alert& alert) {
 }
 
 bool CAlertManager::ShowAlertDialogForAlerts(std::vector<data_module::Alert>& alerts) {
-  return ui_ && ui_->ShowAlertEditDialog(alerts, false);
+  return ui_ && ui_->ShowAlertEditDialog(alerts, false, kStockAlert);
+}
+
+bool CAlertManager::ShowTargetPriceAlertDialog(std::vector<data_module::Alert>& alerts) {
+  return ui_ && ui_->ShowAlertEditDialog(alerts, true, kTargetPriceAlert);
 }
 
 void CAlertManager::CreateStopLossAlert(const std::string& code, double level,

@@ -30,8 +30,12 @@ class AlertUserInterface {
   // The modeless trigger pop-up, with its own copy of the alert.
   virtual void ShowTriggerPopup(const data_module::Alert& alert) = 0;
   // The alert edit dialog on the records, modal: new mode (which checks the
-  // alert limit on OK) or edit mode. True when the user closed it with OK.
-  virtual bool ShowAlertEditDialog(std::vector<data_module::Alert>& alerts, bool new_mode) = 0;
+  // alert limit on OK) or edit mode, opening on the page of `initial_page`
+  // (0 stock; 2 the target-price page of a partner scan's targets), which
+  // a watchlist record or a news condition overrides. True when the user
+  // closed it with OK.
+  virtual bool ShowAlertEditDialog(std::vector<data_module::Alert>& alerts, bool new_mode,
+                                   int initial_page) = 0;
 };
 
 // The user's watchlists as the alerts see them.
@@ -139,6 +143,9 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
                               const std::string& note);
   bool ShowEditAlertDialog(const data_module::Alert& alert);
   bool ShowAlertDialogForAlerts(std::vector<data_module::Alert>& alerts);
+  // New alerts on the targets of a partner scan, one record whose condition
+  // joins them: the dialog's target-price page.
+  bool ShowTargetPriceAlertDialog(std::vector<data_module::Alert>& alerts);
   void CreateStopLossAlert(const std::string& code, double level, const std::string& note);
   void CreateTakeProfitAlert(const std::string& code, double level, const std::string& note);
 

@@ -50,7 +50,7 @@ class RecordingUi : public AlertUserInterface {
  public:
   void ShowWarning(const std::string& text) override { warnings.push_back(text); }
   void ShowTriggerPopup(const Alert& alert) override { popups.push_back(alert.id); }
-  bool ShowAlertEditDialog(std::vector<Alert>& alerts, bool new_mode) override {
+  bool ShowAlertEditDialog(std::vector<Alert>& alerts, bool new_mode, int /*page*/) override {
     dialogs.push_back({alerts, new_mode});
     return answer;
   }

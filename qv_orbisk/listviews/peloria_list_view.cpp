@@ -279,7 +279,7 @@ void CPeloriaListView::OnAddToAlerts() {
   if (alert_opener_) {
     alert_opener_(alerts);
   } else if (CAlertManager* manager = CAlertManager::GetInstance()) {
-    manager->ShowAlertDialogForAlerts(alerts);
+    manager->ShowTargetPriceAlertDialog(alerts);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
+#include "qv_orbisk/alerts/ui/alert_edit_dlg.h"
 #include "qv_orbisk/channels/backend_container_channel.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -771,6 +772,11 @@ void CMainApp::InstallShell() {
   install_panel_window_services();
   RegisterPanelWindows();
   RegisterChartPanels();
+  // The alert windows: the edit dialog over the main window ("Set Alert...",
+  // "Add to Alert", the alert list's New and Edit), warnings in boxes.
+  if (CAlertManager* alerts = CAlertManager::GetInstance())
+    alerts->SetUserInterface(
+        std::make_shared<qv2::WxAlertUserInterface>([this]() -> wxWindow* { return frame_; }));
   // A chart's "Add to Alert": the alert manager's new-alert dialog, once the
   // alert windows have put it in.
   ChartFrameCommandBars::SetAlertEditor({[] {

@@ -165,6 +165,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
   request.button = static_cast<int>(env_count("QV_SMOKE_BUTTON", 0, problem));
   if (const char* name = std::getenv("QV_SMOKE_WINDOW")) request.window = name;
   request.tab_command = static_cast<int>(env_count("QV_SMOKE_TAB_COMMAND", 0, problem));
+  request.list_command = static_cast<int>(env_count("QV_SMOKE_LIST_COMMAND", 0, problem));
   if (const char* accept = std::getenv("QV_SMOKE_ACCEPT"))
     request.accept = std::string(accept) == "1";
   if (const char* text = std::getenv("QV_SMOKE_TYPE")) request.type_text = text;
@@ -202,7 +203,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     problem = "QV_SMOKE_CELL_CLICK: a cell is clicked in place of a command";
     return std::nullopt;
   }
-  if ((request.tab_command != 0) + (request.header_command != 0) +
+  if ((request.tab_command != 0) + (request.header_command != 0) + (request.list_command != 0) +
           (request.command != 0 || request.row_command != 0) >
       1) {
     problem = "a road run sends one command: a main-frame, a row, a tab or a header command";
@@ -217,7 +218,7 @@ std::optional<RoadCommandStep::Request> RoadCommandStep::FromEnvironment(std::st
     return std::nullopt;
   }
   if (request.command == 0 && request.row_command == 0 && request.tab_command == 0 &&
-      request.header_command == 0 && request.cell_click == 0) {
+      request.header_command == 0 && request.cell_click == 0 && request.list_command == 0) {
     if (request.window_command != 0)
       problem = "QV_SMOKE_WINDOW_COMMAND: a window command goes to a window a command opened";
     return std::nullopt;
@@ -239,6 +240,17 @@ std::string RoadCommandStep::Send(wxWindow& frame, qv2::CChannelListView* list) 
     if (!list)
       return "the tab command " + std::to_string(request_.tab_command) + " needs an open list";
     return SendTabCommand(*list);
+  }
+  if (request_.list_command != 0) {
+    if (!list)
+      return "the list command " + std::to_string(request_.list_command) + " needs an open list";
+    // From the event loop, as a click on the button: what it opens may be modal.
+    const int id = request_.list_command;
+    list->CallAfter([list, id] {
+      if (!list->OnCommand(id))
+        std::cerr << "road run: the list takes no command " << id << std::endl;
+    });
+    return {};
   }
   if (request_.header_command != 0) {
     if (!list)
@@ -556,9 +568,10 @@ RoadCommandStep::State RoadCommandStep::Check() {
   }
   if (waited <= request_.limit) return State::kWaiting;
   const std::string what =
-      !request_.restored.empty()  ? std::string("the restored layout")
-      : request_.trade_request    ? std::string("the trade-hub request")
-      : request_.tab_command != 0 ? "the tab command " + std::to_string(request_.tab_command)
+      !request_.restored.empty()   ? std::string("the restored layout")
+      : request_.trade_request     ? std::string("the trade-hub request")
+      : request_.tab_command != 0  ? "the tab command " + std::to_string(request_.tab_command)
+      : request_.list_command != 0 ? "the list command " + std::to_string(request_.list_command)
       : request_.cell_click != 0
           ? "the click on the cell of item " + std::to_string(request_.cell_click)
       : request_.command != 0 ? "the command " + std::to_string(request_.command)

@@ -58,7 +58,10 @@ class RoadCommandStep {
     // name (a chart opened as a tab beside a list), brought to the front of
     // its tab group as the user clicks its tab; empty: the first.
     std::string window = {};
-    int tab_command = 0;     // or a command of the list's tab menu
+    int tab_command = 0;  // or a command of the list's tab menu
+    // Or one of the list window's own commands, as its toolbar button sends
+    // it (a partner scan's 3175 "Add to Alerts").
+    int list_command = 0;
     int header_command = 0;  // or a command of the list's header menu
     // Or a left click on the cell of this column item in the list's first
     // row (47: a top list's "Trade" cell); what the click opens is the run's.
@@ -81,17 +84,17 @@ class RoadCommandStep {
   // The request of QV_SMOKE_COMMAND, QV_SMOKE_ROW_COMMAND, QV_SMOKE_ROWS,
   // QV_SMOKE_ROW_CODE, QV_SMOKE_BUTTON, QV_SMOKE_TRADE_REQUEST,
   // QV_SMOKE_RESTORED_PROBE, QV_SMOKE_WINDOW_COMMAND, QV_SMOKE_WINDOW,
-  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_CELL_CLICK, QV_SMOKE_ACCEPT,
-  // QV_SMOKE_TYPE, QV_SMOKE_RESTORED_REPORT, QV_SMOKE_REPEAT and QV_SMOKE_WINDOW_WAIT; nothing
-  // when neither a command, the trade request nor a restored window is asked for. A value that is
-  // no positive whole number leaves `problem` saying which.
+  // QV_SMOKE_TAB_COMMAND, QV_SMOKE_LIST_COMMAND, QV_SMOKE_HEADER_COMMAND, QV_SMOKE_CELL_CLICK,
+  // QV_SMOKE_ACCEPT, QV_SMOKE_TYPE, QV_SMOKE_RESTORED_REPORT, QV_SMOKE_REPEAT and
+  // QV_SMOKE_WINDOW_WAIT; nothing when neither a command, the trade request nor a restored window
+  // is asked for. A value that is no positive whole number leaves `problem` saying which.
   static std::optional<Request> FromEnvironment(std::string& problem);
 
   explicit RoadCommandStep(Request request) : request_(request) {}
 
   bool needs_list() const {
     return request_.row_command != 0 || request_.tab_command != 0 || request_.header_command != 0 ||
-           request_.cell_click != 0;
+           request_.list_command != 0 || request_.cell_click != 0;
   }
 
   // Sends the command: to the frame, or through the list's context menu
