@@ -387,6 +387,19 @@ void ChartTransactionMarkers::Serialize(kit::PropExchange& px, int /*mode*/) {
     kinds.Item(i)->Exchange("Type", type);
     hidden_.push_back(type);
   }
+  // Charts saved before these markers existed kept them in "Transaction",
+  // the hidden kinds as "Type" entries of a "Value".
+  if (section->HasValue("Enable")) return;
+  const auto earlier = px.GetSection("Transaction");
+  if (!earlier->HasValue("Enable")) return;
+  earlier->Exchange("Enable", shown_, false);
+  kit::PropEnumerator types = earlier->GetEnumerator("Type");
+  const std::size_t earlierCount = types.Begin();
+  for (std::size_t i = 0; i < earlierCount; ++i) {
+    int type = 0;
+    types.Item(i)->Exchange("Value", type);
+    hidden_.push_back(type);
+  }
 }
 
 MarkerPopOutContent ChartTransactionMarkers::PopOutOf(const Items& items) const {

@@ -93,7 +93,12 @@ class MarkerBands : public ChartEventMarkers {
   explicit MarkerBands(ChartWindow& chart) : chart_(chart) {}
 
   bool IsShown() const override { return shown_; }
-  void Show(bool on) override { shown_ = on; }
+  // Switched off, the markers take their pop-out with them: the chart no
+  // longer hit-tests them, so nothing else would hide it.
+  void Show(bool on) override {
+    shown_ = on;
+    if (!on) ShowPopOut({}, {}, ChartTheme());
+  }
   ChartMarkerHits HitTest(PointF point) const override;
   void ShowPopOut(const ChartMarkerHits& markers, PointF point, const ChartTheme& theme) override;
 

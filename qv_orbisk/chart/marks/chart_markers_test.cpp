@@ -246,6 +246,14 @@ TEST_F(ChartMarkersTest, TheHitTestIsHalfOpenAndTheListIsRefilledOnlyForAnotherM
   EXPECT_EQ(log.calls, (std::vector<std::string>{"show 5", "move", "hide", "show 5"}));
   EXPECT_EQ(log.content.rows[4].text, "  Item 4");
 
+  // Switched off, the markers take their list with them.
+  window->ShowNews(false);
+  window->ShowNews(true);
+  window->RenderToImage();
+  window->OnMouseMove(r.X + 2, r.Y + 1, 0);
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"show 5", "move", "hide", "show 5", "hide", "show 5"}));
+
   // A click on a row opens the news frame on that item.
   ASSERT_TRUE(log.click);
   log.click(3);
@@ -355,6 +363,21 @@ TEST_F(ChartMarkersTest, SettingsComeBackAndAStoredVisibilityStillHides) {
   news.Serialize(load, 0);
   EXPECT_FALSE(news.IsShown());
   EXPECT_EQ(news.GetSettings().Sources, (std::vector<std::string>{"Company News"}));
+
+  // A chart saved before keeps its transaction markers in "Transaction".
+  auto earlier = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange write(earlier, false);
+    auto old = make_null_event_markers("Transaction");
+    old->Show(true);
+    old->SetTypes({3});
+    old->Serialize(write, 0);
+  }
+  ChartTransactionMarkers loaded(*window);
+  kit::MemoryPropExchange read(earlier, true);
+  loaded.Serialize(read, 0);
+  EXPECT_TRUE(loaded.IsShown());
+  EXPECT_EQ(loaded.GetSettings().Types, (std::vector<int>{3}));
 }
 
 }  // namespace

@@ -415,6 +415,8 @@ void ChartWindow::DoPropExchange(kit::PropExchange& px, int mode) {
     patterns_->Serialize(*section, mode);
     news_->Serialize(*section, mode);
     transactions_->Serialize(*section, mode);
+    int statistic = statistics_->GetMode();
+    section->Exchange("StatisticMode", statistic, 0);
     return;
   }
 
@@ -454,6 +456,10 @@ void ChartWindow::DoPropExchange(kit::PropExchange& px, int mode) {
   patterns_->Serialize(*section, mode);
   news_->Serialize(*section, mode);
   transactions_->Serialize(*section, mode);
+  // The statistics pop-out comes back in its mode; an unknown one is off.
+  int statistic = 0;
+  section->Exchange("StatisticMode", statistic, 0);
+  ShowStatistic(statistic == 1 || statistic == 2 ? statistic : 0);
 }
 
 void ChartWindow::SerializeDrawingObjects(kit::PropExchange& px, bool record) {

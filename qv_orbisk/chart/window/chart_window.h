@@ -226,6 +226,7 @@ class ChartWindow : public DataProviderListener,
   CCandleStickPatternManager& PatternMarks() { return *patterns_; }
   ChartEventMarkers& NewsMarkers() { return *news_; }
   ChartEventMarkers& TransactionMarkers() { return *transactions_; }
+  CStatisticWnd& StatisticPopOut() { return *statistics_; }
 
   // Saving and loading "QvChartWin". Loading throws std::runtime_error
   // "no panels" or "no formula in first panel" for a layout the caller

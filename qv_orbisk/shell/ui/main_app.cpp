@@ -973,6 +973,7 @@ void CMainApp::StartSmokeWatch() {
     if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
+    if (chart_marks_) return WatchChartMarks();
     if (symbol_pick_) return WatchSymbolPick();
     if (linked_charts_) return WatchLinkedCharts();
     if (popup_drop_step_) return WatchPopupDrop();
@@ -1142,6 +1143,11 @@ void CMainApp::WatchRoadCommand() {
     if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
       symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
                                                       RoadSymbolPick::Where::kSearchBox);
+      return;
+    }
+    if (env_flag("QV_SMOKE_CHART_MARKS")) {
+      chart_marks_ = std::make_unique<RoadChartMarks>(*chart, env_text("QV_SMOKE_ROAD_DIR"),
+                                                      std::chrono::seconds(90));
       return;
     }
     if (env_flag("QV_SMOKE_CHART_MENU")) {
@@ -1390,6 +1396,13 @@ void CMainApp::WatchLinkedCharts() {
     std::filesystem::copy_file(path, shots / path.filename(),
                                std::filesystem::copy_options::overwrite_existing, ignored);
   }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartMarks() {
+  const RoadChartMarks::State state = chart_marks_->Step();
+  for (const std::string& line : chart_marks_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_marks_->problem(), "chart marks")) return;
   EndSmokeRun(true);
 }
 
