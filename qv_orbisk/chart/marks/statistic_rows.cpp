@@ -7,13 +7,13 @@
 
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/canvas/pane_draw_styles.h"
+#include "qv_orbisk/formula/builtin_attributes.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
 
 namespace {
 
-// The text attribute that labels a price series.
-constexpr int kPriceLabel = 9;
+constexpr int kPriceLabel = attribute_object::kInstrumentName;
 constexpr int kNoValueLabel = 0;
 const char* const kDefaultFormat = "%.3f";
 
@@ -22,9 +22,13 @@ double value_at(const std::vector<double>& values, int bar) {
   return values.empty() ? std::nan("") : values.back();
 }
 
+// A text the calculation attached to the output (the instrument's label of
+// a price series).
 std::string text_attribute(const FormulaData& o, int id) {
-  const auto it = o.visualAttribute.textAttributes.find(id);
-  return it == o.visualAttribute.textAttributes.end() ? std::string() : it->second;
+  const auto it = o.attributeObjects.find(id);
+  if (it == o.attributeObjects.end()) return {};
+  const auto* text = std::any_cast<std::string>(&it->second);
+  return text ? *text : std::string();
 }
 
 const std::vector<double>* series(const FormulaData& o, int id) {

@@ -25,7 +25,7 @@ FormulaData Price(std::vector<double> o, std::vector<double> h, std::vector<doub
   FormulaData price(std::move(c));
   price.drawKind = kDrawStock;
   price.visualAttribute.stockStyle = style;
-  price.visualAttribute.textAttributes[9] = "D05.SI";
+  price.attributeObjects[9] = std::string("D05.SI");
   price.attributeSeries[FormulaData::kOpenSeries] = std::move(o);
   price.attributeSeries[FormulaData::kHighSeries] = std::move(h);
   price.attributeSeries[FormulaData::kLowSeries] = std::move(l);

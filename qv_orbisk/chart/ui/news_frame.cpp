@@ -153,22 +153,11 @@ bool CNewsFrameWnd::post_install_panes() {
   browser_->set_flags(kPaneFlags);
   add_panelet(browser_, kit::DockDirection::Bottom);
   browser_->show_window(this, true);
-  // Without a client area the page takes the room the headlines leave.
-  if (wxWindow* page = browser_->get_wnd()) {
-    if (wxAuiManager* aui = wxAuiManager::GetManager(page)) {
-      wxAuiPaneInfoArray& panes = aui->GetAllPanes();
-      bool placed = false;
-      for (wxWindow* w = page; w && w != this && !placed; w = w->GetParent()) {
-        for (std::size_t i = 0; i < panes.GetCount() && !placed; ++i) {
-          wxAuiPaneInfo& pane = panes.Item(i);
-          if (pane.window != w) continue;
-          pane.Center();
-          aui->Update();
-          placed = true;
-        }
-      }
-    }
-  }
+  // Without a client area the page takes the room the headlines leave,
+  // once the manager has put it in its pane.
+  CallAfter([self = wxWeakRef<CNewsFrameWnd>(this)] {
+    if (self) self->CenterBrowser();
+  });
   if (auto bundle = kit::ResourceBundle::Current()) {
     const wxBitmap picture = kit::CommandIcons::Load(kIcon, *bundle);
     if (picture.IsOk()) {
@@ -178,6 +167,22 @@ bool CNewsFrameWnd::post_install_panes() {
     }
   }
   return true;
+}
+
+void CNewsFrameWnd::CenterBrowser() {
+  wxWindow* page = browser_ ? browser_->get_wnd() : nullptr;
+  wxAuiManager* aui = page ? wxAuiManager::GetManager(page) : nullptr;
+  if (!aui) return;
+  wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+  for (wxWindow* w = page; w && w != this; w = w->GetParent()) {
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+      wxAuiPaneInfo& pane = panes.Item(i);
+      if (pane.window != w) continue;
+      pane.Center();
+      aui->Update();
+      return;
+    }
+  }
 }
 
 CNewsReportCtrl* CNewsFrameWnd::Headlines() const {
