@@ -55,14 +55,14 @@ std::shared_ptr<CommonDataProvider> MarkedBars() {
   auto provider = make_common_data_provider(nullptr, "BENCH.SI");
   provider->AddBaseBars({DAY, 1}, bars);
   provider->SetDataCycle({DAY, 1});
-  const char* sources[] = {"Company News", "QV Express", "Insider Trades", "Market Talk",
-                           "Announcements", "Research", "Press"};
+  const char* sources[] = {"Company News",  "QV Express", "Insider Trades", "Market Talk",
+                           "Announcements", "Research",   "Press"};
   DataProvider::NewsItems news;
   for (int s = 0; s < 7; ++s)
     for (int i = s; i < kBars; i += 3)
-      news[sources[s]].push_back(std::make_shared<ChartNewsItem>(ChartNewsItem{
-          sources[s], SecondsOf(kFirstDay + i), i % 2 ? "Purchase by director" : "Sold 10", "r",
-          ""}));
+      news[sources[s]].push_back(std::make_shared<ChartNewsItem>(
+          ChartNewsItem{sources[s], SecondsOf(kFirstDay + i),
+                        i % 2 ? "Purchase by director" : "Sold 10", "r", ""}));
   provider->SetNews(std::move(news));
   DataProvider::TransactionItems trades;
   for (int kind = 0; kind < 5; ++kind)
@@ -213,4 +213,6 @@ BENCHMARK(BM_MarkersHitTest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return qv::bench::RunWithToolkit(argc, argv, "chart_markers_bench"); }
+int main(int argc, char** argv) {
+  return qv::bench::RunWithToolkit(argc, argv, "chart_markers_bench");
+}

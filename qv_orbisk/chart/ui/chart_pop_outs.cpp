@@ -225,12 +225,14 @@ class CStatisticWndImpl::Table : public wxWindow {
     const auto lines = [&](const wxRect& cell, bool first) {
       dc.SetPen(first ? separator : grid);
       dc.DrawLine(cell.GetLeft(), cell.GetTop(), cell.GetRight() + 1, cell.GetTop());
-      if (!first) dc.DrawLine(cell.GetRight(), cell.GetTop(), cell.GetRight(), cell.GetBottom() + 1);
+      if (!first)
+        dc.DrawLine(cell.GetRight(), cell.GetTop(), cell.GetRight(), cell.GetBottom() + 1);
     };
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const StatisticRow& row = rows_[i];
       const int top = static_cast<int>(i) * rowHeight_;
-      const wxRect label(0, top, widths_[0], rowHeight_), value(widths_[0], top, widths_[1], rowHeight_);
+      const wxRect label(0, top, widths_[0], rowHeight_),
+          value(widths_[0], top, widths_[1], rowHeight_);
       lines(label, row.separator);
       lines(value, row.separator);
       dc.SetTextForeground(rgb_of(row.color));
@@ -303,9 +305,9 @@ void CStatisticWndImpl::OnTimer(const std::vector<std::shared_ptr<FormulaPanel>>
     window_->SetClientSize(size);
     table_->SetSize(size);
   } else if (mode_ == 2) {
-    const RectF r = place_statistic_window(
-        cursor, {static_cast<float>(size.x), static_cast<float>(size.y)}, client,
-        static_cast<float>(table_->FromDIP(5)));
+    const RectF r =
+        place_statistic_window(cursor, {static_cast<float>(size.x), static_cast<float>(size.y)},
+                               client, static_cast<float>(table_->FromDIP(5)));
     table_->SetSize(static_cast<int>(r.X), static_cast<int>(r.Y), static_cast<int>(r.Width),
                     static_cast<int>(r.Height));
     table_->Raise();

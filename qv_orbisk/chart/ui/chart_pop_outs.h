@@ -28,7 +28,9 @@ class CMarkerPopOutWnd : public wxWindow {
 
   void SetItems(const MarkerPopOutContent& content, PointF point, const ChartTheme& theme);
   void Place(PointF point);
-  void SetClickHandler(std::function<void(std::size_t row)> handler) { click_ = std::move(handler); }
+  void SetClickHandler(std::function<void(std::size_t row)> handler) {
+    click_ = std::move(handler);
+  }
 
   const MarkerPopOutContent& Content() const { return content_; }
   int RowHeight() const { return rowHeight_; }

@@ -52,7 +52,8 @@ class ChartPopOutsTest : public qv::testing::ChartWindowFixture {
     for (int i = 0; i < 7; ++i)
       bars[150].push_back(News("Company News", "Item " + std::to_string(i), "n" + std::to_string(i),
                                i == 1 ? "https://news.example.com/1" : ""));
-    bars[196] = {News("Company News", "Late news with a title long enough to need room", "n9", "javascript:alert(1)")};
+    bars[196] = {News("Company News", "Late news with a title long enough to need room", "n9",
+                      "javascript:alert(1)")};
     news->news = {{"Company News", bars}};
     window->SetDataProvider(news);
     top = new wxFrame(nullptr, wxID_ANY, "Chart", wxPoint(20, 20), wxSize(820, 440));

@@ -5,11 +5,11 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/resource_bundle.h"
-#include "qv_orbisk/widgets/report_items.h"
 #include "qv_orbisk/chart/data/chart_news_item.h"
 #include "qv_orbisk/chart/marks/news_address.h"
 #include "qv_orbisk/chart/window/chart_frame_hooks.h"
 #include "qv_orbisk/chart/window/chart_window.h"
+#include "qv_orbisk/widgets/report_items.h"
 
 using widget::CellValue;
 using widget::kAlignLeft;
@@ -51,8 +51,8 @@ void CNewsReportCtrl::SetNews(const CNewsFrame::Items& items) {
   rows.reserve(items.size());
   for (const auto& item : items) {
     if (!item) continue;
-    rows.push_back({CellValue(item->type), CellValue(widget::CTime(item->time)), CellValue(item->title),
-                    CellValue(item->redirect_id), CellValue(item->url)});
+    rows.push_back({CellValue(item->type), CellValue(widget::CTime(item->time)),
+                    CellValue(item->title), CellValue(item->redirect_id), CellValue(item->url)});
   }
   model_.replace_rows(rows);
   // The grid takes them now, so that the auto-sized columns fit them.
