@@ -10,10 +10,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -543,6 +543,29 @@ void Canvas::UseBrush() { context_->SetBrush(hasBrush_ ? graphicsBrush_ : wxNull
 void Canvas::SetNoBrush() {
   hasBrush_ = false;
   UseBrush();
+}
+
+void Canvas::SetGradientBrush(wxPoint from, wxPoint to, const wxColour& start,
+                              const wxColour& end) {
+  hasBrush_ = true;
+  // The next SetBrush makes its plain brush again.
+  brushColour_ = wxColour();
+  graphicsBrush_ = context_->CreateLinearGradientBrush(from.x, from.y, to.x, to.y, start, end);
+  UseBrush();
+}
+
+void Canvas::Polygons(std::span<const wxPoint> points, std::size_t corners) {
+  SendTexts();
+  if (corners < 2 || points.size() < corners) return;
+  wxGraphicsPath path = context_->CreatePath();
+  for (std::size_t first = 0; first + corners <= points.size(); first += corners) {
+    path.MoveToPoint(points[first].x, points[first].y);
+    for (std::size_t i = 1; i < corners; ++i)
+      path.AddLineToPoint(points[first + i].x, points[first + i].y);
+    path.CloseSubpath();
+  }
+  if (hasBrush_) context_->FillPath(path, wxWINDING_RULE);
+  if (hasPen_) context_->StrokePath(path);
 }
 
 void Canvas::Polygon(const std::vector<wxPoint>& points, Fill fill) {

@@ -93,8 +93,15 @@ class Canvas {
   void SetNoPen();
   void SetBrush(const wxColour& colour);
   void SetNoBrush();
+  // Fills shade from `start` at one point to `end` at the other, until the
+  // next SetBrush or SetNoBrush.
+  void SetGradientBrush(wxPoint from, wxPoint to, const wxColour& start, const wxColour& end);
 
   void Polygon(const std::vector<wxPoint>& points, Fill fill = Fill::Winding);
+  // Polygons of `corners` points each, one after the other in `points`,
+  // filled and outlined as one path: many small shapes of one colour cost one
+  // fill.
+  void Polygons(std::span<const wxPoint> points, std::size_t corners);
   void Polyline(const std::vector<wxPoint>& points);
   void Line(wxPoint from, wxPoint to);
   // Outlines with the pen and fills with the brush.

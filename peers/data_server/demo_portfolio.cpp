@@ -37,6 +37,10 @@ constexpr int kBuy = 0;
 constexpr int kSell = 1;
 constexpr int kBonusIssue = 2;
 constexpr int kDividend = 3;
+constexpr int kAddShare = 4;
+constexpr int kShareSplit = 5;
+constexpr int kConsolidation = 6;
+constexpr int kWithdraw = 7;
 
 // The value of one ringgit in Singapore dollars, as the stand-in's rates say.
 constexpr double kRinggitRate = 0.29;
@@ -113,6 +117,12 @@ void add_demo_portfolio(DataServer& server, long long user,
     add(codes[2], kDividend, 0, 0, 15, "120");                  // 120 paid out
     add(codes[5], kBonusIssue, 0, 0, 10, "1-for-10");           // one for every ten held
     add(codes[6], kSell, 1000, close_of(codes[6]) * 0.99, 5);   // the whole lot: all realised
+    // The first counter also has one of every other kind, for its chart's
+    // markers: shares added, a split undone by a consolidation, a withdrawal.
+    add(codes[0], kAddShare, 200, close_of(codes[0]) * 0.98, 25);
+    add(codes[0], kShareSplit, 0, 0, 18, "1-into-2");
+    add(codes[0], kConsolidation, 0, 0, 12, "2-into-1");
+    add(codes[0], kWithdraw, 100, 0, 8);
   }
   // The last two counters are only watched.
 }

@@ -3,8 +3,9 @@
 // market, nine Singapore stocks and one Malaysian stock (quoted in ringgit,
 // so valued at the stand-in's MYR rate), with transactions of several kinds
 // (buys through the default broker, a sale, a dividend, a bonus issue, a
-// purchase in the "Long term" group) priced about each stock's previous
-// close, and two counters without any.
+// purchase in the "Long term" group; on the first counter also added shares,
+// a split and a consolidation and a withdrawal) priced about each stock's
+// previous close, and two counters without any.
 #include <cstdint>
 #include <string>
 #include <vector>

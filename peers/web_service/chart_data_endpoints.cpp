@@ -121,6 +121,65 @@ std::string history_text(const std::string& code, int mode, int dailyBars) {
   return text;
 }
 
+// The chart events of a code whose bars lead up to today: news of several
+// sources on recent weekdays, insider trades titled "Purchase", "Sold" and
+// "Company Share Buyback" (a purchase and a sale on one day), items with and
+// without url, one with a url that is no web address.
+std::string live_news_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const long today = days_of(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  auto weekend = [](long day) { return (day + 4) % 7 == 0 || (day + 4) % 7 == 6; };
+  // The weekday `back` trading days before today.
+  auto weekday = [&](int back) {
+    long day = today;
+    for (int n = 0; n < back;)
+      if (!weekend(--day)) ++n;
+    int y, m, d;
+    date_of(day, y, m, d);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+    return std::string(text);
+  };
+  struct Event {
+    const char* type;
+    int back;
+    const char* time;
+    const char* title;
+    const char* id;
+    const char* url;
+  };
+  const Event events[] = {
+      {"Company News", 3, "09:30:00", "Quarterly results ahead of estimates", "n101",
+       "https://news.example.com/n101"},
+      {"Company News", 3, "14:05:00", "Board approves interim dividend", "n102", ""},
+      {"Company News", 12, "10:15:00", "Annual general meeting: all resolutions passed", "n103", ""},
+      {"Company News", 30, "08:45:00", "Chief executive to retire at year end", "n104",
+       "javascript:alert(1)"},
+      {"QV Express", 5, "11:00:00", "Shares climb after upgrade by two brokers", "q201", ""},
+      {"QV Express", 18, "16:20:00", "Volume surges as index rebalancing nears", "q202", ""},
+      {"Market Announcements", 8, "17:30:00",
+       "Notice of change in interest of substantial shareholder following the placement of new "
+       "shares to institutional investors",
+       "m301", ""},
+      {"Insider Trades", 2, "18:00:00", "Purchase by director of 20,000 shares", "i401", ""},
+      {"Insider Trades", 2, "18:10:00", "Sold by substantial shareholder: 5,000 shares", "i402",
+       ""},
+      {"Insider Trades", 10, "18:00:00", "Purchase by chief financial officer", "i403", ""},
+      {"Insider Trades", 22, "18:00:00", "Sold by director: 12,500 shares", "i404", ""},
+      {"Insider Trades", 26, "18:00:00", "Company Share Buyback of 100,000 shares", "i405", ""},
+  };
+  std::string text = "<?xml version=\"1.0\"?>\n<announcements>\n";
+  for (const Event& e : events) {
+    text += std::string("<announcement type=\"") + e.type + "\" datetime=\"" + weekday(e.back) +
+            "T" + e.time + "\" title=\"" + e.title + "\" redirect_id=\"" + e.id + "\"";
+    if (*e.url) text += std::string(" url=\"") + e.url + "\"";
+    text += "/>\n";
+  }
+  return text + "</announcements>\n";
+}
+
 // The history of a code whose last close is known: weekdays up to the one
 // before today, closes in a wave that ends at that close.
 std::string live_history_text(const std::string& code, int mode, int dailyBars, double last) {
@@ -310,6 +369,12 @@ bool ChartDataEndpoints::Handle(const WebService::Request& request, WebService::
   if (type != query.end() && type->second == "dynamic_ta_chart_event") {
     std::lock_guard lock(mutex_);
     ++newsCounts_[code];
+    if (lastCloses_.count(code)) {
+      reply.contentType = "application/x-gzip";
+      const std::string live = live_news_text();
+      reply.body = plain_ ? live : Gzip(live);
+      return true;
+    }
     std::string text =
         "<?xml version=\"1.0\"?>\n<announcements>\n"
         "<announcement type=\"Company News\" datetime=\"2024-01-02T09:30:00\" "

@@ -1,4 +1,7 @@
 #include "qv_orbisk/chart/frame/chart_frame_model.h"
+
+#include "qv_orbisk/chart/data/chart_news_source.h"
+#include "qv_orbisk/chart/data/chart_transaction_source.h"
 #include "qv_orbisk/chart/frame/chart_frame_serializers.h"
 
 #include <algorithm>
@@ -78,6 +81,38 @@ ChartFrameModel::ChartFrameModel(std::uint32_t features, bool intraday, ChartFra
   if (!s.library) s.library = &FormulaLibrary::instance();
   if (!s.applyDefaults)
     s.applyDefaults = [](const FormulaPtr& f) { DefaultFmlSetting::instance().ApplyTo(f); };
+  // The code's news from the portal and the user's own transactions of it,
+  // each source made when the markers first want it.
+  if (!s.requestNews) {
+    auto news = std::make_shared<std::shared_ptr<ChartNewsDataSource>>();
+    s.requestNews = [news](const std::shared_ptr<DataProvider>& provider) {
+      if (!*news) {
+        try {
+          *news = make_chart_news_data_source();
+        } catch (const std::runtime_error&) {
+          return;  // no dispatcher on this thread: no news
+        }
+      }
+      (*news)->RequestNews(provider);
+    };
+    if (!s.cancelNews) {
+      s.cancelNews = [news](const std::shared_ptr<DataProvider>& provider) {
+        if (*news) (*news)->CancelNews(provider);
+      };
+    }
+  }
+  if (!s.subscribeTransactions) {
+    auto trades = std::make_shared<std::shared_ptr<ChartTransactionDataSource>>();
+    s.subscribeTransactions = [trades](const std::shared_ptr<DataProvider>& provider) {
+      if (!*trades) *trades = make_chart_transaction_data_source();
+      (*trades)->Subscribe(provider);
+    };
+    if (!s.unsubscribeTransactions) {
+      s.unsubscribeTransactions = [trades](const std::shared_ptr<DataProvider>&) {
+        if (*trades) (*trades)->Unsubscribe();
+      };
+    }
+  }
   if (!s.canAccessMarket)
     s.canAccessMarket = [](int market) { return UserPrivileges::instance().CanAccessMarket(market); };
   if (!s.marketBit) {

@@ -1,5 +1,7 @@
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 
+#include "qv_orbisk/chart/ui/chart_pop_outs.h"
+
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -630,4 +632,8 @@ void CChartProFrame::AddProbe(const std::string& code) {
        [this](int id) { return commandBars_ && commandBars_->Bars().ClickButton(id); }});
 }
 
-void RegisterChartPanels() { RegisterLinkedChartPanels(); }
+void RegisterChartPanels() {
+  RegisterLinkedChartPanels();
+  // Charts made from now on mark news and transactions and show their pop-outs.
+  install_chart_pop_outs();
+}

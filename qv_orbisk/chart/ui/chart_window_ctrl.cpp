@@ -87,6 +87,7 @@ class ChartWindowCtrl::Host : public ChartWindowHost {
     ctrl_.WarpPointer(static_cast<int>(client.X), static_cast<int>(client.Y));
   }
   void SetFocus() override { ctrl_.SetFocus(); }
+  wxWindow* Window() override { return &ctrl_; }
 
  private:
   ChartWindowCtrl& ctrl_;

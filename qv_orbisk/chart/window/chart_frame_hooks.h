@@ -15,6 +15,7 @@
 class Formula;
 class FormulaPanel;
 class wxBitmap;
+class wxWindow;
 
 class ChartFrameHooks {
  public:
@@ -67,4 +68,7 @@ class ChartWindowHost {
   // Moves the mouse pointer to a client point (the arrow keys' steps).
   virtual void MovePointer(PointF /*client*/) {}
   virtual void SetFocus() {}
+  // The toolkit window the chart is drawn in: the parent of its pop-outs.
+  // Null without one.
+  virtual wxWindow* Window() { return nullptr; }
 };

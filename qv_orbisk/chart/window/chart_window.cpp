@@ -43,9 +43,10 @@ ChartWindow::ChartWindow()
   install_kit_text_fonts();
   objects_.attach(this);
   ChartWindowExtraFactories& make = chart_window_extra_factories();
-  statistics_ = make.statistics ? make.statistics() : make_null_statistic_wnd();
-  news_ = make.news ? make.news() : make_null_event_markers("News");
-  transactions_ = make.transactions ? make.transactions() : make_null_event_markers("Transaction");
+  statistics_ = make.statistics ? make.statistics(*this) : make_null_statistic_wnd();
+  news_ = make.news ? make.news(*this) : make_null_event_markers("News");
+  transactions_ =
+      make.transactions ? make.transactions(*this) : make_null_event_markers("OrderActivity");
   patterns_ = make.patterns ? make.patterns() : make_null_pattern_manager();
   if (!theme_) theme_ = load_default_chart_theme();
 }
@@ -414,6 +415,8 @@ void ChartWindow::DoPropExchange(kit::PropExchange& px, int mode) {
     patterns_->Serialize(*section, mode);
     news_->Serialize(*section, mode);
     transactions_->Serialize(*section, mode);
+    int statistic = statistics_->GetMode();
+    section->Exchange("StatisticMode", statistic, 0);
     return;
   }
 
@@ -453,6 +456,10 @@ void ChartWindow::DoPropExchange(kit::PropExchange& px, int mode) {
   patterns_->Serialize(*section, mode);
   news_->Serialize(*section, mode);
   transactions_->Serialize(*section, mode);
+  // The statistics pop-out comes back in its mode; an unknown one is off.
+  int statistic = 0;
+  section->Exchange("StatisticMode", statistic, 0);
+  ShowStatistic(statistic == 1 || statistic == 2 ? statistic : 0);
 }
 
 void ChartWindow::SerializeDrawingObjects(kit::PropExchange& px, bool record) {
@@ -620,7 +627,7 @@ void ChartWindow::OnNewsSelected(const std::shared_ptr<const ChartNewsItem>& ite
   if (!provider_) return;
   if (!newsFrame_) {
     const auto& make = chart_window_extra_factories().newsFrame;
-    newsFrame_ = make ? make() : make_null_news_frame();
+    newsFrame_ = make ? make(*this) : make_null_news_frame();
   }
   if (!newsFrame_->IsWindow()) newsFrame_->Create();
   newsFrame_->SetCaption("News - " + provider_->GetText(DataProvider::kName));

@@ -165,6 +165,7 @@ class ChartWindow : public DataProviderListener,
   // Neither is owned; both may be null (notices are then dropped).
   void SetFrameHooks(ChartFrameHooks* frame) { frame_ = frame; }
   void SetHost(ChartWindowHost* host) { host_ = host; }
+  ChartWindowHost* Host() const { return host_; }
   // The timers run on this service (the process's by default).
   void SetTimerService(std::shared_ptr<kit::TimerService> timers) { timers_ = std::move(timers); }
   // The market clock's server time in seconds (the caption's time stamp).
@@ -225,6 +226,7 @@ class ChartWindow : public DataProviderListener,
   CCandleStickPatternManager& PatternMarks() { return *patterns_; }
   ChartEventMarkers& NewsMarkers() { return *news_; }
   ChartEventMarkers& TransactionMarkers() { return *transactions_; }
+  CStatisticWnd& StatisticPopOut() { return *statistics_; }
 
   // Saving and loading "QvChartWin". Loading throws std::runtime_error
   // "no panels" or "no formula in first panel" for a layout the caller

@@ -70,7 +70,7 @@ class NullEventMarkers : public ChartEventMarkers {
     const auto section = px.GetSection(section_);
     section->Exchange("Enable", settings_.Shown, false);
     section->Exchange("Visibility", settings_.Visibility, 0);
-    if (section_ == "Transaction") section->Exchange("OrderActivity", settings_.OrderActivity, 0);
+    if (section_ == "OrderActivity") section->Exchange("OrderActivity", settings_.OrderActivity, 0);
     kit::PropEnumerator sources = section->GetEnumerator("Source");
     kit::PropEnumerator types = section->GetEnumerator("Type");
     if (px.IsStoring()) {
@@ -144,10 +144,10 @@ std::unique_ptr<CNewsFrame> make_null_news_frame() { return std::make_unique<Nul
 ChartWindowExtraFactories& chart_window_extra_factories() {
   static ChartWindowExtraFactories factories{
       make_null_pattern_manager,
-      [] { return make_null_event_markers("News"); },
-      [] { return make_null_event_markers("Transaction"); },
-      make_null_statistic_wnd,
-      make_null_news_frame,
+      [](ChartWindow&) { return make_null_event_markers("News"); },
+      [](ChartWindow&) { return make_null_event_markers("OrderActivity"); },
+      [](ChartWindow&) { return make_null_statistic_wnd(); },
+      [](ChartWindow&) { return make_null_news_frame(); },
       nullptr,
   };
   return factories;

@@ -112,7 +112,8 @@ class ChartEventMarkers {
   virtual void Refresh(const std::shared_ptr<DataProvider>& provider, const ChartTheme& theme) = 0;
   virtual ChartMarkerHits HitTest(PointF point) const = 0;
   // Shows the list pop-out of the markers (none hides it).
-  virtual void ShowPopOut(const ChartMarkerHits& markers, PointF point, const ChartTheme& theme) = 0;
+  virtual void ShowPopOut(const ChartMarkerHits& markers, PointF point,
+                          const ChartTheme& theme) = 0;
   virtual void DrawMarkers(const FormulaPanel& main, PanePainter& painter,
                            const ChartTheme& theme) = 0;
   virtual void Serialize(kit::PropExchange& px, int mode) = 0;
@@ -141,17 +142,18 @@ class CNewsFrame {
   virtual void Create() = 0;
   virtual void SetCaption(const std::string& caption) = 0;
   // Shows the items, the window raised and focused, the item selected.
-  virtual void ShowNews(const Items& items, const std::shared_ptr<const ChartNewsItem>& selected) = 0;
+  virtual void ShowNews(const Items& items,
+                        const std::shared_ptr<const ChartNewsItem>& selected) = 0;
 };
 
 // How a chart window makes its extras. Each factory is called once per
 // window (the news frame on first use); the pattern page runs modally.
 struct ChartWindowExtraFactories {
   std::function<std::unique_ptr<CCandleStickPatternManager>()> patterns;
-  std::function<std::unique_ptr<ChartEventMarkers>()> news;
-  std::function<std::unique_ptr<ChartEventMarkers>()> transactions;
-  std::function<std::unique_ptr<CStatisticWnd>()> statistics;
-  std::function<std::unique_ptr<CNewsFrame>()> newsFrame;
+  std::function<std::unique_ptr<ChartEventMarkers>(ChartWindow& chart)> news;
+  std::function<std::unique_ptr<ChartEventMarkers>(ChartWindow& chart)> transactions;
+  std::function<std::unique_ptr<CStatisticWnd>(ChartWindow& chart)> statistics;
+  std::function<std::unique_ptr<CNewsFrame>(ChartWindow& chart)> newsFrame;
   // The "Chart Configuration" sheet with the pattern page of that pattern;
   // the page reports each change to the listener while it runs.
   std::function<void(ChartWindow& chart, const std::string& pattern, const CandlePatterns&,
@@ -164,7 +166,7 @@ ChartWindowExtraFactories& chart_window_extra_factories();
 
 // The disabled forms.
 std::unique_ptr<CCandleStickPatternManager> make_null_pattern_manager();
-// The section name of the markers' settings: "News" or "Transaction".
+// The section name of the markers' settings: "News" or "OrderActivity".
 std::unique_ptr<ChartEventMarkers> make_null_event_markers(std::string section);
 std::unique_ptr<CStatisticWnd> make_null_statistic_wnd();
 std::unique_ptr<CNewsFrame> make_null_news_frame();

@@ -55,7 +55,8 @@ class RecordingStatistics : public CStatisticWnd {
     mode_ = 0;
   }
   void SetTheme(const std::shared_ptr<ChartTheme>&) override {}
-  void OnTimer(const std::vector<std::shared_ptr<FormulaPanel>>& panes, PointF, const RectF& client) override {
+  void OnTimer(const std::vector<std::shared_ptr<FormulaPanel>>& panes, PointF,
+               const RectF& client) override {
     ++seen_.statisticTicks;
     EXPECT_EQ(panes.size(), 1u);
     EXPECT_EQ(client.Width, 800);
@@ -83,8 +84,8 @@ class ChartWindowExtrasTest : public ChartWindowFixture {
   void SetUp() override {
     saved_ = chart_window_extra_factories();
     ChartWindowExtraFactories& make = chart_window_extra_factories();
-    make.newsFrame = [this] { return std::make_unique<RecordingNewsFrame>(seen); };
-    make.statistics = [this] { return std::make_unique<RecordingStatistics>(seen); };
+    make.newsFrame = [this](ChartWindow&) { return std::make_unique<RecordingNewsFrame>(seen); };
+    make.statistics = [this](ChartWindow&) { return std::make_unique<RecordingStatistics>(seen); };
     make.patternPage = [this](ChartWindow&, const std::string& name, const CandlePatterns& patterns,
                               const CandlePatternColors&, PatternDialogListener& listener) {
       seen.calls.push_back("page " + name + " of " + std::to_string(patterns.size()));
@@ -104,7 +105,8 @@ class ChartWindowExtrasTest : public ChartWindowFixture {
 };
 
 TEST_F(ChartWindowExtrasTest, AChosenNewsItemOpensTheNewsFrameWithEveryItemInSourceAndBarOrder) {
-  const auto a = std::make_shared<int>(1), b = std::make_shared<int>(2), c = std::make_shared<int>(3);
+  const auto a = std::make_shared<int>(1), b = std::make_shared<int>(2),
+             c = std::make_shared<int>(3);
   auto news = std::make_shared<NewsProvider>();
   news->fields = provider->fields;
   news->texts = provider->texts;

@@ -514,7 +514,9 @@ void ChartWindow::OnTimer(int timerId) {
     }
     Invalidate();
   } else if (timerId == kStatisticTimer) {
-    if (statistics_->IsWindow())
+    // A pop-out whose window could not be made yet (a chart loaded before
+    // its window exists) makes it at a tick.
+    if (statistics_->IsWindow() || statistics_->GetMode() != 0)
       statistics_->OnTimer(panes_, lastMouse_,
                            {0, 0, static_cast<float>(clientWidth_), static_cast<float>(clientHeight_)});
   }

@@ -356,3 +356,27 @@ TEST_F(ChartWindowTest, FormulaChangesRecalculateThePaneAndReachTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartWindowTest, TheStatisticsModeComesBackWithTheChartAndAnUnknownOneIsOff) {
+  ASSERT_EQ(Load(Panel("", "Main", 0)), "");
+  // The stored chart's own section, as Load takes it.
+  const auto section = [](std::string text) {
+    const std::size_t open = text.find("<QvChartWin>"), close = text.find("</QvChartWin>");
+    return text.substr(open + 12, close - open - 12);
+  };
+  window->ShowStatistic(2);
+  std::string stored = section(Store());
+  const std::size_t key = stored.find("StatisticMode");
+  ASSERT_NE(key, std::string::npos) << stored;
+  window->ShowStatistic(0);
+  ASSERT_EQ(Load(stored), "");
+  EXPECT_EQ(window->GetStatisticMode(), 2);
+
+  stored[stored.find('2', key)] = '7';
+  ASSERT_EQ(Load(stored), "");
+  EXPECT_EQ(window->GetStatisticMode(), 0);
+}
+
+}  // namespace

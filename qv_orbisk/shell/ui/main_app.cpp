@@ -1009,6 +1009,7 @@ void CMainApp::StartSmokeWatch() {
     if (portfolio_watch_) return WatchSmokePortfolio();
     if (strip_click_) return WatchStripClick();
     if (chart_work_) return WatchChartWork();
+    if (chart_marks_) return WatchChartMarks();
     if (symbol_pick_) return WatchSymbolPick();
     if (linked_charts_) return WatchLinkedCharts();
     if (popup_drop_step_) return WatchPopupDrop();
@@ -1184,6 +1185,11 @@ void CMainApp::WatchRoadCommand() {
     if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
       drawing_step_ = 1;
       drawing_text_ = drawing == "text";
+      return;
+    }
+    if (env_flag("QV_SMOKE_CHART_MARKS")) {
+      chart_marks_ = std::make_unique<RoadChartMarks>(*chart, env_text("QV_SMOKE_ROAD_DIR"),
+                                                      std::chrono::seconds(90));
       return;
     }
     if (env_flag("QV_SMOKE_CHART_MENU")) {
@@ -1550,6 +1556,13 @@ void CMainApp::WatchLinkedCharts() {
     std::filesystem::copy_file(path, shots / path.filename(),
                                std::filesystem::copy_options::overwrite_existing, ignored);
   }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartMarks() {
+  const RoadChartMarks::State state = chart_marks_->Step();
+  for (const std::string& line : chart_marks_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_marks_->problem(), "chart marks")) return;
   EndSmokeRun(true);
 }
 

@@ -19,6 +19,7 @@ struct OptionsPageContext;
 
 class AnnouncementCheck;
 class COrbiskMainFrame;
+class RoadChartMarks;
 class RoadChartWork;
 class RoadCommandStep;
 class RoadLinkedCharts;
@@ -129,6 +130,7 @@ class CMainApp : public kit::Application {
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
+  void WatchChartMarks();
   void WatchSymbolPick();
   void WatchLinkedCharts();
   void WatchPopupDrop();
@@ -162,6 +164,7 @@ class CMainApp : public kit::Application {
   std::chrono::steady_clock::time_point road_origin_deadline_;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
+  std::unique_ptr<RoadChartMarks> chart_marks_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
   bool symbol_pick_repainted_ = false;
   // A dynamic chart and its linked charts worked on (QV_SMOKE_CROSSHAIR).

@@ -28,9 +28,11 @@
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
+#include "qv_orbisk/chart/ui/chart_pop_outs.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
+#include "qv_orbisk/chart/ui/news_frame.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/formula/data_provider.h"
@@ -977,6 +979,14 @@ std::string RoadChartWork::Describe(CChartProFrame& frame) {
       }
     }
   }
+  // The markers and pop-outs the chart keeps with its settings.
+  text << " news=" << (frame.Chart().IsNewsShown() ? "on" : "off") << " hidden=";
+  const char* comma = "";
+  for (const std::string& source : frame.Chart().GetNewsSettings().Sources) {
+    text << comma << source;
+    comma = ",";
+  }
+  text << " statistic=" << frame.Chart().GetStatisticMode();
   return text.str();
 }
 
@@ -1061,11 +1071,221 @@ RoadChartWork::State RoadChartWork::Step() {
           .Position(0);
       aui->Update();
       bars->Bars().FitRows();
-      return State::kDone;
+      // News on and the statistics following the pointer, from the bars.
+      bars->OnCommand(ChartFrameCommandBars::kNews);
+      bars->OnCommand(ChartFrameCommandBars::kClipStatisticInfo);
+      step_ = 3;
+      return State::kWaiting;
+    }
+    case 3: {
+      // Once the news came, "QV Express" unticked in the "Config News" menu.
+      std::size_t index = 0;
+      const auto news = provider ? provider->GetNews() : DataProvider::NewsBuckets{};
+      for (const auto& [source, bars] : news) {
+        if (source == kHiddenSource) {
+          frame->CommandBars()->OnCommand(ChartFrameCommandBars::kFirstNewsSource +
+                                          static_cast<int>(index));
+          return State::kDone;
+        }
+        ++index;
+      }
+      if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
+      problem_ = std::string("the chart's news brought no \"") + kHiddenSource + "\" within " +
+                 std::to_string(limit_.count()) + " s";
+      return State::kFailed;
     }
   }
   if (std::chrono::steady_clock::now() - started_ <= limit_) return State::kWaiting;
   problem_ = std::string("the chart showed no ") + kCycle + " bars within " +
              std::to_string(limit_.count()) + " s";
   return State::kFailed;
+}
+
+// ---- a chart's markers and statistics
+
+namespace {
+
+// The pop-out list shown over the chart, or null.
+CMarkerPopOutWnd* shown_pop_out(wxWindow& chart) {
+  for (wxWindow* child : chart.GetChildren())
+    if (auto* list = dynamic_cast<CMarkerPopOutWnd*>(child); list && list->IsShown()) return list;
+  return nullptr;
+}
+
+CNewsFrameWnd* shown_news_frame() {
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* frame = dynamic_cast<CNewsFrameWnd*>(top); frame && frame->IsShown()) return frame;
+  return nullptr;
+}
+
+std::string pop_out_rows(const CMarkerPopOutWnd& list) {
+  std::string rows;
+  for (std::size_t i = 0; i < list.Content().rows.size(); ++i)
+    rows += (i ? " | " : "") + list.Content().rows[i].when + " " + list.RowText(i);
+  return rows;
+}
+
+void send_mouse(wxWindow& window, wxEventType type, wxPoint at) {
+  wxMouseEvent event(type);
+  event.SetPosition(at);
+  event.SetLeftDown(type == wxEVT_LEFT_DOWN);
+  event.SetEventObject(&window);
+  window.GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace
+
+RoadChartMarks::RoadChartMarks(CChartProFrame& frame, std::string dir, std::chrono::seconds limit)
+    : frame_(&frame),
+      dir_(std::move(dir)),
+      started_(std::chrono::steady_clock::now()),
+      step_started_(started_),
+      limit_(limit) {}
+
+RoadChartMarks::State RoadChartMarks::Fail(const std::string& problem) {
+  problem_ = problem;
+  return State::kFailed;
+}
+
+bool RoadChartMarks::Waited(std::chrono::milliseconds at_least) const {
+  return std::chrono::steady_clock::now() - step_started_ >= at_least;
+}
+
+void RoadChartMarks::Picture(const wxRect& area, const std::string& name) {
+  if (dir_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(dir_, ignored);
+  const std::string file = dir_ + "/" + name;
+  save_window_picture_of_area(area, file);
+  lines_.push_back("picture " + file);
+  const std::filesystem::path shots = std::filesystem::path(dir_).parent_path() / "screenshots";
+  std::filesystem::create_directories(shots, ignored);
+  std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
+                             ignored);
+}
+
+RoadChartMarks::State RoadChartMarks::Step() {
+  CChartProFrame* frame = frame_.get();
+  if (!frame || !frame->CommandBars()) return Fail("the chart closed");
+  if (std::chrono::steady_clock::now() - started_ > limit_) {
+    const auto& provider = frame->Model().GetDataProvider();
+    return Fail("step " + std::to_string(step_) + " did not finish within " +
+                std::to_string(limit_.count()) + " s (news of " +
+                std::to_string(provider ? provider->GetNews().size() : 0) + " sources, " +
+                std::to_string(provider ? provider->GetTransactions().size() : 0) +
+                " transaction kinds)");
+  }
+  ChartFrameCommandBars& bars = *frame->CommandBars();
+  ChartWindowCtrl& ctrl = frame->Ctrl();
+  ChartWindow& chart = frame->Chart();
+  wxWindow* top = wxGetTopLevelParent(frame);
+  const auto next = [&](int step) {
+    step_ = step;
+    step_started_ = std::chrono::steady_clock::now();
+    return State::kWaiting;
+  };
+  // The first marker drawn, pointed at; false while there is none.
+  const auto point_at_marker = [&](ChartEventMarkers& markers) {
+    ctrl.Refresh(false);
+    ctrl.Update();
+    RectF r{};
+    if (auto* news = dynamic_cast<ChartNewsMarkers*>(&markers); news && !news->Drawn().empty())
+      r = news->Drawn().front().rect;
+    else if (auto* trades = dynamic_cast<ChartTransactionMarkers*>(&markers);
+             trades && !trades->Drawn().empty())
+      r = trades->Drawn().front().rect;
+    else
+      return false;
+    const wxPoint at(static_cast<int>(r.X + r.Width / 2), static_cast<int>(r.Y + r.Height / 2));
+    send_mouse(ctrl, wxEVT_MOTION, at + wxPoint(-1, 0));
+    send_mouse(ctrl, wxEVT_MOTION, at);
+    return true;
+  };
+  switch (step_) {
+    case 0:
+      bars.OnCommand(ChartFrameCommandBars::kNews);
+      return next(1);
+    case 1:
+      if (!chart.IsNewsShown()) return Fail("the chart's \"News\" did not switch on");
+      if (!point_at_marker(chart.NewsMarkers())) return State::kWaiting;
+      return next(2);
+    case 2: {
+      CMarkerPopOutWnd* list = shown_pop_out(ctrl);
+      if (!list || !Waited(std::chrono::milliseconds(500))) return State::kWaiting;
+      const auto& drawn = dynamic_cast<ChartNewsMarkers&>(chart.NewsMarkers()).Drawn();
+      lines_.push_back("chart news: " + std::to_string(drawn.size()) + " markers; pop-out: " +
+                       pop_out_rows(*list));
+      Picture(top->GetScreenRect(), "chart_news.png");
+      // The first row clicked, as the user picks the item.
+      send_mouse(*list, wxEVT_MOTION, wxPoint(5, list->RowHeight() / 2));
+      send_mouse(*list, wxEVT_LEFT_DOWN, wxPoint(5, list->RowHeight() / 2));
+      return next(3);
+    }
+    case 3: {
+      CNewsFrameWnd* news = shown_news_frame();
+      if (!news || !Waited(std::chrono::milliseconds(1500))) return State::kWaiting;
+      CNewsReportCtrl* headlines = news->Headlines();
+      lines_.push_back("news frame: " + news->GetTitle().utf8_string() + ": " +
+                       std::to_string(headlines ? headlines->Model().row_count() : 0) +
+                       " headlines, opened " + news->LastAddress());
+      news->Raise();
+      news->Update();
+      Picture(news->GetScreenRect(), "chart_news_frame.png");
+      news->Close();
+      return next(4);
+    }
+    case 4:
+      if (shown_news_frame()) return State::kWaiting;
+      top->Raise();
+      bars.OnCommand(ChartFrameCommandBars::kTransactions);
+      return next(5);
+    case 5:
+      if (!chart.IsTransactionsShown())
+        return Fail("the chart's \"Transactions\" did not switch on");
+      if (!point_at_marker(chart.TransactionMarkers())) return State::kWaiting;
+      return next(6);
+    case 6: {
+      CMarkerPopOutWnd* list = shown_pop_out(ctrl);
+      if (!list || !Waited(std::chrono::milliseconds(500))) return State::kWaiting;
+      const auto& drawn = dynamic_cast<ChartTransactionMarkers&>(chart.TransactionMarkers()).Drawn();
+      lines_.push_back("chart transactions: " + std::to_string(drawn.size()) +
+                       " markers; pop-out: " + pop_out_rows(*list));
+      Picture(top->GetScreenRect(), "chart_transactions.png");
+      // Off the markers, into the middle of the chart: the list goes.
+      const wxSize size = ctrl.GetClientSize();
+      send_mouse(ctrl, wxEVT_MOTION, wxPoint(size.x / 2, size.y / 2));
+      bars.OnCommand(ChartFrameCommandBars::kClipStatisticInfo);
+      return next(7);
+    }
+    case 7: {
+      auto* statistics = dynamic_cast<CStatisticWndImpl*>(&chart.StatisticPopOut());
+      if (!statistics) return Fail("the chart has no statistics pop-out");
+      if (!Waited(std::chrono::milliseconds(2000)) || statistics->Rows().empty())
+        return State::kWaiting;
+      if (shown_pop_out(ctrl)) return Fail("the pop-out stayed after the pointer left the marker");
+      wxWindow* clip = statistics->Window();
+      lines_.push_back("chart statistics: mode=" + std::to_string(statistics->GetMode()) +
+                       " rows=" + std::to_string(statistics->Rows().size()) +
+                       (clip ? " at " + std::to_string(clip->GetPosition().x) + "," +
+                                   std::to_string(clip->GetPosition().y)
+                             : std::string()));
+      Picture(top->GetScreenRect(), "chart_statistics_clip.png");
+      bars.OnCommand(ChartFrameCommandBars::kStatisticInfo);
+      return next(8);
+    }
+    case 8: {
+      auto* statistics = dynamic_cast<CStatisticWndImpl*>(&chart.StatisticPopOut());
+      wxWindow* floating = statistics ? statistics->Window() : nullptr;
+      if (!floating || !Waited(std::chrono::milliseconds(2000)) || statistics->Rows().empty())
+        return State::kWaiting;
+      std::string rows;
+      for (const StatisticRow& row : statistics->Rows())
+        rows += (rows.empty() ? "" : " | ") + row.label + (row.value.empty() ? "" : "=" + row.value);
+      lines_.push_back("chart statistics: mode=" + std::to_string(statistics->GetMode()) + ": " +
+                       rows);
+      Picture(top->GetScreenRect().Union(floating->GetScreenRect()), "chart_statistics.png");
+      return State::kDone;
+    }
+  }
+  return State::kWaiting;
 }

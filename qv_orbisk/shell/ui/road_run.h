@@ -265,13 +265,50 @@ class RoadLinkedCharts {
 // program must bring back: the weekly cycle picked in the data-cycle box,
 // then, once the weekly bars are in, a line drawn over the price pane with
 // the line tool: a click at each end.
+// A chart's news and transaction markers and its statistics pop-out, worked
+// as a new user tries them: "News" switched on from the chart's toolbar, the
+// pointer on the first marker (its pop-out pictured, "chart_news.png"), the
+// pop-out's first row clicked (the news frame on that item pictured,
+// "chart_news_frame.png"), "Transactions" on and a square pointed at
+// ("chart_transactions.png"), then "Clip Statistic Info" beside the pointer
+// ("chart_statistics_clip.png") and "Statistic Info" floating
+// ("chart_statistics.png"). Each step's line goes to `lines`; the pictures
+// into `dir` and its "screenshots" neighbour.
+class RoadChartMarks {
+ public:
+  RoadChartMarks(CChartProFrame& frame, std::string dir, std::chrono::seconds limit);
+
+  using State = RoadChartWorkState;
+  State Step();
+  const std::string& problem() const { return problem_; }
+  // The lines to print, taken once.
+  std::vector<std::string> TakeLines() { return std::move(lines_); }
+
+ private:
+  State Fail(const std::string& problem);
+  void Picture(const wxRect& area, const std::string& name);
+  bool Waited(std::chrono::milliseconds at_least) const;
+
+  wxWeakRef<CChartProFrame> frame_;
+  std::string dir_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point step_started_;
+  std::chrono::seconds limit_;
+  int step_ = 0;
+  std::string problem_;
+  std::vector<std::string> lines_;
+};
+
 class RoadChartWork {
  public:
   static constexpr const char* kCycle = "1WEEK";
+  // The news source the work hides.
+  static constexpr const char* kHiddenSource = "QV Express";
 
   // The chart frame a probe's window is, or null.
   static CChartProFrame* ChartOf(wxWindow* window);
-  // "chart <code> cycle=<cycle> drawings=<n>".
+  // "chart <code> cycle=<cycle> drawings=<n> bars=<rows> news=<on|off>
+  // hidden=<sources> statistic=<mode>".
   static std::string Describe(CChartProFrame& frame);
   // A mouse event of the left button on the chart window at the client point.
   static void SendMouse(CChartProFrame& frame, int type, wxPoint at, bool down);
