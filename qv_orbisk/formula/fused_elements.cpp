@@ -142,6 +142,54 @@ void apply(int kind, const double* const* in, double* __restrict out, std::size_
   }
 }
 
+bool comparison_kind(int kind) {
+  return (kind >= op_cmp_less_eq && kind <= op_cmp_grtr) || kind == op_eq || kind == op_neq;
+}
+
+template <bool (*Test)(double, double)>
+void choose(const double* const* in, double* __restrict out, std::size_t m) {
+  const double* __restrict a = in[0];
+  const double* __restrict b = in[1];
+  const double* __restrict then = in[2];
+  const double* __restrict otherwise = in[3];
+  for (std::size_t j = 0; j < m; ++j) {
+    out[j] = e::choice_of<Test>(a[j], b[j], then[j], otherwise[j]);
+  }
+}
+
+// One block of an operation with its only operand's operation folded in
+// (see FusedElements::Fold): in[0] and in[1] the folded operation's
+// operands, then the reader's others. The values are those of the two
+// records one after the other (series_elements.h).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void apply_folded(int kind, int inner, const double* const* in, double* __restrict out,
+                  std::size_t m) {
+  if (kind == kAbs) {
+    const double* __restrict a = in[0];
+    const double* __restrict b = in[1];
+    for (std::size_t j = 0; j < m; ++j) out[j] = e::absolute(e::difference(a[j], b[j]));
+    return;
+  }
+  switch (inner) {
+    case op_cmp_less_eq:
+      return choose<e::is_less_equal>(in, out, m);
+    case op_cmp_less:
+      return choose<e::is_less>(in, out, m);
+    case op_cmp_grtr_eq:
+      return choose<e::is_greater_equal>(in, out, m);
+    case op_cmp_grtr:
+      return choose<e::is_greater>(in, out, m);
+    case op_eq:
+      return choose<e::is_equal>(in, out, m);
+    case op_neq:
+      return choose<e::is_not_equal>(in, out, m);
+    default:
+      return;
+  }
+}
+
 // Bars [b, b + m) of x moved k bars later (NaN before bar k), as REF gives.
 void shifted(const double* x, std::size_t k, std::size_t b, std::size_t m, double* out) {
   std::size_t j = 0;
@@ -392,6 +440,27 @@ FormulaDataPtr FusedElements::StreamWindow(SeriesPool::Deferred& operand, Window
   return share_series(std::move(result));
 }
 
+void FusedElements::Fold(SeriesPool::Deferred& node) {
+  // An IF's condition or an ABS's operand that nothing else of the pass
+  // reads and nothing keeps: its block would be written only to be read
+  // once, right after.
+  if (node.count == 0 || node.from[0] == nullptr) return;
+  SeriesPool::Deferred* operand = &nodes_[static_cast<std::size_t>(node.from[0] - nodes_.data())];
+  if (operand->readers != 1 || operand->written || operand->count != 2) {
+    return;
+  }
+  const bool folds = (node.kind == kIf && comparison_kind(operand->kind)) ||
+                     (node.kind == kAbs && operand->kind == op_sub);
+  if (!folds) return;
+  // The operand's operands are read at the reader's block, which may lag
+  // behind the operand's: their blocks stay in their rings for the
+  // evaluation's deepest lag.
+  operand->folded = true;
+  node.inner = operand->kind;
+  node.innerIn[0] = operand->in[0];
+  node.innerIn[1] = operand->in[1];
+}
+
 void FusedElements::Collect(std::size_t index) {
   SeriesPool::Deferred& node = nodes_[index];
   node.mark = mark_;
@@ -434,10 +503,14 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
     SeriesPool::Deferred& node = nodes_[index];
     recursions |= recursion_kind(node.kind);
     node.lag = 0;
+    node.readers = 0;
+    node.folded = false;
+    node.inner = 0;
     for (std::size_t k = 0; k < node.count; ++k) {
       const auto* series = std::get_if<FormulaDataPtr>(&node.operands[k]);
       node.from[k] = series != nullptr ? Pending(series->get()) : nullptr;
       if (node.from[k] != nullptr) {
+        ++nodes_[static_cast<std::size_t>(node.from[k] - nodes_.data())].readers;
         node.lag = std::max(node.lag, node.from[k]->lag + (recursion_kind(node.kind) ? 1 : 0));
       }
     }
@@ -500,6 +573,7 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       node.input[k] = fixed;
       node.in[k] = {fixed, 0};
     }
+    Fold(node);
     if (node.kind == kDeviation) node.deviation.Start(node.input[0], bars_, node.shift, true);
     if (node.kind == kShift && !node.written) {
       // A reference not written is read in place from its k-th bar on.
@@ -541,7 +615,7 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
     for (const std::size_t index : order_) {
       SeriesPool::Deferred& node = nodes_[index];
       std::size_t q = 0;
-      if (recursion_kind(node.kind) || !block_of(node, q)) continue;
+      if (recursion_kind(node.kind) || node.folded || !block_of(node, q)) continue;
       const std::size_t b = q * block;
       const std::size_t m = bars_of(q);
       double* out = node.out + (q & node.outMask) * block;
@@ -552,6 +626,14 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
       if (node.kind == kShift) {
         const auto k = static_cast<std::size_t>(node.shift);
         if (b < k || node.written) shifted(node.input[0], k, b, m, out);
+        continue;
+      }
+      if (node.inner != 0) {
+        const double* from[SeriesPool::Deferred::kMostOperands + 1] = {};
+        from[0] = node.innerIn[0].At(q, block);
+        from[1] = node.innerIn[1].At(q, block);
+        for (std::size_t k = 1; k < node.count; ++k) from[k + 1] = node.in[k].At(q, block);
+        apply_folded(node.kind, node.inner, from, out, m);
         continue;
       }
       const double* from[SeriesPool::Deferred::kMostOperands] = {};

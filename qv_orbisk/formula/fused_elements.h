@@ -73,6 +73,9 @@ class FusedElements {
   FormulaDataPtr Stream(SeriesPool::Deferred& operand, Run run);
   FormulaDataPtr StreamWindow(SeriesPool::Deferred& operand, WindowRun run);
   void Collect(std::size_t node);
+  // Lets `node` work out its operand's values itself where that operand is
+  // read by it alone and written nowhere (see Deferred::folded).
+  void Fold(SeriesPool::Deferred& node);
 
   SeriesPool& pool_;
   std::vector<SeriesPool::Deferred>& nodes_;

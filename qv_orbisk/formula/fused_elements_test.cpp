@@ -148,6 +148,18 @@ const char* const kScripts[] = {
     "A : STD(CLOSE, 20); B : STD(CLOSE - OPEN, 5) * 2; C : STD(HIGH, 1) + STD(CLOSE, 300);\n"
     "D : STD(CLOSE, 0); E : EMA(STD(CLOSE, 4), 3); F : STD(VOL, 128) - STD(VOL, 129);\n"
     "G : STD(LOW, 2.6) / STD(HIGH, 1000); H : MA(CLOSE, 128) + SUM(HIGH - LOW, 129);",
+    // IFs of comparisons and ABS of differences worked out in one step where
+    // nothing else reads the comparison or the difference; kept, read twice
+    // or by a reader lagging behind it (an EMA in a branch) where something
+    // does.
+    "A : IF(CLOSE > OPEN, VOL, -VOL) + IF(CLOSE < OPEN, 1, 2);\n"
+    "B : IF(CLOSE >= 40, HIGH, LOW) - IF(CLOSE <= 40, LOW, HIGH);\n"
+    "C : IF(CLOSE == REF(CLOSE, 1), 1, IF(CLOSE != OPEN, OPEN, 0)); U := CLOSE > OPEN;\n"
+    "D : IF(U, 1, 0) + U; E : IF(CLOSE - OPEN > 0, EMA(HIGH - LOW, 3), EMA(EMA(LOW, 3), 2));\n"
+    "F : IF(EMA(CLOSE, 4) > CLOSE, CLOSE, EMA(OPEN, 2));\n"
+    "G : ABS(CLOSE - OPEN) + ABS(HIGH - REF(LOW, 2)); X := HIGH - LOW; H : ABS(X) * X;\n"
+    "I : SUM(ABS(CLOSE - OPEN), 0); J : IF(CLOSE > OPEN, CLOSE > OPEN, 0);\n"
+    "K : MA(IF(CLOSE > 40, VOL, 0), 5); L : IF(VOL > 500, 1, 0) * IF(VOL < 500, 1, 0);",
     "A : C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+"
     "C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C;",
 };

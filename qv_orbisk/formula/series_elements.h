@@ -39,28 +39,26 @@ inline double maximum(double a, double b) {
 inline double minimum(double a, double b) {
   return guarded(a, b, [](double x, double y) { return std::min(x, y); });
 }
-inline double equal(double a, double b) {
-  return guarded(a, b, [](double x, double y) { return truth(is_zero(x - y)); });
+// The comparisons' tests of two numbers, neither NaN.
+inline bool is_equal(double x, double y) { return is_zero(x - y); }
+inline bool is_not_equal(double x, double y) { return !is_zero(x - y); }
+inline bool is_greater(double x, double y) { return x - y > kSeriesTolerance; }
+inline bool is_greater_equal(double x, double y) {
+  return x - y > kSeriesTolerance || is_zero(x - y);
 }
-inline double not_equal(double a, double b) {
-  return guarded(a, b, [](double x, double y) { return truth(!is_zero(x - y)); });
+inline bool is_less(double x, double y) { return y - x > kSeriesTolerance; }
+inline bool is_less_equal(double x, double y) { return y - x > kSeriesTolerance || is_zero(x - y); }
+
+template <bool (*Test)(double, double)>
+inline double comparison(double a, double b) {
+  return guarded(a, b, [](double x, double y) { return truth(Test(x, y)); });
 }
-inline double greater(double a, double b) {
-  return guarded(a, b, [](double x, double y) { return truth(x - y > kSeriesTolerance); });
-}
-inline double greater_equal(double a, double b) {
-  return guarded(a, b, [](double x, double y) {
-    return truth(x - y > kSeriesTolerance || is_zero(x - y));
-  });
-}
-inline double less(double a, double b) {
-  return guarded(a, b, [](double x, double y) { return truth(y - x > kSeriesTolerance); });
-}
-inline double less_equal(double a, double b) {
-  return guarded(a, b, [](double x, double y) {
-    return truth(y - x > kSeriesTolerance || is_zero(x - y));
-  });
-}
+inline double equal(double a, double b) { return comparison<is_equal>(a, b); }
+inline double not_equal(double a, double b) { return comparison<is_not_equal>(a, b); }
+inline double greater(double a, double b) { return comparison<is_greater>(a, b); }
+inline double greater_equal(double a, double b) { return comparison<is_greater_equal>(a, b); }
+inline double less(double a, double b) { return comparison<is_less>(a, b); }
+inline double less_equal(double a, double b) { return comparison<is_less_equal>(a, b); }
 inline double logical_and(double a, double b) {
   return guarded(a, b, [](double x, double y) { return truth(!is_zero(x) && !is_zero(y)); });
 }
@@ -78,6 +76,15 @@ inline double absolute(double x) { return std::fabs(x); }
 inline double choice(double condition, double then, double otherwise) {
   const double picked = is_zero(condition) ? otherwise : then;
   return std::isnan(condition) ? kNaN : picked;
+}
+
+// IF(comparison<Test>(a, b), then, otherwise) in one step: the
+// comparison's NaN where either side is NaN makes IF's NaN, its 1 picks
+// `then` and its 0 `otherwise`.
+template <bool (*Test)(double, double)>
+inline double choice_of(double a, double b, double then, double otherwise) {
+  const double picked = Test(a, b) ? then : otherwise;
+  return std::isnan(a) || std::isnan(b) ? kNaN : picked;
 }
 
 // An element function as a function object, so that the loops that take it

@@ -140,6 +140,14 @@ class SeriesPool {
     Place read;                   // where its readers find its blocks
     Place in[kMostOperands];      // where it finds each operand's
     bool written = false;         // into its own series
+    // Folded into its only reader, which works out its values where it
+    // reads them: an IF its comparison, an ABS its difference. The reader
+    // keeps the folded record's kind in `inner` and its operands' places in
+    // `innerIn`.
+    bool folded = false;
+    int inner = 0;
+    Place innerIn[2];
+    std::size_t readers = 0;      // records of this evaluation reading it
     std::size_t lag = 0;          // blocks it works behind the evaluation's steps
     ExponentialRun exponential;   // an EMA's recursion through the blocks
     SmoothedAverageRun smoothed;  // an SMA's
