@@ -11,6 +11,14 @@
 //   fields into a row of doubles and values the counter's open position
 //   from one running sum: ratio = view / plain loop. records_per_s and
 //   rows_updated_per_s are printed.
+// portfolio_view: the same in "Portfolio View": the history lists the
+//   transactions of counter 0 (100 of them, in two groups) and follows its
+//   quotes (the list's statistics take the price, the group captions are
+//   revalued, the group cells that changed are written), and every row that
+//   changes asks for the capital distribution pie, which a paint tick (one
+//   per 50 records, far more often than the grid paints under live data)
+//   takes from the rows' own open positions. pie_per_tick (at most 1) and
+//   records_per_s are printed; the yardstick as above.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "qv_orbisk/portfolio/portfolio_rows.h"
+#include "qv_orbisk/portfolio/transaction_history.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/widgets/report_data_model.h"
 
@@ -50,6 +59,10 @@ class Folder {
     for (int c = 0; c < kCounters; ++c) rows.push_back(pr::InitialRow(code(c), "Counter", ""));
     model_.set_rows(rows.begin(), rows.end(), false);
     model_.add_listener(&counter_);
+    // Every counter trades in Singapore dollars, which the server rates 1.
+    rates_.SetCurrencyTextSource([](const std::string&) { return std::string("SGD"); });
+    std::deque<data_module::CurrencyRecord> currencies{{"SGD", "", 1.0, true}};
+    rates_.on_records(currencies.begin(), currencies.end(), data_module::kCompleteSet);
     for (int c = 0; c < kCounters; ++c) {
       auto line = std::make_shared<SimpleTransactions>();
       for (int i = 0; i < kPerCounter; ++i) line->Insert(transaction(c, i));
@@ -108,6 +121,13 @@ class Folder {
   }
 
   std::uint64_t rows_told() const { return counter_.rows; }
+  const std::vector<std::unique_ptr<qv2::PortfolioRowObserver>>& observers() const {
+    return observers_;
+  }
+  const std::shared_ptr<SimpleTransactions>& line(int c) const {
+    return lines_[static_cast<std::size_t>(c)];
+  }
+  const Instrument& last_record() const { return records_[0]; }
 
  private:
   widget::ReportDataModel model_;
@@ -125,16 +145,17 @@ class Folder {
   double price_ = 1.0;
 };
 
-void BM_Record(benchmark::State& state) {
-  Folder folder;
-  for (std::int64_t q = 0; q < state.range(0); ++q) folder.record(static_cast<int>(q % kCounters));
-  const std::uint64_t rows_before = folder.rows_told();
+// Times `work(c)` (one record of counter c) against the yardstick once an
+// iteration; sets the counters both benchmarks print and returns the seconds
+// the work took.
+template <class Work>
+double MeasureRecords(benchmark::State& state, Folder& folder, Work work) {
   Clock::duration ours{}, plain{};
   int c = 0;
   for (auto _ : state) {
     c = (c + 1) % kCounters;
     const auto t0 = Clock::now();
-    folder.record(c);
+    work(c);
     const auto t1 = Clock::now();
     benchmark::DoNotOptimize(folder.plain(c));
     const auto t2 = Clock::now();
@@ -147,10 +168,102 @@ void BM_Record(benchmark::State& state) {
   state.counters["plain_loop_ns"] = std::chrono::duration<double, std::nano>(plain).count() / n;
   state.counters["ratio"] = ours_s / std::chrono::duration<double>(plain).count();
   state.counters["records_per_s"] = n / ours_s;
+  return ours_s;
+}
+
+void BM_Record(benchmark::State& state) {
+  Folder folder;
+  for (std::int64_t q = 0; q < state.range(0); ++q) folder.record(static_cast<int>(q % kCounters));
+  const std::uint64_t rows_before = folder.rows_told();
+  const double seconds = MeasureRecords(state, folder, [&](int c) { folder.record(c); });
   state.counters["rows_updated_per_s"] =
-      static_cast<double>(folder.rows_told() - rows_before) / ours_s;
+      static_cast<double>(folder.rows_told() - rows_before) / seconds;
 }
 BENCHMARK(BM_Record)->ArgName("records_seen")->Arg(1000)->Arg(1000000);
+
+namespace th = qv2::transaction_history;
+
+// "Portfolio View" over the folder: the history of counter 0 and the pie.
+class PortfolioView {
+ public:
+  static constexpr int kFocused = 0;
+  static constexpr int kRecordsPerTick = 50;
+
+  explicit PortfolioView(Folder& folder) : folder_(folder), history_(th::kCellCount) {
+    const Transactions& line = *folder.line(kFocused);
+    folder.line(kFocused)->attach(&statistics_);
+    std::vector<th::Row> rows;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      groups_.push_back(i % 2 ? "Long term" : th::kDefaultGroup);
+      rows.push_back(th::MakeRow(line.GetAt(i), "Counter", "Broker", groups_.back()));
+    }
+    history_.set_rows(rows.begin(), rows.end(), false);
+    captions_.Rebuild(line, groups_);
+  }
+  ~PortfolioView() { folder_.line(kFocused)->detach(&statistics_); }
+
+  void record(int c) {
+    folder_.record(c);
+    pie_stale_ = true;  // the row changed
+    if (c == kFocused) {
+      const Instrument& r = folder_.last_record();
+      statistics_.AddPricePoint(r.updated_time, r.last_price);
+      if (captions_.Revalue(r.updated_time, r.last_price)) {
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+          if (captions_.Changed(groups_[i]))
+            history_.set_cell(i, th::kGroup,
+                              th::GroupCellText(groups_[i], captions_.CaptionOf(groups_[i])));
+        }
+      }
+    }
+    if (++since_tick_ == kRecordsPerTick) tick();
+  }
+  // The paint tick: the pie once, when rows changed since the last.
+  void tick() {
+    since_tick_ = 0;
+    ++ticks_;
+    if (!pie_stale_) return;
+    pie_stale_ = false;
+    ++pies_;
+    static const TimeRange whole = make_whole_time_range();
+    holdings_.clear();
+    for (const auto& observer : folder_.observers()) {
+      const StatisticsGroup& open = observer->GetOpenPosition(whole);
+      holdings_.push_back({"Counter", open.shares, open.value});
+    }
+    slices_ = qv2::allocation::Slices(holdings_);
+  }
+  std::uint64_t ticks() const { return ticks_; }
+  std::uint64_t pies() const { return pies_; }
+  std::size_t slices() const { return slices_.size(); }
+
+ private:
+  Folder& folder_;
+  CustomTransactionStatistics statistics_;
+  widget::ReportDataModel history_;
+  std::vector<std::string> groups_;
+  th::GroupCaptions captions_;
+  std::vector<qv2::allocation::Holding> holdings_;
+  std::vector<qv2::allocation::Slice> slices_;
+  bool pie_stale_ = false;
+  int since_tick_ = 0;
+  std::uint64_t ticks_ = 0;
+  std::uint64_t pies_ = 0;
+};
+
+void BM_PortfolioView(benchmark::State& state) {
+  Folder folder;
+  PortfolioView view(folder);
+  for (std::int64_t q = 0; q < state.range(0); ++q) view.record(static_cast<int>(q % kCounters));
+  const std::uint64_t ticks_before = view.ticks();
+  const std::uint64_t pies_before = view.pies();
+  MeasureRecords(state, folder, [&](int c) { view.record(c); });
+  const auto ticks = static_cast<double>(view.ticks() - ticks_before);
+  state.counters["pie_per_tick"] =
+      ticks > 0 ? static_cast<double>(view.pies() - pies_before) / ticks : 0;
+  state.counters["slices"] = static_cast<double>(view.slices());
+}
+BENCHMARK(BM_PortfolioView)->ArgName("records_seen")->Arg(1000)->Arg(1000000);
 
 }  // namespace
 

@@ -1,12 +1,16 @@
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include <wx/aui/aui.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
+#include <wx/msgdlg.h>
 
 #include "kit/wx/command_bars.h"
+#include "kit/wx/message_box.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/ui/auto_font.h"
@@ -14,8 +18,12 @@
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
+#include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/quote_cells.h"
 #include "qv_orbisk/widgets/report_items.h"
 
@@ -139,6 +147,9 @@ CPortfolioFolderView::CPortfolioFolderView(kit::MdiTabHost& host)
 }
 
 CPortfolioFolderView::~CPortfolioFolderView() {
+  // The history list stops hearing its trading line now; its pane goes with
+  // the frame's others.
+  if (InstrumentTransactionList* list = GetHistoryList()) list->SetTransactions(nullptr, {}, {});
   // The row observers go with the base, after the folder's totals they are
   // children of: they leave them now.
   for (const auto& [code, observer] : GetObservers())
@@ -169,6 +180,7 @@ void CPortfolioFolderView::SetupReport() {
   // changed in it.
   report.SetPaintTickHandler([this] {
     if (totals_stale_) RefreshGainLossStrip();
+    if (allocation_stale_) RefreshAllocationChart();
   });
   report.attach(static_cast<widget::ReportFocusedRowListener*>(this));
 }
@@ -227,8 +239,10 @@ void CPortfolioFolderView::UpdatePortfolioRow(const std::string& code, Row& cell
     WriteObservedRow(i, cells);
     ApplyDecimals(i, record);
   }
-  // The totals follow at the next paint tick, once for all rows changed.
+  // The totals and the pie follow at the next paint tick, once for all
+  // rows changed.
   totals_stale_ = true;
+  if (allocation_panel_) allocation_stale_ = true;
 }
 
 void CPortfolioFolderView::ApplyDecimals(std::size_t row, const Instrument& record) {
@@ -276,6 +290,7 @@ void CPortfolioFolderView::BuildSummaryBar() {
   kit::CommandBars* bars = GetCommandBars();
   if (!bars) return;
   bars->SetCreateControl([this](wxAuiToolBar& bar, const kit::ToolBarItem& item) -> wxControl* {
+    if (item.id == kViewCombo) return MakeViewCombo(bar);
     if (item.id != kGainLossStrip) return nullptr;
     auto* strip = new CPorfitLostSimpleControl();
     if (!strip->Create(&bar, kGainLossStrip, wxDefaultPosition, GainLossStripSize(*this))) {
@@ -304,7 +319,7 @@ bool CPortfolioFolderView::OnCommand(int id) {
   return RelayInstrumentCommand(*this, id) || CChannelListView::OnCommand(id);
 }
 
-void CPortfolioFolderView::on_focused_row_changed(int /*row*/) {}
+void CPortfolioFolderView::on_focused_row_changed(int /*row*/) { ShowFocusedTransactions(); }
 
 void CPortfolioFolderView::on_cell_click(int row, int column) {
   if (column != pr::kTrade) return;
@@ -319,6 +334,215 @@ void CPortfolioFolderView::on_cell_right_click(int row, int /*column*/) {
 
 void CPortfolioFolderView::on_cell_double_click(int row, int /*column*/) {
   RelayCodeOfRow(*this, row);
+}
+
+wxControl* CPortfolioFolderView::MakeViewCombo(wxAuiToolBar& bar) {
+  auto* combo =
+      new wxChoice(&bar, kViewCombo, wxDefaultPosition, wxSize(FromDIP(kViewComboWidth), -1));
+  combo->Append("Quote View");
+  combo->Append("Portfolio View");
+  // The toolkit's drop-down needs room for its arrow beside the longer text.
+  combo->SetMinSize(wxSize(std::max(FromDIP(kViewComboWidth), combo->GetBestSize().x), -1));
+  combo->SetSize(combo->GetMinSize().x, -1);
+  combo->SetSelection(view_mode_ == kPortfolioView ? 1 : 0);
+  combo->Bind(wxEVT_CHOICE,
+              [this](wxCommandEvent& event) { OnViewComboExecute(event.GetSelection()); });
+  view_combo_ = combo;
+  combo->Bind(wxEVT_DESTROY, [this, combo](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == combo && view_combo_ == combo) view_combo_ = nullptr;
+  });
+  return combo;
+}
+
+void CPortfolioFolderView::OnViewComboExecute(int index) {
+  if (index == kQuoteView || index == kPortfolioView) {
+    SetViewMode(index);
+    return;
+  }
+  kit::MessageBox("Unknown View", "", wxOK);
+}
+
+void CPortfolioFolderView::RemovePortfolioPanels() {
+  if (history_panel_) remove_panelet(history_panel_);
+  if (allocation_panel_) remove_panelet(allocation_panel_);
+  history_panel_.reset();
+  allocation_panel_.reset();
+  allocation_stale_ = false;
+}
+
+void CPortfolioFolderView::AddPortfolioPanels() {
+  auto history = std::make_shared<CWndPanel<CTransactionHistoryWnd>>(0, kHistoryPane);
+  history->set_flags(kHistoryFlags);
+  history->set_caption(CQvTransactionListCtrl::kTitle);
+  history->set_default_size({300, 220});
+  history_panel_ = history;
+  add_panelet(history_panel_, kit::DockDirection::Bottom);
+  auto allocation = std::make_shared<CWndPanel<CAllocationChartWnd>>(0, kAllocationPane);
+  allocation->set_flags(kAllocationFlags);
+  allocation->set_caption("Capital Distribution");
+  allocation->set_default_size({110, 220});
+  allocation_panel_ = allocation;
+  add_panelet(allocation_panel_, kit::DockDirection::Bottom);
+  dock_panelet(allocation_panel_, history_panel_, kit::DockDirection::Right);
+  // Side by side the history takes the larger share of the row, for its
+  // group captions, and the pie keeps room for its legend.
+  wxAuiManager& aui = pane_manager().GetAuiManager();
+  wxAuiPaneInfo& history_pane = aui.GetPane(kit::AuiDockingPaneManager::PaneName(kHistoryPane));
+  wxAuiPaneInfo& allocation_pane =
+      aui.GetPane(kit::AuiDockingPaneManager::PaneName(kAllocationPane));
+  if (history_pane.IsOk() && allocation_pane.IsOk()) {
+    history_pane.dock_proportion = 300;
+    allocation_pane.dock_proportion = 190;
+  }
+  // The panes' windows are made now, so that the pie and the list fill at once.
+  history_panel_->show_window(this, true);
+  allocation_panel_->show_window(this, true);
+}
+
+void CPortfolioFolderView::SetViewMode(int mode) {
+  if (mode == view_mode_) return;
+  RemovePortfolioPanels();
+  if (mode == kQuoteView) {
+    GetReport().ShowSummaryRow(false);
+  } else if (mode == kPortfolioView) {
+    GetReport().ShowSummaryRow(true);
+    AddPortfolioPanels();
+  }
+  view_mode_ = mode;
+  if (mode == kPortfolioView) {
+    RefreshAllocationChart();
+    ShowFocusedTransactions();
+  }
+  if (view_combo_ && (mode == kQuoteView || mode == kPortfolioView))
+    view_combo_->SetSelection(mode);
+  pane_manager().GetAuiManager().Update();
+}
+
+CPortfolioFolderView::InstrumentTransactionList* CPortfolioFolderView::GetHistoryList() const {
+  auto* window =
+      history_panel_ ? dynamic_cast<CTransactionHistoryWnd*>(history_panel_->get_wnd()) : nullptr;
+  return window ? &window->list() : nullptr;
+}
+
+CAllocationChartWnd* CPortfolioFolderView::GetAllocationChart() const {
+  return allocation_panel_ ? dynamic_cast<CAllocationChartWnd*>(allocation_panel_->get_wnd())
+                           : nullptr;
+}
+
+void CPortfolioFolderView::RefreshAllocationChart() {
+  allocation_stale_ = false;
+  CAllocationChartWnd* pie = GetAllocationChart();
+  if (!pie) return;
+  ++allocation_refreshes_;
+  // The rows' own statistics: valued at their live prices in the
+  // portfolio's currency, computed already for their cells.
+  static const TimeRange whole = make_whole_time_range();
+  const auto& instruments = CDataMediator::instance().instrument_engine();
+  std::vector<allocation::Holding> holdings;
+  holdings.reserve(GetModel().row_count());
+  for (const Row& row : GetModel().rows()) {
+    const std::string code = widget::cell_value_as_text(row[pr::kCode]);
+    const auto found = GetObservers().find(code);
+    auto* observer = found == GetObservers().end()
+                         ? nullptr
+                         : dynamic_cast<InstRowObserver*>(found->second.get());
+    if (!observer || !observer->trading_line() || observer->trading_line()->empty()) continue;
+    const StatisticsGroup& open = observer->GetOpenPosition(whole);
+    holdings.push_back({instruments.find_instrument(code).short_name, open.shares, open.value});
+  }
+  pie->Clear();
+  for (const allocation::Slice& slice : allocation::Slices(holdings))
+    pie->AddSlice(slice.colour, 0, slice.sweep, slice.label);
+  pie->Refresh(false);
+}
+
+void CPortfolioFolderView::ShowFocusedTransactions() {
+  InstrumentTransactionList* list = GetHistoryList();
+  if (!list) return;
+  const int row = GetReport().GetFocusedRowIndex();
+  if (row >= 0 && static_cast<std::size_t>(row) < GetModel().row_count()) {
+    const std::string code =
+        widget::cell_value_as_text(GetModel().get_row(static_cast<std::size_t>(row))[pr::kCode]);
+    const auto line = trading_lines_.find(code);
+    list->SetInstrument(code, line == trading_lines_.end() ? nullptr : line->second,
+                        transaction_groups_, currency_);
+  } else {
+    list->SetInstrument("", nullptr, transaction_groups_, currency_);
+  }
+}
+
+void CPortfolioFolderView::DoPropExchange(kit::PropExchange& px, int mode) {
+  int view_mode = view_mode_;
+  px.Exchange("ViewMode", view_mode, 0);
+  // Loading: the panes of the mode exist before their own settings come.
+  SetViewMode(view_mode);
+  if (history_panel_) {
+    if (auto section = px.GetSection("TransHist")) {
+      if (auto* settings = dynamic_cast<SerializableUI*>(history_panel_.get()))
+        settings->DoPropExchange(*section, mode);
+    }
+  }
+  CChannelListView::DoPropExchange(px, mode);
+}
+
+bool CPortfolioFolderView::post_install_panes() {
+  if (!CChannelListView::post_install_panes()) return false;
+  SetViewMode(kQuoteView);
+  // Every new portfolio view starts from the layout remembered for all.
+  TemplateList list(kTemplateKind);
+  CTemplateGroupHelper helper(&list, "", get_template_extension());
+  helper.Enumerate();
+  auto item = list.Find(kDefaultTemplate);
+  if (item != list.items.end() && *item) (*item)->Load(static_cast<PaneletContainer*>(this));
+  return true;
+}
+
+void CPortfolioFolderView::InstrumentTransactionList::SetInstrument(
+    const std::string& code, std::shared_ptr<TradingLine> line,
+    std::shared_ptr<TransactionGrps> groups, CurrencyPair currency) {
+  code_ = code;
+  line_ = line;
+  groups_ = groups;
+  currency_ = currency;
+  SetTransactions(std::move(line), std::move(groups), std::move(currency));
+  if (code.empty()) return;
+  SetCode(code);
+  const CCurrencyManager& currencies = CCurrencyManager::instance();
+  ShowExchRateColumn(currencies.GetCurrencyOf(code).first !=
+                     CCurrencyManager::GetDefaultCurrency().first);
+}
+
+void CPortfolioFolderView::InstrumentTransactionList::BuildContextMenu(
+    qv::channels::InstrumentMenu& menu, const std::vector<int>& selection) {
+  CQvTransactionListCtrl::BuildContextMenu(menu, selection);
+  if (code_.empty() || !line_ ||
+      !UserPrivileges::instance().CanViewMarket(static_cast<int>(qv::market_of_instrument(code_))))
+    return;
+  // The transaction editor is not there yet: the entries show, disabled.
+  const std::size_t first = menu.size();
+  AddMenuItem(menu, "Buy", true, kBuy);
+  AddMenuItem(menu, "Sell", false, kSell);
+  AddMenuItem(menu, "Misc", false, kMisc);
+  AddMenuItem(menu, "Edit", false, kEdit);
+  for (std::size_t i = first; i < menu.size(); ++i) menu[i].enabled = false;
+}
+
+void CPortfolioFolderView::InstrumentTransactionList::OnContextMenuCommand(
+    int command, const std::vector<int>& selection) {
+  CQvTransactionListCtrl::OnContextMenuCommand(command, selection);
+}
+
+bool CTransactionHistoryWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                    const wxSize& size, long style) {
+  if (!wxWindow::Create(parent, id, pos, size, style | wxCLIP_CHILDREN)) return false;
+  SetLabel(CQvTransactionListCtrl::kTitle);
+  if (!list_.Create(this, wxID_ANY, wxPoint(0, 0), GetClientSize())) return false;
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (kit::ReportControl* control = list_.GetControl()) control->SetSize(GetClientSize());
+  });
+  return true;
 }
 
 void RegisterPortfolioViews(qv::channels::CChannelManager& manager) {

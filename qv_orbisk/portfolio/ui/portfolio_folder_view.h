@@ -3,8 +3,11 @@
 // and its position from the folder's transactions (shares held, break-even,
 // costs, proceeds, gains realised and not); the folder's totals in the
 // summary row and in the gain/loss strip of the "Portfolio Summary" toolbar,
-// in the portfolio's currency. The rows' logic lives in
-// qv_orbisk/portfolio/portfolio_rows.h; this is the window.
+// in the portfolio's currency. Its view combo switches between "Quote View"
+// (the grid alone) and "Portfolio View" (the summary row, with the focused
+// counter's "Transaction History" and the "Capital Distribution" pie docked
+// below the grid). The rows' logic lives in qv_orbisk/portfolio/
+// portfolio_rows.h and transaction_history.h; this is the window.
 #pragma once
 
 #include <chrono>
@@ -19,6 +22,10 @@
 #include "qv_orbisk/portfolio/transaction_sets.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
 
+class wxAuiToolBar;
+class wxChoice;
+class wxControl;
+
 namespace qv::channels {
 class CChannelManager;
 }
@@ -26,6 +33,8 @@ class CChannelManager;
 namespace qv2 {
 
 class CPorfitLostSimpleControl;
+class CAllocationChartWnd;
+class CTransactionHistoryWnd;
 
 class CPortfolioFolderView : public CChannelListView, public widget::ReportFocusedRowListener {
  public:
@@ -39,6 +48,21 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   static constexpr auto kRefreshPeriod = std::chrono::milliseconds(5000);
   // The super tooltip text of the strip.
   static constexpr int kStripTooltip = 6;
+  // The view combo on the "Portfolio Summary" toolbar and its modes.
+  static constexpr int kViewCombo = 2823;
+  static constexpr int kViewComboWidth = 98;  // at 96 dpi
+  enum ViewMode : int { kQuoteView = 0, kPortfolioView = 1 };
+  // The panes of "Portfolio View".
+  static constexpr int kHistoryPane = 3733;
+  static constexpr int kAllocationPane = 2833;
+  static constexpr unsigned kHistoryFlags = 0x205;
+  static constexpr unsigned kAllocationFlags = 0x204;
+  // The layout every new portfolio view starts from ("&Remember Layout").
+  static constexpr const char* kTemplateKind = "PortfolioChannelView";
+  static constexpr const char* kDefaultTemplate = "Default";
+
+  // The "Transaction History" pane's list (portfolio_panels.h).
+  class InstrumentTransactionList;
 
   // The row observers are the portfolio rows' observers.
   using InstRowObserver = PortfolioRowObserver;
@@ -68,6 +92,29 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // The strip shows the folder's figures in the portfolio currency.
   void RefreshGainLossStrip();
 
+  // 0 "Quote View", 1 "Portfolio View"; any other mode removes the panels
+  // and is kept. The combo follows.
+  void SetViewMode(int mode);
+  int GetViewMode() const { return view_mode_; }
+  // The view combo's choice.
+  void OnViewComboExecute(int index);
+  // The pie of the open positions by value again, when the pane is there.
+  // Rows that change ask for it at the next paint tick.
+  void RefreshAllocationChart();
+  // The focused row's counter in the history pane, when it is there.
+  void ShowFocusedTransactions();
+  // Null outside "Portfolio View" (or before the pane made its window).
+  InstrumentTransactionList* GetHistoryList() const;
+  CAllocationChartWnd* GetAllocationChart() const;
+  const PaneletPtr& GetHistoryPanel() const { return history_panel_; }
+  const PaneletPtr& GetAllocationPanel() const { return allocation_panel_; }
+  std::uint64_t GetAllocationRefreshes() const { return allocation_refreshes_; }
+  wxChoice* GetViewCombo() const { return view_combo_; }
+
+  // "ViewMode", the history pane's own settings in "TransHist", then the
+  // list view's sections.
+  void DoPropExchange(kit::PropExchange& px, int mode) override;
+
   bool OnCommand(int id) override;
   void on_focused_row_changed(int row) override;
   void on_cell_click(int row, int column) override;
@@ -82,12 +129,17 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   void RenumberRows() override;
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   int pre_install_panes() override;
+  bool post_install_panes() override;
   void attach(const std::string& code) override;
 
  private:
   // The folder's groups and currency from the watchlist, and the strip's captions.
   void ReadFolder();
   void BuildSummaryBar();
+  wxControl* MakeViewCombo(wxAuiToolBar& bar);
+  // The two panes of "Portfolio View", docked below the grid.
+  void AddPortfolioPanels();
+  void RemovePortfolioPanels();
   void ApplyDecimals(std::size_t row, const Instrument& record);
   // Each attached row observer takes the currency manager's new rates.
   void OnRatesChanged();
@@ -95,6 +147,12 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   TransactionStatisticsContainer statistics_;
   TradingLines trading_lines_;
   CPorfitLostSimpleControl* gain_loss_strip_ = nullptr;
+  wxChoice* view_combo_ = nullptr;
+  int view_mode_ = kQuoteView;
+  PaneletPtr history_panel_;
+  PaneletPtr allocation_panel_;
+  bool allocation_stale_ = false;
+  std::uint64_t allocation_refreshes_ = 0;
   std::shared_ptr<TransactionGrps> transaction_groups_;
   CurrencyPair currency_;
   // Rows changed since the strip was last given the totals.

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -21,6 +24,7 @@
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -29,6 +33,7 @@ namespace {
 
 namespace gui = qv::testing::gui;
 namespace pr = portfolio_rows;
+namespace th = transaction_history;
 using qv::channels::WatchlistChannel;
 using qv::channels::WatchlistContainerChannel;
 using qv::channels::testing::kAlice;
@@ -155,6 +160,19 @@ class PortfolioFolderViewTest : public qv::channels::testing::WatchlistLiveTest 
     if (const auto* whole = std::get_if<std::int64_t>(&value)) return static_cast<double>(*whole);
     return cell_value_as_double(value);
   }
+  // The view's state as a layout keeps it, and the view closed, as at a restart.
+  static std::shared_ptr<kit::PropNode> StoreAndClose(CPortfolioFolderView& view) {
+    auto node = std::make_shared<kit::PropNode>();
+    kit::MemoryPropExchange store(node, false);
+    view.DoPropExchange(store, 0);
+    view.close();
+    gui::Flush();
+    return node;
+  }
+  static void Restore(CPortfolioFolderView& view, const std::shared_ptr<kit::PropNode>& node) {
+    kit::MemoryPropExchange load(node, true);
+    view.DoPropExchange(load, 0);
+  }
   std::vector<widget::CellValue> Summary(CPortfolioFolderView& view) {
     std::vector<widget::CellValue> cells(pr::kCellCount);
     view.FillSummaryRow(cells);
@@ -273,7 +291,7 @@ TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate
 }
 
 TEST_F(PortfolioFolderViewTest, TheColumnLayoutIsKeptAcrossARestart) {
-  auto node = std::make_shared<kit::PropNode>();
+  std::shared_ptr<kit::PropNode> node;
   {
     CPortfolioFolderView* view = Open("Banks");
     ASSERT_NE(view, nullptr);
@@ -281,19 +299,238 @@ TEST_F(PortfolioFolderViewTest, TheColumnLayoutIsKeptAcrossARestart) {
     control->SetColumnVisible(pr::kChart, true);
     control->SetColumnWidth(pr::kName, 140);
     control->SetColumnVisible(pr::kRemark, false);
-    kit::MemoryPropExchange store(node, false);
-    view->DoPropExchange(store, 0);
-    view->close();
-    gui::Flush();
+    node = StoreAndClose(*view);
   }
   CPortfolioFolderView* again = Open("Banks");
   ASSERT_NE(again, nullptr);
-  kit::MemoryPropExchange load(node, true);
-  again->DoPropExchange(load, 0);
+  Restore(*again, node);
   kit::ReportControl* control = again->GetReport().GetControl();
   EXPECT_TRUE(control->FindColumn(pr::kChart)->visible);
   EXPECT_FALSE(control->FindColumn(pr::kRemark)->visible);
   EXPECT_EQ(control->FindColumn(pr::kName)->width, 140);
+}
+
+// "Portfolio View" as the user reaches it: the view combo of the "Portfolio
+// Summary" toolbar.
+class PortfolioViewModeTest : public PortfolioFolderViewTest {
+ protected:
+  CPortfolioFolderView* OpenBanks() {
+    CPortfolioFolderView* view = Open("Banks");
+    if (!view) return nullptr;
+    if (!Until([&] {
+          return Cell(*view, "D05.SI", pr::kLast) == 11.0 &&
+                 Cell(*view, "O39.SI", pr::kLast) == 6.0 &&
+                 Cell(*view, "O39.SI", pr::kSharesHeld) == 300 &&
+                 Cell(*view, "D05.SI", pr::kSharesHeld) == 1000;
+        }))
+      return nullptr;
+    return view;
+  }
+  static void Choose(CPortfolioFolderView& view, int index) {
+    wxChoice* combo = view.GetViewCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, combo->GetId());
+    event.SetEventObject(combo);
+    event.SetInt(index);
+    combo->ProcessWindowEvent(event);
+  }
+  static void Focus(CPortfolioFolderView& view, const std::string& code) {
+    kit::ReportControl* control = view.GetReport().GetControl();
+    for (int row = 0; row < control->GetRowCount(); ++row) {
+      const kit::ReportRecord* record = control->GetRowRecord(row);
+      const int index = widget::ReportWindowBackend::TopLevelIndex(record);
+      if (index >= 0 && static_cast<std::size_t>(index) < view.GetRowCount() &&
+          cell_value_as_text(view.GetModel().get_row(static_cast<std::size_t>(index))[pr::kCode]) ==
+              code)
+        return control->SetFocusedRow(row);
+    }
+  }
+  static std::vector<std::int64_t> Ids(const CQvTransactionListCtrl& list) {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : list.GetModel().rows()) ids.push_back(cell_value_as_int64(row[th::kId]));
+    return ids;
+  }
+};
+
+TEST_F(PortfolioViewModeTest, PortfolioViewDocksTheHistoryAndThePieUnderTheGrid) {
+  CPortfolioFolderView* view = OpenBanks();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetViewMode(), CPortfolioFolderView::kQuoteView);
+  EXPECT_EQ(view->GetHistoryPanel(), nullptr);
+  ASSERT_NE(view->GetViewCombo(), nullptr);
+  EXPECT_EQ(view->GetViewCombo()->GetSelection(), 0);
+  Focus(*view, "O39.SI");
+
+  Choose(*view, 1);
+  ASSERT_EQ(view->GetViewMode(), CPortfolioFolderView::kPortfolioView);
+  EXPECT_TRUE(view->GetReport().IsSummaryRowShown());
+  ASSERT_NE(view->GetHistoryPanel(), nullptr);
+  EXPECT_EQ(view->GetHistoryPanel()->get_pane_id(), CPortfolioFolderView::kHistoryPane);
+  EXPECT_EQ(view->GetHistoryPanel()->get_caption(), "Transaction History");
+  EXPECT_EQ(view->GetAllocationPanel()->get_caption(), "Capital Distribution");
+  // Both docked below the grid, the pie right of the history.
+  wxAuiManager& aui = view->pane_manager().GetAuiManager();
+  const wxAuiPaneInfo& history =
+      aui.GetPane(kit::AuiDockingPaneManager::PaneName(CPortfolioFolderView::kHistoryPane));
+  const wxAuiPaneInfo& pie =
+      aui.GetPane(kit::AuiDockingPaneManager::PaneName(CPortfolioFolderView::kAllocationPane));
+  ASSERT_TRUE(history.IsOk() && pie.IsOk());
+  EXPECT_EQ(history.dock_direction, wxAUI_DOCK_BOTTOM);
+  EXPECT_EQ(pie.dock_direction, wxAUI_DOCK_BOTTOM);
+
+  // The pie of the open positions by value: 11,000 and 1,800.
+  CAllocationChartWnd* chart = view->GetAllocationChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(chart->slices().size(), 2u);
+  EXPECT_NEAR(chart->slices()[0].sweep, 11000.0 / 12800 * 360, 1e-9);
+  EXPECT_EQ(chart->slices()[1].fill, allocation::kPalette[1]);
+
+  // The focused counter's history, newest first under its group.
+  CPortfolioFolderView::InstrumentTransactionList* list = view->GetHistoryList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCode(), "O39.SI");
+  ASSERT_TRUE(Until([&] { return list->GetModel().row_count() == 2; }));
+  std::vector<std::int64_t> ids = Ids(*list);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 3}));
+  EXPECT_TRUE(list->HasSummaryRows());
+  // The rows under the folder's "Default" group, with its caption at the price.
+  ASSERT_TRUE(Until([&] {
+    return cell_value_as_text(list->GetModel().get_row(0)[th::kGroup]).rfind("Default    ", 0) ==
+               0 &&
+           list->GetControl()->GetGroupOrder() == std::vector<int>{th::kGroup};
+  }));
+  gui::SaveScreenshot(*top, "portfolio_view_mode_live");
+
+  // Moving the focus moves the history.
+  Focus(*view, "D05.SI");
+  EXPECT_EQ(list->GetCode(), "D05.SI");
+  ASSERT_TRUE(Until([&] { return Ids(*list) == std::vector<std::int64_t>{1}; }));
+
+  // Validating reaches the server and comes back.
+  ASSERT_TRUE(cell_value_as_bool(list->GetModel().get_row(0)[th::kValidated]));
+  list->OnReportCheck(0, th::kValidated);
+  ASSERT_TRUE(Until([&] {
+    return list->GetModel().row_count() == 1 &&
+           !cell_value_as_bool(list->GetModel().get_row(0)[th::kValidated]);
+  }));
+  list->OnContextMenuCommand(th::kValidate, {0});
+  ASSERT_TRUE(Until([&] {
+    return list->GetModel().row_count() == 1 &&
+           cell_value_as_bool(list->GetModel().get_row(0)[th::kValidated]);
+  }));
+  // "&Remove &All" answered No changes nothing; "&Remove" removes on the server.
+  {
+    kit::ScopedMessageBoxCapture answer(wxNO);
+    list->OnContextMenuCommand(th::kRemoveAll, {0});
+    ASSERT_EQ(answer.Shown().size(), 1u);
+    EXPECT_EQ(answer.Shown()[0].caption, "Warning");
+  }
+  EXPECT_EQ(list->GetTransactions()->size(), 1u);
+  list->OnContextMenuCommand(th::kRemove, {0});
+  ASSERT_TRUE(Until([&] { return list->GetModel().row_count() == 0; }));
+  ASSERT_TRUE(Until([&] { return Cell(*view, "D05.SI", pr::kSharesHeld) == 0; }));
+
+  // Quote View takes both panels away again.
+  Choose(*view, 0);
+  EXPECT_EQ(view->GetHistoryPanel(), nullptr);
+  EXPECT_EQ(view->GetAllocationPanel(), nullptr);
+  EXPECT_FALSE(view->GetReport().IsSummaryRowShown());
+  EXPECT_FALSE(
+      aui.GetPane(kit::AuiDockingPaneManager::PaneName(CPortfolioFolderView::kHistoryPane)).IsOk());
+}
+
+TEST_F(PortfolioViewModeTest, ModesChangeOnlyWhatTheyMust) {
+  CPortfolioFolderView* view = OpenBanks();
+  ASSERT_NE(view, nullptr);
+  view->SetViewMode(0);  // the mode it is in: nothing
+  EXPECT_EQ(view->GetHistoryPanel(), nullptr);
+  view->SetViewMode(1);
+  const PaneletPtr history = view->GetHistoryPanel();
+  view->SetViewMode(1);
+  EXPECT_EQ(view->GetHistoryPanel(), history) << "the same mode made the panels again";
+  // No focused row: an empty history.
+  view->GetReport().GetControl()->SetFocusedRow(-1);
+  view->ShowFocusedTransactions();
+  EXPECT_EQ(view->GetHistoryList()->GetCode(), "");
+  EXPECT_EQ(view->GetHistoryList()->GetModel().row_count(), 0u);
+  // Another mode: no panels, the summary rows as they were, the mode kept.
+  view->SetViewMode(5);
+  EXPECT_EQ(view->GetViewMode(), 5);
+  EXPECT_EQ(view->GetHistoryPanel(), nullptr);
+  EXPECT_TRUE(view->GetReport().IsSummaryRowShown());
+  EXPECT_EQ(view->GetViewCombo()->GetSelection(), 1);
+  {
+    kit::ScopedMessageBoxCapture answer(wxOK);
+    view->OnViewComboExecute(2);
+    ASSERT_EQ(answer.Shown().size(), 1u);
+    EXPECT_EQ(answer.Shown()[0].text, "Unknown View");
+  }
+  EXPECT_EQ(view->GetViewMode(), 5);
+}
+
+TEST_F(PortfolioViewModeTest, ThePieAndTheCaptionsFollowOncePerPaintTick) {
+  CPortfolioFolderView* view = OpenBanks();
+  ASSERT_NE(view, nullptr);
+  Focus(*view, "D05.SI");
+  view->SetViewMode(1);
+  CPortfolioFolderView::InstrumentTransactionList* list = view->GetHistoryList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Until([&] {
+    return list->GetModel().row_count() == 1 &&
+           cell_value_as_text(list->GetModel().get_row(0)[th::kGroup])
+                   .find("Unrealized Proceeds=11000.00") != std::string::npos;
+  })) << cell_value_as_text(list->GetModel().get_row(0)[th::kGroup]);
+  ASSERT_TRUE(Until([&] { return !view->GetReport().GetControl()->IsRepaintPending(); }));
+  ASSERT_TRUE(Until([&] { return !list->GetControl()->IsRepaintPending(); }));
+  const std::uint64_t pies = view->GetAllocationRefreshes();
+  const std::uint64_t populates = list->GetCaptionPopulates();
+  auto* observer = dynamic_cast<PortfolioRowObserver*>(view->GetObservers().at("D05.SI").get());
+  ASSERT_NE(observer, nullptr);
+  for (int i = 0; i < 50; ++i) {
+    observer->RecomputePositionCells();
+    std::deque<Instrument> quote(1);
+    quote[0].code = "D05.SI";
+    quote[0].last_price = 11.0 + 0.01 * (i + 1);
+    list->on_records(quote.begin(), quote.end(), data_module::kRecordUpdated);
+  }
+  // A zero price changes nothing.
+  std::deque<Instrument> zero(1);
+  zero[0].code = "D05.SI";
+  list->on_records(zero.begin(), zero.end(), data_module::kRecordUpdated);
+  EXPECT_EQ(view->GetAllocationRefreshes(), pies);
+  EXPECT_EQ(list->GetCaptionPopulates(), populates);
+  view->GetReport().OnPaintTick();
+  list->OnApplyDataChanges();
+  list->OnPaintTick();
+  EXPECT_EQ(view->GetAllocationRefreshes(), pies + 1);
+  EXPECT_EQ(list->GetCaptionPopulates(), populates + 1);
+  EXPECT_NE(cell_value_as_text(list->GetModel().get_row(0)[th::kGroup])
+                .find("Unrealized Proceeds=11500.00"),
+            std::string::npos);
+  list->OnPaintTick();
+  EXPECT_EQ(list->GetCaptionPopulates(), populates + 1);
+}
+
+TEST_F(PortfolioViewModeTest, TheModeComesBackBeforeTheHistorysOwnSettings) {
+  std::shared_ptr<kit::PropNode> node;
+  {
+    CPortfolioFolderView* view = OpenBanks();
+    ASSERT_NE(view, nullptr);
+    Choose(*view, 1);
+    ASSERT_NE(view->GetHistoryList(), nullptr);
+    view->GetHistoryList()->GetControl()->SetColumnVisible(th::kNotes, false);
+    node = StoreAndClose(*view);
+  }
+  CPortfolioFolderView* again = Open("Banks");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetViewMode(), 0);
+  Restore(*again, node);
+  EXPECT_EQ(again->GetViewMode(), 1);
+  EXPECT_EQ(again->GetViewCombo()->GetSelection(), 1);
+  ASSERT_NE(again->GetHistoryList(), nullptr);
+  EXPECT_FALSE(again->GetHistoryList()->GetControl()->FindColumn(th::kNotes)->visible);
 }
 
 }  // namespace

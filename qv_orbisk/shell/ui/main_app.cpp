@@ -982,9 +982,16 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
-      if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty())
+      if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
+        const auto round = env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")
+                               ? SmokePortfolio::Round::kViewMode
+                               : SmokePortfolio::Round::kOpen;
         portfolio_watch_ =
-            std::make_unique<SmokePortfolio>(*frame_, name, std::chrono::seconds(60));
+            std::make_unique<SmokePortfolio>(*frame_, name, std::chrono::seconds(60), round);
+      } else if (const std::string kept = env_text("QV_SMOKE_PORTFOLIO_RESTORED"); !kept.empty()) {
+        portfolio_watch_ = std::make_unique<SmokePortfolio>(
+            *frame_, kept, std::chrono::seconds(60), SmokePortfolio::Round::kRestored);
+      }
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
       if (const std::string id = env_text("QV_SMOKE_STRIP_CLICK"); !id.empty()) {
@@ -1718,7 +1725,11 @@ void CMainApp::WatchSmokePortfolio() {
   }
   const std::string road = env_text("QV_SMOKE_ROAD_DIR");
   std::string picture = env_text("QV_SMOKE_SCREENSHOT");
-  if (picture.empty() && !road.empty()) picture = road + "/portfolio_view.png";
+  const SmokePortfolio::Round round = portfolio_watch_->round();
+  const std::string name = round == SmokePortfolio::Round::kOpen       ? "portfolio_view"
+                           : round == SmokePortfolio::Round::kViewMode ? "portfolio_view_mode"
+                                                                       : "portfolio_view_mode-restarted";
+  if (picture.empty() && !road.empty()) picture = road + "/" + name + ".png";
   if (!picture.empty()) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(picture).parent_path(), error);
@@ -1730,7 +1741,7 @@ void CMainApp::WatchSmokePortfolio() {
     const auto shots = std::filesystem::path(road).parent_path() / "screenshots";
     std::error_code error;
     std::filesystem::create_directories(shots, error);
-    SaveFramePicture((shots / "portfolio_view.png").string());
+    SaveFramePicture((shots / (name + ".png")).string());
   }
   std::cout << portfolio_watch_->Report() << std::endl;
   EndSmokeRun(true);

@@ -3,13 +3,16 @@
 #include <sstream>
 #include <utility>
 
+#include <wx/choice.h>
 #include <wx/menu.h>
 
 #include "kit/wx/command_bars.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/portfolio/portfolio_rows.h"
+#include "qv_orbisk/portfolio/transaction_history.h"
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
+#include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/widgets/cell_value.h"
 
@@ -29,8 +32,11 @@ bool IsQuoteCell(int cell) {
 }  // namespace
 
 SmokePortfolio::SmokePortfolio(COrbiskMainFrame& frame, std::string name,
-                               std::chrono::seconds limit)
-    : frame_(frame), name_(std::move(name)), deadline_(std::chrono::steady_clock::now() + limit) {}
+                               std::chrono::seconds limit, Round round)
+    : frame_(frame),
+      name_(std::move(name)),
+      deadline_(std::chrono::steady_clock::now() + limit),
+      round_(round) {}
 
 SmokePortfolio::~SmokePortfolio() {
   if (view_) view_->SetCellChangeHandler({});
@@ -58,6 +64,18 @@ bool SmokePortfolio::OpenFromButton() {
 
 SmokePortfolio::State SmokePortfolio::Check() {
   const auto now = std::chrono::steady_clock::now();
+  if (step_ == Step::kFindEntry && round_ == Round::kRestored) {
+    // The saved layout brings the portfolio back by itself.
+    view_ = dynamic_cast<qv2::CPortfolioFolderView*>(
+        qv::channels::CChannelManager::instance().active_window());
+    if (!view_) {
+      if (now > deadline_) return Fail("the layout brought no portfolio back");
+      return State::kWaiting;
+    }
+    step_ = Step::kPortfolioAgain;
+    return State::kWaiting;
+  }
+  if (step_ >= Step::kPortfolioView) return StepViewMode(now);
   if (step_ == Step::kFindEntry) {
     // The user's watchlists come with the folders' first delivery.
     if (!OpenFromButton()) {
@@ -86,12 +104,151 @@ SmokePortfolio::State SmokePortfolio::Check() {
     step_ = Step::kWatching;
     return State::kWaiting;
   }
-  if (moved_at_ != decltype(moved_at_){} && now - moved_at_ >= kSettle) return State::kReady;
+  if (moved_at_ != decltype(moved_at_){} && now - moved_at_ >= kSettle) {
+    if (round_ == Round::kOpen) return State::kReady;
+    step_ = Step::kPortfolioView;
+    return State::kWaiting;
+  }
   if (now > deadline_) {
     return Fail("\"" + name_ + "\" showed " + std::to_string(quote_changes_) + " quote and " +
                 std::to_string(gain_changes_) + " P/L changes in time");
   }
   return State::kWaiting;
+}
+
+void SmokePortfolio::Choose(int index) {
+  wxChoice* combo = view_->GetViewCombo();
+  if (!combo) return;
+  combo->SetSelection(index);
+  wxCommandEvent event(wxEVT_CHOICE, combo->GetId());
+  event.SetEventObject(combo);
+  event.SetInt(index);
+  combo->ProcessWindowEvent(event);
+}
+
+std::string SmokePortfolio::FocusHolding(std::size_t n) {
+  kit::ReportControl* control = view_->GetReport().GetControl();
+  if (!control) return {};
+  for (int row = 0; row < control->GetRowCount(); ++row) {
+    const int index = widget::ReportWindowBackend::TopLevelIndex(control->GetRowRecord(row));
+    if (index < 0 || static_cast<std::size_t>(index) >= view_->GetRowCount()) continue;
+    const auto& cells = view_->GetModel().get_row(static_cast<std::size_t>(index));
+    if (widget::cell_value_as_int64(cells[pr::kSharesHeld]) <= 0 || n-- > 0) continue;
+    control->SetFocusedRow(row);
+    return widget::cell_value_as_text(cells[pr::kCode]);
+  }
+  return {};
+}
+
+std::size_t SmokePortfolio::HistoryRows() const {
+  const auto* list = view_->GetHistoryList();
+  return list ? list->GetModel().row_count() : 0;
+}
+
+std::size_t SmokePortfolio::PieSlices() const {
+  const auto* pie = view_->GetAllocationChart();
+  return pie ? pie->slices().size() : 0;
+}
+
+int SmokePortfolio::Validation(std::int64_t id) const {
+  namespace th = qv2::transaction_history;
+  const auto* list = view_->GetHistoryList();
+  if (!list) return -1;
+  for (const auto& row : list->GetModel().rows())
+    if (widget::cell_value_as_int64(row[th::kId]) == id)
+      return widget::cell_value_as_bool(row[th::kValidated]) ? 1 : 0;
+  return -1;
+}
+
+SmokePortfolio::State SmokePortfolio::StepViewMode(std::chrono::steady_clock::time_point now) {
+  namespace th = qv2::transaction_history;
+  if (now > deadline_ + std::chrono::seconds(30))
+    return Fail("the view mode round stopped at step " + std::to_string(static_cast<int>(step_)) +
+                " (mode " + std::to_string(view_->GetViewMode()) + ", " +
+                std::to_string(HistoryRows()) + " history rows, " + std::to_string(PieSlices()) +
+                " slices) after: " + (steps_.empty() ? std::string("nothing") : steps_.back()));
+  auto* list = view_->GetHistoryList();
+  switch (step_) {
+    case Step::kPortfolioView:
+      Choose(qv2::CPortfolioFolderView::kPortfolioView);
+      if (view_->GetViewMode() != qv2::CPortfolioFolderView::kPortfolioView)
+        return Fail("\"Portfolio View\" in the view combo changed no mode");
+      history_code_ = FocusHolding(0);
+      if (history_code_.empty()) return Fail("no counter of \"" + name_ + "\" holds shares");
+      step_ = Step::kFirstHistory;
+      return State::kWaiting;
+    case Step::kFirstHistory:
+      if (!list || list->GetCode() != history_code_ || HistoryRows() == 0 || PieSlices() == 0)
+        return State::kWaiting;
+      steps_.push_back("portfolio view: history of " + history_code_ + " (" +
+                       std::to_string(HistoryRows()) + " transactions), pie of " +
+                       std::to_string(PieSlices()) + " slices");
+      history_code_ = FocusHolding(1);
+      if (history_code_.empty()) return Fail("only one counter of \"" + name_ + "\" holds shares");
+      step_ = Step::kMovedFocus;
+      return State::kWaiting;
+    case Step::kMovedFocus: {
+      if (!list || list->GetCode() != history_code_ || HistoryRows() == 0) return State::kWaiting;
+      steps_.push_back("portfolio view: the focus moved, history of " + history_code_ + " (" +
+                       std::to_string(HistoryRows()) + " transactions)");
+      const auto& newest = list->GetModel().get_row(0);
+      worked_id_ = widget::cell_value_as_int64(newest[th::kId]);
+      worked_validation_ = widget::cell_value_as_bool(newest[th::kValidated]) ? 1 : 0;
+      rows_before_ = HistoryRows();
+      // The user's click in the row's "Validated" box.
+      list->OnReportCheck(0, th::kValidated);
+      step_ = Step::kValidated;
+      return State::kWaiting;
+    }
+    case Step::kValidated:
+      if (Validation(worked_id_) != 1 - worked_validation_) return State::kWaiting;
+      list->OnContextMenuCommand(worked_validation_ ? th::kValidate : th::kInvalidate, {0});
+      step_ = Step::kInvalidated;
+      return State::kWaiting;
+    case Step::kInvalidated: {
+      if (Validation(worked_id_) != worked_validation_) return State::kWaiting;
+      // "&Remove" on the oldest transaction.
+      const int oldest = static_cast<int>(HistoryRows()) - 1;
+      worked_id_ = widget::cell_value_as_int64(list->GetModel().get_row(oldest)[th::kId]);
+      list->OnContextMenuCommand(th::kRemove, {oldest});
+      step_ = Step::kRemoved;
+      return State::kWaiting;
+    }
+    case Step::kRemoved:
+      if (Validation(worked_id_) != -1 || HistoryRows() + 1 != rows_before_) return State::kWaiting;
+      steps_.push_back("portfolio view: validation flipped and back on the server, transaction " +
+                       std::to_string(worked_id_) + " removed, " + std::to_string(HistoryRows()) +
+                       " left");
+      Choose(qv2::CPortfolioFolderView::kQuoteView);
+      if (view_->GetHistoryPanel() || view_->GetAllocationPanel() ||
+          view_->GetReport().IsSummaryRowShown())
+        return Fail("\"Quote View\" left the panels or the summary row");
+      steps_.push_back("portfolio view: quote view without panels");
+      Choose(qv2::CPortfolioFolderView::kPortfolioView);
+      step_ = Step::kPortfolioAgain;
+      return State::kWaiting;
+    case Step::kPortfolioAgain:
+      if (view_->GetViewMode() != qv2::CPortfolioFolderView::kPortfolioView || !list ||
+          PieSlices() == 0)
+        return State::kWaiting;
+      // A restored view has no focused row yet: the user picks a holding.
+      if (list->GetCode().empty()) {
+        if (FocusHolding(0).empty()) return State::kWaiting;
+      }
+      if (list->GetCode().empty() || HistoryRows() == 0) return State::kWaiting;
+      steps_.push_back(std::string(round_ == Round::kRestored ? "restored portfolio " + name_ + ": "
+                                                              : "portfolio view: again, ") +
+                       "Portfolio View, history of " + list->GetCode() + " (" +
+                       std::to_string(HistoryRows()) + " transactions), pie of " +
+                       std::to_string(PieSlices()) + " slices");
+      moved_at_ = now;
+      step_ = Step::kDone;
+      return State::kWaiting;
+    case Step::kDone:
+      return now - moved_at_ >= kSettle ? State::kReady : State::kWaiting;
+    default:
+      return State::kWaiting;
+  }
 }
 
 std::string SmokePortfolio::Report() const {
@@ -111,5 +268,6 @@ std::string SmokePortfolio::Report() const {
   view_->FillSummaryRow(summary);
   out << "\nsummary P/L, Unrealized: "
       << format_number(widget::cell_value_as_double(summary[pr::kOpenGain]), 2);
+  for (const std::string& step : steps_) out << "\n" << step;
   return out.str();
 }

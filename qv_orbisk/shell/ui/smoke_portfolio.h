@@ -1,13 +1,19 @@
 // The road run's portfolio: a watchlist picked by its name from the main
 // toolbar's watchlist button, as a user picks it, opens as a portfolio; the
 // run waits until a quote cell moved and a row's "P/L, Unrealized" followed,
-// then reports the rows and the summary's "P/L, Unrealized".
+// then reports the rows and the summary's "P/L, Unrealized". With the view
+// mode round it then chooses "Portfolio View" in the view combo and works
+// the docked panels as a user does: the focused counter's history and the
+// pie, the focus moved to another counter, a transaction validated,
+// invalidated and removed on the server, "Quote View" and back. Restored,
+// it waits for the portfolio the saved layout brought back in its mode.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 class COrbiskMainFrame;
 
@@ -19,7 +25,10 @@ class SmokePortfolio {
  public:
   enum class State { kWaiting, kReady, kFailed };
 
-  SmokePortfolio(COrbiskMainFrame& frame, std::string name, std::chrono::seconds limit);
+  enum class Round { kOpen, kViewMode, kRestored };
+
+  SmokePortfolio(COrbiskMainFrame& frame, std::string name, std::chrono::seconds limit,
+                 Round round = Round::kOpen);
   ~SmokePortfolio();
   SmokePortfolio(const SmokePortfolio&) = delete;
   SmokePortfolio& operator=(const SmokePortfolio&) = delete;
@@ -33,12 +42,35 @@ class SmokePortfolio {
   // "portfolio NAME: N rows, M quote changes, K P/L changes", one line per
   // row ("row CODE NAME: last L, shares S, P/L, Unrealized G"), and
   // "summary P/L, Unrealized: G" of the summary row.
+  // With the view mode round, a line per step ("portfolio view: ...").
   std::string Report() const;
+  Round round() const { return round_; }
 
  private:
-  enum class Step { kFindEntry, kWatching };
+  enum class Step {
+    kFindEntry,
+    kWatching,
+    kPortfolioView,
+    kFirstHistory,
+    kMovedFocus,
+    kValidated,
+    kInvalidated,
+    kRemoved,
+    kPortfolioAgain,
+    kDone,
+  };
   State Fail(std::string problem);
   bool OpenFromButton();
+  // One step of the view mode round (or of the restored portfolio).
+  State StepViewMode(std::chrono::steady_clock::time_point now);
+  // The view combo's choice, as the user makes it.
+  void Choose(int index);
+  // Focuses the grid's row of the n-th counter holding shares; its code.
+  std::string FocusHolding(std::size_t n);
+  std::size_t HistoryRows() const;
+  std::size_t PieSlices() const;
+  // The validation of the history's transaction of the id (-1: not shown).
+  int Validation(std::int64_t id) const;
 
   COrbiskMainFrame& frame_;
   std::string name_;
@@ -50,4 +82,10 @@ class SmokePortfolio {
   std::uint64_t quote_changes_ = 0;
   std::uint64_t gain_changes_ = 0;
   std::string problem_;
+  Round round_;
+  std::string history_code_;
+  std::int64_t worked_id_ = 0;
+  int worked_validation_ = 0;
+  std::size_t rows_before_ = 0;
+  std::vector<std::string> steps_;
 };
