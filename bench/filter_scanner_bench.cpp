@@ -5,8 +5,10 @@
 // ranked them, takes every queued change and paints. Measured against the
 // yardstick of writing the same 2,000 rows of 54 cells straight into a bare
 // row model and sorting their positions by the price; the ratio is printed,
-// and the time of one re-fill against the 10 ms it may take. Needs a
-// display: scripts/bench gives it a virtual one.
+// and the time of one re-fill against the 10 ms it may take. The wall time
+// includes the wait for the grid's paint tick (10 ms here), which the grid
+// spends idle; the processor time beside it is the work. Needs a display:
+// scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -128,14 +130,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const double ms = run.GetAdjustedRealTime() /
-                        benchmark::GetTimeUnitMultiplier(run.time_unit) * 1000.0;
+      const double to_ms = 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double ms = run.GetAdjustedRealTime() * to_ms;
+      const double cpu_ms = run.GetAdjustedCPUTime() * to_ms;
       const std::string name = run.benchmark_name();
       if (name.find("Plain") != std::string::npos) plain_ms = ms;
       if (name.find("ScanResult") != std::string::npos && plain_ms > 0)
-        std::printf("%s: %.2f ms a re-fill of %d rows (at most 10 ms); the plain loop %.2f ms, "
-                    "%.1fx as fast\n",
-                    name.c_str(), ms, kRows, plain_ms, ms / plain_ms);
+        std::printf(
+            "%s: %.2f ms a re-fill of %d rows (at most 10 ms), %.2f ms of it working; "
+            "the plain loop %.2f ms, %.1fx as fast (%.1fx working)\n",
+            name.c_str(), ms, kRows, cpu_ms, plain_ms, ms / plain_ms, cpu_ms / plain_ms);
     }
   }
   double plain_ms = 0;

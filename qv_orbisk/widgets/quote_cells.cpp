@@ -70,10 +70,10 @@ void ClearModelTrends(widget::ReportDataModel& model, int trend_cell, Row& scrat
 }
 
 std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell) {
-  const std::size_t count = model.row_count();
-  for (std::size_t i = 0; i < count; ++i)
-    model.set_cell(i, number_cell, widget::CellValue(static_cast<std::int64_t>(i + 1)));
-  return count;
+  model.set_column(number_cell, [](std::size_t i) {
+    return widget::CellValue(static_cast<std::int64_t>(i + 1));
+  });
+  return model.row_count();
 }
 
 }  // namespace qv2

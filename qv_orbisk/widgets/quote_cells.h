@@ -50,7 +50,8 @@ void UpdateTrend(const widget::ReportDataModel::Row& old_cells, widget::ReportDa
 void ClearModelTrends(widget::ReportDataModel& model, int trend_cell,
                       widget::ReportDataModel::Row& scratch);
 // Writes the 1-based position into the number cell of every row whose
-// number is wrong, and only those; returns the row count.
+// number is wrong, and only those, told to the model's listeners in one
+// call; returns the row count.
 std::size_t RenumberModelRows(widget::ReportDataModel& model, int number_cell);
 
 // A price with a volume but no price: `marker` (kNoPriceMarker for a real

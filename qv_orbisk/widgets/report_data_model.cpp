@@ -15,6 +15,10 @@ void ReportDataModel::check_index(std::size_t index, std::size_t limit) const {
   if (index >= limit) throw kit::OutOfRange("invalid vector subscript");
 }
 
+void ReportDataModel::check_column(int column) const {
+  if (column < 0 || column >= column_count_) throw kit::OutOfRange("invalid vector subscript");
+}
+
 const ReportDataModel::Row& ReportDataModel::get_row(std::size_t index) const {
   check_index(index, rows_.size());
   return rows_[index];
@@ -116,7 +120,7 @@ void ReportDataModel::update_row(std::size_t index, const Row& row, int first_co
 
 void ReportDataModel::set_cell(std::size_t index, int column, const CellValue& value) {
   check_index(index, rows_.size());
-  if (column < 0 || column >= column_count_) throw kit::OutOfRange("invalid vector subscript");
+  check_column(column);
   Row& stored = rows_[index];
   const auto at = static_cast<std::size_t>(column);
   if (at < stored.size() && cell_value_equals(stored[at], value)) return;

@@ -89,6 +89,13 @@ class ReportDataModel {
   // that cell; nothing at all when the cell holds the value already.
   // std::out_of_range past the last row or column.
   void set_cell(std::size_t index, int column, const CellValue& value);
+  // Writes cell `column` of every row, row i getting value_of(i), told in
+  // one call: each run of rows whose cell changed is one update of that
+  // cell, nothing at all when every cell held its value (a list numbering
+  // its rows tells one change, not one a row). std::out_of_range past the
+  // last column.
+  template <class ValueOf>
+  void set_column(int column, ValueOf value_of);
   // Nothing at all for a == b.
   void swap_rows(std::size_t a, std::size_t b);
 
@@ -97,6 +104,7 @@ class ReportDataModel {
 
  private:
   void check_index(std::size_t index, std::size_t limit) const;
+  void check_column(int column) const;
   // Narrows [first, end) to the cells that differ between the rows (a cell
   // only one of them has differs); the range never reaches past the longer.
   static void changed_span(const Row& stored, const Row& row, int& first, int& end);
@@ -125,6 +133,31 @@ void ReportDataModel::insert_rows(std::size_t position, It first, It last) {
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position),
                std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
   notify(whole_rows(ReportChangeRecord::kInsert, position, position + n));
+}
+
+template <class ValueOf>
+void ReportDataModel::set_column(int column, ValueOf value_of) {
+  check_column(column);
+  std::optional<Changes> nested;
+  Changes* changes = listeners_.empty() ? nullptr : &scratch(nested);
+  const auto at = static_cast<std::size_t>(column);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    CellValue value = value_of(i);
+    Row& stored = rows_[i];
+    if (at < stored.size() && cell_value_equals(stored[at], value)) continue;
+    if (stored.size() <= at) stored.resize(at + 1);
+    stored[at] = std::move(value);
+    if (!changes) continue;
+    const auto row = static_cast<std::uint32_t>(i);
+    if (!changes->empty() && changes->back().end_row == row) {
+      ++changes->back().end_row;  // the run of changed rows grows
+    } else {
+      changes->push_back({ReportChangeRecord::kUpdate, row, row + 1,
+                          static_cast<std::uint32_t>(column),
+                          static_cast<std::uint32_t>(column + 1)});
+    }
+  }
+  if (changes && !changes->empty()) notify_changes(*changes);
 }
 
 template <class It>

@@ -114,6 +114,52 @@ TEST_F(ReportDataModelTest, SettingACellTellsThatCellOnlyWhenItChanged) {
   EXPECT_EQ(std::get<std::int64_t>(model.get_row(1)[3]), 103);  // the other cells kept
 }
 
+TEST_F(ReportDataModelTest, SettingAColumnTellsEachRunOfChangedRowsInOneCall) {
+  // Column 4 of the rows holds key * 100 + 4; the cases write 1-based
+  // numbers, the cells of the rows already numbered right left alone.
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> before;  // column 4 of each row
+    std::vector<R> told;               // in one call, or none
+  };
+  const Case cases[] = {
+      {"every row wrong: one run", {0, 0, 0, 0}, {{R::kUpdate, 0, 4, 4, 5}}},
+      {"two runs around a right one",
+       {9, 9, 3, 9, 9},
+       {{R::kUpdate, 0, 2, 4, 5}, {R::kUpdate, 3, 5, 4, 5}}},
+      {"only the last wrong", {1, 2, 3, 7}, {{R::kUpdate, 3, 4, 4, 5}}},
+      {"all right: nobody told", {1, 2, 3}, {}},
+      {"no rows", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model.clear();
+    for (std::int64_t n : c.before) {
+      Row row = MakeRow(n);
+      row[4] = n;
+      model.insert_row(model.row_count(), row);
+    }
+    recorder.calls.clear();
+    model.set_column(4, [](std::size_t i) { return CellValue(static_cast<std::int64_t>(i + 1)); });
+    EXPECT_EQ(recorder.calls.size(), c.told.empty() ? 0u : 1u);
+    if (!recorder.calls.empty()) {
+      EXPECT_EQ(recorder.calls[0], c.told);
+    }
+    for (std::size_t i = 0; i < c.before.size(); ++i) {
+      EXPECT_EQ(std::get<std::int64_t>(model.get_row(i)[4]), static_cast<std::int64_t>(i + 1));
+      EXPECT_EQ(std::get<std::int64_t>(model.get_row(i)[3]), c.before[i] * 100 + 3);  // kept
+    }
+  }
+  // A short row grows to reach the column.
+  model.clear();
+  model.insert_row(0, Row(2));
+  recorder.calls.clear();
+  model.set_column(6, [](std::size_t) { return CellValue(std::string("x")); });
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(recorder.calls[0], (std::vector<R>{{R::kUpdate, 0, 1, 6, 7}}));
+  EXPECT_EQ(std::get<std::string>(model.get_row(0).at(6)), "x");
+}
+
 TEST_F(ReportDataModelTest, MutationsReportWholeRowRecords) {
   Fill(10);
   model.insert_row(3, MakeRow(50));
@@ -261,6 +307,9 @@ TEST_F(ReportDataModelTest, IndexErrorsChangeNothingAndTellNobody) {
   expect_subscript_error([&] { model.remove_rows(2, 1); });
   expect_subscript_error([&] { model.set_cell(3, 0, std::int64_t{1}); });
   expect_subscript_error([&] { model.set_cell(0, 10, std::int64_t{1}); });
+  const auto number = [](std::size_t) { return CellValue(std::int64_t{1}); };
+  expect_subscript_error([&] { model.set_column(10, number); });
+  expect_subscript_error([&] { model.set_column(-1, number); });
   EXPECT_TRUE(recorder.calls.empty());
   EXPECT_EQ(model.row_count(), 3u);
   EXPECT_EQ(std::get<std::int64_t>(model.get_row(1)[0]), 100);

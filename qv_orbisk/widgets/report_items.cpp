@@ -95,6 +95,99 @@ std::string integer_caption(std::int64_t value) {
   return format_number(static_cast<double>(value), 0);
 }
 
+// --- item storage ---
+
+namespace {
+
+// Blocks in steps of 16 bytes up to 256 (every item class fits); a larger
+// item goes to the heap as it is.
+constexpr std::size_t kItemGrain = 16;
+constexpr std::size_t kItemSizeClasses = 16;
+
+// The most a thread keeps in freed blocks: a 2,000-row list of 54 columns
+// re-filled by half frees about 6 MiB of items and takes as many again. None
+// under AddressSanitizer, so that a use of a freed item is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ITEM_BLOCKS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ITEM_BLOCKS_UNDER_ASAN 1
+#endif
+#endif
+#ifdef QV_ITEM_BLOCKS_UNDER_ASAN
+constexpr std::size_t kKeptItemBytes = 0;
+#else
+constexpr std::size_t kKeptItemBytes = std::size_t{8} << 20;
+#endif
+
+struct FreeItemBlock {
+  FreeItemBlock* next;
+};
+
+// The thread's free blocks by size class; trivially destructible, so that it
+// stays readable while the thread's other objects are destroyed. `open` once
+// the hand-back at the thread's end is registered; `closed` after it ran.
+struct ThreadItemBlocks {
+  FreeItemBlock* heads[kItemSizeClasses];
+  std::size_t kept_bytes;
+  bool open;
+  bool closed;
+};
+
+constinit thread_local ThreadItemBlocks t_item_blocks{};
+
+// Gives the thread's kept blocks back to the heap when the thread ends;
+// items dropped after that (by static destructors) go straight to the heap.
+struct ItemBlocksCloser {
+  ItemBlocksCloser() noexcept { t_item_blocks.open = true; }
+  ~ItemBlocksCloser() {
+    t_item_blocks.open = false;
+    t_item_blocks.closed = true;
+    for (FreeItemBlock*& head : t_item_blocks.heads) {
+      while (head != nullptr) {
+        FreeItemBlock* block = head;
+        head = block->next;
+        ::operator delete(block);
+      }
+    }
+    t_item_blocks.kept_bytes = 0;
+  }
+};
+
+std::size_t item_size_class(std::size_t size) { return (size + kItemGrain - 1) / kItemGrain - 1; }
+
+}  // namespace
+
+void* CDyncReportItem::operator new(std::size_t size) {
+  const std::size_t k = item_size_class(size);
+  if (k >= kItemSizeClasses) return ::operator new(size);
+  if (FreeItemBlock* block = t_item_blocks.heads[k]) {
+    t_item_blocks.heads[k] = block->next;
+    t_item_blocks.kept_bytes -= (k + 1) * kItemGrain;
+    return block;
+  }
+  return ::operator new((k + 1) * kItemGrain);
+}
+
+void CDyncReportItem::operator delete(void* item, std::size_t size) noexcept {
+  if (item == nullptr) return;
+  const std::size_t k = item_size_class(size);
+  const std::size_t bytes = (k + 1) * kItemGrain;
+  if (k >= kItemSizeClasses || t_item_blocks.closed ||
+      t_item_blocks.kept_bytes + bytes > kKeptItemBytes) {
+    ::operator delete(item);
+    return;
+  }
+  if (!t_item_blocks.open) {
+    thread_local ItemBlocksCloser closer;  // the first kept block registers it
+    static_cast<void>(closer);
+  }
+  auto* block = static_cast<FreeItemBlock*>(item);
+  block->next = t_item_blocks.heads[k];
+  t_item_blocks.heads[k] = block;
+  t_item_blocks.kept_bytes += bytes;
+}
+
 // --- CDyncReportItem ---
 
 int CDyncReportItem::Compare(const CDyncReportItem& other) const {

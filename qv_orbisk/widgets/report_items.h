@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,6 +57,12 @@ class CDyncReportItem {
   CDyncReportItem(const CDyncReportItem&) = default;
   CDyncReportItem& operator=(const CDyncReportItem&) = delete;
   virtual ~CDyncReportItem() = default;
+
+  // A grid holds one item per cell, and a re-filled list makes and drops
+  // them by the ten thousand: items live in blocks that each thread keeps
+  // for its next items, off the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* item, std::size_t size) noexcept;
 
   virtual void SetValue(const CellValue& value) = 0;
   virtual CellValue GetValue() const { return CellValue{}; }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv_orbisk/datacache/field_conversions.h"
@@ -65,6 +66,69 @@ TEST_F(ItemsTest, CaptionsOfTheValueColumns) {
     c.item->SetValue(c.value);
     EXPECT_EQ(c.item->GetCaption(), c.caption) << c.what;
   }
+}
+
+// Item classes of every size, and one larger than any kept block, which
+// goes to the heap as it is.
+class LargeTestItem : public CDynGeneralItem<double> {
+ public:
+  std::unique_ptr<CDyncReportItem> Clone() const override {
+    return std::make_unique<LargeTestItem>(*this);
+  }
+
+ private:
+  char padding_[400] = {};
+};
+
+// A re-filled list makes and drops its items by the thousand: each item gets
+// a block of its own that fits its class, whichever thread makes or drops it,
+// and a freed block serves the next item without touching a live one.
+TEST_F(ItemsTest, ItemsMadeAndDroppedInBulkKeepTheirOwnValuesOnAnyThread) {
+  std::vector<std::unique_ptr<CDyncReportItem>> prototypes;
+  prototypes.push_back(std::make_unique<CDynGeneralItem<double>>());
+  prototypes.push_back(std::make_unique<CPriceRecordItem>(3));
+  prototypes.push_back(std::make_unique<CTextRecordItem>());
+  prototypes.push_back(std::make_unique<CVolumnHighlightItem>());
+  prototypes.push_back(std::make_unique<CPriceHighlightItem>(2));
+  prototypes.push_back(std::make_unique<LargeTestItem>());
+  const auto value_of = [&](std::size_t i) -> CellValue {
+    if (i % prototypes.size() == 2) return "a text too long for its string " + std::to_string(i);
+    return static_cast<double>(i) + 0.5;
+  };
+  const auto make = [&](std::vector<std::unique_ptr<CDyncReportItem>>& items, std::size_t i) {
+    items[i] = prototypes[i % prototypes.size()]->Clone();
+    items[i]->SetValue(value_of(i));
+  };
+  const auto make_all = [&](std::size_t n) {
+    std::vector<std::unique_ptr<CDyncReportItem>> items(n);
+    for (std::size_t i = 0; i < n; ++i) make(items, i);
+    return items;
+  };
+  const auto intact = [&](const std::vector<std::unique_ptr<CDyncReportItem>>& items) {
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!cell_value_equals(items[i]->GetValue(), value_of(i))) ++wrong;
+    return wrong;
+  };
+
+  std::vector<std::unique_ptr<CDyncReportItem>> items = make_all(12000);
+  for (std::size_t i = 1; i < items.size(); i += 2) items[i].reset();
+  for (std::size_t i = 1; i < items.size(); i += 2) make(items, i);
+  EXPECT_EQ(intact(items), 0u);
+
+  // Made on a worker, dropped here; and dropped on the worker, which keeps
+  // their blocks until it ends.
+  std::vector<std::unique_ptr<CDyncReportItem>> from_worker;
+  std::thread([&] {
+    from_worker = make_all(6000);
+    std::vector<std::unique_ptr<CDyncReportItem>> dropped = make_all(6000);
+    items.resize(6000);
+  }).join();
+  EXPECT_EQ(intact(from_worker), 0u);
+  EXPECT_EQ(intact(items), 0u);
+  from_worker.clear();
+  items = make_all(12000);
+  EXPECT_EQ(intact(items), 0u);
 }
 
 TEST_F(ItemsTest, NumberCaptionsIgnoreTheLocale) {
