@@ -253,6 +253,7 @@ void CAlertEditDlg::OnOK() {
   std::shared_ptr<alert_edit::AlertSender> sender = sender_;
   if (!sender && manager_) sender = std::make_shared<ManagerSender>(*manager_);
   if (!sender || !alert_edit::send_alerts(*sender, collected, new_mode_)) return;
+  sent_ = std::move(collected);
   EndModal(wxID_OK);
 }
 
@@ -275,7 +276,41 @@ void WxAlertUserInterface::ShowTriggerPopup(const Alert& /*alert*/) {
 bool WxAlertUserInterface::ShowAlertEditDialog(std::vector<Alert>& alerts, bool new_mode,
                                                int initial_page) {
   CAlertEditDlg dialog(alerts, new_mode, initial_page, main_window_ ? main_window_() : nullptr);
-  return dialog.DoModal() == wxID_OK;
+  if (dialog.DoModal() != wxID_OK) return false;
+  WatchSent(dialog.GetSent());
+  return true;
+}
+
+void WxAlertUserInterface::WatchSent(const std::vector<Alert>& sent) {
+  wxWindow* window = main_window_ ? main_window_() : nullptr;
+  if (!RoadProbesArmed() || !window) return;
+  // Each sent condition held by a stored alert: the server took it and
+  // pushed it back.
+  const auto stored = [sent] {
+    std::vector<const Alert*> found;
+    const CAlertManager* manager = CAlertManager::GetInstance();
+    for (const Alert& alert : sent) {
+      const Alert* held = nullptr;
+      for (const Alert& mine : manager->GetAlertsOf(alert.folder_id))
+        if (mine.id != 0 && qv::same_expr(mine.condition, alert.condition))
+          held = manager->FindAlert(mine.id);
+      if (!held) return std::vector<const Alert*>();
+      found.push_back(held);
+    }
+    return found;
+  };
+  RoadProbe probe{"alerts-stored", [stored, sent] { return !sent.empty() && !stored().empty(); },
+                  [stored] {
+                    const CAlertManager* manager = CAlertManager::GetInstance();
+                    std::string line;
+                    for (const Alert* alert : stored())
+                      line += (line.empty() ? "" : ", ") + std::to_string(alert->id) + " " +
+                              alert->code + " " +
+                              manager->GetConditionText(alert->condition, alert->folder_id, {});
+                    return "alerts stored and pushed back: " + line;
+                  },
+                  window};
+  sent_probe_ = AddRoadProbe(std::move(probe));
 }
 
 }  // namespace qv2

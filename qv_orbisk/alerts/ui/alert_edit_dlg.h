@@ -95,6 +95,8 @@ class CAlertEditDlg : public wxDialog {
   // The records follow the page's after a new choice of instruments.
   void ReplaceAlerts(const std::vector<data_module::Alert>& alerts);
   const std::vector<data_module::Alert>& GetAlerts() const { return alerts_; }
+  // What OK sent (empty until it did).
+  const std::vector<data_module::Alert>& GetSent() const { return sent_; }
   bool IsNewMode() const { return new_mode_; }
 
   // Replaces the embedded page.
@@ -114,6 +116,7 @@ class CAlertEditDlg : public wxDialog {
   std::string RoadReport() const;
 
   std::vector<data_module::Alert> alerts_;
+  std::vector<data_module::Alert> sent_;
   bool new_mode_;
   int page_kind_;
   wxWindow* parent_;
@@ -144,7 +147,11 @@ class WxAlertUserInterface : public AlertUserInterface {
                            int initial_page) override;
 
  private:
+  // What a road run sees once OK sent: the records back from the server.
+  void WatchSent(const std::vector<data_module::Alert>& sent);
+
   std::function<wxWindow*()> main_window_;
+  RoadProbeRegistration sent_probe_;
 };
 
 }  // namespace qv2
