@@ -25,21 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1200, kHeight = 700;
 
-// The panel's frame: its buttons go nowhere here.
-struct NoOwner : DrawingPanelOwner {
-  void BeginDrawing(const std::string&) override {}
-  void BeginErase() override {}
-  void EraseAll() override {}
-  void Undo() override {}
-  void Redo() override {}
-  void ResetMouseState() override {}
-  void SelectDrawingObject(const DrawingObjectPtr&) override {}
-  void DeleteDrawingObject(const DrawingObjectPtr&) override {}
-  void BeginModifyDrawingObject(const DrawingObjectPtr&) override {}
-  void EndModifyDrawingObject(const DrawingObjectPtr&) override {}
-  void RedrawChart() override {}
-};
-
 // The chart frame's relay of the drawing events to the panel (none for the
 // yardstick).
 struct PanelFrame : bench::LastBarsFrame {
@@ -98,7 +83,7 @@ struct Chart {
 
 void BM_DrawingPanelLineDrag(benchmark::State& state) {
   auto* top = new wxFrame(nullptr, wxID_ANY, "drawing panel", wxDefaultPosition, wxSize(260, 700));
-  NoOwner owner;
+  DrawingPanelOwner owner;  // the buttons go nowhere here
   auto* panel = new CDrawObjTaskPanel(top, wxID_ANY, owner);
   top->Show();
   wxYield();

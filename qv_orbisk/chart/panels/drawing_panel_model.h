@@ -122,22 +122,23 @@ class DrawObjInstanceRows : public SubjectSourceImpl<DrawObjInstanceListListener
 // ---- the panel -------------------------------------------------------------
 
 // What the panel asks of the chart frame (each tool button and list act
-// reaches the frame through it).
+// reaches the frame through it). Each does nothing unless overridden: a
+// panel without a chart (a benchmark's) needs none of them.
 class DrawingPanelOwner {
  public:
   virtual ~DrawingPanelOwner() = default;
-  virtual void BeginDrawing(const std::string& toolKey) = 0;
-  virtual void BeginErase() = 0;
-  virtual void EraseAll() = 0;
-  virtual void Undo() = 0;
-  virtual void Redo() = 0;
-  virtual void ResetMouseState() = 0;
-  virtual void SelectDrawingObject(const DrawingObjectPtr& object) = 0;
-  virtual void DeleteDrawingObject(const DrawingObjectPtr& object) = 0;
-  virtual void BeginModifyDrawingObject(const DrawingObjectPtr& object) = 0;
-  virtual void EndModifyDrawingObject(const DrawingObjectPtr& object) = 0;
+  virtual void BeginDrawing(const std::string& /*toolKey*/) {}
+  virtual void BeginErase() {}
+  virtual void EraseAll() {}
+  virtual void Undo() {}
+  virtual void Redo() {}
+  virtual void ResetMouseState() {}
+  virtual void SelectDrawingObject(const DrawingObjectPtr& /*object*/) {}
+  virtual void DeleteDrawingObject(const DrawingObjectPtr& /*object*/) {}
+  virtual void BeginModifyDrawingObject(const DrawingObjectPtr& /*object*/) {}
+  virtual void EndModifyDrawingObject(const DrawingObjectPtr& /*object*/) {}
   // A drawing changed outside the undo history (a style template loaded).
-  virtual void RedrawChart() = 0;
+  virtual void RedrawChart() {}
 };
 
 // What the panel's windows show for it.

@@ -695,6 +695,62 @@ TEST_F(ChartProFrameTest, TheDrawingPanelListsTheDrawingsAndEditsThemAsUndoableS
 
 // A text drawing's first placement: the dialog's sizes, an empty OK kept
 // open with the note, Cancel leaving no drawing.
+// The grid's editors by kind over real drawings: a ratio list takes the
+// line colour where a level has none, a choice sends its caption's name with
+// the choice's number, and a spin at its end sends the number, not the "-"
+// it shows.
+TEST(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
+  struct Owner : DrawingPanelOwner {
+    int steps = 0;
+    void EndModifyDrawingObject(const DrawingObjectPtr&) override { ++steps; }
+  } owner;
+  auto* top = new wxFrame(nullptr, wxID_ANY, "Drawing Toolkit", wxPoint(40, 40), wxSize(260, 700));
+  auto* panel = new CDrawObjTaskPanel(top, wxID_ANY, owner);
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  CDrawObjProperties& grid = panel->Properties();
+
+  const DrawingObjectPtr fibo = create_drawing_object("FiboRetracement");
+  fibo->SetProperty(kLineColorProperty, PropertyValue(std::uint32_t{0xFF00FF00}));
+  panel->OnObjectAdded(fibo, false);
+  auto* ratios = dynamic_cast<CCustomItemChilds*>(grid.Row("Ratios"));
+  ASSERT_TRUE(ratios);
+  const std::vector<widget::LevelList::DoubleLevel> levels = ratios->GetDoubleLevels();
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(ratios->Levels().DefaultColor(), 0xFF00FF00u);
+  int uncoloured = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (ratios->Levels().StoredColor(i) != 0x00FFFFFF) continue;
+    ++uncoloured;
+    EXPECT_EQ(ratios->Levels().ShownColor(i), 0xFF00FF00u) << i;
+  }
+  EXPECT_GT(uncoloured, 0);
+
+  const DrawingObjectPtr fork = create_drawing_object("AndrewPitchFork");
+  panel->OnObjectAdded(fork, false);
+  const auto schiff = [&] {
+    wxPGProperty* row = grid.Row("Pitchfork");
+    row->SetValue(1L);
+    return grid.ValueOf(row);
+  }();
+  ASSERT_TRUE(schiff);
+  EXPECT_EQ(schiff->first, "Pitchfork");
+  EXPECT_EQ(schiff->second, PropertyValue(1));
+  grid.Grid().ChangePropertyValue(grid.Row("Pitchfork"), 1L);
+  EXPECT_EQ(property_as_int(fork->GetProperty("Pitchfork")), 1);
+
+  const DrawingObjectPtr cycle = create_drawing_object("CycleBrackets");
+  panel->OnObjectAdded(cycle, false);
+  auto* period = dynamic_cast<CCustomItemSpin*>(grid.Row("Period"));
+  ASSERT_TRUE(period);
+  const int before = owner.steps;
+  grid.Grid().ChangePropertyValue(period, 32767.0);
+  EXPECT_EQ(period->GetValueAsString(), "-");
+  EXPECT_EQ(property_as_int(cycle->GetProperty("Period")), 32767);
+  EXPECT_EQ(owner.steps, before + 1);
+  top->Destroy();
+  gui::Flush();
+}
+
 TEST_F(ChartProFrameTest, TheTextDialogNeedsATextAndCancelLeavesNoDrawing) {
   EXPECT_EQ(CInputTextDlg::HeightOfSize(12, 96), 12);
   EXPECT_EQ(CInputTextDlg::SizeOfHeight(12, 96), 9);
