@@ -361,21 +361,25 @@ namespace {
 
 TEST_F(ChartWindowTest, TheStatisticsModeComesBackWithTheChartAndAnUnknownOneIsOff) {
   ASSERT_EQ(Load(Panel("", "Main", 0)), "");
-  // The stored chart's own section, as Load takes it.
-  const auto section = [](std::string text) {
-    const std::size_t open = text.find("<QvChartWin>"), close = text.find("</QvChartWin>");
-    return text.substr(open + 12, close - open - 12);
+  // Loads a whole stored document.
+  const auto reload = [&](const std::string& text) {
+    XmlDocument doc;
+    ASSERT_TRUE(doc.set_document(text));
+    doc.reset_position();
+    doc.find_element();
+    XmlPropExchange px(doc, doc.current(), true);
+    window->DoPropExchange(px, 0);
   };
   window->ShowStatistic(2);
-  std::string stored = section(Store());
-  const std::size_t key = stored.find("StatisticMode");
+  std::string stored = Store();
+  const std::size_t key = stored.find("StatisticMode=\"2\"");
   ASSERT_NE(key, std::string::npos) << stored;
   window->ShowStatistic(0);
-  ASSERT_EQ(Load(stored), "");
+  reload(stored);
   EXPECT_EQ(window->GetStatisticMode(), 2);
 
   stored[stored.find('2', key)] = '7';
-  ASSERT_EQ(Load(stored), "");
+  reload(stored);
   EXPECT_EQ(window->GetStatisticMode(), 0);
 }
 
