@@ -845,6 +845,24 @@ class ChartFrameBarsTest : public ChartProFrameTest {
   static bool Has(const std::vector<std::string>& entries, const std::string& text) {
     return std::find(entries.begin(), entries.end(), text) != entries.end();
   }
+  // The frame takes a layout from the text of its document.
+  static void LoadLayout(CChartProFrame& frame, const std::string& text) {
+    XmlDocument doc;
+    EXPECT_TRUE(doc.set_document(text));
+    doc.reset_position();
+    EXPECT_TRUE(doc.find_element());
+    XmlPropExchange load(doc, doc.current(), true);
+    frame.DoPropExchange(load, 0);
+  }
+  // The icon of the command shows the picture of the resource bundle.
+  static bool ShowsPicture(kit::TaskPanel& panel, int group, int command, int picture) {
+    const auto bundle = kit::ResourceBundle::Current();
+    if (!bundle) return false;
+    const wxImage shown = panel.GetIcon(group, command).GetBitmap(wxSize(16, 16)).ConvertToImage();
+    const wxImage wanted = kit::CommandIcons::Load(picture, *bundle).ConvertToImage();
+    return shown.IsOk() && wanted.IsOk() &&
+           std::equal(shown.GetData(), shown.GetData() + 16 * 16 * 3, wanted.GetData());
+  }
   // The state the frame's command routing gives a control of the command.
   static wxUpdateUIEvent UpdateOf(CChartProFrame& frame, int command) {
     wxUpdateUIEvent event(command);
@@ -1349,12 +1367,8 @@ TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesTh
   const int group = panel.FindGroup(FavouritesDialog::kToolsGroup);
   ASSERT_GE(group, 0);
   EXPECT_EQ(panel.GetHighlightedIcon(group), 13001);
-  const auto bundle = kit::ResourceBundle::Current();
   const auto shows = [&](int command, int picture) {
-    const wxImage shown = panel.GetIcon(group, command).GetBitmap(wxSize(16, 16)).ConvertToImage();
-    const wxImage wanted = kit::CommandIcons::Load(picture, *bundle).ConvertToImage();
-    return dialog->IconOf(command) == picture && shown.IsOk() && wanted.IsOk() &&
-           std::equal(shown.GetData(), shown.GetData() + 16 * 16 * 3, wanted.GetData());
+    return dialog->IconOf(command) == picture && ShowsPicture(panel, group, command, picture);
   };
   // All 45 tools in command order, a favourite's picture for those on the bar.
   for (const DrawingToolEntry& tool : drawing_tool_table()) {
@@ -1425,6 +1439,41 @@ TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesTh
   EXPECT_EQ(FavouritesDialog::Current(), nullptr);
 }
 
+// The Drawing Toolkit's tools show the favourite pictures of the bar a loaded
+// layout brings, and their own pictures once they are no favourites.
+TEST_F(ChartFrameBarsTest, TheDrawingPanelsPicturesFollowTheFavouritesOfALoadedLayout) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 620));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupDrawings);
+  CDrawObjTaskPanel* panel = frame->DrawingPanel();
+  ASSERT_TRUE(panel);
+  kit::TaskPanel& icons = panel->Tools().Panel();
+  const int group = icons.FindGroup(CDrawObjList::kToolsGroup);
+  const auto shows = [&](int command, int picture) {
+    return panel->Tools().ToolIcon(command) == picture &&
+           ShowsPicture(icons, group, command, picture);
+  };
+  // A fresh profile: "Line" (13004) is a favourite, "Gann Fan" (13021) not.
+  EXPECT_TRUE(shows(13004, 12351));
+  EXPECT_TRUE(shows(13021, 10121));
+
+  const auto load = [&](const std::string& text) {
+    LoadLayout(*frame, text);
+    gui::Flush();
+  };
+  load(
+      "<Settings><FavouriteDrawingTools Version=\"2\"><DrawingTool ID=\"13021\"/>"
+      "</FavouriteDrawingTools></Settings>");
+  ASSERT_EQ(frame->DrawingPanel(), panel);
+  EXPECT_EQ(Tools(frame->CommandBars()->Bars(), 21), (std::vector<int>{12320, 13021}));
+  EXPECT_TRUE(shows(13004, 10115));
+  EXPECT_TRUE(shows(13021, 12365));
+  // A layout from before favourites were kept brings the defaults back.
+  load("<Settings/>");
+  EXPECT_TRUE(shows(13004, 12351));
+  EXPECT_TRUE(shows(13021, 10121));
+}
+
 // The favourites in the user's order (reordered by dragging, one taken off,
 // one added) come back from the layout file after a restart; a layout from
 // before favourites were kept gives the default ones.
@@ -1453,12 +1502,7 @@ TEST_F(ChartFrameBarsTest, TheFavouritesOrderSurvivesARestart) {
   }
   const auto restored = [&](const std::string& text) {
     CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
-    XmlDocument doc;
-    EXPECT_TRUE(doc.set_document(text));
-    doc.reset_position();
-    EXPECT_TRUE(doc.find_element());
-    XmlPropExchange load(doc, doc.current(), true);
-    frame->DoPropExchange(load, 0);
+    LoadLayout(*frame, text);
     std::vector<int> tools = Tools(frame->CommandBars()->Bars(), 21);
     frame->Destroy();
     gui::Flush();

@@ -290,8 +290,10 @@ CDrawObjList::CDrawObjList(wxWindow* parent, wxWindowID id, DrawingPanelOwner& o
     : wxPanel(parent, id), owner_(owner) {
   panel_ = new kit::TaskPanel(this, wxID_ANY);
   std::vector<kit::TaskPanel::IconButton> icons;
-  for (const DrawingToolEntry& tool : drawing_tool_table())
+  for (const DrawingToolEntry& tool : drawing_tool_table()) {
     icons.push_back({tool.command, wxBitmapBundle(picture(tool.icon)), tool.caption});
+    icons_.emplace(tool.command, tool.icon);
+  }
   const int tools = panel_->AddIconGroup(kToolsGroup, "", icons);
   panel_->SetGroupFixed(tools, true);
   panel_->SetHighlightedIcon(tools, kPointerToolCommand);
@@ -336,6 +338,11 @@ void CDrawObjList::Click(int commandId) {
   }
 }
 
+int CDrawObjList::ToolIcon(int commandId) const {
+  const auto it = icons_.find(commandId);
+  return it == icons_.end() ? 0 : it->second;
+}
+
 void CDrawObjList::EnableTools(bool enable) {
   panel_->Enable(enable);
   picker_->Enable(enable);
@@ -364,6 +371,9 @@ int CDrawObjList::GetHighlighted() const {
 }
 
 void CDrawObjList::SetToolIcon(int iconId, int commandId) {
+  const auto it = icons_.find(commandId);
+  if (it == icons_.end() || it->second == iconId) return;
+  it->second = iconId;
   panel_->SetIcon(panel_->FindGroup(kToolsGroup), commandId, wxBitmapBundle(picture(iconId)));
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +142,8 @@ class CDrawObjList : public wxPanel {
   int GetHighlighted() const;
   // The command's picture on its button (a favourite's, say).
   void SetToolIcon(int iconId, int commandId);
+  // The picture the command's button shows (0: not a tool of the palette).
+  int ToolIcon(int commandId) const;
   int ContentHeight() const;
   kit::TaskPanel& Panel() { return *panel_; }
   CDrawObjColorPicker* Picker() const { return picker_; }
@@ -151,6 +154,7 @@ class CDrawObjList : public wxPanel {
   DrawingPanelOwner& owner_;
   kit::TaskPanel* panel_ = nullptr;
   CDrawObjColorPicker* picker_ = nullptr;
+  std::map<int, int> icons_;  // command -> picture shown
 };
 
 // The property page: one row a property of the shown drawing, the editor by
