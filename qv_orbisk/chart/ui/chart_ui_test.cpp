@@ -699,14 +699,29 @@ TEST_F(ChartProFrameTest, TheDrawingPanelListsTheDrawingsAndEditsThemAsUndoableS
 // line colour where a level has none, a choice sends its caption's name with
 // the choice's number, and a spin at its end sends the number, not the "-"
 // it shows.
-TEST(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
+// The Drawing Toolkit alone on the screen, its owner counting the steps.
+class DrawingPropertiesTest : public ::testing::Test {
+ protected:
   struct Owner : DrawingPanelOwner {
     int steps = 0;
     void EndModifyDrawingObject(const DrawingObjectPtr&) override { ++steps; }
-  } owner;
-  auto* top = new wxFrame(nullptr, wxID_ANY, "Drawing Toolkit", wxPoint(40, 40), wxSize(260, 700));
-  auto* panel = new CDrawObjTaskPanel(top, wxID_ANY, owner);
-  ASSERT_TRUE(gui::ShowAndWait(*top));
+  };
+  void SetUp() override {
+    top = new wxFrame(nullptr, wxID_ANY, "Drawing Toolkit", wxPoint(40, 40), wxSize(260, 700));
+    panel = new CDrawObjTaskPanel(top, wxID_ANY, owner);
+    ASSERT_TRUE(gui::ShowAndWait(*top));
+  }
+  void TearDown() override {
+    top->Destroy();
+    gui::Flush();
+  }
+
+  Owner owner;
+  wxFrame* top = nullptr;
+  CDrawObjTaskPanel* panel = nullptr;
+};
+
+TEST_F(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
   CDrawObjProperties& grid = panel->Properties();
 
   const DrawingObjectPtr fibo = create_drawing_object("FiboRetracement");
@@ -747,8 +762,73 @@ TEST(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
   EXPECT_EQ(period->GetValueAsString(), "-");
   EXPECT_EQ(property_as_int(cycle->GetProperty("Period")), 32767);
   EXPECT_EQ(owner.steps, before + 1);
-  top->Destroy();
+}
+
+// A text drawing's text is shown and typed over five lines under the grid's
+// rows, as the grid's own row would be: leaving the box is one step, Escape
+// gives the drawing's text back, another drawing takes what was typed first.
+TEST_F(DrawingPropertiesTest, TheTextIsEditedOverFiveLinesUnderTheGridAsOneStep) {
+  CDrawObjProperties& page = panel->Properties();
+  wxTextCtrl& box = page.TextBox();
+  const auto text_of = [](const DrawingObjectPtr& object) {
+    const PropertyValue value = object->GetProperty("Text");
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string("(none)");
+  };
+  const auto leave = [&] {
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, box.GetId());
+    lost.SetEventObject(&box);
+    box.ProcessWindowEvent(lost);
+  };
+
+  const DrawingObjectPtr note = create_drawing_object("Text");
+  note->SetProperty("Text", PropertyValue(std::string("Support zone\nheld twice")));
+  panel->OnObjectAdded(note, false);
   gui::Flush();
+  ASSERT_TRUE(page.HasTextBox());
+  EXPECT_TRUE(box.IsShown());
+  EXPECT_EQ(box.GetValue().utf8_string(), "Support zone\nheld twice");
+  // Not also a one-line row of the grid.
+  EXPECT_EQ(page.Row("Text"), nullptr);
+  EXPECT_TRUE(page.Row("Text Color"));
+  // Five lines tall, under the grid's rows, inside the page the panel gave.
+  EXPECT_GE(box.GetClientSize().y, CDrawObjProperties::kTextLines * box.GetCharHeight());
+  const wxRect grid = page.Grid().GetRect();
+  EXPECT_GE(box.GetPosition().y, grid.GetBottom());
+  EXPECT_LE(box.GetRect().GetBottom(), page.GetClientSize().y);
+  EXPECT_GE(page.ContentHeight(), grid.height + box.GetSize().y);
+
+  // Typed, then left: one step; left again unchanged: none.
+  box.SetFocus();
+  box.ChangeValue("Resistance\nbroken\non volume");
+  EXPECT_EQ(text_of(note), "Support zone\nheld twice");
+  leave();
+  EXPECT_EQ(text_of(note), "Resistance\nbroken\non volume");
+  EXPECT_EQ(owner.steps, 1);
+  leave();
+  EXPECT_EQ(owner.steps, 1);
+  // Escape takes the typing back; nothing is sent.
+  box.ChangeValue("typo");
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.m_keyCode = WXK_ESCAPE;
+  box.ProcessWindowEvent(escape);
+  EXPECT_EQ(box.GetValue().utf8_string(), "Resistance\nbroken\non volume");
+  leave();
+  EXPECT_EQ(owner.steps, 1);
+  // The drawing changed elsewhere (an undo): the box shows it.
+  note->SetProperty("Text", PropertyValue(std::string("Undone")));
+  panel->OnObjectChanged(note);
+  EXPECT_EQ(box.GetValue().utf8_string(), "Undone");
+
+  // Typed and another drawing chosen: the typing is the text's step first;
+  // a drawing without a text has no box.
+  box.ChangeValue("Kept");
+  const DrawingObjectPtr line = create_drawing_object("Line");
+  panel->OnObjectAdded(line, false);
+  EXPECT_EQ(text_of(note), "Kept");
+  EXPECT_EQ(owner.steps, 2);
+  EXPECT_FALSE(page.HasTextBox());
+  EXPECT_FALSE(box.IsShown());
 }
 
 TEST_F(ChartProFrameTest, TheTextDialogNeedsATextAndCancelLeavesNoDrawing) {

@@ -23,6 +23,7 @@
 class CPropertyItemsGrid;
 class wxPGProperty;
 class wxPropertyGridEvent;
+class wxStaticText;
 class wxTextCtrl;
 class wxBitmapButton;
 
@@ -176,10 +177,23 @@ class CDrawObjProperties : public wxPanel {
   int ContentHeight() const;
   // What a change of the row sends; none for a row that is not a property's.
   std::optional<std::pair<std::string, PropertyValue>> ValueOf(wxPGProperty* row) const;
+  // The drawing's text, five lines tall under the grid's rows (the grid's
+  // rows are all one line high); shown only for a drawing with a text.
+  static constexpr int kTextLines = 5;
+  wxTextCtrl& TextBox() const { return *text_; }
+  bool HasTextBox() const { return !textName_.empty(); }
+  // What the user typed goes to the drawing as one step; nothing when the
+  // text did not change.
+  void CommitText();
+  // The model goes before the page: nothing is sent after.
+  void StopSending() { sending_ = false; }
 
  private:
   void Rebuild();
   void Refresh();
+  void Arrange(const wxSize& size);
+  int TextBoxHeight() const;
+  void ShowText(const std::string& name, const PropertyValue* value);
   void OnChanged(wxPropertyGridEvent& event);
 
   DrawingPanelModel& model_;
@@ -188,6 +202,11 @@ class CDrawObjProperties : public wxPanel {
   DrawingObjectPtr object_;
   std::vector<wxPGProperty*> rows_;
   std::vector<PropertyValue> values_;  // what the rows show, in their order
+  wxStaticText* textLabel_ = nullptr;
+  wxTextCtrl* text_ = nullptr;
+  std::string textName_;   // the text property's name; empty: no text box
+  std::string textShown_;  // the drawing's text the box was given
+  bool sending_ = true;
 };
 
 class CDrawObjTaskPanel : public CToolbarTaskPanel, public DrawingPanelView {
