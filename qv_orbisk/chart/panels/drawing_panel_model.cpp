@@ -173,12 +173,16 @@ void DrawingPanelModel::OnObjectSelected(const DrawingObjectPtr& object) {
 }
 
 void DrawingPanelModel::OnPropertyChanged(const std::string& name, const PropertyValue& value) {
-  const DrawingObjectPtr object = rows_.GetSelectedObject();
+  OnPropertyChanged(rows_.GetSelectedObject(), name, value);
+}
+
+void DrawingPanelModel::OnPropertyChanged(const DrawingObjectPtr& object, const std::string& name,
+                                          const PropertyValue& value) {
   if (!object) return;
   owner_.BeginModifyDrawingObject(object);
   object->SetProperty(name, value);
   owner_.EndModifyDrawingObject(object);
-  view_.ShowObject(object);
+  if (object == rows_.GetSelectedObject()) view_.ShowObject(object);
 }
 
 void DrawingPanelModel::OnObjectChecked(const DrawingObjectPtr& object, bool visible) {

@@ -194,6 +194,10 @@ class DrawingPanelModel : public DrawObjInstanceListListener {
 
   // A property edited in the grid: one undoable step on the selected drawing.
   void OnPropertyChanged(const std::string& name, const PropertyValue& value);
+  // The same on the drawing an editor was opened for, which another may have
+  // replaced as the selected one meanwhile (then the grid is left as it is).
+  void OnPropertyChanged(const DrawingObjectPtr& object, const std::string& name,
+                         const PropertyValue& value);
 
   // The style templates of the selected drawing's tool, in the store's order;
   // empty without a shown drawing.

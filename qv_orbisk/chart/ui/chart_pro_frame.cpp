@@ -2,6 +2,7 @@
 
 #include "qv_orbisk/chart/ui/chart_pop_outs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -195,10 +196,15 @@ class CChartProFrame::Bars : public ChartFrameBars {
     owner_.commandBars_->DataCycleBox()->SetDataCycle(cycle);
   }
   void ExchangeFavouriteTools(kit::PropExchange& px) override {
-    if (owner_.commandBars_) FavouriteToolsBar(owner_.commandBars_->Bars()).Exchange(px);
+    if (!owner_.commandBars_) return;
+    FavouriteToolsBar(owner_.commandBars_->Bars()).Exchange(px);
+    if (!px.IsStoring()) owner_.SyncFavouriteTools();
   }
   void ExchangeCommandBars(kit::PropExchange& px) override {
-    if (owner_.commandBars_) kit::ExchangeCommandBars(px, owner_.commandBars_->Bars());
+    if (!owner_.commandBars_) return;
+    kit::ExchangeCommandBars(px, owner_.commandBars_->Bars());
+    // A bars' layout may bring another favourites bar.
+    if (!px.IsStoring()) owner_.SyncFavouriteTools();
   }
   std::optional<std::string> FindButtonCaption(int commandId) const override {
     if (!owner_.commandBars_ || !owner_.commandBars_->Bars().FindButton(commandId)) return {};
@@ -282,17 +288,26 @@ wxWindow* CChartProFrame::MakeDrawingPanel(wxWindow& bar, int id) {
   if (!drawingOwner_) drawingOwner_ = std::make_unique<DrawingOwner>(*this);
   auto* panel = new CDrawObjTaskPanel(&bar, id, *drawingOwner_);
   drawingPanel_ = panel;
-  // The favourite tools show their favourite pictures, as on the bar.
-  if (commandBars_) {
-    const FavouriteToolsBar favourites(commandBars_->Bars());
-    for (const DrawingToolEntry& tool : drawing_tool_table())
-      if (favourites.Has(tool.command)) panel->SetToolIcon(tool.favouriteIcon, tool.command);
-  }
+  SyncFavouriteTools();
   // What the chart holds already.
   for (const auto& pane : chart_.GetPanels())
     for (const DrawingObjectPtr& object : chart_.DrawingObjects().GetPaneObjects(pane))
       panel->OnObjectAdded(object, false);
   return panel;
+}
+
+// The favourite tools show their favourite pictures in the drawing panel, as
+// on the bar; the others their own, as the bar's content changes by a
+// loaded layout.
+void CChartProFrame::SyncFavouriteTools() {
+  CDrawObjTaskPanel* panel = DrawingPanel();
+  if (!panel || !commandBars_) return;
+  const std::vector<int> favourites = FavouriteToolsBar(commandBars_->Bars()).Tools();
+  for (const DrawingToolEntry& tool : drawing_tool_table()) {
+    const bool favourite =
+        std::find(favourites.begin(), favourites.end(), tool.command) != favourites.end();
+    panel->SetToolIcon(favourite ? tool.favouriteIcon : tool.icon, tool.command);
+  }
 }
 
 CDrawObjTaskPanel* CChartProFrame::DrawingPanel() const {
@@ -412,6 +427,8 @@ bool CChartProFrame::post_install_panes() {
   optionBar_->show((features & kFeatureOptionBarShown) != 0);
   commandBars_ = std::make_unique<ChartFrameCommandBars>(*this, aui, features);
   commandBars_->Build();
+  // The option bar may have made its drawing panel before the bars were.
+  SyncFavouriteTools();
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (!commandBars_ || !commandBars_->OnCommand(event.GetId())) event.Skip();
   });

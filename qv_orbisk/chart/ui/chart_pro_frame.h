@@ -165,6 +165,8 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   // the one the frame has (null while none).
   wxWindow* MakeDrawingPanel(wxWindow& bar, int id);
   CDrawObjTaskPanel* DrawingPanel() const;
+  // The drawing panel's tool pictures after the favourites bar changed.
+  void SyncFavouriteTools();
 
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }

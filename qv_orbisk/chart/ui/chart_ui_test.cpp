@@ -699,14 +699,29 @@ TEST_F(ChartProFrameTest, TheDrawingPanelListsTheDrawingsAndEditsThemAsUndoableS
 // line colour where a level has none, a choice sends its caption's name with
 // the choice's number, and a spin at its end sends the number, not the "-"
 // it shows.
-TEST(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
+// The Drawing Toolkit alone on the screen, its owner counting the steps.
+class DrawingPropertiesTest : public ::testing::Test {
+ protected:
   struct Owner : DrawingPanelOwner {
     int steps = 0;
     void EndModifyDrawingObject(const DrawingObjectPtr&) override { ++steps; }
-  } owner;
-  auto* top = new wxFrame(nullptr, wxID_ANY, "Drawing Toolkit", wxPoint(40, 40), wxSize(260, 700));
-  auto* panel = new CDrawObjTaskPanel(top, wxID_ANY, owner);
-  ASSERT_TRUE(gui::ShowAndWait(*top));
+  };
+  void SetUp() override {
+    top = new wxFrame(nullptr, wxID_ANY, "Drawing Toolkit", wxPoint(40, 40), wxSize(260, 700));
+    panel = new CDrawObjTaskPanel(top, wxID_ANY, owner);
+    ASSERT_TRUE(gui::ShowAndWait(*top));
+  }
+  void TearDown() override {
+    top->Destroy();
+    gui::Flush();
+  }
+
+  Owner owner;
+  wxFrame* top = nullptr;
+  CDrawObjTaskPanel* panel = nullptr;
+};
+
+TEST_F(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
   CDrawObjProperties& grid = panel->Properties();
 
   const DrawingObjectPtr fibo = create_drawing_object("FiboRetracement");
@@ -747,8 +762,73 @@ TEST(DrawingPropertiesTest, EditorsSendTheNamesAndNumbersTheDrawingsTake) {
   EXPECT_EQ(period->GetValueAsString(), "-");
   EXPECT_EQ(property_as_int(cycle->GetProperty("Period")), 32767);
   EXPECT_EQ(owner.steps, before + 1);
-  top->Destroy();
+}
+
+// A text drawing's text is shown and typed over five lines under the grid's
+// rows, as the grid's own row would be: leaving the box is one step, Escape
+// gives the drawing's text back, another drawing takes what was typed first.
+TEST_F(DrawingPropertiesTest, TheTextIsEditedOverFiveLinesUnderTheGridAsOneStep) {
+  CDrawObjProperties& page = panel->Properties();
+  wxTextCtrl& box = page.TextBox();
+  const auto text_of = [](const DrawingObjectPtr& object) {
+    const PropertyValue value = object->GetProperty("Text");
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string("(none)");
+  };
+  const auto leave = [&] {
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, box.GetId());
+    lost.SetEventObject(&box);
+    box.ProcessWindowEvent(lost);
+  };
+
+  const DrawingObjectPtr note = create_drawing_object("Text");
+  note->SetProperty("Text", PropertyValue(std::string("Support zone\nheld twice")));
+  panel->OnObjectAdded(note, false);
   gui::Flush();
+  ASSERT_TRUE(page.HasTextBox());
+  EXPECT_TRUE(box.IsShown());
+  EXPECT_EQ(box.GetValue().utf8_string(), "Support zone\nheld twice");
+  // Not also a one-line row of the grid.
+  EXPECT_EQ(page.Row("Text"), nullptr);
+  EXPECT_TRUE(page.Row("Text Color"));
+  // Five lines tall, under the grid's rows, inside the page the panel gave.
+  EXPECT_GE(box.GetClientSize().y, CDrawObjProperties::kTextLines * box.GetCharHeight());
+  const wxRect grid = page.Grid().GetRect();
+  EXPECT_GE(box.GetPosition().y, grid.GetBottom());
+  EXPECT_LE(box.GetRect().GetBottom(), page.GetClientSize().y);
+  EXPECT_GE(page.ContentHeight(), grid.height + box.GetSize().y);
+
+  // Typed, then left: one step; left again unchanged: none.
+  box.SetFocus();
+  box.ChangeValue("Resistance\nbroken\non volume");
+  EXPECT_EQ(text_of(note), "Support zone\nheld twice");
+  leave();
+  EXPECT_EQ(text_of(note), "Resistance\nbroken\non volume");
+  EXPECT_EQ(owner.steps, 1);
+  leave();
+  EXPECT_EQ(owner.steps, 1);
+  // Escape takes the typing back; nothing is sent.
+  box.ChangeValue("typo");
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.m_keyCode = WXK_ESCAPE;
+  box.ProcessWindowEvent(escape);
+  EXPECT_EQ(box.GetValue().utf8_string(), "Resistance\nbroken\non volume");
+  leave();
+  EXPECT_EQ(owner.steps, 1);
+  // The drawing changed elsewhere (an undo): the box shows it.
+  note->SetProperty("Text", PropertyValue(std::string("Undone")));
+  panel->OnObjectChanged(note);
+  EXPECT_EQ(box.GetValue().utf8_string(), "Undone");
+
+  // Typed and another drawing chosen: the typing is the text's step first;
+  // a drawing without a text has no box.
+  box.ChangeValue("Kept");
+  const DrawingObjectPtr line = create_drawing_object("Line");
+  panel->OnObjectAdded(line, false);
+  EXPECT_EQ(text_of(note), "Kept");
+  EXPECT_EQ(owner.steps, 2);
+  EXPECT_FALSE(page.HasTextBox());
+  EXPECT_FALSE(box.IsShown());
 }
 
 TEST_F(ChartProFrameTest, TheTextDialogNeedsATextAndCancelLeavesNoDrawing) {
@@ -844,6 +924,24 @@ class ChartFrameBarsTest : public ChartProFrameTest {
   }
   static bool Has(const std::vector<std::string>& entries, const std::string& text) {
     return std::find(entries.begin(), entries.end(), text) != entries.end();
+  }
+  // The frame takes a layout from the text of its document.
+  static void LoadLayout(CChartProFrame& frame, const std::string& text) {
+    XmlDocument doc;
+    EXPECT_TRUE(doc.set_document(text));
+    doc.reset_position();
+    EXPECT_TRUE(doc.find_element());
+    XmlPropExchange load(doc, doc.current(), true);
+    frame.DoPropExchange(load, 0);
+  }
+  // The icon of the command shows the picture of the resource bundle.
+  static bool ShowsPicture(kit::TaskPanel& panel, int group, int command, int picture) {
+    const auto bundle = kit::ResourceBundle::Current();
+    if (!bundle) return false;
+    const wxImage shown = panel.GetIcon(group, command).GetBitmap(wxSize(16, 16)).ConvertToImage();
+    const wxImage wanted = kit::CommandIcons::Load(picture, *bundle).ConvertToImage();
+    return shown.IsOk() && wanted.IsOk() &&
+           std::equal(shown.GetData(), shown.GetData() + 16 * 16 * 3, wanted.GetData());
   }
   // The state the frame's command routing gives a control of the command.
   static wxUpdateUIEvent UpdateOf(CChartProFrame& frame, int command) {
@@ -1349,12 +1447,8 @@ TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesTh
   const int group = panel.FindGroup(FavouritesDialog::kToolsGroup);
   ASSERT_GE(group, 0);
   EXPECT_EQ(panel.GetHighlightedIcon(group), 13001);
-  const auto bundle = kit::ResourceBundle::Current();
   const auto shows = [&](int command, int picture) {
-    const wxImage shown = panel.GetIcon(group, command).GetBitmap(wxSize(16, 16)).ConvertToImage();
-    const wxImage wanted = kit::CommandIcons::Load(picture, *bundle).ConvertToImage();
-    return dialog->IconOf(command) == picture && shown.IsOk() && wanted.IsOk() &&
-           std::equal(shown.GetData(), shown.GetData() + 16 * 16 * 3, wanted.GetData());
+    return dialog->IconOf(command) == picture && ShowsPicture(panel, group, command, picture);
   };
   // All 45 tools in command order, a favourite's picture for those on the bar.
   for (const DrawingToolEntry& tool : drawing_tool_table()) {
@@ -1425,6 +1519,41 @@ TEST_F(ChartFrameBarsTest, TheFavouritesDialogPutsToolsOnTheDrawingBarAndTakesTh
   EXPECT_EQ(FavouritesDialog::Current(), nullptr);
 }
 
+// The Drawing Toolkit's tools show the favourite pictures of the bar a loaded
+// layout brings, and their own pictures once they are no favourites.
+TEST_F(ChartFrameBarsTest, TheDrawingPanelsPicturesFollowTheFavouritesOfALoadedLayout) {
+  CChartProFrame* frame = ShownFrame(wxSize(1180, 620));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupDrawings);
+  CDrawObjTaskPanel* panel = frame->DrawingPanel();
+  ASSERT_TRUE(panel);
+  kit::TaskPanel& icons = panel->Tools().Panel();
+  const int group = icons.FindGroup(CDrawObjList::kToolsGroup);
+  const auto shows = [&](int command, int picture) {
+    return panel->Tools().ToolIcon(command) == picture &&
+           ShowsPicture(icons, group, command, picture);
+  };
+  // A fresh profile: "Line" (13004) is a favourite, "Gann Fan" (13021) not.
+  EXPECT_TRUE(shows(13004, 12351));
+  EXPECT_TRUE(shows(13021, 10121));
+
+  const auto load = [&](const std::string& text) {
+    LoadLayout(*frame, text);
+    gui::Flush();
+  };
+  load(
+      "<Settings><FavouriteDrawingTools Version=\"2\"><DrawingTool ID=\"13021\"/>"
+      "</FavouriteDrawingTools></Settings>");
+  ASSERT_EQ(frame->DrawingPanel(), panel);
+  EXPECT_EQ(Tools(frame->CommandBars()->Bars(), 21), (std::vector<int>{12320, 13021}));
+  EXPECT_TRUE(shows(13004, 10115));
+  EXPECT_TRUE(shows(13021, 12365));
+  // A layout from before favourites were kept brings the defaults back.
+  load("<Settings/>");
+  EXPECT_TRUE(shows(13004, 12351));
+  EXPECT_TRUE(shows(13021, 10121));
+}
+
 // The favourites in the user's order (reordered by dragging, one taken off,
 // one added) come back from the layout file after a restart; a layout from
 // before favourites were kept gives the default ones.
@@ -1453,12 +1582,7 @@ TEST_F(ChartFrameBarsTest, TheFavouritesOrderSurvivesARestart) {
   }
   const auto restored = [&](const std::string& text) {
     CChartProFrame* frame = FrameWith(CChartProFrame::kDynamicChartFeatures);
-    XmlDocument doc;
-    EXPECT_TRUE(doc.set_document(text));
-    doc.reset_position();
-    EXPECT_TRUE(doc.find_element());
-    XmlPropExchange load(doc, doc.current(), true);
-    frame->DoPropExchange(load, 0);
+    LoadLayout(*frame, text);
     std::vector<int> tools = Tools(frame->CommandBars()->Bars(), 21);
     frame->Destroy();
     gui::Flush();

@@ -5,6 +5,7 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/propgrid/advprops.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "kit/wx/command_bars.h"
@@ -290,8 +291,10 @@ CDrawObjList::CDrawObjList(wxWindow* parent, wxWindowID id, DrawingPanelOwner& o
     : wxPanel(parent, id), owner_(owner) {
   panel_ = new kit::TaskPanel(this, wxID_ANY);
   std::vector<kit::TaskPanel::IconButton> icons;
-  for (const DrawingToolEntry& tool : drawing_tool_table())
+  for (const DrawingToolEntry& tool : drawing_tool_table()) {
     icons.push_back({tool.command, wxBitmapBundle(picture(tool.icon)), tool.caption});
+    icons_.emplace(tool.command, tool.icon);
+  }
   const int tools = panel_->AddIconGroup(kToolsGroup, "", icons);
   panel_->SetGroupFixed(tools, true);
   panel_->SetHighlightedIcon(tools, kPointerToolCommand);
@@ -336,6 +339,11 @@ void CDrawObjList::Click(int commandId) {
   }
 }
 
+int CDrawObjList::ToolIcon(int commandId) const {
+  const auto it = icons_.find(commandId);
+  return it == icons_.end() ? 0 : it->second;
+}
+
 void CDrawObjList::EnableTools(bool enable) {
   panel_->Enable(enable);
   picker_->Enable(enable);
@@ -364,6 +372,9 @@ int CDrawObjList::GetHighlighted() const {
 }
 
 void CDrawObjList::SetToolIcon(int iconId, int commandId) {
+  const auto it = icons_.find(commandId);
+  if (it == icons_.end() || it->second == iconId) return;
+  it->second = iconId;
   panel_->SetIcon(panel_->FindGroup(kToolsGroup), commandId, wxBitmapBundle(picture(iconId)));
 }
 
@@ -417,10 +428,70 @@ CDrawObjProperties::CDrawObjProperties(wxWindow* parent, wxWindowID id, DrawingP
                                  wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER);
   grid_->SetPaintTheme(4);
   grid_->Bind(wxEVT_PG_CHANGED, &CDrawObjProperties::OnChanged, this);
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    grid_->SetSize(event.GetSize());
-    grid_->Refresh();
+  textLabel_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+  text_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                         wxTE_MULTILINE | wxTE_RICH2);
+  textLabel_->Hide();
+  text_->Hide();
+  // A typed text is one step when the user leaves the box, as a grid row's
+  // edit is one when its editor closes; Escape gives the drawing's text back.
+  text_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    CommitText();
   });
+  text_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+      event.Skip();
+      return;
+    }
+    text_->ChangeValue(wxString::FromUTF8(textShown_));
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { Arrange(event.GetSize()); });
+}
+
+int CDrawObjProperties::TextBoxHeight() const {
+  if (!HasTextBox()) return 0;
+  // Five lines of the box's font, its borders and a row's gap above.
+  const int line = text_->GetCharHeight();
+  const wxSize frame = text_->GetSize() - text_->GetClientSize();
+  return kTextLines * line + frame.y + 8 + 2;
+}
+
+void CDrawObjProperties::Arrange(const wxSize& size) {
+  const int textHeight = std::min(TextBoxHeight(), size.y);
+  grid_->SetSize(0, 0, size.x, size.y - textHeight);
+  grid_->Refresh();
+  if (!HasTextBox()) return;
+  // As a row of the grid: the caption in the grid's first column, the text
+  // in its second.
+  const int split = std::clamp(grid_->GetSplitterPosition(), 0, size.x);
+  const int top = size.y - textHeight + 2;
+  textLabel_->SetSize(4, top + 3, std::max(split - 6, 0), textLabel_->GetCharHeight() + 2);
+  text_->SetSize(split, top, std::max(size.x - split, 0), textHeight - 2);
+}
+
+void CDrawObjProperties::ShowText(const std::string& name, const PropertyValue* value) {
+  const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+  const bool shown = HasTextBox();
+  textName_ = text ? name : std::string();
+  if (text && (!shown || *text != textShown_)) {
+    textShown_ = *text;
+    text_->ChangeValue(wxString::FromUTF8(*text));
+  }
+  if (!text) textShown_.clear();
+  textLabel_->SetLabel(wxString::FromUTF8(textName_));
+  textLabel_->Show(text != nullptr);
+  text_->Show(text != nullptr);
+  if (shown != HasTextBox()) Arrange(GetSize());
+}
+
+void CDrawObjProperties::CommitText() {
+  if (!HasTextBox() || !object_ || !sending_) return;
+  const std::string typed = text_->GetValue().utf8_string();
+  if (typed == textShown_) return;
+  textShown_ = typed;
+  model_.OnPropertyChanged(object_, textName_, PropertyValue(typed));
 }
 
 wxPGProperty* CDrawObjProperties::Row(const std::string& caption) const {
@@ -430,19 +501,23 @@ wxPGProperty* CDrawObjProperties::Row(const std::string& caption) const {
 }
 
 int CDrawObjProperties::ContentHeight() const {
-  if (rows_.empty()) return 0;
+  if (rows_.empty() && !HasTextBox()) return 0;
   int count = 0;
   for (wxPropertyGridIterator it = grid_->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it)
     ++count;
-  return count * grid_->GetRowHeight() + 2;
+  return count * grid_->GetRowHeight() + 2 + TextBoxHeight();
 }
 
 void CDrawObjProperties::SetObject(const DrawingObjectPtr& object) {
+  // A text typed for the drawing shown so far is its step before another
+  // drawing comes.
+  if (object != object_) CommitText();
   if (!object || !object->IsVisible()) {
     rows_.clear();
     values_.clear();
     grid_->Clear();
     object_.reset();
+    ShowText({}, nullptr);
   } else if (object == object_) {
     Refresh();
   } else {
@@ -457,6 +532,10 @@ void CDrawObjProperties::Rebuild() {
   values_.clear();
   grid_->Clear();
   const std::vector<PropertyItem> items = object_->GetProperties();
+  const auto text = std::find_if(items.begin(), items.end(),
+                                 [](const PropertyItem& item) { return item.Kind == TextKind; });
+  ShowText(text == items.end() ? std::string() : text->Name,
+           text == items.end() ? nullptr : &text->Value);
   if (items.empty()) return;
   wxPGProperty* options = grid_->Append(new wxPropertyCategory("Options"));
   std::uint32_t defaultColor = kNoColor;
@@ -482,12 +561,6 @@ void CDrawObjProperties::Rebuild() {
       case FontKind:
         row = new wxFontProperty(caption, wxPG_LABEL, font_of(item.Value));
         break;
-      case TextKind: {
-        const std::string* text = std::get_if<std::string>(&item.Value);
-        row = new wxLongStringProperty(caption, wxPG_LABEL,
-                                       wxString::FromUTF8(text ? *text : std::string()));
-        break;
-      }
       case RatioListKind:
       case IntervalListKind: {
         auto* list = new CCustomItemChilds(caption, defaultColor, item.Kind == IntervalListKind);
@@ -532,8 +605,11 @@ void CDrawObjProperties::Rebuild() {
 void CDrawObjProperties::Refresh() {
   const std::vector<PropertyItem> items = object_->GetProperties();
   std::vector<const PropertyItem*> shown;
-  for (const PropertyItem& item : items)
-    if (item.Kind >= ColorKind && item.Kind <= LabelPositionKind) shown.push_back(&item);
+  for (const PropertyItem& item : items) {
+    if (item.Kind == TextKind) ShowText(item.Name, &item.Value);
+    if (item.Kind >= ColorKind && item.Kind <= LabelPositionKind && item.Kind != TextKind)
+      shown.push_back(&item);
+  }
   if (shown.empty() || shown.size() != rows_.size()) return;
   std::uint32_t defaultColor = kNoColor;
   bool changed = false;
@@ -567,10 +643,6 @@ void CDrawObjProperties::Refresh() {
         row->SetValue(variant);
         break;
       }
-      case TextKind:
-        if (const auto* text = std::get_if<std::string>(&value))
-          row->SetValue(wxString::FromUTF8(*text));
-        break;
       case RatioListKind:
         if (auto* list = dynamic_cast<CCustomItemChilds*>(row))
           if (const auto* levels = std::get_if<std::vector<RatioLevel>>(&value))
@@ -620,8 +692,6 @@ std::optional<std::pair<std::string, PropertyValue>> CDrawObjProperties::ValueOf
       font << row->GetValue();
       return std::pair{name, PropertyValue(ChartFontPtr(std::make_shared<const wxFont>(font)))};
     }
-    case TextKind:
-      return std::pair{name, PropertyValue(row->GetValueAsString().utf8_string())};
     case RatioListKind:
       if (auto* list = dynamic_cast<CCustomItemChilds*>(row)) {
         std::vector<RatioLevel> levels;
@@ -711,7 +781,10 @@ CDrawObjTaskPanel::CDrawObjTaskPanel(wxWindow* parent, wxWindowID id, DrawingPan
   SetGroupClientHeight(kDrawingPropertiesGroup, 1);
 }
 
-CDrawObjTaskPanel::~CDrawObjTaskPanel() = default;
+CDrawObjTaskPanel::~CDrawObjTaskPanel() {
+  // The text box may lose the focus as the windows go, after the model.
+  if (properties_) properties_->StopSending();
+}
 
 void CDrawObjTaskPanel::Sync() {
   if (list_) list_->Sync();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 class CPropertyItemsGrid;
 class wxPGProperty;
 class wxPropertyGridEvent;
+class wxStaticText;
 class wxTextCtrl;
 class wxBitmapButton;
 
@@ -141,6 +143,8 @@ class CDrawObjList : public wxPanel {
   int GetHighlighted() const;
   // The command's picture on its button (a favourite's, say).
   void SetToolIcon(int iconId, int commandId);
+  // The picture the command's button shows (0: not a tool of the palette).
+  int ToolIcon(int commandId) const;
   int ContentHeight() const;
   kit::TaskPanel& Panel() { return *panel_; }
   CDrawObjColorPicker* Picker() const { return picker_; }
@@ -151,6 +155,7 @@ class CDrawObjList : public wxPanel {
   DrawingPanelOwner& owner_;
   kit::TaskPanel* panel_ = nullptr;
   CDrawObjColorPicker* picker_ = nullptr;
+  std::map<int, int> icons_;  // command -> picture shown
 };
 
 // The property page: one row a property of the shown drawing, the editor by
@@ -172,10 +177,23 @@ class CDrawObjProperties : public wxPanel {
   int ContentHeight() const;
   // What a change of the row sends; none for a row that is not a property's.
   std::optional<std::pair<std::string, PropertyValue>> ValueOf(wxPGProperty* row) const;
+  // The drawing's text, five lines tall under the grid's rows (the grid's
+  // rows are all one line high); shown only for a drawing with a text.
+  static constexpr int kTextLines = 5;
+  wxTextCtrl& TextBox() const { return *text_; }
+  bool HasTextBox() const { return !textName_.empty(); }
+  // What the user typed goes to the drawing as one step; nothing when the
+  // text did not change.
+  void CommitText();
+  // The model goes before the page: nothing is sent after.
+  void StopSending() { sending_ = false; }
 
  private:
   void Rebuild();
   void Refresh();
+  void Arrange(const wxSize& size);
+  int TextBoxHeight() const;
+  void ShowText(const std::string& name, const PropertyValue* value);
   void OnChanged(wxPropertyGridEvent& event);
 
   DrawingPanelModel& model_;
@@ -184,6 +202,11 @@ class CDrawObjProperties : public wxPanel {
   DrawingObjectPtr object_;
   std::vector<wxPGProperty*> rows_;
   std::vector<PropertyValue> values_;  // what the rows show, in their order
+  wxStaticText* textLabel_ = nullptr;
+  wxTextCtrl* text_ = nullptr;
+  std::string textName_;   // the text property's name; empty: no text box
+  std::string textShown_;  // the drawing's text the box was given
+  bool sending_ = true;
 };
 
 class CDrawObjTaskPanel : public CToolbarTaskPanel, public DrawingPanelView {

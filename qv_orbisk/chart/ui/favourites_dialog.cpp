@@ -11,7 +11,6 @@
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
-#include "qv_orbisk/chart/ui/drawing_task_panel.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
 
 namespace {
@@ -121,8 +120,7 @@ void FavouritesDialog::ShowIcon(int command, bool favourite) {
   icons_[command] = icon;
   panel_->SetIcon(panel_->FindGroup(kToolsGroup), command, Picture(icon));
   // The chart's drawing panel shows the same picture.
-  if (owner_)
-    if (CDrawObjTaskPanel* drawing = owner_->DrawingPanel()) drawing->SetToolIcon(icon, command);
+  if (owner_) owner_->SyncFavouriteTools();
 }
 
 void FavouritesDialog::AddProbe() {

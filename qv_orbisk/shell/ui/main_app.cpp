@@ -1392,6 +1392,23 @@ void CMainApp::WatchDrawingPanel() {
   const wxSize size = chart->Ctrl().GetClientSize();
   CDrawObjTaskPanel* panel = chart->DrawingPanel();
   constexpr int kMostTicks = 100;
+  // The list and the grid scrolled into view under the palette.
+  const auto show_lists = [&] {
+    int unitX = 1, unitY = 1, viewX = 0, viewY = 0;
+    panel->GetScrollPixelsPerUnit(&unitX, &unitY);
+    panel->GetViewStart(&viewX, &viewY);
+    const int caption = panel->GetCaptionRect(kDrawingInstancesGroup).y + viewY * unitY;
+    if (unitY > 0) panel->Scroll(-1, caption / unitY);
+    top->Raise();
+    top->Refresh();
+    top->Update();
+  };
+  if (drawing_step_ == 300) {
+    // The placed text in the Drawing Toolkit's five-line box.
+    save(top->GetScreenRect(), "drawing_text_panel.png");
+    drawing_step_ = 0;
+    return EndSmokeRun(true);
+  }
   switch (drawing_step_) {
     case 1:
       // "Setup..." of the right-click menu opens the option bar at the panel.
@@ -1450,15 +1467,7 @@ void CMainApp::WatchDrawingPanel() {
                 << " colour=" << hex << " undo=" << (chart->Chart().CanUndo() ? "yes" : "no")
                 << std::endl;
       if (line->GetLineColor() != 0xFFFF0000u) return EndSmokeRun(false);
-      // The list and the grid scrolled into view under the palette.
-      int unitX = 1, unitY = 1, viewX = 0, viewY = 0;
-      panel->GetScrollPixelsPerUnit(&unitX, &unitY);
-      panel->GetViewStart(&viewX, &viewY);
-      const int caption = panel->GetCaptionRect(kDrawingInstancesGroup).y + viewY * unitY;
-      if (unitY > 0) panel->Scroll(-1, caption / unitY);
-      top->Raise();
-      top->Refresh();
-      top->Update();
+      show_lists();
       drawing_step_ = 4;
       return;
     }
@@ -1504,9 +1513,14 @@ void CMainApp::WatchDrawingPanel() {
   if (panel && panel->Instances().GetCount() > drawings_before_)
     if (auto* text = dynamic_cast<TextObject*>(panel->Model().Rows().Rows().back().object.get()))
       std::cout << " text=\"" << text->GetText() << "\"";
+  const bool boxed = panel && panel->Properties().HasTextBox();
+  if (boxed)
+    std::cout << " box=\"" << panel->Properties().TextBox().GetValue().utf8_string() << "\"";
   std::cout << std::endl;
   drawing_step_ = 0;
-  EndSmokeRun(count == drawings_before_ + 1);
+  if (count != drawings_before_ + 1 || !boxed) return EndSmokeRun(false);
+  show_lists();
+  drawing_step_ = 300;
 }
 
 void CMainApp::WatchSymbolPick() {
