@@ -1,6 +1,7 @@
 #include "kit/wx/thin_line_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,30 @@ bool ClipSegment(RasterPoint& from, RasterPoint& to, double left, double top, do
 }
 
 bool Finite(const RasterPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The profile's row for a segment of direction (ua, ub), |ub| <= |ua|: the
+// nearest of kDirections + 1 steps from along an axis to the diagonal.
+// The tangents halfway between the steps find it by the slope alone; only
+// a slope within rounding of one of them needs the angle itself, so the
+// row is the one the angle gives.
+int DirectionRow(double ua, double ub) {
+  const double x = std::abs(ua), y = std::abs(ub);
+  static const std::array<double, kDirections> kBounds = [] {
+    std::array<double, kDirections> bounds{};
+    for (int r = 0; r < kDirections; ++r) bounds[r] = std::tan((r + 0.5) * (kPi / 4) / kDirections);
+    return bounds;
+  }();
+  if (x > 0 && y <= x) {
+    const double slope = y / x;
+    const auto above = std::upper_bound(kBounds.begin(), kBounds.end(), slope);
+    const int row = static_cast<int>(above - kBounds.begin());
+    constexpr double kNear = 1e-9;
+    const bool nearLower = row > 0 && slope - kBounds[row - 1] <= kNear * kBounds[row - 1];
+    const bool nearUpper = row < kDirections && kBounds[row] - slope <= kNear * kBounds[row];
+    if (!nearLower && !nearUpper) return row;
+  }
+  return static_cast<int>(std::lround(std::atan2(y, x) / (kPi / 4) * kDirections));
+}
 
 }  // namespace
 
@@ -302,7 +327,9 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   // Walk the segment's longer axis (major) pixel line by pixel line; across
   // it (minor), visit the pixels whose centres may lie within reach.
   const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
-  const double length0 = std::hypot(to.x - from.x, to.y - from.y);
+  // Along the major axis first, as `length` below is worked out.
+  const double length0 =
+      steep ? std::hypot(to.y - from.y, to.x - from.x) : std::hypot(to.x - from.x, to.y - from.y);
   const double ua = length0 > 0 ? (steep ? to.y - from.y : to.x - from.x) / length0 : 1;
   const double ub = length0 > 0 ? (steep ? to.x - from.x : to.y - from.y) / length0 : 0;
   const double half = profile.width / 2;
@@ -311,19 +338,24 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   // Far-off ends are cut where they no longer reach into the clip, which
   // keeps huge coordinates out of the pixel arithmetic below.
   const double margin = reach + 1;
-  if (!ClipSegment(from, to, clip.left - margin, clip.top - margin, clip.right + margin,
-                   clip.bottom + margin)) {
-    return;
-  }
+  const double left = clip.left - margin, top = clip.top - margin, right = clip.right + margin,
+               bottom = clip.bottom + margin;
+  // A segment within the box is left whole (the cut would keep all of it:
+  // the roundings keep the order of the coordinates), so its length stays
+  // too: a chart's line is mostly such segments.
+  const auto within = [&](RasterPoint p) {
+    return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+  };
+  const bool whole = within(from) && within(to);
+  if (!whole && !ClipSegment(from, to, left, top, right, bottom)) return;
   const double a0 = steep ? from.y : from.x, b0 = steep ? from.x : from.y;
   const double a1 = steep ? to.y : to.x, b1 = steep ? to.x : to.y;
-  const double length = std::hypot(a1 - a0, b1 - b0);
+  const double length = whole ? length0 : std::hypot(a1 - a0, b1 - b0);
   const double slope = a1 != a0 ? (b1 - b0) / (a1 - a0) : 0;
   const double aMin = std::min(a0, a1), aMax = std::max(a0, a1);
   const int majorLo = steep ? clip.top : clip.left, majorHi = steep ? clip.bottom : clip.right;
   const int minorLo = steep ? clip.left : clip.top, minorHi = steep ? clip.right : clip.bottom;
-  const int row = static_cast<int>(
-      std::lround(std::atan2(std::abs(ub), std::abs(ua)) / (kPi / 4) * kDirections));
+  const int row = DirectionRow(ua, ub);
   const std::uint8_t* shades =
       profile.rows.data() +
       static_cast<std::ptrdiff_t>(std::clamp(row, 0, kDirections)) * profile.length;

@@ -157,20 +157,42 @@ void choose(const double* const* in, double* __restrict out, std::size_t m) {
   }
 }
 
-// One block of an operation with its only operand's operation folded in
-// (see FusedElements::Fold): in[0] and in[1] the folded operation's
-// operands, then the reader's others. The values are those of the two
-// records one after the other (series_elements.h).
+// MAX or MIN of x and ABS(a - b), in[0] a, in[1] b, in[2] x, the distance
+// on the side it stands in the script (the two differ where both are
+// zeros of either sign).
+template <double (*Bound)(double, double), bool DistanceFirst>
+void bound_distance(const double* const* in, double* __restrict out, std::size_t m) {
+  const double* __restrict a = in[0];
+  const double* __restrict b = in[1];
+  const double* __restrict x = in[2];
+  for (std::size_t j = 0; j < m; ++j) {
+    const double distance = e::absolute(e::difference(a[j], b[j]));
+    out[j] = DistanceFirst ? Bound(distance, x[j]) : Bound(x[j], distance);
+  }
+}
+
+// One block of an operation with one operand's operation folded in (see
+// FusedElements::Fold): in[0] and in[1] the operands read through the
+// folded record, then the reader's others in their order. The values are
+// those of the records one after the other (series_elements.h).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void apply_folded(int kind, int inner, const double* const* in, double* __restrict out,
-                  std::size_t m) {
+void apply_folded(int kind, int inner, std::size_t at, const double* const* in,
+                  double* __restrict out, std::size_t m) {
   if (kind == kAbs) {
     const double* __restrict a = in[0];
     const double* __restrict b = in[1];
     for (std::size_t j = 0; j < m; ++j) out[j] = e::absolute(e::difference(a[j], b[j]));
     return;
+  }
+  if (kind == kMax) {
+    return at == 0 ? bound_distance<e::maximum, true>(in, out, m)
+                   : bound_distance<e::maximum, false>(in, out, m);
+  }
+  if (kind == kMin) {
+    return at == 0 ? bound_distance<e::minimum, true>(in, out, m)
+                   : bound_distance<e::minimum, false>(in, out, m);
   }
   switch (inner) {
     case op_cmp_less_eq:
@@ -441,14 +463,39 @@ FormulaDataPtr FusedElements::StreamWindow(SeriesPool::Deferred& operand, Window
 }
 
 void FusedElements::Fold(SeriesPool::Deferred& node) {
-  // An IF's condition or an ABS's operand that nothing else of the pass
-  // reads and nothing keeps: its block would be written only to be read
-  // once, right after.
-  if (node.count == 0 || node.from[0] == nullptr) return;
-  SeriesPool::Deferred* operand = &nodes_[static_cast<std::size_t>(node.from[0] - nodes_.data())];
-  if (operand->readers != 1 || operand->written || operand->count != 2) {
+  // An IF's condition, an ABS's operand or a MAX's or MIN's ABS of a
+  // difference (itself folded) that nothing else of the pass reads and
+  // nothing keeps: its block would be written only to be read once, right
+  // after.
+  const auto only_read_here = [&](std::size_t k) -> SeriesPool::Deferred* {
+    if (k >= node.count || node.from[k] == nullptr) return nullptr;
+    SeriesPool::Deferred* operand = &nodes_[static_cast<std::size_t>(node.from[k] - nodes_.data())];
+    return operand->readers == 1 && !operand->written ? operand : nullptr;
+  };
+  const auto distance = [](const SeriesPool::Deferred* operand) {
+    return operand != nullptr && operand->kind == kAbs && operand->inner == op_sub;
+  };
+  SeriesPool::Deferred* operand = nullptr;
+  std::size_t at = 0;
+  if (node.kind == kMax || node.kind == kMin) {
+    // TR's MAX(x, ABS(a - b)): the distance on either side.
+    for (const std::size_t k : {std::size_t{1}, std::size_t{0}}) {
+      if (distance(only_read_here(k))) {
+        operand = only_read_here(k);
+        at = k;
+        break;
+      }
+    }
+    if (operand == nullptr) return;
+    operand->folded = true;
+    node.inner = kAbs;
+    node.innerAt = at;
+    node.innerIn[0] = operand->innerIn[0];
+    node.innerIn[1] = operand->innerIn[1];
     return;
   }
+  operand = only_read_here(0);
+  if (operand == nullptr || operand->count != 2) return;
   const bool folds = (node.kind == kIf && comparison_kind(operand->kind)) ||
                      (node.kind == kAbs && operand->kind == op_sub);
   if (!folds) return;
@@ -457,6 +504,7 @@ void FusedElements::Fold(SeriesPool::Deferred& node) {
   // evaluation's deepest lag.
   operand->folded = true;
   node.inner = operand->kind;
+  node.innerAt = 0;
   node.innerIn[0] = operand->in[0];
   node.innerIn[1] = operand->in[1];
 }
@@ -506,6 +554,7 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
     node.readers = 0;
     node.folded = false;
     node.inner = 0;
+    node.innerAt = 0;
     for (std::size_t k = 0; k < node.count; ++k) {
       const auto* series = std::get_if<FormulaDataPtr>(&node.operands[k]);
       node.from[k] = series != nullptr ? Pending(series->get()) : nullptr;
@@ -632,8 +681,11 @@ void FusedElements::Pass(const SeriesPool::Deferred* root, Sink* sink) {
         const double* from[SeriesPool::Deferred::kMostOperands + 1] = {};
         from[0] = node.innerIn[0].At(q, block);
         from[1] = node.innerIn[1].At(q, block);
-        for (std::size_t k = 1; k < node.count; ++k) from[k + 1] = node.in[k].At(q, block);
-        apply_folded(node.kind, node.inner, from, out, m);
+        std::size_t next = 2;
+        for (std::size_t k = 0; k < node.count; ++k) {
+          if (k != node.innerAt) from[next++] = node.in[k].At(q, block);
+        }
+        apply_folded(node.kind, node.inner, node.innerAt, from, out, m);
         continue;
       }
       const double* from[SeriesPool::Deferred::kMostOperands] = {};

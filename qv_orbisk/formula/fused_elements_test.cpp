@@ -160,6 +160,17 @@ const char* const kScripts[] = {
     "G : ABS(CLOSE - OPEN) + ABS(HIGH - REF(LOW, 2)); X := HIGH - LOW; H : ABS(X) * X;\n"
     "I : SUM(ABS(CLOSE - OPEN), 0); J : IF(CLOSE > OPEN, CLOSE > OPEN, 0);\n"
     "K : MA(IF(CLOSE > 40, VOL, 0), 5); L : IF(VOL > 500, 1, 0) * IF(VOL < 500, 1, 0);",
+    // MAX and MIN of an ABS of a difference in the same step, the distance
+    // on either side (zeros of both signs tell the sides apart); not where
+    // the ABS or its difference is read elsewhere (the same expression
+    // twice is one record) or kept.
+    "A : MAX(HIGH - LOW, ABS(REF(CLOSE, 1) - HIGH)); B : MIN(ABS(CLOSE - OPEN), VOL / 1000);\n"
+    "C : MIN(ABS(CLOSE - CLOSE), -(VOL - VOL)); D : MIN(-(LOW * 0), ABS(OPEN - OPEN));\n"
+    "K : MAX(-(OPEN * 0), ABS(HIGH - HIGH)); L : MAX(ABS(LOW - LOW), -(CLOSE * 0));\n"
+    "E : MAX(ABS(OPEN - HIGH), ABS(HIGH - REF(LOW, 2))); Y := ABS(CLOSE - LOW);\n"
+    "F : MAX(Y, Y) + MIN(Y, 40); X := OPEN - LOW; G : MAX(ABS(X), X); H : ABS(HIGH - OPEN);\n"
+    "I : MAX(H, 1); J : MAX(EMA(CLOSE, 3), ABS(HIGH - REF(LOW, 1)));\n"
+    "M : MIN(40, ABS(EMA(LOW, 2) - OPEN));",
     "A : C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+"
     "C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C+C;",
 };

@@ -141,11 +141,13 @@ class SeriesPool {
     Place in[kMostOperands];      // where it finds each operand's
     bool written = false;         // into its own series
     // Folded into its only reader, which works out its values where it
-    // reads them: an IF its comparison, an ABS its difference. The reader
-    // keeps the folded record's kind in `inner` and its operands' places in
-    // `innerIn`.
+    // reads them: an IF its comparison, an ABS its difference, a MAX or MIN
+    // an ABS of a difference. The reader keeps the folded record's kind in
+    // `inner`, the operands' places it reads through that record in
+    // `innerIn` and which of its own operands it is in `innerAt`.
     bool folded = false;
     int inner = 0;
+    std::size_t innerAt = 0;
     Place innerIn[2];
     std::size_t readers = 0;      // records of this evaluation reading it
     std::size_t lag = 0;          // blocks it works behind the evaluation's steps
