@@ -1196,7 +1196,7 @@ void CMainApp::WatchRoadCommand() {
     }
     if (env_flag("QV_SMOKE_CHART_MARKS")) {
       chart_marks_ = std::make_unique<RoadChartMarks>(*chart, env_text("QV_SMOKE_ROAD_DIR"),
-                                                      std::chrono::seconds(90));
+                                                      std::chrono::seconds(180));
       return;
     }
     if (env_flag("QV_SMOKE_CHART_MENU")) {
