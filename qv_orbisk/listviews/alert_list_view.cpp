@@ -200,12 +200,11 @@ void CAlertListView::BuildRowValues(Row& row, const std::string& code) {
   row = R::NewRow(code, GetRowCount() + 1);
 }
 
-std::unique_ptr<AttachableObserver> CAlertListView::CreateRowObserver(const std::string& code) {
-  Row cells;
-  BuildRowValues(cells, code);
+std::unique_ptr<AttachableObserver> CAlertListView::CreateRowObserver(const std::string& code,
+                                                                      const Row& cells) {
   return std::make_unique<AlertRowObserver>(
       [this](const std::string& id_text, Row& row_cells) { OnRowDataUpdated(id_text, row_cells); },
-      std::move(cells), ParseId(code));
+      cells, ParseId(code));
 }
 
 void CAlertListView::RenumberRows() { RenumberModelRows(GetModel(), R::kPos); }

@@ -103,7 +103,8 @@ class CAlertListView : public CChannelListView, public widget::ReportFocusedRowL
  protected:
   void SetupReport() override;
   void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override;
   void RenumberRows() override;
   int pre_install_panes() override;
   bool post_install_panes() override;

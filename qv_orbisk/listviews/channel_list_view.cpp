@@ -295,7 +295,17 @@ bool CChannelListView::OnCommand(int id) {
 }
 
 void CChannelListView::on_code_added(const std::string& code) {
-  std::shared_ptr<AttachableObserver> observer(CreateRowObserver(code));
+  // The row is built once, here: the observer starts from its cells and the
+  // grid's row takes them when the change is applied. A code added twice
+  // shares the row.
+  auto fresh = fresh_rows_.find(code);
+  if (fresh == fresh_rows_.end()) {
+    Row cells;
+    BuildRowValues(cells, code);
+    fresh = fresh_rows_.emplace(code, FreshRow{std::move(cells), 0}).first;
+  }
+  ++fresh->second.uses;
+  std::shared_ptr<AttachableObserver> observer(CreateRowObserver(code, fresh->second.cells));
   if (!observer) return;
   // An earlier observer of the code goes now.
   observers_[code] = observer;
@@ -320,6 +330,11 @@ void CChannelListView::on_contents_changed(const CodeList& codes) {
 }
 
 void CChannelListView::on_contents_diff(const std::vector<ContentChange>& changes) {
+  // The rows built for this change's new codes go with it, used or not.
+  struct FreshRowsDropped {
+    std::unordered_map<std::string, FreshRow>& rows;
+    ~FreshRowsDropped() { rows.clear(); }
+  } dropped{fresh_rows_};
   if (changes.empty()) return;
   try {
     ApplyContentChanges(changes);
@@ -420,7 +435,16 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
 
 CChannelListView::Row CChannelListView::MakeRow(const std::string& code) {
   Row row;
-  BuildRowValues(row, code);
+  if (auto it = fresh_rows_.find(code); it != fresh_rows_.end()) {
+    if (--it->second.uses > 0) {
+      row = it->second.cells;
+    } else {
+      row = std::move(it->second.cells);
+      fresh_rows_.erase(it);
+    }
+  } else {
+    BuildRowValues(row, code);
+  }
   row.resize(static_cast<std::size_t>(model_.column_count()));
   return row;
 }

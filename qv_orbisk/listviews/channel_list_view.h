@@ -129,8 +129,11 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   virtual void SetupReport();
   // The complete first cells of a row for a code shown for the first time.
   virtual void BuildRowValues(Row& row, const std::string& code) = 0;
-  // The observer that keeps the row of the code live.
-  virtual std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) = 0;
+  // The observer that keeps the row of the code live, starting from `cells`,
+  // the row BuildRowValues just built for it (the grid's row takes the same
+  // cells, so a new row is built once).
+  virtual std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                                const Row& cells) = 0;
   // After each non-empty list of changes.
   virtual void RenumberRows() {}
   virtual void GetDefaultColumnLayout(widget::ColumnLayout& /*layout*/) {}
@@ -148,6 +151,7 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   void ApplyRowPlan(const qv::channels::CodeList& kept, const qv::channels::CodeList& next);
   // The rows of `codes`, each from BuildRowValues.
   void RebuildRows(const qv::channels::CodeList& codes);
+  // The row of a code: the one built when the code was added, or a new one.
   Row MakeRow(const std::string& code);
   void CreateSearchBar();
   void PutReportFirst();
@@ -174,6 +178,13 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   ObservedChanges observed_;
   CellChangeHandler on_cells_changed_;
   ObserverTable observers_;
+  // The rows built for the codes added by the change being told, until the
+  // change has been applied; `uses` counts the rows still to take them.
+  struct FreshRow {
+    Row cells;
+    int uses = 0;
+  };
+  std::unordered_map<std::string, FreshRow> fresh_rows_;
   wxComboBox* find_box_ = nullptr;
   ExportFileChooser export_chooser_;
   // The list being applied, while a whole-list change is told.

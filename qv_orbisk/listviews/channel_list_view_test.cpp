@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,7 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
        {"E", "F"},
        {"A", "B"}},
       {"reversed", {"A", "B", "C"}, {"C", "B", "A"}, {3, 2, 1}, {}, {}},
+      {"one new code twice", {"A"}, {"X", "A", "X"}, {2, 1, 2}, {"X", "X"}, {}},
   };
   for (const DiffCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,13 +77,23 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
     EXPECT_EQ(view->RowSerials(), c.serials);
     EXPECT_EQ(view->added_codes, c.added);
     EXPECT_EQ(view->removed_codes, c.removed);
-    EXPECT_EQ(view->built_codes, c.added);
+    // Each new code's row is built once, and its observer starts from the
+    // very cells the grid shows.
+    std::vector<std::string> built_once;
+    for (const std::string& code : c.added)
+      if (std::find(built_once.begin(), built_once.end(), code) == built_once.end())
+        built_once.push_back(code);
+    EXPECT_EQ(view->built_codes, built_once);
+    for (std::size_t i = 0; i < c.to.size(); ++i) {
+      if (std::find(built_once.begin(), built_once.end(), c.to[i]) == built_once.end()) continue;
+      EXPECT_EQ(view->RowSerials()[i], view->observer_serial.at(c.to[i])) << c.to[i];
+    }
     EXPECT_EQ(view->renumbers, 1);
     // The grid's records follow the model, swaps included.
     ApplyGrid(*view);
     EXPECT_EQ(GridCodes(*view), view->RowCodes());
     // Codes that left keep a detached observer in the table.
-    EXPECT_EQ(view->GetObservers().size(), c.from.size() + c.added.size());
+    EXPECT_EQ(view->GetObservers().size(), c.from.size() + built_once.size());
     for (const std::string& code : c.removed) EXPECT_TRUE(view->GetObservers().at(code)->is_detached());
     for (const std::string& code : c.to) EXPECT_FALSE(view->GetObservers().at(code)->is_detached());
     host->CloseChild(view);

@@ -197,12 +197,11 @@ void CDerivativeListView::BuildRowValues(Row& row, const std::string& code) {
   UpdateDerivedCells(row);
 }
 
-std::unique_ptr<AttachableObserver> CDerivativeListView::CreateRowObserver(const std::string& code) {
-  Row cells;
-  BuildRowValues(cells, code);
+std::unique_ptr<AttachableObserver> CDerivativeListView::CreateRowObserver(
+    const std::string& /*code*/, const Row& cells) {
   return std::make_unique<InstRowObserver>(
       [this](const std::string& row_code, Row& row_cells) { OnRowData(row_code, row_cells); },
-      std::move(cells));
+      cells);
 }
 
 void CDerivativeListView::InstRowObserver::FillCells(const Instrument& r,

@@ -101,7 +101,8 @@ class CDerivativeListView : public CChannelListView {
   void SetupReport() override;
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override;
   void RenumberRows() override;
   int pre_install_panes() override;
   void attach(const std::string& code) override;

@@ -72,12 +72,13 @@ void CIndexListView::BuildRowValues(Row& row, const std::string& code) {
   UpdateArrow(row);
 }
 
-std::unique_ptr<AttachableObserver> CIndexListView::CreateRowObserver(const std::string& code) {
-  Row cells;
-  BuildRowValues(cells, code);
+std::unique_ptr<AttachableObserver> CIndexListView::CreateRowObserver(const std::string& /*code*/,
+                                                                      const Row& cells) {
   return std::make_unique<IndexRowObserver>(
-      [this](const std::string& row_code, Row& row_cells) { OnRowDataUpdated(row_code, row_cells); },
-      std::move(cells));
+      [this](const std::string& row_code, Row& row_cells) {
+        OnRowDataUpdated(row_code, row_cells);
+      },
+      cells);
 }
 
 void CIndexListView::RenumberRows() { RenumberModelRows(GetModel(), kPos); }

@@ -62,7 +62,8 @@ class CIndexListView : public CChannelListView {
  protected:
   void SetupReport() override;
   void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override;
   void RenumberRows() override;
   void OnRowDataUpdated(const std::string& code, Row& cells);
 

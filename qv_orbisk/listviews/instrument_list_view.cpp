@@ -371,12 +371,12 @@ void CInstrumentListViewBase::BuildRowValues(Row& row, const std::string& code) 
 }
 
 std::unique_ptr<AttachableObserver> CInstrumentListViewBase::CreateRowObserver(
-    const std::string& code) {
-  Row cells;
-  BuildRowValues(cells, code);
+    const std::string& /*code*/, const Row& cells) {
   return std::make_unique<InstRowObserver>(
-      [this](const std::string& row_code, Row& row_cells) { OnRowDataUpdated(row_code, row_cells); },
-      std::move(cells));
+      [this](const std::string& row_code, Row& row_cells) {
+        OnRowDataUpdated(row_code, row_cells);
+      },
+      cells);
 }
 
 void CInstrumentListViewBase::OnRowDataUpdated(const std::string& code, Row& cells) {

@@ -196,7 +196,8 @@ class CInstrumentListViewBase : public CChannelListView {
  protected:
   void SetupColumns(int mode);
   void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override;
   void RenumberRows() override;
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   int pre_install_panes() override;

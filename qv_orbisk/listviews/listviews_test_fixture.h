@@ -79,6 +79,8 @@ class TestListView : public CChannelListView {
   std::vector<std::string> added_codes;
   std::vector<std::string> removed_codes;
   std::map<std::string, std::weak_ptr<AttachableObserver>> last_observer;
+  // The build serial of the cells each code's last observer started from.
+  std::map<std::string, std::int64_t> observer_serial;
 
   explicit TestListView(kit::MdiTabHost& host) : CChannelListView(host, "TestListView", kCells) {}
 
@@ -128,7 +130,9 @@ class TestListView : public CChannelListView {
     built_codes.push_back(code);
     row = {code, "Name " + code, ++serial};
   }
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string&) override {
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override {
+    observer_serial[code] = widget::cell_value_as_int64(cells[2]);
     return std::make_unique<CountingObserver>();
   }
   void RenumberRows() override { ++renumbers; }

@@ -155,12 +155,11 @@ void CPeloriaListView::BuildRowValues(Row& row, const std::string& code) {
                   GetRowCount() + 1, scan_time_, values);
 }
 
-std::unique_ptr<AttachableObserver> CPeloriaListView::CreateRowObserver(const std::string& code) {
-  Row cells;
-  BuildRowValues(cells, code);
+std::unique_ptr<AttachableObserver> CPeloriaListView::CreateRowObserver(const std::string& /*code*/,
+                                                                        const Row& cells) {
   return std::make_unique<PeloriaRowObserver>(
       [this](const std::string& row_code, Row& row_cells) { OnRowData(row_code, row_cells); },
-      std::move(cells));
+      cells);
 }
 
 void CPeloriaListView::PeloriaRowObserver::on_records(const_iterator first, const_iterator last,

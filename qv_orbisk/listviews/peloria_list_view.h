@@ -74,7 +74,8 @@ class CPeloriaListView : public CChannelListView, public widget::ReportMetricsLi
  protected:
   void SetupReport() override;
   void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override;
   void RenumberRows() override;
   int pre_install_panes() override;
   void attach(const std::string& code) override;

@@ -207,18 +207,16 @@ void CPortfolioFolderView::ReadFolder() {
   totals_stale_ = true;
 }
 
-std::unique_ptr<AttachableObserver> CPortfolioFolderView::CreateRowObserver(
-    const std::string& code) {
+std::unique_ptr<AttachableObserver> CPortfolioFolderView::CreateRowObserver(const std::string& code,
+                                                                            const Row& cells) {
   auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
   auto line = std::make_shared<TradingLine>(watchlist, code);
   trading_lines_[code] = line;  // a line the code had before goes
   line->Start();
   ReadFolder();
-  Row cells;
-  BuildRowValues(cells, code);
   return std::make_unique<InstRowObserver>(
-      line, [this](const std::string& at, Row& row) { UpdatePortfolioRow(at, row); },
-      std::move(cells), &statistics_, currency_);
+      line, [this](const std::string& at, Row& row) { UpdatePortfolioRow(at, row); }, cells,
+      &statistics_, currency_);
 }
 
 void CPortfolioFolderView::attach(const std::string& code) {

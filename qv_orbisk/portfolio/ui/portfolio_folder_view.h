@@ -125,7 +125,8 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
  protected:
   void SetupReport() override;
   void BuildRowValues(Row& row, const std::string& code) override;
-  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code) override;
+  std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
+                                                        const Row& cells) override;
   void RenumberRows() override;
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   int pre_install_panes() override;
