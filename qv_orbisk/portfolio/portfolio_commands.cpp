@@ -81,7 +81,9 @@ CommandState StateOf(int id, const ViewFacts& facts) {
     case kMoveDown:
     case kMoveToTop:
     case kMoveToBottom:
-      return state(focused && facts.first_sort_column == kPosColumn);
+      // Unsorted, the rows stand in the list's order as by "Pos".
+      return state(focused &&
+                   (facts.first_sort_column == kPosColumn || facts.first_sort_column < 0));
     case kAddCounter:
       return state(facts.has_channel && facts.counters < facts.max_entries);
     case kDeleteCounters:

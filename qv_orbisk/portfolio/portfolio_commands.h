@@ -84,7 +84,7 @@ struct ViewFacts {
   int counters = 0;
   int max_entries = 0;
   const CounterFacts* focused = nullptr;  // null: no focused row
-  int first_sort_column = -1;             // item index; -1 when unsorted
+  int first_sort_column = -1;             // item index; -1 when unsorted (the list order)
   int selected = 0;
   bool summary_shown = false;
   // The transaction entry and list dialogs are there; without them their

@@ -192,6 +192,11 @@ TEST(PortfolioCommandState, EnablingTable) {
          f.first_sort_column = 2;
        }),
        off},
+      {"move down unsorted", pc::kMoveDown, with([&](auto& f) {
+         f.focused = &stock;
+         f.first_sort_column = -1;
+       }),
+       on},
       {"move to top without a focused row", pc::kMoveToTop, base, off},
       {"add below the limit", pc::kAddCounter, base, on},
       {"add at the limit", pc::kAddCounter, with([](auto& f) { f.counters = 50; }), off},
