@@ -7,22 +7,29 @@
 #include <wx/aui/aui.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
+#include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/channels/watchlist_lookup.h"
 #include "qv_orbisk/common/ui/auto_font.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
+#include "qv_orbisk/desktop/ui/stock_search_dlg.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/session/appearance_manager.h"
+#include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/quote_cells.h"
 #include "qv_orbisk/widgets/report_items.h"
@@ -137,6 +144,39 @@ wxSize GainLossStripSize(wxWindow& window) {
   return {static_cast<int>(font_height * 1.5 / 14 * 500), height};
 }
 
+namespace pc = portfolio_commands;
+
+// The market whose right shows "Consensus Est.".
+constexpr int kConsensusMarket = 2046;
+const std::vector<int> kAllBars{pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar};
+// The commands whose buttons and entries the rules enable.
+constexpr int kRuledCommands[] = {pc::kBuy,
+                                  pc::kSell,
+                                  pc::kMisc,
+                                  pc::kEditTransactions,
+                                  pc::kCash,
+                                  pc::kShowAllTransactions,
+                                  pc::kEditNotes,
+                                  pc::kMoveUp,
+                                  pc::kMoveDown,
+                                  pc::kMoveToTop,
+                                  pc::kMoveToBottom,
+                                  pc::kAddCounter,
+                                  pc::kDeleteCounters,
+                                  pc::kNewsAlert,
+                                  pc::kToggleSummaryRow,
+                                  3043,
+                                  3056,
+                                  3057,
+                                  3058,
+                                  3059,
+                                  3060,
+                                  3061,
+                                  3062,
+                                  3064,
+                                  3076,
+                                  3078};
+
 }  // namespace
 
 CPortfolioFolderView::CPortfolioFolderView(kit::MdiTabHost& host)
@@ -181,6 +221,7 @@ void CPortfolioFolderView::SetupReport() {
   report.SetPaintTickHandler([this] {
     if (totals_stale_) RefreshGainLossStrip();
     if (allocation_stale_) RefreshAllocationChart();
+    FocusMovedCounter();
   });
   report.attach(static_cast<widget::ReportFocusedRowListener*>(this));
 }
@@ -281,6 +322,8 @@ void CPortfolioFolderView::RenumberRows() { RenumberModelRows(GetModel(), pr::kP
 int CPortfolioFolderView::pre_install_panes() {
   if (CChannelListView::pre_install_panes() != 1) return 0;
   BuildSummaryBar();
+  BuildToolBars();
+  BindUpdateHandlers();
   return 1;
 }
 
@@ -309,15 +352,394 @@ void CPortfolioFolderView::BuildSummaryBar() {
   RefreshGainLossStrip();
 }
 
-bool CPortfolioFolderView::OnCommand(int id) {
-  if (id == kClearTrendsCommand) {
-    ClearModelTrends(GetModel(), pr::kTrend, scratch_);
-    return true;
+void CPortfolioFolderView::BuildToolBars() {
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  // Every button shows an icon (a label would stand in the place of a missing one).
+  static const std::vector<kit::CommandIcons::Pair> kIcons = {{1124, pc::kBuy},
+                                                              {1124, pc::kSell},
+                                                              {1115, pc::kEditTransactions},
+                                                              {1134, pc::kCash},
+                                                              {1117, pc::kAddCounter},
+                                                              {1116, pc::kDeleteCounters},
+                                                              {3135, pc::kMoveUp},
+                                                              {3136, pc::kMoveDown},
+                                                              {3133, pc::kMoveToTop},
+                                                              {3134, pc::kMoveToBottom},
+                                                              {1141, pc::kEditNotes},
+                                                              {1146, pc::kToggleSummaryRow},
+                                                              {1146, pc::kShowAllTransactions},
+                                                              {213, pc::kRelatedNews},
+                                                              {1247, pc::kConsensusEstimates},
+                                                              {1117, pc::kNewsAlert},
+                                                              {1122, pc::kAllocation}};
+  if (auto bundle = kit::ResourceBundle::Current()) bars->Icons().Register(kIcons, *bundle);
+  bars->AddToolBar(pc::kTransactionBar, pc::kTransactionBar, "Transaction");
+  bars->AddToolBar(pc::kEditBar, pc::kEditBar, "Portfolio Edit");
+  const UserPrivileges& rights = UserPrivileges::instance();
+  const std::vector<int> misc =
+      pc::MiscButtons({rights.HasPrivilege5(), rights.HasMarketBit5(kConsensusMarket)});
+  bars->AddToolBar(pc::kMiscBar, pc::kMiscBar, "Miscellaneous", [&misc](kit::ToolBarLayout& l) {
+    std::erase_if(l.items, [&misc](const kit::ToolBarItem& item) {
+      return std::find(misc.begin(), misc.end(), item.id) == misc.end();
+    });
+  });
+  // Whether they show depends on the channel, which comes after the panes.
+  CallAfter([this] { ApplyToolBarOwnership(); });
+}
+
+void CPortfolioFolderView::BindUpdateHandlers() {
+  for (int id : kRuledCommands) {
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) {
+          const pc::CommandState state = CommandStateOf(event.GetId());
+          if (!state.set) return;
+          event.Enable(state.enabled);
+          if (event.GetId() == pc::kToggleSummaryRow) event.Check(state.checked);
+        },
+        id);
   }
+}
+
+bool CPortfolioFolderView::IsOwnPortfolio() const {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  return watchlist &&
+         pc::IsOwnPortfolio(watchlist->get_owner_id(), LoginProfile::instance().user_key);
+}
+
+void CPortfolioFolderView::ApplyToolBarOwnership() {
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  // The four bars stand in one row once the tab has its size (the docking
+  // manager stacks bars laid out before it).
+  bars->DockToolBars({kAllBars});
+  const bool own = GetChannel() && IsOwnPortfolio();
+  for (int id : bars->GetBarIds()) {
+    if (!own) bars->ShowToolBars({id}, false);
+  }
+}
+
+bool CPortfolioFolderView::AreToolBarsVisible() const {
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return false;
+  return pc::AreToolBarsVisible([bars](int id) { return bars->GetToolBar(id) != nullptr; },
+                                [bars](int id) { return bars->IsToolBarShown(id); });
+}
+
+void CPortfolioFolderView::ToggleToolBars() {
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  bars->ShowToolBars(kAllBars, !AreToolBarsVisible());
+}
+
+void CPortfolioFolderView::ResetLayout() {
+  TemplateList list(kTemplateKind);
+  CTemplateGroupHelper helper(&list, "", get_template_extension());
+  helper.Enumerate();
+  list.Delete(kDefaultTemplate);
+  SetViewMode(kQuoteView);
+  kit::CommandBars* bars = GetCommandBars();
+  if (!bars) return;
+  bars->ShowToolBars(kAllBars, false);
+  const std::vector<int> shown =
+      pc::ResetLayoutBars([bars](int id) { return bars->GetToolBar(id) != nullptr; });
+  if (!shown.empty()) bars->DockToolBars({shown});
+}
+
+void CPortfolioFolderView::BuildSystemMenu(wxMenu& menu) {
+  CChannelListView::BuildSystemMenu(menu);
+  // After "&Export...", "&Print..." and their separator.
+  const std::size_t at = std::min<std::size_t>(3, menu.GetMenuItemCount());
+  menu.InsertSeparator(at);
+  menu.InsertCheckItem(at, kToolBarsMenuItem, "&Tool Bars")->Check(AreToolBarsVisible());
+  auto* layout = new wxMenu;
+  layout->Append(kRememberLayoutItem, "&Remember Layout");
+  layout->Append(kResetLayoutItem, "&Reset Layout");
+  menu.Insert(at + 1, wxID_ANY, "Portfolio Layout", layout);
+}
+
+void CPortfolioFolderView::OnSystemCommand(int command) {
+  switch (command) {
+    case kToolBarsMenuItem:
+      ToggleToolBars();
+      return;
+    case kRememberLayoutItem: {
+      TemplateList list(kTemplateKind);
+      CTemplateGroupHelper helper(&list, "", get_template_extension());
+      helper.Enumerate();
+      helper.SaveAs(static_cast<PaneletContainer*>(this), kDefaultTemplate);
+      return;
+    }
+    case kResetLayoutItem:
+      ResetLayout();
+      return;
+    default:
+      CChannelListView::OnSystemCommand(command);
+  }
+}
+
+pc::CounterFacts CPortfolioFolderView::FactsOf(const std::string& code) const {
+  pc::CounterFacts facts;
+  if (code.empty()) return facts;
+  const Instrument record = CDataMediator::instance().instrument_engine().find_instrument(code);
+  facts.name = record.short_name;
+  facts.type = record.type;
+  const int market = static_cast<int>(qv::market_of_instrument(code));
+  const UserPrivileges& rights = UserPrivileges::instance();
+  facts.can_view = rights.CanViewMarket(market);
+  facts.can_access = rights.CanAccessMarket(market);
+  facts.core_or_type7 = UserPrivileges::IsCoreOrType7(market);
+  return facts;
+}
+
+pc::CommandState CPortfolioFolderView::CommandStateOf(int id) const {
+  auto& self = const_cast<CPortfolioFolderView&>(*this);
+  widget::ReportCtrl& report = self.GetReport();
+  const std::string code = GetFocusedCode();
+  const pc::CounterFacts focused = FactsOf(code);
+  pc::ViewFacts facts;
+  facts.has_channel = GetChannel() != nullptr;
+  facts.counters = facts.has_channel ? static_cast<int>(GetChannel()->contents().size()) : 0;
+  facts.max_entries = UserPrivileges::instance().GetMaxWatchlistEntries();
+  facts.focused = code.empty() ? nullptr : &focused;
+  facts.first_sort_column = report.GetFirstOrderedColumnIndex();
+  facts.selected = static_cast<int>(report.GetSelectedRowIndices().size());
+  facts.summary_shown = report.HasSummaryRows();
+  return pc::StateOf(id, facts);
+}
+
+qv::channels::InstrumentMenu CPortfolioFolderView::BuildContextMenu(
+    const qv::channels::CodeList& codes, bool on_row) const {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return {};
+  pc::MenuFacts facts;
+  facts.own = IsOwnPortfolio();
+  facts.on_row = on_row;
+  if (!codes.empty()) {
+    facts.first = FactsOf(codes.front());
+    facts.marked = pc::IsMarked(marked_codes_, codes.front());
+  }
+  const auto container = qv::channels::ChannelRepository::instance().find_channel(
+      qv::channels::kWatchlistContainerCode);
+  const int limit = UserPrivileges::instance().GetMaxWatchlistEntries();
+  facts.move_targets = qv::channels::watchlist_menu_entries(container.get(), pc::kMoveToBase,
+                                                            watchlist.get(), true, limit);
+  facts.copy_targets = qv::channels::watchlist_menu_entries(container.get(), pc::kCopyToBase,
+                                                            watchlist.get(), true, limit);
+  auto& manager = qv::channels::CChannelManager::instance();
+  qv::channels::InstrumentMenu shared;
+  if (codes.size() == 1 && !facts.first.name.empty())
+    shared = manager.BuildInstrumentMenuForCode(watchlist, codes.front());
+  else if (codes.size() > 1)
+    shared = manager.BuildInstrumentMenu(watchlist, codes);
+  return pc::BuildContextMenu(codes, facts, std::move(shared));
+}
+
+void CPortfolioFolderView::ExecuteCommand(int id, const qv::channels::CodeList& codes) {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return;
+  const pc::Dispatch dispatch = pc::Classify(id, !codes.empty());
+  switch (dispatch.action) {
+    case pc::Action::kNothing:
+      return;
+    case pc::Action::kMoveTo:
+    case pc::Action::kCopyTo: {
+      const bool move = dispatch.action == pc::Action::kMoveTo;
+      for (const std::string& code : codes)
+        if (!CopyCounterTo(code, dispatch.target, move)) break;
+      if (move) ShowFocusedTransactions();
+      return;
+    }
+    case pc::Action::kUnmark:
+      pc::Unmark(marked_codes_, codes.front());
+      GetReport().GetWindowBackend().RedrawControl();
+      return;
+    case pc::Action::kAddCounter:
+      OnAddCounter();
+      return;
+    case pc::Action::kTransaction:
+      // The transaction entry dialogs are not there yet: their commands
+      // stay disabled.
+      return;
+    case pc::Action::kDelete:
+      DeleteCounters(codes);
+      return;
+    case pc::Action::kMark:
+      pc::Mark(marked_codes_, codes);
+      GetReport().GetWindowBackend().RedrawControl();
+      return;
+    case pc::Action::kAlert:
+    case pc::Action::kPriceSpread:
+    case pc::Action::kInstrument:
+      if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
+      return;
+  }
+}
+
+void CPortfolioFolderView::MoveFocusedCounter(int command) {
+  bool relative = false;
+  int offset = 0;
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist || !pc::MoveOf(command, &relative, &offset)) return;
+  const int focused = GetReport().GetFocusedRowIndex();
+  const auto target =
+      pc::MoveTarget(relative, offset, static_cast<int>(watchlist->contents().size()), focused);
+  if (!target) return;
+  // The server's list comes back with the new order; the focus then goes
+  // to the moved counter's row.
+  focus_after_reload_ = GetFocusedCode();
+  moved_to_ = *target;
+  watchlist->move_counter(focused, *target);
+}
+
+void CPortfolioFolderView::ReloadChannelContent() {
+  CChannelListView::ReloadChannelContent();
+  FocusMovedCounter();
+}
+
+void CPortfolioFolderView::FocusMovedCounter() {
+  if (focus_after_reload_.empty()) return;
+  const auto row = static_cast<std::size_t>(moved_to_);
+  // Once the grid's rows stand in the server's new order.
+  if (moved_to_ < 0 || row >= GetRowCount() ||
+      widget::cell_value_as_text(GetModel().get_row(row)[pr::kCode]) != focus_after_reload_)
+    return;
+  focus_after_reload_.clear();
+  FocusRecord(moved_to_);
+}
+
+bool CPortfolioFolderView::DeleteCounters(const qv::channels::CodeList& codes) {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return false;
+  const bool confirm = OptionManagerImpl::instance().IsEnableDelPortfolioConfirm();
+  for (const std::string& code : codes) {
+    const auto line = trading_lines_.find(code);
+    const bool has_data = line != trading_lines_.end() && line->second && !line->second->empty();
+    const pc::DeleteStep step = pc::DeleteStepOf(has_data, confirm);
+    if (step == pc::DeleteStep::kAsk &&
+        kit::MessageBox(pc::DeleteQuestion(FactsOf(code).name, code), "Warning",
+                        wxYES_NO | wxICON_QUESTION, this) != wxID_YES)
+      return false;
+    // The line goes with the row; its transactions are removed first.
+    const std::shared_ptr<TradingLine> kept = has_data ? line->second : nullptr;
+    watchlist->remove_counter(code);
+    if (kept) kept->RemoveAll();
+    pc::Unmark(marked_codes_, code);
+  }
+  return true;
+}
+
+bool CPortfolioFolderView::CopyCounterTo(const std::string& code, int target, bool move) {
+  auto source = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  const auto container = qv::channels::ChannelRepository::instance().find_channel(
+      qv::channels::kWatchlistContainerCode);
+  if (!source || !container || target < 0 || target >= static_cast<int>(container->size()))
+    return false;
+  auto destination = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(
+      (*container)[static_cast<std::size_t>(target)]);
+  if (!destination) return false;
+  const auto found = trading_lines_.find(code);
+  const std::shared_ptr<TradingLine> line = found != trading_lines_.end() ? found->second : nullptr;
+  const bool has_data = line && !line->empty();
+  const bool done =
+      move ? qv::channels::move_counter_between_watchlists(code, *source, *destination, !has_data)
+           : qv::channels::move_counter_to_watchlist(code, *source, *destination, !has_data);
+  if (!done || !has_data) return done;
+  auto copy = std::make_shared<TradingLine>(destination, code);
+  copy->Start();
+  if (move)
+    TradingLine::MoveTo(line, copy);
+  else
+    TradingLine::CopyTo(line, copy);
+  return true;
+}
+
+void CPortfolioFolderView::OnAddCounter() {
+  if (!GetChannel()) return;
+  // Hears the dialog's choice for the length of the dialog.
+  struct Chosen : CStockSearchObserver {
+    CPortfolioFolderView& view;
+    explicit Chosen(CPortfolioFolderView& v) : view(v) {}
+    void on_search_result(const std::deque<std::string>& codes) override {
+      view.AddChosenCounter(codes);
+    }
+  } chosen(*this);
+  CStockSearchDlg dialog("Add counter to: " + GetChannel()->caption(), true, this);
+  dialog.attach(&chosen);
+  dialog.DoModal();
+}
+
+void CPortfolioFolderView::AddChosenCounter(const qv::channels::CodeList& codes) {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (codes.empty() || !watchlist || codes.front().empty()) return;
+  qv::channels::add_codes_to_watchlist(*watchlist, codes.front(), "");
+}
+
+void CPortfolioFolderView::ShowTransactionButtons(bool shown) {
+  kit::CommandBars* bars = GetCommandBars();
+  wxAuiToolBar* bar = bars ? bars->GetToolBar(pc::kTransactionBar) : nullptr;
+  if (!bar || (bar->FindTool(pc::kBuy) != nullptr) == shown) return;
+  const auto bundle = kit::ResourceBundle::Current();
+  const kit::ToolBarLayout* layout = bundle ? bundle->ToolBar(pc::kTransactionBar) : nullptr;
+  if (!layout) return;
+  // The bar's buttons again in their order, the three only when shown.
+  for (const kit::ToolBarItem& item : layout->items)
+    bars->RemoveButton(pc::kTransactionBar, item.id);
+  for (const kit::ToolBarItem& item : layout->items) {
+    const bool focused_only =
+        item.id == pc::kBuy || item.id == pc::kSell || item.id == pc::kEditTransactions;
+    if (shown || !focused_only) bars->AppendButton(pc::kTransactionBar, item);
+  }
+}
+
+void CPortfolioFolderView::FocusRecord(int index) {
+  widget::ReportCtrl& report = GetReport();
+  kit::ReportControl* control = report.GetControl();
+  if (!control) return;
+  for (int row = 0; row < control->GetRowCount(); ++row) {
+    if (report.GetWindowBackend().RecordOfRow(row) == index) {
+      report.GetWindowBackend().SetFocusedRowPosition(row);
+      return;
+    }
+  }
+}
+
+void CPortfolioFolderView::ResetTrends() { ClearModelTrends(GetModel(), pr::kTrend, scratch_); }
+
+bool CPortfolioFolderView::OnCommand(int id) {
+  switch (id) {
+    case kClearTrendsCommand:
+      ResetTrends();
+      return true;
+    case pc::kMoveUp:
+    case pc::kMoveDown:
+    case pc::kMoveToTop:
+    case pc::kMoveToBottom:
+      MoveFocusedCounter(id);
+      return true;
+    case pc::kToggleSummaryRow:
+      GetReport().ShowSummaryRow(!GetReport().HasSummaryRows());
+      return true;
+    case pc::kAddCounter:
+      OnAddCounter();
+      return true;
+    case pc::kDeleteCounters:
+      ExecuteCommand(id, GetCodesOfRows(GetReport().GetSelectedRowIndices()));
+      return true;
+    default:
+      break;
+  }
+  if (CommandStateOf(id).set && !CommandStateOf(id).enabled) return true;
   return RelayInstrumentCommand(*this, id) || CChannelListView::OnCommand(id);
 }
 
-void CPortfolioFolderView::on_focused_row_changed(int /*row*/) { ShowFocusedTransactions(); }
+void CPortfolioFolderView::on_focused_row_changed(int row) {
+  // Buy, Sell and Edit show for a stock or warrant the user may view, and
+  // with no focused row.
+  ShowTransactionButtons(row < 0 || FactsOf(GetFocusedCode()).Tradable());
+  ShowFocusedTransactions();
+}
 
 void CPortfolioFolderView::on_cell_click(int row, int column) {
   if (column != pr::kTrade) return;
@@ -327,7 +749,13 @@ void CPortfolioFolderView::on_cell_click(int row, int column) {
 }
 
 void CPortfolioFolderView::on_cell_right_click(int row, int /*column*/) {
-  ShowInstrumentMenu(*this, row);
+  if (!GetChannel()) return;
+  const bool on_row = !GetCodesOfRows({row}).empty();
+  const qv::channels::CodeList codes =
+      on_row ? GetCodesOfRows(GetReport().GetSelectedRowIndices()) : qv::channels::CodeList{};
+  const qv::channels::InstrumentMenu menu = BuildContextMenu(codes, on_row);
+  if (menu.empty()) return;
+  if (const int id = ChooseMenuCommand(*this, menu)) ExecuteCommand(id, codes);
 }
 
 void CPortfolioFolderView::on_cell_double_click(int row, int /*column*/) {

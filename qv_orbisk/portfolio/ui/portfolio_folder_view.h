@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/portfolio/portfolio_commands.h"
 #include "qv_orbisk/portfolio/portfolio_rows.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
@@ -60,6 +61,10 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // The layout every new portfolio view starts from ("&Remember Layout").
   static constexpr const char* kTemplateKind = "PortfolioChannelView";
   static constexpr const char* kDefaultTemplate = "Default";
+  // The tab menu's entries (in the tab host's system command range).
+  static constexpr int kToolBarsMenuItem = 0x7F20;
+  static constexpr int kRememberLayoutItem = 0x7F21;
+  static constexpr int kResetLayoutItem = 0x7F22;
 
   // The "Transaction History" pane's list (portfolio_panels.h).
   class InstrumentTransactionList;
@@ -115,6 +120,48 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // list view's sections.
   void DoPropExchange(kit::PropExchange& px, int mode) override;
 
+  // The portfolio is the logged-in user's own: only then its toolbars show
+  // and its menu offers the entries that change the list.
+  bool IsOwnPortfolio() const;
+  // The toolbars for the owner: re-shown as they were for the user's own
+  // portfolio, all hidden for another user's.
+  void ApplyToolBarOwnership();
+  bool AreToolBarsVisible() const;
+  // "&Tool Bars" on the tab menu: all four shown or all hidden.
+  void ToggleToolBars();
+  // "&Reset Layout": the "Default" layout forgotten, "Quote View", the first
+  // three bars in one row and "Miscellaneous" hidden.
+  void ResetLayout();
+  // The row menu for the codes (selected rows; none off the rows).
+  qv::channels::InstrumentMenu BuildContextMenu(const qv::channels::CodeList& codes,
+                                                bool on_row) const;
+  // Runs a command of the toolbars or the row menu on the codes.
+  void ExecuteCommand(int id, const qv::channels::CodeList& codes);
+  // The focused counter to another place of the list; the focus follows
+  // once the grid has its new order.
+  void MoveFocusedCounter(int command);
+  // Each code in order until the user keeps one; true when all went.
+  bool DeleteCounters(const qv::channels::CodeList& codes);
+  // A counter copied or moved to the watchlist at `target` of the user's
+  // watchlists, with its trading data; false when refused.
+  bool CopyCounterTo(const std::string& code, int target, bool move);
+  // The stock search dialog; the chosen counter joins the portfolio.
+  void OnAddCounter();
+  void AddChosenCounter(const qv::channels::CodeList& codes);
+  // "Buy", "Sell" and "Edit" on the "Transaction" bar, or not.
+  void ShowTransactionButtons(bool shown);
+  // The grid's row of the record becomes the focused one.
+  void FocusRecord(int index);
+  // Every row's trend cleared.
+  void ResetTrends();
+  const portfolio_commands::Codes& GetMarkedCodes() const { return marked_codes_; }
+  // What the rules know of a counter from the data cache and the rights.
+  portfolio_commands::CounterFacts FactsOf(const std::string& code) const;
+  // The state an update handler gives the command.
+  portfolio_commands::CommandState CommandStateOf(int id) const;
+
+  void BuildSystemMenu(wxMenu& menu) override;
+  void OnSystemCommand(int command) override;
   bool OnCommand(int id) override;
   void on_focused_row_changed(int row) override;
   void on_cell_click(int row, int column) override;
@@ -124,6 +171,9 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
 
  protected:
   void SetupReport() override;
+  void ReloadChannelContent() override;
+  // The focus to the counter a move command took, once its row is there.
+  void FocusMovedCounter();
   void BuildRowValues(Row& row, const std::string& code) override;
   std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
                                                         const Row& cells) override;
@@ -137,6 +187,11 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // The folder's groups and currency from the watchlist, and the strip's captions.
   void ReadFolder();
   void BuildSummaryBar();
+  // Toolbars "Transaction", "Portfolio Edit" and "Miscellaneous" after the
+  // summary bar, in one row.
+  void BuildToolBars();
+  // The buttons whose state the rules give.
+  void BindUpdateHandlers();
   wxControl* MakeViewCombo(wxAuiToolBar& bar);
   // The two panes of "Portfolio View", docked below the grid.
   void AddPortfolioPanels();
@@ -161,6 +216,10 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   std::uint64_t strip_refreshes_ = 0;
   int rates_listener_ = 0;
   Row scratch_;
+  portfolio_commands::Codes marked_codes_;
+  // The counter a move command took, until the server's list shows it there.
+  std::string focus_after_reload_;
+  int moved_to_ = -1;
 };
 
 // Opens every watchlist (channel kind 1) of the channel manager in the

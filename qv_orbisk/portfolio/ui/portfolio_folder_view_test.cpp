@@ -271,6 +271,74 @@ TEST_F(PortfolioFolderViewTest, AWatchlistWithoutTransactionsAndASharedOneShowTo
   EXPECT_NEAR(Cell(*master, "D05.SI", pr::kOpenGain), 200.0, 1e-6);  // 100 x (11 - 9)
 }
 
+// Whether the menu offers an entry of the command anywhere.
+bool Offers(const qv::channels::InstrumentMenu& menu, int id) {
+  for (const auto& entry : menu)
+    if (entry.id == id || (entry.popup && Offers(entry.children, id))) return true;
+  return false;
+}
+
+TEST_F(PortfolioFolderViewTest, OnlyTheOwnersPortfolioShowsToolbarsAndEditingEntries) {
+  namespace pc = qv2::portfolio_commands;
+  struct Case {
+    const char* caption;
+    bool own;
+  };
+  for (const Case& c : {Case{"Banks", true}, Case{"Shared", false}}) {
+    SCOPED_TRACE(c.caption);
+    CPortfolioFolderView* view = Open(c.caption);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Until([&] { return view->GetRowCount() > 0 && Row(*view, "D05.SI"); }));
+    gui::Flush();  // the owner rule runs after the panes
+    EXPECT_EQ(view->IsOwnPortfolio(), c.own);
+    for (int bar : {pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar})
+      EXPECT_EQ(view->GetCommandBars()->IsToolBarShown(bar), c.own) << bar;
+    const auto row_menu = view->BuildContextMenu({"D05.SI"}, true);
+    EXPECT_EQ(Offers(row_menu, pc::kDeleteCounters), c.own);
+    EXPECT_EQ(Offers(view->BuildContextMenu({}, false), pc::kAddCounter), c.own);
+  }
+}
+
+TEST_F(PortfolioFolderViewTest, MoveDownReachesTheServerAndTheFocusFollows) {
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+  view->FocusRecord(0);
+  ASSERT_EQ(view->GetFocusedCode(), "D05.SI");
+  EXPECT_TRUE(view->CommandStateOf(qv2::portfolio_commands::kMoveDown).enabled);
+  // "Move Up" on the first row changes nothing.
+  view->MoveFocusedCounter(qv2::portfolio_commands::kMoveUp);
+  view->MoveFocusedCounter(qv2::portfolio_commands::kMoveDown);
+  auto banks = Watchlist("Banks");
+  ASSERT_TRUE(Until([&] {
+    return banks->contents() == qv::channels::CodeList{"O39.SI", "D05.SI", "U11.SI"} &&
+           view->GetFocusedCode() == "D05.SI";
+  })) << view->GetFocusedCode();
+}
+
+TEST_F(PortfolioFolderViewTest, DeletingACounterWithTransactionsAsksAndNoKeepsTheRest) {
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] {
+    const auto& lines = view->GetTradingLines();
+    return view->GetRowCount() == 3 && lines.count("O39.SI") && !lines.at("O39.SI")->empty();
+  }));
+  OptionManagerImpl& options = OptionManagerImpl::instance();
+  const bool confirm = options.IsEnableDelPortfolioConfirm();
+  options.SetEnableDelPortfolioConfirm(true);
+  kit::ScopedMessageBoxCapture no(wxID_NO);
+  // U11.SI has no transactions and goes; O39.SI asks, is kept, and D05.SI after it too.
+  EXPECT_FALSE(view->DeleteCounters({"U11.SI", "O39.SI", "D05.SI"}));
+  ASSERT_EQ(no.Shown().size(), 1u);
+  EXPECT_NE(no.Shown()[0].text.find("(O39.SI) and all its related trading data?"),
+            std::string::npos);
+  auto banks = Watchlist("Banks");
+  ASSERT_TRUE(Until([&] {
+    return banks->contents() == qv::channels::CodeList{"D05.SI", "O39.SI"};
+  }));
+  options.SetEnableDelPortfolioConfirm(confirm);
+}
+
 TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate) {
   CPortfolioFolderView* view = Open("Banks");
   ASSERT_NE(view, nullptr);

@@ -983,14 +983,15 @@ void CMainApp::StartSmokeWatch() {
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
       if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
-        const auto round = env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")
-                               ? SmokePortfolio::Round::kViewMode
-                               : SmokePortfolio::Round::kOpen;
+        const auto round =
+            env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode
+            : env_flag("QV_SMOKE_PORTFOLIO_COMMANDS") ? SmokePortfolio::Round::kCommands
+                                                      : SmokePortfolio::Round::kOpen;
         portfolio_watch_ =
             std::make_unique<SmokePortfolio>(*frame_, name, std::chrono::seconds(60), round);
       } else if (const std::string kept = env_text("QV_SMOKE_PORTFOLIO_RESTORED"); !kept.empty()) {
-        portfolio_watch_ = std::make_unique<SmokePortfolio>(
-            *frame_, kept, std::chrono::seconds(60), SmokePortfolio::Round::kRestored);
+        portfolio_watch_ = std::make_unique<SmokePortfolio>(*frame_, kept, std::chrono::seconds(60),
+                                                            SmokePortfolio::Round::kRestored);
       }
       if (const std::string text = env_text("QV_SMOKE_SEARCH"); !text.empty())
         search_watch_ = std::make_unique<SmokeSearch>(*frame_, text, std::chrono::seconds(30));
@@ -1742,7 +1743,9 @@ void CMainApp::WatchSmokePortfolio() {
   const SmokePortfolio::Round round = portfolio_watch_->round();
   const std::string name = round == SmokePortfolio::Round::kOpen       ? "portfolio_view"
                            : round == SmokePortfolio::Round::kViewMode ? "portfolio_view_mode"
-                                                                       : "portfolio_view_mode-restarted";
+                           : round == SmokePortfolio::Round::kCommands
+                               ? "portfolio_commands"
+                               : "portfolio_view_mode-restarted";
   if (picture.empty() && !road.empty()) picture = road + "/" + name + ".png";
   if (!picture.empty()) {
     std::error_code error;

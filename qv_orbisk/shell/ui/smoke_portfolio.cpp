@@ -1,14 +1,17 @@
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 
 #include "kit/wx/command_bars.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/portfolio/portfolio_rows.h"
 #include "qv_orbisk/portfolio/transaction_history.h"
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
@@ -75,6 +78,7 @@ SmokePortfolio::State SmokePortfolio::Check() {
     step_ = Step::kPortfolioAgain;
     return State::kWaiting;
   }
+  if (step_ >= Step::kCommandRoom) return StepCommands(now);
   if (step_ >= Step::kPortfolioView) return StepViewMode(now);
   if (step_ == Step::kFindEntry) {
     // The user's watchlists come with the folders' first delivery.
@@ -106,7 +110,7 @@ SmokePortfolio::State SmokePortfolio::Check() {
   }
   if (moved_at_ != decltype(moved_at_){} && now - moved_at_ >= kSettle) {
     if (round_ == Round::kOpen) return State::kReady;
-    step_ = Step::kPortfolioView;
+    step_ = round_ == Round::kCommands ? Step::kCommandRoom : Step::kPortfolioView;
     return State::kWaiting;
   }
   if (now > deadline_) {
@@ -138,6 +142,111 @@ std::string SmokePortfolio::FocusHolding(std::size_t n) {
     return widget::cell_value_as_text(cells[pr::kCode]);
   }
   return {};
+}
+
+std::string SmokePortfolio::FocusRow(int row) {
+  kit::ReportControl* control = view_->GetReport().GetControl();
+  if (!control || row >= control->GetRowCount()) return {};
+  control->SetFocusedRow(row);
+  control->SelectRows({row});
+  return view_->GetFocusedCode();
+}
+
+SmokePortfolio::State SmokePortfolio::StepCommands(std::chrono::steady_clock::time_point now) {
+  namespace pc = qv2::portfolio_commands;
+  if (now > deadline_ + std::chrono::seconds(30))
+    return Fail(
+        "the commands round stopped at step " + std::to_string(static_cast<int>(step_)) +
+        " (moving " + moved_code_ + ", focus on " + view_->GetFocusedCode() + ", second counter " +
+        (view_->GetChannel()->contents().size() > 1 ? view_->GetChannel()->contents()[1] : "") +
+        ") after: " + (steps_.empty() ? std::string("nothing") : steps_.back()));
+  kit::CommandBars* bars = view_->GetCommandBars();
+  kit::ReportControl* control = view_->GetReport().GetControl();
+  if (!bars || !control) return Fail("the portfolio has no command bars or grid");
+  switch (step_) {
+    case Step::kCommandRoom:
+      // The room a trader gives a portfolio's four bars: the frame across
+      // the screen, the navigator and the stock frame closed.
+      frame_.SetSize(wxDisplay().GetClientArea());
+      frame_.command_bars().ClickButton(COrbiskMainFrame::kToggleNavigator);
+      frame_.command_bars().ClickButton(COrbiskMainFrame::kToggleStockFrame);
+      step_ = Step::kCommandBars;
+      return State::kWaiting;
+    case Step::kCommandBars: {
+      const std::vector<int> row{pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar};
+      const auto rows = bars->DockedRows();
+      if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+        if (now < deadline_) return State::kWaiting;
+        std::ostringstream laid;
+        for (const auto& r : rows) {
+          laid << " [";
+          for (int id : r)
+            laid << ' ' << id << '('
+                 << (bars->GetToolBar(id) ? bars->GetToolBar(id)->GetSize().x : 0) << ')';
+          laid << " ]";
+        }
+        return Fail("the four toolbars are not in one row:" + laid.str() + " in " +
+                    std::to_string(view_->GetClientSize().x));
+      }
+      steps_.push_back(
+          "portfolio commands: toolbars Portfolio Summary, Transaction, Portfolio Edit, "
+          "Miscellaneous in one row");
+      moved_code_ = FocusRow(0);
+      if (moved_code_.empty()) return Fail("the portfolio has no first row");
+      step_ = Step::kMoveDown;
+      return State::kWaiting;
+    }
+    case Step::kMoveDown:
+      // The bar enables "Move Down" for the focused row at its idle time;
+      // then the user's click.
+      if (!bars->ClickButton(pc::kMoveDown)) return State::kWaiting;
+      step_ = Step::kMovedDown;
+      return State::kWaiting;
+    case Step::kMovedDown: {
+      const auto& contents = view_->GetChannel()->contents();
+      if (contents.size() < 2 || contents[1] != moved_code_ ||
+          view_->GetFocusedCode() != moved_code_)
+        return State::kWaiting;
+      steps_.push_back("portfolio commands: Move Down took " + moved_code_ +
+                       " to the second place, the focus followed");
+      // Two rows selected, then the right click on one of them.
+      control->SelectRows({0, 1});
+      const auto codes = view_->GetCodesOfRows(view_->GetReport().GetSelectedRowIndices());
+      std::string entries;
+      auto previous = qv2::SetInstrumentMenuChooser([&entries](wxWindow&, wxMenu& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems()) {
+          if (item->IsSeparator()) continue;
+          if (!entries.empty()) entries += ", ";
+          entries += item->GetItemLabelText().utf8_string();
+        }
+        return qv2::InstrumentMenuItemOf(pc::kMarkSelected);
+      });
+      if (control->on_right_click) control->on_right_click(1, 0);
+      qv2::SetInstrumentMenuChooser(std::move(previous));
+      if (view_->GetMarkedCodes().size() != 2 || codes.size() != 2)
+        return Fail("the row menu marked " + std::to_string(view_->GetMarkedCodes().size()) +
+                    " counters; it offered: " + entries);
+      steps_.push_back("portfolio commands: right click on two rows offered " + entries +
+                       "; marked " + codes[0] + ", " + codes[1]);
+      wxMenu tab;
+      view_->BuildSystemMenu(tab);
+      std::string tab_entries;
+      for (wxMenuItem* item : tab.GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        if (!tab_entries.empty()) tab_entries += ", ";
+        tab_entries += item->GetItemLabelText().utf8_string();
+      }
+      if (tab.FindItem(qv2::CPortfolioFolderView::kToolBarsMenuItem) == nullptr ||
+          tab.FindItem(qv2::CPortfolioFolderView::kResetLayoutItem) == nullptr)
+        return Fail("the tab menu has no toolbar or layout entries: " + tab_entries);
+      steps_.push_back("portfolio commands: tab menu " + tab_entries);
+      control->SelectRows({1});
+      step_ = Step::kDone;
+      return State::kReady;
+    }
+    default:
+      return State::kReady;
+  }
 }
 
 std::size_t SmokePortfolio::HistoryRows() const {

@@ -5,7 +5,8 @@
 // mode round it then chooses "Portfolio View" in the view combo and works
 // the docked panels as a user does: the focused counter's history and the
 // pie, the focus moved to another counter, a transaction validated,
-// invalidated and removed on the server, "Quote View" and back. Restored,
+// invalidated and removed on the server, "Quote View" and back. The commands
+// round works the portfolio's toolbars, row menu and tab menu. Restored,
 // it waits for the portfolio the saved layout brought back in its mode.
 #pragma once
 
@@ -25,7 +26,7 @@ class SmokePortfolio {
  public:
   enum class State { kWaiting, kReady, kFailed };
 
-  enum class Round { kOpen, kViewMode, kRestored };
+  enum class Round { kOpen, kViewMode, kRestored, kCommands };
 
   SmokePortfolio(COrbiskMainFrame& frame, std::string name, std::chrono::seconds limit,
                  Round round = Round::kOpen);
@@ -57,6 +58,10 @@ class SmokePortfolio {
     kInvalidated,
     kRemoved,
     kPortfolioAgain,
+    kCommandRoom,
+    kCommandBars,
+    kMoveDown,
+    kMovedDown,
     kDone,
   };
   State Fail(std::string problem);
@@ -65,6 +70,11 @@ class SmokePortfolio {
   State StepViewMode(std::chrono::steady_clock::time_point now);
   // The view combo's choice, as the user makes it.
   void Choose(int index);
+  // One step of the commands round: the four toolbars in one row, "Move
+  // Down" from the toolbar, two rows marked from the row menu, the tab menu.
+  State StepCommands(std::chrono::steady_clock::time_point now);
+  // Focuses the grid's row at a position; its code.
+  std::string FocusRow(int row);
   // Focuses the grid's row of the n-th counter holding shares; its code.
   std::string FocusHolding(std::size_t n);
   std::size_t HistoryRows() const;
@@ -84,6 +94,7 @@ class SmokePortfolio {
   std::string problem_;
   Round round_;
   std::string history_code_;
+  std::string moved_code_;
   std::int64_t worked_id_ = 0;
   int worked_validation_ = 0;
   std::size_t rows_before_ = 0;
