@@ -60,6 +60,13 @@ CommandState StateOf(int id, const ViewFacts& facts) {
     case kShowAllTransactions:
       return state(facts.transaction_dialogs && facts.has_channel);
     case kEditNotes:
+      if (!facts.notes_dialog) return state(false);
+      if (!focused) return {};
+      return state(known && focused->can_view);
+    case kRelatedNews:
+    case kConsensusEstimates:
+    case kAllocation:
+      return state(facts.portfolio_pages && facts.has_channel);
     case 3043:
     case 3057:
     case 3058:
@@ -89,7 +96,7 @@ CommandState StateOf(int id, const ViewFacts& facts) {
     case kDeleteCounters:
       return state(facts.selected > 0);
     case kNewsAlert:
-      return state(facts.has_channel && facts.counters > 0);
+      return state(facts.portfolio_pages && facts.has_channel && facts.counters > 0);
     case kToggleSummaryRow:
       return state(true, facts.summary_shown);
     default:

@@ -90,6 +90,10 @@ struct ViewFacts {
   // The transaction entry and list dialogs are there; without them their
   // commands stay disabled.
   bool transaction_dialogs = false;
+  // The notes dialog, and the portfolio's web pages and news alert: until
+  // they are there their commands stay disabled too.
+  bool notes_dialog = false;
+  bool portfolio_pages = false;
 };
 
 // What an update handler sets: nothing (`set` false, the toolkit's default

@@ -153,6 +153,8 @@ TEST(PortfolioCommandState, EnablingTable) {
   base.max_entries = 50;
   base.first_sort_column = pc::kPosColumn;
   base.selected = 1;
+  base.notes_dialog = true;
+  base.portfolio_pages = true;
   const auto with = [&](auto change) {
     pc::ViewFacts facts = base;
     change(facts);
@@ -173,6 +175,16 @@ TEST(PortfolioCommandState, EnablingTable) {
       {"notes, market not viewed", pc::kEditNotes, with([&](auto& f) { f.focused = &unseen; }),
        off},
       {"notes, no focused row: left alone", pc::kEditNotes, base, unset},
+      {"notes before the notes dialog", pc::kEditNotes, with([&](auto& f) {
+         f.focused = &stock;
+         f.notes_dialog = false;
+       }),
+       off},
+      {"allocation page", pc::kAllocation, base, on},
+      {"allocation before the pages", pc::kAllocation,
+       with([](auto& f) { f.portfolio_pages = false; }), off},
+      {"news alert before the pages", pc::kNewsAlert,
+       with([](auto& f) { f.portfolio_pages = false; }), off},
       {"instrument entry by view right", 3059, with([&](auto& f) { f.focused = &unseen; }), off},
       {"3056 by access right", 3056, with([&](auto& f) { f.focused = &stock; }), on},
       {"3056 without it", 3056, with([&](auto& f) { f.focused = &unseen; }), off},
