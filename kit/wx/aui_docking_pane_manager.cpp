@@ -58,10 +58,12 @@ void PlaceBeside(wxAuiPaneInfo& info, const wxAuiPaneInfo& neighbour, DockDirect
 class AuiDockingPaneManager::Aui : public wxAuiManager {
  public:
   explicit Aui(AuiDockingPaneManager& owner) : owner_(owner) {}
+  using wxAuiManager::HitTest;
   wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& p) override {
+    // A pane floated by the user's drag may leave the middle empty.
+    owner_.RefillLater();
     return owner_.CreateFloatingFrame(parent, p);
   }
-  using wxAuiManager::HitTest;
   // The dock the pane sits in measures itself anew at the next update, as a
   // new dock does, instead of keeping the size it had.
   void ForgetDockSize(const wxAuiPaneInfo& pane) {
@@ -85,9 +87,16 @@ FloatingPaneFrame::FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& ma
                                      const wxAuiPaneInfo& pane)
     : wxAuiFloatingFrame(parent, &manager.GetAuiManager(), pane, wxID_ANY, kFloatingStyle),
       manager_(manager),
+      manager_alive_(manager.alive_),
       pane_id_(AuiDockingPaneManager::PaneIdOf(pane.name)) {
   Bind(wxEVT_CONTEXT_MENU, &FloatingPaneFrame::OnContextMenu, this);
   RefreshFromPane();
+}
+
+FloatingPaneFrame::~FloatingPaneFrame() {
+  // Docked again by the user's drag, the pane may take the middle.
+  const std::shared_ptr<bool> alive = manager_alive_.lock();
+  if (alive && *alive) manager_.RefillLater();
 }
 
 void FloatingPaneFrame::RefreshFromPane() {
@@ -196,6 +205,7 @@ bool AuiDockingPaneManager::CreatePane(int id, const PaneRect& floating, DockDir
       .Direction(AuiDirection(direction))
       .CloseButton(true)
       .DestroyOnClose(false);
+  Unfill();
   int level = wxAUI_INSERT_PANE;
   const wxAuiPaneInfo* next = ShownInfo(neighbour);
   if (next) PlaceBeside(info, *next, direction, level);
@@ -205,6 +215,7 @@ bool AuiDockingPaneManager::CreatePane(int id, const PaneRect& floating, DockDir
     aui_->InsertPane(pane.holder, info, level);
   else
     aui_->AddPane(pane.holder, info);
+  Fill();
   aui_->Update();
   DeferShowing(id);
   return true;
@@ -230,6 +241,7 @@ void AuiDockingPaneManager::DeferShowing(int id) {
 void AuiDockingPaneManager::DestroyPane(int id) {
   auto it = panes_.find(id);
   if (it == panes_.end()) return;
+  Unfill();
   Leave(id);
   Pane& pane = it->second;
   // The owner's window is the owner's to destroy: hand it back to the host.
@@ -242,13 +254,16 @@ void AuiDockingPaneManager::DestroyPane(int id) {
   pane.holder->Destroy();
   panes_.erase(it);
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  Fill();
   aui_->Update();
 }
 
 void AuiDockingPaneManager::ShowPane(int id, bool focus) {
   wxAuiPaneInfo* info = ShownInfo(id);
   if (!info) return;
+  Unfill();
   info->Show();
+  Fill();
   auto& pane = panes_[id];
   if (pane.group >= 0 && focus) {
     wxAuiNotebook* book = groups_[pane.group].book;
@@ -266,8 +281,10 @@ void AuiDockingPaneManager::ShowPane(int id, bool focus) {
 
 void AuiDockingPaneManager::ClosePane(int id) {
   if (!HasPane(id)) return;
+  Unfill();
   Leave(id);
   if (wxAuiPaneInfo* info = Info(id)) info->Hide();
+  Fill();
   aui_->Update();
 }
 
@@ -280,13 +297,18 @@ bool AuiDockingPaneManager::IsClosed(int id) const {
 
 wxWindow* AuiDockingPaneManager::FloatPane(int id, const PaneRect& rect) {
   if (!HasPane(id) || (panes_[id].options & kPaneNoFloatable)) return nullptr;
+  Unfill();
   Leave(id);
   wxAuiPaneInfo* info = Info(id);
-  if (!info) return nullptr;
+  if (!info) {
+    Fill();
+    return nullptr;
+  }
   info->Float()
       .FloatingPosition(rect.left, rect.top)
       .FloatingSize(rect.width(), rect.height())
       .Show();
+  Fill();
   aui_->Update();
   return info->frame;
 }
@@ -304,10 +326,12 @@ FloatingPaneFrame* AuiDockingPaneManager::GetFloatingFrame(int id) const {
 void AuiDockingPaneManager::ToggleDocking(int id) {
   wxAuiPaneInfo* info = ShownInfo(id);
   if (!info) return;
+  Unfill();
   if (info->IsFloating())
     info->Dock();
   else if (!(panes_[id].options & kPaneNoFloatable))
     info->Float();
+  Fill();
   aui_->Update();
 }
 
@@ -325,6 +349,7 @@ void AuiDockingPaneManager::AttachPane(int id, int neighbour) {
   if (data.cancel) return;
   int key = panes_[neighbour].group;
   if (key >= 0 && key == panes_[id].group) return;
+  Unfill();
   Leave(id);
   if (key < 0) {
     key = neighbour;
@@ -332,6 +357,7 @@ void AuiDockingPaneManager::AttachPane(int id, int neighbour) {
     Join(neighbour, key);
   }
   Join(id, key);
+  Fill();
   aui_->Update();
 }
 
@@ -393,16 +419,22 @@ void AuiDockingPaneManager::Leave(int id) {
 
 void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighbour) {
   if (id == neighbour || !HasPane(id) || !HasPane(neighbour)) return;
+  Unfill();
   Leave(id);
   wxAuiPaneInfo* next = ShownInfo(neighbour);
   wxAuiPaneInfo* info = Info(id);
-  if (!next || !info) return;
+  if (!next || !info) {
+    Fill();
+    return;
+  }
   wxAuiPaneInfo moved = *info;
   moved.frame = nullptr;
   int level = wxAUI_INSERT_PANE;
   PlaceBeside(moved, *next, direction, level);
   moved.Show();
   aui_->InsertPane(panes_[id].holder, moved, level);
+  // Docked where the caller put it: it keeps that place.
+  Fill(PaneName(id));
   aui_->Update();
 }
 
@@ -528,6 +560,8 @@ void AuiDockingPaneManager::OnClose(wxAuiManagerEvent& event) {
     data.pane = id;
     Notify(PaneNotify::kClosing, data);
   }
+  // The toolkit hides the pane after this.
+  RefillLater();
   event.Skip();
 }
 
@@ -581,6 +615,79 @@ void AuiDockingPaneManager::OnPageClose(wxAuiNotebookEvent& event) {
   }
 }
 
+void AuiDockingPaneManager::HideClient(bool hide, int fill) {
+  Unfill();
+  client_hidden_ = hide;
+  fill_ = fill;
+  Fill();
+  if (host_) aui_->Update();
+}
+
+wxAuiPaneInfo* AuiDockingPaneManager::PaneToFill(const wxString& except) {
+  auto usable = [&except](wxAuiPaneInfo* pane) {
+    return pane && MayFill(*pane) && pane->name != except;
+  };
+  if (wxAuiPaneInfo* named = ShownInfo(fill_); usable(named)) return named;
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+    if (wxAuiPaneInfo* pane = ShownInfo(*it); usable(pane)) return pane;
+  // The only docked pane fills the middle wherever it was put.
+  wxAuiPaneInfo* placed = except.empty() ? nullptr : &aui_->GetPane(except);
+  return placed && MayFill(*placed) ? placed : nullptr;
+}
+
+bool AuiDockingPaneManager::MayFill(const wxAuiPaneInfo& pane) {
+  return pane.IsOk() && pane.IsShown() && pane.IsDocked() && !pane.IsToolbar();
+}
+
+void AuiDockingPaneManager::PutBack(wxAuiPaneInfo& pane) {
+  pane.Direction(home_.direction).Layer(home_.layer).Row(home_.row).Position(home_.position);
+}
+
+void AuiDockingPaneManager::Unfill() {
+  if (filled_.empty()) return;
+  wxAuiPaneInfo& pane = aui_->GetPane(filled_);
+  filled_.clear();
+  // Moved elsewhere by the user, it stays where it went.
+  if (pane.IsOk() && pane.dock_direction == wxAUI_DOCK_CENTER) PutBack(pane);
+}
+
+void AuiDockingPaneManager::Fill(const wxString& except) {
+  if (!client_hidden_ || holds_ > 0) return;
+  wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+  for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+    wxAuiPaneInfo& pane = panes.Item(i);
+    if (!MayFill(pane) || pane.dock_direction != wxAUI_DOCK_CENTER) continue;
+    // The middle is taken: by the owner's own window, or by one of ours a
+    // stored layout put there, which gives it up as it would have.
+    const bool ours = PaneIdOf(pane.name) >= 0 || pane.name.StartsWith("group");
+    if (ours && filled_.empty()) {
+      filled_ = pane.name;
+      home_ = Home{};
+    }
+    return;
+  }
+  wxAuiPaneInfo* pane = PaneToFill(except);
+  if (!pane) return;
+  home_ = {pane->dock_direction, pane->dock_layer, pane->dock_row, pane->dock_pos};
+  filled_ = pane->name;
+  pane->Center().Layer(0).Row(0).Position(0);
+}
+
+void AuiDockingPaneManager::RefillLater() {
+  if (!host_ || !*alive_ || !client_hidden_ || refill_pending_) return;
+  refill_pending_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  host_->CallAfter([this, alive] {
+    if (alive.expired() || !host_) return;
+    refill_pending_ = false;
+    const wxAuiPaneInfo& filled = aui_->GetPane(filled_);
+    if (MayFill(filled) && filled.dock_direction == wxAUI_DOCK_CENTER) return;
+    Unfill();
+    Fill();
+    aui_->Update();
+  });
+}
+
 void AuiDockingPaneManager::SaveLayout(PropExchange& px) {
   std::string perspective = aui_->SavePerspective().ToStdString();
   px.Exchange("Perspective", perspective);
@@ -612,6 +719,8 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
   std::string perspective;
   px.Exchange("Perspective", perspective);
   if (perspective.empty()) return false;
+  // The stored layout says which pane is in the middle, if any.
+  Unfill();
   // Tab groups first, so that the perspective finds their notebooks.
   PropEnumerator groups = px.GetEnumerator("TabGroup");
   const std::size_t groupCount = groups.Begin();
@@ -630,7 +739,10 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
     if (key < 0 || groups_.count(key) || ids.size() < 2) continue;
     for (int id : ids) Join(id, key);
   }
-  if (!aui_->LoadPerspective(wxString::FromUTF8(perspective), true)) return false;
+  if (!aui_->LoadPerspective(wxString::FromUTF8(perspective), true)) {
+    Fill();
+    return false;
+  }
   // A toolbar keeps the size its items need: a stored layout may come from a
   // run whose bar held other or smaller controls, and would cut them off.
   wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
@@ -642,6 +754,7 @@ bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
     panes[i].BestSize(bar->GetBestSize());
   }
   for (int id : order_) ApplyOptions(id);
+  Fill();
   aui_->Update();
   PropEnumerator frames = px.GetEnumerator("FloatingPane");
   const std::size_t frameCount = frames.Begin();

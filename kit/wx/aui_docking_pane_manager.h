@@ -23,6 +23,7 @@ class AuiDockingPaneManager;
 class FloatingPaneFrame : public wxAuiFloatingFrame {
  public:
   FloatingPaneFrame(wxWindow* parent, AuiDockingPaneManager& manager, const wxAuiPaneInfo& pane);
+  ~FloatingPaneFrame() override;
 
   // The pane it holds (each floating frame holds one).
   int GetPaneId() const { return pane_id_; }
@@ -38,10 +39,13 @@ class FloatingPaneFrame : public wxAuiFloatingFrame {
   void OnContextMenu(wxContextMenuEvent& event);
 
   AuiDockingPaneManager& manager_;
+  std::weak_ptr<bool> manager_alive_;  // the toolkit may delete the frame after the manager
   int pane_id_;
 };
 
 class AuiDockingPaneManager : public DockingPaneManager {
+  friend class FloatingPaneFrame;
+
  public:
   AuiDockingPaneManager();
   ~AuiDockingPaneManager() override;
@@ -89,7 +93,12 @@ class AuiDockingPaneManager : public DockingPaneManager {
   void RedrawPane(int id) override;
   void SetStandardDisplay() override;
   void SetAdvancedDocking(bool on) override;
-  void HideClient(bool /*hide*/) override {}
+  void HideClient(bool hide, int fill = -1) override;
+  bool IsClientHidden() const { return client_hidden_; }
+  // Docked and shown, not a toolbar: a pane that may fill the middle.
+  static bool MayFill(const wxAuiPaneInfo& pane);
+  // The AUI name of the pane that fills the middle now, or empty.
+  const wxString& FilledPane() const { return filled_; }
 
   void SaveLayout(PropExchange& px) override;
   bool LoadLayout(PropExchange& px) override;
@@ -111,6 +120,32 @@ class AuiDockingPaneManager : public DockingPaneManager {
   // Makes the floating window of a pane; a derived manager gives its own.
   virtual FloatingPaneFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane);
 
+  // With the client area hidden, one docked pane fills the middle. The pane
+  // that takes it, other than the one named `except` (one just placed
+  // elsewhere): the pane named to fill, else the one docked last; null for
+  // none. A derived manager may choose by its own rule.
+  virtual wxAuiPaneInfo* PaneToFill(const wxString& except);
+  // Where the pane that filled the middle goes when it gives it up: by
+  // default where it was docked before.
+  virtual void PutBack(wxAuiPaneInfo& pane);
+  // Every change of the layout gives the middle up first and fills it again
+  // afterwards, so that panes are placed beside each other where they dock
+  // (both without an update of the layout).
+  void Unfill();
+  void Fill(const wxString& except = wxString());
+  // While one lives, Fill does nothing: a derived manager's change made of
+  // several of the base's fills once at its end.
+  class FillHold {
+   public:
+    explicit FillHold(AuiDockingPaneManager& manager) : manager_(manager) { ++manager_.holds_; }
+    ~FillHold() { --manager_.holds_; }
+    FillHold(const FillHold&) = delete;
+    FillHold& operator=(const FillHold&) = delete;
+
+   private:
+    AuiDockingPaneManager& manager_;
+  };
+
  private:
   class Aui;
   struct Pane {
@@ -120,6 +155,13 @@ class AuiDockingPaneManager : public DockingPaneManager {
     int icon = -1;
     unsigned options = 0;
     int group = -1;  // tab group (its notebook's first member), -1: none
+  };
+  // Where a pane docked before it filled the middle.
+  struct Home {
+    int direction = wxAUI_DOCK_BOTTOM;
+    int layer = 0;
+    int row = 0;
+    int position = 0;
   };
   struct Group {
     wxAuiNotebook* book = nullptr;
@@ -138,6 +180,9 @@ class AuiDockingPaneManager : public DockingPaneManager {
   void OnRightDown(wxMouseEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnPageClose(wxAuiNotebookEvent& event);
+  // After the toolkit's own update the middle is filled again, when the user
+  // floated, docked or closed a pane.
+  void RefillLater();
 
   std::unique_ptr<Aui> aui_;
   wxWindow* host_ = nullptr;
@@ -146,6 +191,12 @@ class AuiDockingPaneManager : public DockingPaneManager {
   std::map<int, Group> groups_;
   std::function<wxBitmap(int)> icons_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool client_hidden_ = false;
+  int fill_ = -1;    // the pane named to fill the middle, -1: the one docked last
+  wxString filled_;  // the AUI name of the pane that fills it now
+  Home home_;        // where that pane goes back to
+  int holds_ = 0;
+  bool refill_pending_ = false;
 };
 
 }  // namespace kit

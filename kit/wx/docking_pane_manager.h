@@ -139,8 +139,11 @@ class DockingPaneManager {
   // the advanced docking option.
   virtual void SetStandardDisplay() = 0;
   virtual void SetAdvancedDocking(bool on) = 0;
-  // Hides the host's client area, so that the panes fill it.
-  virtual void HideClient(bool hide) = 0;
+  // Hides the host's client area, so that the docked panes share the whole
+  // host: one of them takes the middle, the one named by `fill` while it is
+  // docked and shown, else the one docked last. Showing the client again
+  // puts that pane back where it was.
+  virtual void HideClient(bool hide, int fill = -1) = 0;
 
   // The docking layout (where each pane is, floating windows, tab groups).
   // Load returns false and changes nothing when the stored layout does not fit.

@@ -66,7 +66,7 @@ class FakeDockingPaneManager : public DockingPaneManager {
   void RedrawPane(int id) override;
   void SetStandardDisplay() override { standard_display_ = true; }
   void SetAdvancedDocking(bool on) override { advanced_docking_ = on; }
-  void HideClient(bool hide) override { client_hidden_ = hide; }
+  void HideClient(bool hide, int /*fill*/ = -1) override { client_hidden_ = hide; }
 
   void SaveLayout(PropExchange& px) override;
   bool LoadLayout(PropExchange& px) override;

@@ -67,20 +67,15 @@ ChartFrameAccess* CChannelChartView::GetChartFrame() {
 }
 
 bool CChannelChartView::post_install_panes() {
-  // The docked chart fills the window.
+  // The docked chart fills the window; floated and docked again it fills it
+  // again.
   pane_manager().HideClient(true);
   PaneletFactory* factory = panelet_factory();
   if (factory) {
     try {
-      if (PaneletPtr chart = factory->create_panelet(ChartFrameAccess::kChartPanelType,
-                                                     kChartPanelFlags, -1)) {
+      if (PaneletPtr chart =
+              factory->create_panelet(ChartFrameAccess::kChartPanelType, kChartPanelFlags, -1))
         add_panelet(chart, kit::DockDirection::Bottom);
-        // Docked in the middle it fills the window; floated and docked
-        // again it comes back there.
-        wxAuiPaneInfo& pane = pane_manager().GetAuiManager().GetPane(
-            kit::AuiDockingPaneManager::PaneName(chart->get_pane_id()));
-        if (pane.IsOk()) pane.Center();
-      }
     } catch (const std::exception& e) {
       log_listviews_warning(std::string("The chart panel was not made: ") + e.what());
     }
@@ -114,7 +109,8 @@ void CChannelChartView::LoadChartTemplate(const std::string& name) {
   auto item = templates.list.Find(name);
   if (item == templates.list.items.end() || !*item) return;
   ChartViewSerilizer state(*frame);
-  if (!(*item)->Load(&state)) log_listviews_warning("The chart template \"" + name + "\" did not load");
+  if (!(*item)->Load(&state))
+    log_listviews_warning("The chart template \"" + name + "\" did not load");
 }
 
 void CChannelChartView::SaveChartTemplate(const std::string& name) {

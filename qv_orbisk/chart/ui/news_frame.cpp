@@ -1,6 +1,5 @@
 #include "qv_orbisk/chart/ui/news_frame.h"
 
-#include <wx/aui/framemanager.h>
 #include <wx/sizer.h>
 
 #include "kit/wx/command_bars.h"
@@ -137,7 +136,8 @@ bool CNewsFrameWnd::Create(wxWindow* parent) {
 
 bool CNewsFrameWnd::post_install_panes() {
   if (!CWndPaneletContainerBase::post_install_panes()) return false;
-  pane_manager().HideClient(true);
+  // Without a client area the page takes the room the headlines leave.
+  pane_manager().HideClient(true, kBrowserPane);
   headlines_ = std::make_shared<CWndPanel<CNewsHeadlinePanel>>(kHeadlinePane, kHeadlinePane);
   headlines_->set_caption("NewsHeadlineLIst2");
   headlines_->set_default_size({100, 300});
@@ -153,11 +153,6 @@ bool CNewsFrameWnd::post_install_panes() {
   browser_->set_flags(kPaneFlags);
   add_panelet(browser_, kit::DockDirection::Bottom);
   browser_->show_window(this, true);
-  // Without a client area the page takes the room the headlines leave,
-  // once the manager has put it in its pane.
-  CallAfter([self = wxWeakRef<CNewsFrameWnd>(this)] {
-    if (self) self->CenterBrowser();
-  });
   if (auto bundle = kit::ResourceBundle::Current()) {
     const wxBitmap picture = kit::CommandIcons::Load(kIcon, *bundle);
     if (picture.IsOk()) {
@@ -167,22 +162,6 @@ bool CNewsFrameWnd::post_install_panes() {
     }
   }
   return true;
-}
-
-void CNewsFrameWnd::CenterBrowser() {
-  wxWindow* page = browser_ ? browser_->get_wnd() : nullptr;
-  wxAuiManager* aui = page ? wxAuiManager::GetManager(page) : nullptr;
-  if (!aui) return;
-  wxAuiPaneInfoArray& panes = aui->GetAllPanes();
-  for (wxWindow* w = page; w && w != this; w = w->GetParent()) {
-    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
-      wxAuiPaneInfo& pane = panes.Item(i);
-      if (pane.window != w) continue;
-      pane.Center();
-      aui->Update();
-      return;
-    }
-  }
 }
 
 CNewsReportCtrl* CNewsFrameWnd::Headlines() const {

@@ -95,8 +95,6 @@ class CNewsFrameWnd : public CWndPaneletContainerBase<wxFrame>,
   const std::string& LastAddress() const { return lastAddress_; }
 
  private:
-  void CenterBrowser();
-
   bool showHeadlines_;
   std::shared_ptr<CWndPanel<CNewsHeadlinePanel>> headlines_;
   std::shared_ptr<CWndPanel<CNewsBrowserPanel>> browser_;

@@ -58,10 +58,8 @@ namespace {
 
 constexpr int kStackedHeight = 130;
 
-// The panes a frame stacks: docked, shown, not toolbars.
-bool is_stacked(const wxAuiPaneInfo& pane) {
-  return pane.IsOk() && pane.IsShown() && pane.IsDocked() && !pane.IsToolbar();
-}
+// The panes a frame stacks: those that may fill it.
+bool is_stacked(const wxAuiPaneInfo& pane) { return kit::AuiDockingPaneManager::MayFill(pane); }
 
 }  // namespace
 
@@ -77,78 +75,48 @@ int CFrameDockingPaneManager::NextTopRow() const {
   return row;
 }
 
-void CFrameDockingPaneManager::Unfill() {
-  if (filled_.empty()) return;
-  wxAuiPaneInfo& pane = GetAuiManager().GetPane(filled_);
-  filled_.clear();
-  if (!pane.IsOk() || pane.dock_direction != wxAUI_DOCK_CENTER) return;
+CFrameDockingPaneManager::CFrameDockingPaneManager() { HideClient(true); }
+
+void CFrameDockingPaneManager::PutBack(wxAuiPaneInfo& pane) {
   pane.Top().Layer(0).Row(NextTopRow()).Position(0);
 }
 
-void CFrameDockingPaneManager::Fill() {
-  wxAuiManager& aui = GetAuiManager();
+wxAuiPaneInfo* CFrameDockingPaneManager::PaneToFill(const wxString& /*except*/) {
   wxAuiPaneInfo* lowest = nullptr;
-  wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+  wxAuiPaneInfoArray& panes = GetAuiManager().GetAllPanes();
   for (std::size_t i = 0; i < panes.GetCount(); ++i) {
     wxAuiPaneInfo& pane = panes.Item(i);
-    if (!is_stacked(pane)) continue;
-    if (pane.dock_direction == wxAUI_DOCK_CENTER) return;
-    if (pane.dock_direction != wxAUI_DOCK_TOP || pane.dock_layer != 0) continue;
+    if (!is_stacked(pane) || pane.dock_direction != wxAUI_DOCK_TOP || pane.dock_layer != 0)
+      continue;
     if (!lowest || pane.dock_row > lowest->dock_row ||
         (pane.dock_row == lowest->dock_row && pane.dock_pos >= lowest->dock_pos))
       lowest = &pane;
   }
-  if (!lowest) return;
-  filled_ = lowest->name;
-  lowest->Center();
-  aui.Update();
+  return lowest;
 }
 
 bool CFrameDockingPaneManager::CreatePane(int id, const kit::PaneRect& floating,
                                           kit::DockDirection direction, int neighbour) {
-  Unfill();
   const bool below = neighbour < 0 && direction == kit::DockDirection::Bottom;
-  const int row = NextTopRow();
-  const bool made = CDockingPaneManager::CreatePane(
-      id, floating, below ? kit::DockDirection::Top : direction, neighbour);
-  if (made && below) {
-    // Stacked panes start low enough for the lowest to get its share of
-    // the frame; the user's splitters change that.
-    wxAuiPaneInfo& pane = GetAuiManager().GetPane(PaneName(id));
-    pane.Top().Layer(0).Row(row).Position(0);
-    pane.BestSize(pane.best_size.x, std::min(pane.best_size.y, kStackedHeight));
+  bool made = false;
+  {
+    // The new pane is put into the stack before the lowest one fills.
+    Unfill();
+    FillHold hold(*this);
+    const int row = NextTopRow();
+    made = CDockingPaneManager::CreatePane(id, floating,
+                                           below ? kit::DockDirection::Top : direction, neighbour);
+    if (made && below) {
+      // Stacked panes start low enough for the lowest to get its share of
+      // the frame; the user's splitters change that.
+      wxAuiPaneInfo& pane = GetAuiManager().GetPane(PaneName(id));
+      pane.Top().Layer(0).Row(row).Position(0);
+      pane.BestSize(pane.best_size.x, std::min(pane.best_size.y, kStackedHeight));
+    }
   }
   Fill();
+  GetAuiManager().Update();
   return made;
-}
-
-void CFrameDockingPaneManager::DestroyPane(int id) {
-  Unfill();
-  CDockingPaneManager::DestroyPane(id);
-  Fill();
-}
-
-void CFrameDockingPaneManager::AttachPane(int id, int neighbour) {
-  Unfill();
-  CDockingPaneManager::AttachPane(id, neighbour);
-  Fill();
-}
-
-void CFrameDockingPaneManager::DockPane(int id, kit::DockDirection direction, int neighbour) {
-  Unfill();
-  CDockingPaneManager::DockPane(id, direction, neighbour);
-  Fill();
-}
-
-bool CFrameDockingPaneManager::LoadLayout(kit::PropExchange& px) {
-  filled_.clear();
-  const bool loaded = CDockingPaneManager::LoadLayout(px);
-  wxAuiPaneInfoArray& panes = GetAuiManager().GetAllPanes();
-  for (std::size_t i = 0; i < panes.GetCount(); ++i)
-    if (is_stacked(panes.Item(i)) && panes.Item(i).dock_direction == wxAUI_DOCK_CENTER)
-      filled_ = panes.Item(i).name;
-  Fill();
-  return loaded;
 }
 
 void CFrameDockingPaneManager::SetMaxTrackSize(int id, kit::PaneSize size) {

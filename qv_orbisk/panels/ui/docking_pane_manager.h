@@ -42,21 +42,18 @@ class CDockingPaneManager : public kit::AuiDockingPaneManager {
 // of that stack (or the tab group there) takes the room that is left.
 class CFrameDockingPaneManager : public CDockingPaneManager {
  public:
+  CFrameDockingPaneManager();
   bool CreatePane(int id, const kit::PaneRect& floating, kit::DockDirection direction,
                   int neighbour = -1) override;
-  void DestroyPane(int id) override;
-  void AttachPane(int id, int neighbour) override;
-  void DockPane(int id, kit::DockDirection direction, int neighbour) override;
-  bool LoadLayout(kit::PropExchange& px) override;
   // A pane of fixed height (the caption strip) is docked that high.
   void SetMaxTrackSize(int id, kit::PaneSize size) override;
 
- private:
-  // The pane made to fill goes back into the stack before anything moves,
-  // and the lowest one fills again afterwards.
-  void Unfill();
-  void Fill();
-  int NextTopRow() const;
+ protected:
+  // The lowest pane of the stack fills the middle, and goes back below the
+  // others when it gives it up.
+  wxAuiPaneInfo* PaneToFill(const wxString& except) override;
+  void PutBack(wxAuiPaneInfo& pane) override;
 
-  wxString filled_;
+ private:
+  int NextTopRow() const;
 };

@@ -1,0 +1,196 @@
+// The docking manager on the display: with the client area hidden the docked
+// panes share the whole host, whatever the caller or the user does to them.
+#include "kit/wx/aui_docking_pane_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "kit/memory_prop_exchange.h"
+#include "testing/gui/gui_harness.h"
+
+namespace {
+
+namespace gui = qv::testing::gui;
+
+constexpr int kTop = 1;
+constexpr int kBottom = 2;
+constexpr int kLeft = 3;
+
+class AuiDockingPaneManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "Docking", wxPoint(0, 0), wxSize(640, 720));
+    manager = std::make_unique<kit::AuiDockingPaneManager>();
+    manager->Install(frame);
+    ASSERT_TRUE(gui::ShowAndWait(*frame));
+    gui::Flush();
+  }
+  void TearDown() override {
+    manager.reset();
+    frame->Destroy();
+    gui::Flush();
+  }
+  // A pane 100 pixels high (or wide) where it docks.
+  void Add(int id, kit::DockDirection direction, int neighbour = -1) {
+    ASSERT_TRUE(manager->CreatePane(id, {100, 100, 300, 200}, direction, neighbour));
+  }
+  wxAuiPaneInfo& Info(int id) {
+    return manager->GetAuiManager().GetPane(kit::AuiDockingPaneManager::PaneName(id));
+  }
+  bool Fills(int id) { return Info(id).IsShown() && Info(id).dock_direction == wxAUI_DOCK_CENTER; }
+  wxRect RectOf(int id) { return Info(id).window->GetRect(); }
+  // The host's rows covered by shown docked panes: with the client hidden
+  // nothing but captions and sashes is left between them.
+  int UncoveredRows() {
+    const int height = frame->GetClientSize().y;
+    std::vector<bool> covered(static_cast<std::size_t>(height), false);
+    for (int id : manager->GetPaneList()) {
+      if (!Info(id).IsShown() || !Info(id).IsDocked()) continue;
+      const wxRect r = RectOf(id);
+      for (int y = std::max(0, r.y); y < std::min(height, r.GetBottom() + 1); ++y)
+        covered[static_cast<std::size_t>(y)] = true;
+    }
+    return static_cast<int>(std::count(covered.begin(), covered.end(), false));
+  }
+  // What two panes stacked leave besides their windows: each one's caption
+  // and border, and the sash between them.
+  int Decoration() {
+    wxAuiDockArt* art = manager->GetAuiManager().GetArtProvider();
+    return 2 * art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE) +
+           4 * art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE) +
+           art->GetMetric(wxAUI_DOCKART_SASH_SIZE);
+  }
+  // What a user's click on a pane's close box does.
+  void UserCloses(int id) {
+    wxAuiManagerEvent event(wxEVT_AUI_PANE_BUTTON);
+    event.SetManager(&manager->GetAuiManager());
+    event.SetPane(&Info(id));
+    event.SetButton(wxAUI_BUTTON_CLOSE);
+    manager->GetAuiManager().ProcessEvent(event);
+  }
+
+  wxFrame* frame = nullptr;
+  std::unique_ptr<kit::AuiDockingPaneManager> manager;
+};
+
+
+TEST_F(AuiDockingPaneManagerTest, WithTheClientHiddenTheLastOrTheNamedPaneFillsAndGoesBack) {
+  struct Case {
+    const char* what;
+    int named;
+    int fills;
+  };
+  for (const Case& c : {Case{"the one docked last", -1, kBottom}, Case{"the named one", kTop, kTop},
+                        Case{"a name of no pane: the one docked last", 99, kBottom}}) {
+    SCOPED_TRACE(c.what);
+    manager->HideClient(true, c.named);
+    Add(kTop, kit::DockDirection::Top);
+    Add(kBottom, kit::DockDirection::Bottom);
+    const int other = c.fills == kTop ? kBottom : kTop;
+    EXPECT_TRUE(Fills(c.fills));
+    EXPECT_FALSE(Fills(other));
+    EXPECT_EQ(manager->FilledPane(), kit::AuiDockingPaneManager::PaneName(c.fills));
+    EXPECT_LE(UncoveredRows(), Decoration());
+    // The two still stand one above the other, the top one first.
+    EXPECT_LT(RectOf(kTop).y, RectOf(kBottom).y);
+
+    // The client shown again: the pane goes back to its edge, the middle
+    // is empty between the two.
+    manager->HideClient(false);
+    EXPECT_EQ(Info(kTop).dock_direction, wxAUI_DOCK_TOP);
+    EXPECT_EQ(Info(kBottom).dock_direction, wxAUI_DOCK_BOTTOM);
+    EXPECT_TRUE(manager->FilledPane().empty());
+    EXPECT_GT(UncoveredRows(), 300);
+    manager->DestroyPane(kTop);
+    manager->DestroyPane(kBottom);
+  }
+}
+
+TEST_F(AuiDockingPaneManagerTest, TheMiddleIsFilledAgainWhenItsPaneIsClosedFloatedOrMoved) {
+  manager->HideClient(true);
+  Add(kTop, kit::DockDirection::Top);
+  Add(kBottom, kit::DockDirection::Bottom);
+  ASSERT_TRUE(Fills(kBottom));
+
+  manager->ClosePane(kBottom);
+  EXPECT_TRUE(Fills(kTop));
+  EXPECT_LE(UncoveredRows(), Decoration());
+  manager->ShowPane(kBottom, false);
+  EXPECT_TRUE(Fills(kBottom));
+  EXPECT_EQ(Info(kTop).dock_direction, wxAUI_DOCK_TOP);
+
+  // Floated, the other pane fills; docked again, it is the last docked.
+  ASSERT_NE(manager->FloatPane(kBottom, {50, 50, 250, 250}), nullptr);
+  EXPECT_TRUE(Fills(kTop));
+  manager->ToggleDocking(kBottom);
+  EXPECT_TRUE(Fills(kBottom));
+  EXPECT_LE(UncoveredRows(), Decoration());
+
+  // Docked beside another pane by the caller, a pane keeps the place it was
+  // given and the other fills.
+  Add(kLeft, kit::DockDirection::Left);
+  ASSERT_TRUE(Fills(kLeft));
+  manager->DockPane(kLeft, kit::DockDirection::Left, kTop);
+  EXPECT_FALSE(Fills(kLeft));
+  EXPECT_EQ(Info(kLeft).dock_direction, wxAUI_DOCK_TOP);
+  EXPECT_TRUE(Fills(kBottom));
+
+  // The user's close box: the toolkit hides the pane after telling us, and
+  // the middle is filled once it has.
+  UserCloses(kBottom);
+  const wxString closed = kit::AuiDockingPaneManager::PaneName(kBottom);
+  EXPECT_TRUE(gui::RunUntil([&] {
+    return !Info(kBottom).IsShown() && !manager->FilledPane().empty() &&
+           manager->FilledPane() != closed;
+  }));
+  EXPECT_EQ(Info(kBottom).dock_direction, wxAUI_DOCK_BOTTOM);
+  EXPECT_TRUE(Fills(kLeft));
+  EXPECT_LE(UncoveredRows(), Decoration());
+}
+
+TEST_F(AuiDockingPaneManagerTest, AMiddleTakenByTheOwnerOrAStoredLayoutIsKept) {
+  // The owner's own window in the middle stays there; the panes dock round it.
+  auto* own = new wxWindow(frame, wxID_ANY);
+  manager->GetAuiManager().AddPane(own, wxAuiPaneInfo().Name("own").CenterPane());
+  manager->HideClient(true);
+  Add(kTop, kit::DockDirection::Top);
+  Add(kBottom, kit::DockDirection::Bottom);
+  EXPECT_FALSE(Fills(kTop));
+  EXPECT_FALSE(Fills(kBottom));
+  EXPECT_TRUE(manager->FilledPane().empty());
+  manager->GetAuiManager().DetachPane(own);
+  own->Destroy();
+  manager->ClosePane(kTop);
+  manager->ShowPane(kTop, false);
+  ASSERT_TRUE(Fills(kBottom));
+
+  // A layout stored while a pane filled brings it back into the middle;
+  // showing the client then sends it to an edge.
+  auto stored = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange px(stored, false);
+    manager->SaveLayout(px);
+  }
+  manager->HideClient(false);
+  ASSERT_FALSE(Fills(kBottom));
+  manager->HideClient(true, kTop);
+  ASSERT_TRUE(Fills(kTop));
+  {
+    kit::MemoryPropExchange px(stored, true);
+    ASSERT_TRUE(manager->LoadLayout(px));
+  }
+  EXPECT_TRUE(Fills(kBottom));
+  EXPECT_FALSE(Fills(kTop));
+  EXPECT_LE(UncoveredRows(), Decoration());
+  manager->HideClient(false);
+  EXPECT_FALSE(Fills(kBottom));
+  EXPECT_TRUE(Info(kBottom).IsDocked());
+}
+
+}  // namespace
