@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/yardstick_runs.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/common/ole_date.h"
 
@@ -118,21 +119,11 @@ BENCHMARK(BM_OneCycleAfterALiveBatch)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  struct Ratio : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        if (r.benchmark_name() == "BM_EveryCycleFromAYearOfMinutes")
-          provider = r.GetAdjustedRealTime();
-        if (r.benchmark_name() == "BM_PlainLoopYardstick") plain = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-    double provider = 0, plain = 0;
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.plain > 0) {
+  const bench::YardstickTimes t =
+      bench::RunWithYardstick("BM_EveryCycleFromAYearOfMinutes", "BM_PlainLoopYardstick");
+  if (t.yardstick > 0) {
     std::printf("every cycle / plain loop of the intraday cycles: %.2f\n",
-                reporter.provider / reporter.plain);
+                t.measured / t.yardstick);
   }
   benchmark::Shutdown();
   return 0;

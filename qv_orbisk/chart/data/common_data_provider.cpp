@@ -1,5 +1,6 @@
 #include "qv_orbisk/chart/data/common_data_provider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qv_orbisk/chart/data/chart_news_item.h"
@@ -66,41 +67,39 @@ double item_time(const data_module::Transaction& item) {
   return ole_date::from_time_t_local(item.time);
 }
 
-// Sorts items (in list order) into the distinct periods of the source times.
+// Sorts items (in list order) into the distinct periods of the source times:
+// each bar's entry holds the items after the previous bar's period up to its
+// own (the first one also those before it); the last holds the rest, and is
+// left out when there are none. One pass over the times, one look-up an item.
 template <class Ptr>
 std::vector<std::vector<Ptr>> bucket_items(const std::vector<double>& times,
-                                           const std::vector<Ptr>& items,
-                                           const DataCycle& cycle) {
-  std::vector<std::vector<Ptr>> buckets;
-  std::vector<std::pair<std::int64_t, Ptr>> work;
-  work.reserve(items.size());
-  for (const Ptr& p : items) {
-    if (p) work.emplace_back(cycle.PeriodIndex(item_time(*p)), p);
-  }
+                                           const std::vector<Ptr>& items, const DataCycle& cycle) {
+  // The last period of each entry but the last, rising.
+  std::vector<std::int64_t> ends;
   std::int64_t current = 0;
   for (double t : times) {
     const std::int64_t k = cycle.PeriodIndex(t);
     if (current == 0) current = k;
     if (k > current) {
-      std::vector<Ptr> bucket;
-      std::vector<std::pair<std::int64_t, Ptr>> rest;
-      for (auto& [period, item] : work) {
-        if (period <= current) {
-          bucket.push_back(std::move(item));
-        } else {
-          rest.emplace_back(period, std::move(item));
-        }
-      }
-      work.swap(rest);
-      buckets.push_back(std::move(bucket));
+      ends.push_back(current);
       current = k;
     }
   }
-  if (current != 0 && !work.empty()) {
-    std::vector<Ptr> last;
-    for (auto& entry : work) last.push_back(std::move(entry.second));
-    buckets.push_back(std::move(last));
+  if (current == 0) return {};
+  // Each item's entry, then the entries filled in list order.
+  std::vector<std::size_t> entry_of(items.size(), 0);
+  std::vector<std::size_t> sizes(ends.size() + 1, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    const std::int64_t period = cycle.PeriodIndex(item_time(*items[i]));
+    entry_of[i] =
+        static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), period) - ends.begin());
+    ++sizes[entry_of[i]];
   }
+  std::vector<std::vector<Ptr>> buckets(sizes.back() > 0 ? sizes.size() : ends.size());
+  for (std::size_t b = 0; b < buckets.size(); ++b) buckets[b].reserve(sizes[b]);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i]) buckets[entry_of[i]].push_back(items[i]);
   return buckets;
 }
 

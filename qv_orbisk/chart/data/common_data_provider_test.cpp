@@ -263,6 +263,20 @@ TEST(CommonDataProviderTest, SortsNewsIntoTheBars) {
   EXPECT_EQ(news["A"][2].size(), 1u);
   ASSERT_EQ(news["B"].size(), 2u);  // no item in the last period: one entry short
   EXPECT_EQ(news["B"][1].size(), 1u);
+
+  // Items out of time order, before the first bar, between bars and after
+  // the last: each entry holds them in list order.
+  auto gaps = provider();
+  gaps->AddBaseBars({DAY, 1},
+                    {bar(at(3, 11, 9), 10), bar(at(3, 12, 9), 11), bar(at(3, 15, 9), 12)});
+  const std::vector<DataProvider::NewsItemPtr> list = {item(at(3, 15, 10)), item(at(3, 13, 10)),
+                                                       item(at(3, 8, 10)),  item(at(3, 12, 10)),
+                                                       item(at(3, 18, 10)), item(at(3, 11, 10))};
+  gaps->SetNews({{"A", list}});
+  const auto filed = gaps->GetNews()["A"];
+  using Entry = std::vector<DataProvider::NewsItemPtr>;
+  EXPECT_EQ(filed,
+            (std::vector<Entry>{{list[2], list[5]}, {list[3]}, {list[0], list[1], list[4]}}));
 }
 
 TEST(CommonDataProviderTest, AlignsFundamentalRowsToTheCycle) {
