@@ -150,6 +150,14 @@ TEST_F(ChartPopOutsTest, TheNewsFrameOpensWebAddressesOnlyAndFocusesTheFirstEqua
   const auto twin = News("A", "twin", "r5", "");
   frame->SetNews({web, none, bare, file, twin, News("A", "twin again", "r5", "")});
   frame->Show();
+  // The page takes all the room below the headlines: no empty band between.
+  ASSERT_TRUE(frame->Browser() && frame->Headlines());
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->Browser()->IsShownOnScreen(); }));
+  const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+  const wxRect page = frame->Browser()->GetScreenRect();
+  const wxRect list = frame->Headlines()->GetControl()->GetScreenRect();
+  EXPECT_LE(page.y - list.GetBottom(), 12);
+  EXPECT_GE(page.GetBottom(), client.GetBottom() - 6);
   const struct {
     DataProvider::NewsItemPtr item;
     std::string address;
