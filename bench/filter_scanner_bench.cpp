@@ -5,10 +5,10 @@
 // ranked them, takes every queued change and paints. Measured against the
 // yardstick of writing the same 2,000 rows of 54 cells straight into a bare
 // row model and sorting their positions by the price; the ratio is printed,
-// and the time of one re-fill against the 10 ms it may take. The wall time
-// includes the wait for the grid's paint tick (10 ms here), which the grid
-// spends idle; the processor time beside it is the work. Needs a display:
-// scripts/bench gives it a virtual one.
+// and the work of one re-fill (its processor time) against the 10 ms it may
+// take. The wall time beside it includes the wait for the grid's paint tick
+// (10 ms here), which the grid spends idle. Needs a display: scripts/bench
+// gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -134,12 +134,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ms = run.GetAdjustedRealTime() * to_ms;
       const double cpu_ms = run.GetAdjustedCPUTime() * to_ms;
       const std::string name = run.benchmark_name();
-      if (name.find("Plain") != std::string::npos) plain_ms = ms;
+      if (name.find("Plain") != std::string::npos) plain_ms = cpu_ms;
+      // The 10 ms are the window's work: the processor time. The wall time
+      // also holds the grid's idle wait for its paint tick (up to 10 ms)
+      // and the pump's naps, which no cut of the work shortens.
       if (name.find("ScanResult") != std::string::npos && plain_ms > 0)
         std::printf(
-            "%s: %.2f ms a re-fill of %d rows (at most 10 ms), %.2f ms of it working; "
-            "the plain loop %.2f ms, %.1fx as fast (%.1fx working)\n",
-            name.c_str(), ms, kRows, cpu_ms, plain_ms, ms / plain_ms, cpu_ms / plain_ms);
+            "%s: %.2f ms of work a re-fill of %d rows (at most 10 ms: %s), %.2f ms wall "
+            "with the wait for the paint tick; the plain loop %.2f ms of work, %.1fx as "
+            "fast (%.1fx by the wall)\n",
+            name.c_str(), cpu_ms, kRows, cpu_ms <= 10.0 ? "met" : "not met", ms, plain_ms,
+            cpu_ms / plain_ms, ms / plain_ms);
     }
   }
   double plain_ms = 0;

@@ -1,6 +1,7 @@
 #include "kit/wx/report_control.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -907,13 +908,18 @@ std::vector<std::unique_ptr<ReportRecord>> ReportControl::RemoveRecords(int inde
   for (std::size_t k = 0; k < gone.size(); ++k) {
     for (const auto& c : gone[k]->children_) gone.push_back(c.get());
   }
-  const std::unordered_set<const ReportRecord*> set(gone.begin(), gone.end());
-  std::erase_if(rows_, [&](const Row& r) { return r.record && set.count(r.record); });
+  // Looked up by a binary search: a re-filled list drops a thousand records
+  // at once, and a hashed set would allocate a node for each.
+  std::sort(gone.begin(), gone.end(), std::less<>());
+  const auto is_gone = [&gone](const ReportRecord* r) {
+    return std::binary_search(gone.begin(), gone.end(), r, std::less<>());
+  };
+  std::erase_if(rows_, [&](const Row& r) { return r.record && is_gone(r.record); });
   if (!selected_.empty()) {
     for (const ReportRecord* r : gone) selected_.erase(r);
   }
-  if (focused_ && set.count(focused_)) focused_ = nullptr;
-  if (editor_ && set.count(edit_record_)) CancelEdit();
+  if (focused_ && is_gone(focused_)) focused_ = nullptr;
+  if (editor_ && is_gone(edit_record_)) CancelEdit();
   InvalidateBody();
   return removed;
 }

@@ -1,10 +1,9 @@
 #include "qv_orbisk/channels/channel_object.h"
 
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/channels/code_table.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/panels/singleton.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -66,15 +65,17 @@ void net_changes(const std::vector<ContentChange>& changes, std::vector<std::str
   removed.clear();
   // How many times each code was removed; an added code that finds one still
   // unmatched only moved, and cancels the earliest such removal.
-  std::unordered_map<std::string_view, std::size_t> removals;
+  std::size_t removal_count = 0;
+  for (const ContentChange& c : changes) removal_count += c.kind == ContentChange::kRemoved;
+  CodeTable<std::size_t> removals(removal_count);
   for (const ContentChange& c : changes)
     if (c.kind == ContentChange::kRemoved) ++removals[c.code];
-  std::unordered_map<std::string_view, std::size_t> moved;
+  CodeTable<std::size_t> moved(removals.size());
   for (const ContentChange& c : changes) {
     if (c.kind != ContentChange::kAdded) continue;
-    auto it = removals.find(c.code);
-    if (it != removals.end() && it->second > 0) {
-      --it->second;
+    std::size_t* left = removals.find(c.code);
+    if (left && *left > 0) {
+      --*left;
       ++moved[c.code];
     } else {
       added.push_back(c.code);
@@ -82,9 +83,9 @@ void net_changes(const std::vector<ContentChange>& changes, std::vector<std::str
   }
   for (const ContentChange& c : changes) {
     if (c.kind != ContentChange::kRemoved) continue;
-    auto it = moved.find(c.code);
-    if (it != moved.end() && it->second > 0)
-      --it->second;
+    std::size_t* left = moved.find(c.code);
+    if (left && *left > 0)
+      --*left;
     else
       removed.push_back(c.code);
   }

@@ -1,8 +1,8 @@
 #include "qv_orbisk/channels/row_plan.h"
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_map>
+
+#include "qv_orbisk/channels/code_table.h"
 
 namespace qv::channels {
 
@@ -12,21 +12,20 @@ RowPlan plan_rows(const CodeList& kept, const CodeList& next) {
   plan.from.assign(next.size(), -1);
   // Each code's first kept position not yet taken, and after each position
   // the code's next one: taken in turn by the code's places in `next`.
-  std::unordered_map<std::string_view, int> first;
-  first.reserve(kept.size());
+  CodeTable<int> first(kept.size());
   std::vector<int> later(kept.size(), -1);
   for (std::size_t i = kept.size(); i-- > 0;) {
-    auto [it, added] = first.try_emplace(kept[i], static_cast<int>(i));
+    auto [position, added] = first.try_emplace(kept[i], static_cast<int>(i));
     if (!added) {
-      later[i] = it->second;
-      it->second = static_cast<int>(i);
+      later[i] = *position;
+      *position = static_cast<int>(i);
     }
   }
   for (std::size_t j = 0; j < next.size(); ++j) {
-    auto it = first.find(next[j]);
-    if (it == first.end() || it->second < 0) continue;
-    plan.from[j] = it->second;
-    it->second = later[static_cast<std::size_t>(it->second)];
+    int* position = first.find(next[j]);
+    if (!position || *position < 0) continue;
+    plan.from[j] = *position;
+    *position = later[static_cast<std::size_t>(*position)];
   }
   // The longest rising run of kept positions in the order of `next`: tails[k]
   // is the position in `next` ending the best run of length k + 1 found so

@@ -74,7 +74,11 @@ MarketInfo MarketSettings::find_market(int id) const {
   return MarketInfo(qv::UNKNOWN_MARKET, "", "", "", "", 1, 0);
 }
 
-bool MarketSettings::is_market_active(int id) const { return find_market(id).is_active() == 1; }
+bool MarketSettings::is_market_active(int id) const {
+  // Asked for every code a list subscribes: no copy of the market's entry.
+  const auto found = FindEntry(markets_, id);
+  return found != markets_.end() && found->is_active() == 1;
+}
 
 void MarketSettings::mark_market_loaded(int id) {
   const auto found = FindEntry(markets_, id);

@@ -77,7 +77,10 @@ qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
   const qv::Market market = qv::market_of_instrument(code);
   if (!MarketSettings::instance().is_market_active(market)) return qv::Query(qv::ALL_MARKETS);
   const bool forex = market == qv::MD && record().uses_six_decimals();
+  // One allocation for the list, however many fields the rights add.
+  constexpr std::size_t kMostFields = 20;
   std::vector<qv::FieldID> fields;
+  fields.reserve(kMostFields);
   add(fields, {33, 26, 71, 35, 81});
   if (forex) {
     add(fields, {171, 172, 173, 178, 179, 180, 187});

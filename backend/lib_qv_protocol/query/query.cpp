@@ -29,6 +29,9 @@ Query& Query::start_statement(int kind, const List& items) {
   reset();
   if (items.empty()) throw IncompleteError();
   kind_ = kind;
+  // Room for the statement, its domain and the usual clauses at once.
+  constexpr std::size_t kUsualNodes = 4;
+  nodes_.reserve(kUsualNodes);
   nodes_.push_back(std::make_shared<Node>(items));
   return *this;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "lib_qv_protocol/base/market.h"
@@ -20,7 +19,10 @@ namespace qv {
 // counter; replies are matched to their query by it.
 class Query {
  public:
-  using NodeList = std::deque<detail::OpNodePtr>;
+  // A vector: a list subscribes a query for every code it shows, and an
+  // empty vector (unlike a deque) allocates nothing until a statement starts
+  // and moves without allocating.
+  using NodeList = std::vector<detail::OpNodePtr>;
 
   enum Kind : int {
     kSelect = 0,

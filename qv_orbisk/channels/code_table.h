@@ -1,0 +1,76 @@
+// A value per instrument code for one pass over lists of codes (a content
+// diff, a row plan): an open table with no node per code, sized once for the
+// codes it is told to expect, where a hashed map allocates for every code (a
+// re-filled list of 2,000 codes makes thousands). The keys view strings the
+// caller keeps alive while the table lives.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv::channels {
+
+template <class Value>
+class CodeTable {
+ public:
+  // Room for `expected` codes without growing; more still fit (it grows).
+  explicit CodeTable(std::size_t expected) { Resize(SlotsFor(expected)); }
+
+  // The code's value, added as `initial` when the code is not there yet;
+  // second is whether it was added.
+  std::pair<Value*, bool> try_emplace(std::string_view code, Value initial) {
+    if (2 * (used_ + 1) > slots_.size()) Resize(2 * slots_.size());
+    const std::size_t hash = std::hash<std::string_view>{}(code);
+    Slot& slot = SlotOf(code, hash);
+    if (slot.used) return {&slot.value, false};
+    slot = Slot{code, hash, std::move(initial), true};
+    ++used_;
+    return {&slot.value, true};
+  }
+  // The code's value, or a default value added for it.
+  Value& operator[](std::string_view code) { return *try_emplace(code, Value{}).first; }
+  // Null when the code is not there.
+  Value* find(std::string_view code) {
+    Slot& slot = SlotOf(code, std::hash<std::string_view>{}(code));
+    return slot.used ? &slot.value : nullptr;
+  }
+  std::size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    std::string_view key;
+    std::size_t hash = 0;
+    Value value{};
+    bool used = false;
+  };
+
+  // At most half the slots in use, and a power of two for the mask.
+  static std::size_t SlotsFor(std::size_t expected) {
+    std::size_t slots = 16;
+    while (slots < 2 * expected) slots *= 2;
+    return slots;
+  }
+  // The code's slot, or the free one where it would go (linear probing; a
+  // free slot is always there, the table being at most half full).
+  Slot& SlotOf(std::string_view code, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (!slot.used || (slot.hash == hash && slot.key == code)) return slot;
+    }
+  }
+  void Resize(std::size_t slots) {
+    std::vector<Slot> old(slots);
+    old.swap(slots_);
+    for (Slot& slot : old)
+      if (slot.used) SlotOf(slot.key, slot.hash) = std::move(slot);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace qv::channels
