@@ -115,6 +115,17 @@ const ThinLineRasteriser::Profile& ThinLineRasteriser::ProfileFor(double width) 
           static_cast<std::uint8_t>(std::lround(std::clamp(share, 0.0, 1.0) * 255));
     }
   }
+  // A lookup gives entry floor(distance * kProfileSteps + 0.5) below the
+  // row's last entry, so a shade from distance (i + 0.5) / kProfileSteps on
+  // is one of the zeros after the last nonzero entry i.
+  constexpr double kHair = 1e-6;  // far above the rounding of a distance
+  profile.shadedWithin.resize(kDirections + 1);
+  for (int row = 0; row <= kDirections; ++row) {
+    const std::uint8_t* shades = profile.rows.data() + row * profile.length;
+    int last = profile.length - 2;
+    while (last >= 0 && shades[last] == 0) --last;
+    profile.shadedWithin[static_cast<std::size_t>(row)] = (last + 0.5) / kProfileSteps + kHair;
+  }
   // A round end's share of a pixel, by sampling, averaged over the
   // directions in which the pixel may lie from the end's centre.
   constexpr int kSamples = 16;
@@ -355,10 +366,16 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   const double aMin = std::min(a0, a1), aMax = std::max(a0, a1);
   const int majorLo = steep ? clip.top : clip.left, majorHi = steep ? clip.bottom : clip.right;
   const int minorLo = steep ? clip.left : clip.top, minorHi = steep ? clip.right : clip.bottom;
-  const int row = DirectionRow(ua, ub);
+  const int row = std::clamp(DirectionRow(ua, ub), 0, kDirections);
   const std::uint8_t* shades =
-      profile.rows.data() +
-      static_cast<std::ptrdiff_t>(std::clamp(row, 0, kDirections)) * profile.length;
+      profile.rows.data() + static_cast<std::ptrdiff_t>(row) * profile.length;
+  // A segment without caps shades a pixel by the distance of its centre
+  // from the segment (from the body or the nearer end), so only pixels
+  // within `shaded` of it take some: each pixel line's range is narrowed
+  // to those, which skips about half the pixels a chart's short segments
+  // would visit.
+  const bool plain = length > 0 && !capFrom && !capTo;
+  const double shaded = profile.shadedWithin[static_cast<std::size_t>(row)];
   const double limit = profile.length - 1;
   auto lookUp = [&](const std::uint8_t* table, double distance) -> std::uint32_t {
     const double step = distance * kProfileSteps + 0.5;
@@ -423,8 +440,26 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
     }
     const double side1 = minorAt(c - reach), side2 = minorAt(c + reach);
     const double lo = std::min(side1, side2) - reach, hi = std::max(side1, side2) + reach;
-    const int kFrom = std::max(minorLo, static_cast<int>(std::ceil(lo - 0.5)));
-    const int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(hi - 0.5)));
+    int kFrom = std::max(minorLo, static_cast<int>(std::ceil(lo - 0.5)));
+    int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(hi - 0.5)));
+    if (plain) {
+      // Beyond an end the segment is farther than this line is from it.
+      const double off = c < aMin ? aMin - c : c > aMax ? c - aMax : 0;
+      if (off >= shaded) continue;
+      // Within `shaded` of the segment's line: |va * ub - vb * ua| below it.
+      const double bandLo = (va * ub - shaded) / ua, bandHi = (va * ub + shaded) / ua;
+      double near = std::min(bandLo, bandHi) + b0, far = std::max(bandLo, bandHi) + b0;
+      if (off > 0) {
+        // Within reach of the part of the segment as near as that to the
+        // line, across at most the rest of the distance.
+        const double across = std::sqrt(shaded * shaded - off * off);
+        const double s1 = minorAt(c - shaded), s2 = minorAt(c + shaded);
+        near = std::max(near, std::min(s1, s2) - across);
+        far = std::min(far, std::max(s1, s2) + across);
+      }
+      kFrom = std::max(kFrom, static_cast<int>(std::ceil(near - 0.5)));
+      kTo = std::min(kTo, static_cast<int>(std::floor(far - 0.5)));
+    }
     for (int k = kFrom; k <= kTo; ++k) {
       const double vb = k + 0.5 - b0;
       const double along = va * ua + vb * ub;
