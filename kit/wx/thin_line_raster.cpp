@@ -79,10 +79,23 @@ int DirectionRow(double ua, double ub) {
     for (int r = 0; r < kDirections; ++r) bounds[r] = std::tan((r + 0.5) * (kPi / 4) / kDirections);
     return bounds;
   }();
+  // The bounds below each of kBuckets steps of slope, where the search for
+  // a slope in that step starts: at most one bound lies in a step.
+  constexpr int kBuckets = 1024;  // a power of two: slope * kBuckets is exact
+  static const std::array<std::uint8_t, kBuckets + 1> kBelow = [] {
+    std::array<std::uint8_t, kBuckets + 1> below{};
+    for (int j = 0; j <= kBuckets; ++j) {
+      const double slope = static_cast<double>(j) / kBuckets;
+      below[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(
+          std::lower_bound(kBounds.begin(), kBounds.end(), slope) - kBounds.begin());
+    }
+    return below;
+  }();
   if (x > 0 && y <= x) {
     const double slope = y / x;
-    const auto above = std::upper_bound(kBounds.begin(), kBounds.end(), slope);
-    const int row = static_cast<int>(above - kBounds.begin());
+    // The bounds up to the slope, as upper_bound counts them.
+    int row = kBelow[static_cast<std::size_t>(slope * kBuckets)];
+    while (row < kDirections && kBounds[row] <= slope) ++row;
     constexpr double kNear = 1e-9;
     const bool nearLower = row > 0 && slope - kBounds[row - 1] <= kNear * kBounds[row - 1];
     const bool nearUpper = row < kDirections && kBounds[row] - slope <= kNear * kBounds[row];
