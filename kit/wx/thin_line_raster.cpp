@@ -472,6 +472,29 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
       }
       kFrom = std::max(kFrom, static_cast<int>(std::ceil(near - 0.5)));
       kTo = std::min(kTo, static_cast<int>(std::floor(far - 0.5)));
+      // The shades of the cases below a plain segment reaches, in a loop
+      // without the others' tests.
+      for (int k = kFrom; k <= kTo; ++k) {
+        const double vb = k + 0.5 - b0;
+        const double along = va * ua + vb * ub;
+        double distance;
+        if (along <= 0) {
+          distance = std::sqrt(va * va + vb * vb);
+        } else if (along >= length) {
+          const double wa = c - a1, wb = k + 0.5 - b1;
+          distance = std::sqrt(wa * wa + wb * wb);
+        } else {
+          distance = std::abs(va * ub - vb * ua);
+        }
+        const std::uint32_t shade = lookUp(shades, distance);
+        if (shade == 0) continue;
+        const auto coverage = static_cast<std::uint8_t>(shade);  // the table's bytes
+        if (steep)
+          Cover(k, m, coverage);
+        else
+          Cover(m, k, coverage);
+      }
+      continue;
     }
     for (int k = kFrom; k <= kTo; ++k) {
       const double vb = k + 0.5 - b0;
