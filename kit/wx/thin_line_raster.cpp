@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kit {
 
 namespace {
@@ -528,6 +532,54 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Each 16-bit lane's x / 255, rounded, for x up to 255 * 255: the blend's
+// division below, on eight lanes at once.
+__m128i DivideLanes(__m128i x) {
+  const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// The blend of the pen over the eight pixels at `pixels` (little-endian
+// words), shares[i] for pixel i: the same arithmetic as Blend's pixel by
+// pixel, channel by channel in 16-bit lanes, so the same bytes; a pixel of
+// no share keeps its bytes (x * 255 / 255 is x).
+void BlendBlock(std::uint8_t* pixels, std::uint64_t shares, std::uint32_t argb) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i k = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(shares)), zero);
+  const auto alpha = static_cast<short>(argb >> 24);
+  if (alpha != 255) k = DivideLanes(_mm_mullo_epi16(k, _mm_set1_epi16(alpha)));
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), k);
+  // The pen at full strength, blue, green, red, alpha for two pixels.
+  const auto channel = [&](int shift) { return static_cast<short>((argb >> shift) & 0xFF); };
+  const __m128i pen = _mm_setr_epi16(channel(0), channel(8), channel(16), 255, channel(0),
+                                     channel(8), channel(16), 255);
+  // Two pixels' channels from lanes of their shares spread four to a pixel.
+  const auto blendTwo = [&](__m128i channels, __m128i k4, __m128i rest4) {
+    return DivideLanes(_mm_add_epi16(_mm_mullo_epi16(pen, k4), _mm_mullo_epi16(channels, rest4)));
+  };
+  const __m128i kLow = _mm_unpacklo_epi16(k, k), kHigh = _mm_unpackhi_epi16(k, k);
+  const __m128i restLow = _mm_unpacklo_epi16(rest, rest), restHigh = _mm_unpackhi_epi16(rest, rest);
+  const __m128i k4[4] = {_mm_unpacklo_epi32(kLow, kLow), _mm_unpackhi_epi32(kLow, kLow),
+                         _mm_unpacklo_epi32(kHigh, kHigh), _mm_unpackhi_epi32(kHigh, kHigh)};
+  const __m128i rest4[4] = {
+      _mm_unpacklo_epi32(restLow, restLow), _mm_unpackhi_epi32(restLow, restLow),
+      _mm_unpacklo_epi32(restHigh, restHigh), _mm_unpackhi_epi32(restHigh, restHigh)};
+  for (int half = 0; half < 2; ++half) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + 16 * half);
+    const __m128i four = _mm_loadu_si128(at);
+    const __m128i first = blendTwo(_mm_unpacklo_epi8(four, zero), k4[2 * half], rest4[2 * half]);
+    const __m128i second =
+        blendTwo(_mm_unpackhi_epi8(four, zero), k4[2 * half + 1], rest4[2 * half + 1]);
+    _mm_storeu_si128(at, _mm_packus_epi16(first, second));
+  }
+}
+
+}  // namespace
+#endif
+
 PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) {
   const std::uint32_t alpha = argb >> 24;
   // The pen's colour at full strength, premultiplied, as two 16-bit lanes
@@ -565,6 +617,12 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
       changed.left = std::min(changed.left, x0 + std::countr_zero(shares) / 8);
       changed.right = std::max(changed.right, x0 + kBlock - std::countl_zero(shares) / 8);
     }
+#if defined(__SSE2__)
+    if (x1 - x0 == kBlock && std::endian::native == std::endian::little && shares != 0) {
+      BlendBlock(row + x0 * 4, shares, argb);
+      shares = 0;
+    }
+#endif
     while (shares != 0) {
       const int i = std::countr_zero(shares) / 8;
       const std::uint32_t c = static_cast<std::uint32_t>(shares >> (8 * i)) & 0xFF;
