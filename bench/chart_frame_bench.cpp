@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/chart_script_fixture.h"
@@ -315,6 +316,19 @@ int main(int argc, char** argv) {
     kit::OffscreenImage image(kFrame, *wxWHITE);
     image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
     image.Image().SaveFile(argc > 2 ? argv[2] : "chart_frame.png", wxBITMAP_TYPE_PNG);
+    wxEntryCleanup();
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--draw-frames") {
+    // Draws the frame of that many bars (second argument) as often as the
+    // third says after the warm-up, and nothing else: two counts of a
+    // profiler's instructions, at 1 and 11 frames say, give one frame's
+    // exactly, where the timings of a shared machine wander.
+    Frame frame(argc > 2 ? std::max(1, std::atoi(argv[2])) : kBars);
+    kit::OffscreenImage image(kFrame, *wxWHITE);
+    WarmUp(image, frame);
+    const int frames = argc > 3 ? std::max(0, std::atoi(argv[3])) : 1;
+    for (int i = 0; i < frames; ++i) image.Draw([&](kit::Canvas& canvas) { frame.Draw(canvas); });
     wxEntryCleanup();
     return 0;
   }

@@ -726,6 +726,19 @@ bool DirectPixelsOf(wxGraphicsContext& context, DirectPixels& direct) {
   return WholePixelClip(cairo, direct.shiftX, direct.shiftY, direct.image, direct.clip);
 }
 
+// For writing an opaque colour on whole pixels straight into the image:
+// false where the colour is not opaque, the context does not allow it
+// (DirectPixelsOf) or moves by part of a pixel; else the colour's pixel.
+bool OpaquePixelsOf(wxGraphicsContext& context, const wxColour& colour, DirectPixels& direct,
+                    std::uint32_t& pixel) {
+  if (colour.Alpha() != wxALPHA_OPAQUE || !DirectPixelsOf(context, direct)) return false;
+  if (direct.shiftX != std::floor(direct.shiftX) || direct.shiftY != std::floor(direct.shiftY))
+    return false;
+  pixel = 0xFF000000u | static_cast<std::uint32_t>(colour.Red()) << 16 |
+          static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue();
+  return true;
+}
+
 class RectFiller {
  public:
   RectFiller(wxGraphicsContext& context, bool join) : context_(context), join_(join) {}
@@ -733,14 +746,7 @@ class RectFiller {
   // pixels where the context allows (the same pixels cairo's fill gives).
   RectFiller(wxGraphicsContext& context, bool join, const wxColour& colour)
       : RectFiller(context, join) {
-    if (!join || colour.Alpha() != wxALPHA_OPAQUE || !DirectPixelsOf(context, direct_)) return;
-    if (direct_.shiftX != std::floor(direct_.shiftX) ||
-        direct_.shiftY != std::floor(direct_.shiftY)) {
-      return;
-    }
-    pixel_ = 0xFF000000u | static_cast<std::uint32_t>(colour.Red()) << 16 |
-             static_cast<std::uint32_t>(colour.Green()) << 8 | colour.Blue();
-    straight_ = true;
+    straight_ = join && OpaquePixelsOf(context, colour, direct_, pixel_);
   }
   RectFiller(const RectFiller&) = delete;
   RectFiller& operator=(const RectFiller&) = delete;
@@ -835,6 +841,82 @@ class RectFiller {
   std::uint32_t pixel_ = 0;
 };
 
+// Dotted one-pixel lines along a row or column, written straight into the
+// image's pixels where the context allows: the crosshair's lines across a
+// whole chart are hundreds of dots, each a sub-path of the toolkit's dashed
+// stroke. Without smoothing the toolkit inks one pixel in four from a line's
+// first point on (a dash of one pixel, a gap of three, sampled at the pixel
+// centres of the line it lays along pixel edges): the pixel after the first
+// point going right or down, the first point's own going left or up.
+class DotFiller {
+ public:
+  // Ready where the pen's colour is opaque and the context allows.
+  DotFiller(wxGraphicsContext& context, bool dots, const wxColour& colour) {
+    ready_ = dots && OpaquePixelsOf(context, colour, direct_, pixel_);
+  }
+  DotFiller(const DotFiller&) = delete;
+  DotFiller& operator=(const DotFiller&) = delete;
+  ~DotFiller() { direct_.MarkChanged(changed_); }
+
+  // False, drawing nothing, for a slanted line, where not ready, and for
+  // a line that leaves the image (the toolkit's dashes of such lines stray
+  // by a pixel here and there).
+  bool Add(wxPoint from, wxPoint to) {
+    if (!ready_ || (from.x != to.x && from.y != to.y)) return false;
+    if (!Near(from) || !Near(to)) return false;
+    const bool row = from.y == to.y;
+    const std::int64_t shiftAlong =
+        static_cast<std::int64_t>(row ? direct_.shiftX : direct_.shiftY);
+    const std::int64_t across =
+        (row ? from.y : from.x) + static_cast<std::int64_t>(row ? direct_.shiftY : direct_.shiftX);
+    const std::int64_t start = (row ? from.x : from.y) + shiftAlong;
+    const std::int64_t length = std::int64_t{row ? to.x : to.y} - (row ? from.x : from.y);
+    if (length == 0) return true;
+    const std::int64_t dots = (std::abs(length) - 1) / 4 + 1;
+    // The dots as the pixels lo, lo + 4 ... hi.
+    const std::int64_t lo = length > 0 ? start + 1 : start - 4 * (dots - 1);
+    const std::int64_t hi = lo + 4 * (dots - 1);
+    const PixelBox& clip = direct_.clip;
+    const int acrossLo = row ? clip.top : clip.left, acrossHi = row ? clip.bottom : clip.right;
+    const int alongLo = row ? clip.left : clip.top, alongHi = row ? clip.right : clip.bottom;
+    if (across < acrossLo || across >= acrossHi) return true;
+    const std::int64_t first = lo >= alongLo ? lo : lo + (alongLo - lo + 3) / 4 * 4;
+    const std::int64_t last = std::min<std::int64_t>(hi, alongHi - 1);
+    if (first > last) return true;
+    const auto at = [&](std::int64_t along) {
+      const std::int64_t x = row ? along : across, y = row ? across : along;
+      return direct_.image.data + y * direct_.image.stride + x * 4;
+    };
+    const std::ptrdiff_t step = row ? 16 : 4 * static_cast<std::ptrdiff_t>(direct_.image.stride);
+    std::uint8_t* p = at(first);
+    for (std::int64_t along = first; along <= last; along += 4, p += step)
+      std::memcpy(p, &pixel_, 4);
+    const auto a = static_cast<int>(across);
+    const PixelBox box =
+        row ? PixelBox{static_cast<int>(first), a, static_cast<int>(last) + 1, a + 1}
+            : PixelBox{a, static_cast<int>(first), a + 1, static_cast<int>(last) + 1};
+    changed_ =
+        changed_.Empty()
+            ? box
+            : PixelBox{std::min(changed_.left, box.left), std::min(changed_.top, box.top),
+                       std::max(changed_.right, box.right), std::max(changed_.bottom, box.bottom)};
+    return true;
+  }
+
+ private:
+  bool Near(wxPoint p) const {
+    // In 64 bits: points far off must not wrap round.
+    const std::int64_t x = p.x + static_cast<std::int64_t>(direct_.shiftX),
+                       y = p.y + static_cast<std::int64_t>(direct_.shiftY);
+    return x >= 0 && x <= direct_.image.width && y >= 0 && y <= direct_.image.height;
+  }
+
+  bool ready_ = false;
+  DirectPixels direct_;
+  std::uint32_t pixel_ = 0;
+  PixelBox changed_;
+};
+
 }  // namespace
 
 bool Canvas::WholePixels() const {
@@ -850,6 +932,15 @@ bool Canvas::WholePixels() const {
 // which matters for charts of thousands of wicks and sticks.
 bool Canvas::LinesArePixelRuns() const {
   if (!hasPen_ || penWidth_ != 1 || penStyle_ != wxPENSTYLE_SOLID || dash_ != Dash::Solid)
+    return false;
+  if (context_->GetAntialiasMode() != wxANTIALIAS_NONE || !context_->OffsetEnabled()) return false;
+  return WholePixels();
+}
+
+// Dotted lines of a one-pixel pen, unsmoothed: one pixel in four along a
+// row or column (see DotFiller).
+bool Canvas::LinesAreDotRuns() const {
+  if (!hasPen_ || penWidth_ != 1 || penStyle_ != wxPENSTYLE_DOT || dash_ != Dash::Solid)
     return false;
   if (context_->GetAntialiasMode() != wxANTIALIAS_NONE || !context_->OffsetEnabled()) return false;
   return WholePixels();
@@ -887,8 +978,10 @@ void Canvas::DrawSegments(std::span<const Segment> segments) {
   }
   const bool runs = LinesArePixelRuns();
   RectFiller filler(*context_, runs && penColour_.Alpha() == wxALPHA_OPAQUE, penColour_);
+  DotFiller dots(*context_, !runs && LinesAreDotRuns(), penColour_);
   bool filling = false;  // the context holds the pixel-run brush and no pen
   for (const auto& [from, to] : segments) {
+    if (dots.Add(from, to)) continue;
     if (runs && (from.x == to.x || from.y == to.y)) {
       if (!filling) {
         context_->SetPen(wxNullGraphicsPen);

@@ -169,6 +169,8 @@ class Canvas {
   bool WholePixels() const;
   // Whether lines of the current pen may be filled as pixel runs (see Line).
   bool LinesArePixelRuns() const;
+  // Whether dotted lines of the current pen may be written as their dots.
+  bool LinesAreDotRuns() const;
   // The pixels a solid one-pixel line covers without smoothing; empty for
   // a line of no length.
   static wxRect PixelRun(wxPoint from, wxPoint to);

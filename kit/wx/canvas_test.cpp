@@ -200,6 +200,7 @@ int DifferingPixels(const kit::OffscreenImage& a, const kit::OffscreenImage& b) 
 struct Placed {
   wxRect clip;  // empty: none
   double shift = 0, scale = 1;
+  wxPenStyle style = wxPENSTYLE_SOLID;
 };
 
 kit::OffscreenImage DrawPlaced(int size, const Placed& at, kit::Canvas::Smoothing smoothing,
@@ -212,7 +213,7 @@ kit::OffscreenImage DrawPlaced(int size, const Placed& at, kit::Canvas::Smoothin
     canvas.Context().Scale(at.scale, at.scale);
     if (!at.clip.IsEmpty()) canvas.Clip(at.clip);
     canvas.SetSmoothing(smoothing);
-    canvas.SetPen(colour, width);
+    canvas.SetPen(colour, width, at.style);
     draw(canvas);
   });
   return image;
@@ -226,13 +227,31 @@ void ToolkitStroke(kit::Canvas& canvas, const std::vector<wxPoint>& points) {
 }
 
 // Lines cost a fraction of a stroke where the canvas fills the pixels a
-// one-pixel line covers; each case must look exactly as the toolkit's own
-// stroke of the same line through the pixel centres.
+// one-pixel line covers, solid or dotted; each case must look exactly as the
+// toolkit's own stroke of the same line through the pixel centres.
 TEST(CanvasTest, LinesCoverExactlyWhatTheToolkitsStrokeCovers) {
   using Segments = std::vector<kit::Canvas::Segment>;
   const Segments mixed = {{{3, 3}, {3, 20}},   {{20, 20}, {20, 4}},  {{4, 8}, {28, 8}},
                           {{27, 12}, {5, 12}}, {{10, 25}, {10, 25}}, {{14, 26}, {14, 27}},
                           {{6, 27}, {25, 5}},  {{24, 24}, {24, 29}}, {{-4, 14}, {40, 14}}};
+  // Dotted lines of every length up to two patterns and a bit, each way;
+  // a slanted one; lines from edge to edge and past the image (those left
+  // to the toolkit).
+  Segments dotted;
+  for (int n = 0; n <= 9; ++n) {
+    dotted.push_back({{1 + 3 * n, 1}, {1 + 3 * n, 1 + n}});                                // down
+    dotted.push_back({{2 + 3 * n, 12 + n}, {2 + 3 * n, 12}});                              // up
+    dotted.push_back({{1 + n % 2 * 16, 23 + n / 2}, {1 + n % 2 * 16 + n, 23 + n / 2}});    // right
+    dotted.push_back({{14 + n % 2 * 16, 28 + n / 5}, {14 + n % 2 * 16 - n, 28 + n / 5}});  // left
+  }
+  dotted.insert(dotted.end(), {{{5, 30}, {12, 24}},
+                               {{-1000003, 31}, {1000001, 31}},
+                               {{31, 1000002}, {31, -999999}},
+                               {{-7, 22}, {40, 22}},
+                               {{-29, 21}, {61, 21}},
+                               {{29, 62}, {29, -31}},
+                               {{0, 20}, {32, 20}},
+                               {{27, 32}, {27, 0}}});
   const wxColour translucent(0, 0, 255, 100);
   struct Case {
     const char* what;
@@ -241,6 +260,7 @@ TEST(CanvasTest, LinesCoverExactlyWhatTheToolkitsStrokeCovers) {
     kit::Canvas::Smoothing smoothing;
     wxRect clip;  // empty: none
     double shift, scale;
+    wxPenStyle style = wxPENSTYLE_SOLID;
   } cases[] = {
       {"opaque, rows and columns both ways, no length, one pixel, diagonal",
        kRed,
@@ -261,20 +281,62 @@ TEST(CanvasTest, LinesCoverExactlyWhatTheToolkitsStrokeCovers) {
       {"moved by half a pixel", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0.5, 1},
       {"scaled", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0, 2},
       {"two pixels wide", kRed, 2, kit::Canvas::Smoothing::HighSpeed, {}, 0, 1},
+      {"dotted", kRed, 1, kit::Canvas::Smoothing::HighSpeed, {}, 0, 1, wxPENSTYLE_DOT},
+      {"dotted, clipped",
+       kRed,
+       1,
+       kit::Canvas::Smoothing::HighSpeed,
+       {3, 4, 21, 22},
+       0,
+       1,
+       wxPENSTYLE_DOT},
+      {"dotted, moved by whole pixels",
+       kRed,
+       1,
+       kit::Canvas::Smoothing::HighSpeed,
+       {},
+       -2,
+       1,
+       wxPENSTYLE_DOT},
+      {"dotted, moved by half a pixel",
+       kRed,
+       1,
+       kit::Canvas::Smoothing::HighSpeed,
+       {},
+       0.5,
+       1,
+       wxPENSTYLE_DOT},
+      {"dotted, translucent",
+       translucent,
+       1,
+       kit::Canvas::Smoothing::HighSpeed,
+       {},
+       0,
+       1,
+       wxPENSTYLE_DOT},
+      {"dotted, two pixels wide",
+       kRed,
+       2,
+       kit::Canvas::Smoothing::HighSpeed,
+       {},
+       0,
+       1,
+       wxPENSTYLE_DOT},
   };
   for (const Case& c : cases) {
+    const Segments& lines = c.style == wxPENSTYLE_SOLID ? mixed : dotted;
     enum Way { kByCanvas, kByToolkit, kNone };
     auto draw = [&](Way way) {
-      return DrawPlaced(32, {c.clip, c.shift, c.scale}, c.smoothing, c.colour, c.width,
+      return DrawPlaced(32, {c.clip, c.shift, c.scale, c.style}, c.smoothing, c.colour, c.width,
                         [&](kit::Canvas& canvas) {
-                          if (way == kByCanvas) canvas.Lines(mixed);
+                          if (way == kByCanvas) canvas.Lines(lines);
                           if (way != kByToolkit) return;
-                          for (const auto& [from, to] : mixed) ToolkitStroke(canvas, {from, to});
+                          for (const auto& [from, to] : lines) ToolkitStroke(canvas, {from, to});
                         });
     };
-    const kit::OffscreenImage lines = draw(kByCanvas);
-    EXPECT_EQ(DifferingPixels(lines, draw(kByToolkit)), 0) << c.what;
-    EXPECT_GT(DifferingPixels(lines, draw(kNone)), 20) << c.what;  // the lines were drawn
+    const kit::OffscreenImage drawn = draw(kByCanvas);
+    EXPECT_EQ(DifferingPixels(drawn, draw(kByToolkit)), 0) << c.what;
+    EXPECT_GT(DifferingPixels(drawn, draw(kNone)), 20) << c.what;  // the lines were drawn
   }
 }
 

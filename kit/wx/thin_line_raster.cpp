@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kit {
 
 namespace {
@@ -79,10 +83,23 @@ int DirectionRow(double ua, double ub) {
     for (int r = 0; r < kDirections; ++r) bounds[r] = std::tan((r + 0.5) * (kPi / 4) / kDirections);
     return bounds;
   }();
+  // The bounds below each of kBuckets steps of slope, where the search for
+  // a slope in that step starts: at most one bound lies in a step.
+  constexpr int kBuckets = 1024;  // a power of two: slope * kBuckets is exact
+  static const std::array<std::uint8_t, kBuckets + 1> kBelow = [] {
+    std::array<std::uint8_t, kBuckets + 1> below{};
+    for (int j = 0; j <= kBuckets; ++j) {
+      const double slope = static_cast<double>(j) / kBuckets;
+      below[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(
+          std::lower_bound(kBounds.begin(), kBounds.end(), slope) - kBounds.begin());
+    }
+    return below;
+  }();
   if (x > 0 && y <= x) {
     const double slope = y / x;
-    const auto above = std::upper_bound(kBounds.begin(), kBounds.end(), slope);
-    const int row = static_cast<int>(above - kBounds.begin());
+    // The bounds up to the slope, as upper_bound counts them.
+    int row = kBelow[static_cast<std::size_t>(slope * kBuckets)];
+    while (row < kDirections && kBounds[row] <= slope) ++row;
     constexpr double kNear = 1e-9;
     const bool nearLower = row > 0 && slope - kBounds[row - 1] <= kNear * kBounds[row - 1];
     const bool nearUpper = row < kDirections && kBounds[row] - slope <= kNear * kBounds[row];
@@ -114,6 +131,17 @@ const ThinLineRasteriser::Profile& ThinLineRasteriser::ProfileFor(double width) 
       profile.rows[static_cast<std::size_t>(row * profile.length + i)] =
           static_cast<std::uint8_t>(std::lround(std::clamp(share, 0.0, 1.0) * 255));
     }
+  }
+  // A lookup gives entry floor(distance * kProfileSteps + 0.5) below the
+  // row's last entry, so a shade from distance (i + 0.5) / kProfileSteps on
+  // is one of the zeros after the last nonzero entry i.
+  constexpr double kHair = 1e-6;  // far above the rounding of a distance
+  profile.shadedWithin.resize(kDirections + 1);
+  for (int row = 0; row <= kDirections; ++row) {
+    const std::uint8_t* shades = profile.rows.data() + row * profile.length;
+    int last = profile.length - 2;
+    while (last >= 0 && shades[last] == 0) --last;
+    profile.shadedWithin[static_cast<std::size_t>(row)] = (last + 0.5) / kProfileSteps + kHair;
   }
   // A round end's share of a pixel, by sampling, averaged over the
   // directions in which the pixel may lie from the end's centre.
@@ -355,10 +383,16 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
   const double aMin = std::min(a0, a1), aMax = std::max(a0, a1);
   const int majorLo = steep ? clip.top : clip.left, majorHi = steep ? clip.bottom : clip.right;
   const int minorLo = steep ? clip.left : clip.top, minorHi = steep ? clip.right : clip.bottom;
-  const int row = DirectionRow(ua, ub);
+  const int row = std::clamp(DirectionRow(ua, ub), 0, kDirections);
   const std::uint8_t* shades =
-      profile.rows.data() +
-      static_cast<std::ptrdiff_t>(std::clamp(row, 0, kDirections)) * profile.length;
+      profile.rows.data() + static_cast<std::ptrdiff_t>(row) * profile.length;
+  // A segment without caps shades a pixel by the distance of its centre
+  // from the segment (from the body or the nearer end), so only pixels
+  // within `shaded` of it take some: each pixel line's range is narrowed
+  // to those, which skips about half the pixels a chart's short segments
+  // would visit.
+  const bool plain = length > 0 && !capFrom && !capTo;
+  const double shaded = profile.shadedWithin[static_cast<std::size_t>(row)];
   const double limit = profile.length - 1;
   auto lookUp = [&](const std::uint8_t* table, double distance) -> std::uint32_t {
     const double step = distance * kProfileSteps + 0.5;
@@ -423,8 +457,49 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
     }
     const double side1 = minorAt(c - reach), side2 = minorAt(c + reach);
     const double lo = std::min(side1, side2) - reach, hi = std::max(side1, side2) + reach;
-    const int kFrom = std::max(minorLo, static_cast<int>(std::ceil(lo - 0.5)));
-    const int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(hi - 0.5)));
+    int kFrom = std::max(minorLo, static_cast<int>(std::ceil(lo - 0.5)));
+    int kTo = std::min(minorHi - 1, static_cast<int>(std::floor(hi - 0.5)));
+    if (plain) {
+      // Beyond an end the segment is farther than this line is from it.
+      const double off = c < aMin ? aMin - c : c > aMax ? c - aMax : 0;
+      if (off >= shaded) continue;
+      // Within `shaded` of the segment's line: |va * ub - vb * ua| below it.
+      const double bandLo = (va * ub - shaded) / ua, bandHi = (va * ub + shaded) / ua;
+      double near = std::min(bandLo, bandHi) + b0, far = std::max(bandLo, bandHi) + b0;
+      if (off > 0) {
+        // Within reach of the part of the segment as near as that to the
+        // line, across at most the rest of the distance.
+        const double across = std::sqrt(shaded * shaded - off * off);
+        const double s1 = minorAt(c - shaded), s2 = minorAt(c + shaded);
+        near = std::max(near, std::min(s1, s2) - across);
+        far = std::min(far, std::max(s1, s2) + across);
+      }
+      kFrom = std::max(kFrom, static_cast<int>(std::ceil(near - 0.5)));
+      kTo = std::min(kTo, static_cast<int>(std::floor(far - 0.5)));
+      // The shades of the cases below a plain segment reaches, in a loop
+      // without the others' tests.
+      for (int k = kFrom; k <= kTo; ++k) {
+        const double vb = k + 0.5 - b0;
+        const double along = va * ua + vb * ub;
+        double distance;
+        if (along <= 0) {
+          distance = std::sqrt(va * va + vb * vb);
+        } else if (along >= length) {
+          const double wa = c - a1, wb = k + 0.5 - b1;
+          distance = std::sqrt(wa * wa + wb * wb);
+        } else {
+          distance = std::abs(va * ub - vb * ua);
+        }
+        const std::uint32_t shade = lookUp(shades, distance);
+        if (shade == 0) continue;
+        const auto coverage = static_cast<std::uint8_t>(shade);  // the table's bytes
+        if (steep)
+          Cover(k, m, coverage);
+        else
+          Cover(m, k, coverage);
+      }
+      continue;
+    }
     for (int k = kFrom; k <= kTo; ++k) {
       const double vb = k + 0.5 - b0;
       const double along = va * ua + vb * ub;
@@ -456,6 +531,54 @@ void ThinLineRasteriser::StrokeSegment(RasterPoint from, RasterPoint to, const P
     }
   }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// Each 16-bit lane's x / 255, rounded, for x up to 255 * 255: the blend's
+// division below, on eight lanes at once.
+__m128i DivideLanes(__m128i x) {
+  const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// The blend of the pen over the eight pixels at `pixels` (little-endian
+// words), shares[i] for pixel i: the same arithmetic as Blend's pixel by
+// pixel, channel by channel in 16-bit lanes, so the same bytes; a pixel of
+// no share keeps its bytes (x * 255 / 255 is x).
+void BlendBlock(std::uint8_t* pixels, std::uint64_t shares, std::uint32_t argb) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i k = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(shares)), zero);
+  const auto alpha = static_cast<short>(argb >> 24);
+  if (alpha != 255) k = DivideLanes(_mm_mullo_epi16(k, _mm_set1_epi16(alpha)));
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), k);
+  // The pen at full strength, blue, green, red, alpha for two pixels.
+  const auto channel = [&](int shift) { return static_cast<short>((argb >> shift) & 0xFF); };
+  const __m128i pen = _mm_setr_epi16(channel(0), channel(8), channel(16), 255, channel(0),
+                                     channel(8), channel(16), 255);
+  // Two pixels' channels from lanes of their shares spread four to a pixel.
+  const auto blendTwo = [&](__m128i channels, __m128i k4, __m128i rest4) {
+    return DivideLanes(_mm_add_epi16(_mm_mullo_epi16(pen, k4), _mm_mullo_epi16(channels, rest4)));
+  };
+  const __m128i kLow = _mm_unpacklo_epi16(k, k), kHigh = _mm_unpackhi_epi16(k, k);
+  const __m128i restLow = _mm_unpacklo_epi16(rest, rest), restHigh = _mm_unpackhi_epi16(rest, rest);
+  const __m128i k4[4] = {_mm_unpacklo_epi32(kLow, kLow), _mm_unpackhi_epi32(kLow, kLow),
+                         _mm_unpacklo_epi32(kHigh, kHigh), _mm_unpackhi_epi32(kHigh, kHigh)};
+  const __m128i rest4[4] = {
+      _mm_unpacklo_epi32(restLow, restLow), _mm_unpackhi_epi32(restLow, restLow),
+      _mm_unpacklo_epi32(restHigh, restHigh), _mm_unpackhi_epi32(restHigh, restHigh)};
+  for (int half = 0; half < 2; ++half) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + 16 * half);
+    const __m128i four = _mm_loadu_si128(at);
+    const __m128i first = blendTwo(_mm_unpacklo_epi8(four, zero), k4[2 * half], rest4[2 * half]);
+    const __m128i second =
+        blendTwo(_mm_unpackhi_epi8(four, zero), k4[2 * half + 1], rest4[2 * half + 1]);
+    _mm_storeu_si128(at, _mm_packus_epi16(first, second));
+  }
+}
+
+}  // namespace
+#endif
 
 PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) {
   const std::uint32_t alpha = argb >> 24;
@@ -494,6 +617,12 @@ PixelBox ThinLineRasteriser::Blend(const PixelImage& image, std::uint32_t argb) 
       changed.left = std::min(changed.left, x0 + std::countr_zero(shares) / 8);
       changed.right = std::max(changed.right, x0 + kBlock - std::countl_zero(shares) / 8);
     }
+#if defined(__SSE2__)
+    if (x1 - x0 == kBlock && std::endian::native == std::endian::little && shares != 0) {
+      BlendBlock(row + x0 * 4, shares, argb);
+      shares = 0;
+    }
+#endif
     while (shares != 0) {
       const int i = std::countr_zero(shares) / 8;
       const std::uint32_t c = static_cast<std::uint32_t>(shares >> (8 * i)) & 0xFF;

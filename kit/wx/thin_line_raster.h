@@ -63,6 +63,10 @@ class ThinLineRasteriser {
     double width = 0;
     int length = 0;  // entries in a row
     std::vector<std::uint8_t> rows;
+    // Per row, the distance from which on its shades are all zero (with a
+    // hair to spare for rounding): pixels that far from a segment's body
+    // and ends are not visited.
+    std::vector<double> shadedWithin;
     // The coverage of a round end centred at that distance, for the pixels
     // beyond a line's first and last points.
     std::vector<std::uint8_t> end;

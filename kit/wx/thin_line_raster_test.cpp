@@ -306,12 +306,24 @@ TEST(ThinLineRasteriserTest, DrawsNothingForWhatItCannotDraw) {
   EXPECT_LE(Compare(ours, cairo, kAll).largest, 20);
 }
 
+// A line turning through every direction, its segments a few pixels long.
+Points Spiral() {
+  Points points;
+  for (int i = 0; i < 90; ++i) {
+    const double r = 4 + i * 0.3, angle = i * 0.23;
+    points.push_back({32.3 + r * std::cos(angle), 31.8 + r * std::sin(angle)});
+  }
+  return points;
+}
+
 // Straight strokes (a chart's crowded columns, rules and flat lines) are
-// stroked row by row in batches; their pixels stay exactly those of the
-// stroke worked out pixel by pixel, recorded here as a digest of each
+// stroked row by row in batches, and a segment's pixels too far from it
+// to take a shade are never visited; their pixels stay exactly those of
+// the stroke worked out pixel by pixel, recorded here as a digest of each
 // image: along and across pixel centres and off them, both ways, clipped,
-// translucent, of the widths a chart uses, over pixels already drawn.
-TEST(ThinLineRasteriserTest, StraightStrokesKeepTheirPixels) {
+// translucent, of the widths a chart uses, over pixels already drawn; and
+// slanted lines of every direction, joins and ends.
+TEST(ThinLineRasteriserTest, StrokesKeepTheirPixels) {
   struct Case {
     const char* what;
     Points points;
@@ -347,6 +359,15 @@ TEST(ThinLineRasteriserTest, StraightStrokesKeepTheirPixels) {
         {8.5, 30.5}},
        kAll,
        8196927980212587263ull},
+      {"a chart's line", ChartLine(), kAll, 16995897077426285092ull},
+      {"a chart's line clipped", ChartLine(), {10, 14, 50, 41}, 16106460193433486559ull},
+      {"a wave off pixel centres", SubPixelWave(), kAll, 13600764847182066435ull},
+      {"a spiral", Spiral(), kAll, 260119417581970630ull},
+      {"a spiral backwards, clipped", Reversed(Spiral()), {6, 20, 58, 44}, 7844326374601409349ull},
+      {"sharp turns",
+       {{5.5, 5.5}, {30.2, 7.1}, {6.3, 9.9}, {9.1, 40.4}, {11.6, 6.2}, {58.8, 58.1}, {57.9, 20.3}},
+       kAll,
+       7142388427258040626ull},
   };
   for (const Case& c : cases) {
     std::uint64_t combined = 0;
@@ -382,7 +403,7 @@ TEST(ThinLineRasteriserTest, StraightStrokesKeepTheirPixels) {
         combined = combined * 31 + digest;
       }
     }
-    EXPECT_EQ(combined, c.digest) << c.what;
+    EXPECT_EQ(combined, c.digest) << c.what << ": " << combined;
   }
 }
 
