@@ -25,6 +25,7 @@
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -509,6 +510,7 @@ pc::CommandState CPortfolioFolderView::CommandStateOf(int id) const {
   facts.first_sort_column = report.GetFirstOrderedColumnIndex();
   facts.selected = static_cast<int>(report.GetSelectedRowIndices().size());
   facts.summary_shown = report.HasSummaryRows();
+  facts.notes_dialog = true;
   return pc::StateOf(id, facts);
 }
 
@@ -679,6 +681,25 @@ void CPortfolioFolderView::AddChosenCounter(const qv::channels::CodeList& codes)
   qv::channels::add_codes_to_watchlist(*watchlist, codes.front(), "");
 }
 
+void CPortfolioFolderView::OnEditNotes() {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  const int row = GetReport().GetFocusedRowIndex();
+  if (!watchlist || row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  const std::string code =
+      widget::cell_value_as_text(GetModel().get_row(static_cast<std::size_t>(row))[pr::kCode]);
+  if (code.empty()) return;
+  CNotesDlg dialog(code, watchlist->get_counter_note(code));
+  if (!dialog.Create(this) || dialog.ShowModal() != wxID_OK) return;
+  watchlist->set_counter_note(code, dialog.notes());
+  // The row shows the note at once, before the server's list comes back.
+  const int now = GetReport().GetFocusedRowIndex();
+  if (now < 0 || static_cast<std::size_t>(now) >= GetModel().row_count()) return;
+  scratch_ = GetModel().get_row(static_cast<std::size_t>(now));
+  if (widget::cell_value_as_text(scratch_[pr::kNotes]) == dialog.notes()) return;
+  scratch_[pr::kNotes] = dialog.notes();
+  GetModel().update_row(static_cast<std::size_t>(now), scratch_, 0, pr::kCellCount);
+}
+
 void CPortfolioFolderView::ShowTransactionButtons(bool shown) {
   kit::CommandBars* bars = GetCommandBars();
   wxAuiToolBar* bar = bars ? bars->GetToolBar(pc::kTransactionBar) : nullptr;
@@ -727,6 +748,9 @@ bool CPortfolioFolderView::OnCommand(int id) {
     case pc::kAddCounter:
       OnAddCounter();
       return true;
+    case pc::kEditNotes:
+      if (CommandStateOf(id).enabled) OnEditNotes();
+      return true;
     case pc::kDeleteCounters:
       ExecuteCommand(id, GetCodesOfRows(GetReport().GetSelectedRowIndices()));
       return true;
@@ -761,7 +785,12 @@ void CPortfolioFolderView::on_cell_right_click(int row, int /*column*/) {
   if (const int id = ChooseMenuCommand(*this, menu)) ExecuteCommand(id, codes);
 }
 
-void CPortfolioFolderView::on_cell_double_click(int row, int /*column*/) {
+void CPortfolioFolderView::on_cell_double_click(int row, int column) {
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  if (column == pr::kNotes) {
+    OnEditNotes();
+    return;
+  }
   RelayCodeOfRow(*this, row);
 }
 

@@ -148,6 +148,9 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // The stock search dialog; the chosen counter joins the portfolio.
   void OnAddCounter();
   void AddChosenCounter(const qv::channels::CodeList& codes);
+  // "Edit Notes": the focused counter's note in the notes dialog, saved
+  // with the list on OK.
+  void OnEditNotes();
   // "Buy", "Sell" and "Edit" on the "Transaction" bar, or not.
   void ShowTransactionButtons(bool shown);
   // The grid's row of the record becomes the focused one.

@@ -11,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/wx/message_box.h"
@@ -24,6 +25,7 @@
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -69,14 +71,7 @@ class PortfolioFolderViewTest : public qv::channels::testing::WatchlistLiveTest 
     Trade(2, 7, "O39.SI", 0, 500, 5.0);
     Trade(3, 7, "O39.SI", 1, 200, 6.0);
     Trade(4, 30, "D05.SI", 0, 100, 9.0);
-    root = std::make_shared<qv::channels::SubscribableChannel>(qv::channels::kRootCode, "Channels");
-    container = std::make_shared<WatchlistContainerChannel>(qv::channels::kWatchlistContainerCode,
-                                                            "Portfolio");
-    shared = std::make_shared<qv::channels::MasterWatchlistContainerChannel>(
-        qv::channels::kMasterWatchlistContainerCode, "Shared lists");
-    root->push_back(container);
-    root->push_back(shared);
-    qv::channels::ChannelRepository::instance().add_root(root);
+    AddChannelTree();
     CDataMediator::instance().on_connection_status(7);
     // The counters' currency, as the instrument lists give it.
     CCurrencyManager::instance().SetCurrencyTextSource(
@@ -172,6 +167,45 @@ class PortfolioFolderViewTest : public qv::channels::testing::WatchlistLiveTest 
   static void Restore(CPortfolioFolderView& view, const std::shared_ptr<kit::PropNode>& node) {
     kit::MemoryPropExchange load(node, true);
     view.DoPropExchange(load, 0);
+  }
+  // The user's and the shared watchlists under the root, read from the stand-in.
+  void AddChannelTree() {
+    root = std::make_shared<qv::channels::SubscribableChannel>(qv::channels::kRootCode, "Channels");
+    container = std::make_shared<WatchlistContainerChannel>(qv::channels::kWatchlistContainerCode,
+                                                            "Portfolio");
+    shared = std::make_shared<qv::channels::MasterWatchlistContainerChannel>(
+        qv::channels::kMasterWatchlistContainerCode, "Shared lists");
+    root->push_back(container);
+    root->push_back(shared);
+    qv::channels::ChannelRepository::instance().add_root(root);
+  }
+  // The channel tree read again from the stand-in, as after a restart.
+  void ReloadChannels() {
+    qv::channels::ChannelRepository::instance().clear();
+    AddChannelTree();
+    ASSERT_TRUE(settle([&] { return container->size() == 2 && shared->size() == 1; }));
+  }
+  // Runs `open` (which shows the notes dialog) and answers the dialog:
+  // `text` typed over the note, then OK or Cancel. The note the dialog
+  // showed first.
+  std::string AnswerNotes(const std::function<void()>& open, const std::string& text, int button) {
+    std::string shown;
+    gui::RunModal(
+        [&] {
+          open();
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<CNotesDlg>();
+          ASSERT_NE(dialog, nullptr);
+          auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CNotesDlg::kNotesEdit));
+          ASSERT_NE(edit, nullptr);
+          EXPECT_TRUE(dialog->GetTitle().StartsWith("Edit Notes for "));
+          shown = edit->GetValue().utf8_string();
+          edit->ChangeValue(wxString::FromUTF8(text));
+          EXPECT_TRUE(gui::PressButton(*dialog, button));
+        });
+    return shown;
   }
   std::vector<widget::CellValue> Summary(CPortfolioFolderView& view) {
     std::vector<widget::CellValue> cells(pr::kCellCount);
@@ -337,6 +371,38 @@ TEST_F(PortfolioFolderViewTest, DeletingACounterWithTransactionsAsksAndNoKeepsTh
     return banks->contents() == qv::channels::CodeList{"D05.SI", "O39.SI"};
   }));
   options.SetEnableDelPortfolioConfirm(confirm);
+}
+
+TEST_F(PortfolioFolderViewTest, ANoteWithBracketsAndBracesIsSavedAndReadBackAfterARestart) {
+  // The list's own marks in the note: the server's text keeps each note encoded.
+  const std::string note = "<stop 9.80> {add} below } and >\nsecond line";
+  {
+    CPortfolioFolderView* view = Open("Banks");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+    view->FocusRecord(1);
+    ASSERT_EQ(view->GetFocusedCode(), "O39.SI");
+    // "Edit Notes" (the stand-in's counters have no names, which the
+    // button's rule asks for), then a double click on the "Notes" cell.
+    EXPECT_EQ(AnswerNotes([&] { view->OnEditNotes(); }, note, wxID_OK), "");
+    EXPECT_EQ(cell_value_as_text((*Row(*view, "O39.SI"))[pr::kNotes]), note);
+    EXPECT_EQ(
+        AnswerNotes([&] { view->on_cell_double_click(1, pr::kNotes); }, "dropped", wxID_CANCEL),
+        note);
+    EXPECT_EQ(cell_value_as_text((*Row(*view, "O39.SI"))[pr::kNotes]), note);
+    auto text = folder_text(7, data_module::wire::Content);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find("stop"), std::string::npos) << *text;
+    view->close();
+    gui::Flush();
+  }
+  ReloadChannels();
+  EXPECT_EQ(Watchlist("Banks")->contents(), (qv::channels::CodeList{"D05.SI", "O39.SI", "U11.SI"}));
+  CPortfolioFolderView* again = Open("Banks");
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(Until([&] { return again->GetRowCount() == 3 && Row(*again, "O39.SI"); }));
+  EXPECT_EQ(cell_value_as_text((*Row(*again, "O39.SI"))[pr::kNotes]), note);
+  EXPECT_EQ(cell_value_as_text((*Row(*again, "D05.SI"))[pr::kNotes]), "");
 }
 
 TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate) {
