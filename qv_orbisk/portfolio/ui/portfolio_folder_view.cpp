@@ -147,6 +147,13 @@ wxSize GainLossStripSize(wxWindow& window) {
 
 namespace pc = portfolio_commands;
 
+// The line over the row where an Alt-dragged counter would land.
+const wxColour kDropMarkerColour(255, 0, 0);
+// The colour table's entry of the selection highlight ("bk_color_selection").
+constexpr int kMarkedRowColour = 18;
+// No quantity cell for a trade: one share.
+constexpr int kNoQuantity = -1;
+
 // The market whose right shows "Consensus Est.".
 constexpr int kConsensusMarket = 2046;
 const std::vector<int> kAllBars{pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar};
@@ -201,6 +208,9 @@ CPortfolioFolderView::~CPortfolioFolderView() {
   CCurrencyManager::instance().RemoveRatesListener(rates_listener_);
   GetReport().SetPaintTickHandler({});
   GetReport().detach(static_cast<widget::ReportFocusedRowListener*>(this));
+  GetReport().detach(static_cast<widget::ReportMouseListener*>(this));
+  GetReport().detach(static_cast<widget::ReportMetricsListener*>(this));
+  if (kit::ReportControl* control = GetReport().GetControl()) control->overlay_painter = {};
 }
 
 void CPortfolioFolderView::SetupReport() {
@@ -228,6 +238,17 @@ void CPortfolioFolderView::SetupReport() {
     FocusMovedCounter();
   });
   report.attach(static_cast<widget::ReportFocusedRowListener*>(this));
+  report.attach(static_cast<widget::ReportMouseListener*>(this));
+  report.attach(static_cast<widget::ReportMetricsListener*>(this));
+  if (kit::ReportControl* control = report.GetControl()) {
+    // The reorder marker: a red line along the top of the row where the
+    // dragged counter would land.
+    control->overlay_painter = [this](kit::Canvas& canvas) {
+      if (drop_marker_rect_.IsEmpty()) return;
+      canvas.FillRect(wxRect(drop_marker_rect_.x, drop_marker_rect_.y, drop_marker_rect_.width, 1),
+                      kDropMarkerColour);
+    };
+  }
 }
 
 void CPortfolioFolderView::GetDefaultColumnLayout(widget::ColumnLayout& layout) {
@@ -606,8 +627,10 @@ void CPortfolioFolderView::ReloadChannelContent() {
 void CPortfolioFolderView::FocusMovedCounter() {
   if (focus_after_reload_.empty()) return;
   const auto row = static_cast<std::size_t>(moved_to_);
-  // Once the grid's rows stand in the server's new order.
-  if (moved_to_ < 0 || row >= GetRowCount() ||
+  // Once the grid's rows stand in the server's new order: the model's and,
+  // with the queued changes applied, the grid's records (a focus set before
+  // would follow the record that stood there).
+  if (moved_to_ < 0 || row >= GetRowCount() || GetReport().GetQueuedChangeCount() > 0 ||
       widget::cell_value_as_text(GetModel().get_row(row)[pr::kCode]) != focus_after_reload_)
     return;
   focus_after_reload_.clear();
@@ -769,10 +792,106 @@ void CPortfolioFolderView::on_focused_row_changed(int row) {
 }
 
 void CPortfolioFolderView::on_cell_click(int row, int column) {
-  if (column != pr::kTrade) return;
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  switch (column) {
+    case pr::kLast:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kLast, kNoQuantity, "");
+    case pr::kBuyVolume:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kBuy, pr::kBuyVolume, "Buy");
+    case pr::kBuy:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kBuy, kNoQuantity, "Buy");
+    case pr::kSell:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kSell, kNoQuantity, "Sell");
+    case pr::kSellVolume:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kSell, pr::kSellVolume, "Sell");
+    case pr::kTrade:
+    case pr::kChart:
+      break;
+    default:
+      return;
+  }
   CodeDeque codes = GetCodesOfRows({row});
-  if (codes.empty()) return;
-  if (const auto& hook = GetInstrumentViewHooks().open_broker_page) hook(codes.front());
+  if (codes.empty() || codes.front().empty()) return;
+  if (column == pr::kTrade) {
+    if (const auto& hook = GetInstrumentViewHooks().open_broker_page) hook(codes.front());
+    return;
+  }
+  if (UserPrivileges::instance().HasCustomScriptPrivilege())
+    qv::channels::CChannelManager::instance().OpenDynamicCharts(codes.front());
+}
+
+void CPortfolioFolderView::on_left_button_down(unsigned flags, widget::CellPoint point) {
+  const int row = GetReport().HitTestRowIndex(point);
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  if (!(flags & kit::ReportControl::kAltFlag)) drag_.on_left_button_down(flags, point);
+  // Rows stand in the list's order under "Pos" and with no sort at all.
+  const int sort = GetReport().GetFirstOrderedColumnIndex();
+  if (sort == pr::kPos || sort < 0) drag_source_row_ = row;
+}
+
+void CPortfolioFolderView::on_mouse_move(unsigned flags, widget::CellPoint point) {
+  if (!(flags & kit::ReportControl::kAltFlag)) {
+    drag_.on_mouse_move(flags, point);
+    return;
+  }
+  kit::ReportControl* control = GetReport().GetControl();
+  if (!(flags & kit::ReportControl::kLeftButtonFlag) || !control) return;
+  const int row = GetReport().HitTestRowIndex(point);
+  if (row < 0 || row == drag_source_row_) return;
+  // The grid row of the record, and its rectangle in the body.
+  int slot = -1;
+  for (int r = 0; r < control->GetRowCount() && slot < 0; ++r)
+    if (GetReport().GetWindowBackend().RecordOfRow(r) == row) slot = r;
+  const int y = (slot - control->GetTopRow()) * control->GetRowHeight();
+  const wxSize body = control->GetBody() ? control->GetBody()->GetClientSize() : wxSize();
+  if (slot < control->GetTopRow() || y >= body.GetHeight()) return;
+  const wxRect marker(0, y, body.GetWidth(), control->GetRowHeight());
+  if (marker == drop_marker_rect_) return;
+  // The old line's cells are painted again without it, the new one over its row.
+  const wxRect old = drop_marker_rect_;
+  drop_marker_rect_ = marker;
+  control->RedrawOverlay(wxRect(old.x, old.y, old.width, 1));
+  control->RedrawOverlay(wxRect(marker.x, marker.y, marker.width, 1));
+}
+
+void CPortfolioFolderView::on_left_button_up(unsigned flags, widget::CellPoint point) {
+  drag_.on_left_button_up(flags, point);
+  kit::ReportControl* control = GetReport().GetControl();
+  if (control && !drop_marker_rect_.IsEmpty()) {
+    const wxRect old = drop_marker_rect_;
+    drop_marker_rect_ = wxRect();
+    control->RedrawOverlay(wxRect(old.x, old.y, old.width, 1));
+  }
+  if (!(flags & kit::ReportControl::kAltFlag)) return;
+  const int row = GetReport().HitTestRowIndex(point);
+  if (row < 0 || row == drag_source_row_) return;
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist || watchlist->contents().empty()) return;
+  const int from = drag_source_row_;
+  drag_source_row_ = -1;
+  if (from < 0 || static_cast<std::size_t>(from) >= GetModel().row_count()) {
+    // No source: nothing moves, the row under the pointer takes the focus.
+    FocusRecord(row);
+    return;
+  }
+  // The focus follows the counter once the server's list has it there.
+  focus_after_reload_ =
+      widget::cell_value_as_text(GetModel().get_row(static_cast<std::size_t>(from))[pr::kCode]);
+  moved_to_ = row;
+  watchlist->move_counter(from, row);
+}
+
+void CPortfolioFolderView::on_item_metrics(int record, int /*column*/, int /*child*/,
+                                           widget::ReportItemMetrics& metrics) {
+  // Painted for every cell: no copy of the code, nothing when none is marked.
+  if (marked_codes_.empty() || record < 0 ||
+      static_cast<std::size_t>(record) >= GetModel().row_count())
+    return;
+  const auto* code =
+      std::get_if<std::string>(&GetModel().get_row(static_cast<std::size_t>(record))[pr::kCode]);
+  if (!code || !pc::IsMarked(marked_codes_, *code)) return;
+  metrics.has_background = true;
+  metrics.background = get_theme_color(kMarkedRowColour);
 }
 
 void CPortfolioFolderView::on_cell_right_click(int row, int /*column*/) {

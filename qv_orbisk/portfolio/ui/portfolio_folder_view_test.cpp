@@ -14,12 +14,15 @@
 #include <wx/textctrl.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/canvas.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/channels/watchlist_test_fixture.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
@@ -27,6 +30,7 @@
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -403,6 +407,155 @@ TEST_F(PortfolioFolderViewTest, ANoteWithBracketsAndBracesIsSavedAndReadBackAfte
   ASSERT_TRUE(Until([&] { return again->GetRowCount() == 3 && Row(*again, "O39.SI"); }));
   EXPECT_EQ(cell_value_as_text((*Row(*again, "O39.SI"))[pr::kNotes]), note);
   EXPECT_EQ(cell_value_as_text((*Row(*again, "D05.SI"))[pr::kNotes]), "");
+}
+
+// The grid as a user works it: a body point in the middle of grid row `row`.
+widget::CellPoint PointOfRow(CPortfolioFolderView& view, int row) {
+  kit::ReportControl& control = *view.GetReport().GetControl();
+  return {20, (row - control.GetTopRow()) * control.GetRowHeight() + control.GetRowHeight() / 2};
+}
+
+TEST_F(PortfolioFolderViewTest, ClickingAPriceCellStartsTheOrderAndNeitherMarkerIsAPrice) {
+  const std::string saved_rights = UserPrivileges::instance().GetDataPrivileges();
+  UserPrivileges::instance().SetPrivileges("", data_module::testing::data_bits({0, 16, 56}), "");
+  struct Order {
+    std::string code, side;
+    double price, quantity;
+    bool operator==(const Order&) const = default;
+  };
+  std::vector<Order> orders;
+  GetInstrumentViewHooks().new_order = [&](const std::string& code, const std::string& side,
+                                           double price, double quantity) {
+    orders.push_back({code, side, price, quantity});
+  };
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  auto banks = Watchlist("Banks");
+  banks->add_counter("FKLIH7.MD", "");
+  banks->add_counter("FKLI-CC.MD", "");
+  ASSERT_TRUE(Until([&] { return Row(*view, "FKLIH7.MD") && Row(*view, "FKLI-CC.MD"); }));
+  // The quote's cells as the row shows them.
+  const auto quote = [&](const std::string& code, double buy) {
+    const int row = static_cast<int>(view->RowsOfCode(code).at(0));
+    widget::ReportDataModel::Row cells = view->GetModel().get_row(static_cast<std::size_t>(row));
+    cells[pr::kLast] = 3.55;
+    cells[pr::kBuy] = buy;
+    cells[pr::kBuyVolume] = 20.0;
+    cells[pr::kSell] = 3.6;
+    cells[pr::kSellVolume] = 30.0;
+    view->GetModel().update_row(static_cast<std::size_t>(row), cells, 0, pr::kCellCount);
+    return row;
+  };
+  struct Case {
+    const char* what;
+    double buy;
+    int column;
+    std::vector<Order> want;
+  };
+  const std::vector<Case> cases = {
+      {"Buy at no price", widget::kNoPriceMarker, pr::kBuy, {{"FKLIH7.MD", "Buy", 0, 1}}},
+      {"Buy at the market order",
+       widget::kMarketOrderPrice,
+       pr::kBuy,
+       {{"FKLIH7.MD", "Buy", 0, 1}}},
+      {"Buy Vol passes its quantity", 3.5, pr::kBuyVolume, {{"FKLIH7.MD", "Buy", 3.5, 20}}},
+      {"Sell", 3.5, pr::kSell, {{"FKLIH7.MD", "Sell", 3.6, 1}}},
+      {"Sell Vol", 3.5, pr::kSellVolume, {{"FKLIH7.MD", "Sell", 3.6, 30}}},
+      {"Last Done, no side", 3.5, pr::kLast, {{"FKLIH7.MD", "", 3.55, 1}}},
+      {"a cell that trades nothing", 3.5, pr::kVolume, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orders.clear();
+    view->on_cell_click(quote("FKLIH7.MD", c.buy), c.column);
+    EXPECT_EQ(orders, c.want);
+  }
+  // A continuous contract, a market the user may not trade, no row, no trading right: nothing.
+  orders.clear();
+  view->on_cell_click(quote("FKLI-CC.MD", 3.5), pr::kBuy);
+  view->on_cell_click(static_cast<int>(view->RowsOfCode("D05.SI").at(0)), pr::kBuy);
+  view->on_cell_click(99, pr::kBuy);
+  UserPrivileges::instance().SetPrivileges("", data_module::testing::data_bits({0, 16}), "");
+  view->on_cell_click(quote("FKLIH7.MD", 3.5), pr::kBuy);
+  EXPECT_TRUE(orders.empty());
+  UserPrivileges::instance().SetPrivileges("", saved_rights, "");
+}
+
+TEST_F(PortfolioFolderViewTest, AnAltDragDrawsTheRedLineAndMovesTheCounterOnlyInListOrder) {
+  constexpr unsigned kAltDrag = kit::ReportControl::kAltFlag | kit::ReportControl::kLeftButtonFlag;
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+  kit::ReportControl& control = *view->GetReport().GetControl();
+  // A plain press arms the code's drag; with Alt none arms.
+  view->on_left_button_down(kit::ReportControl::kLeftButtonFlag, PointOfRow(*view, 1));
+  EXPECT_EQ(view->GetDrag().ArmedCode(), "O39.SI");
+  view->on_left_button_up(0, PointOfRow(*view, 1));
+  view->on_left_button_down(kAltDrag, PointOfRow(*view, 0));
+  EXPECT_EQ(view->GetDrag().ArmedCode(), "");
+  EXPECT_EQ(view->GetDragSourceRow(), 0);
+  view->on_mouse_move(kAltDrag, PointOfRow(*view, 2));
+  const wxRect marker = view->GetDropMarker();
+  ASSERT_FALSE(marker.IsEmpty());
+  EXPECT_EQ(marker.y, 2 * control.GetRowHeight());
+  {
+    kit::OffscreenImage body(control.GetBody()->GetClientSize(), *wxWHITE);
+    control.DrawBody(body);
+    EXPECT_EQ(body.Pixel(marker.x + 30, marker.y), wxColour(255, 0, 0));
+    EXPECT_NE(body.Pixel(marker.x + 30, marker.y + 3), wxColour(255, 0, 0));
+  }
+  gui::SaveScreenshot(*top, "portfolio_alt_reorder");
+  view->on_left_button_up(kAltDrag, PointOfRow(*view, 2));
+  EXPECT_TRUE(view->GetDropMarker().IsEmpty());
+  EXPECT_EQ(view->GetDragSourceRow(), -1);
+  auto banks = Watchlist("Banks");
+  ASSERT_TRUE(Until([&] {
+    return banks->contents() == qv::channels::CodeList{"O39.SI", "U11.SI", "D05.SI"} &&
+           view->GetFocusedCode() == "D05.SI";
+  })) << view->GetFocusedCode();
+  {
+    kit::OffscreenImage body(control.GetBody()->GetClientSize(), *wxWHITE);
+    control.DrawBody(body);
+    EXPECT_NE(body.Pixel(marker.x + 30, marker.y), wxColour(255, 0, 0));
+  }
+  // Sorted by name the drop moves nothing.
+  control.SortByColumn(pr::kName, false);
+  view->GetReport().Populate();
+  ASSERT_EQ(view->GetReport().GetFirstOrderedColumnIndex(), pr::kName);
+  view->on_left_button_down(kAltDrag, PointOfRow(*view, 0));
+  EXPECT_EQ(view->GetDragSourceRow(), -1);
+  view->on_mouse_move(kAltDrag, PointOfRow(*view, 2));
+  EXPECT_FALSE(view->GetDropMarker().IsEmpty());
+  view->on_left_button_up(kAltDrag, PointOfRow(*view, 2));
+  gui::Flush();
+  EXPECT_EQ(banks->contents(), (qv::channels::CodeList{"O39.SI", "U11.SI", "D05.SI"}));
+}
+
+TEST_F(PortfolioFolderViewTest, MarkedCountersKeepTheirHighlightWhenTheGridIsSorted) {
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+  view->ExecuteCommand(qv2::portfolio_commands::kMarkSelected, {"U11.SI"});
+  kit::ReportControl& control = *view->GetReport().GetControl();
+  const ThemeColor theme = get_theme_color(18);
+  const wxColour highlight(theme & 0xFF, (theme >> 8) & 0xFF, (theme >> 16) & 0xFF);
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending);
+    control.SortByColumn(pr::kCode, false);
+    if (!ascending) control.SortByColumn(pr::kCode, false);
+    view->GetReport().Populate();
+    kit::OffscreenImage body(control.GetBody()->GetClientSize(), *wxWHITE);
+    control.DrawBody(body);
+    for (int row = 0; row < 3; ++row) {
+      const int record = view->GetReport().GetWindowBackend().RecordOfRow(row);
+      const bool marked = cell_value_as_text(view->GetModel().get_row(
+                              static_cast<std::size_t>(record))[pr::kCode]) == "U11.SI";
+      const int y = row * control.GetRowHeight() + control.GetRowHeight() / 2;
+      EXPECT_EQ(body.Pixel(control.GetCellRect(row, pr::kLast).GetRight() - 2, y) == highlight,
+                marked)
+          << row;
+    }
+  }
 }
 
 TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate) {
