@@ -12,6 +12,7 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
+#include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
@@ -32,6 +33,8 @@
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/shell/web_links.h"
 #include "qv_orbisk/widgets/quote_cells.h"
 #include "qv_orbisk/widgets/report_items.h"
 
@@ -153,6 +156,23 @@ const wxColour kDropMarkerColour(255, 0, 0);
 constexpr int kMarkedRowColour = 18;
 // No quantity cell for a trade: one share.
 constexpr int kNoQuantity = -1;
+
+// The portfolio's pages on the portal: the title's suffix and the redirect type.
+struct PortfolioPage {
+  int command;
+  const char* suffix;
+  int redirect_type;
+};
+constexpr PortfolioPage kPortfolioPages[] = {
+    {portfolio_commands::kRelatedNews, " - Related News", 602},
+    {portfolio_commands::kConsensusEstimates, " - Consensus Estimates", 603},
+    {portfolio_commands::kAllocation, " - Allocation Chart", 604},
+};
+// The one browser window of each portfolio that opened a page, by its id.
+std::map<std::int64_t, std::unique_ptr<BrowserWindow>>& PortfolioPageWindows() {
+  static std::map<std::int64_t, std::unique_ptr<BrowserWindow>> windows;
+  return windows;
+}
 
 // The market whose right shows "Consensus Est.".
 constexpr int kConsensusMarket = 2046;
@@ -532,6 +552,7 @@ pc::CommandState CPortfolioFolderView::CommandStateOf(int id) const {
   facts.selected = static_cast<int>(report.GetSelectedRowIndices().size());
   facts.summary_shown = report.HasSummaryRows();
   facts.notes_dialog = true;
+  facts.portfolio_pages = true;
   return pc::StateOf(id, facts);
 }
 
@@ -723,6 +744,28 @@ void CPortfolioFolderView::OnEditNotes() {
   GetModel().update_row(static_cast<std::size_t>(now), scratch_, 0, pr::kCellCount);
 }
 
+void CPortfolioFolderView::OpenPortfolioWebPage(int command) {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  const auto* page =
+      std::find_if(std::begin(kPortfolioPages), std::end(kPortfolioPages),
+                   [command](const PortfolioPage& p) { return p.command == command; });
+  if (!watchlist || page == std::end(kPortfolioPages)) return;
+  const std::int64_t id = watchlist->get_id();
+  std::unique_ptr<BrowserWindow>& window = PortfolioPageWindows()[id];
+  // The page shown before goes first: one window per portfolio.
+  window.reset();
+  window = program_browser_windows().create_window(
+      watchlist->caption() + page->suffix,
+      build_redirect_url(page->redirect_type, std::to_string(id), true));
+}
+
+void CPortfolioFolderView::OnNewsAlert() {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return;
+  // An alert on the whole portfolio: no code, the portfolio's id.
+  CAlertManager::GetInstance()->ShowAlertDialog("", watchlist->get_id(), "");
+}
+
 void CPortfolioFolderView::ShowTransactionButtons(bool shown) {
   kit::CommandBars* bars = GetCommandBars();
   wxAuiToolBar* bar = bars ? bars->GetToolBar(pc::kTransactionBar) : nullptr;
@@ -773,6 +816,14 @@ bool CPortfolioFolderView::OnCommand(int id) {
       return true;
     case pc::kEditNotes:
       if (CommandStateOf(id).enabled) OnEditNotes();
+      return true;
+    case pc::kRelatedNews:
+    case pc::kConsensusEstimates:
+    case pc::kAllocation:
+      if (CommandStateOf(id).enabled) OpenPortfolioWebPage(id);
+      return true;
+    case pc::kNewsAlert:
+      if (CommandStateOf(id).enabled) OnNewsAlert();
       return true;
     case pc::kDeleteCounters:
       ExecuteCommand(id, GetCodesOfRows(GetReport().GetSelectedRowIndices()));

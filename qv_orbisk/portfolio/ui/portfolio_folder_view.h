@@ -157,6 +157,12 @@ class CPortfolioFolderView : public CChannelListView,
   // "Edit Notes": the focused counter's note in the notes dialog, saved
   // with the list on OK.
   void OnEditNotes();
+  // "Related News", "Consensus Est." or "Allocation": the portfolio's page
+  // on the portal in a browser window, one window per portfolio for the
+  // three (a page replaces the one the portfolio showed).
+  void OpenPortfolioWebPage(int command);
+  // "News Alert": the alert dialog for the whole portfolio.
+  void OnNewsAlert();
   // "Buy", "Sell" and "Edit" on the "Transaction" bar, or not.
   void ShowTransactionButtons(bool shown);
   // The grid's row of the record becomes the focused one.

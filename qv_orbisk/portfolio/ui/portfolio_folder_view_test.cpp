@@ -17,6 +17,7 @@
 #include "kit/wx/canvas.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_container.h"
@@ -31,6 +32,7 @@
 #include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/web_links_fixture.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -556,6 +558,53 @@ TEST_F(PortfolioFolderViewTest, MarkedCountersKeepTheirHighlightWhenTheGridIsSor
           << row;
     }
   }
+}
+
+TEST_F(PortfolioFolderViewTest, ThePortfolioPagesShareOneWindowAndTheNewsAlertIsOnThePortfolio) {
+  namespace pc = qv2::portfolio_commands;
+  qv::testing::FakeWindows windows;
+  set_program_browser_windows(&windows);
+  struct Alerts : AlertUserInterface {
+    void ShowWarning(const std::string&) override {}
+    void ShowTriggerPopup(const data_module::Alert&) override {}
+    bool ShowAlertEditDialog(std::vector<data_module::Alert>& alerts, bool, int) override {
+      shown.insert(shown.end(), alerts.begin(), alerts.end());
+      return false;
+    }
+    std::vector<data_module::Alert> shown;
+  };
+  auto alerts = std::make_shared<Alerts>();
+  auto previous = CAlertManager::GetInstance()->SetUserInterface(alerts);
+  CPortfolioFolderView* banks = Open("Banks");
+  ASSERT_NE(banks, nullptr);
+  ASSERT_TRUE(Until([&] { return banks->GetRowCount() == 3; }));
+  // As the "Miscellaneous" toolbar's buttons run them.
+  EXPECT_TRUE(banks->OnCommand(pc::kRelatedNews));
+  EXPECT_TRUE(banks->OnCommand(pc::kAllocation));
+  ASSERT_EQ(windows.made.size(), 2u);
+  EXPECT_EQ(windows.made[0].title, "Banks - Related News");
+  EXPECT_NE(windows.made[0].url.find("type=portfolio&id=7&platform=orbisk"), std::string::npos)
+      << windows.made[0].url;
+  EXPECT_EQ(windows.made[1].title, "Banks - Allocation Chart");
+  EXPECT_NE(windows.made[1].url.find("type=portfolio_allocation_chart&id=7"), std::string::npos);
+  EXPECT_EQ(windows.open_count(), 1);
+  EXPECT_TRUE(*windows.made[1].open);
+  // Another portfolio has a window of its own.
+  CPortfolioFolderView* watched = Open("Watched");
+  ASSERT_NE(watched, nullptr);
+  EXPECT_TRUE(watched->OnCommand(pc::kConsensusEstimates));
+  ASSERT_EQ(windows.made.size(), 3u);
+  EXPECT_EQ(windows.made[2].title, "Watched - Consensus Estimates");
+  EXPECT_NE(windows.made[2].url.find("type=portfolio_consensus_estimates&id=8"), std::string::npos);
+  EXPECT_EQ(windows.open_count(), 2);
+
+  EXPECT_TRUE(banks->OnCommand(pc::kNewsAlert));
+  ASSERT_EQ(alerts->shown.size(), 1u);
+  EXPECT_EQ(alerts->shown[0].code, "");
+  EXPECT_EQ(alerts->shown[0].folder_id, 7);
+  EXPECT_EQ(alerts->shown[0].description, "");
+  CAlertManager::GetInstance()->SetUserInterface(previous);
+  set_program_browser_windows(nullptr);
 }
 
 TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate) {
