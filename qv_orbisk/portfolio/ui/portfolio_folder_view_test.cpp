@@ -21,6 +21,7 @@
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/channels/watchlist_lookup.h"
 #include "qv_orbisk/channels/watchlist_test_fixture.h"
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
@@ -605,6 +606,121 @@ TEST_F(PortfolioFolderViewTest, ThePortfolioPagesShareOneWindowAndTheNewsAlertIs
   EXPECT_EQ(alerts->shown[0].description, "");
   CAlertManager::GetInstance()->SetUserInterface(previous);
   set_program_browser_windows(nullptr);
+}
+
+template <class List>
+std::string Joined(const List& codes) {
+  std::string text;
+  for (const auto& code : codes) text += code + " ";
+  return text;
+}
+
+// The stand-in's transactions of a folder, by code.
+std::vector<std::string> TradedCodes(peers::DataServer& server, long long folder_id) {
+  std::vector<std::string> codes;
+  for (const auto& row : server.records(peers::kTransactionDomain)) {
+    const qv::FieldValue* folders = peers::find_field(row, 19);
+    const qv::FieldValue* code = peers::find_field(row, 30);
+    if (folders && code &&
+        qv::field_value_to_string(*folders) == "<" + std::to_string(folder_id) + ">")
+      codes.push_back(qv::field_value_to_string(*code));
+  }
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+TEST_F(PortfolioFolderViewTest, CopyingOrMovingTradingDataToAListThatHoldsTheCounterAsksToMerge) {
+  Trade(5, 7, "U11.SI", 0, 100, 19.0);
+  const int insert_last = OptionManagerImpl::instance().IsInsertAsLastEntry();
+  OptionManagerImpl::instance().SetInsertAsLastEntry(1);
+  std::vector<std::string> questions;
+  bool answer = false;
+  auto previous = qv::channels::set_question_box([&](const std::string& text, const std::string&) {
+    questions.push_back(text);
+    return answer;
+  });
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] {
+    const auto& lines = view->GetTradingLines();
+    return view->GetRowCount() == 3 && lines.count("U11.SI") && !lines.at("U11.SI")->empty() &&
+           lines.count("D05.SI") && !lines.at("D05.SI")->empty();
+  }));
+  auto banks = Watchlist("Banks");
+  auto watched = Watchlist("Watched");
+  const int to_watched = 1;  // its place among the user's watchlists
+  struct Case {
+    const char* what;
+    std::string code;
+    bool move, answer;
+    bool done;
+    std::size_t questions;
+    qv::channels::CodeList banks, watched;
+    std::vector<std::string> traded_in_watched;
+  };
+  const std::vector<Case> cases = {
+      {"copy, merge refused",
+       "U11.SI",
+       false,
+       false,
+       false,
+       1,
+       {"D05.SI", "O39.SI", "U11.SI"},
+       {"U11.SI"},
+       {}},
+      {"copy, merged",
+       "U11.SI",
+       false,
+       true,
+       true,
+       1,
+       {"D05.SI", "O39.SI", "U11.SI"},
+       {"U11.SI"},
+       {"U11.SI"}},
+      {"move to a list without it: no question",
+       "D05.SI",
+       true,
+       false,
+       true,
+       0,
+       {"O39.SI", "U11.SI"},
+       {"U11.SI", "D05.SI"},
+       {"D05.SI", "U11.SI"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions.clear();
+    answer = c.answer;
+    EXPECT_EQ(view->CopyCounterTo(c.code, to_watched, c.move), c.done);
+    ASSERT_EQ(questions.size(), c.questions);
+    if (!questions.empty()) {
+      EXPECT_NE(questions[0].find("(" + c.code + "). Continue to merge trading data?"),
+                std::string::npos)
+          << questions[0];
+    }
+    EXPECT_TRUE(Until([&] {
+      round_trip();
+      return banks->contents() == c.banks && watched->contents() == c.watched &&
+             TradedCodes(*server_, 8) == c.traded_in_watched;
+    })) << Joined(banks->contents())
+        << " / " << Joined(watched->contents()) << " / " << Joined(TradedCodes(*server_, 8));
+  }
+  qv::channels::set_question_box(std::move(previous));
+  OptionManagerImpl::instance().SetInsertAsLastEntry(insert_last);
+}
+
+TEST_F(PortfolioFolderViewTest, TheChosenCounterJoinsThePortfolio) {
+  CPortfolioFolderView* view = Open("Watched");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 1; }));
+  // What the stock search dialog hands over: the first code counts, none adds nothing.
+  view->AddChosenCounter({});
+  view->AddChosenCounter({"O39.SI", "D05.SI"});
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 2 && Row(*view, "O39.SI"); }));
+  auto text = folder_text(8, data_module::wire::Content);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("<O39.SI>"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("<D05.SI>"), std::string::npos) << *text;
 }
 
 TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate) {
