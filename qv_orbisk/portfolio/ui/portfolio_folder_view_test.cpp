@@ -488,7 +488,12 @@ TEST_F(PortfolioFolderViewTest, AnAltDragDrawsTheRedLineAndMovesTheCounterOnlyIn
   constexpr unsigned kAltDrag = kit::ReportControl::kAltFlag | kit::ReportControl::kLeftButtonFlag;
   CPortfolioFolderView* view = Open("Banks");
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+  // The rows with their quotes, as the picture shows them.
+  ASSERT_TRUE(Until([&] {
+    return view->GetRowCount() == 3 && Cell(*view, "D05.SI", pr::kLast) > 0 &&
+           Cell(*view, "O39.SI", pr::kLast) > 0 && Cell(*view, "U11.SI", pr::kLast) > 0;
+  }));
+  gui::Flush();
   kit::ReportControl& control = *view->GetReport().GetControl();
   // A plain press arms the code's drag; with Alt none arms.
   view->on_left_button_down(kit::ReportControl::kLeftButtonFlag, PointOfRow(*view, 1));
