@@ -187,8 +187,8 @@ wxRect ReportCheckBoxRect(const wxRect& cell, ReportAlignment alignment, double 
                 side);
 }
 
-void DrawReportCheckBox(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
-                        bool checked, double scale) {
+void DrawReportCheckBox(Canvas& canvas, const wxRect& cell, ReportAlignment alignment, bool checked,
+                        double scale) {
   const wxRect box = ReportCheckBoxRect(cell, alignment, scale);
   if (box.width < 5) return;
   const int side = box.width;
@@ -444,8 +444,8 @@ void ReportControl::UpdateFooter() {
       line_height = canvas.TextExtent("Ag").GetHeight();
     });
     // Each line more adds a line to what a row holds.
-    const int lines_height = static_cast<int>(lines.size()) * line_height +
-                             std::max(0, row_height_ - line_height);
+    const int lines_height =
+        static_cast<int>(lines.size()) * line_height + std::max(0, row_height_ - line_height);
     height = std::max(row_height_, lines_height);
   }
   if (height == footer_height_) return;
@@ -479,9 +479,8 @@ void ReportControl::PaintFooter(Canvas& canvas, const wxRect& rect) const {
 }
 
 void ReportControl::DrawFooter(OffscreenImage& image) {
-  image.Draw([this, &image](Canvas& canvas) {
-    PaintFooter(canvas, wxRect(wxPoint(0, 0), image.Size()));
-  });
+  image.Draw(
+      [this, &image](Canvas& canvas) { PaintFooter(canvas, wxRect(wxPoint(0, 0), image.Size())); });
 }
 wxWindow* ReportControl::GetStrip() const { return strip_; }
 
@@ -1270,7 +1269,8 @@ void ReportControl::GroupRows() {
     }
     std::vector<Row>& group = groups[static_cast<std::size_t>(at - captions.begin())];
     group.push_back(row);
-    for (std::size_t j = i + 1; j < rows_.size() && rows_[j].depth > 0; ++j) group.push_back(rows_[j]);
+    for (std::size_t j = i + 1; j < rows_.size() && rows_[j].depth > 0; ++j)
+      group.push_back(rows_[j]);
   }
   rows_.clear();
   // The records' rows sit one level down: the tree column keeps the room.
@@ -1703,6 +1703,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
       bottom < client.GetHeight() && asked(below)) {
     canvas.FillRect(below, colours_.background);
   }
+  if (overlay_painter) overlay_painter(canvas);
   if (update) {
     if (!tick_paint) {
       ++counters_.expose_paints;
@@ -1761,8 +1762,8 @@ void ReportControl::AddGridLine(std::vector<wxRect>& lines, const wxRect& line) 
   // below it) joins it.
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     wxRect& kept = *it;
-    if (line.height == 1 && kept.height == 1 && kept.y == line.y &&
-        kept.GetRight() + 1 >= line.x && kept.x <= line.x) {
+    if (line.height == 1 && kept.height == 1 && kept.y == line.y && kept.GetRight() + 1 >= line.x &&
+        kept.x <= line.x) {
       kept.SetRight(std::max(kept.GetRight(), line.GetRight()));
       return;
     }
@@ -1780,7 +1781,8 @@ void ReportControl::AddFill(const wxRect& rect, const wxColour& colour) {
   // A fill right below one of the same colour and columns (the grid line
   // between them filled again after the rows) joins it. Only opaque ones:
   // the line's pixels are covered twice.
-  const bool opaque = colour.Alpha() == wxALPHA_OPAQUE && colours_.grid_line.Alpha() == wxALPHA_OPAQUE;
+  const bool opaque =
+      colour.Alpha() == wxALPHA_OPAQUE && colours_.grid_line.Alpha() == wxALPHA_OPAQUE;
   const int gap = horizontal_lines_ ? 1 : 0;
   const std::uint32_t rgba = colour.IsOk() ? colour.GetRGBA() : 0;
   for (auto it = paint_fills_.rbegin(); opaque && it != paint_fills_.rend(); ++it) {
@@ -1945,6 +1947,10 @@ void ReportControl::PrintRow(Canvas& canvas, int row, const wxRect& rect) const 
   canvas.ResetClip();
 }
 
+void ReportControl::RedrawOverlay(const wxRect& rect) {
+  if (body_ && !rect.IsEmpty()) body_->RefreshRect(rect, false);
+}
+
 void ReportControl::DrawBody(OffscreenImage& image) {
   image.Draw([this](Canvas& canvas) { Paint(canvas, nullptr); });
 }
@@ -2032,8 +2038,8 @@ void ReportControl::CheckChangedCells() {
   for (int slot = 0; slot < slots; ++slot) {
     const int row = top_row_ + slot;
     const Row& r = rows_[static_cast<std::size_t>(row)];
-    const bool selected = r.record && selected_.count(r.record) > 0 &&
-                          (!hide_selection_unfocused_ || focused);
+    const bool selected =
+        r.record && selected_.count(r.record) > 0 && (!hide_selection_unfocused_ || focused);
     for (const ColumnGeometry& g : columns) {
       std::string& key = keys_[k++];
       key_scratch_.clear();
@@ -2366,9 +2372,10 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
   const wxPoint p = event.GetPosition();
   const wxEventType type = event.GetEventType();
   unsigned flags = 0;
-  if (event.ShiftDown()) flags |= 0x4;
-  if (event.ControlDown()) flags |= 0x8;
-  if (event.LeftIsDown()) flags |= 0x1;
+  if (event.ShiftDown()) flags |= kShiftFlag;
+  if (event.ControlDown()) flags |= kControlFlag;
+  if (event.AltDown()) flags |= kAltFlag;
+  if (event.LeftIsDown()) flags |= kLeftButtonFlag;
   if (type == wxEVT_MOUSEWHEEL) {
     const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) *
                       std::max(1, event.GetLinesPerAction());

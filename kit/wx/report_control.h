@@ -156,8 +156,8 @@ void DrawReportCaption(const ReportItemDraw& draw, const std::string& caption, c
 // (13 pixels at most, shrunk to the cell) placed by the alignment, ticked or
 // not; the image placed the same way, nothing for an index outside the list.
 wxRect ReportCheckBoxRect(const wxRect& cell, ReportAlignment alignment, double scale);
-void DrawReportCheckBox(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
-                        bool checked, double scale);
+void DrawReportCheckBox(Canvas& canvas, const wxRect& cell, ReportAlignment alignment, bool checked,
+                        double scale);
 void DrawReportIcon(Canvas& canvas, const wxRect& cell, ReportAlignment alignment,
                     const std::vector<wxBitmap>& icons, int index, double scale);
 
@@ -465,6 +465,16 @@ class ReportControl : public wxWindow {
                      ReportCellMetrics& metrics)>
       metrics_hook;
 
+  // Drawn over the cells at the end of every body paint (and into the images
+  // of DrawBody and DrawPendingPaint): an owner's marks on top of the rows,
+  // such as the line where dragged rows would land. The toolkit draws only
+  // in paint, so an owner never draws on the window; it asks for the
+  // places its mark leaves and takes with RedrawOverlay.
+  std::function<void(Canvas& canvas)> overlay_painter;
+  // The body's rectangle repainted now, cells and overlay (nothing for an
+  // empty one).
+  void RedrawOverlay(const wxRect& rect);
+
   // --- repainting ---
   // Whole body at the next tick.
   void RedrawControl();
@@ -554,6 +564,11 @@ class ReportControl : public wxWindow {
   // At each paint tick, before the changed cells are taken: what an owner
   // shows once per tick (a folder's totals) is brought up to date here.
   std::function<void()> on_tick;
+  // The flags the three mouse handlers are given.
+  static constexpr unsigned kLeftButtonFlag = 0x1;
+  static constexpr unsigned kShiftFlag = 0x4;
+  static constexpr unsigned kControlFlag = 0x8;
+  static constexpr unsigned kAltFlag = 0x20;
   std::function<void(unsigned flags, wxPoint point)> on_left_down, on_left_up, on_mouse_move;
 
  private:
@@ -570,7 +585,7 @@ class ReportControl : public wxWindow {
     ReportRecord* record = nullptr;       // null for a group caption row
     const ReportRecord* group = nullptr;  // a group's child: the group's child record itself
     std::string caption;
-    int depth = 0;  // of a child record
+    int depth = 0;          // of a child record
     bool group_by = false;  // the caption row of a group of the group order
   };
   struct ColumnGeometry {
@@ -760,7 +775,7 @@ class ReportControl : public wxWindow {
   std::vector<PaintCell> paint_cells_;
   std::vector<PaintFill> paint_fills_;
   std::vector<wxRect> paint_fill_rects_;  // the fills of one colour
-  std::vector<wxRect> row_pieces_;  // the tick's pieces in the row being painted
+  std::vector<wxRect> row_pieces_;        // the tick's pieces in the row being painted
   // Grid lines of the cells painted, joined and filled after the rows.
   std::vector<wxRect> paint_horizontal_lines_, paint_vertical_lines_;
 };

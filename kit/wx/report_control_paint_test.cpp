@@ -23,8 +23,7 @@ namespace gui = qv::testing::gui;
 // by an even count change only the first column's cells in view.
 class CellRecord : public ReportRecord {
  public:
-  explicit CellRecord(int n)
-      : captions_{std::to_string(n), "same", n % 2 ? "odd" : "even", ""} {}
+  explicit CellRecord(int n) : captions_{std::to_string(n), "same", n % 2 ? "odd" : "even", ""} {}
   std::string GetCaption(int item) const override {
     return item >= 0 && item < 4 ? captions_[static_cast<std::size_t>(item)] : std::string();
   }
@@ -72,9 +71,9 @@ class ReportPaintTest : public ::testing::Test {
   CellRecord& Record(int index) { return static_cast<CellRecord&>(control->GetRecord(index)); }
   // The cells in view, as many as a paint of the whole body draws.
   std::uint64_t CellsInView() const {
-    const int rows = std::min(control->GetRowCount() - control->GetTopRow(),
-                              control->GetBody()->GetClientSize().GetHeight() /
-                                      control->GetRowHeight() + 1);
+    const int rows =
+        std::min(control->GetRowCount() - control->GetTopRow(),
+                 control->GetBody()->GetClientSize().GetHeight() / control->GetRowHeight() + 1);
     return static_cast<std::uint64_t>(rows) * 4;
   }
   wxFrame* frame = nullptr;
@@ -142,6 +141,33 @@ TEST_F(ReportPaintTest, TheTickPaintsOnlyTheCellsThatLookDifferentAndTheResultIs
   }
 }
 
+// The owner's overlay stands over the cells: a whole paint draws it, and a
+// tick that repaints a cell under it (a live update) draws it again there.
+TEST_F(ReportPaintTest, TheOverlayStaysOverCellsThatAreRepaintedUnderIt) {
+  const wxColour red(255, 0, 0);
+  const int y = 3 * control->GetRowHeight();
+  control->overlay_painter = [&](Canvas& canvas) {
+    canvas.FillRect(wxRect(0, y, control->GetBody()->GetClientSize().GetWidth(), 1), red);
+  };
+  const wxSize body = control->GetBody()->GetClientSize();
+  OffscreenImage picture(body, *wxWHITE);
+  control->DrawBody(picture);
+  EXPECT_EQ(picture.Pixel(10, y), red);
+  EXPECT_EQ(picture.Pixel(150, y), red);
+  EXPECT_NE(picture.Pixel(10, y + 2), red);
+  // The record of that row changes in its second column.
+  Record(3).Set(1, "changed");
+  control->RedrawChangedItems();
+  ASSERT_TRUE(control->DrawPendingPaint(picture));
+  EXPECT_EQ(control->GetPaintCounters().last_paint_cells, 1u);
+  EXPECT_EQ(picture.Pixel(100, y), red);
+  // Without the overlay the next whole paint shows the cells alone.
+  control->overlay_painter = {};
+  OffscreenImage plain(body, *wxWHITE);
+  control->DrawBody(plain);
+  EXPECT_NE(plain.Pixel(10, y), red);
+}
+
 // A cell can look different though its caption stays: the owner's hook
 // tints it, or takes the tint away.
 TEST_F(ReportPaintTest, CellsThatChangeOnlyTheirColoursAreRepainted) {
@@ -149,7 +175,7 @@ TEST_F(ReportPaintTest, CellsThatChangeOnlyTheirColoursAreRepainted) {
   OffscreenImage picture(body, *wxWHITE);
   control->DrawBody(picture);
   control->metrics_hook = [this](const ReportRecord& record, const ReportRecord*, int item,
-                              ReportCellMetrics& metrics) {
+                                 ReportCellMetrics& metrics) {
     if (tint.IsOk() && record.GetIndex() == 8 && item == 2) metrics.background = tint;
   };
   struct Case {

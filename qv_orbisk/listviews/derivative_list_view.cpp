@@ -65,18 +65,19 @@ std::vector<ListColumnSpec> DerivativeColumns(int decimals) {
   fixed_name.cell = V::kFullName;
   fixed_name.caption = "Full Name";
   return {
-      {V::kArrow, " #Arrow", ColumnItem<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways, true,
-       false},
+      {V::kArrow, " #Arrow", ColumnItem<widget::CArrowItem>(10, 10), 12, kAlignCenter, L::kAlways,
+       true, false},
       {V::kPos, "Pos", ColumnItem<widget::CNumberRecordItem>(), 35, kAlignCenter, L::kNever, false},
       {V::kName, "Name", text, 100, kAlignLeft, L::kAlways, true, false},
       {V::kCode, "Code", text, 40, kAlignLeft, L::kAlways, false, false},
       {V::kContract, "Contract", text, 40, kAlignCenter},
-      {V::kMonth, "Month", ColumnItem<widget::CTimeRecordItem>(std::string("%b %Y")), 40, kAlignCenter},
+      {V::kMonth, "Month", ColumnItem<widget::CTimeRecordItem>(std::string("%b %Y")), 40,
+       kAlignCenter},
       {V::kExpiry, "Expiry Date", ColumnItem<widget::CTimeRecordItem>(std::string("%m/%d/%Y")), 40,
        kAlignCenter},
       {V::kRemarks, "Rem", text, 30, kAlignCenter},
-      {V::kTrend, " Trend ", ColumnItem<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways, true,
-       false},
+      {V::kTrend, " Trend ", ColumnItem<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways,
+       true, false},
       {V::kLast, "Last Done", price, 55, kAlignRight},
       {V::kOpen, "Open", price, 50, kAlignRight},
       {V::kSettlement, "Sett.Price", price, 80, kAlignRight, L::kAlways, false},
@@ -109,8 +110,9 @@ std::vector<ListColumnSpec> DerivativeColumns(int decimals) {
 CDerivativeListView::CDerivativeListView(kit::MdiTabHost& host, Kind kind)
     : CChannelListView(host, kSettingsName, kCellCount, kCode), kind_(kind) {
   for (int command : kFocusedRowCommands) {
-    Bind(wxEVT_UPDATE_UI,
-         [this](wxUpdateUIEvent& event) { event.Enable(!GetFocusedCode().empty()); }, command);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) { event.Enable(!GetFocusedCode().empty()); }, command);
   }
 }
 
@@ -129,8 +131,8 @@ ColumnLayout CDerivativeListView::MakeDefaultColumnLayout(Kind kind) {
   // Prices of four decimals run into the thousands ("1,884.0000"): their
   // columns and the month ("May 2027") are as wide as they need.
   constexpr int kPriceWidth = 80;
-  ColumnLayout layout = {{12, kArrow, 0}, {60, kContract, 0}, {70, kMonth, -1},
-                         {80, kExpiry, -1}, {80, kTrend, 0}};
+  ColumnLayout layout = {
+      {12, kArrow, 0}, {60, kContract, 0}, {70, kMonth, -1}, {80, kExpiry, -1}, {80, kTrend, 0}};
   if (UserPrivileges::instance().HasBasicMarketAccess(qv::MD))
     layout.push_back({100, kPreSession, 0});
   layout.push_back({kPriceWidth, kSettlement, 0});
@@ -295,21 +297,7 @@ void CDerivativeListView::on_cell_click(int row, int column) {
 
 void CDerivativeListView::OpenNewOrder(int row, int price_cell, int quantity_cell,
                                        const std::string& side) {
-  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
-  const Row& cells = GetModel().get_row(static_cast<std::size_t>(row));
-  const std::string code = widget::cell_value_as_text(cells[kCode]);
-  // Continuous contracts are not traded.
-  if (code.find("-CC") != std::string::npos) return;
-  if (!UserPrivileges::instance().HasTradePrivilege(qv::market_of_instrument(code))) return;
-  const double quantity =
-      quantity_cell < 0 ? 1.0 : widget::cell_value_as_double(cells[static_cast<std::size_t>(quantity_cell)]);
-  double price = widget::cell_value_as_double(cells[static_cast<std::size_t>(price_cell)]);
-  if (price == widget::kNoPriceMarker) price = 0;
-  if (const auto& hook = GetInstrumentViewHooks().new_order) {
-    hook(code, side, price, quantity);
-    return;
-  }
-  trading::CTradeSystemManager::instance().ShowNewOrderDialog(code, side, price, quantity, 1);
+  StartTradeFromRow(*this, row, kCode, price_cell, quantity_cell, side);
 }
 
 void CDerivativeListView::on_cell_right_click(int row, int /*column*/) {

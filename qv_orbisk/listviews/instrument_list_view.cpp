@@ -13,6 +13,7 @@
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/common/market_settings.h"
+#include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/ui/instrument_drop_target.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
@@ -25,6 +26,7 @@
 #include "qv_orbisk/panels/singleton.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/widgets/report_items.h"
 
 namespace qv2 {
@@ -56,8 +58,8 @@ std::vector<ListColumnSpec> InstrumentColumns() {
       {kNameCell, "Name", Text(), 100, kAlignLeft},
       {kCodeCell, "Code", Text(), 40, kAlignLeft, L::kAlways, false},
       {kRemarksCell, "Rem", Text(), 30, kAlignCenter},
-      {kTrendCell, " Trend ", ColumnItem<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways, true,
-       false},
+      {kTrendCell, " Trend ", ColumnItem<widget::CTrendRecordItem>(), 80, kAlignCenter, L::kAlways,
+       true, false},
       {kBoardLotCell, "BLot", Text(), 55, kAlignRight},
       {kLastCell, "Last Done", FlashPrice(), 55, kAlignRight},
       {kRssVolumeCell, "RSS Vol", FlashVolume(), 55, kAlignRight},
@@ -94,17 +96,16 @@ std::vector<ListColumnSpec> InstrumentColumns() {
       {kCashNavCell, "Cash Value/NAV", Price(), 70, kAlignRight, L::kScannerOnly},
       {kBeta75Cell, "Beta (75 days)", Price(), 70, kAlignRight, L::kScannerOnly},
       {kBeta500Cell, "Beta (500 days)", Price(), 70, kAlignRight, L::kScannerOnly},
-      {kExpiryCell, "Expiry Date", ColumnItem<widget::CTimeRecordItem>(std::string("%d/%m/%y")), 120,
-       kAlignCenter, L::kWarrantOrScanner, true, true, true},
+      {kExpiryCell, "Expiry Date", ColumnItem<widget::CTimeRecordItem>(std::string("%d/%m/%y")),
+       120, kAlignCenter, L::kWarrantOrScanner, true, true, true},
       {kExercisePriceCell, "Exercise Price", Price(), 80, kAlignRight, L::kWarrantOrScanner},
       {kGearingCell, "Gearing", Price(), 70, kAlignRight, L::kWarrantOrScanner},
       {kHigh52Cell, "High, 52 Wks", FlashPrice(), 70, kAlignRight},
       {kHighRatioCell, "High Ratio, (Price/52 Wks)", Price(), 70, kAlignRight},
       {kLow52Cell, "Low, 52 Wks", FlashPrice(), 70, kAlignRight},
       {kLowRatioCell, "Low Ratio, (Price/52 Wks)", Price(), 70, kAlignRight},
-      {kTradeCell, "Trade",
-       [icons] { return std::make_unique<widget::CIconRecordItem>(icons, 0); }, 20, kAlignCenter,
-       L::kFeaturedBroker, true, false},
+      {kTradeCell, "Trade", [icons] { return std::make_unique<widget::CIconRecordItem>(icons, 0); },
+       20, kAlignCenter, L::kFeaturedBroker, true, false},
       {kLastTradedCell, "Last Traded Time", Text(), 120, kAlignCenter},
       {kTurnoverCell, "Turnover", Price(0), 80, kAlignRight},
       {kPreSessionCell, "Pre-Session", ColumnItem<widget::CPriceVolumeHightlightItem>(), 100,
@@ -117,19 +118,29 @@ std::vector<ListColumnSpec> InstrumentColumns() {
 // The instrument view's layout; `sort_name` sorts by "Name", else by "Pos".
 ColumnLayout BaseLayout(bool featured_broker, bool sort_name) {
   ColumnLayout layout = {
-      {12, kArrowCell, 0},       {35, kPosCell, sort_name ? 0 : -1},
+      {12, kArrowCell, 0},
+      {35, kPosCell, sort_name ? 0 : -1},
       {100, kNameCell, sort_name ? -1 : 0},
-      {30, kRemarksCell, 0},     {80, kTrendCell, 0},          {100, kPreSessionCell, 0},
-      {45, kBoardLotCell, 0},    {55, kLastCell, 0},           {55, kChangeCell, 0},
-      {55, kChangePercentCell, 0}, {60, kVolumeCell, 0},       {50, kBuyVolumeCell, 0},
-      {50, kBuyCell, 0},         {50, kSellCell, 0},           {50, kSellVolumeCell, 0},
-      {50, kHighCell, 0},        {50, kLowCell, 0},
+      {30, kRemarksCell, 0},
+      {80, kTrendCell, 0},
+      {100, kPreSessionCell, 0},
+      {45, kBoardLotCell, 0},
+      {55, kLastCell, 0},
+      {55, kChangeCell, 0},
+      {55, kChangePercentCell, 0},
+      {60, kVolumeCell, 0},
+      {50, kBuyVolumeCell, 0},
+      {50, kBuyCell, 0},
+      {50, kSellCell, 0},
+      {50, kSellVolumeCell, 0},
+      {50, kHighCell, 0},
+      {50, kLowCell, 0},
   };
   if (featured_broker) layout.push_back({20, kTradeCell, 0});
   const ColumnLayout rest = {
-      {120, kLastTradedCell, 0}, {55, kOpenCell, 0},       {80, kMarketCapCell, 0},
-      {50, kPeCell, 0},          {70, kPriceNavCell, 0},   {70, kDividendYieldCell, 0},
-      {70, kHigh52Cell, 0},      {70, kHighRatioCell, 0},  {70, kLow52Cell, 0},
+      {120, kLastTradedCell, 0}, {55, kOpenCell, 0},      {80, kMarketCapCell, 0},
+      {50, kPeCell, 0},          {70, kPriceNavCell, 0},  {70, kDividendYieldCell, 0},
+      {70, kHigh52Cell, 0},      {70, kHighRatioCell, 0}, {70, kLow52Cell, 0},
       {70, kLowRatioCell, 0},
   };
   layout.insert(layout.end(), rest.begin(), rest.end());
@@ -148,6 +159,35 @@ void RelayCodeOfRow(CChannelListView& view, int row) {
   if (codes.empty()) return;
   // The linked stock frames and panels switch to the instrument.
   qv::channels::CChannelManager::instance().attach_code(codes.front());
+}
+
+void StartTradeFromRow(CChannelListView& view, int row, int code_cell, int price_cell,
+                       int quantity_cell, const std::string& side) {
+  if (row < 0 || static_cast<std::size_t>(row) >= view.GetModel().row_count()) return;
+  const CChannelListView::Row& cells = view.GetModel().get_row(static_cast<std::size_t>(row));
+  const auto cell = [&cells](int index) -> const widget::CellValue* {
+    return index >= 0 && static_cast<std::size_t>(index) < cells.size()
+               ? &cells[static_cast<std::size_t>(index)]
+               : nullptr;
+  };
+  const widget::CellValue* code_value = cell(code_cell);
+  const widget::CellValue* price_value = cell(price_cell);
+  if (!code_value || !price_value) return;
+  const std::string code = widget::cell_value_as_text(*code_value);
+  // Continuous contracts are not traded.
+  if (code.empty() || code.find("-CC") != std::string::npos) return;
+  if (!UserPrivileges::instance().HasTradePrivilege(qv::market_of_instrument(code))) return;
+  const widget::CellValue* quantity_value = cell(quantity_cell);
+  const double quantity = quantity_value ? widget::cell_value_as_double(*quantity_value) : 1.0;
+  double price = widget::cell_value_as_double(*price_value);
+  // Neither marker is a price: the order starts without one.
+  if (is_zero(price - widget::kNoPriceMarker) || is_zero(price - widget::kMarketOrderPrice))
+    price = 0;
+  if (const auto& hook = GetInstrumentViewHooks().new_order) {
+    hook(code, side, price, quantity);
+    return;
+  }
+  trading::CTradeSystemManager::instance().ShowNewOrderDialog(code, side, price, quantity, 1);
 }
 
 bool RelayInstrumentCommand(CChannelListView& view, int id) {
@@ -175,10 +215,10 @@ void AddListColumns(widget::ReportCtrl& report, const std::vector<ListColumnSpec
                     const std::function<bool(ListColumnSpec::Listed)>& listed) {
   for (const ListColumnSpec& spec : columns) {
     const bool in_menu = listed(spec.listed);
-    report.AddColumn(widget::ReportColumn(spec.item(), spec.cell, spec.caption, spec.width,
-                                          spec.auto_size, -1, spec.sortable,
-                                          in_menu && spec.visible, in_menu),
-                     spec.alignment, spec.summary);
+    report.AddColumn(
+        widget::ReportColumn(spec.item(), spec.cell, spec.caption, spec.width, spec.auto_size, -1,
+                             spec.sortable, in_menu && spec.visible, in_menu),
+        spec.alignment, spec.summary);
   }
 }
 
@@ -240,8 +280,8 @@ void CodeDragStarter::on_left_button_down(unsigned /*flags*/, widget::CellPoint 
   armed_.clear();
   const int row = view_.GetReport().HitTestRowIndex(point);
   if (row < 0 || static_cast<std::size_t>(row) >= view_.GetModel().row_count()) return;
-  armed_ = widget::cell_value_as_text(
-      view_.GetModel().get_row(static_cast<std::size_t>(row))[static_cast<std::size_t>(code_cell_)]);
+  armed_ = widget::cell_value_as_text(view_.GetModel().get_row(
+      static_cast<std::size_t>(row))[static_cast<std::size_t>(code_cell_)]);
 }
 
 void CodeDragStarter::on_left_button_up(unsigned /*flags*/, widget::CellPoint /*point*/) {
@@ -275,9 +315,12 @@ CInstrumentListViewBase::CInstrumentListViewBase(kit::MdiTabHost& host, std::str
   open_views().push_back(this);
   for (int command : kInstrumentCommands) {
     // Without a focused row the state is left as it is.
-    Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& event) {
-      if (!GetFocusedCode().empty()) event.Enable(IsInstrumentCommandEnabled(command, true));
-    }, command);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this, command](wxUpdateUIEvent& event) {
+          if (!GetFocusedCode().empty()) event.Enable(IsInstrumentCommandEnabled(command, true));
+        },
+        command);
   }
 }
 
@@ -487,7 +530,8 @@ void CInstrumentListViewBase::attach(const std::string& code) {
 }
 
 void CInstrumentListViewBase::ShowVolumeTooltips(const std::string& channel_code) {
-  const int unit = MarketSettings::instance().find_market(qv::market_of_instrument(channel_code)).get_unit();
+  const int unit =
+      MarketSettings::instance().find_market(qv::market_of_instrument(channel_code)).get_unit();
   const char* tip = unit == 1000 ? "Volume ('000)" : unit == 100 ? "Volume ('00)" : nullptr;
   kit::ReportControl* control = GetReport().GetControl();
   if (!tip || !control) return;

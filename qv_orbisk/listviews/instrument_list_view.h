@@ -39,7 +39,7 @@ struct InstrumentViewHooks {
   // The trade hub's new-order dialog (code, side text, price, quantity);
   // empty: the trade system manager's.
   std::function<void(const std::string& code, const std::string& side, double price,
-                      double quantity)>
+                     double quantity)>
       new_order;
 };
 InstrumentViewHooks& GetInstrumentViewHooks();
@@ -58,6 +58,15 @@ void UpdateTradeColumns();
 // What a double click, Enter or Space on a row does: its code goes to the
 // windows linked to the channel manager. Nothing for a row that does not exist.
 void RelayCodeOfRow(CChannelListView& view, int row);
+// A click on a row's price or volume cell: the trade hub's new-order dialog
+// for the row's code (the "Code" cell `code_cell`) at the price of
+// `price_cell`, for the quantity of `quantity_cell` (-1: one), on the side
+// named ("Buy", "Sell" or "" for the dialog's own). A cell without a price
+// (kNoPriceMarker) or at the market-order marker ("MO") starts the order
+// without a price. Nothing for a row that does not exist, a continuous
+// contract ("-CC") or a market the user may not trade.
+void StartTradeFromRow(CChannelListView& view, int row, int code_cell, int price_cell,
+                       int quantity_cell, const std::string& side);
 // A right click on an existing row: the instrument menu for the codes of the
 // selected rows.
 void ShowInstrumentMenu(CChannelListView& view, int row);

@@ -12,6 +12,7 @@
 
 #include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
+#include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
@@ -25,12 +26,15 @@
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/redirect_links.h"
+#include "qv_orbisk/shell/web_links.h"
 #include "qv_orbisk/widgets/quote_cells.h"
 #include "qv_orbisk/widgets/report_items.h"
 
@@ -146,6 +150,30 @@ wxSize GainLossStripSize(wxWindow& window) {
 
 namespace pc = portfolio_commands;
 
+// The line over the row where an Alt-dragged counter would land.
+const wxColour kDropMarkerColour(255, 0, 0);
+// The colour table's entry of the selection highlight ("bk_color_selection").
+constexpr int kMarkedRowColour = 18;
+// No quantity cell for a trade: one share.
+constexpr int kNoQuantity = -1;
+
+// The portfolio's pages on the portal: the title's suffix and the redirect type.
+struct PortfolioPage {
+  int command;
+  const char* suffix;
+  int redirect_type;
+};
+constexpr PortfolioPage kPortfolioPages[] = {
+    {portfolio_commands::kRelatedNews, " - Related News", 602},
+    {portfolio_commands::kConsensusEstimates, " - Consensus Estimates", 603},
+    {portfolio_commands::kAllocation, " - Allocation Chart", 604},
+};
+// The one browser window of each portfolio that opened a page, by its id.
+std::map<std::int64_t, std::unique_ptr<BrowserWindow>>& PortfolioPageWindows() {
+  static std::map<std::int64_t, std::unique_ptr<BrowserWindow>> windows;
+  return windows;
+}
+
 // The market whose right shows "Consensus Est.".
 constexpr int kConsensusMarket = 2046;
 const std::vector<int> kAllBars{pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar};
@@ -200,6 +228,9 @@ CPortfolioFolderView::~CPortfolioFolderView() {
   CCurrencyManager::instance().RemoveRatesListener(rates_listener_);
   GetReport().SetPaintTickHandler({});
   GetReport().detach(static_cast<widget::ReportFocusedRowListener*>(this));
+  GetReport().detach(static_cast<widget::ReportMouseListener*>(this));
+  GetReport().detach(static_cast<widget::ReportMetricsListener*>(this));
+  if (kit::ReportControl* control = GetReport().GetControl()) control->overlay_painter = {};
 }
 
 void CPortfolioFolderView::SetupReport() {
@@ -227,6 +258,17 @@ void CPortfolioFolderView::SetupReport() {
     FocusMovedCounter();
   });
   report.attach(static_cast<widget::ReportFocusedRowListener*>(this));
+  report.attach(static_cast<widget::ReportMouseListener*>(this));
+  report.attach(static_cast<widget::ReportMetricsListener*>(this));
+  if (kit::ReportControl* control = report.GetControl()) {
+    // The reorder marker: a red line along the top of the row where the
+    // dragged counter would land.
+    control->overlay_painter = [this](kit::Canvas& canvas) {
+      if (drop_marker_rect_.IsEmpty()) return;
+      canvas.FillRect(wxRect(drop_marker_rect_.x, drop_marker_rect_.y, drop_marker_rect_.width, 1),
+                      kDropMarkerColour);
+    };
+  }
 }
 
 void CPortfolioFolderView::GetDefaultColumnLayout(widget::ColumnLayout& layout) {
@@ -509,6 +551,8 @@ pc::CommandState CPortfolioFolderView::CommandStateOf(int id) const {
   facts.first_sort_column = report.GetFirstOrderedColumnIndex();
   facts.selected = static_cast<int>(report.GetSelectedRowIndices().size());
   facts.summary_shown = report.HasSummaryRows();
+  facts.notes_dialog = true;
+  facts.portfolio_pages = true;
   return pc::StateOf(id, facts);
 }
 
@@ -604,8 +648,10 @@ void CPortfolioFolderView::ReloadChannelContent() {
 void CPortfolioFolderView::FocusMovedCounter() {
   if (focus_after_reload_.empty()) return;
   const auto row = static_cast<std::size_t>(moved_to_);
-  // Once the grid's rows stand in the server's new order.
-  if (moved_to_ < 0 || row >= GetRowCount() ||
+  // Once the grid's rows stand in the server's new order: the model's and,
+  // with the queued changes applied, the grid's records (a focus set before
+  // would follow the record that stood there).
+  if (moved_to_ < 0 || row >= GetRowCount() || GetReport().GetQueuedChangeCount() > 0 ||
       widget::cell_value_as_text(GetModel().get_row(row)[pr::kCode]) != focus_after_reload_)
     return;
   focus_after_reload_.clear();
@@ -679,6 +725,47 @@ void CPortfolioFolderView::AddChosenCounter(const qv::channels::CodeList& codes)
   qv::channels::add_codes_to_watchlist(*watchlist, codes.front(), "");
 }
 
+void CPortfolioFolderView::OnEditNotes() {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  const int row = GetReport().GetFocusedRowIndex();
+  if (!watchlist || row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  const std::string code =
+      widget::cell_value_as_text(GetModel().get_row(static_cast<std::size_t>(row))[pr::kCode]);
+  if (code.empty()) return;
+  CNotesDlg dialog(code, watchlist->get_counter_note(code));
+  if (!dialog.Create(this) || dialog.ShowModal() != wxID_OK) return;
+  watchlist->set_counter_note(code, dialog.notes());
+  // The row shows the note at once, before the server's list comes back.
+  const int now = GetReport().GetFocusedRowIndex();
+  if (now < 0 || static_cast<std::size_t>(now) >= GetModel().row_count()) return;
+  scratch_ = GetModel().get_row(static_cast<std::size_t>(now));
+  if (widget::cell_value_as_text(scratch_[pr::kNotes]) == dialog.notes()) return;
+  scratch_[pr::kNotes] = dialog.notes();
+  GetModel().update_row(static_cast<std::size_t>(now), scratch_, 0, pr::kCellCount);
+}
+
+void CPortfolioFolderView::OpenPortfolioWebPage(int command) {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  const auto* page =
+      std::find_if(std::begin(kPortfolioPages), std::end(kPortfolioPages),
+                   [command](const PortfolioPage& p) { return p.command == command; });
+  if (!watchlist || page == std::end(kPortfolioPages)) return;
+  const std::int64_t id = watchlist->get_id();
+  std::unique_ptr<BrowserWindow>& window = PortfolioPageWindows()[id];
+  // The page shown before goes first: one window per portfolio.
+  window.reset();
+  window = program_browser_windows().create_window(
+      watchlist->caption() + page->suffix,
+      build_redirect_url(page->redirect_type, std::to_string(id), true));
+}
+
+void CPortfolioFolderView::OnNewsAlert() {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return;
+  // An alert on the whole portfolio: no code, the portfolio's id.
+  CAlertManager::GetInstance()->ShowAlertDialog("", watchlist->get_id(), "");
+}
+
 void CPortfolioFolderView::ShowTransactionButtons(bool shown) {
   kit::CommandBars* bars = GetCommandBars();
   wxAuiToolBar* bar = bars ? bars->GetToolBar(pc::kTransactionBar) : nullptr;
@@ -727,6 +814,17 @@ bool CPortfolioFolderView::OnCommand(int id) {
     case pc::kAddCounter:
       OnAddCounter();
       return true;
+    case pc::kEditNotes:
+      if (CommandStateOf(id).enabled) OnEditNotes();
+      return true;
+    case pc::kRelatedNews:
+    case pc::kConsensusEstimates:
+    case pc::kAllocation:
+      if (CommandStateOf(id).enabled) OpenPortfolioWebPage(id);
+      return true;
+    case pc::kNewsAlert:
+      if (CommandStateOf(id).enabled) OnNewsAlert();
+      return true;
     case pc::kDeleteCounters:
       ExecuteCommand(id, GetCodesOfRows(GetReport().GetSelectedRowIndices()));
       return true;
@@ -745,10 +843,106 @@ void CPortfolioFolderView::on_focused_row_changed(int row) {
 }
 
 void CPortfolioFolderView::on_cell_click(int row, int column) {
-  if (column != pr::kTrade) return;
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  switch (column) {
+    case pr::kLast:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kLast, kNoQuantity, "");
+    case pr::kBuyVolume:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kBuy, pr::kBuyVolume, "Buy");
+    case pr::kBuy:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kBuy, kNoQuantity, "Buy");
+    case pr::kSell:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kSell, kNoQuantity, "Sell");
+    case pr::kSellVolume:
+      return StartTradeFromRow(*this, row, pr::kCode, pr::kSell, pr::kSellVolume, "Sell");
+    case pr::kTrade:
+    case pr::kChart:
+      break;
+    default:
+      return;
+  }
   CodeDeque codes = GetCodesOfRows({row});
-  if (codes.empty()) return;
-  if (const auto& hook = GetInstrumentViewHooks().open_broker_page) hook(codes.front());
+  if (codes.empty() || codes.front().empty()) return;
+  if (column == pr::kTrade) {
+    if (const auto& hook = GetInstrumentViewHooks().open_broker_page) hook(codes.front());
+    return;
+  }
+  if (UserPrivileges::instance().HasCustomScriptPrivilege())
+    qv::channels::CChannelManager::instance().OpenDynamicCharts(codes.front());
+}
+
+void CPortfolioFolderView::on_left_button_down(unsigned flags, widget::CellPoint point) {
+  const int row = GetReport().HitTestRowIndex(point);
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  if (!(flags & kit::ReportControl::kAltFlag)) drag_.on_left_button_down(flags, point);
+  // Rows stand in the list's order under "Pos" and with no sort at all.
+  const int sort = GetReport().GetFirstOrderedColumnIndex();
+  if (sort == pr::kPos || sort < 0) drag_source_row_ = row;
+}
+
+void CPortfolioFolderView::on_mouse_move(unsigned flags, widget::CellPoint point) {
+  if (!(flags & kit::ReportControl::kAltFlag)) {
+    drag_.on_mouse_move(flags, point);
+    return;
+  }
+  kit::ReportControl* control = GetReport().GetControl();
+  if (!(flags & kit::ReportControl::kLeftButtonFlag) || !control) return;
+  const int row = GetReport().HitTestRowIndex(point);
+  if (row < 0 || row == drag_source_row_) return;
+  // The grid row of the record, and its rectangle in the body.
+  int slot = -1;
+  for (int r = 0; r < control->GetRowCount() && slot < 0; ++r)
+    if (GetReport().GetWindowBackend().RecordOfRow(r) == row) slot = r;
+  const int y = (slot - control->GetTopRow()) * control->GetRowHeight();
+  const wxSize body = control->GetBody() ? control->GetBody()->GetClientSize() : wxSize();
+  if (slot < control->GetTopRow() || y >= body.GetHeight()) return;
+  const wxRect marker(0, y, body.GetWidth(), control->GetRowHeight());
+  if (marker == drop_marker_rect_) return;
+  // The old line's cells are painted again without it, the new one over its row.
+  const wxRect old = drop_marker_rect_;
+  drop_marker_rect_ = marker;
+  control->RedrawOverlay(wxRect(old.x, old.y, old.width, 1));
+  control->RedrawOverlay(wxRect(marker.x, marker.y, marker.width, 1));
+}
+
+void CPortfolioFolderView::on_left_button_up(unsigned flags, widget::CellPoint point) {
+  drag_.on_left_button_up(flags, point);
+  kit::ReportControl* control = GetReport().GetControl();
+  if (control && !drop_marker_rect_.IsEmpty()) {
+    const wxRect old = drop_marker_rect_;
+    drop_marker_rect_ = wxRect();
+    control->RedrawOverlay(wxRect(old.x, old.y, old.width, 1));
+  }
+  if (!(flags & kit::ReportControl::kAltFlag)) return;
+  const int row = GetReport().HitTestRowIndex(point);
+  if (row < 0 || row == drag_source_row_) return;
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist || watchlist->contents().empty()) return;
+  const int from = drag_source_row_;
+  drag_source_row_ = -1;
+  if (from < 0 || static_cast<std::size_t>(from) >= GetModel().row_count()) {
+    // No source: nothing moves, the row under the pointer takes the focus.
+    FocusRecord(row);
+    return;
+  }
+  // The focus follows the counter once the server's list has it there.
+  focus_after_reload_ =
+      widget::cell_value_as_text(GetModel().get_row(static_cast<std::size_t>(from))[pr::kCode]);
+  moved_to_ = row;
+  watchlist->move_counter(from, row);
+}
+
+void CPortfolioFolderView::on_item_metrics(int record, int /*column*/, int /*child*/,
+                                           widget::ReportItemMetrics& metrics) {
+  // Painted for every cell: no copy of the code, nothing when none is marked.
+  if (marked_codes_.empty() || record < 0 ||
+      static_cast<std::size_t>(record) >= GetModel().row_count())
+    return;
+  const auto* code =
+      std::get_if<std::string>(&GetModel().get_row(static_cast<std::size_t>(record))[pr::kCode]);
+  if (!code || !pc::IsMarked(marked_codes_, *code)) return;
+  metrics.has_background = true;
+  metrics.background = get_theme_color(kMarkedRowColour);
 }
 
 void CPortfolioFolderView::on_cell_right_click(int row, int /*column*/) {
@@ -761,7 +955,12 @@ void CPortfolioFolderView::on_cell_right_click(int row, int /*column*/) {
   if (const int id = ChooseMenuCommand(*this, menu)) ExecuteCommand(id, codes);
 }
 
-void CPortfolioFolderView::on_cell_double_click(int row, int /*column*/) {
+void CPortfolioFolderView::on_cell_double_click(int row, int column) {
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  if (column == pr::kNotes) {
+    OnEditNotes();
+    return;
+  }
   RelayCodeOfRow(*this, row);
 }
 

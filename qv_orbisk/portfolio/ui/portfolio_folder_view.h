@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 #include "qv_orbisk/listviews/channel_list_view.h"
+#include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/portfolio/portfolio_commands.h"
 #include "qv_orbisk/portfolio/portfolio_rows.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
@@ -37,7 +40,10 @@ class CPorfitLostSimpleControl;
 class CAllocationChartWnd;
 class CTransactionHistoryWnd;
 
-class CPortfolioFolderView : public CChannelListView, public widget::ReportFocusedRowListener {
+class CPortfolioFolderView : public CChannelListView,
+                             public widget::ReportFocusedRowListener,
+                             public widget::ReportMouseListener,
+                             public widget::ReportMetricsListener {
  public:
   static constexpr const char* kSettingsName = "PortfolioFolderView";
   // Toolbar "Portfolio Summary" and its gain/loss strip.
@@ -148,6 +154,15 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // The stock search dialog; the chosen counter joins the portfolio.
   void OnAddCounter();
   void AddChosenCounter(const qv::channels::CodeList& codes);
+  // "Edit Notes": the focused counter's note in the notes dialog, saved
+  // with the list on OK.
+  void OnEditNotes();
+  // "Related News", "Consensus Est." or "Allocation": the portfolio's page
+  // on the portal in a browser window, one window per portfolio for the
+  // three (a page replaces the one the portfolio showed).
+  void OpenPortfolioWebPage(int command);
+  // "News Alert": the alert dialog for the whole portfolio.
+  void OnNewsAlert();
   // "Buy", "Sell" and "Edit" on the "Transaction" bar, or not.
   void ShowTransactionButtons(bool shown);
   // The grid's row of the record becomes the focused one.
@@ -168,6 +183,21 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   void on_cell_right_click(int row, int column) override;
   void on_cell_double_click(int row, int column) override;
   void on_row_enter(int row) override { on_cell_double_click(row, 0); }
+  // A press on a row arms the drag of its code ("INSTCODE:"); with Alt held
+  // the press and the drag reorder the counters instead, a red line over
+  // the row where the counter would land. Reordering needs the list's own
+  // order ("Pos", or no sort): under another sort the drop only focuses.
+  void on_left_button_down(unsigned flags, widget::CellPoint point) override;
+  void on_left_button_up(unsigned flags, widget::CellPoint point) override;
+  void on_mouse_move(unsigned flags, widget::CellPoint point) override;
+  // Marked counters' cells have the selection highlight's background.
+  void on_item_metrics(int record, int column, int child,
+                       widget::ReportItemMetrics& metrics) override;
+  // The row where an Alt drag started (-1: none) and the body rectangle of
+  // the row its red line stands over (empty: none).
+  int GetDragSourceRow() const { return drag_source_row_; }
+  const wxRect& GetDropMarker() const { return drop_marker_rect_; }
+  const CodeDragStarter& GetDrag() const { return drag_; }
 
  protected:
   void SetupReport() override;
@@ -220,6 +250,10 @@ class CPortfolioFolderView : public CChannelListView, public widget::ReportFocus
   // The counter a move command took, until the server's list shows it there.
   std::string focus_after_reload_;
   int moved_to_ = -1;
+  // A plain drag carries the pressed row's code out.
+  CodeDragStarter drag_{*this, portfolio_rows::kCode};
+  int drag_source_row_ = -1;
+  wxRect drop_marker_rect_;
 };
 
 // Opens every watchlist (channel kind 1) of the channel manager in the

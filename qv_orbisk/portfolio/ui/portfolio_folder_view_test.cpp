@@ -11,20 +11,29 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/canvas.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/channels/watchlist_lookup.h"
 #include "qv_orbisk/channels/watchlist_test_fixture.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/desktop/ui/market_summary_bar.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
+#include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/shell/web_links_fixture.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -69,14 +78,7 @@ class PortfolioFolderViewTest : public qv::channels::testing::WatchlistLiveTest 
     Trade(2, 7, "O39.SI", 0, 500, 5.0);
     Trade(3, 7, "O39.SI", 1, 200, 6.0);
     Trade(4, 30, "D05.SI", 0, 100, 9.0);
-    root = std::make_shared<qv::channels::SubscribableChannel>(qv::channels::kRootCode, "Channels");
-    container = std::make_shared<WatchlistContainerChannel>(qv::channels::kWatchlistContainerCode,
-                                                            "Portfolio");
-    shared = std::make_shared<qv::channels::MasterWatchlistContainerChannel>(
-        qv::channels::kMasterWatchlistContainerCode, "Shared lists");
-    root->push_back(container);
-    root->push_back(shared);
-    qv::channels::ChannelRepository::instance().add_root(root);
+    AddChannelTree();
     CDataMediator::instance().on_connection_status(7);
     // The counters' currency, as the instrument lists give it.
     CCurrencyManager::instance().SetCurrencyTextSource(
@@ -172,6 +174,45 @@ class PortfolioFolderViewTest : public qv::channels::testing::WatchlistLiveTest 
   static void Restore(CPortfolioFolderView& view, const std::shared_ptr<kit::PropNode>& node) {
     kit::MemoryPropExchange load(node, true);
     view.DoPropExchange(load, 0);
+  }
+  // The user's and the shared watchlists under the root, read from the stand-in.
+  void AddChannelTree() {
+    root = std::make_shared<qv::channels::SubscribableChannel>(qv::channels::kRootCode, "Channels");
+    container = std::make_shared<WatchlistContainerChannel>(qv::channels::kWatchlistContainerCode,
+                                                            "Portfolio");
+    shared = std::make_shared<qv::channels::MasterWatchlistContainerChannel>(
+        qv::channels::kMasterWatchlistContainerCode, "Shared lists");
+    root->push_back(container);
+    root->push_back(shared);
+    qv::channels::ChannelRepository::instance().add_root(root);
+  }
+  // The channel tree read again from the stand-in, as after a restart.
+  void ReloadChannels() {
+    qv::channels::ChannelRepository::instance().clear();
+    AddChannelTree();
+    ASSERT_TRUE(settle([&] { return container->size() == 2 && shared->size() == 1; }));
+  }
+  // Runs `open` (which shows the notes dialog) and answers the dialog:
+  // `text` typed over the note, then OK or Cancel. The note the dialog
+  // showed first.
+  std::string AnswerNotes(const std::function<void()>& open, const std::string& text, int button) {
+    std::string shown;
+    gui::RunModal(
+        [&] {
+          open();
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<CNotesDlg>();
+          ASSERT_NE(dialog, nullptr);
+          auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CNotesDlg::kNotesEdit));
+          ASSERT_NE(edit, nullptr);
+          EXPECT_TRUE(dialog->GetTitle().StartsWith("Edit Notes for "));
+          shown = edit->GetValue().utf8_string();
+          edit->ChangeValue(wxString::FromUTF8(text));
+          EXPECT_TRUE(gui::PressButton(*dialog, button));
+        });
+    return shown;
   }
   std::vector<widget::CellValue> Summary(CPortfolioFolderView& view) {
     std::vector<widget::CellValue> cells(pr::kCellCount);
@@ -337,6 +378,354 @@ TEST_F(PortfolioFolderViewTest, DeletingACounterWithTransactionsAsksAndNoKeepsTh
     return banks->contents() == qv::channels::CodeList{"D05.SI", "O39.SI"};
   }));
   options.SetEnableDelPortfolioConfirm(confirm);
+}
+
+TEST_F(PortfolioFolderViewTest, ANoteWithBracketsAndBracesIsSavedAndReadBackAfterARestart) {
+  // The list's own marks in the note: the server's text keeps each note encoded.
+  const std::string note = "<stop 9.80> {add} below } and >\nsecond line";
+  {
+    CPortfolioFolderView* view = Open("Banks");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+    view->FocusRecord(1);
+    ASSERT_EQ(view->GetFocusedCode(), "O39.SI");
+    // "Edit Notes" (the stand-in's counters have no names, which the
+    // button's rule asks for), then a double click on the "Notes" cell.
+    EXPECT_EQ(AnswerNotes([&] { view->OnEditNotes(); }, note, wxID_OK), "");
+    EXPECT_EQ(cell_value_as_text((*Row(*view, "O39.SI"))[pr::kNotes]), note);
+    EXPECT_EQ(
+        AnswerNotes([&] { view->on_cell_double_click(1, pr::kNotes); }, "dropped", wxID_CANCEL),
+        note);
+    EXPECT_EQ(cell_value_as_text((*Row(*view, "O39.SI"))[pr::kNotes]), note);
+    auto text = folder_text(7, data_module::wire::Content);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find("stop"), std::string::npos) << *text;
+    view->close();
+    gui::Flush();
+  }
+  ReloadChannels();
+  EXPECT_EQ(Watchlist("Banks")->contents(), (qv::channels::CodeList{"D05.SI", "O39.SI", "U11.SI"}));
+  CPortfolioFolderView* again = Open("Banks");
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(Until([&] { return again->GetRowCount() == 3 && Row(*again, "O39.SI"); }));
+  EXPECT_EQ(cell_value_as_text((*Row(*again, "O39.SI"))[pr::kNotes]), note);
+  EXPECT_EQ(cell_value_as_text((*Row(*again, "D05.SI"))[pr::kNotes]), "");
+}
+
+// The grid as a user works it: a body point in the middle of grid row `row`.
+widget::CellPoint PointOfRow(CPortfolioFolderView& view, int row) {
+  kit::ReportControl& control = *view.GetReport().GetControl();
+  return {20, (row - control.GetTopRow()) * control.GetRowHeight() + control.GetRowHeight() / 2};
+}
+
+TEST_F(PortfolioFolderViewTest, ClickingAPriceCellStartsTheOrderAndNeitherMarkerIsAPrice) {
+  const std::string saved_rights = UserPrivileges::instance().GetDataPrivileges();
+  UserPrivileges::instance().SetPrivileges("", data_module::testing::data_bits({0, 16, 56}), "");
+  struct Order {
+    std::string code, side;
+    double price, quantity;
+    bool operator==(const Order&) const = default;
+  };
+  std::vector<Order> orders;
+  GetInstrumentViewHooks().new_order = [&](const std::string& code, const std::string& side,
+                                           double price, double quantity) {
+    orders.push_back({code, side, price, quantity});
+  };
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  auto banks = Watchlist("Banks");
+  banks->add_counter("FKLIH7.MD", "");
+  banks->add_counter("FKLI-CC.MD", "");
+  ASSERT_TRUE(Until([&] { return Row(*view, "FKLIH7.MD") && Row(*view, "FKLI-CC.MD"); }));
+  // The quote's cells as the row shows them.
+  const auto quote = [&](const std::string& code, double buy) {
+    const int row = static_cast<int>(view->RowsOfCode(code).at(0));
+    widget::ReportDataModel::Row cells = view->GetModel().get_row(static_cast<std::size_t>(row));
+    cells[pr::kLast] = 3.55;
+    cells[pr::kBuy] = buy;
+    cells[pr::kBuyVolume] = 20.0;
+    cells[pr::kSell] = 3.6;
+    cells[pr::kSellVolume] = 30.0;
+    view->GetModel().update_row(static_cast<std::size_t>(row), cells, 0, pr::kCellCount);
+    return row;
+  };
+  struct Case {
+    const char* what;
+    double buy;
+    int column;
+    std::vector<Order> want;
+  };
+  const std::vector<Case> cases = {
+      {"Buy at no price", widget::kNoPriceMarker, pr::kBuy, {{"FKLIH7.MD", "Buy", 0, 1}}},
+      {"Buy at the market order",
+       widget::kMarketOrderPrice,
+       pr::kBuy,
+       {{"FKLIH7.MD", "Buy", 0, 1}}},
+      {"Buy Vol passes its quantity", 3.5, pr::kBuyVolume, {{"FKLIH7.MD", "Buy", 3.5, 20}}},
+      {"Sell", 3.5, pr::kSell, {{"FKLIH7.MD", "Sell", 3.6, 1}}},
+      {"Sell Vol", 3.5, pr::kSellVolume, {{"FKLIH7.MD", "Sell", 3.6, 30}}},
+      {"Last Done, no side", 3.5, pr::kLast, {{"FKLIH7.MD", "", 3.55, 1}}},
+      {"a cell that trades nothing", 3.5, pr::kVolume, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orders.clear();
+    view->on_cell_click(quote("FKLIH7.MD", c.buy), c.column);
+    EXPECT_EQ(orders, c.want);
+  }
+  // A continuous contract, a market the user may not trade, no row, no trading right: nothing.
+  orders.clear();
+  view->on_cell_click(quote("FKLI-CC.MD", 3.5), pr::kBuy);
+  view->on_cell_click(static_cast<int>(view->RowsOfCode("D05.SI").at(0)), pr::kBuy);
+  view->on_cell_click(99, pr::kBuy);
+  UserPrivileges::instance().SetPrivileges("", data_module::testing::data_bits({0, 16}), "");
+  view->on_cell_click(quote("FKLIH7.MD", 3.5), pr::kBuy);
+  EXPECT_TRUE(orders.empty());
+  UserPrivileges::instance().SetPrivileges("", saved_rights, "");
+}
+
+TEST_F(PortfolioFolderViewTest, AnAltDragDrawsTheRedLineAndMovesTheCounterOnlyInListOrder) {
+  constexpr unsigned kAltDrag = kit::ReportControl::kAltFlag | kit::ReportControl::kLeftButtonFlag;
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  // The rows with their quotes, as the picture shows them.
+  ASSERT_TRUE(Until([&] {
+    return view->GetRowCount() == 3 && Cell(*view, "D05.SI", pr::kLast) > 0 &&
+           Cell(*view, "O39.SI", pr::kLast) > 0 && Cell(*view, "U11.SI", pr::kLast) > 0;
+  }));
+  gui::Flush();
+  kit::ReportControl& control = *view->GetReport().GetControl();
+  // A plain press arms the code's drag; with Alt none arms.
+  view->on_left_button_down(kit::ReportControl::kLeftButtonFlag, PointOfRow(*view, 1));
+  EXPECT_EQ(view->GetDrag().ArmedCode(), "O39.SI");
+  view->on_left_button_up(0, PointOfRow(*view, 1));
+  view->on_left_button_down(kAltDrag, PointOfRow(*view, 0));
+  EXPECT_EQ(view->GetDrag().ArmedCode(), "");
+  EXPECT_EQ(view->GetDragSourceRow(), 0);
+  view->on_mouse_move(kAltDrag, PointOfRow(*view, 2));
+  const wxRect marker = view->GetDropMarker();
+  ASSERT_FALSE(marker.IsEmpty());
+  EXPECT_EQ(marker.y, 2 * control.GetRowHeight());
+  {
+    kit::OffscreenImage body(control.GetBody()->GetClientSize(), *wxWHITE);
+    control.DrawBody(body);
+    EXPECT_EQ(body.Pixel(marker.x + 30, marker.y), wxColour(255, 0, 0));
+    EXPECT_NE(body.Pixel(marker.x + 30, marker.y + 3), wxColour(255, 0, 0));
+  }
+  gui::SaveScreenshot(*top, "portfolio_alt_reorder");
+  view->on_left_button_up(kAltDrag, PointOfRow(*view, 2));
+  EXPECT_TRUE(view->GetDropMarker().IsEmpty());
+  EXPECT_EQ(view->GetDragSourceRow(), -1);
+  auto banks = Watchlist("Banks");
+  ASSERT_TRUE(Until([&] {
+    return banks->contents() == qv::channels::CodeList{"O39.SI", "U11.SI", "D05.SI"} &&
+           view->GetFocusedCode() == "D05.SI";
+  })) << view->GetFocusedCode();
+  {
+    kit::OffscreenImage body(control.GetBody()->GetClientSize(), *wxWHITE);
+    control.DrawBody(body);
+    EXPECT_NE(body.Pixel(marker.x + 30, marker.y), wxColour(255, 0, 0));
+  }
+  // Sorted by name the drop moves nothing.
+  control.SortByColumn(pr::kName, false);
+  view->GetReport().Populate();
+  ASSERT_EQ(view->GetReport().GetFirstOrderedColumnIndex(), pr::kName);
+  view->on_left_button_down(kAltDrag, PointOfRow(*view, 0));
+  EXPECT_EQ(view->GetDragSourceRow(), -1);
+  view->on_mouse_move(kAltDrag, PointOfRow(*view, 2));
+  EXPECT_FALSE(view->GetDropMarker().IsEmpty());
+  view->on_left_button_up(kAltDrag, PointOfRow(*view, 2));
+  gui::Flush();
+  EXPECT_EQ(banks->contents(), (qv::channels::CodeList{"O39.SI", "U11.SI", "D05.SI"}));
+}
+
+TEST_F(PortfolioFolderViewTest, MarkedCountersKeepTheirHighlightWhenTheGridIsSorted) {
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
+  view->ExecuteCommand(qv2::portfolio_commands::kMarkSelected, {"U11.SI"});
+  kit::ReportControl& control = *view->GetReport().GetControl();
+  const ThemeColor theme = get_theme_color(18);
+  const wxColour highlight(theme & 0xFF, (theme >> 8) & 0xFF, (theme >> 16) & 0xFF);
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending);
+    control.SortByColumn(pr::kCode, false);
+    if (!ascending) control.SortByColumn(pr::kCode, false);
+    view->GetReport().Populate();
+    kit::OffscreenImage body(control.GetBody()->GetClientSize(), *wxWHITE);
+    control.DrawBody(body);
+    for (int row = 0; row < 3; ++row) {
+      const int record = view->GetReport().GetWindowBackend().RecordOfRow(row);
+      const bool marked = cell_value_as_text(view->GetModel().get_row(
+                              static_cast<std::size_t>(record))[pr::kCode]) == "U11.SI";
+      const int y = row * control.GetRowHeight() + control.GetRowHeight() / 2;
+      EXPECT_EQ(body.Pixel(control.GetCellRect(row, pr::kLast).GetRight() - 2, y) == highlight,
+                marked)
+          << row;
+    }
+  }
+}
+
+TEST_F(PortfolioFolderViewTest, ThePortfolioPagesShareOneWindowAndTheNewsAlertIsOnThePortfolio) {
+  namespace pc = qv2::portfolio_commands;
+  qv::testing::FakeWindows windows;
+  set_program_browser_windows(&windows);
+  struct Alerts : AlertUserInterface {
+    void ShowWarning(const std::string&) override {}
+    void ShowTriggerPopup(const data_module::Alert&) override {}
+    bool ShowAlertEditDialog(std::vector<data_module::Alert>& alerts, bool, int) override {
+      shown.insert(shown.end(), alerts.begin(), alerts.end());
+      return false;
+    }
+    std::vector<data_module::Alert> shown;
+  };
+  auto alerts = std::make_shared<Alerts>();
+  auto previous = CAlertManager::GetInstance()->SetUserInterface(alerts);
+  CPortfolioFolderView* banks = Open("Banks");
+  ASSERT_NE(banks, nullptr);
+  ASSERT_TRUE(Until([&] { return banks->GetRowCount() == 3; }));
+  // As the "Miscellaneous" toolbar's buttons run them.
+  EXPECT_TRUE(banks->OnCommand(pc::kRelatedNews));
+  EXPECT_TRUE(banks->OnCommand(pc::kAllocation));
+  ASSERT_EQ(windows.made.size(), 2u);
+  EXPECT_EQ(windows.made[0].title, "Banks - Related News");
+  EXPECT_NE(windows.made[0].url.find("type=portfolio&id=7&platform=orbisk"), std::string::npos)
+      << windows.made[0].url;
+  EXPECT_EQ(windows.made[1].title, "Banks - Allocation Chart");
+  EXPECT_NE(windows.made[1].url.find("type=portfolio_allocation_chart&id=7"), std::string::npos);
+  EXPECT_EQ(windows.open_count(), 1);
+  EXPECT_TRUE(*windows.made[1].open);
+  // Another portfolio has a window of its own.
+  CPortfolioFolderView* watched = Open("Watched");
+  ASSERT_NE(watched, nullptr);
+  EXPECT_TRUE(watched->OnCommand(pc::kConsensusEstimates));
+  ASSERT_EQ(windows.made.size(), 3u);
+  EXPECT_EQ(windows.made[2].title, "Watched - Consensus Estimates");
+  EXPECT_NE(windows.made[2].url.find("type=portfolio_consensus_estimates&id=8"), std::string::npos);
+  EXPECT_EQ(windows.open_count(), 2);
+
+  EXPECT_TRUE(banks->OnCommand(pc::kNewsAlert));
+  ASSERT_EQ(alerts->shown.size(), 1u);
+  EXPECT_EQ(alerts->shown[0].code, "");
+  EXPECT_EQ(alerts->shown[0].folder_id, 7);
+  EXPECT_EQ(alerts->shown[0].description, "");
+  CAlertManager::GetInstance()->SetUserInterface(previous);
+  set_program_browser_windows(nullptr);
+}
+
+template <class List>
+std::string Joined(const List& codes) {
+  std::string text;
+  for (const auto& code : codes) text += code + " ";
+  return text;
+}
+
+// The stand-in's transactions of a folder, by code.
+std::vector<std::string> TradedCodes(peers::DataServer& server, long long folder_id) {
+  std::vector<std::string> codes;
+  for (const auto& row : server.records(peers::kTransactionDomain)) {
+    const qv::FieldValue* folders = peers::find_field(row, 19);
+    const qv::FieldValue* code = peers::find_field(row, 30);
+    if (folders && code &&
+        qv::field_value_to_string(*folders) == "<" + std::to_string(folder_id) + ">")
+      codes.push_back(qv::field_value_to_string(*code));
+  }
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+TEST_F(PortfolioFolderViewTest, CopyingOrMovingTradingDataToAListThatHoldsTheCounterAsksToMerge) {
+  Trade(5, 7, "U11.SI", 0, 100, 19.0);
+  const int insert_last = OptionManagerImpl::instance().IsInsertAsLastEntry();
+  OptionManagerImpl::instance().SetInsertAsLastEntry(1);
+  std::vector<std::string> questions;
+  bool answer = false;
+  auto previous = qv::channels::set_question_box([&](const std::string& text, const std::string&) {
+    questions.push_back(text);
+    return answer;
+  });
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] {
+    const auto& lines = view->GetTradingLines();
+    return view->GetRowCount() == 3 && lines.count("U11.SI") && !lines.at("U11.SI")->empty() &&
+           lines.count("D05.SI") && !lines.at("D05.SI")->empty();
+  }));
+  auto banks = Watchlist("Banks");
+  auto watched = Watchlist("Watched");
+  const int to_watched = 1;  // its place among the user's watchlists
+  struct Case {
+    const char* what;
+    std::string code;
+    bool move, answer;
+    bool done;
+    std::size_t questions;
+    qv::channels::CodeList banks, watched;
+    std::vector<std::string> traded_in_watched;
+  };
+  const std::vector<Case> cases = {
+      {"copy, merge refused",
+       "U11.SI",
+       false,
+       false,
+       false,
+       1,
+       {"D05.SI", "O39.SI", "U11.SI"},
+       {"U11.SI"},
+       {}},
+      {"copy, merged",
+       "U11.SI",
+       false,
+       true,
+       true,
+       1,
+       {"D05.SI", "O39.SI", "U11.SI"},
+       {"U11.SI"},
+       {"U11.SI"}},
+      {"move to a list without it: no question",
+       "D05.SI",
+       true,
+       false,
+       true,
+       0,
+       {"O39.SI", "U11.SI"},
+       {"U11.SI", "D05.SI"},
+       {"D05.SI", "U11.SI"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions.clear();
+    answer = c.answer;
+    EXPECT_EQ(view->CopyCounterTo(c.code, to_watched, c.move), c.done);
+    ASSERT_EQ(questions.size(), c.questions);
+    if (!questions.empty()) {
+      EXPECT_NE(questions[0].find("(" + c.code + "). Continue to merge trading data?"),
+                std::string::npos)
+          << questions[0];
+    }
+    EXPECT_TRUE(Until([&] {
+      round_trip();
+      return banks->contents() == c.banks && watched->contents() == c.watched &&
+             TradedCodes(*server_, 8) == c.traded_in_watched;
+    })) << Joined(banks->contents())
+        << " / " << Joined(watched->contents()) << " / " << Joined(TradedCodes(*server_, 8));
+  }
+  qv::channels::set_question_box(std::move(previous));
+  OptionManagerImpl::instance().SetInsertAsLastEntry(insert_last);
+}
+
+TEST_F(PortfolioFolderViewTest, TheChosenCounterJoinsThePortfolio) {
+  CPortfolioFolderView* view = Open("Watched");
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 1; }));
+  // What the stock search dialog hands over: the first code counts, none adds nothing.
+  view->AddChosenCounter({});
+  view->AddChosenCounter({"O39.SI", "D05.SI"});
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 2 && Row(*view, "O39.SI"); }));
+  auto text = folder_text(8, data_module::wire::Content);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("<O39.SI>"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("<D05.SI>"), std::string::npos) << *text;
 }
 
 TEST_F(PortfolioFolderViewTest, TheTotalsAreTakenOncePerPaintTickNotPerRowUpdate) {
