@@ -321,7 +321,7 @@ class AlertHistoryClearLiveTest : public data_module::testing::MediatorTest {
   void add_entry(long long alert, long long owner, const std::string& time) {
     server_->upsert_record(
         peers::kAlertHistoryDomain,
-        {{20, alert}, {209, owner}, {18, time}, {21, std::string("triggered")}, {244, 1LL}});
+        {{20, alert}, {209, owner}, {18, time}, {11, std::string("triggered")}, {244, 1LL}});
   }
   std::vector<long long> alice_entries() const {
     std::vector<long long> ids;

@@ -12,6 +12,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/alerts/ui/alert_edit_page_windows.h"
+#include "qv_orbisk/alerts/ui/alert_trigger_info_dlg.h"
 
 namespace qv2 {
 namespace {
@@ -253,8 +254,9 @@ void WxAlertUserInterface::ShowWarning(const std::string& text) {
   kit::MessageBox(text, kit::kWarningCaption, wxOK | wxICON_WARNING);
 }
 
-void WxAlertUserInterface::ShowTriggerPopup(const Alert& /*alert*/) {
-  // The trigger pop-up is not built yet; the alert list shows the state.
+void WxAlertUserInterface::ShowTriggerPopup(const Alert& alert) {
+  if (CAlertManager* manager = manager_ ? manager_ : CAlertManager::GetInstance())
+    show_alert_trigger_popup(alert, *manager);
 }
 
 bool WxAlertUserInterface::ShowAlertEditDialog(std::vector<Alert>& alerts, bool new_mode,
