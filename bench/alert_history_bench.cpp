@@ -9,8 +9,8 @@
 // detail split at its separators with std::string::find and each entry
 // copied into seven strings; "vs_plain" is the measured time over the
 // yardstick's. The merge runs on 50 alerts (entries of one alert share a
-// condition, as they do in use) and on 1,000 alerts, each with a condition
-// of its own (the worst case).
+// condition, as they do in use) and on 160, the most alerts a user may have,
+// each with a condition of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -138,7 +138,7 @@ void BM_MergeCompleteSet(benchmark::State& state) {
   state.counters["vs_plain"] = std::chrono::duration<double>(merged).count() /
                                std::chrono::duration<double>(yardstick).count();
 }
-BENCHMARK(BM_MergeCompleteSet)->Arg(50)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeCompleteSet)->Arg(50)->Arg(160)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
