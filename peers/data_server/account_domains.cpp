@@ -1,7 +1,7 @@
 #include "peers/data_server/account_domains.h"
 
-#include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "lib_qv_protocol/query/expr.h"
+#include "lib_qv_protocol/query/expr_xml_converter.h"
 #include "lib_qv_protocol/wire/domain_dictionary.h"
 #include "peers/data_server/data_server.h"
 
@@ -29,8 +29,8 @@ void add_demo_alerts(DataServer& server, long long user) {
                            (qv::make_field_expr(kInstCode) == qv::make_code_expr(code)));
   };
   const std::string news =
-      qv::expr_to_xml((qv::make_field_expr(kDomainType) == qv::make_long_expr(6)) &&
-                      (qv::make_field_expr(kNewsType) == qv::make_code_expr("sgxnet")));
+      qv::expr_to_xml((qv::make_field_expr(kNewsType) == qv::make_code_expr("sgxnet")) &&
+                      (qv::make_field_expr(kDomainType) == qv::make_long_expr(6)));
   struct Demo {
     long long id;
     std::string code;
@@ -57,6 +57,51 @@ void add_demo_alerts(DataServer& server, long long user) {
                                         {247, 0LL},
                                         {18, std::string("20261217093000")}});
   }
+}
+
+void add_demo_alert_history(DataServer& server, long long user) {
+  constexpr int kTradePrice = 41, kInstCode = 30, kDomainType = 14, kNewsType = 106;
+  const std::string news =
+      qv::expr_to_xml((qv::make_field_expr(kNewsType) == qv::make_code_expr("sgxnet")) &&
+                      (qv::make_field_expr(kDomainType) == qv::make_long_expr(6)));
+  const std::string breakout =
+      qv::expr_to_xml((qv::make_field_expr(kTradePrice) >= qv::make_double_expr(9999.0)) &&
+                      (qv::make_field_expr(kInstCode) == qv::make_code_expr("SI0010.SI")));
+  const struct {
+    long long id;
+    const char* time;  // UTC, as the server keeps it
+    const std::string& content;
+    std::string text;
+  } entries[] = {
+      {2, "20261219013000", news,
+       "id=N9001;source=sgxnet;headline=Quarterly results &amp; outlook"},
+      {1, "20261219020500", breakout, "SI0010.SI triggered"},
+      {2, "20261219023000", news, "id=N9002;source=sgxnet;headline=Dividend declared"},
+  };
+  for (const auto& e : entries) {
+    server.upsert_record(kAlertHistoryDomain, {{20, e.id},
+                                               {209, user},
+                                               {18, std::string(e.time)},
+                                               {241, e.content},
+                                               {11, e.text},
+                                               {244, 1LL}});
+  }
+}
+
+void add_demo_firing_alert(DataServer& server, long long user, const std::string& code) {
+  const std::string condition =
+      qv::expr_to_xml((qv::make_field_expr(41) >= qv::make_double_expr(0.001)) &&
+                      (qv::make_field_expr(30) == qv::make_code_expr(code)));
+  server.upsert_record(kAlertDomain, {{20, 6LL},
+                                      {209, user},
+                                      {30, code},
+                                      {241, condition},
+                                      {21, std::string("Any move")},
+                                      {246, 8LL},
+                                      {244, 0LL},
+                                      {245, 1LL},
+                                      {247, 0LL},
+                                      {18, std::string("20261217093000")}});
 }
 
 void add_demo_transaction_groups(DataServer& server, long long user) {

@@ -6,6 +6,8 @@
 // folders and transactions are guarded by their UserID; transaction groups,
 // which carry no owner, by the owner of the folder their FolderID names.
 
+#include <string>
+
 namespace peers {
 
 class DataServer;
@@ -24,6 +26,13 @@ void add_account_domains(DataServer& server);
 // news alert on any counter (daily), one on a code the market does not list
 // ("XYZ99.SI"), one set inactive (status 2) and one that never repeats.
 void add_demo_alerts(DataServer& server, long long user);
+// History entries of the demo alerts, as if they had fired this morning: the
+// news alert (2) twice with the news form of detail, the breakout alert (1)
+// once; all unread.
+void add_demo_alert_history(DataServer& server, long long user);
+// A forever alert on `code` whose price is always met (id 6, "Any move"):
+// it fires on the instrument's next quote and pops up.
+void add_demo_firing_alert(DataServer& server, long long user, const std::string& code);
 
 // The demo user's two watchlists ("Core" 901 and "Trading" 902, empty) and
 // their transaction groups: "Dividends" and "Income" of Core, "Swing" of

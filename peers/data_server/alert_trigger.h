@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lib_qv_protocol/query/expr.h"
 #include "peers/data_server/data_server.h"
@@ -28,8 +29,19 @@ class AlertTrigger {
   // added as InstCode when the quote lacks it); returns how many fired.
   // From any thread but the server's network thread.
   std::size_t on_quote(const std::string& code, const DataRow& quote);
+  // Evaluates the armed alerts against a news item (domain 6: id 101,
+  // source key 106, headline 102, related codes 105 as "A:B"), once as the
+  // item and once for each related code as InstCode; a fired alert's
+  // history detail is "id=<id>;source=<source>;headline=<headline>", its
+  // source as alert conditions name it (lower case; "SGX" is "sgxnet",
+  // "BTO_S" "stbt", a Bursa key "bursa_link").
+  std::size_t on_news(const DataRow& news);
+  static std::string alert_news_source(const std::string& key);
 
  private:
+  // Fires every armed alert that one of the rows matches, with the detail.
+  std::size_t fire_matching(const std::vector<DataRow>& rows, const std::string& detail);
+
   DataServer& server_;
   std::mutex mutex_;  // one evaluation at a time
   // When each repeating alert last fired.

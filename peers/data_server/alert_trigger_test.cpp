@@ -57,14 +57,14 @@ class AlertTriggerTest : public ::testing::Test {
 };
 
 TEST_F(AlertTriggerTest, ArmedAlertsWhoseConditionHoldsFireOnceEach) {
-  store(1, above(1.0, "A.SI"));                     // once
-  store(2, above(1.0, "A.SI"), 1);                  // never
-  store(3, above(1.0, "A.SI"), 2, 2);               // inactive
-  store(4, above(9.0, "A.SI"));                     // not reached
-  store(5, above(1.0, "B.SI"));                     // another instrument
-  store(6, "<GT><FieldID>41");                      // unreadable
+  store(1, above(1.0, "A.SI"));        // once
+  store(2, above(1.0, "A.SI"), 1);     // never
+  store(3, above(1.0, "A.SI"), 2, 2);  // inactive
+  store(4, above(9.0, "A.SI"));        // not reached
+  store(5, above(1.0, "B.SI"));        // another instrument
+  store(6, "<GT><FieldID>41");         // unreadable
   store(7, qv::expr_to_xml(qv::make_field_expr(31) > qv::make_int64_expr(1)));  // type misfit
-  store(8, above(1.0, "A.SI"), 4);                  // daily
+  store(8, above(1.0, "A.SI"), 4);                                              // daily
   EXPECT_EQ(trigger_.on_quote("A.SI", {{kPrice, 1.5}}), 2u);
   EXPECT_EQ(status_of(1), 1);
   EXPECT_EQ(status_of(8), 1);
@@ -92,6 +92,39 @@ TEST_F(AlertTriggerTest, FiringSetsOnlyTheStatusAndTimeOfTheStoredAlert) {
   EXPECT_EQ(*find_field(rows[0], kAlertStatus), qv::FieldValue(1LL));
   EXPECT_NE(find_field(rows[0], 18), nullptr);
   EXPECT_EQ(*find_field(rows[0], kUserID), qv::FieldValue(1001LL));
+}
+
+TEST_F(AlertTriggerTest, NewsAlertsFireOnTheirSourceWithTheNewsFormOfDetail) {
+  const qv::Term news = qv::make_field_expr(14) == qv::make_long_expr(6);
+  const auto source_is = [](const char* key) {
+    return qv::make_field_expr(106) == qv::make_code_expr(key);
+  };
+  store(1, qv::expr_to_xml(news && source_is("sgxnet")));
+  store(2, qv::expr_to_xml((news && source_is("sgxnet")) &&
+                           (qv::make_field_expr(kInstCode) == qv::make_code_expr("B.SI"))));
+  store(3, qv::expr_to_xml((news && source_is("sgxnet")) &&
+                           (qv::make_field_expr(kInstCode) == qv::make_code_expr("Z.SI"))));
+  store(4, qv::expr_to_xml(news && source_is("stbt")));
+  store(5, above(0.001, "A.SI"));  // a price alert: news never fires it
+  EXPECT_EQ(trigger_.on_news({{101, std::string("N5")},
+                              {106, std::string("SGX")},
+                              {102, std::string("ALPHA: Results &amp; outlook")},
+                              {105, std::string("A.SI:B.SI")}}),
+            2u);
+  for (long long id : {1, 2}) EXPECT_EQ(status_of(id), 1) << id;
+  for (long long id : {3, 4, 5}) EXPECT_EQ(status_of(id), 0) << id;
+  const std::vector<DataRow> history = server_.records(kAlertHistoryDomain);
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(
+      *find_field(history[0], qv::field::Text),
+      qv::FieldValue(std::string("id=N5;source=sgxnet;headline=ALPHA: Results &amp; outlook")));
+  EXPECT_EQ(trigger_.on_news({{106, std::string("BTO_S")}}), 0u);  // no id: nothing
+
+  const struct {
+    const char* key;
+    const char* source;
+  } sources[] = {{"SGX", "sgxnet"}, {"BTO_S", "stbt"}, {"BursaAnn", "bursa_link"}, {"ANN", "ann"}};
+  for (const auto& c : sources) EXPECT_EQ(AlertTrigger::alert_news_source(c.key), c.source);
 }
 
 }  // namespace

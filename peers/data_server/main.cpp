@@ -2,7 +2,8 @@
 // terminal by hand:
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
 //                  [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]]
-//                  [--prices FILE] [--demo-announcement]
+//                  [--prices FILE] [--demo-announcement] [--demo-alert-history]
+//                  [--demo-alert-fires]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still); the partner's alert
@@ -15,6 +16,10 @@
 // variable QV_DEMO_PASSWORD_DIGEST, so that it never shows in a process list.
 // --demo-announcement (the demo's) pushes one important announcement
 // (privilege 11) once a terminal follows the announcements.
+// --demo-alert-history gives the demo user's alerts history entries (a news
+// alert's with headlines); --demo-alert-fires adds an alert that fires on
+// the first Singapore stock's next quote and lets news alerts fire on the
+// generated news items (each firing pops up in a terminal).
 // --prices writes each instrument's previous close ("CODE PRICE" lines) before
 // the address is printed, so that history served elsewhere can end there.
 // --acts-for makes the demo user a staff account that may work for the user
@@ -51,7 +56,7 @@ int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
                " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]"
-               " [--demo-announcement]\n";
+               " [--demo-announcement] [--demo-alert-history] [--demo-alert-fires]\n";
   return 2;
 }
 
@@ -68,7 +73,8 @@ bool parse_port(const std::string& text, std::uint16_t& port) {
 
 // A number of steps a second from 0 to kMaxRate, digits and one point only.
 bool parse_rate(const std::string& text, double& rate) {
-  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != std::string::npos ||
+  if (text.empty() || text.size() > 12 ||
+      text.find_first_not_of("0123456789.") != std::string::npos ||
       text.find('.') != text.rfind('.') || text == ".") {
     return false;
   }
@@ -89,6 +95,8 @@ int main(int argc, char** argv) {
   std::string trade_hub;
   bool shallow_depth = false;
   bool demo_announcement = false;
+  bool demo_alert_history = false;
+  bool demo_alert_fires = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--shallow-depth") {
@@ -97,6 +105,14 @@ int main(int argc, char** argv) {
     }
     if (name == "--demo-announcement") {
       demo_announcement = true;
+      continue;
+    }
+    if (name == "--demo-alert-history") {
+      demo_alert_history = true;
+      continue;
+    }
+    if (name == "--demo-alert-fires") {
+      demo_alert_fires = true;
       continue;
     }
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -124,7 +140,8 @@ int main(int argc, char** argv) {
   if (!demo_user.empty()) {
     const char* digest = std::getenv("QV_DEMO_PASSWORD_DIGEST");
     demo_digest = digest ? digest : "";
-    if (demo_digest.size() != 32 || demo_digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    if (demo_digest.size() != 32 ||
+        demo_digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
       return usage("--demo-user needs QV_DEMO_PASSWORD_DIGEST: 32 lower-case hexadecimal digits");
     }
   }
@@ -156,6 +173,7 @@ int main(int argc, char** argv) {
       server.add_account(demo);
       peers::add_demo_broker_settings(server, 1001);
       peers::add_demo_alerts(server, 1001);
+      if (demo_alert_history) peers::add_demo_alert_history(server, 1001);
       peers::add_demo_transaction_groups(server, 1001);
     }
     if (!acts_for.empty()) {
@@ -187,6 +205,17 @@ int main(int argc, char** argv) {
     market.set_quote_hook([&alert_trigger](const std::string& code, const peers::DataRow& quote) {
       alert_trigger.on_quote(code, quote);
     });
+    if (demo_alert_fires && !demo_user.empty()) {
+      // An alert that fires on the first quote of the market's first stock,
+      // and news alerts that fire on the news items.
+      for (const peers::GeneratedInstrument& g : market.instruments()) {
+        if (g.market != 0 || g.type != "S") continue;
+        peers::add_demo_firing_alert(server, 1001, g.code);
+        break;
+      }
+      market.set_news_hook(
+          [&alert_trigger](const peers::DataRow& news) { alert_trigger.on_news(news); });
+    }
     server.start();
     // A new market time stamp each second and moving market summaries.
     peers::ReferenceFeed reference_feed(server);

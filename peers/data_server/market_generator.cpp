@@ -51,8 +51,8 @@ const char* const kNames[] = {"ALPHA",  "BRAVO",  "CEDAR",  "DELTA",   "EMBER", 
 // Singapore's first stocks after its indices are named as the instrument
 // search is tried with: names that share their starts (an exact match, a
 // longer one, one holding it further in) and names with pattern characters.
-const char* const kSingaporeSearchNames[] = {"D05", "D05X", "ZD05", "S.P", "SXP", "C(1)",
-                                             "UOB", "UOB-W"};
+const char* const kSingaporeSearchNames[] = {"D05", "D05X", "ZD05", "S.P",
+                                             "SXP", "C(1)", "UOB",  "UOB-W"};
 // Singapore's indices, by index family (field 39), which its index lists
 // select on.
 struct IndexName {
@@ -73,14 +73,10 @@ struct NewsSource {
   const char* key;
 };
 constexpr NewsSource kNewsSources[] = {
-    {"SGXNet", "SGX"},
-    {"Business Times Breaking News", "BTO_S"},
-    {"Business Times", "ANN"},
-    {"Straits Times", "ANN"},
-    {"Quorvex Express", "QVX"},
-    {"Trading Central", "ANN"},
-    {"ACN Newswire", "ANN"},
-    {"Bursa Link", "BursaAnn"},
+    {"SGXNet", "SGX"},          {"Business Times Breaking News", "BTO_S"},
+    {"Business Times", "ANN"},  {"Straits Times", "ANN"},
+    {"Quorvex Express", "QVX"}, {"Trading Central", "ANN"},
+    {"ACN Newswire", "ANN"},    {"Bursa Link", "BursaAnn"},
 };
 
 double round_to(double value, double tick) { return std::round(value / tick) * tick; }
@@ -224,17 +220,17 @@ void MarketGenerator::add_instrument(int market, std::size_t n, const NamedContr
 
   const double prev_high = round_to(g.prev_close * 1.02, g.tick);
   const double prev_low = round_to(g.prev_close * 0.98, g.tick);
-  g.instrument_row = DataRow{{kCode, g.code},
-                             {31, contract != nullptr ? std::string(contract->contract)
-                                                      : g.short_name + " Holdings"},
-                             {32, g.short_name},
-                             {33, std::string(kStatuses[n % std::size(kStatuses)])},
-                             {34, std::string(market_currency(market))},
-                             {36, g.type},
-                             {39, g.family},
-                             {47, g.prev_close},
-                             {88, prev_high},
-                             {89, prev_low}};
+  g.instrument_row = DataRow{
+      {kCode, g.code},
+      {31, contract != nullptr ? std::string(contract->contract) : g.short_name + " Holdings"},
+      {32, g.short_name},
+      {33, std::string(kStatuses[n % std::size(kStatuses)])},
+      {34, std::string(market_currency(market))},
+      {36, g.type},
+      {39, g.family},
+      {47, g.prev_close},
+      {88, prev_high},
+      {89, prev_low}};
   if (market == qv::MD) {
     // The contract's dates, and an option's strike about the price.
     std::pair<std::string, std::string> dates;
@@ -369,11 +365,10 @@ void MarketGenerator::trade_index(std::time_t at) {
 
 void MarketGenerator::add_trade_futures() {
   static const NamedContract kContracts[] = {
-      {"FKLIH7", "FKLI 0327", "FKLI", 1580},       {"FKLIM7", "FKLI 0627", "FKLI", 1575},
-      {"FKLIU7", "FKLI 0927", "FKLI", 1570},       {"FKLI-CC", "FKLI 0327", "FKLI", 1580},
-      {"FKLIH7-FKLIM7", "FKLI 0327-0627", "FKLI", 5},
-      {"FCPOF7", "FCPO 0127", "FCPO", 3900},       {"FCPOG7", "FCPO 0227", "FCPO", 3880},
-      {"FGLDG7", "FGLD 0227", "FGLD", 310},
+      {"FKLIH7", "FKLI 0327", "FKLI", 1580},          {"FKLIM7", "FKLI 0627", "FKLI", 1575},
+      {"FKLIU7", "FKLI 0927", "FKLI", 1570},          {"FKLI-CC", "FKLI 0327", "FKLI", 1580},
+      {"FKLIH7-FKLIM7", "FKLI 0327-0627", "FKLI", 5}, {"FCPOF7", "FCPO 0127", "FCPO", 3900},
+      {"FCPOG7", "FCPO 0227", "FCPO", 3880},          {"FGLDG7", "FGLD 0227", "FGLD", 310},
   };
   // Numbers past the generated ones keep the random names and books apart.
   std::size_t n = options_.instruments_per_market;
@@ -429,8 +424,8 @@ void MarketGenerator::shape_book(GeneratedInstrument& g, BookShape shape) {
     if (level.bid > 0) bids[ticks(level.bid)] = {level.bid_size, level.bid_orders};
     if (level.ask > 0) asks[ticks(level.ask)] = {level.ask_size, level.ask_orders};
   }
-  const auto side = [&](std::map<long long, std::pair<long long, long long>>& before,
-                        double price, double& out_price, long long& size, long long& count) {
+  const auto side = [&](std::map<long long, std::pair<long long, long long>>& before, double price,
+                        double& out_price, long long& size, long long& count) {
     out_price = price;
     const auto kept = before.find(ticks(price));
     if (kept != before.end()) {
@@ -453,13 +448,15 @@ void MarketGenerator::shape_book(GeneratedInstrument& g, BookShape shape) {
     if (k >= bid_from) {
       const long long bid = bid_first - static_cast<long long>(k - bid_from);
       // No bid at a price of 0 or below: the level stays empty.
-      if (bid > 0) side(bids, round_to(static_cast<double>(bid) * g.tick, g.tick), level.bid,
-                        level.bid_size, level.bid_orders);
+      if (bid > 0)
+        side(bids, round_to(static_cast<double>(bid) * g.tick, g.tick), level.bid, level.bid_size,
+             level.bid_orders);
     }
     if (k >= ask_from) {
       const long long ask = ask_first + static_cast<long long>(k - ask_from);
-      if (ask > 0) side(asks, round_to(static_cast<double>(ask) * g.tick, g.tick), level.ask,
-                        level.ask_size, level.ask_orders);
+      if (ask > 0)
+        side(asks, round_to(static_cast<double>(ask) * g.tick, g.tick), level.ask, level.ask_size,
+             level.ask_orders);
     }
   }
   // A market order has a size and no price.
@@ -510,8 +507,8 @@ void MarketGenerator::publish_book(GeneratedInstrument& g) {
 }
 
 std::pair<long long, long long> MarketGenerator::sentiment_codes(GeneratedInstrument& g,
-                                                                long long type, double price,
-                                                                long long volume) const {
+                                                                 long long type, double price,
+                                                                 long long volume) const {
   // Trades worth 50,000 or more count as the big players'.
   const bool big = price * static_cast<double>(volume) >= 50000;
   long long& buy = big ? g.big_buy_up : g.retail_buy_up;
@@ -568,14 +565,15 @@ void MarketGenerator::publish_news() {
   const GeneratedInstrument& second = instruments_[pick(random_)];
   const std::string identity = "N" + std::to_string(next_id_++);
   const NewsSource& source = kNewsSources[news_count_++ % std::size(kNewsSources)];
-  server_.upsert_record(kNews, {{kIdentity, identity},
-                                {106, std::string(source.key)},
-                                {102, first.short_name + ": " +
-                                          kHeadlines[steps_ % std::size(kHeadlines)]},
-                                {18, time_text()},
-                                {19, std::string("1")},
-                                {105, first.code + ":" + second.code},
-                                {104, std::string(source.label)}});
+  DataRow item = {{kIdentity, identity},
+                  {106, std::string(source.key)},
+                  {102, first.short_name + ": " + kHeadlines[steps_ % std::size(kHeadlines)]},
+                  {18, time_text()},
+                  {19, std::string("1")},
+                  {105, first.code + ":" + second.code},
+                  {104, std::string(source.label)}};
+  server_.upsert_record(kNews, item);
+  if (news_hook_) news_hook_(item);
   news_ids_.push_back(identity);
   if (news_ids_.size() > options_.news_kept) {
     server_.remove_record(kNews, news_ids_.front());
@@ -602,8 +600,7 @@ void MarketGenerator::step() {
   // markets, so that a market ticker of either has something to list.
   // A climbing trade keeps its size: no large trade on its step.
   const bool climb = options_.rank_climb_every > 0 && steps_ % options_.rank_climb_every == 0;
-  const bool married =
-      options_.married_deal_every > 0 && steps_ % options_.married_deal_every == 0;
+  const bool married = options_.married_deal_every > 0 && steps_ % options_.married_deal_every == 0;
   const bool large = !married && !climb && options_.large_trade_every > 0 &&
                      steps_ % options_.large_trade_every == 0;
   GeneratedInstrument* special = nullptr;
@@ -684,7 +681,7 @@ void MarketGenerator::step() {
   } else if (g.market == qv::SI && options_.market_order_every > 0 &&
              steps_ % options_.market_order_every == 0) {
     shape = (steps_ / options_.market_order_every) % 2 == 0 ? BookShape::kBidMarketOrder
-                                                             : BookShape::kAskMarketOrder;
+                                                            : BookShape::kAskMarketOrder;
   }
   shape_book(g, shape);
   publish_book(g);

@@ -113,7 +113,7 @@ struct GeneratedInstrument {
   double price = 0;
   double high = 0;
   double low = 0;
-  double open = 0;  // 0 until the first trade
+  double open = 0;       // 0 until the first trade
   long long volume = 0;  // shares traded today
   double value = 0;
   // The book, level 0 first: every level of both sides, the priced ones
@@ -171,6 +171,9 @@ class MarketGenerator {
   // evaluation listens here). Set before start().
   using QuoteHook = std::function<void(const std::string& code, const DataRow& quote)>;
   void set_quote_hook(QuoteHook hook) { quote_hook_ = std::move(hook); }
+  // Called with each news item published (domain 6), on the stepping thread.
+  using NewsHook = std::function<void(const DataRow& news)>;
+  void set_news_hook(NewsHook hook) { news_hook_ = std::move(hook); }
 
   const std::vector<GeneratedInstrument>& instruments() const noexcept { return instruments_; }
   std::size_t steps() const noexcept { return steps_.load(); }
@@ -218,6 +221,7 @@ class MarketGenerator {
   std::size_t news_count_ = 0;
   long long next_id_ = 1;
   QuoteHook quote_hook_;
+  NewsHook news_hook_;
   std::atomic<std::size_t> steps_{0};
 
   std::thread thread_;

@@ -84,6 +84,9 @@ std::string GetTimeConditionText(const std::string& text) {
     // Hours and minutes; the seconds are dropped (a bound of 0 reads "0:").
     return number.substr(0, 2) + ":" + (number.size() > 2 ? number.substr(2, 2) : "");
   };
+  // The pattern matches the empty text everywhere: a text without a window
+  // is given back without trying it at each character.
+  if (text.find("(DateTime >= ") == std::string::npos) return text;
   std::string result = text;
   for (boost::sregex_iterator it(text.begin(), text.end(), window), end; it != end; ++it) {
     const boost::smatch& match = *it;
@@ -91,9 +94,9 @@ std::string GetTimeConditionText(const std::string& text) {
     const std::string piece = match[1].str();
     const std::size_t at = result.find(piece);
     if (at == std::string::npos) continue;
-    result.replace(at, piece.size(),
-                   "Time between " + clock_text(match[2].str()) + " and " +
-                       clock_text(match[3].str()));
+    result.replace(
+        at, piece.size(),
+        "Time between " + clock_text(match[2].str()) + " and " + clock_text(match[3].str()));
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include "lib_qv_protocol/base/market.h"
 #include "lib_qv_protocol/wire/visitor.h"
 #include "qv_orbisk/alerts/alert_condition_text.h"
+#include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/alerts/alert_volume.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/instrument.h"
@@ -540,6 +541,16 @@ void apply_common_settings(const CommonSettings& settings, std::vector<Alert>& a
     alert.description = settings.note;
   }
 }
+
+bool ManagerSender::CheckDuplicateAlert(const Alert& alert) {
+  return manager_.CheckDuplicateAlert(alert);
+}
+bool ManagerSender::ValidateCondition(const Alert& alert) {
+  return manager_.ValidateCondition(alert);
+}
+bool ManagerSender::CheckAlertLimit(std::size_t count) { return manager_.CheckAlertLimit(count); }
+void ManagerSender::CreateAlert(const Alert& alert) { manager_.CreateAlert(alert); }
+void ManagerSender::SubmitAlert(const Alert& alert) { manager_.SubmitAlert(alert); }
 
 bool send_alerts(AlertSender& sender, const std::vector<Alert>& alerts, bool new_mode) {
   for (const Alert& alert : alerts) {

@@ -20,6 +20,8 @@
 #include "lib_qv_protocol/query/expr.h"
 #include "qv_orbisk/datacache/account_records.h"
 
+class CAlertManager;
+
 namespace alert_edit {
 
 // Why OK was refused: the page's "Warning" box (its text, whether it has the
@@ -218,6 +220,20 @@ class AlertSender {
   virtual bool CheckAlertLimit(std::size_t count) = 0;
   virtual void CreateAlert(const data_module::Alert& alert) = 0;
   virtual void SubmitAlert(const data_module::Alert& alert) = 0;
+};
+
+// The checks and sends of the alert manager.
+class ManagerSender : public AlertSender {
+ public:
+  explicit ManagerSender(CAlertManager& manager) : manager_(manager) {}
+  bool CheckDuplicateAlert(const data_module::Alert& alert) override;
+  bool ValidateCondition(const data_module::Alert& alert) override;
+  bool CheckAlertLimit(std::size_t count) override;
+  void CreateAlert(const data_module::Alert& alert) override;
+  void SubmitAlert(const data_module::Alert& alert) override;
+
+ private:
+  CAlertManager& manager_;
 };
 
 // The OK of the dialog once the page took its entries: every record checked

@@ -160,6 +160,9 @@ class CAlertManager : public qv::Singleton<CAlertManager>,
   }
   static bool IsNewsCondition(const qv::ExprPtr& condition) { return ::IsNewsCondition(condition); }
 
+  // The instrument's short name; empty when there is none or it is unknown.
+  std::string ShortName(const std::string& code) const { return short_name(code); }
+
   // The watchlist part for the watchlist with the id, from its current codes.
   qv::ExprPtr BuildWatchlistCondition(std::int64_t folder_id) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <utility>
 
 #include <wx/aui/aui.h>
 #include <wx/dcclient.h>
@@ -110,9 +111,8 @@ void CAlertListView::AlertRowObserver::on_records(const_iterator first, const_it
                                                   int kind) {
   // Rows of deleted alerts leave with the alerts channel's list.
   if (kind == data_module::kRecordDeleted) return;
-  const auto it = std::find_if(first, last, [this](const data_module::Alert& alert) {
-    return alert.id == alert_id_;
-  });
+  const auto it = std::find_if(
+      first, last, [this](const data_module::Alert& alert) { return alert.id == alert_id_; });
   if (it == last) return;
   const data_module::Alert& alert = *it;
   const std::string name = InstrumentName(alert.code);
@@ -131,26 +131,31 @@ CAlertListView::CAlertListView(kit::MdiTabHost& host)
       move_limit_ms_(MoveReplySetting()) {
   for (int id : {R::kNewAlert, R::kCreateForRows, R::kDeleteAlerts, R::kEditAlerts,
                  R::kActivateAlerts, R::kMoveUp, R::kMoveDown, R::kMoveTop, R::kMoveBottom}) {
-    Bind(wxEVT_UPDATE_UI,
-         [this, id](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(id, event.GetEnabled())); },
-         id);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this, id](wxUpdateUIEvent& event) {
+          event.Enable(IsCommandEnabled(id, event.GetEnabled()));
+        },
+        id);
   }
   // Always open: the portal page of the user's SMS credits.
-  Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, R::kCheckSmsCredits);
+  Bind(
+      wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, R::kCheckSmsCredits);
   for (int id : kInstrumentCommands) {
-    Bind(wxEVT_UPDATE_UI,
-         [this, id](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(id, event.GetEnabled())); },
-         id);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this, id](wxUpdateUIEvent& event) {
+          event.Enable(IsCommandEnabled(id, event.GetEnabled()));
+        },
+        id);
   }
   AddProbe();
 }
 
 void CAlertListView::AddProbe() {
-  probe_ = AddRoadProbe({"alert-list", [this] { return IsFilled(); },
-                         [this] {
-                           return "alert list: " + std::to_string(GetRowCount()) + " alerts";
-                         },
-                         this});
+  probe_ = AddRoadProbe(
+      {"alert-list", [this] { return IsFilled(); },
+       [this] { return "alert list: " + std::to_string(GetRowCount()) + " alerts"; }, this});
 }
 
 void CAlertListView::activate() {
@@ -158,6 +163,9 @@ void CAlertListView::activate() {
   // The window a command brought forward (a layout may have opened it
   // before) is the one a road run then looks at.
   AddProbe();
+  if (auto* pane =
+          dynamic_cast<AlertHistoryPane*>(history_panel_ ? history_panel_->get_wnd() : nullptr))
+    pane->OnViewActivated();
 }
 
 CAlertListView::~CAlertListView() {
@@ -249,14 +257,14 @@ void CAlertListView::FitContentColumn(const Row& cells) {
 
 std::string CAlertListView::GetRowCode(int row) const {
   if (!IsValidRow(row)) return {};
-  return widget::cell_value_as_text(
-      const_cast<CAlertListView*>(this)->GetModel().get_row(static_cast<std::size_t>(row))[R::kCode]);
+  return widget::cell_value_as_text(const_cast<CAlertListView*>(this)->GetModel().get_row(
+      static_cast<std::size_t>(row))[R::kCode]);
 }
 
 std::int64_t CAlertListView::GetRowAlertId(int row) const {
   if (!IsValidRow(row)) return 0;
-  return ParseId(widget::cell_value_as_text(
-      const_cast<CAlertListView*>(this)->GetModel().get_row(static_cast<std::size_t>(row))[R::kId]));
+  return ParseId(widget::cell_value_as_text(const_cast<CAlertListView*>(this)->GetModel().get_row(
+      static_cast<std::size_t>(row))[R::kId]));
 }
 
 std::vector<std::int64_t> CAlertListView::GetAlertIds(const std::vector<int>& rows) const {
@@ -380,9 +388,10 @@ void CAlertListView::MoveFocusedAlert(R::MoveMode mode, int step) {
   std::weak_ptr<int> alive = alive_;
   for (const R::AlertMoveTracker::Restore& update : updates) {
     const std::int64_t id = update.sent.id;
-    const bool sent = manager.SubmitAlert(update.sent, [this, alive, id](const std::string& reason) {
-      if (!alive.expired()) OnMoveRefused(id, reason);
-    });
+    const bool sent =
+        manager.SubmitAlert(update.sent, [this, alive, id](const std::string& reason) {
+          if (!alive.expired()) OnMoveRefused(id, reason);
+        });
     if (!sent) moves_.OnRefused(id, "the alert is no longer there");
   }
   CheckMoveReplies();
@@ -437,7 +446,8 @@ void CAlertListView::CheckMoveReplies() {
   if (undoing) {
     manager.ShowWarning("The alerts could not be put back as they were (" + why + ").");
   } else {
-    manager.ShowWarning("The alerts could not be moved (" + why + ").\nThey are kept as they were.");
+    manager.ShowWarning("The alerts could not be moved (" + why +
+                        ").\nThey are kept as they were.");
   }
   ArmMoveTimer();
 }
@@ -468,8 +478,8 @@ bool CAlertListView::IsCommandEnabled(int id, bool current) const {
     case R::kMoveDown:
     case R::kMoveTop:
     case R::kMoveBottom:
-      return report.GetFocusedRowIndex() >= 0 &&
-             report.GetFirstOrderedColumnIndex() == R::kPos && !moves_.Busy();
+      return report.GetFocusedRowIndex() >= 0 && report.GetFirstOrderedColumnIndex() == R::kPos &&
+             !moves_.Busy();
     default:
       break;
   }
@@ -563,18 +573,29 @@ void CAlertListView::CreateToolbar() {
   kit::CommandBars* bars = GetCommandBars();
   if (!bars) return;
   static const std::vector<kit::CommandIcons::Pair> kIcons = {
-      {1117, R::kNewAlert},   {1116, R::kDeleteAlerts}, {1115, R::kEditAlerts},
-      {3163, R::kActivateAlerts}, {3135, R::kMoveUp},   {3136, R::kMoveDown},
-      {3133, R::kMoveTop},    {3134, R::kMoveBottom},   {3125, R::kCheckSmsCredits}};
+      {1117, R::kNewAlert},       {1116, R::kDeleteAlerts}, {1115, R::kEditAlerts},
+      {3163, R::kActivateAlerts}, {3135, R::kMoveUp},       {3136, R::kMoveDown},
+      {3133, R::kMoveTop},        {3134, R::kMoveBottom},   {3125, R::kCheckSmsCredits}};
   if (auto bundle = kit::ResourceBundle::Current()) bars->Icons().Register(kIcons, *bundle);
   bars->AddToolBar(kMainBar, kMainBar, "Main");
 }
 
+CAlertListView::HistoryPanelMaker& CAlertListView::HistoryMaker() {
+  static HistoryPanelMaker maker;
+  return maker;
+}
+
+CAlertListView::HistoryPanelMaker CAlertListView::SetHistoryPanelMaker(HistoryPanelMaker maker) {
+  return std::exchange(HistoryMaker(), std::move(maker));
+}
+
 bool CAlertListView::post_install_panes() {
   if (!CChannelListView::post_install_panes()) return false;
-  // The history list of every instrument's alerts; until it is there the
+  // The history list of every alert of the user; without its maker the
   // pane says the feature is not open.
-  auto panel = std::make_shared<CWndPanel<CNoAccessWnd>>(0, next_pane_id());
+  const int pane_id = next_pane_id();
+  PaneletPtr panel = HistoryMaker() ? HistoryMaker()(pane_id) : nullptr;
+  if (!panel) panel = std::make_shared<CWndPanel<CNoAccessWnd>>(0, pane_id);
   panel->set_flags(kHistoryFlags);
   panel->set_caption("Alert History");
   panel->set_default_size({400, 140});

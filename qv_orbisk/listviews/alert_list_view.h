@@ -24,6 +24,14 @@ class wxTimer;
 
 namespace qv2 {
 
+// The window of the "Alert History" pane, told when its view comes forward
+// (a road run then looks at what it shows).
+class AlertHistoryPane {
+ public:
+  virtual ~AlertHistoryPane() = default;
+  virtual void OnViewActivated() = 0;
+};
+
 class CAlertListView : public CChannelListView, public widget::ReportFocusedRowListener {
  public:
   static constexpr const char* kSettingsName = "AlertListView";
@@ -89,6 +97,11 @@ class CAlertListView : public CChannelListView, public widget::ReportFocusedRowL
   void SetMoveReplyLimit(std::int64_t milliseconds) { move_limit_ms_ = milliseconds; }
 
   PaneletPtr GetHistoryPanel() const { return history_panel_; }
+  // The maker of the "Alert History" pane's panelet (the alert windows
+  // install theirs); without one the pane says the feature is not open.
+  // Returns the one it replaces.
+  using HistoryPanelMaker = std::function<PaneletPtr(int pane_id)>;
+  static HistoryPanelMaker SetHistoryPanelMaker(HistoryPanelMaker maker);
   // Every row shows its alert (or the channel is there and lists none).
   bool IsFilled();
 
@@ -112,9 +125,12 @@ class CAlertListView : public CChannelListView, public widget::ReportFocusedRowL
   void OnRowDataUpdated(const std::string& id_text, Row& cells);
 
  private:
+  static HistoryPanelMaker& HistoryMaker();
   void CreateToolbar();
   void AddProbe();
-  bool IsValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < GetRowCount(); }
+  bool IsValidRow(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < GetRowCount();
+  }
   bool MoveAlertTo(const data_module::Alert& copy, int target,
                    std::vector<alert_rows::AlertMoveTracker::Restore>& sent);
   void OnMoveRefused(std::int64_t id, const std::string& reason);

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <iterator>
 
-#include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
-#include "kit/settings_store.h"
 #include "kit/wx/resource_bundle.h"
-#include "kit/wx/sound.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/peloria_channel.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/query_pump.h"
+#include "qv_orbisk/listviews/alert_notice.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/session/alert_settings.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -47,36 +45,6 @@ std::vector<ListColumnSpec> TriggerColumns() {
   return columns;
 }
 
-AlertSettings ReadAlertSettings() {
-  AlertSettings settings;
-  try {
-    auto px = kit::ApplicationSettings().OpenSection(AlertSettings::kSection, true);
-    settings.Load(*px);
-  } catch (const std::exception&) {
-    // What could not be read keeps its default.
-  }
-  return settings;
-}
-
-// A string resource as a button's text: without its mnemonic marks.
-std::string ButtonText(int id) {
-  std::string text = kit::LoadResourceString(id);
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
-    if (text[i] == '&') ++i;
-    out += text[i];
-  }
-  if (out.empty()) return std::to_string(id);
-  // The toolbar reads '&' as a mnemonic mark too.
-  std::string escaped;
-  for (char c : out) {
-    if (c == '&') escaped += '&';
-    escaped += c;
-  }
-  return escaped;
-}
-
 }  // namespace
 
 CChannelTriggerInfoDlg::CChannelTriggerInfoDlg(std::string channel_code,
@@ -90,21 +58,10 @@ bool CChannelTriggerInfoDlg::Create() {
   if (!bundle || !bundle->LoadDialog(*this, nullptr, kResource)) return false;
   Centre();
   const AlertSettings settings = ReadAlertSettings();
-  if (!settings.enable_alert) {
+  if (!AnnounceAlert(*this, settings)) {
     // Alerts are off: the window goes at once, having shown nothing.
     closing_ = true;
-    CallAfter([this] { Close(); });
     return true;
-  }
-  // Only ever played as a sound, never handed to a program.
-  if (settings.play_sound && !kit::Sound::PlayAsync(settings.sound_file))
-    kit::Sound::PlayAsync(AlertSettings::DefaultSoundFile());
-  if (settings.bring_to_front) {
-    if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr; main && main != this) {
-      if (auto* top = dynamic_cast<wxTopLevelWindow*>(main); top && top->IsIconized())
-        top->Iconize(false);
-      main->Raise();
-    }
   }
   const auto channel = qv::channels::ChannelRepository::instance().find_channel(channel_code_);
   if (channel) SetTitle(wxString::FromUTF8(channel->caption()));
@@ -158,19 +115,12 @@ void CChannelTriggerInfoDlg::FillRows() {
 }
 
 void CChannelTriggerInfoDlg::CreateToolBar() {
-  toolbar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                           wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_NOICONS);
   const bool scripts = UserPrivileges::instance().HasCustomScriptPrivilege();
-  for (int id : kToolCommands) {
-    if (id == 3056) toolbar_->AddSeparator();
-    const std::string text = ButtonText(id);
-    toolbar_->AddTool(id, wxString::FromUTF8(text), wxNullBitmap, wxString::FromUTF8(text));
-    toolbar_->EnableTool(id, id != 3062 || scripts);
-  }
-  toolbar_->Realize();
-  if (wxSizer* sizer = GetSizer()) sizer->Insert(0, toolbar_, 0, wxEXPAND);
+  toolbar_ = AddInstrumentToolBar(*this, {std::begin(kToolCommands), std::end(kToolCommands)},
+                                  [scripts](int id) { return id != 3062 || scripts; });
   for (int id : kCommands)
-    Bind(wxEVT_TOOL, [this, id](wxCommandEvent&) { OnInstrumentCommand(id); }, id);
+    Bind(
+        wxEVT_TOOL, [this, id](wxCommandEvent&) { OnInstrumentCommand(id); }, id);
 }
 
 void CChannelTriggerInfoDlg::OnInstrumentCommand(int id) {
@@ -184,14 +134,7 @@ void CChannelTriggerInfoDlg::OnInstrumentCommand(int id) {
 
 CChannelTriggerInfoDlg* show_channel_trigger_info_dialog(std::string channel_code,
                                                          std::vector<std::string> codes) {
-  auto* dialog = new CChannelTriggerInfoDlg(std::move(channel_code), std::move(codes));
-  if (!dialog->Create()) {
-    dialog->Destroy();
-    return nullptr;
-  }
-  if (dialog->IsClosing()) return nullptr;  // it goes by itself
-  dialog->Show();
-  return dialog;
+  return ShowAlertWindow(new CChannelTriggerInfoDlg(std::move(channel_code), std::move(codes)));
 }
 
 }  // namespace qv2

@@ -12,27 +12,12 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/alerts/ui/alert_edit_page_windows.h"
+#include "qv_orbisk/alerts/ui/alert_trigger_info_dlg.h"
 
 namespace qv2 {
 namespace {
 
 using data_module::Alert;
-
-// OK's sends and checks through the alert manager.
-class ManagerSender : public alert_edit::AlertSender {
- public:
-  explicit ManagerSender(CAlertManager& manager) : manager_(manager) {}
-  bool CheckDuplicateAlert(const Alert& alert) override {
-    return manager_.CheckDuplicateAlert(alert);
-  }
-  bool ValidateCondition(const Alert& alert) override { return manager_.ValidateCondition(alert); }
-  bool CheckAlertLimit(std::size_t count) override { return manager_.CheckAlertLimit(count); }
-  void CreateAlert(const Alert& alert) override { manager_.CreateAlert(alert); }
-  void SubmitAlert(const Alert& alert) override { manager_.SubmitAlert(alert); }
-
- private:
-  CAlertManager& manager_;
-};
 
 // The height the content may take: the screen's, less room for the frame.
 int ScreenHeight(const wxWindow& window) {
@@ -251,7 +236,7 @@ void CAlertEditDlg::OnOK() {
   page_->CollectAlerts(collected);
   alert_edit::apply_common_settings(common_, collected);
   std::shared_ptr<alert_edit::AlertSender> sender = sender_;
-  if (!sender && manager_) sender = std::make_shared<ManagerSender>(*manager_);
+  if (!sender && manager_) sender = std::make_shared<alert_edit::ManagerSender>(*manager_);
   if (!sender || !alert_edit::send_alerts(*sender, collected, new_mode_)) return;
   sent_ = std::move(collected);
   EndModal(wxID_OK);
@@ -269,8 +254,9 @@ void WxAlertUserInterface::ShowWarning(const std::string& text) {
   kit::MessageBox(text, kit::kWarningCaption, wxOK | wxICON_WARNING);
 }
 
-void WxAlertUserInterface::ShowTriggerPopup(const Alert& /*alert*/) {
-  // The trigger pop-up is not built yet; the alert list shows the state.
+void WxAlertUserInterface::ShowTriggerPopup(const Alert& alert) {
+  if (CAlertManager* manager = manager_ ? manager_ : CAlertManager::GetInstance())
+    show_alert_trigger_popup(alert, *manager);
 }
 
 bool WxAlertUserInterface::ShowAlertEditDialog(std::vector<Alert>& alerts, bool new_mode,

@@ -139,8 +139,10 @@ class CAlertEditDlg : public wxDialog {
 // the alert manager at start-up (CAlertManager::SetUserInterface).
 class WxAlertUserInterface : public AlertUserInterface {
  public:
-  explicit WxAlertUserInterface(std::function<wxWindow*()> main_window)
-      : main_window_(std::move(main_window)) {}
+  // The pop-ups send through `manager` (the process's one when null).
+  explicit WxAlertUserInterface(std::function<wxWindow*()> main_window,
+                                CAlertManager* manager = nullptr)
+      : main_window_(std::move(main_window)), manager_(manager) {}
   void ShowWarning(const std::string& text) override;
   void ShowTriggerPopup(const data_module::Alert& alert) override;
   bool ShowAlertEditDialog(std::vector<data_module::Alert>& alerts, bool new_mode,
@@ -151,6 +153,7 @@ class WxAlertUserInterface : public AlertUserInterface {
   void WatchSent(const std::vector<data_module::Alert>& sent);
 
   std::function<wxWindow*()> main_window_;
+  CAlertManager* manager_;
   RoadProbeRegistration sent_probe_;
 };
 

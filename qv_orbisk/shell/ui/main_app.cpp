@@ -33,6 +33,7 @@
 #include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/alerts/ui/alert_edit_dlg.h"
+#include "qv_orbisk/alerts/ui/alert_history_list_ctrl.h"
 #include "qv_orbisk/channels/backend_container_channel.h"
 #include "qv_orbisk/channels/channel_catalogue.h"
 #include "qv_orbisk/channels/channel_manager.h"
@@ -777,6 +778,8 @@ void CMainApp::InstallShell() {
   if (CAlertManager* alerts = CAlertManager::GetInstance())
     alerts->SetUserInterface(
         std::make_shared<qv2::WxAlertUserInterface>([this]() -> wxWindow* { return frame_; }));
+  // The alert list's "Alert History" pane.
+  qv2::InstallAlertHistoryPanel();
   // A chart's "Add to Alert": the alert manager's new-alert dialog, once the
   // alert windows have put it in.
   ChartFrameCommandBars::SetAlertEditor({[] {

@@ -1,0 +1,187 @@
+#include "qv_orbisk/alerts/ui/alert_history_list_ctrl.h"
+
+#include <iterator>
+
+#include <wx/sizer.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+#include <vector>
+
+#include "qv_orbisk/alerts/alert_manager.h"
+#include "qv_orbisk/listviews/alert_list_view.h"
+#include "qv_orbisk/listviews/instrument_menu_popup.h"
+#include "qv_orbisk/panels/ui/wnd_panel.h"
+#include "qv_orbisk/widgets/news_list.h"
+#include "qv_orbisk/widgets/report_items.h"
+
+namespace qv2 {
+namespace {
+
+namespace H = alert_history;
+using widget::ReportColumn;
+
+struct ColumnDef {
+  int item;
+  const char* caption;
+  int width;
+  int popup_width;
+  int alignment;
+  bool auto_size;
+  bool sortable;
+  bool visible;
+  bool popup_visible;
+  bool listed;
+};
+
+std::unique_ptr<widget::CDyncReportItem> MakeItem(int item) {
+  switch (item) {
+    case H::kTime:
+      return std::make_unique<widget::CTimeRecordItem>("%H:%M:%S %d/%m/%y");
+    case H::kAlertId:
+      return std::make_unique<widget::CNumberRecordItem>();
+    default:
+      return std::make_unique<widget::CTextRecordItem>();
+  }
+}
+
+}  // namespace
+
+CQvAlertHistoryListCtrl::CQvAlertHistoryListCtrl(int popup_mode)
+    : ReportCtrl(kSettingsName), popup_mode_(popup_mode) {}
+
+CQvAlertHistoryListCtrl::~CQvAlertHistoryListCtrl() { model_.remove_listener(this); }
+
+bool CQvAlertHistoryListCtrl::OnInitControl() {
+  SetupColumns();
+  return true;
+}
+
+void CQvAlertHistoryListCtrl::AddProbe(std::function<bool()> also_ready) {
+  auto ready = [this, also_ready = std::move(also_ready)] {
+    return model_.row_count() > 0 && (!also_ready || also_ready());
+  };
+  probe_ = AddRoadProbe({"alert-history",
+                         std::move(ready),
+                         [this]() -> std::string {
+                           const auto& top = model_.get_row(0);
+                           return "alert history " + code() + ": " +
+                                  std::to_string(model_.row_count()) + " entries, one of " +
+                                  widget::cell_value_as_text(top[H::kName]) + " \"" +
+                                  widget::cell_value_as_text(top[H::kDetail]) + "\"";
+                         },
+                         GetControl(),
+                         {},
+                         true});
+}
+
+void CQvAlertHistoryListCtrl::SetupColumns() {
+  using widget::kAlignCenter;
+  using widget::kAlignLeft;
+  static constexpr ColumnDef kColumns[] = {
+      {H::kTime, "Triggerred Time", 60, 60, kAlignLeft, true, true, true, true, true},
+      {H::kAlertId, "Alert ID", 30, 30, kAlignCenter, true, true, false, false, false},
+      {H::kName, "Instrument Name", 70, 70, kAlignLeft, true, true, true, false, true},
+      {H::kContent, "Alert Content", 120, 120, kAlignLeft, true, true, true, false, true},
+      {H::kDetail, "Detail", 100, 80, kAlignLeft, true, true, true, true, true},
+      {H::kNewsId, "News ID", 1, 1, kAlignLeft, false, false, false, false, false},
+      {H::kNewsSource, "News Source", 1, 1, kAlignLeft, false, false, false, false, false},
+  };
+  const bool popup = popup_mode_ == 1;
+  for (const ColumnDef& c : kColumns) {
+    AddColumn(
+        ReportColumn(MakeItem(c.item), c.item, c.caption, popup ? c.popup_width : c.width,
+                     c.auto_size, -1, c.sortable, popup ? c.popup_visible : c.visible, c.listed),
+        c.alignment, false);
+  }
+  if (kit::ReportControl* control = GetControl()) {
+    control->SetSortOrder({{H::kTime, false}});
+    control->SetLabel(kWindowText);
+    // The few columns share the pane's width, the headline taking the rest.
+    control->SetFitIntoView(true);
+  }
+  if (kit::ReportControl* control = GetControl()) control->SetName(kWindowText);
+  model_.add_listener(this);
+  ReportCellEventListener* cells = this;
+  SubjectSourceImpl<widget::ReportCellEventListener>::attach(cells);
+  CaptureColumnLayout();
+  LoadTemplateView(0, false);
+}
+
+void CQvAlertHistoryListCtrl::OnHistoryUpdated(const_iterator first, const_iterator last,
+                                               int kind) {
+  const CAlertManager* manager = manager_ ? manager_ : CAlertManager::GetInstance();
+  if (!manager) return;
+  H::HistoryPush push = H::MergeHistoryPush(H::ManagerHistorySource(*manager), first, last, kind);
+  if (push.clear) model_.clear();
+  if (push.entries.empty()) return;
+  std::vector<widget::ReportDataModel::Row> rows;
+  rows.reserve(push.entries.size());
+  for (H::HistoryEntry& entry : push.entries) {
+    widget::ReportDataModel::Row row(H::kCellCount);
+    row[H::kTime] = widget::CTime(entry.time);
+    row[H::kAlertId] = entry.alert_id;
+    row[H::kName] = std::move(entry.name);
+    row[H::kContent] = std::move(entry.content);
+    row[H::kDetail] = std::move(entry.detail.detail);
+    row[H::kNewsId] = std::move(entry.detail.news_id);
+    row[H::kNewsSource] = std::move(entry.detail.source);
+    rows.push_back(std::move(row));
+  }
+  // One insertion at the top; the sort then places the rows by time.
+  model_.insert_rows(0, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+void CQvAlertHistoryListCtrl::on_cell_right_click(int /*row*/, int /*column*/) {
+  kit::ReportControl* control = GetControl();
+  if (!control) return;
+  qv::channels::InstrumentMenuEntry clear;
+  clear.id = kClearAllCommand;
+  clear.caption = "&Clear All...";
+  if (ChooseMenuCommand(*control, {clear}) == kClearAllCommand) ClearAll();
+}
+
+void CQvAlertHistoryListCtrl::ClearAll() {
+  // Not awaited: the rows go at once whatever the server does.
+  H::ClearHistory(CDataMediator::instance().alert_history_engine(), code());
+  model_.clear();
+}
+
+bool CQvAlertHistoryListCtrl::OpenNews(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= model_.row_count()) return false;
+  const auto& cells = model_.get_row(static_cast<std::size_t>(row));
+  const std::string id = widget::cell_value_as_text(cells[H::kNewsId]);
+  const int type = H::NewsRedirectType(id, widget::cell_value_as_text(cells[H::kNewsSource]));
+  if (type == 0) return false;
+  return widget::NewsOpener::instance().Open({type, id});
+}
+
+bool AlertHistoryPaneWindow::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                    const wxSize& size, long style) {
+  if (!wxWindow::Create(parent, id, pos, size, style)) return false;
+  if (!list_.Create(this, wxID_ANY)) return false;
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(list_.GetControl(), 1, wxEXPAND);
+  SetSizer(sizer);
+  list_.attach_code(H::kAllKey);
+  OnViewActivated();
+  return true;
+}
+
+void AlertHistoryPaneWindow::OnViewActivated() {
+  // The picture waits for the alert list above to show its alerts too.
+  wxWindow* view = GetParent();
+  while (view && !dynamic_cast<CAlertListView*>(view)) view = view->GetParent();
+  wxWeakRef<wxWindow> list_view(view);
+  list_.AddProbe([list_view] {
+    auto* alerts = dynamic_cast<CAlertListView*>(list_view.get());
+    return !alerts || alerts->IsFilled();
+  });
+}
+
+void InstallAlertHistoryPanel() {
+  CAlertListView::SetHistoryPanelMaker([](int pane_id) -> PaneletPtr {
+    return std::make_shared<CWndPanel<AlertHistoryPaneWindow>>(0, pane_id);
+  });
+}
+
+}  // namespace qv2
