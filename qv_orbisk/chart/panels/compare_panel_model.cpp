@@ -23,9 +23,11 @@ std::string CompInstanceRows::GetRowText(const PanePtr& pane, const FormulaPtr& 
   if (outputs.empty() || !outputs.front()) return {};
   const auto& objects = outputs.front()->attributeObjects;
   const auto it = objects.find(attribute_object::kInstrumentName);
-  if (it == objects.end()) return {};
-  const auto* text = std::any_cast<std::string>(&it->second);
-  return text ? *text : std::string();
+  const auto* text = it == objects.end() ? nullptr : std::any_cast<std::string>(&it->second);
+  // A series that does not carry its instrument's name (another
+  // instrument's close read by a script) is named by its call, which holds
+  // the code: a row is never blank.
+  return text && !text->empty() ? *text : formula->GetDescription();
 }
 
 void CompInstanceRows::AnnounceSelection() {
@@ -337,6 +339,11 @@ void ComparePanelModel::AddComparison(const PanePtr& pane, const FormulaPtr& for
 
 void ComparePanelModel::Refresh() {
   rows_.RefreshMainRow();
+  // A comparison's name comes with its first calculation over the other
+  // instrument's bars, after its row was added.
+  for (int row = 1; row < rows_.ItemCount(); ++row)
+    if (const FormulaRow& item = rows_.Rows()[row]; item.pane && item.formula)
+      rows_.RefreshFormula(item.pane, item.formula);
   PanePtr pane;
   FormulaPtr formula;
   if (rows_.GetCheckedItem(rows_.GetSelection(), pane, formula)) ShowStyle(formula, pane);

@@ -62,7 +62,8 @@ class CompInstanceRows : public SubjectSourceImpl<CompInstanceListListener> {
   bool HasNoComparison() const;
   void RemoveAllItems();
   void DeleteItem(int row);
-  // The row text: the first output's attribute text under key 9.
+  // The row text: the instrument name the first output carries, else the
+  // formula's call text; empty while the pane has no output for it.
   std::string GetRowText(const PanePtr& pane, const FormulaPtr& formula) const;
 
   // The user's acts. A check on the main row, Space on it, a double click on
@@ -151,6 +152,8 @@ class ComparePanelOwner {
   virtual void AddComparison(const std::string& code) = 0;
   virtual void OnFormulaAttributesChanged(const PanePtr& pane, const FormulaPtr& formula) = 0;
   virtual void RecalculatePanel(const PanePtr& pane) = 0;
+  // Whether the user may see the market of an instrument code.
+  virtual bool CanAccessMarketOf(const std::string& /*code*/) const { return true; }
 };
 
 class ComparePanelView {
@@ -185,7 +188,8 @@ class ComparePanelModel : public CompInstanceListListener, CompPropertiesOwner {
     rows_.RemoveFormula(pane, formula);
   }
   void SelectComparison(const FormulaPtr& formula) { rows_.SelectFormula(formula); }
-  // After the chart's formulas changed: the main row and the shown page.
+  // After the chart's formulas changed: the rows' texts (a comparison's
+  // name comes with its first calculation) and the shown page.
   void Refresh();
 
   void OnStyleItemChanged(PageItem& item) { properties_.OnItemChanged(item); }
@@ -197,6 +201,10 @@ class ComparePanelModel : public CompInstanceListListener, CompPropertiesOwner {
                            const PanePtr& nextPane) override;
   void OnComparisonSelected(const PanePtr& pane, const FormulaPtr& formula, bool checked) override;
   void OnCounterChosen(const std::string& code) override { owner_.AddComparison(code); }
+  // A code the chooser sent: compared when the user may see its market.
+  void OnChooserCode(const std::string& code) {
+    rows_.OnCounterChosen(code, owner_.CanAccessMarketOf(code));
+  }
 
  private:
   void OnComparisonChanged(const FormulaPtr& formula) override;

@@ -78,8 +78,14 @@ TEST_F(ComparePanelTest, TheMainRowIsFixedAndComparisonsGoAboveTheChooser) {
   EXPECT_TRUE(CompInstanceRows::IsFixedItem(0));
   EXPECT_TRUE(panel.Rows().IsChooserRow(1));
 
+  // Its name comes with the first calculation over the counter's bars; a
+  // series without it is named by its call.
   const auto first = Counter("A1");
+  outputs[first].front()->attributeObjects.clear();
   panel.AddComparison(main, first);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Own Co", "Compare(A1)", "Dummy"}));
+  outputs[first] = {Named("C", "A1 Co")};
+  panel.Refresh();
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Own Co", "A1 Co", "Dummy"}));
   EXPECT_EQ(panel.Rows().GetSelection(), 1);
   EXPECT_FALSE(panel.Rows().HasNoComparison());

@@ -415,6 +415,7 @@ void IndicatorProperties::Rebuild() {
       } else {
         continue;
       }
+      item->freeEntry = true;
       parameterItems_.push_back(&category.Add(std::move(item)));
     }
     category.expanded = true;

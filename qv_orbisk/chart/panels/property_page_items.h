@@ -49,6 +49,9 @@ struct PageItem {
   std::vector<std::uint32_t> colors;
   std::vector<std::uint32_t> defaultColors;
   std::vector<std::string> swatchNames;
+  // The editor takes any number: the page's rules check the entry (a
+  // parameter's range is refused, not clamped).
+  bool freeEntry = false;
   // A row height of its own in pixels at 96 dpi (0: the grid's).
   int rowHeight = 0;
   bool hidden = false;
