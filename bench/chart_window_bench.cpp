@@ -414,6 +414,19 @@ struct RecalculatingOwner : chart_panels::IndicatorPropertiesOwner {
   }
 };
 
+// The two halves of a step apart, so that an instruction count (callgrind)
+// reads each one's cost.
+[[gnu::noinline]] void EditAndRedraw(chart_panels::IndicatorProperties& page,
+                                     chart_panels::PageItem& periods, int value, Chart& chart) {
+  periods.number = value;
+  page.OnItemChanged(periods);
+  chart.window.DrawChart();
+}
+[[gnu::noinline]] void CalculateAndDrawBare(BarePanes& bare, Chart& chart) {
+  bare.Calculate(chart.provider);
+  bare.Draw();
+}
+
 void BM_ChartWindowParameterEdit(benchmark::State& state) {
   Chart chart;
   BarePanes bare(chart.provider);
@@ -441,12 +454,9 @@ void BM_ChartWindowParameterEdit(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    n->number = 13 + (++i % 2);
-    page.OnItemChanged(*n);
-    chart.window.DrawChart();
+    EditAndRedraw(page, *n, 13 + (++i % 2), chart);
     const auto t1 = Clock::now();
-    bare.Calculate(chart.provider);
-    bare.Draw();
+    CalculateAndDrawBare(bare, chart);
     const auto t2 = Clock::now();
     window += t1 - t0;
     yardstick += t2 - t1;
