@@ -1,5 +1,8 @@
 #include "qv_orbisk/chart/ui/indicator_task_panel.h"
 
+#include <algorithm>
+
+#include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
@@ -26,9 +29,12 @@ constexpr ToolButton kToolButtons[] = {
 wxBitmap picture(int id, const wxWindow& window) {
   wxBitmap bitmap = task_panel_picture(id);
   if (bitmap.IsOk()) return bitmap;
-  // A bundle without the picture: an empty square keeps the buttons' size.
+  // A bundle without the picture: a clear square keeps the buttons' size.
   const int side = window.FromDIP(16);
-  return wxBitmap(side, side);
+  wxImage clear(side, side);
+  clear.InitAlpha();
+  std::fill_n(clear.GetAlpha(), side * side, static_cast<unsigned char>(0));
+  return wxBitmap(clear);
 }
 
 }  // namespace
