@@ -13,6 +13,10 @@
 //   window's paint (chart layers, overlay, picture onto the screen), budget
 //   12 ms; its yardstick draws the bare panes and puts that picture on the
 //   same window.
+// - an indicator's parameter edited in the indicators panel's property page
+//   (MA's periods between 13 and 14): written back, the pane recalculated
+//   and the back buffer drawn again, budget 15 ms; its yardstick is the
+//   bare panes calculated and drawn.
 // Each is timed beside its yardstick: the same panes calculated and drawn
 // straight onto an image without the window, and for the mouse moves the
 // back buffer copied with the figures drawn over it. `<what>_vs_budget` and
@@ -38,6 +42,7 @@
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/data/common_data_provider.h"
 #include "qv_orbisk/chart/drawing/drawing_registry.h"
+#include "qv_orbisk/chart/panels/indicator_panel_model.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/formula/script_compiler.h"
@@ -395,5 +400,69 @@ BENCHMARK(BM_ChartWindowCtrlPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+
+// The page's owner as the indicators panel is: a parameter written back
+// recalculates the indicator's pane.
+struct RecalculatingOwner : chart_panels::IndicatorPropertiesOwner {
+  ChartWindow* window = nullptr;
+  std::shared_ptr<FormulaPanel> pane;
+  void OnFormulaParametersChanged(const chart_panels::FormulaPtr&) override {
+    window->RecalculatePanel(pane);
+  }
+  void OnFormulaAttributesChanged(const chart_panels::FormulaPtr&) override {
+    window->RecalculatePanel(pane);
+  }
+};
+
+// The two halves of a step apart, so that an instruction count (callgrind)
+// reads each one's cost.
+[[gnu::noinline]] void EditAndRedraw(chart_panels::IndicatorProperties& page,
+                                     chart_panels::PageItem& periods, int value, Chart& chart) {
+  periods.number = value;
+  page.OnItemChanged(periods);
+  chart.window.DrawChart();
+}
+[[gnu::noinline]] void CalculateAndDrawBare(BarePanes& bare, Chart& chart) {
+  bare.Calculate(chart.provider);
+  bare.Draw();
+}
+
+void BM_ChartWindowParameterEdit(benchmark::State& state) {
+  Chart chart;
+  BarePanes bare(chart.provider);
+  const std::shared_ptr<FormulaPanel> main = chart.window.GetPanels().front();
+  FormulaParam periods("N", FormulaParam::kInteger);
+  periods.minimum = 1;
+  periods.maximum = 250;
+  periods.defaultValue = 13;
+  auto average = compile_script_cstring("MAN : MA(CLOSE, N);", {periods});
+  average->SetName("MA");
+  main->AddFormula(average);
+  chart.window.RecalculatePanel(main);
+  chart.window.DrawChart();
+  RecalculatingOwner owner;
+  owner.window = &chart.window;
+  owner.pane = main;
+  chart_panels::IndicatorProperties page(owner);
+  page.SetFormula(average, main);
+  chart_panels::PageItem* n = page.Page().FindCategory("Parameters")->FindChild("N");
+  if (!n) {
+    state.SkipWithError("no N row");
+    return;
+  }
+  Clock::duration window{}, yardstick{};
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    EditAndRedraw(page, *n, 13 + (++i % 2), chart);
+    const auto t1 = Clock::now();
+    CalculateAndDrawBare(bare, chart);
+    const auto t2 = Clock::now();
+    window += t1 - t0;
+    yardstick += t2 - t1;
+  }
+  Report(state, "edit", window, yardstick, 15.0);
+}
+BENCHMARK(BM_ChartWindowParameterEdit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return qv::bench::RunWithToolkit(argc, argv, "chart_window_bench"); }

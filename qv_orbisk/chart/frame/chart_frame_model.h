@@ -291,6 +291,9 @@ class ChartFrameModel : public SerializableUI,
   bool IsSettingsLoaded() const { return settingsLoaded_; }
   bool IsDurationTimerRunning() const { return durationTimer_ != 0; }
   const ChartOptionLists& Lists() const { return lists_; }
+  FormulaLibrary& Library() const { return *services_.library; }
+  // Whether the user may see the market's instruments.
+  bool CanAccessMarket(int market) const { return services_.canAccessMarket(market); }
   CDurationItemInfo& Durations() { return *lists_.durations; }
 
  private:

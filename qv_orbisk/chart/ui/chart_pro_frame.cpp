@@ -17,6 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
+#include "backend/lib_qv_protocol/base/market.h"
 #include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/grid_combo_ctrl.h"
@@ -27,9 +28,11 @@
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_image_export.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/compare_task_panel.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/drawing_task_panel.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
+#include "qv_orbisk/chart/ui/indicator_task_panel.h"
 #include "qv_orbisk/chart/ui/input_text_dialog.h"
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
@@ -38,6 +41,7 @@
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/panels/panelet_factory.h"
 #include "qv_orbisk/session/template_store.h"
+#include "qv_orbisk/session/user_privileges.h"
 
 namespace {
 
@@ -120,20 +124,29 @@ constexpr TaskPanelKind kTaskPanels[] = {
     {CChartProFrame::kCompareItem, kFeatureCompare, "Compare Counters"},
 };
 
+// The program's own task panels.
+std::map<int, CChartProFrame::TaskPanelMaker> own_task_panel_makers() {
+  std::map<int, CChartProFrame::TaskPanelMaker> built;
+  built[CChartProFrame::kSymbolListItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
+    wxWeakRef<CChartProFrame> owner(&frame);
+    return new CSymbolListTaskPanel(&bar, id, [owner](const std::string& code) {
+      if (owner) owner->PickSymbol(code);
+    });
+  };
+  built[CChartProFrame::kIndicatorItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
+    return frame.MakeIndicatorPanel(bar, id);
+  };
+  built[CChartProFrame::kDrawingItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
+    return frame.MakeDrawingPanel(bar, id);
+  };
+  built[CChartProFrame::kCompareItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
+    return frame.MakeComparePanel(bar, id);
+  };
+  return built;
+}
+
 std::map<int, CChartProFrame::TaskPanelMaker>& task_panel_makers() {
-  static std::map<int, CChartProFrame::TaskPanelMaker> makers = [] {
-    std::map<int, CChartProFrame::TaskPanelMaker> built;
-    built[CChartProFrame::kSymbolListItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
-      wxWeakRef<CChartProFrame> owner(&frame);
-      return new CSymbolListTaskPanel(&bar, id, [owner](const std::string& code) {
-        if (owner) owner->PickSymbol(code);
-      });
-    };
-    built[CChartProFrame::kDrawingItem] = [](CChartProFrame& frame, wxWindow& bar, int id) {
-      return frame.MakeDrawingPanel(bar, id);
-    };
-    return built;
-  }();
+  static std::map<int, CChartProFrame::TaskPanelMaker> makers = own_task_panel_makers();
   return makers;
 }
 
@@ -248,8 +261,97 @@ class CChartProFrame::TaskPanels : public ChartFrameTaskPanels {
     if (auto* panel = owner_.DrawingPanel()) panel->OnDrawingModeChanged(mode, toolKey);
   }
 
+  bool HasIndicatorPanel() const override { return owner_.IndicatorPanel() != nullptr; }
+  void ClearIndicators() override {
+    if (auto* panel = owner_.IndicatorPanel()) panel->ClearIndicators();
+  }
+  void AddIndicator(const PanePtr& pane, const FormulaPtr& formula) override {
+    if (auto* panel = owner_.IndicatorPanel()) panel->AddIndicator(pane, formula);
+  }
+  void RemoveIndicator(const PanePtr& pane, const FormulaPtr& formula) override {
+    if (auto* panel = owner_.IndicatorPanel()) panel->RemoveIndicator(pane, formula);
+  }
+  void ReplaceIndicator(const PanePtr& pane, const FormulaPtr& old,
+                        const FormulaPtr& replacement) override {
+    if (auto* panel = owner_.IndicatorPanel()) panel->ReplaceIndicator(pane, old, replacement);
+  }
+  void SelectIndicator(const FormulaPtr& formula) override {
+    if (auto* panel = owner_.IndicatorPanel()) panel->SelectIndicator(formula);
+  }
+  std::vector<IndicatorEntry> GetIndicatorEntries() const override {
+    std::vector<IndicatorEntry> entries;
+    if (auto* panel = owner_.IndicatorPanel())
+      for (const auto& item : panel->Model().Rows().GetItems())
+        entries.push_back({item.formula, item.pane, item.nextCheckedPane, item.checked});
+    return entries;
+  }
+  void RefreshIndicators() override {
+    if (auto* panel = owner_.IndicatorPanel()) panel->RefreshProperties();
+  }
+  void ExchangeIndicators(kit::PropExchange& px) override {
+    auto* panel = owner_.IndicatorPanel();
+    if (!panel) return;
+    panel->Model().Rows().DoPropExchange(px, owner_.Model().Library());
+    panel->Sync();
+  }
+
+  bool HasComparePanel() const override { return owner_.ComparePanel() != nullptr; }
+  void ClearComparisons() override {
+    if (auto* panel = owner_.ComparePanel()) panel->ClearComparisons();
+  }
+  void AddComparison(const PanePtr& pane, const FormulaPtr& formula) override {
+    if (auto* panel = owner_.ComparePanel()) panel->AddComparison(pane, formula);
+  }
+  void RemoveComparison(const PanePtr& pane, const FormulaPtr& formula) override {
+    if (auto* panel = owner_.ComparePanel()) panel->RemoveComparison(pane, formula);
+  }
+  void SelectComparison(const FormulaPtr& formula) override {
+    if (auto* panel = owner_.ComparePanel()) panel->SelectComparison(formula);
+  }
+  void RefreshComparisons() override {
+    if (auto* panel = owner_.ComparePanel()) panel->RefreshComparisons();
+  }
+
  private:
   CChartProFrame& owner_;
+};
+
+// What the indicator and compare panels' lists and pages do to the chart.
+class CChartProFrame::FormulaPanelsOwner : public chart_panels::IndicatorPanelOwner,
+                                           public chart_panels::ComparePanelOwner {
+ public:
+  using PanePtr = chart_panels::PanePtr;
+  using FormulaPtr = chart_panels::FormulaPtr;
+  explicit FormulaPanelsOwner(CChartProFrame& frame) : frame_(frame) {}
+  void ShowIndicator(const PanePtr& pane, const FormulaPtr& formula, bool checked,
+                     const PanePtr& before) override {
+    frame_.Model().PlaceFormula(pane, formula, checked, before);
+  }
+  void KeepDrawingsAcrossMove(const std::string& key, bool done) override {
+    frame_.Model().SnapshotDrawingObjects(key, done);
+  }
+  void RecalculatePanel(const PanePtr& pane, const FormulaPtr& formula) override {
+    frame_.Model().OnFormulaChanged(pane, formula);
+  }
+  void OnFormulaAttributesChanged(const PanePtr& pane, const FormulaPtr& formula) override {
+    frame_.Model().OnFormulaChanged(pane, formula);
+  }
+  void AddFormula(const std::string& callText) override { frame_.Model().AddFormula(callText); }
+  void RebuildFormulaInstances(const std::string& name) override {
+    frame_.Model().ReloadFormula(name);
+  }
+  bool HasCustomScriptPrivilege() const override {
+    return UserPrivileges::instance().HasCustomScriptPrivilege();
+  }
+  void ResetRelativeScale() override { frame_.Model().ResetRelativeScale(); }
+  void AddComparison(const std::string& code) override { frame_.Model().AddCompareCounter(code); }
+  void RecalculatePanel(const PanePtr& pane) override { frame_.Model().RecalculatePane(pane); }
+  bool CanAccessMarketOf(const std::string& code) const override {
+    return frame_.Model().CanAccessMarket(qv::market_of_instrument(code));
+  }
+
+ private:
+  CChartProFrame& frame_;
 };
 
 // What the drawing panel's buttons and lists do to the chart.
@@ -310,6 +412,35 @@ void CChartProFrame::SyncFavouriteTools() {
   }
 }
 
+wxWindow* CChartProFrame::MakeIndicatorPanel(wxWindow& bar, int id) {
+  if (!formulaOwner_) formulaOwner_ = std::make_unique<FormulaPanelsOwner>(*this);
+  auto* panel = new CIndTaskPanel(&bar, id, *formulaOwner_);
+  indicatorPanel_ = panel;
+  // What the chart shows already.
+  for (const auto& pane : chart_.GetPanels())
+    for (const auto& formula : pane->GetFormulas())
+      if (ChartFrameModel::is_indicator_formula(formula)) panel->AddIndicator(pane, formula);
+  return panel;
+}
+
+wxWindow* CChartProFrame::MakeComparePanel(wxWindow& bar, int id) {
+  if (!formulaOwner_) formulaOwner_ = std::make_unique<FormulaPanelsOwner>(*this);
+  auto* panel = new CCompTaskPanel(&bar, id, *formulaOwner_);
+  comparePanel_ = panel;
+  for (const auto& pane : chart_.GetPanels())
+    for (const auto& formula : pane->GetFormulas())
+      if (!ChartFrameModel::is_indicator_formula(formula)) panel->AddComparison(pane, formula);
+  return panel;
+}
+
+CIndTaskPanel* CChartProFrame::IndicatorPanel() const {
+  return static_cast<CIndTaskPanel*>(indicatorPanel_.get());
+}
+
+CCompTaskPanel* CChartProFrame::ComparePanel() const {
+  return static_cast<CCompTaskPanel*>(comparePanel_.get());
+}
+
 CDrawObjTaskPanel* CChartProFrame::DrawingPanel() const {
   return static_cast<CDrawObjTaskPanel*>(drawingPanel_.get());
 }
@@ -319,7 +450,7 @@ CChartProFrame::CChartProFrame() = default;
 void CChartProFrame::SetServicesMaker(ServicesMaker maker) { services_maker() = std::move(maker); }
 
 void CChartProFrame::SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker) {
-  task_panel_makers()[item] = std::move(maker);
+  task_panel_makers()[item] = maker ? std::move(maker) : own_task_panel_makers()[item];
 }
 
 // The frame's model hands the symbols the frame picks by itself to the

@@ -24,7 +24,9 @@
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 
+class CCompTaskPanel;
 class CDrawObjTaskPanel;
+class CIndTaskPanel;
 class ChartFrameCommandBars;
 class ChartMailAttachment;
 class wxMenu;
@@ -61,7 +63,9 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   using ServicesMaker = std::function<ChartFrameServices()>;
   static void SetServicesMaker(ServicesMaker maker);
   // Makes the window of a task panel as a child of the option bar; each
-  // panel joins the frames made from then on that have its feature.
+  // panel joins the frames made from then on that have its feature. An
+  // empty maker brings the program's own back; a maker that makes no window
+  // leaves the item out.
   using TaskPanelMaker = std::function<wxWindow*(CChartProFrame& frame, wxWindow& bar, int id)>;
   static void SetTaskPanelMaker(TaskPanelItem item, TaskPanelMaker maker);
 
@@ -167,6 +171,12 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   CDrawObjTaskPanel* DrawingPanel() const;
   // The drawing panel's tool pictures after the favourites bar changed.
   void SyncFavouriteTools();
+  // The indicator and compare panels as children of the option bar, and
+  // the ones the frame has (null while none).
+  wxWindow* MakeIndicatorPanel(wxWindow& bar, int id);
+  wxWindow* MakeComparePanel(wxWindow& bar, int id);
+  CIndTaskPanel* IndicatorPanel() const;
+  CCompTaskPanel* ComparePanel() const;
 
   ChartFrameModel& Model() { return *model_; }
   ChartWindow& Chart() { return chart_; }
@@ -182,6 +192,7 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   class TaskPanels;
   class FrameModel;
   class DrawingOwner;
+  class FormulaPanelsOwner;
 
   ChartWindow chart_;
   std::unique_ptr<ChartWindowCanvas> canvas_;
@@ -197,6 +208,9 @@ class CChartProFrame : public CWndPaneletContainerBase<wxPanel>,
   PaneletPtr optionBar_;
   std::unique_ptr<DrawingOwner> drawingOwner_;
   wxWeakRef<wxWindow> drawingPanel_;
+  std::unique_ptr<FormulaPanelsOwner> formulaOwner_;
+  wxWeakRef<wxWindow> indicatorPanel_;
+  wxWeakRef<wxWindow> comparePanel_;
   qv2::RoadProbeRegistration probe_;
   CrosshairOwner* crosshairOwner_ = nullptr;
   // The last candle as the bars first came: a road run waits for a live

@@ -40,10 +40,12 @@
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/compare_task_panel.h"
 #include "qv_orbisk/chart/ui/data_cycle_combo_box.h"
 #include "qv_orbisk/chart/ui/drawing_task_panel.h"
 #include "qv_orbisk/chart/ui/favourite_tools_bar.h"
 #include "qv_orbisk/chart/ui/favourites_dialog.h"
+#include "qv_orbisk/chart/ui/indicator_task_panel.h"
 #include "qv_orbisk/chart/ui/input_text_dialog.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/chart/window/chart_window_extras.h"
@@ -385,16 +387,21 @@ TEST_F(ChartProFrameTest, APanelsSettingsBringItsInstrumentAndBarsBack) {
 // features bring, in bar order; a panel that lands later joins the frames
 // made after it.
 TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCodes) {
+  // A panel that makes no window leaves its item out.
+  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kCompareItem,
+                                    [](CChartProFrame&, wxWindow&, int) { return nullptr; });
   CChartProFrame* frame = NewFrame();
+  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kCompareItem, {});
   frame->SetSize(top->GetClientSize());
   ASSERT_TRUE(gui::ShowAndWait(*top));
   ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
   kit::ShortcutBar* bar = frame->OptionBar();
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->GetItems(),
-            (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kDrawingItem}));
+            (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kIndicatorItem,
+                              CChartProFrame::kDrawingItem}));
   EXPECT_EQ(bar->GetSelectedItem(), CChartProFrame::kSymbolListItem);
-  EXPECT_EQ(bar->GetExpandedLinesCount(), 2);
+  EXPECT_EQ(bar->GetExpandedLinesCount(), 3);
   EXPECT_EQ(frame->OptionBarPanel()->get_flags(), CChartProFrame::kOptionBarFlags);
   // Beside the chart, not over it.
   const wxRect barRect(frame->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
@@ -417,23 +424,25 @@ TEST_F(ChartProFrameTest, TheOptionBarHoldsTheTaskPanelsAndTheSymbolListPicksCod
   EXPECT_EQ(listener.events.back(), "selected D05.SI");
   frame->Model().detach(&listener);
   // An item the bar does not hold selects nothing.
-  frame->SelectTaskPanelGroup(CChartProFrame::kIndicatorItem);
+  frame->SelectTaskPanelGroup(CChartProFrame::kCompareItem);
   EXPECT_EQ(bar->GetSelectedItem(), CChartProFrame::kSymbolListItem);
   DeliverBars();
   gui::Flush();
   gui::SaveScreenshot(*top, "chart_frame_option_bar");
 
-  // The indicator panel lands: the next frame has it as its second item.
+  // Another compare panel lands: the next frame has it as its last item.
   CChartProFrame::SetTaskPanelMaker(
-      CChartProFrame::kIndicatorItem,
+      CChartProFrame::kCompareItem,
       [](CChartProFrame&, wxWindow& parent, int id) { return new wxPanel(&parent, id); });
   CChartProFrame* second = NewFrame();
-  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kIndicatorItem, {});
+  CChartProFrame::SetTaskPanelMaker(CChartProFrame::kCompareItem, {});
   ASSERT_TRUE(second->OptionBar());
   EXPECT_EQ(second->OptionBar()->GetItems(),
             (std::vector<int>{CChartProFrame::kSymbolListItem, CChartProFrame::kIndicatorItem,
-                              CChartProFrame::kDrawingItem}));
-  EXPECT_EQ(second->OptionBar()->GetExpandedLinesCount(), 3);
+                              CChartProFrame::kDrawingItem, CChartProFrame::kCompareItem}));
+  EXPECT_EQ(second->OptionBar()->GetExpandedLinesCount(), 4);
+  EXPECT_EQ(second->OptionBar()->GetPage(CChartProFrame::kCompareItem)->GetId(),
+            CChartProFrame::kCompareItem);
   EXPECT_EQ(second->OptionBar()->GetPage(CChartProFrame::kIndicatorItem)->GetId(),
             CChartProFrame::kIndicatorItem);
   second->SelectTaskPanelGroup(CChartProFrame::kIndicatorItem);
@@ -567,6 +576,101 @@ TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
 // The drawing panel reached as a user does: "Setup..." of the chart's menu,
 // a line drawn with the palette's tool, its colour and width changed in the
 // grid, then hidden through its box.
+// The indicators panel on a chart: "Setup..." shows it with the chart's
+// indicators; a typed parameter reaches the chart's line, one out of its
+// range is refused at the row and the indicator keeps its value; hiding and
+// moving reach the chart's panes.
+TEST_F(ChartProFrameTest, TheIndicatorPanelEditsTheChartsIndicatorsInPlace) {
+  CChartProFrame* frame = NewFrame();
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+  DeliverBars();
+  frame->Model().AddFormula("MA(13)");
+  frame->Model().AddFormula("RSI");
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupIndicators);
+  ASSERT_EQ(frame->OptionBar()->GetSelectedItem(), CChartProFrame::kIndicatorItem);
+  CIndTaskPanel* panel = frame->IndicatorPanel();
+  ASSERT_TRUE(panel);
+  gui::Flush();
+  chart_panels::IndicatorInstanceRows& rows = panel->Model().Rows();
+  std::vector<std::string> texts;
+  for (int i = 0; i < panel->List().GetCount(); ++i) texts.push_back(panel->List().GetString(i));
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.front(), "MA(Close,13)") << "main pane indicators first";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "RSI(14)"), texts.end());
+  // "Add More..." and "Edit" wait for the formula dialog.
+  EXPECT_FALSE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorAddMore));
+  EXPECT_FALSE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorEdit));
+  EXPECT_TRUE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorMoveDown));
+
+  // MA selected: its page; periods typed as 21 reach the chart's line.
+  panel->List().SetSelection(0);
+  rows.OnSelChange(0);
+  gui::Flush();
+  CIndProperties& grid = panel->Properties();
+  auto* periods = dynamic_cast<CCustomItemSpin*>(grid.Row("N"));
+  ASSERT_TRUE(periods);
+  std::string refused;
+  grid.Grid().SetErrorHandler([&](const std::string& message) { refused = message; });
+  const chart_panels::FormulaRow ma = rows.Rows()[0];
+  periods->SetValueFromString("21");
+  grid.Changed(periods);
+  EXPECT_TRUE(refused.empty()) << refused;
+  EXPECT_EQ(panel->List().GetString(0), "MA(Close,21)");
+  EXPECT_EQ(ma.formula->GetDescription(), "MA(Close,21)");
+  // Out of the declared 1..250: refused at the row, the value kept.
+  periods->SetValueFromString("300");
+  grid.Changed(periods);
+  EXPECT_EQ(refused, "\"N\" takes a number from 1 to 250.");
+  EXPECT_EQ(ma.formula->GetDescription(), "MA(Close,21)");
+  EXPECT_EQ(periods->GetNumber(), 21);
+
+  // RSI hidden: its pane leaves the chart; shown again, it comes back.
+  const int rsi = static_cast<int>(std::find(texts.begin(), texts.end(), "RSI(14)") - texts.begin());
+  const std::size_t panes = frame->Chart().GetPanels().size();
+  panel->List().SetSelection(rsi);
+  rows.OnCheckChange(rsi, false);
+  EXPECT_EQ(frame->Chart().GetPanels().size(), panes - 1);
+  rows.OnCheckChange(rsi, true);
+  EXPECT_EQ(frame->Chart().GetPanels().size(), panes);
+  gui::Flush();
+  gui::SaveScreenshot(*top, "chart_frame_indicator_panel");
+}
+
+// The compare panel: "% Relative" shows it; a counter chosen in its chooser
+// row is compared; deleting the only comparison takes the chart back to
+// "Linear".
+TEST_F(ChartProFrameTest, TheComparePanelAddsCountersAndTheLastDeletionEndsTheRelativeScale) {
+  CChartProFrame* frame = NewFrame();
+  frame->SetSize(top->GetClientSize());
+  ASSERT_TRUE(gui::ShowAndWait(*top));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+  DeliverBars();
+  frame->Model().OnScaleCommand(12164);
+  ASSERT_EQ(frame->OptionBar()->GetSelectedItem(), CChartProFrame::kCompareItem);
+  CCompTaskPanel* panel = frame->ComparePanel();
+  ASSERT_TRUE(panel);
+  const chart_panels::CompInstanceRows& rows = panel->Model().Rows();
+  ASSERT_EQ(rows.Rows().size(), 2u) << "the main row and the chooser";
+  EXPECT_EQ(panel->List().GetCount(), 2);
+
+  // A press on the chooser opens the search over it and selects nothing.
+  panel->List().OpenCounterChooser();
+  ASSERT_TRUE(panel->List().Chooser());
+  EXPECT_EQ(panel->List().GetSelection(), 0);
+  const std::string own = frame->GetSymbol();
+  panel->List().OnCounterChosen("O39.SI");
+  ASSERT_EQ(rows.ItemCount(), 2);
+  EXPECT_EQ(rows.Rows()[1].formula->GetName(), "Compare");
+  EXPECT_EQ(frame->Model().GetScaleCommand(), 12164);
+  EXPECT_EQ(frame->GetSymbol(), own) << "the chart keeps its own instrument";
+
+  panel->Model().Rows().OnDeleteRequest(1);
+  EXPECT_EQ(rows.ItemCount(), 1);
+  EXPECT_EQ(frame->Model().GetScaleCommand(), 12165);
+}
+
 TEST_F(ChartProFrameTest, TheDrawingPanelListsTheDrawingsAndEditsThemAsUndoableSteps) {
   reset_theme_colors();
   get_theme_color(3) = 0x00EEEEEE;

@@ -26,10 +26,7 @@ wxColour theme_colour(int entry) {
   return wxColour(static_cast<unsigned long>(get_theme_color(entry)));
 }
 
-wxBitmap picture(int id) {
-  auto bundle = kit::ResourceBundle::Current();
-  return bundle ? kit::CommandIcons::Load(id, *bundle) : wxBitmap();
-}
+wxBitmap picture(int id) { return task_panel_picture(id); }
 
 InstanceRowBox box_of(const wxRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
@@ -39,6 +36,21 @@ std::uint32_t rgb_to_colorref(std::uint32_t rgb) {
 }
 
 }  // namespace
+
+wxBitmap task_panel_picture(int id) {
+  auto bundle = kit::ResourceBundle::Current();
+  return bundle ? kit::CommandIcons::Load(id, *bundle) : wxBitmap();
+}
+
+const kit::CommandIcons& task_panel_icons() {
+  static const kit::CommandIcons icons = [] {
+    kit::CommandIcons made;
+    if (auto bundle = kit::ResourceBundle::Current())
+      made.Register(kSaveDefaultPicture, kSaveDefaultCommand, *bundle);
+    return made;
+  }();
+  return icons;
+}
 
 // ---- CInstanceListBox ------------------------------------------------------
 
@@ -139,19 +151,7 @@ CDrawObjInstanceList::CDrawObjInstanceList(wxWindow* parent, wxWindowID id,
 
 CDrawObjInstanceList::~CDrawObjInstanceList() { editor_ = nullptr; }
 
-void CDrawObjInstanceList::Sync() {
-  const auto& rows = rows_.Rows();
-  while (GetCount() > static_cast<int>(rows.size())) Delete(GetCount() - 1);
-  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-    if (i >= GetCount()) {
-      Append(rows[i].text, rows[i].checked);
-      continue;
-    }
-    SetString(i, rows[i].text);
-    Check(i, rows[i].checked);
-  }
-  if (GetSelection() != rows_.GetSelection()) SetSelection(rows_.GetSelection());
-}
+void CDrawObjInstanceList::Sync() { SyncRows(rows_.Rows(), rows_.GetSelection()); }
 
 void CDrawObjInstanceList::OnDoubleClickAt(const wxPoint& point) {
   const int row = GetSelection();
@@ -727,24 +727,10 @@ void CDrawObjProperties::OnChanged(wxPropertyGridEvent& event) {
 
 // ---- CDrawObjTaskPanel -----------------------------------------------------
 
-namespace {
-
-const kit::CommandIcons& panel_icons() {
-  static const kit::CommandIcons icons = [] {
-    kit::CommandIcons made;
-    if (auto bundle = kit::ResourceBundle::Current())
-      made.Register(kSaveDefaultPicture, kSaveDefaultCommand, *bundle);
-    return made;
-  }();
-  return icons;
-}
-
-}  // namespace
-
 CDrawObjTaskPanel::CDrawObjTaskPanel(wxWindow* parent, wxWindowID id, DrawingPanelOwner& owner)
     : CToolbarTaskPanel(parent, id, wxCLIP_CHILDREN), owner_(owner) {
   model_ = std::make_unique<DrawingPanelModel>(owner_, *this);
-  SetCommandIcons(&panel_icons());
+  SetCommandIcons(&task_panel_icons());
   SetTheme(std::make_unique<CQVTaskPanelToolboxTheme>());
 
   AddToolbarGroup(kDrawingToolsGroup);

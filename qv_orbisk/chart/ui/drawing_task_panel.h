@@ -21,11 +21,20 @@
 #include "qv_orbisk/widgets/ui/task_panels.h"
 
 class CPropertyItemsGrid;
+namespace kit {
+class CommandIcons;
+}
 class wxPGProperty;
 class wxPropertyGridEvent;
 class wxStaticText;
 class wxTextCtrl;
 class wxBitmapButton;
+
+// A picture of the resource bundle (none without a bundle or the picture).
+wxBitmap task_panel_picture(int id);
+// The icons of the chart task panels' caption buttons ("Save as default
+// properties", 12231).
+const kit::CommandIcons& task_panel_icons();
 
 // The owner-drawn check list of the instance lists: rows on the theme's
 // alternating backgrounds ("bk_color_even", "bk_color_odd",
@@ -48,6 +57,21 @@ class CInstanceListBox : public kit::CheckListBox {
   }
   // The background a row is drawn on.
   wxColour RowBackground(int row) const;
+  // Shows a list's rows ({text, checked} each) and its selection as they
+  // are now, writing only what differs.
+  template <class Row>
+  void SyncRows(const std::vector<Row>& rows, int selection) {
+    while (GetCount() > static_cast<int>(rows.size())) Delete(GetCount() - 1);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      if (i >= GetCount()) {
+        Append(rows[i].text, rows[i].checked);
+        continue;
+      }
+      if (GetString(i) != rows[i].text) SetString(i, rows[i].text);
+      if (IsChecked(i) != rows[i].checked) Check(i, rows[i].checked);
+    }
+    if (GetSelection() != selection) SetSelection(selection);
+  }
 
  protected:
   void DrawRow(wxDC& dc, const wxRect& rect, int row) const override;

@@ -88,6 +88,7 @@
 #include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/road_formula_panels.h"
 #include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
@@ -276,17 +277,7 @@ void start_formulas() {
 // The screen's area as a picture in the road folder, copied among the window
 // tests' pictures (the road folder's sibling "screenshots").
 void save_road_picture(const wxRect& area, const std::string& name) {
-  const std::string dir = env_text("QV_SMOKE_ROAD_DIR");
-  if (dir.empty()) return;
-  std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
-  const std::string file = dir + "/" + name;
-  save_window_picture_of_area(area, file);
-  std::cout << "picture " << file << std::endl;
-  const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
-  std::filesystem::create_directories(shots, ignored);
-  std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
-                             ignored);
+  save_road_picture_in(env_text("QV_SMOKE_ROAD_DIR"), area, name);
 }
 
 }  // namespace
@@ -1026,6 +1017,7 @@ void CMainApp::StartSmokeWatch() {
     if (popup_drop_step_) return WatchPopupDrop();
     if (chart_menu_step_) return WatchChartMenu();
     if (drawing_step_) return WatchDrawingPanel();
+    if (formula_panels_) return WatchFormulaPanels();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -1191,6 +1183,13 @@ void CMainApp::WatchRoadCommand() {
     if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
       symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
                                                       RoadSymbolPick::Where::kSearchBox);
+      return;
+    }
+    if (const std::string panel = env_text("QV_SMOKE_FORMULA_PANEL"); !panel.empty()) {
+      RoadFormulaPanels::Mode mode = RoadFormulaPanels::Mode::kIndicators;
+      if (!RoadFormulaPanels::ParseMode(panel, mode)) return EndSmokeRun(false);
+      formula_panels_ = std::make_unique<RoadFormulaPanels>(
+          *chart, mode, env_text("QV_SMOKE_COMPARE_CODE"), env_text("QV_SMOKE_ROAD_DIR"));
       return;
     }
     if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
@@ -1525,6 +1524,12 @@ void CMainApp::WatchDrawingPanel() {
   if (count != drawings_before_ + 1 || !boxed) return EndSmokeRun(false);
   show_lists();
   drawing_step_ = 300;
+}
+
+void CMainApp::WatchFormulaPanels() {
+  if (!RoadWorkDone(formula_panels_->Step(), formula_panels_->problem(), "formula panels")) return;
+  formula_panels_.reset();
+  EndSmokeRun(true);
 }
 
 void CMainApp::WatchSymbolPick() {

@@ -24,6 +24,7 @@ class RoadChartWork;
 class RoadCommandStep;
 class RoadLinkedCharts;
 class RoadSymbolPick;
+class RoadFormulaPanels;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
 class SmokePortfolio;
@@ -138,6 +139,7 @@ class CMainApp : public kit::Application {
   // "Setup..." of the chart's menu, a line drawn and recoloured in the
   // drawing panel (or a text placed through its dialog), pictured.
   void WatchDrawingPanel();
+  void WatchFormulaPanels();
   // True once a road run's work on a chart is done; a failure ends the run.
   bool RoadWorkDone(RoadChartWorkState state, const std::string& problem, const char* what);
   void OnSplashKey(int key);
@@ -176,6 +178,7 @@ class CMainApp : public kit::Application {
   // display commands' picture.
   int chart_menu_step_ = 0;
   int drawing_step_ = 0;
+  std::unique_ptr<RoadFormulaPanels> formula_panels_;
   int drawing_waits_ = 0;
   int drawings_before_ = 0;
   bool drawing_text_ = false;

@@ -79,6 +79,19 @@ void save_window_picture(wxWindow& window, const std::string& file) {
   save_window_picture_of_area(window.GetScreenRect(), file);
 }
 
+void save_road_picture_in(const std::string& dir, const wxRect& area, const std::string& name) {
+  if (dir.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  const std::string file = dir + "/" + name;
+  save_window_picture_of_area(area, file);
+  std::cout << "picture " << file << std::endl;
+  const std::filesystem::path shots = std::filesystem::path(dir).parent_path() / "screenshots";
+  std::filesystem::create_directories(shots, ignored);
+  std::filesystem::copy_file(file, shots / name, std::filesystem::copy_options::overwrite_existing,
+                             ignored);
+}
+
 void save_window_picture_of_area(const wxRect& area, const std::string& file) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   kit::ReadScreenArea(area).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);

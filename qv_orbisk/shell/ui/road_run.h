@@ -29,6 +29,10 @@ struct RoadProbe;
 void save_window_picture(wxWindow& window, const std::string& file);
 // The screen's area, as the user sees it (windows over it included).
 void save_window_picture_of_area(const wxRect& area, const std::string& file);
+// The area's picture as the file `name` in the road directory (nothing
+// without one), its line "picture FILE" printed, and a copy among the
+// window tests' pictures (the directory's sibling "screenshots").
+void save_road_picture_in(const std::string& dir, const wxRect& area, const std::string& name);
 
 class RoadCommandStep {
  public:

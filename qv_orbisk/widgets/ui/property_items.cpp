@@ -513,6 +513,15 @@ double CCustomItemDateTime::GetDateTimeValue() const {
   return when.GetJDN() - kOleEpochJdn;
 }
 
+void CCustomItemDateTime::SetDateTimeValue(double date) {
+  initial_ = date;
+  SetValue(wxString::FromUTF8(widget::FormatItemDateTime(date)));
+  if (!date_ || !time_ || std::isnan(date)) return;
+  const wxDateTime when(date + kOleEpochJdn);
+  date_->SetValue(when);
+  time_->SetValue(when);
+}
+
 void CCustomItemDateTime::Picked() {
   SetValue(wxString::FromUTF8(widget::FormatItemDateTime(GetDateTimeValue())));
   NotifyChanged(*this);

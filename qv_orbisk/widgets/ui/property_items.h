@@ -139,6 +139,8 @@ class CCustomItemDateTime : public wxStringProperty {
   CCustomItemDateTime(const wxString& caption, double date);
   ~CCustomItemDateTime() override;
   double GetDateTimeValue() const;
+  // As the program sets it: the row and the pickers show the date, no notice.
+  void SetDateTimeValue(double date);
   wxDatePickerCtrl* DatePicker() const { return date_; }
   wxTimePickerCtrl* TimePicker() const { return time_; }
   // Puts the pickers over the row (made on first use), shown while the row is

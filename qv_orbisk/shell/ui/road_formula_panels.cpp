@@ -1,0 +1,262 @@
+#include "qv_orbisk/shell/ui/road_formula_panels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "kit/wx/shortcut_bar.h"
+#include "qv_orbisk/chart/canvas/formula_panel.h"
+#include "qv_orbisk/chart/frame/chart_context_menu.h"
+#include "qv_orbisk/chart/panels/tool_panel_constants.h"
+#include "qv_orbisk/chart/ui/chart_pro_frame.h"
+#include "qv_orbisk/chart/ui/compare_task_panel.h"
+#include "qv_orbisk/chart/ui/indicator_task_panel.h"
+#include "qv_orbisk/formula/formula_data.h"
+#include "qv_orbisk/formula/script_formula.h"
+#include "qv_orbisk/listviews/in_place_counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/property_items.h"
+
+using namespace chart_panels;
+
+namespace {
+
+constexpr int kMostTicks = 150;
+constexpr int kRelativeScale = 12164;
+// The compared counter's line: a blue that stands apart from the bars.
+constexpr std::uint32_t kCompareColor = 0xFF3399FF;
+
+std::string hex(std::uint32_t argb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(argb));
+  return text;
+}
+
+void save(wxWindow& window, const std::string& dir, const std::string& name) {
+  save_road_picture_in(dir, window.GetScreenRect(), name);
+}
+
+// The first row of the list whose indicator has that name; -1 for none.
+int row_of(const IndicatorInstanceRows& rows, const std::string& name) {
+  for (std::size_t i = 0; i < rows.Rows().size(); ++i)
+    if (rows.Rows()[i].formula && rows.Rows()[i].formula->GetName() == name)
+      return static_cast<int>(i);
+  return -1;
+}
+
+int count_of(const IndicatorInstanceRows& rows, const std::string& name) {
+  int count = 0;
+  for (const FormulaRow& row : rows.Rows())
+    if (row.formula && row.formula->GetName() == name) ++count;
+  return count;
+}
+
+// The output's first line as the pane draws it.
+const FormulaData* first_output(const FormulaRow& row) {
+  if (!row.pane || !row.formula) return nullptr;
+  const FormulaOutputs outputs = row.pane->GetFormulaOutputs(row.formula);
+  return outputs.empty() ? nullptr : outputs.front().get();
+}
+
+// The panel scrolled so that a group's caption is at its top.
+void scroll_to_group(kit::TaskPanel& panel, int group) {
+  int unitX = 1, unitY = 1, viewX = 0, viewY = 0;
+  panel.GetScrollPixelsPerUnit(&unitX, &unitY);
+  panel.GetViewStart(&viewX, &viewY);
+  const int caption = panel.GetCaptionRect(group).y + viewY * unitY;
+  if (unitY > 0) panel.Scroll(-1, caption / unitY);
+}
+
+void repaint(wxWindow& top) {
+  top.Raise();
+  top.Layout();
+  top.Refresh();
+  top.Update();
+}
+
+}  // namespace
+
+bool RoadFormulaPanels::ParseMode(const std::string& word, Mode& mode) {
+  if (word == "indicator") {
+    mode = Mode::kIndicators;
+  } else if (word == "indicator-restarted") {
+    mode = Mode::kIndicatorsRestarted;
+  } else if (word == "compare") {
+    mode = Mode::kCompare;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+RoadFormulaPanels::RoadFormulaPanels(CChartProFrame& frame, Mode mode, std::string compareCode,
+                                     std::string roadDir)
+    : frame_(&frame),
+      mode_(mode),
+      compareCode_(std::move(compareCode)),
+      roadDir_(std::move(roadDir)) {}
+
+RoadFormulaPanels::State RoadFormulaPanels::Fail(std::string problem) {
+  problem_ = std::move(problem);
+  return State::kFailed;
+}
+
+bool RoadFormulaPanels::Waited() { return ++ticks_ >= kMostTicks; }
+
+RoadFormulaPanels::State RoadFormulaPanels::Step() {
+  if (!frame_) return Fail("the chart went");
+  return mode_ == Mode::kCompare ? StepCompare(*frame_) : StepIndicators(*frame_);
+}
+
+RoadFormulaPanels::State RoadFormulaPanels::StepIndicators(CChartProFrame& frame) {
+  CIndTaskPanel* panel = frame.IndicatorPanel();
+  IndicatorInstanceRows* rows = panel ? &panel->Model().Rows() : nullptr;
+  wxWindow& top = *wxGetTopLevelParent(&frame);
+  switch (step_) {
+    case 0:
+      // "Setup..." of the right-click menu opens the option bar at the panel.
+      frame.Model().OnContextMenuChoice(frame.Model().BuildContextMenu(), kMenuSetupIndicators);
+      step_ = 1;
+      return State::kWaiting;
+    case 1:
+      if (!panel || !frame.OptionBar() ||
+          frame.OptionBar()->GetSelectedItem() != CChartProFrame::kIndicatorItem)
+        return Fail("\"Setup...\" did not show the Indicators panel");
+      if (mode_ == Mode::kIndicatorsRestarted) {
+        averages_ = count_of(*rows, "MA");
+        frame.Model().AddFormula("MA(30)");
+      } else {
+        frame.Model().AddFormula("MA(13)");
+        frame.Model().AddFormula("RSI");
+      }
+      step_ = 2;
+      return State::kWaiting;
+    case 2: {
+      // Listed once the chart has added them and drawn their lines.
+      const int ma = row_of(*rows, "MA");
+      const bool rsi = mode_ == Mode::kIndicatorsRestarted ? count_of(*rows, "MA") > averages_
+                                                           : row_of(*rows, "RSI") >= 0;
+      if (ma < 0 || !rsi || !first_output(rows->Rows()[ma])) {
+        if (Waited()) return Fail("MA and RSI are not listed with their lines");
+        return State::kWaiting;
+      }
+      // The user clicks MA's row (the last one added in the restarted run).
+      int chosen = ma;
+      for (int i = 0; i < static_cast<int>(rows->Rows().size()); ++i)
+        if (rows->Rows()[i].formula && rows->Rows()[i].formula->GetName() == "MA") chosen = i;
+      panel->List().SetSelection(chosen);
+      rows->OnSelChange(chosen);
+      panel->Sync();
+      step_ = 3;
+      return State::kWaiting;
+    }
+    default:
+      break;
+  }
+  const FormulaRow& row = rows->Rows()[rows->GetSelection()];
+  const FormulaData* line = first_output(row);
+  if (!line) return Fail("the selected indicator has no line");
+  if (step_ == 3 && mode_ == Mode::kIndicatorsRestarted) {
+    std::cout << "indicator panel after a restart: averages " << averages_ << "+1, the new \""
+              << row.text << "\" colour=" << hex(line->visualAttribute.color.argb) << std::endl;
+    scroll_to_group(*panel, kIndicatorPropertiesGroup);
+    repaint(top);
+    step_ = 5;
+    return line->visualAttribute.color.argb == kSavedColor
+               ? State::kWaiting
+               : Fail("the new MA did not take the saved colour " + hex(kSavedColor));
+  }
+  if (step_ == 3) {
+    // The weight and the colour edited in the grid's rows, as the user does.
+    CIndProperties& grid = panel->Properties();
+    auto* weight = dynamic_cast<CCustomItemSpin*>(grid.Row(CaptionLineWeight));
+    auto* colour = dynamic_cast<CCustomItemColor*>(grid.Row("Line Color"));
+    if (!weight || !colour) return Fail("the grid shows no Line Weight and Line Color");
+    weight->SetDouble(2.5);
+    grid.Changed(weight);
+    colour->OnColorPicked(kSavedColor, 0);
+    const FormulaData* drawn = first_output(row);
+    std::cout << "indicator panel: rows=";
+    for (const FormulaRow& shown : rows->Rows())
+      std::cout << "[" << shown.text << (shown.checked ? "" : " hidden") << "]";
+    std::cout << " selected=\"" << row.text << "\" width=" << drawn->visualAttribute.width
+              << " colour=" << hex(drawn->visualAttribute.color.argb) << std::endl;
+    if (drawn->visualAttribute.width != 2.5f || drawn->visualAttribute.color.argb != kSavedColor)
+      return Fail("the edits did not reach the chart's line");
+    // "Save as default properties", the group's caption button.
+    wxCommandEvent save(wxEVT_TOOL, kSaveDefaultCommand);
+    save.SetEventObject(panel);
+    panel->GetEventHandler()->ProcessEvent(save);
+    scroll_to_group(*panel, kIndicatorPropertiesGroup);
+    repaint(top);
+    step_ = 4;
+    return State::kWaiting;
+  }
+  if (step_ == 4) {
+    save(top, roadDir_, "indicator_panel.png");
+    return State::kDone;
+  }
+  save(top, roadDir_, "indicator_panel_restarted.png");
+  return State::kDone;
+}
+
+RoadFormulaPanels::State RoadFormulaPanels::StepCompare(CChartProFrame& frame) {
+  CCompTaskPanel* panel = frame.ComparePanel();
+  wxWindow& top = *wxGetTopLevelParent(&frame);
+  switch (step_) {
+    case 0:
+      // The "% Relative" scale, as its toolbar entry sends it.
+      wxQueueEvent(&frame, new wxCommandEvent(wxEVT_MENU, kRelativeScale));
+      step_ = 1;
+      return State::kWaiting;
+    case 1:
+      if (!panel || !frame.OptionBar() ||
+          frame.OptionBar()->GetSelectedItem() != CChartProFrame::kCompareItem) {
+        if (Waited()) return Fail("\"% Relative\" did not show the Compare Counters panel");
+        return State::kWaiting;
+      }
+      ticks_ = 0;
+      panel->List().OpenCounterChooser();
+      step_ = 2;
+      return State::kWaiting;
+    case 2: {
+      qv2::CInPlaceCounterSearchComob* chooser = panel->List().Chooser();
+      if (!chooser) return Fail("\"Click to Choose ...\" opened no search box");
+      // The code chosen in the box, as its choice reaches the list.
+      panel->List().OnCounterChosen(compareCode_);
+      chooser->CloseSoon();
+      step_ = 3;
+      return State::kWaiting;
+    }
+    case 3: {
+      const CompInstanceRows& rows = panel->Model().Rows();
+      // Listed, and drawn once the counter's bars have come.
+      const FormulaData* drawn = rows.ItemCount() < 2 ? nullptr : first_output(rows.Rows()[1]);
+      if (!drawn || rows.Rows()[1].text.empty() || !std::isfinite(drawn->LastValue())) {
+        if (Waited())
+          return Fail("the chosen counter is not listed with its line (" +
+                      std::to_string(rows.ItemCount()) + " rows)");
+        return State::kWaiting;
+      }
+      panel->List().SetSelection(1);
+      panel->Model().Rows().OnSelChange(1);
+      panel->Sync();
+      auto* colour = dynamic_cast<CCustomItemColor*>(panel->Properties().Row("Line Color"));
+      if (!colour) return Fail("the style page shows no Line Color");
+      colour->OnColorPicked(kCompareColor, 0);
+      const FormulaOutputs outputs = rows.Rows()[1].pane->GetFormulaOutputs(rows.Rows()[1].formula);
+      std::cout << "compare panel: rows=";
+      for (const FormulaRow& shown : rows.Rows()) std::cout << "[" << shown.text << "]";
+      std::cout << " colour="
+                << (outputs.empty() ? std::string("none")
+                                    : hex(outputs.front()->visualAttribute.color.argb))
+                << std::endl;
+      repaint(top);
+      step_ = 4;
+      return State::kWaiting;
+    }
+    default:
+      save(top, roadDir_, "compare_panel.png");
+      return State::kDone;
+  }
+}

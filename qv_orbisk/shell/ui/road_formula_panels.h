@@ -1,0 +1,52 @@
+// The road runs of the chart's indicator and compare panels, as a user
+// takes them on a chart opened from "Dynamic Charts":
+// - indicators: "Setup..." of the chart's menu shows the "Indicators"
+//   panel; MA(13) and RSI are added, MA selected, its line weight and
+//   colour edited in the grid (the chart redrawn at once) and the colour
+//   saved as MA's default ("Save as default properties");
+// - indicators after a restart (the same home): a new MA takes the colour
+//   saved the run before;
+// - compare: the "% Relative" scale shows the "Compare Counters" panel, its
+//   "Click to Choose ..." row opens the search, a counter is chosen and its
+//   line made blue in the style page.
+// Each prints what the panel shows and saves its picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/weakref.h>
+
+#include "qv_orbisk/shell/ui/road_run.h"
+
+class RoadFormulaPanels {
+ public:
+  enum class Mode { kIndicators, kIndicatorsRestarted, kCompare };
+  // The colour the first indicator run gives MA and saves as its default.
+  static constexpr std::uint32_t kSavedColor = 0xFF00A000;
+
+  // "indicator", "indicator-restarted" or "compare" (with the code to
+  // compare); false for another word.
+  static bool ParseMode(const std::string& word, Mode& mode);
+
+  RoadFormulaPanels(CChartProFrame& frame, Mode mode, std::string compareCode, std::string roadDir);
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread, once a tick.
+  State Step();
+  const std::string& problem() const { return problem_; }
+
+ private:
+  State StepIndicators(CChartProFrame& frame);
+  State StepCompare(CChartProFrame& frame);
+  State Fail(std::string problem);
+  bool Waited();
+
+  wxWeakRef<CChartProFrame> frame_;
+  Mode mode_;
+  std::string compareCode_;
+  std::string roadDir_;
+  int step_ = 0;
+  int ticks_ = 0;
+  int averages_ = 0;  // MA rows before the restarted run adds its own
+  std::string problem_;
+};
