@@ -262,6 +262,9 @@ void WxAlertUserInterface::ShowTriggerPopup(const Alert& alert) {
 bool WxAlertUserInterface::ShowAlertEditDialog(std::vector<Alert>& alerts, bool new_mode,
                                                int initial_page) {
   CAlertEditDlg dialog(alerts, new_mode, initial_page, main_window_ ? main_window_() : nullptr);
+  // The records are the given manager's: its copies are the ones an edit
+  // is checked and sent against.
+  if (manager_) dialog.SetManager(manager_);
   if (dialog.DoModal() != wxID_OK) return false;
   WatchSent(dialog.GetSent());
   return true;

@@ -1,5 +1,6 @@
 #include "qv_orbisk/alerts/ui/alert_history_list_ctrl.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <wx/sizer.h>
@@ -67,11 +68,63 @@ void CQvAlertHistoryListCtrl::AddProbe(std::function<bool()> also_ready) {
                            return "alert history " + code() + ": " +
                                   std::to_string(model_.row_count()) + " entries, one of " +
                                   widget::cell_value_as_text(top[H::kName]) + " \"" +
-                                  widget::cell_value_as_text(top[H::kDetail]) + "\"";
+                                  widget::cell_value_as_text(top[H::kDetail]) +
+                                  "\"; columns: " + ColumnLayoutText();
                          },
                          GetControl(),
                          {},
-                         true});
+                         true,
+                         [this](const std::string& text) { return TypeColumnLayout(text); }});
+}
+
+std::string CQvAlertHistoryListCtrl::ColumnLayoutText() const {
+  std::string text;
+  const kit::ReportControl* control = GetControl();
+  if (!control) return text;
+  for (int i = 0; i < control->GetColumnCount(); ++i) {
+    const kit::ReportColumnInfo* column = control->GetColumn(i);
+    if (!column || !column->visible) continue;
+    if (!text.empty()) text += ", ";
+    text += column->caption + " " + std::to_string(column->width);
+  }
+  return text;
+}
+
+bool CQvAlertHistoryListCtrl::TypeColumnLayout(const std::string& text) {
+  kit::ReportControl* control = GetControl();
+  if (!control || text.empty()) return false;
+  std::vector<kit::ReportColumnInfo> changed;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string part = text.substr(start, end - start);
+    start = end + 1;
+    const bool hide = !part.empty() && part[0] == '-';
+    const std::size_t equals = part.find('=');
+    std::string caption = hide ? part.substr(1) : part.substr(0, std::min(equals, part.size()));
+    std::replace(caption.begin(), caption.end(), '_', ' ');
+    const kit::ReportColumnInfo* found = nullptr;
+    for (int i = 0; i < control->GetColumnCount() && !found; ++i)
+      if (control->GetColumn(i) && control->GetColumn(i)->caption == caption)
+        found = control->GetColumn(i);
+    if (!found) return false;
+    kit::ReportColumnInfo column = *found;
+    if (hide) {
+      column.visible = false;
+    } else {
+      if (equals == std::string::npos) return false;
+      const std::string digits = part.substr(equals + 1);
+      if (digits.empty() || digits.size() > 4 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      column.width = std::stoi(digits);
+      column.auto_size = false;
+    }
+    changed.push_back(std::move(column));
+  }
+  // Nothing changes unless every part names a column.
+  for (const kit::ReportColumnInfo& column : changed) control->AddColumn(column);
+  return true;
 }
 
 void CQvAlertHistoryListCtrl::SetupColumns() {

@@ -64,6 +64,14 @@ class CQvAlertHistoryListCtrl : public widget::ReportCtrl,
   // and what `also_ready` waits for (added again each time the view comes
   // forward).
   void AddProbe(std::function<bool()> also_ready = {});
+  // The visible columns in order, each with its width, as the layout keeps
+  // them: "Triggerred Time 60, Detail 240".
+  std::string ColumnLayoutText() const;
+  // Resizes and hides columns as the user does through the header:
+  // "Detail=240 -Alert_Content" (parts apart by spaces, "_" for a space in a
+  // caption). False, changing nothing, when a part names no column or holds
+  // no width.
+  bool TypeColumnLayout(const std::string& text);
 
  private:
   void SetupColumns();

@@ -18,6 +18,7 @@
 
 #include "kit/memory_prop_exchange.h"
 #include "kit/settings_store.h"
+#include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/sound.h"
 #include "lib_qv_protocol/query/expr_xml_converter.h"
@@ -121,6 +122,12 @@ class AlertTriggerPopupTest : public ::testing::Test {
     }
     return {-1, -1};
   }
+  std::string StoredNote(long long id) const {
+    for (const auto& row : live_->server->records(peers::kAlertDomain))
+      if (*peers::find_field(row, 20) == qv::FieldValue(id))
+        return std::get<std::string>(*peers::find_field(row, 21));
+    return {};
+  }
   long long HistoryStatus(long long id) const {
     for (const auto& row : live_->server->records(peers::kAlertHistoryDomain))
       if (*peers::find_field(row, 20) == qv::FieldValue(id))
@@ -185,6 +192,73 @@ TEST_F(AlertTriggerPopupTest, WithAlertsOffAForeverAlertClosesUnseenAndStaysActi
   EXPECT_TRUE(sounds.Played().empty());
   ASSERT_TRUE(
       Until([&] { return Stored(7) == std::make_pair(8LL, 0LL) && HistoryStatus(7) == 2; }));
+}
+
+// The edit button opens the alert edit dialog on the fired alert. A note
+// typed there and cancelled is not sent, and the pop-up then closes as its
+// close box does; confirmed, the dialog sends the edited alert itself and
+// the pop-up sends nothing more, leaving its history unread.
+TEST_F(AlertTriggerPopupTest, TheEditButtonSendsTheEditOnlyWhenConfirmed) {
+  SetAlert("PlaySound", false);
+  manager_->SetUserInterface(std::make_shared<WxAlertUserInterface>(
+      []() -> wxWindow* { return nullptr; }, manager_.get()));
+  struct Case {
+    const char* name;
+    long long id;
+    const char* code;  // its own, for the edit not to be taken for a copy
+    int answer;
+    const char* note;   // the stand-in's note once the pop-up is gone
+    long long history;  // the entry's status there
+  };
+  const Case cases[] = {
+      {"cancelled", 11, "NOPE.SI", wxID_CANCEL, "breakout", 2},
+      {"confirmed", 12, "NONE.SI", wxID_OK, "edited in the pop-up", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Alert fired = Store(c.id, c.code, 8);
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    const std::size_t open = CPopOutDialog::OpenCount();
+    CAlertTriggerInfoDlg* popup = show_alert_trigger_popup(fired, *manager_);
+    ASSERT_NE(popup, nullptr);
+    bool edited = false;
+    gui::RunModal(
+        [&] {
+          gui::PressButton(*popup, CAlertTriggerInfoDlg::kEditButton);
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<CAlertEditDlg>();
+          ASSERT_NE(dialog, nullptr);
+          auto* note = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CAlertEditDlg::kNote));
+          ASSERT_NE(note, nullptr);
+          EXPECT_EQ(note->GetValue(), "breakout");
+          note->ChangeValue("edited in the pop-up");
+          if (c.answer == wxID_OK)
+            EXPECT_TRUE(gui::PressButton(*dialog, wxID_OK));
+          else
+            dialog->EndModal(wxID_CANCEL);
+          edited = true;
+        });
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    ASSERT_TRUE(Until([&] { return CPopOutDialog::OpenCount() == open; }));
+    if (c.answer == wxID_CANCEL) {
+      // Closed as its close box does: the forever alert armed again, its
+      // entry read, and the typed note never sent.
+      ASSERT_TRUE(Until([&] {
+        return Stored(c.id) == std::make_pair(8LL, 0LL) && HistoryStatus(c.id) == c.history;
+      }));
+      EXPECT_EQ(StoredNote(c.id), c.note);
+    } else {
+      // The edit is the last thing sent: once its note has arrived, the
+      // entry is still unread.
+      ASSERT_TRUE(Until([&] { return StoredNote(c.id) == c.note; }));
+      gui::Flush();
+      CDataMediator::instance().on_timer();
+      EXPECT_EQ(HistoryStatus(c.id), c.history);
+    }
+  }
 }
 
 TEST_F(AlertTriggerPopupTest, AnAlertMadeInTheProgramFiresWithTheMarketAndPopsUp) {
