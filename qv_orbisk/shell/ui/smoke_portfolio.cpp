@@ -389,6 +389,24 @@ SmokePortfolio::State SmokePortfolio::StepGestures(std::chrono::steady_clock::ti
       if (!watchlist || watchlist->get_counter_note(moved_code_) != kNote)
         return Fail("the note of " + moved_code_ + " shows but the list does not hold it");
       steps_.push_back("portfolio notes: OK, the Notes cell of " + moved_code_ + " shows " + kNote);
+      // The grid scrolled sideways to its "Notes" column, as the user
+      // looks for the note, for a picture of the cell.
+      const auto& order = control->GetColumnOrder();
+      int place = -1;
+      for (std::size_t i = 0; i < order.size(); ++i)
+        if (const auto* column = control->GetColumn(order[i]); column && column->item == pr::kNotes)
+          place = static_cast<int>(i);
+      if (place < 0) return Fail("the grid has no \"Notes\" column");
+      control->SetLeftColumn(std::max(0, place - control->GetFrozenColumns() - 4));
+      control->Update();
+      step_at_ = now;
+      step_ = Step::kNoteCellPicture;
+      return State::kWaiting;
+    }
+    case Step::kNoteCellPicture:
+      if (now - step_at_ < std::chrono::milliseconds(300)) return State::kWaiting;
+      SavePicture(frame_, "portfolio_notes_cell");
+      control->SetLeftColumn(0);
       // Alt held, the first row dragged over the third.
       rows_before_ = view_->GetChannel()->contents().size();
       if (rows_before_ < 3) return Fail("the portfolio has fewer than three counters to reorder");
@@ -397,7 +415,6 @@ SmokePortfolio::State SmokePortfolio::StepGestures(std::chrono::steady_clock::ti
       view_->on_mouse_move(kAltDrag, row_point(2));
       step_ = Step::kAltDrag;
       return State::kWaiting;
-    }
     case Step::kAltDrag:
       if (view_->GetDropMarker().IsEmpty() || view_->GetDragSourceRow() != 0)
         return Fail("the Alt-drag from the first row drew no line over the third");

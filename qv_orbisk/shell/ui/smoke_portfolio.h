@@ -67,6 +67,7 @@ class SmokePortfolio {
     kNotesDialog,
     kNotesPicture,
     kNoteShown,
+    kNoteCellPicture,
     kAltDrag,
     kAltPicture,
     kAltDropped,
