@@ -457,8 +457,11 @@ void CPortfolioFolderView::ApplyToolBarOwnership() {
   kit::CommandBars* bars = GetCommandBars();
   if (!bars) return;
   // The four bars stand in one row once the tab has its size (the docking
-  // manager stacks bars laid out before it).
+  // manager stacks bars laid out before it); a bar that would pass the
+  // tab's right edge goes down into a row under it, so every button shows.
   bars->DockToolBars({kAllBars});
+  bars->KeepRowsInWidth();
+  bars->FitRows();
   const bool own = GetChannel() && IsOwnPortfolio();
   for (int id : bars->GetBarIds()) {
     if (!own) bars->ShowToolBars({id}, false);
@@ -490,6 +493,7 @@ void CPortfolioFolderView::ResetLayout() {
   const std::vector<int> shown =
       pc::ResetLayoutBars([bars](int id) { return bars->GetToolBar(id) != nullptr; });
   if (!shown.empty()) bars->DockToolBars({shown});
+  bars->FitRows();
 }
 
 void CPortfolioFolderView::BuildSystemMenu(wxMenu& menu) {

@@ -512,7 +512,6 @@ TEST_F(PortfolioFolderViewTest, AnAltDragDrawsTheRedLineAndMovesTheCounterOnlyIn
     EXPECT_EQ(body.Pixel(marker.x + 30, marker.y), wxColour(255, 0, 0));
     EXPECT_NE(body.Pixel(marker.x + 30, marker.y + 3), wxColour(255, 0, 0));
   }
-  gui::SaveScreenshot(*top, "portfolio_alt_reorder");
   view->on_left_button_up(kAltDrag, PointOfRow(*view, 2));
   EXPECT_TRUE(view->GetDropMarker().IsEmpty());
   EXPECT_EQ(view->GetDragSourceRow(), -1);

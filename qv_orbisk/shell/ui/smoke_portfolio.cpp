@@ -1,22 +1,30 @@
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include "kit/wx/command_bars.h"
 #include "qv_orbisk/channels/channel_manager.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/portfolio/portfolio_rows.h"
 #include "qv_orbisk/portfolio/transaction_history.h"
+#include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/widgets/cell_value.h"
 
 namespace {
@@ -26,6 +34,9 @@ namespace pr = qv2::portfolio_rows;
 // After the first moves, a moment more so that the picture shows cells
 // flashing.
 constexpr auto kSettle = std::chrono::milliseconds(1500);
+
+// The note the user types, with the brackets and braces a note may hold.
+constexpr const char* kNote = "<stop 9.80> {add} below } and >";
 
 bool IsQuoteCell(int cell) {
   return cell == pr::kLast || cell == pr::kBuy || cell == pr::kSell || cell == pr::kHigh ||
@@ -78,6 +89,7 @@ SmokePortfolio::State SmokePortfolio::Check() {
     step_ = Step::kPortfolioAgain;
     return State::kWaiting;
   }
+  if (step_ >= Step::kEditNotes) return StepGestures(now);
   if (step_ >= Step::kCommandRoom) return StepCommands(now);
   if (step_ >= Step::kPortfolioView) return StepViewMode(now);
   if (step_ == Step::kFindEntry) {
@@ -152,6 +164,17 @@ std::string SmokePortfolio::FocusRow(int row) {
   return view_->GetFocusedCode();
 }
 
+bool SmokePortfolio::MovedCodeStandsAt(std::size_t place) const {
+  const auto& contents = view_->GetChannel()->contents();
+  return contents.size() > place && contents[place] == moved_code_ &&
+         view_->GetFocusedCode() == moved_code_;
+}
+
+bool SmokePortfolio::PaneOpen(int pane) const {
+  const auto panelet = frame_.get_panelet(pane);
+  return panelet && panelet->is_open();
+}
+
 SmokePortfolio::State SmokePortfolio::StepCommands(std::chrono::steady_clock::time_point now) {
   namespace pc = qv2::portfolio_commands;
   if (now > deadline_ + std::chrono::seconds(30))
@@ -168,14 +191,47 @@ SmokePortfolio::State SmokePortfolio::StepCommands(std::chrono::steady_clock::ti
       // The room a trader gives a portfolio's four bars: the frame across
       // the screen, the navigator and the stock frame closed.
       frame_.SetSize(wxDisplay().GetClientArea());
-      frame_.command_bars().ClickButton(COrbiskMainFrame::kToggleNavigator);
-      frame_.command_bars().ClickButton(COrbiskMainFrame::kToggleStockFrame);
+      if (PaneOpen(COrbiskMainFrame::kNavigatorPane))
+        frame_.command_bars().ClickButton(COrbiskMainFrame::kToggleNavigator);
+      if (PaneOpen(COrbiskMainFrame::kStockFramePane))
+        frame_.command_bars().ClickButton(COrbiskMainFrame::kToggleStockFrame);
       step_ = Step::kCommandBars;
       return State::kWaiting;
     case Step::kCommandBars: {
-      const std::vector<int> row{pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar};
+      // The four bars in their order along the top, in one row or wrapped
+      // under it, each whole inside the tab's width.
+      const std::vector<int> four{pc::kSummaryBar, pc::kTransactionBar, pc::kEditBar, pc::kMiscBar};
       const auto rows = bars->DockedRows();
-      if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+      std::vector<int> laid_out;
+      std::size_t used_rows = 0;
+      for (const auto& r : rows) {
+        bool ours = false;
+        for (int id : r)
+          if (std::find(four.begin(), four.end(), id) != four.end()) {
+            laid_out.push_back(id);
+            ours = true;
+          }
+        used_rows += ours ? 1 : 0;
+      }
+      // The tab takes its new width a few layouts after the frame's: the bars
+      // are judged once it has kept one for a moment.
+      const int width = view_->GetClientSize().x;
+      if (PaneOpen(COrbiskMainFrame::kNavigatorPane) || PaneOpen(COrbiskMainFrame::kStockFramePane))
+        return State::kWaiting;
+      if (width != settled_width_) {
+        settled_width_ = width;
+        step_at_ = now;
+        return State::kWaiting;
+      }
+      if (now - step_at_ < std::chrono::milliseconds(500)) return State::kWaiting;
+      std::string cut;
+      for (int id : four) {
+        const wxWindow* bar = bars->GetToolBar(id);
+        if (!bar || !bar->IsShown()) continue;
+        const wxRect rect(view_->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
+        if (rect.GetRight() >= width) cut += " " + std::to_string(id);
+      }
+      if (laid_out != four || !cut.empty()) {
         if (now < deadline_) return State::kWaiting;
         std::ostringstream laid;
         for (const auto& r : rows) {
@@ -185,12 +241,14 @@ SmokePortfolio::State SmokePortfolio::StepCommands(std::chrono::steady_clock::ti
                  << (bars->GetToolBar(id) ? bars->GetToolBar(id)->GetSize().x : 0) << ')';
           laid << " ]";
         }
-        return Fail("the four toolbars are not in one row:" + laid.str() + " in " +
-                    std::to_string(view_->GetClientSize().x));
+        return Fail("the four toolbars are not laid out whole:" + laid.str() + " in " +
+                    std::to_string(width) + (cut.empty() ? "" : ", cut:" + cut));
       }
       steps_.push_back(
           "portfolio commands: toolbars Portfolio Summary, Transaction, Portfolio Edit, "
-          "Miscellaneous in one row");
+          "Miscellaneous in " +
+          std::to_string(used_rows) + (used_rows == 1 ? " row" : " rows") + ", all inside " +
+          std::to_string(width) + " px");
       moved_code_ = FocusRow(0);
       if (moved_code_.empty()) return Fail("the portfolio has no first row");
       step_ = Step::kMoveDown;
@@ -203,10 +261,7 @@ SmokePortfolio::State SmokePortfolio::StepCommands(std::chrono::steady_clock::ti
       step_ = Step::kMovedDown;
       return State::kWaiting;
     case Step::kMovedDown: {
-      const auto& contents = view_->GetChannel()->contents();
-      if (contents.size() < 2 || contents[1] != moved_code_ ||
-          view_->GetFocusedCode() != moved_code_)
-        return State::kWaiting;
+      if (!MovedCodeStandsAt(1)) return State::kWaiting;
       steps_.push_back("portfolio commands: Move Down took " + moved_code_ +
                        " to the second place, the focus followed");
       // Two rows selected, then the right click on one of them.
@@ -240,10 +295,173 @@ SmokePortfolio::State SmokePortfolio::StepCommands(std::chrono::steady_clock::ti
           tab.FindItem(qv2::CPortfolioFolderView::kResetLayoutItem) == nullptr)
         return Fail("the tab menu has no toolbar or layout entries: " + tab_entries);
       steps_.push_back("portfolio commands: tab menu " + tab_entries);
+      step_ = Step::kEditNotes;
+      return State::kWaiting;
+    }
+    default:
+      return State::kReady;
+  }
+}
+
+void SmokePortfolio::SavePicture(wxWindow& window, const std::string& name) {
+  const char* road = std::getenv("QV_SMOKE_ROAD_DIR");
+  if (!road || !*road) return;
+  const std::filesystem::path folder(road);
+  std::error_code ignored;
+  for (const auto& into : {folder, folder.parent_path() / "screenshots"}) {
+    std::filesystem::create_directories(into, ignored);
+    save_window_picture_of_area(window.GetScreenRect(), (into / (name + ".png")).string());
+  }
+}
+
+SmokePortfolio::State SmokePortfolio::StepGestures(std::chrono::steady_clock::time_point now) {
+  namespace pc = qv2::portfolio_commands;
+  constexpr unsigned kAltDrag = kit::ReportControl::kAltFlag | kit::ReportControl::kLeftButtonFlag;
+  if (now > deadline_ + std::chrono::seconds(60))
+    return Fail("the gestures stopped at step " + std::to_string(static_cast<int>(step_)) +
+                " (code " + moved_code_ + ", focus on " + view_->GetFocusedCode() +
+                ") after: " + (steps_.empty() ? std::string("nothing") : steps_.back()));
+  kit::CommandBars* bars = view_->GetCommandBars();
+  kit::ReportControl* control = view_->GetReport().GetControl();
+  if (!bars || !control) return Fail("the portfolio has no command bars or grid");
+  const auto row_point = [control](int row) {
+    return widget::CellPoint{
+        20, (row - control->GetTopRow()) * control->GetRowHeight() + control->GetRowHeight() / 2};
+  };
+  const auto notes_of = [this](const std::string& code) {
+    for (const auto& row : view_->GetModel().rows())
+      if (widget::cell_value_as_text(row[pr::kCode]) == code)
+        return widget::cell_value_as_text(row[pr::kNotes]);
+    return std::string();
+  };
+  switch (step_) {
+    case Step::kEditNotes:
+      if (view_->GetFocusedCode() != moved_code_) {
+        control->SelectRows({1});
+        control->SetFocusedRow(1);
+      }
+      // The bar enables the button for the focused counter at idle time.
+      if (!bars->IsButtonEnabled(pc::kEditNotes)) return State::kWaiting;
+      // The dialog is modal: the click runs from the event loop, so that
+      // these steps go on from the loop's timer while it is open.
+      wxTheApp->CallAfter([bars] { bars->ClickButton(pc::kEditNotes); });
+      step_ = Step::kNotesDialog;
+      return State::kWaiting;
+    case Step::kNotesDialog: {
+      auto* dialog = [] {
+        for (wxWindow* top : wxTopLevelWindows)
+          if (auto* notes = dynamic_cast<qv2::CNotesDlg*>(top); notes && notes->IsShown())
+            return notes;
+        return static_cast<qv2::CNotesDlg*>(nullptr);
+      }();
+      if (!dialog) return State::kWaiting;
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(qv2::CNotesDlg::kNotesEdit));
+      if (!edit) return Fail("the notes dialog has no edit");
+      edit->SetFocus();
+      edit->ChangeValue(wxString::FromUTF8(kNote));
+      dialog->Raise();
+      dialog->Refresh();
+      dialog->Update();
+      shown_ = dialog;
+      steps_.push_back("portfolio notes: \"" + dialog->GetTitle().utf8_string() + "\" typed " +
+                       kNote);
+      step_at_ = now;
+      step_ = Step::kNotesPicture;
+      return State::kWaiting;
+    }
+    case Step::kNotesPicture: {
+      if (now - step_at_ < std::chrono::milliseconds(300)) return State::kWaiting;
+      SavePicture(frame_, "portfolio_notes");
+      // The user's OK.
+      wxWindow* ok = shown_->FindWindow(wxID_OK);
+      if (!ok) return Fail("the notes dialog has no OK button");
+      wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+      click.SetEventObject(ok);
+      ok->ProcessWindowEvent(click);
+      shown_ = nullptr;
+      step_ = Step::kNoteShown;
+      return State::kWaiting;
+    }
+    case Step::kNoteShown: {
+      auto watchlist =
+          std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(view_->GetChannel());
+      if (notes_of(moved_code_) != kNote) return State::kWaiting;
+      if (!watchlist || watchlist->get_counter_note(moved_code_) != kNote)
+        return Fail("the note of " + moved_code_ + " shows but the list does not hold it");
+      steps_.push_back("portfolio notes: OK, the Notes cell of " + moved_code_ + " shows " + kNote);
+      // The grid scrolled sideways to its "Notes" column, as the user
+      // looks for the note, for a picture of the cell.
+      const auto& order = control->GetColumnOrder();
+      int place = -1;
+      for (std::size_t i = 0; i < order.size(); ++i)
+        if (const auto* column = control->GetColumn(order[i]); column && column->item == pr::kNotes)
+          place = static_cast<int>(i);
+      if (place < 0) return Fail("the grid has no \"Notes\" column");
+      control->SetLeftColumn(std::max(0, place - control->GetFrozenColumns() - 4));
+      control->Update();
+      step_at_ = now;
+      step_ = Step::kNoteCellPicture;
+      return State::kWaiting;
+    }
+    case Step::kNoteCellPicture:
+      if (now - step_at_ < std::chrono::milliseconds(300)) return State::kWaiting;
+      SavePicture(frame_, "portfolio_notes_cell");
+      control->SetLeftColumn(0);
+      // Alt held, the first row dragged over the third.
+      rows_before_ = view_->GetChannel()->contents().size();
+      if (rows_before_ < 3) return Fail("the portfolio has fewer than three counters to reorder");
+      moved_code_ = view_->GetChannel()->contents()[0];
+      view_->on_left_button_down(kAltDrag, row_point(0));
+      view_->on_mouse_move(kAltDrag, row_point(2));
+      step_ = Step::kAltDrag;
+      return State::kWaiting;
+    case Step::kAltDrag:
+      if (view_->GetDropMarker().IsEmpty() || view_->GetDragSourceRow() != 0)
+        return Fail("the Alt-drag from the first row drew no line over the third");
+      frame_.Raise();
+      frame_.Refresh();
+      frame_.Update();
+      step_at_ = now;
+      step_ = Step::kAltPicture;
+      return State::kWaiting;
+    case Step::kAltPicture:
+      if (now - step_at_ < std::chrono::milliseconds(300)) return State::kWaiting;
+      SavePicture(frame_, "portfolio_alt_reorder");
+      steps_.push_back("portfolio gestures: Alt-drag of " + moved_code_ +
+                       " drew the red line over row 3");
+      view_->on_left_button_up(kAltDrag, row_point(2));
+      step_ = Step::kAltDropped;
+      return State::kWaiting;
+    case Step::kAltDropped: {
+      if (!MovedCodeStandsAt(2)) return State::kWaiting;
+      if (!view_->GetDropMarker().IsEmpty()) return Fail("the red line stayed after the drop");
+      steps_.push_back("portfolio gestures: the drop took " + moved_code_ +
+                       " to the third place, the focus followed");
+      if (!bars->IsButtonEnabled(pc::kRelatedNews)) return State::kWaiting;
+      bars->ClickButton(pc::kRelatedNews);
+      step_at_ = now;
+      step_ = Step::kNewsWindow;
+      return State::kWaiting;
+    }
+    case Step::kNewsWindow: {
+      const std::string title = view_->GetChannel()->caption() + " - Related News";
+      for (wxWindow* top : wxTopLevelWindows)
+        if (top->IsShown() && top->GetLabel().utf8_string() == title) shown_ = top;
+      if (!shown_) return State::kWaiting;
+      shown_->Raise();
+      steps_.push_back("portfolio pages: Related News opened \"" + title + "\"");
+      step_at_ = now;
+      step_ = Step::kNewsPicture;
+      return State::kWaiting;
+    }
+    case Step::kNewsPicture:
+      // A moment for the page to load.
+      if (now - step_at_ < std::chrono::milliseconds(1500)) return State::kWaiting;
+      SavePicture(*shown_, "portfolio_related_news");
+      shown_ = nullptr;
       control->SelectRows({1});
       step_ = Step::kDone;
       return State::kReady;
-    }
     default:
       return State::kReady;
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class COrbiskMainFrame;
+class wxWindow;
 
 namespace qv2 {
 class CPortfolioFolderView;
@@ -62,6 +63,17 @@ class SmokePortfolio {
     kCommandBars,
     kMoveDown,
     kMovedDown,
+    kEditNotes,
+    kNotesDialog,
+    kNotesPicture,
+    kNoteShown,
+    kNoteCellPicture,
+    kAltDrag,
+    kAltPicture,
+    kAltDropped,
+    kRelatedNews,
+    kNewsWindow,
+    kNewsPicture,
     kDone,
   };
   State Fail(std::string problem);
@@ -73,6 +85,17 @@ class SmokePortfolio {
   // One step of the commands round: the four toolbars in one row, "Move
   // Down" from the toolbar, two rows marked from the row menu, the tab menu.
   State StepCommands(std::chrono::steady_clock::time_point now);
+  // Then the gestures and pages: "Edit Notes" typed and OKed, an Alt-drag
+  // of the first row onto the third, "Related News" in its browser window.
+  State StepGestures(std::chrono::steady_clock::time_point now);
+  // The screen's area of the window, windows over it included, as NAME.png
+  // in the road run's folder and beside the other windows' pictures.
+  void SavePicture(wxWindow& window, const std::string& name);
+  // Whether the moved counter stands at the place in the server's list,
+  // with the focus on it.
+  bool MovedCodeStandsAt(std::size_t place) const;
+  // Whether the frame's panel of the pane shows.
+  bool PaneOpen(int pane) const;
   // Focuses the grid's row at a position; its code.
   std::string FocusRow(int row);
   // Focuses the grid's row of the n-th counter holding shares; its code.
@@ -98,5 +121,8 @@ class SmokePortfolio {
   std::int64_t worked_id_ = 0;
   int worked_validation_ = 0;
   std::size_t rows_before_ = 0;
+  std::chrono::steady_clock::time_point step_at_;
+  wxWindow* shown_ = nullptr;
+  int settled_width_ = -1;
   std::vector<std::string> steps_;
 };
