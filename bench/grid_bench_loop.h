@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace bench {
@@ -20,20 +21,33 @@ class BenchApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
-// Runs the event loop until the condition holds (or ten seconds passed).
-inline bool Pump(const std::function<bool()>& done) {
+// Runs the event loop until the condition holds. A condition still false
+// after ten seconds (a paint that never comes) ends the program with an
+// error: every figure measured after it would be wrong, and each later wait
+// would spend its ten seconds again, so the run would go on for minutes
+// without a result.
+inline void Pump(const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
+    if (std::chrono::steady_clock::now() > limit) {
+      std::fprintf(stderr,
+                   "the event loop did not reach what the benchmark waits for within 10 s "
+                   "(a paint that never came?); stopping\n");
+      std::fflush(stdout);
+      std::_Exit(2);
+    }
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (loop && loop->Pending()) {
       loop->Dispatch();
     } else {
+      // As the toolkit's own idle time does: events queued to windows
+      // (the grids' posted messages, such as the one that applies a
+      // model's changes) first, then the idle handlers.
+      wxTheApp->ProcessPendingEvents();
       wxTheApp->ProcessIdle();
       wxMilliSleep(1);
     }
   }
-  return true;
 }
 
 // Starts wxWidgets, runs the benchmarks inside an active event loop, then
