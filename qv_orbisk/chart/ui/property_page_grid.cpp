@@ -100,9 +100,14 @@ void CPageItemsGrid::Add(PageItem& item, wxPGProperty* parent) {
 }
 
 void CPageItemsGrid::PlaceSplitter() {
-  // The captions of nested rows need the wider share of a narrow panel.
+  // The captions of nested rows need the wider share of a narrow panel: as
+  // much as the widest shown caption asks, but never less than 55 % nor more
+  // than two thirds, which keeps the values readable.
   const int width = grid_->GetClientSize().x;
-  if (width > 0) grid_->SetSplitterPosition(width * 11 / 20);
+  if (width <= 0) return;
+  grid_->SetSplitterLeft(true);
+  const int fit = grid_->GetSplitterPosition();
+  grid_->SetSplitterPosition(std::clamp(fit, width * 11 / 20, width * 2 / 3));
 }
 
 void CPageItemsGrid::ShowValue(const PageItem& item, wxPGProperty* row) {
