@@ -18,8 +18,14 @@ CPageItemsGrid::CPageItemsGrid(wxWindow* parent, wxWindowID id, int gridId, Chan
   grid_->Bind(wxEVT_PG_CHANGED, &CPageItemsGrid::OnChanged, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     grid_->SetSize(event.GetSize());
-    PlaceSplitter();
     event.Skip();
+  });
+  // The grid moves its splitter in proportion to a width change when the
+  // toolkit delivers its own size event, which on GTK comes after ours: the
+  // splitter is placed once the grid has handled its resize.
+  grid_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] { PlaceSplitter(); });
   });
 }
 
@@ -35,16 +41,20 @@ void CPageItemsGrid::Show(const PageTree& page, bool rebuilt) {
     return;
   }
   bool changed = false;
+  bool relabelled = false;
   for (auto& [item, row] : rows_) {
     const wxString before = row->GetValueAsString();
     const bool hidden = !row->IsVisible();
     const wxString label = row->GetLabel();
     ShowValue(*item, row);
-    changed |= before != row->GetValueAsString() || hidden != item->hidden ||
-               label != wxString::FromUTF8(item->caption);
+    relabelled |= label != row->GetLabel();
+    changed |= before != row->GetValueAsString() || hidden != item->hidden;
   }
+  // A caption can grow ("Up/Down Color" of line styles becomes "Up/Down Bar
+  // Color" of bars): the splitter follows.
+  if (relabelled) PlaceSplitter();
   // A refresh that changed nothing repaints nothing.
-  if (changed) grid_->RefreshGrid();
+  if (changed || relabelled) grid_->RefreshGrid();
 }
 
 void CPageItemsGrid::Add(PageItem& item, wxPGProperty* parent) {
@@ -100,14 +110,31 @@ void CPageItemsGrid::Add(PageItem& item, wxPGProperty* parent) {
 }
 
 void CPageItemsGrid::PlaceSplitter() {
-  // The captions of nested rows need the wider share of a narrow panel: as
-  // much as the widest shown caption asks, but never less than 55 % nor more
-  // than two thirds, which keeps the values readable.
+  // The splitter gives the captions what the widest asks and the values the
+  // rest; where a narrow panel cannot hold both, each side gives up its share
+  // of the shortfall. The grid's own fit measures captions short of where it
+  // draws them (it leaves out the margin and the indent of nested rows), so
+  // both sides are measured here.
   const int width = grid_->GetClientSize().x;
   if (width <= 0) return;
-  grid_->SetSplitterLeft(true);
-  const int fit = grid_->GetSplitterPosition();
-  grid_->SetSplitterPosition(std::clamp(fit, width * 11 / 20, width * 2 / 3));
+  const int step = grid_->GetMarginWidth() + 5;  // indent of one nesting level
+  constexpr int kPad = 4;
+  constexpr int kSwatches = 50;  // colour and line rows draw their values
+  int captions = 0;
+  int values = kSwatches;
+  for (const auto& [item, row] : rows_) {
+    if (row->IsCategory()) continue;
+    const int indent = step * static_cast<int>(row->GetDepth()) + 3;
+    captions = std::max(captions, indent + grid_->GetTextExtent(row->GetLabel()).x + kPad);
+    const bool drawn = item->kind == PageItemKind::kColor || item->kind == PageItemKind::kLineStyle;
+    if (!drawn)
+      values = std::max(values, grid_->GetTextExtent(row->GetValueAsString()).x + 2 * kPad);
+  }
+  const int place =
+      captions + values <= width
+          ? captions
+          : static_cast<int>(static_cast<long long>(width) * captions / (captions + values));
+  grid_->SetSplitterPosition(std::clamp(place, width * 2 / 5, width * 3 / 4));
 }
 
 void CPageItemsGrid::ShowValue(const PageItem& item, wxPGProperty* row) {
