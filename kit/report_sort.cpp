@@ -1,7 +1,10 @@
 #include "kit/report_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <numeric>
 #include <utility>
 
@@ -44,8 +47,7 @@ int CompareNumericTexts(const ReportSortValue& a, const ReportSortValue& b) {
 }
 
 // The rows of one column with the keys side by side, sorted stably by
-// `less` on the keys: the fast path of a sort by one column whose cells are
-// all of one kind.
+// `less` on the keys: the path of a sort by one column of texts.
 template <class Key, class Less>
 void SortByKeys(const std::vector<ReportSortValue>& values, std::vector<std::uint32_t>& order,
                 Key (*key)(const ReportSortValue&), Less less) {
@@ -58,9 +60,109 @@ void SortByKeys(const std::vector<ReportSortValue>& values, std::vector<std::uin
   for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
 }
 
-double NumberKey(const ReportSortValue& v) { return v.number; }
-std::int64_t IntegerKey(const ReportSortValue& v) { return v.integer; }
 std::string_view TextKey(const ReportSortValue& v) { return v.text; }
+
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+
+// A double as unsigned bits that order as the numbers do: negative numbers
+// have every bit turned, the rest only the sign. -0 is made 0 first, as the
+// two are equal cells. Not for NaN.
+std::uint64_t OrderedBits(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v + 0.0);
+  return bits & kSignBit ? ~bits : bits | kSignBit;
+}
+
+// Sorts rows by unsigned 64-bit keys, ascending and stable. Many rows go
+// through a radix sort of six passes of 11 bits, least significant first,
+// each moving the rows stably by its digit; a digit all keys share (the top
+// bits of prices of one range, say) costs no pass, and the last pass writes
+// the rows alone. Few rows, for which clearing and summing the digit counts
+// would cost more than the sort, are merged as usual.
+class RadixRows {
+ public:
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t row;
+  };
+
+  // The rows to sort with their keys, filled by the caller.
+  std::vector<Keyed>& Keys(std::size_t rows) {
+    keyed_.resize(rows);
+    return keyed_;
+  }
+
+  void Sort(std::vector<std::uint32_t>& order) {
+    const std::size_t n = keyed_.size();
+    if (n < kFewRows) {
+      std::stable_sort(keyed_.begin(), keyed_.end(),
+                       [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+      for (std::size_t k = 0; k < n; ++k) order[k] = keyed_[k].row;
+      return;
+    }
+    std::fill(std::begin(counts_), std::end(counts_), 0u);
+    for (const Keyed& k : keyed_) {
+      for (int pass = 0; pass < kPasses; ++pass) ++Counts(pass)[Digit(k.key, pass)];
+    }
+    int passes[kPasses];
+    int used = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      std::uint32_t* counts = Counts(pass);
+      if (counts[Digit(keyed_.front().key, pass)] == n) continue;
+      passes[used++] = pass;
+      // The counts become each digit's first place.
+      std::uint32_t place = 0;
+      for (std::size_t d = 0; d < kBuckets; ++d) place += std::exchange(counts[d], place);
+    }
+    spare_.resize(n);
+    for (int u = 0; u < used; ++u) {
+      const int pass = passes[u];
+      std::uint32_t* places = Counts(pass);
+      if (u + 1 == used) {
+        for (const Keyed& k : keyed_) order[places[Digit(k.key, pass)]++] = k.row;
+        return;
+      }
+      for (const Keyed& k : keyed_) spare_[places[Digit(k.key, pass)]++] = k;
+      keyed_.swap(spare_);
+    }
+    for (std::size_t k = 0; k < n; ++k) order[k] = keyed_[k].row;
+  }
+
+ private:
+  static constexpr std::size_t kFewRows = 256;
+  static constexpr int kBits = 11;
+  static constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  static constexpr int kPasses = (64 + kBits - 1) / kBits;
+  static std::size_t Digit(std::uint64_t key, int pass) {
+    return static_cast<std::size_t>(key >> (pass * kBits)) & (kBuckets - 1);
+  }
+  std::uint32_t* Counts(int pass) { return counts_ + static_cast<std::size_t>(pass) * kBuckets; }
+
+  std::vector<Keyed> keyed_;
+  std::vector<Keyed> spare_;
+  std::uint32_t counts_[kPasses * kBuckets];
+};
+
+// Sorts the rows by the keys `key(value, bits)` makes of the values; a
+// descending sort turns every key's bits, so that equal keys keep their order
+// either way. False, with the order untouched, when `key` refuses a value.
+template <class MakeKey>
+bool SortByOrderedBits(const std::vector<ReportSortValue>& values, bool ascending,
+                       std::vector<std::uint32_t>& order, MakeKey key) {
+  // Kept by the thread rather than the sorter: 48 KB of counts, used by
+  // whichever grid sorts, and the key arrays grow to the longest sort.
+  thread_local RadixRows radix;
+  std::vector<RadixRows::Keyed>& keyed = radix.Keys(values.size());
+  const std::uint64_t flip = ascending ? 0 : ~std::uint64_t{0};
+  bool all = true;
+  for (std::size_t row = 0; row < values.size(); ++row) {
+    std::uint64_t bits = 0;
+    all &= key(values[row], bits);
+    keyed[row] = {bits ^ flip, static_cast<std::uint32_t>(row)};
+  }
+  if (!all) return false;
+  radix.Sort(order);
+  return true;
+}
 
 }  // namespace
 
@@ -100,20 +202,6 @@ ReportRowSorter::Column& ReportRowSorter::NewColumn(bool ascending, MissingCell 
   return column;
 }
 
-void ReportRowSorter::Store(Column& column, std::size_t row, const ReportSortValue& value) {
-  column.values[row] = value;
-  if (value.kind == Kind::Missing) {
-    column.has_missing = true;
-    return;
-  }
-  if (value.kind == Kind::Caption) column.has_caption = true;
-  if (column.kind == Kind::Missing) {
-    column.kind = value.kind;
-  } else if (column.kind != value.kind) {
-    column.mixed = true;
-  }
-}
-
 void ReportRowSorter::KeepCaption(Column& column, std::size_t row, std::string_view caption) {
   if (column.captions.size() != rows_) column.captions.resize(rows_);
   column.captions[row].assign(caption);
@@ -144,28 +232,25 @@ bool ReportRowSorter::SortSingleColumn() {
   if (column.mixed || column.has_missing) return false;
   const std::vector<ReportSortValue>& values = column.values;
   const bool up = column.ascending;
-  // Each `less` is the general comparison's "c < 0" (ascending) or "c > 0"
-  // (descending) for the one kind, so the order is the general path's.
+  // Numbers and integers sort by keys whose unsigned order is theirs; each
+  // `less` of the texts is the general comparison's "c < 0" (ascending) or
+  // "c > 0" (descending). Either way the order is the general path's.
   switch (column.kind) {
     case Kind::Number:
-      if (up) {
-        SortByKeys(values, order_, NumberKey,
-                   [](double a, double b) { return !(a == b) && !(a > b); });
-      } else {
-        SortByKeys(values, order_, NumberKey,
-                   [](double a, double b) { return !(a == b) && a > b; });
-      }
-      return true;
+      // NaN is "less" than whatever it meets either way round: no key
+      // orders it so, and where it lands follows from the merge.
+      return SortByOrderedBits(values, up, order_,
+                               [](const ReportSortValue& v, std::uint64_t& bits) {
+                                 bits = OrderedBits(v.number);
+                                 return !std::isnan(v.number);
+                               });
     case Kind::Integer:
     case Kind::Time:
-      if (up) {
-        SortByKeys(values, order_, IntegerKey,
-                   [](std::int64_t a, std::int64_t b) { return a < b; });
-      } else {
-        SortByKeys(values, order_, IntegerKey,
-                   [](std::int64_t a, std::int64_t b) { return b < a; });
-      }
-      return true;
+      return SortByOrderedBits(values, up, order_,
+                               [](const ReportSortValue& v, std::uint64_t& bits) {
+                                 bits = std::bit_cast<std::uint64_t>(v.integer) ^ kSignBit;
+                                 return true;
+                               });
     case Kind::Text:
     case Kind::Caption:
       if (up) {

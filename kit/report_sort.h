@@ -103,7 +103,20 @@ class ReportRowSorter {
   };
 
   Column& NewColumn(bool ascending, MissingCell missing);
-  void Store(Column& column, std::size_t row, const ReportSortValue& value);
+  // Inline: called for every row of every sort column.
+  void Store(Column& column, std::size_t row, const ReportSortValue& value) {
+    column.values[row] = value;
+    if (value.kind == ReportSortValue::Kind::Missing) {
+      column.has_missing = true;
+      return;
+    }
+    if (value.kind == ReportSortValue::Kind::Caption) column.has_caption = true;
+    if (column.kind == ReportSortValue::Kind::Missing) {
+      column.kind = value.kind;
+    } else if (column.kind != value.kind) {
+      column.mixed = true;
+    }
+  }
   static bool NeedsAllCaptions(const Column& column) { return column.mixed && column.has_caption; }
   void KeepCaption(Column& column, std::size_t row, std::string_view caption);
   static void FinishColumn(Column& column);

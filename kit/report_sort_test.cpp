@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,69 @@ TEST(ReportRowSorterTest, NaNSortsAsTheNumberCellsAlwaysDid) {
   for (const bool up : {true, false}) {
     EXPECT_EQ(SortRows(sorter, {numbers}, {up}, Missing::Equal),
               SortRows(sorter, {numbers, same}, {up, true}, Missing::Equal));
+  }
+}
+
+TEST(ReportRowSorterTest, OneColumnOfNumbersOrIntegersSortsAsCellByCell) {
+  // A sort by one column of numbers or integers goes by keys made of the
+  // values' bits; a second column of equal cells forces the cell-by-cell
+  // comparison. Both must give the same order, ties kept, for few rows and
+  // many, over the values whose bits order differently from their numbers.
+  std::mt19937 random(17);
+  const std::vector<double> odd_numbers = {0.0,
+                                           -0.0,
+                                           -1.5,
+                                           1.5,
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::denorm_min(),
+                                           -std::numeric_limits<double>::denorm_min(),
+                                           std::numeric_limits<double>::max(),
+                                           std::numeric_limits<double>::lowest(),
+                                           1e-300,
+                                           -1e300};
+  const std::vector<std::int64_t> odd_integers = {0,
+                                                  -1,
+                                                  1,
+                                                  std::numeric_limits<std::int64_t>::min(),
+                                                  std::numeric_limits<std::int64_t>::max(),
+                                                  std::int64_t{1} << 40,
+                                                  -(std::int64_t{1} << 40)};
+  using Make =
+      Value (*)(std::mt19937&, const std::vector<double>&, const std::vector<std::int64_t>&);
+  const struct {
+    const char* name;
+    Make make;
+  } kinds[] = {
+      {"prices of two decimals",
+       [](std::mt19937& r, const std::vector<double>& odd, const std::vector<std::int64_t>&) {
+         if (r() % 8 == 0) return Value::OfNumber(odd[r() % odd.size()]);
+         return Value::OfNumber(static_cast<double>(r() % 50000) / 100);
+       }},
+      {"integers",
+       [](std::mt19937& r, const std::vector<double>&, const std::vector<std::int64_t>& odd) {
+         if (r() % 8 == 0) return Value::OfInteger(odd[r() % odd.size()]);
+         return Value::OfInteger(static_cast<std::int64_t>(r() % 1000) - 500);
+       }},
+      {"times",
+       [](std::mt19937& r, const std::vector<double>&, const std::vector<std::int64_t>&) {
+         return Value::OfTime(1'700'000'000 + static_cast<std::int64_t>(r() % 5000));
+       }},
+  };
+  ReportRowSorter sorter;
+  for (const auto& kind : kinds) {
+    for (const std::size_t rows : {2u, 7u, 255u, 256u, 3000u}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(rows) + " rows");
+      Cells cells, same;
+      for (std::size_t row = 0; row < rows; ++row) {
+        cells.values.push_back(kind.make(random, odd_numbers, odd_integers));
+        same.values.push_back(Value::OfInteger(0));
+      }
+      for (const bool up : {true, false}) {
+        EXPECT_EQ(SortRows(sorter, {cells}, {up}, Missing::Equal),
+                  SortRows(sorter, {cells, same}, {up, true}, Missing::Equal));
+      }
+    }
   }
 }
 

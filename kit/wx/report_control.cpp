@@ -1015,33 +1015,59 @@ void ReportControl::Populate() {
     UpdateStrip();
     return;
   }
-  rows_.clear();
   group_children_.clear();
   list_.rows_in_step = true;
   populated_unsorted_ = sort_.empty();
   front_pending_ = 0;
-  has_hierarchy_ =
-      std::any_of(records_.begin(), records_.end(), [](const auto& r) { return r->HasChildren(); });
-  if (sort_.empty()) {
-    for (const auto& r : records_) {
-      rows_.push_back({r.get(), nullptr, {}, 0});
-      if (has_hierarchy_) AppendChildRows(*r, 1, rows_);
+  // The records side by side, read by the sort without a hop through the
+  // deque's blocks.
+  flat_records_.clear();
+  has_hierarchy_ = false;
+  for (const auto& r : records_) {
+    flat_records_.push_back(r.get());
+    has_hierarchy_ = has_hierarchy_ || r->HasChildren();
+  }
+  // Records without children are a row each: the rows there are are written
+  // over in place (a header click on a long list rebuilds no row).
+  const bool row_per_record = !has_hierarchy_;
+  if (row_per_record) {
+    rows_.resize(records_.size());
+  } else {
+    rows_.clear();
+  }
+  const auto put_rows = [&](auto&& record_at) {
+    if (row_per_record) {
+      auto out = rows_.begin();
+      for (std::size_t k = 0; k < flat_records_.size(); ++k, ++out) {
+        out->record = record_at(k);
+        out->group = nullptr;
+        out->caption.clear();
+        out->depth = 0;
+        out->group_by = false;
+      }
+      return;
     }
+    for (std::size_t k = 0; k < flat_records_.size(); ++k) {
+      ReportRecord* record = record_at(k);
+      rows_.push_back({record, nullptr, {}, 0});
+      AppendChildRows(*record, 1, rows_);
+    }
+  };
+  if (sort_.empty()) {
+    put_rows([this](std::size_t k) { return flat_records_[k]; });
   } else {
     // A record without the cell sorts before those with it.
-    sorter_.Begin(records_.size());
+    sorter_.Begin(flat_records_.size());
     for (const ReportSortKey& key : sort_) {
       sorter_.AddColumn(
           key.ascending, ReportRowSorter::MissingCell::First,
           [this, &key](std::size_t row, std::string& caption) {
-            return records_[row]->GetSortValue(key.item, caption);
+            return flat_records_[row]->GetSortValue(key.item, caption);
           },
-          [this, &key](std::size_t row) { return records_[row]->GetCaption(key.item); });
+          [this, &key](std::size_t row) { return flat_records_[row]->GetCaption(key.item); });
     }
-    for (const std::uint32_t row : sorter_.Sort()) {
-      rows_.push_back({records_[row].get(), nullptr, {}, 0});
-      if (has_hierarchy_) AppendChildRows(*records_[row], 1, rows_);
-    }
+    const std::vector<std::uint32_t>& order = sorter_.Sort();
+    put_rows([this, &order](std::size_t k) { return flat_records_[order[k]]; });
   }
   if (!group_order_.empty()) GroupRows();
   SetTopRow(top_row_);

@@ -707,6 +707,7 @@ class ReportControl : public wxWindow {
   bool populated_unsorted_ = true;
   std::vector<std::unique_ptr<ReportRecord>> group_children_;
   std::deque<Row> rows_;
+  std::vector<ReportRecord*> flat_records_;  // Populate's copy of records_, kept for its storage
   std::vector<ReportSortKey> sort_;
   ReportRowSorter sorter_;
   ReportRowSorter child_sorter_;

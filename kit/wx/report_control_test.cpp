@@ -116,6 +116,30 @@ TEST_F(ReportControlTest, SelectionMovesWithKeysAndGroupRowsFollowTheData) {
   EXPECT_EQ(control->GetRecord(3).GetIndex(), 3);
 }
 
+TEST_F(ReportControlTest, RowsBuiltAgainKeepNothingOfTheGroupsBefore) {
+  // Rows are written over in place when each record is a row; what group
+  // and summary rows held must not show through.
+  control->SetGroupOrder({2});
+  control->Populate();
+  control->AddGroupRow("Total", std::make_unique<TextRecord>(99));
+  ASSERT_TRUE(control->IsGroupByRow(0));
+  ASSERT_EQ(control->GetRowDepth(1), 1);
+  control->SetGroupOrder({});
+  control->SortByColumn(0, false);
+  ASSERT_EQ(control->GetRowCount(), 50);
+  std::string previous;
+  for (int row = 0; row < 50; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_FALSE(control->IsGroupRow(row));
+    EXPECT_FALSE(control->IsGroupByRow(row));
+    EXPECT_EQ(control->GetRowDepth(row), 0);
+    ASSERT_NE(control->GetRowRecord(row), nullptr);
+    const std::string caption = control->GetRowRecord(row)->GetCaption(0);
+    EXPECT_LT(previous, caption);
+    previous = caption;
+  }
+}
+
 TEST_F(ReportControlTest, HeaderClicksSortAndRightClicksNameTheColumn) {
   auto send = [&](wxEventType type, int column) {
     wxHeaderCtrlEvent event(type, control->GetHeader()->GetId());
