@@ -51,14 +51,14 @@ FormulaTreeServices with_program_defaults(FormulaTreeServices services) {
 
 }  // namespace
 
-CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<ScriptFormula> toEdit,
+CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formula> toEdit,
                                FormulaTreeServices services)
     : wxDialog(parent, wxID_ANY, "Formula Manager", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       model_(kind, with_program_defaults(std::move(services))),
       toEdit_(std::move(toEdit)) {
   auto* left = new wxBoxSizer(wxVERTICAL);
-  tree_ = new wxTreeCtrl(this, kTreeId, wxDefaultPosition, FromDIP(wxSize(260, 360)),
+  tree_ = new wxTreeCtrl(this, kTreeId, wxDefaultPosition, FromDIP(wxSize(340, 380)),
                          wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_SINGLE);
   left->Add(tree_, 1, wxEXPAND);
   auto* filterRow = new wxBoxSizer(wxHORIZONTAL);

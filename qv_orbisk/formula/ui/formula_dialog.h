@@ -18,7 +18,7 @@
 #include "qv_orbisk/formula/editor/formula_tree_model.h"
 
 class CQvHtmlEditWnd;
-class ScriptFormula;
+class Formula;
 class wxTextCtrl;
 class wxToolBar;
 class wxTreeCtrl;
@@ -34,7 +34,7 @@ class CFormulaDialog : public wxDialog {
 
   // `toEdit`: the formula the opener's selection holds; it is selected at
   // the start. Services left empty take the program's own.
-  CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<ScriptFormula> toEdit = {},
+  CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formula> toEdit = {},
                  formula_editor::FormulaTreeServices services = {});
   ~CFormulaDialog() override;
 
@@ -71,7 +71,7 @@ class CFormulaDialog : public wxDialog {
   void Message(const formula_editor::ModelMessage& message);
 
   formula_editor::FormulaTreeModel model_;
-  std::shared_ptr<ScriptFormula> toEdit_;
+  std::shared_ptr<Formula> toEdit_;
   wxTreeCtrl* tree_ = nullptr;
   wxTextCtrl* filter_ = nullptr;
   wxToolBar* toolbar_ = nullptr;

@@ -105,6 +105,7 @@ void CQvHtmlEditView::Report() {
   web_->GetHtml([this, window](bool ok, const std::string& html) {
     if (!ok || !window) return;
     const auto [text, modified] = Judge(html);
+    last_ = text;
     this->for_each(
         [&](HtmlEditViewListener* listener) { listener->OnHtmlChanged(text, modified); });
   });

@@ -59,6 +59,8 @@ class CQvHtmlEditView : public SubjectSourceImpl<HtmlEditViewListener> {
   // Asks the states again; `done` once they arrived.
   void RefreshStates(std::function<void()> done);
   const std::string& ReferenceText() const { return reference_; }
+  // The text of the last report.
+  const std::string& LastReported() const { return last_; }
   // The document read and reported now (also what the engine's update does).
   void Report();
   // The reference-text rule on one report: the text passed on and whether it
@@ -69,6 +71,7 @@ class CQvHtmlEditView : public SubjectSourceImpl<HtmlEditViewListener> {
   bool editable_;
   std::unique_ptr<kit::WebView> web_;
   std::string reference_;
+  std::string last_;
   std::vector<int> on_;
 };
 
