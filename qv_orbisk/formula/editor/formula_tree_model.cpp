@@ -27,8 +27,14 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool Holds(const std::string& upperText, const std::string& upperFilter) {
-  return upperFilter.empty() || Upper(upperText).find(upperFilter) != std::string::npos;
+// The text holds the filter (given in upper case), letter case ignored; no
+// copy of the text is made, as every keystroke tests every definition.
+bool Holds(std::string_view text, const std::string& upperFilter) {
+  if (upperFilter.empty()) return true;
+  return std::search(text.begin(), text.end(), upperFilter.begin(), upperFilter.end(),
+                     [](char a, char b) {
+                       return std::toupper(static_cast<unsigned char>(a)) == b;
+                     }) != text.end();
 }
 
 // The bars of no instrument, one day a bar: what an import's trial run reads.
@@ -99,18 +105,19 @@ int FormulaTreeModel::AddItem(FormulaTreeItem::Kind kind, std::string text, int 
 int FormulaTreeModel::AddFormula(const FormulaDefinition& definition, std::string text,
                                  int parent) {
   const int item = AddItem(FormulaTreeItem::kFormula, std::move(text), parent);
-  definitions_.push_back(definition);
+  definitions_.push_back(&definition);
   items_[item].definition = static_cast<int>(definitions_.size());
   return item;
 }
 
 void FormulaTreeModel::Fill(const std::string& selectName) {
-  const std::vector<FormulaNamespace> spaces = services_.namespaces();
+  // The listed definitions point into this copy, kept until the next fill.
+  spaces_ = services_.namespaces();
   items_.clear();
   definitions_.clear();
   const std::string filter = Upper(filter_);
   int selection = -1;
-  for (const FormulaNamespace& space : spaces) {
+  for (const FormulaNamespace& space : spaces_) {
     const int type = space.groupType;
     const bool admitted = kind_ == kIndicatorKind  ? type != 5
                           : kind_ == kCriteriaKind ? (type == 5 || type == 3)
@@ -151,17 +158,20 @@ void FormulaTreeModel::ListCategorized(const FormulaNamespace& space, const std:
   int categoryItem = -1;
   for (const FormulaDefinition& definition : space.definitions) {
     const std::string& full = definition.fullName;
-    const std::string category = full.substr(0, full.find(':'));
+    const std::string_view category = std::string_view(full).substr(0, full.find(':'));
     const std::size_t lastColon = full.rfind(':');
-    const std::string title = lastColon == std::string::npos ? full : full.substr(lastColon + 1);
+    const std::string_view title = lastColon == std::string::npos
+                                       ? std::string_view(full)
+                                       : std::string_view(full).substr(lastColon + 1);
     if (!Holds(title, filter) && !Holds(definition.name, filter)) continue;
     if (category != currentCategory) {
       currentCategory = category;
-      categoryItem = AddItem(FormulaTreeItem::kCategory, category, group);
+      categoryItem = AddItem(FormulaTreeItem::kCategory, std::string(category), group);
     }
     // A first definition of an empty category has no category item yet: it
     // stands at the top level.
-    const int item = AddFormula(definition, title + " (" + definition.name + ")", categoryItem);
+    const int item =
+        AddFormula(definition, std::string(title) + " (" + definition.name + ")", categoryItem);
     if (!selectName.empty() && selectName == definition.name) selection = item;
   }
   if (!filter.empty()) {
@@ -176,7 +186,7 @@ const FormulaDefinition* FormulaTreeModel::DefinitionOf(int item) const {
   if (entry.kind != FormulaTreeItem::kFormula || entry.definition <= 0 ||
       entry.definition > static_cast<int>(definitions_.size()))
     return nullptr;
-  return &definitions_[entry.definition - 1];
+  return definitions_[entry.definition - 1];
 }
 
 void FormulaTreeModel::Select(int item) {

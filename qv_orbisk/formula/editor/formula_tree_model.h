@@ -117,7 +117,8 @@ class FormulaTreeModel : public SubjectSourceImpl<FormulaListListener> {
   const std::string& Filter() const { return filter_; }
 
   const std::vector<FormulaTreeItem>& Items() const { return items_; }
-  const std::vector<FormulaDefinition>& Definitions() const { return definitions_; }
+  // The listed definitions in tree order (item data are 1-based positions).
+  const std::vector<const FormulaDefinition*>& Definitions() const { return definitions_; }
   // The formula behind an item; null for groups, categories and bad indexes.
   const FormulaDefinition* DefinitionOf(int item) const;
   int Selection() const { return selection_; }
@@ -160,8 +161,9 @@ class FormulaTreeModel : public SubjectSourceImpl<FormulaListListener> {
   FormulaTreeServices services_;
   bool privileged_;
   std::string filter_;
+  std::vector<FormulaNamespace> spaces_;
   std::vector<FormulaTreeItem> items_;
-  std::vector<FormulaDefinition> definitions_;
+  std::vector<const FormulaDefinition*> definitions_;
   int selection_ = -1;
   ToolStates tools_;
 };
