@@ -1,8 +1,11 @@
 #include "qv_orbisk/formula/ui/formula_dialog.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -12,6 +15,7 @@
 #include <wx/treectrl.h>
 
 #include "kit/wx/message_box.h"
+#include "kit/wx/profile_store.h"
 #include "qv_orbisk/chart/panels/default_formula_settings.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/ui/fml_export_dlg.h"
@@ -40,6 +44,17 @@ constexpr ToolButton kTools[] = {
     {kCmdCancelEdit, "Cancel", "Cancel", false}, {kCmdExport, "Export", "Export", true},
     {kCmdImport, "Import", "Import", false},
 };
+
+// The size the user gave the manager, kept in the program's settings.
+constexpr const char* kSizeSection = "FormulaManager";
+
+kit::ProfileStore* settings() {
+  try {
+    return &kit::ProfileStore::Application();
+  } catch (const std::logic_error&) {
+    return nullptr;  // a test without the program's settings
+  }
+}
 
 FormulaTreeServices with_program_defaults(FormulaTreeServices services) {
   if (!services.removeDefaults)
@@ -99,6 +114,16 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
     description_ = nullptr;
   }
   outer->SetSizeHints(this);
+  if (kit::ProfileStore* store = settings()) {
+    const auto width = store->ReadInteger(kSizeSection, "Width");
+    const auto height = store->ReadInteger(kSizeSection, "Height");
+    if (width && height) {
+      const wxSize least = GetMinSize();
+      const wxSize screen = wxGetDisplaySize();
+      SetSize(std::clamp(static_cast<int>(*width), least.x, std::max(least.x, screen.x)),
+              std::clamp(static_cast<int>(*height), least.y, std::max(least.y, screen.y)));
+    }
+  }
 
   filter_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (filling_) return;
@@ -124,6 +149,11 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
 
 CFormulaDialog::~CFormulaDialog() {
   if (g_current == this) g_current = nullptr;
+  if (kit::ProfileStore* store = settings()) {
+    store->WriteInteger(kSizeSection, "Width", GetSize().x);
+    store->WriteInteger(kSizeSection, "Height", GetSize().y);
+    store->Flush();
+  }
 }
 
 CFormulaDialog* CFormulaDialog::Current() { return g_current; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/wx/message_box.h"
+#include "kit/wx/profile_store.h"
 #include "kit/wx/web_view.h"
 #include "qv_orbisk/formula/ui/fml_export_dlg.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
@@ -167,6 +168,25 @@ TEST_F(FormulaDialogTest, TheContextMenusDeleteAsksAndAFailedStoreShowsTheError)
         return dialog.Description().View().ReferenceText().find("about") != std::string::npos;
       },
       20s));
+}
+
+class FormulaDialogSizeTest : public qv::testing::TempHomeTest {};
+
+TEST_F(FormulaDialogSizeTest, TheSizeTheUserGaveIsKeptForTheNextStart) {
+  FormulaTreeServices services;
+  services.namespaces = [] { return std::vector<FormulaNamespace>{}; };
+  services.customScriptPrivilege = [] { return false; };
+  kit::ProfileStore::OpenApplication("Quorvex Orbisk");
+  wxSize first;
+  {
+    CFormulaDialog dialog(kCriteriaKind, nullptr, nullptr, services);
+    first = dialog.GetSize() + wxSize(120, 80);
+    dialog.SetSize(first);
+  }
+  kit::ProfileStore::OpenApplication("Quorvex Orbisk");  // the file read again
+  CFormulaDialog again(kIndicatorKind, nullptr, nullptr, services);
+  EXPECT_EQ(again.GetSize(), first);
+  kit::ProfileStore::CloseApplication();
 }
 
 // ---- the export dialog -------------------------------------------------------
