@@ -303,11 +303,14 @@ std::string WebView::WithDocumentPolicy(const std::string& html, int number) {
 void WebView::SetHtml(const std::string& html) { ShowPage(WithDocumentPolicy(html, ++documents_)); }
 
 void WebView::GetHtml(HtmlDone done) {
-  const std::string expected = std::to_string(documents_);
+  // A page loaded by address has no number; SetHtml's documents have.
+  const std::string expected = documents_ > 0 ? std::to_string(documents_) : std::string();
   RunScript(kHtmlScript, [done = std::move(done), expected](bool ok, const std::string& text) {
     const std::size_t end = text.find('\n');
     // Until the last document asked for is shown, there is none to give.
-    if (ok && (end == std::string::npos || text.compare(0, end, expected) != 0)) ok = false;
+    if (ok &&
+        (end == std::string::npos || (!expected.empty() && text.compare(0, end, expected) != 0)))
+      ok = false;
     if (done) done(ok, ok ? text.substr(end + 1) : std::string());
   });
 }
@@ -561,6 +564,7 @@ wxWindow* WebView::Window() const { return view_->view.get(); }
 
 void WebView::Load(const std::string& url) {
   url_ = url;
+  documents_ = 0;  // a page by address, no document of SetHtml's
   showing_error_ = false;
   posting_ = false;
   if (wxWebView* view = view_->view.get()) view->LoadURL(wxString::FromUTF8(url));

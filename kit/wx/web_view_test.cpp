@@ -72,6 +72,9 @@ TEST_F(WebViewTest, LoadsAPageAndStepsThroughHistory) {
   ASSERT_TRUE(WaitForLoads(1));
   EXPECT_TRUE(view_.LastResult().ok);
   ASSERT_TRUE(WaitForTitle("first page"));
+  std::string html;
+  view_.GetHtml([&](bool, const std::string& text) { html = text; });
+  EXPECT_TRUE(RunUntil([&] { return html.find("<p>1</p>") != std::string::npos; }, 10s)) << html;
   view_.Load("data:text/html,<title>second page</title><p>2</p>");
   ASSERT_TRUE(WaitForLoads(2));
   ASSERT_TRUE(WaitForTitle("second page"));
@@ -242,7 +245,6 @@ class DocumentViewTest : public WebViewTest {
     EXPECT_TRUE(RunUntil([&] { return done; }, 10s));
     return html;
   }
-
 };
 
 TEST_F(DocumentViewTest, ADocumentRunsNoScriptAndReachesNoNetwork) {

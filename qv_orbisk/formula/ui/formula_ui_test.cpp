@@ -199,29 +199,29 @@ TEST_F(FmlExportDlgTest, EachOutcomeShowsItsBoxAndOnlyAWrittenFileEndsTheDialog)
   struct Case {
     std::string name, location;
     int answer;
-    const char* caption;
+    std::vector<std::string> captions;  // the boxes shown, in order
     bool written;
   };
   std::filesystem::create_directory(Folder() / "taken.fml");
   const std::vector<Case> cases{
-      {"", folder, wxID_OK, "Invalid Input Data", false},
-      {"macd", folder + "/nowhere", wxID_OK, "Invalid File Location", false},
-      {"taken", folder, wxID_NO, "Confirm Save As", false},
-      {"macd", folder, wxID_OK, nullptr, true},
+      {"", folder, wxID_OK, {"Invalid Input Data"}, false},
+      {"macd", folder + "/nowhere", wxID_OK, {"Invalid File Location"}, false},
+      {"taken", folder, wxID_NO, {"Confirm Save As"}, false},
+      // Replacing a folder cannot work: the failed save is shown, not passed over.
+      {"taken", folder, wxID_YES, {"Confirm Save As", "Warning"}, false},
+      {"macd", folder, wxID_OK, {}, true},
   };
   for (const Case& c : cases) {
     dialog.FileName().SetValue(c.name);
     dialog.Location().SetValue(c.location);
     kit::ScopedMessageBoxCapture boxes(c.answer);
     EXPECT_EQ(dialog.OnExport(), c.written) << c.name;
-    if (c.caption) {
-      ASSERT_EQ(boxes.Shown().size(), 1u) << c.name;
-      EXPECT_EQ(boxes.Shown()[0].caption, c.caption);
-    } else {
-      EXPECT_TRUE(boxes.Shown().empty());
-    }
+    std::vector<std::string> captions;
+    for (const kit::MessageBoxRequest& box : boxes.Shown()) captions.push_back(box.caption);
+    EXPECT_EQ(captions, c.captions) << c.name;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "macd.fml"));
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() / "taken.fml"));
   EXPECT_FALSE(std::filesystem::exists(Folder() / "nowhere"));
 }
 
