@@ -99,6 +99,48 @@ constexpr const char* kNewWindowScript =
     "  }, true);"
     "})();";
 
+// In a document of the program's own, the user's edits and caret moves
+// reach the view through two message handlers (page scripts are off; this
+// one is the view's own).
+constexpr const char* kChangedMessage = "qvDocumentChanged";
+constexpr const char* kCaretMessage = "qvCaretMoved";
+constexpr const char* kDocumentScript =
+    "(function() {"
+    "  var h = window.webkit && window.webkit.messageHandlers;"
+    "  if (!h || !h.qvDocumentChanged) return;"
+    "  document.addEventListener('input', function() { h.qvDocumentChanged.postMessage(''); }, "
+    "true);"
+    "  document.addEventListener('selectionchange', function() {"
+    "    h.qvCaretMoved.postMessage(''); }, true);"
+    "})();";
+
+// The script that gives the number of the document shown (SetHtml's count in
+// its policy element), a line break, and the document's markup without that
+// element.
+constexpr const char* kHtmlScript =
+    "(function() {"
+    "  if (!document.documentElement) return '\\n';"
+    "  var root = document.documentElement.cloneNode(true);"
+    "  var marks = root.querySelectorAll('meta[data-qv-policy]');"
+    "  var number = marks.length ? marks[0].getAttribute('data-qv-policy') : '';"
+    "  marks.forEach(function(m) { m.remove(); });"
+    "  return number + '\\n' + root.outerHTML;"
+    "})()";
+
+// A text as a string literal of a script.
+std::string ScriptString(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "'";
+}
+
 bool IsWebAddress(const std::string& url) {
   auto starts = [&](const char* prefix) {
     const std::size_t n = std::strlen(prefix);
@@ -128,6 +170,10 @@ int WebView::OnEngineLoadFailed(_WebKitWebView*, int, char* uri, _GError* error,
   auto* self = static_cast<WebView*>(data);
   if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return FALSE;
+  // A navigation that was vetoed is no page that failed.
+  if (error && g_error_matches(error, WEBKIT_POLICY_ERROR,
+                               WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return TRUE;
   if (self->showing_error_) return TRUE;
   LoadResult result;
   // The page that failed, also when a link led there: the one Reload asks for.
@@ -167,6 +213,9 @@ WebView::WebView() : view_(std::make_unique<Holder>()) {}
 WebView::~WebView() {
   if (wxWebView* view = view_->view.get()) {
     g_signal_handlers_disconnect_by_data(view->GetNativeBackend(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(
+                                             static_cast<WebKitWebView*>(view->GetNativeBackend())),
+                                         this);
     view->Unbind(wxEVT_WEBVIEW_LOADED, &WebView::OnLoaded, this);
     view->Unbind(wxEVT_WEBVIEW_ERROR, &WebView::OnError, this);
     view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &WebView::OnNavigating, this);
@@ -181,16 +230,16 @@ bool WebView::Create(wxWindow* parent, wxWindowID id) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return false;
   PrepareEngine();
   // No first page: the history starts with the first page loaded.
-  wxWebView* view = wxWebView::New(parent, id, wxString(), wxDefaultPosition,
-                                   wxDefaultSize, wxWebViewBackendDefault, wxBORDER_NONE);
+  wxWebView* view = wxWebView::New(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
+                                   wxWebViewBackendDefault, wxBORDER_NONE);
   if (!view) return false;
   view_->view = view;
   view->Bind(wxEVT_WEBVIEW_LOADED, &WebView::OnLoaded, this);
   view->Bind(wxEVT_WEBVIEW_ERROR, &WebView::OnError, this);
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, &WebView::OnNavigating, this);
   view->Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebView::OnNewWindow, this);
-  g_signal_connect(view->GetNativeBackend(), "load-failed", G_CALLBACK(&WebView::OnEngineLoadFailed),
-                   this);
+  g_signal_connect(view->GetNativeBackend(), "load-failed",
+                   G_CALLBACK(&WebView::OnEngineLoadFailed), this);
   // Downloads start in the engine's one context; each view takes its own.
   g_signal_connect(webkit_web_context_get_default(), "download-started",
                    G_CALLBACK(&WebView::OnDownloadStarted), this);
@@ -210,14 +259,88 @@ bool WebView::Create(wxWindow* parent, wxWindowID id) {
   // new-window handler's call.
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(
       static_cast<WebKitWebView*>(view->GetNativeBackend()));
-  WebKitUserScript* script = webkit_user_script_new(
-      kNewWindowScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kNewWindowScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(view->GetNativeBackend(), "decide-policy", G_CALLBACK(&WebView::OnDecidePolicy),
                    this);
+  if (documents_only_) {
+    // The page's own scripts never run; the view's commands still do.
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    webkit_user_content_manager_register_script_message_handler(content, kChangedMessage);
+    webkit_user_content_manager_register_script_message_handler(content, kCaretMessage);
+    g_signal_connect(content, (std::string("script-message-received::") + kChangedMessage).c_str(),
+                     G_CALLBACK(&WebView::OnDocumentChanged), this);
+    g_signal_connect(content, (std::string("script-message-received::") + kCaretMessage).c_str(),
+                     G_CALLBACK(&WebView::OnCaretMoved), this);
+    WebKitUserScript* watch =
+        webkit_user_script_new(kDocumentScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, watch);
+    webkit_user_script_unref(watch);
+  }
+  if (design_mode_) view->SetEditable(true);
   return true;
+}
+
+void WebView::OnDocumentChanged(void*, void*, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  if (self->changed_) self->changed_(true);
+}
+
+void WebView::OnCaretMoved(void*, void*, void* data) {
+  auto* self = static_cast<WebView*>(data);
+  if (self->changed_) self->changed_(false);
+}
+
+std::string WebView::WithDocumentPolicy(const std::string& html, int number) {
+  return "<meta data-qv-policy=\"" + std::to_string(number) +
+         "\" http-equiv=\"Content-Security-Policy\" content=\"" + kDocumentPolicy + "\">" + html;
+}
+
+void WebView::SetHtml(const std::string& html) { ShowPage(WithDocumentPolicy(html, ++documents_)); }
+
+void WebView::GetHtml(HtmlDone done) {
+  // A page loaded by address has no number; SetHtml's documents have.
+  const std::string expected = documents_ > 0 ? std::to_string(documents_) : std::string();
+  RunScript(kHtmlScript, [done = std::move(done), expected](bool ok, const std::string& text) {
+    const std::size_t end = text.find('\n');
+    // Until the last document asked for is shown, there is none to give.
+    if (ok &&
+        (end == std::string::npos || (!expected.empty() && text.compare(0, end, expected) != 0)))
+      ok = false;
+    if (done) done(ok, ok ? text.substr(end + 1) : std::string());
+  });
+}
+
+void WebView::SetDesignMode(bool on) {
+  design_mode_ = on;
+  if (wxWebView* view = view_->view.get()) view->SetEditable(on);
+}
+
+void WebView::ExecCommand(const std::string& command) {
+  // The document's own command, as an edit of the user's: it is undone by
+  // Undo and reported as a change.
+  RunScript("document.execCommand(" + ScriptString(command) + ", false, null)", {});
+}
+
+void WebView::QueryCommandStates(const std::vector<std::string>& commands, StatesDone done) {
+  std::string list;
+  for (const std::string& command : commands)
+    list += (list.empty() ? "" : ",") + ScriptString(command);
+  const std::string script =
+      "[" + list +
+      "].map(function(c) { try { return document.queryCommandState(c) ? '1' : '0'; }"
+      " catch (e) { return '0'; } }).join('')";
+  const std::size_t count = commands.size();
+  RunScript(script, [count, done = std::move(done)](bool ok, const std::string& text) {
+    std::vector<bool> on(count, false);
+    if (ok)
+      for (std::size_t i = 0; i < count && i < text.size(); ++i) on[i] = text[i] == '1';
+    if (done) done(on);
+  });
 }
 
 void WebView::SetUserAgent(const std::string& agent) {
@@ -232,8 +355,7 @@ std::string WebView::PostPage(const std::string& url, const FormFields& fields) 
       "<form id=\"post\" method=\"post\" accept-charset=\"utf-8\" action=\"" +
       Escape(url) + "\">";
   for (const auto& [name, value] : fields)
-    page += "<input type=\"hidden\" name=\"" + Escape(name) + "\" value=\"" + Escape(value) +
-            "\">";
+    page += "<input type=\"hidden\" name=\"" + Escape(name) + "\" value=\"" + Escape(value) + "\">";
   // Reached again through back or forward, the page steps on instead of
   // sending the form a second time.
   page +=
@@ -329,7 +451,9 @@ void WebView::OnNavigating(wxWebViewEvent& event) {
     g_free(target);
     return;
   }
-  if (navigating_ && !navigating_(url)) {
+  // A document of the program's own goes nowhere: its links, forms and
+  // refreshes would leave it (and reach the network).
+  if (documents_only_ || (navigating_ && !navigating_(url))) {
     event.Veto();
     posting_ = false;
     return;
@@ -352,7 +476,8 @@ int WebView::OnDecidePolicy(void*, void* decision, int type, void* data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   auto* self = static_cast<WebView*>(data);
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   webkit_policy_decision_ignore(static_cast<WebKitPolicyDecision*>(decision));
@@ -408,7 +533,8 @@ void WebView::OnDownloadFinished(void* download, void* data) {
   if (it == list.end()) return;  // told already, as failed
   list.erase(it);
   g_signal_handlers_disconnect_by_data(download, self);
-  const gchar* destination = webkit_download_get_destination(static_cast<WebKitDownload*>(download));
+  const gchar* destination =
+      webkit_download_get_destination(static_cast<WebKitDownload*>(download));
   std::string path = destination ? destination : "";
   if (path.rfind("file://", 0) == 0) {
     gchar* file = g_filename_from_uri(path.c_str(), nullptr, nullptr);
@@ -427,7 +553,8 @@ void WebView::OnDownloadFailed(void* download, void* error, void* data) {
   g_signal_handlers_disconnect_by_data(download, self);
   auto* failure = static_cast<GError*>(error);
   // A download the user cancelled is no failure to report.
-  if (failure && g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+  if (failure &&
+      g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
     return;
   if (self->download_.done)
     self->download_.done(false, {}, failure && failure->message ? failure->message : "failed");
@@ -437,6 +564,7 @@ wxWindow* WebView::Window() const { return view_->view.get(); }
 
 void WebView::Load(const std::string& url) {
   url_ = url;
+  documents_ = 0;  // a page by address, no document of SetHtml's
   showing_error_ = false;
   posting_ = false;
   if (wxWebView* view = view_->view.get()) view->LoadURL(wxString::FromUTF8(url));

@@ -4,7 +4,10 @@
 // cannot be loaded (a network failure or an HTTP error status); the program's
 // User-Agent, form posts, a say over each navigation and each new window a
 // page asks for, find and the edit commands, scripts with their result, and
-// downloads that always ask where to save.
+// downloads that always ask where to save. For documents of the program's
+// own (descriptions from files and synchronised stores): HTML in and out,
+// design mode with the editing commands and their states, a change hook,
+// and a view that runs no page script and reaches no network.
 #pragma once
 
 #include <functional>
@@ -41,6 +44,11 @@ class WebView {
   // A page asked for a new window for this address; the view never opens one.
   using NewWindowHandler = std::function<void(const std::string& url)>;
   using ScriptDone = std::function<void(bool ok, const std::string& result)>;
+  // The user changed the document (true) or moved the caret or the
+  // selection (false).
+  using ChangeHandler = std::function<void(bool contentChanged)>;
+  using HtmlDone = std::function<void(bool ok, const std::string& html)>;
+  using StatesDone = std::function<void(const std::vector<bool>& on)>;
   // A download the page started: `choose` is asked on the user-interface
   // thread where to save it, given the base name the server suggested; an
   // empty answer cancels it. `done` is told how it ended (not when cancelled).
@@ -67,6 +75,21 @@ class WebView {
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
 
+  // What every document of SetHtml carries: nothing from anywhere but the
+  // document itself (pictures as data: addresses, styles written inline).
+  static constexpr const char* kDocumentPolicy =
+      "default-src 'none'; img-src data:; style-src 'unsafe-inline'";
+  // The document with kDocumentPolicy as its first element, marked with
+  // the document's number.
+  static std::string WithDocumentPolicy(const std::string& html, int number);
+
+  // Before Create: the view shows only documents given to SetHtml. Scripts
+  // of the page do not run (the view's own commands do), every navigation
+  // away from the document is vetoed, and the document policy keeps every
+  // request from leaving it.
+  void SetDocumentsOnly() { documents_only_ = true; }
+  bool DocumentsOnly() const { return documents_only_; }
+
   // Makes the view as a child of `parent`; false when there is no web engine.
   bool Create(wxWindow* parent, wxWindowID id = wxID_ANY);
   // Null before Create and once the parent destroyed the view.
@@ -85,6 +108,24 @@ class WebView {
   // an "about:" address of the program's (never a web one: the page would
   // act as that site's).
   void ShowPage(const std::string& html, const std::string& address = {});
+
+  // Replaces the document by `html` (with the document policy); the load
+  // listener is told when it is shown. An empty text gives an empty document.
+  void SetHtml(const std::string& html);
+  // The document's HTML as it is now (the root element's markup); not ok
+  // while the last document given to SetHtml is not shown yet.
+  void GetHtml(HtmlDone done);
+  // Lets the user edit the document (kept across loads).
+  void SetDesignMode(bool on);
+  bool DesignMode() const { return design_mode_; }
+  // An editing command of the engine by its name ("Bold", "Italic",
+  // "InsertUnorderedList", "JustifyCenter", "Indent", "Undo", ...).
+  void ExecCommand(const std::string& command);
+  // Whether each command is on at the caret (bold text, a list, ...), in the
+  // order asked; all false when there is no document.
+  void QueryCommandStates(const std::vector<std::string>& commands, StatesDone done);
+  // Told, on the user-interface thread, after each change of the user's.
+  void SetChangeHandler(ChangeHandler handler) { changed_ = std::move(handler); }
 
   // The User-Agent of every request of this view; kept for a view made later.
   void SetUserAgent(const std::string& agent);
@@ -151,6 +192,8 @@ class WebView {
   static void OnDownloadFailed(void* download, void* error, void* data);
   void Finish(LoadResult result);
   int MainResourceStatus() const;
+  static void OnDocumentChanged(void* manager, void* result, void* data);
+  static void OnCaretMoved(void* manager, void* result, void* data);
   static int OnEngineLoadFailed(_WebKitWebView* view, int event, char* uri, _GError* error,
                                 void* data);
 
@@ -163,6 +206,10 @@ class WebView {
   // The form page of a post is loading: its own load is no result.
   bool posting_ = false;
   std::string user_agent_;
+  bool documents_only_ = false;
+  bool design_mode_ = false;
+  int documents_ = 0;  // SetHtml's documents so far
+  ChangeHandler changed_;
   NavigatingHandler navigating_;
   NewWindowHandler new_window_;
   DownloadHandler download_;

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "testing/gui/gui_harness.h"
 
@@ -36,6 +36,7 @@ class WebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "web", wxPoint(30, 30), wxSize(500, 300));
+    if (documents_) view_.SetDocumentsOnly();
     ASSERT_TRUE(view_.Create(frame_));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view_.Window(), 1, wxEXPAND);
@@ -53,6 +54,7 @@ class WebViewTest : public ::testing::Test {
 
   wxFrame* frame_ = nullptr;
   WebView view_;
+  bool documents_ = false;
 };
 
 TEST(WebViewZoomTest, StepsUpToTheTopThenBackToZero) {
@@ -70,6 +72,9 @@ TEST_F(WebViewTest, LoadsAPageAndStepsThroughHistory) {
   ASSERT_TRUE(WaitForLoads(1));
   EXPECT_TRUE(view_.LastResult().ok);
   ASSERT_TRUE(WaitForTitle("first page"));
+  std::string html;
+  view_.GetHtml([&](bool, const std::string& text) { html = text; });
+  EXPECT_TRUE(RunUntil([&] { return html.find("<p>1</p>") != std::string::npos; }, 10s)) << html;
   view_.Load("data:text/html,<title>second page</title><p>2</p>");
   ASSERT_TRUE(WaitForLoads(2));
   ASSERT_TRUE(WaitForTitle("second page"));
@@ -103,9 +108,8 @@ namespace {
 TEST_F(WebViewTest, PrintsThePageToAPdfFile) {
   view_.Load("data:text/html,<title>to print</title><h1>Printed</h1>");
   ASSERT_TRUE(WaitForLoads(1));
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("qv_web_view_" + std::to_string(::getpid()) + ".pdf");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("qv_web_view_" + std::to_string(::getpid()) + ".pdf");
   std::filesystem::remove(path);
   bool finished = false, ok = false;
   std::string error;
@@ -130,9 +134,9 @@ namespace kit {
 namespace {
 
 TEST(WebViewPostPageTest, EscapesTheFieldsAndTakesOnlyWebAddresses) {
-  const std::string page = WebView::PostPage(
-      "https://portal.test/user/do_login.html?a=1&b=2",
-      {{"name", "a\"b<c>"}, {"redirect", "https://x.test/?q=1&r=\"2\""}});
+  const std::string page =
+      WebView::PostPage("https://portal.test/user/do_login.html?a=1&b=2",
+                        {{"name", "a\"b<c>"}, {"redirect", "https://x.test/?q=1&r=\"2\""}});
   EXPECT_NE(page.find("action=\"https://portal.test/user/do_login.html?a=1&amp;b=2\""),
             std::string::npos);
   EXPECT_NE(page.find("name=\"name\" value=\"a&quot;b&lt;c&gt;\""), std::string::npos);
@@ -184,9 +188,7 @@ TEST_F(WebViewTest, AsksBeforeEachNavigationAndNeverOpensAWindow) {
   EXPECT_EQ(view_.PageTitle(), "links");
 
   bool failed_script = false;
-  view_.RunScript("no_such_function()", [&](bool ok, const std::string&) {
-    failed_script = !ok;
-  });
+  view_.RunScript("no_such_function()", [&](bool ok, const std::string&) { failed_script = !ok; });
   EXPECT_TRUE(RunUntil([&] { return failed_script; }, 10s));
 }
 
@@ -198,15 +200,14 @@ TEST_F(WebViewTest, DownloadsAskWhereWithTheSuggestedBaseName) {
   bool refuse = true;
   std::string saved;
   int done = 0;
-  view_.SetDownloadHandler(
-      {[&](const std::string& name) {
-         offered.push_back(name);
-         return refuse ? std::string() : (folder / name).string();
-       },
-       [&](bool ok, const std::string& path, const std::string&) {
-         ++done;
-         if (ok) saved = path;
-       }});
+  view_.SetDownloadHandler({[&](const std::string& name) {
+                              offered.push_back(name);
+                              return refuse ? std::string() : (folder / name).string();
+                            },
+                            [&](bool ok, const std::string& path, const std::string&) {
+                              ++done;
+                              if (ok) saved = path;
+                            }});
   view_.Load(
       "data:text/html,<title>files</title>"
       "<a id=\"file\" href=\"data:application/octet-stream,report%20text\" "
@@ -225,6 +226,77 @@ TEST_F(WebViewTest, DownloadsAskWhereWithTheSuggestedBaseName) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "report text");
   std::filesystem::remove_all(folder);
+}
+
+// A view of the program's own documents over a listening loopback socket:
+// the document's script, pictures, style sheet, frame and refresh would
+// each reach it.
+class DocumentViewTest : public WebViewTest {
+ protected:
+  DocumentViewTest() { documents_ = true; }
+
+  std::string Html() {
+    std::string html;
+    bool done = false;
+    view_.GetHtml([&](bool, const std::string& text) {
+      html = text;
+      done = true;
+    });
+    EXPECT_TRUE(RunUntil([&] { return done; }, 10s));
+    return html;
+  }
+};
+
+TEST_F(DocumentViewTest, ADocumentRunsNoScriptAndReachesNoNetwork) {
+  wxIPV4address address;
+  address.Hostname("127.0.0.1");
+  address.Service(0);
+  wxSocketServer server(address, wxSOCKET_NOWAIT | wxSOCKET_REUSEADDR);
+  ASSERT_TRUE(server.IsOk());
+  wxIPV4address bound;
+  server.GetLocal(bound);
+  const std::string remote = "http://127.0.0.1:" + std::to_string(bound.Service());
+  const std::string document =
+      "<html><head><title>described</title><link rel=\"stylesheet\" href=\"" + remote +
+      "/s.css\"><meta http-equiv=\"refresh\" content=\"1; url=" + remote +
+      "/away\"></head><body><p id=\"p\">text</p><img src=\"" + remote + "/i.png\"><iframe src=\"" +
+      remote + "/f\"></iframe><div style=\"background: url(" + remote +
+      "/b.png)\">b</div><script>document.title = 'ran'; fetch('" + remote +
+      "/x'); new Image().src = '" + remote +
+      "/y';</script><img src=\"x\" onerror=\"document.body.setAttribute('data-ran', "
+      "'1')\"></body></html>";
+  view_.SetHtml(document);
+  ASSERT_TRUE(RunUntil([&] { return view_.PageTitle() == "described"; }, 20s));
+  const std::string html = Html();
+  EXPECT_NE(html.find("id=\"p\""), std::string::npos) << html;
+  EXPECT_EQ(html.find("data-ran"), std::string::npos) << "an event handler of the page ran";
+  EXPECT_EQ(html.find("data-qv-policy"), std::string::npos) << "the policy element is the view's";
+  EXPECT_EQ(view_.PageTitle(), "described");
+  EXPECT_EQ(view_.CurrentUrl(), "about:blank") << "the refresh was vetoed";
+  // Nothing arrives at the socket within a second of the document shown.
+  EXPECT_FALSE(RunUntil([&] { return server.WaitForAccept(0, 0); }, 1s));
+}
+
+TEST_F(DocumentViewTest, DesignModeEditsWithCommandsAndTellsEachChange) {
+  int changes = 0;
+  view_.SetChangeHandler([&](bool content) { changes += content ? 1 : 0; });
+  view_.SetDesignMode(true);
+  view_.SetHtml("<p>plain words</p>");
+  ASSERT_TRUE(RunUntil([&] { return Html().find("plain words") != std::string::npos; }, 20s));
+  const std::vector<std::string> commands{"bold", "italic", "insertUnorderedList"};
+  std::vector<bool> states;
+  view_.RunScript("document.execCommand('selectAll')", {});
+  view_.ExecCommand("bold");
+  ASSERT_TRUE(RunUntil([&] { return Html().find("<b>") != std::string::npos; }, 10s)) << Html();
+  view_.QueryCommandStates(commands, [&](const std::vector<bool>& on) { states = on; });
+  ASSERT_TRUE(RunUntil([&] { return !states.empty(); }, 10s));
+  EXPECT_EQ(states, (std::vector<bool>{true, false, false}));
+  EXPECT_TRUE(RunUntil([&] { return changes > 0; }, 10s)) << "the edit was told";
+
+  // An empty text gives an empty document.
+  view_.SetHtml("");
+  EXPECT_TRUE(RunUntil([&] { return Html() == "<html><head></head><body></body></html>"; }, 20s))
+      << Html();
 }
 
 }  // namespace

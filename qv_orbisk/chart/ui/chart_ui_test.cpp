@@ -54,6 +54,7 @@
 #include "qv_orbisk/common/theme_color_table.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
+#include "qv_orbisk/formula/ui/formula_dialog.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -324,6 +325,16 @@ class ChartProFrameTest : public qv::testing::ChartFrameTest {
     for (int i = 0; i < 60; ++i) times.push_back(qv::testing::kMonday - 59 + i);
     source->last->Deliver(times);
   }
+  // A frame filling the window, shown with its option bar open and its bars
+  // delivered.
+  CChartProFrame* ShownFrameWithBars() {
+    CChartProFrame* frame = NewFrame();
+    frame->SetSize(top->GetClientSize());
+    EXPECT_TRUE(gui::ShowAndWait(*top));
+    EXPECT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
+    DeliverBars();
+    return frame;
+  }
 
   wxFrame* top = nullptr;
 };
@@ -581,11 +592,8 @@ TEST_F(ChartProFrameTest, ClosingThePanelSavesTheStudiesBeforeTheWindowGoes) {
 // range is refused at the row and the indicator keeps its value; hiding and
 // moving reach the chart's panes.
 TEST_F(ChartProFrameTest, TheIndicatorPanelEditsTheChartsIndicatorsInPlace) {
-  CChartProFrame* frame = NewFrame();
-  frame->SetSize(top->GetClientSize());
-  ASSERT_TRUE(gui::ShowAndWait(*top));
-  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
-  DeliverBars();
+  CChartProFrame* frame = ShownFrameWithBars();
+  ASSERT_TRUE(frame->OptionBarPanel()->is_open());
   frame->Model().AddFormula("MA(13)");
   frame->Model().AddFormula("RSI");
   frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupIndicators);
@@ -599,9 +607,7 @@ TEST_F(ChartProFrameTest, TheIndicatorPanelEditsTheChartsIndicatorsInPlace) {
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts.front(), "MA(Close,13)") << "main pane indicators first";
   EXPECT_NE(std::find(texts.begin(), texts.end(), "RSI(14)"), texts.end());
-  // "Add More..." and "Edit" wait for the formula dialog.
-  EXPECT_FALSE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorAddMore));
-  EXPECT_FALSE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorEdit));
+  EXPECT_TRUE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorAddMore));
   EXPECT_TRUE(panel->Toolbar().GetToolEnabled(chart_panels::kIndicatorMoveDown));
 
   // MA selected: its page; periods typed as 21 reach the chart's line.
@@ -627,7 +633,8 @@ TEST_F(ChartProFrameTest, TheIndicatorPanelEditsTheChartsIndicatorsInPlace) {
   EXPECT_EQ(periods->GetNumber(), 21);
 
   // RSI hidden: its pane leaves the chart; shown again, it comes back.
-  const int rsi = static_cast<int>(std::find(texts.begin(), texts.end(), "RSI(14)") - texts.begin());
+  const int rsi =
+      static_cast<int>(std::find(texts.begin(), texts.end(), "RSI(14)") - texts.begin());
   const std::size_t panes = frame->Chart().GetPanels().size();
   panel->List().SetSelection(rsi);
   rows.OnCheckChange(rsi, false);
@@ -641,12 +648,37 @@ TEST_F(ChartProFrameTest, TheIndicatorPanelEditsTheChartsIndicatorsInPlace) {
 // The compare panel: "% Relative" shows it; a counter chosen in its chooser
 // row is compared; deleting the only comparison takes the chart back to
 // "Linear".
+TEST_F(ChartProFrameTest, AddMoreOpensTheFormulaManagerAndItsPickJoinsTheChart) {
+  CChartProFrame* frame = ShownFrameWithBars();
+  ASSERT_TRUE(frame->OptionBarPanel()->is_open());
+  frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupIndicators);
+  CIndTaskPanel* panel = frame->IndicatorPanel();
+  ASSERT_TRUE(panel);
+  // In the manager's own loop: RSI picked with OK twice (the dialog stays
+  // open for more), then closed.
+  std::string shown;
+  panel->CallAfter([&] {
+    CFormulaDialog* dialog = CFormulaDialog::Current();
+    if (!dialog) return;
+    shown = dialog->GetTitle().utf8_string();
+    dialog->SelectFormula("RSI");
+    dialog->OnOk();
+    dialog->OnOk();
+    dialog->EndModal(wxID_CANCEL);
+  });
+  panel->OnCommand(chart_panels::kIndicatorAddMore);
+  EXPECT_EQ(shown, "Formula Manager");
+  gui::Flush();
+  int rsi = 0;
+  for (int i = 0; i < panel->List().GetCount(); ++i)
+    rsi += panel->List().GetString(i).starts_with("RSI") ? 1 : 0;
+  EXPECT_EQ(rsi, 2);
+  EXPECT_EQ(CFormulaDialog::Current(), nullptr);
+}
+
 TEST_F(ChartProFrameTest, TheComparePanelAddsCountersAndTheLastDeletionEndsTheRelativeScale) {
-  CChartProFrame* frame = NewFrame();
-  frame->SetSize(top->GetClientSize());
-  ASSERT_TRUE(gui::ShowAndWait(*top));
-  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
-  DeliverBars();
+  CChartProFrame* frame = ShownFrameWithBars();
+  ASSERT_TRUE(frame->OptionBarPanel()->is_open());
   frame->Model().OnScaleCommand(12164);
   ASSERT_EQ(frame->OptionBar()->GetSelectedItem(), CChartProFrame::kCompareItem);
   CCompTaskPanel* panel = frame->ComparePanel();
@@ -677,11 +709,8 @@ TEST_F(ChartProFrameTest, TheDrawingPanelListsTheDrawingsAndEditsThemAsUndoableS
   get_theme_color(4) = 0x00DDDDDD;
   get_theme_color(18) = 0x00FFCC99;
   OptionManagerImpl::instance().SetDefaultColourOfDrawingTools(0x00123456);
-  CChartProFrame* frame = NewFrame();
-  frame->SetSize(top->GetClientSize());
-  ASSERT_TRUE(gui::ShowAndWait(*top));
-  ASSERT_TRUE(gui::RunUntil([&] { return frame->OptionBarPanel()->is_open(); }));
-  DeliverBars();
+  CChartProFrame* frame = ShownFrameWithBars();
+  ASSERT_TRUE(frame->OptionBarPanel()->is_open());
   frame->Model().OnContextMenuChoice(frame->Model().BuildContextMenu(), kMenuSetupDrawings);
   ASSERT_EQ(frame->OptionBar()->GetSelectedItem(), CChartProFrame::kDrawingItem);
   CDrawObjTaskPanel* panel = frame->DrawingPanel();

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "qv_orbisk/formula/ui/formula_dialog.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 
 using namespace chart_panels;
@@ -82,7 +83,7 @@ CIndProperties::CIndProperties(wxWindow* parent, wxWindowID id, IndicatorPanelMo
 // ---- CIndTaskPanel ----------------------------------------------------------
 
 CIndTaskPanel::CIndTaskPanel(wxWindow* parent, wxWindowID id, IndicatorPanelOwner& owner)
-    : CToolbarTaskPanel(parent, id, wxCLIP_CHILDREN) {
+    : CToolbarTaskPanel(parent, id, wxCLIP_CHILDREN), owner_(owner) {
   model_ = std::make_unique<IndicatorPanelModel>(owner, *this);
   SetCommandIcons(&task_panel_icons());
   SetTheme(std::make_unique<CQVTaskPanelToolboxTheme>());
@@ -100,9 +101,6 @@ CIndTaskPanel::CIndTaskPanel(wxWindow* parent, wxWindowID id, IndicatorPanelOwne
                       button.tooltip);
   }
   toolbar_->Realize();
-  // "Add More..." and "Edit" open the formula dialog, which the formula
-  // manager brings; until then they stay disabled.
-  toolbar_->EnableTool(kIndicatorAddMore, false);
   toolbar_->EnableTool(kIndicatorEdit, false);
   list_ = new CIndicatorInstanceList(window_, 0, model_->Rows());
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -143,7 +141,7 @@ CIndTaskPanel::~CIndTaskPanel() = default;
 
 void CIndTaskPanel::Sync() {
   list_->Sync();
-  toolbar_->EnableTool(kIndicatorEdit, false);
+  toolbar_->EnableTool(kIndicatorEdit, model_->IsEditEnabled());
 }
 
 void CIndTaskPanel::ClearIndicators() {
@@ -180,7 +178,34 @@ void CIndTaskPanel::RefreshProperties() {
 }
 
 void CIndTaskPanel::OnCommand(int id) {
+  if (id == kIndicatorAddMore) return OpenFormulaDialog(nullptr);
+  if (id == kIndicatorEdit) {
+    PanePtr pane;
+    FormulaPtr formula;
+    IndicatorInstanceRows& rows = model_->Rows();
+    if (model_->IsEditEnabled() && rows.GetCheckedItem(rows.GetSelection(), pane, formula))
+      OpenFormulaDialog(formula);
+    return;
+  }
   model_->OnCommand(id);
+  Sync();
+}
+
+void CIndTaskPanel::OpenFormulaDialog(const FormulaPtr& formula) {
+  // The manager's picks and changes reach this panel's chart and list.
+  struct Listener : formula_editor::FormulaListListener {
+    explicit Listener(CIndTaskPanel& panel) : panel(panel) {}
+    void OnFormulaChosen(const std::string& name) override { panel.owner_.AddFormula(name); }
+    void OnFormulaChanged(const std::string& oldName, const std::string& newName, bool) override {
+      panel.model_->OnFormulaListChanged(oldName, newName, newName.empty());
+      panel.Sync();
+    }
+    CIndTaskPanel& panel;
+  } listener(*this);
+  CFormulaDialog dialog(formula_editor::kIndicatorKind, wxGetTopLevelParent(this), formula);
+  dialog.attach(&listener);
+  dialog.ShowModal();
+  dialog.detach(&listener);
   Sync();
 }
 

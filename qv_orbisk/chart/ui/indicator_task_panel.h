@@ -56,7 +56,10 @@ class CIndTaskPanel : public CToolbarTaskPanel, public chart_panels::IndicatorPa
                         const chart_panels::FormulaPtr& replacement);
   void SelectIndicator(const chart_panels::FormulaPtr& formula);
   void RefreshProperties();
-  // A toolbar command, as the user's click.
+  // A toolbar command, as the user's click. "Add More..." opens the formula
+  // manager, "Edit" opens it on the selected indicator; a formula picked
+  // there is added to the chart, and one saved or deleted there changes the
+  // list.
   void OnCommand(int id);
   // The list's and toolbar's state shown again (after the rows changed).
   void Sync();
@@ -66,6 +69,9 @@ class CIndTaskPanel : public CToolbarTaskPanel, public chart_panels::IndicatorPa
   void ShowPage(bool rebuilt) override;
 
  private:
+  void OpenFormulaDialog(const chart_panels::FormulaPtr& formula);
+
+  chart_panels::IndicatorPanelOwner& owner_;
   std::unique_ptr<chart_panels::IndicatorPanelModel> model_;
   wxPanel* window_ = nullptr;
   wxToolBar* toolbar_ = nullptr;

@@ -14,6 +14,8 @@
 #include "qv_orbisk/chart/ui/indicator_task_panel.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
+#include "qv_orbisk/formula/ui/formula_dialog.h"
+#include "qv_orbisk/formula/ui/html_edit_wnd.h"
 #include "qv_orbisk/listviews/in_place_counter_search_combo.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 
@@ -83,6 +85,8 @@ bool RoadFormulaPanels::ParseMode(const std::string& word, Mode& mode) {
     mode = Mode::kIndicatorsRestarted;
   } else if (word == "compare") {
     mode = Mode::kCompare;
+  } else if (word == "formula-dialog") {
+    mode = Mode::kFormulaDialog;
   } else {
     return false;
   }
@@ -122,6 +126,14 @@ RoadFormulaPanels::State RoadFormulaPanels::StepIndicators(CChartProFrame& frame
       if (!panel || !frame.OptionBar() ||
           frame.OptionBar()->GetSelectedItem() != CChartProFrame::kIndicatorItem)
         return Fail("\"Setup...\" did not show the Indicators panel");
+      if (mode_ == Mode::kFormulaDialog) {
+        // "Add More..." as the user clicks it; the manager's own loop runs
+        // the next steps.
+        rsiRows_ = count_of(*rows, "RSI");
+        panel->CallAfter([panel] { panel->OnCommand(kIndicatorAddMore); });
+        step_ = 10;
+        return State::kWaiting;
+      }
       if (mode_ == Mode::kIndicatorsRestarted) {
         averages_ = count_of(*rows, "MA");
         frame.Model().AddFormula("MA(30)");
@@ -153,6 +165,7 @@ RoadFormulaPanels::State RoadFormulaPanels::StepIndicators(CChartProFrame& frame
     default:
       break;
   }
+  if (step_ >= 10) return StepFormulaDialog(*panel, top);
   const FormulaRow& row = rows->Rows()[rows->GetSelection()];
   const FormulaData* line = first_output(row);
   if (!line) return Fail("the selected indicator has no line");
@@ -259,4 +272,55 @@ RoadFormulaPanels::State RoadFormulaPanels::StepCompare(CChartProFrame& frame) {
       save(top, roadDir_, "compare_panel.png");
       return State::kDone;
   }
+}
+
+RoadFormulaPanels::State RoadFormulaPanels::StepFormulaDialog(CIndTaskPanel& panel, wxWindow& top) {
+  CFormulaDialog* dialog = CFormulaDialog::Current();
+  IndicatorInstanceRows& rows = panel.Model().Rows();
+  switch (step_) {
+    case 10:
+      if (!dialog) {
+        if (Waited()) return Fail("\"Add More...\" opened no formula manager");
+        return State::kWaiting;
+      }
+      if (!dialog->SelectFormula("RSI")) return Fail("the formula manager lists no RSI");
+      ticks_ = 0;
+      step_ = 11;
+      return State::kWaiting;
+    case 11: {
+      // Shown once the description window reported RSI's text.
+      if (!dialog) return Fail("the formula manager closed");
+      const std::string shown = dialog->Description().View().LastReported();
+      if (shown.find("share of rises") == std::string::npos) {
+        if (Waited()) return Fail("RSI's description was not shown: \"" + shown + "\"");
+        return State::kWaiting;
+      }
+      repaint(*dialog);
+      step_ = 12;
+      return State::kWaiting;
+    }
+    case 12: {
+      save(*dialog, roadDir_, "formula_dialog.png");
+      save(dialog->Description(), roadDir_, "formula_html_view.png");
+      const FormulaDefinition* chosen = dialog->Model().DefinitionOf(dialog->Model().Selection());
+      std::cout << "formula dialog: " << dialog->Model().Definitions().size()
+                << " formulas, selected \"" << (chosen ? chosen->fullName : "") << "\", OK"
+                << std::endl;
+      dialog->OnOk();
+      ticks_ = 0;
+      step_ = 13;
+      return State::kWaiting;
+    }
+    default:
+      break;
+  }
+  const int rsi = count_of(rows, "RSI");
+  if (rsi <= rsiRows_) {
+    if (Waited()) return Fail("OK did not add RSI to the chart");
+    return State::kWaiting;
+  }
+  std::cout << "formula dialog: RSI rows " << rsiRows_ << " -> " << rsi << std::endl;
+  if (dialog) dialog->EndModal(wxID_CANCEL);
+  (void)top;
+  return State::kDone;
 }

@@ -9,6 +9,9 @@
 // - compare: the "% Relative" scale shows the "Compare Counters" panel, its
 //   "Click to Choose ..." row opens the search, a counter is chosen and its
 //   line made blue in the style page.
+// - formula dialog: "Add More..." of the "Indicators" panel opens the
+//   formula manager; RSI is chosen in its tree, its description shown, and
+//   OK adds it to the chart.
 // Each prints what the panel shows and saves its picture.
 #pragma once
 
@@ -19,14 +22,16 @@
 
 #include "qv_orbisk/shell/ui/road_run.h"
 
+class CIndTaskPanel;
+
 class RoadFormulaPanels {
  public:
-  enum class Mode { kIndicators, kIndicatorsRestarted, kCompare };
+  enum class Mode { kIndicators, kIndicatorsRestarted, kCompare, kFormulaDialog };
   // The colour the first indicator run gives MA and saves as its default.
   static constexpr std::uint32_t kSavedColor = 0xFF00A000;
 
-  // "indicator", "indicator-restarted" or "compare" (with the code to
-  // compare); false for another word.
+  // "indicator", "indicator-restarted", "compare" (with the code to
+  // compare) or "formula-dialog"; false for another word.
   static bool ParseMode(const std::string& word, Mode& mode);
 
   RoadFormulaPanels(CChartProFrame& frame, Mode mode, std::string compareCode, std::string roadDir);
@@ -38,6 +43,7 @@ class RoadFormulaPanels {
  private:
   State StepIndicators(CChartProFrame& frame);
   State StepCompare(CChartProFrame& frame);
+  State StepFormulaDialog(CIndTaskPanel& panel, wxWindow& top);
   State Fail(std::string problem);
   bool Waited();
 
@@ -47,6 +53,8 @@ class RoadFormulaPanels {
   std::string roadDir_;
   int step_ = 0;
   int ticks_ = 0;
-  int averages_ = 0;  // MA rows before the restarted run adds its own
+  int averages_ = 0;
+  int rsiRows_ = 0;  // RSI rows before the formula manager adds one  // MA rows before the
+                     // restarted run adds its own
   std::string problem_;
 };
