@@ -94,17 +94,7 @@ class Engine : public EngineBase {
  protected:
   // The group of the key, made (and given the connection rule) when absent.
   Group& find_or_create_group(const Key& key, bool* created = nullptr) {
-    GroupPtr& slot = groups_[key];
-    if (created) *created = !slot;
-    if (!slot) {
-      slot = make_group(key);
-      if (connected_) {
-        slot->restart();
-      } else {
-        slot->set_online(false);
-      }
-    }
-    return *slot;
+    return *group_slot(key, created);
   }
 
   virtual GroupPtr make_group(const Key& key) { return std::make_shared<Group>(key); }
@@ -117,8 +107,25 @@ class Engine : public EngineBase {
     Key key;
   };
 
+  // The map's entry of the key's group, the group made when absent.
+  GroupPtr& group_slot(const Key& key, bool* created = nullptr) {
+    GroupPtr& slot = groups_[key];
+    if (created) *created = !slot;
+    if (!slot) {
+      slot = make_group(key);
+      if (connected_) {
+        slot->restart();
+      } else {
+        slot->set_online(false);
+      }
+    }
+    return slot;
+  }
+
   std::int64_t subscribe(const Key& key, MonitorType& monitor) {
-    Group& group = find_or_create_group(key);
+    // One look-up of the key for the group and the refresh queue.
+    GroupPtr& slot = group_slot(key);
+    Group& group = *slot;
     const auto reference = monitor.reference();
     if (!reference.expired()) {
       group.remove_monitor(reference, false);
@@ -129,7 +136,7 @@ class Engine : public EngineBase {
         group.attach(group.key());
       }
     }
-    refresh_queue_.push_back(groups_[key]);
+    refresh_queue_.push_back(slot);
     return ++counter_;
   }
 

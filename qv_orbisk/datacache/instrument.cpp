@@ -73,37 +73,66 @@ void update_derived_values(Instrument& r) {
 InstrumentMonitorGroup::InstrumentMonitorGroup(const std::string& code)
     : MonitorGroup(code, InMemorySingleRecordStorePolicy<Instrument>(Instrument("S"))) {}
 
-qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
-  const qv::Market market = qv::market_of_instrument(code);
-  if (!MarketSettings::instance().is_market_active(market)) return qv::Query(qv::ALL_MARKETS);
-  const bool forex = market == qv::MD && record().uses_six_decimals();
-  // One allocation for the list, however many fields the rights add.
-  constexpr std::size_t kMostFields = 20;
+namespace {
+
+// What decides an instrument subscription's fields: its market, forex
+// prices, and the user's rights in the market.
+struct FieldShape {
+  qv::Market market;
+  bool forex;
+  bool quotes;  // bid and ask
+  bool basic;   // pre-session price and volume
+  bool operator==(const FieldShape&) const = default;
+};
+
+std::vector<qv::FieldID> fields_of(const FieldShape& shape) {
   std::vector<qv::FieldID> fields;
-  fields.reserve(kMostFields);
   add(fields, {33, 26, 71, 35, 81});
-  if (forex) {
+  if (shape.forex) {
     add(fields, {171, 172, 173, 178, 179, 180, 187});
   } else {
     add(fields, {41, 44, 47, 70, 82, 83, 80});
   }
-  const UserPrivileges& rights = UserPrivileges::instance();
-  if (rights.HasMarketBit0(market) || rights.HasMarketBit1(market)) {
+  if (shape.quotes) {
     add(fields, {75, 77});
-    if (forex) {
+    if (shape.forex) {
       add(fields, {176, 177});
     } else {
       add(fields, {74, 76});
     }
   }
-  if (market == qv::MD) {
-    add(fields, {95, forex ? 175 : 96});
-  } else if (market == qv::MY) {
+  if (shape.market == qv::MD) {
+    add(fields, {95, shape.forex ? 175 : 96});
+  } else if (shape.market == qv::MY) {
     add(fields, {188, 189});
   }
-  if (rights.HasBasicMarketAccess(market)) add(fields, {91, forex ? 174 : 90});
+  if (shape.basic) add(fields, {91, shape.forex ? 174 : 90});
+  return fields;
+}
+
+// The field list of a shape, built once: a list subscribes its codes by the
+// thousand, nearly all of one shape. Kept by the thread that subscribes.
+const std::vector<qv::FieldID>& shared_fields_of(const FieldShape& shape) {
+  thread_local std::vector<std::pair<FieldShape, std::vector<qv::FieldID>>> built;
+  for (const auto& [known, fields] : built) {
+    if (known == shape) return fields;
+  }
+  return built.emplace_back(shape, fields_of(shape)).second;
+}
+
+}  // namespace
+
+qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
+  const qv::Market market = qv::market_of_instrument(code);
+  if (!MarketSettings::instance().is_market_active(market)) return qv::Query(qv::ALL_MARKETS);
+  const UserPrivileges& rights = UserPrivileges::instance();
+  const FieldShape shape{market, market == qv::MD && record().uses_six_decimals(),
+                         rights.HasMarketBit0(market) || rights.HasMarketBit1(market),
+                         rights.HasBasicMarketAccess(market)};
   qv::Query query(market);
-  query.subscribe(fields).domain(0).where(qv::make_field_expr(30) == qv::Term(code));
+  query.subscribe(shared_fields_of(shape))
+      .domain(0)
+      .where(qv::make_field_expr(30) == qv::Term(code));
   return query;
 }
 

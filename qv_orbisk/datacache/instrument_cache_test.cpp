@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib_qv_protocol/query/query_translator.h"
 #include "peers/data_server/instrument_lists.h"
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -258,6 +259,44 @@ TEST_F(InstrumentCacheTest, ALateMarketIsLoadedAfterwardsAndItsListenersAreTold)
 
 // ---------------------------------------------------------------------------
 // Live instruments through the mediator.
+
+TEST_F(InstrumentCacheTest, ALiveSubscriptionAsksTheFieldsItsMarketAndTheRightsOfTheMomentGive) {
+  struct Row {
+    const char* name;
+    std::string data;
+    std::string code;
+    std::vector<int> fields;
+  };
+  const std::string si = peers::generated_instrument_code("SI", 1);
+  const std::string my = peers::generated_instrument_code("MY", 1);
+  const Row with_quotes{"SI with quotes",
+                        data_bits({0, 1}),
+                        si,
+                        {33, 26, 71, 35, 81, 41, 44, 47, 70, 82, 83, 80, 75, 77, 74, 76, 91, 90}};
+  // The same market right after with other rights, and back: each query
+  // asks what the rights give when it is made.
+  for (const Row& row :
+       {with_quotes,
+        Row{"SI without rights",
+            data_bits({}),
+            si,
+            {33, 26, 71, 35, 81, 41, 44, 47, 70, 82, 83, 80}},
+        Row{"MY with quotes", data_bits({16}), my, {33, 26, 71, 35, 81, 41, 44,  47,  70, 82,
+                                                    83, 80, 75, 77, 74, 76, 188, 189, 91, 90}},
+        with_quotes}) {
+    SCOPED_TRACE(row.name);
+    UserPrivileges::instance().SetPrivileges("", row.data, "");
+    struct Probe : InstrumentMonitorGroup {
+      using InstrumentMonitorGroup::InstrumentMonitorGroup;
+      using InstrumentMonitorGroup::make_query;
+    } probe(row.code);
+    std::string expected = "<Query><Subscribe><Return>";
+    for (int id : row.fields) expected += "<FieldID>" + std::to_string(id) + "</FieldID>";
+    expected += "</Return><Domain>0</Domain><Where><EQ><FieldID>30</FieldID><StrVal>" + row.code +
+                "</StrVal></EQ></Where></Subscribe></Query>";
+    EXPECT_EQ(qv::QueryTranslator().translate(probe.make_query(row.code))->get_content(), expected);
+  }
+}
 
 struct QuoteRecorder : InstrumentMonitor {
   void on_records(const_iterator first, const_iterator last, int kind) override {
