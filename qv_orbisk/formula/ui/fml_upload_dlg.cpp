@@ -38,10 +38,12 @@ std::string PickUserList(wxWindow* owner) {
   return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
-// Shows a text whole, the caret after its end, as a log reads.
+// Shows a text whole, the caret after its end, as a log reads; the lists'
+// line ends are the toolkit's.
 void ShowText(wxTextCtrl* control, const std::string& text) {
   if (!control) return;
-  const wxString shown = wxString::FromUTF8(text);
+  wxString shown = wxString::FromUTF8(text);
+  shown.Replace("\r\n", "\n");
   if (control->GetValue() == shown) return;
   control->ChangeValue(shown);
   control->SetInsertionPointEnd();
