@@ -73,6 +73,7 @@ BatchUploadServices BatchUploadServices::Complete(BatchUploadServices given) {
           user, TemplateScriptItemStorage::kTemplateKind, kSwitchLimit);
     };
   if (!given.sendScripts) given.sendScripts = SendProgramScripts;
+  if (!given.stopSync) given.stopSync = [] { CVersionSynchronizer::instance().SetUser({}); };
   if (!given.trialRun)
     given.trialRun = [](ScriptFormula& formula) {
       // No instrument is named: a provider of no bars at one day, which
@@ -241,12 +242,17 @@ void BatchUploadRun::RunFile(const std::string& id, const std::string& fileName)
 }
 
 void BatchUploadRun::RestoreSession(const std::string& user) {
-  // No user switched: the queue is still the session's.
-  if (!user.empty() && !services_.switchUser(user))
-    logText_ += "Error: the scripts of " + user +
-                " could not be synchronised again; please restart the program!\r\n";
   library_.ClearNamespaces();
   library_.Load();
+  // No user switched: the queue is still the session's.
+  if (!user.empty() && !services_.switchUser(user)) {
+    // The folder may still hold the listed user's scripts: none of them is
+    // shown as the session's, and nothing more is synchronised.
+    services_.stopSync();
+    logText_ += "Error: the scripts of " + user +
+                " could not be synchronised again; please restart the program!\r\n";
+    return;
+  }
   importedStore_.ClearContents();
   importedStore_.Load();
   customStore_.Load();

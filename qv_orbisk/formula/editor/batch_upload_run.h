@@ -30,6 +30,10 @@ struct BatchUploadServices {
   // Sends the current user's script templates to the service; false when
   // the service did not take them.
   std::function<bool()> sendScripts;
+  // Stops the template synchronisation until the program starts again: the
+  // session's user could not be given back, and nothing the session saves
+  // may go to the last listed user's account.
+  std::function<void()> stopSync;
   // Calculates a compiled script once on a day-cycle provider without bars;
   // raises what the calculation raises.
   std::function<void(ScriptFormula& formula)> trialRun;

@@ -307,6 +307,33 @@ TEST_F(BatchUploadRunTest, WithoutUsersOrRightsNoOtherAccountIsReached) {
   EXPECT_TRUE(library_.HasFormula("STAFFONLY", 3));
 }
 
+// The session's user cannot be given back: the library keeps the catalogue
+// only (the folder may hold the listed user's scripts) and the sync stops.
+TEST_F(BatchUploadRunTest, ASessionThatCannotBeGivenBackStopsTheSync) {
+  std::vector<std::string> switches;
+  int stops = 0;
+  BatchUploadServices services;
+  services.userExists = [](const std::string&) { return true; };
+  services.staffSession = [] { return true; };
+  services.sessionUser = [] { return std::string("staff"); };
+  services.switchUser = [&switches](const std::string& user) {
+    switches.push_back(user);
+    return user != "staff";
+  };
+  services.sendScripts = [] { return true; };
+  services.stopSync = [&stops] { ++stops; };
+  BatchUploadRun run(true, library_, *imported_, *custom_, services);
+  run.ImportUsers(WriteUsers("alice"));
+  run.Run();
+  EXPECT_EQ(switches, (Lines{"alice", "staff"}));
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(Entries(run.LogText()).back(),
+            "Error: the scripts of staff could not be synchronised again; please restart the "
+            "program!");
+  EXPECT_TRUE(library_.HasFormula("BUILTIN", 0));
+  EXPECT_FALSE(library_.HasFormula("STAFFONLY", 3));
+}
+
 // The service refuses the upload of a user's store: the store was written,
 // but the log says the scripts did not reach the server.
 TEST_F(BatchUploadRunTest, AStoreTheServiceRefusesIsLogged) {
