@@ -50,6 +50,11 @@ void UserDataEndpoints::SetTokens(std::map<std::string, std::string> tokens) {
   tokens_ = std::move(tokens);
 }
 
+void UserDataEndpoints::SetStaffTokens(std::set<std::string> tokens) {
+  std::lock_guard lock(mutex_);
+  staffTokens_ = std::move(tokens);
+}
+
 void UserDataEndpoints::FailNext(unsigned status, int count) {
   std::lock_guard lock(mutex_);
   failStatus_ = status;
@@ -110,10 +115,10 @@ bool UserDataEndpoints::Handle(const WebService::Request& request, WebService::R
     Text(reply, failStatus_, "failed");
     return true;
   }
-  if (!tokens_.empty()) {
+  if (!tokens_.empty() || !staffTokens_.empty()) {
     const auto token = tokens_.find(call.user);
-    if (token == tokens_.end() || call.authorization.empty() ||
-        token->second != call.authorization) {
+    const bool own = token != tokens_.end() && token->second == call.authorization;
+    if (call.authorization.empty() || (!own && staffTokens_.count(call.authorization) == 0)) {
       Text(reply, 401, "token refused");
       return true;
     }

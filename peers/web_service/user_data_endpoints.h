@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,9 @@ namespace peers {
 //   save              form "revision" and "value" (decoded) become the new
 //                     revision and value of (user, key); "OK"
 // With tokens given, a request must carry the token of its "user" as
-// "Authorization", else 401 and nothing changes. Tests set a status, a save
+// "Authorization", else 401 and nothing changes. A staff token (a service
+// account's) may read and save the data of any user; any other token only
+// its own user's. Tests set a status, a save
 // reply other than "OK" or a delay for the next requests.
 class UserDataEndpoints {
  public:
@@ -41,6 +44,8 @@ class UserDataEndpoints {
 
   // From now on every request needs the token of its user (user -> token).
   void SetTokens(std::map<std::string, std::string> tokens);
+  // Tokens that may act for every user (the service accounts').
+  void SetStaffTokens(std::set<std::string> tokens);
   // The next `count` requests are answered with the status (body "failed").
   void FailNext(unsigned status, int count);
   // The next `count` saves are answered with this text and change nothing.
@@ -59,6 +64,7 @@ class UserDataEndpoints {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, Entry> entries_;
   std::map<std::string, std::string> tokens_;
+  std::set<std::string> staffTokens_;
   unsigned failStatus_ = 0;
   int failCount_ = 0;
   std::string saveReply_;

@@ -83,4 +83,38 @@ TEST_F(UserDataEndpointsTest, ActionsTokensAndHooks) {
   EXPECT_EQ(Post("&action=latest_revision" + user, "t1").body, "3");
 }
 
+// A staff token saves and reads any user's data; a user's own token reaches
+// only that user's, and nothing a refused request asked for is stored.
+TEST_F(UserDataEndpointsTest, AStaffTokenActsForEveryUserAndNoOtherTokenDoes) {
+  endpoints_.SetTokens({{"staff", "t-staff"}, {"alice", "t-alice"}, {"bob", "t-bob"}});
+  endpoints_.SetStaffTokens({"t-staff"});
+  struct Case {
+    const char* what;
+    std::string user;
+    std::string token;
+    long status;
+  };
+  const std::vector<Case> cases = {
+      {"staff for bob", "bob", "t-staff", 200},
+      {"staff for itself", "staff", "t-staff", 200},
+      {"staff for a user without a token", "carol", "t-staff", 200},
+      {"alice for herself", "alice", "t-alice", 200},
+      {"alice for bob", "bob", "t-alice", 401},
+      {"bob for the staff account", "staff", "t-bob", 401},
+      {"no token for carol", "carol", "", 401},
+  };
+  for (const auto& c : cases) {
+    const std::string form = "&user=" + peers::EncodeFormValue(c.user) + "&key=FormulaScript";
+    EXPECT_EQ(
+        Post("&action=save" + form + "&revision=2&value=" + peers::EncodeFormValue(c.what), c.token)
+            .status,
+        c.status)
+        << c.what;
+    EXPECT_EQ(Post("&action=load" + form, c.token).status, c.status) << c.what;
+  }
+  EXPECT_EQ(endpoints_.Get("bob", "FormulaScript")->value, "staff for bob");
+  EXPECT_EQ(endpoints_.Get("staff", "FormulaScript")->value, "staff for itself");
+  EXPECT_EQ(endpoints_.Get("carol", "FormulaScript")->value, "staff for a user without a token");
+}
+
 }  // namespace

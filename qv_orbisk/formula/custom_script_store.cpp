@@ -124,7 +124,10 @@ bool CustomizedScript::WriteProgram(XmlDocument& document, const ScriptDefinitio
 
 bool CustomizedScript::SaveDefinition(const ScriptDefinition& definition) {
   XmlDocument document;
-  if (!document.set_document(contents_.empty() ? skeleton(definition.isEnabled) : contents_) ||
+  // The namespace is named by the store, whatever the first script's code:
+  // the library tells the two stores' namespaces apart by their names.
+  const bool ownScripts = storeName_ == kCustomStoreName;
+  if (!document.set_document(contents_.empty() ? skeleton(ownScripts) : contents_) ||
       !document.find_element("Namespaces")) {
     return false;
   }
@@ -145,6 +148,18 @@ bool CustomizedScript::SaveDefinition(const ScriptDefinition& definition) {
   if (storage_ == nullptr) return false;
   ScriptEditorSerilizer serializer(*this);
   return storage_->SaveItem(storeName_, serializer);
+}
+
+ScriptDefinition script_definition_of(const FormulaDefinition& definition) {
+  ScriptDefinition script;
+  script.name = definition.name;
+  script.fullName = definition.fullName;
+  script.description = definition.description;
+  script.isMainView = definition.isMainView;
+  script.params = definition.params;
+  script.code = definition.code;
+  script.isEnabled = definition.isEnabled;
+  return script;
 }
 
 std::unique_ptr<CustomizedScript> make_custom_script_store(FormulaLibrary& library,

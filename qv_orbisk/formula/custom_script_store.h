@@ -12,6 +12,7 @@
 
 class CustomizedScript;
 class FormulaLibrary;
+struct FormulaDefinition;
 class XmlDocument;
 namespace kit {
 class PropExchange;
@@ -30,6 +31,10 @@ struct ScriptDefinition {
   // true: the code is written in plain text; false: hidden.
   bool isEnabled = true;
 };
+
+// A library definition as a script to add: its texts, flags, parameters and
+// code, no previous name.
+ScriptDefinition script_definition_of(const FormulaDefinition& definition);
 
 // Lets the template store load and save a store, which it handles only as a
 // SerializableUI: its exchange is the store's own.

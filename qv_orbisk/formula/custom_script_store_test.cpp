@@ -131,6 +131,21 @@ TEST_F(CustomScriptStoreTest, FirstSaveWritesTheSkeletonAndFeedsTheLibrary) {
   EXPECT_EQ(imported->Contents().find("C * 2"), std::string::npos);
 }
 
+// A plain script stored first in the imported store (as a batch upload of a
+// plain .fml file does): its namespace is still the imported store's, so that
+// the library keeps the user's own scripts beside it.
+TEST_F(CustomScriptStoreTest, EachStoreNamesItsNamespaceWhateverItsFirstScript) {
+  ASSERT_TRUE(own->SaveDefinition(script("MINE")));
+  ASSERT_TRUE(imported->SaveDefinition(script("PLAIN_import")));
+  const std::vector<FormulaNamespace> spaces = library.GetNamespaces();
+  std::vector<std::string> names;
+  for (const FormulaNamespace& space : spaces) names.push_back(space.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Custom Indicators", "Imported Indicators"}));
+  EXPECT_TRUE(library.HasFormula("MINE", 3));
+  EXPECT_TRUE(library.HasFormula("PLAIN_import", 3));
+  EXPECT_TRUE(read_back(imported->Contents(), "PLAIN_import").isEnabled);
+}
+
 TEST_F(CustomScriptStoreTest, ReplacementsKeepTheirPlaceButTheFirstMovesToTheEnd) {
   for (const std::string name : {"A", "B", "C"}) ASSERT_TRUE(own->SaveDefinition(script(name)));
   ScriptDefinition change = script("B2");

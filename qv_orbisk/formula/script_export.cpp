@@ -43,13 +43,7 @@ ScriptExportResult export_script_file(const FormulaDefinition& definition,
     }
   }
 
-  ScriptDefinition program;
-  program.name = definition.name;
-  program.isMainView = definition.isMainView;
-  program.fullName = definition.fullName;
-  program.description = definition.description;
-  program.params = definition.params;
-  program.code = definition.code;
+  ScriptDefinition program = script_definition_of(definition);
   program.isEnabled = false;  // hidden code: the file does not show it
   XmlDocument document;
   document.set_document({});

@@ -31,6 +31,7 @@ constexpr const char* kSyncedFileName = ".synced";
 // Another terminal user's files of the kind, one folder per user.
 constexpr const char* kUsersFolderName = ".users";
 constexpr const char* kConflictMark = "_conflict";
+constexpr long long kUnknownRevision = -1;  // a kind seen, its revision not yet asked
 
 const log4cplus::Logger& Logger() {
   static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.session");
@@ -244,9 +245,36 @@ void CVersionSynchronizer::SetTokenSource(std::function<std::string()> source) {
 void CVersionSynchronizer::SetUser(const std::string& user) {
   {
     std::lock_guard lock(lock_);
+    if (user != user_) {
+      // The revisions were the previous user's: only the kinds stay known,
+      // to be asked again for the new user.
+      for (auto& entry : revisions_) entry.second = kUnknownRevision;
+    }
     user_ = user;
   }
   RefreshRevisions();
+}
+
+bool CVersionSynchronizer::SwitchUser(const std::string& user, const std::string& kind,
+                                      std::chrono::milliseconds limit) {
+  const std::string current = GetUser();
+  if (current.empty() || get_kind_folder(kind).empty()) return false;
+  // The current user's queued requests and a check of the kind, done under
+  // the current user's name before anyone else's.
+  Enqueue(kind, false);
+  if (!WaitForWorker(limit)) return false;
+  if (current != user) {
+    // Files without a named owner would pass for the next user's: they are
+    // claimed for the current one, and the next user's check sets them aside.
+    make_template_folder(CTemplateGroupHelper::GetRootFolder());
+    make_template_folder(get_kind_folder(kind));
+    const RevisionFile file = InspectRevisionFile(kind, current);
+    if (file.state == RevisionFile::kBroken) return false;
+    if (!file.named && !write_local_revision(kind, file.revision, current)) return false;
+  }
+  SetUser(user);
+  Enqueue(kind, false);
+  return true;
 }
 
 std::string CVersionSynchronizer::GetUser() const {
@@ -256,13 +284,15 @@ std::string CVersionSynchronizer::GetUser() const {
 
 void CVersionSynchronizer::RefreshRevisions() {
   std::vector<std::string> kinds;
+  std::string user;
   {
     std::lock_guard lock(lock_);
     for (const auto& entry : revisions_) kinds.push_back(entry.first);
+    user = user_;
   }
   for (const auto& kind : kinds) {
     long long revision = 0;
-    GetLatestRevision(kind, revision);
+    LatestRevisionOf(kind, user, revision);
   }
 }
 
@@ -294,6 +324,7 @@ void CVersionSynchronizer::Enqueue(const std::string& kind, bool asynchronous) {
 void CVersionSynchronizer::Post(Request request) {
   {
     std::lock_guard lock(lock_);
+    if (request.user.empty()) request.user = user_;
     queue_.push_back(std::move(request));
   }
   count_.release();
@@ -317,15 +348,22 @@ void CVersionSynchronizer::ProcessRequests() { Drain(false); }
 void CVersionSynchronizer::Drain(bool worker) {
   Request request;
   while (TakeRequest(request, worker)) {
+    if (request.user != GetUser()) {
+      // Queued for a user the queue has left: done under the current user's
+      // name it would move one account's templates into another's.
+      LOG4CPLUS_INFO(Logger(), "A template sync request of another user is dropped (\""
+                                   << request.kind << "\")");
+      continue;
+    }
     switch (request.action) {
       case kCheck:
-        Check(request.kind);
+        Check(request.kind, request.user);
         break;
       case kUpload:
-        UploadKind(request.kind);
+        UploadKind(request.kind, request.user);
         break;
       case kDownload:
-        DownloadKind(request.kind);
+        DownloadKind(request.kind, request.user);
         break;
       default:
         break;
@@ -333,8 +371,7 @@ void CVersionSynchronizer::Drain(bool worker) {
   }
 }
 
-void CVersionSynchronizer::Check(const std::string& kind) {
-  const std::string user = GetUser();
+void CVersionSynchronizer::Check(const std::string& kind, const std::string& user) {
   if (user.empty() || get_kind_folder(kind).empty()) return;  // no data folder to keep it in
   make_template_folder(CTemplateGroupHelper::GetRootFolder());
   make_template_folder(get_kind_folder(kind));
@@ -360,26 +397,29 @@ void CVersionSynchronizer::Check(const std::string& kind) {
     if (!write_local_revision(kind, 1, user)) return;
   }
   long long service = 0;
-  if (const auto known = ServiceRevision(kind))
+  if (const auto known = ServiceRevisionOf(kind, user))
     service = *known;
-  else if (!GetLatestRevision(kind, service))
+  else if (!LatestRevisionOf(kind, user, service))
     return;
   if (file.revision > service) {
-    Post({kind, kUpload});
+    Post({kind, kUpload, user});
   } else if (file.revision < service) {
-    Post({kind, kDownload});
+    Post({kind, kDownload, user});
   } else {
     // Equal, but this folder has changes since it was last in step while the
     // service moved on from there too: fetch the service's copy first (the
     // changes become conflict copies, which then go up).
     const auto base = ReadSynced(get_kind_folder(kind)).revision;
-    if (base && *base < file.revision) Post({kind, kDownload});
+    if (base && *base < file.revision) Post({kind, kDownload, user});
   }
 }
 
-void CVersionSynchronizer::UploadKind(const std::string& kind) {
-  const std::string user = GetUser();
+void CVersionSynchronizer::UploadKind(const std::string& kind, const std::string& user) {
   const std::string folder = get_kind_folder(kind);
+  // The revision before the files: a save while they are read bumps it past
+  // the one uploaded, so that the next check sends that save too.
+  long long local = 0;
+  if (!read_local_revision(kind, local, user)) return;
   std::map<std::string, std::string> contents;
   for (const auto& [name, path] : TemplateFiles(folder)) {
     std::string text;
@@ -387,30 +427,27 @@ void CVersionSynchronizer::UploadKind(const std::string& kind) {
   }
   std::string value;
   pack_template_folder(kind, value);
-  long long local = 0;
-  if (!read_local_revision(kind, local, user)) return;
   // The service's revision as it is now, not as last seen: an upload over a
   // revision that another machine saved meanwhile would take it away.
   long long service = 0;
-  if (!GetLatestRevision(kind, service)) return;
+  if (!LatestRevisionOf(kind, user, service)) return;
   const long long base = ReadSynced(folder).revision.value_or(0);
   if (service > base) {
-    Post({kind, kDownload});
+    Post({kind, kDownload, user});
     return;
   }
-  if (local > service && Upload(kind, value, local)) {
+  if (local > service && UploadOf(kind, user, value, local)) {
     write_local_revision(kind, local, user);
     WriteSynced(folder, local, contents);
   }
 }
 
-void CVersionSynchronizer::DownloadKind(const std::string& kind) {
-  const std::string user = GetUser();
+void CVersionSynchronizer::DownloadKind(const std::string& kind, const std::string& user) {
   std::string value;
-  if (!Download(kind, value)) return;
+  if (!DownloadOf(kind, user, value)) return;
   long long local = 0;
   if (!read_local_revision(kind, local, user)) return;
-  const long long service = ServiceRevision(kind).value_or(0);
+  const long long service = ServiceRevisionOf(kind, user).value_or(0);
   const std::string folder = get_kind_folder(kind);
   const SyncedState synced = ReadSynced(folder);
   // Newer, or as new but moved on from the revision this folder was last in
@@ -455,8 +492,8 @@ void CVersionSynchronizer::DownloadKind(const std::string& kind) {
   WriteSynced(folder, service, arriving);
   if (!conflicts.empty()) {
     // The copies are local changes: the next check uploads them.
-    OnLocalChange(kind);
-    Post({kind, kCheck});
+    if (read_local_revision(kind, local, user)) write_local_revision(kind, local + 1, user);
+    Post({kind, kCheck, user});
   }
 }
 
@@ -467,9 +504,9 @@ void CVersionSynchronizer::OnLocalChange(const std::string& kind) {
 }
 
 bool CVersionSynchronizer::Exchange(const std::string& action, const std::string& kind,
-                                    const std::string& extra, std::string& reply) {
+                                    const std::string& user, const std::string& extra,
+                                    std::string& reply) {
   std::string base;
-  std::string user;
   std::function<std::string()> token_source;
   {
     std::lock_guard lock(lock_);
@@ -477,10 +514,9 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
     // worth another wait for the time limit each.
     if (closing_ && unanswered_) return false;
     base = base_url_;
-    user = user_;
     token_source = token_source_;
   }
-  if (base.empty()) return false;
+  if (base.empty() || user.empty()) return false;
   const std::string body = "&action=" + action + "&user=" + url_escape(user, true) +
                            "&key=" + url_escape(kind, true) + extra;
   std::string error;
@@ -525,16 +561,23 @@ void CVersionSynchronizer::Shutdown() {
   worker_.Join();
 }
 
-void CVersionSynchronizer::SetServiceRevision(const std::string& kind, long long revision) {
+void CVersionSynchronizer::SetServiceRevision(const std::string& kind, const std::string& user,
+                                              long long revision) {
   std::lock_guard lock(lock_);
-  revisions_[kind] = revision;
+  if (user == user_) revisions_[kind] = revision;
+}
+
+std::optional<long long> CVersionSynchronizer::ServiceRevisionOf(const std::string& kind,
+                                                                 const std::string& user) const {
+  std::lock_guard lock(lock_);
+  const auto it = revisions_.find(kind);
+  if (user != user_ || it == revisions_.end() || it->second == kUnknownRevision)
+    return std::nullopt;
+  return it->second;
 }
 
 std::optional<long long> CVersionSynchronizer::ServiceRevision(const std::string& kind) const {
-  std::lock_guard lock(lock_);
-  const auto it = revisions_.find(kind);
-  if (it == revisions_.end()) return std::nullopt;
-  return it->second;
+  return ServiceRevisionOf(kind, GetUser());
 }
 
 bool CVersionSynchronizer::WaitForWorker(std::chrono::milliseconds limit) const {
@@ -542,27 +585,42 @@ bool CVersionSynchronizer::WaitForWorker(std::chrono::milliseconds limit) const 
 }
 
 bool CVersionSynchronizer::GetLatestRevision(const std::string& kind, long long& revision) {
-  std::string reply;
-  if (!Exchange("latest_revision", kind, {}, reply)) return false;
-  revision = LeadingInt64(reply);
-  SetServiceRevision(kind, revision);
-  return true;
+  return LatestRevisionOf(kind, GetUser(), revision);
 }
 
 bool CVersionSynchronizer::Download(const std::string& kind, std::string& value) {
-  std::string reply;
-  if (!Exchange("load", kind, {}, reply)) return false;
-  value = url_unescape(reply);
-  return true;
+  return DownloadOf(kind, GetUser(), value);
 }
 
 bool CVersionSynchronizer::Upload(const std::string& kind, const std::string& value,
                                   long long revision) {
+  return UploadOf(kind, GetUser(), value, revision);
+}
+
+bool CVersionSynchronizer::LatestRevisionOf(const std::string& kind, const std::string& user,
+                                            long long& revision) {
+  std::string reply;
+  if (!Exchange("latest_revision", kind, user, {}, reply)) return false;
+  revision = LeadingInt64(reply);
+  SetServiceRevision(kind, user, revision);
+  return true;
+}
+
+bool CVersionSynchronizer::DownloadOf(const std::string& kind, const std::string& user,
+                                      std::string& value) {
+  std::string reply;
+  if (!Exchange("load", kind, user, {}, reply)) return false;
+  value = url_unescape(reply);
+  return true;
+}
+
+bool CVersionSynchronizer::UploadOf(const std::string& kind, const std::string& user,
+                                    const std::string& value, long long revision) {
   std::string reply;
   const std::string extra =
       "&revision=" + std::to_string(revision) + "&value=" + url_escape(value, true);
-  if (!Exchange("save", kind, extra, reply) || reply != "OK") return false;
-  SetServiceRevision(kind, revision);
+  if (!Exchange("save", kind, user, extra, reply) || reply != "OK") return false;
+  SetServiceRevision(kind, user, revision);
   return true;
 }
 
@@ -614,11 +672,13 @@ RevisionFile ParseRevisionFile(const std::string& text, const std::string& user)
     const auto owner = FromBase64(pieces[1]);
     if (owner && *owner == user) {
       out.revision = LeadingInt64(pieces[0]);
+      out.named = !owner->empty();
       return out;
     }
     if (owner && !owner->empty()) {
       out.state = RevisionFile::kOtherUser;
       out.owner = *owner;
+      out.named = true;
       return out;
     }
   }

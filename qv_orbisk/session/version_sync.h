@@ -58,8 +58,15 @@ class CVersionSynchronizer {
  public:
   enum Action : int { kCheck = 0, kUpload = 1, kDownload = 2 };
   struct Request {
+    Request() = default;
+    Request(std::string kind_, int action_, std::string user_ = {})
+        : kind(std::move(kind_)), action(action_), user(std::move(user_)) {}
     std::string kind;
     int action = kCheck;
+    // Whose templates the request is about; Post fills in the current user.
+    // A request is done only while its user is still the current one, and
+    // every exchange it makes names its own user.
+    std::string user;
   };
   static constexpr const char* kServicePath = "/user_data/user_data.pl";
 
@@ -79,8 +86,20 @@ class CVersionSynchronizer {
   // profile's web token. An empty token sends no such header.
   void SetTokenSource(std::function<std::string()> source);
 
-  // Stores the user (empty: no synchronisation), then RefreshRevisions.
+  // Stores the user (empty: no synchronisation), then RefreshRevisions; the
+  // service revisions known of the previous user are forgotten.
   void SetUser(const std::string& user);
+  // Hands the templates of `kind` to another user for work on that user's
+  // copy (a staff account's batch over other accounts): the current user's
+  // requests are done first, here and by the worker (waited for up to
+  // `limit`), and the kind folder is claimed for the current user, so that
+  // the new user's check sets these files aside instead of taking them into
+  // the new user's account; then the user changes and the kind is
+  // synchronised for the new user on this thread. false, with the user
+  // unchanged, when there is no current user or data folder, the worker did
+  // not end in time or the folder could not be claimed.
+  bool SwitchUser(const std::string& user, const std::string& kind,
+                  std::chrono::milliseconds limit);
   std::string GetUser() const;
   // GetLatestRevision of every kind seen so far; a failure keeps the old one.
   void RefreshRevisions();
@@ -118,12 +137,19 @@ class CVersionSynchronizer {
   // One request under the lock; a worker that finds none clears its flag.
   bool TakeRequest(Request& request, bool worker);
   void Drain(bool worker);
-  void Check(const std::string& kind);
-  void UploadKind(const std::string& kind);
-  void DownloadKind(const std::string& kind);
-  bool Exchange(const std::string& action, const std::string& kind, const std::string& extra,
-                std::string& reply);
-  void SetServiceRevision(const std::string& kind, long long revision);
+  void Check(const std::string& kind, const std::string& user);
+  void UploadKind(const std::string& kind, const std::string& user);
+  void DownloadKind(const std::string& kind, const std::string& user);
+  bool LatestRevisionOf(const std::string& kind, const std::string& user, long long& revision);
+  bool DownloadOf(const std::string& kind, const std::string& user, std::string& value);
+  bool UploadOf(const std::string& kind, const std::string& user, const std::string& value,
+                long long revision);
+  bool Exchange(const std::string& action, const std::string& kind, const std::string& user,
+                const std::string& extra, std::string& reply);
+  // Kept only while `user` is the current one.
+  void SetServiceRevision(const std::string& kind, const std::string& user, long long revision);
+  std::optional<long long> ServiceRevisionOf(const std::string& kind,
+                                             const std::string& user) const;
 
   mutable std::mutex lock_;
   std::map<std::string, long long> revisions_;
@@ -162,7 +188,8 @@ bool unpack_template_folder(const std::string& kind, const std::string& value);
 struct RevisionFile {
   enum State { kOk, kOtherUser, kBroken } state = kOk;
   long long revision = 1;
-  std::string owner;  // for kOtherUser
+  std::string owner;   // for kOtherUser
+  bool named = false;  // the file names its user (kOk, kOtherUser)
 };
 RevisionFile ParseRevisionFile(const std::string& text, const std::string& user);
 // The sync record: the revision the folder was last in step with the

@@ -12,11 +12,10 @@
 #include "qv_orbisk/common/base64_coding.h"
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/xml_document.h"
-#include "qv_orbisk/session/template_store_fixture.h"
+#include "qv_orbisk/session/user_data_service_fixture.h"
 #include "testing/file_text.h"
 #include "testing/log_capture.h"
 #include "testing/raw_tcp_peer.h"
-#include "testing/test_certificate.h"
 #include "testing/wait.h"
 
 namespace {
@@ -30,35 +29,15 @@ std::string B64(const std::string& text) {
   return out;
 }
 
-// The stand-in of the user-data service over HTTPS with a certificate made
-// for the suite, trusted through the sessions' CA file.
-class VersionSyncTest : public qv::testing::TemplateHomeTest {
+class VersionSyncTest : public qv::testing::UserDataServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    certs_ = new fs::path(qv::testing::MakeTempFolder("user-data-cert"));
-    ASSERT_TRUE(qv::testing::MakeTestCertificate(*certs_)) << "openssl could not make a certificate";
-    CHttpSession::SetDefaultCaFile(*certs_ / "cert.pem");
-  }
-  static void TearDownTestSuite() {
-    CHttpSession::SetDefaultCaFile({});
-    fs::remove_all(*certs_);
-    delete certs_;
-  }
-
   void SetUp() override {
-    TemplateHomeTest::SetUp();
-    peers::WebService::Options options;
-    options.certFile = *certs_ / "cert.pem";
-    options.keyFile = *certs_ / "key.pem";
-    options.handler = endpoints_.Handler();
-    service_ = std::make_unique<peers::WebService>(options);
-    ASSERT_TRUE(service_->BaseUrl().starts_with("https://"));
+    UserDataServiceTest::SetUp();
     sync_ = MakeSync("alice");
   }
   void TearDown() override {
     sync_.reset();
-    service_.reset();
-    TemplateHomeTest::TearDown();
+    UserDataServiceTest::TearDown();
   }
 
   std::unique_ptr<CVersionSynchronizer> MakeSync(const std::string& user,
@@ -104,13 +83,8 @@ class VersionSyncTest : public qv::testing::TemplateHomeTest {
     sync.ProcessRequests();
   }
 
-  static fs::path* certs_;
-  peers::UserDataEndpoints endpoints_;
-  std::unique_ptr<peers::WebService> service_;
   std::unique_ptr<CVersionSynchronizer> sync_;
 };
-
-fs::path* VersionSyncTest::certs_ = nullptr;
 
 // The revision cases: what a check does for a local and a service revision.
 TEST_F(VersionSyncTest, RevisionCases) {
@@ -375,6 +349,62 @@ TEST_F(VersionSyncTest, UsersAThenBThenAKeepTheirTemplates) {
   Check(*bob, "Layout");
   EXPECT_EQ(Files("Layout"), (std::set<std::string>{"BobsOwn"}));
   EXPECT_FALSE(WritableByOthers(KindFolder("Layout") / ".users"));
+}
+
+// A staff session handing the queue to other users: whatever state alice's
+// own folder is in (never synchronised, a revision file naming no user, in
+// step), none of her templates reaches bob's account; she gets them back
+// when the queue returns to her, and bob's stay his. A request queued for
+// alice and still waiting when the queue moved on is dropped, not sent in
+// bob's name.
+TEST_F(VersionSyncTest, ASwitchToAnotherUserNeverTakesTheCurrentUsersTemplates) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& kind)> arrange;
+  } cases[] = {
+      {"no revision file", [](const std::string&) {}},
+      {"a revision file naming no user",
+       [this](const std::string& kind) {
+         qv::testing::WriteWholeFile(KindFolder(kind) / "version", "4\n");
+       }},
+      {"in step", [this](const std::string& kind) { Check(*sync_, kind); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kind = "Scripts" + std::to_string(++n);
+    endpoints_.Put("bob", kind, {3, Pack({{"BobsScripts", "<Setting B=\"1\"/>"}})});
+    PutTemplate(kind, "AlicesScripts", "<Setting A=\"1\"/>");
+    c.arrange(kind);
+    ASSERT_TRUE(sync_->SwitchUser("bob", kind, qv::testing::kWaitLimit));
+    EXPECT_EQ(sync_->GetUser(), "bob");
+    EXPECT_EQ(Files(kind), (std::set<std::string>{"BobsScripts"}));
+    PutTemplate(kind, "BobsNew", "<Setting/>");
+    sync_->OnLocalChange(kind);
+    sync_->Enqueue(kind, false);
+    const auto bobs = endpoints_.Get("bob", kind);
+    ASSERT_TRUE(bobs);
+    EXPECT_NE(bobs->value.find("BobsNew"), std::string::npos);
+    EXPECT_EQ(bobs->value.find("AlicesScripts"), std::string::npos);
+
+    ASSERT_TRUE(sync_->SwitchUser("alice", kind, qv::testing::kWaitLimit));
+    EXPECT_EQ(Files(kind), (std::set<std::string>{"AlicesScripts"}));
+    const auto alices = endpoints_.Get("alice", kind);
+    if (alices) {
+      EXPECT_EQ(alices->value.find("Bobs"), std::string::npos);
+    }
+  }
+
+  // Queued under alice, taken after the queue went to bob.
+  sync_->Post({"Late", CVersionSynchronizer::kUpload});
+  sync_->SetUser("bob");
+  const std::size_t before = endpoints_.Calls().size();
+  sync_->ProcessRequests();
+  EXPECT_EQ(endpoints_.Calls().size(), before);
+  // Without a current user there is nobody to hand the folder back to.
+  auto nobody = MakeSync("");
+  EXPECT_FALSE(nobody->SwitchUser("bob", "Scripts1", qv::testing::kWaitLimit));
+  EXPECT_EQ(nobody->GetUser(), "");
 }
 
 // The worker and a synchronous caller drain one queue at once; every kind is

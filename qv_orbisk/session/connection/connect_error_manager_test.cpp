@@ -380,6 +380,8 @@ TEST_F(ConnectionTest, ChangeUserAsksAndRestartsOnlyForAUserTheAccountMayActFor)
       {"bob", true, true, "Information? Change User from \"Alice\" to \"bob\"", true},
       {"bob", true, false, "Information? Change User from \"Alice\" to \"bob\"", false},
       {"carol", true, true, "Error: Invalid user name: carol", false},
+      // The server answers the query with no row at all: no such user.
+      {"nobody", true, true, "Error: Invalid user name: nobody", false},
       {"bob", false, true, "Error: Invalid user name: bob", false},
   };
   for (const auto& c : cases) {

@@ -7,20 +7,23 @@
 // named.
 //   qvorbisk_demo_home --user ID --port N [--host ADDRESS] [--web-service URL]
 //                      [--trade-user ID --trade-hub HOST:PORT] [--saved-login no]
+//                      [--service-account yes]
 // With "--saved-login no" no login is kept (no user, password or automatic
 // connection): the terminal's start asks for it on the login page.
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
 // it never shows in a process list. With a trade hub, its pass phrase
 // (QV_TRADE_HUB_PASS_PHRASE) goes into the keyring, where the terminal's
-// trade client looks for the trade user's entry at that hub. ORBISK_HOME must be set: the tool never
-// writes a real user's settings.
+// trade client looks for the trade user's entry at that hub. ORBISK_HOME must be set: the tool
+// never writes a real user's settings.
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "kit/secret_service_keyring.h"
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/common/url_escape.h"
+#include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/shell/saved_login.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
@@ -31,7 +34,7 @@ int usage(const std::string& problem) {
   std::cerr << "qvorbisk_demo_home: " << problem << "\n"
             << "usage: qvorbisk_demo_home --user ID --port N [--host ADDRESS]"
                " [--web-service URL] [--trade-user ID --trade-hub HOST:PORT]"
-               " [--saved-login no]\n"
+               " [--saved-login no] [--service-account yes]\n"
             << "       (QV_DEMO_PASSWORD and ORBISK_HOME in the environment; with a trade\n"
             << "       hub QV_TRADE_HUB_PASS_PHRASE too)\n";
   return 2;
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   SavedLogin login;
   std::string trade_user;
   std::string trade_hub;
+  bool service_account = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (i + 1 >= argc) return usage("missing value after " + name);
@@ -56,6 +60,9 @@ int main(int argc, char** argv) {
     } else if (name == "--saved-login") {
       if (value != "yes" && value != "no") return usage("--saved-login takes yes or no");
       login.saved = value == "yes";
+    } else if (name == "--service-account") {
+      if (value != "yes" && value != "no") return usage("--service-account takes yes or no");
+      service_account = value == "yes";
     } else if (name == "--host") {
       login.host = value;
     } else if (name == "--web-service") {
@@ -119,6 +126,13 @@ int main(int argc, char** argv) {
     // Each demo's stand-in is a new market: its important announcement pops
     // up again, however often an earlier demo showed it.
     store.DeleteValue("Announcement", "UserLastestAnnouncement");
+    // A staff demo: the demo user is the delivery's one service account.
+    {
+      auto px = store.OpenSection(LoginProfile::kSection, false);
+      set_service_account_names(service_account ? std::vector<std::string>{login.user_id}
+                                                : std::vector<std::string>{});
+      exchange_service_account_names(*px);
+    }
     if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
       std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error;
       if (!store.GetFlushError().empty()) std::cerr << " (" << store.GetFlushError() << ")";

@@ -162,6 +162,13 @@ TEST_F(MainFrameBarsTest, TheBarsAndIconsAUserGetsFollowTheirPrivileges) {
     EXPECT_EQ(channels->FindTool(F::kChartButton) != nullptr, c.charts);
     EXPECT_EQ(channels->FindTool(F::kTradingPanel) != nullptr, c.trading);
     EXPECT_EQ(bars().FindButton(F::kUploadFormula) != nullptr, c.formulas);
+    // The menu's and the bar's commands run for the staff accounts only.
+    for (int command : {F::kUploadFormula, F::kDeleteFormula}) {
+      wxUpdateUIEvent update(command);
+      frame->ProcessWindowEvent(update);
+      EXPECT_TRUE(update.GetSetEnabled()) << command;
+      EXPECT_EQ(update.GetEnabled(), c.formulas) << command;
+    }
     EXPECT_EQ(frame->change_user_box() != nullptr, c.formulas);
     if (c.formulas) {
       // Each of the two staff buttons starts a group at the end of its bar.

@@ -13,16 +13,18 @@
 
 #include "kit/shell_open.h"
 #include "kit/wx/message_box.h"
-#include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/chart_channels.h"
+#include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/formula/ui/fml_upload_dlg.h"
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
-#include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
+#include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/shell/redirect_links.h"
@@ -81,8 +83,6 @@ std::shared_ptr<ChartContainerChannel> SavedCharts() {
 // Commands whose dialogs the program does not have: shown, never enabled.
 bool IsMissingDialogCommand(int id) {
   switch (id) {
-    case COrbiskMainFrame::kUploadFormula:
-    case COrbiskMainFrame::kDeleteFormula:
     case COrbiskMainFrame::kOrganizeWatchlists:
     case COrbiskMainFrame::kNewWatchlist:
       return true;
@@ -125,6 +125,12 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
     case kWebSite: kit::ShellOpen(get_site_url()); return true;
     case kTickerMode:
       EnterTickerMode();
+      return true;
+    case kUploadFormula:
+    case kDeleteFormula:
+      // Other users' scripts: a service account's work only.
+      if (is_service_account(LoginProfile::instance().user_id))
+        qv2::RunFmlUploadDialog(id == kUploadFormula);
       return true;
     case kLeaveTickerMode:
       LeaveTickerMode();
@@ -175,6 +181,10 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
   switch (id) {
     case kTickerMode:
       event.Enable(!ticker_bar_);
+      return true;
+    case kUploadFormula:
+    case kDeleteFormula:
+      event.Enable(is_service_account(LoginProfile::instance().user_id));
       return true;
     case kWebSite:
     case kClearSavedViews:

@@ -620,9 +620,10 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
       {346, true},
       {310, true},
       {301, true},
-      // Nothing to open them with yet.
+      // Staff only: this session's user is no service account.
       {354, false},
       {355, false},
+      // Nothing to open them with yet.
       {3093, false},
       {3121, false},
       // No update known, no trading right, no saved charts' folder.
