@@ -395,8 +395,12 @@ void CandleStickPatternManager::DrawHighlight(PanePainter& painter, const ChartT
   canvas.Clip(to_pixel(main.GetPlotRect()));
   canvas.SetPen(argb_to_colour(framing_color(theme)), 1);
   canvas.SetNoBrush();
-  canvas.Rectangle(
-      to_pixel(RectF{left - step / 2, top - u10, step * hit_->barCount, bottom - top + 2 * u10}));
+  // On a dense chart a bar is a pixel or two: the frame stays as wide as a
+  // label's pointer, so that it shows beside the crosshair.
+  const float bars = step * static_cast<float>(hit_->barCount);
+  const float width = std::max(bars, u10);
+  const float centre = left - step / 2 + bars / 2;
+  canvas.Rectangle(to_pixel(RectF{centre - width / 2, top - u10, width, bottom - top + 2 * u10}));
   canvas.ResetClip();
 }
 

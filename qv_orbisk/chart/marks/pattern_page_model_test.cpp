@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qv_orbisk/chart/marks/candle_stick_pattern_manager.h"
+#include "qv_orbisk/chart/marks/pattern_chart_fixture.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "testing/build_paths.h"
@@ -105,21 +106,7 @@ TEST_F(CheckBoxListModelTest, TwoCellsOfOneNameAndANameNotListed) {
   EXPECT_EQ(list.GetFocusedCell(), std::make_pair(-1, -1));
 }
 
-// The chart as the page sees it: a pattern manager behind the listener.
-struct Chart : PatternDialogListener {
-  CandleStickPatternManager marks;
-  std::vector<std::string> calls;
-  void OnPatternsChanged(const CandlePatterns& patterns) override {
-    marks.SetPatterns(patterns);
-    calls.push_back("patterns " + std::to_string(patterns.size()));
-  }
-  void OnPatternColorsChanged(const CandlePatternColors& c) override {
-    marks.SetColors(c);
-    char text[64];
-    std::snprintf(text, sizeof text, "colours %08X %08X %08X", c.Bull, c.Bear, c.Indecision);
-    calls.push_back(text);
-  }
-};
+using Chart = qv::testing::PatternChart;
 
 class PatternPageModelTest : public ::testing::Test {
  protected:
