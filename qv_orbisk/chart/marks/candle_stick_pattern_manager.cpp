@@ -198,12 +198,15 @@ ArgbColor CandleStickPatternManager::ColorOf(double value) const {
 
 void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme& theme,
                                           const FormulaPanel& main) {
-  // The columns keep their lists' room from frame to frame.
-  for (PatternColumn& column : columns_) {
+  // Only the columns of the last drawing hold marks; they keep their
+  // lists' room from frame to frame.
+  for (int col = drawnFirst_; col < drawnEnd_ && col < static_cast<int>(columns_.size()); ++col) {
+    PatternColumn& column = columns_[static_cast<std::size_t>(col)];
     column.marks.clear();
     column.x = column.y = column.width = column.height = 0;
     column.above = false;
   }
+  drawnFirst_ = drawnEnd_ = 0;
   if (theme.Fonts.empty() || !theme.Fonts.front()) {
     columns_.clear();
     return;
@@ -215,6 +218,8 @@ void CandleStickPatternManager::DrawMarks(PanePainter& painter, const ChartTheme
     return;
   }
   columns_.resize(price->values.size());
+  drawnFirst_ = std::max(first, 0);
+  drawnEnd_ = std::min(first + count, static_cast<int>(columns_.size()));
   const std::size_t points = std::min(lows_.size(), highs_.size());
   const RectF plot = main.GetPlotRect();
   kit::Canvas& canvas = painter.Canvas();
@@ -355,8 +360,8 @@ void CandleStickPatternManager::LayoutColumn(std::vector<PatternColumn>& columns
 }
 
 std::shared_ptr<Formula> CandleStickPatternManager::HitTest(PointF point) {
-  for (const PatternColumn& column : columns_) {
-    for (const PatternObj& mark : column.marks) {
+  for (int col = drawnFirst_; col < drawnEnd_ && col < static_cast<int>(columns_.size()); ++col) {
+    for (const PatternObj& mark : columns_[static_cast<std::size_t>(col)].marks) {
       const RectF& r = mark.rect;
       if (r.X <= point.X && point.X < r.X + r.Width && r.Y <= point.Y && point.Y < r.Y + r.Height) {
         hit_ = std::make_shared<PatternObj>(mark);

@@ -97,6 +97,9 @@ class CandleStickPatternManager : public CCandleStickPatternManager {
   std::vector<std::shared_ptr<FormulaData>> outputs_;
   std::map<std::string, std::shared_ptr<Formula>> owners_;
   std::vector<PatternColumn> columns_;
+  // The columns of the visible bars at the last drawing: the others hold no
+  // marks.
+  int drawnFirst_ = 0, drawnEnd_ = 0;
   std::shared_ptr<PatternObj> hit_;
   // Kept from frame to frame.
   std::vector<PointF> lows_, highs_;

@@ -510,6 +510,17 @@ TEST_F(PatternMarksTest, AHitOnALabelReportsThePatternEvaluatedLastForItsNameAnd
   EXPECT_EQ(Near(framed, frameTop, line, 12), 0) << "framed at full alpha";
   EXPECT_GT(Near(framed, Column(120).marks[0].rect, CandlePatternColors{}.Bull, 10), 3);
 
+  // A click on the label opens the pattern page on that pattern.
+  std::vector<std::string> pages;
+  chart_window_extra_factories().patternPage =
+      [&](ChartWindow&, const std::string& name, const CandlePatterns& patterns,
+          const CandlePatternColors&, PatternDialogListener&) {
+        pages.push_back(name + " of " + std::to_string(patterns.size()));
+      };
+  window->OnLeftDown(inside.X, inside.Y, kChartLeftButton);
+  window->OnLeftUp(inside.X, inside.Y, 0);
+  EXPECT_EQ(pages, std::vector<std::string>{"CSP_LAST(10) of 2"});
+
   // A miss clears the mark, and nothing is framed.
   hit = window->HitTest(inside.X, inside.Y + 200);
   EXPECT_FALSE(hit.flags & ChartHitInfo::kPatternMark);
