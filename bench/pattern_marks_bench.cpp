@@ -214,28 +214,8 @@ void BM_PatternsHitTest(benchmark::State& state) {
                       static_cast<float>(10 + (i * 53) % (kHeight - 20))});
   for (std::size_t i = 0; i < rects.size() && i < 16; ++i)
     points.push_back({rects[i].X + 1, rects[i].Y + 1});
-  Clock::duration hit{}, loop{};
-  std::size_t found = 0, step = 0;
-  for (auto _ : state) {
-    const PointF p = points[step++ % points.size()];
-    const auto t0 = Clock::now();
-    found += c.marks.HitTest(p) != nullptr;
-    const auto t1 = Clock::now();
-    for (const RectF& r : rects)
-      if (p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height) {
-        ++found;
-        break;
-      }
-    const auto t2 = Clock::now();
-    hit += t1 - t0;
-    loop += t2 - t1;
-  }
-  benchmark::DoNotOptimize(found);
-  const double us = Per(hit, state, 1e6), yardstick = Per(loop, state, 1e6);
-  state.counters["hit_us"] = us;
-  state.counters["loop_us"] = yardstick;
-  state.counters["hit_vs_budget"] = us / 20.0;
-  state.counters["hit_vs_yardstick"] = us / yardstick;
+  bench::TimeHitTest(
+      state, points, rects, [&c](PointF p) { return c.marks.HitTest(p) != nullptr ? 1 : 0; }, 20.0);
 }
 BENCHMARK(BM_PatternsHitTest)->Unit(benchmark::kMicrosecond);
 
