@@ -550,6 +550,36 @@ TEST_F(PatternMarksTest, APatternStartingLeftOfTheViewIsNotFramed) {
   }
 }
 
+TEST_F(PatternMarksTest, TheFrameTakesTheFirstLineColourAtMostAtAlpha200OrTheAxisColour) {
+  struct Case {
+    std::vector<ArgbColor> lines;
+    ArgbColor axis;
+    ArgbColor framed;  // as drawn over white
+  };
+  const auto over_white = [](ArgbColor c) {
+    const unsigned a = c >> 24;
+    const auto mix = [a](unsigned v) { return (v * a + 255 * (255 - a)) / 255; };
+    return 0xFF000000u | (mix((c >> 16) & 0xFF) << 16) | (mix((c >> 8) & 0xFF) << 8) |
+           mix(c & 0xFF);
+  };
+  const Case cases[] = {
+      {{0xFF0000FF, 0xFFFF0000}, 0xFF000000, over_white(0xC80000FF)},
+      {{0x800000FF}, 0xFF000000, over_white(0x800000FF)},  // below 200: kept
+      {{}, 0xFF008000, over_white(0xC8008000)},            // no line colours: the axis colour
+  };
+  Draw({Pattern("CSP_A(10)", {Marking("Hammer", {{150, 10}}, 2)})});
+  const RectF r = Column(150).marks.at(0).rect;
+  ASSERT_TRUE(window->HitTest(r.X + 1, r.Y + 1).patternMark);
+  for (const Case& t : cases) {
+    auto theme = std::make_shared<ChartTheme>(*window->GetTheme());
+    theme->LineColors = t.lines;
+    theme->AxisColor = t.axis;
+    const kit::OffscreenImage frame = qv::testing::DrawPane(
+        {800, 400}, theme, [&](PanePainter& p) { Marks().DrawHighlight(p, *theme, *main); });
+    EXPECT_GT(Near(frame.Image(), main->GetPlotRect(), t.framed, 6), 20) << t.lines.size();
+  }
+}
+
 TEST_F(PatternMarksTest, NothingIsMarkedOnALineChartOrWithoutMainFormulaAndPaintingNeverThrows) {
   FormulaData wrongKind = Marking("Odd", {{150, 10}});
   wrongKind.attributeObjects[candle::kCandleCountObject] = std::string("three");
