@@ -190,28 +190,9 @@ void BM_MarkersHitTest(benchmark::State& state) {
   for (int i = 0; i < 64; ++i)
     points.push_back({static_cast<float>(40 + (i * 37) % (kWidth - 100)),
                       static_cast<float>(10 + (i * 13) % 120)});
-  Clock::duration hit{}, loop{};
-  std::size_t found = 0, step = 0;
-  for (auto _ : state) {
-    const PointF p = points[step++ % points.size()];
-    const auto t0 = Clock::now();
-    found += m.news.HitTest(p).size() + m.trades.HitTest(p).size();
-    const auto t1 = Clock::now();
-    for (const RectF& r : rects)
-      if (p.X >= r.X && p.X < r.X + r.Width && p.Y >= r.Y && p.Y < r.Y + r.Height) {
-        ++found;
-        break;
-      }
-    const auto t2 = Clock::now();
-    hit += t1 - t0;
-    loop += t2 - t1;
-  }
-  benchmark::DoNotOptimize(found);
-  const double us = Per(hit, state, 1e6), yardstick = Per(loop, state, 1e6);
-  state.counters["hit_us"] = us;
-  state.counters["loop_us"] = yardstick;
-  state.counters["hit_vs_budget"] = us / 20.0;
-  state.counters["hit_vs_yardstick"] = us / yardstick;
+  bench::TimeHitTest(
+      state, points, rects,
+      [&m](PointF p) { return m.news.HitTest(p).size() + m.trades.HitTest(p).size(); }, 20.0);
 }
 BENCHMARK(BM_MarkersHitTest)->Unit(benchmark::kMicrosecond);
 

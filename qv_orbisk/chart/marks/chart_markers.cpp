@@ -13,6 +13,7 @@
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
 #include "qv_orbisk/chart/data/chart_news_item.h"
+#include "qv_orbisk/chart/marks/candle_stick_pattern_manager.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/text_case.h"
@@ -411,6 +412,7 @@ template class MarkerBands<int, DataProvider::TransactionPtr>;
 
 void install_chart_markers() {
   ChartWindowExtraFactories& make = chart_window_extra_factories();
+  make.patterns = [] { return std::make_unique<CandleStickPatternManager>(); };
   make.news = [](ChartWindow& chart) { return std::make_unique<ChartNewsMarkers>(chart); };
   make.transactions = [](ChartWindow& chart) {
     return std::make_unique<ChartTransactionMarkers>(chart);

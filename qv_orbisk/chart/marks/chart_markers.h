@@ -186,5 +186,6 @@ class ChartTransactionMarkers : public MarkerBands<int, DataProvider::Transactio
 float marker_size(const ChartTheme& theme);
 float first_band_top(const ChartTheme& theme);
 
-// Makes the chart windows' news and transaction markers these.
+// Makes the chart windows' pattern marks and news and transaction markers
+// these.
 void install_chart_markers();

@@ -8,6 +8,7 @@
 
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/chart/ui/news_frame.h"
+#include "qv_orbisk/chart/ui/pattern_dialog.h"
 #include "qv_orbisk/chart/window/chart_frame_hooks.h"
 #include "qv_orbisk/chart/window/chart_window.h"
 
@@ -320,4 +321,5 @@ void install_chart_pop_outs() {
   ChartWindowExtraFactories& make = chart_window_extra_factories();
   make.statistics = [](ChartWindow& chart) { return std::make_unique<CStatisticWndImpl>(chart); };
   make.newsFrame = [](ChartWindow& chart) { return make_chart_news_frame(chart); };
+  make.patternPage = show_chart_configuration;
 }

@@ -87,6 +87,6 @@ std::unique_ptr<MarkerPopOutView> make_marker_pop_out(ChartWindow& chart);
 // The pop-out list window of a view make_marker_pop_out made (tests look).
 CMarkerPopOutWnd* marker_pop_out_window(MarkerPopOutView& view);
 
-// Makes every chart window's markers, pop-outs, statistics pop-out and news
-// frame these; once is enough.
+// Makes every chart window's pattern marks, markers, pop-outs, statistics
+// pop-out, news frame and pattern page these; once is enough.
 void install_chart_pop_outs();

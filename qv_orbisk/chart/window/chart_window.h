@@ -60,7 +60,8 @@ struct ChartHitInfo {
   // The point on the hit output series; invalid when none was hit.
   PointF series = kInvalidScreenPoint;
   std::shared_ptr<FormulaPanel> pane;  // also the pane below a gap
-  PatternMarkPtr patternMark;
+  // The pattern whose mark label was hit.
+  std::shared_ptr<Formula> patternMark;
   std::shared_ptr<Formula> formula;
   std::shared_ptr<FormulaData> output;
   DrawingObjectPtr object;

@@ -6,47 +6,26 @@
 
 namespace {
 
-// Keeps the pattern settings and finds no marks.
+// Keeps the switch, the patterns and the colours it is given and finds no
+// marks; stores nothing (the pattern marks of chart/marks own the stored
+// form).
 class NullPatternManager : public CCandleStickPatternManager {
  public:
   bool IsEnabled() const override { return enabled_; }
   void SetEnabled(bool on) override { enabled_ = on; }
   void Calculate(const std::shared_ptr<DataProvider>&) override {}
   void DrawMarks(PanePainter&, const ChartTheme&, const FormulaPanel&) override {}
-  void DrawHover(PanePainter&, const ChartTheme&, const FormulaPanel&, PointF) override {}
+  void DrawHighlight(PanePainter&, const ChartTheme&, const FormulaPanel&) override {}
   CandlePatterns GetPatterns() const override { return patterns_; }
   void SetPatterns(const CandlePatterns& patterns) override { patterns_ = patterns; }
   CandlePatternColors GetColors() const override { return colors_; }
   void SetColors(const CandlePatternColors& colors) override { colors_ = colors; }
-  PatternMarkPtr HitTest(PointF) const override { return nullptr; }
-
+  std::shared_ptr<Formula> HitTest(PointF) override { return nullptr; }
   void Serialize(kit::PropExchange& px, int /*mode*/) override {
-    const auto section = px.GetSection("CandleStickPattern");
-    section->Exchange("Enable", enabled_, false);
-    kit::PropEnumerator list = section->GetEnumerator("Pattern");
-    if (px.IsStoring()) {
-      list.Begin(patterns_.size());
-      for (std::size_t i = 0; i < patterns_.size(); ++i) Exchange(*list.Item(i), patterns_[i]);
-      return;
-    }
-    patterns_.clear();
-    const std::size_t count = list.Begin();
-    for (std::size_t i = 0; i < count; ++i) {
-      CandlePattern pattern;
-      Exchange(*list.Item(i), pattern);
-      patterns_.push_back(std::move(pattern));
-    }
+    px.GetSection("CandleStickPattern")->Exchange("Enable", enabled_, false);
   }
 
  private:
-  static void Exchange(kit::PropExchange& px, CandlePattern& p) {
-    px.Exchange("Name", p.Name);
-    px.Exchange("Formula", p.Formula);
-    px.Exchange("BullColor", p.BullColor, p.BullColor);
-    px.Exchange("BearColor", p.BearColor, p.BearColor);
-    px.Exchange("IndecisionColor", p.IndecisionColor, p.IndecisionColor);
-  }
-
   bool enabled_ = false;
   CandlePatterns patterns_;
   CandlePatternColors colors_;

@@ -26,29 +26,20 @@ namespace kit {
 class PropExchange;
 }
 
-// One candlestick pattern the marking looks for.
-struct CandlePattern {
-  std::string Name;
-  std::string Formula;
-  ArgbColor BullColor = 0xFF008000;
-  ArgbColor BearColor = 0xFFFF0000;
-  ArgbColor IndecisionColor = 0xFF808080;
-};
-using CandlePatterns = std::vector<CandlePattern>;
+class Formula;
 
+// The patterns the marking looks for: formulas of the library whose outputs
+// mark the bar where a pattern ends (10 bullish, -10 bearish, 20
+// indecision), shared, never copied.
+using CandlePatterns = std::vector<std::shared_ptr<Formula>>;
+
+// The three colours of the marks, 0xAARRGGBB.
 struct CandlePatternColors {
   ArgbColor Bull = 0xFF008000;
   ArgbColor Bear = 0xFFFF0000;
-  ArgbColor Indecision = 0xFF808080;
+  ArgbColor Indecision = 0xFFFFFF00;
+  bool operator==(const CandlePatternColors&) const = default;
 };
-
-// A mark on the chart: it tells its pattern's name.
-class PatternMark {
- public:
-  virtual ~PatternMark() = default;
-  virtual std::string GetPatternName() const = 0;
-};
-using PatternMarkPtr = std::shared_ptr<PatternMark>;
 
 // Told by the pattern page of every change, at once.
 class PatternDialogListener : public LinkableObject<0> {
@@ -74,15 +65,16 @@ class CCandleStickPatternManager {
   // The marks and their labels on the price pane.
   virtual void DrawMarks(PanePainter& painter, const ChartTheme& theme,
                          const FormulaPanel& main) = 0;
-  // The display of the mark under the mouse.
-  virtual void DrawHover(PanePainter& painter, const ChartTheme& theme, const FormulaPanel& main,
-                         PointF mouse) = 0;
+  // The frame round the bars of the mark the last hit test found.
+  virtual void DrawHighlight(PanePainter& painter, const ChartTheme& theme,
+                             const FormulaPanel& main) = 0;
   virtual CandlePatterns GetPatterns() const = 0;
   virtual void SetPatterns(const CandlePatterns& patterns) = 0;
   virtual CandlePatternColors GetColors() const = 0;
   virtual void SetColors(const CandlePatternColors& colors) = 0;
-  // The mark under a client point; empty when none.
-  virtual PatternMarkPtr HitTest(PointF point) const = 0;
+  // The pattern whose label lies under a client point, which becomes the
+  // mark the highlight frames; empty (and no mark) when none.
+  virtual std::shared_ptr<Formula> HitTest(PointF point) = 0;
   // "CandleStickPattern" in the chart window's section.
   virtual void Serialize(kit::PropExchange& px, int mode) = 0;
 };

@@ -90,7 +90,8 @@ class ChartWindowExtrasTest : public ChartWindowFixture {
                               const CandlePatternColors&, PatternDialogListener& listener) {
       seen.calls.push_back("page " + name + " of " + std::to_string(patterns.size()));
       CandlePatterns changed = patterns;
-      changed.push_back({"Hammer", "CSP_HAMMER"});
+      changed.push_back(std::make_shared<qv::testing::StubFormula>(
+          "CSP_HAMMER", std::vector<FormulaData>{}, "CSP_HAMMER(10)"));
       listener.OnPatternsChanged(changed);
     };
     ChartWindowFixture::SetUp();
@@ -149,7 +150,7 @@ TEST_F(ChartWindowExtrasTest, ThePatternPageReportsEachChangeToTheChartAtOnce) {
   window->ShowConfigurationDialog(ChartHitInfo::kPatternMark, "Doji");
   EXPECT_EQ(seen.calls, (std::vector<std::string>{"page Doji of 0"}));
   ASSERT_EQ(window->PatternMarks().GetPatterns().size(), 1u);
-  EXPECT_EQ(window->PatternMarks().GetPatterns()[0].Formula, "CSP_HAMMER");
+  EXPECT_EQ(window->PatternMarks().GetPatterns()[0]->GetDescription(), "CSP_HAMMER(10)");
 }
 
 TEST_F(ChartWindowExtrasTest, TheDisabledFormsKeepTheirSettingsAndFindNothing) {

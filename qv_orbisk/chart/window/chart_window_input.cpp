@@ -10,6 +10,7 @@
 
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
 #include "qv_orbisk/chart/window/chart_window.h"
+#include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/session/user_options.h"
 
 namespace {
@@ -56,7 +57,7 @@ ChartHitInfo ChartWindow::HitTest(float x, float y) {
     }
   }
   if (patterns_->IsEnabled()) {
-    if (PatternMarkPtr mark = patterns_->HitTest({x, y})) {
+    if (std::shared_ptr<Formula> mark = patterns_->HitTest({x, y})) {
       hit.flags |= ChartHitInfo::kPatternMark;
       hit.patternMark = std::move(mark);
     }
@@ -166,7 +167,7 @@ void ChartWindow::OnLeftDown(float x, float y, int flags) {
         mouse_.pane = hit.pane;
         mouse_.dragging = true;
       } else if (f & ChartHitInfo::kPatternMark) {
-        ShowConfigurationDialog(ChartHitInfo::kPatternMark, hit.patternMark->GetPatternName());
+        ShowConfigurationDialog(ChartHitInfo::kPatternMark, hit.patternMark->GetFullName());
       } else if (f & ChartHitInfo::kPlot) {
         mouse_.Reset();
         mouse_.pane = hit.pane;

@@ -96,8 +96,7 @@ void ChartWindow::DrawCrosshairs(kit::Canvas& canvas) {
   for (const PanePtr& pane : panes_)
     if (GetPaneLayout(pane)) pane->DrawOverlay(painter, mouse, crosshair_, market);
   if (mouse_.mode == ChartMouseState::kIdle && patterns_->IsEnabled()) {
-    if (const PanePtr main = FindPanel("Main", 0))
-      patterns_->DrawHover(painter, *theme_, *main, lastMouse_);
+    if (const PanePtr main = FindPanel("Main", 0)) patterns_->DrawHighlight(painter, *theme_, *main);
   }
 }
 

@@ -1198,8 +1198,9 @@ void CMainApp::WatchRoadCommand() {
       return;
     }
     if (env_flag("QV_SMOKE_CHART_MARKS")) {
-      chart_marks_ = std::make_unique<RoadChartMarks>(*chart, env_text("QV_SMOKE_ROAD_DIR"),
-                                                      std::chrono::seconds(180));
+      chart_marks_ = std::make_unique<RoadChartMarks>(
+          *chart, env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(180),
+          env_text("QV_SMOKE_CHART_MARKS") == "patterns");
       return;
     }
     if (env_flag("QV_SMOKE_CHART_MENU")) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include <sstream>
 
+#include "kit/wx/colour_picker.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/mdi_tab_host.h"
 #include "kit/wx/report_control.h"
@@ -27,15 +29,19 @@
 #include "qv_orbisk/chart/canvas/chart_theme.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/canvas/pane_painter.h"
+#include "qv_orbisk/chart/marks/candle_stick_pattern_manager.h"
 #include "qv_orbisk/chart/ui/chart_frame_command_bars.h"
 #include "qv_orbisk/chart/ui/chart_pop_outs.h"
 #include "qv_orbisk/chart/ui/chart_pro_frame.h"
 #include "qv_orbisk/chart/ui/chart_window_ctrl.h"
+#include "qv_orbisk/chart/ui/check_box_report_list.h"
 #include "qv_orbisk/chart/ui/linked_chart_frames.h"
 #include "qv_orbisk/chart/ui/news_frame.h"
+#include "qv_orbisk/chart/ui/pattern_dialog.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/formula/data_provider.h"
+#include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/options/login_options_page.h"
@@ -973,6 +979,36 @@ CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
   return dynamic_cast<CChartProFrame*>(window);
 }
 
+namespace {
+
+// The patterns a chart marks and its colours, as the road run prints them.
+std::string describe_patterns(ChartWindow& chart) {
+  auto* marks = dynamic_cast<CandleStickPatternManager*>(&chart.PatternMarks());
+  if (!marks) return "no pattern marks";
+  std::ostringstream text;
+  text << (chart.IsPatternMarkingEnabled() ? "on" : "off") << ":";
+  if (marks->StoredPatterns().empty()) text << "default";
+  const char* comma = "";
+  for (const auto& f : marks->StoredPatterns()) {
+    text << comma << f->GetFullName();
+    comma = ",";
+  }
+  const CandlePatternColors c = marks->GetColors();
+  char colours[40];
+  std::snprintf(colours, sizeof colours, ":%08X,%08X,%08X", c.Bull, c.Bear, c.Indecision);
+  return text.str() + colours;
+}
+
+void press(wxWindow& window, int id) {
+  wxWindow* button = window.FindWindow(id);
+  if (!button) return;
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+}  // namespace
+
 std::string RoadChartWork::Describe(CChartProFrame& frame) {
   std::ostringstream text;
   text << "chart " << frame.GetSymbol() << " cycle=";
@@ -993,6 +1029,7 @@ std::string RoadChartWork::Describe(CChartProFrame& frame) {
     }
   }
   // The markers and pop-outs the chart keeps with its settings.
+  text << " patterns=" << describe_patterns(frame.Chart());
   text << " news=" << (frame.Chart().IsNewsShown() ? "on" : "off") << " hidden=";
   const char* comma = "";
   for (const std::string& source : frame.Chart().GetNewsSettings().Sources) {
@@ -1148,8 +1185,10 @@ void send_mouse(wxWindow& window, wxEventType type, wxPoint at) {
 
 }  // namespace
 
-RoadChartMarks::RoadChartMarks(CChartProFrame& frame, std::string dir, std::chrono::seconds limit)
+RoadChartMarks::RoadChartMarks(CChartProFrame& frame, std::string dir, std::chrono::seconds limit,
+                               bool patterns)
     : frame_(&frame),
+      patterns_(patterns),
       dir_(std::move(dir)),
       started_(std::chrono::steady_clock::now()),
       step_started_(started_),
@@ -1188,6 +1227,7 @@ RoadChartMarks::State RoadChartMarks::Step() {
                 std::to_string(provider ? provider->GetTransactions().size() : 0) +
                 " transaction kinds)");
   }
+  if (patterns_) return StepPatterns(*frame);
   ChartFrameCommandBars& bars = *frame->CommandBars();
   ChartWindowCtrl& ctrl = frame->Ctrl();
   ChartWindow& chart = frame->Chart();
@@ -1226,8 +1266,8 @@ RoadChartMarks::State RoadChartMarks::Step() {
       CMarkerPopOutWnd* list = shown_pop_out(ctrl);
       if (!list || !Waited(std::chrono::milliseconds(500))) return State::kWaiting;
       const auto& drawn = dynamic_cast<ChartNewsMarkers&>(chart.NewsMarkers()).Drawn();
-      lines_.push_back("chart news: " + std::to_string(drawn.size()) + " markers; pop-out: " +
-                       pop_out_rows(*list));
+      lines_.push_back("chart news: " + std::to_string(drawn.size()) +
+                       " markers; pop-out: " + pop_out_rows(*list));
       Picture(top->GetScreenRect(), "chart_news.png");
       // The first row clicked, as the user picks the item.
       send_mouse(*list, wxEVT_MOTION, wxPoint(5, list->RowHeight() / 2));
@@ -1260,7 +1300,8 @@ RoadChartMarks::State RoadChartMarks::Step() {
     case 6: {
       CMarkerPopOutWnd* list = shown_pop_out(ctrl);
       if (!list || !Waited(std::chrono::milliseconds(500))) return State::kWaiting;
-      const auto& drawn = dynamic_cast<ChartTransactionMarkers&>(chart.TransactionMarkers()).Drawn();
+      const auto& drawn =
+          dynamic_cast<ChartTransactionMarkers&>(chart.TransactionMarkers()).Drawn();
       lines_.push_back("chart transactions: " + std::to_string(drawn.size()) +
                        " markers; pop-out: " + pop_out_rows(*list));
       Picture(top->GetScreenRect(), "chart_transactions.png");
@@ -1293,10 +1334,150 @@ RoadChartMarks::State RoadChartMarks::Step() {
         return State::kWaiting;
       std::string rows;
       for (const StatisticRow& row : statistics->Rows())
-        rows += (rows.empty() ? "" : " | ") + row.label + (row.value.empty() ? "" : "=" + row.value);
+        rows +=
+            (rows.empty() ? "" : " | ") + row.label + (row.value.empty() ? "" : "=" + row.value);
       lines_.push_back("chart statistics: mode=" + std::to_string(statistics->GetMode()) + ": " +
                        rows);
       Picture(top->GetScreenRect().Union(floating->GetScreenRect()), "chart_statistics.png");
+      return State::kDone;
+    }
+  }
+  return State::kWaiting;
+}
+
+RoadChartMarks::State RoadChartMarks::StepPatterns(CChartProFrame& frame) {
+  ChartWindowCtrl& ctrl = frame.Ctrl();
+  ChartWindow& chart = frame.Chart();
+  wxWindow* top = wxGetTopLevelParent(&frame);
+  const auto next = [&](int step) {
+    step_ = step;
+    step_started_ = std::chrono::steady_clock::now();
+    return State::kWaiting;
+  };
+  auto* marks = dynamic_cast<CandleStickPatternManager*>(&chart.PatternMarks());
+  if (!marks) return Fail("the chart has no pattern marks");
+  // The centre of the label nearest the chart's middle, or none yet.
+  const auto first_label = [&]() -> std::optional<wxPoint> {
+    ctrl.Refresh(false);
+    ctrl.Update();
+    const float middle = static_cast<float>(ctrl.GetClientSize().x) / 2;
+    std::optional<wxPoint> best;
+    float distance = 0;
+    for (const PatternColumn& column : marks->Columns()) {
+      for (const PatternObj& mark : column.marks) {
+        const float x = mark.rect.X + mark.rect.Width / 2;
+        if (best && std::fabs(x - middle) >= distance) continue;
+        distance = std::fabs(x - middle);
+        best = wxPoint(static_cast<int>(x), static_cast<int>(mark.rect.Y + mark.rect.Height / 2));
+      }
+    }
+    return best;
+  };
+  // The pattern page the last command opened, once it shows.
+  const auto shown_page = [&]() -> CPatternDialog* {
+    const qv2::RoadProbe* probe = qv2::FindRoadProbe(pageSerial_, "pattern_page");
+    if (!probe || !probe->ready() || !Waited(std::chrono::milliseconds(1000))) return nullptr;
+    auto* sheet = dynamic_cast<COptionsPropShts*>(probe->window);
+    if (!sheet || sheet->GetPages().empty()) return nullptr;
+    lines_.push_back(probe->report());
+    return dynamic_cast<CPatternDialog*>(sheet->GetPages().front());
+  };
+  // The sheet runs a loop of its own: what opens it is sent after this tick.
+  const auto after_tick = [&](std::function<void()> action) {
+    pageSerial_ = qv2::NextRoadProbeSerial();
+    wxTheApp->CallAfter(std::move(action));
+  };
+  wxWeakRef<CChartProFrame> target(&frame);
+  switch (step_) {
+    case 0:
+      // The context menu's entry reaches the frame as this command.
+      frame.CommandBars()->OnCommand(ChartFrameCommandBars::kPatterns);
+      if (!chart.IsPatternMarkingEnabled())
+        return Fail("\"CandleStick Patterns\" did not switch the marks on");
+      // The defaults find nothing on the stand-in's smooth bars: the user
+      // picks patterns of the "More" menu's "Config Patterns...".
+      after_tick([target] {
+        if (target) target->CommandBars()->OnCommand(ChartFrameCommandBars::kConfigPatterns);
+      });
+      return next(1);
+    case 1: {
+      CPatternDialog* page = shown_page();
+      if (!page) return State::kWaiting;
+      CheckBoxListModel& list = page->Model().List();
+      press(*page, CPatternDialog::kUncheckAll);
+      for (int row = 0; row < list.GetRowCount(); ++row) {
+        for (int column = 0; column < CheckBoxListModel::kColumns; ++column) {
+          const std::string name = list.GetName(row, column);
+          if (name != "Doji" && name != "Engulfing" && name != "Tweezer Top/Bottom" &&
+              name != "Advance Block")
+            continue;
+          page->List().GetControl()->EnsureVisible(row);
+          const wxRect cell = page->List().GetControl()->GetCellRect(row, column);
+          wxMouseEvent down(wxEVT_LEFT_DOWN);
+          down.SetPosition(wxPoint(cell.x + 5, cell.y + cell.height / 2));  // on the box
+          down.SetEventObject(page->List().GetControl()->GetBody());
+          page->List().GetControl()->GetBody()->ProcessWindowEvent(down);
+        }
+      }
+      kit::ColourPicker* bull = page->Picker(CPatternDialog::kBullPicker);
+      bull->SetColour(wxColour(0, 0, 255));
+      if (bull->on_changed) bull->on_changed(bull->GetColour());
+      lines_.push_back("pattern page: chose " + std::to_string(list.GetCheckedNames().size()) +
+                       " patterns, bullish blue");
+      press(*wxGetTopLevelParent(page), wxID_OK);
+      return next(2);
+    }
+    case 2: {
+      if (qv2::FindRoadProbe(pageSerial_, "pattern_page")) return State::kWaiting;
+      const std::optional<wxPoint> at = first_label();
+      if (!at) {
+        if (!Waited(std::chrono::milliseconds(5000))) return State::kWaiting;
+        return Fail("the chosen patterns mark no bar");
+      }
+      send_mouse(ctrl, wxEVT_MOTION, *at + wxPoint(-1, 0));
+      send_mouse(ctrl, wxEVT_MOTION, *at);
+      return next(3);
+    }
+    case 3: {
+      if (!Waited(std::chrono::milliseconds(500))) return State::kWaiting;
+      const std::shared_ptr<PatternObj> hit = marks->HitMark();
+      if (!hit) return Fail("pointing at a label framed no pattern");
+      std::size_t count = 0;
+      for (const PatternColumn& column : marks->Columns()) count += column.marks.size();
+      lines_.push_back("chart patterns: " + std::to_string(count) + " marks; framed " + hit->name +
+                       " over " + std::to_string(hit->barCount) + " bars ending at bar " +
+                       std::to_string(hit->barIndex));
+      Picture(top->GetScreenRect(), "pattern_chart.png");
+      const std::optional<wxPoint> at = first_label();
+      if (!at) return Fail("the label went");
+      wxWeakRef<ChartWindowCtrl> label(&ctrl);
+      const wxPoint point = *at;
+      after_tick([label, point] {
+        if (!label) return;
+        send_mouse(*label, wxEVT_LEFT_DOWN, point);
+        send_mouse(*label, wxEVT_LEFT_UP, point);
+      });
+      clicked_ = hit->name;
+      return next(4);
+    }
+    case 4: {
+      CPatternDialog* page = shown_page();
+      if (!page) return State::kWaiting;
+      const FormulaDefinition* focused = page->Model().GetFocused();
+      if (!focused) return Fail("the page shows no pattern");
+      lines_.push_back("pattern page opened by the label " + clicked_ + ": " + focused->fullName +
+                       (page->Picture()->GetBitmap().IsOk() ? ", with its picture" : ""));
+      Picture(wxGetTopLevelParent(page)->GetScreenRect(), "pattern_page.png");
+      clicked_ = focused->fullName;
+      press(*wxGetTopLevelParent(page), wxID_OK);
+      return next(5);
+    }
+    case 5: {
+      if (qv2::FindRoadProbe(pageSerial_, "pattern_page")) return State::kWaiting;
+      bool found = false;
+      for (const auto& f : marks->StoredPatterns()) found |= f->GetFullName() == clicked_;
+      if (!found) return Fail("the chart does not mark the clicked pattern " + clicked_);
+      lines_.push_back("chart patterns chosen: " + describe_patterns(chart));
       return State::kDone;
     }
   }

@@ -278,9 +278,18 @@ class RoadLinkedCharts {
 // ("chart_statistics_clip.png") and "Statistic Info" floating
 // ("chart_statistics.png"). Each step's line goes to `lines`; the pictures
 // into `dir` and its "screenshots" neighbour.
+//
+// With `patterns` the chart's candlestick patterns instead: "CandleStick
+// Patterns" (12237) chosen as its context menu sends it; as the defaults find
+// nothing on the stand-in's smooth bars, "Config Patterns..." (12232) picks
+// four that do and a blue for bullish marks; the pointer on the label
+// nearest the middle (the pattern's bars framed, "pattern_chart.png"), the
+// label clicked: the "Chart Configuration" sheet on that pattern
+// ("pattern_page.png"), closed with OK ("chart patterns chosen: ...").
 class RoadChartMarks {
  public:
-  RoadChartMarks(CChartProFrame& frame, std::string dir, std::chrono::seconds limit);
+  RoadChartMarks(CChartProFrame& frame, std::string dir, std::chrono::seconds limit,
+                 bool patterns = false);
 
   using State = RoadChartWorkState;
   State Step();
@@ -292,8 +301,12 @@ class RoadChartMarks {
   State Fail(const std::string& problem);
   void Picture(const wxRect& area, const std::string& name);
   bool Waited(std::chrono::milliseconds at_least) const;
+  State StepPatterns(CChartProFrame& frame);
 
   wxWeakRef<CChartProFrame> frame_;
+  bool patterns_ = false;
+  std::uint64_t pageSerial_ = 0;
+  std::string clicked_;
   std::string dir_;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point step_started_;
