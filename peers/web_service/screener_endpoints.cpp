@@ -112,6 +112,28 @@ void ScreenerEndpoints::SetConfigReply(const std::string& path, std::string json
   config_[path] = std::move(json);
 }
 
+void ScreenerEndpoints::AddResultCounter(const std::string& code, double price) {
+  std::lock_guard lock(mutex_);
+  const auto suffix = [](const std::string& c) {
+    const auto dot = c.rfind('.');
+    return dot == std::string::npos ? std::string() : c.substr(dot);
+  };
+  if (resultCounters_.size() >= 12) return;
+  if (!resultCounters_.empty() && suffix(code) != firstSuffix_) return;
+  if (resultCounters_.empty()) firstSuffix_ = suffix(code);
+  const int n = static_cast<int>(resultCounters_.size());
+  nlohmann::ordered_json row = {
+      {"counter", code},
+      {"attributes",
+       {{"faPE", {{"value_f", std::to_string(6 + n % 5) + "." + std::to_string(n % 10)}}},
+        {"quoteLastDonePrice", {{"value_f", std::to_string(price)}}}}}};
+  resultCounters_.push_back(row.dump());
+  screenResult_ = "[";
+  for (std::size_t i = 0; i < resultCounters_.size(); ++i)
+    screenResult_ += (i ? "," : "") + resultCounters_[i];
+  screenResult_ += "]";
+}
+
 void ScreenerEndpoints::SetScreenResult(std::string json) {
   std::lock_guard lock(mutex_);
   screenResult_ = std::move(json);

@@ -206,6 +206,29 @@ void CriteriaPanelModel::ApplyTemplate(int kind, const std::string& name) {
   SetMarket(market_);
 }
 
+void CriteriaPanelModel::ApplyScreen(const ScreenTemplate& screen) {
+  // Applied as one of the user's templates under a name none can have (the
+  // grids look their values up there), which goes again at once.
+  static const std::string kName = "\x01stored screen";
+  auto list = config_.GetUserTemplates();
+  ScreenTemplate stored = screen;
+  stored.name = kName;
+  list.push_back(std::move(stored));
+  config_.SetUserTemplates(std::move(list));
+  ApplyTemplate(kUserTemplates, kName);
+  list = config_.GetUserTemplates();
+  std::erase_if(list, [](const ScreenTemplate& t) { return t.name == kName; });
+  config_.SetUserTemplates(std::move(list));
+}
+
+std::optional<ScreenTemplate> CriteriaPanelModel::DecodeCriteria(const std::string& text) {
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  auto list = ScreenerJsonParser::ParseUserTemplates(R"([{"id":1,"name":"stored","criteria":)" +
+                                                     text + "}]");
+  if (list.size() != 1) return std::nullopt;
+  return list.front();
+}
+
 std::string CriteriaPanelModel::BuildScreenXml(const std::string& marketCode,
                                                std::int64_t portfolio, bool limited) const {
   if (groups_.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ class CriteriaPanelModel {
   // Replaces the criteria by those of the template of the list kind; a name
   // not in the list leaves the panel empty.
   void ApplyTemplate(int kind, const std::string& name);
+  // Replaces the criteria by a stored screen's, as a template would.
+  void ApplyScreen(const ScreenTemplate& screen);
+  // The stored form of the criteria (EncodeCriteria's text) read back;
+  // nothing for a text that is not one.
+  static std::optional<ScreenTemplate> DecodeCriteria(const std::string& text);
 
   // The screen's query XML, or empty after an error box.
   std::string BuildScreenXml(const std::string& marketCode, std::int64_t portfolio,

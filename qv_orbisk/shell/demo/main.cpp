@@ -12,8 +12,8 @@
 // The password comes from the environment variable QV_DEMO_PASSWORD, so that
 // it never shows in a process list. With a trade hub, its pass phrase
 // (QV_TRADE_HUB_PASS_PHRASE) goes into the keyring, where the terminal's
-// trade client looks for the trade user's entry at that hub. ORBISK_HOME must be set: the tool never
-// writes a real user's settings.
+// trade client looks for the trade user's entry at that hub. ORBISK_HOME must be set: the tool
+// never writes a real user's settings.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
     // Each demo's stand-in is a new market: its important announcement pops
     // up again, however often an earlier demo showed it.
     store.DeleteValue("Announcement", "UserLastestAnnouncement");
+    // The screener's web service is the stand-in's too (its path below the portal's address).
+    if (!login.site_url.empty())
+      store.WriteString("Connection", "SetScreenerUrl", login.site_url + "/web_services/v3");
     if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
       std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error;
       if (!store.GetFlushError().empty()) std::cerr << " (" << store.GetFlushError() << ")";
