@@ -75,7 +75,7 @@ ScreenerEndpoints::ScreenerEndpoints() {
       R"({"faPE":{"title":"PE Ratio","form_tmpl":"tmpl_times_for_years","validation":["positiveFloat"]},)"
       R"("taMaCross":{"title":"MA Cross","form_tmpl":"tmpl_ta_ma_cross_above"}})";
   config_["/screener/templates/predefined"] =
-      R"({"value":{"id":1,"title":"Value stocks","criteria":[[{"key":"faPE","operator":"LTEQ","val":"10"}]]}})";
+      R"({"value":{"id":1,"title":"Value stocks","criteria":[[{"key":"faPE","operator":"LTEQ","val":"10","year":"1"}]]}})";
   config_["/screener/templates/portfolio_series"] = "{}";
   config_["/screener/categories/sgx"] = R"([["Sectors",[["Banks","B1"],["Property","P1"]]]])";
   config_["/screener/categories/bursa"] = R"([["Sectors",[["Plantation","PL"]]]])";

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <wx/aui/auibar.h>
@@ -30,6 +33,7 @@
 #include "qv_orbisk/scanner/ui/criteria_task_panel.h"
 #include "qv_orbisk/scanner/ui/screen_template_dialogs.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "qv_orbisk/widgets/ui/report_exporter.h"
 
 namespace {
 
@@ -510,8 +514,9 @@ void CMarketScannerFrame::AddProbe() {
       {"screener",
        [this] {
          if (!IsLoaded() || processing_) return false;
-         // After a screen: rows whose prices moved.
-         if (screens_started_ == 0) return true;
+         // Once a screen was asked for: its rows, priced by their quotes.
+         if (!road_screen_asked_) return true;
+         if (screens_started_ == 0) return false;
          const auto& rows = view_.Results().Rows();
          return std::any_of(rows.begin(), rows.end(),
                             [](const ScreenerResults::Row& r) { return !std::isnan(r.price); });
@@ -525,7 +530,7 @@ void CMarketScannerFrame::AddProbe() {
          for (const auto& r : view_.Results().Rows()) priced += !std::isnan(r.price);
          line += ", " + std::to_string(priced) + " priced, " +
                  std::to_string(view_.SubscriptionCount()) + " subscriptions";
-         if (!road_csv_.empty()) line += "; " + road_csv_;
+         if (road_screen_asked_) line += "; " + RoadCsv();
          return line;
        },
        this,
@@ -544,10 +549,34 @@ bool CMarketScannerFrame::TypeForRoadRun(const std::string& text) {
   for (const auto& t : config.GetPredefinedTemplates())
     if (t.name == text) {
       criteria_->ApplyTemplate(kPredefinedTemplates, text);
-      CallAfter([this] { OnScreenNow(); });
+      road_screen_asked_ = true;
+      // Once the criteria grid has read the template's values back.
+      CallAfter([this] { CallAfter([this] { OnScreenNow(); }); });
       return true;
     }
   return false;
+}
+
+std::string CMarketScannerFrame::RoadCsv() {
+  // The export as the user makes it, into the run's folder, read back.
+  const char* folder = std::getenv("QV_SMOKE_ROAD_DIR");
+  const std::filesystem::path file =
+      std::filesystem::path(folder && *folder ? folder : ".") / "screener.csv";
+  widget::CReportCtrlExporter exporter(view_);
+  exporter.SetFileChooser(
+      [&](const std::string&) { return std::optional<std::string>(file.string()); });
+  if (!exporter.ExportCsv(kTitle, false)) return "no CSV written";
+  std::ifstream in(file);
+  std::string line, header;
+  std::size_t rows = 0;
+  while (std::getline(in, line)) {
+    if (header.empty())
+      header = line;
+    else
+      ++rows;
+  }
+  if (!header.empty() && header.back() == '\r') header.pop_back();
+  return "CSV read back: " + std::to_string(rows) + " rows under " + header;
 }
 
 // --- installation ---

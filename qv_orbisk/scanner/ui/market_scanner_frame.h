@@ -125,6 +125,7 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
   void RefreshUserTemplates();
   void AddProbe();
   bool TypeForRoadRun(const std::string& text);
+  std::string RoadCsv();
 
   CMarketScannerView view_;
   wxAuiManager aui_;
@@ -153,7 +154,7 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
   std::thread refresher_;  // fetches the user's templates while the menu is open
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   qv2::RoadProbeRegistration probe_;
-  std::string road_csv_;
+  bool road_screen_asked_ = false;
 };
 
 // Makes panel type 33 this window and points the screener's web service at

@@ -70,8 +70,8 @@ bool CMarketScannerView::OnInitControl() {
       {R::kNumber, "No.", 35, widget::kAlignCenter, true},
       {R::kName, "Name", 100, widget::kAlignLeft, true},
       {R::kRem, "Rem", 30, widget::kAlignCenter, true},
-      {R::kLastDone, "Last Done", 60, widget::kAlignRight, true},
-      {R::kVol, "Vol", 60, widget::kAlignRight, true},
+      {R::kLastDone, "Last Done", 70, widget::kAlignRight, true},
+      {R::kVol, "Vol", 80, widget::kAlignRight, true},
       {R::kCode, "Code", 40, widget::kAlignCenter, false},
   };
   for (const FixedColumn& c : kFixed)
@@ -83,6 +83,11 @@ bool CMarketScannerView::OnInitControl() {
                                    true, -1, true, false, false),
               widget::kAlignRight, false);
   if (kit::ReportControl* control = GetControl()) control->SetName("Screener Results");
+  if (kit::WindowMessageMap* messages = GetWindowBackend().Messages())
+    messages->On(kFillFinished, [this](std::uintptr_t, std::intptr_t) {
+      FitColumns();
+      return 0L;
+    });
   return true;
 }
 
@@ -135,6 +140,21 @@ void CMarketScannerView::ShowResults(const std::vector<ScreenResultRow>& rows, i
   model_.insert_rows(model_.row_count(), cells.begin(), cells.end());
   for (std::size_t r = first; r < results_.Rows().size(); ++r)
     SubscribeQuote(market, results_.Rows()[r].code);
+  // Once the rows are in the grid (their changes are queued), the columns
+  // take their texts' widths; later quotes leave the widths as they are.
+  GetWindowBackend().PostMessage(kFillFinished, 0, 0);
+}
+
+void CMarketScannerView::FitColumns() {
+  kit::ReportControl* control = GetControl();
+  if (!control) return;
+  OnApplyDataChanges();
+  // Prices and volumes come after the fill: their columns keep the room
+  // they were given for them.
+  control->BestFit(R::kName);
+  for (int i = 0; i < R::kAttributeColumns; ++i)
+    if (results_.Columns()[static_cast<std::size_t>(i)].shown)
+      control->BestFit(R::kFirstAttribute + i);
 }
 
 void CMarketScannerView::SubscribeQuote(int market, const std::string& code) {

@@ -57,6 +57,8 @@ class CMarketScannerView : public widget::ReportCtrl,
   void SubscribeQuote(int market, const std::string& code);
   void UnsubscribeQuotes();
   void ShowColumns();
+  // Every shown column as wide as its widest text (message 6750, after a fill).
+  void FitColumns();
   std::string CodeOfRow(int row) const;
 
   ScreenerResults results_;

@@ -243,6 +243,13 @@ TEST_F(MarketScannerWindowTest, ScreenNowShowsLiveRowsAndTheCsvReadsBack) {
             "\"1\",\"A\",\"XD\",\"1.300\",\"26,000\",\"7.5\"\r\n"
             "\"2\",\"ZZ9\",\"\",\"-\",\"-\",\"9.1\"\r\n");
   gui::SaveScreenshot(*top_, "screener_window");
+
+  // Closed: the stand-in holds none of the rows' subscriptions.
+  ASSERT_EQ(live_->server->subscription_count(0), 2u);
+  top_->Destroy();
+  top_ = nullptr;
+  gui::Flush();
+  EXPECT_TRUE(gui::RunUntil([&] { return live_->server->subscription_count(0) == 0; }));
 }
 
 TEST_F(MarketScannerWindowTest, AFailingScreenShowsOneErrorAndKeepsTheCriteria) {
