@@ -167,8 +167,8 @@ bool CMarketScannerFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint&
       default:
         break;
     }
-    if (id >= kFirstPredefined && id <= kLastTemplate)
-      OnTemplateCommand(id);
+    if (id >= kFirstPredefined - kTemplateItemOffset && id <= kLastTemplate - kTemplateItemOffset)
+      OnTemplateCommand(id + kTemplateItemOffset);
     else
       event.Skip();
   });
@@ -453,8 +453,9 @@ void CMarketScannerFrame::FillTemplateMenu(wxMenu& menu) {
   const auto add = [&menu](const char* caption, int first,
                            const std::vector<ScreenTemplate>& list) {
     auto* sub = new wxMenu;
-    for (std::size_t i = 0; i < list.size() && first + static_cast<int>(i) < first + 999; ++i)
-      sub->Append(first + static_cast<int>(i), wxString::FromUTF8(list[i].name));
+    for (std::size_t i = 0; i < list.size() && i < 999; ++i)  // 999 entries a list
+      sub->Append(first + static_cast<int>(i) - kTemplateItemOffset,
+                  wxString::FromUTF8(list[i].name));
     menu.AppendSubMenu(sub, caption);
   };
   add("Predefined Template", kFirstPredefined, config.GetPredefinedTemplates());

@@ -66,6 +66,9 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
   static constexpr int kFirstUser = 42001;
   static constexpr int kFirstSeries = 43001;
   static constexpr int kLastTemplate = 44000;
+  // The template entries' menu item ids: the toolkit takes none from 32767
+  // up, so entry 41001 + n is item kTemplateItemOffset below it.
+  static constexpr int kTemplateItemOffset = 20000;
   static constexpr unsigned kScreenResult = 4824;
   static constexpr const char* kNoPortfolio = "------------------";
   static constexpr const char* kTitle = "Market Scanner";

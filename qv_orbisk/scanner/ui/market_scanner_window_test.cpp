@@ -9,6 +9,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
 
@@ -352,6 +353,29 @@ TEST_F(MarketScannerWindowTest, TheOptionsSheetKeepsTheTickingOrderAndCancelChoo
         gui::SaveScreenshot(*sheet, "screener_sheet");
         sheet->EndModal(wxID_CANCEL);
       });
+}
+
+TEST_F(MarketScannerWindowTest, TheTemplateMenuAppliesAListsTemplateAndAnEntryPastItEmpties) {
+  wxMenu menu;
+  frame_->FillTemplateMenu(menu);
+  ASSERT_NE(menu.FindItem(CMarketScannerFrame::kSaveAs), nullptr);
+  ASSERT_NE(menu.FindItem(CMarketScannerFrame::kOrganize), nullptr);
+  constexpr int kItem =
+      CMarketScannerFrame::kFirstPredefined - CMarketScannerFrame::kTemplateItemOffset;
+  wxMenuItem* value = menu.FindItem(kItem);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetItemLabelText(), "Value stocks");
+  wxCommandEvent chosen(wxEVT_MENU, kItem);
+  frame_->ProcessWindowEvent(chosen);
+  ASSERT_EQ(Criteria().GroupCount(), 1);
+  const auto member = Criteria().Groups()[0].members[0];
+  EXPECT_EQ(member->key, "faPE");
+  // The grid reads the template's values back into the member's XML.
+  ASSERT_TRUE(gui::RunUntil([&] { return !member->xml.empty(); }));
+  EXPECT_NE(member->xml.find("<LTEQ>"), std::string::npos) << member->xml;
+  wxCommandEvent past(wxEVT_MENU, kItem + 5);
+  frame_->ProcessWindowEvent(past);
+  EXPECT_EQ(Criteria().GroupCount(), 0);
 }
 
 TEST_F(MarketScannerWindowTest, LargeMarketsAskWhetherToLimitTheScreen) {
