@@ -40,6 +40,7 @@ struct Transfer {
   curl_off_t lastDown = 0;
   curl_off_t lastUp = 0;
   bool idleExpired = false;
+  bool cancelled = false;
   bool tooLarge = false;
 };
 
@@ -82,6 +83,11 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.request.cancelled && transfer.request.cancelled()) {
+    transfer.cancelled = true;
+    return 1;  // aborts the transfer
+  }
+  if (transfer.request.idleTimeout.count() <= 0) return 0;
   const auto now = std::chrono::steady_clock::now();
   if (down != transfer.lastDown || up != transfer.lastUp) {
     transfer.lastDown = down;
@@ -253,7 +259,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
   // after reading up to the cap.
   if (request.readBody)
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-  if (request.idleTimeout.count() > 0) {
+  if (request.idleTimeout.count() > 0 || request.cancelled) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
@@ -265,7 +271,10 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
   result.response.status = status;
 
   if (code != CURLE_OK) {
-    if (transfer.idleExpired) {
+    if (transfer.cancelled) {
+      result.error = HttpError::Cancelled;
+      result.message = "the request was cancelled";
+    } else if (transfer.idleExpired) {
       result.error = HttpError::TimedOut;
       result.message = "no data moved within the time-out";
     } else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {

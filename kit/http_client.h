@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct HttpRequest {
   std::chrono::milliseconds idleTimeout{0};     // give up when no byte moves this long; 0: never
   std::chrono::milliseconds totalTimeout{0};    // 0: no limit
   std::string caFile;  // certificates trusted besides the system's; never turns checks off
+  // Asked while the transfer runs (at least once a second, and whenever bytes
+  // move); true gives the request up at once with HttpError::Cancelled.
+  std::function<bool()> cancelled;
   bool readBody = true;
   bool followRedirects = true;
   std::size_t maxBodyBytes = 256u << 20;  // a larger reply is refused, not truncated
@@ -52,6 +56,7 @@ enum class HttpError {
   ReceiveFailed,
   NoResponse,  // the request went out but no status line came back
   TooLarge,
+  Cancelled,  // the request's `cancelled` asked to stop
   Other,
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "testing/raw_tcp_peer.h"
@@ -100,6 +101,28 @@ TEST(HttpClient, AnAnnouncedBodyPastTheCapIsRefusedAtTheHeader) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(result.error, c.expected) << result.message;
   }
+}
+
+// A reply that stalls half-way: the cancel, asked from another thread, ends
+// the transfer within a second (libcurl asks at least that often), however
+// long the other limits are.
+TEST(HttpClient, ACancelEndsTheTransferInFlight) {
+  std::atomic<bool> stop{false};
+  std::atomic<std::chrono::steady_clock::time_point> asked{};
+  RawTcpPeer peer([&](RawTcpPeer::Connection& c) {
+    c.ReadUntil("\r\n\r\n");
+    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nxx");
+    asked = std::chrono::steady_clock::now();
+    stop = true;  // asked from the server's thread while the client waits for the rest
+    c.WaitForClose();
+  });
+  kit::HttpRequest request = GetFrom(peer);
+  request.idleTimeout = 30s;
+  request.cancelled = [&] { return stop.load(); };
+  const auto result = kit::HttpClient::Perform(request);
+  EXPECT_EQ(result.error, kit::HttpError::Cancelled) << result.message;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked.load(), 1500ms);
+  EXPECT_TRUE(result.response.body.empty());
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ class TaskPanel::CaptionToolbar : public wxWindow {
       wxBitmap bitmap = buttons[i].icon.GetBitmap(wxSize(icon, icon));
       if (!bitmap.IsOk()) continue;
       if (!buttons[i].enabled) bitmap = bitmap.ConvertToDisabled();
-      dc.DrawBitmap(bitmap, r.x + (cell - bitmap.GetWidth()) / 2,
-                    (size.y - bitmap.GetHeight()) / 2, true);
+      dc.DrawBitmap(bitmap, r.x + (cell - bitmap.GetWidth()) / 2, (size.y - bitmap.GetHeight()) / 2,
+                    true);
     }
   }
   int hot_ = -1;
@@ -322,6 +322,17 @@ int TaskPanel::AddGroup(int id, const std::string& caption, wxWindow* client, in
   groups_.insert(groups_.begin() + at, std::move(group));
   Reposition();
   return at;
+}
+
+bool TaskPanel::RemoveGroup(int index) {
+  if (index < 0 || index >= GetGroupCount()) return false;
+  std::unique_ptr<Group> group = std::move(groups_[static_cast<std::size_t>(index)]);
+  groups_.erase(groups_.begin() + index);
+  if (group->toolbar) group->toolbar->Destroy();
+  if (group->client) group->client->Destroy();
+  Reposition();
+  Refresh();
+  return true;
 }
 
 int TaskPanel::AddIconGroup(int id, const std::string& caption,
@@ -582,8 +593,8 @@ void TaskPanel::PlaceChildren() {
   for (const auto& g : groups_) {
     if (!g->client) continue;
     if (g->expanded) {
-      g->client->SetSize(wxRect(CalcScrolledPosition(g->clientRect.GetPosition()),
-                                g->clientRect.GetSize()));
+      g->client->SetSize(
+          wxRect(CalcScrolledPosition(g->clientRect.GetPosition()), g->clientRect.GetSize()));
       g->client->Show();
     } else {
       g->client->Hide();
@@ -657,8 +668,8 @@ void TaskPanel::OnPaint(wxPaintEvent&) {
     dc.SetTextForeground(IsEnabled() ? theme.captionText : theme.disabledText);
     wxRect textRect(left, caption.y, std::max(0, right - left), caption.height);
     if (g.object) textRect = g.object->AdjustCaptionText(textRect);
-    const wxString text = wxControl::Ellipsize(wxString::FromUTF8(g.caption), dc,
-                                               wxELLIPSIZE_END, std::max(0, textRect.width));
+    const wxString text = wxControl::Ellipsize(wxString::FromUTF8(g.caption), dc, wxELLIPSIZE_END,
+                                               std::max(0, textRect.width));
     dc.DrawLabel(text, textRect, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
     drawBody(g, caption);
   }

@@ -66,9 +66,9 @@ class TaskPanelGroup {
 
 class TaskPanel : public wxScrolledWindow {
  public:
-  static constexpr int kMarginDip = 4;         // around the stack
-  static constexpr int kInnerMarginDip = 2;    // around a group's client
-  static constexpr int kGroupSpacingDip = 6;   // between groups
+  static constexpr int kMarginDip = 4;        // around the stack
+  static constexpr int kInnerMarginDip = 2;   // around a group's client
+  static constexpr int kGroupSpacingDip = 6;  // between groups
   static constexpr int kMinCaptionHeightDip = 18;
   static constexpr int kCheckBoxDip = 13;
   static constexpr int kIconCellDip = 26;
@@ -82,14 +82,17 @@ class TaskPanel : public wxScrolledWindow {
   TaskPanel() = default;
   TaskPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize, long style = 0);
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-              long style);
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
   ~TaskPanel() override;
 
   // Inserts a group at the position (-1: at the end) hosting the client, a
   // child of the panel, at the client's present height; its index, or -1
   // (nothing changed) for an id already there or a window of another parent.
   int AddGroup(int id, const std::string& caption, wxWindow* client, int position = -1);
+  // Takes the group out and destroys its client window, its caption toolbar
+  // and the program's object; the groups after it move up. False for a
+  // group that is not there.
+  bool RemoveGroup(int index);
   // A group whose client is a grid of command icons, as many a row as fit.
   int AddIconGroup(int id, const std::string& caption, const std::vector<IconButton>& icons,
                    int position = -1);
@@ -130,7 +133,7 @@ class TaskPanel : public wxScrolledWindow {
   void ShowCheckBox(int index, bool show);
   bool IsChecked(int index) const;
   void SetChecked(int index, bool checked);  // no event
-  wxRect GetCheckBoxRect(int index) const;    // client coordinates; empty when none
+  wxRect GetCheckBoxRect(int index) const;   // client coordinates; empty when none
   // A click at the client point: when it is on the group's shown check box,
   // toggles it, redraws, sends the event and returns true; else false.
   bool HitCheckBox(int index, const wxPoint& point);

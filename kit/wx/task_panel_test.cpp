@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/weakref.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -27,9 +28,15 @@ wxBitmapBundle Icon(const wxColour& colour, int shape) {
     dc.SetPen(wxPen(colour, 2));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     switch (shape % 3) {
-      case 0: dc.DrawLine(2, 13, 13, 2); break;
-      case 1: dc.DrawRectangle(3, 3, 10, 10); break;
-      default: dc.DrawCircle(8, 8, 5); break;
+      case 0:
+        dc.DrawLine(2, 13, 13, 2);
+        break;
+      case 1:
+        dc.DrawRectangle(3, 3, 10, 10);
+        break;
+      default:
+        dc.DrawCircle(8, 8, 5);
+        break;
     }
   }
   return wxBitmapBundle(bitmap);
@@ -112,6 +119,24 @@ TEST_F(TaskPanelTest, GroupsStackWithTheirClientsUnderTheirCaptions) {
   panel->SetGroupCaption(0, "Indicators on this chart");
   EXPECT_GE(panel->GetCaptionRect(0).height, panel->FromDIP(TaskPanel::kMinCaptionHeightDip));
   EXPECT_GT(panel->GetGroupClient(0)->GetRect().y, panel->GetCaptionRect(0).GetBottom());
+}
+
+TEST_F(TaskPanelTest, ARemovedGroupTakesItsClientAndToolbarAndTheRestMoveUp) {
+  ASSERT_TRUE(panel->AddCaptionButton(1, kAdd, Icon(*wxBLUE, 0), "Add"));
+  const wxRect second = panel->GetCaptionRect(1);
+  wxWeakRef<wxWindow> client = clients[1];
+  const std::size_t children = panel->GetChildren().size();
+  EXPECT_FALSE(panel->RemoveGroup(3));
+  EXPECT_FALSE(panel->RemoveGroup(-1));
+  ASSERT_TRUE(panel->RemoveGroup(1));
+  gui::Flush();
+  EXPECT_FALSE(client);  // destroyed with its group, toolbar too
+  EXPECT_EQ(panel->GetChildren().size(), children - 2);
+  ASSERT_EQ(panel->GetGroupCount(), 2);
+  EXPECT_EQ(panel->GetGroupId(1), 12);
+  EXPECT_EQ(panel->GetCaptionRect(1).y, second.y);
+  EXPECT_EQ(panel->GetGroupClient(1), clients[2]);
+  EXPECT_TRUE(panel->GetToolbarRect(1).IsEmpty());
 }
 
 TEST_F(TaskPanelTest, HeightRequestsAreHandledLaterAndTheLastWins) {
@@ -225,7 +250,8 @@ TEST_F(TaskPanelTest, CaptionToolbarsStayAtTheRightEndAfterScrolling) {
 TEST_F(TaskPanelTest, AnIconGridHighlightsOneIconAndTellsItsTooltips) {
   std::vector<TaskPanel::IconButton> icons;
   for (int i = 0; i < 9; ++i)
-    icons.push_back({13001 + i, Icon(i % 2 ? *wxBLUE : *wxRED, i), "Tool " + std::to_string(i + 1)});
+    icons.push_back(
+        {13001 + i, Icon(i % 2 ? *wxBLUE : *wxRED, i), "Tool " + std::to_string(i + 1)});
   const int index = panel->AddIconGroup(20, "Drawing Tools", icons, 0);
   ASSERT_EQ(index, 0);
   gui::Flush();

@@ -1,11 +1,13 @@
 // The web-service stand-in as a program, for the demo and for trying requests
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
-//                      [--user NAME --password TEXT]...
+//                      [--user NAME --password TEXT | --screener-password TEXT]...
 // It prints its base address and serves until it reads end of input (or is
 // stopped). An input line "price CODE VALUE" (the live market's previous
 // close of a code) makes the chart history of CODE end at that price, on the
-// weekday before today, a year of daily bars; other lines are ignored. Every endpoint family of the stand-in answers; each is asked in
-// turn, and the first that knows the request answers it.
+// weekday before today, a year of daily bars, and puts CODE among the
+// counters every screen finds (the first dozen of one market); other lines are ignored. Every
+// endpoint family of the stand-in answers; each is asked in turn, and the first that knows the
+// request answers it.
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -28,11 +30,8 @@ int main(int argc, char** argv) {
   peers::ChartDataEndpoints chart_data;
   peers::PortalEndpoints portal;
   const std::vector<peers::WebService::Handler> families = {
-      portal.Handler(),
-      screener.Handler(),
-      user_data.Handler(),
-      program_news.Handler(),
-      chart_data.Handler(),
+      portal.Handler(),       screener.Handler(),   user_data.Handler(),
+      program_news.Handler(), chart_data.Handler(),
   };
   options.handler = [&families](const peers::WebService::Request& request,
                                 peers::WebService::Reply& reply) {
@@ -65,6 +64,8 @@ int main(int argc, char** argv) {
       options.keyFile = value;
     } else if (name == "--user") {
       user = value;
+    } else if (name == "--screener-password") {
+      screener.AddUser(user, value);  // the screener's login only, not the portal's
     } else if (name == "--password") {
       screener.AddUser(user, value);
       portal.AddUser(user, peers::PortalEndpoints::DigestOf(value));
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
           code.size() <= 32) {
         chart_data.SetDailyBars(250);
         chart_data.SetLastClose(code, price);
+        screener.AddResultCounter(code, price);
       }
     }
     service.Stop();

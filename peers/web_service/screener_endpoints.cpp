@@ -75,7 +75,7 @@ ScreenerEndpoints::ScreenerEndpoints() {
       R"({"faPE":{"title":"PE Ratio","form_tmpl":"tmpl_times_for_years","validation":["positiveFloat"]},)"
       R"("taMaCross":{"title":"MA Cross","form_tmpl":"tmpl_ta_ma_cross_above"}})";
   config_["/screener/templates/predefined"] =
-      R"({"value":{"id":1,"title":"Value stocks","criteria":[[{"key":"faPE","operator":"LTEQ","val":"10"}]]}})";
+      R"({"value":{"id":1,"title":"Value stocks","criteria":[[{"key":"faPE","operator":"LTEQ","val":"10","year":"1"}]]}})";
   config_["/screener/templates/portfolio_series"] = "{}";
   config_["/screener/categories/sgx"] = R"([["Sectors",[["Banks","B1"],["Property","P1"]]]])";
   config_["/screener/categories/bursa"] = R"([["Sectors",[["Plantation","PL"]]]])";
@@ -110,6 +110,28 @@ void ScreenerEndpoints::SetDelay(const std::string& pathPrefix, std::chrono::mil
 void ScreenerEndpoints::SetConfigReply(const std::string& path, std::string json) {
   std::lock_guard lock(mutex_);
   config_[path] = std::move(json);
+}
+
+void ScreenerEndpoints::AddResultCounter(const std::string& code, double price) {
+  std::lock_guard lock(mutex_);
+  const auto suffix = [](const std::string& c) {
+    const auto dot = c.rfind('.');
+    return dot == std::string::npos ? std::string() : c.substr(dot);
+  };
+  if (resultCounters_.size() >= 12) return;
+  if (!resultCounters_.empty() && suffix(code) != firstSuffix_) return;
+  if (resultCounters_.empty()) firstSuffix_ = suffix(code);
+  const int n = static_cast<int>(resultCounters_.size());
+  nlohmann::ordered_json row = {
+      {"counter", code},
+      {"attributes",
+       {{"faPE", {{"value_f", std::to_string(6 + n % 5) + "." + std::to_string(n % 10)}}},
+        {"quoteLastDonePrice", {{"value_f", std::to_string(price)}}}}}};
+  resultCounters_.push_back(row.dump());
+  screenResult_ = "[";
+  for (std::size_t i = 0; i < resultCounters_.size(); ++i)
+    screenResult_ += (i ? "," : "") + resultCounters_[i];
+  screenResult_ += "]";
 }
 
 void ScreenerEndpoints::SetScreenResult(std::string json) {

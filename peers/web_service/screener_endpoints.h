@@ -55,6 +55,9 @@ class ScreenerEndpoints {
   // The reply of a configuration path ("/screener/groups", ...).
   void SetConfigReply(const std::string& path, std::string json);
   void SetScreenResult(std::string json);  // the "results" array
+  // Adds a counter to the result of every screen (the live market's codes,
+  // at most 12, all of the first code's market), with made-up attributes.
+  void AddResultCounter(const std::string& code, double price);
   void SetPollsBeforeResult(int polls);
 
   std::vector<Template> Templates() const;
@@ -73,6 +76,8 @@ class ScreenerEndpoints {
   std::vector<std::pair<std::string, std::chrono::milliseconds>> delays_;
   std::map<std::string, std::string> config_;
   std::string screenResult_ = "[]";
+  std::vector<std::string> resultCounters_;  // JSON objects
+  std::string firstSuffix_;
   int pollsBeforeResult_ = 2;
   std::map<std::string, int> screens_;  // queue number -> polls so far
   int screenSerial_ = 0;

@@ -41,6 +41,8 @@ int ResultOf(kit::HttpError error) {
       return CHttpSession::ERROR_INTERNET_CONNECTION_ABORTED;
     case E::NoResponse:
       return CHttpSession::kNoStatus;
+    case E::Cancelled:
+      return CHttpSession::ERROR_INTERNET_OPERATION_CANCELLED;
     case E::InvalidHeader:
     case E::TooLarge:
     case E::Other:
@@ -196,6 +198,7 @@ int CHttpSession::Request(const char* method, const std::string& url, const std:
     request.idleTimeout = std::chrono::milliseconds(idle);
     request.totalTimeout = timeLimit_;
     if (maxBody_ != 0) request.maxBodyBytes = maxBody_;
+    request.cancelled = cancelled_;
 
     kit::HttpResult result = kit::HttpClient::Perform(request);
     if (!result.Ok()) {

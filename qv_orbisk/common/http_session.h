@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -60,6 +61,7 @@ class CHttpSession {
   // Failure numbers (the 12000 family the callers know).
   static constexpr int ERROR_INTERNET_INTERNAL_ERROR = 12004;
   static constexpr int ERROR_INTERNET_TIMEOUT = 12002;
+  static constexpr int ERROR_INTERNET_OPERATION_CANCELLED = 12017;
   static constexpr int ERROR_INTERNET_INVALID_URL = 12005;
   static constexpr int ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
   static constexpr int ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
@@ -87,6 +89,9 @@ class CHttpSession {
   void SetRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
   // A reply body larger than this is refused (0: the client's own bound).
   void SetMaxBodyBytes(std::size_t bytes) { maxBody_ = bytes; }
+  // Asked while a request runs (at least once a second); true gives it up at
+  // once with ERROR_INTERNET_OPERATION_CANCELLED. Empty: never.
+  void SetCancel(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
   static void SetDefaultRequestTimeLimit(std::chrono::milliseconds limit);
   static std::chrono::milliseconds GetDefaultRequestTimeLimit();
 
@@ -126,4 +131,5 @@ class CHttpSession {
   std::filesystem::path caFile_;
   std::chrono::milliseconds timeLimit_;
   std::size_t maxBody_ = 0;
+  std::function<bool()> cancelled_;
 };

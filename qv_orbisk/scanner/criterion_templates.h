@@ -25,6 +25,7 @@ struct CriteriaObject {
   bool loaded = false;
   int templateKind = 0;  // a ScreenTemplateKind
   bool fromTemplate = false;
+  bool isCustomTA = false;  // the key names a formula of the formula library
 };
 
 // The rows one criterion template gives a member, before any window shows them.
@@ -87,7 +88,6 @@ struct CriterionReadResult {
 // refuse is emptied in its row (the message says why); other rows keep theirs.
 CriterionReadResult ReadCriterionCategory(const ScreenerConfig& config, CriteriaObject& member,
                                           std::vector<CriterionRow>& rows,
-                                          const CriterionRow* changed,
-                                          CriterionWorkingTexts& texts,
+                                          const CriterionRow* changed, CriterionWorkingTexts& texts,
                                           const CriterionMessage& message,
                                           const IndicatorScriptLookup& scripts = {});

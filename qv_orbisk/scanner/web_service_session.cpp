@@ -51,7 +51,15 @@ CWebServiceSession::~CWebServiceSession() { ClearRequestHeaders(); }
 
 int HttpSessionTransport::Send(int verb, const std::string& url, const Headers& headers,
                                const std::string& body, bool wantHeaders, std::string& reply) {
+  return SendCancellable(verb, url, headers, body, wantHeaders, reply, {});
+}
+
+int HttpSessionTransport::SendCancellable(int verb, const std::string& url, const Headers& headers,
+                                          const std::string& body, bool wantHeaders,
+                                          std::string& reply,
+                                          const std::function<bool()>& cancelled) {
   CWebServiceSession session;
+  session.SetCancel(cancelled);
   for (const auto& [name, value] : headers) session.SetRequestHeader(name, value);
   if (verb == CHttpSession::HTTP_VERB_GET) return session.Get(url, reply);
   return session.Post(
@@ -133,13 +141,15 @@ bool WebServiceClient::Login() {
 }
 
 int WebServiceClient::SendWithRelogin(int verb, const std::string& url, const std::string& body,
-                                      std::string& reply) {
+                                      std::string& reply, const ScreenStop* stop) {
   if (!IsServiceUrl(url)) return CHttpSession::kNoRequest;
-  int code = transport_.Send(verb, url, HeadersFor(url), body, false, reply);
+  std::function<bool()> cancelled;
+  if (stop) cancelled = [stop] { return stop->Stopped(); };
+  int code = transport_.SendCancellable(verb, url, HeadersFor(url), body, false, reply, cancelled);
   // Only a refused token is worth another try, and only with a new one: any
   // other failure (a time-out above all) may have come after the service acted.
-  if (code == 401 && Login())
-    code = transport_.Send(verb, url, HeadersFor(url), body, false, reply);
+  if (code == 401 && !(stop && stop->Stopped()) && Login())
+    code = transport_.SendCancellable(verb, url, HeadersFor(url), body, false, reply, cancelled);
   return code;
 }
 
@@ -204,8 +214,13 @@ bool WebServiceClient::RunScreen(const std::string& xml, const std::string& mark
                                  std::string& result, std::string& error, const ScreenStop* stop) {
   const auto deadline = std::chrono::steady_clock::now() + settings_.screenDeadline;
   std::string reply;
-  int code = PostWithRelogin(settings_.baseUrl + kScreenPath,
-                             FormBody({{"xml", xml}, {"market", market}}), reply);
+  int code = SendWithRelogin(CHttpSession::HTTP_VERB_POST, settings_.baseUrl + kScreenPath,
+                             FormBody({{"xml", xml}, {"market", market}}), reply, stop);
+  if (stop && stop->Stopped()) {
+    result.clear();
+    error = "The screen was cancelled.";
+    return false;
+  }
   if (code != CHttpSession::kSuccess) {
     error = std::string("Url: ") + kScreenPath + "\n" + StatusText(code);
     return false;
@@ -237,7 +252,12 @@ bool WebServiceClient::RunScreen(const std::string& xml, const std::string& mark
       error = "The screen was cancelled.";
       return false;
     }
-    code = GetWithRelogin(pollUrl, result);
+    code = SendWithRelogin(CHttpSession::HTTP_VERB_GET, pollUrl, {}, result, stop);
+    if (stop && stop->Stopped()) {
+      result.clear();
+      error = "The screen was cancelled.";
+      return false;
+    }
     if (code != CHttpSession::kSuccess) {
       result.clear();
       error = std::string("Url: ") + kQueryPath + "\n" + StatusText(code);

@@ -32,6 +32,13 @@ class WebTransport {
   // `wantHeaders` the reply is the reply's header block instead of its body.
   virtual int Send(int verb, const std::string& url, const Headers& headers,
                    const std::string& body, bool wantHeaders, std::string& reply) = 0;
+  // The same, given up as soon as `cancelled` answers true, also in the
+  // middle of the transfer. A transport that cannot stop one sends it whole.
+  virtual int SendCancellable(int verb, const std::string& url, const Headers& headers,
+                              const std::string& body, bool wantHeaders, std::string& reply,
+                              const std::function<bool()>& /*cancelled*/) {
+    return Send(verb, url, headers, body, wantHeaders, reply);
+  }
 };
 
 // The program's transport: one CWebServiceSession per request.
@@ -39,6 +46,9 @@ class HttpSessionTransport : public WebTransport {
  public:
   int Send(int verb, const std::string& url, const Headers& headers, const std::string& body,
            bool wantHeaders, std::string& reply) override;
+  int SendCancellable(int verb, const std::string& url, const Headers& headers,
+                      const std::string& body, bool wantHeaders, std::string& reply,
+                      const std::function<bool()>& cancelled) override;
 };
 
 // Asks a running screen to stop; the screen's waits between polls end at once.
@@ -107,8 +117,8 @@ class WebServiceClient {
   static std::string FormBody(const std::vector<std::pair<std::string, std::string>>& fields);
 
  private:
-  int SendWithRelogin(int verb, const std::string& url, const std::string& body,
-                      std::string& reply);
+  int SendWithRelogin(int verb, const std::string& url, const std::string& body, std::string& reply,
+                      const ScreenStop* stop = nullptr);
   // The "Authorization" header, for URLs of the service only.
   WebTransport::Headers HeadersFor(const std::string& url) const;
   bool IsServiceUrl(const std::string& url) const;

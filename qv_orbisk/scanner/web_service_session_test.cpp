@@ -9,6 +9,7 @@
 #include "peers/web_service/web_service.h"
 #include "qv_orbisk/scanner/screener_config.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "testing/raw_tcp_peer.h"
 
 namespace {
 
@@ -292,6 +293,33 @@ TEST_F(ScreenerServiceTest, ACancelledScreenStopsAndItsResultIsNeverAccepted) {
   EXPECT_TRUE(current.ok);
   EXPECT_TRUE(runner.Accept(current));
   EXPECT_NE(current.result.find("\"complete\":true"), std::string::npos);
+}
+
+// A service that takes the screen and never answers: Cancel gives the
+// request up in the middle of the transfer instead of waiting out its time-out.
+TEST_F(ScreenerServiceTest, CancelAbortsTheRequestInFlight) {
+  std::promise<void> received;
+  qv::testing::RawTcpPeer silent([&](qv::testing::RawTcpPeer::Connection& c) {
+    c.ReadUntil("\r\n\r\n");
+    received.set_value();
+    c.WaitForClose();
+  });
+  WebServiceClient::Settings settings = Settings();
+  settings.baseUrl = "http://" + silent.Address() + peers::ScreenerEndpoints::kBasePath;
+  WebServiceClient client(profile_, transport_, settings);
+  ScreenRunner runner(client);
+  const auto sequence = runner.Begin();
+  auto running =
+      std::async(std::launch::async, [&] { return runner.Run(sequence, "<EQ/>", "sgx"); });
+  ASSERT_EQ(received.get_future().wait_for(10s), std::future_status::ready);  // the POST hangs
+  const auto cancelled = std::chrono::steady_clock::now();
+  runner.Cancel();
+  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1500ms);
+  const auto outcome = running.get();
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_FALSE(runner.Accept(outcome));
+  EXPECT_EQ(outcome.error, "The screen was cancelled.");
 }
 
 TEST_F(ScreenerServiceTest, TheTokenGoesOnlyToTheServiceAddress) {

@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
                                                 : std::vector<std::string>{});
       exchange_service_account_names(*px);
     }
+    // The screener's web service is the stand-in's too (its path below the portal's address).
+    if (!login.site_url.empty())
+      store.WriteString("Connection", "SetScreenerUrl", login.site_url + "/web_services/v3");
     if (const std::string error = write_saved_login(store, keyring, login); !error.empty()) {
       std::cerr << "qvorbisk_demo_home: " << store.GetPath() << ": " << error;
       if (!store.GetFlushError().empty()) std::cerr << " (" << store.GetFlushError() << ")";
