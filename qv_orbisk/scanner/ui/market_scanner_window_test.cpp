@@ -5,6 +5,7 @@
 // rows; the large-market question; the subscriptions gone after the close;
 // the criteria back from the layout; the template dialogs' requests.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <wx/combobox.h>
 #include <wx/frame.h>
@@ -33,6 +34,7 @@
 #include "qv_orbisk/scanner/ui/market_scanner_frame.h"
 #include "qv_orbisk/scanner/ui/screen_template_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
+#include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 #include "qv_orbisk/widgets/ui/report_exporter.h"
 #include "testing/build_paths.h"
@@ -378,20 +380,45 @@ TEST_F(MarketScannerWindowTest, TheTemplateMenuAppliesAListsTemplateAndAnEntryPa
   EXPECT_EQ(Criteria().GroupCount(), 0);
 }
 
+// Screen Now on a market whose whole screen takes minutes asks first: OK
+// screens the limited list, Cancel the whole market.
 TEST_F(MarketScannerWindowTest, LargeMarketsAskWhetherToLimitTheScreen) {
   EXPECT_TRUE(CMarketScannerFrame::IsLargeMarket(2));
   EXPECT_FALSE(CMarketScannerFrame::IsLargeMarket(0));
-  gui::RunModal(
-      [&] {
-        CLimitedScannerDlg dialog(frame_);
-        return dialog.ShowModal();
-      },
-      [&] {
-        auto* dialog = gui::WaitForModal<CLimitedScannerDlg>();
-        ASSERT_NE(dialog, nullptr);
-        gui::SaveScreenshot(*dialog, "screener_limited");
-        dialog->EndModal(wxID_CANCEL);
-      });
+  // A user with every market's data: the window opened again offers them.
+  const std::string saved = UserPrivileges::instance().GetDataPrivileges();
+  UserPrivileges::instance().SetPrivileges("", std::string(128, '1'), "");
+  top_->Destroy();
+  gui::Flush();
+  top_ = new wxFrame(nullptr, wxID_ANY, "Screener", wxPoint(20, 20), wxSize(980, 560));
+  Open();
+  UserPrivileges::instance().SetPrivileges("", saved, "");
+  const std::vector<int>& markets = frame_->Markets();
+  const auto large =
+      std::find_if(markets.begin(), markets.end(), &CMarketScannerFrame::IsLargeMarket);
+  ASSERT_NE(large, markets.end()) << "the user is offered a large market";
+  frame_->SelectMarket(static_cast<int>(large - markets.begin()));
+  AddThroughSheet({"faPE"});
+  FillPe(0);
+  for (const int answer : {wxID_OK, wxID_CANCEL}) {
+    const std::size_t before = service().ScreenXml().size();
+    gui::RunModal(
+        [&] {
+          frame_->OnScreenNow();
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<CLimitedScannerDlg>();
+          ASSERT_NE(dialog, nullptr);
+          if (answer == wxID_OK) gui::SaveScreenshot(*dialog, "screener_limited");
+          dialog->EndModal(answer);
+        });
+    ASSERT_TRUE(Rows(2));
+    const auto xml = service().ScreenXml();
+    ASSERT_EQ(xml.size(), before + 1);
+    EXPECT_EQ(xml.back().find("unlimitedStockList") != std::string::npos, answer == wxID_CANCEL)
+        << xml.back();
+  }
 }
 
 // The template dialogs against the stand-in's template store.
