@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/portfolio/broker_base.h"
@@ -58,6 +59,18 @@ std::string KindName(int kind) {
   const auto& names = TransactionKindNames();
   const auto it = names.find(kind);
   return it == names.end() ? std::string() : it->second;
+}
+
+double LeadingNumber(std::string_view text) {
+  double value = 0;
+  return parse_number(text, value) ? value : 0.0;
+}
+
+std::int64_t LeadingInteger(std::string_view text) {
+  std::string kept;
+  for (char c : text)
+    if (c != ',' && c != ' ' && c != '\t') kept.push_back(c);
+  return std::strtoll(kept.c_str(), nullptr, 10);
 }
 
 BuySellFigures ComputeBuySell(const BuySellInput& input) {

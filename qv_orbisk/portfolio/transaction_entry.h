@@ -51,6 +51,12 @@ std::string KindName(int kind);
 
 // --- buy and sell ---
 
+// An edit's text as the figures read it while the user types: commas and
+// blanks dropped, then the leading number (0 when the text does not begin
+// with one); the integer stops at its first character that is no digit.
+double LeadingNumber(std::string_view text);
+std::int64_t LeadingInteger(std::string_view text);
+
 // What the buy/sell figures are computed from.
 struct BuySellInput {
   int kind = TransactionKind::kBuy;

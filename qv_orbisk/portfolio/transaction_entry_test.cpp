@@ -86,6 +86,15 @@ TEST(BuySellFigures, TheTotalIsWhatTheListShowsForTheStoredTransaction) {
   EXPECT_NEAR(figures.total, listed_cost, 1e-9);
 }
 
+TEST(BuySellFigures, EditsAreReadByTheirLeadingNumber) {
+  EXPECT_DOUBLE_EQ(LeadingNumber("1,234.5"), 1234.5);
+  EXPECT_DOUBLE_EQ(LeadingNumber(" 2.5 SGD"), 2.5);
+  EXPECT_DOUBLE_EQ(LeadingNumber("abc"), 0);
+  EXPECT_EQ(LeadingInteger("1,000"), 1000);
+  EXPECT_EQ(LeadingInteger("12.9"), 12);
+  EXPECT_EQ(LeadingInteger("abc"), 0);
+}
+
 TEST(BrokerChoice, SelectionKeptElseDefaultElseFirst) {
   struct Case {
     int remembered;
