@@ -26,6 +26,7 @@
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/cash_acct_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
@@ -558,6 +559,7 @@ pc::CommandState CPortfolioFolderView::CommandStateOf(int id) const {
   facts.summary_shown = report.HasSummaryRows();
   facts.notes_dialog = true;
   facts.transaction_dialogs = true;
+  facts.cash_dialog = true;
   facts.portfolio_pages = true;
   return pc::StateOf(id, facts);
 }
@@ -787,6 +789,16 @@ void CPortfolioFolderView::OnShowAllTransactions() {
   if (dialog.Create(this)) dialog.ShowModal();
 }
 
+void CPortfolioFolderView::OnCash() {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return;
+  auto line = std::make_shared<TradingLine>(watchlist, transaction_entry::kCashCode);
+  line->Start();
+  CashAcctEditDlg dialog(statistics_);
+  dialog.SetAccount(transaction_entry::kCashCode, line);
+  if (dialog.Create(this)) dialog.ShowModal();
+}
+
 void CPortfolioFolderView::OnNewsAlert() {
   auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
   if (!watchlist) return;
@@ -864,6 +876,9 @@ bool CPortfolioFolderView::OnCommand(int id) {
       return true;
     case pc::kShowAllTransactions:
       if (CommandStateOf(id).enabled) OnShowAllTransactions();
+      return true;
+    case pc::kCash:
+      if (CommandStateOf(id).enabled) OnCash();
       return true;
     default:
       break;

@@ -166,6 +166,8 @@ class CPortfolioFolderView : public CChannelListView,
   void OnTransactionCommand(int command);
   // "Show all transactions": every counter's transactions in one list.
   void OnShowAllTransactions();
+  // "Cash": the portfolio's cash account.
+  void OnCash();
   // "News Alert": the alert dialog for the whole portfolio.
   void OnNewsAlert();
   // "Buy", "Sell" and "Edit" on the "Transaction" bar, or not.

@@ -25,6 +25,8 @@
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/portfolio/portfolio_test_fixture.h"
 #include "qv_orbisk/portfolio/transaction_entry.h"
+#include "qv_orbisk/portfolio/transaction_statistics.h"
+#include "qv_orbisk/portfolio/ui/cash_acct_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/transaction_entry_dlgs.h"
 #include "testing/build_paths.h"
@@ -479,6 +481,84 @@ TEST_F(TransactionDialogsTest, ThePortfoliosListIsExportedAsCsvThatReadsBack) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::filesystem::remove(file);
   std::filesystem::remove(script);
+}
+
+// The cash account of the portfolio whose trades spent 10,000 (1,000 DBS at
+// 10, valued at 10) and that has no cash movement yet.
+TEST_F(TransactionDialogsTest, TheCashAccountBalancesValidatesAndRefuses) {
+  TransactionStatistics statistics;
+  statistics.AddPricePoint(0, 10.0);
+  line->attach(&statistics);
+  auto cash = std::make_shared<TradingLine>(portfolio_testing::make_folder(7), te::kCashCode);
+  cash->Start();
+  ASSERT_TRUE(Until([&] { return cash->state() == AsyncTransactions::kReady; }));
+  {
+    CashAcctEditDlg dialog(statistics);
+    dialog.SetAccount(te::kCashCode, cash);
+    ASSERT_TRUE(dialog.Create(top));
+    dialog.Show();
+    gui::Flush();
+    EXPECT_EQ(dialog.GetTitle().utf8_string(), "Cash Account - Folder");
+    EXPECT_TRUE(dialog.FindWindow(CashAcctEditDlg::kBalance)->IsShown());
+    EXPECT_EQ(dialog.SummaryText(0), "-10,000.00");
+    EXPECT_EQ(Text(dialog, CashAcctEditDlg::kPrompt), "Please insert new entry below:");
+    // No kind chosen: nothing to enter.
+    EXPECT_FALSE(dialog.FindWindow(CashAcctEditDlg::kAmount)->IsEnabled());
+
+    dialog.OnBalance();
+    ASSERT_TRUE(Until([&] { return cash->size() == 1; }));
+    EXPECT_EQ(cash->GetAt(0).activity_type, TransactionKind::kDeposit);
+    EXPECT_DOUBLE_EQ(cash->GetAt(0).price, 10000);
+    EXPECT_EQ(cash->GetAt(0).note, "Balance Cash Position");
+    EXPECT_TRUE(Until([&] { return !dialog.FindWindow(CashAcctEditDlg::kBalance)->IsShown(); }));
+    EXPECT_EQ(dialog.SummaryText(0), "0.00");
+
+    // A withdrawal of 0 is refused; one of 500 is stored and counts.
+    auto* kinds = dynamic_cast<wxChoice*>(dialog.FindWindow(CashAcctEditDlg::kKind));
+    kinds->SetSelection(1);  // "Withdraw"
+    dialog.OnKindChange();
+    EXPECT_TRUE(dialog.FindWindow(CashAcctEditDlg::kAmount)->IsEnabled());
+    Type(dialog, CashAcctEditDlg::kAmount, "0");
+    {
+      kit::ScopedMessageBoxCapture boxes(wxID_OK);
+      EXPECT_FALSE(dialog.OnSubmit());
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, "Invalid transaction data.");
+    }
+    Type(dialog, CashAcctEditDlg::kAmount, "500");
+    ASSERT_TRUE(dialog.OnSubmit());
+    ASSERT_TRUE(Until([&] { return cash->size() == 2; }));
+    EXPECT_TRUE(Until([&] { return dialog.SummaryText(0) == "-500.00"; }));
+
+    // Its "Validated" box clicked: no longer counted, in the list's total
+    // nor in the summary; the server keeps it unvalidated.
+    int row = -1;
+    ASSERT_TRUE(Until([&] { return dialog.GetList().GetModel().row_count() == 2; }));
+    for (int r = 0; r < 2; ++r)
+      if (dialog.GetList().TransactionOfRow(r)->activity_type == TransactionKind::kWithdraw)
+        row = r;
+    ASSERT_GE(row, 0);
+    dialog.GetList().on_cell_check(row, CCashTransactionListCtrl::kValidated);
+    EXPECT_TRUE(Until([&] { return dialog.SummaryText(0) == "0.00"; }));
+    EXPECT_DOUBLE_EQ(te::NetDeposits(*cash), 10000);
+
+    // "&Remove All" answered No keeps both.
+    {
+      kit::ScopedMessageBoxCapture boxes(wxID_NO);
+      dialog.OnMenuCommand(te::kRemoveAllCommand);
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, te::kRemoveAllQuestion);
+    }
+  }
+  line->detach(&statistics);
+  // After a restart the movements are there, the withdrawal unvalidated.
+  round_trip();
+  auto again = std::make_shared<TradingLine>(portfolio_testing::make_folder(7), te::kCashCode);
+  again->Start();
+  ASSERT_TRUE(Until([&] { return again->state() == AsyncTransactions::kReady; }));
+  ASSERT_EQ(again->size(), 2u);
+  for (const Transaction& t : again->items())
+    EXPECT_EQ(t.enabled, t.activity_type == TransactionKind::kDeposit ? 1 : 0);
 }
 
 }  // namespace

@@ -28,16 +28,6 @@ namespace {
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// The picked day at the transaction's own time of day.
-std::int64_t WithDate(std::int64_t time, const wxDateTime& day) {
-  if (!day.IsValid()) return time;
-  wxDateTime at(static_cast<time_t>(time));
-  at.SetYear(day.GetYear());
-  at.SetMonth(day.GetMonth());
-  at.SetDay(day.GetDay());
-  return static_cast<std::int64_t>(at.GetTicks());
-}
-
 void EnableControl(wxWindow& dialog, int id, bool on) {
   if (wxWindow* w = dialog.FindWindow(id)) w->Enable(on);
 }
@@ -46,6 +36,24 @@ void ShowControl(wxWindow& dialog, int id, bool on) {
 }
 
 }  // namespace
+
+void ShowTransactionDate(kit::DateField& field, std::int64_t time) {
+  if (!field.Picker()) return;
+  const wxDateTime at(static_cast<time_t>(time));
+  field.SetDate({at.GetYear(), static_cast<int>(at.GetMonth()) + 1, at.GetDay()});
+}
+
+std::int64_t WithPickedDate(const kit::DateField& field, std::int64_t time) {
+  if (!field.Picker()) return time;
+  const kit::CalendarDate day = field.GetDate();
+  if (day.year <= 0) return time;
+  wxDateTime at(static_cast<time_t>(time));
+  at.SetDay(1);
+  at.SetYear(day.year);
+  at.SetMonth(static_cast<wxDateTime::Month>(day.month - 1));
+  at.SetDay(static_cast<wxDateTime::wxDateTime_t>(day.day));
+  return static_cast<std::int64_t>(at.GetTicks());
+}
 
 void ExportTransactionList(widget::ReportCtrl& list, const std::string& title,
                            const std::string& path) {
@@ -91,8 +99,8 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
   if (!list_.CreateFromPlaceholder(kListPlaceholder, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
     return false;
   kinds_ = dynamic_cast<wxChoice*>(FindWindow(kKind));
-  date_ = dynamic_cast<wxDatePickerCtrl*>(FindWindow(kDate));
-  if (!kinds_ || !date_) return false;
+  date_ = kit::DateField(dynamic_cast<wxDatePickerCtrl*>(FindWindow(kDate)));
+  if (!kinds_ || !date_.Picker()) return false;
 
   // The quote strip in its placeholder's place.
   if (wxWindow* placeholder = FindWindow(kQuoteStrip)) {
@@ -153,7 +161,7 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
 }
 
 void TransactionEditDlg::LoadControls() {
-  if (date_) date_->SetValue(wxDateTime(static_cast<time_t>(editor_.time)));
+  ShowTransactionDate(date_, editor_.time);
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     notes->ChangeValue(wxString::FromUTF8(editor_.note));
   if (auto* name = dynamic_cast<wxStaticText*>(FindWindow(kName)))
@@ -161,7 +169,7 @@ void TransactionEditDlg::LoadControls() {
 }
 
 void TransactionEditDlg::SaveControls() {
-  if (date_) editor_.time = WithDate(editor_.time, date_->GetValue());
+  editor_.time = WithPickedDate(date_, editor_.time);
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     editor_.note = notes->GetValue().utf8_string();
 }

@@ -13,6 +13,7 @@
 
 #include <wx/dialog.h>
 
+#include "kit/wx/date_field.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
 #include "qv_orbisk/portfolio/ui/transaction_list_ctrl.h"
@@ -20,7 +21,6 @@
 
 class CStockSummaryViewBase;
 class wxChoice;
-class wxDatePickerCtrl;
 
 namespace qv2 {
 
@@ -96,7 +96,7 @@ class TransactionEditDlg : public wxDialog,
   CQvTransactionListCtrl list_;
   CStockSummaryViewBase* strip_ = nullptr;
   wxChoice* kinds_ = nullptr;
-  wxDatePickerCtrl* date_ = nullptr;
+  kit::DateField date_;
   std::string export_file_;
 };
 
@@ -127,6 +127,11 @@ class TransactionListDialog : public wxDialog {
   CQvTransactionListCtrl list_;
   std::string export_file_;
 };
+
+// A transaction's day in a date field ("dd-MM-yyyy"), and its time with the
+// day the field holds (the time of day kept).
+void ShowTransactionDate(kit::DateField& field, std::int64_t time);
+std::int64_t WithPickedDate(const kit::DateField& field, std::int64_t time);
 
 // The list exported to a CSV file (the save dialog unless a path is given)
 // or printed, titled `title`.
