@@ -27,6 +27,7 @@
 #include "qv_orbisk/portfolio/transaction_entry.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
 #include "qv_orbisk/portfolio/ui/cash_acct_edit_dlg.h"
+#include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/transaction_entry_dlgs.h"
 #include "testing/build_paths.h"
@@ -483,6 +484,60 @@ TEST_F(TransactionDialogsTest, ThePortfoliosListIsExportedAsCsvThatReadsBack) {
   std::filesystem::remove(script);
 }
 
+// The history pane's menu opens the editor on its counter, in the mode of
+// the entry; with a new entry and no focused row, remove only clears it.
+TEST_F(TransactionDialogsTest, TheHistoryPanesMenuOpensTheEditor) {
+  CPortfolioFolderView::InstrumentTransactionList history;
+  ASSERT_TRUE(history.Create(top, wxID_ANY, wxPoint(0, 0), top->GetClientSize()));
+  history.SetInstrument(kCode, line, groups, {"S", "SGD"});
+  qv::channels::InstrumentMenu menu;
+  history.BuildContextMenu(menu, {});
+  std::vector<std::string> entries;
+  for (const auto& entry : menu)
+    if (entry.enabled) entries.push_back(entry.caption);
+  EXPECT_EQ(entries, (std::vector<std::string>{"Buy", "Sell", "Misc", "Edit"}));
+
+  struct Case {
+    int command;
+    const char* title;
+    int mode;
+  };
+  const Case cases[] = {
+      {CPortfolioFolderView::InstrumentTransactionList::kSell, "DBS - Sell",
+       TransactionEditDlg::kEntryMode},
+      {CPortfolioFolderView::InstrumentTransactionList::kMisc, "DBS - ",
+       TransactionEditDlg::kEntryMode},
+      {CPortfolioFolderView::InstrumentTransactionList::kEdit, "DBS - Editing History",
+       TransactionEditDlg::kHistoryMode},
+  };
+  for (const Case& c : cases) {
+    std::string title;
+    int mode = -1;
+    gui::RunModal(
+        [&] {
+          history.OnContextMenuCommand(c.command, {});
+          return 0;
+        },
+        [&] {
+          auto* dialog = gui::WaitForModal<TransactionEditDlg>();
+          ASSERT_NE(dialog, nullptr);
+          title = dialog->GetTitle().utf8_string();
+          mode = dialog->GetMode();
+          if (c.command == CPortfolioFolderView::InstrumentTransactionList::kMisc) {
+            // No kind chosen, no focused row: remove asks nothing.
+            kit::ScopedMessageBoxCapture boxes(wxID_YES);
+            dialog->OnRemove();
+            EXPECT_TRUE(boxes.Shown().empty());
+            EXPECT_EQ(dialog->GetEntryDialog(), nullptr);
+          }
+          dialog->EndModal(wxID_CANCEL);
+        });
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(mode, c.mode);
+  }
+  history.SetInstrument("", nullptr, groups, {"S", "SGD"});
+}
+
 // The cash account of the portfolio whose trades spent 10,000 (1,000 DBS at
 // 10, valued at 10) and that has no cash movement yet.
 TEST_F(TransactionDialogsTest, TheCashAccountBalancesValidatesAndRefuses) {
@@ -490,16 +545,20 @@ TEST_F(TransactionDialogsTest, TheCashAccountBalancesValidatesAndRefuses) {
   statistics.AddPricePoint(0, 10.0);
   line->attach(&statistics);
   auto cash = std::make_shared<TradingLine>(portfolio_testing::make_folder(7), te::kCashCode);
-  cash->Start();
-  ASSERT_TRUE(Until([&] { return cash->state() == AsyncTransactions::kReady; }));
   {
+    // Opened before the movements came: the empty set is no account without
+    // movements yet, so no balance is offered until they are there.
     CashAcctEditDlg dialog(statistics);
+    cash->Start();
     dialog.SetAccount(te::kCashCode, cash);
     ASSERT_TRUE(dialog.Create(top));
     dialog.Show();
     gui::Flush();
+    EXPECT_EQ(cash->state(), AsyncTransactions::kWaiting);
+    EXPECT_FALSE(dialog.FindWindow(CashAcctEditDlg::kBalance)->IsShown());
+    ASSERT_TRUE(Until([&] { return cash->state() == AsyncTransactions::kReady; }));
+    EXPECT_TRUE(Until([&] { return dialog.FindWindow(CashAcctEditDlg::kBalance)->IsShown(); }));
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "Cash Account - Folder");
-    EXPECT_TRUE(dialog.FindWindow(CashAcctEditDlg::kBalance)->IsShown());
     EXPECT_EQ(dialog.SummaryText(0), "-10,000.00");
     EXPECT_EQ(Text(dialog, CashAcctEditDlg::kPrompt), "Please insert new entry below:");
     // No kind chosen: nothing to enter.
