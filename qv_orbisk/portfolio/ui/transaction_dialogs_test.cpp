@@ -11,12 +11,14 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "kit/wx/message_box.h"
+#include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "peers/data_server/account_domains.h"
 #include "qv_orbisk/channels/watchlist_test_fixture.h"
@@ -482,6 +484,48 @@ TEST_F(TransactionDialogsTest, ThePortfoliosListIsExportedAsCsvThatReadsBack) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::filesystem::remove(file);
   std::filesystem::remove(script);
+}
+
+// Both dialogs open on their rows with the date and its time, the kind's name
+// and the remark whole in their cells, and every shown column inside the list.
+TEST_F(TransactionDialogsTest, TheListsOpenWithEveryCellAndColumnWhole) {
+  namespace th = qv2::transaction_history;
+  auto set = std::make_shared<SimpleTransactions>();
+  for (const Transaction& t : line->items()) set->Add(t);
+  Transaction consolidation(kCode, TransactionKind::kShareConsolidation, 7, 1766000000);
+  consolidation.remark = "2-into-1";
+  consolidation.enabled = 1;
+  consolidation.id = 90;
+  set->Add(consolidation);
+  const auto check = [](const char* which, CQvTransactionListCtrl& list) {
+    const kit::ReportControl* grid = list.GetControl();
+    ASSERT_NE(grid, nullptr) << which;
+    wxClientDC dc(grid->GetBody());
+    dc.SetFont(widget::ReportCtrl::GetReportFont());
+    const int margins = 2 * grid->FromDIP(5);
+    int cells = 0;
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+      if (list.GetWindowBackend().RecordOfRow(row) < 0) continue;
+      const kit::ReportRecord* record = grid->GetRowRecord(row);
+      for (int item : {th::kDate, th::kActivity, th::kDetail}) {
+        const std::string text = record->GetCaption(item);
+        EXPECT_LE(dc.GetTextExtent(wxString::FromUTF8(text)).GetWidth() + margins,
+                  grid->GetColumnScreenWidth(item))
+            << which << ": \"" << text << "\"";
+        ++cells;
+      }
+    }
+    EXPECT_GE(cells, 6) << which;
+    EXPECT_LE(list.GetShownColumnsWidth(), grid->GetBody()->GetClientSize().GetWidth()) << which;
+  };
+  auto editor = Editor(TransactionKind::kBuy, TransactionEditDlg::kEntryMode, set);
+  ASSERT_NE(editor, nullptr);
+  check("editor", editor->GetList());
+  TransactionListDialog all(set, groups, {"S", "SGD"}, "All Transactions in 'Banks'");
+  ASSERT_TRUE(all.Create(top));
+  all.Show();
+  gui::Flush();
+  check("list", all.GetList());
 }
 
 // The history pane's menu opens the editor on its counter, in the mode of

@@ -7,13 +7,16 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/datectrl.h>
+#include <wx/gdicmn.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "kit/wx/message_box.h"
+#include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/listviews/stock_summary_view.h"
 #include "qv_orbisk/portfolio/transaction_entry.h"
@@ -33,6 +36,20 @@ void EnableControl(wxWindow& dialog, int id, bool on) {
 }
 void ShowControl(wxWindow& dialog, int id, bool on) {
   if (wxWindow* w = dialog.FindWindow(id)) w->Show(on);
+}
+
+// The list asks for the width its shown columns take (with its frame and a
+// vertical scroll bar), within the screen, so that a dialog fitted around it
+// opens with every column whole.
+void MakeRoomForColumns(widget::ReportCtrl& list) {
+  kit::ReportControl* control = list.GetControl();
+  if (!control || !control->GetBody()) return;
+  const int frame = control->GetSize().GetWidth() - control->GetBody()->GetClientSize().GetWidth();
+  const int wanted = list.GetShownColumnsWidth() + std::max(frame, 0) +
+                     wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, control);
+  const int screen = wxGetClientDisplayRect().GetWidth() * 9 / 10;
+  const wxSize min = control->GetMinSize();
+  control->SetMinSize(wxSize(std::max(min.GetWidth(), std::min(wanted, screen)), min.GetHeight()));
 }
 
 }  // namespace
@@ -152,6 +169,7 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrint(); }, kPrint);
 
+  MakeRoomForColumns(list_);
   RebuildEntry();
   Fit();
   // Never smaller than it opened.
@@ -343,6 +361,7 @@ bool TransactionListDialog::Create(wxWindow* parent) {
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, kExport);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrint(); }, kPrint);
+  MakeRoomForColumns(list_);
   Fit();
   SetMinSize(GetSize());
   CentreOnParent();
