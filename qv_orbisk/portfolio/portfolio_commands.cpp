@@ -57,6 +57,7 @@ CommandState StateOf(int id, const ViewFacts& facts) {
       if (!focused) return {};
       return state(known && focused->can_view);
     case kCash:
+      return state(facts.cash_dialog && facts.has_channel);
     case kShowAllTransactions:
       return state(facts.transaction_dialogs && facts.has_channel);
     case kEditNotes:

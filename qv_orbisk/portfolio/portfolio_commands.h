@@ -90,6 +90,8 @@ struct ViewFacts {
   // The transaction entry and list dialogs are there; without them their
   // commands stay disabled.
   bool transaction_dialogs = false;
+  // The cash account dialog: "Cash" stays disabled without it.
+  bool cash_dialog = false;
   // The notes dialog, and the portfolio's web pages and news alert: until
   // they are there their commands stay disabled too.
   bool notes_dialog = false;

@@ -197,7 +197,12 @@ TEST(PortfolioCommandState, EnablingTable) {
        }),
        on},
       {"cash before them", pc::kCash, base, off},
+      {"cash without the cash dialog", pc::kCash,
+       with([](auto& f) { f.transaction_dialogs = true; }), off},
+      {"cash with it", pc::kCash, with([](auto& f) { f.cash_dialog = true; }), on},
       {"all transactions before them", pc::kShowAllTransactions, base, off},
+      {"all transactions with them", pc::kShowAllTransactions,
+       with([](auto& f) { f.transaction_dialogs = true; }), on},
       {"move up sorted by Pos", pc::kMoveUp, with([&](auto& f) { f.focused = &stock; }), on},
       {"move up sorted by Name", pc::kMoveUp, with([&](auto& f) {
          f.focused = &stock;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "peers/data_server/account_domains.h"
+#include "peers/data_server/data_server.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_test_fixture.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
@@ -42,6 +44,24 @@ inline std::shared_ptr<qv::channels::WatchlistChannel> make_folder(std::int64_t 
   return std::make_shared<qv::channels::WatchlistChannel>(0, "SGD", qv::channels::make_watchlist_code(id),
                                                           "Folder", id,
                                                           qv::channels::testing::kAlice);
+}
+
+// A transaction of alice's on the stand-in, validated, in the folder's tag,
+// dated 1 January 2026 10:00.
+inline void put_trade(peers::DataServer& server, long long id, long long folder_id,
+                      const std::string& code, long long kind, long long shares, double price) {
+  server.upsert_record(peers::kTransactionDomain,
+                       {{20, id},
+                        {209, qv::channels::testing::kAlice},
+                        {30, code},
+                        {140, kind},
+                        {141, shares},
+                        {142, price},
+                        {145, 0.0},
+                        {149, 1.0},
+                        {18, std::string("20260101100000")},
+                        {146, 1LL},
+                        {19, "<" + std::to_string(folder_id) + ">"}});
 }
 
 using PortfolioLiveTest = qv::channels::testing::WatchlistLiveTest;

@@ -162,9 +162,7 @@ class FolderTransactionHistory : public AsyncTransactions {
 
   qv::ExprPtr MakeCondition() const override;
   std::string GetFolderTag() const override;
-  const std::shared_ptr<qv::channels::WatchlistChannel>& folder() const noexcept {
-    return folder_;
-  }
+  const std::shared_ptr<qv::channels::WatchlistChannel>& folder() const noexcept { return folder_; }
 
  private:
   std::shared_ptr<qv::channels::WatchlistChannel> folder_;
@@ -178,6 +176,7 @@ class TradingLine : public AsyncTransactions {
   qv::ExprPtr MakeCondition() const override;
   std::string GetFolderTag() const override;
   const std::string& code() const noexcept { return code_; }
+  const std::shared_ptr<qv::channels::WatchlistChannel>& folder() const noexcept { return folder_; }
 
   // Inserts every transaction of `self` into `target`, a line of the same
   // code in another folder (nothing otherwise); MoveTo then empties `self`.

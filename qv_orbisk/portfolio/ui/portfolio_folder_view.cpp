@@ -26,8 +26,10 @@
 #include "qv_orbisk/panels/ui/tooltip_wnd.h"
 #include "qv_orbisk/panels/ui/wnd_panel.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/cash_acct_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
+#include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/template_store.h"
@@ -556,6 +558,8 @@ pc::CommandState CPortfolioFolderView::CommandStateOf(int id) const {
   facts.selected = static_cast<int>(report.GetSelectedRowIndices().size());
   facts.summary_shown = report.HasSummaryRows();
   facts.notes_dialog = true;
+  facts.transaction_dialogs = true;
+  facts.cash_dialog = true;
   facts.portfolio_pages = true;
   return pc::StateOf(id, facts);
 }
@@ -610,8 +614,7 @@ void CPortfolioFolderView::ExecuteCommand(int id, const qv::channels::CodeList& 
       OnAddCounter();
       return;
     case pc::Action::kTransaction:
-      // The transaction entry dialogs are not there yet: their commands
-      // stay disabled.
+      OnTransactionCommand(id);
       return;
     case pc::Action::kDelete:
       DeleteCounters(codes);
@@ -763,6 +766,39 @@ void CPortfolioFolderView::OpenPortfolioWebPage(int command) {
       build_redirect_url(page->redirect_type, std::to_string(id), true));
 }
 
+void CPortfolioFolderView::OnTransactionCommand(int command) {
+  const int row = GetReport().GetFocusedRowIndex();
+  if (row < 0 || static_cast<std::size_t>(row) >= GetModel().row_count()) return;
+  const std::string code =
+      widget::cell_value_as_text(GetModel().get_row(static_cast<std::size_t>(row))[pr::kCode]);
+  if (code.empty()) return;
+  const auto line = trading_lines_.find(code);
+  OpenTransactionEditor(command, code, line == trading_lines_.end() ? nullptr : line->second,
+                        transaction_groups_, currency_, this);
+}
+
+void CPortfolioFolderView::OnShowAllTransactions() {
+  if (!GetChannel()) return;
+  auto all = std::make_shared<SimpleTransactions>();
+  for (const auto& [code, line] : trading_lines_) {
+    if (!line) continue;
+    for (const Transaction& t : line->items()) all->Add(t);
+  }
+  TransactionListDialog dialog(all, transaction_groups_, currency_,
+                               "All Transactions in '" + GetChannel()->caption() + "'");
+  if (dialog.Create(this)) dialog.ShowModal();
+}
+
+void CPortfolioFolderView::OnCash() {
+  auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
+  if (!watchlist) return;
+  auto line = std::make_shared<TradingLine>(watchlist, transaction_entry::kCashCode);
+  line->Start();
+  CashAcctEditDlg dialog(statistics_);
+  dialog.SetAccount(transaction_entry::kCashCode, line);
+  if (dialog.Create(this)) dialog.ShowModal();
+}
+
 void CPortfolioFolderView::OnNewsAlert() {
   auto watchlist = std::dynamic_pointer_cast<qv::channels::WatchlistChannel>(GetChannel());
   if (!watchlist) return;
@@ -831,6 +867,18 @@ bool CPortfolioFolderView::OnCommand(int id) {
       return true;
     case pc::kDeleteCounters:
       ExecuteCommand(id, GetCodesOfRows(GetReport().GetSelectedRowIndices()));
+      return true;
+    case pc::kBuy:
+    case pc::kSell:
+    case pc::kMisc:
+    case pc::kEditTransactions:
+      if (CommandStateOf(id).enabled) OnTransactionCommand(id);
+      return true;
+    case pc::kShowAllTransactions:
+      if (CommandStateOf(id).enabled) OnShowAllTransactions();
+      return true;
+    case pc::kCash:
+      if (CommandStateOf(id).enabled) OnCash();
       return true;
     default:
       break;
@@ -1151,18 +1199,18 @@ void CPortfolioFolderView::InstrumentTransactionList::BuildContextMenu(
   if (code_.empty() || !line_ ||
       !UserPrivileges::instance().CanViewMarket(static_cast<int>(qv::market_of_instrument(code_))))
     return;
-  // The transaction editor is not there yet: the entries show, disabled.
-  const std::size_t first = menu.size();
   AddMenuItem(menu, "Buy", true, kBuy);
   AddMenuItem(menu, "Sell", false, kSell);
   AddMenuItem(menu, "Misc", false, kMisc);
   AddMenuItem(menu, "Edit", false, kEdit);
-  for (std::size_t i = first; i < menu.size(); ++i) menu[i].enabled = false;
 }
 
 void CPortfolioFolderView::InstrumentTransactionList::OnContextMenuCommand(
     int command, const std::vector<int>& selection) {
   CQvTransactionListCtrl::OnContextMenuCommand(command, selection);
+  if (code_.empty() || !line_) return;
+  if (command == kBuy || command == kSell || command == kMisc || command == kEdit)
+    OpenTransactionEditor(command, code_, line_, groups_, currency_, GetControl());
 }
 
 bool CTransactionHistoryWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -1175,6 +1223,31 @@ bool CTransactionHistoryWnd::Create(wxWindow* parent, wxWindowID id, const wxPoi
     if (kit::ReportControl* control = list_.GetControl()) control->SetSize(GetClientSize());
   });
   return true;
+}
+
+void OpenTransactionEditor(int command, const std::string& code, std::shared_ptr<TradingLine> line,
+                           std::shared_ptr<TransactionGrps> groups, const CurrencyPair& currency,
+                           wxWindow* parent) {
+  int kind = TransactionKind::kNone;
+  int mode = TransactionEditDlg::kEntryMode;
+  switch (command) {
+    case pc::kBuy:
+      kind = TransactionKind::kBuy;
+      break;
+    case pc::kSell:
+      kind = TransactionKind::kSell;
+      break;
+    case pc::kMisc:
+      break;
+    case pc::kEditTransactions:
+      mode = TransactionEditDlg::kHistoryMode;
+      break;
+    default:
+      return;
+  }
+  TransactionEditDlg dialog(std::move(groups), currency, kind, mode);
+  dialog.SetCounter(code, std::move(line));
+  if (dialog.Create(parent)) dialog.ShowModal();
 }
 
 void RegisterPortfolioViews(qv::channels::CChannelManager& manager) {

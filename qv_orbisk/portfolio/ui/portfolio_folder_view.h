@@ -161,6 +161,13 @@ class CPortfolioFolderView : public CChannelListView,
   // on the portal in a browser window, one window per portfolio for the
   // three (a page replaces the one the portfolio showed).
   void OpenPortfolioWebPage(int command);
+  // "Buy", "Sell", "Misc" or "Edit": the transaction editor on the
+  // focused counter.
+  void OnTransactionCommand(int command);
+  // "Show all transactions": every counter's transactions in one list.
+  void OnShowAllTransactions();
+  // "Cash": the portfolio's cash account.
+  void OnCash();
   // "News Alert": the alert dialog for the whole portfolio.
   void OnNewsAlert();
   // "Buy", "Sell" and "Edit" on the "Transaction" bar, or not.
@@ -255,6 +262,12 @@ class CPortfolioFolderView : public CChannelListView,
   int drag_source_row_ = -1;
   wxRect drop_marker_rect_;
 };
+
+// The transaction editor of a counter's line for "Buy", "Sell", "Misc" or
+// "Edit" (history mode), run modally.
+void OpenTransactionEditor(int command, const std::string& code, std::shared_ptr<TradingLine> line,
+                           std::shared_ptr<TransactionGrps> groups, const CurrencyPair& currency,
+                           wxWindow* parent);
 
 // Opens every watchlist (channel kind 1) of the channel manager in the
 // portfolio folder view.

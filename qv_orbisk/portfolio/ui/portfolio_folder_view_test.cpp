@@ -30,6 +30,7 @@
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/portfolio_test_fixture.h"
 #include "qv_orbisk/portfolio/ui/notes_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/session/user_privileges.h"
@@ -118,18 +119,7 @@ class PortfolioFolderViewTest : public qv::channels::testing::WatchlistLiveTest 
   }
   void Trade(long long id, long long folder_id, const std::string& code, long long kind,
              long long shares, double price) {
-    server_->upsert_record(peers::kTransactionDomain,
-                           {{20, id},
-                            {209, kAlice},
-                            {30, code},
-                            {140, kind},
-                            {141, shares},
-                            {142, price},
-                            {145, 0.0},
-                            {149, 1.0},
-                            {18, std::string("20260101100000")},
-                            {146, 1LL},
-                            {19, "<" + std::to_string(folder_id) + ">"}});
+    portfolio_testing::put_trade(*server_, id, folder_id, code, kind, shares, price);
   }
   std::shared_ptr<WatchlistChannel> Watchlist(const std::string& caption) {
     for (const auto& folder : {container, shared})

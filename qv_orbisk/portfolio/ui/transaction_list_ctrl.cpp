@@ -106,7 +106,7 @@ bool CQvTransactionListCtrl::OnInitControl() {
     Populate();
   });
   CaptureColumnLayout();
-  LoadTemplateView(0, true);
+  fit_first_rows_ = !LoadTemplateView(0, true);
   return true;
 }
 
@@ -182,6 +182,12 @@ void CQvTransactionListCtrl::OnTransactionsChanged(Transactions& set) {
       rows[i][th::kGroup] = th::GroupCellText(row_groups_[i], captions_.CaptionOf(row_groups_[i]));
   }
   model_.set_rows(rows.begin(), rows.end(), false);
+  if (fit_first_rows_ && !rows.empty()) {
+    fit_first_rows_ = false;
+    // The grid takes the rows now, so that the widths fit them.
+    OnApplyDataChanges();
+    FitColumnsToContent({th::kDate, th::kName, th::kActivity, th::kBroker, th::kDetail}, true);
+  }
 }
 
 void CQvTransactionListCtrl::UpdateGroupCaptions(double price) {

@@ -89,6 +89,10 @@ class CQvTransactionListCtrl : public widget::ReportCtrl,
   std::vector<std::string> row_groups_;
   qv2::transaction_history::GroupCaptions captions_;
   bool regroup_pending_ = false;
+  // Without a saved view of the user's, the first rows widen the columns
+  // whose text varies (dates with their time, kind names, brokers) to show
+  // them whole.
+  bool fit_first_rows_ = false;
   std::uint64_t caption_populates_ = 0;
   qv2::transaction_history::Row scratch_;
 };

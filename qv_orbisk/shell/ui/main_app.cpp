@@ -980,6 +980,7 @@ void CMainApp::StartSmokeWatch() {
         const auto round =
             env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode
             : env_flag("QV_SMOKE_PORTFOLIO_COMMANDS") ? SmokePortfolio::Round::kCommands
+            : env_flag("QV_SMOKE_PORTFOLIO_TRANSACTIONS") ? SmokePortfolio::Round::kTransactions
                                                       : SmokePortfolio::Round::kOpen;
         portfolio_watch_ =
             std::make_unique<SmokePortfolio>(*frame_, name, std::chrono::seconds(60), round);
@@ -1754,6 +1755,8 @@ void CMainApp::WatchSmokePortfolio() {
                            : round == SmokePortfolio::Round::kViewMode ? "portfolio_view_mode"
                            : round == SmokePortfolio::Round::kCommands
                                ? "portfolio_commands"
+                           : round == SmokePortfolio::Round::kTransactions
+                               ? "portfolio_transactions"
                                : "portfolio_view_mode-restarted";
   if (picture.empty() && !road.empty()) picture = road + "/" + name + ".png";
   if (!picture.empty()) {

@@ -89,6 +89,7 @@ SmokePortfolio::State SmokePortfolio::Check() {
     step_ = Step::kPortfolioAgain;
     return State::kWaiting;
   }
+  if (step_ >= Step::kTransactionRoom) return StepTransactions(now);
   if (step_ >= Step::kEditNotes) return StepGestures(now);
   if (step_ >= Step::kCommandRoom) return StepCommands(now);
   if (step_ >= Step::kPortfolioView) return StepViewMode(now);
@@ -122,7 +123,9 @@ SmokePortfolio::State SmokePortfolio::Check() {
   }
   if (moved_at_ != decltype(moved_at_){} && now - moved_at_ >= kSettle) {
     if (round_ == Round::kOpen) return State::kReady;
-    step_ = round_ == Round::kCommands ? Step::kCommandRoom : Step::kPortfolioView;
+    step_ = round_ == Round::kCommands       ? Step::kCommandRoom
+            : round_ == Round::kTransactions ? Step::kTransactionRoom
+                                             : Step::kPortfolioView;
     return State::kWaiting;
   }
   if (now > deadline_) {

@@ -6,7 +6,8 @@
 // the docked panels as a user does: the focused counter's history and the
 // pie, the focus moved to another counter, a transaction validated,
 // invalidated and removed on the server, "Quote View" and back. The commands
-// round works the portfolio's toolbars, row menu and tab menu. Restored,
+// round works the portfolio's toolbars, row menu and tab menu; the
+// transactions round its transaction and cash dialogs. Restored,
 // it waits for the portfolio the saved layout brought back in its mode.
 #pragma once
 
@@ -27,7 +28,7 @@ class SmokePortfolio {
  public:
   enum class State { kWaiting, kReady, kFailed };
 
-  enum class Round { kOpen, kViewMode, kRestored, kCommands };
+  enum class Round { kOpen, kViewMode, kRestored, kCommands, kTransactions };
 
   SmokePortfolio(COrbiskMainFrame& frame, std::string name, std::chrono::seconds limit,
                  Round round = Round::kOpen);
@@ -74,6 +75,17 @@ class SmokePortfolio {
     kRelatedNews,
     kNewsWindow,
     kNewsPicture,
+    kTransactionRoom,
+    kBuyDialog,
+    kBuyPriced,
+    kBuyInserted,
+    kBuyClosed,
+    kHistoryDialog,
+    kAllTransactions,
+    kListDialog,
+    kListPicture,
+    kCashDialog,
+    kCashBalanced,
     kDone,
   };
   State Fail(std::string problem);
@@ -88,6 +100,10 @@ class SmokePortfolio {
   // Then the gestures and pages: "Edit Notes" typed and OKed, an Alt-drag
   // of the first row onto the third, "Related News" in its browser window.
   State StepGestures(std::chrono::steady_clock::time_point now);
+  // The transactions round: "Buy" from the toolbar with the last done
+  // price and an insert, "Edit" from the row's "Transactions on" submenu,
+  // "Show all transactions" and "Cash" with its balance.
+  State StepTransactions(std::chrono::steady_clock::time_point now);
   // The screen's area of the window, windows over it included, as NAME.png
   // in the road run's folder and beside the other windows' pictures.
   void SavePicture(wxWindow& window, const std::string& name);
@@ -124,5 +140,7 @@ class SmokePortfolio {
   std::chrono::steady_clock::time_point step_at_;
   wxWindow* shown_ = nullptr;
   int settled_width_ = -1;
+  std::size_t list_rows_ = 0;
+  bool cash_asked_ = false;
   std::vector<std::string> steps_;
 };

@@ -598,6 +598,32 @@ int ReportCtrl::OnGetItemsCaptionMaxWidth(int, int width) const {
   return width + GetCaptionIndent();
 }
 
+void ReportCtrl::FitColumnsToContent(const std::vector<int>& items, bool widen_only) {
+  kit::ReportControl* c = GetControl();
+  if (!c) return;
+  const bool summary = IsSummaryRowShown();
+  if (summary) ShowSummaryRow(false);
+  for (int item : items) {
+    const kit::ReportColumnInfo* column = c->FindColumn(item);
+    if (!column || !column->visible) continue;
+    const int before = column->width;
+    c->BestFit(item);
+    if (widen_only && column->width < before) c->SetColumnWidth(item, before);
+  }
+  if (summary) ShowSummaryRow(true);
+}
+
+int ReportCtrl::GetShownColumnsWidth() const {
+  const kit::ReportControl* c = GetControl();
+  if (!c) return 0;
+  int sum = 0;
+  for (int i = 0; i < c->GetColumnCount(); ++i) {
+    const kit::ReportColumnInfo& column = *c->GetColumn(i);
+    if (column.visible) sum += c->GetColumnScreenWidth(column.item);
+  }
+  return sum;
+}
+
 const wxFont& ReportCtrl::GetReportFont() { return ReportFont(); }
 void ReportCtrl::SetReportFont(const wxFont& font) {
   if (font.IsOk()) ReportFont() = font;

@@ -178,6 +178,12 @@ class ReportCtrl : private detail::ReportBackendHolder,
   void RefreshAppearance();
   // Best fit: the kit's width plus the caption indent.
   virtual int OnGetItemsCaptionMaxWidth(int item, int width) const;
+  // Best fit of the shown columns among `items` to the rows they hold now
+  // (summary rows do not count); with `widen_only` a column only grows, so
+  // a width chosen wider than its content stays.
+  void FitColumnsToContent(const std::vector<int>& items, bool widen_only);
+  // The screen width the shown columns take side by side.
+  int GetShownColumnsWidth() const;
 
   // The font every grid uses, and the indent before captions (16 pixels at
   // 96 dpi).

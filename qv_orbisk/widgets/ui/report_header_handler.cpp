@@ -38,7 +38,6 @@ std::vector<MenuEntry> ReportHeaderHandler::BuildMenu(int item) {
   const kit::ReportColumnInfo* clicked = c ? c->FindColumn(item) : nullptr;
   if (!clicked) return {};
   HeaderMenuInput input;
-  int visible_width_sum = 0;
   for (int i = 0; i < c->GetColumnCount(); ++i) {
     const kit::ReportColumnInfo& column = *c->GetColumn(i);
     HeaderMenuColumn entry;
@@ -47,8 +46,8 @@ std::vector<MenuEntry> ReportHeaderHandler::BuildMenu(int item) {
     entry.listed_in_menu = column.in_menu;
     entry.visible = column.visible;
     input.columns.push_back(std::move(entry));
-    if (column.visible) visible_width_sum += c->GetColumnScreenWidth(column.item);
   }
+  const int visible_width_sum = grid_.GetShownColumnsWidth();
   input.clicked_alignment = static_cast<int>(clicked->alignment);
   input.auto_sizing = c->IsFitIntoView();
   input.client_width = c->GetBody()->GetClientSize().GetWidth();
@@ -138,14 +137,9 @@ void ReportHeaderHandler::RunCommand(int item, int command) {
 void ReportHeaderHandler::BestFitAll() {
   kit::ReportControl& c = *grid_.GetControl();
   c.SetFitIntoView(false);
-  // Summary rows do not count for the widths.
-  const bool summary = grid_.IsSummaryRowShown();
-  if (summary) grid_.ShowSummaryRow(false);
-  for (int i = 0; i < c.GetColumnCount(); ++i) {
-    const kit::ReportColumnInfo& column = *c.GetColumn(i);
-    if (column.visible) c.BestFit(column.item);
-  }
-  if (summary) grid_.ShowSummaryRow(true);
+  std::vector<int> items;
+  for (int i = 0; i < c.GetColumnCount(); ++i) items.push_back(c.GetColumn(i)->item);
+  grid_.FitColumnsToContent(items, false);
 }
 
 void ReportHeaderHandler::OnContextMenu(const wxPoint& screen_point) {
