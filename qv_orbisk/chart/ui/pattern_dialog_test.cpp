@@ -13,6 +13,7 @@
 #include "qv_orbisk/chart/ui/pattern_description_view.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/script_formula.h"
+#include "qv_orbisk/formula/ui/html_edit_wnd.h"
 #include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -79,6 +80,13 @@ TEST_F(PatternDialogTest, ThePageShowsTheClickedPatternAndTicksBesideTheNames) {
     const auto [row, column] = model.GetFocusedCell();
     EXPECT_EQ(model.GetName(row, column), "Hammer");
     EXPECT_NE(page.Description().GetHtml().find("<b>Hammer</b>"), std::string::npos);
+    // Shown in the program's read-only description window.
+    auto* shown = dynamic_cast<CQvHtmlEditWnd*>(page.Description().Window());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->Editable());
+    EXPECT_TRUE(gui::RunUntil(
+        [&] { return shown->View().LastReported().find("Hammer") != std::string::npos; },
+        std::chrono::seconds(20)));
     ASSERT_TRUE(page.Picture()->GetBitmap().IsOk());
     EXPECT_EQ(page.Picture()->GetBitmap().GetWidth(), 120);
     EXPECT_TRUE(page.Picture()->GetBitmap().GetMask()) << "magenta shows transparent";
