@@ -93,6 +93,24 @@ TEST_F(PatternDialogTest, ThePageShowsTheClickedPatternAndTicksBesideTheNames) {
     gui::RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(gui::SaveScreenshot(sheet, "pattern_page").empty());
 
+    // Every name shows whole beside its box, the longest among them.
+    const kit::ReportControl& grid = *list.GetControl();
+    const int indent = kit::ReportCheckBoxRect(wxRect(0, 0, 100, 20), kit::ReportAlignment::Left,
+                                               grid.GetDPIScaleFactor())
+                           .GetRight() +
+                       1;
+    std::size_t longest = 0;
+    for (int row = 0; row < model.GetRowCount(); ++row) {
+      for (int column = 0; column < CheckBoxListModel::kColumns; ++column) {
+        const std::string name = model.GetName(row, column);
+        longest = std::max(longest, name.size());
+        EXPECT_LE(indent + grid.GetTextExtent(wxString::FromUTF8(name)).x,
+                  grid.GetColumnScreenWidth(column))
+            << name;
+      }
+    }
+    EXPECT_EQ(longest, std::string("Up/Down-Gap Side-by-Side White Lines").size());
+
     // The first cell: a click on its name focuses it only; one beside the
     // name, or on the box, turns it over; Space and Enter change nothing.
     const std::string first = model.GetName(0, 0);
