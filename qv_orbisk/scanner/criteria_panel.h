@@ -126,8 +126,8 @@ class CriteriaPanelModel {
 };
 
 // Chooses custom indicator formulas for the criteria panel (the formula
-// dialog in its choosing mode), opened over the parent window with the
-// formula to edit (empty: none). While it is open it tells the panel each
+// dialog in its choosing mode), opened over the parent window (a wxWindow*)
+// with the formula to edit (empty: none). While it is open it tells the panel each
 // formula the user added, and each one replaced (the old name, the new one;
 // the new one empty when the formula was deleted). Until a chooser is
 // installed nothing is chosen.

@@ -18,8 +18,17 @@ wxRect caption_rect(const wxRect& cell, double scale) {
 
 class Row : public kit::ReportRecord {
  public:
-  Row(const CheckBoxListModel& model, int row) : model_(model), row_(row) {}
+  Row(const CheckBoxListModel& model, int row, double scale)
+      : model_(model), row_(row), scale_(scale) {}
   std::string GetCaption(int item) const override { return model_.GetName(row_, item); }
+  // The box, the gap, the whole name and a gap before the next column's
+  // box: what best fit makes room for.
+  int MeasureItem(int item, kit::Canvas& canvas) const override {
+    const std::string name = GetCaption(item);
+    if (name.empty()) return 0;
+    return caption_rect(wxRect(0, 0, 1 << 16, 1), scale_).x + canvas.TextExtent(name).GetWidth() +
+           static_cast<int>(2 * kCaptionGap * scale_ + 0.5);
+  }
   void DrawItem(const kit::ReportItemDraw& draw) const override {
     const std::string name = GetCaption(draw.item);
     // The blank cell after an odd last name shows neither box nor name.
@@ -36,6 +45,7 @@ class Row : public kit::ReportRecord {
  private:
   const CheckBoxListModel& model_;
   int row_;
+  double scale_;
 };
 
 }  // namespace
@@ -103,9 +113,21 @@ CCheckBoxReportList::~CCheckBoxReportList() {
 
 void CCheckBoxReportList::Reload() {
   control_->RemoveAllRecords();
+  const double scale = control_->GetDPIScaleFactor();
   for (int row = 0; row < model_.GetRowCount(); ++row)
-    control_->InsertRecord(row, std::make_unique<Row>(model_, row));
+    control_->InsertRecord(row, std::make_unique<Row>(model_, row, scale));
   control_->Populate();
+  // Every name shows whole: each column as wide as its longest name, and the
+  // list at least as wide as both with the scroll bar and the frame.
+  int needed = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, control_) +
+               2 * control_->GetWindowBorderSize().GetWidth();
+  for (int item = 0; item < CheckBoxListModel::kColumns; ++item) {
+    control_->BestFit(item);
+    if (const kit::ReportColumnInfo* column = control_->FindColumn(item))
+      needed += control_->FromDIP(column->width);
+  }
+  const wxSize least = control_->GetMinSize();
+  if (least.GetWidth() < needed) control_->SetMinSize(wxSize(needed, least.GetHeight()));
 }
 
 void CCheckBoxReportList::ShowFocused() {

@@ -1,16 +1,13 @@
 // The read-only view of a pattern's description (HTML from the formula
-// library) on the pattern page: the kit's web view showing the text as a
-// page of its own, with nothing fetched from the network, no script run and
-// no link followed.
+// library) on the pattern page: the program's description window
+// (make_html_description), which fetches nothing from the network, runs no
+// script and follows no link.
 #pragma once
 
-#include <memory>
 #include <string>
 
+class CQvHtmlEditWnd;
 class wxWindow;
-namespace kit {
-class WebView;
-}
 
 class PatternDescriptionView {
  public:
@@ -18,13 +15,14 @@ class PatternDescriptionView {
 
   explicit PatternDescriptionView(wxWindow* parent);
   ~PatternDescriptionView();
-  // Null when the system has no web engine (the page then shows none).
+  // Null when the system has no web engine (the page then shows none); the
+  // parent owns it.
   wxWindow* Window() const;
   void SetHtml(const std::string& html);
   // What the view was last given.
   const std::string& GetHtml() const { return html_; }
 
  private:
-  std::unique_ptr<kit::WebView> view_;
+  CQvHtmlEditWnd* view_ = nullptr;
   std::string html_;
 };

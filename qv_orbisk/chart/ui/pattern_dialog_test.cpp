@@ -13,6 +13,7 @@
 #include "qv_orbisk/chart/ui/pattern_description_view.h"
 #include "qv_orbisk/formula/formula_library.h"
 #include "qv_orbisk/formula/script_formula.h"
+#include "qv_orbisk/formula/ui/html_edit_wnd.h"
 #include "testing/build_paths.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
@@ -79,11 +80,36 @@ TEST_F(PatternDialogTest, ThePageShowsTheClickedPatternAndTicksBesideTheNames) {
     const auto [row, column] = model.GetFocusedCell();
     EXPECT_EQ(model.GetName(row, column), "Hammer");
     EXPECT_NE(page.Description().GetHtml().find("<b>Hammer</b>"), std::string::npos);
+    // Shown in the program's read-only description window.
+    auto* shown = dynamic_cast<CQvHtmlEditWnd*>(page.Description().Window());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->Editable());
+    EXPECT_TRUE(gui::RunUntil(
+        [&] { return shown->View().LastReported().find("Hammer") != std::string::npos; },
+        std::chrono::seconds(20)));
     ASSERT_TRUE(page.Picture()->GetBitmap().IsOk());
     EXPECT_EQ(page.Picture()->GetBitmap().GetWidth(), 120);
     EXPECT_TRUE(page.Picture()->GetBitmap().GetMask()) << "magenta shows transparent";
     gui::RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_FALSE(gui::SaveScreenshot(sheet, "pattern_page").empty());
+
+    // Every name shows whole beside its box, the longest among them.
+    const kit::ReportControl& grid = *list.GetControl();
+    const int indent = kit::ReportCheckBoxRect(wxRect(0, 0, 100, 20), kit::ReportAlignment::Left,
+                                               grid.GetDPIScaleFactor())
+                           .GetRight() +
+                       1;
+    std::size_t longest = 0;
+    for (int row = 0; row < model.GetRowCount(); ++row) {
+      for (int column = 0; column < CheckBoxListModel::kColumns; ++column) {
+        const std::string name = model.GetName(row, column);
+        longest = std::max(longest, name.size());
+        EXPECT_LE(indent + grid.GetTextExtent(wxString::FromUTF8(name)).x,
+                  grid.GetColumnScreenWidth(column))
+            << name;
+      }
+    }
+    EXPECT_EQ(longest, std::string("Up/Down-Gap Side-by-Side White Lines").size());
 
     // The first cell: a click on its name focuses it only; one beside the
     // name, or on the box, turns it over; Space and Enter change nothing.

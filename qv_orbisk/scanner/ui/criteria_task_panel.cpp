@@ -174,14 +174,16 @@ CustomFormulaEvents CCriteriaTaskPanel::FormulaEvents() {
           }};
 }
 
-void CCriteriaTaskPanel::AddCustomTA() { choose_custom_formula(this, {}, FormulaEvents()); }
+void CCriteriaTaskPanel::AddCustomTA() {
+  choose_custom_formula(static_cast<wxWindow*>(this), {}, FormulaEvents());
+}
 
 void CCriteriaTaskPanel::EditCriteria(int group) {
   if (group < 0 || group >= model_.GroupCount()) return;
   const std::string key = model_.Groups()[static_cast<std::size_t>(group)].members.front()->key;
   FormulaLibrary* formulas = model_.Formulas();
   if (!formulas || !formulas->CreateFormula(key)) return;
-  choose_custom_formula(this, key, FormulaEvents());
+  choose_custom_formula(static_cast<wxWindow*>(this), key, FormulaEvents());
 }
 
 void CCriteriaTaskPanel::OnResizeRequest(int group, int height) {
