@@ -348,6 +348,10 @@ void CVersionSynchronizer::ProcessRequests() { Drain(false); }
 void CVersionSynchronizer::Drain(bool worker) {
   Request request;
   while (TakeRequest(request, worker)) {
+    // One request at a time, whoever drains: two uploads of a kind in flight
+    // at once could reach the service in either order, the older copy last,
+    // and each would write back its own revision.
+    std::lock_guard handling(handling_);
     if (request.user != GetUser()) {
       // Queued for a user the queue has left: done under the current user's
       // name it would move one account's templates into another's.
@@ -437,7 +441,14 @@ void CVersionSynchronizer::UploadKind(const std::string& kind, const std::string
     return;
   }
   if (local > service && UploadOf(kind, user, value, local)) {
-    write_local_revision(kind, local, user);
+    {
+      // A save during the upload has moved the revision on: it stays, so
+      // that the next check sends that save too.
+      std::lock_guard bump(revision_lock_);
+      long long now = 0;
+      if (read_local_revision(kind, now, user) && now == local)
+        write_local_revision(kind, local, user);
+    }
     WriteSynced(folder, local, contents);
   }
 }
@@ -492,13 +503,17 @@ void CVersionSynchronizer::DownloadKind(const std::string& kind, const std::stri
   WriteSynced(folder, service, arriving);
   if (!conflicts.empty()) {
     // The copies are local changes: the next check uploads them.
-    if (read_local_revision(kind, local, user)) write_local_revision(kind, local + 1, user);
+    OnLocalChangeOf(kind, user);
     Post({kind, kCheck, user});
   }
 }
 
 void CVersionSynchronizer::OnLocalChange(const std::string& kind) {
-  const std::string user = GetUser();
+  OnLocalChangeOf(kind, GetUser());
+}
+
+void CVersionSynchronizer::OnLocalChangeOf(const std::string& kind, const std::string& user) {
+  std::lock_guard bump(revision_lock_);
   long long revision = 0;
   if (read_local_revision(kind, revision, user)) write_local_revision(kind, revision + 1, user);
 }

@@ -53,7 +53,7 @@ class CVersionTemplateGroupHelper : public CTemplateGroupHelper {
 
 // The synchronisation queue. The service revisions, the user, the service
 // address and the queue are guarded by one lock; the worker and a synchronous
-// caller may drain the queue together.
+// caller may drain the queue together, one request handled at a time.
 class CVersionSynchronizer {
  public:
   enum Action : int { kCheck = 0, kUpload = 1, kDownload = 2 };
@@ -138,6 +138,7 @@ class CVersionSynchronizer {
   bool TakeRequest(Request& request, bool worker);
   void Drain(bool worker);
   void Check(const std::string& kind, const std::string& user);
+  void OnLocalChangeOf(const std::string& kind, const std::string& user);
   void UploadKind(const std::string& kind, const std::string& user);
   void DownloadKind(const std::string& kind, const std::string& user);
   bool LatestRevisionOf(const std::string& kind, const std::string& user, long long& revision);
@@ -152,6 +153,12 @@ class CVersionSynchronizer {
                                              const std::string& user) const;
 
   mutable std::mutex lock_;
+  // Held while a request is handled (its exchanges and file changes); never
+  // with lock_ held first.
+  std::mutex handling_;
+  // Held over a read and write of a local revision file, so that a save's
+  // bump and an upload's write-back never cross.
+  std::mutex revision_lock_;
   std::map<std::string, long long> revisions_;
   std::deque<Request> queue_;
   std::counting_semaphore<2147483647> count_{0};

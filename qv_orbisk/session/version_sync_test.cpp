@@ -428,6 +428,37 @@ TEST_F(VersionSyncTest, WorkerAndCallerDrainOneQueue) {
     EXPECT_EQ(sync_->ServiceRevision("Q" + std::to_string(i)), 1) << i;
 }
 
+// A save and a check on this thread while the worker's upload waits for its
+// answer: the check waits for that upload, the save's revision is not
+// written back over, and both the save and the next one reach the service
+// without a conflict copy.
+TEST_F(VersionSyncTest, ASaveWhileTheWorkersUploadIsInFlightIsSentToo) {
+  PutTemplate("Held", "First", "<Setting V=\"1\"/>");
+  endpoints_.SetDelay(std::chrono::milliseconds(300));
+  sync_->Enqueue("Held", true);
+  // The stand-in stores a save as it arrives and answers it later.
+  ASSERT_TRUE(qv::testing::WaitUntil([&] { return Calls("Held", "save") == 1; }));
+  endpoints_.SetDelay(std::chrono::milliseconds(0));
+  PutTemplate("Held", "Second", "<Setting V=\"2\"/>");
+  sync_->OnLocalChange("Held");
+  sync_->Enqueue("Held", false);
+  ASSERT_TRUE(sync_->WaitForWorker(qv::testing::kWaitLimit));
+  auto stored = endpoints_.Get("alice", "Held");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->revision, 2);
+  EXPECT_NE(stored->value.find("Second"), std::string::npos);
+  EXPECT_EQ(LocalRevision("Held"), 2);
+  EXPECT_EQ(sync_->ServiceRevision("Held"), 2);
+
+  PutTemplate("Held", "Third", "<Setting V=\"3\"/>");
+  sync_->OnLocalChange("Held");
+  sync_->Enqueue("Held", false);
+  stored = endpoints_.Get("alice", "Held");
+  EXPECT_EQ(stored->revision, 3);
+  EXPECT_NE(stored->value.find("Third"), std::string::npos);
+  EXPECT_EQ(Files("Held"), (std::set<std::string>{"First", "Second", "Third"}));
+}
+
 // A versioned template's save bumps the revision and the worker uploads it.
 TEST_F(VersionSyncTest, VersionedItemSaveIsUploadedByTheWorker) {
   CVersionSynchronizer& sync = CVersionSynchronizer::instance();
