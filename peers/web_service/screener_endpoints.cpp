@@ -81,6 +81,17 @@ ScreenerEndpoints::ScreenerEndpoints() {
   config_["/screener/categories/bursa"] = R"([["Sectors",[["Plantation","PL"]]]])";
 }
 
+ScreenerStandIn::ScreenerStandIn() {
+  options_.handler = endpoints.Handler();
+  Start();
+  options_.port = web_->Port();
+  url_ = web_->BaseUrl() + ScreenerEndpoints::kBasePath;
+}
+
+void ScreenerStandIn::Start() {
+  if (!web_) web_ = std::make_unique<WebService>(options_);
+}
+
 WebService::Handler ScreenerEndpoints::Handler() {
   return [this](const WebService::Request& request, WebService::Reply& reply) {
     return Handle(request, reply);

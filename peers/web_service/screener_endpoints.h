@@ -85,6 +85,27 @@ class ScreenerEndpoints {
   int templateSerial_ = 100;
 };
 
+// The screener stand-in at one address that a test stops and starts again:
+// a service that goes away and comes back. It listens from the start.
+class ScreenerStandIn {
+ public:
+  ScreenerStandIn();
+  // The client's base address: the stand-in's, with kBasePath.
+  const std::string& ServiceUrl() const { return url_; }
+  // Nothing listens at the address until Start.
+  void Stop() { web_.reset(); }
+  void Start();
+  // Null while stopped.
+  WebService* Web() const { return web_.get(); }
+
+  ScreenerEndpoints endpoints;
+
+ private:
+  WebService::Options options_;
+  std::unique_ptr<WebService> web_;
+  std::string url_;
+};
+
 // The fields of a form body ("a=1&b=2"), decoded, in order.
 std::vector<std::pair<std::string, std::string>> DecodeForm(std::string_view body);
 

@@ -3,36 +3,26 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include <algorithm>
-#include <memory>
 
 #include "qv_orbisk/common/market_settings.h"
 #include "qv_orbisk/scanner/web_service_session.h"
 
-ScreenerConfig& ScreenerConfig::instance(WebServiceClient& client) {
-  static std::mutex creation;
-  static std::unique_ptr<ScreenerConfig> config;
-  std::lock_guard lock(creation);
-  if (!config) {
-    auto made = std::make_unique<ScreenerConfig>();
-    made->Load(client);
-    config = std::move(made);
-  }
-  return *config;
-}
-
-void ScreenerConfig::Load(WebServiceClient& client) {
-  LoadConfig(client);
+bool ScreenerConfig::Load(WebServiceClient& client) {
+  // Without the configuration the window cannot be used: the user's templates
+  // come with the next load.
+  if (!LoadConfig(client)) return false;
   LoadUserTemplates(client);
+  return true;
 }
 
-void ScreenerConfig::LoadConfig(WebServiceClient& client) {
+bool ScreenerConfig::LoadConfig(WebServiceClient& client) {
   std::string groups, config, predefined, series;
   // All four are asked for even when one fails: each failure is reported.
   bool ok = client.Get("/screener/groups?version=v4", groups);
   ok = client.Get("/screener/config?version=v4", config) && ok;
   ok = client.Get("/screener/templates/predefined", predefined) && ok;
   ok = client.Get("/screener/templates/portfolio_series", series) && ok;
-  if (!ok) return;
+  if (!ok) return false;
   ScreenerJsonParser parser;
   parser.Parse(groups, ScreenerJsonParser::kGroups);
   parser.Parse(config, ScreenerJsonParser::kConfig);
@@ -47,6 +37,7 @@ void ScreenerConfig::LoadConfig(WebServiceClient& client) {
   portfolio_series_ = std::move(parser.portfolio_series_templates);
   LoadCategories(client, "sgx", sgx_categories_);
   LoadCategories(client, "bursa", bursa_categories_);
+  return true;
 }
 
 void ScreenerConfig::LoadCategories(WebServiceClient& client, const std::string& market,

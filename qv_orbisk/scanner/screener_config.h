@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,25 +12,23 @@ class WebServiceClient;
 
 // What the web screener offers: criterion groups, definitions and forms, the
 // screen templates and two markets' category lists. Filled from the service
-// once; the user's templates are reloaded whenever they change. After it is
-// built it is used from the user-interface thread only.
+// by Load; the user's templates are reloaded whenever they change. The
+// process's configuration is the screener service's (ScreenerService::Config),
+// used from the user-interface thread only.
 class ScreenerConfig {
  public:
   // Market index 0: "sgx", 1: "bursa".
   static constexpr int kSgx = 0;
   static constexpr int kBursa = 1;
 
-  // The process's configuration, built on first use with the client (the
-  // downloads run under the creation lock, so a second caller waits).
-  static ScreenerConfig& instance(WebServiceClient& client);
-
   // An empty configuration; Load fills it.
   ScreenerConfig() = default;
 
-  // LoadConfig, then LoadUserTemplates.
-  void Load(WebServiceClient& client);
-  // The four configuration replies (all or nothing), then the two markets' categories.
-  void LoadConfig(WebServiceClient& client);
+  // LoadConfig, then, when it succeeded, LoadUserTemplates; LoadConfig's result.
+  bool Load(WebServiceClient& client);
+  // The four configuration replies (all or nothing), then the two markets'
+  // categories. True when the four replies came.
+  bool LoadConfig(WebServiceClient& client);
   void LoadCategories(WebServiceClient& client, const std::string& market,
                       std::vector<ScreenerCategory>& target);
   // Replaces the user's templates on success; keeps them on failure.

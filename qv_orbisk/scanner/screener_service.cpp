@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kit/ui_dispatcher.h"
 #include "qv_orbisk/scanner/screener_config.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -10,7 +11,7 @@ ScreenerService& ScreenerService::instance() {
   return service;
 }
 
-ScreenerService::ScreenerService() = default;
+ScreenerService::ScreenerService() : config_(std::make_unique<ScreenerConfig>()) {}
 
 ScreenerService::~ScreenerService() {
   if (worker_.joinable()) worker_.join();
@@ -31,26 +32,54 @@ WebServiceClient& ScreenerService::Client() {
   return *client_;
 }
 
-void ScreenerService::Load(std::function<void()> ready) {
+void ScreenerService::Load(std::function<void(bool loaded)> done) {
   WebServiceClient& client = Client();
-  std::lock_guard lock(mutex_);
-  if (ready_) {
-    if (ready) ready();
-    return;
-  }
-  if (ready) waiting_.push_back(std::move(ready));
-  if (loading_) return;
-  loading_ = true;
-  worker_ = std::thread([this, &client] {
-    screener_startup_job(client);
-    std::vector<std::function<void()>> waiting;
-    {
-      std::lock_guard done(mutex_);
-      ready_ = true;
-      waiting.swap(waiting_);
+  std::thread ended;
+  {
+    std::unique_lock lock(mutex_);
+    if (ready_) {
+      lock.unlock();
+      if (done) done(true);
+      return;
     }
-    for (auto& callback : waiting) callback();
-  });
+    if (done) waiting_.push_back(std::move(done));
+    if (loading_) return;
+    loading_ = true;
+    // A failed job's worker has handed on its outcome and only returns.
+    ended = std::move(worker_);
+    worker_ = std::thread([this, &client] {
+      // Filled apart: open windows read the process's configuration on
+      // their own thread, and it changes only there.
+      auto fetched = std::make_shared<ScreenerConfig>();
+      const bool loaded = screener_startup_job(client, *fetched);
+      auto finish = [this, fetched, loaded] { Finish(*fetched, loaded); };
+      if (auto dispatcher = kit::UiDispatcher::Main())
+        dispatcher->Post(std::move(finish));
+      else
+        finish();
+    });
+  }
+  if (ended.joinable()) {
+    // Asked again from a callback on that very worker (no dispatcher).
+    if (ended.get_id() == std::this_thread::get_id())
+      ended.detach();
+    else
+      ended.join();
+  }
 }
 
-ScreenerConfig& ScreenerService::Config() { return ScreenerConfig::instance(Client()); }
+void ScreenerService::Finish(ScreenerConfig& fetched, bool loaded) {
+  std::vector<std::function<void(bool)>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    if (loaded && !ready_) {
+      *config_ = std::move(fetched);
+      ready_ = true;
+    }
+    loading_ = false;
+    waiting.swap(waiting_);
+  }
+  for (auto& done : waiting) done(loaded);
+}
+
+ScreenerConfig& ScreenerService::Config() { return *config_; }

@@ -310,7 +310,7 @@ bool ScreenRunner::Accept(const Outcome& outcome) const {
   return outcome.sequence == current_ && !cancelled_;
 }
 
-void screener_startup_job(WebServiceClient& client) {
+bool screener_startup_job(WebServiceClient& client, ScreenerConfig& config) {
   client.Login();  // a failure has been reported; the configuration loads try again on 401
-  ScreenerConfig::instance(client);
+  return config.Load(client);
 }

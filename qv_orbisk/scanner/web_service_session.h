@@ -164,6 +164,6 @@ class ScreenRunner {
 
 class ScreenerConfig;
 
-// The start-up's web-service job: a token login, then the screener
-// configuration built once (see ScreenerConfig::instance).
-void screener_startup_job(WebServiceClient& client);
+// The screener service's loading job (ScreenerService::Load): a token login,
+// then the configuration loaded into `config`; true when it came.
+bool screener_startup_job(WebServiceClient& client, ScreenerConfig& config);

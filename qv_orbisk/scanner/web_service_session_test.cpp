@@ -337,25 +337,33 @@ TEST_F(ScreenerServiceTest, TheTokenGoesOnlyToTheServiceAddress) {
   EXPECT_EQ(messages[0].text.find("token"), std::string::npos);
 }
 
-// The only test that builds the process's configuration.
-TEST_F(ScreenerServiceTest, StartupJobBuildsTheProcessConfigurationOnce) {
+// The start-up job logs in and tells whether the configuration came; a
+// failed configuration asks nothing more (the user's templates come with
+// the next load).
+TEST_F(ScreenerServiceTest, StartupJobLogsInAndTellsWhetherTheConfigurationCame) {
   auto client = Client(transport_);
-  screener_startup_job(client);
+  ScreenerConfig config;
+  EXPECT_TRUE(screener_startup_job(client, config));
   EXPECT_EQ(endpoints_.LoginCount(), 1);
-  EXPECT_EQ(Count("GET", "/screener/config"), 1u);
-  auto& config = ScreenerConfig::instance(client);
   EXPECT_EQ(config.GetCriterionFormTemplate("faPE"), "tmpl_times_for_years");
-  screener_startup_job(client);
-  EXPECT_EQ(&ScreenerConfig::instance(client), &config);
-  EXPECT_EQ(Count("GET", "/screener/config"), 1u);
+  EXPECT_EQ(Count("GET", "/screener/templates?version=v4"), 1u);
   EXPECT_TRUE(Messages().empty());
+
+  endpoints_.FailNext("/screener/config", 503, 1);
+  ScreenerConfig failed;
+  EXPECT_FALSE(screener_startup_job(client, failed));
+  EXPECT_EQ(endpoints_.LoginCount(), 2);
+  EXPECT_TRUE(failed.GetFaGroups().empty());
+  EXPECT_EQ(Count("GET", "/screener/templates?version=v4"), 1u);
+  EXPECT_EQ(Count("GET", "/screener/categories"), 2u);
+  EXPECT_EQ(Messages().size(), 1u);
 }
 
 TEST_F(ScreenerServiceTest, ConfigurationLoadTakesAllFourRepliesOrNone) {
   auto client = Client(transport_);
   ScreenerConfig config;
   client.Login();
-  config.Load(client);
+  EXPECT_TRUE(config.Load(client));
   ASSERT_EQ(config.GetFaGroups().size(), 1u);
   EXPECT_EQ(config.GetFaGroups()[0].name, "fa");
   EXPECT_EQ(config.GetTaGroups()[0].criteria, std::vector<std::string>{"taMaCross"});
@@ -368,7 +376,7 @@ TEST_F(ScreenerServiceTest, ConfigurationLoadTakesAllFourRepliesOrNone) {
   // One failed configuration reply: nothing of the four is taken.
   endpoints_.FailNext("/screener/templates/predefined", 500, 1);
   ScreenerConfig partial;
-  partial.LoadConfig(client);
+  EXPECT_FALSE(partial.LoadConfig(client));
   EXPECT_TRUE(partial.GetFaGroups().empty());
   EXPECT_TRUE(partial.GetCriteriaDefinitions().empty());
   EXPECT_EQ(Count("GET", "/screener/templates/portfolio_series"), 2u);  // still asked

@@ -120,8 +120,7 @@ bool CMarketScannerFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint&
   if (!view_.Create(this, wxID_ANY)) return false;
   aui_.AddPane(view_.GetControl(), wxAuiPaneInfo().Name("results").CenterPane().PaneBorder(false));
   shortcuts_ = new kit::ShortcutBar(this, CCriteriaTaskPanel::kId);
-  loading_ = new wxStaticText(shortcuts_, wxID_ANY, kLoading);
-  shortcuts_->AddItem(CCriteriaTaskPanel::kId, "Criteria", loading_);
+  shortcuts_->AddItem(CCriteriaTaskPanel::kId, "Criteria", MakeWaitingPane());
   aui_.AddPane(shortcuts_, wxAuiPaneInfo()
                                .Name("criteria")
                                .Left()
@@ -178,15 +177,51 @@ bool CMarketScannerFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint&
   UpdateCommands();
 
   AddProbe();
-  wxWeakRef<CMarketScannerFrame> self(this);
-  ScreenerService::instance().Load([self] {
-    // On the start-up job's worker: the window hears of it on its own thread.
-    if (auto dispatcher = kit::UiDispatcher::Main())
-      dispatcher->Post([self] {
-        if (self) self->OnLoaded();
-      });
-  });
+  LoadConfiguration();
   return true;
+}
+
+wxWindow* CMarketScannerFrame::MakeWaitingPane() {
+  auto* pane = new wxPanel(shortcuts_);
+  loading_ = new wxStaticText(pane, wxID_ANY, kLoading);
+  try_again_ = new wxButton(pane, wxID_ANY, kTryAgain);
+  try_again_->Hide();
+  // After the click: the configuration standing by then replaces this pane,
+  // the button among it.
+  try_again_->Bind(wxEVT_BUTTON,
+                   [this](wxCommandEvent&) { CallAfter([this] { LoadConfiguration(); }); });
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(loading_, 0, wxEXPAND | wxALL, FromDIP(8));
+  sizer->Add(try_again_, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
+  pane->SetSizer(sizer);
+  return pane;
+}
+
+void CMarketScannerFrame::LoadConfiguration() {
+  if (criteria_) return;
+  load_failed_ = false;
+  loading_->SetLabel(kLoading);
+  try_again_->Hide();
+  loading_->GetParent()->Layout();
+  wxWeakRef<CMarketScannerFrame> self(this);
+  // Told on this thread, at once when the configuration stands.
+  ScreenerService::instance().Load([self](bool loaded) {
+    if (!self) return;
+    if (loaded)
+      self->OnLoaded();
+    else
+      self->OnLoadFailed();
+  });
+}
+
+void CMarketScannerFrame::OnLoadFailed() {
+  if (criteria_) return;
+  load_failed_ = true;
+  loading_->SetLabel(kLoadFailed);
+  // The pane opens 340 wide; the text wraps inside its margins.
+  loading_->Wrap(FromDIP(300));
+  try_again_->Show();
+  loading_->GetParent()->Layout();
 }
 
 void CMarketScannerFrame::BuildToolBar() {
@@ -258,6 +293,8 @@ void CMarketScannerFrame::OnLoaded() {
   page_ = new CCriteriaPanelPage(shortcuts_, *criteria_, &bars_->Icons());
   shortcuts_->RemoveItem(CCriteriaTaskPanel::kId);
   loading_ = nullptr;
+  try_again_ = nullptr;
+  load_failed_ = false;
   shortcuts_->AddItem(CCriteriaTaskPanel::kId, "Criteria", page_);
   shortcuts_->SelectItem(CCriteriaTaskPanel::kId);
   job_ = std::make_unique<ScreenJob>(

@@ -26,6 +26,7 @@
 #include "qv_orbisk/scanner/ui/market_scanner_view.h"
 
 class CCriteriaPanelPage;
+class wxButton;
 class wxChoice;
 class wxComboBox;
 class wxStaticText;
@@ -73,6 +74,10 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
   static constexpr const char* kNoPortfolio = "------------------";
   static constexpr const char* kTitle = "Market Scanner";
   static constexpr const char* kLoading = "Loading the screener's criteria...";
+  static constexpr const char* kLoadFailed =
+      "The screener's criteria could not be loaded from the web service.\n\nPress \"Try Again\" "
+      "once the connection is back; the screener also asks again whenever it is opened.";
+  static constexpr const char* kTryAgain = "Try Again";
 
   CMarketScannerFrame();
   ~CMarketScannerFrame() override;
@@ -82,6 +87,12 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
 
   // Once the screener's configuration has come (before: a "loading" pane).
   bool IsLoaded() const { return criteria_ != nullptr; }
+  // The configuration's last load failed: the pane says so and offers to
+  // try again.
+  bool LoadFailed() const { return load_failed_; }
+  // The pane's text and its "Try Again" button until the configuration has come.
+  wxStaticText* WaitingText() const { return loading_; }
+  wxButton* TryAgainButton() const { return try_again_; }
   CriteriaPanelModel* Criteria() const { return criteria_.get(); }
   CCriteriaPanelPage* CriteriaPage() const { return page_; }
   CMarketScannerView& View() { return view_; }
@@ -120,7 +131,11 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
 
  private:
   void BuildToolBar();
+  wxWindow* MakeWaitingPane();
+  // Asks the screener service for its configuration (again after a failure).
+  void LoadConfiguration();
   void OnLoaded();
+  void OnLoadFailed();
   void ApplyStored();
   void OnScreenResult();
   void SetProcessing(bool processing);
@@ -135,6 +150,8 @@ class CMarketScannerFrame : public wxPanel, public SerializableUI {
   std::unique_ptr<kit::CommandBars> bars_;
   kit::ShortcutBar* shortcuts_ = nullptr;
   wxStaticText* loading_ = nullptr;
+  wxButton* try_again_ = nullptr;
+  bool load_failed_ = false;
   CCriteriaPanelPage* page_ = nullptr;
   std::unique_ptr<CriteriaPanelModel> criteria_;
   std::unique_ptr<ScreenJob> job_;

@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -419,6 +420,93 @@ TEST_F(MarketScannerWindowTest, LargeMarketsAskWhetherToLimitTheScreen) {
     EXPECT_EQ(xml.back().find("unlimitedStockList") != std::string::npos, answer == wxID_CANCEL)
         << xml.back();
   }
+}
+
+// The web service down when the screener first opens: the criteria pane
+// says so and offers "Try Again", the commands stay off. Opened again once
+// the service is back, the screener shows the criteria groups; "Try Again"
+// in the window left open loads it too.
+TEST(MarketScannerLoadTest, AScreenerOpenedWhileTheServiceIsDownShowsTheGroupsAtTheNextOpening) {
+  if (ScreenerService::instance().Ready())
+    GTEST_SKIP() << "the process's screener configuration was loaded by an earlier test";
+  kit::ResourceBundle::SetCurrent(
+      kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+  auto live = std::make_unique<qv2::testing::LiveStandIn>();
+  ASSERT_TRUE(live->connected);
+  LoginProfile::instance().user_id = "alice";
+  LoginProfile::instance().password_digest = LoginProfile::MakePasswordDigest("s3cret");
+  peers::ScreenerStandIn web;
+  web.endpoints.AddUser("alice", "s3cret");
+  WebServiceClient::Settings settings;
+  settings.baseUrl = web.ServiceUrl();
+  web.Stop();
+  std::mutex mutex;
+  std::vector<std::string> reports;
+  ScreenerService::instance().Configure(settings,
+                                        [&](const std::string& caption, const std::string&) {
+                                          std::lock_guard lock(mutex);
+                                          reports.push_back(caption);
+                                        });
+
+  std::vector<wxFrame*> tops;
+  const auto open = [&tops](int x) {
+    auto* top = new wxFrame(nullptr, wxID_ANY, "Screener", wxPoint(x, 20), wxSize(760, 460));
+    tops.push_back(top);
+    auto* frame = new CMarketScannerFrame;
+    EXPECT_TRUE(frame->Create(top, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0));
+    EXPECT_TRUE(gui::ShowAndWait(*top));
+    return frame;
+  };
+  CMarketScannerFrame* first = open(20);
+  ASSERT_TRUE(gui::RunUntil([&] { return first->LoadFailed(); }));
+  gui::Flush();
+  gui::SaveScreenshot(*tops[0], "screener_not_loaded");
+  EXPECT_FALSE(first->IsLoaded());
+  // The text as the pane shows it, wrapped at the pane's width.
+  const auto words = [](const std::string& text) {
+    std::istringstream in(text);
+    return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+  };
+  EXPECT_EQ(words(first->WaitingText()->GetLabel().ToStdString()),
+            words(CMarketScannerFrame::kLoadFailed));
+  EXPECT_TRUE(first->TryAgainButton()->IsShownOnScreen());
+  for (int id : {CMarketScannerFrame::kScreenNow, CMarketScannerFrame::kNewScreen,
+                 CMarketScannerFrame::kTemplate})
+    EXPECT_FALSE(first->GetCommandBars()->IsButtonEnabled(id)) << id;
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "Error in GET request"), 4);
+  }
+
+  web.Start();
+  CMarketScannerFrame* second = open(60);
+  ASSERT_TRUE(gui::RunUntil([&] { return second->IsLoaded(); }));
+  ASSERT_NE(second->CriteriaPage(), nullptr);
+  EXPECT_EQ(ScreenerService::instance().Config().GetFaGroups().size(), 1u);
+  gui::RunModal(
+      [&] {
+        second->CriteriaPage()->Panel().AddCriteria();
+        return 0;
+      },
+      [&] {
+        auto* sheet = gui::WaitForModal<CCriteriaOptionsSheet>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->PageCount(), 4u);
+        EXPECT_EQ(sheet->PageTitle(1), "Technical");
+        sheet->EndModal(wxID_CANCEL);
+      });
+  EXPECT_TRUE(first->LoadFailed()) << "the first window waits for its user";
+
+  ASSERT_TRUE(gui::PressButton(*first, first->TryAgainButton()->GetId()));
+  ASSERT_TRUE(gui::RunUntil([&] { return first->IsLoaded(); }));
+  EXPECT_FALSE(first->LoadFailed());
+  EXPECT_TRUE(first->GetCommandBars()->IsButtonEnabled(CMarketScannerFrame::kScreenNow));
+  EXPECT_EQ(web.endpoints.LoginCount(), 1);  // the open window took the configuration standing
+
+  for (wxFrame* top : tops) top->Destroy();
+  gui::Flush();
+  live.reset();
+  kit::ResourceBundle::SetCurrent(nullptr);
 }
 
 // The template dialogs against the stand-in's template store.
