@@ -393,23 +393,40 @@ void CFormulaScriptEditWnd::OnCharHook(wxKeyEvent& event) {
     return;
   }
   const int key = event.GetKeyCode();
-  // Tab, Enter, Escape and the arrows are the editor's, not the dialog's.
-  switch (key) {
-    case WXK_TAB:
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
-    case WXK_ESCAPE:
-    case WXK_LEFT:
-    case WXK_RIGHT:
-    case WXK_UP:
-    case WXK_DOWN:
-      if (!event.HasAnyModifiers() || key == WXK_TAB) {
-        event.DoAllowNextEvent();
-        return;
-      }
-      break;
-    default:
-      break;
+  // Tab, Enter, Escape and the arrows are the editor's, not the dialog's:
+  // the editor carries them out here, before the host sees them.
+  if (!event.HasAnyModifiers() || (key == WXK_TAB && event.GetModifiers() == wxMOD_SHIFT)) {
+    int command = 0;
+    switch (key) {
+      case WXK_TAB:
+        command = event.ShiftDown() ? wxSTC_CMD_BACKTAB : wxSTC_CMD_TAB;
+        break;
+      case WXK_RETURN:
+      case WXK_NUMPAD_ENTER:
+        command = wxSTC_CMD_NEWLINE;
+        break;
+      case WXK_ESCAPE:
+        command = wxSTC_CMD_CANCEL;
+        break;
+      case WXK_LEFT:
+        command = wxSTC_CMD_CHARLEFT;
+        break;
+      case WXK_RIGHT:
+        command = wxSTC_CMD_CHARRIGHT;
+        break;
+      case WXK_UP:
+        command = wxSTC_CMD_LINEUP;
+        break;
+      case WXK_DOWN:
+        command = wxSTC_CMD_LINEDOWN;
+        break;
+      default:
+        break;
+    }
+    if (command) {
+      editor_->Control().CmdKeyExecute(command);
+      return;
+    }
   }
   if (event.GetModifiers() == wxMOD_CONTROL) {
     int command = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 #include <wx/treectrl.h>
@@ -233,6 +234,33 @@ TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTh
   pane->GetEventHandler()->ProcessEvent(press);
   EXPECT_FALSE(pane->FunctionsShown());
   EXPECT_EQ(pane->FunctionsTree(), nullptr);
+}
+
+TEST_F(ScriptEditWndTest, TabEnterAndEscapeStayInTheEditorAndCtrlZUndoes) {
+  CFormulaScriptEditWnd* pane = Make("A:=1;");
+  // What the host window (the dialog of the task panel) would act on.
+  std::vector<int> hostKeys;
+  frame_->Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& event) {
+    hostKeys.push_back(event.GetKeyCode());
+    event.Skip();
+  });
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame_));
+  qv::testing::gui::KeyboardFocus focus(pane->Editor().Control());
+  if (!focus.Ok()) GTEST_SKIP() << "no keyboard focus on this display";
+  pane->Editor().SetCaret(1, 6);
+  wxUIActionSimulator keys;
+  keys.Char(WXK_RETURN);
+  keys.Char(WXK_TAB);
+  keys.Char(WXK_ESCAPE);
+  keys.Char('b');
+  EXPECT_TRUE(RunUntil([&] { return pane->GetText() == "A:=1;\n\tb"; }, 5s)) << pane->GetText();
+  EXPECT_EQ(hostKeys, (std::vector<int>{'B'})) << "only the letter goes on to the host";
+  EXPECT_TRUE(pane->IsModified());
+  // Ctrl+Z takes the edits back one by one, to the text it started with.
+  for (int i = 0; i < 3; ++i) keys.Char('z', wxMOD_CONTROL);
+  EXPECT_TRUE(RunUntil([&] { return !pane->IsModified(); }, 5s)) << pane->GetText();
+  EXPECT_FALSE(pane->Editor().CanUndo());
+  EXPECT_EQ(panel_.changes.back(), std::make_pair(std::string("A:=1;"), false));
 }
 
 }  // namespace
