@@ -59,10 +59,8 @@ wxFont EditorFont() {
   CAutoFont custom;
   if (!description.empty() && custom.FromText(description)) return custom.Font();
   // Code reads best in a font of fixed width at the system's size.
-  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  font.SetFamily(wxFONTFAMILY_TELETYPE);
-  font.SetFaceName(wxEmptyString);
-  return font;
+  const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  return wxFont(wxFontInfo(gui.GetFractionalPointSize()).Family(wxFONTFAMILY_TELETYPE));
 }
 
 }  // namespace
@@ -127,6 +125,7 @@ void CFormulaScriptEditWnd::CreateToolbar() {
   compile.text = true;
   if (bar) {
     bars_->AppendButton(kToolbarId, compile);
+    bar->SetGripperVisible(false);
     panes_->GetAuiManager().GetPane(bar).Gripper(false);
     // The Functions button stays pressed while its panes are shown.
     if (wxAuiToolBarItem* item = bar->FindTool(kFunctionsCommand)) item->SetKind(wxITEM_CHECK);

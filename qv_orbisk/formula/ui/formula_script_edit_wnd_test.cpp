@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
-#include <wx/uiaction.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <string>
@@ -200,7 +200,7 @@ TEST_F(ScriptEditWndTest, KeywordsTakeTheColourOfTheirClass) {
 }
 
 TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTheCaret) {
-  CFormulaScriptEditWnd* pane = Make("A:=;");
+  CFormulaScriptEditWnd* pane = Make("MID: (HIGH+LOW)/2, COLORRED;\nX:=MA(CLOSE,14); 'text'\nA:=;");
   pane->ShowFunctions(true);
   wxTreeCtrl* tree = pane->FunctionsTree();
   ASSERT_NE(tree, nullptr);
@@ -221,14 +221,24 @@ TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTh
     ++groups;
   EXPECT_EQ(groups, catalogue.size());
 
-  pane->Editor().SetCaret(1, 4);
+  const std::string& help = catalogue[0].functions[0].description;
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        return pane->DescriptionWindow()->View().LastReported().find(help.substr(0, 12)) !=
+               std::string::npos;
+      },
+      20s))
+      << "the first function's description is shown";
+  EXPECT_FALSE(qv::testing::gui::SaveScreenshot(*frame_, "script_code_pane").empty());
+
+  pane->Editor().SetCaret(3, 4);
   wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, tree, selected);
   tree->GetEventHandler()->ProcessEvent(activate);
-  EXPECT_EQ(pane->GetText(), "A:=" + catalogue[0].functions[0].name + ";");
+  EXPECT_EQ(pane->Editor().GetRowText(3), "A:=" + catalogue[0].functions[0].name + ";");
   // A group inserts nothing.
   wxTreeEvent group(wxEVT_TREE_ITEM_ACTIVATED, tree, tree->GetItemParent(selected));
   tree->GetEventHandler()->ProcessEvent(group);
-  EXPECT_EQ(pane->GetText(), "A:=" + catalogue[0].functions[0].name + ";");
+  EXPECT_EQ(pane->Editor().GetRowText(3), "A:=" + catalogue[0].functions[0].name + ";");
 
   wxCommandEvent press(wxEVT_TOOL, CFormulaScriptEditWnd::kFunctionsCommand);
   pane->GetEventHandler()->ProcessEvent(press);
