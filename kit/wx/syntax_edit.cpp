@@ -93,6 +93,13 @@ bool SyntaxEdit::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
   ctrl_->SetTabWidth(4);
   ctrl_->Bind(wxEVT_STC_MODIFIED, &SyntaxEdit::OnModified, this);
   ctrl_->Bind(wxEVT_STC_STYLENEEDED, &SyntaxEdit::OnStyleNeeded, this);
+  // The control keeps a right click to itself even without its own menu:
+  // the request goes on to the owner as from this window.
+  ctrl_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+    wxContextMenuEvent request(wxEVT_CONTEXT_MENU, GetId(), event.GetPosition());
+    request.SetEventObject(this);
+    ProcessWindowEvent(request);
+  });
   SetScheme({});
   return true;
 }

@@ -118,6 +118,9 @@ class SyntaxEdit : public wxPanel {
   // The text colour of a style (0xRRGGBB).
   unsigned StyleColour(int style) const;
 
+  // A right click in the control reaches the owner as this window's
+  // context-menu request (the control shows no menu of its own).
+
   // Called after each change of the text (by the user or by a call).
   void SetChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 

@@ -34,13 +34,14 @@ constexpr OperatorButton kOperators[] = {
     {12115, ":="}, {12116, "&&"}, {12118, "+"},
 };
 
-// The context menu's commands.
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
-constexpr int kCut = 57635;
-constexpr int kCopy = 57634;
-constexpr int kPaste = 57637;
-constexpr int kSelectAll = 57642;
+// The context menu's commands: the toolkit's standard editing ids (menu
+// ids stop below 0x7FFF).
+constexpr int kUndo = wxID_UNDO;
+constexpr int kRedo = wxID_REDO;
+constexpr int kCut = wxID_CUT;
+constexpr int kCopy = wxID_COPY;
+constexpr int kPaste = wxID_PASTE;
+constexpr int kSelectAll = wxID_SELECTALL;
 
 // The pane ids and their floating size.
 constexpr int kPaneWidth = 200;
@@ -353,7 +354,9 @@ void CFormulaScriptEditWnd::OnContextMenu(wxContextMenuEvent& event) {
   const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
                                                               : ScreenToClient(event.GetPosition());
   // The command is carried out here, only while the editor has the focus.
+  shown_menu_ = &menu;
   const int chosen = GetPopupMenuSelectionFromUser(menu, at);
+  shown_menu_ = nullptr;
   if (chosen != wxID_NONE && editor_->HasEditFocus()) RunEditCommand(chosen);
 }
 

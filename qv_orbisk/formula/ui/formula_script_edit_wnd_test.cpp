@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/syntax_edit.h"
@@ -271,6 +274,47 @@ TEST_F(ScriptEditWndTest, TabEnterAndEscapeStayInTheEditorAndCtrlZUndoes) {
   EXPECT_TRUE(RunUntil([&] { return !pane->IsModified(); }, 5s)) << pane->GetText();
   EXPECT_FALSE(pane->Editor().CanUndo());
   EXPECT_EQ(panel_.changes.back(), std::make_pair(std::string("A:=1;"), false));
+}
+
+TEST_F(ScriptEditWndTest, ARightClickInTheEditorShowsTheEditMenuWithUndoOnlyWhenThereIsSomething) {
+  CFormulaScriptEditWnd* pane = Make("A:=1;");
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame_));
+  wxStyledTextCtrl& ctrl = pane->Editor().Control();
+  // Reads the menu once it is on the screen, then closes it as Escape does.
+  const auto rightClick = [&] {
+    std::vector<std::pair<std::string, bool>> entries;
+    wxTimer timer;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxMenu* menu = pane->ShownContextMenu();
+      if (!menu) return;
+      if (kit::ShownMenuScreenRect(*menu).IsEmpty() && std::chrono::steady_clock::now() < limit)
+        return;
+      for (const wxMenuItem* item : menu->GetMenuItems())
+        if (!item->IsSeparator())
+          entries.emplace_back(item->GetItemLabel().utf8_string(), item->IsEnabled());
+      timer.Stop();
+      kit::CloseShownMenu(*menu);
+    });
+    timer.Start(20);
+    wxContextMenuEvent click(wxEVT_CONTEXT_MENU, ctrl.GetId(), ctrl.ClientToScreen(wxPoint(30, 8)));
+    click.SetEventObject(&ctrl);
+    ctrl.GetEventHandler()->ProcessEvent(click);  // back once the menu closed
+    return entries;
+  };
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(rightClick(), (Entries{{"&Undo\tCtrl+Z", false},
+                                   {"&Redo\tCtrl+Y", false},
+                                   {"&Cut\tCtrl+X", true},
+                                   {"&Copy\tCtrl+C", true},
+                                   {"&Paste\tCtrl+V", true},
+                                   {"Select A&ll\tCtrl+A", true}}));
+  pane->Editor().InsertText(1, 1, "B");
+  const Entries afterEdit = rightClick();
+  ASSERT_EQ(afterEdit.size(), 6u);
+  EXPECT_TRUE(afterEdit[0].second) << "an edit can be undone";
+  EXPECT_FALSE(afterEdit[1].second);
+  EXPECT_EQ(pane->GetText(), "BA:=1;") << "closing the menu changes nothing";
 }
 
 }  // namespace
