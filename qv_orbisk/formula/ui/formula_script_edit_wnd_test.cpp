@@ -49,8 +49,9 @@ class ScriptEditWndTest : public ::testing::Test {
   static void SetUpTestSuite() {
     kit::ResourceBundle::SetCurrent(
         kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
-    set_function_catalogue_source(
-        [] { return kit::ResourceBundle::Current()->Text(kFunctionCatalogueResource); });
+    // The catalogue is read once, whichever bundle is current then.
+    const auto bundle = kit::ResourceBundle::Current();
+    set_function_catalogue_source([bundle] { return bundle->Text(kFunctionCatalogueResource); });
   }
   static void TearDownTestSuite() { kit::ResourceBundle::SetCurrent(nullptr); }
   void SetUp() override {
@@ -165,6 +166,22 @@ TEST_F(ScriptEditWndTest, AnErrorMarksTheFirstLineWithTextFromTheOneNamedAndSays
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(pane->Editor().Bookmarks().empty()) << "a success leaves no mark";
   EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+}
+
+TEST_F(ScriptEditWndTest, WithoutTheResourceBundleThePaneStillEditsAndCompiles) {
+  const auto bundle = kit::ResourceBundle::Current();
+  kit::ResourceBundle::SetCurrent(nullptr);
+  CFormulaScriptEditWnd* pane = Make("A:=1;");
+  kit::ResourceBundle::SetCurrent(bundle);
+  EXPECT_EQ(pane->Bars()->GetToolBar(CFormulaScriptEditWnd::kToolbarId), nullptr);
+  EXPECT_EQ(pane->GetText(), "A:=1;");
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  kit::ResourceBundle::SetCurrent(nullptr);
+  pane->ShowCompileResult("line 1: syntax error");
+  pane->ShowCompileResult("");
+  kit::ResourceBundle::SetCurrent(bundle);
+  EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST_F(ScriptEditWndTest, AnEmptyScriptsErrorMarksTheLineNamed) {
