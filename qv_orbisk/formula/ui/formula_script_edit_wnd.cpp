@@ -344,6 +344,8 @@ void CFormulaScriptEditWnd::OnTreeActivated(wxTreeEvent& event) {
   if (!editor_ || !tree_ || !item.IsOk() || tree_->ItemHasChildren(item)) return;
   if (!dynamic_cast<DescriptionNumber*>(tree_->GetItemData(item))) return;
   InsertAtCaret(tree_->GetItemText(item).utf8_string());
+  // Typing goes on in the script.
+  editor_->Control().SetFocus();
 }
 
 void CFormulaScriptEditWnd::OnContextMenu(wxContextMenuEvent& event) {
