@@ -37,14 +37,6 @@ bool Holds(std::string_view text, const std::string& upperFilter) {
                      }) != text.end();
 }
 
-// The bars of no instrument, one day a bar: what an import's trial run reads.
-class NoBars : public DataProvider {
- public:
-  std::vector<double> GetSeries(int) override { return {}; }
-  std::string GetText(int) override { return {}; }
-  DataCycle GetDataCycle() override { return DataCycle{DAY, 1}; }
-};
-
 std::string BaseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
@@ -54,6 +46,18 @@ ModelMessage ImportError(const std::string& path, const std::string& what) {
 }
 
 }  // namespace
+
+namespace {
+// The bars of no instrument, one day a bar.
+class NoBars : public DataProvider {
+ public:
+  std::vector<double> GetSeries(int) override { return {}; }
+  std::string GetText(int) override { return {}; }
+  DataCycle GetDataCycle() override { return DataCycle{DAY, 1}; }
+};
+}  // namespace
+
+void run_over_no_bars(ScriptFormula& formula) { formula.Calculate(std::make_shared<NoBars>()); }
 
 FormulaTreeServices FormulaTreeServices::Complete(FormulaTreeServices given) {
   if (!given.namespaces)
@@ -74,8 +78,7 @@ FormulaTreeServices FormulaTreeServices::Complete(FormulaTreeServices given) {
       return script_store_for(definition.isEnabled).SaveDefinition(removal);
     };
   if (!given.removeDefaults) given.removeDefaults = [](const std::string&) {};
-  if (!given.trialRun)
-    given.trialRun = [](ScriptFormula& formula) { formula.Calculate(std::make_shared<NoBars>()); };
+  if (!given.trialRun) given.trialRun = run_over_no_bars;
   return given;
 }
 

@@ -76,6 +76,10 @@ struct FormulaTreeServices {
   static FormulaTreeServices Complete(FormulaTreeServices given);
 };
 
+// A newly compiled script's trial run: once over bars of no instrument at
+// one day a bar, its output discarded; raises what the run raises.
+void run_over_no_bars(ScriptFormula& formula);
+
 struct ToolStates {
   bool newScript = false, remove = false, edit = false, save = false, cancel = false;
   bool exportScript = true, import = true;
