@@ -18,7 +18,9 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/web_view.h"
 #include "qv_orbisk/formula/ui/fml_export_dlg.h"
+#include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
+#include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -160,7 +162,7 @@ TEST_F(FormulaDialogTest, TheContextMenusDeleteAsksAndAFailedStoreShowsTheError)
   EXPECT_TRUE(dropped.empty()) << "defaults kept for a script still stored";
   EXPECT_TRUE(dialog.SelectFormula("MINE"));
   EXPECT_TRUE(dialog.Toolbar().GetToolEnabled(kCmdDelete));
-  EXPECT_FALSE(dialog.Toolbar().GetToolEnabled(kCmdNew)) << "no script editor yet";
+  EXPECT_TRUE(dialog.Toolbar().GetToolEnabled(kCmdNew));
   dialog.FilterBox().SetValue("rs");
   EXPECT_EQ(dialog.Model().Definitions().size(), 1u);
   EXPECT_TRUE(RunUntil(
@@ -168,6 +170,106 @@ TEST_F(FormulaDialogTest, TheContextMenusDeleteAsksAndAFailedStoreShowsTheError)
         return dialog.Description().View().ReferenceText().find("about") != std::string::npos;
       },
       20s));
+}
+
+// What the opener hears.
+struct Opener : FormulaListListener {
+  void OnFormulaChosen(const std::string& name) override { said.push_back("chosen " + name); }
+  void OnFormulaChanged(const std::string& oldName, const std::string& newName,
+                        bool inputs) override {
+    said.push_back("changed " + oldName + ">" + newName + (inputs ? " inputs" : ""));
+  }
+  std::vector<std::string> said;
+};
+
+TEST_F(FormulaDialogTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpener) {
+  std::vector<FormulaDefinition> mine{Def("MINE", true)};
+  FormulaTreeServices services = Services();
+  services.namespaces = [&] {
+    return std::vector<FormulaNamespace>{{"Trend", {Def("MA", false)}, 0}, {"Mine", mine, 3}};
+  };
+  CFormulaDialog dialog(kIndicatorKind, nullptr, nullptr, services);
+  ScriptEditorServices editorServices;
+  editorServices.namespaces = services.namespaces;
+  std::vector<ScriptDefinition> stored;
+  editorServices.store = [&](const ScriptDefinition& d) {
+    stored.push_back(d);
+    FormulaDefinition saved = Def(d.name, true);
+    saved.fullName = d.fullName;
+    mine.push_back(saved);
+    return true;
+  };
+  dialog.SetEditorServices(editorServices);
+  Opener opener;
+  dialog.attach(&opener);
+  dialog.Show();
+  wxToolBar& tools = dialog.Toolbar();
+
+  // Copy: the editor on the script without its short name, the buttons of
+  // edit mode.
+  ASSERT_TRUE(dialog.SelectFormula("MINE"));
+  dialog.RunMenuCommand(kCmdCopy, dialog.Model().Selection());
+  ASSERT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(dialog.Editor()->GetShortName(), "");
+  EXPECT_EQ(dialog.Editor()->NamePane().FullNameEdit().GetValue(), "MINE full");
+  EXPECT_TRUE(dialog.Editor()->NamePane().ShortNameEdit().IsEnabled());
+  EXPECT_FALSE(dialog.Description().IsShown());
+  EXPECT_TRUE(tools.GetToolEnabled(kCmdSave) && tools.GetToolEnabled(kCmdCancelEdit));
+  EXPECT_FALSE(tools.GetToolEnabled(kCmdNew) || tools.GetToolEnabled(kCmdImport) ||
+               tools.GetToolEnabled(kCmdEdit));
+  EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+
+  // Cancel editing: back to the description, nothing stored.
+  dialog.OnCommand(kCmdCancelEdit);
+  EXPECT_EQ(dialog.Editor(), nullptr);
+  EXPECT_TRUE(dialog.Description().IsShown());
+  EXPECT_TRUE(tools.GetToolEnabled(kCmdNew));
+
+  // Edit of a user script: its short name fixed.
+  dialog.OnCommand(kCmdEdit);
+  ASSERT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(dialog.Editor()->GetStoredName(), "MINE");
+  EXPECT_FALSE(dialog.Editor()->NamePane().ShortNameEdit().IsEnabled());
+  dialog.OnCommand(kCmdCancelEdit);
+
+  // New, named and saved: stored as a new script, the opener told, the
+  // manager browsing again with it selected.
+  dialog.OnCommand(kCmdNew);
+  ASSERT_NE(dialog.Editor(), nullptr);
+  dialog.Editor()->NamePane().ShortNameEdit().SetValue("MID");
+  dialog.Editor()->NamePane().FullNameEdit().SetValue("Mid price");
+  dialog.Editor()->CodePane()->Editor().InsertAtCaret("MID: (HIGH+LOW)/2;");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    dialog.OnCommand(kCmdSave);
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+  ASSERT_EQ(stored.size(), 1U);
+  EXPECT_EQ(stored[0].previousName, "");
+  EXPECT_EQ(stored[0].code, "MID: (HIGH+LOW)/2;");
+  EXPECT_EQ(dialog.Editor(), nullptr);
+  EXPECT_EQ(opener.said, (std::vector<std::string>{"changed >MID"}));
+  const FormulaDefinition* selected = dialog.Model().DefinitionOf(dialog.Model().Selection());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->name, "MID");
+  dialog.OnOk();
+  EXPECT_EQ(opener.said.back(), "chosen MID");
+
+  // A refused save keeps the editor open and tells nobody.
+  dialog.OnCommand(kCmdNew);
+  dialog.Editor()->NamePane().ShortNameEdit().SetValue("MA");
+  dialog.Editor()->NamePane().FullNameEdit().SetValue("Again");
+  dialog.Editor()->CodePane()->Editor().InsertAtCaret("X: C;");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    dialog.OnCommand(kCmdSave);
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_EQ(boxes.Shown()[0].text, "Duplicate Formula Name (MA) found!");
+  }
+  EXPECT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(stored.size(), 1U);
+  EXPECT_EQ(opener.said.size(), 2U);
+  dialog.detach(&opener);
 }
 
 class FormulaDialogSizeTest : public qv::testing::TempHomeTest {};
