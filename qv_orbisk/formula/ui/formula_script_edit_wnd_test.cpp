@@ -1,0 +1,238 @@
+// The script code pane on the display: the text it starts with, what it
+// tells its listener, the error-line mark after a compile, the colouring by
+// keyword class, and the Functions panes.
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stc/stc.h>
+#include <wx/treectrl.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "kit/wx/message_box.h"
+#include "kit/wx/resource_bundle.h"
+#include "kit/wx/syntax_edit.h"
+#include "qv_orbisk/formula/function_catalogue.h"
+#include "qv_orbisk/formula/ui/formula_script_edit_wnd.h"
+#include "qv_orbisk/formula/ui/html_edit_wnd.h"
+#include "testing/build_paths.h"
+#include "testing/gui/gui_harness.h"
+
+using namespace std::chrono_literals;
+using qv::testing::gui::RunUntil;
+
+namespace {
+
+struct Panel : ScriptEditWndListener {
+  bool OnCompileRequested() override {
+    ++compiles;
+    return compileResult;
+  }
+  void OnScriptChanged(const std::string& text, bool modified) override {
+    changes.push_back({text, modified});
+  }
+  int compiles = 0;
+  bool compileResult = true;
+  std::vector<std::pair<std::string, bool>> changes;
+};
+
+class ScriptEditWndTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kit::ResourceBundle::SetCurrent(
+        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+    set_function_catalogue_source(
+        [] { return kit::ResourceBundle::Current()->Text(kFunctionCatalogueResource); });
+  }
+  static void TearDownTestSuite() { kit::ResourceBundle::SetCurrent(nullptr); }
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "script", wxPoint(40, 40), wxSize(640, 420));
+    frame_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame_->Show();
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    qv::testing::gui::Flush();
+  }
+  CFormulaScriptEditWnd* Make(const std::string& text) {
+    auto* pane = new CFormulaScriptEditWnd(text);
+    EXPECT_TRUE(pane->Create(frame_, 12010));
+    frame_->GetSizer()->Add(pane, 1, wxEXPAND);
+    frame_->Layout();
+    pane->SetListener(&panel_);
+    return pane;
+  }
+  wxFrame* frame_ = nullptr;
+  Panel panel_;
+};
+
+TEST_F(ScriptEditWndTest, TheTextStartsTrimmedAtItsFirstRowWithNothingToUndo) {
+  CFormulaScriptEditWnd* pane = Make("\n \n\tMID: (HIGH+LOW)/2;\n\nMA5: MA(C,5);  \n\n ");
+  kit::SyntaxEdit& editor = pane->Editor();
+  EXPECT_EQ(editor.GetText(), "MID: (HIGH+LOW)/2;\n\nMA5: MA(C,5);");
+  EXPECT_EQ(pane->InitialText(), "MID: (HIGH+LOW)/2;\n\nMA5: MA(C,5);");
+  EXPECT_EQ(editor.RowCount(), 3);
+  EXPECT_EQ(editor.CaretRow(), 1);
+  EXPECT_EQ(editor.CaretColumn(), 1);
+  EXPECT_EQ(editor.FirstVisibleRow(), 1);
+  EXPECT_FALSE(editor.CanUndo()) << "loading the text is not undoable";
+  EXPECT_FALSE(pane->IsModified());
+  EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kNotCompiledIcon);
+  EXPECT_TRUE(panel_.changes.empty()) << "loading is no change";
+
+  // A blank after the end is no change; a letter is, and undoing it is not.
+  editor.InsertText(3, 14, " ");
+  ASSERT_EQ(panel_.changes.size(), 1u);
+  EXPECT_EQ(panel_.changes.back(), std::make_pair(pane->InitialText(), false));
+  editor.InsertText(1, 1, "X");
+  EXPECT_EQ(panel_.changes.back(), std::make_pair("X" + pane->InitialText(), true));
+  EXPECT_TRUE(editor.CanUndo());
+  editor.Undo();
+  EXPECT_EQ(panel_.changes.back().second, false);
+  EXPECT_EQ(editor.GetRowText(1), "MID: (HIGH+LOW)/2;");
+}
+
+TEST_F(ScriptEditWndTest, AnOperatorGoesInAtTheCaretAndAChangeUndoesTheCompiledIcon) {
+  CFormulaScriptEditWnd* pane = Make("A:=C;");
+  pane->ShowCompileResult("");
+  EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+  pane->Editor().SetCaret(1, 4);
+  wxCommandEvent press(wxEVT_TOOL, 12118);  // "+"
+  pane->GetEventHandler()->ProcessEvent(press);
+  EXPECT_EQ(pane->GetText(), "A:=+C;");
+  EXPECT_EQ(pane->Editor().CaretColumn(), 5);
+  EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kNotCompiledIcon);
+
+  // A selection stays and is not replaced (the caret at its start).
+  pane->Editor().Control().SetCurrentPos(0);
+  pane->Editor().Control().SetAnchor(1);
+  pane->InsertAtCaret("&&");
+  EXPECT_EQ(pane->GetText(), "&&A:=+C;");
+  EXPECT_TRUE(pane->Editor().HasSelection());
+
+  wxCommandEvent compile(wxEVT_TOOL, CFormulaScriptEditWnd::kCompileCommand);
+  pane->GetEventHandler()->ProcessEvent(compile);
+  EXPECT_EQ(panel_.compiles, 1);
+}
+
+// The script of the error cases: row 4 empty, row 5 blanks only.
+const char* const kScript = "A:=1;\nB:=2;\nC:=3;\n\n   \nD:=MA(C,14);\n\nE:=5;";
+
+TEST_F(ScriptEditWndTest, AnErrorMarksTheFirstLineWithTextFromTheOneNamedAndSaysSo) {
+  struct Case {
+    const char* message;
+    const char* shown;
+    int row;
+  };
+  const Case cases[] = {
+      // The number is replaced where it stands, not where its digits last occur.
+      {"Error at line 3 near MA(13)", "Error at line 3 near MA(13)", 3},
+      {"line 4: syntax error near MA(14)", "line 5: syntax error near MA(14)", 5},
+      {"Error when compile: \nReason: syntax error. when parsing to line 7 (7)",
+       "Error when compile: \nReason: syntax error. when parsing to line 8 (7)", 8},
+      {"line 99 past the end", "line 8 past the end", 8},
+      {"Reason: no line named", "Reason: no line named", 0},
+      {"baseline 2 is not a line", "baseline 2 is not a line", 2},
+  };
+  CFormulaScriptEditWnd* pane = Make(kScript);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    pane->ShowCompileResult(c.message);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.shown);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Error");
+    EXPECT_TRUE(boxes.Shown()[0].style & wxICON_ERROR);
+    EXPECT_EQ(pane->BookmarkedRow(), c.row);
+    EXPECT_LE(pane->Editor().Bookmarks().size(), 1u) << "one mark, of the last compile";
+    EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kNotCompiledIcon);
+  }
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  pane->ShowCompileResult("");
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(pane->Editor().Bookmarks().empty()) << "a success leaves no mark";
+  EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+}
+
+TEST_F(ScriptEditWndTest, AnEmptyScriptsErrorMarksTheLineNamed) {
+  CFormulaScriptEditWnd* pane = Make("  \n\n");
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  pane->ShowCompileResult("syntax error at line 1");
+  EXPECT_EQ(pane->BookmarkedRow(), 1);
+  EXPECT_EQ(boxes.Shown().at(0).text, "syntax error at line 1");
+}
+
+TEST_F(ScriptEditWndTest, KeywordsTakeTheColourOfTheirClass) {
+  CFormulaScriptEditWnd* pane = Make("MID: (HIGH+LOW)/2, COLORRED;\nX:=MA(CLOSE,5)+LENGTH; 'HIGH'");
+  kit::SyntaxEdit& editor = pane->Editor();
+  const std::vector<KeywordClass> classes = build_keyword_classes(get_function_catalogue());
+  ASSERT_EQ(classes.size(), 4u);
+  const auto styleOf = [](int groupType) { return kit::SyntaxClassStyle(groupType); };
+  struct Token {
+    int row, column;
+    int style;
+    const char* what;
+  };
+  const Token tokens[] = {
+      {1, 1, kit::kSyntaxPlainStyle, "MID, a name of the script's own"},
+      {1, 7, styleOf(1), "HIGH, price data"},
+      {1, 10, styleOf(1), "the end of HIGH"},
+      {1, 12, styleOf(1), "LOW"},
+      {1, 20, styleOf(3), "COLORRED, an attribute word"},
+      {2, 4, styleOf(2), "MA, a function"},
+      {2, 7, styleOf(1), "CLOSE"},
+      {2, 16, kit::kSyntaxPlainStyle, "LENGTH is no keyword"},
+      {2, 24, kit::kSyntaxQuoteStyle, "the opening quote"},
+      {2, 26, kit::kSyntaxQuoteStyle, "HIGH in quotes is text"},
+  };
+  for (const Token& t : tokens) EXPECT_EQ(editor.StyleAt(t.row, t.column), t.style) << t.what;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    EXPECT_EQ(editor.StyleColour(kit::SyntaxClassStyle(i)), classes[i].colour) << classes[i].name;
+
+  // A keystroke restyles its line: HIGH becomes HIGHS, a plain name.
+  editor.InsertText(1, 11, "S");
+  EXPECT_EQ(editor.StyleAt(1, 7), kit::kSyntaxPlainStyle);
+  EXPECT_EQ(editor.StyleAt(1, 13), styleOf(1)) << "LOW stays";
+}
+
+TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTheCaret) {
+  CFormulaScriptEditWnd* pane = Make("A:=;");
+  pane->ShowFunctions(true);
+  wxTreeCtrl* tree = pane->FunctionsTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(pane->DescriptionWindow(), nullptr);
+  const FunctionCatalogue& catalogue = get_function_catalogue();
+  ASSERT_FALSE(catalogue.empty());
+  // The first function is selected and described.
+  const wxTreeItemId selected = tree->GetSelection();
+  ASSERT_TRUE(selected.IsOk());
+  EXPECT_EQ(tree->GetItemText(selected).utf8_string(), catalogue[0].functions[0].name);
+  EXPECT_EQ(tree->GetItemText(tree->GetItemParent(selected)).utf8_string(), catalogue[0].name);
+  wxWindow* view = pane->DescriptionWindow()->View().Window();
+  ASSERT_NE(view, nullptr);
+  std::size_t groups = 0;
+  wxTreeItemIdValue cookie;
+  for (auto item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
+       item = tree->GetNextChild(tree->GetRootItem(), cookie))
+    ++groups;
+  EXPECT_EQ(groups, catalogue.size());
+
+  pane->Editor().SetCaret(1, 4);
+  wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, tree, selected);
+  tree->GetEventHandler()->ProcessEvent(activate);
+  EXPECT_EQ(pane->GetText(), "A:=" + catalogue[0].functions[0].name + ";");
+  // A group inserts nothing.
+  wxTreeEvent group(wxEVT_TREE_ITEM_ACTIVATED, tree, tree->GetItemParent(selected));
+  tree->GetEventHandler()->ProcessEvent(group);
+  EXPECT_EQ(pane->GetText(), "A:=" + catalogue[0].functions[0].name + ";");
+
+  wxCommandEvent press(wxEVT_TOOL, CFormulaScriptEditWnd::kFunctionsCommand);
+  pane->GetEventHandler()->ProcessEvent(press);
+  EXPECT_FALSE(pane->FunctionsShown());
+  EXPECT_EQ(pane->FunctionsTree(), nullptr);
+}
+
+}  // namespace
