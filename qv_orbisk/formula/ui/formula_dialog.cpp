@@ -142,9 +142,8 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
       model_.Choose();
     } else if (const FormulaDefinition* definition = model_.DefinitionOf(model_.Selection())) {
       // While editing, a double click opens another readable script.
-      if (definition->isEnabled) CallAfter([this, content = EditContent(*definition)] {
-          OpenEditor(content);
-        });
+      if (definition->isEnabled)
+        CallAfter([this, content = EditContent(*definition)] { OpenEditor(content); });
     }
   });
   tree_->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [this](wxTreeEvent& event) {

@@ -1,8 +1,8 @@
 // The formula manager: the indicator library as a tree with a filter, the
 // selected formula's description, and the commands to pick, create, edit,
 // copy, delete, export and import scripts; a script being written or changed
-// opens in the script editor in the description's place. Opened modally by the chart's indicator panel (kind 1)
-// and the scanner's criteria panel (kind 2), each as its listener:
+// opens in the script editor in the description's place. Opened modally by the chart's indicator
+// panel (kind 1) and the scanner's criteria panel (kind 2), each as its listener:
 //
 //   CFormulaDialog dialog(formula_editor::kCriteriaKind, parent);
 //   dialog.attach(&listener);

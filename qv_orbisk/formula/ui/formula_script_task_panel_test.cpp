@@ -15,6 +15,7 @@
 #include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/ui/formula_script_task_panel.h"
+#include "qv_orbisk/formula/ui/script_editor_test_resources.h"
 #include "testing/gui/gui_harness.h"
 
 namespace gui = qv::testing::gui;
@@ -24,6 +25,8 @@ namespace {
 
 class ScriptTaskPanelTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { script_editor_test::UseBuiltResources(); }
+  static void TearDownTestSuite() { script_editor_test::DropBuiltResources(); }
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "script", wxPoint(40, 40), wxSize(640, 480));
     frame->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -72,8 +75,8 @@ TEST_F(ScriptTaskPanelTest, CaptionsFollowThePagesAndARefusedSaveShowsWhereAndWh
   panel->VariablesPane()->OnCommand(CFormulaScriptVariablesWnd::kCmdAdd);
   kit::SyntaxEdit& code = panel->CodePane()->Editor();
   code.InsertText(1, 1, "A: 1;\n");
-  EXPECT_EQ(Captions(*panel), (std::vector<std::string>{"*General : X", "*Input Variables : In1",
-                                                        "*Script"}));
+  EXPECT_EQ(Captions(*panel),
+            (std::vector<std::string>{"*General : X", "*Input Variables : In1", "*Script"}));
   code.Undo();
   EXPECT_EQ(panel->GetCaption(kScriptItem), "Script");
   EXPECT_FALSE(panel->IsCodeModified());

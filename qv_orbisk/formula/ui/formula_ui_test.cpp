@@ -16,12 +16,14 @@
 
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
-#include "kit/wx/web_view.h"
-#include "qv_orbisk/formula/ui/fml_export_dlg.h"
 #include "kit/wx/syntax_edit.h"
+#include "kit/wx/web_view.h"
+#include "qv_orbisk/formula/custom_script_store.h"
+#include "qv_orbisk/formula/ui/fml_export_dlg.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
 #include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
+#include "qv_orbisk/formula/ui/script_editor_test_resources.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 
@@ -126,6 +128,8 @@ FormulaDefinition Def(const std::string& name, bool customized) {
 
 class FormulaDialogTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { script_editor_test::UseBuiltResources(); }
+  static void TearDownTestSuite() { script_editor_test::DropBuiltResources(); }
   FormulaTreeServices Services() {
     FormulaTreeServices services;
     services.namespaces = [this] {

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "kit/wx/shortcut_bar.h"
+#include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/frame/chart_context_menu.h"
 #include "qv_orbisk/chart/panels/tool_panel_constants.h"
@@ -14,7 +15,6 @@
 #include "qv_orbisk/chart/ui/indicator_task_panel.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
-#include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
 #include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
@@ -341,6 +341,17 @@ RoadFormulaPanels::State RoadFormulaPanels::StepFormulaDialog(CIndTaskPanel& pan
 
 RoadFormulaPanels::State RoadFormulaPanels::StepScriptEditor(CIndTaskPanel& panel) {
   CFormulaDialog* dialog = CFormulaDialog::Current();
+  if (step_ >= 31 && !dialog) {
+    // The chart with the script's pane, once the manager is gone.
+    wxWindow& top = *wxGetTopLevelParent(&panel);
+    if (step_++ == 31) {
+      repaint(top);
+      return State::kWaiting;
+    }
+    save(top, roadDir_,
+         mode_ == Mode::kScriptEditor ? "script_on_chart.png" : "script_on_chart_restarted.png");
+    return State::kDone;
+  }
   if (!dialog) {
     if (step_ == 20 && !Waited()) return State::kWaiting;
     return Fail(step_ == 20 ? "\"Add More...\" opened no formula manager"
@@ -355,8 +366,7 @@ RoadFormulaPanels::State RoadFormulaPanels::StepScriptEditor(CIndTaskPanel& pane
         if (!dialog->SelectFormula(kScriptName))
           return Fail("the formula manager lists no " + std::string(kScriptName) +
                       " after the restart");
-        const FormulaDefinition* listed =
-            dialog->Model().DefinitionOf(dialog->Model().Selection());
+        const FormulaDefinition* listed = dialog->Model().DefinitionOf(dialog->Model().Selection());
         std::cout << "formula manager after a restart: \"" << listed->fullName << "\" ("
                   << listed->name << ") with " << listed->params.size() << " input, code \""
                   << listed->code << "\", OK" << std::endl;
@@ -410,8 +420,8 @@ RoadFormulaPanels::State RoadFormulaPanels::StepScriptEditor(CIndTaskPanel& pane
       const FormulaDefinition* saved = dialog->Model().DefinitionOf(dialog->Model().Selection());
       if (!saved || saved->name != kScriptName)
         return Fail("the saved script is not selected in the tree");
-      std::cout << "script editor: saved \"" << saved->fullName << "\" (" << saved->name
-                << "), OK" << std::endl;
+      std::cout << "script editor: saved \"" << saved->fullName << "\" (" << saved->name << "), OK"
+                << std::endl;
       dialog->OnOk();
       ticks_ = 0;
       step_ = 30;
@@ -429,5 +439,6 @@ RoadFormulaPanels::State RoadFormulaPanels::StepScriptEditor(CIndTaskPanel& pane
   std::cout << "script editor: " << kScriptName << " on the chart as \"" << rows.Rows()[row].text
             << "\"" << std::endl;
   dialog->EndModal(wxID_CANCEL);
-  return State::kDone;
+  step_ = 31;
+  return State::kWaiting;
 }
