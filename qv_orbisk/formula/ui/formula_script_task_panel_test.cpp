@@ -15,7 +15,7 @@
 #include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/ui/formula_script_task_panel.h"
-#include "qv_orbisk/formula/ui/script_editor_test_resources.h"
+#include "qv_orbisk/formula/ui/script_editor_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 namespace gui = qv::testing::gui;

@@ -23,7 +23,7 @@
 #include "qv_orbisk/formula/ui/formula_dialog.h"
 #include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
-#include "qv_orbisk/formula/ui/script_editor_test_resources.h"
+#include "qv_orbisk/formula/ui/script_editor_fixture.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 
