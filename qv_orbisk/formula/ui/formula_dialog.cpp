@@ -153,6 +153,17 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
   toolbar_->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) { OnCommand(event.GetId()); });
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+  // Closing the manager with a changed script asks first.
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent& event) {
+        if (MayDropChanges()) event.Skip();
+      },
+      wxID_CANCEL);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (event.CanVeto() && !MayDropChanges()) return event.Veto();
+    event.Skip();
+  });
 
   model_.Fill(toEdit_ ? toEdit_->GetName() : std::string());
   ShowTree();
@@ -334,14 +345,30 @@ bool CFormulaDialog::SaveScript() {
   const std::string name = editor_->GetShortName();
   const bool inputsChanged = editor_->IsVariablesModified();
   FormulaLibrary::instance().RemoveCompiled(oldName);
-  CancelEdit();
+  LeaveEditor();
   model_.TellChanged(oldName, name, inputsChanged);
   model_.Fill(name);
   ShowTree();
   return true;
 }
 
-void CFormulaDialog::CancelEdit() {
+bool CFormulaDialog::MayDropChanges() {
+  if (!editor_ ||
+      !(editor_->IsInfoModified() || editor_->IsVariablesModified() || editor_->IsCodeModified()))
+    return true;
+  const std::string& name = editor_->GetShortName();
+  const std::string script = name.empty() ? "the new script" : "\"" + name + "\"";
+  return kit::MessageBox("The changes to " + script + " are not saved. Close it without saving?",
+                         kit::kWarningCaption, wxYES_NO | wxICON_QUESTION, this) == wxID_YES;
+}
+
+bool CFormulaDialog::CancelEdit() {
+  if (!MayDropChanges()) return false;
+  LeaveEditor();
+  return true;
+}
+
+void CFormulaDialog::LeaveEditor() {
   SetMode(false);
   CloseEditor();
   Layout();

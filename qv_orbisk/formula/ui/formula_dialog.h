@@ -76,8 +76,9 @@ class CFormulaDialog : public wxDialog {
   // Save (12094): the editor's script stored, the listeners told, back to
   // browsing with the saved script selected. False when the editor refused.
   bool SaveScript();
-  // Cancel editing (12114): the editor closed without a question.
-  void CancelEdit();
+  // Cancel editing (12114): the editor closed; a changed script only when
+  // the user agrees to lose the changes. False when the editor stays.
+  bool CancelEdit();
 
  private:
   void OnSelChanged(wxTreeEvent& event);
@@ -89,6 +90,11 @@ class CFormulaDialog : public wxDialog {
   void Message(const formula_editor::ModelMessage& message);
   void SetMode(bool editing);
   void CloseEditor();
+  // Back to browsing, the editor closed.
+  void LeaveEditor();
+  // True when there is no changed script in the editor, or the user agreed
+  // to lose its changes.
+  bool MayDropChanges();
   // The open script, if changed, saved or skipped as the user answers the
   // count-down box; false when its save was refused.
   bool AskSaveChanges();

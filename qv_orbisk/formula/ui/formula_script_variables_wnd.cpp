@@ -71,6 +71,8 @@ bool CFormulaScriptVariablesWnd::Create(wxWindow* parent, wxWindowID id) {
     grid_->AddColumn(column);
   }
   grid_->SetFitIntoView(true);
+  // Fixed columns: widths may change, nothing else of the header.
+  grid_->SetHeaderPermissions({false, false, true, false});
   grid_->SetGridLines(true, false);
   grid_->SetHideSelectionWhenUnfocused(false);
   grid_->can_edit = [this](const kit::ReportRecord& record, int item) {

@@ -273,6 +273,28 @@ TEST_F(FormulaDialogTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpe
   EXPECT_NE(dialog.Editor(), nullptr);
   EXPECT_EQ(stored.size(), 1U);
   EXPECT_EQ(opener.said.size(), 2U);
+
+  // Cancel editing on the changed script asks first; No keeps it open.
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_NO);
+    EXPECT_FALSE(dialog.CancelEdit());
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "The changes to \"MA\" are not saved. Close it without saving?");
+    EXPECT_NE(dialog.Editor(), nullptr);
+  }
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_YES);
+    EXPECT_TRUE(dialog.CancelEdit());
+    EXPECT_EQ(dialog.Editor(), nullptr);
+  }
+  // An unchanged script closes without a question.
+  dialog.OnCommand(kCmdNew);
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_NO);
+    EXPECT_TRUE(dialog.CancelEdit());
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
   dialog.detach(&opener);
 }
 
