@@ -30,13 +30,20 @@ add_library(qv::date INTERFACE IMPORTED)
 target_include_directories(qv::date INTERFACE ${QV_DATE_INCLUDE})
 target_compile_definitions(qv::date INTERFACE USE_OS_TZDB=1 HAS_REMOTE_API=0)
 
-find_package(wxWidgets 3.2 COMPONENTS webview aui propgrid stc xrc html adv net xml core base)
+find_package(wxWidgets 3.2 COMPONENTS webview aui propgrid xrc html adv net xml core base)
 if(wxWidgets_FOUND)
   add_library(qv::wx INTERFACE IMPORTED)
   target_include_directories(qv::wx INTERFACE ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(qv::wx INTERFACE ${wxWidgets_DEFINITIONS})
   target_compile_options(qv::wx INTERFACE ${wxWidgets_CXX_FLAGS})
   target_link_libraries(qv::wx INTERFACE ${wxWidgets_LIBRARIES})
+  # The styled-text control, linked only where the source editor is built
+  # and used (kit::SyntaxEdit and its one window).
+  set(_qv_wx_libraries ${wxWidgets_LIBRARIES})
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS stc core base)
+  add_library(qv::wx_stc INTERFACE IMPORTED)
+  target_link_libraries(qv::wx_stc INTERFACE qv::wx ${wxWidgets_LIBRARIES})
+  set(wxWidgets_LIBRARIES ${_qv_wx_libraries})
 endif()
 
 # The toolkit draws through cairo; the canvas also writes thin smoothed lines

@@ -34,7 +34,12 @@ int SyntaxStyler::StyleOfWord(std::string_view word) const {
 }
 
 void SyntaxStyler::StyleLine(std::string_view line, std::string& styles) const {
-  styles.assign(line.size(), static_cast<char>(kSyntaxPlainStyle));
+  const std::size_t base = styles.size();
+  styles.append(line.size(), static_cast<char>(kSyntaxPlainStyle));
+  const auto fill = [&](std::size_t from, std::size_t to, int style) {
+    std::fill(styles.begin() + static_cast<std::ptrdiff_t>(base + from),
+              styles.begin() + static_cast<std::ptrdiff_t>(base + to), static_cast<char>(style));
+  };
   std::size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
@@ -42,9 +47,7 @@ void SyntaxStyler::StyleLine(std::string_view line, std::string& styles) const {
       // To the closing quote, or to the end of the line.
       std::size_t end = line.find(quote_, i + 1);
       end = end == std::string_view::npos ? line.size() : end + 1;
-      std::fill(styles.begin() + static_cast<std::ptrdiff_t>(i),
-                styles.begin() + static_cast<std::ptrdiff_t>(end),
-                static_cast<char>(kSyntaxQuoteStyle));
+      fill(i, end, kSyntaxQuoteStyle);
       i = end;
       continue;
     }
@@ -57,9 +60,7 @@ void SyntaxStyler::StyleLine(std::string_view line, std::string& styles) const {
            !(quote_ && line[end] == quote_))
       ++end;
     const int style = StyleOfWord(line.substr(i, end - i));
-    if (style != kSyntaxPlainStyle)
-      std::fill(styles.begin() + static_cast<std::ptrdiff_t>(i),
-                styles.begin() + static_cast<std::ptrdiff_t>(end), static_cast<char>(style));
+    if (style != kSyntaxPlainStyle) fill(i, end, style);
     i = end;
   }
 }
@@ -92,6 +93,13 @@ bool SyntaxEdit::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
   ctrl_->SetTabWidth(4);
   ctrl_->Bind(wxEVT_STC_MODIFIED, &SyntaxEdit::OnModified, this);
   ctrl_->Bind(wxEVT_STC_STYLENEEDED, &SyntaxEdit::OnStyleNeeded, this);
+  // The control keeps a right click to itself even without its own menu:
+  // the request goes on to the owner as from this window.
+  ctrl_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+    wxContextMenuEvent request(wxEVT_CONTEXT_MENU, GetId(), event.GetPosition());
+    request.SetEventObject(this);
+    ProcessWindowEvent(request);
+  });
   SetScheme({});
   return true;
 }
@@ -252,17 +260,23 @@ void SyntaxEdit::OnStyleNeeded(wxStyledTextEvent& event) {
 void SyntaxEdit::StyleRange(int start, int end) {
   const int first = ctrl_->LineFromPosition(start);
   const int last = ctrl_->LineFromPosition(std::max(start, end));
-  ctrl_->StartStyling(ctrl_->PositionFromLine(first));
-  for (int line = first; line <= last; ++line) {
-    const int from = ctrl_->PositionFromLine(line);
-    const int to = ctrl_->PositionFromLine(line + 1) < 0 ? ctrl_->GetLength()
-                                                         : ctrl_->PositionFromLine(line + 1);
-    // The control's own bytes, without a copy.
-    const char* text = ctrl_->GetRangePointer(from, to - from);
-    styler_->StyleLine(std::string_view(text ? text : "", text ? to - from : 0), line_styles_);
-    if (!line_styles_.empty())
-      ctrl_->SetStyleBytes(static_cast<int>(line_styles_.size()), line_styles_.data());
+  const int from = ctrl_->PositionFromLine(first);
+  const int to =
+      last + 1 < ctrl_->GetLineCount() ? ctrl_->PositionFromLine(last + 1) : ctrl_->GetLength();
+  // The control's own bytes, without a copy; each line on its own (a quote
+  // ends with its line), the styles of all of them set at once.
+  const char* text = ctrl_->GetRangePointer(from, to - from);
+  if (!text || to <= from) return;
+  const std::string_view range(text, static_cast<std::size_t>(to - from));
+  range_styles_.clear();
+  for (std::size_t at = 0; at < range.size();) {
+    std::size_t next = range.find('\n', at);
+    next = next == std::string_view::npos ? range.size() : next + 1;
+    styler_->StyleLine(range.substr(at, next - at), range_styles_);
+    at = next;
   }
+  ctrl_->StartStyling(from);
+  ctrl_->SetStyleBytes(static_cast<int>(range_styles_.size()), range_styles_.data());
 }
 
 }  // namespace kit

@@ -45,7 +45,7 @@ inline constexpr int SyntaxClassStyle(std::size_t index) { return 2 + static_cas
 class SyntaxStyler {
  public:
   explicit SyntaxStyler(const SyntaxScheme& scheme);
-  // `styles` gets one style per byte of `line`.
+  // Appends to `styles` one style per byte of `line`.
   void StyleLine(std::string_view line, std::string& styles) const;
   // The style of a word (plain when it is in no class); the first class
   // holding it wins.
@@ -118,6 +118,9 @@ class SyntaxEdit : public wxPanel {
   // The text colour of a style (0xRRGGBB).
   unsigned StyleColour(int style) const;
 
+  // A right click in the control reaches the owner as this window's
+  // context-menu request (the control shows no menu of its own).
+
   // Called after each change of the text (by the user or by a call).
   void SetChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
@@ -131,7 +134,7 @@ class SyntaxEdit : public wxPanel {
   wxStyledTextCtrl* ctrl_ = nullptr;
   std::unique_ptr<SyntaxStyler> styler_;
   std::function<void()> changed_;
-  std::string line_styles_;
+  std::string range_styles_;
 };
 
 }  // namespace kit

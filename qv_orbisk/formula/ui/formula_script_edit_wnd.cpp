@@ -34,13 +34,14 @@ constexpr OperatorButton kOperators[] = {
     {12115, ":="}, {12116, "&&"}, {12118, "+"},
 };
 
-// The context menu's commands.
-constexpr int kUndo = 57643;
-constexpr int kRedo = 57644;
-constexpr int kCut = 57635;
-constexpr int kCopy = 57634;
-constexpr int kPaste = 57637;
-constexpr int kSelectAll = 57642;
+// The context menu's commands: the toolkit's standard editing ids (menu
+// ids stop below 0x7FFF).
+constexpr int kUndo = wxID_UNDO;
+constexpr int kRedo = wxID_REDO;
+constexpr int kCut = wxID_CUT;
+constexpr int kCopy = wxID_COPY;
+constexpr int kPaste = wxID_PASTE;
+constexpr int kSelectAll = wxID_SELECTALL;
 
 // The pane ids and their floating size.
 constexpr int kPaneWidth = 200;
@@ -59,10 +60,8 @@ wxFont EditorFont() {
   CAutoFont custom;
   if (!description.empty() && custom.FromText(description)) return custom.Font();
   // Code reads best in a font of fixed width at the system's size.
-  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-  font.SetFamily(wxFONTFAMILY_TELETYPE);
-  font.SetFaceName(wxEmptyString);
-  return font;
+  const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  return wxFont(wxFontInfo(gui.GetFractionalPointSize()).Family(wxFONTFAMILY_TELETYPE));
 }
 
 }  // namespace
@@ -127,6 +126,7 @@ void CFormulaScriptEditWnd::CreateToolbar() {
   compile.text = true;
   if (bar) {
     bars_->AppendButton(kToolbarId, compile);
+    bar->SetGripperVisible(false);
     panes_->GetAuiManager().GetPane(bar).Gripper(false);
     // The Functions button stays pressed while its panes are shown.
     if (wxAuiToolBarItem* item = bar->FindTool(kFunctionsCommand)) item->SetKind(wxITEM_CHECK);
@@ -354,7 +354,9 @@ void CFormulaScriptEditWnd::OnContextMenu(wxContextMenuEvent& event) {
   const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
                                                               : ScreenToClient(event.GetPosition());
   // The command is carried out here, only while the editor has the focus.
+  shown_menu_ = &menu;
   const int chosen = GetPopupMenuSelectionFromUser(menu, at);
+  shown_menu_ = nullptr;
   if (chosen != wxID_NONE && editor_->HasEditFocus()) RunEditCommand(chosen);
 }
 
@@ -393,23 +395,40 @@ void CFormulaScriptEditWnd::OnCharHook(wxKeyEvent& event) {
     return;
   }
   const int key = event.GetKeyCode();
-  // Tab, Enter, Escape and the arrows are the editor's, not the dialog's.
-  switch (key) {
-    case WXK_TAB:
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
-    case WXK_ESCAPE:
-    case WXK_LEFT:
-    case WXK_RIGHT:
-    case WXK_UP:
-    case WXK_DOWN:
-      if (!event.HasAnyModifiers() || key == WXK_TAB) {
-        event.DoAllowNextEvent();
-        return;
-      }
-      break;
-    default:
-      break;
+  // Tab, Enter, Escape and the arrows are the editor's, not the dialog's:
+  // the editor carries them out here, before the host sees them.
+  if (!event.HasAnyModifiers() || (key == WXK_TAB && event.GetModifiers() == wxMOD_SHIFT)) {
+    int command = 0;
+    switch (key) {
+      case WXK_TAB:
+        command = event.ShiftDown() ? wxSTC_CMD_BACKTAB : wxSTC_CMD_TAB;
+        break;
+      case WXK_RETURN:
+      case WXK_NUMPAD_ENTER:
+        command = wxSTC_CMD_NEWLINE;
+        break;
+      case WXK_ESCAPE:
+        command = wxSTC_CMD_CANCEL;
+        break;
+      case WXK_LEFT:
+        command = wxSTC_CMD_CHARLEFT;
+        break;
+      case WXK_RIGHT:
+        command = wxSTC_CMD_CHARRIGHT;
+        break;
+      case WXK_UP:
+        command = wxSTC_CMD_LINEUP;
+        break;
+      case WXK_DOWN:
+        command = wxSTC_CMD_LINEDOWN;
+        break;
+      default:
+        break;
+    }
+    if (command) {
+      editor_->Control().CmdKeyExecute(command);
+      return;
+    }
   }
   if (event.GetModifiers() == wxMOD_CONTROL) {
     int command = 0;

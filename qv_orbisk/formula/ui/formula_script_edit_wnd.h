@@ -20,6 +20,7 @@
 class wxTreeCtrl;
 class wxTreeEvent;
 class wxAuiToolBar;
+class wxMenu;
 class CQvHtmlEditWnd;
 namespace kit {
 class AuiDockingPaneManager;
@@ -107,6 +108,8 @@ class CFormulaScriptEditWnd : public wxPanel, public SubjectSourceImpl<ScriptEdi
   CQvHtmlEditWnd* DescriptionWindow() const { return description_; }
 
   kit::SyntaxEdit& Editor() const { return *editor_; }
+  // The right click's menu while it is shown, else null.
+  wxMenu* ShownContextMenu() const { return shown_menu_; }
   kit::CommandBars* Bars() const { return bars_.get(); }
 
  private:
@@ -133,4 +136,5 @@ class CFormulaScriptEditWnd : public wxPanel, public SubjectSourceImpl<ScriptEdi
   std::unique_ptr<kit::CommandBars> bars_;
   wxTreeCtrl* tree_ = nullptr;
   CQvHtmlEditWnd* description_ = nullptr;
+  wxMenu* shown_menu_ = nullptr;
 };

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "kit/wx/command_bars.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/syntax_edit.h"
@@ -199,7 +203,7 @@ TEST_F(ScriptEditWndTest, KeywordsTakeTheColourOfTheirClass) {
 }
 
 TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTheCaret) {
-  CFormulaScriptEditWnd* pane = Make("A:=;");
+  CFormulaScriptEditWnd* pane = Make("MID: (HIGH+LOW)/2, COLORRED;\nX:=MA(CLOSE,14); 'text'\nA:=;");
   pane->ShowFunctions(true);
   wxTreeCtrl* tree = pane->FunctionsTree();
   ASSERT_NE(tree, nullptr);
@@ -220,19 +224,97 @@ TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTh
     ++groups;
   EXPECT_EQ(groups, catalogue.size());
 
-  pane->Editor().SetCaret(1, 4);
+  const std::string& help = catalogue[0].functions[0].description;
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        return pane->DescriptionWindow()->View().LastReported().find(help.substr(0, 12)) !=
+               std::string::npos;
+      },
+      20s))
+      << "the first function's description is shown";
+  EXPECT_FALSE(qv::testing::gui::SaveScreenshot(*frame_, "script_code_pane").empty());
+
+  pane->Editor().SetCaret(3, 4);
   wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, tree, selected);
   tree->GetEventHandler()->ProcessEvent(activate);
-  EXPECT_EQ(pane->GetText(), "A:=" + catalogue[0].functions[0].name + ";");
+  EXPECT_EQ(pane->Editor().GetRowText(3), "A:=" + catalogue[0].functions[0].name + ";");
   // A group inserts nothing.
   wxTreeEvent group(wxEVT_TREE_ITEM_ACTIVATED, tree, tree->GetItemParent(selected));
   tree->GetEventHandler()->ProcessEvent(group);
-  EXPECT_EQ(pane->GetText(), "A:=" + catalogue[0].functions[0].name + ";");
+  EXPECT_EQ(pane->Editor().GetRowText(3), "A:=" + catalogue[0].functions[0].name + ";");
 
   wxCommandEvent press(wxEVT_TOOL, CFormulaScriptEditWnd::kFunctionsCommand);
   pane->GetEventHandler()->ProcessEvent(press);
   EXPECT_FALSE(pane->FunctionsShown());
   EXPECT_EQ(pane->FunctionsTree(), nullptr);
+}
+
+TEST_F(ScriptEditWndTest, TabEnterAndEscapeStayInTheEditorAndCtrlZUndoes) {
+  CFormulaScriptEditWnd* pane = Make("A:=1;");
+  // What the host window (the dialog of the task panel) would act on.
+  std::vector<int> hostKeys;
+  frame_->Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& event) {
+    hostKeys.push_back(event.GetKeyCode());
+    event.Skip();
+  });
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame_));
+  qv::testing::gui::KeyboardFocus focus(pane->Editor().Control());
+  if (!focus.Ok()) GTEST_SKIP() << "no keyboard focus on this display";
+  pane->Editor().SetCaret(1, 6);
+  wxUIActionSimulator keys;
+  keys.Char(WXK_RETURN);
+  keys.Char(WXK_TAB);
+  keys.Char(WXK_ESCAPE);
+  keys.Char('b');
+  EXPECT_TRUE(RunUntil([&] { return pane->GetText() == "A:=1;\n\tb"; }, 5s)) << pane->GetText();
+  EXPECT_EQ(hostKeys, (std::vector<int>{'B'})) << "only the letter goes on to the host";
+  EXPECT_TRUE(pane->IsModified());
+  // Ctrl+Z takes the edits back one by one, to the text it started with.
+  for (int i = 0; i < 3; ++i) keys.Char('z', wxMOD_CONTROL);
+  EXPECT_TRUE(RunUntil([&] { return !pane->IsModified(); }, 5s)) << pane->GetText();
+  EXPECT_FALSE(pane->Editor().CanUndo());
+  EXPECT_EQ(panel_.changes.back(), std::make_pair(std::string("A:=1;"), false));
+}
+
+TEST_F(ScriptEditWndTest, ARightClickInTheEditorShowsTheEditMenuWithUndoOnlyWhenThereIsSomething) {
+  CFormulaScriptEditWnd* pane = Make("A:=1;");
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame_));
+  wxStyledTextCtrl& ctrl = pane->Editor().Control();
+  // Reads the menu once it is on the screen, then closes it as Escape does.
+  const auto rightClick = [&] {
+    std::vector<std::pair<std::string, bool>> entries;
+    wxTimer timer;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxMenu* menu = pane->ShownContextMenu();
+      if (!menu) return;
+      if (kit::ShownMenuScreenRect(*menu).IsEmpty() && std::chrono::steady_clock::now() < limit)
+        return;
+      for (const wxMenuItem* item : menu->GetMenuItems())
+        if (!item->IsSeparator())
+          entries.emplace_back(item->GetItemLabel().utf8_string(), item->IsEnabled());
+      timer.Stop();
+      kit::CloseShownMenu(*menu);
+    });
+    timer.Start(20);
+    wxContextMenuEvent click(wxEVT_CONTEXT_MENU, ctrl.GetId(), ctrl.ClientToScreen(wxPoint(30, 8)));
+    click.SetEventObject(&ctrl);
+    ctrl.GetEventHandler()->ProcessEvent(click);  // back once the menu closed
+    return entries;
+  };
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(rightClick(), (Entries{{"&Undo\tCtrl+Z", false},
+                                   {"&Redo\tCtrl+Y", false},
+                                   {"&Cut\tCtrl+X", true},
+                                   {"&Copy\tCtrl+C", true},
+                                   {"&Paste\tCtrl+V", true},
+                                   {"Select A&ll\tCtrl+A", true}}));
+  pane->Editor().InsertText(1, 1, "B");
+  const Entries afterEdit = rightClick();
+  ASSERT_EQ(afterEdit.size(), 6u);
+  EXPECT_TRUE(afterEdit[0].second) << "an edit can be undone";
+  EXPECT_FALSE(afterEdit[1].second);
+  EXPECT_EQ(pane->GetText(), "BA:=1;") << "closing the menu changes nothing";
 }
 
 }  // namespace
