@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "kit/wx/profile_store.h"
 #include "kit/wx/syntax_edit.h"
 #include "kit/wx/web_view.h"
+#include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/ui/fml_export_dlg.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
@@ -29,6 +31,7 @@
 
 using namespace std::chrono_literals;
 using qv::testing::gui::RunUntil;
+namespace gui = qv::testing::gui;
 using namespace formula_editor;
 
 namespace {
@@ -186,24 +189,40 @@ struct Opener : FormulaListListener {
   std::vector<std::string> said;
 };
 
-TEST_F(FormulaDialogTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpener) {
+// A manager whose editor stores into `mine`, which its tree lists.
+class FormulaEditingTest : public FormulaDialogTest {
+ protected:
+  std::unique_ptr<CFormulaDialog> Open() {
+    FormulaTreeServices services = Services();
+    services.namespaces = [this] {
+      return std::vector<FormulaNamespace>{{"Trend", {Def("MA", false)}, 0}, {"Mine", mine, 3}};
+    };
+    auto dialog = std::make_unique<CFormulaDialog>(kIndicatorKind, nullptr, nullptr, services);
+    ScriptEditorServices editorServices;
+    editorServices.namespaces = services.namespaces;
+    editorServices.store = [this](const ScriptDefinition& d) {
+      stored.push_back(d);
+      FormulaDefinition saved = Def(d.name, true);
+      saved.fullName = d.fullName;
+      mine.push_back(saved);
+      return true;
+    };
+    dialog->SetEditorServices(editorServices);
+    return dialog;
+  }
+  // A new script typed into the open editor.
+  static void Write(CFormulaDialog& dialog, const std::string& name, const std::string& code) {
+    dialog.Editor()->NamePane().ShortNameEdit().SetValue(name);
+    dialog.Editor()->NamePane().FullNameEdit().SetValue(name + " full");
+    dialog.Editor()->CodePane()->Editor().InsertAtCaret(code);
+  }
   std::vector<FormulaDefinition> mine{Def("MINE", true)};
-  FormulaTreeServices services = Services();
-  services.namespaces = [&] {
-    return std::vector<FormulaNamespace>{{"Trend", {Def("MA", false)}, 0}, {"Mine", mine, 3}};
-  };
-  CFormulaDialog dialog(kIndicatorKind, nullptr, nullptr, services);
-  ScriptEditorServices editorServices;
-  editorServices.namespaces = services.namespaces;
   std::vector<ScriptDefinition> stored;
-  editorServices.store = [&](const ScriptDefinition& d) {
-    stored.push_back(d);
-    FormulaDefinition saved = Def(d.name, true);
-    saved.fullName = d.fullName;
-    mine.push_back(saved);
-    return true;
-  };
-  dialog.SetEditorServices(editorServices);
+};
+
+TEST_F(FormulaEditingTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpener) {
+  const std::unique_ptr<CFormulaDialog> opened = Open();
+  CFormulaDialog& dialog = *opened;
   Opener opener;
   dialog.attach(&opener);
   dialog.Show();
@@ -240,9 +259,7 @@ TEST_F(FormulaDialogTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpe
   // manager browsing again with it selected.
   dialog.OnCommand(kCmdNew);
   ASSERT_NE(dialog.Editor(), nullptr);
-  dialog.Editor()->NamePane().ShortNameEdit().SetValue("MID");
-  dialog.Editor()->NamePane().FullNameEdit().SetValue("Mid price");
-  dialog.Editor()->CodePane()->Editor().InsertAtCaret("MID: (HIGH+LOW)/2;");
+  Write(dialog, "MID", "MID: (HIGH+LOW)/2;");
   {
     kit::ScopedMessageBoxCapture boxes(wxID_OK);
     dialog.OnCommand(kCmdSave);
@@ -261,9 +278,7 @@ TEST_F(FormulaDialogTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpe
 
   // A refused save keeps the editor open and tells nobody.
   dialog.OnCommand(kCmdNew);
-  dialog.Editor()->NamePane().ShortNameEdit().SetValue("MA");
-  dialog.Editor()->NamePane().FullNameEdit().SetValue("Again");
-  dialog.Editor()->CodePane()->Editor().InsertAtCaret("X: C;");
+  Write(dialog, "MA", "X: C;");
   {
     kit::ScopedMessageBoxCapture boxes(wxID_OK);
     dialog.OnCommand(kCmdSave);
@@ -295,6 +310,46 @@ TEST_F(FormulaDialogTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpe
     EXPECT_TRUE(dialog.CancelEdit());
     EXPECT_TRUE(boxes.Shown().empty());
   }
+  dialog.detach(&opener);
+}
+
+TEST_F(FormulaEditingTest, AnotherScriptOverAChangedOneIsSavedOrSkippedAsTheUserAnswers) {
+  const std::unique_ptr<CFormulaDialog> opened = Open();
+  CFormulaDialog& dialog = *opened;
+  Opener opener;
+  dialog.attach(&opener);
+  dialog.Show();
+  // The count-down box's answer: OK (1) saves the changed script first.
+  const auto openNewOver = [&](int button) {
+    std::string caption;
+    gui::RunModal(
+        [&] {
+          dialog.OnCommand(kCmdNew);
+          return 0;
+        },
+        [&] {
+          auto* box = gui::WaitForModal<wxDialog>();
+          ASSERT_NE(box, nullptr);
+          caption = box->GetTitle().utf8_string();
+          gui::PressButton(*box, button);
+        });
+    return caption;
+  };
+  dialog.OnCommand(kCmdNew);
+  Write(dialog, "MID", "MID: (HIGH+LOW)/2;");
+  EXPECT_EQ(openNewOver(CCountDownMessageDlg::kOk), "Save current modified script as MID");
+  ASSERT_EQ(stored.size(), 1U);
+  EXPECT_EQ(stored[0].name, "MID");
+  ASSERT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(dialog.Editor()->GetShortName(), "") << "the new script is open";
+  EXPECT_EQ(dialog.Model().DefinitionOf(dialog.Model().Selection())->name, "MID");
+  EXPECT_TRUE(opener.said.empty()) << "this path tells nobody";
+
+  // Cancel skips it: nothing stored, the new editor open.
+  Write(dialog, "LOST", "LOST: C;");
+  EXPECT_EQ(openNewOver(CCountDownMessageDlg::kCancel), "Save current modified script as LOST");
+  EXPECT_EQ(stored.size(), 1U);
+  EXPECT_EQ(dialog.Editor()->GetShortName(), "");
   dialog.detach(&opener);
 }
 
