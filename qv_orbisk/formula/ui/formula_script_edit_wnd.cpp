@@ -43,7 +43,7 @@ constexpr int kCopy = wxID_COPY;
 constexpr int kPaste = wxID_PASTE;
 constexpr int kSelectAll = wxID_SELECTALL;
 
-// The pane ids and their floating size.
+// The floating size of the Functions and Description panes.
 constexpr int kPaneWidth = 200;
 constexpr int kPaneHeight = 250;
 
@@ -62,6 +62,12 @@ wxFont EditorFont() {
   // Code reads best in a font of fixed width at the system's size.
   const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   return wxFont(wxFontInfo(gui.GetFractionalPointSize()).Family(wxFONTFAMILY_TELETYPE));
+}
+
+// The Compile button's picture; without a bundle the button shows its label.
+void RegisterCompileIcon(kit::CommandBars& bars, int icon) {
+  if (const auto bundle = kit::ResourceBundle::Current())
+    bars.Icons().Register(icon, CFormulaScriptEditWnd::kCompileCommand, *bundle);
 }
 
 }  // namespace
@@ -118,7 +124,7 @@ void CFormulaScriptEditWnd::SetListener(ScriptEditWndListener* listener) {
 void CFormulaScriptEditWnd::CreateToolbar() {
   // Operator buttons without a picture show their text in its place.
   wxAuiToolBar* bar = bars_->AddToolBar(kToolbarId, kToolbarResource, "Toolbar");
-  bars_->Icons().Register(kNotCompiledIcon, kCompileCommand, *kit::ResourceBundle::Current());
+  RegisterCompileIcon(*bars_, kNotCompiledIcon);
   kit::ToolBarItem compile;
   compile.id = kCompileCommand;
   compile.label = "Compile";
@@ -138,7 +144,7 @@ void CFormulaScriptEditWnd::SetCompileIcon(int icon) {
   if (compile_icon_ == icon) return;
   compile_icon_ = icon;
   if (!bars_) return;
-  bars_->Icons().Register(icon, kCompileCommand, *kit::ResourceBundle::Current());
+  RegisterCompileIcon(*bars_, icon);
   bars_->RefreshIcons();
 }
 
@@ -338,6 +344,8 @@ void CFormulaScriptEditWnd::OnTreeActivated(wxTreeEvent& event) {
   if (!editor_ || !tree_ || !item.IsOk() || tree_->ItemHasChildren(item)) return;
   if (!dynamic_cast<DescriptionNumber*>(tree_->GetItemData(item))) return;
   InsertAtCaret(tree_->GetItemText(item).utf8_string());
+  // Typing goes on in the script.
+  editor_->Control().SetFocus();
 }
 
 void CFormulaScriptEditWnd::OnContextMenu(wxContextMenuEvent& event) {

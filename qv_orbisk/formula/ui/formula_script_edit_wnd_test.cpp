@@ -3,6 +3,7 @@
 // keyword class, and the Functions panes.
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -48,8 +49,9 @@ class ScriptEditWndTest : public ::testing::Test {
   static void SetUpTestSuite() {
     kit::ResourceBundle::SetCurrent(
         kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
-    set_function_catalogue_source(
-        [] { return kit::ResourceBundle::Current()->Text(kFunctionCatalogueResource); });
+    // The catalogue is read once, whichever bundle is current then.
+    const auto bundle = kit::ResourceBundle::Current();
+    set_function_catalogue_source([bundle] { return bundle->Text(kFunctionCatalogueResource); });
   }
   static void TearDownTestSuite() { kit::ResourceBundle::SetCurrent(nullptr); }
   void SetUp() override {
@@ -101,14 +103,19 @@ TEST_F(ScriptEditWndTest, TheTextStartsTrimmedAtItsFirstRowWithNothingToUndo) {
 
 TEST_F(ScriptEditWndTest, AnOperatorGoesInAtTheCaretAndAChangeUndoesTheCompiledIcon) {
   CFormulaScriptEditWnd* pane = Make("A:=C;");
+  const auto shownIcon = [&] {
+    return pane->Bars()->Icons().IconOf(CFormulaScriptEditWnd::kCompileCommand);
+  };
+  EXPECT_EQ(shownIcon(), CFormulaScriptEditWnd::kNotCompiledIcon);
   pane->ShowCompileResult("");
   EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+  EXPECT_EQ(shownIcon(), CFormulaScriptEditWnd::kCompiledIcon) << "the button shows it";
   pane->Editor().SetCaret(1, 4);
-  wxCommandEvent press(wxEVT_TOOL, 12118);  // "+"
-  pane->GetEventHandler()->ProcessEvent(press);
+  ASSERT_TRUE(pane->Bars()->ClickButton(12118));  // "+" of the toolbar
   EXPECT_EQ(pane->GetText(), "A:=+C;");
   EXPECT_EQ(pane->Editor().CaretColumn(), 5);
   EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kNotCompiledIcon);
+  EXPECT_EQ(shownIcon(), CFormulaScriptEditWnd::kNotCompiledIcon);
 
   // A selection stays and is not replaced (the caret at its start).
   pane->Editor().Control().SetCurrentPos(0);
@@ -117,9 +124,9 @@ TEST_F(ScriptEditWndTest, AnOperatorGoesInAtTheCaretAndAChangeUndoesTheCompiledI
   EXPECT_EQ(pane->GetText(), "&&A:=+C;");
   EXPECT_TRUE(pane->Editor().HasSelection());
 
-  wxCommandEvent compile(wxEVT_TOOL, CFormulaScriptEditWnd::kCompileCommand);
-  pane->GetEventHandler()->ProcessEvent(compile);
+  ASSERT_TRUE(pane->Bars()->ClickButton(CFormulaScriptEditWnd::kCompileCommand));
   EXPECT_EQ(panel_.compiles, 1);
+  EXPECT_EQ(pane->Bars()->GetButtonText(CFormulaScriptEditWnd::kCompileCommand), "Compile");
 }
 
 // The script of the error cases: row 4 empty, row 5 blanks only.
@@ -159,6 +166,22 @@ TEST_F(ScriptEditWndTest, AnErrorMarksTheFirstLineWithTextFromTheOneNamedAndSays
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(pane->Editor().Bookmarks().empty()) << "a success leaves no mark";
   EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+}
+
+TEST_F(ScriptEditWndTest, WithoutTheResourceBundleThePaneStillEditsAndCompiles) {
+  const auto bundle = kit::ResourceBundle::Current();
+  kit::ResourceBundle::SetCurrent(nullptr);
+  CFormulaScriptEditWnd* pane = Make("A:=1;");
+  kit::ResourceBundle::SetCurrent(bundle);
+  EXPECT_EQ(pane->Bars()->GetToolBar(CFormulaScriptEditWnd::kToolbarId), nullptr);
+  EXPECT_EQ(pane->GetText(), "A:=1;");
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  kit::ResourceBundle::SetCurrent(nullptr);
+  pane->ShowCompileResult("line 1: syntax error");
+  pane->ShowCompileResult("");
+  kit::ResourceBundle::SetCurrent(bundle);
+  EXPECT_EQ(pane->CompileIcon(), CFormulaScriptEditWnd::kCompiledIcon);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST_F(ScriptEditWndTest, AnEmptyScriptsErrorMarksTheLineNamed) {
@@ -204,7 +227,11 @@ TEST_F(ScriptEditWndTest, KeywordsTakeTheColourOfTheirClass) {
 
 TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTheCaret) {
   CFormulaScriptEditWnd* pane = Make("MID: (HIGH+LOW)/2, COLORRED;\nX:=MA(CLOSE,14); 'text'\nA:=;");
+  wxAuiToolBar* bar = pane->Bars()->GetToolBar(CFormulaScriptEditWnd::kToolbarId);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->GetToolToggled(CFormulaScriptEditWnd::kFunctionsCommand));
   pane->ShowFunctions(true);
+  EXPECT_TRUE(bar->GetToolToggled(CFormulaScriptEditWnd::kFunctionsCommand)) << "shown pressed";
   wxTreeCtrl* tree = pane->FunctionsTree();
   ASSERT_NE(tree, nullptr);
   ASSERT_NE(pane->DescriptionWindow(), nullptr);
@@ -243,10 +270,10 @@ TEST_F(ScriptEditWndTest, TheFunctionsTreeShowsEachDescriptionAndPutsItsNameAtTh
   tree->GetEventHandler()->ProcessEvent(group);
   EXPECT_EQ(pane->Editor().GetRowText(3), "A:=" + catalogue[0].functions[0].name + ";");
 
-  wxCommandEvent press(wxEVT_TOOL, CFormulaScriptEditWnd::kFunctionsCommand);
-  pane->GetEventHandler()->ProcessEvent(press);
+  ASSERT_TRUE(pane->Bars()->ClickButton(CFormulaScriptEditWnd::kFunctionsCommand));
   EXPECT_FALSE(pane->FunctionsShown());
   EXPECT_EQ(pane->FunctionsTree(), nullptr);
+  EXPECT_FALSE(bar->GetToolToggled(CFormulaScriptEditWnd::kFunctionsCommand));
 }
 
 TEST_F(ScriptEditWndTest, TabEnterAndEscapeStayInTheEditorAndCtrlZUndoes) {
