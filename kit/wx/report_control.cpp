@@ -2165,6 +2165,15 @@ int ReportControl::EditItemOf(int row) const {
   return -1;
 }
 
+std::vector<std::string> ReportControl::ChoicesOf(const ReportRecord& record,
+                                                  const ReportColumnInfo& column) const {
+  if (cell_choices) {
+    std::vector<std::string> own = cell_choices(record, column.item);
+    if (!own.empty()) return own;
+  }
+  return column.choices;
+}
+
 bool ReportControl::EditCell(int row, int item, const std::string* initial) {
   if (item < 0 || EditItemOf(row) < 0) return false;
   const ReportColumnInfo* column = FindColumn(item);
@@ -2184,9 +2193,10 @@ bool ReportControl::EditCell(int row, int item, const std::string* initial) {
   if (cell.IsEmpty()) return false;  // scrolled away sideways
   const wxString text = wxString::FromUTF8(initial ? *initial : record->GetCaption(item));
   wxWindow* editor = nullptr;
-  if (!column->choices.empty()) {
+  const std::vector<std::string> offered = ChoicesOf(*record, *column);
+  if (!offered.empty()) {
     wxArrayString choices;
-    for (const std::string& c : column->choices) choices.Add(wxString::FromUTF8(c));
+    for (const std::string& c : offered) choices.Add(wxString::FromUTF8(c));
     auto* choice = new wxChoice(body_, wxID_ANY, cell.GetPosition(), cell.GetSize(), choices);
     choice->SetStringSelection(text);
     // A pick from the list is the user's answer.
@@ -2298,7 +2308,8 @@ void ReportControl::OnBodyChar(wxKeyEvent& event) {
     const int item = EditItemOf(focused);
     const ReportColumnInfo* column = item >= 0 ? FindColumn(item) : nullptr;
     // Typing into a text cell starts its edit with the character typed.
-    if (column && column->choices.empty()) {
+    const ReportRecord* record = rows_[static_cast<std::size_t>(focused)].record;
+    if (column && record && ChoicesOf(*record, *column).empty()) {
       const std::string typed = wxString(c).utf8_string();
       if (EditCell(focused, item, &typed)) return;
     }

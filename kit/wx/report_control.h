@@ -439,6 +439,9 @@ class ReportControl : public wxWindow {
   void CancelEdit();
   // Whether a cell of an editable column may be edited now (none: all).
   std::function<bool(const ReportRecord& record, int item)> can_edit;
+  // A cell's own drop-down choices, asked as its edit opens; empty (or no
+  // hook) leaves the column's.
+  std::function<std::vector<std::string>(const ReportRecord& record, int item)> cell_choices;
   // The user's new text for a cell. The record is told by reference, so an
   // edit begun from the keyboard names the row it was begun in, whatever
   // was last clicked; the owner stores the value (or refuses it) and may
@@ -682,6 +685,8 @@ class ReportControl : public wxWindow {
   // The column an edit of the row starts in: the last clicked one when it
   // is editable in that row, else the first editable one shown (-1: none).
   int EditItemOf(int row) const;
+  std::vector<std::string> ChoicesOf(const ReportRecord& record,
+                                     const ReportColumnInfo& column) const;
   void CloseEditor(bool commit);
   void PlaceEditor();
 

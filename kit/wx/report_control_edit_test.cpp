@@ -28,7 +28,8 @@ enum Item : int { kName, kRate, kKind, kLocked };
 
 class EditRecord : public ReportRecord {
  public:
-  EditRecord(std::string name, std::string rate) : cells_{std::move(name), std::move(rate), "A", "x"} {}
+  EditRecord(std::string name, std::string rate)
+      : cells_{std::move(name), std::move(rate), "A", "x"} {}
   std::string GetCaption(int item) const override { return cells_[static_cast<std::size_t>(item)]; }
   std::vector<std::string> cells_;
 };
@@ -215,6 +216,35 @@ TEST_F(ReportEditTest, AColumnWithChoicesEditsThroughADropDown) {
   EXPECT_EQ(choice->GetCount(), 2u);
   EXPECT_EQ(choice->GetString(1), "D");
   control->CancelEdit();
+}
+
+TEST_F(ReportEditTest, ACellsOwnChoicesTurnItsTextEditIntoADropDown) {
+  // The rate of the second row picks from its own list; the others type.
+  control->cell_choices = [this](const ReportRecord& record, int item) {
+    return &record == records[1] && item == kRate ? std::vector<std::string>{"1.5", "2.5"}
+                                                  : std::vector<std::string>{};
+  };
+  ASSERT_TRUE(control->EditCell(1, kRate));
+  auto* choice = dynamic_cast<wxChoice*>(control->GetEditor());
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->GetCount(), 2u);
+  EXPECT_EQ(choice->GetStringSelection(), "1.5");
+  control->CancelEdit();
+  ASSERT_TRUE(control->EditCell(0, kRate));
+  EXPECT_NE(Box(), nullptr);
+  control->CancelEdit();
+  // A typed character starts no text edit in a cell that picks from a list.
+  control->EditCell(1, kRate);
+  control->CancelEdit();
+  Type('7');
+  EXPECT_FALSE(control->IsEditing());
+  // The column's own list stays where the cell has none.
+  ASSERT_TRUE(control->EditCell(1, kKind));
+  choice = dynamic_cast<wxChoice*>(control->GetEditor());
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->GetCount(), 3u);
+  control->CancelEdit();
+  EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(ReportEditTest, LeavingTheEditorCommitsAndARemovedRecordDropsTheEdit) {

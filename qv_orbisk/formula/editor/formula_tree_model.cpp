@@ -37,14 +37,6 @@ bool Holds(std::string_view text, const std::string& upperFilter) {
                      }) != text.end();
 }
 
-// The bars of no instrument, one day a bar: what an import's trial run reads.
-class NoBars : public DataProvider {
- public:
-  std::vector<double> GetSeries(int) override { return {}; }
-  std::string GetText(int) override { return {}; }
-  DataCycle GetDataCycle() override { return DataCycle{DAY, 1}; }
-};
-
 std::string BaseName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
@@ -54,6 +46,18 @@ ModelMessage ImportError(const std::string& path, const std::string& what) {
 }
 
 }  // namespace
+
+namespace {
+// The bars of no instrument, one day a bar.
+class NoBars : public DataProvider {
+ public:
+  std::vector<double> GetSeries(int) override { return {}; }
+  std::string GetText(int) override { return {}; }
+  DataCycle GetDataCycle() override { return DataCycle{DAY, 1}; }
+};
+}  // namespace
+
+void run_over_no_bars(ScriptFormula& formula) { formula.Calculate(std::make_shared<NoBars>()); }
 
 FormulaTreeServices FormulaTreeServices::Complete(FormulaTreeServices given) {
   if (!given.namespaces)
@@ -74,8 +78,7 @@ FormulaTreeServices FormulaTreeServices::Complete(FormulaTreeServices given) {
       return script_store_for(definition.isEnabled).SaveDefinition(removal);
     };
   if (!given.removeDefaults) given.removeDefaults = [](const std::string&) {};
-  if (!given.trialRun)
-    given.trialRun = [](ScriptFormula& formula) { formula.Calculate(std::make_shared<NoBars>()); };
+  if (!given.trialRun) given.trialRun = run_over_no_bars;
   return given;
 }
 
@@ -194,6 +197,10 @@ void FormulaTreeModel::Select(int item) {
   // Without the privilege the buttons keep their first states.
   if (!privileged_ || selection_ < 0) return;
   if (const FormulaDefinition* definition = DefinitionOf(selection_)) {
+    if (editing_) {
+      tools_.edit = false;
+      return;
+    }
     tools_.remove = definition->isCustomized;
     tools_.exportScript = definition->isEnabled;
     tools_.edit = definition->isEnabled && services_.editorAvailable;
@@ -201,6 +208,62 @@ void FormulaTreeModel::Select(int item) {
     tools_.remove = false;
     tools_.edit = false;
   }
+}
+
+void FormulaTreeModel::SetEditMode(bool editing) {
+  if (editing == editing_) return;
+  editing_ = editing;
+  tools_.ok = !editing;
+  if (!privileged_) return;
+  tools_.save = tools_.cancel = editing;
+  tools_.newScript = !editing && services_.editorAvailable;
+  tools_.import = !editing;
+  if (editing) {
+    tools_.edit = tools_.exportScript = tools_.remove = false;
+    return;
+  }
+  const FormulaDefinition* definition = DefinitionOf(selection_);
+  const bool readable = !definition || definition->isEnabled;
+  tools_.edit = readable && services_.editorAvailable;
+  tools_.exportScript = readable;
+  tools_.remove = definition && definition->isCustomized;
+}
+
+void FormulaTreeModel::TellChanged(const std::string& oldName, const std::string& newName,
+                                   bool inputsChanged) {
+  this->for_each([&](FormulaListListener* listener) {
+    listener->OnFormulaChanged(oldName, newName, inputsChanged);
+  });
+}
+
+ScriptEditorContent NewScriptContent() { return {}; }
+
+ScriptEditorContent EditContent(const FormulaDefinition& definition) {
+  ScriptEditorContent content;
+  content.name = definition.name;
+  const std::size_t colon = definition.fullName.rfind(':');
+  content.fullName =
+      colon == std::string::npos ? definition.fullName : definition.fullName.substr(colon + 1);
+  content.isMainView = definition.isMainView;
+  content.description = definition.description;
+  content.params = definition.params;
+  content.code = definition.code;
+  content.storedName = definition.isCustomized ? definition.name : std::string();
+  content.isEnabled = definition.isEnabled;
+  return content;
+}
+
+ScriptEditorContent CopyContent(const FormulaDefinition& definition) {
+  ScriptEditorContent content = EditContent(definition);
+  content.name.clear();
+  content.storedName.clear();
+  return content;
+}
+
+ScriptEditorContent ImportContent(const FormulaDefinition& definition) {
+  ScriptEditorContent content = EditContent(definition);
+  content.storedName.clear();
+  return content;
 }
 
 bool FormulaTreeModel::Choose() {
@@ -227,9 +290,7 @@ ModelMessage FormulaTreeModel::Delete(int item) {
                 ") could not be deleted: its store could not be written.",
             "Error", true};
   services_.removeDefaults(definition.name);
-  this->for_each([&](FormulaListListener* listener) {
-    listener->OnFormulaChanged(definition.name, std::string(), true);
-  });
+  TellChanged(definition.name, std::string(), true);
   Fill();
   return {};
 }

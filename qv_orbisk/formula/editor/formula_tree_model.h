@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qv_orbisk/common/link_object_container.h"
+#include "qv_orbisk/formula/editor/script_editor_model.h"
 #include "qv_orbisk/formula/formula_library.h"
 
 struct ScriptDefinition;
@@ -76,6 +77,10 @@ struct FormulaTreeServices {
   static FormulaTreeServices Complete(FormulaTreeServices given);
 };
 
+// A newly compiled script's trial run: once over bars of no instrument at
+// one day a bar, its output discarded; raises what the run raises.
+void run_over_no_bars(ScriptFormula& formula);
+
 struct ToolStates {
   bool newScript = false, remove = false, edit = false, save = false, cancel = false;
   bool exportScript = true, import = true;
@@ -129,6 +134,16 @@ class FormulaTreeModel : public SubjectSourceImpl<FormulaListListener> {
   // OK or a double click on the selected item: listeners told its name;
   // false for a group or no selection.
   bool Choose();
+  // Browse (false) or edit mode (the script editor open): Save and Cancel
+  // only while editing, New and Import only while browsing, Edit, Export and
+  // Delete as the selection allows while browsing and off while editing.
+  // Without the privilege the buttons keep their first states.
+  void SetEditMode(bool editing);
+  bool EditMode() const { return editing_; }
+  // A script was saved (old name empty for a script new to the stores) or
+  // deleted (new name empty): the listeners are told.
+  void TellChanged(const std::string& oldName, const std::string& newName, bool inputsChanged);
+
   // The question the toolbar's and the context menu's delete ask first.
   std::string DeleteQuestion(int item) const;
   // Removes the item's script from its store; only when that succeeds are
@@ -166,7 +181,17 @@ class FormulaTreeModel : public SubjectSourceImpl<FormulaListListener> {
   std::vector<const FormulaDefinition*> definitions_;
   int selection_ = -1;
   ToolStates tools_;
+  bool editing_ = false;
 };
+
+// What the script editor opens with: a new script; a formula to edit (a
+// user script stays stored under its name; of a full name "Group:Name" the
+// last part is kept); a copy (no short name, so a new script); an imported
+// file (a new script that keeps its readable or hidden code).
+ScriptEditorContent NewScriptContent();
+ScriptEditorContent EditContent(const FormulaDefinition& definition);
+ScriptEditorContent CopyContent(const FormulaDefinition& definition);
+ScriptEditorContent ImportContent(const FormulaDefinition& definition);
 
 // "Error occurs while importing script." and the other import messages.
 inline constexpr const char* kImportCaption = "Error in file";

@@ -181,6 +181,56 @@ TEST_F(FormulaTreeModelTest, TheToolbarFollowsTheSelectionOnlyWithThePrivilege) 
   EXPECT_TRUE(plain.ContextMenu(plain.Selection()).empty());
 }
 
+TEST_F(FormulaTreeModelTest, EditModeSwapsTheButtonsAndTheEditorOpensWithTheRightContent) {
+  services.editorAvailable = true;
+  FormulaTreeModel model(kIndicatorKind, services);
+  model.Fill();
+  model.Select(5);  // "Bought (HIDDEN)": hidden code, no Edit
+  EXPECT_FALSE(model.Tools().edit);
+  EXPECT_TRUE(model.Tools().newScript);
+  model.SetEditMode(true);
+  const ToolStates editing = model.Tools();
+  EXPECT_TRUE(editing.save && editing.cancel);
+  EXPECT_FALSE(editing.newScript || editing.import || editing.edit || editing.exportScript ||
+               editing.remove || editing.ok);
+  model.Select(4);  // "My own (MINE)": Edit stays off while editing
+  EXPECT_FALSE(model.Tools().edit);
+  model.SetEditMode(false);
+  const ToolStates browsing = model.Tools();
+  EXPECT_FALSE(browsing.save || browsing.cancel);
+  EXPECT_TRUE(browsing.newScript && browsing.import && browsing.edit && browsing.exportScript &&
+              browsing.remove && browsing.ok);
+
+  Heard heard;
+  model.attach(&heard);
+  model.TellChanged("", "MID", true);
+  EXPECT_EQ(heard.said, (std::vector<std::string>{"changed >MID inputs"}));
+
+  // Which name the script is stored under decides whether a save adds or
+  // replaces: only a user script opened for editing keeps its own.
+  FormulaDefinition mine = Def("MINE", "Mine:My own", true, true);
+  mine.isMainView = true;
+  mine.params = {FormulaParam("N", FormulaParam::kInteger)};
+  const ScriptEditorContent edited = EditContent(mine);
+  EXPECT_EQ(edited.name, "MINE");
+  EXPECT_EQ(edited.storedName, "MINE");
+  EXPECT_EQ(edited.fullName, "My own");
+  EXPECT_TRUE(edited.isMainView);
+  EXPECT_EQ(edited.params.size(), 1U);
+  EXPECT_EQ(edited.code, "X : C;");
+  EXPECT_EQ(EditContent(Def("MA", "Moving Average")).storedName, "");
+  const ScriptEditorContent copy = CopyContent(mine);
+  EXPECT_EQ(copy.name, "");
+  EXPECT_EQ(copy.storedName, "");
+  EXPECT_EQ(copy.fullName, "My own");
+  const ScriptEditorContent imported = ImportContent(Def("HIDDEN", "Bought", false, true));
+  EXPECT_EQ(imported.name, "HIDDEN");
+  EXPECT_EQ(imported.storedName, "");
+  EXPECT_FALSE(imported.isEnabled);
+  EXPECT_TRUE(NewScriptContent().isEnabled);
+  EXPECT_TRUE(NewScriptContent().name.empty());
+}
+
 TEST_F(FormulaTreeModelTest, OkAndTheContextMenuActOnFormulasOnly) {
   FormulaTreeModel model(kIndicatorKind, services);
   Heard heard;

@@ -17,8 +17,10 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
 #include "qv_orbisk/chart/panels/default_formula_settings.h"
+#include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/ui/fml_export_dlg.h"
+#include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
 
 using namespace formula_editor;
@@ -57,6 +59,8 @@ kit::ProfileStore* settings() {
 }
 
 FormulaTreeServices with_program_defaults(FormulaTreeServices services) {
+  // The manager opens the script editor.
+  services.editorAvailable = true;
   if (!services.removeDefaults)
     services.removeDefaults = [](const std::string& name) {
       DefaultFmlSetting::instance().Remove(name);
@@ -96,6 +100,7 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
   auto* placeholder =
       new wxWindow(this, kDescriptionId, wxDefaultPosition, FromDIP(wxSize(420, 330)));
   right->Add(placeholder, 1, wxEXPAND);
+  workArea_ = right;
   description_ = new CQvHtmlEditWnd(false);
 
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -133,7 +138,13 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
   tree_->Bind(wxEVT_TREE_SEL_CHANGED, &CFormulaDialog::OnSelChanged, this);
   tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
     event.Skip();
-    model_.Choose();
+    if (!model_.EditMode()) {
+      model_.Choose();
+    } else if (const FormulaDefinition* definition = model_.DefinitionOf(model_.Selection())) {
+      // While editing, a double click opens another readable script.
+      if (definition->isEnabled)
+        CallAfter([this, content = EditContent(*definition)] { OpenEditor(content); });
+    }
   });
   tree_->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [this](wxTreeEvent& event) {
     const int item = ItemOf(tree_->GetItemData(event.GetItem()));
@@ -142,13 +153,32 @@ CFormulaDialog::CFormulaDialog(int kind, wxWindow* parent, std::shared_ptr<Formu
   toolbar_->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) { OnCommand(event.GetId()); });
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+  // Closing the manager with a changed script asks first.
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent& event) {
+        if (MayDropChanges()) event.Skip();
+      },
+      wxID_CANCEL);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (event.CanVeto() && !MayDropChanges()) return event.Veto();
+    event.Skip();
+  });
 
   model_.Fill(toEdit_ ? toEdit_->GetName() : std::string());
   ShowTree();
+  // Opened on a formula to edit: its script in the editor, when the user
+  // may change it.
+  if (toEdit_ && model_.Privileged())
+    if (const FormulaDefinition* definition = model_.DefinitionOf(model_.Selection()))
+      if (definition->name == toEdit_->GetName() && definition->isEnabled)
+        OpenEditor(EditContent(*definition));
 }
 
 CFormulaDialog::~CFormulaDialog() {
   if (g_current == this) g_current = nullptr;
+  // An open script's unsaved changes go with the dialog.
+  CloseEditor();
   if (kit::ProfileStore* store = settings()) {
     store->WriteInteger(kSizeSection, "Width", GetSize().x);
     store->WriteInteger(kSizeSection, "Height", GetSize().y);
@@ -232,7 +262,9 @@ bool CFormulaDialog::SelectFormula(const std::string& name) {
   return false;
 }
 
-void CFormulaDialog::OnOk() { model_.Choose(); }
+void CFormulaDialog::OnOk() {
+  if (!model_.EditMode()) model_.Choose();
+}
 
 void CFormulaDialog::OnCommand(int id) {
   const int item = model_.Selection();
@@ -246,9 +278,100 @@ void CFormulaDialog::OnCommand(int id) {
     case kCmdImport:
       Import();
       break;
+    case kCmdNew:
+    case kCmdEdit:
+      RunMenuCommand(id, item);
+      break;
+    case kCmdSave:
+      SaveScript();
+      break;
+    case kCmdCancelEdit:
+      CancelEdit();
+      break;
     default:
-      break;  // New, Edit, Save and Cancel come with the script editor
+      break;
   }
+}
+
+void CFormulaDialog::SetMode(bool editing) {
+  if (editing == model_.EditMode()) return;
+  model_.SetEditMode(editing);
+  if (description_) workArea_->Show(description_, !editing);
+  if (wxWindow* ok = FindWindow(wxID_OK)) ok->Enable(!editing);
+  ShowTools();
+}
+
+void CFormulaDialog::CloseEditor() {
+  if (!editor_) return;
+  workArea_->Detach(editor_);
+  editor_->Destroy();
+  editor_ = nullptr;
+}
+
+bool CFormulaDialog::AskSaveChanges() {
+  if (!editor_ ||
+      !(editor_->IsInfoModified() || editor_->IsVariablesModified() || editor_->IsCodeModified()))
+    return true;
+  CCountDownMessageDlg box("Save current modified script as " + editor_->GetShortName(),
+                           "Please click OK to save formula, or Cancel to skip?", 15);
+  if (box.ShowDialog(this) != 1) return true;  // skipped: the changes go
+  if (!editor_->Save()) return false;
+  model_.Fill(editor_->GetShortName());
+  ShowTree();
+  return true;
+}
+
+bool CFormulaDialog::OpenEditor(const ScriptEditorContent& content) {
+  if (model_.EditMode() && !AskSaveChanges()) return false;
+  SetMode(true);
+  CloseEditor();
+  editor_ = new CFormulaScriptTaskPanel(content, editorServices_);
+  if (!editor_->Create(this)) {
+    editor_->Destroy();
+    editor_ = nullptr;
+    SetMode(false);
+    return false;
+  }
+  workArea_->Add(editor_, 1, wxEXPAND);
+  Layout();
+  return true;
+}
+
+bool CFormulaDialog::SaveScript() {
+  if (!editor_) return false;
+  // The name the script was stored under before this save.
+  const std::string oldName = editor_->GetStoredName();
+  if (!editor_->Save()) return false;
+  const std::string name = editor_->GetShortName();
+  const bool inputsChanged = editor_->IsVariablesModified();
+  FormulaLibrary::instance().RemoveCompiled(oldName);
+  LeaveEditor();
+  model_.TellChanged(oldName, name, inputsChanged);
+  model_.Fill(name);
+  ShowTree();
+  return true;
+}
+
+bool CFormulaDialog::MayDropChanges() {
+  if (!editor_ ||
+      !(editor_->IsInfoModified() || editor_->IsVariablesModified() || editor_->IsCodeModified()))
+    return true;
+  const std::string& name = editor_->GetShortName();
+  const std::string script = name.empty() ? "the new script" : "\"" + name + "\"";
+  return kit::MessageBox("The changes to " + script + " are not saved. Close it without saving?",
+                         kit::kWarningCaption, wxYES_NO | wxICON_QUESTION, this) == wxID_YES;
+}
+
+bool CFormulaDialog::CancelEdit() {
+  if (!MayDropChanges()) return false;
+  LeaveEditor();
+  return true;
+}
+
+void CFormulaDialog::LeaveEditor() {
+  SetMode(false);
+  CloseEditor();
+  Layout();
 }
 
 void CFormulaDialog::Message(const ModelMessage& message) {
@@ -281,8 +404,7 @@ void CFormulaDialog::Import() {
   if (chooser.ShowModal() != wxID_OK) return;
   const FormulaTreeModel::ImportResult result = model_.Import(chooser.GetPath().utf8_string());
   if (!result.ready) return Message(result.message);
-  // Until the script editor opens it, the script read is shown for reading.
-  if (description_) description_->SetHtml(result.definition.description);
+  OpenEditor(ImportContent(result.definition));
 }
 
 void CFormulaDialog::ShowContextMenu(int item, const wxPoint& at) {
@@ -302,8 +424,24 @@ void CFormulaDialog::ShowContextMenu(int item, const wxPoint& at) {
 }
 
 void CFormulaDialog::RunMenuCommand(int command, int item) {
-  if (command == kCmdDelete)
-    DeleteAsked(item);  // asks as the toolbar's does
-  else if (command == kCmdExport)
-    ExportItem(item);
+  const FormulaDefinition* definition = model_.DefinitionOf(item);
+  switch (command) {
+    case kCmdDelete:
+      DeleteAsked(item);  // asks as the toolbar's does
+      break;
+    case kCmdExport:
+      ExportItem(item);
+      break;
+    case kCmdNew:
+      OpenEditor(NewScriptContent());
+      break;
+    case kCmdEdit:
+      if (definition) OpenEditor(EditContent(*definition));
+      break;
+    case kCmdCopy:
+      if (definition) OpenEditor(CopyContent(*definition));
+      break;
+    default:
+      break;
+  }
 }

@@ -11,20 +11,27 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/wx/message_box.h"
 #include "kit/wx/profile_store.h"
+#include "kit/wx/syntax_edit.h"
 #include "kit/wx/web_view.h"
+#include "qv_orbisk/common/ui/input_box.h"
+#include "qv_orbisk/formula/custom_script_store.h"
 #include "qv_orbisk/formula/ui/fml_export_dlg.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
+#include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
+#include "qv_orbisk/formula/ui/script_editor_fixture.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
 
 using namespace std::chrono_literals;
 using qv::testing::gui::RunUntil;
+namespace gui = qv::testing::gui;
 using namespace formula_editor;
 
 namespace {
@@ -124,6 +131,8 @@ FormulaDefinition Def(const std::string& name, bool customized) {
 
 class FormulaDialogTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { script_editor_test::UseBuiltResources(); }
+  static void TearDownTestSuite() { script_editor_test::DropBuiltResources(); }
   FormulaTreeServices Services() {
     FormulaTreeServices services;
     services.namespaces = [this] {
@@ -160,7 +169,7 @@ TEST_F(FormulaDialogTest, TheContextMenusDeleteAsksAndAFailedStoreShowsTheError)
   EXPECT_TRUE(dropped.empty()) << "defaults kept for a script still stored";
   EXPECT_TRUE(dialog.SelectFormula("MINE"));
   EXPECT_TRUE(dialog.Toolbar().GetToolEnabled(kCmdDelete));
-  EXPECT_FALSE(dialog.Toolbar().GetToolEnabled(kCmdNew)) << "no script editor yet";
+  EXPECT_TRUE(dialog.Toolbar().GetToolEnabled(kCmdNew));
   dialog.FilterBox().SetValue("rs");
   EXPECT_EQ(dialog.Model().Definitions().size(), 1u);
   EXPECT_TRUE(RunUntil(
@@ -168,6 +177,180 @@ TEST_F(FormulaDialogTest, TheContextMenusDeleteAsksAndAFailedStoreShowsTheError)
         return dialog.Description().View().ReferenceText().find("about") != std::string::npos;
       },
       20s));
+}
+
+// What the opener hears.
+struct Opener : FormulaListListener {
+  void OnFormulaChosen(const std::string& name) override { said.push_back("chosen " + name); }
+  void OnFormulaChanged(const std::string& oldName, const std::string& newName,
+                        bool inputs) override {
+    said.push_back("changed " + oldName + ">" + newName + (inputs ? " inputs" : ""));
+  }
+  std::vector<std::string> said;
+};
+
+// A manager whose editor stores into `mine`, which its tree lists.
+class FormulaEditingTest : public FormulaDialogTest {
+ protected:
+  std::unique_ptr<CFormulaDialog> Open() {
+    FormulaTreeServices services = Services();
+    services.namespaces = [this] {
+      return std::vector<FormulaNamespace>{{"Trend", {Def("MA", false)}, 0}, {"Mine", mine, 3}};
+    };
+    auto dialog = std::make_unique<CFormulaDialog>(kIndicatorKind, nullptr, nullptr, services);
+    ScriptEditorServices editorServices;
+    editorServices.namespaces = services.namespaces;
+    editorServices.store = [this](const ScriptDefinition& d) {
+      stored.push_back(d);
+      FormulaDefinition saved = Def(d.name, true);
+      saved.fullName = d.fullName;
+      mine.push_back(saved);
+      return true;
+    };
+    dialog->SetEditorServices(editorServices);
+    return dialog;
+  }
+  // A new script typed into the open editor.
+  static void Write(CFormulaDialog& dialog, const std::string& name, const std::string& code) {
+    dialog.Editor()->NamePane().ShortNameEdit().SetValue(name);
+    dialog.Editor()->NamePane().FullNameEdit().SetValue(name + " full");
+    dialog.Editor()->CodePane()->Editor().InsertAtCaret(code);
+  }
+  std::vector<FormulaDefinition> mine{Def("MINE", true)};
+  std::vector<ScriptDefinition> stored;
+};
+
+TEST_F(FormulaEditingTest, NewCopyAndEditOpenTheEditorAndSaveStoresAndTellsTheOpener) {
+  const std::unique_ptr<CFormulaDialog> opened = Open();
+  CFormulaDialog& dialog = *opened;
+  Opener opener;
+  dialog.attach(&opener);
+  dialog.Show();
+  wxToolBar& tools = dialog.Toolbar();
+
+  // Copy: the editor on the script without its short name, the buttons of
+  // edit mode.
+  ASSERT_TRUE(dialog.SelectFormula("MINE"));
+  dialog.RunMenuCommand(kCmdCopy, dialog.Model().Selection());
+  ASSERT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(dialog.Editor()->GetShortName(), "");
+  EXPECT_EQ(dialog.Editor()->NamePane().FullNameEdit().GetValue(), "MINE full");
+  EXPECT_TRUE(dialog.Editor()->NamePane().ShortNameEdit().IsEnabled());
+  EXPECT_FALSE(dialog.Description().IsShown());
+  EXPECT_TRUE(tools.GetToolEnabled(kCmdSave) && tools.GetToolEnabled(kCmdCancelEdit));
+  EXPECT_FALSE(tools.GetToolEnabled(kCmdNew) || tools.GetToolEnabled(kCmdImport) ||
+               tools.GetToolEnabled(kCmdEdit));
+  EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+
+  // Cancel editing: back to the description, nothing stored.
+  dialog.OnCommand(kCmdCancelEdit);
+  EXPECT_EQ(dialog.Editor(), nullptr);
+  EXPECT_TRUE(dialog.Description().IsShown());
+  EXPECT_TRUE(tools.GetToolEnabled(kCmdNew));
+
+  // Edit of a user script: its short name fixed.
+  dialog.OnCommand(kCmdEdit);
+  ASSERT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(dialog.Editor()->GetStoredName(), "MINE");
+  EXPECT_FALSE(dialog.Editor()->NamePane().ShortNameEdit().IsEnabled());
+  dialog.OnCommand(kCmdCancelEdit);
+
+  // New, named and saved: stored as a new script, the opener told, the
+  // manager browsing again with it selected.
+  dialog.OnCommand(kCmdNew);
+  ASSERT_NE(dialog.Editor(), nullptr);
+  Write(dialog, "MID", "MID: (HIGH+LOW)/2;");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    dialog.OnCommand(kCmdSave);
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+  ASSERT_EQ(stored.size(), 1U);
+  EXPECT_EQ(stored[0].previousName, "");
+  EXPECT_EQ(stored[0].code, "MID: (HIGH+LOW)/2;");
+  EXPECT_EQ(dialog.Editor(), nullptr);
+  EXPECT_EQ(opener.said, (std::vector<std::string>{"changed >MID"}));
+  const FormulaDefinition* selected = dialog.Model().DefinitionOf(dialog.Model().Selection());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->name, "MID");
+  dialog.OnOk();
+  EXPECT_EQ(opener.said.back(), "chosen MID");
+
+  // A refused save keeps the editor open and tells nobody.
+  dialog.OnCommand(kCmdNew);
+  Write(dialog, "MA", "X: C;");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    dialog.OnCommand(kCmdSave);
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_EQ(boxes.Shown()[0].text, "Duplicate Formula Name (MA) found!");
+  }
+  EXPECT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(stored.size(), 1U);
+  EXPECT_EQ(opener.said.size(), 2U);
+
+  // Cancel editing on the changed script asks first; No keeps it open.
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_NO);
+    EXPECT_FALSE(dialog.CancelEdit());
+    ASSERT_EQ(boxes.Shown().size(), 1U);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "The changes to \"MA\" are not saved. Close it without saving?");
+    EXPECT_NE(dialog.Editor(), nullptr);
+  }
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_YES);
+    EXPECT_TRUE(dialog.CancelEdit());
+    EXPECT_EQ(dialog.Editor(), nullptr);
+  }
+  // An unchanged script closes without a question.
+  dialog.OnCommand(kCmdNew);
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_NO);
+    EXPECT_TRUE(dialog.CancelEdit());
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+  dialog.detach(&opener);
+}
+
+TEST_F(FormulaEditingTest, AnotherScriptOverAChangedOneIsSavedOrSkippedAsTheUserAnswers) {
+  const std::unique_ptr<CFormulaDialog> opened = Open();
+  CFormulaDialog& dialog = *opened;
+  Opener opener;
+  dialog.attach(&opener);
+  dialog.Show();
+  // The count-down box's answer: OK (1) saves the changed script first.
+  const auto openNewOver = [&](int button) {
+    std::string caption;
+    gui::RunModal(
+        [&] {
+          dialog.OnCommand(kCmdNew);
+          return 0;
+        },
+        [&] {
+          auto* box = gui::WaitForModal<wxDialog>();
+          ASSERT_NE(box, nullptr);
+          caption = box->GetTitle().utf8_string();
+          gui::PressButton(*box, button);
+        });
+    return caption;
+  };
+  dialog.OnCommand(kCmdNew);
+  Write(dialog, "MID", "MID: (HIGH+LOW)/2;");
+  EXPECT_EQ(openNewOver(CCountDownMessageDlg::kOk), "Save current modified script as MID");
+  ASSERT_EQ(stored.size(), 1U);
+  EXPECT_EQ(stored[0].name, "MID");
+  ASSERT_NE(dialog.Editor(), nullptr);
+  EXPECT_EQ(dialog.Editor()->GetShortName(), "") << "the new script is open";
+  EXPECT_EQ(dialog.Model().DefinitionOf(dialog.Model().Selection())->name, "MID");
+  EXPECT_TRUE(opener.said.empty()) << "this path tells nobody";
+
+  // Cancel skips it: nothing stored, the new editor open.
+  Write(dialog, "LOST", "LOST: C;");
+  EXPECT_EQ(openNewOver(CCountDownMessageDlg::kCancel), "Save current modified script as LOST");
+  EXPECT_EQ(stored.size(), 1U);
+  EXPECT_EQ(dialog.Editor()->GetShortName(), "");
+  dialog.detach(&opener);
 }
 
 class FormulaDialogSizeTest : public qv::testing::TempHomeTest {};

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "kit/wx/shortcut_bar.h"
+#include "kit/wx/syntax_edit.h"
 #include "qv_orbisk/chart/canvas/formula_panel.h"
 #include "qv_orbisk/chart/frame/chart_context_menu.h"
 #include "qv_orbisk/chart/panels/tool_panel_constants.h"
@@ -15,6 +16,7 @@
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/formula/ui/formula_dialog.h"
+#include "qv_orbisk/formula/ui/formula_script_task_panel.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
 #include "qv_orbisk/listviews/in_place_counter_search_combo.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
@@ -24,6 +26,9 @@ using namespace chart_panels;
 namespace {
 
 constexpr int kMostTicks = 150;
+// The script the script editor's run writes.
+constexpr const char* kScriptName = "MID";
+constexpr const char* kScriptCode = "MID: (HIGH+LOW)/2;";
 constexpr int kRelativeScale = 12164;
 // The compared counter's line: a blue that stands apart from the bars.
 constexpr std::uint32_t kCompareColor = 0xFF3399FF;
@@ -87,6 +92,10 @@ bool RoadFormulaPanels::ParseMode(const std::string& word, Mode& mode) {
     mode = Mode::kCompare;
   } else if (word == "formula-dialog") {
     mode = Mode::kFormulaDialog;
+  } else if (word == "script-editor") {
+    mode = Mode::kScriptEditor;
+  } else if (word == "script-editor-restarted") {
+    mode = Mode::kScriptEditorRestarted;
   } else {
     return false;
   }
@@ -126,10 +135,11 @@ RoadFormulaPanels::State RoadFormulaPanels::StepIndicators(CChartProFrame& frame
       if (!panel || !frame.OptionBar() ||
           frame.OptionBar()->GetSelectedItem() != CChartProFrame::kIndicatorItem)
         return Fail("\"Setup...\" did not show the Indicators panel");
-      if (mode_ == Mode::kFormulaDialog) {
+      if (mode_ == Mode::kFormulaDialog || mode_ == Mode::kScriptEditor ||
+          mode_ == Mode::kScriptEditorRestarted) {
         // "Add More..." as the user clicks it; the manager's own loop runs
         // the next steps.
-        rsiRows_ = count_of(*rows, "RSI");
+        rsiRows_ = count_of(*rows, mode_ == Mode::kFormulaDialog ? "RSI" : kScriptName);
         panel->CallAfter([panel] { panel->OnCommand(kIndicatorAddMore); });
         step_ = 10;
         return State::kWaiting;
@@ -165,7 +175,11 @@ RoadFormulaPanels::State RoadFormulaPanels::StepIndicators(CChartProFrame& frame
     default:
       break;
   }
-  if (step_ >= 10) return StepFormulaDialog(*panel, top);
+  if (step_ >= 20) return StepScriptEditor(*panel);
+  if (step_ >= 10) {
+    if (mode_ != Mode::kFormulaDialog) step_ = 20;
+    return mode_ == Mode::kFormulaDialog ? StepFormulaDialog(*panel, top) : State::kWaiting;
+  }
   const FormulaRow& row = rows->Rows()[rows->GetSelection()];
   const FormulaData* line = first_output(row);
   if (!line) return Fail("the selected indicator has no line");
@@ -323,4 +337,108 @@ RoadFormulaPanels::State RoadFormulaPanels::StepFormulaDialog(CIndTaskPanel& pan
   if (dialog) dialog->EndModal(wxID_CANCEL);
   (void)top;
   return State::kDone;
+}
+
+RoadFormulaPanels::State RoadFormulaPanels::StepScriptEditor(CIndTaskPanel& panel) {
+  CFormulaDialog* dialog = CFormulaDialog::Current();
+  if (step_ >= 31 && !dialog) {
+    // The chart with the script's pane, once the manager is gone.
+    wxWindow& top = *wxGetTopLevelParent(&panel);
+    if (step_++ == 31) {
+      repaint(top);
+      return State::kWaiting;
+    }
+    save(top, roadDir_,
+         mode_ == Mode::kScriptEditor ? "script_on_chart.png" : "script_on_chart_restarted.png");
+    return State::kDone;
+  }
+  if (!dialog) {
+    if (step_ == 20 && !Waited()) return State::kWaiting;
+    return Fail(step_ == 20 ? "\"Add More...\" opened no formula manager"
+                            : "the formula manager closed");
+  }
+  CFormulaScriptTaskPanel* editor = dialog->Editor();
+  switch (step_) {
+    case 20:
+      ticks_ = 0;
+      if (mode_ == Mode::kScriptEditorRestarted) {
+        // The script saved the run before, listed again after the restart.
+        if (!dialog->SelectFormula(kScriptName))
+          return Fail("the formula manager lists no " + std::string(kScriptName) +
+                      " after the restart");
+        const FormulaDefinition* listed = dialog->Model().DefinitionOf(dialog->Model().Selection());
+        std::cout << "formula manager after a restart: \"" << listed->fullName << "\" ("
+                  << listed->name << ") with " << listed->params.size() << " input, code \""
+                  << listed->code << "\", OK" << std::endl;
+        dialog->OnOk();
+        step_ = 30;
+        return State::kWaiting;
+      }
+      // A MID left in this home by an earlier run is deleted first, as a
+      // user clears the name before writing it again.
+      if (dialog->SelectFormula(kScriptName)) {
+        const formula_editor::ModelMessage failure =
+            dialog->Model().Delete(dialog->Model().Selection());
+        if (!failure.empty()) return Fail("the earlier MID could not be deleted: " + failure.text);
+        dialog->ShowTree();
+        std::cout << "script editor: deleted the MID an earlier run left" << std::endl;
+      }
+      // "New" of the manager's toolbar.
+      dialog->OnCommand(formula_editor::kCmdNew);
+      if (!dialog->Editor()) return Fail("\"New\" opened no script editor");
+      step_ = 21;
+      return State::kWaiting;
+    case 21:
+      if (!editor) return Fail("the script editor closed");
+      editor->NamePane().ShortNameEdit().SetValue(kScriptName);
+      editor->NamePane().FullNameEdit().SetValue("Mid Price");
+      repaint(*dialog);
+      step_ = 22;
+      return State::kWaiting;
+    case 22:
+      save(*dialog, roadDir_, "script_general.png");
+      editor->SelectItem(formula_editor::kVariablesItem);
+      editor->VariablesPane()->OnCommand(CFormulaScriptVariablesWnd::kCmdAdd);
+      repaint(*dialog);
+      step_ = 23;
+      return State::kWaiting;
+    case 23:
+      save(*dialog, roadDir_, "script_variables.png");
+      editor->SelectItem(formula_editor::kScriptItem);
+      editor->CodePane()->Editor().InsertAtCaret(kScriptCode);
+      if (!editor->CodePane()->RequestCompile()) return Fail("the script did not compile");
+      repaint(*dialog);
+      step_ = 24;
+      return State::kWaiting;
+    case 24: {
+      save(*dialog, roadDir_, "script_code.png");
+      std::cout << "script editor: captions";
+      for (int item : editor->GetItems()) std::cout << " [" << editor->GetCaption(item) << "]";
+      std::cout << ", compiled" << std::endl;
+      dialog->OnCommand(formula_editor::kCmdSave);
+      if (dialog->Editor()) return Fail("Save did not store the script");
+      const FormulaDefinition* saved = dialog->Model().DefinitionOf(dialog->Model().Selection());
+      if (!saved || saved->name != kScriptName)
+        return Fail("the saved script is not selected in the tree");
+      std::cout << "script editor: saved \"" << saved->fullName << "\" (" << saved->name << "), OK"
+                << std::endl;
+      dialog->OnOk();
+      ticks_ = 0;
+      step_ = 30;
+      return State::kWaiting;
+    }
+    default:
+      break;
+  }
+  IndicatorInstanceRows& rows = panel.Model().Rows();
+  const int row = row_of(rows, kScriptName);
+  if (count_of(rows, kScriptName) <= rsiRows_ || !first_output(rows.Rows()[row])) {
+    if (Waited()) return Fail("OK did not draw " + std::string(kScriptName) + " on the chart");
+    return State::kWaiting;
+  }
+  std::cout << "script editor: " << kScriptName << " on the chart as \"" << rows.Rows()[row].text
+            << "\"" << std::endl;
+  dialog->EndModal(wxID_CANCEL);
+  step_ = 31;
+  return State::kWaiting;
 }

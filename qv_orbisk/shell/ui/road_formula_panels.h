@@ -12,6 +12,13 @@
 // - formula dialog: "Add More..." of the "Indicators" panel opens the
 //   formula manager; RSI is chosen in its tree, its description shown, and
 //   OK adds it to the chart.
+// - script editor: "Add More..." opens the formula manager, "New" its
+//   script editor; the short name MID and a full name typed ("General"),
+//   one input added ("Input Variables"), `MID: (HIGH+LOW)/2;` typed
+//   ("Script"), Compile, Save and OK: MID is drawn on the chart. Each page
+//   pictured (script_general.png, script_variables.png, script_code.png);
+// - script editor after a restart (the same home): the manager still lists
+//   MID among the user's scripts, and OK draws it again.
 // Each prints what the panel shows and saves its picture.
 #pragma once
 
@@ -26,12 +33,20 @@ class CIndTaskPanel;
 
 class RoadFormulaPanels {
  public:
-  enum class Mode { kIndicators, kIndicatorsRestarted, kCompare, kFormulaDialog };
+  enum class Mode {
+    kIndicators,
+    kIndicatorsRestarted,
+    kCompare,
+    kFormulaDialog,
+    kScriptEditor,
+    kScriptEditorRestarted
+  };
   // The colour the first indicator run gives MA and saves as its default.
   static constexpr std::uint32_t kSavedColor = 0xFF00A000;
 
   // "indicator", "indicator-restarted", "compare" (with the code to
-  // compare) or "formula-dialog"; false for another word.
+  // compare), "formula-dialog", "script-editor" or
+  // "script-editor-restarted"; false for another word.
   static bool ParseMode(const std::string& word, Mode& mode);
 
   RoadFormulaPanels(CChartProFrame& frame, Mode mode, std::string compareCode, std::string roadDir);
@@ -44,6 +59,7 @@ class RoadFormulaPanels {
   State StepIndicators(CChartProFrame& frame);
   State StepCompare(CChartProFrame& frame);
   State StepFormulaDialog(CIndTaskPanel& panel, wxWindow& top);
+  State StepScriptEditor(CIndTaskPanel& panel);
   State Fail(std::string problem);
   bool Waited();
 
@@ -54,7 +70,6 @@ class RoadFormulaPanels {
   int step_ = 0;
   int ticks_ = 0;
   int averages_ = 0;
-  int rsiRows_ = 0;  // RSI rows before the formula manager adds one  // MA rows before the
-                     // restarted run adds its own
+  int rsiRows_ = 0;  // RSI rows before the formula manager adds one
   std::string problem_;
 };

@@ -1,0 +1,21 @@
+// For tests that open the script editor: its code page reads its toolbar,
+// icons and function catalogue from the program's resource bundle, which the
+// program loads at start-up and a test loads from the build.
+#pragma once
+
+#include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/formula/function_catalogue.h"
+#include "testing/build_paths.h"
+
+namespace script_editor_test {
+
+inline void UseBuiltResources() {
+  kit::ResourceBundle::SetCurrent(
+      kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+  set_function_catalogue_source(
+      [] { return kit::ResourceBundle::Current()->Text(kFunctionCatalogueResource); });
+}
+
+inline void DropBuiltResources() { kit::ResourceBundle::SetCurrent(nullptr); }
+
+}  // namespace script_editor_test
