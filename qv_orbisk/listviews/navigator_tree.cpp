@@ -56,7 +56,8 @@ std::shared_ptr<qv::channels::ChartContainerChannel> FindChartContainer(const st
 }
 
 bool IsRebuiltFolder(const std::string& code) {
-  return code == qv::channels::kWatchlistContainerCode || code == qv::channels::kChartContainerCode;
+  return code == qv::channels::kWatchlistContainerCode ||
+         code == qv::channels::kChartContainerCode;
 }
 
 // Sub-menu `index` of the bundle's menu `id`, taken out of it; empty when the
@@ -73,15 +74,6 @@ std::unique_ptr<wxMenu> LoadSubMenu(int id, std::size_t index) {
   removed->SetSubMenu(nullptr);
   sub->SetParent(nullptr);
   return std::unique_ptr<wxMenu>(sub);
-}
-
-// The dialogs behind these commands are not in the program yet. "Organize
-// Charts" goes on to the main frame, which runs it.
-void DisableMissingDialogs(wxMenu& menu) {
-  for (const int id :
-       {CNavigatorTreeCtrl::kNewWatchlist, CNavigatorTreeCtrl::kOrganizeWatchlists}) {
-    if (menu.FindItem(id)) menu.Enable(id, false);
-  }
 }
 
 }  // namespace
@@ -158,12 +150,14 @@ void CNavigatorTreeCtrl::OnShown(wxShowEvent& event) {
 }
 
 void CNavigatorTreeCtrl::AddProbe() {
-  probe_ = AddRoadProbe({"navigator", [this] { return GetCount() > 1; },
-                         [this] {
-                           return "navigator: " + std::to_string(GetCount()) + " items, " +
-                                  std::to_string(ListenerCount()) + " channels followed";
-                         },
-                         this});
+  probe_ = AddRoadProbe(
+      {"navigator",
+       [this] { return GetCount() > 1; },
+       [this] {
+         return "navigator: " + std::to_string(GetCount()) + " items, " +
+                std::to_string(ListenerCount()) + " channels followed";
+       },
+       this});
 }
 
 void CNavigatorTreeCtrl::LoadImages() {
@@ -197,16 +191,12 @@ int CNavigatorTreeCtrl::ImageOf(const ChannelObject& channel, int position) {
   if (channel.code() == qv::channels::kRootCode) return 0;
   const int kind = channel.get_kind();
   switch (kind) {
-    case qv::channels::kAlertKind:
-      return 4;
-    case qv::channels::kScannerKind:
-      return 5;
-    case qv::channels::kChartKind:
-      return 6;
+    case qv::channels::kAlertKind: return 4;
+    case qv::channels::kScannerKind: return 5;
+    case qv::channels::kChartKind: return 6;
     case qv::channels::kWatchlistKind:
       return position < kLastWatchlistImage - 7 ? 7 + position : kLastWatchlistImage;
-    default:
-      break;
+    default: break;
   }
   // An open folder; leaves and flagged folders of the list kinds get the page.
   if (!channel.empty() && channel.flags() == 0) return 1;
@@ -258,8 +248,8 @@ void CNavigatorTreeCtrl::FillChildren(const wxTreeItemId& parent, ChannelObject&
         if (auto subscribable = std::dynamic_pointer_cast<SubscribableChannel>(child))
           listeners_[code] = std::make_unique<Listener>(*this, std::move(subscribable));
       }
-      current =
-          AppendItem(parent, wxString::FromUTF8(child->caption()), -1, -1, new CodeData(code));
+      current = AppendItem(parent, wxString::FromUTF8(child->caption()), -1, -1,
+                           new CodeData(code));
       items_[code] = current;
     }
     const int image = ImageOf(*child, position);
@@ -310,7 +300,8 @@ bool CNavigatorTreeCtrl::OpenItem(const wxTreeItemId& item) {
   const std::string code = CodeOf(item);
   if (code.empty()) return false;
   const ChannelPtr channel = ChannelRepository::instance().find_channel(code);
-  if (!channel || channel->get_kind() == qv::channels::kFolderKind || channel->get_kind() == 255)
+  if (!channel || channel->get_kind() == qv::channels::kFolderKind ||
+      channel->get_kind() == 255)
     return false;
   qv::channels::CChannelManager::instance().OpenChannel(code);
   return true;
@@ -336,7 +327,8 @@ std::unique_ptr<wxMenu> CNavigatorTreeCtrl::MenuFor(const wxTreeItemId& item) co
     menu = std::make_unique<wxMenu>();
     menu->Append(kDeleteChart, "Delete");
   }
-  if (menu) DisableMissingDialogs(*menu);
+  // The new-watchlist, organise and "Organize Charts" commands go on to the
+  // main frame, which runs their dialogs.
   return menu;
 }
 
@@ -395,8 +387,7 @@ void CNavigatorTreeCtrl::RunCommand(int id) {
       if (container && chart) container->delete_chart_channel(chart);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -404,8 +395,9 @@ void CNavigatorTreeCtrl::OnLeftDown(wxMouseEvent& event) {
   event.Skip();
   int flags = 0;
   const wxTreeItemId item = HitTest(event.GetPosition(), flags);
-  if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
-                                 wxTREE_HITTEST_ONITEMSTATEICON)))
+  if (!item.IsOk() ||
+      !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                 wxTREE_HITTEST_ONITEMSTATEICON)))
     return;
   // After the click has selected the item; by code, as a rebuild may replace it.
   CallAfter([this, code = CodeOf(item)] { OpenItem(FindItem(code)); });
@@ -424,8 +416,9 @@ void CNavigatorTreeCtrl::OnRightClick(wxMouseEvent& event) {
   int flags = 0;
   const wxTreeItemId item = HitTest(event.GetPosition(), flags);
   right_clicked_ = item;
-  if (!item.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
-                                 wxTREE_HITTEST_ONITEMSTATEICON)))
+  if (!item.IsOk() ||
+      !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                 wxTREE_HITTEST_ONITEMSTATEICON)))
     return;
   if (std::unique_ptr<wxMenu> menu = MenuFor(item)) PopupMenu(menu.get(), event.GetPosition());
 }
@@ -446,12 +439,8 @@ void CNavigatorTreeCtrl::OnMenu(wxCommandEvent& event) {
     case kDeleteWatchlist:
     case kRenameWatchlist:
     case kNewChart:
-    case kDeleteChart:
-      RunCommand(event.GetId());
-      break;
-    default:
-      event.Skip();
-      break;
+    case kDeleteChart: RunCommand(event.GetId()); break;
+    default: event.Skip(); break;
   }
 }
 

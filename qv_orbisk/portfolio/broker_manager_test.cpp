@@ -337,7 +337,8 @@ TEST_F(BrokerManagerTest, TradePagesOpenOnlyAsWebAddresses) {
     manager_->on_records(gone.begin(), gone.end(), data_module::kRecordDeleted);
   }
   manager_->OpenBrokerPage("D05.SI");
-  EXPECT_EQ(boxes_.back(), "Warning: No default broker. Please set up your broker setting first");
+  EXPECT_EQ(boxes_.back(),
+            "Warning: No default broker. Please set up your broker setting first");
 }
 
 }  // namespace
