@@ -12,6 +12,8 @@
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/common/theme_color_table.h"
+#include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/report_items.h"
@@ -23,6 +25,9 @@ using qv::channels::WatchlistChannel;
 using qv::channels::WatchlistContainerChannel;
 
 namespace {
+
+// The colour table's "bk_color_selection".
+constexpr int kSelectionColour = 18;
 
 std::shared_ptr<WatchlistContainerChannel> OwnWatchlists() {
   return ChannelRepository::instance().find_watchlist_container(
@@ -152,6 +157,11 @@ bool CWatchlistConfigList::OnInitControl() {
     grid->SetFitIntoView(true);
     grid->SetHeaderPermissions({false, false, true, false});
     grid->SetLabel("Watchlists");
+    // The selected row in the colour table's selection and text colours.
+    kit::ReportColours colours = grid->GetColours();
+    colours.selection = colorref_to_colour(get_theme_color(kSelectionColour));
+    colours.selection_text = colorref_to_colour(get_theme_color(kThemeColorText));
+    grid->SetColours(colours);
   }
   if (kit::WindowMessageMap* messages = GetWindowBackend().Messages()) {
     messages->On(kRefocusMessage, [this](std::uintptr_t row, std::intptr_t) -> long {
