@@ -126,15 +126,21 @@ std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(
   if (!record || record->GetChildCount() > 0 || record->GetItemCount() != prototypes_.size())
     return BuildRecord(row);
   static const CEmptyReportItem kEmptyItem;  // what a gap in the item indices gets
-  for (std::size_t i = 0; i < prototypes_.size(); ++i) {
+  // Read once: the items' calls cannot change the columns or the row, which
+  // the compiler could not know.
+  const std::size_t count = prototypes_.size();
+  const std::unique_ptr<CDyncReportItem>* const prototypes = prototypes_.data();
+  const std::size_t cells = row.size();
+  const CellValue* const values = row.data();
+  for (std::size_t i = 0; i < count; ++i) {
     const CDyncReportItem& prototype =
-        prototypes_[i] ? *prototypes_[i] : static_cast<const CDyncReportItem&>(kEmptyItem);
+        prototypes[i] ? *prototypes[i] : static_cast<const CDyncReportItem&>(kEmptyItem);
     CDyncReportItem* item = record->GetItem(i);
     if (!item || !item->ResetTo(prototype)) {
       record->SetItem(i, prototype.Clone());
       item = record->GetItem(i);
     }
-    item->SetValue(i < row.size() ? row[i] : kMissingCell);
+    item->SetValue(i < cells ? values[i] : kMissingCell);
   }
   return record;
 }
