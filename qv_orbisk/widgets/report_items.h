@@ -111,10 +111,6 @@ class CDyncReportItem {
  protected:
   // The base drawing: the caption in the text colour, inside the cell.
   void DrawText(const CellDrawArgs& args, CellPaint& paint) const;
-  // The look key of an item whose caption follows from its class and the
-  // given parts (its value and format) alone: those parts, then the text
-  // colour and bold, without making the caption (a number or time
-  // formatted for every cell in view at every look).
   // For ResetTo: the classes copy their state over from the prototype. The
   // texts are nearly always empty on both sides, and skipped then.
   CDyncReportItem& operator=(const CDyncReportItem& other) {
@@ -134,6 +130,10 @@ class CDyncReportItem {
     self = *static_cast<const Self*>(dynamic_cast<const void*>(&prototype));
     return true;
   }
+  // The look key of an item whose caption follows from its class and the
+  // given parts (its value and format) alone: those parts, then the text
+  // colour and bold, without making the caption (a number or time
+  // formatted for every cell in view at every look).
   template <class... Parts>
   void AppendValueLookKey(std::string& key, const Parts&... parts) const {
     key += '\x01';
