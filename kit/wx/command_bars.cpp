@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/toolbar.h>
 
 #include <gtk/gtk.h>
 
@@ -244,6 +245,31 @@ wxAuiToolBar* CommandBars::AddToolBar(int bar_id, const ToolBarLayout& layout,
                         .LeftDockable(false)
                         .RightDockable(false));
   bars_[bar_id] = bar;
+  return bar;
+}
+
+wxToolBar* CommandBars::MakePlainToolBar(wxWindow& parent, int resource, const CommandIcons& icons,
+                                         wxWindowID id) {
+  const auto bundle = ResourceBundle::Current();
+  const ToolBarLayout* layout = bundle ? bundle->ToolBar(resource) : nullptr;
+  if (!layout) return nullptr;
+  auto* bar = new wxToolBar(&parent, id, wxDefaultPosition, wxDefaultSize,
+                            wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER | wxTAB_TRAVERSAL);
+  bar->SetToolBitmapSize(wxSize(CommandIcons::kSize, CommandIcons::kSize));
+  const wxBitmap blank = BlankIcon();
+  for (const ToolBarItem& item : layout->items) {
+    if (item.kind == ToolBarItem::Kind::Separator) {
+      bar->AddSeparator();
+      continue;
+    }
+    if (item.kind != ToolBarItem::Kind::Button) continue;
+    const wxString label = wxString::FromUTF8(item.label);
+    wxBitmap icon = icons.Get(item.id);
+    if (!icon.IsOk()) icon = LabelIcon(item.label.empty() ? wxString::FromUTF8(item.tip) : label);
+    bar->AddTool(item.id, label, icon.IsOk() ? icon : blank,
+                 wxString::FromUTF8(item.tip.empty() ? item.label : item.tip));
+  }
+  bar->Realize();
   return bar;
 }
 

@@ -20,6 +20,8 @@
 
 #include "kit/wx/resource_bundle.h"
 
+class wxToolBar;
+
 namespace kit {
 
 class ControlPopup;
@@ -148,6 +150,15 @@ class CommandBars {
   // when the bar exists already.
   wxAuiToolBar* AddToolBar(int bar_id, const ToolBarLayout& layout, const std::string& caption,
                            const MakeBar& make = {});
+  // The toolbar of a window without an AUI manager (a dialog's): a plain
+  // wxToolBar child of `parent` from toolbar `resource` of the current
+  // bundle, its buttons and separators (controls and popups need a managed
+  // bar and are left out), each button with its command's icon in `icons`
+  // or its label in the icon's place, its tooltip from the layout. Its
+  // clicks reach `parent` as wxEVT_TOOL commands of the buttons' ids. Null
+  // when the bundle has no such toolbar.
+  static wxToolBar* MakePlainToolBar(wxWindow& parent, int resource, const CommandIcons& icons,
+                                     wxWindowID id = wxID_ANY);
   wxAuiToolBar* GetToolBar(int bar_id) const;
   std::vector<int> GetBarIds() const;
   // Whether a bar's pane is shown; false when there is no such bar.

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include "testing/gui/gui_harness.h"
@@ -548,3 +550,38 @@ TEST(ToolBarLayoutTest, BundleToolbarsListButtonsSeparatorsAndPlaces) {
 }
 
 }  // namespace
+
+// A dialog's toolbar, where no AUI manager is: buttons and separators of the
+// layout, the registered icon or the label in its place, the layout's tips.
+TEST(PlainToolBarTest, ADialogsBarHoldsTheLayoutsButtonsAndSendsToItsParent) {
+  kit::ResourceBundle::SetCurrent(
+      kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
+  auto* dialog = new wxDialog(nullptr, wxID_ANY, "Dialog");
+  kit::CommandIcons icons;
+  ASSERT_TRUE(icons.Register(3135, 3145, *kit::ResourceBundle::Current()));
+  EXPECT_EQ(kit::CommandBars::MakePlainToolBar(*dialog, 4242, icons), nullptr);
+  wxToolBar* bar = kit::CommandBars::MakePlainToolBar(*dialog, 1229, icons, 77);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetParent(), dialog);
+  EXPECT_EQ(bar->GetId(), 77);
+  std::vector<int> tools;
+  for (std::size_t i = 0; i < bar->GetToolsCount(); ++i)
+    tools.push_back(bar->GetToolByPos(static_cast<int>(i))->GetId());
+  // The popup 3042 is left out; its separators stay.
+  EXPECT_EQ(tools, (std::vector<int>{3145, 3142, wxID_SEPARATOR, wxID_SEPARATOR, 3144,
+                                     wxID_SEPARATOR, 3123}));
+  EXPECT_EQ(bar->GetToolShortHelp(3142), "Delete the selected conditions");
+  const wxBitmap icon = bar->FindById(3145)->GetNormalBitmap();
+  EXPECT_TRUE(icon.IsSameAs(icons.Get(3145)));
+  EXPECT_TRUE(bar->FindById(3142)->GetNormalBitmap().IsOk());  // its label drawn in place
+
+  int heard = 0;
+  dialog->Bind(wxEVT_TOOL, [&](wxCommandEvent& event) { heard = event.GetId(); });
+  wxCommandEvent click(wxEVT_TOOL, 3144);
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  EXPECT_EQ(heard, 3144);
+  dialog->Destroy();
+  gui::Flush();
+  kit::ResourceBundle::SetCurrent(nullptr);
+}

@@ -4,6 +4,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <utility>
@@ -50,6 +51,15 @@ std::string make_watchlist_code(std::int64_t id) {
   char text[32];
   std::snprintf(text, sizeof text, "*9WL%02" PRId64, id);
   return text;
+}
+
+bool is_blank_name(const std::string& name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+bool is_storable_watchlist_name(const std::string& name) {
+  return !is_blank_name(name) && name.find_first_of("<>") == std::string::npos;
 }
 
 WarningBoxFunction set_warning_box(WarningBoxFunction box) {

@@ -24,6 +24,13 @@ using WarningBoxFunction = std::function<void(const std::string& text, const std
 WarningBoxFunction set_warning_box(WarningBoxFunction box);
 void show_warning_box(const std::string& text);
 
+// A name the user gives a watchlist: not blank (only white space counts as
+// empty) and without "<" or ">".
+inline constexpr const char* kBadWatchlistNameText =
+    "The watchlist name cannot be blank or contain \"<\" or \">\".";
+bool is_blank_name(const std::string& name);
+bool is_storable_watchlist_name(const std::string& name);
+
 // What the watchlists ask of the alert manager: alerts owned by a watchlist
 // follow its entries. The alert manager installs itself; until then the
 // calls do nothing.

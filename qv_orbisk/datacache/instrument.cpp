@@ -110,14 +110,15 @@ std::vector<qv::FieldID> fields_of(const FieldShape& shape) {
   return fields;
 }
 
-// The field list of a shape, built once: a list subscribes its codes by the
-// thousand, nearly all of one shape. Kept by the thread that subscribes.
-const std::vector<qv::FieldID>& shared_fields_of(const FieldShape& shape) {
-  thread_local std::vector<std::pair<FieldShape, std::vector<qv::FieldID>>> built;
-  for (const auto& [known, fields] : built) {
-    if (known == shape) return fields;
+// The subscription of a shape (its fields, domain 0), built once: a list
+// subscribes its codes by the thousand, nearly all of one shape, and their
+// queries share the nodes. Kept by the thread that subscribes.
+const qv::Query::SubscriptionHead& shared_head_of(const FieldShape& shape) {
+  thread_local std::vector<std::pair<FieldShape, qv::Query::SubscriptionHead>> built;
+  for (const auto& [known, head] : built) {
+    if (known == shape) return head;
   }
-  return built.emplace_back(shape, fields_of(shape)).second;
+  return built.emplace_back(shape, qv::Query::SubscriptionHead(fields_of(shape), 0)).second;
 }
 
 }  // namespace
@@ -129,10 +130,10 @@ qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
   const FieldShape shape{market, market == qv::MD && record().uses_six_decimals(),
                          rights.HasMarketBit0(market) || rights.HasMarketBit1(market),
                          rights.HasBasicMarketAccess(market)};
+  // The code's field, shared as the head is.
+  thread_local const qv::Term code_field = qv::make_field_expr(30);
   qv::Query query(market);
-  query.subscribe(shared_fields_of(shape))
-      .domain(0)
-      .where(qv::make_field_expr(30) == qv::Term(code));
+  query.subscribe(shared_head_of(shape)).where(code_field == qv::Term(code));
   return query;
 }
 

@@ -408,7 +408,7 @@ void CTopWarrantListView::SetupReport() { SetupColumns(kWarrantMode); }
 void CInstrumentListViewBase::BuildRowValues(Row& row, const std::string& code) {
   row.assign(kInstCellCount, CellValue());
   row[kCodeCell] = code;
-  row[kNameCell] = CDataMediator::instance().instrument_engine().get_instrument(code).short_name;
+  row[kNameCell] = CDataMediator::instance().instrument_engine().find_instrument(code).short_name;
   row[kScanTimeCell] = widget::CTime(scan_time_);
   UpdateDerivedCells(row);
 }

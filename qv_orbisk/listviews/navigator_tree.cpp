@@ -33,9 +33,6 @@ using qv::channels::SubscribableChannel;
 using qv::channels::WatchlistChannel;
 
 constexpr int kNavigatorType = 10;
-constexpr const char* kBadNameText =
-    "The watchlist name cannot be blank or contain \"<\" or \">\".";
-
 // The pictures of images 0 to 6.
 constexpr int kFixedIcons[] = {1134, 1255, 1240, 1118, 1179, 1229, 1263};
 
@@ -63,12 +60,6 @@ bool IsRebuiltFolder(const std::string& code) {
          code == qv::channels::kChartContainerCode;
 }
 
-bool IsStorableName(const std::string& name) {
-  const bool blank = std::all_of(name.begin(), name.end(),
-                                 [](unsigned char c) { return std::isspace(c) != 0; });
-  return !blank && name.find_first_of("<>") == std::string::npos;
-}
-
 // Sub-menu `index` of the bundle's menu `id`, taken out of it; empty when the
 // bundle or the sub-menu is missing.
 std::unique_ptr<wxMenu> LoadSubMenu(int id, std::size_t index) {
@@ -83,14 +74,6 @@ std::unique_ptr<wxMenu> LoadSubMenu(int id, std::size_t index) {
   removed->SetSubMenu(nullptr);
   sub->SetParent(nullptr);
   return std::unique_ptr<wxMenu>(sub);
-}
-
-// The dialogs behind these commands are not in the program yet. "Organize
-// Charts" goes on to the main frame, which runs it.
-void DisableMissingDialogs(wxMenu& menu) {
-  for (const int id : {CNavigatorTreeCtrl::kNewWatchlist, CNavigatorTreeCtrl::kOrganizeWatchlists}) {
-    if (menu.FindItem(id)) menu.Enable(id, false);
-  }
 }
 
 }  // namespace
@@ -344,15 +327,16 @@ std::unique_ptr<wxMenu> CNavigatorTreeCtrl::MenuFor(const wxTreeItemId& item) co
     menu = std::make_unique<wxMenu>();
     menu->Append(kDeleteChart, "Delete");
   }
-  if (menu) DisableMissingDialogs(*menu);
+  // The new-watchlist, organise and "Organize Charts" commands go on to the
+  // main frame, which runs their dialogs.
   return menu;
 }
 
 bool CNavigatorTreeCtrl::RenameItem(const wxTreeItemId& item, const std::string& name) {
   const auto watchlist = FindWatchlist(CodeOf(item));
   if (!watchlist) return false;
-  if (!IsStorableName(name)) {
-    kit::ShowWarning(kBadNameText, this);
+  if (!qv::channels::is_storable_watchlist_name(name)) {
+    kit::ShowWarning(qv::channels::kBadWatchlistNameText, this);
     return false;
   }
   watchlist->rename_watchlist(name);

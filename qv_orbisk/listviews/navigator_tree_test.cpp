@@ -170,12 +170,22 @@ TEST_F(NavigatorTreeTest, WatchlistImagesFollowTheirPositionUpToTheLastImage) {
 }
 
 TEST_F(NavigatorTreeTest, MenusOnlyOnTheWatchlistFolderAndTheUsersOwnWatchlists) {
-  const std::vector<std::string> folder_menu = {"[New Watchlist...]", "[Organize Watchlists...]"};
+  const std::vector<std::string> folder_menu = {"New Watchlist...", "Organize Watchlists..."};
   EXPECT_EQ(Labels(tree->MenuFor(tree->FindItem(qv::channels::kWatchlistContainerCode)).get()),
             folder_menu);
   const std::vector<std::string> own_menu = {"Rename", "Clear", "Delete", "-",
-                                             "[New Watchlist...]", "[Organize Watchlists...]"};
+                                             "New Watchlist...", "Organize Watchlists..."};
   EXPECT_EQ(Labels(tree->MenuFor(tree->FindItem(Watchlist("Tech")->code())).get()), own_menu);
+  // Their dialogs are the main frame's: the commands go on up to it.
+  std::vector<int> reached;
+  top->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { reached.push_back(event.GetId()); });
+  for (int id : {CNavigatorTreeCtrl::kNewWatchlist, CNavigatorTreeCtrl::kOrganizeWatchlists}) {
+    wxCommandEvent pick(wxEVT_MENU, id);
+    pick.SetEventObject(tree);
+    tree->GetEventHandler()->ProcessEvent(pick);
+  }
+  EXPECT_EQ(reached, (std::vector<int>{CNavigatorTreeCtrl::kNewWatchlist,
+                                       CNavigatorTreeCtrl::kOrganizeWatchlists}));
   EXPECT_EQ(tree->MenuFor(tree->FindItem(Watchlist("Shared")->code())), nullptr);
   EXPECT_EQ(tree->MenuFor(tree->FindItem("MARKETS.ALL")), nullptr);
   EXPECT_EQ(tree->MenuFor(tree->FindItem(qv::channels::kMasterWatchlistContainerCode)), nullptr);

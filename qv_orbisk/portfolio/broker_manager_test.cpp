@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kit/shell_open.h"
 #include "peers/data_server/domain_table.h"
 #include "peers/data_server/folder_domains.h"
+#include "qv_orbisk/portfolio/broker_setting_form.h"
 #include "qv_orbisk/portfolio/broker_test_fixture.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
@@ -157,6 +159,58 @@ TEST_F(BrokerManagerTest, AddedMadeDefaultAndRemovedThroughTheServersRows) {
   EXPECT_EQ(rows_of(peers::kBrokerSettingDomain, kAlice).size(), 1u);
   // A holder of the removed broker keeps a valid object.
   EXPECT_EQ(added->GetName(), "Singapore Brokerage");
+}
+
+TEST_F(BrokerManagerTest, AnEditedBrokerIsSentOnlyOnOkAndReadBackAfterARestart) {
+  add_setting(10, kAlice, "First", "SG", 1);
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(brokers(), 1u);
+  // The dialog host: the user types a commission of 0.3 % and a new name;
+  // the first OK is refused by a bad minimum, then either OK or Cancel.
+  bool press_ok = false;
+  int refusals = 0;
+  auto previous = SetBrokerSettingDialog([&](CBrokerBase& broker) {
+    qv2::BrokerSettingForm form(broker);
+    std::map<int, std::string> typed = {{qv2::BrokerSettingForm::kCommissionRate, "0.3"},
+                                        {qv2::BrokerSettingForm::kMinCommission, "abc"},
+                                        {qv2::BrokerSettingForm::kName, "Edited"}};
+    auto text_of = [&](int control) {
+      auto it = typed.find(control);
+      return it != typed.end() ? it->second : form.Text(control);
+    };
+    if (form.Apply(text_of)) ++refusals;
+    if (!press_ok) return false;
+    typed[qv2::BrokerSettingForm::kMinCommission] = "12.5";
+    return !form.Apply(text_of);
+  });
+  manager_->SaveBroker(true, 10);  // refused, then Cancel
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(manager_->GetBrokerName(10), "First");
+  round_trip();
+  EXPECT_EQ(qv::field_value_to_string(
+                *peers::find_field(rows_of(peers::kBrokerSettingDomain, kAlice)[0], 250)),
+            "First");
+
+  press_ok = true;
+  manager_->SaveBroker(true, 10);
+  SetBrokerSettingDialog(std::move(previous));
+  round_trip();
+  const auto rows = rows_of(peers::kBrokerSettingDomain, kAlice);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(qv::field_value_to_string(*peers::find_field(rows[0], 250)), "Edited");
+  EXPECT_EQ(qv::field_value_to_string(*peers::find_field(rows[0], 130)), "0.3");  // percent
+
+  // A restart: a new manager reads the server again.
+  manager_.reset();
+  manager_ = std::make_unique<BrokerManager>(&mediator_);
+  manager_->attach(&listener_);
+  ASSERT_TRUE(settle([&] { return manager_->GetBrokerName(10) == "Edited"; }));
+  const auto sg = std::dynamic_pointer_cast<SGXBrokerBase>(manager_->FindBrokerById(10));
+  ASSERT_TRUE(sg);
+  EXPECT_DOUBLE_EQ(sg->commission_rate, 0.003);
+  EXPECT_DOUBLE_EQ(sg->min_commission, 12.5);
+  EXPECT_EQ(qv2::BrokerSettingForm(*sg).Text(qv2::BrokerSettingForm::kCommissionRate), "0.3");
 }
 
 TEST_F(BrokerManagerTest, DirectoryBrokersMergedByNameAndKeptApart) {

@@ -30,6 +30,7 @@ class CPercentageVolRecordItem : public CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CPercentageVolRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return std::string(); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
 
@@ -50,6 +51,7 @@ class CVolumnChangeItem : public CDynGeneralItem<double> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CVolumnChangeItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override;
   void AppendLookKey(std::string& key) const override;
   double GetChange() const { return change_; }
@@ -68,6 +70,9 @@ class CBackgroundColorItem : public Base {
  public:
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CBackgroundColorItem>(*this);
+  }
+  bool ResetTo(const CDyncReportItem& prototype) override {
+    return CDyncReportItem::ResetAs(*this, prototype);
   }
   std::string GetCaption() const override {
     return this->value() == 0 ? std::string() : Base::GetCaption();

@@ -102,10 +102,14 @@ std::vector<int> ReportCtrlBase::GetSelectedRowIndices() const {
 
 // --- records ---
 
+namespace {
+// The cell of a row too short for its record's items.
+const CellValue kMissingCell;
+}  // namespace
+
 std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel::Row& row) const {
   auto record = std::make_unique<ReportRecord>();
   record->ReserveItems(prototypes_.size());
-  static const CellValue kMissingCell;
   for (std::size_t i = 0; i < prototypes_.size(); ++i) {
     // A gap in the item indices gets an empty item, and a short row default
     // cells, so that item i of every record is column i's.
@@ -113,6 +117,30 @@ std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel:
         prototypes_[i] ? prototypes_[i]->Clone() : std::make_unique<CEmptyReportItem>();
     item->SetValue(i < row.size() ? row[i] : kMissingCell);
     record->AddItem(std::move(item));
+  }
+  return record;
+}
+
+std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(
+    const ReportDataModel::Row& row, std::unique_ptr<ReportRecord> record) const {
+  if (!record || record->GetChildCount() > 0 || record->GetItemCount() != prototypes_.size())
+    return BuildRecord(row);
+  static const CEmptyReportItem kEmptyItem;  // what a gap in the item indices gets
+  // Read once: the items' calls cannot change the columns or the row, which
+  // the compiler could not know.
+  const std::size_t count = prototypes_.size();
+  const std::unique_ptr<CDyncReportItem>* const prototypes = prototypes_.data();
+  const std::size_t cells = row.size();
+  const CellValue* const values = row.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const CDyncReportItem& prototype =
+        prototypes[i] ? *prototypes[i] : static_cast<const CDyncReportItem&>(kEmptyItem);
+    CDyncReportItem* item = record->GetItem(i);
+    if (!item || !item->ResetTo(prototype)) {
+      record->SetItem(i, prototype.Clone());
+      item = record->GetItem(i);
+    }
+    item->SetValue(i < cells ? values[i] : kMissingCell);
   }
   return record;
 }
@@ -185,6 +213,12 @@ void ReportCtrlBase::ResetQueue() {
 
 void ReportCtrlBase::OnApplyDataChanges() {
   if (IsQueueEmpty()) return;
+  // The records this tick dropped and no added row took go at its end,
+  // also when a change fails.
+  struct SpareRecordsDropped {
+    std::vector<std::unique_ptr<ReportRecord>>& records;
+    ~SpareRecordsDropped() { records.clear(); }
+  } dropped{spare_records_};
   bool need_populate = false;
   bool rows_removed = false;
   // Each entry leaves the queue before it is applied, so an entry that fails
@@ -244,7 +278,14 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
         std::vector<std::unique_ptr<ReportRecord>> records;
         records.reserve(static_cast<std::size_t>(end - first));
         for (int i = first; i < end; ++i) {
-          records.push_back(BuildRecord(entry.rows[static_cast<std::size_t>(i - first)]));
+          const ReportDataModel::Row& row = entry.rows[static_cast<std::size_t>(i - first)];
+          if (spare_records_.empty()) {
+            records.push_back(BuildRecord(row));
+          } else {
+            // A record dropped earlier in this tick takes the row.
+            records.push_back(BuildRecord(row, std::move(spare_records_.back())));
+            spare_records_.pop_back();
+          }
         }
         backend_.InsertRecords(std::min(first, backend_.GetRecordCount()), records);
         need_populate = true;
@@ -298,7 +339,7 @@ void ReportCtrlBase::RemoveSpan(int first, int end, bool& need_populate, bool& r
   if (first == 0 && backend_.GetRecordCount() == end - first) {
     backend_.RemoveAllRecords();
   } else if (end > first && first < backend_.GetRecordCount()) {
-    backend_.RemoveRecords(first, end - first);
+    backend_.TakeRecords(first, end - first, spare_records_);
   }
   rows_removed = true;
 }
@@ -400,7 +441,6 @@ std::unique_ptr<ReportRecord> ReportCtrlBase::BuildSummaryRecord(
     const std::vector<CellValue>& cells) const {
   auto record = std::make_unique<ReportRecord>();
   record->ReserveItems(prototypes_.size());
-  static const CellValue kMissingCell;
   for (std::size_t i = 0; i < prototypes_.size(); ++i) {
     const ReportColumn* column = GetColumn(static_cast<int>(i));
     const bool failed = i < summary_failed_.size() && summary_failed_[i];

@@ -40,6 +40,10 @@ class ReportRecord {
 
   void AddItem(std::unique_ptr<CDyncReportItem> item) { items_.push_back(std::move(item)); }
   void ReserveItems(std::size_t count) { items_.reserve(count); }
+  // Item `index` (an existing one) becomes `item`.
+  void SetItem(std::size_t index, std::unique_ptr<CDyncReportItem> item) {
+    items_.at(index) = std::move(item);
+  }
   std::size_t GetItemCount() const { return items_.size(); }
   // Null past the last item.
   CDyncReportItem* GetItem(std::size_t index) const {
@@ -137,6 +141,15 @@ class ReportRecordBackend {
     for (; count > 0 && position < GetRecordCount(); --count) RemoveRecordAt(position);
   }
   virtual void RemoveAllRecords() = 0;
+  // As RemoveRecords, handing the dropped records to `out` in their order,
+  // for records made in the same tick to reuse.
+  virtual void TakeRecords(int position, int count,
+                           std::vector<std::unique_ptr<ReportRecord>>& out) {
+    for (; count > 0 && position < GetRecordCount(); --count) {
+      if (std::unique_ptr<ReportRecord> record = RemoveRecordAt(position))
+        out.push_back(std::move(record));
+    }
+  }
   // The position of the record in the record list, -1 for none.
   virtual int GetRecordIndex(const ReportRecord* record) const = 0;
 
@@ -331,6 +344,11 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   virtual void Populate();
 
   std::unique_ptr<ReportRecord> BuildRecord(const ReportDataModel::Row& row) const;
+  // The same record as BuildRecord makes, in `record` when it can take it:
+  // a record without children whose items reset to the column prototypes
+  // (an item that cannot is cloned again). Otherwise a new one.
+  std::unique_ptr<ReportRecord> BuildRecord(const ReportDataModel::Row& row,
+                                            std::unique_ptr<ReportRecord> record) const;
   // Items [first, end) of the record get the cells of `row`, which starts at
   // item `row_offset`.
   static void UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
@@ -411,6 +429,9 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   std::string settings_name_;
   ReportRecordBackend& backend_;
   std::vector<std::unique_ptr<CDyncReportItem>> prototypes_;
+  // The records dropped while a tick's changes are applied, for the rows
+  // added in the same tick; the rest go when the tick's changes are done.
+  std::vector<std::unique_ptr<ReportRecord>> spare_records_;
   std::vector<ReportColumn> columns_;  // their prototypes moved into prototypes_
   std::vector<int> column_of_item_;    // item index -> position in columns_, -1
   bool show_summary_rows_ = false;

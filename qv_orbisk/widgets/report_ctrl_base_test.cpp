@@ -173,6 +173,58 @@ TEST_F(ReportCtrlBaseTest, RemovingAllRowsIsOneCallAndARangeIsRemovedAtItsStart)
   EXPECT_EQ(backend.GetRecordCount(), 0);
 }
 
+// A re-filled list drops rows and adds others in one tick; the added rows
+// take the dropped records. Each must be what a new record of its row is:
+// nothing of the dropped row's flash, colour, bold or edit stays, a column
+// whose item class cannot be reset gets a clone, and records made before a
+// column was added are not reused without it.
+TEST_F(ReportCtrlBaseTest, RowsAddedInTheTickThatDroppedRowsShowOnlyTheirOwnCells) {
+  struct Suffixed : CPriceRecordItem {  // says nothing of a reset
+    Suffixed() : CPriceRecordItem(1) {}
+    std::unique_ptr<CDyncReportItem> Clone() const override {
+      return std::make_unique<Suffixed>(*this);
+    }
+    std::string GetCaption() const override { return CPriceRecordItem::GetCaption() + " x"; }
+  };
+  ctrl.AddColumn(ReportColumn(std::make_unique<Suffixed>(), 4, "Other", 60), kAlignLeft, false);
+  // Rows [first, end) were added.
+  const auto expect_as_new = [&](const char* when, int first, int end) {
+    ASSERT_EQ(RecordNames(), ModelNames()) << when;
+    for (int r = first; r < end; ++r) {
+      const ReportRecord& held = backend.GetRecord(r);
+      const std::unique_ptr<ReportRecord> fresh = ctrl.BuildRecord(model.get_row(r));
+      ASSERT_EQ(held.GetItemCount(), fresh->GetItemCount()) << when << ", row " << r;
+      for (std::size_t i = 0; i < fresh->GetItemCount(); ++i)
+        EXPECT_EQ(testing::ItemStateOf(*held.GetItem(i)), testing::ItemStateOf(*fresh->GetItem(i)))
+            << when << ", row " << r << ", item " << i;
+    }
+  };
+  Fill(6);
+  // What the rows' lives did to their items.
+  for (int r = 0; r < backend.GetRecordCount(); ++r) {
+    ReportRecord& record = backend.GetRecord(r);
+    dynamic_cast<CHighlightRecordItem&>(*record.GetItem(1)).SetHighlight(true);
+    record.GetItem(0)->SetBold(true);
+    record.GetItem(3)->SetTextColor(testing::Color(5));
+    record.GetItem(3)->OnEditChanged("typed");
+    record.GetItem(4)->SetCaption("left over");
+  }
+  model.remove_rows(1, 5);
+  std::vector<Row> added{MakeRow(10, 2.5, 7), MakeRow(11), MakeRow(12, 0.0, 0)};
+  model.insert_rows(1, added.begin(), added.end());
+  RunLoop();
+  expect_as_new("after a re-fill", 1, 4);
+
+  ctrl.AddColumn(ReportColumn(std::make_unique<CNumberRecordItem>(), 5, "More", 60), kAlignLeft,
+                 false);
+  model.remove_rows(0, 2);
+  added = {MakeRow(20, 3.0, 30), MakeRow(21, 4.0, 40)};
+  model.insert_rows(0, added.begin(), added.end());
+  RunLoop();
+  EXPECT_EQ(backend.GetRecord(0).GetItemCount(), 6u);
+  expect_as_new("after a column was added", 0, 2);
+}
+
 TEST_F(ReportCtrlBaseTest, RowsInsertedAboveTheViewKeepTheVisibleRowsInPlace) {
   ctrl.SetKeepFocusedRow(false);
   Fill(100);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "kit/report_sort.h"
@@ -55,7 +56,6 @@ class CDyncReportItem {
  public:
   CDyncReportItem() = default;
   CDyncReportItem(const CDyncReportItem&) = default;
-  CDyncReportItem& operator=(const CDyncReportItem&) = delete;
   virtual ~CDyncReportItem() = default;
 
   // A grid holds one item per cell, and a re-filled list makes and drops
@@ -67,6 +67,14 @@ class CDyncReportItem {
   virtual void SetValue(const CellValue& value) = 0;
   virtual CellValue GetValue() const { return CellValue{}; }
   virtual std::unique_ptr<CDyncReportItem> Clone() const = 0;
+  // Makes this item what Clone() of `prototype` makes, in place: a grid
+  // reuses the items of the rows it drops for the rows it adds. False, with
+  // the item left as it was, where the item's class does not say how or the
+  // prototype is of another class: the grid clones then.
+  virtual bool ResetTo(const CDyncReportItem& prototype) {
+    static_cast<void>(prototype);
+    return false;
+  }
 
   // The shown text; the base gives the caption text set with SetCaption.
   virtual std::string GetCaption() const { return caption_; }
@@ -103,6 +111,25 @@ class CDyncReportItem {
  protected:
   // The base drawing: the caption in the text colour, inside the cell.
   void DrawText(const CellDrawArgs& args, CellPaint& paint) const;
+  // For ResetTo: the classes copy their state over from the prototype. The
+  // texts are nearly always empty on both sides, and skipped then.
+  CDyncReportItem& operator=(const CDyncReportItem& other) {
+    if (!caption_.empty() || !other.caption_.empty()) caption_ = other.caption_;
+    if (!edited_text_.empty() || !other.edited_text_.empty()) edited_text_ = other.edited_text_;
+    text_color_ = other.text_color_;
+    bold_ = other.bold_;
+    return *this;
+  }
+  // The ResetTo of class Self: only an item and a prototype of Self itself,
+  // so that a derived class that does not say how is cloned.
+  template <class Self>
+  static bool ResetAs(Self& self, const CDyncReportItem& prototype) {
+    if (typeid(self) != typeid(Self) || typeid(prototype) != typeid(Self)) return false;
+    // The prototype's whole object is a Self: the cast through its address
+    // crosses the virtual base, which a static_cast cannot.
+    self = *static_cast<const Self*>(dynamic_cast<const void*>(&prototype));
+    return true;
+  }
   // The look key of an item whose caption follows from its class and the
   // given parts (its value and format) alone: those parts, then the text
   // colour and bold, without making the caption (a number or time
@@ -140,6 +167,7 @@ class CDynGeneralItem : public virtual CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CDynGeneralItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override;
   // By the value; texts by their bytes.
   kit::ReportSortValue GetSortValue() const override;
@@ -160,6 +188,7 @@ class CTextRecordItem : public CDynGeneralItem<std::string> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CTextRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   // Numbers by value when both texts are numbers, else case-insensitive.
   kit::ReportSortValue GetSortValue() const override;
 };
@@ -169,6 +198,7 @@ class CNumberRecordItem : public CDynGeneralItem<std::int64_t> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CNumberRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return integer_caption(value_); }
   void AppendLookKey(std::string& key) const override;
 };
@@ -179,6 +209,7 @@ class CQuoteActionRecordItem : public CNumberRecordItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CQuoteActionRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return quote_action_caption(value_); }
   // Keyed by the caption: codes of one caption look alike.
   void AppendLookKey(std::string& key) const override { CDyncReportItem::AppendLookKey(key); }
@@ -190,6 +221,7 @@ class CVolumnRecordItem : public CDynGeneralItem<double> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CVolumnRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return volume_caption(value_, decimals_); }
   void AppendLookKey(std::string& key) const override;
   int GetDecimals() const { return decimals_; }
@@ -204,6 +236,7 @@ class CPriceRecordItem : public CDynGeneralItem<double> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CPriceRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return price_caption(value_, decimals_); }
   void AppendLookKey(std::string& key) const override;
   virtual void SetDecimals(int decimals) { decimals_ = decimals; }
@@ -221,6 +254,7 @@ class CChangeRecordItem : public CDynGeneralItem<double> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CChangeRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return change_caption(value_, decimals_); }
 
  protected:
@@ -236,6 +270,7 @@ class CTimeRecordItem : public CDynGeneralItem<CTime> {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CTimeRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override;
   void AppendLookKey(std::string& key) const override;
 
@@ -276,6 +311,7 @@ class CVolumnHighlightItem : public CVolumnRecordItem, public CHighlightRecordIt
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CVolumnHighlightItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   ThemeColor GetHighlightColor() const override { return get_theme_color(17); }
   // Keyed by the caption and the flash.
   void AppendLookKey(std::string& key) const override { CHighlightRecordItem::AppendLookKey(key); }
@@ -288,6 +324,7 @@ class CChangeHighlightItem : public CChangeRecordItem, public CHighlightRecordIt
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CChangeHighlightItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   ThemeColor GetHighlightColor() const override { return flash_color_; }
 
  private:
@@ -301,6 +338,7 @@ class CPriceHighlightItem : public CPriceRecordItem, public CHighlightRecordItem
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CPriceHighlightItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   ThemeColor GetHighlightColor() const override { return flash_color_; }
   // Keyed by the caption and the flash.
   void AppendLookKey(std::string& key) const override { CHighlightRecordItem::AppendLookKey(key); }
@@ -318,6 +356,7 @@ class CPriceVolumeHightlightItem : public CPriceHighlightItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CPriceVolumeHightlightItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override;
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
   int GetArrowKind() const { return arrow_kind_; }
@@ -349,6 +388,7 @@ class CTrendRecordItem : public CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CTrendRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return std::string(); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
 
@@ -365,6 +405,7 @@ class CArrowItem : public virtual CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CArrowItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return std::string(); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
 
@@ -393,6 +434,7 @@ class CIconRecordItem : public virtual CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CIconRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return std::string(); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
   CellKind GetCellKind() const override { return kIconCell; }
@@ -412,6 +454,7 @@ class CCheckBoxRecordItem : public virtual CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CCheckBoxRecordItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
   CellKind GetCellKind() const override { return kCheckBoxCell; }
   bool IsChecked() const { return checked_; }
@@ -431,6 +474,7 @@ class CChartItem : public virtual CDyncReportItem {
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CChartItem>(*this);
   }
+  bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const override;
   const std::vector<double>& GetPoints() const { return points_; }
 
@@ -448,6 +492,11 @@ class CEmptyReportItem : public CDyncReportItem {
   void SetValue(const CellValue&) override {}
   std::unique_ptr<CDyncReportItem> Clone() const override {
     return std::make_unique<CEmptyReportItem>();
+  }
+  // As Clone: a fresh item, whatever else the prototype holds.
+  bool ResetTo(const CDyncReportItem& prototype) override {
+    static const CEmptyReportItem kFresh;
+    return typeid(prototype) == typeid(CEmptyReportItem) && ResetAs(*this, kFresh);
   }
   std::string GetCaption() const override { return std::string(); }
 };

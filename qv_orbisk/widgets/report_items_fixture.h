@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "qv_orbisk/widgets/report_items.h"
 
@@ -29,6 +30,16 @@ class ManualFlashClock : public FlashClock {
 // Entry n of the table is kColorBase + n while the fixture lives.
 inline constexpr ThemeColor kColorBase = 0x100000;
 inline ThemeColor Color(int n) { return kColorBase + static_cast<ThemeColor>(n); }
+
+// What an item shows and holds beyond its value (caption, look key, edited
+// text, whether it flashes), for comparing a reused item with a fresh clone.
+inline std::string ItemStateOf(const CDyncReportItem& item) {
+  std::string key;
+  item.AppendLookKey(key);
+  const auto* flashing = dynamic_cast<const CHighlightRecordItem*>(&item);
+  return item.GetCaption() + "|" + key + "|" + item.GetEditedText() +
+         (flashing && flashing->IsHighlighting() ? "|flashing" : "");
+}
 
 class ReportItemsTest : public ::testing::Test {
  protected:

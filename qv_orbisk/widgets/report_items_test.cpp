@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Color;
+using testing::ItemStateOf;
 using ItemsTest = testing::ReportItemsTest;
 
 std::string CaptionOf(CDyncReportItem&& item, const CellValue& value) {
@@ -510,6 +511,95 @@ TEST_F(ItemsTest, LookKeysDifferWhereTheCellsShowSomethingElse) {
        LookKeyOf(std::make_unique<CSuffixedPriceItem>(2, " b"), 10.05), true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.a != c.b, c.differ) << c.what;
+}
+
+// A grid reuses the items of the rows it drops: each item class reset to its
+// column's prototype must be what a clone of it is, whatever the row did to
+// it (values, a flash, an edit, colour, bold, a caption).
+TEST_F(ItemsTest, AnItemResetToItsPrototypeIsWhatAFreshCloneIs) {
+  using P = std::unique_ptr<CDyncReportItem>;
+  auto icons = std::make_shared<ReportIconList>();
+  icons->icons.resize(2);
+  struct Case {
+    const char* what;
+    P prototype;
+    CellValue used;  // what the dropped row held
+  };
+  Case cases[] = {
+      {"general", std::make_unique<CDynGeneralItem<double>>(), 2.5},
+      {"text", std::make_unique<CTextRecordItem>(), std::string("a text longer than its buffer")},
+      {"number", std::make_unique<CNumberRecordItem>(), std::int64_t{12345}},
+      {"trade type", std::make_unique<CQuoteActionRecordItem>(), std::int64_t{2}},
+      {"volume", std::make_unique<CVolumnRecordItem>(2), 1500.0},
+      {"price", std::make_unique<CPriceRecordItem>(3), 10.125},
+      {"change", std::make_unique<CChangeRecordItem>(2), -0.25},
+      {"time", std::make_unique<CTimeRecordItem>("%H:%M"), CTime(9 * 3600)},
+      {"volume flash", std::make_unique<CVolumnHighlightItem>(), 900.0},
+      {"change flash", std::make_unique<CChangeHighlightItem>(2), 0.5},
+      {"price flash", std::make_unique<CPriceHighlightItem>(2), 7.75},
+      {"price and volume", std::make_unique<CPriceVolumeHightlightItem>(),
+       PriceVolumeInfo(7.75, 300.0, 0.0)},
+      {"trend", std::make_unique<CTrendRecordItem>(), std::string("UUDDU")},
+      {"arrow", std::make_unique<CArrowItem>(8, 8), std::int64_t{1}},
+      {"icon", std::make_unique<CIconRecordItem>(icons, 0), std::int64_t{1}},
+      {"check box", std::make_unique<CCheckBoxRecordItem>(false), true},
+      {"chart", std::make_unique<CChartItem>(), std::string("1;2;3")},
+      {"empty", std::make_unique<CEmptyReportItem>(), 1.0},
+      {"volume bar", std::make_unique<CPercentageVolRecordItem>(true), 0.75},
+      {"size with change", std::make_unique<CVolumnChangeItem>(true, true, 0),
+       std::string("300#800")},
+      {"empty for zero", std::make_unique<CBackgroundColorItem<CNumberRecordItem>>(),
+       std::int64_t{4}},
+  };
+  for (Case& c : cases) {
+    c.prototype->SetTextColor(Color(3));  // a column's own colour stays
+    P item = c.prototype->Clone();
+    item->SetValue(c.used);
+    if (auto* flashing = dynamic_cast<CHighlightRecordItem*>(item.get())) {
+      flashing->SetHighlight(true);
+      ASSERT_TRUE(flashing->IsHighlighting()) << c.what;
+    }
+    item->SetCaption("left over");
+    item->SetBold(true);
+    item->SetTextColor(Color(5));
+    item->OnEditChanged("typed");
+    ASSERT_TRUE(item->ResetTo(*c.prototype)) << c.what;
+    const P fresh = c.prototype->Clone();
+    EXPECT_EQ(ItemStateOf(*item), ItemStateOf(*fresh)) << c.what;
+    EXPECT_TRUE(cell_value_equals(item->GetValue(), fresh->GetValue())) << c.what;
+    // And it takes a new row's value as the clone does.
+    item->SetValue(c.used);
+    fresh->SetValue(c.used);
+    EXPECT_EQ(ItemStateOf(*item), ItemStateOf(*fresh)) << c.what;
+  }
+}
+
+// A class that does not say how to reset (one made from a price, showing
+// more) and a prototype of another class are refused, the item untouched:
+// the grid clones them instead.
+TEST_F(ItemsTest, AResetRefusesOtherClassesAndLeavesTheItem) {
+  const CSuffixedPriceItem suffixed(2, " a");
+  const CPriceRecordItem price(2);
+  const CTextRecordItem text;
+  struct Case {
+    const char* what;
+    std::unique_ptr<CDyncReportItem> item;
+    const CDyncReportItem& prototype;
+  };
+  Case cases[] = {
+      {"a derived item, its own prototype", std::make_unique<CSuffixedPriceItem>(2, " a"),
+       suffixed},
+      {"a derived item, its base's prototype", std::make_unique<CSuffixedPriceItem>(2, " a"),
+       price},
+      {"a base item, a derived prototype", price.Clone(), suffixed},
+      {"another class", price.Clone(), text},
+  };
+  for (Case& c : cases) {
+    c.item->SetValue(3.5);
+    const std::string before = ItemStateOf(*c.item);
+    EXPECT_FALSE(c.item->ResetTo(c.prototype)) << c.what;
+    EXPECT_EQ(ItemStateOf(*c.item), before) << c.what;
+  }
 }
 
 }  // namespace

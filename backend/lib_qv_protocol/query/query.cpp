@@ -24,13 +24,16 @@ void Query::require_nodes(std::size_t count) const {
   if (nodes_.size() < count) throw CallingOrderError();
 }
 
+namespace {
+// Room for the statement, its domain and the usual clauses at once.
+constexpr std::size_t kUsualNodes = 4;
+}  // namespace
+
 template <class Node, class List>
 Query& Query::start_statement(int kind, const List& items) {
   reset();
   if (items.empty()) throw IncompleteError();
   kind_ = kind;
-  // Room for the statement, its domain and the usual clauses at once.
-  constexpr std::size_t kUsualNodes = 4;
   nodes_.reserve(kUsualNodes);
   nodes_.push_back(std::make_shared<Node>(items));
   return *this;
@@ -42,6 +45,23 @@ Query& Query::select(const std::vector<FieldID>& fields) {
 
 Query& Query::subscribe(const std::vector<FieldID>& fields) {
   return start_statement<detail::SubscribeNode>(kSubscribe, fields);
+}
+
+Query::SubscriptionHead::SubscriptionHead(const std::vector<FieldID>& fields, int domain_id)
+    : domain_id_(domain_id) {
+  if (fields.empty()) throw IncompleteError();
+  statement_ = std::make_shared<detail::SubscribeNode>(fields);
+  domain_ = std::make_shared<detail::DomainNode>(domain_id);
+}
+
+Query& Query::subscribe(const SubscriptionHead& head) {
+  reset();
+  kind_ = kSubscribe;
+  nodes_.reserve(kUsualNodes);
+  nodes_.push_back(head.statement_);
+  nodes_.push_back(head.domain_);
+  domain_id_ = head.domain_id_;
+  return *this;
 }
 
 Query& Query::update(const ExprList& assignments) {

@@ -36,6 +36,21 @@ class Query {
 
   static constexpr int kNoDomain = 255;
 
+  // The statement and domain of subscriptions of one shape, built once and
+  // shared by every query started from it: a list subscribes the same fields
+  // for each of its thousands of codes.
+  class SubscriptionHead {
+   public:
+    // Throws IncompleteError for no fields.
+    SubscriptionHead(const std::vector<FieldID>& fields, int domain_id);
+
+   private:
+    friend class Query;
+    detail::OpNodePtr statement_;
+    detail::OpNodePtr domain_;
+    int domain_id_;
+  };
+
   explicit Query(Market market);
 
   // New id, no nodes, no statement, no domain; the market stays.
@@ -45,6 +60,8 @@ class Query {
   // (so a refused statement leaves an empty query that used up an id).
   Query& select(const std::vector<FieldID>& fields);
   Query& subscribe(const std::vector<FieldID>& fields);
+  // subscribe(fields).domain(domain_id) of the head's, on its shared nodes.
+  Query& subscribe(const SubscriptionHead& head);
   Query& update(const ExprList& assignments);
   Query& insert(const ExprList& assignments);
   Query& delete_from();

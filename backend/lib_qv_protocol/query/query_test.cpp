@@ -166,6 +166,35 @@ Query subscription(Market market, std::initializer_list<int> ids, ExprPtr where 
   return query;
 }
 
+// Queries started from one shared head are the subscriptions their fields
+// and domain would build, each with its own id and clauses, and cancel as
+// those do; a head without fields is refused as subscribe refuses them.
+TEST(Query, SubscriptionsFromASharedHeadAreThoseTheirFieldsBuild) {
+  const Query::SubscriptionHead head(fields({30, 41}), 7);
+  Query first(MY), second(MY);
+  first.subscribe(head).where(F(30) == L(1));
+  second.subscribe(head).where(F(30) == L(2));
+  const Query built = subscription(MY, {30, 41});
+  EXPECT_TRUE(first == built);
+  EXPECT_TRUE(first.equals(built) && built.equals(first));
+  EXPECT_FALSE(second == built);
+  EXPECT_EQ(first.kind(), Query::kSubscribe);
+  EXPECT_EQ(first.domain_id(), 7);
+  EXPECT_NE(first.id(), second.id());
+  EXPECT_EQ(first.nodes()[0].get(), second.nodes()[0].get());  // shared, not copied
+
+  const long long subscription_id = first.id();
+  first.unsubscribe();
+  ASSERT_EQ(first.nodes().size(), 2u);
+  const auto* node = dynamic_cast<const detail::UnsubscribeNode*>(first.nodes()[0].get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->query_id, subscription_id);
+  EXPECT_EQ(first.domain_id(), 7);
+  EXPECT_EQ(second.nodes().size(), 3u);  // the other query keeps its own
+
+  EXPECT_THROW(Query::SubscriptionHead(fields({}), 7), IncompleteError);
+}
+
 TEST(Query, SubscriptionCoversOneWithFewerFieldsAndTheSameClauses) {
   Query select_a(SI), select_b(SI);
   select_a.select(fields({30})).domain(7);

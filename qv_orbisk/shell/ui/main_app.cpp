@@ -71,6 +71,7 @@
 #include "qv_orbisk/panels/ui/panelet_frame.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
+#include "qv_orbisk/portfolio/ui/broker_setting_dlg.h"
 #include "qv_orbisk/portfolio/volume_distribute.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/session/connect_status_manager.h"
@@ -567,6 +568,8 @@ bool CMainApp::RunStartup() {
   report_settings_read(settings);
   // Every "Save as..." and "Organize..." of templates opens this dialog.
   InstallTemplateDialog();
+  // A broker's "Settings..." (the buy/sell dialog, the options) opens this.
+  qv2::InstallBrokerSettingDialog();
   // A change of look reaches every window; the built-in looks are read from
   // the resource bundle.
   InstallAppearanceRefresher();
@@ -1122,6 +1125,15 @@ void CMainApp::WatchRoadCommand() {
     const qv2::RoadProbe* origin = road_command_->origin();
     if (!road_origin_repainted_) {
       std::cout << "confirmed" << std::endl;
+      if (road_command_->command() == COrbiskMainFrame::kNewWatchlist) {
+        // The new portfolio, once the server has made it, is picked from
+        // the watchlist button and opens as a portfolio.
+        portfolio_watch_ = std::make_unique<SmokePortfolio>(*frame_, road_command_->typed_text(),
+                                                            std::chrono::seconds(60),
+                                                            SmokePortfolio::Round::kCreated);
+        road_confirming_ = false;
+        return;
+      }
       wxWindow* top = origin && origin->window ? wxGetTopLevelParent(origin->window) : nullptr;
       if (!top) return EndSmokeRun(true);
       road_origin_repainted_ = true;
@@ -1757,7 +1769,12 @@ void CMainApp::WatchSmokePortfolio() {
                                ? "portfolio_commands"
                            : round == SmokePortfolio::Round::kTransactions
                                ? "portfolio_transactions"
+                           : round == SmokePortfolio::Round::kCreated
+                               ? "new_portfolio"
                                : "portfolio_view_mode-restarted";
+  // The run's picture is the dialog that made a new portfolio; the
+  // portfolio itself is pictured beside it.
+  if (round == SmokePortfolio::Round::kCreated) picture.clear();
   if (picture.empty() && !road.empty()) picture = road + "/" + name + ".png";
   if (!picture.empty()) {
     std::error_code error;

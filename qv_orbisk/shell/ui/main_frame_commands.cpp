@@ -15,6 +15,7 @@
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/chart_channels.h"
+#include "qv_orbisk/channels/watchlist_container.h"
 #include "qv_orbisk/chart/ui/chart_list_dialog.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/ui/window_helpers.h"
@@ -23,6 +24,7 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
+#include "qv_orbisk/portfolio/ui/watchlist_dialogs.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/user_subscribe_dlg.h"
@@ -78,17 +80,6 @@ const std::vector<std::string>& GridSettingsNames() {
 std::shared_ptr<ChartContainerChannel> SavedCharts() {
   return std::dynamic_pointer_cast<ChartContainerChannel>(
       ChannelRepository::instance().find_channel(qv::channels::kChartContainerCode));
-}
-
-// Commands whose dialogs the program does not have: shown, never enabled.
-bool IsMissingDialogCommand(int id) {
-  switch (id) {
-    case COrbiskMainFrame::kOrganizeWatchlists:
-    case COrbiskMainFrame::kNewWatchlist:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -160,6 +151,8 @@ bool COrbiskMainFrame::RunFrameCommand(int id) {
       if (auto charts = SavedCharts()) charts->import_charts();
       return true;
     case kOrganizeCharts: OrganizeCharts(); return true;
+    case kNewWatchlist: qv2::CreateNewPortfolio(this); return true;
+    case kOrganizeWatchlists: qv2::OrganizeWatchlists(this); return true;
     // The popup buttons' menus carry the real commands.
     case kStockListingsButton:
     case kPopupButton1163:
@@ -172,10 +165,6 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
   const int id = event.GetId();
   if (RedirectTypeOf(id)) {
     event.Enable(true);
-    return true;
-  }
-  if (IsMissingDialogCommand(id)) {
-    event.Enable(false);
     return true;
   }
   switch (id) {
@@ -209,6 +198,12 @@ bool COrbiskMainFrame::UpdateFrameCommand(wxUpdateUIEvent& event) {
     case kExportCharts:
     case kImportCharts:
     case kOrganizeCharts: event.Enable(SavedCharts() != nullptr); return true;
+    // The dialogs work on the user's own watchlists.
+    case kNewWatchlist:
+    case kOrganizeWatchlists:
+      event.Enable(ChannelRepository::instance().find_watchlist_container(
+                       qv::channels::kWatchlistContainerCode) != nullptr);
+      return true;
     default: return false;
   }
 }

@@ -623,7 +623,7 @@ TEST_F(FrameCommandTest, TheMenuBarCarriesTheCommandsEnabledWhereTheyCanRun) {
       // Staff only: this session's user is no service account.
       {354, false},
       {355, false},
-      // Nothing to open them with yet.
+      // Without the user's watchlists' container there is nothing to organise.
       {3093, false},
       {3121, false},
       // No update known, no trading right, no saved charts' folder.

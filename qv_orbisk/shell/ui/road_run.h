@@ -122,6 +122,9 @@ class RoadCommandStep {
   bool ConfirmAfterPicture();
   // The confirmed window has closed.
   bool Confirmed() const;
+  // The main-frame command the run sent (0: none) and the text it typed.
+  int command() const { return request_.command; }
+  const std::string& typed_text() const { return request_.type_text; }
   // The window whose own command opened the window the run typed into (a
   // stock frame whose caption's "Search ..." chose its code), once that one
   // has closed; null when the run sent no window command or it is gone.

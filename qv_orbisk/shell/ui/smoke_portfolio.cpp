@@ -103,6 +103,7 @@ SmokePortfolio::State SmokePortfolio::Check() {
         qv::channels::CChannelManager::instance().active_window());
     if (!view) return Fail("\"" + name_ + "\" opened no portfolio");
     view_ = view;
+    if (round_ == Round::kCreated) return State::kReady;
     view_->SetCellChangeHandler([this](std::size_t row, int first, int end) {
       // A row's first live record fills what the view could not know; only
       // what moves after it is the market.

@@ -28,7 +28,9 @@ class SmokePortfolio {
  public:
   enum class State { kWaiting, kReady, kFailed };
 
-  enum class Round { kOpen, kViewMode, kRestored, kCommands, kTransactions };
+  // kCreated: a portfolio the run has just made, still empty: found in the
+  // watchlist button's menu and opened as a portfolio is all it shows.
+  enum class Round { kOpen, kViewMode, kRestored, kCommands, kTransactions, kCreated };
 
   SmokePortfolio(COrbiskMainFrame& frame, std::string name, std::chrono::seconds limit,
                  Round round = Round::kOpen);
@@ -78,6 +80,9 @@ class SmokePortfolio {
     kTransactionRoom,
     kBuyDialog,
     kBuyPriced,
+    kBrokerDialog,
+    kBrokerPicture,
+    kBrokerClosed,
     kBuyInserted,
     kBuyClosed,
     kHistoryDialog,

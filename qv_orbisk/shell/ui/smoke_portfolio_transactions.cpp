@@ -15,6 +15,7 @@
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/listviews/stock_summary_view.h"
 #include "qv_orbisk/portfolio/portfolio_commands.h"
+#include "qv_orbisk/portfolio/ui/broker_setting_dlg.h"
 #include "qv_orbisk/portfolio/ui/cash_acct_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/portfolio_folder_view.h"
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
@@ -105,6 +106,43 @@ SmokePortfolio::State SmokePortfolio::StepTransactions(std::chrono::steady_clock
       steps_.push_back("portfolio transactions: Buy opened \"" + dialog->GetTitle().utf8_string() +
                        "\", 1,000 at the last done " + TextOf(*form, CBuySellDlg::kPrice) +
                        ", total " + TextOf(*form, CBuySellDlg::kTotal));
+      // The broker's "Settings..." beside the broker list: its dialog is
+      // modal, so the press comes from the event loop.
+      if (!form->FindWindow(CBuySellDlg::kBrokerSettings) ||
+          !form->FindWindow(CBuySellDlg::kBrokerSettings)->IsEnabled())
+        return Fail("the buy form's broker settings button is missing or disabled");
+      wxTheApp->CallAfter([form] { Press(*form, CBuySellDlg::kBrokerSettings); });
+      step_ = Step::kBrokerDialog;
+      return State::kWaiting;
+    }
+    case Step::kBrokerDialog: {
+      auto* broker = ShownDialog<qv2::CBrokerSettingDlg>();
+      if (!broker) return State::kWaiting;
+      broker->Raise();
+      broker->Update();
+      step_at_ = now;
+      step_ = Step::kBrokerPicture;
+      return State::kWaiting;
+    }
+    case Step::kBrokerPicture: {
+      if (now - step_at_ < std::chrono::milliseconds(300)) return State::kWaiting;
+      auto* broker = ShownDialog<qv2::CBrokerSettingDlg>();
+      if (!broker) return Fail("the broker settings dialog went away");
+      SavePicture(*broker, "broker_setting_dialog");
+      using qv2::BrokerSettingForm;
+      steps_.push_back("portfolio transactions: the broker's Settings opened \"" +
+                       broker->GetTitle().utf8_string() + "\" for \"" +
+                       TextOf(*broker, BrokerSettingForm::kName) + "\", commission " +
+                       TextOf(*broker, BrokerSettingForm::kCommissionRate) + " %, minimum " +
+                       TextOf(*broker, BrokerSettingForm::kMinCommission));
+      Press(*broker, wxID_CANCEL);
+      step_ = Step::kBrokerClosed;
+      return State::kWaiting;
+    }
+    case Step::kBrokerClosed: {
+      if (ShownDialog<qv2::CBrokerSettingDlg>()) return State::kWaiting;
+      auto* dialog = dynamic_cast<TransactionEditDlg*>(shown_);
+      if (!dialog) return Fail("the buy dialog went away");
       if (!Press(*dialog, TransactionEditDlg::kSubmit)) return Fail("the dialog has no Insert");
       step_ = Step::kBuyInserted;
       return State::kWaiting;

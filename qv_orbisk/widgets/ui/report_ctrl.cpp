@@ -316,6 +316,17 @@ void ReportWindowBackend::RemoveRecords(int position, int count) {
   }
 }
 
+void ReportWindowBackend::TakeRecords(int position, int count,
+                                      std::vector<std::unique_ptr<widget::ReportRecord>>& out) {
+  if (!control_) return;
+  for (auto& removed : control_->RemoveRecords(position, count)) {
+    auto& wrapper = static_cast<WindowRecord&>(*removed);
+    ForgetCore(wrapper.Core());
+    if (std::unique_ptr<widget::ReportRecord> core = wrapper.Release())
+      out.push_back(std::move(core));
+  }
+}
+
 std::vector<std::unique_ptr<widget::ReportRecord>> ReportWindowBackend::ReleaseAllRecords() {
   std::vector<std::unique_ptr<widget::ReportRecord>> cores;
   if (!control_) return cores;

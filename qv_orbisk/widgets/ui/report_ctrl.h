@@ -92,6 +92,8 @@ class ReportWindowBackend : public ReportRecordBackend {
                      std::vector<std::unique_ptr<widget::ReportRecord>>& records) override;
   std::unique_ptr<widget::ReportRecord> RemoveRecordAt(int position) override;
   void RemoveRecords(int position, int count) override;
+  void TakeRecords(int position, int count,
+                   std::vector<std::unique_ptr<widget::ReportRecord>>& out) override;
   void RemoveAllRecords() override;
   // Child rows of records the grid holds, shown from the next Populate: a
   // child appended to `parent` (top level or a child), and a top-level
