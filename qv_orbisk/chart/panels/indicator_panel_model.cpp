@@ -777,7 +777,21 @@ void IndicatorPanelModel::OnFormulaListChanged(const std::string& oldName,
       if (formula && formula->GetName() == oldName) rows_.DeleteItem(row);
     }
   }
-  if (!newName.empty()) owner_.RebuildFormulaInstances(newName);
+  std::erase(savedInDialog_, oldName);
+  if (newName.empty()) return;
+  std::erase(savedInDialog_, newName);
+  savedInDialog_.push_back(newName);
+  owner_.RebuildFormulaInstances(newName);
+}
+
+void IndicatorPanelModel::OnFormulaChosen(const std::string& name) {
+  const bool saved = std::erase(savedInDialog_, name) > 0;
+  const auto& rows = rows_.Rows();
+  const bool onChart = std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+    return row.formula && row.formula->GetName() == name;
+  });
+  if (saved && onChart) return;
+  owner_.AddFormula(name);
 }
 
 std::optional<std::string> IndicatorPanelModel::OnItemChanged(PageItem& item) {

@@ -279,8 +279,16 @@ class IndicatorPanelModel : public IndicatorInstanceListListener, IndicatorPrope
   bool IsEditEnabled() const;
   // The formula dialog changed (`remove` false) or deleted a formula: every
   // row of the old name goes when the name changed or it was deleted, and
-  // the chart's instances of the new name are made again.
+  // the chart's instances of the new name are made again (added when the
+  // chart had none).
   void OnFormulaListChanged(const std::string& oldName, const std::string& newName, bool remove);
+  // The formula dialog opens: it has saved nothing yet.
+  void BeginFormulaDialog() { savedInDialog_.clear(); }
+  // The dialog's OK on a formula adds it to the chart, except the first OK
+  // on a formula this dialog saved while the chart shows it: the save has
+  // already put the new code on the chart, and a second pane of the same
+  // script is not what the user asked for. A further OK adds another one.
+  void OnFormulaChosen(const std::string& name);
   // A page row the user changed; the message of a refused entry.
   std::optional<std::string> OnItemChanged(PageItem& item);
   void UpdatePageHeight();
@@ -307,6 +315,8 @@ class IndicatorPanelModel : public IndicatorInstanceListListener, IndicatorPrope
   IndicatorProperties properties_;
   int toolbarHeight_ = 0;
   int pageRowHeight_ = 20;
+  // The names the open formula dialog saved, each until its first OK.
+  std::vector<std::string> savedInDialog_;
 };
 
 }  // namespace chart_panels

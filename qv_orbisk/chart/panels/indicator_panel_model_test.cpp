@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -425,10 +427,17 @@ struct PanelOwner : IndicatorPanelOwner {
   void OnFormulaAttributesChanged(const PanePtr&, const FormulaPtr& f) override {
     calls.push_back("redraw " + f->GetDescription());
   }
-  void AddFormula(const std::string& text) override { calls.push_back("add " + text); }
+  void AddFormula(const std::string& text) override {
+    calls.push_back("add " + text);
+    if (chart) chart(text, false);
+  }
   void RebuildFormulaInstances(const std::string& name) override {
     calls.push_back("rebuild " + name);
+    if (chart) chart(name, true);
   }
+  // The chart behind the frame, when a test needs one: an added formula, or
+  // a rebuilt one the chart did not show, comes back as a row.
+  std::function<void(const std::string& name, bool rebuild)> chart;
   bool HasCustomScriptPrivilege() const override { return privilege; }
   bool privilege = true;
   std::vector<std::string> calls;
@@ -493,6 +502,52 @@ TEST_F(IndicatorPanelTest, TheFormulaDialogsChangesReachTheList) {
   EXPECT_EQ(panel.Rows().Rows()[0].formula->GetName(), "RSI");
   EXPECT_EQ(owner.calls,
             (std::vector<std::string>{"rebuild MA", "hide MA(Close,26)", "hide MA(Close,13)"}));
+}
+
+TEST_F(IndicatorPanelTest, AScriptSavedInTheDialogIsOnTheChartOnce) {
+  const auto count = [&] {
+    return std::count_if(panel.Rows().Rows().begin(), panel.Rows().Rows().end(),
+                         [](const auto& row) { return row.formula->GetName() == "MA"; });
+  };
+  owner.chart = [&](const std::string& name, bool rebuild) {
+    if (!rebuild || count() == 0) panel.AddIndicator(main, Create(name));
+  };
+  // Steps: "new" saves a script not stored before, "save" a stored one,
+  // "ok" picks it, "open" opens the dialog again.
+  struct Case {
+    const char* path;
+    bool onChart;
+    std::vector<std::string> steps;
+    long panes;
+  };
+  const Case cases[] = {
+      {"New, Save, OK", false, {"new", "ok"}, 1},
+      {"New, Save, Cancel", false, {"new"}, 1},
+      {"Edit of the shown script, Save, OK", true, {"save", "ok"}, 1},
+      {"New, Save twice, OK", false, {"new", "save", "ok"}, 1},
+      {"a second OK asks for another", false, {"new", "ok", "ok"}, 2},
+      {"OK without a save", true, {"ok"}, 2},
+      {"saved in an earlier dialog", false, {"new", "open", "ok"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    panel.Rows().Clear();
+    panel.BeginFormulaDialog();
+    if (c.onChart) panel.AddIndicator(main, Create("MA(13)"));
+    for (const std::string& step : c.steps) {
+      if (step == "ok") panel.OnFormulaChosen("MA");
+      if (step == "open") panel.BeginFormulaDialog();
+      if (step == "new" || step == "save")
+        panel.OnFormulaListChanged(step == "new" ? "" : "MA", "MA", false);
+    }
+    EXPECT_EQ(count(), c.panes);
+  }
+  // Another formula's OK is not held back by a saved one.
+  panel.BeginFormulaDialog();
+  panel.OnFormulaListChanged("", "MA", false);
+  owner.calls.clear();
+  panel.OnFormulaChosen("RSI");
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"add RSI"}));
 }
 
 TEST_F(IndicatorPanelTest, GroupHeightsAndDefaultsWithoutAShownIndicator) {

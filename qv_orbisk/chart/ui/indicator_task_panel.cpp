@@ -195,13 +195,14 @@ void CIndTaskPanel::OpenFormulaDialog(const FormulaPtr& formula) {
   // The manager's picks and changes reach this panel's chart and list.
   struct Listener : formula_editor::FormulaListListener {
     explicit Listener(CIndTaskPanel& panel) : panel(panel) {}
-    void OnFormulaChosen(const std::string& name) override { panel.owner_.AddFormula(name); }
+    void OnFormulaChosen(const std::string& name) override { panel.model_->OnFormulaChosen(name); }
     void OnFormulaChanged(const std::string& oldName, const std::string& newName, bool) override {
       panel.model_->OnFormulaListChanged(oldName, newName, newName.empty());
       panel.Sync();
     }
     CIndTaskPanel& panel;
   } listener(*this);
+  model_->BeginFormulaDialog();
   CFormulaDialog dialog(formula_editor::kIndicatorKind, wxGetTopLevelParent(this), formula);
   dialog.attach(&listener);
   dialog.ShowModal();

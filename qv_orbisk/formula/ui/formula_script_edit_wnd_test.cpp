@@ -23,7 +23,7 @@
 #include "qv_orbisk/formula/function_catalogue.h"
 #include "qv_orbisk/formula/ui/formula_script_edit_wnd.h"
 #include "qv_orbisk/formula/ui/html_edit_wnd.h"
-#include "testing/build_paths.h"
+#include "qv_orbisk/formula/ui/script_editor_fixture.h"
 #include "testing/gui/gui_harness.h"
 
 using namespace std::chrono_literals;
@@ -46,14 +46,8 @@ struct Panel : ScriptEditWndListener {
 
 class ScriptEditWndTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    kit::ResourceBundle::SetCurrent(
-        kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
-    // The catalogue is read once, whichever bundle is current then.
-    const auto bundle = kit::ResourceBundle::Current();
-    set_function_catalogue_source([bundle] { return bundle->Text(kFunctionCatalogueResource); });
-  }
-  static void TearDownTestSuite() { kit::ResourceBundle::SetCurrent(nullptr); }
+  static void SetUpTestSuite() { script_editor_test::UseBuiltResources(); }
+  static void TearDownTestSuite() { script_editor_test::DropBuiltResources(); }
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "script", wxPoint(40, 40), wxSize(640, 420));
     frame_->SetSizer(new wxBoxSizer(wxVERTICAL));

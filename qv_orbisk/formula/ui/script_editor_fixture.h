@@ -12,8 +12,10 @@ namespace script_editor_test {
 inline void UseBuiltResources() {
   kit::ResourceBundle::SetCurrent(
       kit::ResourceBundle::Load(qv::testing::BuildPath("resource_bundle")));
-  set_function_catalogue_source(
-      [] { return kit::ResourceBundle::Current()->Text(kFunctionCatalogueResource); });
+  // The catalogue is read once, on first use: from this bundle, even when a
+  // test has taken the current one away by then.
+  const auto bundle = kit::ResourceBundle::Current();
+  set_function_catalogue_source([bundle] { return bundle->Text(kFunctionCatalogueResource); });
 }
 
 inline void DropBuiltResources() { kit::ResourceBundle::SetCurrent(nullptr); }

@@ -25,7 +25,9 @@ using namespace chart_panels;
 
 namespace {
 
-constexpr int kMostTicks = 150;
+// Ticks of the 200 ms smoke timer a step may wait: 60 s, the road runs'
+// usual wait for a window to show what it is for.
+constexpr int kMostTicks = 300;
 // The script the script editor's run writes.
 constexpr const char* kScriptName = "MID";
 constexpr const char* kScriptCode = "MID: (HIGH+LOW)/2;";
@@ -436,8 +438,13 @@ RoadFormulaPanels::State RoadFormulaPanels::StepScriptEditor(CIndTaskPanel& pane
     if (Waited()) return Fail("OK did not draw " + std::string(kScriptName) + " on the chart");
     return State::kWaiting;
   }
-  std::cout << "script editor: " << kScriptName << " on the chart as \"" << rows.Rows()[row].text
-            << "\"" << std::endl;
+  // Saved and picked: the chart shows the script once.
+  const int added = count_of(rows, kScriptName) - rsiRows_;
+  if (added != 1)
+    return Fail(std::string(kScriptName) + " is on the chart " + std::to_string(added) +
+                " more times, not once");
+  std::cout << "script editor: " << kScriptName << " on the chart once as \""
+            << rows.Rows()[row].text << "\"" << std::endl;
   dialog->EndModal(wxID_CANCEL);
   step_ = 31;
   return State::kWaiting;

@@ -70,6 +70,6 @@ class RoadFormulaPanels {
   int step_ = 0;
   int ticks_ = 0;
   int averages_ = 0;
-  int rsiRows_ = 0;  // RSI rows before the formula manager adds one
+  int rsiRows_ = 0;  // rows of RSI or the script before the formula manager adds one
   std::string problem_;
 };
