@@ -73,4 +73,12 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return fold_case_utf8(a) == fold_case_utf8(b);
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
 }  // namespace qv2

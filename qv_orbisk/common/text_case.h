@@ -20,4 +20,7 @@ std::string fold_case_utf8(std::string_view text);
 // True when the two texts are equal once folded.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
+// The text without white space (blanks, tabs, line ends) at either end.
+std::string_view trim_blanks(std::string_view text);
+
 }  // namespace qv2

@@ -7,14 +7,6 @@
 
 namespace trading {
 
-std::string_view trim_blanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
 namespace {
 
 bool contains_ignoring_case(std::string_view text, std::string_view keyword) {
@@ -71,7 +63,7 @@ void for_each_order_text(const TradeOrder& order, const TradeAccount& account,
   f(kColTransactionId, order.cl_ord_id);
   f(kColOrderId, order.order_id);
   f(kColExecId, order.exec_id);
-  f(kColRemark, trim_blanks(order.remark));
+  f(kColRemark, qv2::trim_blanks(order.remark));
   f(kColExchange, order.security_exchange);
   f(kColCurrency, std::string_view("MYR"));
   f(kColExecutor, order.executor);

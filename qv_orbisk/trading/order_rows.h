@@ -67,9 +67,6 @@ std::string order_row_key(const TradeOrder& order);
 // The same appended to `out`.
 void append_order_row_key(const TradeOrder& order, std::string& out);
 
-// The text without the white space around it.
-std::string_view trim_blanks(std::string_view text);
-
 // The text, or "0" when it is empty.
 std::string text_or_zero(std::string_view text);
 

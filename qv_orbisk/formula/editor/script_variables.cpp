@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/text_case.h"
 
 namespace formula_editor {
 namespace {
@@ -48,7 +49,7 @@ int LeadingInteger(const std::string& text) {
 
 // The whole text (blanks around it aside) is one decimal integer.
 bool IsWholeNumber(const std::string& text) {
-  const std::string number = trim_blanks(text);
+  const std::string number(qv2::trim_blanks(text));
   const char* begin = number.data();
   const char* end = begin + number.size();
   if (begin != end && *begin == '+') ++begin;
@@ -60,7 +61,7 @@ bool IsWholeNumber(const std::string& text) {
 // The whole text is one finite decimal number ("1.5e2" is 150); no
 // hexadecimal, infinity or NaN.
 bool IsDecimalNumber(const std::string& text) {
-  const std::string number = trim_blanks(text);
+  const std::string number(qv2::trim_blanks(text));
   if (number.empty() || number.find_first_not_of("0123456789.eE+-") != std::string::npos)
     return false;
   char* stop = nullptr;
@@ -81,13 +82,6 @@ const char* ValueCellName(int cell) {
 }
 
 }  // namespace
-
-std::string trim_blanks(const std::string& text) {
-  const char* blanks = " \t\r\n\f\v";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 const std::vector<std::string>& variable_type_choices() {
   static const std::vector<std::string> choices{kVarTypeString, kVarTypeDouble, kVarTypeInteger,

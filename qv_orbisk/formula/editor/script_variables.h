@@ -38,10 +38,6 @@ inline constexpr const char* kPriceFieldOptions =
     "Open,High,Low,Close,Median,Typical,Weighted Close";
 inline constexpr const char* kPeriodOptions = "Minute,Hour,Day,Week,Month";
 
-// The text without white space (blanks, tabs, line ends) at either end, as
-// the editor's panes report names and descriptions.
-std::string trim_blanks(const std::string& text);
-
 // The choices of the Type and Options columns, in the order offered.
 const std::vector<std::string>& variable_type_choices();
 const std::vector<std::string>& variable_option_choices();

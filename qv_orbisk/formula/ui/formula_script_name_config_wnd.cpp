@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/formula/editor/script_variables.h"
 
 CFormulaScriptNameConfigWnd::CFormulaScriptNameConfigWnd(std::string storedName,
@@ -50,16 +51,16 @@ bool CFormulaScriptNameConfigWnd::Create(wxWindow* parent, wxWindowID id) {
   description_ = new CQvHtmlEditWnd(descriptionEditable_);
   if (!description_->Create(this, kDescriptionId)) return false;
   description_->Enable(descriptionEditable_);
-  description_->SetHtml(formula_editor::trim_blanks(descriptionText_));
+  description_->SetHtml(std::string(qv2::trim_blanks(descriptionText_)));
   description_->attach(this);
 
   shortName_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     // The edit keeps what was typed; the listeners hear the name.
-    const std::string name = formula_editor::trim_blanks(shortName_->GetValue().utf8_string());
+    const std::string name(qv2::trim_blanks(shortName_->GetValue().utf8_string()));
     for_each([&](ScriptNameConfigWndListener* l) { l->OnShortNameChanged(name); });
   });
   fullName_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-    const std::string name = formula_editor::trim_blanks(fullName_->GetValue().utf8_string());
+    const std::string name(qv2::trim_blanks(fullName_->GetValue().utf8_string()));
     for_each([&](ScriptNameConfigWndListener* l) { l->OnFullNameChanged(name); });
   });
   placement_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -75,7 +76,7 @@ bool CFormulaScriptNameConfigWnd::Create(wxWindow* parent, wxWindowID id) {
 }
 
 void CFormulaScriptNameConfigWnd::OnHtmlChanged(const std::string& html, bool modified) {
-  const std::string trimmed = formula_editor::trim_blanks(html);
+  const std::string trimmed(qv2::trim_blanks(html));
   for_each([&](ScriptNameConfigWndListener* l) { l->OnDescriptionChanged(trimmed, modified); });
 }
 

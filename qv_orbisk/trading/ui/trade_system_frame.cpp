@@ -15,6 +15,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/common/ui/input_box.h"
 #include "qv_orbisk/panels/panelet_container.h"
 #include "qv_orbisk/session/template_store.h"
@@ -284,7 +285,7 @@ void CTradeSystemFrame::OnNewTab() {
 
 void CTradeSystemFrame::AddUserTab(const std::string& name) {
   // A name of blanks only names no tab.
-  const std::string caption(trim_blanks(name));
+  const std::string caption(qv2::trim_blanks(name));
   if (caption.empty()) return;
   tabs_.AddTab(caption, static_cast<int>(tabs_.GetTabCount()), kFilterNone, "", orders_);
 }
