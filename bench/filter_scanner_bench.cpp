@@ -130,6 +130,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      // A spread (standard deviation, variation) of repetitions is no time.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean" &&
+          run.aggregate_name != "median")
+        continue;
       const double to_ms = 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
       const double ms = run.GetAdjustedRealTime() * to_ms;
       const double cpu_ms = run.GetAdjustedCPUTime() * to_ms;
