@@ -1,5 +1,6 @@
 #include "qv_orbisk/channels/channel_object.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "lib_qv_protocol/base/market.h"
@@ -46,16 +47,23 @@ std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& n
       return changes;
     }
   }
-  for (std::size_t p = 0; p < n; ++p) {
+  // Room for a removal and an addition at every position from the first
+  // that differs: a new list of other codes (a scan's result) would
+  // otherwise grow the list a dozen times, an appended code takes one.
+  const std::size_t common = std::min(n, k);
+  std::size_t same = 0;
+  while (same < common && kept[same] == next[same]) ++same;
+  changes.reserve(2 * (common - same) + (std::max(n, k) - common));
+  for (std::size_t p = same; p < n; ++p) {
     const int pos = static_cast<int>(p);
     if (p < k) {
       if (kept[p] == next[p]) continue;
-      changes.push_back({ContentChange::kRemoved, kept[p], pos, 0});
+      changes.emplace_back(ContentChange::kRemoved, kept[p], pos, 0);
     }
-    changes.push_back({ContentChange::kAdded, next[p], pos, 0});
+    changes.emplace_back(ContentChange::kAdded, next[p], pos, 0);
   }
   for (std::size_t q = n; q < k; ++q)
-    changes.push_back({ContentChange::kRemoved, kept[q], static_cast<int>(n), 0});
+    changes.emplace_back(ContentChange::kRemoved, kept[q], static_cast<int>(n), 0);
   return changes;
 }
 
@@ -63,29 +71,42 @@ void net_changes(const std::vector<ContentChange>& changes, std::vector<std::str
                  std::vector<std::string>& removed) {
   added.clear();
   removed.clear();
-  // How many times each code was removed; an added code that finds one still
-  // unmatched only moved, and cancels the earliest such removal.
+  // Per code, how many of its removals are still unmatched and how many an
+  // addition matched (the code only moved there): an added code that finds
+  // an unmatched removal cancels the earliest one. Each code is looked up
+  // once a change; the removals keep their code's counts, which stay where
+  // they are (the table is sized for the removals and only they add codes).
+  struct Counts {
+    std::size_t unmatched = 0;
+    std::size_t moved = 0;
+  };
   std::size_t removal_count = 0;
   for (const ContentChange& c : changes) removal_count += c.kind == ContentChange::kRemoved;
-  CodeTable<std::size_t> removals(removal_count);
-  for (const ContentChange& c : changes)
-    if (c.kind == ContentChange::kRemoved) ++removals[c.code];
-  CodeTable<std::size_t> moved(removals.size());
+  CodeTable<Counts> codes(removal_count);
+  std::vector<Counts*> removal_counts;
+  removal_counts.reserve(removal_count);
+  for (const ContentChange& c : changes) {
+    if (c.kind != ContentChange::kRemoved) continue;
+    Counts* counts = &codes[c.code];
+    ++counts->unmatched;
+    removal_counts.push_back(counts);
+  }
   for (const ContentChange& c : changes) {
     if (c.kind != ContentChange::kAdded) continue;
-    std::size_t* left = removals.find(c.code);
-    if (left && *left > 0) {
-      --*left;
-      ++moved[c.code];
+    Counts* counts = removal_count ? codes.find(c.code) : nullptr;
+    if (counts && counts->unmatched > 0) {
+      --counts->unmatched;
+      ++counts->moved;
     } else {
       added.push_back(c.code);
     }
   }
+  std::size_t r = 0;
   for (const ContentChange& c : changes) {
     if (c.kind != ContentChange::kRemoved) continue;
-    std::size_t* left = moved.find(c.code);
-    if (left && *left > 0)
-      --*left;
+    Counts* counts = removal_counts[r++];
+    if (counts->moved > 0)
+      --counts->moved;
     else
       removed.push_back(c.code);
   }

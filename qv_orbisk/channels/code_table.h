@@ -6,12 +6,55 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace qv::channels {
+
+// A hash of an instrument code for the table, inline: a code is a few to
+// some twenty bytes, read eight at a time (the last word overlapping the
+// one before it) and mixed by a wide multiplication, where the library's
+// string hash is a call that takes its bytes one word at a time and costs
+// several times as much for a code.
+inline std::size_t HashCode(std::string_view code) {
+  // Each word joins the state, and a multiplication by an odd constant
+  // folded to 64 bits spreads every bit of both over the low bits the table
+  // takes.
+  const auto mix = [](std::uint64_t state, std::uint64_t word) {
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(state ^ word) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+  };
+  const auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  const auto half = [](const char* at) {
+    std::uint32_t w;
+    std::memcpy(&w, at, sizeof w);
+    return std::uint64_t{w};
+  };
+  const char* p = code.data();
+  const std::size_t n = code.size();
+  std::uint64_t h = mix(0xA0761D6478BD642Full, n);
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) h = mix(h, word(p + i));
+    h = mix(h, word(p + n - 8));
+  } else if (n >= 4) {
+    h = mix(h, half(p) << 32 | half(p + n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
+    h = mix(h, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
+  }
+  return static_cast<std::size_t>(mix(h, 0x8EBC6AF09C88C6E3ull));
+}
 
 template <class Value>
 class CodeTable {
@@ -23,7 +66,7 @@ class CodeTable {
   // second is whether it was added.
   std::pair<Value*, bool> try_emplace(std::string_view code, Value initial) {
     if (2 * (used_ + 1) > slots_.size()) Resize(2 * slots_.size());
-    const std::size_t hash = std::hash<std::string_view>{}(code);
+    const std::size_t hash = HashCode(code);
     Slot& slot = SlotOf(code, hash);
     if (slot.used) return {&slot.value, false};
     slot = Slot{code, hash, std::move(initial), true};
@@ -34,7 +77,7 @@ class CodeTable {
   Value& operator[](std::string_view code) { return *try_emplace(code, Value{}).first; }
   // Null when the code is not there.
   Value* find(std::string_view code) {
-    Slot& slot = SlotOf(code, std::hash<std::string_view>{}(code));
+    Slot& slot = SlotOf(code, HashCode(code));
     return slot.used ? &slot.value : nullptr;
   }
   std::size_t size() const { return used_; }

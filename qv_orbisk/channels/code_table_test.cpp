@@ -36,6 +36,37 @@ TEST(CodeTableTest, CountsAgreeWithAMapWhateverItWasToldToExpect) {
   }
 }
 
+// The table's hash reads every byte of a code of any length (the words of a
+// long one, the overlapping last word, the halves and single bytes of a
+// short one): codes one byte apart, at every position of every length up to
+// three words, hash apart and stay apart in one table.
+TEST(CodeTableTest, CodesOneByteApartHashApartAtEveryLengthAndPosition) {
+  std::vector<std::string> codes;
+  for (std::size_t length = 0; length <= 24; ++length) {
+    const std::string code = std::string("S10000.SI-ABCDEFGHIJKLMNOP").substr(0, length);
+    codes.push_back(code);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = code;
+      other[at] = static_cast<char>(other[at] ^ 0x01);
+      codes.push_back(other);
+      other[at] = '\0';
+      codes.push_back(other);
+    }
+  }
+  std::map<std::size_t, std::string> hashes;
+  CodeTable<int> table(0);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const auto [other, fresh] = hashes.emplace(HashCode(codes[i]), codes[i]);
+    EXPECT_TRUE(fresh) << "\"" << codes[i] << "\" and \"" << other->second << "\"";
+    EXPECT_TRUE(table.try_emplace(codes[i], static_cast<int>(i)).second);
+  }
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const int* held = table.find(codes[i]);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(*held, static_cast<int>(i));
+  }
+}
+
 TEST(CodeTableTest, TryEmplaceKeepsTheFirstValueAndSaysWhetherItAdded) {
   CodeTable<int> table(2);
   const auto [first, added] = table.try_emplace("A.SI", 5);

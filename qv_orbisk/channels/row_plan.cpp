@@ -14,23 +14,29 @@ RowPlan plan_rows(const CodeList& kept, const CodeList& next) {
   // the code's next one: taken in turn by the code's places in `next`.
   CodeTable<int> first(kept.size());
   std::vector<int> later(kept.size(), -1);
+  // The lists walked by iterator: a step costs less than a deque's index.
+  auto kept_at = kept.end();
   for (std::size_t i = kept.size(); i-- > 0;) {
-    auto [position, added] = first.try_emplace(kept[i], static_cast<int>(i));
+    auto [position, added] = first.try_emplace(*--kept_at, static_cast<int>(i));
     if (!added) {
       later[i] = *position;
       *position = static_cast<int>(i);
     }
   }
-  for (std::size_t j = 0; j < next.size(); ++j) {
-    int* position = first.find(next[j]);
+  std::size_t matched = 0;
+  auto next_at = next.begin();
+  for (std::size_t j = 0; j < next.size(); ++j, ++next_at) {
+    int* position = first.find(*next_at);
     if (!position || *position < 0) continue;
     plan.from[j] = *position;
     *position = later[static_cast<std::size_t>(*position)];
+    ++matched;
   }
   // The longest rising run of kept positions in the order of `next`: tails[k]
   // is the position in `next` ending the best run of length k + 1 found so
   // far, before[j] the entry before j in its run.
   std::vector<int> tails;
+  tails.reserve(matched);
   std::vector<int> before(next.size(), -1);
   for (std::size_t j = 0; j < next.size(); ++j) {
     const int from = plan.from[j];

@@ -399,12 +399,15 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
   const auto staying = [&](std::size_t j) {
     return plan.from[j] >= 0 && plan.stays[static_cast<std::size_t>(plan.from[j])];
   };
-  // The cells of the rows that move, before any row goes.
-  std::vector<Row> moved(kept.size());
-  for (std::size_t j = 0; j < next.size(); ++j)
-    if (plan.from[j] >= 0 && !staying(j))
-      moved[static_cast<std::size_t>(plan.from[j])] =
-          model_.get_row(static_cast<std::size_t>(plan.from[j]));
+  // The cells of the rows that move, before any row goes, in the order of
+  // `next`: the gaps below take them in that order.
+  std::vector<Row> moved;
+  std::size_t placed = 0;  // positions of `next` no staying row holds
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    if (staying(j)) continue;
+    ++placed;
+    if (plan.from[j] >= 0) moved.push_back(model_.get_row(static_cast<std::size_t>(plan.from[j])));
+  }
   // The rows that do not stay leave in runs, from the last up.
   for (std::size_t end = kept.size(); end > 0;) {
     if (plan.stays[end - 1]) {
@@ -418,6 +421,8 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
   }
   // Then every gap between staying rows is filled in one go.
   std::vector<Row> run;
+  run.reserve(placed);
+  std::size_t taken = 0;
   for (std::size_t j = 0; j < next.size();) {
     if (staying(j)) {
       ++j;
@@ -426,8 +431,7 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
     const std::size_t first = j;
     run.clear();
     for (; j < next.size() && !staying(j); ++j)
-      run.push_back(plan.from[j] >= 0 ? std::move(moved[static_cast<std::size_t>(plan.from[j])])
-                                      : MakeRow(next[j]));
+      run.push_back(plan.from[j] >= 0 ? std::move(moved[taken++]) : MakeRow(next[j]));
     model_.insert_rows(first, std::make_move_iterator(run.begin()),
                        std::make_move_iterator(run.end()));
   }
