@@ -441,6 +441,16 @@ struct Canvas::PendingGlyphs {
   // them are kept for their storage.
   std::vector<Batch> batches;
   std::size_t used = 0;
+  // Fills beside the texts (FillRectBesideTexts) in the order drawn: they
+  // go to the surface before the texts.
+  struct Fill {
+    wxRect rect;
+    wxColour colour;
+  };
+  std::vector<Fill> fills;
+  // Their groups as they are sent: each group's first and last fill, and
+  // after each fill the next of its group (fills.size() after the last).
+  std::vector<std::size_t> groups, last, next;
 
   // The batch a run of `face` in `colour` goes to; null when the gathered
   // texts must be sent first (texts in drawing order, another face or
@@ -464,6 +474,7 @@ struct Canvas::PendingGlyphs {
 void Canvas::SendPendingTexts() {
   hasPendingTexts_ = false;
   if (!pending_) return;
+  if (!pending_->fills.empty()) SendPendingFills();
   auto* cairo = static_cast<cairo_t*>(cairo_);
   for (std::size_t i = 0; i < pending_->used; ++i) {
     PendingGlyphs::Batch& batch = pending_->batches[i];
@@ -1067,6 +1078,73 @@ void Canvas::SetFillBrush(const wxColour& colour) {
 
 void Canvas::FillRect(const wxRect& rect, const wxColour& colour) {
   SendTexts();
+  FillRectNow(rect, colour);
+}
+
+void Canvas::FillRectBesideTexts(const wxRect& rect, const wxColour& colour) {
+  if (textRuns_ == 0 || !cairo_ || rect.IsEmpty()) {
+    FillRectNow(rect, colour);
+    return;
+  }
+  // Gathered with the texts: the fills of a paint's cells (a changed
+  // price's flash, two fills a cell) take a fill a colour.
+  if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
+  pending_->fills.push_back({rect, colour});
+  hasPendingTexts_ = true;
+}
+
+void Canvas::SendPendingFills() {
+  // Opaque fills of one colour go as one path where moving each to the
+  // fill of its colour before it changes no pixel: it overlaps none of the
+  // fills drawn in between (overlapping ones of one opaque colour cover
+  // their pixels the same once or twice).
+  std::vector<PendingGlyphs::Fill>& fills = pending_->fills;
+  std::vector<std::size_t>& groups = pending_->groups;
+  std::vector<std::size_t>& last = pending_->last;
+  std::vector<std::size_t>& next = pending_->next;
+  groups.clear();
+  last.clear();
+  next.assign(fills.size(), fills.size());
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    const PendingGlyphs::Fill& fill = fills[i];
+    std::size_t joined = groups.size();
+    if (fill.colour.Alpha() == wxALPHA_OPAQUE) {
+      for (std::size_t g = groups.size(); g-- > 0;) {
+        const PendingGlyphs::Fill& head = fills[groups[g]];
+        if (head.colour == fill.colour) {
+          joined = g;
+          break;
+        }
+        bool overlaps = false;
+        for (std::size_t k = groups[g]; k < fills.size() && !overlaps; k = next[k])
+          overlaps = fills[k].rect.Intersects(fill.rect);
+        if (overlaps) break;
+      }
+    }
+    if (joined == groups.size()) {
+      groups.push_back(i);
+      last.push_back(i);
+    } else {
+      next[last[joined]] = i;
+      last[joined] = i;
+    }
+  }
+  auto* cairo = static_cast<cairo_t*>(cairo_);
+  for (const std::size_t first : groups) {
+    const wxColour& c = fills[first].colour;
+    cairo_new_path(cairo);
+    cairo_set_source_rgba(cairo, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0,
+                          c.Alpha() / 255.0);
+    for (std::size_t k = first; k < fills.size(); k = next[k]) {
+      const wxRect& r = fills[k].rect;
+      cairo_rectangle(cairo, r.x, r.y, r.width, r.height);
+    }
+    cairo_fill(cairo);
+  }
+  fills.clear();
+}
+
+void Canvas::FillRectNow(const wxRect& rect, const wxColour& colour) {
   // Straight to cairo where the toolkit draws with it: the toolkit would
   // make a path and a brush for every cell's background.
   if (cairo_ && !rect.IsEmpty()) {

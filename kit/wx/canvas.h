@@ -107,6 +107,11 @@ class Canvas {
   // Outlines with the pen and fills with the brush.
   void Rectangle(const wxRect& rect);
   void FillRect(const wxRect& rect, const wxColour& colour);
+  // Fills as FillRect does but leaves the texts a TextRun gathered waiting:
+  // for a fill that none of them overlaps (a grid cell's own marks under
+  // its text, while the texts of the cells before it wait), so that they
+  // still go to the surface in one call.
+  void FillRectBesideTexts(const wxRect& rect, const wxColour& colour);
   // The ellipse inscribed in the rectangle, outlined and filled as Rectangle.
   void Ellipse(const wxRect& rect);
   // A dotted frame inside the rectangle, as keyboard focus is shown.
@@ -228,6 +233,9 @@ class Canvas {
     if (hasPendingTexts_) SendPendingTexts();
   }
   void SendPendingTexts();
+  void SendPendingFills();
+  // FillRect without sending the gathered texts first.
+  void FillRectNow(const wxRect& rect, const wxColour& colour);
   int textRuns_ = 0;
   bool textsApart_ = false;
   bool hasPendingTexts_ = false;

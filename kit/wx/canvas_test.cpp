@@ -803,6 +803,73 @@ TEST(CanvasTest, TextsDrawnApartGatherByFaceAndColourAndLookAsDrawnOneByOne) {
   EXPECT_EQ(apart.Pixel(140, 10), kGreen);
 }
 
+// Fills beside the texts gathered in a run wait with them and go first, a
+// path a colour where that changes no pixel: the picture is the one filled
+// and written one by one, also where fills of other colours overlap in
+// between (a later fill stays over the earlier ones it covers) or a fill is
+// translucent.
+TEST(CanvasTest, FillsBesideTextsLookAsFillsDrawnOneByOne) {
+  const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const wxColour kGreen(0, 160, 0), kSeeThrough(0, 0, 255, 96);
+  const wxSize size(240, 60);
+  struct Fill {
+    wxRect rect;
+    wxColour colour;
+  };
+  const std::vector<Fill> fills = {
+      {{60, 2, 40, 16}, kRed},     // a flash's frame colour
+      {{61, 3, 38, 14}, kBlue},    // and its fill, inside it
+      {{120, 2, 40, 16}, kRed},    // the next cell's: joins the first red
+      {{121, 3, 38, 14}, kBlue},   //
+      {{0, 30, 30, 20}, kGreen},   // under the next two
+      {{20, 30, 30, 20}, kRed},    // over the green
+      {{40, 30, 30, 20}, kGreen},  // over the red: may not join the first green
+      {{100, 30, 30, 20}, kSeeThrough},
+      {{110, 30, 30, 20}, kSeeThrough},  // blends over the one before it
+      {{200, 30, 0, 20}, kRed},          // empty
+  };
+  auto scene = [&](kit::Canvas& canvas, bool beside) {
+    canvas.SetFont(font, *wxBLACK);
+    canvas.Text("10.250", 4, 4);
+    for (const Fill& f : fills) {
+      if (beside)
+        canvas.FillRectBesideTexts(f.rect, f.colour);
+      else
+        canvas.FillRect(f.rect, f.colour);
+    }
+    canvas.SetFont(font, *wxWHITE);
+    canvas.Text("9.750", 64, 4);
+    canvas.Text("250", 124, 4);
+  };
+  kit::OffscreenImage beside(size, kWhite), one_by_one(size, kWhite);
+  beside.Draw([&](kit::Canvas& canvas) {
+    kit::Canvas::TextRun run(canvas, kit::Canvas::TextOrder::Apart);
+    scene(canvas, true);
+  });
+  one_by_one.Draw([&](kit::Canvas& canvas) { scene(canvas, false); });
+  EXPECT_EQ(DifferingPixels(beside, one_by_one), 0);
+  EXPECT_EQ(beside.Pixel(45, 40), kGreen);
+  EXPECT_EQ(beside.Pixel(61, 2), kRed);
+
+  // The texts gathered before such a fill are not sent by it: one it covers
+  // after all is drawn over it, where FillRect covers it.
+  kit::OffscreenImage waiting(size, kWhite), covered(size, kWhite);
+  auto over_text = [&](kit::Canvas& canvas, bool beside_texts) {
+    kit::Canvas::TextRun run(canvas, kit::Canvas::TextOrder::Apart);
+    canvas.SetFont(font, *wxBLACK);
+    canvas.Text("888888", 4, 4);
+    if (beside_texts)
+      canvas.FillRectBesideTexts(wxRect(0, 0, 100, 30), kWhite);
+    else
+      canvas.FillRect(wxRect(0, 0, 100, 30), kWhite);
+  };
+  waiting.Draw([&](kit::Canvas& canvas) { over_text(canvas, true); });
+  covered.Draw([&](kit::Canvas& canvas) { over_text(canvas, false); });
+  kit::OffscreenImage blank(size, kWhite);
+  EXPECT_GT(DifferingPixels(waiting, blank), 20);
+  EXPECT_EQ(DifferingPixels(covered, blank), 0);
+}
+
 TEST(CanvasTest, SystemColoursByTheSystemsIndex) {
   EXPECT_EQ(kit::SystemColour(15), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
   EXPECT_EQ(kit::SystemColour(17), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));

@@ -1642,6 +1642,7 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
         selected_.count(r.record) > 0 && (!hide_selection_unfocused_ || body_->HasFocus());
     const std::size_t first = paint_cells_.size();
     for (const ColumnGeometry& g : columns) {
+      if (g.left >= client.GetWidth()) break;  // past the body's right edge
       const wxRect cell(g.left, y, g.width, row_height_);
       if (!asked(cell)) continue;
       paint_cells_.push_back({&g, cell, CellMetrics(r, row, g.item, selected), &r, selected});
@@ -2049,7 +2050,14 @@ void ReportControl::AppendLookKey(const Row& r, int row, const ColumnGeometry& c
 }
 
 void ReportControl::CheckChangedCells() {
-  const std::vector<ColumnGeometry> columns = ShownColumns();
+  // The columns that reach into the body: those past its right edge are
+  // never drawn. A body made wider shows more of them, and a new count of
+  // cells starts the looks afresh.
+  std::vector<ColumnGeometry> columns = ShownColumns();
+  const int width = body_->GetClientSize().GetWidth();
+  columns.erase(std::find_if(columns.begin(), columns.end(),
+                             [width](const ColumnGeometry& g) { return g.left >= width; }),
+                columns.end());
   const int slots = std::max(0, std::min(GetRowCount() - top_row_, GetVisibleRowCount() + 1));
   const std::size_t count = static_cast<std::size_t>(slots) * columns.size();
   const bool rebuild = !keys_valid_ || keys_.size() != count;

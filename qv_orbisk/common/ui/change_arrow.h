@@ -27,6 +27,8 @@ class ChangeArrow {
   ChangeArrow(const wxRect& rect, int kind);
   ChangeArrow(const wxRect& rect, int kind, std::uint32_t color);
 
+  // Whether a mark of the kind draws anything (an unknown kind draws nothing).
+  static bool Draws(int kind) { return kind >= kFilledArrowUp && kind <= kTriangleDown; }
   // The corners of the shape in drawing order; empty for a kind that draws nothing.
   std::vector<wxPoint> Points() const;
   void Draw(kit::Canvas& canvas) const;

@@ -47,12 +47,31 @@ wxFont& ReportFont() {
   return font;
 }
 
-void Frame(kit::Canvas& canvas, const wxRect& r, const wxColour& c) {
+// `beside_texts`: the frame overlaps no text waiting to be drawn.
+void Frame(kit::Canvas& canvas, const wxRect& r, const wxColour& c, bool beside_texts) {
   if (r.width <= 0 || r.height <= 0) return;
-  canvas.FillRect(wxRect(r.x, r.y, r.width, 1), c);
-  canvas.FillRect(wxRect(r.x, r.GetBottom(), r.width, 1), c);
-  canvas.FillRect(wxRect(r.x, r.y, 1, r.height), c);
-  canvas.FillRect(wxRect(r.GetRight(), r.y, 1, r.height), c);
+  const auto fill = [&](const wxRect& line) {
+    if (beside_texts)
+      canvas.FillRectBesideTexts(line, c);
+    else
+      canvas.FillRect(line, c);
+  };
+  fill(wxRect(r.x, r.y, r.width, 1));
+  fill(wxRect(r.x, r.GetBottom(), r.width, 1));
+  fill(wxRect(r.x, r.y, 1, r.height));
+  fill(wxRect(r.GetRight(), r.y, 1, r.height));
+}
+
+// Whether the operation draws only inside the cell whatever clip there is:
+// a fill or frame of a rectangle within it (an empty one draws nothing), a
+// change mark of a kind that draws nothing.
+bool DrawsInside(const PaintOp& op, const CellRect& cell) {
+  if (op.kind == PaintOp::kArrow) return !ChangeArrow::Draws(op.arrow_kind);
+  if (op.kind != PaintOp::kFill && op.kind != PaintOp::kFrame) return false;
+  const CellRect& r = op.rect;
+  if (r.Width() <= 0 || r.Height() <= 0) return true;
+  return r.left >= cell.left && r.top >= cell.top && r.right <= cell.right &&
+         r.bottom <= cell.bottom;
 }
 
 }  // namespace
@@ -73,18 +92,26 @@ wxColour ThemeColour(ThemeColor color) {
 
 void DrawCellPaint(kit::Canvas& canvas, const CellPaint& paint, const kit::ReportItemDraw& draw,
                    const std::vector<wxBitmap>& icons, const wxColour& text) {
-  // The cell's own drawing stays in the cell; most cells have none, and a
-  // clip costs about as much as their text.
-  const bool clipped = !paint.ops.empty();
+  // The cell's own drawing stays in the cell: clipped to it where an
+  // operation may reach past it. Most cells have no operations, and most of
+  // the others only fills inside the cell (a changed price's flash), which
+  // need no clip (a clip costs about as much as the cell's text) and reach
+  // no other cell's text: the texts waiting to be drawn keep waiting.
+  const CellRect cell = ToCell(draw.rect);
+  const bool clipped = !std::all_of(paint.ops.begin(), paint.ops.end(),
+                                    [&](const PaintOp& op) { return DrawsInside(op, cell); });
   if (clipped) canvas.Clip(draw.rect);
   for (const PaintOp& op : paint.ops) {
     const wxRect r = ToWx(op.rect);
     switch (op.kind) {
       case PaintOp::kFill:
-        canvas.FillRect(r, ThemeColour(op.color));
+        if (clipped)
+          canvas.FillRect(r, ThemeColour(op.color));
+        else
+          canvas.FillRectBesideTexts(r, ThemeColour(op.color));
         break;
       case PaintOp::kFrame:
-        Frame(canvas, r, ThemeColour(op.color));
+        Frame(canvas, r, ThemeColour(op.color), !clipped);
         break;
       case PaintOp::kArrow:
         ChangeArrow(r, op.arrow_kind).Draw(canvas);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,10 +12,13 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "kit/memory_prop_exchange.h"
+#include "kit/wx/canvas.h"
+#include "qv_orbisk/common/ui/change_arrow.h"
 #include "qv_orbisk/widgets/depth_items.h"
 #include "qv_orbisk/widgets/report_items_fixture.h"
 #include "testing/gui/gui_harness.h"
@@ -137,6 +141,75 @@ class ReportCtrlTest : public widget::testing::ReportItemsTest {
 
 wxColour PixelOf(const wxImage& image, wxPoint p) {
   return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+// A cell's own drawing never reaches past the cell, whether it is clipped
+// to it or, where every operation stays inside it (a flash's fills, a
+// frame, a mark that draws nothing), drawn without a clip while the texts
+// of the cells before it wait to be drawn: the picture is the one drawn
+// clipped to the cell.
+TEST(DrawCellPaintTest, ACellsDrawingStaysInsideItWithOrWithoutAClip) {
+  const wxRect cell(40, 4, 60, 16);  // left 40, top 4, right 100, bottom 20
+  const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const kit::ReportCellMetrics metrics{*wxBLACK, *wxWHITE, false, false};
+  auto fill = [](PaintOp::Kind kind, CellRect r, ThemeColor colour) {
+    PaintOp op;
+    op.kind = kind;
+    op.rect = r;
+    op.color = colour;
+    return op;
+  };
+  auto arrow = [](int kind, CellRect r) {
+    PaintOp op;
+    op.kind = PaintOp::kArrow;
+    op.arrow_kind = kind;
+    op.rect = r;
+    return op;
+  };
+  const ThemeColor red = 0x0000FF, blue = 0xFF0000;
+  const struct {
+    const char* name;
+    std::vector<PaintOp> ops;
+  } cases[] = {
+      {"a flash's two fills inside",
+       {fill(PaintOp::kFill, {41, 5, 99, 18}, red), fill(PaintOp::kFill, {42, 6, 98, 17}, blue)}},
+      {"a frame on the cell's edge", {fill(PaintOp::kFrame, {40, 4, 100, 20}, red)}},
+      {"a fill past the right edge", {fill(PaintOp::kFill, {90, 6, 130, 12}, red)}},
+      {"a fill above the top", {fill(PaintOp::kFill, {50, 0, 60, 10}, blue)}},
+      {"a frame past the left edge", {fill(PaintOp::kFrame, {30, 6, 60, 18}, red)}},
+      {"an inverted fill", {fill(PaintOp::kFill, {60, 18, 50, 8}, red)}},
+      {"a mark that draws nothing", {arrow(0, {41, 6, 49, 14})}},
+      {"a mark past the bottom", {arrow(ChangeArrow::kFilledArrowDown, {44, 14, 52, 26})}},
+      {"a fill inside, then one past",
+       {fill(PaintOp::kFill, {41, 5, 99, 18}, blue), fill(PaintOp::kFill, {95, 8, 110, 12}, red)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellPaint paint;
+    paint.ops = c.ops;
+    paint.caption = "10.250";
+    paint.text_rect = {41, 4, 99, 20};
+    // The neighbours' texts, one waiting before the cell is drawn, one after.
+    auto scene = [&](kit::Canvas& canvas, bool clip) {
+      kit::Canvas::TextRun texts(canvas, kit::Canvas::TextOrder::Apart);
+      const kit::ReportItemDraw left{
+          canvas, wxRect(0, 4, 40, 16), 0, kit::ReportAlignment::Left, metrics, font};
+      kit::DrawReportCaption(left, "9.750", left.rect, *wxBLACK);
+      const kit::ReportItemDraw draw{canvas, cell, 0, kit::ReportAlignment::Right, metrics, font};
+      if (clip) canvas.Clip(cell);
+      DrawCellPaint(canvas, paint, draw, {}, *wxBLACK);
+      if (clip) canvas.ResetClip();
+      const kit::ReportItemDraw right{
+          canvas, wxRect(100, 4, 40, 16), 0, kit::ReportAlignment::Left, metrics, font};
+      kit::DrawReportCaption(right, "250", right.rect, *wxBLACK);
+    };
+    kit::OffscreenImage drawn({140, 24}, *wxWHITE), clipped({140, 24}, *wxWHITE);
+    drawn.Draw([&](kit::Canvas& canvas) { scene(canvas, false); });
+    clipped.Draw([&](kit::Canvas& canvas) { scene(canvas, true); });
+    const wxImage a = drawn.Image(), b = clipped.Image();
+    EXPECT_TRUE(
+        std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData()));
+  }
 }
 
 TEST_F(ReportCtrlTest, ScreenshotShowsEveryItemKindAndAFlashWithItsFrame) {
