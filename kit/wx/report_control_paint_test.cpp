@@ -141,6 +141,41 @@ TEST_F(ReportPaintTest, TheTickPaintsOnlyTheCellsThatLookDifferentAndTheResultIs
   }
 }
 
+// Cells past the body's right edge are never drawn, so their changes paint
+// nothing; once the body is made wider, the cells it shows there repaint
+// when they change, as every other cell does.
+TEST_F(ReportPaintTest, CellsPastTheRightEdgePaintOnlyOnceTheBodyShowsThem) {
+  auto settle = [&](OffscreenImage& picture) {
+    control->RedrawChangedItems();
+    while (control->DrawPendingPaint(picture)) {
+    }
+  };
+  frame->SetSize(wxSize(200, 300));
+  ASSERT_TRUE(gui::RunUntil([&] { return control->GetBody()->GetClientSize().GetWidth() < 210; }));
+  OffscreenImage narrow(control->GetBody()->GetClientSize(), *wxWHITE);
+  control->DrawBody(narrow);
+  settle(narrow);
+  const std::uint64_t paints = control->GetPaintCounters().paints;
+  Record(2).Set(3, "hidden");
+  control->RedrawChangedItems();
+  EXPECT_FALSE(control->DrawPendingPaint(narrow));
+  EXPECT_EQ(control->GetPaintCounters().paints, paints);
+
+  frame->SetSize(wxSize(400, 300));
+  ASSERT_TRUE(gui::RunUntil([&] { return control->GetBody()->GetClientSize().GetWidth() > 280; }));
+  const wxSize body = control->GetBody()->GetClientSize();
+  OffscreenImage picture(body, *wxWHITE);
+  control->DrawBody(picture);
+  settle(picture);
+  Record(3).Set(3, "shown");
+  control->RedrawChangedItems();
+  ASSERT_TRUE(control->DrawPendingPaint(picture));
+  EXPECT_EQ(control->GetPaintCounters().last_paint_cells, 1u);
+  OffscreenImage whole(body, *wxWHITE);
+  control->DrawBody(whole);
+  EXPECT_EQ(DifferingPixels(picture, whole), 0);
+}
+
 // The owner's overlay stands over the cells: a whole paint draws it, and a
 // tick that repaints a cell under it (a live update) draws it again there.
 TEST_F(ReportPaintTest, TheOverlayStaysOverCellsThatAreRepaintedUnderIt) {
