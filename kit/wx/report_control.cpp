@@ -1587,7 +1587,8 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
   const int tree_column = has_hierarchy_ ? GetShownTreeColumn() : -1;
   // A paint of every cell in view (no group rows among them) draws the grid
   // lines a row and a column at a time: two fills fewer a cell.
-  bool whole = (!update || update->Contains(wxRect(client)) == wxInRegion) && painting_.empty();
+  const bool covers_body = !update || update->Contains(wxRect(client)) == wxInRegion;
+  bool whole = covers_body && painting_.empty();
   for (int slot = 0; slot < rows && whole; ++slot) {
     if (!rows_[static_cast<std::size_t>(top_row_ + slot)].record) whole = false;
   }
@@ -1610,7 +1611,8 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
       return std::any_of(row_pieces_.begin(), row_pieces_.end(),
                          [&](const wxRect& piece) { return meet(piece, area); });
     }
-    return update->Contains(area) != wxOutRegion;
+    // A region over the whole body holds every area in it: no call a cell.
+    return covers_body || update->Contains(area) != wxOutRegion;
   };
   auto pieces_of = [&](const wxRect& band) {
     row_pieces_.clear();

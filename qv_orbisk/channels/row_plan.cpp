@@ -32,6 +32,19 @@ RowPlan plan_rows(const CodeList& kept, const CodeList& next) {
     *position = later[static_cast<std::size_t>(*position)];
     ++matched;
   }
+  // Mostly the codes both lists hold keep their order: then all of them stay.
+  int previous = -1;
+  bool rising = true;
+  for (std::size_t j = 0; j < next.size() && rising; ++j) {
+    if (plan.from[j] < 0) continue;
+    rising = plan.from[j] > previous;
+    previous = plan.from[j];
+  }
+  if (rising) {
+    for (const int from : plan.from)
+      if (from >= 0) plan.stays[static_cast<std::size_t>(from)] = true;
+    return plan;
+  }
   // The longest rising run of kept positions in the order of `next`: tails[k]
   // is the position in `next` ending the best run of length k + 1 found so
   // far, before[j] the entry before j in its run.
