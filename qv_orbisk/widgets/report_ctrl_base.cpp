@@ -323,7 +323,8 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
       // past its end.
       // All of them in one go: the grid shifts its list once.
       if (end > first) {
-        std::vector<std::unique_ptr<ReportRecord>> records;
+        std::vector<std::unique_ptr<ReportRecord>>& records = inserting_;
+        records.clear();
         records.reserve(static_cast<std::size_t>(end - first));
         for (int i = first; i < end; ++i) {
           std::unique_ptr<ReportRecord> record;
@@ -366,7 +367,8 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
           }
         }
       }
-      for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
+      const int held = std::min(end, backend_.GetRecordCount());
+      for (int k = first; k < held; ++k) {
         UpdateRecordItems(backend_.GetRecord(k), entry.rows[static_cast<std::size_t>(k - first)],
                           change.first_column, change.end_column, entry.first_cell);
       }
@@ -669,6 +671,8 @@ void ReportCtrlBase::RefreshItemValues() {
     for (int r = 0; r < count; ++r) {
       const ReportRecord& record = backend_.GetRecord(r);
       for (std::size_t i = 0; i < record.GetItemCount(); ++i) {
+        // An item still to be made is made with the settings of the moment.
+        if (record.IsItemUnmade(i)) continue;
         if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(item->GetValue());
       }
     }

@@ -62,7 +62,7 @@ class ReportRecord {
   // Null past the last item. An item still to be made is made now.
   CDyncReportItem* GetItem(std::size_t index) const {
     if (index >= items_.size()) return nullptr;
-    if (unmade_count_ != 0 && index < unmade_.size() && unmade_[index]) MakeItem(index);
+    if (IsItemUnmade(index)) MakeItem(index);
     return items_[index].get();
   }
   // The record's items become those of `row` (its cells are swapped in; `row`
@@ -73,8 +73,11 @@ class ReportRecord {
   // CDyncReportItem::ResetTo). The record keeps `prototypes` until the last
   // item is made.
   void TakeCells(std::shared_ptr<const ReportPrototypes> prototypes, std::vector<CellValue>& row);
-  // How many items are still to be made.
+  // How many items are still to be made, and whether item `index` is.
   std::size_t GetUnmadeItemCount() const { return unmade_count_; }
+  bool IsItemUnmade(std::size_t index) const {
+    return unmade_count_ != 0 && index < unmade_.size() && unmade_[index];
+  }
 
   void AddChild(std::unique_ptr<ReportRecord> child) {
     if (child) children_.push_back(std::move(child));
@@ -476,6 +479,9 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // The records dropped while a tick's changes are applied, for the rows
   // added in the same tick; the rest go when the tick's changes are done.
   std::vector<std::unique_ptr<ReportRecord>> spare_records_;
+  // The records of an insert on their way into the grid (kept for its
+  // storage: a re-fill inserts a thousand at once).
+  std::vector<std::unique_ptr<ReportRecord>> inserting_;
   std::vector<ReportColumn> columns_;  // their prototypes moved into prototypes_
   std::vector<int> column_of_item_;    // item index -> position in columns_, -1
   bool show_summary_rows_ = false;

@@ -535,7 +535,11 @@ TEST_F(ReportCtrlBaseTest, AFailedApplyIsLoggedAndStaysInTheControl) {
 TEST_F(ReportCtrlBaseTest, RefreshReStoresValuesWithoutFlashing) {
   Fill(2);
   get_theme_color(1) = 0x123456;
+  backend.GetRecord(1).GetItem(1);  // made before the refresh: re-stored
   ctrl.RefreshItemValues();
+  // Items not made yet stay so: they are made with the settings of the day.
+  EXPECT_EQ(backend.GetRecord(0).GetUnmadeItemCount(), 4u);
+  EXPECT_EQ(backend.GetRecord(0).GetItem(1)->GetTextColor(), 0x123456u);
   auto& price = dynamic_cast<CPriceHighlightItem&>(*backend.GetRecord(1).GetItem(1));
   EXPECT_EQ(price.GetTextColor(), 0x123456u);
   EXPECT_FALSE(price.IsHighlighting());
