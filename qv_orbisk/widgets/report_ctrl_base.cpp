@@ -40,12 +40,21 @@ ReportCtrlBase::~ReportCtrlBase() = default;
 void ReportCtrlBase::AddColumn(ReportColumn column, int alignment, bool summary) {
   if (column.item_index < 0) throw kit::InvalidArgument("A column needs an item index of 0 or more");
   const auto index = static_cast<std::size_t>(column.item_index);
-  if (prototypes_.size() <= index) {
-    prototypes_.resize(index + 1);
+  if (prototypes_.use_count() > 1) {
+    // Records still make items from the prototypes as they are: they keep
+    // those, the columns go on with copies.
+    auto copies = std::make_shared<ReportPrototypes>();
+    copies->reserve(prototypes_->size());
+    for (const auto& prototype : *prototypes_)
+      copies->push_back(prototype ? prototype->Clone() : nullptr);
+    prototypes_ = std::move(copies);
+  }
+  if (prototypes_->size() <= index) {
+    prototypes_->resize(index + 1);
     column_of_item_.resize(index + 1, -1);
   }
   if (column.prototype) column.cell_kind = column.prototype->GetCellKind();
-  prototypes_[index] = std::move(column.prototype);
+  (*prototypes_)[index] = std::move(column.prototype);
   column.summary = summary;
   column.alignment = alignment;
   const std::size_t hash = column.caption.find('#');
@@ -105,16 +114,57 @@ std::vector<int> ReportCtrlBase::GetSelectedRowIndices() const {
 namespace {
 // The cell of a row too short for its record's items.
 const CellValue kMissingCell;
+// What a gap in the item indices gets.
+const CEmptyReportItem kEmptyItem;
 }  // namespace
+
+void ReportRecord::TakeCells(std::shared_ptr<const ReportPrototypes> prototypes,
+                             std::vector<CellValue>& row) {
+  const std::size_t count = prototypes ? prototypes->size() : 0;
+  items_.resize(count);  // items past the columns go; those missing are cloned when made
+  cells_.swap(row);
+  unmade_.assign(count, 1);
+  unmade_count_ = count;
+  prototypes_ = count > 0 ? std::move(prototypes) : nullptr;
+  if (count == 0) cells_.clear();
+}
+
+void ReportRecord::MarkMade(std::size_t index) const {
+  if (!unmade_[index]) return;
+  unmade_[index] = 0;
+  if (--unmade_count_ > 0) return;
+  // All made: the cells and the prototypes are no longer needed.
+  std::vector<CellValue>().swap(cells_);
+  std::vector<std::uint8_t>().swap(unmade_);
+  prototypes_.reset();
+}
+
+void ReportRecord::MakeItem(std::size_t index) const {
+  const ReportPrototypes& prototypes = *prototypes_;
+  const CDyncReportItem& prototype = index < prototypes.size() && prototypes[index]
+                                         ? *prototypes[index]
+                                         : static_cast<const CDyncReportItem&>(kEmptyItem);
+  std::unique_ptr<CDyncReportItem>& item = items_[index];
+  if (!item || !item->ResetTo(prototype)) item = prototype.Clone();
+  // Made before its value goes in: an item whose value cannot be read still
+  // stands as its prototype's fresh clone.
+  const CellValue& cell = index < cells_.size() ? cells_[index] : kMissingCell;
+  struct Made {
+    const ReportRecord& record;
+    std::size_t index;
+    ~Made() { record.MarkMade(index); }
+  } made{*this, index};
+  item->SetValue(cell);
+}
 
 std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel::Row& row) const {
   auto record = std::make_unique<ReportRecord>();
-  record->ReserveItems(prototypes_.size());
-  for (std::size_t i = 0; i < prototypes_.size(); ++i) {
+  record->ReserveItems(prototypes_->size());
+  for (std::size_t i = 0; i < prototypes_->size(); ++i) {
     // A gap in the item indices gets an empty item, and a short row default
     // cells, so that item i of every record is column i's.
     std::unique_ptr<CDyncReportItem> item =
-        prototypes_[i] ? prototypes_[i]->Clone() : std::make_unique<CEmptyReportItem>();
+        (*prototypes_)[i] ? (*prototypes_)[i]->Clone() : std::make_unique<CEmptyReportItem>();
     item->SetValue(i < row.size() ? row[i] : kMissingCell);
     record->AddItem(std::move(item));
   }
@@ -123,13 +173,12 @@ std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel:
 
 std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(
     const ReportDataModel::Row& row, std::unique_ptr<ReportRecord> record) const {
-  if (!record || record->GetChildCount() > 0 || record->GetItemCount() != prototypes_.size())
+  if (!record || record->GetChildCount() > 0 || record->GetItemCount() != prototypes_->size())
     return BuildRecord(row);
-  static const CEmptyReportItem kEmptyItem;  // what a gap in the item indices gets
   // Read once: the items' calls cannot change the columns or the row, which
   // the compiler could not know.
-  const std::size_t count = prototypes_.size();
-  const std::unique_ptr<CDyncReportItem>* const prototypes = prototypes_.data();
+  const std::size_t count = prototypes_->size();
+  const std::unique_ptr<CDyncReportItem>* const prototypes = prototypes_->data();
   const std::size_t cells = row.size();
   const CellValue* const values = row.data();
   for (std::size_t i = 0; i < count; ++i) {
@@ -224,7 +273,7 @@ void ReportCtrlBase::OnApplyDataChanges() {
   // Each entry leaves the queue before it is applied, so an entry that fails
   // is not applied again by the next message.
   for (std::size_t n = GetQueuedChangeCount(); n > 0; --n) {
-    const ChangeQueueEntry& entry = queue_[queue_head_++];
+    ChangeQueueEntry& entry = queue_[queue_head_++];
     if (entry.change.kind != ReportChangeRecord::kRemove) {
       ApplyEntry(entry, need_populate, rows_removed);
       continue;
@@ -263,8 +312,7 @@ void ReportCtrlBase::OnApplyDataChanges() {
   quiet_since_last_tick_ = false;
 }
 
-void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_populate,
-                                bool& rows_removed) {
+void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed) {
   const ReportChangeRecord& change = entry.change;
   const int first = static_cast<int>(change.first_row);
   const int end = static_cast<int>(change.end_row);
@@ -275,17 +323,23 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
       // past its end.
       // All of them in one go: the grid shifts its list once.
       if (end > first) {
-        std::vector<std::unique_ptr<ReportRecord>> records;
+        std::vector<std::unique_ptr<ReportRecord>>& records = inserting_;
+        records.clear();
         records.reserve(static_cast<std::size_t>(end - first));
         for (int i = first; i < end; ++i) {
-          const ReportDataModel::Row& row = entry.rows[static_cast<std::size_t>(i - first)];
-          if (spare_records_.empty()) {
-            records.push_back(BuildRecord(row));
-          } else {
-            // A record dropped earlier in this tick takes the row.
-            records.push_back(BuildRecord(row, std::move(spare_records_.back())));
+          std::unique_ptr<ReportRecord> record;
+          // A record dropped earlier in this tick takes the row, keeping its
+          // items to reset; one with children does not.
+          while (!record && !spare_records_.empty()) {
+            record = std::move(spare_records_.back());
             spare_records_.pop_back();
+            if (record->GetChildCount() > 0) record.reset();
           }
+          if (!record) record = std::make_unique<ReportRecord>();
+          // The record takes the entry's copy of the row; its items are
+          // made as they are shown, sorted by or read.
+          record->TakeCells(prototypes_, entry.rows[static_cast<std::size_t>(i - first)]);
+          records.push_back(std::move(record));
         }
         backend_.InsertRecords(std::min(first, backend_.GetRecordCount()), records);
         need_populate = true;
@@ -313,7 +367,8 @@ void ReportCtrlBase::ApplyEntry(const ChangeQueueEntry& entry, bool& need_popula
           }
         }
       }
-      for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
+      const int held = std::min(end, backend_.GetRecordCount());
+      for (int k = first; k < held; ++k) {
         UpdateRecordItems(backend_.GetRecord(k), entry.rows[static_cast<std::size_t>(k - first)],
                           change.first_column, change.end_column, entry.first_cell);
       }
@@ -389,8 +444,8 @@ void ReportCtrlBase::Populate() {
 
 bool ReportCtrlBase::ComputeSummaryRow(const SummaryRowDefinition& definition,
                                        std::vector<CellValue>& cells) {
-  cells.assign(prototypes_.size(), CellValue());
-  summary_failed_.assign(prototypes_.size(), false);
+  cells.assign(prototypes_->size(), CellValue());
+  summary_failed_.assign(prototypes_->size(), false);
   ++summary_computations_;
   try {
     if (definition.values) {
@@ -440,12 +495,12 @@ void ReportCtrlBase::RebuildSummaryRows() {
 std::unique_ptr<ReportRecord> ReportCtrlBase::BuildSummaryRecord(
     const std::vector<CellValue>& cells) const {
   auto record = std::make_unique<ReportRecord>();
-  record->ReserveItems(prototypes_.size());
-  for (std::size_t i = 0; i < prototypes_.size(); ++i) {
+  record->ReserveItems(prototypes_->size());
+  for (std::size_t i = 0; i < prototypes_->size(); ++i) {
     const ReportColumn* column = GetColumn(static_cast<int>(i));
     const bool failed = i < summary_failed_.size() && summary_failed_[i];
-    if (column && column->summary && prototypes_[i] && !failed) {
-      std::unique_ptr<CDyncReportItem> item = prototypes_[i]->Clone();
+    if (column && column->summary && (*prototypes_)[i] && !failed) {
+      std::unique_ptr<CDyncReportItem> item = (*prototypes_)[i]->Clone();
       item->SetValue(i < cells.size() ? cells[i] : kMissingCell);
       record->AddItem(std::move(item));
     } else {
@@ -616,6 +671,8 @@ void ReportCtrlBase::RefreshItemValues() {
     for (int r = 0; r < count; ++r) {
       const ReportRecord& record = backend_.GetRecord(r);
       for (std::size_t i = 0; i < record.GetItemCount(); ++i) {
+        // An item still to be made is made with the settings of the moment.
+        if (record.IsItemUnmade(i)) continue;
         if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(item->GetValue());
       }
     }

@@ -28,10 +28,23 @@ class TemplateList;
 
 namespace widget {
 
+class ReportWindowBackend;
+class WindowRecord;
+
+// The prototype items of a grid's columns by item index (null for a gap in
+// the indices), shared with the records whose items are still to be made
+// from them.
+using ReportPrototypes = std::vector<std::unique_ptr<CDyncReportItem>>;
+
 // One grid record: its items by column item index, and the child records
 // folded under it (the grid shows them behind an expander). Children are
 // given before the record goes into the grid, or later through the window
 // backend, which keeps its rows in step.
+//
+// A grid's record may hold its row's cells instead of items: each item is
+// made from its column's prototype and cell the first time it is asked for.
+// A re-filled list then makes only the items it shows or sorts by, not one
+// per cell of every row.
 class ReportRecord {
  public:
   ReportRecord() = default;
@@ -43,11 +56,27 @@ class ReportRecord {
   // Item `index` (an existing one) becomes `item`.
   void SetItem(std::size_t index, std::unique_ptr<CDyncReportItem> item) {
     items_.at(index) = std::move(item);
+    if (index < unmade_.size()) MarkMade(index);
   }
   std::size_t GetItemCount() const { return items_.size(); }
-  // Null past the last item.
+  // Null past the last item. An item still to be made is made now.
   CDyncReportItem* GetItem(std::size_t index) const {
-    return index < items_.size() ? items_[index].get() : nullptr;
+    if (index >= items_.size()) return nullptr;
+    if (IsItemUnmade(index)) MakeItem(index);
+    return items_[index].get();
+  }
+  // The record's items become those of `row` (its cells are swapped in; `row`
+  // gets the record's spare storage): item i is made when first asked for,
+  // as Clone() of prototype i, or a CEmptyReportItem for a gap, given cell i
+  // (a default cell past the row's end). An item the record holds already is
+  // reset to the prototype instead where its class can (see
+  // CDyncReportItem::ResetTo). The record keeps `prototypes` until the last
+  // item is made.
+  void TakeCells(std::shared_ptr<const ReportPrototypes> prototypes, std::vector<CellValue>& row);
+  // How many items are still to be made, and whether item `index` is.
+  std::size_t GetUnmadeItemCount() const { return unmade_count_; }
+  bool IsItemUnmade(std::size_t index) const {
+    return unmade_count_ != 0 && index < unmade_.size() && unmade_[index];
   }
 
   void AddChild(std::unique_ptr<ReportRecord> child) {
@@ -72,8 +101,22 @@ class ReportRecord {
   }
 
  private:
-  std::vector<std::unique_ptr<CDyncReportItem>> items_;
+  void MakeItem(std::size_t index) const;
+  void MarkMade(std::size_t index) const;
+
+  // Items are made on first use, also through the const accessors.
+  mutable std::vector<std::unique_ptr<CDyncReportItem>> items_;
   std::vector<std::unique_ptr<ReportRecord>> children_;
+  // The cells of the items still to be made, flagged in unmade_, and the
+  // prototypes they are made from.
+  mutable std::vector<CellValue> cells_;
+  mutable std::vector<std::uint8_t> unmade_;
+  mutable std::size_t unmade_count_ = 0;
+  mutable std::shared_ptr<const ReportPrototypes> prototypes_;
+  // The window backend's row of the record while a grid window holds it:
+  // found without a lookup.
+  friend class ReportWindowBackend;
+  WindowRecord* wrapper_ = nullptr;
 };
 
 // A column: its prototype item and how the header shows it.
@@ -292,7 +335,7 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // before, the header menu the part after (" #Arrow").
   void AddColumn(ReportColumn column, int alignment, bool summary);
   const ReportColumn* GetColumn(int item_index) const;
-  std::size_t GetPrototypeCount() const { return prototypes_.size(); }
+  std::size_t GetPrototypeCount() const { return prototypes_->size(); }
   void SetKeepSelection(bool keep) { keep_selection_ = keep; }
   bool GetKeepSelection() const { return keep_selection_; }
   void SetKeepFocusedRow(bool keep) { keep_focused_row_ = keep; }
@@ -419,7 +462,8 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
 
  private:
   void Queue(const ReportDataModel& model, const ReportChangeRecord& change);
-  void ApplyEntry(const ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed);
+  // An insert's rows go into its records: the entry is spent.
+  void ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed);
   // Drops the records of [first, end) in one go.
   void RemoveSpan(int first, int end, bool& need_populate, bool& rows_removed);
   ChangeQueueEntry& NextQueueEntry();
@@ -428,10 +472,16 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
 
   std::string settings_name_;
   ReportRecordBackend& backend_;
-  std::vector<std::unique_ptr<CDyncReportItem>> prototypes_;
+  // Shared with the records whose items are still to be made: a column
+  // added then changes a copy, and those records keep the prototypes they
+  // were given, as records whose items were made keep their items.
+  std::shared_ptr<ReportPrototypes> prototypes_ = std::make_shared<ReportPrototypes>();
   // The records dropped while a tick's changes are applied, for the rows
   // added in the same tick; the rest go when the tick's changes are done.
   std::vector<std::unique_ptr<ReportRecord>> spare_records_;
+  // The records of an insert on their way into the grid (kept for its
+  // storage: a re-fill inserts a thousand at once).
+  std::vector<std::unique_ptr<ReportRecord>> inserting_;
   std::vector<ReportColumn> columns_;  // their prototypes moved into prototypes_
   std::vector<int> column_of_item_;    // item index -> position in columns_, -1
   bool show_summary_rows_ = false;

@@ -225,6 +225,53 @@ TEST_F(ReportCtrlBaseTest, RowsAddedInTheTickThatDroppedRowsShowOnlyTheirOwnCell
   expect_as_new("after a column was added", 0, 2);
 }
 
+// A re-filled list makes a record's items only when they are asked for:
+// each must then be what a record built at once would hold, also where the
+// cell changed before the item was first seen.
+TEST_F(ReportCtrlBaseTest, ItemsMadeWhenFirstAskedForAreThoseOfARecordBuiltAtOnce) {
+  Fill(3);
+  ReportRecord& record = backend.GetRecord(2);
+  ASSERT_EQ(record.GetItemCount(), 4u);
+  EXPECT_EQ(record.GetUnmadeItemCount(), 4u);  // nothing shown, nothing sorted by
+  const std::unique_ptr<ReportRecord> fresh = ctrl.BuildRecord(model.get_row(2));
+  EXPECT_EQ(testing::ItemStateOf(*record.GetItem(3)), testing::ItemStateOf(*fresh->GetItem(3)));
+  EXPECT_EQ(record.GetUnmadeItemCount(), 3u);
+
+  // Its first value, then the new one: the price flashes, as a built item.
+  Row row = model.get_row(2);
+  row[1] = 9.5;
+  model.update_row(2, row, 0, kColumns);
+  // A row added and changed before the grid applied either.
+  model.insert_row(3, MakeRow(7, 2.0));
+  Row added = model.get_row(3);
+  added[1] = 2.5;
+  model.update_row(3, added, 0, kColumns);
+  RunLoop();
+  for (const int r : {2, 3}) {
+    const auto& price = dynamic_cast<const CPriceHighlightItem&>(*backend.GetRecord(r).GetItem(1));
+    EXPECT_TRUE(price.IsHighlighting()) << "row " << r;
+    EXPECT_DOUBLE_EQ(price.value(), r == 2 ? 9.5 : 2.5) << "row " << r;
+  }
+  for (std::size_t i = 0; i < 4; ++i) backend.GetRecord(2).GetItem(i);
+  EXPECT_EQ(backend.GetRecord(2).GetUnmadeItemCount(), 0u);
+  EXPECT_EQ(backend.GetRecord(2).GetItem(4), nullptr);  // past the last item
+}
+
+// Records whose items are still to be made keep the prototypes they were
+// given when a column changes, as records built at once keep their items.
+TEST_F(ReportCtrlBaseTest, AChangedColumnLeavesUnmadeItemsTheirOldPrototype) {
+  Fill(2);
+  ctrl.AddColumn(ReportColumn(std::make_unique<CVolumnRecordItem>(0), 1, "Price", 60), kAlignRight,
+                 true);
+  model.insert_row(2, MakeRow(5, 3.0));
+  RunLoop();
+  EXPECT_NE(dynamic_cast<const CPriceHighlightItem*>(backend.GetRecord(0).GetItem(1)), nullptr);
+  EXPECT_EQ(backend.GetRecord(0).GetItem(1)->GetCaption(), "1.00");
+  const CDyncReportItem* later = backend.GetRecord(2).GetItem(1);
+  EXPECT_EQ(dynamic_cast<const CPriceHighlightItem*>(later), nullptr);
+  EXPECT_NE(dynamic_cast<const CVolumnRecordItem*>(later), nullptr);
+}
+
 TEST_F(ReportCtrlBaseTest, RowsInsertedAboveTheViewKeepTheVisibleRowsInPlace) {
   ctrl.SetKeepFocusedRow(false);
   Fill(100);
@@ -488,7 +535,11 @@ TEST_F(ReportCtrlBaseTest, AFailedApplyIsLoggedAndStaysInTheControl) {
 TEST_F(ReportCtrlBaseTest, RefreshReStoresValuesWithoutFlashing) {
   Fill(2);
   get_theme_color(1) = 0x123456;
+  backend.GetRecord(1).GetItem(1);  // made before the refresh: re-stored
   ctrl.RefreshItemValues();
+  // Items not made yet stay so: they are made with the settings of the day.
+  EXPECT_EQ(backend.GetRecord(0).GetUnmadeItemCount(), 4u);
+  EXPECT_EQ(backend.GetRecord(0).GetItem(1)->GetTextColor(), 0x123456u);
   auto& price = dynamic_cast<CPriceHighlightItem&>(*backend.GetRecord(1).GetItem(1));
   EXPECT_EQ(price.GetTextColor(), 0x123456u);
   EXPECT_FALSE(price.IsHighlighting());

@@ -202,7 +202,6 @@ void ReportWindowBackend::Attach(kit::ReportControl& control) {
 void ReportWindowBackend::Detach() {
   messages_.reset();
   control_ = nullptr;
-  records_.clear();
 }
 
 const widget::ReportRecord* ReportWindowBackend::CoreOf(const kit::ReportRecord* record) {
@@ -210,8 +209,16 @@ const widget::ReportRecord* ReportWindowBackend::CoreOf(const kit::ReportRecord*
 }
 
 kit::ReportRecord* ReportWindowBackend::WrapperOf(const widget::ReportRecord* record) const {
-  const auto it = records_.find(record);
-  return it == records_.end() ? nullptr : it->second;
+  return Find(record);
+}
+
+WindowRecord* ReportWindowBackend::Find(const widget::ReportRecord* core) const {
+  WindowRecord* wrapper = core && control_ ? core->wrapper_ : nullptr;
+  return wrapper && wrapper->IsOf(*this) ? wrapper : nullptr;
+}
+
+void ReportWindowBackend::Wrapped(const widget::ReportRecord& core, WindowRecord& wrapper) {
+  const_cast<widget::ReportRecord&>(core).wrapper_ = &wrapper;
 }
 
 bool ReportWindowBackend::PostMessage(unsigned id, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -256,7 +263,7 @@ void ReportWindowBackend::InsertRecord(int position, std::unique_ptr<widget::Rep
   if (!control_ || !record) return;
   const widget::ReportRecord* core = record.get();
   auto wrapper = std::make_unique<WindowRecord>(std::move(record), *this);
-  records_[core] = wrapper.get();
+  Wrapped(*core, *wrapper);
   WrapChildren(*wrapper);
   control_->InsertRecord(position, std::move(wrapper));
 }
@@ -270,7 +277,7 @@ void ReportWindowBackend::InsertRecords(
     if (!record) continue;
     const widget::ReportRecord* core = record.get();
     auto wrapper = std::make_unique<WindowRecord>(std::move(record), *this);
-    records_[core] = wrapper.get();
+    Wrapped(*core, *wrapper);
     WrapChildren(*wrapper);
     wrapping_.push_back(std::move(wrapper));
   }
@@ -282,14 +289,14 @@ void ReportWindowBackend::WrapChildren(WindowRecord& wrapper) {
   const widget::ReportRecord& core = wrapper.Core();
   for (std::size_t i = 0; i < core.GetChildCount(); ++i) {
     auto child = std::make_unique<WindowRecord>(*core.GetChild(i), *this);
-    records_[core.GetChild(i)] = child.get();
+    Wrapped(*core.GetChild(i), *child);
     WrapChildren(*child);
     wrapper.AddChild(std::move(child));
   }
 }
 
 void ReportWindowBackend::ForgetCore(const widget::ReportRecord& core) {
-  records_.erase(&core);
+  const_cast<widget::ReportRecord&>(core).wrapper_ = nullptr;
   for (std::size_t i = 0; i < core.GetChildCount(); ++i) ForgetCore(*core.GetChild(i));
 }
 
@@ -301,27 +308,27 @@ int ReportWindowBackend::TopLevelIndex(const kit::ReportRecord* record) {
 
 bool ReportWindowBackend::AppendChildRecord(widget::ReportRecord& parent,
                                             std::unique_ptr<widget::ReportRecord> child) {
-  const auto it = records_.find(&parent);
-  if (!control_ || !child || it == records_.end()) return false;
+  WindowRecord* const parent_wrapper = Find(&parent);
+  if (!control_ || !child || !parent_wrapper) return false;
   widget::ReportRecord& core = *child;
   parent.AddChild(std::move(child));
   auto wrapper = std::make_unique<WindowRecord>(core, *this);
-  records_[&core] = wrapper.get();
+  Wrapped(core, *wrapper);
   WrapChildren(*wrapper);
-  it->second->AddChild(std::move(wrapper));
+  parent_wrapper->AddChild(std::move(wrapper));
   return true;
 }
 
 bool ReportWindowBackend::MoveRecordUnder(widget::ReportRecord& top, widget::ReportRecord& parent,
                                           int index) {
-  const auto from = records_.find(&top);
-  const auto to = records_.find(&parent);
-  if (!control_ || from == records_.end() || to == records_.end()) return false;
-  WindowRecord& wrapper = *from->second;
+  WindowRecord* const from = Find(&top);
+  WindowRecord* const to = Find(&parent);
+  if (!control_ || !from || !to) return false;
+  WindowRecord& wrapper = *from;
   if (wrapper.GetParent() != nullptr) return false;
   // The kit refuses a move under the record itself or its own children;
   // only then does the core record change hands, to the new parent.
-  if (!control_->MoveRecord(wrapper, to->second, index)) return false;
+  if (!control_->MoveRecord(wrapper, to, index)) return false;
   parent.InsertChild(static_cast<std::size_t>(std::max(0, index)), wrapper.Release());
   return true;
 }
@@ -359,19 +366,21 @@ std::vector<std::unique_ptr<widget::ReportRecord>> ReportWindowBackend::ReleaseA
   if (!control_) return cores;
   std::vector<std::unique_ptr<kit::ReportRecord>> released = control_->ReleaseAllRecords();
   cores.reserve(released.size());
-  for (auto& record : released) cores.push_back(static_cast<WindowRecord&>(*record).Release());
-  records_.clear();
+  for (auto& record : released) {
+    auto& wrapper = static_cast<WindowRecord&>(*record);
+    ForgetCore(wrapper.Core());
+    cores.push_back(wrapper.Release());
+  }
   return cores;
 }
 
 void ReportWindowBackend::RemoveAllRecords() {
   if (control_) control_->RemoveAllRecords();
-  records_.clear();
 }
 
 int ReportWindowBackend::GetRecordIndex(const widget::ReportRecord* record) const {
-  const auto it = records_.find(record);
-  return it == records_.end() ? -1 : it->second->GetIndex();
+  const WindowRecord* wrapper = Find(record);
+  return wrapper ? wrapper->GetIndex() : -1;
 }
 
 void ReportWindowBackend::Populate() {

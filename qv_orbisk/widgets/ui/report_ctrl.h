@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -35,6 +34,7 @@ class WindowRecord : public kit::ReportRecord {
   WindowRecord(widget::ReportRecord& child, const ReportWindowBackend& backend)
       : record_(&child), backend_(backend) {}
   widget::ReportRecord& Core() const { return *record_; }
+  bool IsOf(const ReportWindowBackend& backend) const { return &backend_ == &backend; }
   // The owned core record (null for a child's).
   std::unique_ptr<widget::ReportRecord> Release() { return std::move(owned_); }
 
@@ -137,10 +137,13 @@ class ReportWindowBackend : public ReportRecordBackend {
   // Wraps the core record's children (and theirs) as the kit record's.
   void WrapChildren(WindowRecord& wrapper);
   void ForgetCore(const widget::ReportRecord& core);
+  // The wrapper of a core record this grid holds, null for none.
+  WindowRecord* Find(const widget::ReportRecord* core) const;
+  // The core record is held through `wrapper` from now on.
+  static void Wrapped(const widget::ReportRecord& core, WindowRecord& wrapper);
   kit::ReportControl* control_ = nullptr;
   std::unique_ptr<kit::WindowMessageMap> messages_;
-  std::vector<kit::ReportColumnInfo> pending_columns_;  // added before the window
-  std::unordered_map<const widget::ReportRecord*, WindowRecord*> records_;
+  std::vector<kit::ReportColumnInfo> pending_columns_;        // added before the window
   std::vector<std::unique_ptr<kit::ReportRecord>> wrapping_;  // kept for its storage
   mutable std::vector<int> sort_items_;
   std::vector<wxBitmap> icons_;  // until attached

@@ -103,6 +103,35 @@ TEST_F(ReportChildrenTest, ChildRowsActAsTheirParentAndAskTheirLookWithItsPositi
   EXPECT_EQ(Control().GetRowCount(), 1);
 }
 
+// The grid finds a record's row through the record itself: a record that
+// left the grid, by any way, is not found, and one put back is found where
+// it went, its parts with it.
+TEST_F(ReportChildrenTest, ARecordIsFoundOnlyWhileTheGridHoldsIt) {
+  ReportWindowBackend& backend = grid.GetWindowBackend();
+  std::unique_ptr<ReportRecord> a = backend.RemoveRecordAt(0);
+  ASSERT_NE(a, nullptr);
+  const ReportRecord* part = a->GetChild(1);
+  const ReportRecord* held = a.get();
+  EXPECT_EQ(backend.GetRecordIndex(held), -1);
+  backend.InsertRecord(1, std::move(a));
+  EXPECT_EQ(backend.GetRecordIndex(held), 1);
+  EXPECT_EQ(backend.WrapperOf(part), &backend.WrapperOf(held)->GetChild(1));
+  std::unique_ptr<ReportRecord> added = grid.BuildRecord({std::string("C"), std::int64_t{5}});
+  const ReportRecord* c = added.get();
+  ASSERT_TRUE(backend.AppendChildRecord(backend.GetRecord(1), std::move(added)));
+  EXPECT_NE(backend.WrapperOf(c), nullptr);
+
+  std::vector<std::unique_ptr<ReportRecord>> released = backend.ReleaseAllRecords();
+  ASSERT_EQ(released.size(), 2u);
+  for (const ReportRecord* r : {held, part, c}) {
+    EXPECT_EQ(backend.GetRecordIndex(r), -1);
+    EXPECT_EQ(backend.WrapperOf(r), nullptr);
+  }
+  backend.InsertRecords(0, released);
+  EXPECT_EQ(backend.GetRecordIndex(held), 1);
+  EXPECT_NE(backend.WrapperOf(c), nullptr);
+}
+
 TEST_F(ReportChildrenTest, ExportWritesThePartsInPlaceOfTheirTradeOnlyWhenAsked) {
   const std::vector<CsvColumn> columns = GetCsvColumns(Control());
   EXPECT_EQ(WriteCsv(columns, grid, grid.GetWindowBackend(), false),
