@@ -37,10 +37,11 @@ class Engine : public EngineBase {
   // Registers the monitor under the key, leaving the group it was in first.
   bool register_monitor(const Key& key, MonitorType& monitor) {
     unsubscribe(monitor);
-    const std::int64_t id = subscribe(key, monitor);
+    GroupPtr* slot = nullptr;
+    const std::int64_t id = subscribe(key, monitor, slot);
     if (id <= 0) return false;
     monitor.set_registration_id(id);
-    registrations_.emplace(id, Registration{monitor.reference(), key});
+    registrations_.emplace_hint(registrations_.end(), id, Registration{*slot});
     return true;
   }
 
@@ -49,9 +50,8 @@ class Engine : public EngineBase {
     if (id <= 0) return;
     const auto entry = registrations_.find(id);
     if (entry == registrations_.end()) return;
-    const auto group = groups_.find(entry->second.key);
-    if (group != groups_.end() && group->second) {
-      group->second->remove_monitor(monitor.reference(), true);
+    if (const GroupPtr group = entry->second.group.lock()) {
+      group->remove_monitor(monitor.reference(), true);
     }
     registrations_.erase(entry);
     monitor.set_registration_id(0);
@@ -102,9 +102,10 @@ class Engine : public EngineBase {
   GroupMap& mutable_groups() noexcept { return groups_; }
 
  private:
+  // The group the monitor joined, so that leaving it needs no look-up of
+  // its key; a group the engine has since dropped has nobody to tell.
   struct Registration {
-    std::weak_ptr<typename MonitorType::ReferenceHolder> monitor;
-    Key key;
+    std::weak_ptr<Group> group;
   };
 
   // The map's entry of the key's group, the group made when absent.
@@ -122,9 +123,11 @@ class Engine : public EngineBase {
     return slot;
   }
 
-  std::int64_t subscribe(const Key& key, MonitorType& monitor) {
-    // One look-up of the key for the group and the refresh queue.
+  std::int64_t subscribe(const Key& key, MonitorType& monitor, GroupPtr*& joined) {
+    // One look-up of the key for the group, the refresh queue and the
+    // registration.
     GroupPtr& slot = group_slot(key);
+    joined = &slot;
     Group& group = *slot;
     const auto reference = monitor.reference();
     if (!reference.expired()) {

@@ -20,6 +20,17 @@ std::shared_ptr<WinDataSource> current_data_source() {
   return provider ? provider->GetDataSource() : nullptr;
 }
 constexpr const char* kNoDataSource = "No data source";
+constexpr const char* kRunFailed = " catch exception when run pump_async_run function.";
+constexpr const char* kRunBackFailed = " catch exception when run pump_async_run back function.";
+
+// The runs open on this thread and the queries they kept. The list's storage
+// is kept between runs, so that a steady stream of runs does not allocate
+// it each time.
+struct OpenRun {
+  int depth = 0;
+  std::vector<QueryPump::Pending> pending;
+};
+thread_local OpenRun t_run;
 
 // A failure that kept a query from being sent reaches its issuer as a failed
 // reply would: later, on the issuing thread, never inside its own call.
@@ -84,7 +95,60 @@ QueryPump& QueryPump::instance() {
   return *pump;
 }
 
+QueryPump::Run::Run() { ++t_run.depth; }
+
+QueryPump::Run::~Run() {
+  if (--t_run.depth > 0 || t_run.pending.empty()) return;
+  std::vector<Pending> taken;
+  taken.swap(t_run.pending);
+  try {
+    QueryPump::instance().send_run(taken);
+  } catch (...) {
+    // Sending never throws to the issuer; a destructor cannot report either.
+  }
+  // The storage goes back for the next run.
+  taken.clear();
+  if (t_run.pending.empty()) t_run.pending.swap(taken);
+}
+
+void QueryPump::send_run(std::vector<Pending>& pending) {
+  std::shared_ptr<WinDataSource> source;
+  std::string failure = kNoDataSource;
+  try {
+    source = current_data_source();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  bool reported[2] = {false, false};
+  for (Pending& p : pending) {
+    if (source) {
+      try {
+        if (p.back)
+          source->query_back(p.query, std::move(p.callback), p.on_error);
+        else
+          source->query(p.query);
+        continue;
+      } catch (const std::exception& e) {
+        failure = e.what();
+      } catch (...) {
+        failure = "Unknown error";
+      }
+      report(p.back ? kRunBackFailed : kRunFailed);
+    } else if (!reported[p.back]) {
+      // Without a data source the run fails as a whole: one report of each
+      // kind of call in it.
+      reported[p.back] = true;
+      report(p.back ? kRunBackFailed : kRunFailed);
+    }
+    if (p.back) tell_issuer(p.on_error, failure);
+  }
+}
+
 void QueryPump::pump_async_run(const qv::Query& query) {
+  if (t_run.depth > 0) {
+    keep_in_run(query, false, {}, {});
+    return;
+  }
   try {
     if (auto source = current_data_source()) {
       source->query(query);
@@ -92,11 +156,20 @@ void QueryPump::pump_async_run(const qv::Query& query) {
     }
   } catch (...) {
   }
-  report(" catch exception when run pump_async_run function.");
+  report(kRunFailed);
+}
+
+void QueryPump::keep_in_run(const qv::Query& query, bool back,
+                            qv::DataSource::ResultCallback callback, ErrorCallback on_error) {
+  t_run.pending.push_back(Pending{query, back, std::move(callback), std::move(on_error)});
 }
 
 void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
                                     ErrorCallback on_error) {
+  if (t_run.depth > 0) {
+    keep_in_run(query, true, std::move(callback), std::move(on_error));
+    return;
+  }
   std::string failure = kNoDataSource;
   try {
     if (auto source = current_data_source()) {
@@ -108,7 +181,7 @@ void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::Resu
   } catch (...) {
     failure = "Unknown error";
   }
-  report(" catch exception when run pump_async_run back function.");
+  report(kRunBackFailed);
   tell_issuer(on_error, failure);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lib_qv_protocol/source/data_source.h"
 #include "qv_orbisk/datacache/thread_context_callback.h"
@@ -65,6 +66,28 @@ class QueryPump {
 
   static QueryPump& instance();
 
+  // While a run is open on a thread, the queries that thread pumps without
+  // waiting (pump_async_run, pump_async_run_back) are kept, in order, and go
+  // out together when the outermost run closes: the data source is looked up
+  // once for them all, and without one the failure is reported once for the
+  // run (each issuer with an error callback is still told). A list that
+  // subscribes the codes of a new scan sends them as one run; each query
+  // still goes on the wire as its own.
+  class Run {
+   public:
+    Run();
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+  };
+  // A query kept by an open run; `back` for one whose results are wanted.
+  struct Pending {
+    qv::Query query;
+    bool back = false;
+    qv::DataSource::ResultCallback callback;
+    ErrorCallback on_error;
+  };
+
   void pump_async_run(const qv::Query& query);
   // The callback runs on the calling thread; a failure, also one that keeps
   // the query from being sent, reaches `on_error` there.
@@ -108,6 +131,10 @@ class QueryPump {
   using WritePtr = std::shared_ptr<const Write>;
 
   QueryPump() = default;
+  // Sends what a run kept (the run is closed already).
+  void send_run(std::vector<Pending>& pending);
+  void keep_in_run(const qv::Query& query, bool back, qv::DataSource::ResultCallback callback,
+                   ErrorCallback on_error);
   void report(const std::string& message) const;
   void send_write(const WritePtr& write);
   void keep(WritePtr write);

@@ -128,6 +128,67 @@ TEST_F(QueryPumpTest, SynchronousRunsAndSends) {
   EXPECT_EQ(reports_[1], " catch exception when run pump_async_run function.");
 }
 
+TEST_F(QueryPumpTest, ARunKeepsItsQueriesUntilItClosesAndSendsThemAsTheyCame) {
+  // Not connected: inside the run nothing is sent, so nothing fails yet.
+  Issuer first;
+  Issuer second;
+  {
+    QueryPump::Run run;
+    first.ask(select_quotes());
+    {
+      QueryPump::Run inner;  // an inner run leaves the sending to the outer one
+      second.ask(select_quotes());
+    }
+    second.send(qv::testing::subscribe_quotes());
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_EQ(dispatcher_->QueuedCount(), 0u);
+  }
+  // Refused by the source, in the order asked: each query is reported and
+  // each issuer told, as outside a run.
+  EXPECT_EQ(reports_,
+            (std::vector<std::string>{" catch exception when run pump_async_run back function.",
+                                      " catch exception when run pump_async_run back function.",
+                                      " catch exception when run pump_async_run function."}));
+  EXPECT_TRUE(dispatcher_->RunJobs(2, kWaitLimit));
+  EXPECT_EQ(first.failures, std::vector<std::string>{"Login first"});
+  EXPECT_EQ(second.failures, std::vector<std::string>{"Login first"});
+
+  // Without a data source the run fails as a whole: one report of each kind
+  // of call for the run, and still every issuer told.
+  DataSourceProvider::Install(nullptr);
+  reports_.clear();
+  {
+    QueryPump::Run run;
+    for (int i = 0; i < 3; ++i) first.ask(select_quotes());
+  }
+  EXPECT_EQ(reports_,
+            std::vector<std::string>{" catch exception when run pump_async_run back function."});
+  EXPECT_TRUE(dispatcher_->RunJobs(3, kWaitLimit));
+  EXPECT_EQ(first.failures.size(), 4u);
+  EXPECT_EQ(first.failures.back(), "No data source");
+
+  // Connected: every query of the run is answered, a refused one only to
+  // its own issuer.
+  DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
+  connect_and_login();
+  reports_.clear();
+  Issuer refused;
+  qv::Query other(qv::HK);
+  other.select(qv::testing::quote_fields()).domain(kQuotes + 1);
+  server_->refuse_domain(kQuotes + 1, "Not this one");
+  first.codes = second.codes = 0;
+  {
+    QueryPump::Run run;
+    first.ask(select_quotes());
+    refused.ask(other);
+    second.ask(select_quotes());
+  }
+  EXPECT_TRUE(run_until([&] { return first.codes == 5 && second.codes == 5; }));
+  EXPECT_TRUE(run_until([&] { return !refused.failures.empty(); }));
+  EXPECT_EQ(refused.failures, std::vector<std::string>{"Not this one"});
+  EXPECT_TRUE(reports_.empty());
+}
+
 TEST_F(QueryPumpTest, TheErrorLogAddressIsASetting) {
   auto node = std::make_shared<kit::PropNode>();
   QueryPump::instance().set_error_log_address("https://logs.example.test/logger.pl?user=");

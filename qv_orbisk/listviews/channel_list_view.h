@@ -122,6 +122,10 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   void on_contents_diff(const std::vector<qv::channels::ContentChange>& changes) override;
   void on_code_removed(const std::string& code) override;
   void on_code_added(const std::string& code) override;
+  // A run of codes subscribes (unsubscribes) in one go: the data cache's
+  // queries of the run leave together once every code of it is handled.
+  void on_codes_added(const std::vector<std::string>& codes) override;
+  void on_codes_removed(const std::vector<std::string>& codes) override;
 
  protected:
   // A concrete view adds its columns, applies and captures its default
@@ -134,6 +138,15 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   // cells, so a new row is built once).
   virtual std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
                                                                 const Row& cells) = 0;
+  // A code that comes back finds the observer it had, detached and held by
+  // nobody else: a view that can start it again from `cells` (as a new one
+  // from CreateRowObserver would start) does so and answers true, and the
+  // observer is attached again instead of a new one being made. By default
+  // a new one is made.
+  virtual bool RestartRowObserver(AttachableObserver& /*observer*/, const std::string& /*code*/,
+                                  const Row& /*cells*/) {
+    return false;
+  }
   // After each non-empty list of changes.
   virtual void RenumberRows() {}
   virtual void GetDefaultColumnLayout(widget::ColumnLayout& /*layout*/) {}

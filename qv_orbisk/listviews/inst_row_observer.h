@@ -105,6 +105,13 @@ class InstRowObserver : public CodeObserverAdapter<InstrumentMonitor> {
 
   void on_records(const_iterator first, const_iterator last, int kind) override;
   const widget::ReportDataModel::Row& cells() const { return cells_; }
+  // Starts again from `cells`, as a new observer of them would, keeping the
+  // callback and the storage of the cells (a code that comes back to its
+  // list). Only while detached.
+  void Restart(const widget::ReportDataModel::Row& cells) {
+    cells_ = cells;
+    pre_session_ = {};
+  }
 
  private:
   RowCallback callback_;
