@@ -8,6 +8,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 
 #include "qv_orbisk/datacache/monitor_group.h"
 
@@ -86,8 +89,13 @@ class Engine : public EngineBase {
   const GroupMap& groups() const noexcept { return groups_; }
   // The group of the key; null when there is none.
   Group* find_group(const Key& key) const {
-    const auto it = groups_.find(key);
-    return it == groups_.end() ? nullptr : it->second.get();
+    if constexpr (kHashedKeys) {
+      const auto it = index_.find(key);
+      return it == index_.end() ? nullptr : it->second->get();
+    } else {
+      const auto it = groups_.find(key);
+      return it == groups_.end() ? nullptr : it->second.get();
+    }
   }
   std::size_t registration_count() const noexcept { return registrations_.size(); }
 
@@ -99,6 +107,7 @@ class Engine : public EngineBase {
 
   virtual GroupPtr make_group(const Key& key) { return std::make_shared<Group>(key); }
 
+  // Entries may change their group; none is added or erased through it.
   GroupMap& mutable_groups() noexcept { return groups_; }
 
  private:
@@ -110,7 +119,7 @@ class Engine : public EngineBase {
 
   // The map's entry of the key's group, the group made when absent.
   GroupPtr& group_slot(const Key& key, bool* created = nullptr) {
-    GroupPtr& slot = groups_[key];
+    GroupPtr& slot = map_slot(key);
     if (created) *created = !slot;
     if (!slot) {
       slot = make_group(key);
@@ -143,7 +152,29 @@ class Engine : public EngineBase {
     return ++counter_;
   }
 
+  GroupPtr& map_slot(const Key& key) {
+    if constexpr (kHashedKeys) {
+      const auto it = index_.find(key);
+      if (it != index_.end()) return *it->second;
+      GroupPtr& slot = groups_[key];
+      index_.emplace(key, &slot);
+      return slot;
+    } else {
+      return groups_[key];
+    }
+  }
+
+  // Instrument codes are looked up by the thousand (each row a list makes
+  // reads its instrument and subscribes it): for text keys a hashed index of
+  // the map's entries stands beside the ordered map. Entries of the map are
+  // never erased, so the index stays valid.
+  static constexpr bool kHashedKeys = std::is_same_v<Key, std::string>;
+  struct NoIndex {};
+  using Index =
+      std::conditional_t<kHashedKeys, std::unordered_map<std::string, GroupPtr*>, NoIndex>;
+
   GroupMap groups_;
+  Index index_;
   std::deque<GroupPtr> refresh_queue_;
   std::map<std::int64_t, Registration> registrations_;
   std::int64_t counter_ = 0;

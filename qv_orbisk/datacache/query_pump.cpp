@@ -23,12 +23,14 @@ constexpr const char* kNoDataSource = "No data source";
 constexpr const char* kRunFailed = " catch exception when run pump_async_run function.";
 constexpr const char* kRunBackFailed = " catch exception when run pump_async_run back function.";
 
-// The runs open on this thread and the queries they kept. The list's storage
-// is kept between runs, so that a steady stream of runs does not allocate
-// it each time.
+// The runs open on this thread: the source the first call of the
+// outermost run looked up, and which kinds of call (plain, with results)
+// have reported a missing source.
 struct OpenRun {
   int depth = 0;
-  std::vector<QueryPump::Pending> pending;
+  bool looked_up = false;
+  std::shared_ptr<WinDataSource> source;
+  bool reported[2] = {false, false};
 };
 thread_local OpenRun t_run;
 
@@ -98,81 +100,44 @@ QueryPump& QueryPump::instance() {
 QueryPump::Run::Run() { ++t_run.depth; }
 
 QueryPump::Run::~Run() {
-  if (--t_run.depth > 0 || t_run.pending.empty()) return;
-  std::vector<Pending> taken;
-  taken.swap(t_run.pending);
-  try {
-    QueryPump::instance().send_run(taken);
-  } catch (...) {
-    // Sending never throws to the issuer; a destructor cannot report either.
-  }
-  // The storage goes back for the next run.
-  taken.clear();
-  if (t_run.pending.empty()) t_run.pending.swap(taken);
+  if (--t_run.depth > 0) return;
+  t_run = OpenRun{};
 }
 
-void QueryPump::send_run(std::vector<Pending>& pending) {
-  std::shared_ptr<WinDataSource> source;
-  std::string failure = kNoDataSource;
-  try {
-    source = current_data_source();
-  } catch (const std::exception& e) {
-    failure = e.what();
+std::shared_ptr<WinDataSource> QueryPump::source_for(bool back, bool& report) const {
+  report = true;
+  if (t_run.depth == 0) return current_data_source();
+  if (!t_run.looked_up) {
+    t_run.source = current_data_source();
+    t_run.looked_up = true;
   }
-  bool reported[2] = {false, false};
-  for (Pending& p : pending) {
-    if (source) {
-      try {
-        if (p.back)
-          source->query_back(p.query, std::move(p.callback), p.on_error);
-        else
-          source->query(p.query);
-        continue;
-      } catch (const std::exception& e) {
-        failure = e.what();
-      } catch (...) {
-        failure = "Unknown error";
-      }
-      report(p.back ? kRunBackFailed : kRunFailed);
-    } else if (!reported[p.back]) {
-      // Without a data source the run fails as a whole: one report of each
-      // kind of call in it.
-      reported[p.back] = true;
-      report(p.back ? kRunBackFailed : kRunFailed);
-    }
-    if (p.back) tell_issuer(p.on_error, failure);
+  if (!t_run.source) {
+    report = !t_run.reported[back];
+    t_run.reported[back] = true;
   }
+  return t_run.source;
 }
 
 void QueryPump::pump_async_run(const qv::Query& query) {
-  if (t_run.depth > 0) {
-    keep_in_run(query, false, {}, {});
-    return;
-  }
+  bool tell = true;
   try {
-    if (auto source = current_data_source()) {
+    if (auto source = source_for(false, tell)) {
+      tell = true;  // a refusal of the source is reported each time
       source->query(query);
       return;
     }
   } catch (...) {
   }
-  report(kRunFailed);
-}
-
-void QueryPump::keep_in_run(const qv::Query& query, bool back,
-                            qv::DataSource::ResultCallback callback, ErrorCallback on_error) {
-  t_run.pending.push_back(Pending{query, back, std::move(callback), std::move(on_error)});
+  if (tell) report(kRunFailed);
 }
 
 void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
                                     ErrorCallback on_error) {
-  if (t_run.depth > 0) {
-    keep_in_run(query, true, std::move(callback), std::move(on_error));
-    return;
-  }
   std::string failure = kNoDataSource;
+  bool tell = true;
   try {
-    if (auto source = current_data_source()) {
+    if (auto source = source_for(true, tell)) {
+      tell = true;  // a refusal of the source is reported each time
       source->query_back(query, std::move(callback), on_error);
       return;
     }
@@ -181,7 +146,7 @@ void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::Resu
   } catch (...) {
     failure = "Unknown error";
   }
-  report(kRunBackFailed);
+  if (tell) report(kRunBackFailed);
   tell_issuer(on_error, failure);
 }
 

@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "lib_qv_protocol/source/data_source.h"
 #include "qv_orbisk/datacache/thread_context_callback.h"
@@ -22,6 +21,8 @@ class PropExchange;
 }
 
 namespace data_module {
+
+class WinDataSource;
 
 class QVQueryCallback {
  public:
@@ -67,25 +68,18 @@ class QueryPump {
   static QueryPump& instance();
 
   // While a run is open on a thread, the queries that thread pumps without
-  // waiting (pump_async_run, pump_async_run_back) are kept, in order, and go
-  // out together when the outermost run closes: the data source is looked up
-  // once for them all, and without one the failure is reported once for the
-  // run (each issuer with an error callback is still told). A list that
-  // subscribes the codes of a new scan sends them as one run; each query
-  // still goes on the wire as its own.
+  // waiting (pump_async_run, pump_async_run_back) share one look-up of the
+  // data source, made by the first of them, and still leave at once, in
+  // order; without a source the failure is reported once for the run (each
+  // issuer with an error callback is still told). A list that subscribes the
+  // codes of a new scan sends them as one run; each query still goes on the
+  // wire as its own. Runs nest: the outermost one counts.
   class Run {
    public:
     Run();
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-  };
-  // A query kept by an open run; `back` for one whose results are wanted.
-  struct Pending {
-    qv::Query query;
-    bool back = false;
-    qv::DataSource::ResultCallback callback;
-    ErrorCallback on_error;
   };
 
   void pump_async_run(const qv::Query& query);
@@ -131,10 +125,10 @@ class QueryPump {
   using WritePtr = std::shared_ptr<const Write>;
 
   QueryPump() = default;
-  // Sends what a run kept (the run is closed already).
-  void send_run(std::vector<Pending>& pending);
-  void keep_in_run(const qv::Query& query, bool back, qv::DataSource::ResultCallback callback,
-                   ErrorCallback on_error);
+  // The data source for a call: the open run's, else a look-up of its own.
+  // `back` says which call asks; `report` is false when the run has told
+  // the error log of a missing source for that call already.
+  std::shared_ptr<WinDataSource> source_for(bool back, bool& report) const;
   void report(const std::string& message) const;
   void send_write(const WritePtr& write);
   void keep(WritePtr write);

@@ -128,65 +128,84 @@ TEST_F(QueryPumpTest, SynchronousRunsAndSends) {
   EXPECT_EQ(reports_[1], " catch exception when run pump_async_run function.");
 }
 
-TEST_F(QueryPumpTest, ARunKeepsItsQueriesUntilItClosesAndSendsThemAsTheyCame) {
-  // Not connected: inside the run nothing is sent, so nothing fails yet.
+// A provider that counts the look-ups of its source.
+class CountingProvider : public DataSourceProvider {
+ public:
+  explicit CountingProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
+  std::shared_ptr<WinDataSource> GetDataSource() override {
+    ++lookups;
+    return source_;
+  }
+  int lookups = 0;
+
+ private:
+  std::shared_ptr<WinDataSource> source_;
+};
+
+TEST_F(QueryPumpTest, ARunLooksUpItsSourceOnceAndSendsEachQueryAtOnce) {
+  auto provider = std::make_shared<CountingProvider>(source_);
+  DataSourceProvider::Install(provider);
+  connect_and_login();
   Issuer first;
   Issuer second;
+  Issuer refused;
+  qv::Query other(qv::HK);
+  other.select(qv::testing::quote_fields()).domain(kQuotes + 1);
+  server_->refuse_domain(kQuotes + 1, "Not this one");
   {
     QueryPump::Run run;
     first.ask(select_quotes());
     {
-      QueryPump::Run inner;  // an inner run leaves the sending to the outer one
-      second.ask(select_quotes());
+      QueryPump::Run inner;  // an inner run shares the outer one's source
+      refused.ask(other);
     }
-    second.send(qv::testing::subscribe_quotes());
-    EXPECT_TRUE(reports_.empty());
-    EXPECT_EQ(dispatcher_->QueuedCount(), 0u);
+    second.ask(select_quotes());
+    // Sent already: the replies come while the run is still open.
+    EXPECT_TRUE(run_until([&] { return first.codes == 5 && second.codes == 5; }));
+    EXPECT_TRUE(run_until([&] { return !refused.failures.empty(); }));
   }
-  // Refused by the source, in the order asked: each query is reported and
-  // each issuer told, as outside a run.
-  EXPECT_EQ(reports_,
-            (std::vector<std::string>{" catch exception when run pump_async_run back function.",
-                                      " catch exception when run pump_async_run back function.",
-                                      " catch exception when run pump_async_run function."}));
-  EXPECT_TRUE(dispatcher_->RunJobs(2, kWaitLimit));
-  EXPECT_EQ(first.failures, std::vector<std::string>{"Login first"});
-  EXPECT_EQ(second.failures, std::vector<std::string>{"Login first"});
+  EXPECT_EQ(provider->lookups, 1);
+  EXPECT_EQ(refused.failures, std::vector<std::string>{"Not this one"});
+  EXPECT_TRUE(reports_.empty());
+  // Outside a run each call looks up again.
+  first.ask(select_quotes());
+  second.ask(select_quotes());
+  EXPECT_EQ(provider->lookups, 3);
+
+  // Refused by the source itself (after a logout): each query is reported
+  // and each issuer told, as outside a run.
+  source_->disconnect();
+  first.failures.clear();
+  {
+    QueryPump::Run run;
+    first.ask(select_quotes());
+    first.ask(select_quotes());
+  }
+  EXPECT_EQ(reports_.size(), 2u);
+  EXPECT_TRUE(run_until([&] { return first.failures.size() == 2; }));
 
   // Without a data source the run fails as a whole: one report of each kind
   // of call for the run, and still every issuer told.
   DataSourceProvider::Install(nullptr);
   reports_.clear();
+  first.failures.clear();
   {
     QueryPump::Run run;
     for (int i = 0; i < 3; ++i) first.ask(select_quotes());
+    first.send(qv::testing::subscribe_quotes());
+    first.send(qv::testing::subscribe_quotes());
   }
   EXPECT_EQ(reports_,
-            std::vector<std::string>{" catch exception when run pump_async_run back function."});
-  EXPECT_TRUE(dispatcher_->RunJobs(3, kWaitLimit));
-  EXPECT_EQ(first.failures.size(), 4u);
+            (std::vector<std::string>{" catch exception when run pump_async_run back function.",
+                                      " catch exception when run pump_async_run function."}));
+  EXPECT_TRUE(run_until([&] { return first.failures.size() == 3; }));
   EXPECT_EQ(first.failures.back(), "No data source");
-
-  // Connected: every query of the run is answered, a refused one only to
-  // its own issuer.
-  DataSourceProvider::Install(std::make_shared<FixedProvider>(source_));
-  connect_and_login();
-  reports_.clear();
-  Issuer refused;
-  qv::Query other(qv::HK);
-  other.select(qv::testing::quote_fields()).domain(kQuotes + 1);
-  server_->refuse_domain(kQuotes + 1, "Not this one");
-  first.codes = second.codes = 0;
+  // The next run reports again.
   {
     QueryPump::Run run;
     first.ask(select_quotes());
-    refused.ask(other);
-    second.ask(select_quotes());
   }
-  EXPECT_TRUE(run_until([&] { return first.codes == 5 && second.codes == 5; }));
-  EXPECT_TRUE(run_until([&] { return !refused.failures.empty(); }));
-  EXPECT_EQ(refused.failures, std::vector<std::string>{"Not this one"});
-  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(reports_.size(), 3u);
 }
 
 TEST_F(QueryPumpTest, TheErrorLogAddressIsASetting) {

@@ -51,6 +51,7 @@ CChannelListView::CChannelListView(kit::MdiTabHost& host, std::string settings_n
 CChannelListView::~CChannelListView() {
   // The observers end their subscriptions before the grid goes, and the grid
   // leaves the docking manager before its window does.
+  observer_index_.clear();
   observers_.clear();
   if (kit::ReportControl* control = report_.GetControl())
     pane_manager().GetAuiManager().DetachPane(control);
@@ -303,7 +304,7 @@ void CChannelListView::on_code_added(const std::string& code) {
   if (made) BuildRowValues(fresh->second.cells, code);
   ++fresh->second.uses;
   const Row& cells = fresh->second.cells;
-  auto known = observers_.find(code);
+  auto known = FindObserver(code);
   if (known != observers_.end() && known->second && known->second.use_count() == 1 &&
       known->second->is_detached() && RestartRowObserver(*known->second, code, cells)) {
     known->second->attach_code(code);
@@ -312,15 +313,22 @@ void CChannelListView::on_code_added(const std::string& code) {
   std::shared_ptr<AttachableObserver> observer(CreateRowObserver(code, cells));
   if (!observer) return;
   // An earlier observer of the code goes now.
-  if (known != observers_.end())
+  if (known != observers_.end()) {
     known->second = observer;
-  else
-    observers_.emplace_hint(known, code, observer);
+  } else {
+    known = observers_.emplace(code, observer).first;
+    observer_index_.emplace(known->first, known);
+  }
   observer->attach_code(code);
 }
 
+CChannelListView::ObserverTable::iterator CChannelListView::FindObserver(const std::string& code) {
+  const auto found = observer_index_.find(code);
+  return found == observer_index_.end() ? observers_.end() : found->second;
+}
+
 void CChannelListView::on_code_removed(const std::string& code) {
-  auto it = observers_.find(code);
+  auto it = FindObserver(code);
   // The entry stays until the code comes back or the view goes.
   if (it != observers_.end() && it->second) it->second->detach_code();
 }

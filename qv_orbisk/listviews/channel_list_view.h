@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -191,6 +192,11 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   ObservedChanges observed_;
   CellChangeHandler on_cells_changed_;
   ObserverTable observers_;
+  // The entries of observers_ by a hash of their code: a new scan looks up
+  // a thousand codes that come and a thousand that go. Entries of the table
+  // are only added (and all dropped with it).
+  std::unordered_map<std::string_view, ObserverTable::iterator> observer_index_;
+  ObserverTable::iterator FindObserver(const std::string& code);
   // The rows built for the codes added by the change being told, until the
   // change has been applied; `uses` counts the rows still to take them.
   struct FreshRow {

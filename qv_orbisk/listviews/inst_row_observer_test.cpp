@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -202,6 +203,37 @@ TEST_F(InstRowTest, ACodeThatComesBackKeepsItsObserverWhichStartsFromTheNewRow) 
   EXPECT_NE(view->GetObservers().at("A.SI"), held);
   EXPECT_TRUE(held->is_detached());
   group->record().short_name = old_name;
+}
+
+// A restarted observer takes only the row's own cells from its new row: every
+// other cell must be written by any record, whatever the row held before.
+TEST(InstRowCells, ARecordWritesEveryCellButTheRowsOwn) {
+  Instrument plain;
+  plain.code = "A.SI";
+  Instrument full = plain;
+  full.last_price = 2.5;
+  full.week52_high = 3.0;
+  full.week52_low = 1.0;
+  full.pre_session_price = 2.4;
+  full.pre_session_volume = 100;
+  full.board_lot = 100;
+  full.status = "XD";
+  for (const Instrument& record : {plain, full}) {
+    // Two rows as unlike as can be: every cell of another kind and value.
+    widget::ReportDataModel::Row texts(kInstCellCount, widget::CellValue(std::string("old")));
+    widget::ReportDataModel::Row numbers(kInstCellCount, widget::CellValue(std::int64_t{7}));
+    widget::PriceVolumeInfo scratch;
+    FillInstrumentCells(record, false, scratch, texts);
+    scratch = {};
+    FillInstrumentCells(record, false, scratch, numbers);
+    for (int cell = 0; cell < kInstCellCount; ++cell) {
+      if (std::find(std::begin(kRowOwnedCells), std::end(kRowOwnedCells), cell) !=
+          std::end(kRowOwnedCells))
+        continue;
+      EXPECT_TRUE(widget::cell_value_equals(texts[cell], numbers[cell]))
+          << "cell " << cell << ", 52-week high " << record.week52_high;
+    }
+  }
 }
 
 TEST_F(InstRowTest, TheCodesOfOneChangeSubscribeAsARunAndEachStaysLiveOnItsOwn) {
