@@ -115,9 +115,17 @@ void net_changes(const std::vector<ContentChange>& changes, std::vector<std::str
 void ChannelContentListener::apply(const CodeList& codes) {
   const std::vector<ContentChange> changes = diff_contents(kept_codes_, codes);
   net_changes(changes, added_, removed_);
-  for (const std::string& code : added_) on_code_added(code);
-  for (const std::string& code : removed_) on_code_removed(code);
+  if (!added_.empty()) on_codes_added(added_);
+  if (!removed_.empty()) on_codes_removed(removed_);
   on_contents_diff(changes);
+}
+
+void ChannelContentListener::on_codes_added(const std::vector<std::string>& codes) {
+  for (const std::string& code : codes) on_code_added(code);
+}
+
+void ChannelContentListener::on_codes_removed(const std::vector<std::string>& codes) {
+  for (const std::string& code : codes) on_code_removed(code);
 }
 
 void ChannelContentListener::on_contents_changed(const CodeList& codes) {

@@ -131,6 +131,12 @@ class ChannelContentListener : public ChannelListener {
   virtual void on_contents_diff(const std::vector<ContentChange>& /*changes*/) {}
   virtual void on_code_removed(const std::string& code) = 0;
   virtual void on_code_added(const std::string& code) = 0;
+  // The codes that came (went) with one change, in list order, before the
+  // change itself is told. Each goes to on_code_added (on_code_removed);
+  // a listener that can take a run of codes at once (subscribe them in one
+  // go) overrides these.
+  virtual void on_codes_added(const std::vector<std::string>& codes);
+  virtual void on_codes_removed(const std::vector<std::string>& codes);
 
   const CodeList& kept_codes() const noexcept { return kept_codes_; }
 

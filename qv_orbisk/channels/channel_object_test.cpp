@@ -224,6 +224,34 @@ TEST(ChannelContentListenerTest, DiffAgainstKeptABC) {
   }
 }
 
+// A listener that takes runs: each change's codes come as one run of each
+// kind, in list order, before the change (the number is of the changes told
+// so far); no code comes alone.
+TEST(ChannelContentListenerTest, AListenerOfRunsGetsEachChangesCodesAtOnce) {
+  struct RunListener : RecordingContentListener {
+    void on_codes_added(const std::vector<std::string>& codes) override {
+      runs.push_back("+" + Joined(codes) + std::to_string(diffs.size()));
+    }
+    void on_codes_removed(const std::vector<std::string>& codes) override {
+      runs.push_back("-" + Joined(codes) + std::to_string(diffs.size()));
+    }
+    static std::string Joined(const std::vector<std::string>& codes) {
+      std::string text;
+      for (const auto& code : codes) text += code;
+      return text;
+    }
+    std::vector<std::string> runs;
+  };
+  auto channel = make_channel("X", {"A", "B", "C"});
+  RunListener l;
+  channel->attach(&l);
+  channel->notify_contents_changed({"D", "B", "E", "F"});
+  channel->notify_contents_changed({"D", "B", "E", "F", "G"});
+  channel->notify_contents_changed({"G", "D", "B"});
+  EXPECT_EQ(l.runs, (std::vector<std::string>{"+ABC0", "+DEF1", "-AC1", "+G2", "-EF3"}));
+  EXPECT_TRUE(l.calls.empty());
+}
+
 TEST(ChannelContentListenerTest, ChannelRemovalReportsEveryKeptCode) {
   auto channel = make_channel("X", {"A", "B"});
   RecordingContentListener l;

@@ -8,6 +8,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 
 #include "qv_orbisk/datacache/monitor_group.h"
 
@@ -37,10 +40,11 @@ class Engine : public EngineBase {
   // Registers the monitor under the key, leaving the group it was in first.
   bool register_monitor(const Key& key, MonitorType& monitor) {
     unsubscribe(monitor);
-    const std::int64_t id = subscribe(key, monitor);
+    GroupPtr* slot = nullptr;
+    const std::int64_t id = subscribe(key, monitor, slot);
     if (id <= 0) return false;
     monitor.set_registration_id(id);
-    registrations_.emplace(id, Registration{monitor.reference(), key});
+    registrations_.emplace_hint(registrations_.end(), id, Registration{*slot});
     return true;
   }
 
@@ -49,9 +53,8 @@ class Engine : public EngineBase {
     if (id <= 0) return;
     const auto entry = registrations_.find(id);
     if (entry == registrations_.end()) return;
-    const auto group = groups_.find(entry->second.key);
-    if (group != groups_.end() && group->second) {
-      group->second->remove_monitor(monitor.reference(), true);
+    if (const GroupPtr group = entry->second.group.lock()) {
+      group->remove_monitor(monitor.reference(), true);
     }
     registrations_.erase(entry);
     monitor.set_registration_id(0);
@@ -86,8 +89,13 @@ class Engine : public EngineBase {
   const GroupMap& groups() const noexcept { return groups_; }
   // The group of the key; null when there is none.
   Group* find_group(const Key& key) const {
-    const auto it = groups_.find(key);
-    return it == groups_.end() ? nullptr : it->second.get();
+    if constexpr (kHashedKeys) {
+      const auto it = index_.find(key);
+      return it == index_.end() ? nullptr : it->second->get();
+    } else {
+      const auto it = groups_.find(key);
+      return it == groups_.end() ? nullptr : it->second.get();
+    }
   }
   std::size_t registration_count() const noexcept { return registrations_.size(); }
 
@@ -99,17 +107,19 @@ class Engine : public EngineBase {
 
   virtual GroupPtr make_group(const Key& key) { return std::make_shared<Group>(key); }
 
+  // Entries may change their group; none is added or erased through it.
   GroupMap& mutable_groups() noexcept { return groups_; }
 
  private:
+  // The group the monitor joined, so that leaving it needs no look-up of
+  // its key; a group the engine has since dropped has nobody to tell.
   struct Registration {
-    std::weak_ptr<typename MonitorType::ReferenceHolder> monitor;
-    Key key;
+    std::weak_ptr<Group> group;
   };
 
   // The map's entry of the key's group, the group made when absent.
   GroupPtr& group_slot(const Key& key, bool* created = nullptr) {
-    GroupPtr& slot = groups_[key];
+    GroupPtr& slot = map_slot(key);
     if (created) *created = !slot;
     if (!slot) {
       slot = make_group(key);
@@ -122,9 +132,11 @@ class Engine : public EngineBase {
     return slot;
   }
 
-  std::int64_t subscribe(const Key& key, MonitorType& monitor) {
-    // One look-up of the key for the group and the refresh queue.
+  std::int64_t subscribe(const Key& key, MonitorType& monitor, GroupPtr*& joined) {
+    // One look-up of the key for the group, the refresh queue and the
+    // registration.
     GroupPtr& slot = group_slot(key);
+    joined = &slot;
     Group& group = *slot;
     const auto reference = monitor.reference();
     if (!reference.expired()) {
@@ -140,7 +152,29 @@ class Engine : public EngineBase {
     return ++counter_;
   }
 
+  GroupPtr& map_slot(const Key& key) {
+    if constexpr (kHashedKeys) {
+      const auto it = index_.find(key);
+      if (it != index_.end()) return *it->second;
+      GroupPtr& slot = groups_[key];
+      index_.emplace(key, &slot);
+      return slot;
+    } else {
+      return groups_[key];
+    }
+  }
+
+  // Instrument codes are looked up by the thousand (each row a list makes
+  // reads its instrument and subscribes it): for text keys a hashed index of
+  // the map's entries stands beside the ordered map. Entries of the map are
+  // never erased, so the index stays valid.
+  static constexpr bool kHashedKeys = std::is_same_v<Key, std::string>;
+  struct NoIndex {};
+  using Index =
+      std::conditional_t<kHashedKeys, std::unordered_map<std::string, GroupPtr*>, NoIndex>;
+
   GroupMap groups_;
+  Index index_;
   std::deque<GroupPtr> refresh_queue_;
   std::map<std::int64_t, Registration> registrations_;
   std::int64_t counter_ = 0;

@@ -133,7 +133,13 @@ qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
   // The code's field, shared as the head is.
   thread_local const qv::Term code_field = qv::make_field_expr(30);
   qv::Query query(market);
-  query.subscribe(shared_head_of(shape)).where(code_field == qv::Term(code));
+  query.subscribe(shared_head_of(shape));
+  if (code != key()) {
+    query.where(code_field == qv::Term(code));
+  } else {
+    if (!condition_) condition_ = code_field == qv::Term(code);
+    query.where(condition_);
+  }
   return query;
 }
 

@@ -108,6 +108,11 @@ class InstrumentMonitorGroup
  protected:
   // A subscribe of the quote fields of the code; empty for an inactive market.
   qv::Query make_query(const std::string& code) override;
+
+ private:
+  // The condition on the group's code, built by the first subscription and
+  // shared by every later one (its nodes never change).
+  qv::ExprPtr condition_;
 };
 
 }  // namespace data_module

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,12 @@ TEST_F(InstrumentCacheTest, ALiveSubscriptionAsksTheFieldsItsMarketAndTheRightsO
                         data_bits({0, 1}),
                         si,
                         {33, 26, 71, 35, 81, 41, 44, 47, 70, 82, 83, 80, 75, 77, 74, 76, 91, 90}};
+  struct Probe : InstrumentMonitorGroup {
+    using InstrumentMonitorGroup::InstrumentMonitorGroup;
+    using InstrumentMonitorGroup::make_query;
+  };
+  // One group per code, asked again and again as a list asks it.
+  std::map<std::string, std::unique_ptr<Probe>> probes;
   // The same market right after with other rights, and back: each query
   // asks what the rights give when it is made.
   for (const Row& row :
@@ -286,15 +294,15 @@ TEST_F(InstrumentCacheTest, ALiveSubscriptionAsksTheFieldsItsMarketAndTheRightsO
         with_quotes}) {
     SCOPED_TRACE(row.name);
     UserPrivileges::instance().SetPrivileges("", row.data, "");
-    struct Probe : InstrumentMonitorGroup {
-      using InstrumentMonitorGroup::InstrumentMonitorGroup;
-      using InstrumentMonitorGroup::make_query;
-    } probe(row.code);
+    auto& probe = probes[row.code];
+    if (!probe) probe = std::make_unique<Probe>(row.code);
     std::string expected = "<Query><Subscribe><Return>";
     for (int id : row.fields) expected += "<FieldID>" + std::to_string(id) + "</FieldID>";
     expected += "</Return><Domain>0</Domain><Where><EQ><FieldID>30</FieldID><StrVal>" + row.code +
                 "</StrVal></EQ></Where></Subscribe></Query>";
-    EXPECT_EQ(qv::QueryTranslator().translate(probe.make_query(row.code))->get_content(), expected);
+    for (int again = 0; again < 2; ++again)
+      EXPECT_EQ(qv::QueryTranslator().translate(probe->make_query(row.code))->get_content(),
+                expected);
   }
 }
 

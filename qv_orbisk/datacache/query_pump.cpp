@@ -20,6 +20,19 @@ std::shared_ptr<WinDataSource> current_data_source() {
   return provider ? provider->GetDataSource() : nullptr;
 }
 constexpr const char* kNoDataSource = "No data source";
+constexpr const char* kRunFailed = " catch exception when run pump_async_run function.";
+constexpr const char* kRunBackFailed = " catch exception when run pump_async_run back function.";
+
+// The runs open on this thread: the source the first call of the
+// outermost run looked up, and which kinds of call (plain, with results)
+// have reported a missing source.
+struct OpenRun {
+  int depth = 0;
+  bool looked_up = false;
+  std::shared_ptr<WinDataSource> source;
+  bool reported[2] = {false, false};
+};
+thread_local OpenRun t_run;
 
 // A failure that kept a query from being sent reaches its issuer as a failed
 // reply would: later, on the issuing thread, never inside its own call.
@@ -84,22 +97,47 @@ QueryPump& QueryPump::instance() {
   return *pump;
 }
 
+QueryPump::Run::Run() { ++t_run.depth; }
+
+QueryPump::Run::~Run() {
+  if (--t_run.depth > 0) return;
+  t_run = OpenRun{};
+}
+
+std::shared_ptr<WinDataSource> QueryPump::source_for(bool back, bool& report) const {
+  report = true;
+  if (t_run.depth == 0) return current_data_source();
+  if (!t_run.looked_up) {
+    t_run.source = current_data_source();
+    t_run.looked_up = true;
+  }
+  if (!t_run.source) {
+    report = !t_run.reported[back];
+    t_run.reported[back] = true;
+  }
+  return t_run.source;
+}
+
 void QueryPump::pump_async_run(const qv::Query& query) {
+  bool tell = true;
   try {
-    if (auto source = current_data_source()) {
+    if (auto source = source_for(false, tell)) {
+      tell = true;  // a refusal of the source is reported each time
       source->query(query);
       return;
     }
   } catch (...) {
   }
-  report(" catch exception when run pump_async_run function.");
+  if (tell) report(kRunFailed);
 }
 
 void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::ResultCallback callback,
                                     ErrorCallback on_error) {
   std::string failure = kNoDataSource;
+  bool tell = true;
   try {
-    if (auto source = current_data_source()) {
+    if (auto source = source_for(true, tell)) {
+      tell = true;  // a refusal of the source is reported each time
       source->query_back(query, std::move(callback), on_error);
       return;
     }
@@ -108,7 +146,7 @@ void QueryPump::pump_async_run_back(const qv::Query& query, qv::DataSource::Resu
   } catch (...) {
     failure = "Unknown error";
   }
-  report(" catch exception when run pump_async_run back function.");
+  if (tell) report(kRunBackFailed);
   tell_issuer(on_error, failure);
 }
 

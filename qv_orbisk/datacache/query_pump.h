@@ -22,6 +22,8 @@ class PropExchange;
 
 namespace data_module {
 
+class WinDataSource;
+
 class QVQueryCallback {
  public:
   QVQueryCallback();
@@ -64,6 +66,21 @@ class QueryPump {
   using ErrorLog = std::function<void(const std::string& message)>;
 
   static QueryPump& instance();
+
+  // While a run is open on a thread, the queries that thread pumps without
+  // waiting (pump_async_run, pump_async_run_back) share one look-up of the
+  // data source, made by the first of them, and still leave at once, in
+  // order; without a source the failure is reported once for the run (each
+  // issuer with an error callback is still told). A list that subscribes the
+  // codes of a new scan sends them as one run; each query still goes on the
+  // wire as its own. Runs nest: the outermost one counts.
+  class Run {
+   public:
+    Run();
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+  };
 
   void pump_async_run(const qv::Query& query);
   // The callback runs on the calling thread; a failure, also one that keeps
@@ -108,6 +125,10 @@ class QueryPump {
   using WritePtr = std::shared_ptr<const Write>;
 
   QueryPump() = default;
+  // The data source for a call: the open run's, else a look-up of its own.
+  // `back` says which call asks; `report` is false when the run has told
+  // the error log of a missing source for that call already.
+  std::shared_ptr<WinDataSource> source_for(bool back, bool& report) const;
   void report(const std::string& message) const;
   void send_write(const WritePtr& write);
   void keep(WritePtr write);

@@ -128,6 +128,86 @@ TEST_F(QueryPumpTest, SynchronousRunsAndSends) {
   EXPECT_EQ(reports_[1], " catch exception when run pump_async_run function.");
 }
 
+// A provider that counts the look-ups of its source.
+class CountingProvider : public DataSourceProvider {
+ public:
+  explicit CountingProvider(std::shared_ptr<WinDataSource> source) : source_(std::move(source)) {}
+  std::shared_ptr<WinDataSource> GetDataSource() override {
+    ++lookups;
+    return source_;
+  }
+  int lookups = 0;
+
+ private:
+  std::shared_ptr<WinDataSource> source_;
+};
+
+TEST_F(QueryPumpTest, ARunLooksUpItsSourceOnceAndSendsEachQueryAtOnce) {
+  auto provider = std::make_shared<CountingProvider>(source_);
+  DataSourceProvider::Install(provider);
+  connect_and_login();
+  Issuer first;
+  Issuer second;
+  Issuer refused;
+  qv::Query other(qv::HK);
+  other.select(qv::testing::quote_fields()).domain(kQuotes + 1);
+  server_->refuse_domain(kQuotes + 1, "Not this one");
+  {
+    QueryPump::Run run;
+    first.ask(select_quotes());
+    {
+      QueryPump::Run inner;  // an inner run shares the outer one's source
+      refused.ask(other);
+    }
+    second.ask(select_quotes());
+    // Sent already: the replies come while the run is still open.
+    EXPECT_TRUE(run_until([&] { return first.codes == 5 && second.codes == 5; }));
+    EXPECT_TRUE(run_until([&] { return !refused.failures.empty(); }));
+  }
+  EXPECT_EQ(provider->lookups, 1);
+  EXPECT_EQ(refused.failures, std::vector<std::string>{"Not this one"});
+  EXPECT_TRUE(reports_.empty());
+  // Outside a run each call looks up again.
+  first.ask(select_quotes());
+  second.ask(select_quotes());
+  EXPECT_EQ(provider->lookups, 3);
+
+  // Refused by the source itself (after a logout): each query is reported
+  // and each issuer told, as outside a run.
+  source_->disconnect();
+  first.failures.clear();
+  {
+    QueryPump::Run run;
+    first.ask(select_quotes());
+    first.ask(select_quotes());
+  }
+  EXPECT_EQ(reports_.size(), 2u);
+  EXPECT_TRUE(run_until([&] { return first.failures.size() == 2; }));
+
+  // Without a data source the run fails as a whole: one report of each kind
+  // of call for the run, and still every issuer told.
+  DataSourceProvider::Install(nullptr);
+  reports_.clear();
+  first.failures.clear();
+  {
+    QueryPump::Run run;
+    for (int i = 0; i < 3; ++i) first.ask(select_quotes());
+    first.send(qv::testing::subscribe_quotes());
+    first.send(qv::testing::subscribe_quotes());
+  }
+  EXPECT_EQ(reports_,
+            (std::vector<std::string>{" catch exception when run pump_async_run back function.",
+                                      " catch exception when run pump_async_run function."}));
+  EXPECT_TRUE(run_until([&] { return first.failures.size() == 3; }));
+  EXPECT_EQ(first.failures.back(), "No data source");
+  // The next run reports again.
+  {
+    QueryPump::Run run;
+    first.ask(select_quotes());
+  }
+  EXPECT_EQ(reports_.size(), 3u);
+}
+
 TEST_F(QueryPumpTest, TheErrorLogAddressIsASetting) {
   auto node = std::make_shared<kit::PropNode>();
   QueryPump::instance().set_error_log_address("https://logs.example.test/logger.pl?user=");

@@ -11,6 +11,7 @@
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/channels/row_plan.h"
+#include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/listviews/listviews_log.h"
 #include "qv_orbisk/session/appearance_manager.h"
 #include "qv_orbisk/widgets/ui/report_exporter.h"
@@ -50,6 +51,7 @@ CChannelListView::CChannelListView(kit::MdiTabHost& host, std::string settings_n
 CChannelListView::~CChannelListView() {
   // The observers end their subscriptions before the grid goes, and the grid
   // leaves the docking manager before its window does.
+  observer_index_.clear();
   observers_.clear();
   if (kit::ReportControl* control = report_.GetControl())
     pane_manager().GetAuiManager().DetachPane(control);
@@ -298,24 +300,47 @@ void CChannelListView::on_code_added(const std::string& code) {
   // The row is built once, here: the observer starts from its cells and the
   // grid's row takes them when the change is applied. A code added twice
   // shares the row.
-  auto fresh = fresh_rows_.find(code);
-  if (fresh == fresh_rows_.end()) {
-    Row cells;
-    BuildRowValues(cells, code);
-    fresh = fresh_rows_.emplace(code, FreshRow{std::move(cells), 0}).first;
-  }
+  auto [fresh, made] = fresh_rows_.try_emplace(code);
+  if (made) BuildRowValues(fresh->second.cells, code);
   ++fresh->second.uses;
-  std::shared_ptr<AttachableObserver> observer(CreateRowObserver(code, fresh->second.cells));
+  const Row& cells = fresh->second.cells;
+  auto known = FindObserver(code);
+  if (known != observers_.end() && known->second && known->second.use_count() == 1 &&
+      known->second->is_detached() && RestartRowObserver(*known->second, code, cells)) {
+    known->second->attach_code(code);
+    return;
+  }
+  std::shared_ptr<AttachableObserver> observer(CreateRowObserver(code, cells));
   if (!observer) return;
   // An earlier observer of the code goes now.
-  observers_[code] = observer;
+  if (known != observers_.end()) {
+    known->second = observer;
+  } else {
+    known = observers_.emplace(code, observer).first;
+    observer_index_.emplace(known->first, known);
+  }
   observer->attach_code(code);
 }
 
+CChannelListView::ObserverTable::iterator CChannelListView::FindObserver(const std::string& code) {
+  const auto found = observer_index_.find(code);
+  return found == observer_index_.end() ? observers_.end() : found->second;
+}
+
 void CChannelListView::on_code_removed(const std::string& code) {
-  auto it = observers_.find(code);
+  auto it = FindObserver(code);
   // The entry stays until the code comes back or the view goes.
   if (it != observers_.end() && it->second) it->second->detach_code();
+}
+
+void CChannelListView::on_codes_added(const std::vector<std::string>& codes) {
+  data_module::QueryPump::Run run;
+  for (const std::string& code : codes) on_code_added(code);
+}
+
+void CChannelListView::on_codes_removed(const std::vector<std::string>& codes) {
+  data_module::QueryPump::Run run;
+  for (const std::string& code : codes) on_code_removed(code);
 }
 
 void CChannelListView::on_contents_changed(const CodeList& codes) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,10 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   void on_contents_diff(const std::vector<qv::channels::ContentChange>& changes) override;
   void on_code_removed(const std::string& code) override;
   void on_code_added(const std::string& code) override;
+  // A run of codes subscribes (unsubscribes) in one go: the data cache's
+  // queries of the run leave together once every code of it is handled.
+  void on_codes_added(const std::vector<std::string>& codes) override;
+  void on_codes_removed(const std::vector<std::string>& codes) override;
 
  protected:
   // A concrete view adds its columns, applies and captures its default
@@ -134,6 +139,15 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   // cells, so a new row is built once).
   virtual std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
                                                                 const Row& cells) = 0;
+  // A code that comes back finds the observer it had, detached and held by
+  // nobody else: a view that can start it again from `cells` (as a new one
+  // from CreateRowObserver would start) does so and answers true, and the
+  // observer is attached again instead of a new one being made. By default
+  // a new one is made.
+  virtual bool RestartRowObserver(AttachableObserver& /*observer*/, const std::string& /*code*/,
+                                  const Row& /*cells*/) {
+    return false;
+  }
   // After each non-empty list of changes.
   virtual void RenumberRows() {}
   virtual void GetDefaultColumnLayout(widget::ColumnLayout& /*layout*/) {}
@@ -178,6 +192,11 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   ObservedChanges observed_;
   CellChangeHandler on_cells_changed_;
   ObserverTable observers_;
+  // The entries of observers_ by a hash of their code: a new scan looks up
+  // a thousand codes that come and a thousand that go. Entries of the table
+  // are only added (and all dropped with it).
+  std::unordered_map<std::string_view, ObserverTable::iterator> observer_index_;
+  ObserverTable::iterator FindObserver(const std::string& code);
   // The rows built for the codes added by the change being told, until the
   // change has been applied; `uses` counts the rows still to take them.
   struct FreshRow {

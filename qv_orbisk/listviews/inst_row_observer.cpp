@@ -91,6 +91,18 @@ void UpdateDerivedCells(Row& cells) {
   cells[kArrowCell] = std::int64_t{change > 0 ? 1 : change < 0 ? 3 : 0};
 }
 
+void InstRowObserver::Restart(const Row& cells) {
+  if (cells_.size() != cells.size()) {
+    cells_ = cells;
+  } else {
+    for (const int cell : kRowOwnedCells) {
+      const auto at = static_cast<std::size_t>(cell);
+      if (at < cells.size()) cells_[at] = cells[at];
+    }
+  }
+  pre_session_ = {};
+}
+
 void InstRowObserver::on_records(const_iterator first, const_iterator last, int kind) {
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
   const Instrument& record = *first;

@@ -77,10 +77,16 @@ enum InstCell : int {
 };
 
 // Writes a record into the cells of its row (all but the arrow, number,
-// name, code, trend, "Trade" and scan-time cells). `scratch` is the
+// name, code, trend, "Trade" and scan-time cells, and the two 52-week
+// ratios when their denominator is not positive). `scratch` is the
 // caller's value for the pre-session cell.
 void FillInstrumentCells(const Instrument& record, bool end_of_day, widget::PriceVolumeInfo& scratch,
                          widget::ReportDataModel::Row& cells);
+// The cells FillInstrumentCells does not write for every record: the row's
+// own, which a row observer keeps from the row it starts from.
+inline constexpr int kRowOwnedCells[] = {kArrowCell,    kPosCell,   kNameCell,
+                                         kCodeCell,     kTrendCell, kHighRatioCell,
+                                         kLowRatioCell, kTradeCell, kScanTimeCell};
 
 // The arrow from the change, and the pre-session change from the
 // pre-session and last prices.
@@ -105,6 +111,12 @@ class InstRowObserver : public CodeObserverAdapter<InstrumentMonitor> {
 
   void on_records(const_iterator first, const_iterator last, int kind) override;
   const widget::ReportDataModel::Row& cells() const { return cells_; }
+  // Starts again from `cells` (a code that comes back to its list), keeping
+  // the callback: every row it hands over is the one a new observer of
+  // `cells` would hand over. Only the row's own cells are taken; every other
+  // cell is written by the next record before the row goes anywhere. Only
+  // while detached.
+  void Restart(const widget::ReportDataModel::Row& cells);
 
  private:
   RowCallback callback_;

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/local_zone_fixture.h"
 #include "qv_orbisk/datacache/market_clock.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/listviews/listviews_live_fixture.h"
 #include "qv_orbisk/listviews/listviews_test_fixture.h"
 #include "qv_orbisk/widgets/report_items.h"
 
@@ -165,6 +170,113 @@ TEST_F(InstRowTest, ACodeListedTwiceUpdatesBothRowsAndOnlyChangedCellsReachTheGr
   observer->on_records(two.begin(), two.end(), data_module::kRecordUpdated);
   observer->on_records(two.begin(), two.begin() + 1, data_module::kRecordDeleted);
   EXPECT_EQ(cell_value_as_double(view->GetModel().get_row(1)[kLastCell]), 0.0);
+}
+
+TEST_F(InstRowTest, ACodeThatComesBackKeepsItsObserverWhichStartsFromTheNewRow) {
+  auto* view = Open({"A.SI", "B.SI"});
+  auto channel = std::dynamic_pointer_cast<qv::channels::SubscribableChannel>(view->GetChannel());
+  Feed(*view, "B.SI", Quote(2.00, 300, 0.20));
+  const AttachableObserver* first = view->GetObservers().at("B.SI").get();
+  channel->set_contents({"A.SI"});
+  EXPECT_TRUE(first->is_detached());
+  // Renamed while away: the new row has the new name, the old one had none.
+  auto* group = CDataMediator::instance().instrument_engine().find_group("B.SI");
+  ASSERT_NE(group, nullptr);
+  const std::string old_name = group->record().short_name;
+  group->record().short_name = "Bee Holdings";
+  channel->set_contents({"B.SI", "A.SI"});
+  EXPECT_EQ(view->GetObservers().at("B.SI").get(), first);
+  EXPECT_FALSE(first->is_detached());
+  EXPECT_EQ(first->code(), "B.SI");
+  const auto& row = view->GetModel().get_row(0);
+  EXPECT_EQ(cell_value_as_text(row[kNameCell]), "Bee Holdings");
+  EXPECT_EQ(cell_value_as_double(row[kLastCell]), 0.0);
+  // A record after the return writes the new row's cells, not the old ones.
+  Feed(*view, "B.SI", Quote(2.10, 400, 0.30));
+  EXPECT_EQ(cell_value_as_text(view->GetModel().get_row(0)[kNameCell]), "Bee Holdings");
+  EXPECT_EQ(cell_value_as_double(view->GetModel().get_row(0)[kLastCell]), 2.10);
+  EXPECT_EQ(widget::cell_value_as_int64(view->GetModel().get_row(0)[kPosCell]), 1);
+  // An observer somebody else still holds is not taken over.
+  const auto held = view->GetObservers().at("A.SI");
+  channel->set_contents({"B.SI"});
+  channel->set_contents({"B.SI", "A.SI"});
+  EXPECT_NE(view->GetObservers().at("A.SI"), held);
+  EXPECT_TRUE(held->is_detached());
+  group->record().short_name = old_name;
+}
+
+// A restarted observer takes only the row's own cells from its new row: every
+// other cell must be written by any record, whatever the row held before.
+TEST(InstRowCells, ARecordWritesEveryCellButTheRowsOwn) {
+  Instrument plain;
+  plain.code = "A.SI";
+  Instrument full = plain;
+  full.last_price = 2.5;
+  full.week52_high = 3.0;
+  full.week52_low = 1.0;
+  full.pre_session_price = 2.4;
+  full.pre_session_volume = 100;
+  full.board_lot = 100;
+  full.status = "XD";
+  for (const Instrument& record : {plain, full}) {
+    // Two rows as unlike as can be: every cell of another kind and value.
+    widget::ReportDataModel::Row texts(kInstCellCount, widget::CellValue(std::string("old")));
+    widget::ReportDataModel::Row numbers(kInstCellCount, widget::CellValue(std::int64_t{7}));
+    widget::PriceVolumeInfo scratch;
+    FillInstrumentCells(record, false, scratch, texts);
+    scratch = {};
+    FillInstrumentCells(record, false, scratch, numbers);
+    for (int cell = 0; cell < kInstCellCount; ++cell) {
+      if (std::find(std::begin(kRowOwnedCells), std::end(kRowOwnedCells), cell) !=
+          std::end(kRowOwnedCells))
+        continue;
+      EXPECT_TRUE(widget::cell_value_equals(texts[cell], numbers[cell]))
+          << "cell " << cell << ", 52-week high " << record.week52_high;
+    }
+  }
+}
+
+TEST_F(InstRowTest, TheCodesOfOneChangeSubscribeAsARunAndEachStaysLiveOnItsOwn) {
+  constexpr int kCode = 30, kPrice = 41;
+  LiveStandIn live;
+  ASSERT_TRUE(live.connected);
+  live.server->define_domain(0, kCode);
+  const auto quote = [&](const std::string& code, double price) {
+    live.server->upsert_record(0, {{kCode, code}, {kPrice, price}});
+  };
+  quote("A.SI", 1.0);
+  quote("B.SI", 2.0);
+  quote("C.SI", 3.0);
+  quote("D.SI", 4.0);
+  auto* view = Open({"A.SI"});
+  auto channel = std::dynamic_pointer_cast<qv::channels::SubscribableChannel>(view->GetChannel());
+  const auto last = [&](const std::string& code) {
+    const auto& rows = view->RowsOfCode(code);
+    return rows.empty() ? -1.0 : cell_value_as_double(view->GetModel().get_row(rows[0])[kLastCell]);
+  };
+  ASSERT_TRUE(TickUntil([&] { return last("A.SI") == 1.0; }));
+  // One run: two codes of the market and one of no market, which sends nothing.
+  channel->set_contents({"A.SI", "B.SI", "ZZ9.XX", "C.SI", "D.SI"});
+  ASSERT_TRUE(
+      TickUntil([&] { return last("B.SI") == 2.0 && last("C.SI") == 3.0 && last("D.SI") == 4.0; }));
+  EXPECT_EQ(live.server->subscription_count(0), 4u);
+  EXPECT_EQ(last("ZZ9.XX"), 0.0);
+  quote("C.SI", 3.5);
+  ASSERT_TRUE(TickUntil([&] { return last("C.SI") == 3.5; }));
+  EXPECT_EQ(last("B.SI"), 2.0);
+  // B and D leave as one run; C stays live, and they come back live.
+  channel->set_contents({"A.SI", "ZZ9.XX", "C.SI"});
+  ASSERT_TRUE(live.server->wait_for_subscriptions(0, 2, gui::kGuiWaitLimit));
+  quote("C.SI", 3.75);
+  quote("B.SI", 2.5);
+  ASSERT_TRUE(TickUntil([&] { return last("C.SI") == 3.75; }));
+  channel->set_contents({"D.SI", "A.SI", "C.SI", "B.SI"});
+  ASSERT_TRUE(TickUntil([&] { return last("B.SI") == 2.5 && last("D.SI") == 4.0; }));
+  EXPECT_EQ(live.server->subscription_count(0), 4u);
+  quote("D.SI", 4.25);
+  ASSERT_TRUE(TickUntil([&] { return last("D.SI") == 4.25; }));
+  host->CloseChild(view);
+  EXPECT_TRUE(live.server->wait_for_subscriptions(0, 0, gui::kGuiWaitLimit));
 }
 
 TEST_F(InstRowTest, RenumberingWritesOnlyTheRowsWhoseNumberIsWrong) {

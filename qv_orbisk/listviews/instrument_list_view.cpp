@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <wx/aui/aui.h>
@@ -420,6 +421,14 @@ std::unique_ptr<AttachableObserver> CInstrumentListViewBase::CreateRowObserver(
         OnRowDataUpdated(row_code, row_cells);
       },
       cells);
+}
+
+bool CInstrumentListViewBase::RestartRowObserver(AttachableObserver& observer,
+                                                 const std::string& /*code*/, const Row& cells) {
+  // Only an observer this view made: a derived view's own kind starts anew.
+  if (typeid(observer) != typeid(InstRowObserver)) return false;
+  static_cast<InstRowObserver&>(observer).Restart(cells);
+  return true;
 }
 
 void CInstrumentListViewBase::OnRowDataUpdated(const std::string& code, Row& cells) {

@@ -207,6 +207,8 @@ class CInstrumentListViewBase : public CChannelListView {
   void BuildRowValues(Row& row, const std::string& code) override;
   std::unique_ptr<AttachableObserver> CreateRowObserver(const std::string& code,
                                                         const Row& cells) override;
+  bool RestartRowObserver(AttachableObserver& observer, const std::string& code,
+                          const Row& cells) override;
   void RenumberRows() override;
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   int pre_install_panes() override;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,10 +17,12 @@
 #include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "peers/data_server/account_domains.h"
 #include "peers/data_server/data_server.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/data_source_provider.h"
 #include "qv_orbisk/datacache/win_data_source.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/user_privileges.h"
+#include "testing/gui/gui_harness.h"
 
 namespace qv2::testing {
 
@@ -70,5 +74,17 @@ class LiveStandIn {
   std::string saved_data_;
   bool own_dispatcher_ = false;
 };
+
+// Runs the loop until `done` holds, with the mediator's tick between
+// checks: the tick sends the subscriptions and hands the first snapshots
+// over, the replies come through the loop. False past the wait limit.
+inline bool TickUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + qv::testing::gui::kGuiWaitLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    CDataMediator::instance().on_timer();
+    if (qv::testing::gui::RunUntil(done, std::chrono::milliseconds(100))) return true;
+  }
+  return false;
+}
 
 }  // namespace qv2::testing

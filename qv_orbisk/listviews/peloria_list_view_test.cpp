@@ -240,26 +240,17 @@ TEST_F(PeloriaViewTest, TheStandInsNextResultPopsUpItsTwoNewStocks) {
   root->push_back(bands);
   qv::channels::ChannelListener follower;
   bands->attach(&follower);
-  // The mediator's tick sends the subscriptions; replies come through the loop.
-  const auto until = [](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + gui::kGuiWaitLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      CDataMediator::instance().on_timer();
-      if (gui::RunUntil(done, std::chrono::milliseconds(100))) return true;
-    }
-    return false;
-  };
   const std::string code = "PS_BAND_RT Band:Breakout Alert.SI";
-  ASSERT_TRUE(until([&] { return bands->find_channel(code) != nullptr; }));
+  ASSERT_TRUE(TickUntil([&] { return bands->find_channel(code) != nullptr; }));
   V* view = OpenView<V>(code);
   const std::vector<std::string> first = peers::partner_alert_scan_codes("SI", 0);
-  ASSERT_TRUE(until([&] { return view->GetRowCount() == first.size(); }));
+  ASSERT_TRUE(TickUntil([&] { return view->GetRowCount() == first.size(); }));
   EXPECT_TRUE(popped.empty());
   EXPECT_EQ(Column(*view, P::kFirstValue).caption, "Alert Price");
 
   now += 30;
   peers::step_partner_alert_scan(*live.server, "SI", 1, Stamp(now));
-  ASSERT_TRUE(until([&] { return !popped.empty(); }));
+  ASSERT_TRUE(TickUntil([&] { return !popped.empty(); }));
   const std::vector<std::string> next = peers::partner_alert_scan_codes("SI", 1);
   ASSERT_EQ(next.size(), 3u);
   EXPECT_EQ(popped[0].channel, code);
@@ -271,7 +262,7 @@ TEST_F(PeloriaViewTest, TheStandInsNextResultPopsUpItsTwoNewStocks) {
   // Ten minutes on, a result is as fresh as its own time, not the first's.
   now += 700;
   peers::step_partner_alert_scan(*live.server, "SI", 2, Stamp(now));
-  ASSERT_TRUE(until([&] { return popped.size() == 2; }));
+  ASSERT_TRUE(TickUntil([&] { return popped.size() == 2; }));
   const std::vector<std::string> third = peers::partner_alert_scan_codes("SI", 2);
   EXPECT_EQ(popped[1].codes, (std::vector<std::string>{third[1], third[2]}));
   bands->detach(&follower);
