@@ -171,29 +171,6 @@ std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel:
   return record;
 }
 
-std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(
-    const ReportDataModel::Row& row, std::unique_ptr<ReportRecord> record) const {
-  if (!record || record->GetChildCount() > 0 || record->GetItemCount() != prototypes_->size())
-    return BuildRecord(row);
-  // Read once: the items' calls cannot change the columns or the row, which
-  // the compiler could not know.
-  const std::size_t count = prototypes_->size();
-  const std::unique_ptr<CDyncReportItem>* const prototypes = prototypes_->data();
-  const std::size_t cells = row.size();
-  const CellValue* const values = row.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    const CDyncReportItem& prototype =
-        prototypes[i] ? *prototypes[i] : static_cast<const CDyncReportItem&>(kEmptyItem);
-    CDyncReportItem* item = record->GetItem(i);
-    if (!item || !item->ResetTo(prototype)) {
-      record->SetItem(i, prototype.Clone());
-      item = record->GetItem(i);
-    }
-    item->SetValue(i < cells ? values[i] : kMissingCell);
-  }
-  return record;
-}
-
 void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
                                        std::size_t first, std::size_t end,
                                        std::size_t row_offset) {

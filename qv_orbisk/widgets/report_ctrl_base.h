@@ -53,11 +53,6 @@ class ReportRecord {
 
   void AddItem(std::unique_ptr<CDyncReportItem> item) { items_.push_back(std::move(item)); }
   void ReserveItems(std::size_t count) { items_.reserve(count); }
-  // Item `index` (an existing one) becomes `item`.
-  void SetItem(std::size_t index, std::unique_ptr<CDyncReportItem> item) {
-    items_.at(index) = std::move(item);
-    if (index < unmade_.size()) MarkMade(index);
-  }
   std::size_t GetItemCount() const { return items_.size(); }
   // Null past the last item. An item still to be made is made now.
   CDyncReportItem* GetItem(std::size_t index) const {
@@ -387,11 +382,6 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   virtual void Populate();
 
   std::unique_ptr<ReportRecord> BuildRecord(const ReportDataModel::Row& row) const;
-  // The same record as BuildRecord makes, in `record` when it can take it:
-  // a record without children whose items reset to the column prototypes
-  // (an item that cannot is cloned again). Otherwise a new one.
-  std::unique_ptr<ReportRecord> BuildRecord(const ReportDataModel::Row& row,
-                                            std::unique_ptr<ReportRecord> record) const;
   // Items [first, end) of the record get the cells of `row`, which starts at
   // item `row_offset`.
   static void UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
