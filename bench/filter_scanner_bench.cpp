@@ -76,15 +76,19 @@ struct Fixture {
       return view->GetReport().GetQueuedChangeCount() == 0 && !control().IsRepaintPending();
     });
   }
-  // The next scan's result arrives as the channel's contents.
+  // The next scan's result arrives as the channel's contents. Both results
+  // are made once, so that the loop measures the window's work, not the
+  // bench's making of its input (as the yardstick's rows are made once).
   void Refill() {
-    first = first == 0 ? kRows / 2 : 0;
-    list.channel->set_contents(Result(first));
+    second = !second;
+    list.channel->set_contents(second ? second_result : first_result);
     Settle();
   }
+  const qv::channels::CodeList first_result = Result(0);
+  const qv::channels::CodeList second_result = Result(kRows / 2);
   bench::ListOnScreenOf<qv2::CQVMarketScannerView> list;
   qv2::CQVMarketScannerView* view = nullptr;
-  int first = 0;
+  bool second = false;
 };
 
 std::unique_ptr<Fixture> g_fixture;
