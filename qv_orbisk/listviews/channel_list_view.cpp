@@ -457,8 +457,7 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
     run.clear();
     for (; j < next.size() && !staying(j); ++j)
       run.push_back(plan.from[j] >= 0 ? std::move(moved[taken++]) : MakeRow(next[j]));
-    model_.insert_rows(first, std::make_move_iterator(run.begin()),
-                       std::make_move_iterator(run.end()));
+    model_.insert_rows(first, std::move(run));  // handed over, not copied
   }
 }
 

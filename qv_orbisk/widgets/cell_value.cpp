@@ -63,6 +63,14 @@ bool cell_value_equals(const CellValue& a, const CellValue& b) {
   }
 }
 
+void assign_cell_values(std::vector<CellValue>& to, const std::vector<CellValue>& from) {
+  if (&to == &from) return;
+  if (to.size() > from.size()) to.resize(from.size());
+  const std::size_t kept = to.size();
+  for (std::size_t i = 0; i < kept; ++i) assign_cell_value(to[i], from[i]);
+  to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(kept), from.end());
+}
+
 CellValue cell_value_add(const CellValue& accumulator, const CellValue& value) {
   if (accumulator.index() != value.index() || accumulator.valueless_by_exception()) {
     throw kit::RuntimeError("Type mismatch in expression");

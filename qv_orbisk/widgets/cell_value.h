@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace widget {
 
@@ -60,6 +61,41 @@ const std::string& cell_value_text_ref(const CellValue& value);
 // Same alternative and equal value: doubles exactly, texts case-sensitively,
 // price and volume of a price cell within 1e-8 each (its value ignored).
 bool cell_value_equals(const CellValue& a, const CellValue& b);
+
+// `to` becomes a copy of `from`. Faster than the variant's own assignment
+// where both hold the same alternative (a row's cell written again): a
+// number is a plain store, a text keeps its storage.
+inline void assign_cell_value(CellValue& to, const CellValue& from) {
+  if (to.index() == from.index()) {
+    switch (from.index()) {
+      case kCellInt64:
+        *std::get_if<kCellInt64>(&to) = *std::get_if<kCellInt64>(&from);
+        return;
+      case kCellDouble:
+        *std::get_if<kCellDouble>(&to) = *std::get_if<kCellDouble>(&from);
+        return;
+      case kCellText:
+        *std::get_if<kCellText>(&to) = *std::get_if<kCellText>(&from);
+        return;
+      case kCellTime:
+        *std::get_if<kCellTime>(&to) = *std::get_if<kCellTime>(&from);
+        return;
+      case kCellBool:
+        *std::get_if<kCellBool>(&to) = *std::get_if<kCellBool>(&from);
+        return;
+      case kCellPriceVolume:
+        *std::get_if<kCellPriceVolume>(&to) = *std::get_if<kCellPriceVolume>(&from);
+        return;
+      default:
+        break;
+    }
+  }
+  to = from;
+}
+
+// `to` becomes a copy of `from` in the storage it has (no allocation when it
+// holds as many cells already).
+void assign_cell_values(std::vector<CellValue>& to, const std::vector<CellValue>& from);
 
 // The sum of two cells of one alternative: integers wrap at 64 bits, doubles
 // add, texts give an empty text, times the later one, bools or, price cells

@@ -25,6 +25,7 @@ log4cplus::Logger& logger() {
 // not kept, so an idle grid holds little.
 constexpr std::size_t kSpareEntryLimit = 64;
 constexpr std::size_t kSpareRowLimit = 1;
+constexpr std::size_t kSpareCellLimit = 64;
 
 }  // namespace
 
@@ -129,6 +130,26 @@ void ReportRecord::TakeCells(std::shared_ptr<const ReportPrototypes> prototypes,
   if (count == 0) cells_.clear();
 }
 
+void ReportRecord::CopyCells(std::shared_ptr<const ReportPrototypes> prototypes,
+                             const std::vector<CellValue>& row) {
+  const std::size_t count = prototypes ? prototypes->size() : 0;
+  items_.resize(count);
+  if (count == 0) {
+    cells_.clear();
+  } else {
+    assign_cell_values(cells_, row);  // into the storage the record has
+  }
+  unmade_.assign(count, 1);
+  unmade_count_ = count;
+  prototypes_ = count > 0 ? std::move(prototypes) : nullptr;
+}
+
+void ReportRecord::SetUnmadeCell(std::size_t index, CellValue value) {
+  if (!IsItemUnmade(index)) return;
+  if (cells_.size() <= index) cells_.resize(index + 1);
+  cells_[index] = std::move(value);
+}
+
 void ReportRecord::MarkMade(std::size_t index) const {
   if (!unmade_[index]) return;
   unmade_[index] = 0;
@@ -174,9 +195,20 @@ std::unique_ptr<ReportRecord> ReportCtrlBase::BuildRecord(const ReportDataModel:
 void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
                                        std::size_t first, std::size_t end,
                                        std::size_t row_offset) {
+  UpdateRecordItems(record, std::span<const CellValue>(row), first, end, row_offset);
+}
+
+void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, std::span<const CellValue> row,
+                                       std::size_t first, std::size_t end, std::size_t row_offset) {
   for (std::size_t i = std::max(first, row_offset); i < end && i - row_offset < row.size(); ++i) {
     if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(row[i - row_offset]);
   }
+}
+
+std::span<const CellValue> ReportCtrlBase::UpdatedCells(const ChangeQueueEntry& entry, int k) {
+  const auto at = static_cast<std::size_t>(k);
+  if (entry.flat_width == 0) return entry.rows[at];
+  return std::span<const CellValue>(entry.cells).subspan(at * entry.flat_width, entry.flat_width);
 }
 
 // --- the change queue ---
@@ -186,17 +218,20 @@ void ReportCtrlBase::on_data_changed(const ReportDataModel& model,
   if (!backend_.HasWindow()) return;
   const std::size_t queued_before = queue_end_;
   try {
-    for (const ReportChangeRecord& change : changes) Queue(model, change);
+    for (std::size_t i = 0; i < changes.size(); ++i)
+      Queue(model, changes[i], i + 1 == changes.size());
   } catch (...) {
     // All of this call or nothing: a half-queued burst would be applied
     // without the rest of its records.
+    for (std::size_t q = queued_before; q < queue_end_; ++q) ForgetSource(queue_[q]);
     queue_end_ = queued_before;
     throw;
   }
   backend_.PostMessage(kApplyChangesMessage, 0, 0);
 }
 
-void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecord& change) {
+void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecord& change,
+                           bool last) {
   const bool carries_rows =
       change.kind == ReportChangeRecord::kInsert || change.kind == ReportChangeRecord::kUpdate;
   const std::size_t n =
@@ -206,9 +241,40 @@ void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecor
   ChangeQueueEntry& entry = NextQueueEntry();
   entry.change = change;
   entry.first_cell = 0;
-  entry.rows.resize(n);
+  if (n > 0 && last && change.kind == ReportChangeRecord::kInsert) {
+    // No copy: the model tells before it moves the rows or writes them.
+    entry.source = &model;
+    entry.source_first = change.first_row;
+    entry.saved.clear();
+    ++unread_inserts_;
+    return;
+  }
   const bool update = change.kind == ReportChangeRecord::kUpdate;
-  if (update) entry.first_cell = change.first_column;
+  entry.flat_width = 0;
+  if (update) {
+    entry.first_cell = change.first_column;
+    // Rows that all hold the whole span go into one block of cells: a
+    // column written in every row (a renumbering) takes no row apiece.
+    const std::vector<ReportDataModel::Row>& rows = model.rows();
+    const auto holds_span = [&](std::size_t k) {
+      return rows[change.first_row + k].size() >= change.end_column;
+    };
+    std::size_t k = 0;
+    while (k < n && holds_span(k)) ++k;
+    if (n > 0 && k == n && change.end_column > change.first_column) {
+      const std::size_t width = change.end_column - change.first_column;
+      entry.rows.clear();
+      entry.cells.resize(n * width);
+      CellValue* out = entry.cells.data();
+      for (std::size_t r = 0; r < n; ++r) {
+        const CellValue* in = rows[change.first_row + r].data() + change.first_column;
+        for (std::size_t c = 0; c < width; ++c) assign_cell_value(*out++, in[c]);
+      }
+      entry.flat_width = static_cast<std::uint32_t>(width);
+      return;
+    }
+  }
+  entry.rows.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     const ReportDataModel::Row& row = model.get_row(change.first_row + k);
     ReportDataModel::Row& copy = entry.rows[k];
@@ -219,8 +285,88 @@ void ReportCtrlBase::Queue(const ReportDataModel& model, const ReportChangeRecor
       copy.assign(row.begin() + static_cast<std::ptrdiff_t>(first),
                   row.begin() + static_cast<std::ptrdiff_t>(end));
     } else {
-      copy = row;
+      assign_cell_values(copy, row);
     }
+  }
+}
+
+void ReportCtrlBase::ForgetSource(ChangeQueueEntry& entry) {
+  if (!entry.source) return;
+  entry.source = nullptr;
+  entry.saved.clear();
+  --unread_inserts_;
+}
+
+void ReportCtrlBase::CopyInsertedRows(ChangeQueueEntry& entry) {
+  const std::vector<ReportDataModel::Row>& rows = entry.source->rows();
+  const std::size_t n = entry.change.end_row - entry.change.first_row;
+  entry.rows.resize(n);
+  for (std::size_t k = 0; k < n; ++k)
+    assign_cell_values(entry.rows[k], rows.at(entry.source_first + k));
+  // Newest first, so that the value a cell had when inserted is the one left.
+  for (auto it = entry.saved.rbegin(); it != entry.saved.rend(); ++it) {
+    ReportDataModel::Row& row = entry.rows[it->row];
+    if (row.size() <= it->cell) row.resize(it->cell + 1);
+    row[it->cell] = std::move(it->value);
+  }
+  ForgetSource(entry);
+}
+
+void ReportCtrlBase::on_data_changing(const ReportDataModel& model,
+                                      const ReportChangeRecord& change) {
+  if (unread_inserts_ == 0) return;
+  // Cells kept for one insert before its rows are rather copied whole.
+  constexpr std::size_t kSavedCellsPerRow = 2;
+  for (std::size_t q = queue_head_; q < queue_end_; ++q) {
+    ChangeQueueEntry& entry = queue_[q];
+    if (entry.source != &model) continue;
+    const std::uint32_t count = entry.change.end_row - entry.change.first_row;
+    const std::uint32_t first = entry.source_first;
+    const std::uint32_t end = first + count;
+    switch (change.kind) {
+      case ReportChangeRecord::kInsert:
+        // Rows inserted above push them down; rows inserted among them
+        // split them.
+        if (change.end_row <= change.first_row || change.first_row >= end) break;
+        if (change.first_row <= first) {
+          entry.source_first += change.end_row - change.first_row;
+        } else {
+          CopyInsertedRows(entry);
+        }
+        break;
+      case ReportChangeRecord::kRemove:
+        if (change.end_row <= change.first_row || change.first_row >= end) break;
+        if (change.end_row <= first) {
+          entry.source_first -= change.end_row - change.first_row;
+        } else {
+          CopyInsertedRows(entry);
+        }
+        break;
+      case ReportChangeRecord::kUpdate: {
+        const std::uint32_t from = std::max(first, change.first_row);
+        const std::uint32_t to = std::min(end, change.end_row);
+        for (std::uint32_t r = from; r < to; ++r) {
+          const ReportDataModel::Row& row = model.rows()[r];
+          for (std::uint32_t c = change.first_column; c < change.end_column; ++c) {
+            entry.saved.push_back({r - first, c, c < row.size() ? row[c] : CellValue()});
+          }
+        }
+        if (entry.saved.size() > kSavedCellsPerRow * count + 64) CopyInsertedRows(entry);
+        break;
+      }
+      default: {
+        // A swap: either of its rows among them is copied with them.
+        const auto among = [&](std::uint32_t row) { return row >= first && row < end; };
+        if (among(change.first_row) || among(change.end_row)) CopyInsertedRows(entry);
+        break;
+      }
+    }
+  }
+}
+
+void ReportCtrlBase::on_listening_ends() {
+  for (std::size_t q = queue_head_; unread_inserts_ > 0 && q < queue_end_; ++q) {
+    if (queue_[q].source) CopyInsertedRows(queue_[q]);
   }
 }
 
@@ -231,9 +377,14 @@ ReportCtrlBase::ChangeQueueEntry& ReportCtrlBase::NextQueueEntry() {
 
 void ReportCtrlBase::ResetQueue() {
   queue_head_ = queue_end_ = 0;
+  unread_inserts_ = 0;  // every entry was applied
   if (queue_.size() > kSpareEntryLimit) queue_.resize(kSpareEntryLimit);
   for (ChangeQueueEntry& entry : queue_) {
+    entry.source = nullptr;
     if (entry.rows.size() > kSpareRowLimit) std::vector<ReportDataModel::Row>().swap(entry.rows);
+    if (entry.cells.capacity() > kSpareCellLimit) std::vector<CellValue>().swap(entry.cells);
+    if (entry.saved.capacity() > kSpareEntryLimit)
+      std::vector<ChangeQueueEntry::SavedCell>().swap(entry.saved);
   }
 }
 
@@ -300,6 +451,13 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
       // past its end.
       // All of them in one go: the grid shifts its list once.
       if (end > first) {
+        // Rows read from the model now, as they were inserted.
+        const ReportDataModel* source = entry.source;
+        const std::uint32_t source_first = entry.source_first;
+        if (source) {
+          entry.source = nullptr;
+          --unread_inserts_;
+        }
         std::vector<std::unique_ptr<ReportRecord>>& records = inserting_;
         records.clear();
         records.reserve(static_cast<std::size_t>(end - first));
@@ -313,11 +471,20 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
             if (record->GetChildCount() > 0) record.reset();
           }
           if (!record) record = std::make_unique<ReportRecord>();
-          // The record takes the entry's copy of the row; its items are
-          // made as they are shown, sorted by or read.
-          record->TakeCells(prototypes_, entry.rows[static_cast<std::size_t>(i - first)]);
+          // The record takes the row's cells; its items are made as they
+          // are shown, sorted by or read.
+          const auto k = static_cast<std::size_t>(i - first);
+          if (source) {
+            record->CopyCells(prototypes_, source->rows().at(source_first + k));
+          } else {
+            record->TakeCells(prototypes_, entry.rows[k]);
+          }
           records.push_back(std::move(record));
         }
+        // Newest first, so that the value a cell had when inserted is left.
+        for (auto it = entry.saved.rbegin(); it != entry.saved.rend(); ++it)
+          records[it->row]->SetUnmadeCell(it->cell, std::move(it->value));
+        entry.saved.clear();
         backend_.InsertRecords(std::min(first, backend_.GetRecordCount()), records);
         need_populate = true;
       }
@@ -336,7 +503,7 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
           continue;
         const auto at = static_cast<std::size_t>(item) - entry.first_cell;
         for (int k = first; k < end && k < backend_.GetRecordCount(); ++k) {
-          const ReportDataModel::Row& cells = entry.rows[static_cast<std::size_t>(k - first)];
+          const std::span<const CellValue> cells = UpdatedCells(entry, k - first);
           const CDyncReportItem* held = backend_.GetRecord(k).GetItem(static_cast<std::size_t>(item));
           if (!held || at >= cells.size() || !cell_value_equals(held->GetValue(), cells[at])) {
             need_populate = true;
@@ -346,7 +513,7 @@ void ReportCtrlBase::ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bo
       }
       const int held = std::min(end, backend_.GetRecordCount());
       for (int k = first; k < held; ++k) {
-        UpdateRecordItems(backend_.GetRecord(k), entry.rows[static_cast<std::size_t>(k - first)],
+        UpdateRecordItems(backend_.GetRecord(k), UpdatedCells(entry, k - first),
                           change.first_column, change.end_column, entry.first_cell);
       }
       break;

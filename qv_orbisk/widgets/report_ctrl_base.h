@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ class ReportRecord {
   // CDyncReportItem::ResetTo). The record keeps `prototypes` until the last
   // item is made.
   void TakeCells(std::shared_ptr<const ReportPrototypes> prototypes, std::vector<CellValue>& row);
+  // As TakeCells, with `row` copied into the record's own storage (kept from
+  // its last row: a reused record allocates nothing for its cells).
+  void CopyCells(std::shared_ptr<const ReportPrototypes> prototypes,
+                 const std::vector<CellValue>& row);
+  // The cell of item `index`, still to be made, becomes `value` (the cells
+  // grow to reach it); nothing for an item made already.
+  void SetUnmadeCell(std::size_t index, CellValue value);
   // How many items are still to be made, and whether item `index` is.
   std::size_t GetUnmadeItemCount() const { return unmade_count_; }
   bool IsItemUnmade(std::size_t index) const {
@@ -307,6 +315,22 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
     // column) of each row (the cells before are not needed).
     std::vector<ReportDataModel::Row> rows;
     std::uint32_t first_cell = 0;
+    // An update of rows that all hold its span: instead of `rows`, the
+    // span's cells of each row one after the other, `flat_width` a row.
+    std::vector<CellValue> cells;
+    std::uint32_t flat_width = 0;
+    // An insert whose rows are read from `source` when it is applied, not
+    // copied when it is queued: where they are in the model now, and each
+    // cell the model wrote since, with the value it had when inserted (for
+    // a cell written twice, the older value counts).
+    struct SavedCell {
+      std::uint32_t row;  // from the insert's first row
+      std::uint32_t cell;
+      CellValue value;
+    };
+    const ReportDataModel* source = nullptr;
+    std::uint32_t source_first = 0;
+    std::vector<SavedCell> saved;
   };
 
   ReportCtrlBase(std::string settings_name, ReportRecordBackend& backend);
@@ -367,6 +391,11 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // The model's changes: queued, one message 4850 per call.
   void on_data_changed(const ReportDataModel& model,
                        const ReportDataModel::Changes& changes) override;
+  // Inserted rows still to be read from the model are kept as they were
+  // inserted: a change about to move them is the moment to copy them, one
+  // about to write their cells to keep the cells' values.
+  void on_data_changing(const ReportDataModel& model, const ReportChangeRecord& change) override;
+  void on_listening_ends() override;
   void OnDataChanged(const ReportDataModel& model, const ReportDataModel::Changes& changes) {
     on_data_changed(model, changes);
   }
@@ -385,6 +414,8 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   // Items [first, end) of the record get the cells of `row`, which starts at
   // item `row_offset`.
   static void UpdateRecordItems(ReportRecord& record, const ReportDataModel::Row& row,
+                                std::size_t first, std::size_t end, std::size_t row_offset = 0);
+  static void UpdateRecordItems(ReportRecord& record, std::span<const CellValue> row,
                                 std::size_t first, std::size_t end, std::size_t row_offset = 0);
 
   // Selects the records with a text cell that contains `text`, ignoring case.
@@ -451,7 +482,15 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   ReportRecordBackend& backend() { return backend_; }
 
  private:
-  void Queue(const ReportDataModel& model, const ReportChangeRecord& change);
+  // `last`: the last record of its call, so that the model's rows are where
+  // the record says (an insert is then read from the model when applied).
+  void Queue(const ReportDataModel& model, const ReportChangeRecord& change, bool last);
+  // An insert read from the model gets its rows copied now, as they were
+  // inserted.
+  void CopyInsertedRows(ChangeQueueEntry& entry);
+  // The cells an update entry holds for its row k.
+  static std::span<const CellValue> UpdatedCells(const ChangeQueueEntry& entry, int k);
+  void ForgetSource(ChangeQueueEntry& entry);
   // An insert's rows go into its records: the entry is spent.
   void ApplyEntry(ChangeQueueEntry& entry, bool& need_populate, bool& rows_removed);
   // Drops the records of [first, end) in one go.
@@ -489,6 +528,8 @@ class ReportCtrlBase : public ReportDataModel::ChangeListener,
   std::deque<ChangeQueueEntry> queue_;
   std::size_t queue_head_ = 0;
   std::size_t queue_end_ = 0;
+  // How many queued inserts are still to be read from their model.
+  std::size_t unread_inserts_ = 0;
   // Columns whose summary failed in the current computation, and those
   // whose failure was already logged.
   std::vector<bool> summary_failed_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -255,6 +258,106 @@ TEST_F(ReportCtrlBaseTest, ItemsMadeWhenFirstAskedForAreThoseOfARecordBuiltAtOnc
   for (std::size_t i = 0; i < 4; ++i) backend.GetRecord(2).GetItem(i);
   EXPECT_EQ(backend.GetRecord(2).GetUnmadeItemCount(), 0u);
   EXPECT_EQ(backend.GetRecord(2).GetItem(4), nullptr);  // past the last item
+}
+
+// Inserted rows are read from the model only when the grid applies them:
+// whatever the model does to them before, each record gets its row as it
+// was inserted, and the changes after it are applied to it as changes.
+TEST_F(ReportCtrlBaseTest, RowsInsertedBeforeTheTickReachTheirRecordsAsTheyWereInserted) {
+  const auto update_price = [](ReportDataModel& m, std::size_t r, double price) {
+    Row row = m.get_row(r);
+    row[1] = price;
+    m.update_row(r, row, 0, kColumns);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ReportDataModel&)> after;
+    std::vector<int> flashing;  // the records whose price changed after the insert
+  };
+  // Rows 0 to 4, then rows 50 and 51 inserted at 2 (prices 50.0, 51.0).
+  const std::vector<Case> cases = {
+      {"updated", [&](ReportDataModel& m) { update_price(m, 3, 9.5); }, {3}},
+      {"one cell set", [](ReportDataModel& m) { m.set_cell(2, 1, CellValue(8.5)); }, {2}},
+      {"a column set",
+       [](ReportDataModel& m) {
+         m.set_column(1, [&m](std::size_t i) { return i == 3 ? CellValue(7.5) : m.get_row(i)[1]; });
+       },
+       {3}},
+      {"rows inserted above, then updated",
+       [&](ReportDataModel& m) {
+         m.insert_row(0, MakeRow(60, 60.0));
+         update_price(m, 4, 9.5);
+       },
+       {4}},
+      {"rows removed above, then updated",
+       [&](ReportDataModel& m) {
+         m.remove_rows(0, 2);
+         update_price(m, 0, 9.5);
+       },
+       {0}},
+      {"rows inserted below", [](ReportDataModel& m) { m.insert_row(4, MakeRow(61, 61.0)); }, {}},
+      {"a row inserted among them, then updated",
+       [&](ReportDataModel& m) {
+         m.insert_row(3, MakeRow(62, 62.0));
+         update_price(m, 2, 9.5);
+       },
+       {2}},
+      {"one of them removed", [](ReportDataModel& m) { m.remove_row(2); }, {}},
+      {"one of them swapped, then updated",
+       [&](ReportDataModel& m) {
+         m.swap_rows(3, 6);
+         update_price(m, 6, 9.5);
+       },
+       {6}},
+      // The second write changes nothing: the record starts from the
+      // inserted price, not from the one the first write left.
+      {"updated, then written again alike",
+       [&](ReportDataModel& m) {
+         update_price(m, 2, 9.5);
+         update_price(m, 2, 9.5);
+       },
+       {2}},
+      {"the model cleared", [](ReportDataModel& m) { m.clear(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(5);
+    std::vector<Row> rows{MakeRow(50, 50.0), MakeRow(51, 51.0)};
+    model.insert_rows(2, std::move(rows));
+    c.after(model);
+    RunLoop();
+    ASSERT_EQ(RecordNames(), ModelNames());
+    for (int r = 0; r < backend.GetRecordCount(); ++r) {
+      const auto& price =
+          dynamic_cast<const CPriceHighlightItem&>(*backend.GetRecord(r).GetItem(1));
+      EXPECT_DOUBLE_EQ(price.value(), cell_value_as_double(model.get_row(r)[1])) << "row " << r;
+      const bool flashes = std::find(c.flashing.begin(), c.flashing.end(), r) != c.flashing.end();
+      EXPECT_EQ(price.IsHighlighting(), flashes) << "row " << r;
+    }
+  }
+}
+
+// A grid that stops hearing of its model before its tick (it is moved to
+// another model, or its model goes) still shows the rows it was told of.
+TEST_F(ReportCtrlBaseTest, InsertedRowsOutliveTheModelTheyWereInsertedInto) {
+  Fill(2);
+  auto other = std::make_unique<ReportDataModel>(kColumns);
+  other->add_listener(&ctrl);
+  other->insert_row(0, MakeRow(70, 70.0));
+  other->insert_row(1, MakeRow(71, 71.0));
+  other.reset();
+  RunLoop();
+  ASSERT_EQ(backend.GetRecordCount(), 4);
+  EXPECT_EQ(backend.GetRecord(0).GetItem(0)->GetCaption(), "row70");
+  EXPECT_EQ(backend.GetRecord(1).GetItem(0)->GetCaption(), "row71");
+
+  ReportDataModel third{kColumns};
+  third.add_listener(&ctrl);
+  third.insert_row(0, MakeRow(80, 80.0));
+  third.remove_listener(&ctrl);
+  third.set_cell(0, 0, CellValue(std::string("unheard")));
+  RunLoop();
+  EXPECT_EQ(backend.GetRecord(0).GetItem(0)->GetCaption(), "row80");
 }
 
 // Records whose items are still to be made keep the prototypes they were

@@ -41,6 +41,17 @@ class ReportDataModel {
     // `changes` in the order they happened. A listener must not change the
     // model it is told about from here.
     virtual void on_data_changed(const ReportDataModel& model, const Changes& changes) = 0;
+    // Before the rows change as `change` will tell, while they still hold
+    // what they held: a listener that reads rows it was told of later (a
+    // grid taking inserted rows at its next tick) takes now what the change
+    // would overwrite or move. An update names the cells it will write; a
+    // throw leaves the model as it was.
+    virtual void on_data_changing(const ReportDataModel& /*model*/,
+                                  const ReportChangeRecord& /*change*/) {}
+    // Before the listener stops hearing of the model's changes (it is
+    // removed, joins another model, or the model goes): whatever it would
+    // still read from the rows it takes now.
+    virtual void on_listening_ends() {}
   };
 
   // `column_count` is the end column of every whole-row record.
@@ -56,8 +67,8 @@ class ReportDataModel {
   const Row& get_row(std::size_t index) const;
 
   LinkObjectContainer<ChangeListener>& listeners() { return listeners_; }
-  void add_listener(ChangeListener* listener) { listeners_.link(listener); }
-  void remove_listener(ChangeListener* listener) { listeners_.unlink(listener); }
+  void add_listener(ChangeListener* listener);
+  void remove_listener(ChangeListener* listener);
 
   // Index errors of every mutation throw std::out_of_range "invalid vector
   // subscript" before anything changes.
@@ -65,6 +76,9 @@ class ReportDataModel {
   // An empty range changes nothing and tells nobody.
   template <class It>
   void insert_rows(std::size_t position, It first, It last);
+  // The same for rows handed over: they are moved in, with no copy, and
+  // `rows` is left empty (its storage kept for the caller's next rows).
+  void insert_rows(std::size_t position, std::vector<Row>&& rows);
   void remove_row(std::size_t index);
   // Also an empty range is told.
   void remove_rows(std::size_t first, std::size_t last);
@@ -109,6 +123,8 @@ class ReportDataModel {
   // only one of them has differs); the range never reaches past the longer.
   static void changed_span(const Row& stored, const Row& row, int& first, int& end);
   ReportChangeRecord whole_rows(std::uint32_t kind, std::size_t first, std::size_t end) const;
+  // Tells the listeners of a change about to be made (on_data_changing).
+  void notify_changing(const ReportChangeRecord& record);
   void notify(const ReportChangeRecord& record);
   void notify(const ReportChangeRecord& first, const ReportChangeRecord& second);
   void notify_changes(Changes& changes);
@@ -120,6 +136,8 @@ class ReportDataModel {
   // The records of the mutation being told, kept so that telling allocates
   // nothing; a nested mutation (a misbehaving listener) gets its own.
   Changes changes_;
+  // set_column's new values of the changed cells, kept for their storage.
+  std::vector<CellValue> column_values_;
   int notifying_ = 0;
 };
 
@@ -130,6 +148,7 @@ void ReportDataModel::insert_rows(std::size_t position, It first, It last) {
   // Copied out first: the range may be rows of this model.
   std::vector<Row> copies(first, last);
   const std::size_t n = copies.size();
+  notify_changing(whole_rows(ReportChangeRecord::kInsert, position, position + n));
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position),
                std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
   notify(whole_rows(ReportChangeRecord::kInsert, position, position + n));
@@ -138,26 +157,50 @@ void ReportDataModel::insert_rows(std::size_t position, It first, It last) {
 template <class ValueOf>
 void ReportDataModel::set_column(int column, ValueOf value_of) {
   check_column(column);
-  std::optional<Changes> nested;
-  Changes* changes = listeners_.empty() ? nullptr : &scratch(nested);
   const auto at = static_cast<std::size_t>(column);
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    CellValue value = value_of(i);
+  const auto write = [&](std::size_t i, CellValue&& value) {
     Row& stored = rows_[i];
-    if (at < stored.size() && cell_value_equals(stored[at], value)) continue;
     if (stored.size() <= at) stored.resize(at + 1);
     stored[at] = std::move(value);
-    if (!changes) continue;
+  };
+  if (listeners_.empty()) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      CellValue value = value_of(i);
+      const Row& stored = rows_[i];
+      if (at < stored.size() && cell_value_equals(stored[at], value)) continue;
+      write(i, std::move(value));
+    }
+    return;
+  }
+  // The changed cells are found first, so that the listeners hear of each
+  // run of rows before it is written (the storage is kept for the next call).
+  std::optional<Changes> nested;
+  Changes& changes = scratch(nested);
+  std::vector<CellValue> nested_values;
+  std::vector<CellValue>& values = notifying_ == 0 ? column_values_ : nested_values;
+  values.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    CellValue value = value_of(i);
+    const Row& stored = rows_[i];
+    if (at < stored.size() && cell_value_equals(stored[at], value)) continue;
+    values.push_back(std::move(value));
     const auto row = static_cast<std::uint32_t>(i);
-    if (!changes->empty() && changes->back().end_row == row) {
-      ++changes->back().end_row;  // the run of changed rows grows
+    if (!changes.empty() && changes.back().end_row == row) {
+      ++changes.back().end_row;  // the run of changed rows grows
     } else {
-      changes->push_back({ReportChangeRecord::kUpdate, row, row + 1,
-                          static_cast<std::uint32_t>(column),
-                          static_cast<std::uint32_t>(column + 1)});
+      changes.push_back({ReportChangeRecord::kUpdate, row, row + 1,
+                         static_cast<std::uint32_t>(column),
+                         static_cast<std::uint32_t>(column + 1)});
     }
   }
-  if (changes && !changes->empty()) notify_changes(*changes);
+  if (changes.empty()) return;
+  std::size_t next = 0;
+  for (const ReportChangeRecord& run : changes) {
+    notify_changing(run);
+    for (std::uint32_t row = run.first_row; row < run.end_row; ++row)
+      write(row, std::move(values[next++]));
+  }
+  notify_changes(changes);
 }
 
 template <class It>
@@ -171,6 +214,7 @@ void ReportDataModel::set_rows(It first, It last, bool keep_leading) {
     }
   }
   const std::size_t old_count = rows_.size();
+  notify_changing(whole_rows(ReportChangeRecord::kRemove, kept, old_count));
   rows_.swap(fresh);  // the old rows and their storage go with `fresh`
   fresh = std::vector<Row>();
   notify(whole_rows(ReportChangeRecord::kRemove, kept, old_count),

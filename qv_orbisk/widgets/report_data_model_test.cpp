@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -21,8 +22,24 @@ class Recorder : public ReportDataModel::ChangeListener {
     calls.emplace_back(changes.begin(), changes.end());
     rows_seen.push_back(model.row_count());
   }
+  // What a change is told as before it is made, and what the rows held then:
+  // their count and the first cell it names.
+  void on_data_changing(const ReportDataModel& model, const R& change) override {
+    const std::size_t row = change.first_row;
+    const auto cell = static_cast<std::size_t>(change.first_column);
+    const bool held = row < model.row_count() && cell < model.get_row(row).size();
+    before.push_back(
+        {change, model.row_count(), held ? cell_value_as_int64(model.get_row(row)[cell]) : -1});
+  }
+  struct Before {
+    R change;
+    std::size_t rows;
+    std::int64_t first_cell;
+    friend bool operator==(const Before&, const Before&) = default;
+  };
   std::vector<std::vector<R>> calls;
   std::vector<std::size_t> rows_seen;
+  std::vector<Before> before;
 };
 
 Row MakeRow(std::int64_t key, int cells = 10) {
@@ -178,6 +195,91 @@ TEST_F(ReportDataModelTest, MutationsReportWholeRowRecords) {
   EXPECT_EQ(recorder.calls, expected);
   EXPECT_EQ(recorder.rows_seen, (std::vector<std::size_t>{11, 10, 7, 7, 7, 9}));
   EXPECT_EQ(std::get<std::int64_t>(model.get_row(0)[0]), 6000);
+}
+
+// A listener that reads rows later than it is told of them (a grid at its
+// next tick) must hear of each change while the rows still hold what it
+// would overwrite or move.
+TEST_F(ReportDataModelTest, EachChangeIsToldBeforeItIsMadeWithTheRowsAsTheyWere) {
+  using Before = Recorder::Before;
+  struct Case {
+    const char* what;
+    std::function<void(ReportDataModel&)> change;
+    std::vector<Before> expected;
+  };
+  const std::vector<Case> cases = {
+      {"insert",
+       [](ReportDataModel& m) { m.insert_row(1, MakeRow(9)); },
+       {{{R::kInsert, 1, 2, 0, 10}, 4, 100}}},
+      {"rows handed over",
+       [](ReportDataModel& m) {
+         std::vector<Row> rows{MakeRow(8), MakeRow(9)};
+         m.insert_rows(4, std::move(rows));
+         EXPECT_TRUE(rows.empty());
+         EXPECT_EQ(cell_value_as_int64(m.get_row(5)[0]), 900);
+       },
+       {{{R::kInsert, 4, 6, 0, 10}, 4, -1}}},
+      {"remove",
+       [](ReportDataModel& m) { m.remove_rows(1, 3); },
+       {{{R::kRemove, 1, 3, 0, 10}, 4, 100}}},
+      {"swap", [](ReportDataModel& m) { m.swap_rows(3, 0); }, {{{R::kSwap, 0, 3, 0, 10}, 4, 0}}},
+      {"cell",
+       [](ReportDataModel& m) { m.set_cell(2, 5, CellValue(std::int64_t{77})); },
+       {{{R::kUpdate, 2, 3, 5, 6}, 4, 205}}},
+      {"cell holding its value", [](ReportDataModel& m) { m.set_cell(2, 5, m.get_row(2)[5]); }, {}},
+      // The whole row is written, so the whole row is named.
+      {"row",
+       [](ReportDataModel& m) {
+         Row row = m.get_row(1);
+         row[4] = std::int64_t{5};
+         m.update_row(1, row, 4, 5);
+       },
+       {{{R::kUpdate, 1, 2, 0, 10}, 4, 100}}},
+      {"column, each run before it is written",
+       [](ReportDataModel& m) {
+         m.set_column(0, [](std::size_t i) {
+           return CellValue(static_cast<std::int64_t>(i == 1 || i == 3 ? 7 : i * 100));
+         });
+       },
+       {{{R::kUpdate, 1, 2, 0, 1}, 4, 100}, {{R::kUpdate, 3, 4, 0, 1}, 4, 300}}},
+      {"clear", [](ReportDataModel& m) { m.clear(); }, {{{R::kRemove, 0, 4, 0, 10}, 4, 0}}},
+  };
+  for (const Case& c : cases) {
+    ReportDataModel fresh{10};
+    Recorder heard;
+    fresh.add_listener(&heard);
+    for (int i = 0; i < 4; ++i) fresh.insert_row(fresh.row_count(), MakeRow(i));
+    heard.before.clear();
+    c.change(fresh);
+    EXPECT_EQ(heard.before, c.expected) << c.what;
+  }
+}
+
+// A listener hears that it stops hearing: when it is removed, when it joins
+// another model, when its model goes.
+TEST(ReportDataModelListenersTest, AListenerIsToldWhenItStopsHearingOfAModel) {
+  struct Ends : ReportDataModel::ChangeListener {
+    void on_data_changed(const ReportDataModel&, const ReportDataModel::Changes&) override {}
+    void on_listening_ends() override { ++ends; }
+    int ends = 0;
+  } listener;
+  ReportDataModel other{2};
+  {
+    ReportDataModel model{2};
+    model.add_listener(&listener);
+    model.add_listener(&listener);  // still the same model
+    EXPECT_EQ(listener.ends, 0);
+    other.add_listener(&listener);
+    EXPECT_EQ(listener.ends, 1);
+    model.remove_listener(&listener);  // not its listener any more
+    EXPECT_EQ(listener.ends, 1);
+    model.add_listener(&listener);
+    EXPECT_EQ(listener.ends, 2);
+  }
+  EXPECT_EQ(listener.ends, 3);  // its model went
+  other.add_listener(&listener);
+  other.remove_listener(&listener);
+  EXPECT_EQ(listener.ends, 4);
 }
 
 TEST_F(ReportDataModelTest, SwapExchangesTheRows) {
