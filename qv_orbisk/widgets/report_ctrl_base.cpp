@@ -150,6 +150,15 @@ void ReportRecord::SetUnmadeCell(std::size_t index, CellValue value) {
   cells_[index] = std::move(value);
 }
 
+bool ReportRecord::UpdateUnmadeCell(std::size_t index, const CellValue& value) {
+  if (!IsItemUnmade(index) || index >= prototypes_->size()) return false;
+  const CDyncReportItem* prototype = (*prototypes_)[index].get();
+  if (!prototype || !prototype->KeepsOnlyItsValue()) return false;
+  if (cells_.size() <= index) cells_.resize(index + 1);
+  assign_cell_value(cells_[index], value);
+  return true;
+}
+
 void ReportRecord::MarkMade(std::size_t index) const {
   if (!unmade_[index]) return;
   unmade_[index] = 0;
@@ -201,7 +210,11 @@ void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, const ReportDataMod
 void ReportCtrlBase::UpdateRecordItems(ReportRecord& record, std::span<const CellValue> row,
                                        std::size_t first, std::size_t end, std::size_t row_offset) {
   for (std::size_t i = std::max(first, row_offset); i < end && i - row_offset < row.size(); ++i) {
-    if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(row[i - row_offset]);
+    // An item not made yet that shows only its value needs no making for a
+    // change (a renumbered row's number).
+    const CellValue& value = row[i - row_offset];
+    if (record.UpdateUnmadeCell(i, value)) continue;
+    if (CDyncReportItem* item = record.GetItem(i)) item->SetValue(value);
   }
 }
 

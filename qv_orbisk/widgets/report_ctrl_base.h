@@ -76,6 +76,11 @@ class ReportRecord {
   // The cell of item `index`, still to be made, becomes `value` (the cells
   // grow to reach it); nothing for an item made already.
   void SetUnmadeCell(std::size_t index, CellValue value);
+  // A change of the cell of item `index`: written into the cell, with no
+  // item made, while the item is still to be made from a prototype that
+  // keeps only its value (CDyncReportItem::KeepsOnlyItsValue). False, with
+  // nothing written, otherwise.
+  bool UpdateUnmadeCell(std::size_t index, const CellValue& value);
   // How many items are still to be made, and whether item `index` is.
   std::size_t GetUnmadeItemCount() const { return unmade_count_; }
   bool IsItemUnmade(std::size_t index) const {

@@ -360,6 +360,20 @@ TEST_F(ReportCtrlBaseTest, InsertedRowsOutliveTheModelTheyWereInsertedInto) {
   EXPECT_EQ(backend.GetRecord(0).GetItem(0)->GetCaption(), "row80");
 }
 
+// A changed cell of an item not made yet: a plain number takes it in its
+// cell and is still not made; a flashing price is made to flash.
+TEST_F(ReportCtrlBaseTest, AChangeOfAPlainCellMakesNoItemAndAFlashingCellFlashes) {
+  Fill(3);
+  model.set_cell(1, 2, CellValue(std::int64_t{77}));
+  model.set_cell(1, 1, CellValue(4.5));
+  RunLoop();
+  ReportRecord& record = backend.GetRecord(1);
+  EXPECT_TRUE(record.IsItemUnmade(2));
+  EXPECT_FALSE(record.IsItemUnmade(1));
+  EXPECT_EQ(record.GetItem(2)->GetCaption(), "77");
+  EXPECT_TRUE(dynamic_cast<const CPriceHighlightItem&>(*record.GetItem(1)).IsHighlighting());
+}
+
 // Records whose items are still to be made keep the prototypes they were
 // given when a column changes, as records built at once keep their items.
 TEST_F(ReportCtrlBaseTest, AChangedColumnLeavesUnmadeItemsTheirOldPrototype) {

@@ -76,6 +76,13 @@ class CDyncReportItem {
     return false;
   }
 
+  // True where the item keeps nothing of the values it had: given one value
+  // and then another, it is what it would be given only the other. A grid
+  // writes a changed cell of such an item that it has not made yet into
+  // the cell, and makes no item for it. Only a class that says so, not the
+  // classes derived from it.
+  virtual bool KeepsOnlyItsValue() const { return false; }
+
   // The shown text; the base gives the caption text set with SetCaption.
   virtual std::string GetCaption() const { return caption_; }
   // Sort order against the item of the same column in another row: -1, 0 or
@@ -168,6 +175,7 @@ class CDynGeneralItem : public virtual CDyncReportItem {
     return std::make_unique<CDynGeneralItem>(*this);
   }
   bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
+  bool KeepsOnlyItsValue() const override { return typeid(*this) == typeid(CDynGeneralItem); }
   std::string GetCaption() const override;
   // By the value; texts by their bytes.
   kit::ReportSortValue GetSortValue() const override;
@@ -189,6 +197,7 @@ class CTextRecordItem : public CDynGeneralItem<std::string> {
     return std::make_unique<CTextRecordItem>(*this);
   }
   bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
+  bool KeepsOnlyItsValue() const override { return typeid(*this) == typeid(CTextRecordItem); }
   // Numbers by value when both texts are numbers, else case-insensitive.
   kit::ReportSortValue GetSortValue() const override;
 };
@@ -199,6 +208,7 @@ class CNumberRecordItem : public CDynGeneralItem<std::int64_t> {
     return std::make_unique<CNumberRecordItem>(*this);
   }
   bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
+  bool KeepsOnlyItsValue() const override { return typeid(*this) == typeid(CNumberRecordItem); }
   std::string GetCaption() const override { return integer_caption(value_); }
   void AppendLookKey(std::string& key) const override;
 };

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "qv_orbisk/datacache/field_conversions.h"
@@ -571,6 +573,25 @@ TEST_F(ItemsTest, AnItemResetToItsPrototypeIsWhatAFreshCloneIs) {
     item->SetValue(c.used);
     fresh->SetValue(c.used);
     EXPECT_EQ(ItemStateOf(*item), ItemStateOf(*fresh)) << c.what;
+
+    // Only the plain value classes keep nothing of an earlier value (a grid
+    // then writes a change into a cell whose item it has not made).
+    const std::string what = c.what;
+    const bool plain = what == "general" || what == "text" || what == "number";
+    EXPECT_EQ(c.prototype->KeepsOnlyItsValue(), plain) << c.what;
+    if (!plain) continue;
+    const P earlier = c.prototype->Clone();
+    earlier->SetValue(std::visit(
+        [](const auto& v) -> CellValue {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::string>) return v + " before";
+          if constexpr (std::is_same_v<V, double> || std::is_same_v<V, std::int64_t>) return v + 1;
+          return CellValue{};
+        },
+        c.used));
+    earlier->SetValue(c.used);
+    EXPECT_EQ(ItemStateOf(*earlier), ItemStateOf(*fresh)) << c.what;
+    EXPECT_TRUE(cell_value_equals(earlier->GetValue(), fresh->GetValue())) << c.what;
   }
 }
 
