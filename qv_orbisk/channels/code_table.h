@@ -56,6 +56,11 @@ inline std::size_t HashCode(std::string_view code) {
   return static_cast<std::size_t>(mix(h, 0x8EBC6AF09C88C6E3ull));
 }
 
+// The same hash for the library's hashed containers of codes.
+struct CodeHash {
+  std::size_t operator()(std::string_view code) const noexcept { return HashCode(code); }
+};
+
 template <class Value>
 class CodeTable {
  public:

@@ -357,7 +357,7 @@ void CChannelListView::on_contents_changed(const CodeList& codes) {
 void CChannelListView::on_contents_diff(const std::vector<ContentChange>& changes) {
   // The rows built for this change's new codes go with it, used or not.
   struct FreshRowsDropped {
-    std::unordered_map<std::string, FreshRow>& rows;
+    decltype(fresh_rows_)& rows;
     ~FreshRowsDropped() { rows.clear(); }
   } dropped{fresh_rows_};
   if (changes.empty()) return;
