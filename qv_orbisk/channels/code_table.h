@@ -1,8 +1,9 @@
 // A value per instrument code for one pass over lists of codes (a content
-// diff, a row plan): an open table with no node per code, sized once for the
-// codes it is told to expect, where a hashed map allocates for every code (a
-// re-filled list of 2,000 codes makes thousands). The keys view strings the
-// caller keeps alive while the table lives.
+// diff, a row plan), or an index of codes that only grows: an open table with
+// no node per code, sized once for the codes it is told to expect, where a
+// hashed map allocates for every code (a re-filled list of 2,000 codes makes
+// thousands). The keys view strings the caller keeps alive while the table
+// holds them.
 #pragma once
 
 #include <cstddef>
@@ -86,6 +87,11 @@ class CodeTable {
     return slot.used ? &slot.value : nullptr;
   }
   std::size_t size() const { return used_; }
+  // Drops every code; the slots stay.
+  void clear() {
+    for (Slot& slot : slots_) slot = Slot{};
+    used_ = 0;
+  }
 
  private:
   struct Slot {

@@ -317,14 +317,14 @@ void CChannelListView::on_code_added(const std::string& code) {
     known->second = observer;
   } else {
     known = observers_.emplace(code, observer).first;
-    observer_index_.emplace(known->first, known);
+    observer_index_.try_emplace(known->first, known);
   }
   observer->attach_code(code);
 }
 
 CChannelListView::ObserverTable::iterator CChannelListView::FindObserver(const std::string& code) {
-  const auto found = observer_index_.find(code);
-  return found == observer_index_.end() ? observers_.end() : found->second;
+  ObserverTable::iterator* found = observer_index_.find(code);
+  return found ? *found : observers_.end();
 }
 
 void CChannelListView::on_code_removed(const std::string& code) {

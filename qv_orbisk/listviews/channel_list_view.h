@@ -195,9 +195,9 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   ObserverTable observers_;
   // The entries of observers_ by a hash of their code: a new scan looks up
   // a thousand codes that come and a thousand that go. Entries of the table
-  // are only added (and all dropped with it).
-  std::unordered_map<std::string_view, ObserverTable::iterator, qv::channels::CodeHash>
-      observer_index_;
+  // are only added (and all dropped with it), so an open table serves,
+  // keyed by views of the map's own keys.
+  qv::channels::CodeTable<ObserverTable::iterator> observer_index_{0};
   ObserverTable::iterator FindObserver(const std::string& code);
   // The rows built for the codes added by the change being told, until the
   // change has been applied; `uses` counts the rows still to take them.
