@@ -54,16 +54,20 @@ std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& n
   std::size_t same = 0;
   while (same < common && kept[same] == next[same]) ++same;
   changes.reserve(2 * (common - same) + (std::max(n, k) - common));
-  for (std::size_t p = same; p < n; ++p) {
+  // The lists walked by iterator: a step costs less than a deque's index.
+  auto kept_at = kept.begin() + static_cast<std::ptrdiff_t>(same);
+  auto next_at = next.begin() + static_cast<std::ptrdiff_t>(same);
+  for (std::size_t p = same; p < n; ++p, ++next_at) {
     const int pos = static_cast<int>(p);
     if (p < k) {
-      if (kept[p] == next[p]) continue;
-      changes.emplace_back(ContentChange::kRemoved, kept[p], pos, 0);
+      const std::string& old = *kept_at++;
+      if (old == *next_at) continue;
+      changes.emplace_back(ContentChange::kRemoved, old, pos, 0);
     }
-    changes.emplace_back(ContentChange::kAdded, next[p], pos, 0);
+    changes.emplace_back(ContentChange::kAdded, *next_at, pos, 0);
   }
-  for (std::size_t q = n; q < k; ++q)
-    changes.emplace_back(ContentChange::kRemoved, kept[q], static_cast<int>(n), 0);
+  for (; kept_at != kept.end(); ++kept_at)
+    changes.emplace_back(ContentChange::kRemoved, *kept_at, static_cast<int>(n), 0);
   return changes;
 }
 

@@ -1,8 +1,9 @@
 // A value per instrument code for one pass over lists of codes (a content
-// diff, a row plan): an open table with no node per code, sized once for the
-// codes it is told to expect, where a hashed map allocates for every code (a
-// re-filled list of 2,000 codes makes thousands). The keys view strings the
-// caller keeps alive while the table lives.
+// diff, a row plan), or an index of codes that only grows: an open table with
+// no node per code, sized once for the codes it is told to expect, where a
+// hashed map allocates for every code (a re-filled list of 2,000 codes makes
+// thousands). The keys view strings the caller keeps alive while the table
+// holds them.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +57,11 @@ inline std::size_t HashCode(std::string_view code) {
   return static_cast<std::size_t>(mix(h, 0x8EBC6AF09C88C6E3ull));
 }
 
+// The same hash for the library's hashed containers of codes.
+struct CodeHash {
+  std::size_t operator()(std::string_view code) const noexcept { return HashCode(code); }
+};
+
 template <class Value>
 class CodeTable {
  public:
@@ -81,6 +87,11 @@ class CodeTable {
     return slot.used ? &slot.value : nullptr;
   }
   std::size_t size() const { return used_; }
+  // Drops every code; the slots stay.
+  void clear() {
+    for (Slot& slot : slots_) slot = Slot{};
+    used_ = 0;
+  }
 
  private:
   struct Slot {

@@ -33,6 +33,14 @@ TEST(CodeTableTest, CountsAgreeWithAMapWhateverItWasToldToExpect) {
     }
     EXPECT_EQ(table.find("S10120.SI"), nullptr);
     EXPECT_EQ(table.find("S1000"), nullptr);  // a prefix of held codes
+    // Cleared, it holds nothing and counts afresh.
+    table.clear();
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.find(codes.front()), nullptr);
+    EXPECT_EQ(table.find(""), nullptr);
+    ++table[codes.front()];
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(*table.find(codes.front()), 1);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "qv_orbisk/datacache/monitor_group.h"
 
@@ -44,7 +45,15 @@ class Engine : public EngineBase {
     const std::int64_t id = subscribe(key, monitor, slot);
     if (id <= 0) return false;
     monitor.set_registration_id(id);
-    registrations_.emplace_hint(registrations_.end(), id, Registration{*slot});
+    if (spare_registrations_.empty()) {
+      registrations_.emplace(id, Registration{*slot});
+    } else {
+      auto node = std::move(spare_registrations_.back());
+      spare_registrations_.pop_back();
+      node.key() = id;
+      node.mapped().group = *slot;
+      registrations_.insert(std::move(node));
+    }
     return true;
   }
 
@@ -56,7 +65,9 @@ class Engine : public EngineBase {
     if (const GroupPtr group = entry->second.group.lock()) {
       group->remove_monitor(monitor.reference(), true);
     }
-    registrations_.erase(entry);
+    auto node = registrations_.extract(entry);
+    node.mapped().group.reset();
+    spare_registrations_.push_back(std::move(node));
     monitor.set_registration_id(0);
   }
 
@@ -140,7 +151,9 @@ class Engine : public EngineBase {
     Group& group = *slot;
     const auto reference = monitor.reference();
     if (!reference.expired()) {
-      group.remove_monitor(reference, false);
+      // A group nobody watches has no entry of the monitor to drop (a new
+      // scan's codes join such groups by the thousand).
+      if (group.has_monitors()) group.remove_monitor(reference, false);
       const bool was_empty = !group.has_monitors();
       group.newly_attached_monitors().push_back(reference);
       if (was_empty) {
@@ -176,7 +189,13 @@ class Engine : public EngineBase {
   GroupMap groups_;
   Index index_;
   std::deque<GroupPtr> refresh_queue_;
-  std::map<std::int64_t, Registration> registrations_;
+  // Hashed: the ids only grow, and nothing walks them in order.
+  using Registrations = std::unordered_map<std::int64_t, Registration>;
+  Registrations registrations_;
+  // The nodes of registrations that ended, taken by the next ones: a list
+  // that follows a new scan ends and starts a thousand at once. They are
+  // never more than the most registrations held at one time.
+  std::vector<typename Registrations::node_type> spare_registrations_;
   std::int64_t counter_ = 0;
   bool connected_ = false;
 };

@@ -71,7 +71,8 @@ void update_derived_values(Instrument& r) {
 }
 
 InstrumentMonitorGroup::InstrumentMonitorGroup(const std::string& code)
-    : MonitorGroup(code, InMemorySingleRecordStorePolicy<Instrument>(Instrument("S"))) {}
+    : MonitorGroup(code, InMemorySingleRecordStorePolicy<Instrument>(Instrument("S"))),
+      market_(qv::market_of_instrument(code)) {}
 
 namespace {
 
@@ -124,23 +125,31 @@ const qv::Query::SubscriptionHead& shared_head_of(const FieldShape& shape) {
 }  // namespace
 
 qv::Query InstrumentMonitorGroup::make_query(const std::string& code) {
-  const qv::Market market = qv::market_of_instrument(code);
-  if (!MarketSettings::instance().is_market_active(market)) return qv::Query(qv::ALL_MARKETS);
+  qv::Query query(qv::ALL_MARKETS);
+  fill_query(code, query);
+  return query;
+}
+
+void InstrumentMonitorGroup::fill_query(const std::string& code, qv::Query& query) {
+  const bool own = code == key();
+  const qv::Market market = own ? market_ : qv::market_of_instrument(code);
+  if (!MarketSettings::instance().is_market_active(market)) {
+    query.set_market(qv::ALL_MARKETS).reset();
+    return;
+  }
   const UserPrivileges& rights = UserPrivileges::instance();
   const FieldShape shape{market, market == qv::MD && record().uses_six_decimals(),
                          rights.HasMarketBit0(market) || rights.HasMarketBit1(market),
                          rights.HasBasicMarketAccess(market)};
   // The code's field, shared as the head is.
   thread_local const qv::Term code_field = qv::make_field_expr(30);
-  qv::Query query(market);
-  query.subscribe(shared_head_of(shape));
-  if (code != key()) {
+  query.set_market(market).subscribe(shared_head_of(shape));
+  if (!own) {
     query.where(code_field == qv::Term(code));
-  } else {
-    if (!condition_) condition_ = code_field == qv::Term(code);
-    query.where(condition_);
+    return;
   }
-  return query;
+  if (!condition_) condition_.emplace(code_field == qv::Term(code));
+  query.where(*condition_);
 }
 
 Instrument InstrumentMonitorGroup::parse_record(const qv::Records::Record& wire) {

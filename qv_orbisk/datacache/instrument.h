@@ -4,6 +4,7 @@
 // single record is the cached instrument.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "qv_orbisk/datacache/monitor_group.h"
@@ -108,11 +109,14 @@ class InstrumentMonitorGroup
  protected:
   // A subscribe of the quote fields of the code; empty for an inactive market.
   qv::Query make_query(const std::string& code) override;
+  void fill_query(const std::string& code, qv::Query& query) override;
 
  private:
-  // The condition on the group's code, built by the first subscription and
-  // shared by every later one (its nodes never change).
-  qv::ExprPtr condition_;
+  // The where clause on the group's code, built by the first subscription
+  // and shared by every later one (its nodes never change).
+  std::optional<qv::Query::WhereClause> condition_;
+  // The market of the group's code, which never changes.
+  qv::Market market_;
 };
 
 }  // namespace data_module

@@ -276,11 +276,15 @@ TEST_F(InstrumentCacheTest, ALiveSubscriptionAsksTheFieldsItsMarketAndTheRightsO
                         si,
                         {33, 26, 71, 35, 81, 41, 44, 47, 70, 82, 83, 80, 75, 77, 74, 76, 91, 90}};
   struct Probe : InstrumentMonitorGroup {
+    using InstrumentMonitorGroup::fill_query;
     using InstrumentMonitorGroup::InstrumentMonitorGroup;
     using InstrumentMonitorGroup::make_query;
   };
-  // One group per code, asked again and again as a list asks it.
+  // One group per code, asked again and again as a list asks it; each
+  // subscription is also written over the group's last one, cancelled, as
+  // a code that comes back subscribes again.
   std::map<std::string, std::unique_ptr<Probe>> probes;
+  std::map<std::string, qv::Query> last_queries;
   // The same market right after with other rights, and back: each query
   // asks what the rights give when it is made.
   for (const Row& row :
@@ -300,10 +304,23 @@ TEST_F(InstrumentCacheTest, ALiveSubscriptionAsksTheFieldsItsMarketAndTheRightsO
     for (int id : row.fields) expected += "<FieldID>" + std::to_string(id) + "</FieldID>";
     expected += "</Return><Domain>0</Domain><Where><EQ><FieldID>30</FieldID><StrVal>" + row.code +
                 "</StrVal></EQ></Where></Subscribe></Query>";
-    for (int again = 0; again < 2; ++again)
+    qv::Query& last = last_queries.try_emplace(row.code, qv::ALL_MARKETS).first->second;
+    for (int again = 0; again < 2; ++again) {
       EXPECT_EQ(qv::QueryTranslator().translate(probe->make_query(row.code))->get_content(),
                 expected);
+      probe->fill_query(row.code, last);
+      EXPECT_EQ(qv::QueryTranslator().translate(last)->get_content(), expected);
+      last.unsubscribe();
+    }
   }
+  // A market that is not active sends nothing, also over a cancelled query.
+  Probe inactive("ZZ9.XX");
+  qv::Query last = inactive.make_query(si);
+  ASSERT_FALSE(last.nodes().empty());
+  last.unsubscribe();
+  inactive.fill_query(inactive.key(), last);
+  EXPECT_TRUE(last.nodes().empty());
+  EXPECT_TRUE(inactive.make_query(inactive.key()).nodes().empty());
 }
 
 struct QuoteRecorder : InstrumentMonitor {

@@ -284,7 +284,7 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
 
  protected:
   void start(const Key& key) override {
-    query_ = make_query(key);
+    fill_query(key, query_);
     active_ = true;
     if (query_.nodes().empty()) return;  // e.g. a market that is not active
     // Replies of a subscription this group has since stopped may still be
@@ -305,6 +305,10 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
   }
 
   virtual qv::Query make_query(const Key& key) = 0;
+  // The subscription of the key written over `query` (the last one, now an
+  // unsubscribe): a group that subscribes its key again and again (a code
+  // that comes and goes with each scan) can reuse its storage and nodes.
+  virtual void fill_query(const Key& key, qv::Query& query) { query = make_query(key); }
   virtual void on_record(const qv::Records::Record& record) = 0;
   virtual void flush() = 0;
   virtual void clear_batch() = 0;
@@ -388,8 +392,8 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
   }
 
   void remove_monitor(const MonitorRef& entry, bool stop_when_empty) {
-    if (const auto holder = entry.lock()) {
-      if (!erase_first(newly_attached_, holder.get())) erase_first(attached_, holder.get());
+    if (!entry.expired()) {
+      if (!erase_first(newly_attached_, entry)) erase_first(attached_, entry);
     } else {
       purge_dead_monitors();
     }
@@ -514,10 +518,19 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
     }
   }
 
-  static bool erase_first(MonitorList& list, const Holder* holder) {
-    const auto it = std::find_if(list.begin(), list.end(), [holder](const MonitorRef& entry) {
-      return entry.lock().get() == holder;
-    });
+  // The first entry of the monitor `monitor` refers to, told by the holder
+  // both share (no entry is locked for it).
+  static bool erase_first(MonitorList& list, const MonitorRef& monitor) {
+    const auto same = [&monitor](const MonitorRef& entry) {
+      return !entry.owner_before(monitor) && !monitor.owner_before(entry);
+    };
+    // Most groups have one monitor (one row of one list).
+    if (list.size() == 1) {
+      if (!same(list.front())) return false;
+      list.pop_back();
+      return true;
+    }
+    const auto it = std::find_if(list.begin(), list.end(), same);
     if (it == list.end()) return false;
     list.erase(it);
     return true;

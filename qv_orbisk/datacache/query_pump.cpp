@@ -78,8 +78,8 @@ void QVQueryCallback::query(const qv::Query& query, qv::DataSource::ResultCallba
       if (!token.expired()) on_error(text);
     };
   }
-  QueryPump::instance().pump_async_run_back(query, SafeCallBack(std::move(callback), token),
-                                            std::move(safe_error));
+  QueryPump::instance().pump_async_run_back(
+      query, SafeCallBack(std::move(callback), std::move(token)), std::move(safe_error));
 }
 
 void QVQueryCallback::send(const qv::Query& query) { QueryPump::instance().pump_async_run(query); }

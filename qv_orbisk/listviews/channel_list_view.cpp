@@ -317,14 +317,14 @@ void CChannelListView::on_code_added(const std::string& code) {
     known->second = observer;
   } else {
     known = observers_.emplace(code, observer).first;
-    observer_index_.emplace(known->first, known);
+    observer_index_.try_emplace(known->first, known);
   }
   observer->attach_code(code);
 }
 
 CChannelListView::ObserverTable::iterator CChannelListView::FindObserver(const std::string& code) {
-  const auto found = observer_index_.find(code);
-  return found == observer_index_.end() ? observers_.end() : found->second;
+  ObserverTable::iterator* found = observer_index_.find(code);
+  return found ? *found : observers_.end();
 }
 
 void CChannelListView::on_code_removed(const std::string& code) {
@@ -357,7 +357,7 @@ void CChannelListView::on_contents_changed(const CodeList& codes) {
 void CChannelListView::on_contents_diff(const std::vector<ContentChange>& changes) {
   // The rows built for this change's new codes go with it, used or not.
   struct FreshRowsDropped {
-    std::unordered_map<std::string, FreshRow>& rows;
+    decltype(fresh_rows_)& rows;
     ~FreshRowsDropped() { rows.clear(); }
   } dropped{fresh_rows_};
   if (changes.empty()) return;

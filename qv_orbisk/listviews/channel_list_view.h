@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qv_orbisk/channels/code_table.h"
 #include "qv_orbisk/listviews/channel_frame.h"
 #include "qv_orbisk/widgets/report_data_model.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
@@ -194,8 +195,9 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   ObserverTable observers_;
   // The entries of observers_ by a hash of their code: a new scan looks up
   // a thousand codes that come and a thousand that go. Entries of the table
-  // are only added (and all dropped with it).
-  std::unordered_map<std::string_view, ObserverTable::iterator> observer_index_;
+  // are only added (and all dropped with it), so an open table serves,
+  // keyed by views of the map's own keys.
+  qv::channels::CodeTable<ObserverTable::iterator> observer_index_{0};
   ObserverTable::iterator FindObserver(const std::string& code);
   // The rows built for the codes added by the change being told, until the
   // change has been applied; `uses` counts the rows still to take them.
@@ -203,7 +205,7 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
     Row cells;
     int uses = 0;
   };
-  std::unordered_map<std::string, FreshRow> fresh_rows_;
+  std::unordered_map<std::string, FreshRow, qv::channels::CodeHash> fresh_rows_;
   wxComboBox* find_box_ = nullptr;
   ExportFileChooser export_chooser_;
   // The list being applied, while a whole-list change is told.

@@ -106,6 +106,17 @@ Query& Query::where(const ExprPtr& condition) {
   return *this;
 }
 
+Query::WhereClause::WhereClause(const ExprPtr& condition) {
+  if (!condition) throw IncompleteError();
+  node_ = std::make_shared<detail::WhereNode>(condition);
+}
+
+Query& Query::where(const WhereClause& clause) {
+  require_nodes(2);
+  nodes_.push_back(clause.node_);
+  return *this;
+}
+
 Query& Query::order_by(const ExprList& keys) {
   require_nodes(2);
   if (keys.empty()) throw IncompleteError();

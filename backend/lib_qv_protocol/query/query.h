@@ -51,6 +51,19 @@ class Query {
     int domain_id_;
   };
 
+  // A where clause built once and shared by every query that asks the same
+  // condition: a subscription of one code, started again each time the code
+  // comes back, makes no new node for it.
+  class WhereClause {
+   public:
+    // Throws IncompleteError for an empty condition.
+    explicit WhereClause(const ExprPtr& condition);
+
+   private:
+    friend class Query;
+    detail::OpNodePtr node_;
+  };
+
   explicit Query(Market market);
 
   // New id, no nodes, no statement, no domain; the market stays.
@@ -73,6 +86,8 @@ class Query {
   // the query unchanged when they throw.
   Query& domain(int domain_id);
   Query& where(const ExprPtr& condition);
+  // where(condition) of the clause's, on its shared node.
+  Query& where(const WhereClause& clause);
   Query& order_by(const ExprList& keys);
   Query& group_by(const ExprList& keys);
   Query& having(const ExprPtr& condition);  // an empty condition is accepted

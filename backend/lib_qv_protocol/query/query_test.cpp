@@ -193,6 +193,23 @@ TEST(Query, SubscriptionsFromASharedHeadAreThoseTheirFieldsBuild) {
   EXPECT_EQ(second.nodes().size(), 3u);  // the other query keeps its own
 
   EXPECT_THROW(Query::SubscriptionHead(fields({}), 7), IncompleteError);
+
+  // A shared where clause gives the query its condition would build, on one
+  // node for all of them, and keeps the clause order's rules.
+  const Query::WhereClause clause(F(30) == L(1));
+  Query third(MY), fourth(MY);
+  third.subscribe(head).where(clause);
+  fourth.subscribe(head).where(clause);
+  EXPECT_TRUE(third == built);
+  EXPECT_TRUE(third.equals(built) && built.equals(third));
+  ASSERT_EQ(third.nodes().size(), 3u);
+  EXPECT_EQ(third.nodes()[2].get(), fourth.nodes()[2].get());
+  third.unsubscribe();
+  EXPECT_EQ(fourth.nodes().size(), 3u);
+  Query bare(MY);
+  EXPECT_THROW(bare.where(clause), CallingOrderError);
+  EXPECT_TRUE(bare.nodes().empty());
+  EXPECT_THROW(Query::WhereClause{ExprPtr{}}, IncompleteError);
 }
 
 TEST(Query, SubscriptionCoversOneWithFewerFieldsAndTheSameClauses) {
