@@ -4,7 +4,9 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/fontutil.h>
+#include <wx/region.h>
 #include <wx/settings.h>
+#include <wx/window.h>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -1377,6 +1379,27 @@ wxColour OffscreenImage::Pixel(int x, int y) const {
   const wxImage image = Image();
   if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return wxColour();
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+bool UpdateHiddenByChildren(const wxWindow& window) {
+  wxRegion open = window.GetUpdateRegion();
+  if (open.IsEmpty()) return false;
+  for (const wxWindow* child : window.GetChildren()) {
+    // A frame of its own (a floating pane, a dialog) is no cover; a child
+    // that lets its parent show through is none either.
+    if (child->IsTopLevel() || !child->IsShown() ||
+        child->GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT)
+      continue;
+    open.Subtract(child->GetRect());
+    if (open.IsEmpty()) return true;
+  }
+  return false;
+}
+
+void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window) {
+  painter.Bind(wxEVT_PAINT, [&window](wxPaintEvent& event) {
+    if (!UpdateHiddenByChildren(window)) event.Skip();
+  });
 }
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 
 #include <wx/fontenum.h>
 #include <wx/fontutil.h>
+#include <wx/frame.h>
 #include <wx/settings.h>
 
 #include <cairo.h>
@@ -18,10 +19,52 @@
 #include <vector>
 
 #include "kit/wx/font_record.h"
+#include "testing/gui/gui_harness.h"
 
 namespace {
 
 const wxColour kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
+
+// A window repaints what the toolkit asks; it may skip its own drawing only
+// where its shown, opaque children cover every pixel of that.
+TEST(CanvasTest, AnUpdateIsHiddenOnlyWhereShownOpaqueChildrenCoverAllOfIt) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Cover", wxPoint(0, 0), wxSize(400, 200));
+  auto* parent = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 200));
+  // Two children side by side over the left half, a gap, then a hidden one.
+  new wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
+  new wxWindow(parent, wxID_ANY, wxPoint(100, 0), wxSize(100, 100));
+  auto* hidden = new wxWindow(parent, wxID_ANY, wxPoint(250, 0), wxSize(50, 100));
+  hidden->Hide();
+  int paints = 0;
+  bool hidden_by_children = false;
+  parent->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+    ++paints;
+    hidden_by_children = kit::UpdateHiddenByChildren(*parent);
+  });
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame));
+  struct Case {
+    const char* what;
+    wxRect update;
+    bool hidden;
+  } const cases[] = {
+      {"inside one child", {10, 10, 50, 50}, true},
+      {"across two children that touch", {50, 20, 100, 60}, true},
+      {"all of both children", {0, 0, 200, 100}, true},
+      {"one row past a child's bottom", {10, 10, 50, 91}, false},
+      {"into the gap beside them", {150, 10, 80, 20}, false},
+      {"over the hidden child", {255, 10, 20, 20}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::testing::gui::Flush();
+    const int before = paints;
+    parent->RefreshRect(c.update, false);
+    ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return paints > before; }));
+    EXPECT_EQ(hidden_by_children, c.hidden);
+  }
+  frame->Destroy();
+  qv::testing::gui::Flush();
+}
 
 TEST(CanvasTest, AnEqualFontSetAgainInAnotherColourMeasuresAndDrawsAsTheFirst) {
   const wxString face = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetNativeFontInfoDesc();

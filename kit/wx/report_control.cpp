@@ -320,6 +320,10 @@ void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
 ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                              const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style | wxTAB_TRAVERSAL), tick_(this) {
+  // The header, body, footer and strip cover the control and draw it all;
+  // the control itself draws nothing, so the toolkit need not erase it each
+  // time a part under it repaints.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   bold_font_ = font_.Bold();
   header_ = new Header(this);
