@@ -722,11 +722,17 @@ int ReportControl::ShownPosition(int column_index) const {
 
 std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
   std::vector<ColumnGeometry> shown;
+  shown.reserve(order_.size());
   const std::vector<int> widths = ScreenWidths();
   int x = 0;
-  for (int index : order_) {
-    if (ShownPosition(index) < 0) continue;
+  // The order is a permutation of the columns: each one's position is its
+  // place in it (as ShownPosition finds it), taken here without a search a
+  // column, since every tick and paint asks.
+  for (std::size_t position = 0; position < order_.size(); ++position) {
+    const int index = order_[position];
     const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
+    const int at = static_cast<int>(position);
+    if (!c.visible || (at >= frozen_ && at < frozen_ + left_column_)) continue;
     const int w = widths[static_cast<std::size_t>(index)];
     shown.push_back({c.item, x, w, c.alignment, c.kind});
     x += w;
