@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include "kit/prop_exchange.h"
+#include "kit/wx/canvas.h"
 
 namespace kit {
 
@@ -136,6 +137,7 @@ void AuiDockingPaneManager::Install(wxWindow* host) {
   host_ = host;
   aui_->SetManagedWindow(host_);
   aui_->Bind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
+  aui_->Bind(wxEVT_PAINT, &AuiDockingPaneManager::OnHostPaint, this);
   host_->Bind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
 }
 
@@ -143,8 +145,15 @@ void AuiDockingPaneManager::Uninstall() {
   if (!host_) return;
   host_->Unbind(wxEVT_RIGHT_DOWN, &AuiDockingPaneManager::OnRightDown, this);
   aui_->Unbind(wxEVT_AUI_PANE_CLOSE, &AuiDockingPaneManager::OnClose, this);
+  aui_->Unbind(wxEVT_PAINT, &AuiDockingPaneManager::OnHostPaint, this);
   aui_->UnInit();
   host_ = nullptr;
+}
+
+void AuiDockingPaneManager::OnHostPaint(wxPaintEvent& event) {
+  // A pane that repaints asks the host to paint under it too; the docks'
+  // frame is drawn only where some of it shows.
+  if (!host_ || !UpdateHiddenByChildren(*host_)) event.Skip();
 }
 
 wxBitmap AuiDockingPaneManager::GetIconBitmap(int icon) const {

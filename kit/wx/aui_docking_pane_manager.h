@@ -178,6 +178,7 @@ class AuiDockingPaneManager : public DockingPaneManager {
   void DeferShowing(int id);
   void OnClose(wxAuiManagerEvent& event);
   void OnRightDown(wxMouseEvent& event);
+  void OnHostPaint(wxPaintEvent& event);
   void OnTabRightDown(wxAuiNotebookEvent& event);
   void OnPageClose(wxAuiNotebookEvent& event);
   // After the toolkit's own update the middle is filled again, when the user

@@ -4,7 +4,9 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/fontutil.h>
+#include <wx/region.h>
 #include <wx/settings.h>
+#include <wx/window.h>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -763,6 +765,9 @@ class RectFiller {
   RectFiller& operator=(const RectFiller&) = delete;
   ~RectFiller() { Flush(); }
 
+  // Whether the rectangles go straight into the image's pixels.
+  bool Straight() const { return straight_; }
+
   void Add(const wxRect& r) {
     if (r.width == 0 || r.height == 0) return;
     if (r.width < 0 || r.height < 0) {  // drawn as given, never joined
@@ -1165,10 +1170,30 @@ void Canvas::FillRectNow(const wxRect& rect, const wxColour& colour) {
 void Canvas::FillRects(const std::vector<wxRect>& rects, const wxColour& colour) {
   SendTexts();
   if (rects.empty()) return;
+  const bool opaque = colour.Alpha() == wxALPHA_OPAQUE && WholePixels();
   SetFillBrush(colour);
   {
-    RectFiller filler(*context_, colour.Alpha() == wxALPHA_OPAQUE && WholePixels(), colour);
-    for (const wxRect& r : rects) filler.Add(r);
+    RectFiller filler(*context_, opaque, colour);
+    // Where the pixels cannot be written straight (a window's surface),
+    // opaque rectangles go to cairo as one path: it fills their union as it
+    // fills each of them, and the toolkit would make a path and a brush for
+    // every one. A rectangle of negative size turns the other way round and
+    // would cancel the ones it overlaps, so such a list goes one by one.
+    const bool one_path = opaque && cairo_ && !filler.Straight() &&
+                          std::none_of(rects.begin(), rects.end(),
+                                       [](const wxRect& r) { return r.width < 0 || r.height < 0; });
+    if (one_path) {
+      auto* cairo = static_cast<cairo_t*>(cairo_);
+      cairo_new_path(cairo);
+      cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0,
+                            colour.Blue() / 255.0, 1.0);
+      for (const wxRect& r : rects) {
+        if (r.width > 0 && r.height > 0) cairo_rectangle(cairo, r.x, r.y, r.width, r.height);
+      }
+      cairo_fill(cairo);
+    } else {
+      for (const wxRect& r : rects) filler.Add(r);
+    }
   }
   UsePen();
   UseBrush();
@@ -1377,6 +1402,27 @@ wxColour OffscreenImage::Pixel(int x, int y) const {
   const wxImage image = Image();
   if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return wxColour();
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+bool UpdateHiddenByChildren(const wxWindow& window) {
+  wxRegion open = window.GetUpdateRegion();
+  if (open.IsEmpty()) return false;
+  for (const wxWindow* child : window.GetChildren()) {
+    // A frame of its own (a floating pane, a dialog) is no cover; a child
+    // that lets its parent show through is none either.
+    if (child->IsTopLevel() || !child->IsShown() ||
+        child->GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT)
+      continue;
+    open.Subtract(child->GetRect());
+    if (open.IsEmpty()) return true;
+  }
+  return false;
+}
+
+void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window) {
+  painter.Bind(wxEVT_PAINT, [&window](wxPaintEvent& event) {
+    if (!UpdateHiddenByChildren(window)) event.Skip();
+  });
 }
 
 }  // namespace kit

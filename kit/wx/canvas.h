@@ -17,6 +17,8 @@
 #include <vector>
 
 class wxDC;
+class wxEvtHandler;
+class wxWindow;
 
 namespace kit {
 
@@ -29,6 +31,18 @@ wxColour SystemColour(int index);
 std::string SubstituteFace(const std::string& face);
 // The other way: the face the system's records name for a stand-in.
 std::string OriginalFace(const std::string& face);
+
+// Whether the area of `window` to be painted now lies wholly under its shown,
+// opaque child windows, which paint over it. The toolkit asks every window
+// under a changed child to paint that child's area first; a window whose own
+// drawing would not show there may skip it.
+bool UpdateHiddenByChildren(const wxWindow& window);
+
+// Binds a paint handler on `painter` (the window itself or an event handler
+// pushed onto it, such as a docking manager) that takes the paint event of
+// `window` without drawing while its update area lies under its children, and
+// passes it on to the painter's own handler otherwise.
+void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window);
 
 class Canvas;
 

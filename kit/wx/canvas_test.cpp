@@ -4,6 +4,7 @@
 
 #include <wx/fontenum.h>
 #include <wx/fontutil.h>
+#include <wx/frame.h>
 #include <wx/settings.h>
 
 #include <cairo.h>
@@ -18,10 +19,52 @@
 #include <vector>
 
 #include "kit/wx/font_record.h"
+#include "testing/gui/gui_harness.h"
 
 namespace {
 
 const wxColour kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255);
+
+// A window repaints what the toolkit asks; it may skip its own drawing only
+// where its shown, opaque children cover every pixel of that.
+TEST(CanvasTest, AnUpdateIsHiddenOnlyWhereShownOpaqueChildrenCoverAllOfIt) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Cover", wxPoint(0, 0), wxSize(400, 200));
+  auto* parent = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 200));
+  // Two children side by side over the left half, a gap, then a hidden one.
+  new wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
+  new wxWindow(parent, wxID_ANY, wxPoint(100, 0), wxSize(100, 100));
+  auto* hidden = new wxWindow(parent, wxID_ANY, wxPoint(250, 0), wxSize(50, 100));
+  hidden->Hide();
+  int paints = 0;
+  bool hidden_by_children = false;
+  parent->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+    ++paints;
+    hidden_by_children = kit::UpdateHiddenByChildren(*parent);
+  });
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*frame));
+  struct Case {
+    const char* what;
+    wxRect update;
+    bool hidden;
+  } const cases[] = {
+      {"inside one child", {10, 10, 50, 50}, true},
+      {"across two children that touch", {50, 20, 100, 60}, true},
+      {"all of both children", {0, 0, 200, 100}, true},
+      {"one row past a child's bottom", {10, 10, 50, 91}, false},
+      {"into the gap beside them", {150, 10, 80, 20}, false},
+      {"over the hidden child", {255, 10, 20, 20}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::testing::gui::Flush();
+    const int before = paints;
+    parent->RefreshRect(c.update, false);
+    ASSERT_TRUE(qv::testing::gui::RunUntil([&] { return paints > before; }));
+    EXPECT_EQ(hidden_by_children, c.hidden);
+  }
+  frame->Destroy();
+  qv::testing::gui::Flush();
+}
 
 TEST(CanvasTest, AnEqualFontSetAgainInAnotherColourMeasuresAndDrawsAsTheFirst) {
   const wxString face = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetNativeFontInfoDesc();
@@ -452,16 +495,19 @@ TEST(CanvasTest, SmoothedOnePixelLinesCoverOneRowOrColumn) {
   }
 }
 
+// Rectangles that overlap, touch, share a column or a row, have no size or
+// a negative one, or reach off a 34 x 34 picture.
+const std::vector<wxRect> kBatchRects = {
+    {5, 5, 10, 4},  {8, 7, 3, 20},  {8, 27, 3, 3},  {8, 31, 3, 2},   {8, 12, 3, 4},  {20, 20, 0, 5},
+    {14, 30, 4, 2}, {18, 30, 5, 2}, {30, 9, -4, 3}, {-5, 25, 12, 4}, {28, -3, 10, 6}};
+
 TEST(CanvasTest, BatchesDrawAsTheirSingleCallsAndKeepThePenAndBrush) {
   // Lines and rectangles that overlap, touch, share a column or a row, or
   // have no size, in one colour that is opaque and one that is not.
   const std::vector<kit::Canvas::Segment> segments = {{{2, 2}, {2, 12}},    {{2, 10}, {2, 30}},
                                                       {{2, 30}, {30, 2}},   {{4, 16}, {30, 16}},
                                                       {{12, 16}, {20, 16}}, {{3, 3}, {3, 3}}};
-  const std::vector<wxRect> rects = {{5, 5, 10, 4},   {8, 7, 3, 20},  {8, 27, 3, 3},
-                                     {8, 31, 3, 2},   {8, 12, 3, 4},  {20, 20, 0, 5},
-                                     {14, 30, 4, 2},  {18, 30, 5, 2}, {30, 9, -4, 3},
-                                     {-5, 25, 12, 4}, {28, -3, 10, 6}};
+  const std::vector<wxRect>& rects = kBatchRects;
   // Opaque batches are written into the image's pixels straight: within the
   // clip and the image as the toolkit's fills.
   const wxRect clips[] = {{0, 0, 34, 34}, {6, 4, 20, 24}};
@@ -499,6 +545,77 @@ TEST(CanvasTest, BatchesDrawAsTheirSingleCallsAndKeepThePenAndBrush) {
         EXPECT_NE(batched.Pixel(22, 26), kWhite);
         EXPECT_EQ(batched.Pixel(1, 27) == kWhite, clip.x > 1) << "a rectangle off the image";
       }
+    }
+  }
+}
+
+// What the drawing shows on a 34 x 34 surface of the kind a window's paint
+// hands over: one whose pixels the canvas cannot write itself.
+std::vector<std::uint32_t> DrawnOnAWindowsSurface(const std::function<void(kit::Canvas&)>& draw) {
+  const cairo_rectangle_t extents{0, 0, 34, 34};
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+  cairo_t* cr = cairo_create(recording);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  {
+    kit::Canvas canvas(std::unique_ptr<wxGraphicsContext>(
+        wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr)));
+    draw(canvas);
+  }
+  cairo_destroy(cr);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 34, 34);
+  cairo_t* out = cairo_create(image);
+  cairo_set_source_surface(out, recording, 0, 0);
+  cairo_paint(out);
+  cairo_destroy(out);
+  cairo_surface_flush(image);
+  std::vector<std::uint32_t> pixels(34 * 34);
+  for (int y = 0; y < 34; ++y) {
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * 34],
+                cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image),
+                34 * sizeof(std::uint32_t));
+  }
+  cairo_surface_destroy(image);
+  cairo_surface_destroy(recording);
+  for (std::uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+TEST(CanvasTest, BatchesOnAWindowsSurfaceDrawAsTheirSingleCalls) {
+  // The batch's rectangles, and one across the rectangle of negative size.
+  std::vector<wxRect> rects = kBatchRects;
+  rects.emplace_back(24, 10, 8, 1);
+  const wxRect clips[] = {{0, 0, 34, 34}, {6, 4, 20, 24}};
+  for (const wxColour& colour : {kRed, wxColour(255, 0, 0, 90)}) {
+    for (const wxRect& clip : clips) {
+      SCOPED_TRACE(testing::Message()
+                   << "alpha " << static_cast<int>(colour.Alpha()) << " clip " << clip.width);
+      auto finish = [](kit::Canvas& canvas) {
+        // The pen and brush set before the batch draw on afterwards.
+        canvas.Rectangle({22, 22, 8, 8});
+        canvas.Line({0, 33}, {33, 33});
+      };
+      const auto batched = DrawnOnAWindowsSurface([&](kit::Canvas& canvas) {
+        canvas.Clip(clip);
+        canvas.SetBrush(kBlue);
+        canvas.SetPen(kBlue, 1);
+        canvas.FillRects(rects, colour);
+        canvas.ResetClip();
+        finish(canvas);
+      });
+      const auto single = DrawnOnAWindowsSurface([&](kit::Canvas& canvas) {
+        canvas.Clip(clip);
+        canvas.SetBrush(kBlue);
+        canvas.SetPen(kBlue, 1);
+        for (const wxRect& r : rects) canvas.FillRect(r, colour);
+        canvas.ResetClip();
+        finish(canvas);
+      });
+      int differing = 0;
+      for (std::size_t i = 0; i < batched.size(); ++i) differing += batched[i] != single[i];
+      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(batched[26 * 34 + 26], 0x0000FFu);  // the brush after the batch
+      EXPECT_NE(batched[9 * 34 + 9], 0xFFFFFFu);    // the batch was drawn
     }
   }
 }

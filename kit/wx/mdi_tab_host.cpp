@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/wx/canvas.h"
+
 namespace kit {
 
 MdiChildFrame::MdiChildFrame(MdiTabHost& host, const std::string& title, const wxBitmap& icon)
@@ -67,11 +69,16 @@ void MdiChildFrame::OnSystemCommand(int command) {
 MdiTabHost::MdiTabHost(wxWindow* parent, wxWindowID id)
     : wxAuiNotebook(parent, id, wxDefaultPosition, wxDefaultSize,
                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
-                        wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
-                        wxBORDER_NONE) {
+                        wxAUI_NB_WINDOWLIST_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB | wxBORDER_NONE) {
   Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MdiTabHost::OnPageChanged, this);
   Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_DOWN, &MdiTabHost::OnTabRightDown, this);
   Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &MdiTabHost::OnPageClose, this);
+  // The docking manager clears and paints all the notebook shows, so the
+  // toolkit need not erase it first. A page that repaints asks the notebook
+  // to paint under it too; its frame around the tabs is drawn only where some
+  // of it shows.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SkipPaintHiddenByChildren(m_mgr, *this);
 }
 
 MdiTabHost::~MdiTabHost() {

@@ -320,6 +320,10 @@ void DrawStripCell(Canvas& canvas, const wxRect& cell, const std::string& text,
 ReportControl::ReportControl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                              const wxSize& size, long style)
     : wxWindow(parent, id, pos, size, style | wxTAB_TRAVERSAL), tick_(this) {
+  // The header, body, footer and strip cover the control and draw it all;
+  // the control itself draws nothing, so the toolkit need not erase it each
+  // time a part under it repaints.
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   font_ = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   bold_font_ = font_.Bold();
   header_ = new Header(this);
@@ -718,11 +722,17 @@ int ReportControl::ShownPosition(int column_index) const {
 
 std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
   std::vector<ColumnGeometry> shown;
+  shown.reserve(order_.size());
   const std::vector<int> widths = ScreenWidths();
   int x = 0;
-  for (int index : order_) {
-    if (ShownPosition(index) < 0) continue;
+  // The order is a permutation of the columns: each one's position is its
+  // place in it (as ShownPosition finds it), taken here without a search a
+  // column, since every tick and paint asks.
+  for (std::size_t position = 0; position < order_.size(); ++position) {
+    const int index = order_[position];
     const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
+    const int at = static_cast<int>(position);
+    if (!c.visible || (at >= frozen_ && at < frozen_ + left_column_)) continue;
     const int w = widths[static_cast<std::size_t>(index)];
     shown.push_back({c.item, x, w, c.alignment, c.kind});
     x += w;
