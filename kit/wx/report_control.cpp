@@ -716,8 +716,7 @@ int ReportControl::ShownPosition(int column_index) const {
   if (!c.visible) return -1;
   const auto it = std::find(order_.begin(), order_.end(), column_index);
   const int position = static_cast<int>(it - order_.begin());
-  if (position >= frozen_ && position < frozen_ + left_column_) return -1;
-  return position;
+  return ShownAt(c, position) ? position : -1;
 }
 
 std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
@@ -726,13 +725,12 @@ std::vector<ReportControl::ColumnGeometry> ReportControl::ShownColumns() const {
   const std::vector<int> widths = ScreenWidths();
   int x = 0;
   // The order is a permutation of the columns: each one's position is its
-  // place in it (as ShownPosition finds it), taken here without a search a
-  // column, since every tick and paint asks.
+  // place in it, taken here without ShownPosition's search a column, since
+  // every tick and paint asks.
   for (std::size_t position = 0; position < order_.size(); ++position) {
     const int index = order_[position];
     const ReportColumnInfo& c = columns_[static_cast<std::size_t>(index)];
-    const int at = static_cast<int>(position);
-    if (!c.visible || (at >= frozen_ && at < frozen_ + left_column_)) continue;
+    if (!ShownAt(c, static_cast<int>(position))) continue;
     const int w = widths[static_cast<std::size_t>(index)];
     shown.push_back({c.item, x, w, c.alignment, c.kind});
     x += w;

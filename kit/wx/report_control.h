@@ -628,6 +628,11 @@ class ReportControl : public wxWindow {
   ScrollBarState vertical_bar_, horizontal_bar_;
   std::vector<ColumnGeometry> ShownColumns() const;
   int ShownPosition(int column_index) const;  // -1 when scrolled away or hidden
+  // Whether column `c` at `position` of the order is shown (not hidden, not
+  // scrolled away).
+  bool ShownAt(const ReportColumnInfo& c, int position) const {
+    return c.visible && !(position >= frozen_ && position < frozen_ + left_column_);
+  }
   int ScreenWidth(const ReportColumnInfo& column) const;
   // Every column's screen width, by index in columns_ (one pass for all:
   // fit into view shares the room among the auto-size columns together).

@@ -20,9 +20,10 @@ log4cplus::Logger& logger() {
   return instance;
 }
 
-// Applied entries kept for their row storage, and the rows one of them
-// keeps (an update's one); a larger burst or insert allocates anew and is
-// not kept, so an idle grid holds little.
+// Applied entries kept for their row storage, and the rows and the cells
+// (an update's block, an insert's saved cells) one of them keeps; a larger
+// burst or insert allocates anew and is not kept, so an idle grid holds
+// little.
 constexpr std::size_t kSpareEntryLimit = 64;
 constexpr std::size_t kSpareRowLimit = 1;
 constexpr std::size_t kSpareCellLimit = 64;
@@ -396,7 +397,7 @@ void ReportCtrlBase::ResetQueue() {
     entry.source = nullptr;
     if (entry.rows.size() > kSpareRowLimit) std::vector<ReportDataModel::Row>().swap(entry.rows);
     if (entry.cells.capacity() > kSpareCellLimit) std::vector<CellValue>().swap(entry.cells);
-    if (entry.saved.capacity() > kSpareEntryLimit)
+    if (entry.saved.capacity() > kSpareCellLimit)
       std::vector<ChangeQueueEntry::SavedCell>().swap(entry.saved);
   }
 }
