@@ -7,8 +7,8 @@
 // row model and sorting their positions by the price; the ratio is printed,
 // and the work of one re-fill (its processor time) against the 10 ms it may
 // take. The wall time beside it includes the wait for the grid's paint tick
-// (10 ms here), which the grid spends idle. Needs a display: scripts/bench
-// gives it a virtual one.
+// (10 ms here), which the grid spends idle. The bench runs on the program's
+// allocator. Needs a display: scripts/bench gives it a virtual one.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>

@@ -73,6 +73,26 @@ add_library(qv::xlsxwriter ALIAS PkgConfig::QV_XLSXWRITER)
 pkg_check_modules(QV_MINIZIP REQUIRED IMPORTED_TARGET minizip)
 add_library(qv::minizip ALIAS PkgConfig::QV_MINIZIP)
 
+# The allocator of the program, its tests and its benchmarks. A list filled
+# again frees thousands of rows and makes thousands more in one burst (a
+# scan's result, a ranking), which the C library's allocator serves markedly
+# slower than a thread-caching one (bench/filter_scanner_bench.cpp). A
+# sanitizer brings its own allocator, so those builds keep the system's.
+set(QV_ALLOCATOR tcmalloc CACHE STRING "The allocator the programs link: 'tcmalloc' or 'system'")
+set_property(CACHE QV_ALLOCATOR PROPERTY STRINGS tcmalloc system)
+add_library(qv_allocator INTERFACE)
+if(QV_ALLOCATOR STREQUAL "tcmalloc" AND NOT QV_SANITIZE AND NOT QV_FUZZ)
+  pkg_check_modules(QV_TCMALLOC REQUIRED IMPORTED_TARGET libtcmalloc_minimal)
+  # Nothing calls the allocator by name, so a link "as needed" (the
+  # toolchain's default) would drop it and leave the C library's in place.
+  set(CMAKE_LINK_LIBRARY_USING_QV_ALWAYS
+      "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+  set(CMAKE_LINK_LIBRARY_USING_QV_ALWAYS_SUPPORTED TRUE)
+  target_link_libraries(qv_allocator INTERFACE "$<LINK_LIBRARY:QV_ALWAYS,PkgConfig::QV_TCMALLOC>")
+elseif(NOT QV_ALLOCATOR STREQUAL "tcmalloc" AND NOT QV_ALLOCATOR STREQUAL "system")
+  message(FATAL_ERROR "QV_ALLOCATOR is '${QV_ALLOCATOR}': 'tcmalloc' or 'system'")
+endif()
+
 find_package(GTest REQUIRED)
 if(QV_BENCH)
   find_package(benchmark REQUIRED)
