@@ -1,6 +1,8 @@
 #include "qv_orbisk/listviews/channel_list_view.h"
 
+#include <cstdint>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -300,10 +302,19 @@ void CChannelListView::on_code_added(const std::string& code) {
   // The row is built once, here: the observer starts from its cells and the
   // grid's row takes them when the change is applied. A code added twice
   // shares the row.
-  auto [fresh, made] = fresh_rows_.try_emplace(code);
-  if (made) BuildRowValues(fresh->second.cells, code);
-  ++fresh->second.uses;
-  const Row& cells = fresh->second.cells;
+  std::size_t* index = fresh_index_.find(code);
+  if (!index) {
+    if (fresh_count_ == fresh_rows_.size()) fresh_rows_.emplace_back();
+    FreshRow& entry = fresh_rows_[fresh_count_];
+    entry.code = code;
+    entry.cells = TakeSpareRow();
+    entry.uses = 0;
+    BuildRowValues(entry.cells, code);
+    index = fresh_index_.try_emplace(entry.code, fresh_count_++).first;
+  }
+  FreshRow& fresh = fresh_rows_[*index];
+  ++fresh.uses;
+  const Row& cells = fresh.cells;
   auto known = FindObserver(code);
   if (known != observers_.end() && known->second && known->second.use_count() == 1 &&
       known->second->is_detached() && RestartRowObserver(*known->second, code, cells)) {
@@ -355,11 +366,12 @@ void CChannelListView::on_contents_changed(const CodeList& codes) {
 }
 
 void CChannelListView::on_contents_diff(const std::vector<ContentChange>& changes) {
-  // The rows built for this change's new codes go with it, used or not.
+  // The rows built for this change's new codes go with it, used or not;
+  // their storage, and that of the rows it dropped, stays for the next.
   struct FreshRowsDropped {
-    decltype(fresh_rows_)& rows;
-    ~FreshRowsDropped() { rows.clear(); }
-  } dropped{fresh_rows_};
+    CChannelListView& view;
+    ~FreshRowsDropped() { view.SpareLeftoverRows(); }
+  } dropped{*this};
   if (changes.empty()) return;
   try {
     ApplyContentChanges(changes);
@@ -424,16 +436,11 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
   const auto staying = [&](std::size_t j) {
     return plan.from[j] >= 0 && plan.stays[static_cast<std::size_t>(plan.from[j])];
   };
-  // The cells of the rows that move, before any row goes, in the order of
-  // `next`: the gaps below take them in that order.
-  std::vector<Row> moved;
-  std::size_t placed = 0;  // positions of `next` no staying row holds
-  for (std::size_t j = 0; j < next.size(); ++j) {
-    if (staying(j)) continue;
-    ++placed;
-    if (plan.from[j] >= 0) moved.push_back(model_.get_row(static_cast<std::size_t>(plan.from[j])));
-  }
-  // The rows that do not stay leave in runs, from the last up.
+  // The rows that do not stay leave in runs, from the last up, taken whole:
+  // those that move go back in below, with their cells as they are, and the
+  // rest become spare rows for the rows made next.
+  taken_rows_.clear();
+  taken_slot_.resize(kept.size());
   for (std::size_t end = kept.size(); end > 0;) {
     if (plan.stays[end - 1]) {
       --end;
@@ -441,13 +448,14 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
     }
     std::size_t first = end - 1;
     while (first > 0 && !plan.stays[first - 1]) --first;
-    model_.remove_rows(first, end);
+    for (std::size_t i = first; i < end; ++i) taken_slot_[i] = taken_rows_.size() + (i - first);
+    model_.remove_rows(first, end, taken_rows_);
     end = first;
   }
-  // Then every gap between staying rows is filled in one go.
+  // Then every gap between staying rows is filled in one go, each row
+  // numbered for the place it takes.
+  const int number_cell = RowNumberCell();
   std::vector<Row> run;
-  run.reserve(placed);
-  std::size_t taken = 0;
   for (std::size_t j = 0; j < next.size();) {
     if (staying(j)) {
       ++j;
@@ -455,26 +463,59 @@ void CChannelListView::ApplyRowPlan(const CodeList& kept, const CodeList& next) 
     }
     const std::size_t first = j;
     run.clear();
-    for (; j < next.size() && !staying(j); ++j)
-      run.push_back(plan.from[j] >= 0 ? std::move(moved[taken++]) : MakeRow(next[j]));
+    for (; j < next.size() && !staying(j); ++j) {
+      Row& row = run.emplace_back(
+          plan.from[j] >= 0
+              ? std::move(taken_rows_[taken_slot_[static_cast<std::size_t>(plan.from[j])]])
+              : MakeRow(next[j]));
+      if (number_cell >= 0 && static_cast<std::size_t>(number_cell) < row.size())
+        row[static_cast<std::size_t>(number_cell)] =
+            widget::CellValue(static_cast<std::int64_t>(j + 1));
+    }
     model_.insert_rows(first, std::move(run));  // handed over, not copied
   }
 }
 
 CChannelListView::Row CChannelListView::MakeRow(const std::string& code) {
   Row row;
-  if (auto it = fresh_rows_.find(code); it != fresh_rows_.end()) {
-    if (--it->second.uses > 0) {
-      row = it->second.cells;
-    } else {
-      row = std::move(it->second.cells);
-      fresh_rows_.erase(it);
-    }
+  if (std::size_t* index = fresh_index_.find(code); index && fresh_rows_[*index].uses > 0) {
+    FreshRow& fresh = fresh_rows_[*index];
+    if (--fresh.uses > 0)
+      row = fresh.cells;
+    else
+      row = std::move(fresh.cells);
   } else {
+    row = TakeSpareRow();
     BuildRowValues(row, code);
   }
   row.resize(static_cast<std::size_t>(model_.column_count()));
   return row;
+}
+
+CChannelListView::Row CChannelListView::TakeSpareRow() {
+  if (spare_rows_.empty()) return Row();
+  Row row = std::move(spare_rows_.back());
+  spare_rows_.pop_back();
+  row.clear();  // the block stays
+  return row;
+}
+
+void CChannelListView::SpareLeftoverRows() noexcept {
+  const auto spare = [this](Row& row) {
+    if (row.capacity() > 0) spare_rows_.push_back(std::move(row));
+  };
+  std::size_t i = 0;
+  try {
+    for (Row& row : taken_rows_) spare(row);
+    for (; i < fresh_count_; ++i) spare(fresh_rows_[i].cells);
+  } catch (const std::bad_alloc&) {
+    // Without room for them the rows are freed instead.
+    for (; i < fresh_count_; ++i) fresh_rows_[i].cells = Row();
+  }
+  taken_rows_.clear();
+  fresh_count_ = 0;
+  if (fresh_index_.size() > 0) fresh_index_.clear();
+  if (spare_rows_.size() > model_.row_count()) spare_rows_.resize(model_.row_count());
 }
 
 void CChannelListView::RebuildRows(const CodeList& codes) {

@@ -151,6 +151,11 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   }
   // After each non-empty list of changes.
   virtual void RenumberRows() {}
+  // The cell of a row's 1-based number, which RenumberRows keeps; -1 for
+  // rows without one. The rows a new list as a whole brings in are numbered
+  // as they are placed, so that renumbering writes only the rows that stayed
+  // and now stand higher or lower.
+  virtual int RowNumberCell() const { return -1; }
   virtual void GetDefaultColumnLayout(widget::ColumnLayout& /*layout*/) {}
   // A row observer's cells for one row: only the cells that differ reach the
   // grid, and they count as observed changes.
@@ -168,6 +173,12 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   void RebuildRows(const qv::channels::CodeList& codes);
   // The row of a code: the one built when the code was added, or a new one.
   Row MakeRow(const std::string& code);
+  // An empty row for BuildRowValues, in the storage of a row dropped
+  // earlier when there is one.
+  Row TakeSpareRow();
+  // After a change: the rows it built or took out that no row took become
+  // spare rows, of which the view keeps no more than the model has rows.
+  void SpareLeftoverRows() noexcept;
   void CreateSearchBar();
   void PutReportFirst();
 
@@ -201,11 +212,25 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   ObserverTable::iterator FindObserver(const std::string& code);
   // The rows built for the codes added by the change being told, until the
   // change has been applied; `uses` counts the rows still to take them.
+  // Entries [0, fresh_count_) are the change's; the deque keeps them where
+  // they are, so that the index can view their codes, and keeps the later
+  // ones for the next change's codes.
   struct FreshRow {
+    std::string code;
     Row cells;
     int uses = 0;
   };
-  std::unordered_map<std::string, FreshRow, qv::channels::CodeHash> fresh_rows_;
+  std::deque<FreshRow> fresh_rows_;
+  std::size_t fresh_count_ = 0;
+  qv::channels::CodeTable<std::size_t> fresh_index_{0};
+  // Rows the model dropped, whose storage (cells and texts) the next rows
+  // built take instead of allocating their own: a new scan drops a thousand
+  // rows and makes a thousand.
+  std::vector<Row> spare_rows_;
+  // The rows a new list takes out, until each has moved back in or become
+  // spare, and where each removed row went among them.
+  std::vector<Row> taken_rows_;
+  std::vector<std::size_t> taken_slot_;
   wxComboBox* find_box_ = nullptr;
   ExportFileChooser export_chooser_;
   // The list being applied, while a whole-list change is told.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include <wx/combobox.h>
@@ -147,6 +148,101 @@ TEST_F(ChannelListViewTest, ANewListLeavesAndComesInRunsOfRows) {
     EXPECT_EQ(recorder.changes, c.changes);
     ApplyGrid(*view);
     EXPECT_EQ(GridCodes(*view), view->RowCodes());
+    host->CloseChild(view);
+  }
+}
+
+// A new list as a whole moves the rows it keeps whole (a moved row is not
+// copied) and builds the rows of its new codes in the storage of rows an
+// earlier list dropped, so that a scan after scan allocates no rows.
+TEST_F(ChannelListViewTest, ANewListMovesRowsWholeAndBuildsNewRowsInDroppedOnes) {
+  auto channel = AddChannel("TEST.A", "Alpha", {"A", "B", "C", "D"});
+  auto* view = OpenView("TEST.A");
+  const auto block_of = [&](const std::string& code) {
+    const std::vector<std::string> codes = view->RowCodes();
+    const auto at = std::find(codes.begin(), codes.end(), code);
+    EXPECT_NE(at, codes.end()) << code;
+    return at == codes.end() ? nullptr : view->GetModel().get_row(at - codes.begin()).data();
+  };
+  const widget::CellValue* dropped[] = {block_of("A"), block_of("B")};
+  channel->set_contents({"C", "D", "E", "F"});
+  const widget::CellValue* kept[] = {block_of("D"), block_of("E"), block_of("F")};
+  view->ClearCounts();
+  channel->set_contents({"D", "E", "F", "G", "H"});
+  ASSERT_EQ(view->RowCodes(), (std::vector<std::string>{"D", "E", "F", "G", "H"}));
+  EXPECT_EQ(view->built_codes, (std::vector<std::string>{"G", "H"}));
+  EXPECT_EQ(block_of("D"), kept[0]);
+  EXPECT_EQ(block_of("E"), kept[1]);
+  EXPECT_EQ(block_of("F"), kept[2]);
+  const std::set<const widget::CellValue*> reused{block_of("G"), block_of("H")};
+  EXPECT_EQ(reused, std::set<const widget::CellValue*>(std::begin(dropped), std::end(dropped)));
+  // The last row moved first: the same row, not a copy, and nothing built.
+  const widget::CellValue* moved = block_of("H");
+  const std::int64_t serial = view->RowSerials().back();
+  view->ClearCounts();
+  channel->set_contents({"H", "D", "E", "F", "G"});
+  ASSERT_EQ(view->RowCodes(), (std::vector<std::string>{"H", "D", "E", "F", "G"}));
+  EXPECT_EQ(block_of("H"), moved);
+  EXPECT_EQ(view->RowSerials().front(), serial);
+  EXPECT_TRUE(view->built_codes.empty());
+  ApplyGrid(*view);
+  EXPECT_EQ(GridCodes(*view), view->RowCodes());
+}
+
+// Rows a new list brings in (new or moved) come in numbered for their place,
+// so that the renumbering after it writes only the rows that stayed and now
+// stand higher or lower.
+TEST_F(ChannelListViewTest, RowsANewListBringsInComeNumberedAndOnlyShiftedRowsAreRenumbered) {
+  using R = widget::ReportChangeRecord;
+  UseFixedInstrumentHooks();
+  constexpr auto pos = static_cast<std::uint32_t>(kPosCell);
+  // The number of each row an insert brings, when the insert is told, and
+  // the numbering's updates.
+  struct Recorder : widget::ReportDataModel::ChangeListener {
+    std::vector<std::int64_t> inserted_numbers;
+    std::vector<R> updates;
+    void on_data_changed(const widget::ReportDataModel& model,
+                         const widget::ReportDataModel::Changes& told) override {
+      for (const R& change : told) {
+        if (change.kind == R::kUpdate) updates.push_back(change);
+        if (change.kind != R::kInsert) continue;
+        for (std::uint32_t row = change.first_row; row < change.end_row; ++row)
+          inserted_numbers.push_back(widget::cell_value_as_int64(model.get_row(row)[kPosCell]));
+      }
+    }
+  };
+  const struct {
+    const char* name;
+    CodeList from;
+    CodeList to;
+    std::vector<std::int64_t> inserted_numbers;
+    std::vector<R> updates;
+  } cases[] = {
+      {"a scan's next result",
+       {"A.SI", "B.SI", "C.SI", "D.SI"},
+       {"C.SI", "D.SI", "E.SI", "F.SI"},
+       {3, 4},
+       {{R::kUpdate, 0, 2, pos, pos + 1}}},
+      {"new rows among kept ones, the last moved first",
+       {"A.SI", "B.SI", "C.SI"},
+       {"C.SI", "X.SI", "A.SI", "B.SI", "Y.SI"},
+       {1, 2, 5},
+       {{R::kUpdate, 2, 4, pos, pos + 1}}},
+      {"kept rows where they were", {"A.SI", "B.SI"}, {"A.SI", "B.SI", "X.SI"}, {3}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto channel = AddChannel(std::string("TEST.") + c.name, c.name, c.from);
+    auto* view = OpenView<CInstrumentListView>(channel->code());
+    Recorder recorder;
+    view->GetModel().add_listener(&recorder);
+    channel->set_contents(c.to);
+    view->GetModel().remove_listener(&recorder);
+    EXPECT_EQ(recorder.inserted_numbers, c.inserted_numbers);
+    EXPECT_EQ(recorder.updates, c.updates);
+    for (std::size_t i = 0; i < view->GetModel().row_count(); ++i)
+      EXPECT_EQ(widget::cell_value_as_int64(view->GetModel().get_row(i)[kPosCell]),
+                static_cast<std::int64_t>(i + 1));
     host->CloseChild(view);
   }
 }

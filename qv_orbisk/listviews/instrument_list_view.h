@@ -210,6 +210,7 @@ class CInstrumentListViewBase : public CChannelListView {
   bool RestartRowObserver(AttachableObserver& observer, const std::string& code,
                           const Row& cells) override;
   void RenumberRows() override;
+  int RowNumberCell() const override { return kPosCell; }
   void GetDefaultColumnLayout(widget::ColumnLayout& layout) override;
   int pre_install_panes() override;
   void attach(const std::string& code) override;

@@ -84,6 +84,17 @@ void ReportDataModel::remove_rows(std::size_t first, std::size_t last) {
   notify(whole_rows(ReportChangeRecord::kRemove, first, last));
 }
 
+void ReportDataModel::remove_rows(std::size_t first, std::size_t last, std::vector<Row>& taken) {
+  if (first > last || last > rows_.size()) throw kit::OutOfRange("invalid vector subscript");
+  notify_changing(whole_rows(ReportChangeRecord::kRemove, first, last));
+  const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(last);
+  // Each row's block changes hands; the emptied rows left behind are erased.
+  taken.insert(taken.end(), std::make_move_iterator(begin), std::make_move_iterator(end));
+  rows_.erase(begin, end);
+  notify(whole_rows(ReportChangeRecord::kRemove, first, last));
+}
+
 void ReportDataModel::clear() {
   const std::size_t old_count = rows_.size();
   notify_changing(whole_rows(ReportChangeRecord::kRemove, 0, old_count));

@@ -82,6 +82,11 @@ class ReportDataModel {
   void remove_row(std::size_t index);
   // Also an empty range is told.
   void remove_rows(std::size_t first, std::size_t last);
+  // The same, the rows handed to the caller instead of destroyed: appended
+  // whole to `taken` in row order (moved, no cell touched), so that a list
+  // making rows next fills their storage instead of allocating it. Told as
+  // the plain removal is.
+  void remove_rows(std::size_t first, std::size_t last, std::vector<Row>& taken);
   // Also an empty model is told {remove, 0, 0}.
   void clear();
   // Replaces the content. With `keep_leading`, the leading rows equal to the

@@ -197,6 +197,47 @@ TEST_F(ReportDataModelTest, MutationsReportWholeRowRecords) {
   EXPECT_EQ(std::get<std::int64_t>(model.get_row(0)[0]), 6000);
 }
 
+// Rows taken out change hands whole: the caller gets each row's own block
+// with its cells, after what it held, and the model tells the removal as a
+// plain one (a list reusing the rows it drops allocates none for new rows).
+TEST_F(ReportDataModelTest, RowsTakenOutAreHandedOverWholeAndToldAsARemoval) {
+  const struct {
+    const char* what;
+    std::size_t first, last;
+  } cases[] = {{"middle", 1, 3}, {"all", 0, 5}, {"last", 4, 5}, {"none", 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportDataModel taking{10};
+    ReportDataModel plain{10};
+    Recorder heard_taking;
+    Recorder heard_plain;
+    taking.add_listener(&heard_taking);
+    plain.add_listener(&heard_plain);
+    for (int i = 0; i < 5; ++i) {
+      taking.insert_row(taking.row_count(), MakeRow(i));
+      plain.insert_row(plain.row_count(), MakeRow(i));
+    }
+    std::vector<const CellValue*> blocks;
+    for (const Row& row : taking.rows()) blocks.push_back(row.data());
+    std::vector<Row> taken{MakeRow(99, 2)};
+    taking.remove_rows(c.first, c.last, taken);
+    plain.remove_rows(c.first, c.last);
+    ASSERT_EQ(taken.size(), 1 + c.last - c.first);
+    EXPECT_TRUE(ReportDataModel::rows_equal(taken[0], MakeRow(99, 2)));
+    for (std::size_t i = c.first; i < c.last; ++i) {
+      const Row& row = taken[1 + i - c.first];
+      EXPECT_EQ(row.data(), blocks[i]) << i;
+      EXPECT_TRUE(ReportDataModel::rows_equal(row, MakeRow(static_cast<std::int64_t>(i)))) << i;
+    }
+    ASSERT_EQ(taking.row_count(), plain.row_count());
+    for (std::size_t i = 0; i < plain.row_count(); ++i)
+      EXPECT_TRUE(ReportDataModel::rows_equal(taking.get_row(i), plain.get_row(i))) << i;
+    EXPECT_EQ(heard_taking.before, heard_plain.before);
+    EXPECT_EQ(heard_taking.calls, heard_plain.calls);
+    EXPECT_EQ(heard_taking.rows_seen, heard_plain.rows_seen);
+  }
+}
+
 // A listener that reads rows later than it is told of them (a grid at its
 // next tick) must hear of each change while the rows still hold what it
 // would overwrite or move.
@@ -222,6 +263,12 @@ TEST_F(ReportDataModelTest, EachChangeIsToldBeforeItIsMadeWithTheRowsAsTheyWere)
       {"remove",
        [](ReportDataModel& m) { m.remove_rows(1, 3); },
        {{{R::kRemove, 1, 3, 0, 10}, 4, 100}}},
+      {"rows taken out",
+       [](ReportDataModel& m) {
+         std::vector<Row> taken;
+         m.remove_rows(2, 4, taken);
+       },
+       {{{R::kRemove, 2, 4, 0, 10}, 4, 200}}},
       {"swap", [](ReportDataModel& m) { m.swap_rows(3, 0); }, {{{R::kSwap, 0, 3, 0, 10}, 4, 0}}},
       {"cell",
        [](ReportDataModel& m) { m.set_cell(2, 5, CellValue(std::int64_t{77})); },
@@ -407,6 +454,10 @@ TEST_F(ReportDataModelTest, IndexErrorsChangeNothingAndTellNobody) {
   expect_subscript_error([&] { model.remove_row(3); });
   expect_subscript_error([&] { model.remove_rows(2, 4); });
   expect_subscript_error([&] { model.remove_rows(2, 1); });
+  std::vector<Row> taken;
+  expect_subscript_error([&] { model.remove_rows(2, 4, taken); });
+  expect_subscript_error([&] { model.remove_rows(2, 1, taken); });
+  EXPECT_TRUE(taken.empty());
   expect_subscript_error([&] { model.set_cell(3, 0, std::int64_t{1}); });
   expect_subscript_error([&] { model.set_cell(0, 10, std::int64_t{1}); });
   const auto number = [](std::size_t) { return CellValue(std::int64_t{1}); };
