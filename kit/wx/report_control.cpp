@@ -1,6 +1,7 @@
 #include "kit/wx/report_control.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +22,42 @@
 namespace kit {
 
 namespace {
+
+// A set of addresses for one question asked many times (is this row's
+// record among those that went?): open addressing by the address's
+// multiplied high bits, twice as many slots as addresses, no node each.
+class AddressTable {
+ public:
+  void Fill(const std::vector<const ReportRecord*>& addresses) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < addresses.size() * 2) ++bits;
+    shift_ = 64 - bits;
+    slots_.assign(std::size_t{1} << bits, nullptr);
+    const std::size_t mask = slots_.size() - 1;
+    for (const ReportRecord* address : addresses) {
+      std::size_t i = Slot(address);
+      while (slots_[i] && slots_[i] != address) i = (i + 1) & mask;
+      slots_[i] = address;
+    }
+  }
+  bool Contains(const ReportRecord* address) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Slot(address); slots_[i]; i = (i + 1) & mask) {
+      if (slots_[i] == address) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::size_t Slot(const ReportRecord* address) const {
+    return static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address)) *
+         0x9E3779B97F4A7C15ull) >>
+        shift_);
+  }
+  std::vector<const ReportRecord*> slots_;
+  int shift_ = 60;
+};
 
 // Fit into view's share of `room` among auto-size columns: each in
 // proportion to the width it wants, but never below its floor (what its
@@ -915,12 +952,12 @@ std::vector<std::unique_ptr<ReportRecord>> ReportControl::RemoveRecords(int inde
   for (std::size_t k = 0; k < gone.size(); ++k) {
     for (const auto& c : gone[k]->children_) gone.push_back(c.get());
   }
-  // Looked up by a binary search: a re-filled list drops a thousand records
-  // at once, and a hashed set would allocate a node for each.
-  std::sort(gone.begin(), gone.end(), std::less<>());
-  const auto is_gone = [&gone](const ReportRecord* r) {
-    return std::binary_search(gone.begin(), gone.end(), r, std::less<>());
-  };
+  // Told by their addresses alone, in an open table kept for its storage: a
+  // re-filled list drops a thousand records at once, which a sorted list
+  // would first sort and a hashed set give a node each.
+  static thread_local AddressTable table;
+  table.Fill(gone);
+  const auto is_gone = [](const ReportRecord* r) { return table.Contains(r); };
   std::erase_if(rows_, [&](const Row& r) { return r.record && is_gone(r.record); });
   if (!selected_.empty()) {
     for (const ReportRecord* r : gone) selected_.erase(r);

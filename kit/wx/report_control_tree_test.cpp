@@ -232,6 +232,43 @@ TEST_F(ReportTreeTest, RemovingAndReParentingKeepRowsSelectionAndFocusSound) {
   EXPECT_EQ(b.GetIndex(), 0);
 }
 
+// A run of records leaves in one go (a re-filled list drops a thousand):
+// their rows and their children's go, and so do focus and selection on
+// them; the rows left, a summary row among them, keep theirs. Put back, a
+// record and its children are numbered and shown as any new one.
+TEST_F(ReportTreeTest, ARunOfRecordsLeavesWithItsChildrenAndTheRestStays) {
+  // The summary's caption row has no record.
+  const auto rows = [&] {
+    std::vector<std::string> names;
+    for (int r = 0; r < control->GetRowCount(); ++r) {
+      const ReportRecord* record = control->GetRowRecord(r);
+      names.push_back(record ? std::string(control->GetRowDepth(r), ' ') + record->GetCaption(0)
+                             : "-");
+    }
+    return names;
+  };
+  control->ExpandAll(true);
+  control->AddGroupRow("Summary", Trade("total", 60));
+  ASSERT_EQ(rows(), (std::vector<std::string>{"a", " a2", " a1", "b", "c", " c1", "-", "total"}));
+  control->SetFocusedRow(2);    // a1
+  control->SelectRows({1, 5});  // a2, c1
+  std::vector<std::unique_ptr<ReportRecord>> removed = control->RemoveRecords(0, 2);
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"c", " c1", "-", "total"}));
+  EXPECT_EQ(control->GetFocusedRecord(), nullptr);
+  EXPECT_EQ(control->GetSelectedRows(), std::vector<int>{1});
+  EXPECT_EQ(removed[0]->GetIndex(), -1);
+  EXPECT_EQ(removed[0]->GetChild(0).GetParent(), removed[0].get());
+  EXPECT_EQ(Top(0).GetIndex(), 0);
+
+  control->InsertRecords(1, removed);
+  control->Populate();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"c", " c1", "a", " a2", " a1", "b"}));
+  EXPECT_EQ(Top(1).GetCaption(0), "a");
+  EXPECT_EQ(Top(1).GetIndex(), 1);
+  EXPECT_EQ(Top(2).GetIndex(), 2);
+}
+
 TEST_F(ReportTreeTest, PrintedRowsAreTheShownOnesWithExpandedChildren) {
   control->Expand(Top(2), true);
   OffscreenImage page(wxSize(300, 200), *wxWHITE);

@@ -125,8 +125,7 @@ void ReportRecord::TakeCells(std::shared_ptr<const ReportPrototypes> prototypes,
   const std::size_t count = prototypes ? prototypes->size() : 0;
   items_.resize(count);  // items past the columns go; those missing are cloned when made
   cells_.swap(row);
-  unmade_.assign(count, 1);
-  unmade_count_ = count;
+  MarkAllUnmade(count);
   prototypes_ = count > 0 ? std::move(prototypes) : nullptr;
   if (count == 0) cells_.clear();
 }
@@ -140,8 +139,7 @@ void ReportRecord::CopyCells(std::shared_ptr<const ReportPrototypes> prototypes,
   } else {
     assign_cell_values(cells_, row);  // into the storage the record has
   }
-  unmade_.assign(count, 1);
-  unmade_count_ = count;
+  MarkAllUnmade(count);
   prototypes_ = count > 0 ? std::move(prototypes) : nullptr;
 }
 
@@ -160,13 +158,35 @@ bool ReportRecord::UpdateUnmadeCell(std::size_t index, const CellValue& value) {
   return true;
 }
 
+bool ReportRecord::UnmadeSortValue(std::size_t index, kit::ReportSortValue& value) const {
+  if (!IsItemUnmade(index) || index >= prototypes_->size()) return false;
+  const CDyncReportItem* prototype = (*prototypes_)[index].get();
+  return prototype &&
+         prototype->SortValueOfCell(index < cells_.size() ? cells_[index] : kMissingCell, value);
+}
+
+void ReportRecord::MarkAllUnmade(std::size_t count) {
+  unmade_count_ = count;
+  unmade_first_ = count >= kInlineFlags ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  unmade_rest_.clear();
+  for (std::size_t from = kInlineFlags; from < count; from += kInlineFlags) {
+    const std::size_t bits = std::min(count - from, kInlineFlags);
+    unmade_rest_.push_back(bits == kInlineFlags ? ~std::uint64_t{0}
+                                                : (std::uint64_t{1} << bits) - 1);
+  }
+}
+
 void ReportRecord::MarkMade(std::size_t index) const {
-  if (!unmade_[index]) return;
-  unmade_[index] = 0;
+  if (!IsItemUnmade(index)) return;
+  if (index < kInlineFlags) {
+    unmade_first_ &= ~(std::uint64_t{1} << index);
+  } else {
+    unmade_rest_[index / kInlineFlags - 1] &= ~(std::uint64_t{1} << (index % kInlineFlags));
+  }
   if (--unmade_count_ > 0) return;
   // All made: the cells and the prototypes are no longer needed.
   std::vector<CellValue>().swap(cells_);
-  std::vector<std::uint8_t>().swap(unmade_);
+  std::vector<std::uint64_t>().swap(unmade_rest_);
   prototypes_.reset();
 }
 
@@ -359,9 +379,16 @@ void ReportCtrlBase::on_data_changing(const ReportDataModel& model,
       case ReportChangeRecord::kUpdate: {
         const std::uint32_t from = std::max(first, change.first_row);
         const std::uint32_t to = std::min(end, change.end_row);
-        for (std::uint32_t r = from; r < to; ++r) {
-          const ReportDataModel::Row& row = model.rows()[r];
-          for (std::uint32_t c = change.first_column; c < change.end_column; ++c) {
+        if (from >= to) break;
+        // A cell whose item keeps only its value needs no saving: the
+        // update queued next writes it before anything reads it (a
+        // re-fill's renumbering of its new rows).
+        const ReportPrototypes& prototypes = *prototypes_;
+        for (std::uint32_t c = change.first_column; c < change.end_column; ++c) {
+          if (c < prototypes.size() && prototypes[c] && prototypes[c]->KeepsOnlyItsValue())
+            continue;
+          for (std::uint32_t r = from; r < to; ++r) {
+            const ReportDataModel::Row& row = model.rows()[r];
             entry.saved.push_back({r - first, c, c < row.size() ? row[c] : CellValue()});
           }
         }

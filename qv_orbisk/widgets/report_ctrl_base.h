@@ -81,10 +81,17 @@ class ReportRecord {
   // keeps only its value (CDyncReportItem::KeepsOnlyItsValue). False, with
   // nothing written, otherwise.
   bool UpdateUnmadeCell(std::size_t index, const CellValue& value);
+  // What item `index`, still to be made, will sort by, read from its cell
+  // where its prototype knows it so (CDyncReportItem::SortValueOfCell): the
+  // sort then makes no item. False, with nothing made, otherwise.
+  bool UnmadeSortValue(std::size_t index, kit::ReportSortValue& value) const;
   // How many items are still to be made, and whether item `index` is.
   std::size_t GetUnmadeItemCount() const { return unmade_count_; }
   bool IsItemUnmade(std::size_t index) const {
-    return unmade_count_ != 0 && index < unmade_.size() && unmade_[index];
+    if (unmade_count_ == 0) return false;
+    if (index < kInlineFlags) return (unmade_first_ >> index) & 1u;
+    const std::size_t word = index / kInlineFlags - 1;
+    return word < unmade_rest_.size() && ((unmade_rest_[word] >> (index % kInlineFlags)) & 1u);
   }
 
   void AddChild(std::unique_ptr<ReportRecord> child) {
@@ -111,14 +118,21 @@ class ReportRecord {
  private:
   void MakeItem(std::size_t index) const;
   void MarkMade(std::size_t index) const;
+  // Items [0, count) are still to be made.
+  void MarkAllUnmade(std::size_t count);
 
   // Items are made on first use, also through the const accessors.
   mutable std::vector<std::unique_ptr<CDyncReportItem>> items_;
   std::vector<std::unique_ptr<ReportRecord>> children_;
-  // The cells of the items still to be made, flagged in unmade_, and the
-  // prototypes they are made from.
+  // The cells of the items still to be made, and the prototypes they are
+  // made from. Which items are still to be made is a bit each: those of the
+  // first 64 items in the record itself, read without a look elsewhere (a
+  // re-fill asks it of every row it renumbers or sorts), the rest in words
+  // of 64 beside it.
+  static constexpr std::size_t kInlineFlags = 64;
   mutable std::vector<CellValue> cells_;
-  mutable std::vector<std::uint8_t> unmade_;
+  mutable std::uint64_t unmade_first_ = 0;
+  mutable std::vector<std::uint64_t> unmade_rest_;
   mutable std::size_t unmade_count_ = 0;
   mutable std::shared_ptr<const ReportPrototypes> prototypes_;
   // The window backend's row of the record while a grid window holds it:

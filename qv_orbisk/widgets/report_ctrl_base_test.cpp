@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -260,6 +261,44 @@ TEST_F(ReportCtrlBaseTest, ItemsMadeWhenFirstAskedForAreThoseOfARecordBuiltAtOnc
   EXPECT_EQ(backend.GetRecord(2).GetItem(4), nullptr);  // past the last item
 }
 
+// A record of many columns tells each item still to be made apart, on
+// both sides of the 64 it keeps in itself, and a made item stays made while
+// the record takes no new row.
+TEST(ReportRecordTest, EachOfManyItemsIsMadeOnceWhenFirstAskedFor) {
+  for (const std::size_t count :
+       {std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{130}}) {
+    auto prototypes = std::make_shared<ReportPrototypes>();
+    std::vector<CellValue> row;
+    for (std::size_t i = 0; i < count; ++i) {
+      prototypes->push_back(std::make_unique<CNumberRecordItem>());
+      row.emplace_back(static_cast<std::int64_t>(i * 10));
+    }
+    ReportRecord record;
+    record.TakeCells(prototypes, row);
+    ASSERT_EQ(record.GetUnmadeItemCount(), count);
+    const std::vector<std::size_t> asked = {count - 1, count / 2, 0, count - 1};
+    std::set<std::size_t> made;
+    for (const std::size_t i : asked) {
+      const auto* item = dynamic_cast<const CNumberRecordItem*>(record.GetItem(i));
+      ASSERT_NE(item, nullptr) << count << " items, item " << i;
+      EXPECT_EQ(item->value(), static_cast<std::int64_t>(i * 10)) << count << " items, item " << i;
+      made.insert(i);
+      EXPECT_EQ(record.GetUnmadeItemCount(), count - made.size()) << count << " items";
+    }
+    for (std::size_t i = 0; i <= count; ++i)
+      EXPECT_EQ(record.IsItemUnmade(i), i < count && !made.count(i))
+          << count << " items, item " << i;
+    for (std::size_t i = 0; i < count; ++i) record.GetItem(i);
+    EXPECT_EQ(record.GetUnmadeItemCount(), 0u);
+    // Taking a row again leaves every item to be made anew.
+    std::vector<CellValue> next(count, CellValue(std::int64_t{7}));
+    record.TakeCells(prototypes, next);
+    EXPECT_EQ(record.GetUnmadeItemCount(), count);
+    EXPECT_TRUE(record.IsItemUnmade(count - 1));
+    EXPECT_EQ(dynamic_cast<const CNumberRecordItem&>(*record.GetItem(count - 1)).value(), 7);
+  }
+}
+
 // Inserted rows are read from the model only when the grid applies them:
 // whatever the model does to them before, each record gets its row as it
 // was inserted, and the changes after it are applied to it as changes.
@@ -318,6 +357,15 @@ TEST_F(ReportCtrlBaseTest, RowsInsertedBeforeTheTickReachTheirRecordsAsTheyWereI
        },
        {2}},
       {"the model cleared", [](ReportDataModel& m) { m.clear(); }, {}},
+      // A plain cell (the volume) written twice, as a renumbering does: the
+      // records end with the last value, with or without its first.
+      {"a plain column set twice, then updated",
+       [&](ReportDataModel& m) {
+         m.set_column(2, [](std::size_t i) { return CellValue(std::int64_t(100 + i)); });
+         m.set_column(2, [](std::size_t i) { return CellValue(std::int64_t(200 + i)); });
+         update_price(m, 3, 9.5);
+       },
+       {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,6 +381,8 @@ TEST_F(ReportCtrlBaseTest, RowsInsertedBeforeTheTickReachTheirRecordsAsTheyWereI
       EXPECT_DOUBLE_EQ(price.value(), cell_value_as_double(model.get_row(r)[1])) << "row " << r;
       const bool flashes = std::find(c.flashing.begin(), c.flashing.end(), r) != c.flashing.end();
       EXPECT_EQ(price.IsHighlighting(), flashes) << "row " << r;
+      const auto& volume = dynamic_cast<const CNumberRecordItem&>(*backend.GetRecord(r).GetItem(2));
+      EXPECT_EQ(volume.value(), cell_value_as_int64(model.get_row(r)[2])) << "row " << r;
     }
   }
 }

@@ -259,6 +259,21 @@ kit::ReportSortValue CDynGeneralItem<T>::GetSortValue() const {
   }
 }
 
+template <class T>
+bool CDynGeneralItem<T>::SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const {
+  if (typeid(*this) != typeid(CDynGeneralItem)) return false;
+  if constexpr (std::is_same_v<T, std::string>) {
+    value = kit::ReportSortValue::OfText(cell_value_text_ref(cell));
+  } else if constexpr (std::is_same_v<T, CTime>) {
+    value = kit::ReportSortValue::OfTime(cell_value_as_time(cell).GetTime());
+  } else if constexpr (std::is_same_v<T, double>) {
+    value = kit::ReportSortValue::OfNumber(cell_value_as_double(cell));
+  } else {
+    value = kit::ReportSortValue::OfInteger(cell_value_as_int64(cell));
+  }
+  return true;
+}
+
 template class CDynGeneralItem<std::string>;
 template class CDynGeneralItem<std::int64_t>;
 template class CDynGeneralItem<double>;
@@ -266,10 +281,42 @@ template class CDynGeneralItem<CTime>;
 
 // --- value classes ---
 
-kit::ReportSortValue CTextRecordItem::GetSortValue() const {
+namespace {
+kit::ReportSortValue numeric_text_sort_value(const std::string& text) {
   double number = 0;
-  const bool numeric = is_numeric_text(value_) && parse_number(value_, number);
-  return kit::ReportSortValue::OfNumericText(value_, numeric, number);
+  const bool numeric = is_numeric_text(text) && parse_number(text, number);
+  return kit::ReportSortValue::OfNumericText(text, numeric, number);
+}
+}  // namespace
+
+kit::ReportSortValue CTextRecordItem::GetSortValue() const {
+  return numeric_text_sort_value(value_);
+}
+
+bool CTextRecordItem::SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const {
+  if (typeid(*this) != typeid(CTextRecordItem)) return false;
+  value = numeric_text_sort_value(cell_value_text_ref(cell));
+  return true;
+}
+
+bool CNumberRecordItem::SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const {
+  if (typeid(*this) != typeid(CNumberRecordItem)) return false;
+  value = kit::ReportSortValue::OfInteger(cell_value_as_int64(cell));
+  return true;
+}
+
+// Both store the cell as a double and sort by it.
+bool CPriceRecordItem::SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const {
+  if (typeid(*this) != typeid(CPriceRecordItem)) return false;
+  value = kit::ReportSortValue::OfNumber(cell_value_as_double(cell));
+  return true;
+}
+
+bool CPriceHighlightItem::SortValueOfCell(const CellValue& cell,
+                                          kit::ReportSortValue& value) const {
+  if (typeid(*this) != typeid(CPriceHighlightItem)) return false;
+  value = kit::ReportSortValue::OfNumber(cell_value_as_double(cell));
+  return true;
 }
 
 void CQuoteActionRecordItem::SetValue(const CellValue& value) {

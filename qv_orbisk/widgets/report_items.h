@@ -92,6 +92,16 @@ class CDyncReportItem {
   // What the item sorts by; a grid reads it once per cell before a sort.
   // The base sorts by the caption.
   virtual kit::ReportSortValue GetSortValue() const { return kit::ReportSortValue::OfCaption(); }
+  // What an item made from this prototype and given `cell` would sort by,
+  // where the class knows it from the cell alone (a text as a view into the
+  // cell): a grid sorts rows whose items it has not made yet without making
+  // them. False, with `value` untouched, otherwise. Only a class that says
+  // so, not the classes derived from it.
+  virtual bool SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const {
+    static_cast<void>(cell);
+    static_cast<void>(value);
+    return false;
+  }
   // Describes the drawing of the cell; the base draws the caption in the
   // item's text colour.
   virtual void OnDrawCaption(const CellDrawArgs& args, CellPaint& paint) const;
@@ -179,6 +189,7 @@ class CDynGeneralItem : public virtual CDyncReportItem {
   std::string GetCaption() const override;
   // By the value; texts by their bytes.
   kit::ReportSortValue GetSortValue() const override;
+  bool SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const override;
 
   const T& value() const { return value_; }
 
@@ -200,6 +211,7 @@ class CTextRecordItem : public CDynGeneralItem<std::string> {
   bool KeepsOnlyItsValue() const override { return typeid(*this) == typeid(CTextRecordItem); }
   // Numbers by value when both texts are numbers, else case-insensitive.
   kit::ReportSortValue GetSortValue() const override;
+  bool SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const override;
 };
 
 class CNumberRecordItem : public CDynGeneralItem<std::int64_t> {
@@ -211,6 +223,7 @@ class CNumberRecordItem : public CDynGeneralItem<std::int64_t> {
   bool KeepsOnlyItsValue() const override { return typeid(*this) == typeid(CNumberRecordItem); }
   std::string GetCaption() const override { return integer_caption(value_); }
   void AppendLookKey(std::string& key) const override;
+  bool SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const override;
 };
 
 class CQuoteActionRecordItem : public CNumberRecordItem {
@@ -249,6 +262,7 @@ class CPriceRecordItem : public CDynGeneralItem<double> {
   bool ResetTo(const CDyncReportItem& prototype) override { return ResetAs(*this, prototype); }
   std::string GetCaption() const override { return price_caption(value_, decimals_); }
   void AppendLookKey(std::string& key) const override;
+  bool SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const override;
   virtual void SetDecimals(int decimals) { decimals_ = decimals; }
   int GetDecimals() const { return decimals_; }
 
@@ -352,6 +366,7 @@ class CPriceHighlightItem : public CPriceRecordItem, public CHighlightRecordItem
   ThemeColor GetHighlightColor() const override { return flash_color_; }
   // Keyed by the caption and the flash.
   void AppendLookKey(std::string& key) const override { CHighlightRecordItem::AppendLookKey(key); }
+  bool SortValueOfCell(const CellValue& cell, kit::ReportSortValue& value) const override;
 
  private:
   ThemeColor flash_color_ = 0;

@@ -623,5 +623,65 @@ TEST_F(ItemsTest, AResetRefusesOtherClassesAndLeavesTheItem) {
   }
 }
 
+// A grid sorts rows whose items it has not made by their cells: what a
+// prototype reads from a cell must be what an item made from it and given
+// the cell sorts by, for every kind of cell, also one of another type. A
+// class that does not say, or one derived from a class that does, is asked
+// nothing: the grid makes its item.
+TEST_F(ItemsTest, ASortValueReadFromACellIsTheOneItsItemSortsBy) {
+  const std::vector<CellValue> cells = {
+      CellValue{},
+      2.5,
+      -0.0,
+      kMarketOrderPrice,
+      std::int64_t{-12},
+      std::string("12.50"),
+      std::string("abc"),
+      std::string(),
+      CTime{1'700'000'000},
+      true,
+      PriceVolumeInfo(7.75, 300.0, 1.0),
+  };
+  struct Case {
+    const char* what;
+    std::unique_ptr<CDyncReportItem> prototype;
+    bool knows;
+  };
+  Case cases[] = {
+      {"general number", std::make_unique<CDynGeneralItem<double>>(), true},
+      {"general integer", std::make_unique<CDynGeneralItem<std::int64_t>>(), true},
+      {"general text", std::make_unique<CDynGeneralItem<std::string>>(), true},
+      {"general time", std::make_unique<CDynGeneralItem<CTime>>(), true},
+      {"text", std::make_unique<CTextRecordItem>(), true},
+      {"number", std::make_unique<CNumberRecordItem>(), true},
+      {"price", std::make_unique<CPriceRecordItem>(3), true},
+      {"price flash", std::make_unique<CPriceHighlightItem>(2), true},
+      {"price and volume", std::make_unique<CPriceVolumeHightlightItem>(), false},
+      {"suffixed price", std::make_unique<CSuffixedPriceItem>(2, " a"), false},
+      {"change", std::make_unique<CChangeRecordItem>(2), false},
+      {"time", std::make_unique<CTimeRecordItem>("%H:%M"), false},
+      {"empty for zero", std::make_unique<CBackgroundColorItem<CNumberRecordItem>>(), false},
+      {"trend", std::make_unique<CTrendRecordItem>(), false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      kit::ReportSortValue read = kit::ReportSortValue::OfCaption();
+      const bool known = c.prototype->SortValueOfCell(cells[k], read);
+      EXPECT_EQ(known, c.knows) << c.what << ", cell " << k;
+      if (!known) {
+        EXPECT_EQ(read.kind, kit::ReportSortValue::Kind::Caption) << c.what << ", untouched";
+        continue;
+      }
+      const std::unique_ptr<CDyncReportItem> item = c.prototype->Clone();
+      item->SetValue(cells[k]);
+      const kit::ReportSortValue made = item->GetSortValue();
+      EXPECT_EQ(read.kind, made.kind) << c.what << ", cell " << k;
+      EXPECT_EQ(read.numeric, made.numeric) << c.what << ", cell " << k;
+      EXPECT_EQ(read.text, made.text) << c.what << ", cell " << k;
+      EXPECT_EQ(kit::CompareReportSortValues(read, made), 0) << c.what << ", cell " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace widget

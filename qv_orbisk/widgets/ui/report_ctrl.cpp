@@ -154,6 +154,9 @@ std::string WindowRecord::GetCaption(int item) const {
 }
 
 kit::ReportSortValue WindowRecord::GetSortValue(int item, std::string& caption) const {
+  // A re-fill's new rows are sorted by their cells, not by items made for it.
+  kit::ReportSortValue value;
+  if (item >= 0 && record_->UnmadeSortValue(static_cast<std::size_t>(item), value)) return value;
   return report_sort_value(Item(item), caption);
 }
 

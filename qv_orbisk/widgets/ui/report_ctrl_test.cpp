@@ -406,6 +406,43 @@ TEST_F(ReportCtrlTest, SortingByHeaderAndSeveralKeysAndListenersGetModelRows) {
   grid.SubjectSourceImpl<ReportFocusedRowListener>::detach(&listener);
 }
 
+// A sort by a column whose prototype reads sort values from cells makes no
+// items for the rows out of view (a re-filled list sorts a thousand new
+// rows at once); one whose prototype cannot makes the item of every row.
+// Either way the rows come in the order of their values.
+TEST_F(ReportCtrlTest, ASortReadsTheCellsOfItemsNotMadeYetAndMakesNone) {
+  Open(200);
+  ReportWindowBackend& backend = grid.GetWindowBackend();
+  const auto order_of = [&](int item) {
+    std::vector<double> values;
+    for (int row = 0; row < control->GetRowCount(); ++row) {
+      values.push_back(cell_value_as_double(model.get_row(static_cast<std::size_t>(
+          control->GetRowRecord(row)->GetIndex()))[static_cast<std::size_t>(item)]));
+    }
+    return values;
+  };
+  const auto unmade = [&](int item) {
+    int count = 0;
+    for (int k = 0; k < backend.GetRecordCount(); ++k)
+      count += backend.GetRecord(k).IsItemUnmade(static_cast<std::size_t>(item)) ? 1 : 0;
+    return count;
+  };
+  ASSERT_GT(unmade(kLast), 150);  // only the rows in view were shown
+  const int before = unmade(kLast);
+
+  control->SortByColumn(kLast, false);
+  control->SortByColumn(kLast, false);  // descending
+  std::vector<double> last = order_of(kLast);
+  EXPECT_TRUE(std::is_sorted(last.rbegin(), last.rend()));
+  EXPECT_EQ(last.front(), kMarketOrderPrice);
+  EXPECT_EQ(unmade(kLast), before);
+
+  control->SortByColumn(kChange, false);
+  std::vector<double> change = order_of(kChange);
+  EXPECT_TRUE(std::is_sorted(change.begin(), change.end()));
+  EXPECT_EQ(unmade(kChange), 0);
+}
+
 TEST_F(ReportCtrlTest, CellEditsReachTheListenersByModelRowAndLockedCellsStayShut) {
   grid.editable_symbols = true;
   grid.locked_row = 5;
