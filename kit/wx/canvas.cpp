@@ -175,7 +175,9 @@ class TextLayouts {
   // The kept glyphs of a run placed with the text's top left corner at
   // (x, y), appended to `out`.
   static void Place(const Run& run, double x, double y, std::vector<cairo_glyph_t>& out) {
-    for (const cairo_glyph_t& g : run.glyphs) out.push_back({g.index, g.x + x, g.y + y});
+    std::size_t n = out.size();
+    out.resize(n + run.glyphs.size());
+    for (const cairo_glyph_t& g : run.glyphs) out[n++] = {g.index, g.x + x, g.y + y};
   }
 
   // Draws the kept glyphs with their top left corner at (x, y).
@@ -390,6 +392,9 @@ void Canvas::Start() {
   if (context_->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer())
     cairo_ = context_->GetNativeContext();
   if (auto* cr = static_cast<cairo_t*>(cairo_)) {
+    // The target is the surface the context was made for, whatever groups
+    // are pushed later.
+    keepsText_ = KeepsText(cairo_surface_get_type(cairo_get_target(cr)));
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     baseMatrix_[0] = m.xx, baseMatrix_[1] = m.yx, baseMatrix_[2] = m.xy;
@@ -1213,8 +1218,11 @@ void Canvas::FocusRect(const wxRect& rect) {
 void Canvas::SetFont(const wxFont& font, const wxColour& colour) {
   // The toolkit makes a font of its own each time; axes and captions set
   // the same font and colour for label after label.
-  const bool sameFont = hasFont_ && font == font_;
-  if (sameFont && colour == fontColour_) return;
+  // Most calls pass the very font and colour objects (or copies sharing
+  // their data) of the call before: no comparison of their parts.
+  const bool sameFont = hasFont_ && (font.GetRefData() == font_.GetRefData() || font == font_);
+  if (sameFont && (colour.GetRefData() == fontColour_.GetRefData() || colour == fontColour_))
+    return;
   if (!sameFont) extents_.clear();
   hasFont_ = true;
   // An equal font keeps the one held: the layouts' font description belongs
@@ -1285,7 +1293,7 @@ wxSize Canvas::TextExtent(const std::string& text) const {
 void Canvas::Text(const std::string& text, int x, int y) {
   if (auto* entry = static_cast<TextLayouts::Entry*>(CachedLayout(text))) {
     auto* cairo = static_cast<cairo_t*>(cairo_);
-    if (entry->glyphs_kept && !KeepsText(cairo_surface_get_type(cairo_get_target(cairo)))) {
+    if (entry->glyphs_kept && !keepsText_) {
       if (textRuns_ == 0) {
         cairo_set_source_rgba(cairo, fontColour_.Red() / 255.0, fontColour_.Green() / 255.0,
                               fontColour_.Blue() / 255.0, fontColour_.Alpha() / 255.0);

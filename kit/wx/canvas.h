@@ -234,6 +234,9 @@ class Canvas {
   mutable bool contextFontStale_ = false;
   // The context's cairo context where the toolkit draws with cairo, else null.
   void* cairo_ = nullptr;
+  // Its surface keeps text as text (a document, a recording): texts go
+  // through the layout renderer, which hands over the characters too.
+  bool keepsText_ = false;
   // The clip the context came with (a window's paint keeps its drawing
   // inside the window that way) and the matrix it was given in: the
   // toolkit's reset of the clip drops it, so every reset puts it back.

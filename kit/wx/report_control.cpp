@@ -1778,6 +1778,13 @@ void ReportControl::Paint(Canvas& canvas, const wxRegion* update) {
     canvas.FillRect(below, colours_.background);
   }
   if (overlay_painter) overlay_painter(canvas);
+  if (update && looks_from_paint_) {
+    // What each cell in view shows, for the tick's next check: from the
+    // cells drawn where this paint drew them all.
+    RecordLooks(whole && !pieces ? std::span<const PaintCell>(paint_cells_)
+                                 : std::span<const PaintCell>());
+    looks_from_paint_ = false;
+  }
   if (update) {
     if (!tick_paint) {
       ++counters_.expose_paints;
@@ -2068,12 +2075,9 @@ void ReportControl::RedrawChangedItems() {
   ScheduleTick();
 }
 
-void ReportControl::AppendLookKey(const Row& r, int row, const ColumnGeometry& column,
-                                  bool selected, std::string& key) const {
-  auto colour = [&key](const wxColour& c) {
-    const std::uint32_t rgba = c.IsOk() ? c.GetRGBA() : 0;
-    key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
-  };
+void ReportControl::AppendLookKey(const Row& r, const ColumnGeometry& column,
+                                  const ReportCellMetrics* metrics, bool selected,
+                                  std::string& key) const {
   if (!r.record) {
     // A group row's caption, and whether its group is open.
     key += r.caption;
@@ -2083,11 +2087,10 @@ void ReportControl::AppendLookKey(const Row& r, int row, const ColumnGeometry& c
   r.record->AppendPaintKey(column.item, key);
   // The look the row and the hook give it: a selected row's colours, a
   // cell the owner tints, bold text.
-  const ReportCellMetrics metrics = CellMetrics(r, row, column.item, selected);
   key += '\x1e';
-  colour(metrics.background);
-  colour(metrics.text);
-  key += static_cast<char>((metrics.bold ? 1 : 0) | (metrics.text_chosen ? 2 : 0) |
+  const std::uint32_t colours[2] = {KeyColour(metrics->background), KeyColour(metrics->text)};
+  key.append(reinterpret_cast<const char*>(colours), sizeof colours);
+  key += static_cast<char>((metrics->bold ? 1 : 0) | (metrics->text_chosen ? 2 : 0) |
                            (selected ? 4 : 0) | (focused_ == r.record ? 8 : 0));
   if (has_hierarchy_ && column.item == GetShownTreeColumn()) {
     // The tree column's indent and expander.
@@ -2096,24 +2099,73 @@ void ReportControl::AppendLookKey(const Row& r, int row, const ColumnGeometry& c
   }
 }
 
-void ReportControl::CheckChangedCells() {
-  // The columns that reach into the body: those past its right edge are
-  // never drawn. A body made wider shows more of them, and a new count of
-  // cells starts the looks afresh.
+std::uint32_t ReportControl::KeyColour(const wxColour& colour) const {
+  // A grid's cells take a few colours, most of them copies of the colour
+  // objects the control or the owner's theme keeps: those share their data
+  // with a colour seen before, where the colour's parts are four calls.
+  for (const KeyedColour& known : key_colours_) {
+    if (known.colour.GetRefData() == colour.GetRefData()) return known.rgba;
+  }
+  KeyedColour& slot = key_colours_[next_key_colour_];
+  next_key_colour_ = (next_key_colour_ + 1) % key_colours_.size();
+  slot.colour = colour;
+  slot.rgba = colour.IsOk() ? colour.GetRGBA() : 0;
+  return slot.rgba;
+}
+
+std::vector<ReportControl::ColumnGeometry> ReportControl::LookColumns() const {
+  // Columns past the body's right edge are never drawn. A body made wider
+  // shows more of them, and a new count of cells starts the looks afresh.
   std::vector<ColumnGeometry> columns = ShownColumns();
   const int width = body_->GetClientSize().GetWidth();
   columns.erase(std::find_if(columns.begin(), columns.end(),
                              [width](const ColumnGeometry& g) { return g.left >= width; }),
                 columns.end());
-  const int slots = std::max(0, std::min(GetRowCount() - top_row_, GetVisibleRowCount() + 1));
+  return columns;
+}
+
+int ReportControl::LookSlots() const {
+  return std::max(0, std::min(GetRowCount() - top_row_, GetVisibleRowCount() + 1));
+}
+
+void ReportControl::RecordLooks(std::span<const PaintCell> drawn) {
+  const std::vector<ColumnGeometry> columns = LookColumns();
+  const int slots = LookSlots();
   const std::size_t count = static_cast<std::size_t>(slots) * columns.size();
-  const bool rebuild = !keys_valid_ || keys_.size() != count;
-  if (rebuild) {
-    // Unknown earlier looks: every cell counts as changed.
-    keys_.assign(count, std::string());
+  // Strings kept from the last looks keep their storage.
+  keys_.resize(count);
+  keys_valid_ = true;
+  if (drawn.size() == count) {
+    // A paint of every cell in view drew them row by row in the order of
+    // the columns, as the looks are kept, with the metrics it drew.
+    for (std::size_t k = 0; k < count; ++k) {
+      const PaintCell& c = drawn[k];
+      key_scratch_.clear();
+      AppendLookKey(*c.row, *c.column, &c.metrics, c.selected, key_scratch_);
+      keys_[k].swap(key_scratch_);
+    }
+    return;
+  }
+  LookAtCellsInView(columns, slots, false);
+}
+
+void ReportControl::CheckChangedCells() {
+  const std::vector<ColumnGeometry> columns = LookColumns();
+  const int slots = LookSlots();
+  const std::size_t count = static_cast<std::size_t>(slots) * columns.size();
+  if (!keys_valid_ || keys_.size() != count) {
+    // Unknown earlier looks: every cell counts as changed, and the paint of
+    // them all records what each shows as it draws it.
     body_dirty_ = true;
     dirty_.clear();
+    looks_from_paint_ = true;
+    return;
   }
+  LookAtCellsInView(columns, slots, true);
+}
+
+void ReportControl::LookAtCellsInView(const std::vector<ColumnGeometry>& columns, int slots,
+                                      bool invalidate) {
   const bool focused = body_->HasFocus();
   std::size_t k = 0;
   for (int slot = 0; slot < slots; ++slot) {
@@ -2124,13 +2176,14 @@ void ReportControl::CheckChangedCells() {
     for (const ColumnGeometry& g : columns) {
       std::string& key = keys_[k++];
       key_scratch_.clear();
-      AppendLookKey(r, row, g, selected, key_scratch_);
+      const ReportCellMetrics metrics =
+          r.record ? CellMetrics(r, row, g.item, selected) : ReportCellMetrics{};
+      AppendLookKey(r, g, &metrics, selected, key_scratch_);
       if (key_scratch_ == key) continue;
       key.swap(key_scratch_);
-      if (!rebuild) InvalidateRect(wxRect(g.left, slot * row_height_, g.width, row_height_));
+      if (invalidate) InvalidateRect(wxRect(g.left, slot * row_height_, g.width, row_height_));
     }
   }
-  keys_valid_ = true;
 }
 
 void ReportControl::JoinColumnPieces(std::vector<wxRect>& pieces) {
@@ -2157,9 +2210,13 @@ void ReportControl::JoinColumnPieces(std::vector<wxRect>& pieces) {
 bool ReportControl::TakeTickPaint() {
   if (on_tick) on_tick();
   if (check_changes_ || body_dirty_) {
-    // A whole repaint also takes what each cell shows now, so that the next
-    // check compares with what this paint draws.
-    CheckChangedCells();
+    // A whole repaint takes what each cell shows as it draws it, so that
+    // the next check compares with what that paint drew; the check is for
+    // a body painted before.
+    if (body_dirty_)
+      looks_from_paint_ = true;
+    else
+      CheckChangedCells();
     check_changes_ = false;
     tick_.Stop();  // the check's own invalidations belong to this tick
   }

@@ -7,12 +7,14 @@
 // changes arrive in between, the body is painted at most once per tick.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -670,9 +672,22 @@ class ReportControl : public wxWindow {
   // Appends what decides a cell's look to `key`: the record's paint key,
   // the colours and font the row and the hook give it, selection and focus,
   // the tree column's expander; a group row's caption.
-  void AppendLookKey(const Row& r, int row, const ColumnGeometry& column, bool selected,
-                     std::string& key) const;
+  // `metrics` as CellMetrics gives them (none for a group row).
+  void AppendLookKey(const Row& r, const ColumnGeometry& column, const ReportCellMetrics* metrics,
+                     bool selected, std::string& key) const;
+  // A colour as it goes into a look key.
+  std::uint32_t KeyColour(const wxColour& colour) const;
+  // The cells whose looks are kept: the shown columns that reach into the
+  // body, and the row slots from the top row.
+  std::vector<ColumnGeometry> LookColumns() const;
+  int LookSlots() const;
+  // Compares what each cell in view shows now with its kept look and
+  // invalidates the cells that changed; with no kept looks (or another
+  // count of cells) it asks for a whole paint, which records them.
   void CheckChangedCells();
+  // Takes the look of each cell in view into keys_ (of their count),
+  // invalidating those whose look changed when asked to.
+  void LookAtCellsInView(const std::vector<ColumnGeometry>& columns, int slots, bool invalidate);
   void MoveFocus(int row, bool extend, bool toggle);
   void OnHeaderClick(wxHeaderCtrlEvent& event);
   void OnHeaderRightClick(wxHeaderCtrlEvent& event);
@@ -768,7 +783,15 @@ class ReportControl : public wxWindow {
   // top row, then by shown column.
   std::vector<std::string> keys_;
   bool keys_valid_ = false;
+  // The next paint of the body records the looks (RecordLooks).
+  bool looks_from_paint_ = false;
   std::string key_scratch_;
+  struct KeyedColour {
+    wxColour colour;
+    std::uint32_t rgba = 0;
+  };
+  mutable std::array<KeyedColour, 4> key_colours_;
+  mutable std::size_t next_key_colour_ = 0;
   // The cells of the row being painted, kept for their storage.
   // A cell of a paint (a group row's when without a column) and a fill.
   struct PaintCell {
@@ -784,6 +807,9 @@ class ReportControl : public wxWindow {
     std::uint32_t rgba;  // the colour's, to sort and group by
   };
   std::vector<PaintCell> paint_cells_;
+  // Keeps what each cell in view shows now: from `drawn` where it is every
+  // cell in view as a whole paint drew them, else asked of each cell.
+  void RecordLooks(std::span<const PaintCell> drawn);
   std::vector<PaintFill> paint_fills_;
   std::vector<wxRect> paint_fill_rects_;  // the fills of one colour
   std::vector<wxRect> row_pieces_;        // the tick's pieces in the row being painted

@@ -233,5 +233,67 @@ TEST_F(ReportPaintTest, CellsThatChangeOnlyTheirColoursAreRepainted) {
   }
 }
 
+// A paint of the whole body keeps what each cell shows from the metrics it
+// draws with, so that each cell's look is asked once (the owner's hook runs
+// per cell at every repaint under live data), and the next tick compares
+// with what that paint drew.
+TEST_F(ReportPaintTest, AWholeRepaintAsksEachCellsLookOnceAndTheNextTickComparesWithIt) {
+  int asked = 0;
+  control->metrics_hook = [&](const ReportRecord& record, const ReportRecord*, int item,
+                              ReportCellMetrics& metrics) {
+    ++asked;
+    if (tint.IsOk() && record.GetIndex() == 5 && item == 1) metrics.background = tint;
+  };
+  const wxSize body = control->GetBody()->GetClientSize();
+  OffscreenImage picture(body, *wxWHITE);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::uint64_t cells;  // painted, and asked of the hook
+  } cases[] = {
+      {"the whole body", [&] { control->RedrawControl(); }, CellsInView()},
+      {"a caption after it", [&] { Record(4).Set(2, "after"); }, 1},
+      {"a tint after it", [&] { tint = wxColour(0, 160, 255); }, 1},
+      {"the whole body with the tint", [&] { control->RedrawControl(); }, CellsInView()},
+      {"nothing after it", [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    control->RedrawChangedItems();
+    asked = 0;
+    const bool painted = control->DrawPendingPaint(picture);
+    EXPECT_EQ(painted ? control->GetPaintCounters().last_paint_cells : 0u, c.cells) << c.name;
+    // A paint of some cells asks their metrics to draw them, after the
+    // tick's check has asked every cell in view.
+    const std::uint64_t check = c.cells == CellsInView() ? 0 : CellsInView();
+    EXPECT_EQ(static_cast<std::uint64_t>(asked), check + c.cells) << c.name;
+    OffscreenImage whole(body, *wxWHITE);
+    control->DrawBody(whole);
+    EXPECT_EQ(DifferingPixels(picture, whole), 0) << c.name;
+  }
+}
+
+// With group caption rows in view a paint draws each caption across the
+// row, so the looks are asked of every cell after it: the next tick still
+// repaints only the cell that changed.
+TEST_F(ReportPaintTest, WithGroupRowsInViewTheTickRepaintsOnlyTheCellThatChanged) {
+  control->SetGroupOrder({2});
+  control->Populate();
+  const wxSize body = control->GetBody()->GetClientSize();
+  OffscreenImage picture(body, *wxWHITE);
+  control->DrawBody(picture);
+  control->RedrawChangedItems();
+  while (control->DrawPendingPaint(picture)) {
+  }
+  ASSERT_TRUE(control->IsGroupRow(0));
+  Record(2).Set(0, "changed");  // in the first group, in view
+  control->RedrawChangedItems();
+  ASSERT_TRUE(control->DrawPendingPaint(picture));
+  EXPECT_EQ(control->GetPaintCounters().last_paint_cells, 1u);
+  OffscreenImage whole(body, *wxWHITE);
+  control->DrawBody(whole);
+  EXPECT_EQ(DifferingPixels(picture, whole), 0);
+}
+
 }  // namespace
 }  // namespace kit

@@ -34,6 +34,12 @@ class CWndPaneletContainerBase : public TFrame, public TContainer {
         TContainer(std::make_unique<TManager>()),
         messages_(*this) {
     TFrame::SetWindowStyleFlag(container_frame_style(TFrame::GetWindowStyleFlag()));
+    // The theme's background without an erase event, which nothing here
+    // handles: the toolkit asks a container to paint under every pane that
+    // repaints, and each erase makes a drawing context that asks the
+    // theme's styles for the window's font and colours (for a frame the
+    // dearest part of a grid's paint under live data).
+    TFrame::SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     messages_.On(PaneletContainer::kNotifyMessage, [this](std::uintptr_t code, std::intptr_t pane) {
       kit::PaneNotify data;
       data.pane = static_cast<int>(pane);

@@ -6,6 +6,9 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <cstring>
+
+#include "kit/wx/screen_picture.h"
 #include "qv_orbisk/common/attachable_observer.h"
 #include "qv_orbisk/common/base64_coding.h"
 #include "qv_orbisk/common/xml_prop_exchange.h"
@@ -290,6 +293,56 @@ TEST(ContainerFrameStyle, ASunkenClientEdgeIsDroppedAndTheRestKept) {
       {wxCAPTION | wxBORDER_SIMPLE, wxCAPTION | wxBORDER_SIMPLE},
   };
   for (const auto& c : cases) EXPECT_EQ(container_frame_style(c.asked), c.made) << c.asked;
+}
+
+// A container paints the theme's background without an erase event: the
+// toolkit asks it to paint under every pane that repaints, and each erase
+// made a drawing context that asked the theme for the frame's font and
+// colours. What it shows where no pane covers it stays as a plain frame's.
+TEST(ContainerFrameBackground, PaintsAsAPlainFrameWithoutAnErase) {
+  struct Shown {
+    int paints = 0;
+    int erases = 0;
+    wxImage uncovered;
+  };
+  auto show = [](wxFrame* frame) {
+    Shown shown;
+    // A pane over the left half; the right half is the frame's own.
+    auto* pane = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(150, 200));
+    pane->SetBackgroundColour(*wxBLUE);
+    frame->Bind(wxEVT_ERASE_BACKGROUND, [&shown](wxEraseEvent& event) {
+      ++shown.erases;
+      event.Skip();
+    });
+    frame->Bind(wxEVT_PAINT, [&shown](wxPaintEvent& event) {
+      ++shown.paints;
+      event.Skip();
+    });
+    EXPECT_TRUE(gui::ShowAndWait(*frame));
+    shown.paints = shown.erases = 0;
+    frame->Refresh();
+    EXPECT_TRUE(gui::RunUntil([&] { return shown.paints > 0; }));
+    gui::Flush();
+    const wxPoint origin = frame->ClientToScreen(wxPoint(160, 10));
+    shown.uncovered = kit::ReadScreenArea(wxRect(origin, wxSize(100, 100)));
+    frame->Destroy();
+    gui::Flush();
+    return shown;
+  };
+  const Shown plain =
+      show(new wxFrame(nullptr, wxID_ANY, "Plain", wxPoint(0, 0), wxSize(300, 200)));
+  const Shown container =
+      show(new PaneletFrame(nullptr, wxID_ANY, "Panes", wxPoint(0, 0), wxSize(300, 200)));
+  // The plain frame shows the test sees the erases it asks about.
+  EXPECT_GT(plain.erases, 0);
+  EXPECT_GT(container.paints, 0);
+  EXPECT_EQ(container.erases, 0);
+  ASSERT_TRUE(plain.uncovered.IsOk());
+  ASSERT_TRUE(container.uncovered.IsOk());
+  ASSERT_EQ(plain.uncovered.GetSize(), container.uncovered.GetSize());
+  EXPECT_EQ(0, std::memcmp(plain.uncovered.GetData(), container.uncovered.GetData(),
+                           static_cast<std::size_t>(plain.uncovered.GetWidth()) *
+                               plain.uncovered.GetHeight() * 3));
 }
 
 }  // namespace
