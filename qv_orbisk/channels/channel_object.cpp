@@ -1,6 +1,8 @@
 #include "qv_orbisk/channels/channel_object.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "lib_qv_protocol/base/market.h"
@@ -28,24 +30,29 @@ ChannelPtr ChannelObject::find_channel(const std::string& code) {
   return {};
 }
 
+std::optional<std::pair<int, int>> swapped_pair(const CodeList& kept, const CodeList& next) {
+  if (kept.size() != next.size()) return std::nullopt;
+  std::size_t diffs = 0;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (std::size_t p = 0; p < next.size() && diffs <= 2; ++p) {
+    if (kept[p] == next[p]) continue;
+    (diffs == 0 ? i : j) = p;
+    ++diffs;
+  }
+  if (diffs == 2 && next[i] == kept[j] && next[j] == kept[i])
+    return std::pair{static_cast<int>(i), static_cast<int>(j)};
+  return std::nullopt;
+}
+
 std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& next) {
   std::vector<ContentChange> changes;
   const std::size_t n = next.size();
   const std::size_t k = kept.size();
-  if (n == k) {
-    // Two positions that traded places make one swap entry.
-    std::size_t diffs = 0;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    for (std::size_t p = 0; p < n && diffs <= 2; ++p) {
-      if (kept[p] == next[p]) continue;
-      (diffs == 0 ? i : j) = p;
-      ++diffs;
-    }
-    if (diffs == 2 && next[i] == kept[j] && next[j] == kept[i]) {
-      changes.push_back({ContentChange::kSwapped, {}, static_cast<int>(i), static_cast<int>(j)});
-      return changes;
-    }
+  // Two positions that traded places make one swap entry.
+  if (const auto swapped = swapped_pair(kept, next)) {
+    changes.push_back({ContentChange::kSwapped, {}, swapped->first, swapped->second});
+    return changes;
   }
   // Room for a removal and an addition at every position from the first
   // that differs: a new list of other codes (a scan's result) would
@@ -71,57 +78,75 @@ std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& n
   return changes;
 }
 
-void net_changes(const std::vector<ContentChange>& changes, std::vector<std::string>& added,
+void net_changes(const CodeList& kept, const CodeList& next, std::vector<std::string>& added,
                  std::vector<std::string>& removed) {
   added.clear();
   removed.clear();
-  // Per code, how many of its removals are still unmatched and how many an
-  // addition matched (the code only moved there): an added code that finds
-  // an unmatched removal cancels the earliest one. Each code is looked up
-  // once a change; the removals keep their code's counts, which stay where
-  // they are (the table is sized for the removals and only they add codes).
+  // The change list removes and adds a code at every position where the two
+  // lists differ (and at the positions only one list has): those are the
+  // removals and additions matched here, without the list. An added code
+  // that finds an unmatched removal of its code cancels the earliest one.
+  // Per code of a removal, the removals still unmatched and those an
+  // addition matched (the code only moved).
   struct Counts {
-    std::size_t unmatched = 0;
-    std::size_t moved = 0;
+    std::uint32_t unmatched = 0;
+    std::uint32_t moved = 0;
   };
-  std::size_t removal_count = 0;
-  for (const ContentChange& c : changes) removal_count += c.kind == ContentChange::kRemoved;
-  CodeTable<Counts> codes(removal_count);
-  std::vector<Counts*> removal_counts;
-  removal_counts.reserve(removal_count);
-  for (const ContentChange& c : changes) {
-    if (c.kind != ContentChange::kRemoved) continue;
-    Counts* counts = &codes[c.code];
-    ++counts->unmatched;
-    removal_counts.push_back(counts);
-  }
-  for (const ContentChange& c : changes) {
-    if (c.kind != ContentChange::kAdded) continue;
-    Counts* counts = removal_count ? codes.find(c.code) : nullptr;
-    if (counts && counts->unmatched > 0) {
-      --counts->unmatched;
-      ++counts->moved;
-    } else {
-      added.push_back(c.code);
+  const std::size_t k = kept.size();
+  const std::size_t n = next.size();
+  const std::size_t common = std::min(k, n);
+  // Whether a position holds the same code in both lists (no change there).
+  std::vector<char> same(common);
+  // Per removal, its position and its code's counts, in list order.
+  std::vector<std::pair<std::size_t, Counts*>> removals;
+  std::optional<ListCodeTable<Counts>> codes;  // made at the first removal
+  {
+    auto next_at = next.begin();
+    auto kept_at = kept.begin();
+    for (std::size_t p = 0; p < k; ++p, ++kept_at) {
+      if (p < common && *kept_at == *next_at++) {
+        same[p] = 1;
+        continue;
+      }
+      if (!codes) {
+        codes.emplace(kept, k - p);
+        removals.reserve(k - p);
+      }
+      Counts* counts = codes->try_emplace(p, Counts{}).first;
+      ++counts->unmatched;
+      removals.emplace_back(p, counts);
     }
   }
-  std::size_t r = 0;
-  for (const ContentChange& c : changes) {
-    if (c.kind != ContentChange::kRemoved) continue;
-    Counts* counts = removal_counts[r++];
+  {
+    auto next_at = next.begin();
+    for (std::size_t p = 0; p < n; ++p, ++next_at) {
+      if (p < common && same[p]) continue;
+      Counts* counts = codes ? codes->find(*next_at) : nullptr;
+      if (counts && counts->unmatched > 0) {
+        --counts->unmatched;
+        ++counts->moved;
+      } else {
+        added.push_back(*next_at);
+      }
+    }
+  }
+  for (const auto& [position, counts] : removals) {
     if (counts->moved > 0)
       --counts->moved;
     else
-      removed.push_back(c.code);
+      removed.push_back(kept[position]);
   }
 }
 
 void ChannelContentListener::apply(const CodeList& codes) {
-  const std::vector<ContentChange> changes = diff_contents(kept_codes_, codes);
-  net_changes(changes, added_, removed_);
+  net_changes(kept_codes_, codes, added_, removed_);
   if (!added_.empty()) on_codes_added(added_);
   if (!removed_.empty()) on_codes_removed(removed_);
-  on_contents_diff(changes);
+  on_contents_diff_of(kept_codes_, codes);
+}
+
+void ChannelContentListener::on_contents_diff_of(const CodeList& kept, const CodeList& next) {
+  on_contents_diff(diff_contents(kept, next));
 }
 
 void ChannelContentListener::on_codes_added(const std::vector<std::string>& codes) {

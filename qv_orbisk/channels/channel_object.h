@@ -9,7 +9,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qv_orbisk/common/link_object_container.h"
@@ -104,17 +106,23 @@ struct ContentChange {
   bool operator==(const ContentChange&) const = default;
 };
 
+// The two positions that traded places when they are all that differs
+// between the lists (diff_contents tells it as one swap entry).
+std::optional<std::pair<int, int>> swapped_pair(const CodeList& kept, const CodeList& next);
+
 // The change list between the kept list and a new one: a single swap entry
 // when exactly two positions traded places, else position by position a
 // removal and an addition where they differ, additions past the kept end and
 // removals of the kept tail.
 std::vector<ContentChange> diff_contents(const CodeList& kept, const CodeList& next);
 
-// The codes that really came and went: the additions and removals of
-// `changes` less the codes that appear in both (they only moved), each in
-// list order. Matching goes through a hash table, so a list of n codes costs
-// about n steps however the codes moved.
-void net_changes(const std::vector<ContentChange>& changes, std::vector<std::string>& added,
+// The codes that really came and went between the kept list and a new one:
+// the additions and removals of their change list (diff_contents) less the
+// codes that appear in both (they only moved), each in list order. Found
+// from the two lists without the change list: one pass over each list and a
+// table of the removed codes, so a list of n codes costs about n steps
+// however the codes moved.
+void net_changes(const CodeList& kept, const CodeList& next, std::vector<std::string>& added,
                  std::vector<std::string>& removed);
 
 // Turns whole-list notifications into per-code calls.
@@ -129,6 +137,11 @@ class ChannelContentListener : public ChannelListener {
   void clear_contents();
 
   virtual void on_contents_diff(const std::vector<ContentChange>& /*changes*/) {}
+  // The change from `kept` to `next`, told after the codes that came and
+  // went: by default on_contents_diff with diff_contents(kept, next). A
+  // listener that follows the two lists themselves (a list view that plans
+  // its rows from them) can override it and make no change list.
+  virtual void on_contents_diff_of(const CodeList& kept, const CodeList& next);
   virtual void on_code_removed(const std::string& code) = 0;
   virtual void on_code_added(const std::string& code) = 0;
   // The codes that came (went) with one change, in list order, before the

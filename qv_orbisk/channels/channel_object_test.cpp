@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -221,6 +222,72 @@ TEST(ChannelContentListenerTest, DiffAgainstKeptABC) {
     ASSERT_EQ(l.diffs.size(), 1u);
     EXPECT_EQ(l.diffs[0], c.changes) << c.next.size();
     EXPECT_EQ(l.kept_codes(), c.next);
+  }
+}
+
+// The net codes of a change list, the slow way: each addition cancels the
+// earliest removal of its code not yet cancelled, wherever it stands.
+void NetOfChangeList(const std::vector<ContentChange>& changes, std::vector<std::string>& added,
+                     std::vector<std::string>& removed) {
+  std::vector<const ContentChange*> removals;
+  for (const ContentChange& c : changes)
+    if (c.kind == ContentChange::kRemoved) removals.push_back(&c);
+  added.clear();
+  for (const ContentChange& c : changes) {
+    if (c.kind != ContentChange::kAdded) continue;
+    auto match = std::find_if(removals.begin(), removals.end(),
+                              [&](const ContentChange* r) { return r && r->code == c.code; });
+    if (match != removals.end())
+      *match = nullptr;
+    else
+      added.push_back(c.code);
+  }
+  removed.clear();
+  for (const ContentChange* r : removals)
+    if (r) removed.push_back(r->code);
+}
+
+// The codes that came and went, found from the two lists, are those of
+// their change list, in the same order: for the lists of the cases above
+// and for pairs of lists of a few codes with repeats, moved, dropped and
+// added anywhere (a code listed more often, or where it stands in both).
+TEST(ChannelContentListenerTest, NetCodesOfTheListsAreThoseOfTheirChangeList) {
+  std::vector<std::pair<CodeList, CodeList>> pairs = {
+      {{}, {}},
+      {{}, {"A", "A"}},
+      {{"A", "B"}, {}},
+      {{"A", "B", "C"}, {"A", "C", "B"}},
+      {{"B", "C", "X"}, {"X", "Y", "X"}},
+      {{"A", "X", "B", "X"}, {"X", "A", "X", "X", "C"}},
+      {{"A", "B", "C", "D"}, {"C", "D", "E", "F"}},
+  };
+  // Lists of up to seven codes of four: every kind of repeat and move.
+  unsigned seed = 7;
+  const auto next_random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 400; ++i) {
+    std::pair<CodeList, CodeList> lists;
+    for (CodeList* list : {&lists.first, &lists.second}) {
+      const unsigned size = next_random() % 8;
+      for (unsigned j = 0; j < size; ++j)
+        list->push_back(std::string(1, char('A' + next_random() % 4)));
+    }
+    pairs.push_back(std::move(lists));
+  }
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+  std::vector<std::string> expected_added;
+  std::vector<std::string> expected_removed;
+  for (const auto& [kept, next] : pairs) {
+    std::string trace;
+    for (const auto& code : kept) trace += code;
+    trace += " -> ";
+    for (const auto& code : next) trace += code;
+    SCOPED_TRACE(trace);
+    NetOfChangeList(diff_contents(kept, next), expected_added, expected_removed);
+    added = {"stale"};
+    net_changes(kept, next, added, removed);
+    EXPECT_EQ(added, expected_added);
+    EXPECT_EQ(removed, expected_removed);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -125,6 +127,65 @@ class CodeTable {
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+};
+
+// A value per distinct code of one list of codes (a channel's contents), for
+// one pass over lists of thousands: a slot holds the hash and the position
+// of the code's first entry, the code itself read from the list, so that a
+// slot is the value and eight bytes (a table of a 2,000-code list stays near
+// 64 KB, where one of views takes several times that and each pass over it
+// misses the cache the more). The list must outlive the table unchanged.
+// Sized once, the table never grows: it takes at most `most` codes (by
+// default one per entry of the list).
+template <class Value>
+class ListCodeTable {
+ public:
+  using List = std::deque<std::string>;  // as qv::channels::CodeList
+
+  explicit ListCodeTable(const List& list) : ListCodeTable(list, list.size()) {}
+  ListCodeTable(const List& list, std::size_t most) : list_(list) {
+    std::size_t slots = 16;
+    while (slots < 2 * most) slots *= 2;
+    slots_.resize(slots);
+  }
+
+  // The value of the code at `position` of the list, added as `initial`
+  // when the code has no value yet; second is whether it was added.
+  std::pair<Value*, bool> try_emplace(std::size_t position, Value initial) {
+    const std::string& code = list_[position];
+    const auto hash = static_cast<std::uint32_t>(HashCode(code));
+    Slot& slot = SlotOf(code, hash);
+    if (slot.entry != 0) return {&slot.value, false};
+    slot.hash = hash;
+    slot.entry = static_cast<std::uint32_t>(position + 1);
+    slot.value = std::move(initial);
+    return {&slot.value, true};
+  }
+  // Null when no entry of the list with that code was added.
+  Value* find(std::string_view code) {
+    Slot& slot = SlotOf(code, static_cast<std::uint32_t>(HashCode(code)));
+    return slot.entry != 0 ? &slot.value : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;  // the position of the code's first entry + 1; 0 when free
+    Value value{};
+  };
+
+  // The code's slot, or the free one where it would go (linear probing: at
+  // most half the slots are used).
+  Slot& SlotOf(std::string_view code, std::uint32_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.entry == 0 || (slot.hash == hash && list_[slot.entry - 1] == code)) return slot;
+    }
+  }
+
+  const List& list_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace qv::channels

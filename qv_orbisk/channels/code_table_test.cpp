@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,36 @@ TEST(CodeTableTest, CountsAgreeWithAMapWhateverItWasToldToExpect) {
     EXPECT_EQ(table.size(), 1u);
     EXPECT_EQ(*table.find(codes.front()), 1);
   }
+}
+
+// A table over a list's entries, against a std::map of the same codes:
+// each code keeps the value of its first entry added, codes that share a
+// slot's neighbourhood (300 entries of 120 codes, a prefix, an empty code)
+// stay apart, and a code the list holds but no entry added is not found.
+TEST(CodeTableTest, AListsTableFindsEachCodeByItsEntriesAsAMapDoes) {
+  std::deque<std::string> list;
+  for (int i = 0; i < 300; ++i) list.push_back("S" + std::to_string(10000 + i % 120) + ".SI");
+  list.push_back("");
+  list.push_back("NOT.ADDED");
+  ListCodeTable<int> table(list);
+  std::map<std::string, int> first;
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    const auto [value, added] = table.try_emplace(i, static_cast<int>(i));
+    EXPECT_EQ(added, first.emplace(list[i], static_cast<int>(i)).second) << i;
+    EXPECT_EQ(*value, first.at(list[i])) << i;
+  }
+  for (const auto& [code, position] : first) {
+    const int* held = table.find(code);
+    ASSERT_NE(held, nullptr) << code;
+    EXPECT_EQ(*held, position) << code;
+  }
+  EXPECT_EQ(table.find("NOT.ADDED"), nullptr);
+  EXPECT_EQ(table.find("S1000"), nullptr);
+  // Sized for fewer codes than the list holds, it takes that many.
+  ListCodeTable<int> few(list, 3);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(few.try_emplace(i * 7, 1).second);
+  EXPECT_NE(few.find(list[14]), nullptr);
+  EXPECT_EQ(few.find(list[1]), nullptr);
 }
 
 // The table's hash reads every byte of a code of any length (the words of a

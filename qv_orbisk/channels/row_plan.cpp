@@ -12,18 +12,17 @@ RowPlan plan_rows(const CodeList& kept, const CodeList& next) {
   plan.from.assign(next.size(), -1);
   // Each code's first kept position not yet taken, and after each position
   // the code's next one: taken in turn by the code's places in `next`.
-  CodeTable<int> first(kept.size());
+  ListCodeTable<int> first(kept);
   std::vector<int> later(kept.size(), -1);
-  // The lists walked by iterator: a step costs less than a deque's index.
-  auto kept_at = kept.end();
   for (std::size_t i = kept.size(); i-- > 0;) {
-    auto [position, added] = first.try_emplace(*--kept_at, static_cast<int>(i));
+    auto [position, added] = first.try_emplace(i, static_cast<int>(i));
     if (!added) {
       later[i] = *position;
       *position = static_cast<int>(i);
     }
   }
   std::size_t matched = 0;
+  // A list walked by iterator: a step costs less than a deque's index.
   auto next_at = next.begin();
   for (std::size_t j = 0; j < next.size(); ++j, ++next_at) {
     int* position = first.find(*next_at);

@@ -284,6 +284,8 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
 
  protected:
   void start(const Key& key) override {
+    // The last cancel's node, kept for the next one (see stop()).
+    if (query_.kind() == qv::Query::kUnsubscribe) spare_node_ = query_.nodes().front();
     fill_query(key, query_);
     active_ = true;
     if (query_.nodes().empty()) return;  // e.g. a market that is not active
@@ -300,7 +302,7 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
     active_ = false;
     ++generation_;
     if (query_.kind() != 1 || query_.nodes().empty()) return;
-    query_.unsubscribe();
+    query_.unsubscribe(spare_node_);
     send(query_);
   }
 
@@ -315,6 +317,10 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
 
  private:
   qv::Query query_{qv::ALL_MARKETS};
+  // The node of the last cancel while the subscription runs: a code that
+  // comes and goes with each scan cancels on the same node each time, when
+  // nobody else holds it any more.
+  qv::detail::OpNodePtr spare_node_;
   bool active_ = false;
   std::uint64_t generation_ = 0;
 };

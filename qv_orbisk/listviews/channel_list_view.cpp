@@ -366,15 +366,34 @@ void CChannelListView::on_contents_changed(const CodeList& codes) {
 }
 
 void CChannelListView::on_contents_diff(const std::vector<ContentChange>& changes) {
+  FollowContentChange(changes.empty(), &changes);
+}
+
+void CChannelListView::on_contents_diff_of(const CodeList& kept, const CodeList& next) {
+  // A new list as a whole is planned from the two lists (as
+  // ApplyContentChanges would plan it): its change list, which names every
+  // code of a new scan's result twice, is not made.
+  if (applying_ && kept.size() == model_.row_count() && !qv::channels::swapped_pair(kept, next)) {
+    FollowContentChange(kept == next, nullptr);
+    return;
+  }
+  qv::channels::ChannelContentListener::on_contents_diff_of(kept, next);
+}
+
+void CChannelListView::FollowContentChange(bool unchanged,
+                                           const std::vector<ContentChange>* changes) {
   // The rows built for this change's new codes go with it, used or not;
   // their storage, and that of the rows it dropped, stays for the next.
   struct FreshRowsDropped {
     CChannelListView& view;
     ~FreshRowsDropped() { view.SpareLeftoverRows(); }
   } dropped{*this};
-  if (changes.empty()) return;
+  if (unchanged) return;
   try {
-    ApplyContentChanges(changes);
+    if (changes)
+      ApplyContentChanges(*changes);
+    else
+      ApplyRowPlan(kept_codes(), *applying_);
   } catch (const std::exception& e) {
     // The changes do not fit the rows: the rows start again from the list
     // the changes lead to, so that none is left half changed.

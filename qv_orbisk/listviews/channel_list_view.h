@@ -122,6 +122,8 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
 
   void on_contents_changed(const qv::channels::CodeList& codes) override;
   void on_contents_diff(const std::vector<qv::channels::ContentChange>& changes) override;
+  void on_contents_diff_of(const qv::channels::CodeList& kept,
+                           const qv::channels::CodeList& next) override;
   void on_code_removed(const std::string& code) override;
   void on_code_added(const std::string& code) override;
   // A run of codes subscribes (unsubscribes) in one go: the data cache's
@@ -166,6 +168,10 @@ class CChannelListView : public CChannelFrame, public widget::ReportCellEventLis
   void detach() override;
 
  private:
+  // The rows follow one change of the contents, by its change list or (none
+  // given) by the plan of the whole list being applied; rows that do not
+  // fit it are built again. Nothing when `unchanged`.
+  void FollowContentChange(bool unchanged, const std::vector<qv::channels::ContentChange>* changes);
   void ApplyContentChanges(const std::vector<qv::channels::ContentChange>& changes);
   // The rows of `kept` made the rows of `next` by qv::channels::plan_rows.
   void ApplyRowPlan(const qv::channels::CodeList& kept, const qv::channels::CodeList& next);

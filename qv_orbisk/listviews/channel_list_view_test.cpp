@@ -48,12 +48,13 @@ struct DiffCase {
   Serials serials;
   std::vector<std::string> added;
   std::vector<std::string> removed;
+  bool swap = false;  // two positions traded places, told as a change list
 };
 
 TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
   const DiffCase cases[] = {
       {"rotation", {"P", "Q", "R"}, {"R", "P", "Q"}, {3, 1, 2}, {}, {}},
-      {"swap", {"A", "B", "C", "D"}, {"A", "D", "C", "B"}, {1, 4, 3, 2}, {}, {}},
+      {"swap", {"A", "B", "C", "D"}, {"A", "D", "C", "B"}, {1, 4, 3, 2}, {}, {}, true},
       {"five to two", {"A", "B", "C", "D", "E"}, {"A", "B"}, {1, 2}, {}, {"C", "D", "E"}},
       {"to empty", {"A", "B", "C", "D", "E"}, {}, {}, {}, {"A", "B", "C", "D", "E"}},
       {"one new, one moved", {"A", "B", "C"}, {"C", "X", "A"}, {3, 4, 1}, {"X"}, {"B"}},
@@ -64,7 +65,7 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
        {3, 4, 5, 6},
        {"E", "F"},
        {"A", "B"}},
-      {"reversed", {"A", "B", "C"}, {"C", "B", "A"}, {3, 2, 1}, {}, {}},
+      {"reversed", {"A", "B", "C"}, {"C", "B", "A"}, {3, 2, 1}, {}, {}, true},
       {"one new code twice", {"A"}, {"X", "A", "X"}, {2, 1, 2}, {"X", "X"}, {}},
   };
   for (const DiffCase& c : cases) {
@@ -90,6 +91,9 @@ TEST_F(ChannelListViewTest, ContentChangesKeepTheCellsOfRowsThatOnlyMoved) {
       EXPECT_EQ(view->RowSerials()[i], view->observer_serial.at(c.to[i])) << c.to[i];
     }
     EXPECT_EQ(view->renumbers, 1);
+    // Only a swap is told as a change list; every other change of the whole
+    // list is planned from the two lists.
+    EXPECT_EQ(view->change_lists, c.swap ? 1 : 0);
     // The grid's records follow the model, swaps included.
     ApplyGrid(*view);
     EXPECT_EQ(GridCodes(*view), view->RowCodes());

@@ -275,6 +275,13 @@ TEST_F(InstRowTest, TheCodesOfOneChangeSubscribeAsARunAndEachStaysLiveOnItsOwn) 
   EXPECT_EQ(live.server->subscription_count(0), 4u);
   quote("D.SI", 4.25);
   ASSERT_TRUE(TickUntil([&] { return last("D.SI") == 4.25; }));
+  // They leave again: each cancel names the subscription it ends (a group
+  // cancels again on its last cancel's node), so the stand-in drops them
+  // and C stays live.
+  channel->set_contents({"A.SI", "C.SI"});
+  ASSERT_TRUE(live.server->wait_for_subscriptions(0, 2, gui::kGuiWaitLimit));
+  quote("C.SI", 3.875);
+  ASSERT_TRUE(TickUntil([&] { return last("C.SI") == 3.875; }));
   host->CloseChild(view);
   EXPECT_TRUE(live.server->wait_for_subscriptions(0, 0, gui::kGuiWaitLimit));
 }

@@ -107,8 +107,15 @@ class TestListView : public CChannelListView {
   }
   // A row observer's write.
   void WriteRow(std::size_t row, const Row& cells) { WriteObservedRow(row, cells); }
+  // The change lists the view was told (a new list as a whole comes
+  // without one).
+  int change_lists = 0;
+  void on_contents_diff(const std::vector<qv::channels::ContentChange>& changes) override {
+    ++change_lists;
+    CChannelListView::on_contents_diff(changes);
+  }
   void ClearCounts() {
-    builds = renumbers = 0;
+    builds = renumbers = change_lists = 0;
     built_codes.clear();
     added_codes.clear();
     removed_codes.clear();

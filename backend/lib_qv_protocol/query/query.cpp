@@ -1,6 +1,7 @@
 #include "lib_qv_protocol/query/query.h"
 
 #include <atomic>
+#include <typeinfo>
 
 namespace qv {
 namespace {
@@ -80,14 +81,28 @@ Query& Query::delete_from() {
 }
 
 Query& Query::unsubscribe() {
+  detail::OpNodePtr none;
+  return unsubscribe(none);
+}
+
+Query& Query::unsubscribe(detail::OpNodePtr& spare) {
   require_nodes(2);
   const long long old_id = id_;
   const int old_domain = domain_id_;
-  const detail::OpNodePtr domain_node = nodes_[1];
+  detail::OpNodePtr domain_node = nodes_[1];
   reset();
   kind_ = kUnsubscribe;
-  nodes_.push_back(std::make_shared<detail::UnsubscribeNode>(old_id));
-  nodes_.push_back(domain_node);
+  // A node only this call holds can take the new id: no query sees it change.
+  // The node's type is asked by its exact type (the class is final), which
+  // costs less than a cast that searches the hierarchy.
+  if (spare.use_count() == 1 && typeid(*spare) == typeid(detail::UnsubscribeNode)) {
+    static_cast<detail::UnsubscribeNode&>(*spare).query_id = old_id;
+    nodes_.push_back(std::move(spare));
+  } else {
+    nodes_.push_back(std::make_shared<detail::UnsubscribeNode>(old_id));
+  }
+  spare.reset();
+  nodes_.push_back(std::move(domain_node));
   domain_id_ = old_domain;
   return *this;
 }

@@ -81,6 +81,11 @@ class Query {
   // Turns a subscription into the statement that cancels it: a new id, an
   // unsubscribe node holding the old id, the old domain node.
   Query& unsubscribe();
+  // unsubscribe() on `spare`, the node of an earlier cancel (the statement
+  // node of a query that was one), when it is an unsubscribe node nobody
+  // else holds: a subscription cancelled and started again at every scan
+  // makes no new node for each cancel. `spare` is empty afterwards.
+  Query& unsubscribe(detail::OpNodePtr& spare);
 
   // Clauses: they check the node count first, then the argument, and leave
   // the query unchanged when they throw.

@@ -45,7 +45,9 @@ struct SubscribeNode final : NodeOf<SubscribeNode> {
 struct UnsubscribeNode final : NodeOf<UnsubscribeNode> {
   explicit UnsubscribeNode(long long id) : query_id(id) {}
   bool same_data(const UnsubscribeNode& other) const { return query_id == other.query_id; }
-  const long long query_id;  // the query to cancel
+  // The query to cancel. Only Query::unsubscribe(spare) sets it again, on a
+  // node no query holds any more.
+  long long query_id;
 };
 
 // The nodes that hold a list of expressions share their comparison.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,46 @@ TEST(Query, UnsubscribeCancelsTheSubscriptionById) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->query_id, subscription_id);
   EXPECT_EQ(query.nodes()[1].get(), domain_node.get());
+}
+
+// A cancel on the node of an earlier one is the cancel a new node gives;
+// the node is taken only when nobody else holds it (a copy of the earlier
+// cancel, still on its way, keeps the id it names), and never when it is
+// not a cancel's node.
+TEST(Query, ACancelReusesAnEarlierCancelsNodeOnlyWhenNobodyElseHoldsIt) {
+  Query query(MY);
+  query.subscribe(fields({30, 41})).domain(7).where(F(30) == L(1));
+  query.unsubscribe();
+  const auto cancel_id = [](const Query& q) {
+    return dynamic_cast<const detail::UnsubscribeNode&>(*q.nodes().at(0)).query_id;
+  };
+  const struct {
+    const char* name;
+    bool held_elsewhere;
+    bool of_a_cancel;
+  } cases[] = {{"only the spare holds it", false, true},
+               {"a copy holds it", true, true},
+               {"a subscribe node", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::OpNodePtr spare = query.nodes().at(0);
+    std::optional<Query> copy;
+    if (c.held_elsewhere) copy.emplace(query);
+    const long long copy_names = cancel_id(query);
+    query.subscribe(fields({30, 41})).domain(7).where(F(30) == L(1));
+    if (!c.of_a_cancel) spare = std::make_shared<detail::SubscribeNode>(fields({30}));
+    const long long subscription_id = query.id();
+    const Query fresh = Query(query).unsubscribe();
+    const detail::OpNode* offered = spare.get();
+    query.unsubscribe(spare);
+    EXPECT_EQ(spare, nullptr);
+    EXPECT_TRUE(query == fresh);
+    EXPECT_EQ(cancel_id(query), subscription_id);
+    EXPECT_EQ(query.nodes()[0].get() == offered, !c.held_elsewhere && c.of_a_cancel);
+    if (copy) {
+      EXPECT_EQ(cancel_id(*copy), copy_names);
+    }
+  }
 }
 
 struct CoverCase {
