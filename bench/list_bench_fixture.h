@@ -10,6 +10,7 @@
 #include "kit/wx/mdi_tab_host.h"
 #include "qv_orbisk/channels/channel_object.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
+#include "qv_orbisk/panels/ui/panelet_frame.h"
 
 namespace bench {
 
@@ -38,6 +39,8 @@ ListOnScreenOf<View> OpenList(const std::string& name, const std::string& suffix
   list.channel->set_contents(codes);
   list.root->push_back(list.channel);
   list.frame = new wxFrame(nullptr, wxID_ANY, name + " bench", wxDefaultPosition, wxSize(1400, 700));
+  // Painted as the program's frames are, which hold its lists.
+  list.frame->SetBackgroundStyle(kContainerFrameBackground);
   list.host = new kit::MdiTabHost(list.frame);
   list.view = new View(*list.host);
   list.view->CreateFrame();

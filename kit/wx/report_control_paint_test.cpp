@@ -76,6 +76,16 @@ class ReportPaintTest : public ::testing::Test {
                  control->GetBody()->GetClientSize().GetHeight() / control->GetRowHeight() + 1);
     return static_cast<std::uint64_t>(rows) * 4;
   }
+  // After one cell changed: the tick repaints that cell alone over
+  // `picture`, which then is what a whole paint of the body draws.
+  void ExpectTheTickRepaintsOneCell(OffscreenImage& picture) {
+    control->RedrawChangedItems();
+    ASSERT_TRUE(control->DrawPendingPaint(picture));
+    EXPECT_EQ(control->GetPaintCounters().last_paint_cells, 1u);
+    OffscreenImage whole(picture.Size(), *wxWHITE);
+    control->DrawBody(whole);
+    EXPECT_EQ(DifferingPixels(picture, whole), 0);
+  }
   wxFrame* frame = nullptr;
   ReportControl* control = nullptr;
   wxColour tint;  // what the hook of a test tints a cell with
@@ -168,12 +178,7 @@ TEST_F(ReportPaintTest, CellsPastTheRightEdgePaintOnlyOnceTheBodyShowsThem) {
   control->DrawBody(picture);
   settle(picture);
   Record(3).Set(3, "shown");
-  control->RedrawChangedItems();
-  ASSERT_TRUE(control->DrawPendingPaint(picture));
-  EXPECT_EQ(control->GetPaintCounters().last_paint_cells, 1u);
-  OffscreenImage whole(body, *wxWHITE);
-  control->DrawBody(whole);
-  EXPECT_EQ(DifferingPixels(picture, whole), 0);
+  ExpectTheTickRepaintsOneCell(picture);
 }
 
 // The owner's overlay stands over the cells: a whole paint draws it, and a
@@ -287,12 +292,7 @@ TEST_F(ReportPaintTest, WithGroupRowsInViewTheTickRepaintsOnlyTheCellThatChanged
   }
   ASSERT_TRUE(control->IsGroupRow(0));
   Record(2).Set(0, "changed");  // in the first group, in view
-  control->RedrawChangedItems();
-  ASSERT_TRUE(control->DrawPendingPaint(picture));
-  EXPECT_EQ(control->GetPaintCounters().last_paint_cells, 1u);
-  OffscreenImage whole(body, *wxWHITE);
-  control->DrawBody(whole);
-  EXPECT_EQ(DifferingPixels(picture, whole), 0);
+  ExpectTheTickRepaintsOneCell(picture);
 }
 
 }  // namespace

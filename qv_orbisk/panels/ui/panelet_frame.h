@@ -22,6 +22,13 @@ void install_panel_window_services();
 // The frame style of a container: no sunken client edge, the rest as asked.
 long container_frame_style(long style);
 
+// The background of a container frame: the theme's, without an erase event,
+// which nothing here handles. The toolkit asks a frame to paint under every
+// pane that repaints, and each erase makes a drawing context that asks the
+// theme's styles for the window's font and colours (for a frame the dearest
+// part of a grid's paint under live data).
+constexpr wxBackgroundStyle kContainerFrameBackground = wxBG_STYLE_SYSTEM;
+
 // TContainer is the container's logic: PaneletContainer or one of the frames
 // built on it (panelet_frames.h); TManager the docking manager, the
 // program's or one derived from it.
@@ -34,12 +41,7 @@ class CWndPaneletContainerBase : public TFrame, public TContainer {
         TContainer(std::make_unique<TManager>()),
         messages_(*this) {
     TFrame::SetWindowStyleFlag(container_frame_style(TFrame::GetWindowStyleFlag()));
-    // The theme's background without an erase event, which nothing here
-    // handles: the toolkit asks a container to paint under every pane that
-    // repaints, and each erase makes a drawing context that asks the
-    // theme's styles for the window's font and colours (for a frame the
-    // dearest part of a grid's paint under live data).
-    TFrame::SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+    TFrame::SetBackgroundStyle(kContainerFrameBackground);
     messages_.On(PaneletContainer::kNotifyMessage, [this](std::uintptr_t code, std::intptr_t pane) {
       kit::PaneNotify data;
       data.pane = static_cast<int>(pane);
