@@ -5,6 +5,25 @@ set(QV_SANITIZE "" CACHE STRING
     "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
 option(QV_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(QV_BENCH "Build the benchmarks" ON)
+# How much debug information a Debug build carries: "lines" (file and line of
+# every frame, enough for a backtrace and a sanitizer report, at a fraction of
+# the compile and link time) or "full" (every variable and type, for a
+# debugger session).
+set(QV_DEBUG_INFO "lines" CACHE STRING "Debug information: lines or full")
+set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full)
+if(QV_DEBUG_INFO STREQUAL "lines")
+  string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+  string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_DEBUG "${CMAKE_C_FLAGS_DEBUG}")
+elseif(NOT QV_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QV_DEBUG_INFO is lines or full, not '${QV_DEBUG_INFO}'")
+endif()
+
+# mold links the large test programs many times faster than the default
+# linker; the build falls back to the default where it is not installed.
+find_program(QV_MOLD mold)
+if(QV_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
 
 # The compiler cache serves every checkout of this tree on the machine: paths
 # are taken relative to the checkout (BASEDIR, NOHASHDIR), and the precompiled
