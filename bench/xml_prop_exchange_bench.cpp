@@ -1,7 +1,9 @@
-// Loading and storing an enumerated list through the XML property exchange,
-// against a plain walk over the same children of the document. The exchange
-// must stay within a small factor of the walk at every size (linear); the
-// "ratio" counter is exchange time over walk time.
+// Loading and storing an enumerated list through the XML property exchange:
+// loading against a plain walk over the same children of the document,
+// storing against writing the same document text with plain string appends.
+// The exchange must stay within a small factor of its yardstick at every size
+// (linear); the "ratio" counter is exchange time over yardstick time, and the
+// complexity fit is left to choose the curve (a quadratic path shows as N^2).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,13 +72,12 @@ void BM_LoadList(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
   state.counters["ratio"] = walk > 0 ? exchange / walk : 0;
 }
-BENCHMARK(BM_LoadList)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadList)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
-void BM_StoreList(benchmark::State& state) {
-  const auto items = static_cast<std::size_t>(state.range(0));
-  for (auto _ : state) {
-    XmlDocument doc;
-    doc.set_document("<Settings/>");
+std::size_t store_through_exchange(std::size_t items) {
+  XmlDocument doc;
+  doc.set_document("<Settings/>");
+  {
     XmlPropExchange px(doc, root(doc), false);
     auto list = px.GetEnumerator("Item");
     list.Begin(items);
@@ -84,12 +85,33 @@ void BM_StoreList(benchmark::State& state) {
       int value = static_cast<int>(i);
       list.Item(i)->Exchange("Value", value);
     }
-    benchmark::DoNotOptimize(doc.text().size());
+  }
+  return doc.text().size();
+}
+
+// The same text written by appending to a string.
+std::size_t store_by_appending(std::size_t items) {
+  std::string out = "<Settings>";
+  for (std::size_t i = 0; i < items; ++i) out.append("<Item Value=\"").append(std::to_string(i)).append("\"/>");
+  out += "</Settings>";
+  return out.size();
+}
+
+void BM_StoreList(benchmark::State& state) {
+  const auto items = static_cast<std::size_t>(state.range(0));
+  double exchange = 0;
+  double append = 0;
+  for (auto _ : state) {
+    exchange += seconds_of([&] { return store_through_exchange(items); });
+    state.PauseTiming();
+    append += seconds_of([&] { return store_by_appending(items); });
+    state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  state.counters["ratio"] = append > 0 ? exchange / append : 0;
 }
-BENCHMARK(BM_StoreList)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+BENCHMARK(BM_StoreList)->RangeMultiplier(4)->Range(256, 65536)->Complexity();
 
 }  // namespace
 
