@@ -56,21 +56,27 @@ double seconds_of(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_LoadList(benchmark::State& state) {
-  const auto items = static_cast<std::size_t>(state.range(0));
-  XmlDocument doc;
-  doc.set_document(list_document(items));
-  double exchange = 0;
-  double walk = 0;
+// Times the exchange (the benchmark's own time) and, paused, its yardstick,
+// over the state's range of items; "ratio" is the one over the other.
+template <class Exchange, class Yardstick>
+void time_against(benchmark::State& state, Exchange exchange, Yardstick yardstick) {
+  double measured = 0;
+  double plain = 0;
   for (auto _ : state) {
-    exchange += seconds_of([&] { return load_through_exchange(doc); });
+    measured += seconds_of(exchange);
     state.PauseTiming();
-    walk += seconds_of([&] { return load_by_walk(doc); });
+    plain += seconds_of(yardstick);
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  state.counters["ratio"] = walk > 0 ? exchange / walk : 0;
+  state.counters["ratio"] = plain > 0 ? measured / plain : 0;
+}
+
+void BM_LoadList(benchmark::State& state) {
+  XmlDocument doc;
+  doc.set_document(list_document(static_cast<std::size_t>(state.range(0))));
+  time_against(state, [&] { return load_through_exchange(doc); }, [&] { return load_by_walk(doc); });
 }
 BENCHMARK(BM_LoadList)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
@@ -92,24 +98,16 @@ std::size_t store_through_exchange(std::size_t items) {
 // The same text written by appending to a string.
 std::size_t store_by_appending(std::size_t items) {
   std::string out = "<Settings>";
-  for (std::size_t i = 0; i < items; ++i) out.append("<Item Value=\"").append(std::to_string(i)).append("\"/>");
+  for (std::size_t i = 0; i < items; ++i)
+    out.append("<Item Value=\"").append(std::to_string(i)).append("\"/>");
   out += "</Settings>";
   return out.size();
 }
 
 void BM_StoreList(benchmark::State& state) {
   const auto items = static_cast<std::size_t>(state.range(0));
-  double exchange = 0;
-  double append = 0;
-  for (auto _ : state) {
-    exchange += seconds_of([&] { return store_through_exchange(items); });
-    state.PauseTiming();
-    append += seconds_of([&] { return store_by_appending(items); });
-    state.ResumeTiming();
-  }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  state.counters["ratio"] = append > 0 ? exchange / append : 0;
+  time_against(state, [&] { return store_through_exchange(items); },
+               [&] { return store_by_appending(items); });
 }
 BENCHMARK(BM_StoreList)->RangeMultiplier(4)->Range(256, 65536)->Complexity();
 
