@@ -2,6 +2,7 @@
 
 #include "kit/kit_error.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,14 @@ std::filesystem::path GetStandardFolder(FolderKind kind) {
     const auto home = FromEnvironment("HOME");
     if (home.empty()) throw kit::RuntimeError("the home folder is not known (HOME is not set)");
     std::error_code ec;
+    // The desktop's name for it, localised on a localised desktop; GLib
+    // answers the home itself where the user has none.
+    if (const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
+      const std::filesystem::path documents(desktop);
+      if (documents.is_absolute() && std::filesystem::is_directory(documents, ec) &&
+          !std::filesystem::equivalent(documents, home, ec))
+        return documents;
+    }
     return std::filesystem::is_directory(home / "Documents", ec) ? home / "Documents" : home;
   }
 
@@ -62,6 +71,21 @@ std::filesystem::path GetStandardFolder(FolderKind kind) {
   // rights given to what is made in it open it to others.
   if (kind == FolderKind::SharedData) base /= "shared";
   return base;
+}
+
+std::filesystem::path ProgramFilesFolder(const std::filesystem::path& program) {
+  const std::filesystem::path own = program.parent_path();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(own / "orbisk_res.zip", ec)) return own;
+  const std::filesystem::path installed = own.parent_path() / "share" / kProgramName;
+  if (own.filename() == "bin" && std::filesystem::is_directory(installed, ec)) return installed;
+  return own;
+}
+
+std::filesystem::path ProgramFilesFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : ProgramFilesFolder(program);
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder) {
