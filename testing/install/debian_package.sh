@@ -5,7 +5,8 @@
 # library its programs load comes from one of them, its version is the
 # program's and the metainfo's, it holds the programs, their files, the menu
 # entry, the icons and the metainfo, and the menu entry and the metainfo pass
-# the desktop's validators.
+# the desktop's validators. The program unpacked from it and started from
+# another folder on the display logs in to the stand-in (scripts/run --smoke).
 #   debian_package.sh <checkout> <build> <version>
 set -euo pipefail
 root=$1
@@ -62,4 +63,12 @@ for program in "$work"/root/usr/bin/*; do
       fail "$library of $(basename "$program") comes from $(echo $owners), which scripts/runtime-deps does not list"
   done
 done
-echo "debian package: $(basename "$deb"), $(wc -l <"$work/contents") entries, depends on $(wc -l <<<"$depends") run-time packages"
+
+[[ -n "${DISPLAY:-}" ]] || fail "needs a display (scripts/with-display) to start the unpacked program"
+mkdir -p "$work/elsewhere"
+QV_RUN_NO_BUILD=1 QV_BUILD_DIR="$build" QV_RUN_HOME="$work/home" \
+  QV_RUN_TERMINAL="$work/root/usr/bin/qvorbisk" QV_RUN_TERMINAL_FOLDER="$work/elsewhere" \
+  QV_RUN_SCREENSHOT="$work/logged-in.png" "$root/scripts/run" --smoke >"$work/run.log" 2>&1 ||
+  { cat "$work/run.log" >&2; fail "the unpacked program did not log in"; }
+grep -qx "logged in as demo" "$work/run.log" || fail "the unpacked program did not report the login"
+echo "debian package: $(basename "$deb"), $(wc -l <"$work/contents") entries, depends on $(wc -l <<<"$depends") run-time packages; unpacked, it logs in"
