@@ -35,7 +35,9 @@ done
 for size in 16 32 48 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/com.quorvex.Orbisk.png
   [[ -s "$icon" ]] || fail "no ${size}x${size} icon"
-  file "$icon" | grep -q "PNG image data, $size x $size" || fail "the ${size}x${size} icon is $(file -b "$icon")"
+  # A PNG file's width and height follow its signature and header length.
+  got=$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" else "no PNG")' "$icon")
+  [[ "$got" == "${size}x${size}" ]] || fail "the ${size}x${size} icon is $got"
 done
 class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [[ -n "$class" ]] || fail "the menu entry names no StartupWMClass"
