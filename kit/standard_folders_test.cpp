@@ -72,41 +72,58 @@ TEST(StandardFolders, RuntimeFolderIsTheSessionsOrOneInTheStateFolder) {
 // GLib reads the config folder and the home once per process: the cases run
 // in a fresh copy of the test program, with one config folder and one home,
 // and only the user-dirs.dirs file changing between them.
-TEST(StandardFolders, DocumentsAreXdgsThenTheDesktopsThenTheHomesDocumentsThenTheHome) {
+TEST(StandardFolders, TheDocumentsAndDesktopAreXdgsThenTheDesktopsThenEnglishOnesInTheHome) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const qv::testing::ScopedTempHome temp;
   const std::string home = (temp.Home() / "h").string();
   const std::string config = (temp.Home() / "config").string();
+  const std::string orbisk = (temp.Home() / "o").string();
   std::filesystem::create_directories(home + "/Dokumente");
+  std::filesystem::create_directories(home + "/Schreibtisch");
   std::filesystem::create_directories(config);
+  std::filesystem::create_directories(orbisk);
+  using Kind = kit::FolderKind;
   const struct {
     std::optional<std::string> orbiskHome, xdgDocuments, userDirs;
     bool documents_folder;
     std::string expected;
+    Kind kind = Kind::Documents;
+    bool desktop_folder = false;
   } cases[] = {
-      {"/o", "/x", {}, true, "/o/documents"},
-      {{}, "/x", "$HOME/Dokumente", true, "/x"},
+      // GLib keeps a folder it once read until a file names another: the
+      // cases without a user-dirs.dirs come first.
+      {orbisk, "/x", {}, true, orbisk + "/documents"},
       {{}, "relative", {}, true, home + "/Documents"},
-      // A localised desktop's own name wins over ~/Documents.
-      {{}, {}, "$HOME/Dokumente", true, home + "/Dokumente"},
-      // One that names a missing folder, or the home itself, does not.
-      {{}, {}, "$HOME/Belege", true, home + "/Documents"},
-      {{}, {}, "$HOME/", false, home},
       {{}, {}, {}, true, home + "/Documents"},
       {{}, {}, {}, false, home},
+      {{}, {}, {}, true, home + "/Desktop", Kind::Desktop, true},
+      {{}, "/x", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", true, "/x"},
+      // A localised desktop's own name wins over ~/Documents.
+      {{}, {}, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", true, home + "/Dokumente"},
+      // One that names a missing folder, or the home itself, does not.
+      {{}, {}, "XDG_DOCUMENTS_DIR=\"$HOME/Belege\"", true, home + "/Documents"},
+      {{}, {}, "XDG_DOCUMENTS_DIR=\"$HOME/\"", false, home},
+      // The desktop the same way, else the documents folder.
+      {{}, {}, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", true, home + "/Schreibtisch", Kind::Desktop},
+      {{}, {}, "XDG_DESKTOP_DIR=\"$HOME/Weg\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", true,
+       home + "/Dokumente", Kind::Desktop},
+      // Below ORBISK_HOME: its desktop/ only when there is one.
+      {orbisk, {}, {}, true, orbisk + "/documents", Kind::Desktop},
   };
   const auto run = [&] {
-    ScopedEnvironment fixed({{"XDG_CONFIG_HOME", config}, {"HOME", home}});
+    ScopedEnvironment fixed(
+        {{"XDG_CONFIG_HOME", config}, {"HOME", home}, {"XDG_DESKTOP_DIR", std::nullopt}});
     bool ok = true;
     for (const auto& c : cases) {
       std::filesystem::remove(home + "/Documents");
       if (c.documents_folder) std::filesystem::create_directory(home + "/Documents");
+      std::filesystem::remove(home + "/Desktop");
+      if (c.desktop_folder) std::filesystem::create_directory(home + "/Desktop");
       std::filesystem::remove(config + "/user-dirs.dirs");
-      if (c.userDirs)
-        std::ofstream(config + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << *c.userDirs << "\"\n";
+      if (c.userDirs) std::ofstream(config + "/user-dirs.dirs") << *c.userDirs << "\n";
       g_reload_user_special_dirs_cache();
       ScopedEnvironment env({{"ORBISK_HOME", c.orbiskHome}, {"XDG_DOCUMENTS_DIR", c.xdgDocuments}});
-      const std::string got = kit::GetStandardFolder(kit::FolderKind::Documents).string();
+      const std::string got = kit::GetStandardFolder(c.kind).string();
       if (got != c.expected) {
         std::fprintf(stderr, "expected %s, got %s\n", c.expected.c_str(), got.c_str());
         ok = false;
