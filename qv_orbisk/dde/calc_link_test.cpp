@@ -274,6 +274,13 @@ TEST_F(CalcLinkTest, AnExistingWorkbookKeepsItsOtherSheets) {
   EXPECT_FALSE(Export(taken, result));
   EXPECT_NE(result.find("not unique"), std::string::npos) << result;
 
+  // The running Calc lists the sheets as the setup dialog shows them.
+  std::vector<std::string> listed;
+  bool asked = false;
+  EXPECT_EQ(read_calc_sheet_names(Setup(), book, listed, true, &asked), "");
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Notes", "Prices", "Summary", "Live"}));
+
   std::string error;
   const auto read = ReadWithOpenpyxl(book, error);
   ASSERT_TRUE(read) << error;

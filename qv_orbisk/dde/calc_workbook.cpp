@@ -252,16 +252,17 @@ bool run_calc_helper(const CalcSetup& setup, const std::vector<std::string>& arg
 }
 
 std::string read_calc_sheet_names(const CalcSetup& setup, const std::filesystem::path& path,
-                                  std::vector<std::string>& names) {
+                                  std::vector<std::string>& names, bool running_only, bool* asked) {
   std::string reason;
-  if (!run_calc_helper(setup, {"sheets", path.string()}, "",
-                       [&](const std::string& line) {
-                         if (StartsWith(line, "sheet ")) names.push_back(line.substr(6));
-                       },
-                       reason)) {
-    return reason;
-  }
-  return {};
+  bool answered = true;
+  std::vector<std::string> args{"sheets", path.string()};
+  if (running_only) args.push_back("--running");
+  const bool ok = run_calc_helper(setup, args, "", [&](const std::string& line) {
+    if (StartsWith(line, "sheet ")) names.push_back(line.substr(6));
+    if (line == "not-running") answered = false;
+  }, reason);
+  if (asked) *asked = answered;
+  return ok ? std::string() : reason;
 }
 
 // --- CalcExport ---

@@ -54,9 +54,11 @@ bool run_calc_helper(const CalcSetup& setup, const std::vector<std::string>& arg
 
 // The workbook's sheet names through Calc, in their order. Empty on success,
 // else why not (`names` then holds what was read before the fault). Blocks
-// while Calc opens the workbook.
+// while Calc opens the workbook. With `running_only` only a Calc that runs
+// already is asked: `asked` is false when none does (nothing was read).
 std::string read_calc_sheet_names(const CalcSetup& setup, const std::filesystem::path& path,
-                                  std::vector<std::string>& names);
+                                  std::vector<std::string>& names, bool running_only = false,
+                                  bool* asked = nullptr);
 
 // One export into Calc, on a worker: the helper's progress reaches the sink
 // on the user-interface thread, then its end.

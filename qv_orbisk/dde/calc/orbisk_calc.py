@@ -6,7 +6,11 @@
 #
 #   orbisk_calc.py write        the job as JSON on standard input
 #       -> "progress N" (0..99) per row, then "written PATH SHEET", or "error TEXT"
-#   orbisk_calc.py sheets PATH  -> "sheet NAME" per worksheet, then "done", or "error TEXT"
+#   orbisk_calc.py sheets PATH [--running]
+#                               -> "sheet NAME" per worksheet, then "done", or "error TEXT";
+#                                  with --running only a Calc that runs already is asked
+#                                  ("not-running" when none is); one started for this
+#                                  is headless and ends again
 #   orbisk_calc.py cell PATH SHEET CELL
 #                               -> "value NUMBER" | "text TEXT" | "error CODE" (of a
 #                                  document open in the running Calc)
@@ -72,7 +76,11 @@ def resolve(ctx, pipe):
     return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
 
 
-def connect(start=True):
+# The Calc this helper started, if it did.
+_started = None
+
+
+def connect(start=True, headless=False):
     """The remote context of Calc and whether this call started it."""
     local = uno.getComponentContext()
     pipe = pipe_name()
@@ -87,11 +95,12 @@ def connect(start=True):
     profile = os.environ.get("QV_CALC_PROFILE")
     if profile:
         args.append("-env:UserInstallation=" + profile)
-    if os.environ.get("QV_CALC_HEADLESS") == "1":
+    if headless or os.environ.get("QV_CALC_HEADLESS") == "1":
         args.append("--headless")
+    global _started
     try:
-        subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
+        _started = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
     except OSError as error:
         raise Failure("LibreOffice Calc cannot be started: %s" % error)
     deadline = time.monotonic() + START_TIMEOUT
@@ -174,11 +183,17 @@ def calc_with_addin():
         desktop.terminate()
     except Exception:
         pass  # the bridge goes with the office
-    deadline = time.monotonic() + START_TIMEOUT
-    while connect(start=False)[0] is not None:
-        if time.monotonic() > deadline:
-            raise Failure("LibreOffice Calc did not end for its restart")
-        time.sleep(0.25)
+    try:
+        if _started is not None:
+            _started.wait(START_TIMEOUT)
+        else:
+            # Someone else's Calc: gone once its pipe no longer answers.
+            deadline = time.monotonic() + START_TIMEOUT
+            while connect(start=False)[0] is not None and time.monotonic() < deadline:
+                time.sleep(0.5)
+            time.sleep(1.0)
+    except subprocess.TimeoutExpired:
+        raise Failure("LibreOffice Calc did not end for its restart")
     return connect()[0]
 
 
@@ -339,9 +354,12 @@ def write(job):
     say("written %s %s" % (path, sheet.getName()))
 
 
-def sheets(path):
+def sheets(path, running_only=False):
     url = uno.systemPathToFileUrl(os.path.abspath(path))
-    ctx, started = connect()
+    ctx, started = connect(start=not running_only, headless=True)
+    if ctx is None:
+        say("not-running")
+        return
     desktop = desktop_of(ctx)
     doc = open_document(desktop, url)
     opened = doc is None
@@ -407,8 +425,8 @@ def main(argv):
         if len(argv) == 2 and argv[1] == "write":
             job = json.load(sys.stdin)
             write(job)
-        elif len(argv) == 3 and argv[1] == "sheets":
-            sheets(argv[2])
+        elif len(argv) in (3, 4) and argv[1] == "sheets":
+            sheets(argv[2], running_only=argv[3:] == ["--running"])
         elif len(argv) == 5 and argv[1] == "cell":
             cell(argv[2], argv[3], argv[4])
         elif len(argv) == 2 and argv[1] == "quit":

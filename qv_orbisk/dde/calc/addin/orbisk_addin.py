@@ -205,6 +205,9 @@ class Conversation(threading.Thread):
         self.topic = topic
         self.quotes = {}  # lower-case item -> Quote
         self.todo = []  # quotes to subscribe
+        # Quotes the service refused: an instrument it has not had yet, or
+        # none of that code; asked again now and then.
+        self.refused = []
         self.lock = threading.Lock()
         self.wake_r, self.wake_w = os.pipe()
         os.set_blocking(self.wake_r, False)
@@ -249,6 +252,8 @@ class Conversation(threading.Thread):
     def _subscribe(self, quote):
         name = quote.item
         if not self.connection.advise(name):
+            _debug("refused " + name)
+            self.refused.append(quote)
             self.hub.publish(quote, None)
             return
         table = self.connection.request(name, FORMAT_TABLE)
@@ -260,6 +265,7 @@ class Conversation(threading.Thread):
         else:
             # An empty text: a field the instrument has not had yet.
             quote.numeric = None
+        _debug("value %s %r" % (name, value))
         self.hub.publish(quote, value)
 
     def _drain_wake(self):
@@ -291,6 +297,7 @@ class Conversation(threading.Thread):
                     continue
                 with self.lock:
                     self.todo = list(self.quotes.values())
+                self.refused = []
             try:
                 _debug("connected " + self.topic)
                 while not self.stopping:
@@ -301,7 +308,12 @@ class Conversation(threading.Thread):
                     if self.todo:
                         continue
                     if not self.connection.pending():
-                        ready, _, _ = select.select([self.connection, self.wake_r], [], [])
+                        wait = RETRY_SECONDS if self.refused else None
+                        ready, _, _ = select.select([self.connection, self.wake_r], [], [], wait)
+                        if not ready and self.refused:
+                            with self.lock:
+                                self.todo.extend(self.refused)
+                            self.refused = []
                         if self.wake_r in ready:
                             self._drain_wake()
                         if self.connection not in ready:
