@@ -191,7 +191,15 @@ bool calc_available_by_default(std::string* missing) {
   static std::once_flag once;
   static bool available = false;
   static std::string why;
-  std::call_once(once, [] { available = calc_available(CalcSetup::Default(), &why); });
+  std::call_once(once, [] {
+    // QV_CALC=0: the workbook file even where Calc is installed (another
+    // spreadsheet program's users, a run that must not start Calc).
+    if (const char* chosen = std::getenv("QV_CALC"); chosen && std::string(chosen) == "0") {
+      why = "QV_CALC=0 turns it off";
+      return;
+    }
+    available = calc_available(CalcSetup::Default(), &why);
+  });
   if (missing) *missing = why;
   return available;
 }

@@ -36,7 +36,7 @@ struct CalcSetup {
 // Whether the link can go through Calc: the Python, the helper, the add-in
 // and the Calc program are there, and the Python has the UNO bridge. Else
 // false with what is missing, in words for the user. The answer for the
-// default setup is asked once a process.
+// default setup is asked once a process; QV_CALC=0 makes it false.
 bool calc_available(const CalcSetup& setup, std::string* missing = nullptr);
 bool calc_available_by_default(std::string* missing = nullptr);
 

@@ -14,6 +14,8 @@
 #   orbisk_calc.py cell PATH SHEET CELL
 #                               -> "value NUMBER" | "text TEXT" | "error CODE" (of a
 #                                  document open in the running Calc)
+#   orbisk_calc.py place PATH X Y WIDTH HEIGHT
+#                               puts the window of the open document there, in front
 #   orbisk_calc.py quit         ends the Calc this helper talks to
 #
 # Calc is reached on a UNO pipe; when none answers it is started with that
@@ -45,6 +47,9 @@ START_TIMEOUT = 90.0
 
 # The file filters by extension; anything else is saved as the native format.
 FILTERS = {".xlsx": "Calc MS Excel 2007 XML", ".xls": "MS Excel 97", ".ods": "calc8"}
+
+# The narrowest a written column is, in 1/100 mm: a code or a volume fits.
+MIN_COLUMN_WIDTH = 2000
 
 # Calc's error code of #N/A.
 ERROR_NA = 32767
@@ -338,14 +343,16 @@ def write(job):
             grid.IsHorizontalLineValid = True
             grid.IsVerticalLineValid = True
             block.TableBorder2 = grid
-        if columns:
-            sheet.getColumns().getByIndex(0)  # the columns exist
-            for c in range(len(columns)):
-                sheet.getColumns().getByIndex(c).OptimalWidth = True
     finally:
         doc.enableAutomaticCalculation(True)
         doc.unlockControllers()
     doc.calculateAll()
+    # The columns as wide as their captions need, and room for live values
+    # (they come from the add-in after this).
+    for c in range(len(columns)):
+        column = sheet.getColumns().getByIndex(c)
+        column.OptimalWidth = True
+        column.Width = max(column.Width, MIN_COLUMN_WIDTH)
     doc.store()
     if not hidden:
         frame = doc.getCurrentController().getFrame()
@@ -401,6 +408,18 @@ def cell(path, sheet_name, reference):
         say("value %r" % target.getValue())
 
 
+def place(path, x, y, width, height):
+    url = uno.systemPathToFileUrl(os.path.abspath(path))
+    ctx, _ = connect(start=False)
+    doc = open_document(desktop_of(ctx), url) if ctx is not None else None
+    if doc is None:
+        raise Failure("%s is not open in Calc" % path)
+    window = doc.getCurrentController().getFrame().getContainerWindow()
+    window.setPosSize(x, y, width, height, 15)  # position and size
+    window.toFront()
+    say("placed")
+
+
 def quit_calc():
     ctx, _ = connect(start=False)
     if ctx is None:
@@ -429,10 +448,13 @@ def main(argv):
             sheets(argv[2], running_only=argv[3:] == ["--running"])
         elif len(argv) == 5 and argv[1] == "cell":
             cell(argv[2], argv[3], argv[4])
+        elif len(argv) == 7 and argv[1] == "place":
+            place(argv[2], *(int(a) for a in argv[3:]))
         elif len(argv) == 2 and argv[1] == "quit":
             quit_calc()
         else:
-            say("error usage: orbisk_calc.py write | sheets PATH | cell PATH SHEET CELL | quit")
+            say("error usage: orbisk_calc.py write | sheets PATH [--running] | cell PATH SHEET CELL"
+                " | place PATH X Y WIDTH HEIGHT | quit")
             return 2
     except Failure as failure:
         say("error " + str(failure))

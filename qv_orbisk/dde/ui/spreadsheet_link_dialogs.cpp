@@ -139,11 +139,39 @@ class CProgressBarDlg::Status : public SpreadsheetLink::Sink {
   CProgressBarDlg& dialog_;
 };
 
+namespace {
+
+// A road run's view of the last export into Calc: the status window is gone
+// by the time it is looked at, so the probe shows the terminal's own window.
+struct CalcRoadRecord {
+  std::string report;
+  RoadProbeRegistration probe;
+};
+CalcRoadRecord& LastCalcExport() {
+  // Kept to the end: its probe must not leave the registry after it.
+  static CalcRoadRecord* const record = new CalcRoadRecord;
+  return *record;
+}
+
+}  // namespace
+
 class CProgressBarDlg::CalcStatus : public CalcExport::Sink {
  public:
   explicit CalcStatus(CProgressBarDlg& dialog) : dialog_(dialog) {}
   void on_calc_progress(int percent) override { dialog_.SetPos(percent); }
   void on_calc_done(bool ok, const std::string& text, const std::string& notice) override {
+    if (ok && dialog_.calc_export()) {
+      const CalcExport& done = *dialog_.calc_export();
+      const ExcelExportJob& job = done.job();
+      CalcRoadRecord& record = LastCalcExport();
+      record.report = "spreadsheet link in LibreOffice Calc: " + std::to_string(job.codes.size()) +
+                      " rows of " + std::to_string(job.columns.size()) + " columns live in " +
+                      job.file_path + ", sheet \"" + done.sheet_name() + "\", first row " +
+                      (job.codes.empty() ? std::string("none") : job.codes.front());
+      record.probe = AddRoadProbe({"calc-live-link", [] { return true; },
+                                   [] { return LastCalcExport().report; },
+                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr});
+    }
     if (!ok) {
       kit::MessageBox("Exporting to LibreOffice Calc failed. It might be due to the following "
                       "reasons:\n\n1. The specific folder/file does not exist.\n2. The specific "
@@ -695,9 +723,11 @@ bool CDDESetupDlg::TryOK() {
       return false;
     }
   }
-  // The link only ever replaces a workbook that it wrote itself.
+  // The file link only ever replaces a workbook that it wrote itself; Calc
+  // saves the workbook it has open as the user would.
   std::string reason;
-  if (!may_write_workbook(LinkRecordStore(LinkRecordStore::DefaultFolder()), path, reason)) {
+  if (!calc_available_by_default() &&
+      !may_write_workbook(LinkRecordStore(LinkRecordStore::DefaultFolder()), path, reason)) {
     kit::MessageBox(reason, kit::kWarningCaption, wxOK | wxICON_WARNING, this);
     return false;
   }
@@ -770,6 +800,9 @@ void export_channel_to_excel(const std::shared_ptr<qv::channels::ChannelObject>&
   progress->SetPos(0);
   SpreadsheetLink::Options options;
   options.refresh = SpreadsheetLink::RefreshSetting();
+  // A road run looks at the file itself: the desktop's spreadsheet program
+  // is not started with the user's own profile.
+  options.open_after_first_write = !RoadProbesArmed();
   auto link = std::make_unique<SpreadsheetLink>(std::move(job), service, options);
   std::string reason;
   if (!link->Start(reason)) {
