@@ -255,7 +255,7 @@ TEST_F(CalcLinkTest, AnExistingWorkbookKeepsItsOtherSheets) {
   const std::vector<std::string> codes = Codes(qv::SI, 2);
 
   // Sheet index 0 adds a sheet of the job's name after the others.
-  ExcelExportJob added = Job(codes, {"Code", "Last"});
+  ExcelExportJob added = Job(codes, {"Code", "Last", "Change"});
   added.new_file = false;
   added.file_path = book.string();
   added.sheet_name = "Live";
@@ -291,9 +291,20 @@ TEST_F(CalcLinkTest, AnExistingWorkbookKeepsItsOtherSheets) {
   EXPECT_EQ(read->sheet("Summary")->cells.at("A1").text, "kept");
   EXPECT_EQ(read->sheet("Prices")->cells.at("A1").text, "Volume");
   EXPECT_EQ(read->sheet("Live")->cells.at("B1").text, "Last Done");
-  // The data cells are the live function of each code and field.
-  const std::string formula = read->sheet("Live")->cells.at("B2").text;
+  // The data cells are the live function of each code and field, with the
+  // price format and, for Change, the colours of up and down.
+  const ReadSheet& live = *read->sheet("Live");
+  const std::string formula = live.cells.at("B2").text;
   EXPECT_NE(formula.find(qv::strip_market_suffix(codes[0]) + ";Last"), std::string::npos) << formula;
+  EXPECT_EQ(live.cells.at("B2").format, "0.000");
+  EXPECT_EQ(live.cells.at("C3").format, "0.000");
+  std::vector<std::string> ops;
+  for (const ReadRule& rule : live.rules) {
+    EXPECT_EQ(rule.range, "C2:C3");
+    EXPECT_EQ(rule.formula, "0");
+    ops.push_back(rule.op);
+  }
+  EXPECT_EQ(ops, (std::vector<std::string>{"greaterThan", "lessThan"}));
 }
 
 TEST(CalcJobText, CarriesTheTargetTheFormatsAndOneRowACode) {

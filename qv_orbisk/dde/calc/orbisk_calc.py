@@ -214,7 +214,7 @@ def open_document(desktop, url):
 
 def number_format(doc, text):
     formats = doc.getNumberFormats()
-    locale = Locale("en", "US", "")
+    locale = Locale()  # the document's own: the code stays as written
     key = formats.queryKey(text, locale, False)
     if key == -1:
         key = formats.addNew(text, locale)
