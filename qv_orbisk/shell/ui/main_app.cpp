@@ -1129,7 +1129,7 @@ void CMainApp::WatchRoadCommand() {
         road_hold_moved_ = true;
         road_hold_shot_at_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         const wxSize whole = wxScreenDC().GetSize();
-        frame_->SetSize(whole.x * 3 / 8, 0, whole.x - whole.x * 3 / 8, whole.y);
+        frame_->SetSize(whole.x / 3, 0, whole.x - whole.x / 3, whole.y);
         frame_->Raise();
         frame_->Layout();
         frame_->Refresh();
