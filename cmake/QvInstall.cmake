@@ -69,19 +69,21 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_qv_depends}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 include(CPack)
 
-# What the install and the package are checked by (both on the display): the
+# What the install and the package are checked by (each on a display of its own): the
 # installed program started from "/" logs in to the stand-in, with its
 # windows of the menu entry's name and class and its log file in its state
 # folder; the package built, its dependencies and contents read, its menu
 # entry and metainfo validated, and the program unpacked from it started from
 # another folder logs in.
 add_test(NAME installed_program_starts_anywhere
-  COMMAND ${PROJECT_SOURCE_DIR}/testing/install/installed_program_starts.sh
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display --own
+          ${PROJECT_SOURCE_DIR}/testing/install/installed_program_starts.sh
           ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 set_tests_properties(installed_program_starts_anywhere PROPERTIES LABELS gui
-  RESOURCE_LOCK display TIMEOUT 300)
+  TIMEOUT 300)
 add_test(NAME debian_package_builds_and_validates
-  COMMAND ${PROJECT_SOURCE_DIR}/testing/install/debian_package.sh
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display --own
+          ${PROJECT_SOURCE_DIR}/testing/install/debian_package.sh
           ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${QV_VERSION})
 set_tests_properties(debian_package_builds_and_validates PROPERTIES LABELS gui
-  RESOURCE_LOCK display TIMEOUT 300)
+  TIMEOUT 300)

@@ -1,5 +1,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -1125,6 +1127,37 @@ void CMainApp::WatchRoadCommand() {
     return;
   }
   if (!road_command_sent_) return;
+  if (!road_hold_file_.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(road_hold_file_, ec)) return;
+    // The whole screen, the other program's window on the left, the
+    // terminal's moved to the right half a tick before.
+    if (const std::string screen = env_text("QV_SMOKE_SCREEN_PICTURE"); !screen.empty()) {
+      if (!road_hold_moved_ && frame_) {
+        road_hold_moved_ = true;
+        road_hold_shot_at_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const wxSize whole = wxScreenDC().GetSize();
+        frame_->SetSize(whole.x / 3, 0, whole.x - whole.x / 3, whole.y);
+        frame_->Raise();
+        frame_->Layout();
+        frame_->Refresh();
+        frame_->Update();
+        return;
+      }
+      // Its panes lay themselves out and repaint for the new size first.
+      if (std::chrono::steady_clock::now() < road_hold_shot_at_) return;
+      wxScreenDC source;
+      const wxSize size = source.GetSize();
+      wxBitmap shot(size);
+      {
+        wxMemoryDC target(shot);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+      }
+      if (shot.ConvertToImage().SaveFile(wxString::FromUTF8(screen), wxBITMAP_TYPE_PNG))
+        std::cout << "picture " << screen << std::endl;
+    }
+    return EndSmokeRun(true);
+  }
   if (road_confirming_) {
     // OK was pressed on the typed-into window: the run ends once it closed,
     // and when one of a window's own commands opened it, with that window as
@@ -1178,6 +1211,11 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string hold = env_text("QV_SMOKE_HOLD_FILE"); !hold.empty()) {
+    road_hold_file_ = hold;
+    std::cout << "holding until " << hold << std::endl;
+    return;
+  }
   if (road_command_->ConfirmAfterPicture()) {
     road_confirming_ = true;
     return;
