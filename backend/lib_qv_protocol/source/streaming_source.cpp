@@ -122,15 +122,25 @@ bool StreamingSource::connect(const std::string& destination) {
 
   auto bus = std::make_shared<QVPacketBus>();
   auto end_point = bus->open_end_point(kConnectorLevel);
-  auto connector = BusNetworkConnector::attach(end_point, socket, frame_time_limit_);
   auto service = std::make_shared<QVAPIService>(*bus);
   service->start();
   std::weak_ptr<QVAPIService> weak_service = service;
+  const QVAPIService* raw_service = service.get();
+  auto lost = gate_.bind(&StreamingSource::on_connection_lost);
   auto monitor = std::make_shared<ConnectionMonitor>(
       *bus, end_point, socket, gate_.bind(&StreamingSource::report_from_connection), first_check_,
-      check_period_, [weak_service] {
+      check_period_, [weak_service, lost, raw_service] {
+        lost(raw_service);
         if (auto s = weak_service.lock()) s->drop_pending();
       });
+  // A connection that ends by itself is known at once: the login ends with
+  // it and the monitor reports it now rather than at its next check.
+  std::weak_ptr<ConnectionMonitor> weak_monitor = monitor;
+  auto connector = BusNetworkConnector::attach(end_point, socket, frame_time_limit_,
+                                               [weak_monitor, lost, raw_service] {
+                                                 lost(raw_service);
+                                                 if (auto m = weak_monitor.lock()) m->check_now();
+                                               });
 
   std::lock_guard guard(parts_lock_);
   parts_.bus = std::move(bus);
@@ -138,6 +148,14 @@ bool StreamingSource::connect(const std::string& destination) {
   parts_.monitor = std::move(monitor);
   parts_.api_service = std::move(service);
   return true;
+}
+
+void StreamingSource::on_connection_lost(const QVAPIService* service) {
+  // Only the current connection's end ends the login: the server forgets it
+  // with the connection, and a write made before the next login is kept
+  // rather than refused with "Login first".
+  std::lock_guard guard(parts_lock_);
+  if (parts_.api_service.get() == service) logged_in_.store(false, std::memory_order_release);
 }
 
 void StreamingSource::disconnect() {

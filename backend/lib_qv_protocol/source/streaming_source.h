@@ -66,6 +66,8 @@ class StreamingSource : public DataSource {
 
   void query(const Query& query, ResultCallback callback) override;
 
+  // True from an accepted login until the connection ends (a drop, a
+  // disconnect); a connect that replaces a live connection keeps it.
   bool logged_in() const { return logged_in_.load(std::memory_order_acquire); }
 
   // For tests and tuning: the handshake's time limit and the monitor's check
@@ -113,6 +115,8 @@ class StreamingSource : public DataSource {
   static void end_retired();
   // The handler's answer to a report from the connection's threads.
   bool report_from_connection(std::exception& error);
+  // The connection of `service` ended by itself (any of its threads).
+  void on_connection_lost(const QVAPIService* service);
 
   Parts parts_;
   std::atomic<bool> logged_in_{false};
