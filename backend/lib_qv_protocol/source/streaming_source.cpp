@@ -122,25 +122,25 @@ bool StreamingSource::connect(const std::string& destination) {
 
   auto bus = std::make_shared<QVPacketBus>();
   auto end_point = bus->open_end_point(kConnectorLevel);
-  auto service = std::make_shared<QVAPIService>(*bus);
+  auto service = std::make_shared<QVAPIService>(*bus, last_data_);
   service->start();
   std::weak_ptr<QVAPIService> weak_service = service;
   const QVAPIService* raw_service = service.get();
-  auto lost = gate_.bind(&StreamingSource::on_connection_lost);
   auto monitor = std::make_shared<ConnectionMonitor>(
       *bus, end_point, socket, gate_.bind(&StreamingSource::report_from_connection), first_check_,
-      check_period_, [weak_service, lost, raw_service] {
+      check_period_, [weak_service, lost = gate_.bind(&StreamingSource::on_connection_lost),
+                      raw_service] {
         lost(raw_service);
         if (auto s = weak_service.lock()) s->drop_pending();
       });
-  // A connection that ends by itself is known at once: the login ends with
-  // it and the monitor reports it now rather than at its next check.
+  // A connection that ends by itself is known at once: the monitor reports
+  // it now rather than at its next check, and the login ends right after
+  // the report (a query refused for the login is then told after the loss).
   std::weak_ptr<ConnectionMonitor> weak_monitor = monitor;
-  auto connector = BusNetworkConnector::attach(end_point, socket, frame_time_limit_,
-                                               [weak_monitor, lost, raw_service] {
-                                                 lost(raw_service);
-                                                 if (auto m = weak_monitor.lock()) m->check_now();
-                                               });
+  auto connector =
+      BusNetworkConnector::attach(end_point, socket, frame_time_limit_, [weak_monitor] {
+        if (auto m = weak_monitor.lock()) m->check_now();
+      });
 
   std::lock_guard guard(parts_lock_);
   parts_.bus = std::move(bus);
@@ -156,6 +156,12 @@ void StreamingSource::on_connection_lost(const QVAPIService* service) {
   // rather than refused with "Login first".
   std::lock_guard guard(parts_lock_);
   if (parts_.api_service.get() == service) logged_in_.store(false, std::memory_order_release);
+}
+
+std::optional<std::chrono::system_clock::time_point> StreamingSource::last_data_received() const {
+  const std::int64_t ms = last_data_->load(std::memory_order_relaxed);
+  if (ms == 0) return std::nullopt;
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
 }
 
 void StreamingSource::disconnect() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "lib_qv_protocol/base/callback_gate.h"
@@ -70,6 +71,10 @@ class StreamingSource : public DataSource {
   // disconnect); a connect that replaces a live connection keeps it.
   bool logged_in() const { return logged_in_.load(std::memory_order_acquire); }
 
+  // When the last data reply arrived, over this or an earlier connection
+  // (none yet: nullopt). What the user sees stands still since then.
+  std::optional<std::chrono::system_clock::time_point> last_data_received() const;
+
   // For tests and tuning: the handshake's time limit and the monitor's check
   // periods (first check, then every period) of the next connect.
   void set_handshake_timeout(std::chrono::milliseconds timeout) { handshake_timeout_ = timeout; }
@@ -120,6 +125,9 @@ class StreamingSource : public DataSource {
 
   Parts parts_;
   std::atomic<bool> logged_in_{false};
+  // Milliseconds since 1970 UTC of the last data reply; 0 before the first.
+  std::shared_ptr<std::atomic<std::int64_t>> last_data_ =
+      std::make_shared<std::atomic<std::int64_t>>(0);
   mutable std::mutex parts_lock_;  // guards parts_ against query()
 
   std::chrono::milliseconds handshake_timeout_ = kHandshakeTimeout;

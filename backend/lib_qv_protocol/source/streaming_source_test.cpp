@@ -228,7 +228,7 @@ TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
   // the login ends with it: a query waits for the next login.
   ASSERT_TRUE(errors_.wait_for(2, std::chrono::milliseconds(1500)));
   EXPECT_EQ(errors_.reports()[1].kind, "ConnectionError");
-  EXPECT_FALSE(source_->logged_in());
+  ASSERT_TRUE(testing::WaitUntil([&] { return !source_->logged_in(); }));
   source_->query_sync(select_quotes());
   ASSERT_TRUE(errors_.wait_for(3));
   EXPECT_EQ(errors_.reports()[2].text, "Login first");
@@ -272,12 +272,21 @@ TEST_F(StreamingSourceTest, AClosedConnectionIsKnownAtOnceAndEndsTheLogin) {
   // The periodic check stays at its default (first after 20 s): a loss seen
   // by the reader is reported without it. The login ends with the
   // connection, and a new connection is not logged in until it logs in.
+  // The time of the last data stays what it was when the data came.
+  EXPECT_FALSE(source_->last_data_received());
   connect_and_login();
+  const auto asked = std::chrono::system_clock::now();
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  const auto heard = source_->last_data_received();
+  ASSERT_TRUE(heard);
+  EXPECT_GE(*heard, asked - std::chrono::milliseconds(1));
+  EXPECT_LE(*heard, std::chrono::system_clock::now());
   server_->drop_all();
   ASSERT_TRUE(errors_.wait_for(1, std::chrono::milliseconds(1500)));
   EXPECT_EQ(errors_.reports()[0].kind, "ConnectionError");
   EXPECT_EQ(errors_.reports()[0].text, "Fault in Network Connection.");
-  EXPECT_FALSE(source_->logged_in());
+  EXPECT_TRUE(testing::WaitUntil([&] { return !source_->logged_in(); }));
+  EXPECT_EQ(source_->last_data_received(), heard);
 
   ASSERT_TRUE(source_->connect(destination()));
   EXPECT_FALSE(source_->logged_in());
