@@ -74,6 +74,12 @@ class StreamingSource : public DataSource {
   // When the last data reply arrived, over this or an earlier connection
   // (none yet: nullopt). What the user sees stands still since then.
   std::optional<std::chrono::system_clock::time_point> last_data_received() const;
+  // For tests: as if the last data reply had come at `time`.
+  void set_last_data_received(std::chrono::system_clock::time_point time) {
+    last_data_->store(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch())
+                          .count(),
+                      std::memory_order_relaxed);
+  }
 
   // For tests and tuning: the handshake's time limit and the monitor's check
   // periods (first check, then every period) of the next connect.
