@@ -226,6 +226,7 @@ std::int32_t StreamingSource::login(const std::string& user_id, const std::strin
   RecordsPtr records = query_sync(login_query, accepted);
   // A refusal carries its reason as a record: only an accepted reply counts.
   if (!accepted || !records || records->empty() || records->front().fields.empty()) return 0;
+  login_count_.fetch_add(1, std::memory_order_acq_rel);
   logged_in_ = true;
   return field_value_to_long(records->front().fields.front().second);
 }

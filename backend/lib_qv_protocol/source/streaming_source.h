@@ -70,6 +70,9 @@ class StreamingSource : public DataSource {
   // True from an accepted login until the connection ends (a drop, a
   // disconnect); a connect that replaces a live connection keeps it.
   bool logged_in() const { return logged_in_.load(std::memory_order_acquire); }
+  // The accepted logins so far: a step that saw it change ran across a
+  // reconnection.
+  std::uint64_t login_count() const { return login_count_.load(std::memory_order_acquire); }
 
   // When the last data reply arrived, over this or an earlier connection
   // (none yet: nullopt). What the user sees stands still since then.
@@ -131,6 +134,7 @@ class StreamingSource : public DataSource {
 
   Parts parts_;
   std::atomic<bool> logged_in_{false};
+  std::atomic<std::uint64_t> login_count_{0};
   // Milliseconds since 1970 UTC of the last data reply; 0 before the first.
   std::shared_ptr<std::atomic<std::int64_t>> last_data_ =
       std::make_shared<std::atomic<std::int64_t>>(0);
