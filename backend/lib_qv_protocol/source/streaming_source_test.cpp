@@ -20,6 +20,7 @@
 #include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "lib_qv_protocol/source/source_test_fixture.h"
 #include "peers/data_server/data_server.h"
+#include "peers/fault_proxy/fault_proxy.h"
 
 namespace qv {
 namespace {
@@ -295,6 +296,42 @@ TEST_F(StreamingSourceTest, AClosedConnectionIsKnownAtOnceAndEndsTheLogin) {
   EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
   source_.reset();
   EXPECT_EQ(errors_.size(), 1u);
+}
+
+// The stand-in behind a proxy that plays it going bad: silent (the
+// connection stays open, nothing comes), then good again, then cut.
+TEST_F(StreamingSourceTest, ASilentServerIsNoLossAndACutOneIsKnownAtOnce) {
+  peers::FaultProxy proxy({0, server_->port()});
+  proxy.start();
+  const std::string through = "127.0.0.1:" + std::to_string(proxy.port());
+  ASSERT_TRUE(source_->connect(through));
+  ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  const auto heard = source_->last_data_received();
+
+  proxy.set_mode(peers::FaultMode::Silent);
+  source_->set_sync_timeout(std::chrono::milliseconds(300));
+  EXPECT_TRUE(source_->query_sync(select_quotes())->empty());
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].text, "Query timed out");
+  EXPECT_TRUE(source_->logged_in());
+  EXPECT_EQ(source_->last_data_received(), heard);
+
+  proxy.set_mode(peers::FaultMode::Pass);
+  source_->set_sync_timeout(DataSource::kDefaultSyncTimeout);
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  EXPECT_GT(source_->last_data_received(), heard);
+
+  proxy.set_mode(peers::FaultMode::Cut);
+  ASSERT_TRUE(errors_.wait_for(2, std::chrono::milliseconds(1500)));
+  EXPECT_EQ(errors_.reports()[1].kind, "ConnectionError");
+  EXPECT_TRUE(testing::WaitUntil([&] { return !source_->logged_in(); }));
+  // While it holds, a new connection is closed at once.
+  EXPECT_FALSE(source_->connect(through));
+  proxy.set_mode(peers::FaultMode::Pass);
+  ASSERT_TRUE(source_->connect(through));
+  ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
 }
 
 TEST_F(StreamingSourceTest, ADeliberateDisconnectIsNotReportedAsALostConnection) {

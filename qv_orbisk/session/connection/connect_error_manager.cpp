@@ -248,7 +248,9 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
           }
           shell.remote_log(LoginProfile::instance().user_id + " try " + std::to_string(pass) +
                            " times reconnect to " + server_name + " !");
-          if (!timers->Wait(std::chrono::milliseconds(pass * 30000 + 30001))) {
+          const std::chrono::milliseconds wait(pass * 30000 + 30001);
+          if (shell.show_reconnect_wait) shell.show_reconnect_wait(wait);
+          if (!timers->Wait(wait)) {
             // The program is shutting down: the passes end without a restart.
             shell.remote_log(" catch exception at reconnection function !!!");
             restart = false;

@@ -22,6 +22,7 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
+#include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/message_box.h"
@@ -77,6 +78,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/startup_steps.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/appearance_refresh.h"
@@ -94,6 +96,7 @@
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/smoke_strip_click.h"
+#include "qv_orbisk/shell/ui/connection_watch.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
@@ -593,9 +596,20 @@ bool CMainApp::RunStartup() {
   if (!ConnectAndLogin()) return false;
 
   Step("instruments");
-  Progress("Loading data...");
-  if (!CDataMediator::instance().load_instruments()) {
-    throw StartupFailure("The instrument lists could not be loaded from the server.");
+  // The steps that wait on the server have a deadline each, and wait for a
+  // reconnection's login when the connection broke.
+  const StartupStepHooks server_steps = ProgramStartupStepHooks(
+      [this](const std::string& text) { Progress(text); }, Unattended(),
+      env_flag("QV_SMOKE_RETRY"));
+  const std::chrono::seconds step_limit = ConnectionSettings::instance().StartupStepTimeLimit();
+  bool instruments = false;
+  if (!run_startup_server_step(server_steps, "Loading data...", step_limit, [&] {
+        Progress("Loading data...");
+        return instruments = CDataMediator::instance().load_instruments();
+      })) {
+    throw StartupFailure(instruments || CConnectErrorManager::instance().IsClosing()
+                             ? "The start-up was ended while the server did not answer."
+                             : "The instrument lists could not be loaded from the server.");
   }
   // The stored exchange rates and the server's, the volume bands, then the
   // user's brokers, their settings first brought in step with the other
@@ -620,7 +634,12 @@ bool CMainApp::RunStartup() {
     auto px = kit::ApplicationSettings().OpenSection(qv::channels::kPartnerStudySection, true);
     qv::channels::exchange_partner_study_services(*px);
   }
-  qv::channels::ChannelRepository::instance().build_channel_catalogue();
+  if (!run_startup_server_step(server_steps, "Loading portfolio...", step_limit, [] {
+        qv::channels::ChannelRepository::instance().build_channel_catalogue();
+        return true;
+      })) {
+    throw StartupFailure("The start-up was ended while the server did not answer.");
+  }
   templates.SyncTemplates();
   Step("formulas");
   Progress("Loading formulas...");
@@ -747,8 +766,40 @@ void CMainApp::InstallShell() {
   // The restart replaces this process once the close has saved everything.
   shell.restart_application = [this] { restart_at_exit_ = true; };
   shell.show_status = [this](const std::string& text) {
+    // Before the main frame the splash screen says what the connection does.
+    if (splash_) splash_->SetProgressText(text);
     if (frame_) frame_->SetStatusText(wxString::FromUTF8(text), 0);
     if (Unattended()) std::cerr << "Status: " << text << std::endl;
+  };
+  {
+    ConnectionWatch::Views views;
+    views.splash = [this](const std::string& text) {
+      if (!splash_) return false;
+      splash_->SetProgressText(text);
+      if (Unattended()) std::cerr << "Splash: " << text << std::endl;
+      return true;
+    };
+    views.status = [this](const std::string& text) {
+      if (!frame_) return false;
+      frame_->SetStatusText(wxString::FromUTF8(text), 0);
+      if (Unattended()) std::cerr << "Status: " << text << std::endl;
+      return true;
+    };
+    views.frame_shown = [this] { return frame_ != nullptr && splash_ == nullptr; };
+    views.mark_silent = [this, own = std::make_shared<wxColour>()](bool silent) {
+      COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+      if (!clock) return;
+      if (silent) {
+        if (!own->IsOk()) *own = clock->segment_color();
+        clock->SetSegmentColor(wxColour(255, 176, 0));
+      } else if (own->IsOk()) {
+        clock->SetSegmentColor(*own);
+      }
+    };
+    connection_watch_ = std::make_unique<ConnectionWatch>(std::move(views));
+  }
+  shell.show_reconnect_wait = [this](std::chrono::milliseconds wait) {
+    if (connection_watch_) connection_watch_->ReconnectWait(wait);
   };
   if (Unattended()) {
     // The count-down notices (the network error among them) are printed
@@ -914,6 +965,12 @@ bool CMainApp::CreateMainFrame() {
   frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == frame && frame_ == frame) frame_ = nullptr;
+  });
+  // A reconnection waiting for its next pass (or any other timed wait) ends
+  // with the close, so the program exits at once instead of after the wait.
+  frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == frame) kit::TimerService::Instance()->Shutdown();
   });
   if (!frame->CreateFrame()) return false;
   frame->SetTitle("Quorvex Orbisk");
@@ -1909,6 +1966,7 @@ int CMainApp::OnExit() {
     // From here on a crash ends the process without a report.
     if (crash_handler_) crash_handler_->RestoreSilent();
     smoke_timer_.reset();
+    connection_watch_.reset();
     // A late answer of the portal is not wanted once the settings close.
     announcement_.reset();
     if (started_) {

@@ -27,6 +27,7 @@ class RoadSymbolPick;
 class RoadFormulaPanels;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
+class ConnectionWatch;
 class SmokePortfolio;
 class SmokeSearch;
 class SmokeStripClick;
@@ -151,6 +152,8 @@ class CMainApp : public kit::Application {
   // The hub's refusals of orders, shown while the program runs.
   std::unique_ptr<trading::OrderRefusalNotice> order_refusals_;
   CQvSplashScreen* splash_ = nullptr;
+  // The reconnection's count-down and a silent server, told to the user.
+  std::unique_ptr<ConnectionWatch> connection_watch_;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
