@@ -133,6 +133,8 @@ void ConnectionSettings::Exchange(kit::PropExchange& px) {
   px.Exchange("DataSilenceLimit", data_silence_limit_, kDefaultDataSilenceLimit);
   px.Exchange("MarketOpenTime", market_open_, kDefaultMarketOpen);
   px.Exchange("MarketCloseTime", market_close_, kDefaultMarketClose);
+  px.Exchange("MarketDays", market_days_, "12345");
+  if (market_days_.find_first_not_of("0123456") != std::string::npos) market_days_ = "12345";
   if (startup_step_time_limit_ <= 0) startup_step_time_limit_ = kDefaultStartupStepTimeLimit;
   if (data_silence_limit_ <= 0) data_silence_limit_ = kDefaultDataSilenceLimit;
   const auto valid_hhmm = [](int hhmm) {
@@ -155,6 +157,11 @@ std::chrono::seconds ConnectionSettings::DataSilenceLimit() const {
 int ConnectionSettings::MarketOpenMinute() const {
   std::lock_guard guard(lock_);
   return market_open_ / 100 * 60 + market_open_ % 100;
+}
+
+std::string ConnectionSettings::MarketDays() const {
+  std::lock_guard guard(lock_);
+  return market_days_;
 }
 
 int ConnectionSettings::MarketCloseMinute() const {

@@ -52,8 +52,8 @@ class ConnectionSettings {
   // server before the user is asked to retry or quit) and "DataSilenceLimit"
   // (how long no data may arrive during market hours before the status line
   // says since when the prices stand still), in seconds, and the market hours
-  // "MarketOpenTime", "MarketCloseTime" (hhmm in the market's time, Monday to
-  // Friday). A limit that is not positive counts as its default: no wait is
+  // "MarketOpenTime", "MarketCloseTime" (hhmm in the market's time) on the
+  // days of "MarketDays" (weekday digits, 0 Sunday; "12345"). A limit that is not positive counts as its default: no wait is
   // unbounded; hours out of range count as their defaults.
   void Exchange(kit::PropExchange& px);
 
@@ -72,6 +72,7 @@ class ConnectionSettings {
   // The market hours as minutes of the day in the market's time.
   int MarketOpenMinute() const;
   int MarketCloseMinute() const;
+  std::string MarketDays() const;
   // The next number of the engine (also the network dialog's count-down).
   unsigned NextRandom();
 
@@ -94,6 +95,7 @@ class ConnectionSettings {
   int data_silence_limit_ = kDefaultDataSilenceLimit;
   int market_open_ = kDefaultMarketOpen;
   int market_close_ = kDefaultMarketClose;
+  std::string market_days_ = "12345";
   std::mt19937 engine_;
 };
 

@@ -12,8 +12,11 @@ std::string last_update_time_text(std::optional<std::chrono::system_clock::time_
   return status_time_of_day(std::chrono::system_clock::to_time_t(last_data.value_or(fallback)));
 }
 
-bool in_market_hours(const std::tm& market_wall, int open_minute, int close_minute) {
-  if (market_wall.tm_wday < 1 || market_wall.tm_wday > 5) return false;
+bool in_market_hours(const std::tm& market_wall, int open_minute, int close_minute,
+                     const std::string& days) {
+  if (market_wall.tm_wday < 0 || market_wall.tm_wday > 6 ||
+      days.find(static_cast<char>('0' + market_wall.tm_wday)) == std::string::npos)
+    return false;
   const int minute = market_wall.tm_hour * 60 + market_wall.tm_min;
   return minute >= open_minute && minute < close_minute;
 }

@@ -21,8 +21,10 @@ std::string last_update_time_text(std::optional<std::chrono::system_clock::time_
                                   std::chrono::system_clock::time_point fallback);
 
 // True when the market's wall time (its fields as the market reads them)
-// falls on Monday to Friday within [open, close) minutes of the day.
-bool in_market_hours(const std::tm& market_wall, int open_minute, int close_minute);
+// falls on one of `days` (weekday digits, 0 Sunday) within [open, close)
+// minutes of the day.
+bool in_market_hours(const std::tm& market_wall, int open_minute, int close_minute,
+                     const std::string& days = "12345");
 
 // Decides, once a second on the user-interface thread, whether the data
 // stands still. Headless: the caller reads the clock, the source and the

@@ -30,6 +30,9 @@ TEST(MarketHours, WeekdaysWithinOpenAndCloseOnly) {
     EXPECT_EQ(in_market_hours(c.wall, 9 * 60, 17 * 60), c.open)
         << c.wall.tm_wday << " " << c.wall.tm_hour << ":" << c.wall.tm_min;
   }
+  // A market that trades on Saturday too, round the clock.
+  EXPECT_TRUE(in_market_hours(wall(6, 3, 0), 0, 24 * 60, "123456"));
+  EXPECT_FALSE(in_market_hours(wall(0, 3, 0), 0, 24 * 60, "123456"));
 }
 
 // One watch walked second by second through a session: what each check

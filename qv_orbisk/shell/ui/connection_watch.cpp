@@ -75,7 +75,8 @@ void ConnectionWatch::Tick() {
   const bool live = logged_in && source && source->source().logged_in();
   const auto change = silence_.Check(
       {now, last_data, live,
-       in_market_hours(wall, settings.MarketOpenMinute(), settings.MarketCloseMinute()),
+       in_market_hours(wall, settings.MarketOpenMinute(), settings.MarketCloseMinute(),
+                       settings.MarketDays()),
        settings.DataSilenceLimit()});
   // While a reconnection counts down, its text stays.
   if (change && !reconnect_due_) views_.status(change->status);

@@ -12,9 +12,13 @@
 #include <optional>
 #include <string>
 
+#include <wx/colour.h>
 #include <wx/timer.h>
 
 #include "qv_orbisk/session/connection/data_silence.h"
+
+// The market clock's colour while the prices stand still.
+inline const wxColour kStillPricesColour{255, 176, 0};
 
 class ConnectionWatch : public wxEvtHandler {
  public:

@@ -91,6 +91,7 @@
 #include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/road_fault.h"
 #include "qv_orbisk/shell/ui/road_formula_panels.h"
 #include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
@@ -791,7 +792,7 @@ void CMainApp::InstallShell() {
       if (!clock) return;
       if (silent) {
         if (!own->IsOk()) *own = clock->segment_color();
-        clock->SetSegmentColor(wxColour(255, 176, 0));
+        clock->SetSegmentColor(kStillPricesColour);
       } else if (own->IsOk()) {
         clock->SetSegmentColor(*own);
       }
@@ -1024,8 +1025,43 @@ void CMainApp::StartSmokeWatch() {
   // light on); the smoke run then closes the program. With a channel to open
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
+  road_fault_ = RoadFault::FromEnvironment(
+      {[this] {
+         return frame_ && frame_->GetStatusBar()
+                    ? frame_->GetStatusBar()->GetStatusText(0).utf8_string()
+                    : std::string();
+       },
+       [] {
+         return CConnectStatusManager::instance().GetStatus() == CConnectStatusManager::kLoggedIn;
+       },
+       [this] {
+         const COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+         return clock && clock->segment_color() == kStillPricesColour;
+       },
+       [this](const std::string& name) {
+         if (!frame_) return;
+         if (name.empty()) {
+           frame_->Refresh();
+           frame_->Update();
+           return;
+         }
+         const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+         std::error_code ec;
+         std::filesystem::create_directories(road, ec);
+         SaveFramePicture(road + "/" + name + ".png");
+       }});
+  if (!env_text("QV_SMOKE_FAULT").empty() && !road_fault_) {
+    CallAfter([this] { EndSmokeRun(false); });
+    return;
+  }
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
+    if (road_fault_ && smoke_logged_in_) {
+      const RoadFault::State state = road_fault_->Tick();
+      if (state == RoadFault::State::kWaiting) return;
+      road_fault_.reset();
+      return EndSmokeRun(state == RoadFault::State::kPassed);
+    }
     // Once logged in the frame may hide (ticker mode hides it behind its bar).
     if (!frame_ || (!frame_->IsShownOnScreen() && !smoke_logged_in_) ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
@@ -1036,6 +1072,7 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
+      if (road_fault_) return;  // the fault's round from the next tick on
       if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
         const auto round =
             env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode

@@ -27,6 +27,7 @@ class RoadSymbolPick;
 class RoadFormulaPanels;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
+class RoadFault;
 class ConnectionWatch;
 class SmokePortfolio;
 class SmokeSearch;
@@ -154,6 +155,8 @@ class CMainApp : public kit::Application {
   CQvSplashScreen* splash_ = nullptr;
   // The reconnection's count-down and a silent server, told to the user.
   std::unique_ptr<ConnectionWatch> connection_watch_;
+  // A road run against a data server going bad (QV_SMOKE_FAULT).
+  std::unique_ptr<RoadFault> road_fault_;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
