@@ -137,7 +137,7 @@ void WinDataSource::query_back(const qv::Query& query, qv::DataSource::ResultCal
 qv::RecordsPtr WinDataSource::run_sync(const qv::Query& query) {
   std::chrono::milliseconds timeout = source_->sync_timeout();
   bool cut = false;
-  if (deadline_) {
+  if (deadline_ && source_->login_count() == deadline_login_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         *deadline_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) {

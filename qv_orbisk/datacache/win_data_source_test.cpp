@@ -120,7 +120,12 @@ TEST_F(WinDataSourceTest, AStepDeadlineEndsEveryWaitByItAndPastItNothingIsSent) 
   const std::size_t frames = server_->frames_received();
   EXPECT_EQ(failure_of(select_quotes()), "Query timed out");
   EXPECT_EQ(server_->frames_received(), frames);
-  // Without a deadline the same source answers again.
+  // A new login's queries are not the step's: the deadline holds no more.
+  std::shared_ptr<std::exception> error;
+  ASSERT_TRUE(source_->connect("127.0.0.1", server_->port(), error));
+  ASSERT_EQ(source_->control("alice", "s3cret", error), 1001);
+  EXPECT_EQ(source_->run_sync(select_quotes())->size(), 5u);
+  // Cleared, the deadline's flag goes with it.
   source_->set_wait_deadline(std::nullopt);
   EXPECT_FALSE(source_->deadline_passed());
   EXPECT_EQ(source_->run_sync(select_quotes())->size(), 5u);

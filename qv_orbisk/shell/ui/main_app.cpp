@@ -531,6 +531,7 @@ bool CMainApp::OnInit() {
 }
 
 void CMainApp::Step(const char* name) {
+  if (Unattended()) RoadFault::StartupStep(name);
   if (env_text("QV_STARTUP_THROW") == name) {
     throw std::runtime_error(std::string("start-up step \"") + name + "\" failed (test hook)");
   }
@@ -599,9 +600,16 @@ bool CMainApp::RunStartup() {
   Step("instruments");
   // The steps that wait on the server have a deadline each, and wait for a
   // reconnection's login when the connection broke.
+  // An unattended run answers the box with Cancel, a road run of a server
+  // silent at start-up with OK once the splash screen has told it.
   const StartupStepHooks server_steps = ProgramStartupStepHooks(
-      [this](const std::string& text) { Progress(text); }, Unattended(),
-      env_flag("QV_SMOKE_RETRY"));
+      [this](const std::string& text) {
+        Progress(text);
+        if (Unattended()) RoadFault::SplashTold(text, [this](const std::string& name) {
+          SaveSplashPicture(name);
+        });
+      },
+      Unattended(), env_text("QV_SMOKE_FAULT") == "startup-silent");
   const std::chrono::seconds step_limit = ConnectionSettings::instance().StartupStepTimeLimit();
   bool instruments = false;
   if (!run_startup_server_step(server_steps, "Loading data...", step_limit, [&] {
@@ -777,7 +785,10 @@ void CMainApp::InstallShell() {
     views.splash = [this](const std::string& text) {
       if (!splash_) return false;
       splash_->SetProgressText(text);
-      if (Unattended()) std::cerr << "Splash: " << text << std::endl;
+      if (Unattended()) {
+        std::cerr << "Splash: " << text << std::endl;
+        RoadFault::SplashTold(text, [this](const std::string& name) { SaveSplashPicture(name); });
+      }
       return true;
     };
     views.status = [this](const std::string& text) {
@@ -1901,6 +1912,16 @@ void CMainApp::WatchStripClick() {
 }
 
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
+
+void CMainApp::SaveSplashPicture(const std::string& name) {
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  if (!splash_ || road.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(road, ec);
+  splash_->Raise();
+  splash_->Update();
+  save_window_picture(*splash_, road + "/" + name + ".png");
+}
 
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();

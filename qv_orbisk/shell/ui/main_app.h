@@ -131,6 +131,8 @@ class CMainApp : public kit::Application {
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
+  // The splash screen's picture into the road folder as <name>.png.
+  void SaveSplashPicture(const std::string& name);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchChartMarks();

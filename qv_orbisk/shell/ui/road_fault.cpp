@@ -26,34 +26,17 @@ long long seconds_since(std::chrono::steady_clock::time_point since) {
 // comes 30 s after the loss.
 constexpr std::chrono::seconds kRecoveryLimit{90};
 
-}  // namespace
+bool is_startup_case(const std::string& fault) { return fault.rfind("startup-", 0) == 0; }
 
-std::unique_ptr<RoadFault> RoadFault::FromEnvironment(Hooks hooks) {
-  const std::string fault = env_text("QV_SMOKE_FAULT");
-  if (fault.empty()) return nullptr;
-  const std::string proxy = env_text("QV_SMOKE_FAULT_PROXY");
-  if (fault != "silent" && fault != "cut") {
-    std::cerr << "QV_SMOKE_FAULT: no such case \"" << fault << "\" (silent, cut)" << std::endl;
-    return nullptr;
-  }
-  // A silent server is told after the silence limit; a cut one within a second.
-  const std::chrono::seconds promised =
-      fault == "silent" ? ConnectionSettings::instance().DataSilenceLimit() + std::chrono::seconds(2)
-                        : std::chrono::seconds(2);
-  return std::unique_ptr<RoadFault>(new RoadFault(fault, proxy, promised, std::move(hooks)));
-}
+// When a start-up case's peer went bad, and whether its splash was pictured.
+std::chrono::steady_clock::time_point g_startup_fault_since;
+bool g_startup_fault_told = false;
 
-RoadFault::RoadFault(std::string fault, std::string proxy_input, std::chrono::seconds promised,
-                     Hooks hooks)
-    : fault_(std::move(fault)),
-      proxy_input_(std::move(proxy_input)),
-      promised_(promised),
-      hooks_(std::move(hooks)) {}
-
-bool RoadFault::Tell(const std::string& mode) {
-  const int fd = ::open(proxy_input_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+bool tell_proxy(const std::string& fault, const std::string& mode) {
+  const std::string input = env_text("QV_SMOKE_FAULT_PROXY");
+  const int fd = ::open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    std::cerr << "fault " << fault_ << ": cannot reach the proxy at \"" << proxy_input_ << "\""
+    std::cerr << "fault " << fault << ": cannot reach the proxy at \"" << input << "\""
               << std::endl;
     return false;
   }
@@ -63,12 +46,71 @@ bool RoadFault::Tell(const std::string& mode) {
   return written;
 }
 
+}  // namespace
+
+std::unique_ptr<RoadFault> RoadFault::FromEnvironment(Hooks hooks) {
+  const std::string fault = env_text("QV_SMOKE_FAULT");
+  if (fault.empty()) return nullptr;
+  if (fault != "silent" && fault != "cut" && fault != "startup-silent" && fault != "startup-cut") {
+    std::cerr << "QV_SMOKE_FAULT: no such case \"" << fault
+              << "\" (silent, cut, startup-silent, startup-cut)" << std::endl;
+    return nullptr;
+  }
+  // A silent server is told after the silence limit; a cut one within a second.
+  const std::chrono::seconds promised =
+      fault == "silent" ? ConnectionSettings::instance().DataSilenceLimit() + std::chrono::seconds(2)
+                        : std::chrono::seconds(2);
+  return std::unique_ptr<RoadFault>(new RoadFault(fault, promised, std::move(hooks)));
+}
+
+RoadFault::RoadFault(std::string fault, std::chrono::seconds promised, Hooks hooks)
+    : fault_(std::move(fault)), promised_(promised), hooks_(std::move(hooks)) {}
+
+void RoadFault::StartupStep(const std::string& step) {
+  const std::string fault = env_text("QV_SMOKE_FAULT");
+  if (!is_startup_case(fault) || step != env_text("QV_STARTUP_FAULT_STEP")) return;
+  const std::string mode = fault.substr(8);
+  if (!tell_proxy(fault, mode)) return;
+  g_startup_fault_since = std::chrono::steady_clock::now();
+  std::cout << "fault " << fault << ": the data server goes " << mode << " at the start-up step \""
+            << step << "\"" << std::endl;
+}
+
+bool RoadFault::SplashTold(const std::string& text,
+                           const std::function<void(const std::string& name)>& picture) {
+  const std::string fault = env_text("QV_SMOKE_FAULT");
+  if (!is_startup_case(fault) || g_startup_fault_told ||
+      g_startup_fault_since == std::chrono::steady_clock::time_point{})
+    return false;
+  const bool told = fault == "startup-cut" ? text.rfind("Connection lost, reconnecting in ", 0) == 0
+                                           : text.rfind("The server did not answer ", 0) == 0;
+  if (!told) return false;
+  g_startup_fault_told = true;
+  std::cout << "fault " << fault << ": the splash screen says \"" << text << "\" after "
+            << seconds_since(g_startup_fault_since) << " s" << std::endl;
+  picture("fault-" + fault);
+  if (tell_proxy(fault, "pass"))
+    std::cout << "fault " << fault << ": the data server is good again" << std::endl;
+  return true;
+}
+
 RoadFault::State RoadFault::Tick() {
   const std::string status = hooks_.status_text();
   switch (phase_) {
     case 0:
       if (!hooks_.logged_in()) return State::kWaiting;
-      if (!Tell(fault_)) return State::kFailed;
+      if (is_startup_case(fault_)) {
+        // The start-up has ended logged in: its splash must have told the fault.
+        if (!g_startup_fault_told) {
+          std::cerr << "fault " << fault_ << ": the splash screen never told it" << std::endl;
+          return State::kFailed;
+        }
+        std::cout << "fault " << fault_ << ": recovered after "
+                  << seconds_since(g_startup_fault_since) << " s, logged in" << std::endl;
+        phase_ = 4;
+        return State::kWaiting;
+      }
+      if (!tell_proxy(fault_, fault_)) return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server goes " << fault_ << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 1;
@@ -99,7 +141,7 @@ RoadFault::State RoadFault::Tick() {
       }
       repainted_ = false;
       hooks_.picture("fault-" + fault_);
-      if (!Tell("pass")) return State::kFailed;
+      if (!tell_proxy(fault_, "pass")) return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server is good again" << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 3;

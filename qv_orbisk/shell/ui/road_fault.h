@@ -7,6 +7,11 @@
 // lets the peer come good again and waits for the terminal to recover
 // (prices again: "Ready"; a cut one: logged in again), and pictures that.
 // Prints "fault <case>: ..." lines; a step missed in its time fails the run.
+// The start-up cases (startup-silent, startup-cut) go bad at the start-up
+// step QV_STARTUP_FAULT_STEP, after the login: the splash screen must tell
+// it (the step's unanswered box, or the reconnection's count-down); its
+// picture is taken, the peer comes good again, and the start-up must end
+// logged in.
 #pragma once
 
 #include <chrono>
@@ -27,17 +32,22 @@ class RoadFault {
   // Empty when the run asks for none.
   static std::unique_ptr<RoadFault> FromEnvironment(Hooks hooks);
 
+  // The start-up step `step` begins: a start-up case's peer goes bad now.
+  static void StartupStep(const std::string& step);
+  // The splash screen says `text`: a start-up case pictures the first text
+  // that tells its fault (through `picture`, into the road folder under the
+  // name given), lets the peer come good again and returns true.
+  static bool SplashTold(const std::string& text,
+                         const std::function<void(const std::string& name)>& picture);
+
   enum class State { kWaiting, kPassed, kFailed };
   // One look, each smoke tick once the terminal is logged in.
   State Tick();
 
  private:
-  RoadFault(std::string fault, std::string proxy_input, std::chrono::seconds promised,
-            Hooks hooks);
-  bool Tell(const std::string& mode);
+  RoadFault(std::string fault, std::chrono::seconds promised, Hooks hooks);
 
   std::string fault_;
-  std::string proxy_input_;
   std::chrono::seconds promised_;
   Hooks hooks_;
   int phase_ = 0;
