@@ -51,9 +51,10 @@ bool tell_proxy(const std::string& fault, const std::string& mode) {
 std::unique_ptr<RoadFault> RoadFault::FromEnvironment(Hooks hooks) {
   const std::string fault = env_text("QV_SMOKE_FAULT");
   if (fault.empty()) return nullptr;
-  if (fault != "silent" && fault != "cut" && fault != "startup-silent" && fault != "startup-cut") {
+  if (fault != "silent" && fault != "cut" && fault != "cut-close" && fault != "startup-silent" &&
+      fault != "startup-cut") {
     std::cerr << "QV_SMOKE_FAULT: no such case \"" << fault
-              << "\" (silent, cut, startup-silent, startup-cut)" << std::endl;
+              << "\" (silent, cut, cut-close, startup-silent, startup-cut)" << std::endl;
     return nullptr;
   }
   // A silent server is told after the silence limit; a cut one within a second.
@@ -110,7 +111,7 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (!tell_proxy(fault_, fault_)) return State::kFailed;
+      if (!tell_proxy(fault_, fault_ == "cut-close" ? "cut" : fault_)) return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server goes " << fault_ << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 1;
@@ -141,6 +142,16 @@ RoadFault::State RoadFault::Tick() {
       }
       repainted_ = false;
       hooks_.picture("fault-" + fault_);
+      if (fault_ == "cut-close") {
+        // The user closes the terminal while it waits to reconnect: the run
+        // times the exit from here.
+        std::cout << "fault cut-close: closing while reconnecting at "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count()
+                  << " ms" << std::endl;
+        return State::kPassed;
+      }
       if (!tell_proxy(fault_, "pass")) return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server is good again" << std::endl;
       since_ = std::chrono::steady_clock::now();
