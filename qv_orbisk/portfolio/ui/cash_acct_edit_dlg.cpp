@@ -13,6 +13,7 @@
 
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/ui/dialog_exchange.h"
@@ -27,8 +28,6 @@ using widget::CellValue;
 using widget::ReportColumn;
 
 namespace {
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // The "Activity" of a cash movement: its kind as "Withdraw" in red, "Deposit"
 // in green, "Unknown" in black.
@@ -193,7 +192,7 @@ void CCashTransactionSummaryCtrl::OnTransactionsChanged(Transactions& set) {
 
 CashAcctEditDlg::CashAcctEditDlg(TransactionStatistics& statistics)
     : statistics_(statistics),
-      editor_("", TransactionKind::kNone, 0, Now()),
+      editor_("", TransactionKind::kNone, 0, data_module::home_market_now()),
       summary_(statistics) {}
 
 CashAcctEditDlg::~CashAcctEditDlg() {
@@ -327,7 +326,7 @@ void CashAcctEditDlg::RefreshStates() {
 }
 
 void CashAcctEditDlg::Reset(int kind) {
-  Transaction fresh = te::FreshTransaction(editor_, Now());
+  Transaction fresh = te::FreshTransaction(editor_, data_module::home_market_now());
   fresh.activity_type = kind;
   editor_ = fresh;
   Refresh();
@@ -399,7 +398,7 @@ void CashAcctEditDlg::OnPrint() {
 
 void CashAcctEditDlg::on_focused_row_changed(int row) {
   if (row < 0) {
-    editor_ = te::FreshTransaction(editor_, Now(), false);
+    editor_ = te::FreshTransaction(editor_, data_module::home_market_now(), false);
   } else if (const Transaction* t = list_.TransactionOfRow(list_.GetFocusedRowIndex())) {
     editor_ = *t;
   }
@@ -427,7 +426,7 @@ void CashAcctEditDlg::OnMenuCommand(int command) {
   if (!set_) return;
   switch (command) {
     case te::kInsertNewCommand:
-      editor_ = te::FreshTransaction(editor_, Now(), false);
+      editor_ = te::FreshTransaction(editor_, data_module::home_market_now(), false);
       break;
     case te::kRemoveCommand:
       for (int row : list_.GetSelectedRowIndices())

@@ -1,6 +1,7 @@
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -18,6 +19,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/listviews/stock_summary_view.h"
 #include "qv_orbisk/portfolio/transaction_entry.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
@@ -28,8 +30,6 @@
 namespace qv2 {
 namespace te = transaction_entry;
 namespace {
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void EnableControl(wxWindow& dialog, int id, bool on) {
   if (wxWindow* w = dialog.FindWindow(id)) w->Enable(on);
@@ -54,22 +54,24 @@ void MakeRoomForColumns(widget::ReportCtrl& list) {
 
 }  // namespace
 
+// Transaction times are market times: their date is their UTC calendar
+// reading, whatever the machine's zone.
 void ShowTransactionDate(kit::DateField& field, std::int64_t time) {
   if (!field.Picker()) return;
-  const wxDateTime at(static_cast<time_t>(time));
-  field.SetDate({at.GetYear(), static_cast<int>(at.GetMonth()) + 1, at.GetDay()});
+  std::tm parts{};
+  if (!data_module::market_calendar(time, parts)) return;
+  field.SetDate({parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday});
 }
 
 std::int64_t WithPickedDate(const kit::DateField& field, std::int64_t time) {
   if (!field.Picker()) return time;
   const kit::CalendarDate day = field.GetDate();
   if (day.year <= 0) return time;
-  wxDateTime at(static_cast<time_t>(time));
-  at.SetDay(1);
-  at.SetYear(day.year);
-  at.SetMonth(static_cast<wxDateTime::Month>(day.month - 1));
-  at.SetDay(static_cast<wxDateTime::wxDateTime_t>(day.day));
-  return static_cast<std::int64_t>(at.GetTicks());
+  namespace c = std::chrono;
+  const c::sys_seconds at{c::seconds(time)};
+  const c::sys_days picked = c::year(day.year) / c::month(static_cast<unsigned>(day.month)) /
+                             c::day(static_cast<unsigned>(day.day));
+  return (picked + (at - c::floor<c::days>(at))).time_since_epoch().count();
 }
 
 void ExportTransactionList(widget::ReportCtrl& list, const std::string& title,
@@ -85,7 +87,7 @@ void ExportTransactionList(widget::ReportCtrl& list, const std::string& title,
 
 TransactionEditDlg::TransactionEditDlg(std::shared_ptr<TransactionGrps> groups,
                                        CurrencyPair currency, int kind, int mode)
-    : editor_("", kind, groups ? groups->GetFolderId() : 0, Now()),
+    : editor_("", kind, groups ? groups->GetFolderId() : 0, data_module::home_market_now()),
       groups_(std::move(groups)),
       currency_(std::move(currency)),
       mode_(mode) {}
@@ -285,7 +287,7 @@ bool TransactionEditDlg::OnSubmit() {
 }
 
 void TransactionEditDlg::Reset() {
-  editor_ = te::FreshTransaction(editor_, Now());
+  editor_ = te::FreshTransaction(editor_, data_module::home_market_now());
   RebuildEntry();
 }
 
@@ -322,7 +324,7 @@ void TransactionEditDlg::OnPrint() {
 
 void TransactionEditDlg::on_focused_row_changed(int row) {
   if (row >= 0) return;
-  editor_ = te::FreshTransaction(editor_, Now(), false);
+  editor_ = te::FreshTransaction(editor_, data_module::home_market_now(), false);
   RebuildEntry();
 }
 

@@ -1170,6 +1170,10 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string fault = probe->fault ? probe->fault() : std::string(); !fault.empty()) {
+    std::cerr << "road run: " << fault << std::endl;
+    return EndSmokeRun(false);
+  }
   if (road_command_->ConfirmAfterPicture()) {
     road_confirming_ = true;
     return;
