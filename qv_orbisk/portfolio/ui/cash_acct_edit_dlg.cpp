@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -234,8 +233,8 @@ bool CashAcctEditDlg::Create(wxWindow* parent) {
   if (auto* line = dynamic_cast<TradingLine*>(set_.get()); line && line->folder())
     SetTitle(wxString::FromUTF8(te::kCashTitle + line->folder()->caption()));
   kinds_ = dynamic_cast<wxChoice*>(FindWindow(kKind));
-  date_ = kit::DateField(dynamic_cast<wxDatePickerCtrl*>(FindWindow(kDate)));
-  if (!kinds_ || !date_.Picker()) return false;
+  date_ = TransactionTimeField(FindWindow(kDate));
+  if (!kinds_ || !date_.Text()) return false;
   for (const te::KindEntry& entry : te::CashKinds())
     kinds_->Append(wxString::FromUTF8(entry.name),
                    reinterpret_cast<void*>(static_cast<std::intptr_t>(entry.kind)));
@@ -271,17 +270,19 @@ bool CashAcctEditDlg::Create(wxWindow* parent) {
 }
 
 void CashAcctEditDlg::LoadControls() {
-  ShowTransactionDate(date_, editor_.time);
+  date_.Show(editor_.time);
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     notes->ChangeValue(wxString::FromUTF8(editor_.note));
   DialogExchange dx(*this, false);
   ddx_number(dx, kAmount, editor_.price, 2);
 }
 
-void CashAcctEditDlg::SaveControls() {
-  editor_.time = WithPickedDate(date_, editor_.time);
+bool CashAcctEditDlg::SaveControls() {
+  const std::optional<std::int64_t> time = date_.Read();
+  if (time) editor_.time = *time;
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     editor_.note = notes->GetValue().utf8_string();
+  return time.has_value();
 }
 
 void CashAcctEditDlg::OnTransactionsChanged(Transactions& /*set*/) {
@@ -333,7 +334,12 @@ void CashAcctEditDlg::Reset(int kind) {
 }
 
 bool CashAcctEditDlg::OnSubmit() {
-  SaveControls();
+  // A date that does not read stops the store at its field.
+  if (!SaveControls()) {
+    kit::MessageBox(date_.RefusalText(), kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+    if (date_.Text()) date_.Text()->SetFocus();
+    return false;
+  }
   {
     DialogExchange dx(*this, true);
     if (!ddx_number(dx, kAmount, editor_.price, 2) || dx.Failed()) return false;

@@ -1,13 +1,11 @@
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/gdicmn.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
@@ -54,26 +52,6 @@ void MakeRoomForColumns(widget::ReportCtrl& list) {
 
 }  // namespace
 
-// Transaction times are market times: their date is their UTC calendar
-// reading, whatever the machine's zone.
-void ShowTransactionDate(kit::DateField& field, std::int64_t time) {
-  if (!field.Picker()) return;
-  std::tm parts{};
-  if (!data_module::market_calendar(time, parts)) return;
-  field.SetDate({parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday});
-}
-
-std::int64_t WithPickedDate(const kit::DateField& field, std::int64_t time) {
-  if (!field.Picker()) return time;
-  const kit::CalendarDate day = field.GetDate();
-  if (day.year <= 0) return time;
-  namespace c = std::chrono;
-  const c::sys_seconds at{c::seconds(time)};
-  const c::sys_days picked = c::year(day.year) / c::month(static_cast<unsigned>(day.month)) /
-                             c::day(static_cast<unsigned>(day.day));
-  return (picked + (at - c::floor<c::days>(at))).time_since_epoch().count();
-}
-
 void ExportTransactionList(widget::ReportCtrl& list, const std::string& title,
                            const std::string& path) {
   widget::CReportCtrlExporter exporter(list);
@@ -118,8 +96,8 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
   if (!list_.CreateFromPlaceholder(kListPlaceholder, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
     return false;
   kinds_ = dynamic_cast<wxChoice*>(FindWindow(kKind));
-  date_ = kit::DateField(dynamic_cast<wxDatePickerCtrl*>(FindWindow(kDate)));
-  if (!kinds_ || !date_.Picker()) return false;
+  date_ = TransactionTimeField(FindWindow(kDate));
+  if (!kinds_ || !date_.Text()) return false;
 
   // The quote strip in its placeholder's place.
   if (wxWindow* placeholder = FindWindow(kQuoteStrip)) {
@@ -181,17 +159,19 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
 }
 
 void TransactionEditDlg::LoadControls() {
-  ShowTransactionDate(date_, editor_.time);
+  date_.Show(editor_.time);
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     notes->ChangeValue(wxString::FromUTF8(editor_.note));
   if (auto* name = dynamic_cast<wxStaticText*>(FindWindow(kName)))
     name->SetLabel(wxString::FromUTF8(name_));
 }
 
-void TransactionEditDlg::SaveControls() {
-  editor_.time = WithPickedDate(date_, editor_.time);
+bool TransactionEditDlg::SaveControls() {
+  const std::optional<std::int64_t> time = date_.Read();
+  if (time) editor_.time = *time;
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     editor_.note = notes->GetValue().utf8_string();
+  return time.has_value();
 }
 
 void TransactionEditDlg::RebuildEntry() {
@@ -251,7 +231,12 @@ void TransactionEditDlg::OnKindChange() {
 }
 
 bool TransactionEditDlg::OnSubmit() {
-  SaveControls();
+  // A date that does not read stops the store at its field.
+  if (!SaveControls()) {
+    kit::MessageBox(date_.RefusalText(), kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+    if (date_.Text()) date_.Text()->SetFocus();
+    return false;
+  }
   Transaction filled = editor_;
   filled.remark.clear();
   filled.shares = 0;
