@@ -62,17 +62,11 @@ T* Child(wxWindow& parent, int id) {
   return dynamic_cast<T*>(parent.FindWindow(id));
 }
 
-// The user's desktop folder: XDG_DESKTOP_DIR, ~/Desktop when there is one,
-// else the documents folder.
+// The user's desktop folder (kit::FolderKind::Desktop); empty where no home
+// is known.
 std::string DesktopFolder() {
-  if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && *xdg) return xdg;
-  std::error_code ec;
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    const auto desktop = std::filesystem::path(home) / "Desktop";
-    if (std::filesystem::is_directory(desktop, ec)) return desktop.string();
-  }
   try {
-    return kit::GetStandardFolder(kit::FolderKind::Documents).string();
+    return kit::GetStandardFolder(kit::FolderKind::Desktop).string();
   } catch (const std::exception&) {
     return {};
   }

@@ -30,7 +30,6 @@
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
 #include "lib_qv_protocol/base/market.h"
-#include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/alerts/ui/alert_edit_dlg.h"
 #include "qv_orbisk/alerts/ui/alert_history_list_ctrl.h"
@@ -87,6 +86,7 @@
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/startup_progress.h"
+#include "qv_orbisk/shell/terminal_logging.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
 #include "qv_orbisk/shell/ui/road_formula_panels.h"
@@ -514,7 +514,7 @@ CMainApp::CMainApp() = default;
 CMainApp::~CMainApp() = default;
 
 bool CMainApp::OnInit() {
-  qv::configure_protocol_logging();
+  qv2::ConfigureTerminalLogging();
   if (Unattended()) kit::SetMessageBoxFunction(print_message_box);
   // A road run's pictures show each control as it is, not half-way through
   // the theme's fade.
@@ -576,9 +576,11 @@ bool CMainApp::RunStartup() {
   InstallBundleTemplateResources();
   if (!OfferCrashReport()) return false;
   Step("crash handler");
-  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
-  if (!kit::MakePrivateFolder(state))
-    throw StartupFailure("Cannot make the folder " + state.string());
+  const std::filesystem::path state = get_user_state_folder();
+  if (state.empty())
+    throw StartupFailure("Cannot make the folder " +
+                         (kit::GetStandardFolder(kit::FolderKind::State) /
+                          get_application_profile_name()).string());
   crash_handler_ = std::make_unique<kit::CrashHandler>(state, CrashLabel());
 
   if (!LoadSettings()) return false;
@@ -651,7 +653,8 @@ bool CMainApp::RunStartup() {
 }
 
 bool CMainApp::OfferCrashReport() {
-  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
+  const std::filesystem::path state = get_user_state_folder();
+  if (state.empty()) return true;
   const std::filesystem::path report = kit::CrashHandler::ReportPath(state, CrashLabel());
   std::optional<std::string> frames = kit::CrashHandler::ReadPendingReport(report);
   if (!frames) return true;
@@ -888,7 +891,12 @@ void CMainApp::KeepSavedLogin() {
 }
 
 void CMainApp::EnforceSingleInstance() {
-  const std::filesystem::path folder = kit::GetStandardFolder(kit::FolderKind::State) / "instances";
+  const std::string state = get_user_state_folder();
+  if (state.empty()) {
+    std::cerr << "The single-instance check is off: the state folder cannot be made." << std::endl;
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::path(state) / "instances";
   try {
     instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
       // Another copy takes over: this one saves and ends as on a close.
