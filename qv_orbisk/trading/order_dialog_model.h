@@ -16,7 +16,9 @@
 
 namespace trading {
 
-// The entry errors, in the order they are tested.
+// The entry errors, in the order they are tested. A quantity above the
+// limit or not a whole number of lots, and a price off the instrument's
+// tick, say so after the error's text.
 inline constexpr std::string_view kInvalidSymbol = "Invalid symbol!";
 inline constexpr std::string_view kInvalidQuantity = "Invalid quantity!";
 inline constexpr std::string_view kInvalidPrice = "Invalid price!";
@@ -39,7 +41,11 @@ struct OrderContract {
   double settlement_price = 0;
   double open_interest = 0;
   std::int64_t expiry_date = 0;
+  int lot_size = 1;  // the board lot: a quantity is a whole number of them
 };
+
+// The entry a refusal is about, to be focused.
+enum class OrderField { kNone, kContract, kQuantity, kLimitPrice, kStopPrice, kClient };
 
 // The price fields of an order type: the limit price (label 4039, box 4010),
 // the stop price (4040, 4011) and the note 4041 of every priced type. An
@@ -110,6 +116,10 @@ struct OrderConfirmation {
 // and otherwise what to confirm and to send.
 struct OrderCheck {
   std::string error;
+  OrderField field = OrderField::kNone;
+  // Not empty when the order's value is above the limit: the question to ask
+  // before the confirmation.
+  std::string ask_again;
   OrderConfirmation confirmation;
   TradeOrderRequest request;
 };
@@ -130,6 +140,7 @@ struct NewOrderEntries {
   std::string time_in_force;
   OrderExpiry expiry;          // the picker's date, used for "Good Till Date (GTD)" only
   bool force_sell = false;
+  OrderLimits limits;
 };
 OrderCheck check_new_order(const NewOrderEntries& entries, std::string_view side_text);
 
@@ -140,6 +151,7 @@ struct ReplaceEntries {
   double limit_price = 0;
   double stop_price = 0;
   bool force_sell = false;
+  OrderLimits limits;
 };
 OrderCheck check_replace_order(const TradeOrder& order, const ReplaceEntries& entries);
 
