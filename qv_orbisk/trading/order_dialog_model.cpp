@@ -179,7 +179,8 @@ bool is_spread_description(std::string_view desc) {
 }
 
 ContractChoice contracts_of_product(std::string_view product,
-                                    const std::vector<OrderContract>& instruments) {
+                                    const std::vector<OrderContract>& instruments,
+                                    std::int64_t now) {
   const OrderContract* reference = nullptr;
   std::vector<const OrderContract*> listed;
   for (const OrderContract& contract : instruments) {
@@ -196,16 +197,27 @@ ContractChoice contracts_of_product(std::string_view product,
     return a->expiry_date < b->expiry_date;
   });
   ContractChoice choice;
-  const OrderContract empty;
-  if (reference == nullptr) reference = &empty;
+  // The continuous contract names the one it follows by its settlement price
+  // and open interest; without either (nobody subscribed to the contracts,
+  // so the data cache holds neither) every contract would match it.
+  const bool named = reference != nullptr &&
+                     (reference->settlement_price != 0 || reference->open_interest != 0);
+  int nearest = -1;
   for (const OrderContract* contract : listed) {
-    if (contract->family == reference->family &&
+    const int item = static_cast<int>(choice.items.size());
+    if (named && contract->family == reference->family &&
         contract->settlement_price == reference->settlement_price &&
         contract->open_interest == reference->open_interest) {
-      choice.selected = static_cast<int>(choice.items.size());
+      choice.selected = item;
+    }
+    // Otherwise the nearest contract that still trades, of the product itself.
+    if (nearest < 0 && contract->expiry_date >= now &&
+        qv2::equal_ignoring_case(contract->family, product)) {
+      nearest = item;
     }
     choice.items.emplace_back(parse_contract_month(contract->short_name), contract->code);
   }
+  if (choice.selected < 0) choice.selected = nearest;
   return choice;
 }
 

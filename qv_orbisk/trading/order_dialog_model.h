@@ -70,15 +70,18 @@ bool is_spread_description(std::string_view security_desc);
 // The contract box of a product: the product's contracts by family and then
 // expiry, each as its contract-month text and code; the item whose family,
 // settlement price and open interest are those of the product's continuous
-// contract ("-CC", never listed) is selected (the last such; -1 for none).
-// An instrument of the family whose short name is no contract month (it
-// would show as an empty item) is not listed.
+// contract ("-CC", never listed) is selected (the last such). When the
+// continuous contract has neither figure or none matches, the nearest
+// contract of the product itself whose expiry is not before `now` is (-1
+// for none). An instrument of the family whose short name is no contract
+// month (it would show as an empty item) is not listed.
 struct ContractChoice {
   std::vector<std::pair<std::string, std::string>> items;  // (text, code)
   int selected = -1;
 };
 ContractChoice contracts_of_product(std::string_view product,
-                                    const std::vector<OrderContract>& instruments);
+                                    const std::vector<OrderContract>& instruments,
+                                    std::int64_t now = 0);
 
 // A quantity the hub takes: a whole number above 0 ("2", "2.0"); false for
 // "2.5", "-1", "0", text or a number with trailing text.

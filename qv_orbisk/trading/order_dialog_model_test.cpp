@@ -319,12 +319,38 @@ TEST(OrderDialogModelTest, ContractsOfAProduct) {
   EXPECT_EQ(choice.items[2].first, "FKLI Sep 21");
   EXPECT_EQ(choice.selected, 1);
 
-  choice = contracts_of_product("FKLI", three);
-  EXPECT_EQ(choice.items.size(), 3u);
-  EXPECT_EQ(choice.selected, -1);
+  // Without the continuous contract, or with one the data cache holds no
+  // figures of (nobody subscribed to the contracts, so each has 0 and 0 and
+  // would match it): the nearest contract that still trades, not the last.
+  std::vector<OrderContract> unpriced;
+  for (OrderContract c : with_cc) {
+    c.settlement_price = 0;
+    c.open_interest = 0;
+    unpriced.push_back(c);
+  }
+  struct Case {
+    const char* name;
+    const std::vector<OrderContract>* market;
+    std::int64_t now;
+    int selected;
+  };
+  const Case cases[] = {
+      {"no continuous contract", &three, 0, 0},
+      {"one without figures", &unpriced, 0, 0},
+      {"March has expired", &unpriced, 150, 1},
+      {"on June's last day", &unpriced, 200, 1},
+      {"all have expired", &unpriced, 400, -1},
+      {"figures name June, whatever the date", &with_cc, 400, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    choice = contracts_of_product("FKLI", *c.market, c.now);
+    EXPECT_EQ(choice.items.size(), 3u);
+    EXPECT_EQ(choice.selected, c.selected);
+  }
   // Nothing selected: sending says so.
   NewOrderEntries e = GoodEntries();
-  e.has_contract = choice.selected >= 0;
+  e.has_contract = contracts_of_product("FKLI", unpriced, 400).selected >= 0;
   EXPECT_EQ(check_new_order(e, "Buy").error, kInvalidSymbol);
 
   EXPECT_TRUE(contracts_of_product("FGLD", with_cc).items.empty());

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "kit/ui_dispatcher.h"
@@ -445,9 +446,9 @@ void CTradeSystemNewOrderDlg::OnTimeInForceChanged() {
 
 void CTradeSystemNewOrderDlg::OnProductChanged() {
   contracts_box_.Clear();
-  const ContractChoice choice =
-      contracts_of_product(products_.GetText(), contracts_.market ? contracts_.market()
-                                                                  : std::vector<OrderContract>());
+  const ContractChoice choice = contracts_of_product(
+      products_.GetText(), contracts_.market ? contracts_.market() : std::vector<OrderContract>(),
+      static_cast<std::int64_t>(std::time(nullptr)));
   for (const auto& [text, code] : choice.items) contracts_box_.Append(text, code);
   if (choice.selected >= 0) contracts_box_.SetSelection(choice.selected);
 }
