@@ -24,6 +24,7 @@
 #include "peers/data_server/market_scope.h"
 #include "peers/data_server/owner_checks.h"
 #include "peers/data_server/statement.h"
+#include "peers/data_server/top_lists.h"
 #include "peers/data_server/user_accounts.h"
 #include "peers/loopback_server.h"
 
@@ -613,9 +614,10 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
   }
 
   const long long market = header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket);
-  const RowFilter scope =
+  const RowFilter scope = top_list_filter(
+      *domain, statement,
       market_scope_filter(*domain, market, statement.limit.has_value(),
-                          owner_checks_.scope(*domain, session.user_number, tables()));
+                          owner_checks_.scope(*domain, session.user_number, tables())));
   const std::vector<int> answered = table->second.answer_fields(statement.fields);
   try {
     switch (statement.kind) {
