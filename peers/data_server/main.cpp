@@ -20,8 +20,9 @@
 // alert's with headlines); --demo-alert-fires adds an alert that fires on
 // the first Singapore stock's next quote and lets news alerts fire on the
 // generated news items (each firing pops up in a terminal).
-// --prices writes each instrument's previous close ("CODE PRICE" lines) before
-// the address is printed, so that history served elsewhere can end there.
+// --prices writes each instrument's previous close and type ("CODE PRICE TYPE"
+// lines) before the address is printed, so that history served elsewhere can
+// end there.
 // --keep keeps what the users change (alerts, folders, transactions, broker
 // settings: user_data_store.h) in the SQLite file FILE and serves it again
 // at the next start with the same file; a damaged or locked file is
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
       std::ofstream prices(prices_file);
       prices.precision(10);
       for (const peers::GeneratedInstrument& g : market.instruments())
-        prices << g.code << ' ' << g.prev_close << '\n';
+        prices << g.code << ' ' << g.prev_close << ' ' << g.type << '\n';
       if (!prices.flush()) return usage("cannot write the prices to " + prices_file);
     }
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;

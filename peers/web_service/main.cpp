@@ -2,10 +2,11 @@
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
 //                      [--user NAME --password TEXT | --screener-password TEXT]...
 // It prints its base address and serves until it reads end of input (or is
-// stopped). An input line "price CODE VALUE" (the live market's previous
-// close of a code) makes the chart history of CODE end at that price, on the
-// weekday before today, a year of daily bars, and puts CODE among the
-// counters every screen finds (the first dozen of one market); other lines are ignored. Every
+// stopped). An input line "price CODE VALUE [TYPE]" (the live market's
+// previous close of a code, and its type) makes the chart history of CODE end
+// at that price, on the weekday before today, a year of daily bars, and puts
+// CODE among the counters screens look at (those of one market; an index,
+// type "I", without figures to screen); other lines are ignored. Every
 // endpoint family of the stand-in answers; each is asked in turn, and the first that knows the
 // request answers it.
 #include <cmath>
@@ -84,9 +85,12 @@ int main(int argc, char** argv) {
       double price = 0;
       if (words >> word >> code >> price && word == "price" && price > 0 && std::isfinite(price) &&
           code.size() <= 32) {
+        // The instrument's type may follow: an index ("I") has no figures to screen.
+        std::string type;
+        words >> type;
         chart_data.SetDailyBars(250);
         chart_data.SetLastClose(code, price);
-        screener.AddResultCounter(code, price);
+        screener.AddResultCounter(code, price, type == "I");
       }
     }
     service.Stop();
