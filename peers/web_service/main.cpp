@@ -6,7 +6,8 @@
 // previous close of a code, and its type) makes the chart history of CODE end
 // at that price, on the weekday before today, a year of daily bars, and puts
 // CODE among the counters screens look at (those of one market; an index,
-// type "I", without figures to screen); other lines are ignored. Every
+// type "I", without figures to screen) and gives it a fact sheet of its own
+// figures (fact_sheet_endpoints.h); other lines are ignored. Every
 // endpoint family of the stand-in answers; each is asked in turn, and the first that knows the
 // request answers it.
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "peers/web_service/chart_data_endpoints.h"
+#include "peers/web_service/fact_sheet_endpoints.h"
 #include "peers/web_service/portal_endpoints.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
@@ -30,9 +32,10 @@ int main(int argc, char** argv) {
   peers::ProgramNewsEndpoints program_news;
   peers::ChartDataEndpoints chart_data;
   peers::PortalEndpoints portal;
+  peers::FactSheetEndpoints fact_sheets;
   const std::vector<peers::WebService::Handler> families = {
       portal.Handler(),       screener.Handler(),   user_data.Handler(),
-      program_news.Handler(), chart_data.Handler(),
+      program_news.Handler(), fact_sheets.Handler(), chart_data.Handler(),
   };
   options.handler = [&families](const peers::WebService::Request& request,
                                 peers::WebService::Reply& reply) {
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
         chart_data.SetDailyBars(250);
         chart_data.SetLastClose(code, price);
         screener.AddResultCounter(code, price, type == "I");
+        fact_sheets.AddInstrument(code, price, type == "I");
       }
     }
     service.Stop();
