@@ -23,6 +23,7 @@
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
 #include "peers/web_service/user_data_endpoints.h"
+#include "peers/web_service/web_links_endpoints.h"
 #include "peers/web_service/web_service.h"
 
 int main(int argc, char** argv) {
@@ -33,9 +34,10 @@ int main(int argc, char** argv) {
   peers::ChartDataEndpoints chart_data;
   peers::PortalEndpoints portal;
   peers::FactSheetEndpoints fact_sheets;
+  peers::WebLinksEndpoints web_links;
   const std::vector<peers::WebService::Handler> families = {
-      portal.Handler(),       screener.Handler(),   user_data.Handler(),
-      program_news.Handler(), fact_sheets.Handler(), chart_data.Handler(),
+      portal.Handler(),       screener.Handler(),    user_data.Handler(),  program_news.Handler(),
+      fact_sheets.Handler(), web_links.Handler(), chart_data.Handler(),
   };
   options.handler = [&families](const peers::WebService::Request& request,
                                 peers::WebService::Reply& reply) {
