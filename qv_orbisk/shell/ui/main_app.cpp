@@ -1,5 +1,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -22,6 +24,7 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
+#include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/message_box.h"
@@ -30,7 +33,6 @@
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
 #include "lib_qv_protocol/base/market.h"
-#include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/alerts/ui/alert_edit_dlg.h"
 #include "qv_orbisk/alerts/ui/alert_history_list_ctrl.h"
@@ -77,6 +79,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/startup_steps.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/appearance_refresh.h"
@@ -87,13 +90,16 @@
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/startup_progress.h"
+#include "qv_orbisk/shell/terminal_logging.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/road_fault.h"
 #include "qv_orbisk/shell/ui/road_formula_panels.h"
 #include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/smoke_strip_click.h"
+#include "qv_orbisk/shell/ui/connection_watch.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
@@ -514,7 +520,7 @@ CMainApp::CMainApp() = default;
 CMainApp::~CMainApp() = default;
 
 bool CMainApp::OnInit() {
-  qv::configure_protocol_logging();
+  qv2::ConfigureTerminalLogging();
   if (Unattended()) kit::SetMessageBoxFunction(print_message_box);
   // A road run's pictures show each control as it is, not half-way through
   // the theme's fade.
@@ -527,6 +533,7 @@ bool CMainApp::OnInit() {
 }
 
 void CMainApp::Step(const char* name) {
+  if (Unattended()) RoadFault::StartupStep(name);
   if (env_text("QV_STARTUP_THROW") == name) {
     throw std::runtime_error(std::string("start-up step \"") + name + "\" failed (test hook)");
   }
@@ -576,9 +583,11 @@ bool CMainApp::RunStartup() {
   InstallBundleTemplateResources();
   if (!OfferCrashReport()) return false;
   Step("crash handler");
-  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
-  if (!kit::MakePrivateFolder(state))
-    throw StartupFailure("Cannot make the folder " + state.string());
+  const std::filesystem::path state = get_user_state_folder();
+  if (state.empty())
+    throw StartupFailure("Cannot make the folder " +
+                         (kit::GetStandardFolder(kit::FolderKind::State) /
+                          get_application_profile_name()).string());
   crash_handler_ = std::make_unique<kit::CrashHandler>(state, CrashLabel());
 
   if (!LoadSettings()) return false;
@@ -593,9 +602,27 @@ bool CMainApp::RunStartup() {
   if (!ConnectAndLogin()) return false;
 
   Step("instruments");
-  Progress("Loading data...");
-  if (!CDataMediator::instance().load_instruments()) {
-    throw StartupFailure("The instrument lists could not be loaded from the server.");
+  // The steps that wait on the server have a deadline each, and wait for a
+  // reconnection's login when the connection broke.
+  // An unattended run answers the box with Cancel, a road run of a server
+  // silent at start-up with OK once the splash screen has told it.
+  const StartupStepHooks server_steps = ProgramStartupStepHooks(
+      [this](const std::string& text) {
+        Progress(text);
+        if (Unattended()) RoadFault::SplashTold(text, [this](const std::string& name) {
+          SaveSplashPicture(name);
+        });
+      },
+      Unattended(), env_text("QV_SMOKE_FAULT") == "startup-silent");
+  const std::chrono::seconds step_limit = ConnectionSettings::instance().StartupStepTimeLimit();
+  bool instruments = false;
+  if (!run_startup_server_step(server_steps, "Loading data...", step_limit, [&] {
+        Progress("Loading data...");
+        return instruments = CDataMediator::instance().load_instruments();
+      })) {
+    throw StartupFailure(instruments || CConnectErrorManager::instance().IsClosing()
+                             ? "The start-up was ended while the server did not answer."
+                             : "The instrument lists could not be loaded from the server.");
   }
   // The stored exchange rates and the server's, the volume bands, then the
   // user's brokers, their settings first brought in step with the other
@@ -620,7 +647,12 @@ bool CMainApp::RunStartup() {
     auto px = kit::ApplicationSettings().OpenSection(qv::channels::kPartnerStudySection, true);
     qv::channels::exchange_partner_study_services(*px);
   }
-  qv::channels::ChannelRepository::instance().build_channel_catalogue();
+  if (!run_startup_server_step(server_steps, "Loading portfolio...", step_limit, [] {
+        qv::channels::ChannelRepository::instance().build_channel_catalogue();
+        return true;
+      })) {
+    throw StartupFailure("The start-up was ended while the server did not answer.");
+  }
   templates.SyncTemplates();
   Step("formulas");
   Progress("Loading formulas...");
@@ -651,7 +683,8 @@ bool CMainApp::RunStartup() {
 }
 
 bool CMainApp::OfferCrashReport() {
-  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
+  const std::filesystem::path state = get_user_state_folder();
+  if (state.empty()) return true;
   const std::filesystem::path report = kit::CrashHandler::ReportPath(state, CrashLabel());
   std::optional<std::string> frames = kit::CrashHandler::ReadPendingReport(report);
   if (!frames) return true;
@@ -747,8 +780,43 @@ void CMainApp::InstallShell() {
   // The restart replaces this process once the close has saved everything.
   shell.restart_application = [this] { restart_at_exit_ = true; };
   shell.show_status = [this](const std::string& text) {
+    // Before the main frame the splash screen says what the connection does.
+    if (splash_) splash_->SetProgressText(text);
     if (frame_) frame_->SetStatusText(wxString::FromUTF8(text), 0);
     if (Unattended()) std::cerr << "Status: " << text << std::endl;
+  };
+  {
+    ConnectionWatch::Views views;
+    views.splash = [this](const std::string& text) {
+      if (!splash_) return false;
+      splash_->SetProgressText(text);
+      if (Unattended()) {
+        std::cerr << "Splash: " << text << std::endl;
+        RoadFault::SplashTold(text, [this](const std::string& name) { SaveSplashPicture(name); });
+      }
+      return true;
+    };
+    views.status = [this](const std::string& text) {
+      if (!frame_) return false;
+      frame_->SetStatusText(wxString::FromUTF8(text), 0);
+      if (Unattended()) std::cerr << "Status: " << text << std::endl;
+      return true;
+    };
+    views.frame_shown = [this] { return frame_ != nullptr && splash_ == nullptr; };
+    views.mark_silent = [this, own = std::make_shared<wxColour>()](bool silent) {
+      COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+      if (!clock) return;
+      if (silent) {
+        if (!own->IsOk()) *own = clock->segment_color();
+        clock->SetSegmentColor(kStillPricesColour);
+      } else if (own->IsOk()) {
+        clock->SetSegmentColor(*own);
+      }
+    };
+    connection_watch_ = std::make_unique<ConnectionWatch>(std::move(views));
+  }
+  shell.show_reconnect_wait = [this](std::chrono::milliseconds wait) {
+    if (connection_watch_) connection_watch_->ReconnectWait(wait);
   };
   if (Unattended()) {
     // The count-down notices (the network error among them) are printed
@@ -888,7 +956,12 @@ void CMainApp::KeepSavedLogin() {
 }
 
 void CMainApp::EnforceSingleInstance() {
-  const std::filesystem::path folder = kit::GetStandardFolder(kit::FolderKind::State) / "instances";
+  const std::string state = get_user_state_folder();
+  if (state.empty()) {
+    std::cerr << "The single-instance check is off: the state folder cannot be made." << std::endl;
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::path(state) / "instances";
   try {
     instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
       // Another copy takes over: this one saves and ends as on a close.
@@ -914,6 +987,12 @@ bool CMainApp::CreateMainFrame() {
   frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == frame && frame_ == frame) frame_ = nullptr;
+  });
+  // A reconnection waiting for its next pass (or any other timed wait) ends
+  // with the close, so the program exits at once instead of after the wait.
+  frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == frame) kit::TimerService::Instance()->Shutdown();
   });
   if (!frame->CreateFrame()) return false;
   frame->SetTitle("Quorvex Orbisk");
@@ -967,8 +1046,43 @@ void CMainApp::StartSmokeWatch() {
   // light on); the smoke run then closes the program. With a channel to open
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
+  road_fault_ = RoadFault::FromEnvironment(
+      {[this] {
+         return frame_ && frame_->GetStatusBar()
+                    ? frame_->GetStatusBar()->GetStatusText(0).utf8_string()
+                    : std::string();
+       },
+       [] {
+         return CConnectStatusManager::instance().GetStatus() == CConnectStatusManager::kLoggedIn;
+       },
+       [this] {
+         const COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+         return clock && clock->segment_color() == kStillPricesColour;
+       },
+       [this](const std::string& name) {
+         if (!frame_) return;
+         if (name.empty()) {
+           frame_->Refresh();
+           frame_->Update();
+           return;
+         }
+         const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+         std::error_code ec;
+         std::filesystem::create_directories(road, ec);
+         SaveFramePicture(road + "/" + name + ".png");
+       }});
+  if (!env_text("QV_SMOKE_FAULT").empty() && !road_fault_) {
+    CallAfter([this] { EndSmokeRun(false); });
+    return;
+  }
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
+    if (road_fault_ && smoke_logged_in_) {
+      const RoadFault::State state = road_fault_->Tick();
+      if (state == RoadFault::State::kWaiting) return;
+      road_fault_.reset();
+      return EndSmokeRun(state == RoadFault::State::kPassed);
+    }
     // Once logged in the frame may hide (ticker mode hides it behind its bar).
     if (!frame_ || (!frame_->IsShownOnScreen() && !smoke_logged_in_) ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
@@ -979,6 +1093,7 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
+      if (road_fault_) return;  // the fault's round from the next tick on
       if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
         const auto round =
             env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode
@@ -1117,6 +1232,37 @@ void CMainApp::WatchRoadCommand() {
     return;
   }
   if (!road_command_sent_) return;
+  if (!road_hold_file_.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(road_hold_file_, ec)) return;
+    // The whole screen, the other program's window on the left, the
+    // terminal's moved to the right half a tick before.
+    if (const std::string screen = env_text("QV_SMOKE_SCREEN_PICTURE"); !screen.empty()) {
+      if (!road_hold_moved_ && frame_) {
+        road_hold_moved_ = true;
+        road_hold_shot_at_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const wxSize whole = wxScreenDC().GetSize();
+        frame_->SetSize(whole.x / 3, 0, whole.x - whole.x / 3, whole.y);
+        frame_->Raise();
+        frame_->Layout();
+        frame_->Refresh();
+        frame_->Update();
+        return;
+      }
+      // Its panes lay themselves out and repaint for the new size first.
+      if (std::chrono::steady_clock::now() < road_hold_shot_at_) return;
+      wxScreenDC source;
+      const wxSize size = source.GetSize();
+      wxBitmap shot(size);
+      {
+        wxMemoryDC target(shot);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+      }
+      if (shot.ConvertToImage().SaveFile(wxString::FromUTF8(screen), wxBITMAP_TYPE_PNG))
+        std::cout << "picture " << screen << std::endl;
+    }
+    return EndSmokeRun(true);
+  }
   if (road_confirming_) {
     // OK was pressed on the typed-into window: the run ends once it closed,
     // and when one of a window's own commands opened it, with that window as
@@ -1170,6 +1316,11 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string hold = env_text("QV_SMOKE_HOLD_FILE"); !hold.empty()) {
+    road_hold_file_ = hold;
+    std::cout << "holding until " << hold << std::endl;
+    return;
+  }
   if (road_command_->ConfirmAfterPicture()) {
     road_confirming_ = true;
     return;
@@ -1808,6 +1959,16 @@ void CMainApp::WatchStripClick() {
 
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
+void CMainApp::SaveSplashPicture(const std::string& name) {
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  if (!splash_ || road.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(road, ec);
+  splash_->Raise();
+  splash_->Update();
+  save_window_picture(*splash_, road + "/" + name + ".png");
+}
+
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
   if (!passed) smoke_failed_ = true;
@@ -1909,6 +2070,7 @@ int CMainApp::OnExit() {
     // From here on a crash ends the process without a report.
     if (crash_handler_) crash_handler_->RestoreSilent();
     smoke_timer_.reset();
+    connection_watch_.reset();
     // A late answer of the portal is not wanted once the settings close.
     announcement_.reset();
     if (started_) {

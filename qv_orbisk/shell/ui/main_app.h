@@ -27,6 +27,8 @@ class RoadSymbolPick;
 class RoadFormulaPanels;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
+class RoadFault;
+class ConnectionWatch;
 class SmokePortfolio;
 class SmokeSearch;
 class SmokeStripClick;
@@ -129,6 +131,8 @@ class CMainApp : public kit::Application {
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
+  // The splash screen's picture into the road folder as <name>.png.
+  void SaveSplashPicture(const std::string& name);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchChartMarks();
@@ -151,6 +155,10 @@ class CMainApp : public kit::Application {
   // The hub's refusals of orders, shown while the program runs.
   std::unique_ptr<trading::OrderRefusalNotice> order_refusals_;
   CQvSplashScreen* splash_ = nullptr;
+  // The reconnection's count-down and a silent server, told to the user.
+  std::unique_ptr<ConnectionWatch> connection_watch_;
+  // A road run against a data server going bad (QV_SMOKE_FAULT).
+  std::unique_ptr<RoadFault> road_fault_;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
@@ -161,6 +169,11 @@ class CMainApp : public kit::Application {
   bool road_command_sent_ = false;
   // OK pressed on the window the run typed into; waiting for it to close.
   bool road_confirming_ = false;
+  // A run held open after its picture until this file exists (the run's
+  // script checks what the window did in another program meanwhile).
+  std::string road_hold_file_;
+  bool road_hold_moved_ = false;
+  std::chrono::steady_clock::time_point road_hold_shot_at_{};
   bool road_origin_repainted_ = false;
   // Until when the origin may take to be ready again for its picture.
   std::chrono::steady_clock::time_point road_origin_deadline_;
