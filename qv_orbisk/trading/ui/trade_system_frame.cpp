@@ -422,6 +422,19 @@ void CTradeSystemFrame::AddProbe() {
        },
        [this] { return "orders: " + std::to_string(orders_.size()); }, this,
        [this](int command) {
+         if (command == kChangePassword) {
+           // "Change Password" as the toolbar sends it; the dialog fills
+           // itself in such a run, and this window is pictured once the hub
+           // has taken the new password.
+           smoke_portfolio_ = true;
+           password_probe_ = qv2::AddRoadProbe(
+               {"trade_password", [this] { return smoke_password_changed_; },
+                [] { return std::string("trade password changed at the hub"); }, this});
+           CallAfter([this] {
+             smoke_password_changed_ = RunChangePasswordDialog(this, client_);
+           });
+           return true;
+         }
          if (command != kClientPortfolio) return false;
          // "Client Portfolio" as the toolbar sends it; the run then waits for
          // the dialog's own probe, and this window is done.

@@ -182,6 +182,9 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   bool smoke_order_sent_ = false;
   // An unattended run asked for the client portfolio from this window.
   bool smoke_portfolio_ = false;
+  // A road run's "Change Password": its probe, ready once the hub took the change.
+  qv2::RoadProbeRegistration password_probe_;
+  bool smoke_password_changed_ = false;
   std::vector<std::string> smoke_ids_before_;
 };
 
