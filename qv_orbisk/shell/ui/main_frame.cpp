@@ -92,6 +92,16 @@ COrbiskMainFrame::COrbiskMainFrame()
   Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &COrbiskMainFrame::OnCloseWindow, this);
   Bind(wxEVT_IDLE, &COrbiskMainFrame::OnIdle, this);
+  // The lock keys change with a key press, here or in another program
+  // (the frame is activated again then): the indicators are read for a
+  // moment after either, not at every idle time, each reading being a
+  // round trip to the display server.
+  const auto watch_keys = [this](wxEvent& event) {
+    event.Skip();
+    key_watch_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  };
+  Bind(wxEVT_CHAR_HOOK, watch_keys);
+  Bind(wxEVT_ACTIVATE, watch_keys);
 }
 
 COrbiskMainFrame::~COrbiskMainFrame() {
@@ -408,7 +418,7 @@ void COrbiskMainFrame::UpdateKeyIndicators() {
 
 void COrbiskMainFrame::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  UpdateKeyIndicators();
+  if (std::chrono::steady_clock::now() < key_watch_until_) UpdateKeyIndicators();
 }
 
 void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {

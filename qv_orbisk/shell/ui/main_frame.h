@@ -5,6 +5,7 @@
 // its panes are kept and restored like those of any container frame.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -426,6 +427,10 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxRect saved_placement_;
   wxWeakRef<wxWindow> ticker_bar_;
   std::string key_texts_[kStatusPanes];
+  // Until when idle times read the lock keys (after a key press or an
+  // activation of the frame).
+  std::chrono::steady_clock::time_point key_watch_until_ = std::chrono::steady_clock::now() +
+                                                           std::chrono::seconds(2);
   std::unique_ptr<UpdateCheck> update_check_;
   bool update_available_ = false;
   std::string update_version_;
