@@ -20,6 +20,8 @@ struct OptionsPageContext;
 class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartMarks;
+class CChartProFrame;
+class RoadChartLive;
 class RoadChartWork;
 class RoadCommandStep;
 class RoadLinkedCharts;
@@ -131,6 +133,9 @@ class CMainApp : public kit::Application {
   void SaveFramePicture(const std::string& file);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
+  void WatchChartLive();
+  // What the road run does with its chart once its newest bar was checked.
+  void StartChartRoad(CChartProFrame* chart);
   void WatchChartMarks();
   void WatchSymbolPick();
   void WatchLinkedCharts();
@@ -166,6 +171,8 @@ class CMainApp : public kit::Application {
   std::chrono::steady_clock::time_point road_origin_deadline_;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
+  std::unique_ptr<RoadChartLive> chart_live_;
+  bool chart_live_done_ = false;
   std::unique_ptr<RoadChartMarks> chart_marks_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
   bool symbol_pick_repainted_ = false;

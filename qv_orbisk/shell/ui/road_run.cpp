@@ -40,6 +40,7 @@
 #include "qv_orbisk/chart/ui/pattern_dialog.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/formula/data_provider.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
@@ -1149,6 +1150,109 @@ RoadChartWork::State RoadChartWork::Step() {
   problem_ = std::string("the chart showed no ") + kCycle + " bars within " +
              std::to_string(limit_.count()) + " s";
   return State::kFailed;
+}
+
+// ---- a chart's newest bar under live trades
+
+RoadChartLive::RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir)
+    : frame_(&frame), live_(live), dir_(std::move(dir)), started_(std::chrono::steady_clock::now()) {}
+
+std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) {
+  problem.clear();
+  const std::string code = frame.GetSymbol();
+  std::ostringstream text;
+  text << "chart " << code;
+  const auto& provider = frame.Model().GetDataProvider();
+  if (!provider || provider->BarCount() == 0) {
+    problem = "the chart " + code + " has no bars";
+    return text.str() + " has no bars";
+  }
+  const auto last = [&](int field) {
+    const std::vector<double> series = provider->GetSeries(field);
+    return series.empty() ? std::numeric_limits<double>::quiet_NaN() : series.back();
+  };
+  const double open = last(DataProvider::kOpen), high = last(DataProvider::kHigh),
+               low = last(DataProvider::kLow), close = last(DataProvider::kClose);
+  const Instrument instrument =
+      CDataMediator::instance().instrument_engine().get_instrument(code);
+  text << " " << provider->GetDataCycle() << " last bar: open " << open << " high " << high
+       << " low " << low << " close " << close << "; day's range " << instrument.low_price << "-"
+       << instrument.high_price;
+  const auto priced = [](double v) { return std::isfinite(v) && v != 0; };
+  std::ostringstream why;
+  if (!priced(open) || !priced(high) || !priced(low) || !priced(close)) {
+    why << "a price of the last bar is 0 or missing";
+  } else if (low > high || open < low || open > high || close < low || close > high) {
+    why << "the last bar's open or close lies outside its own high and low";
+  } else if (provider->GetDataCycle() <= DataCycle{DAY, 1} && instrument.low_price > 0 &&
+             instrument.high_price >= instrument.low_price &&
+             (low < instrument.low_price - 1e-9 || high > instrument.high_price + 1e-9)) {
+    why << "the last bar reaches outside the day's range";
+  }
+  problem = why.str();
+  return text.str();
+}
+
+RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
+  std::string wrong;
+  const std::string line = LastBar(frame, wrong);
+  if (!wrong.empty()) {
+    // The instrument's range may trail the newest trade by a moment.
+    const auto now = std::chrono::steady_clock::now();
+    if (wrong_since_ == std::chrono::steady_clock::time_point{}) wrong_since_ = now;
+    if (now - wrong_since_ < std::chrono::seconds(3)) return State::kWaiting;
+    problem_ = wrong + ": " + line;
+    return State::kFailed;
+  }
+  wrong_since_ = {};
+  lines_.push_back(line);
+  return State::kDone;
+}
+
+RoadChartLive::State RoadChartLive::Step() {
+  CChartProFrame* frame = frame_.get();
+  if (!frame) {
+    problem_ = "the chart closed";
+    return State::kFailed;
+  }
+  const auto picture = [&] {
+    std::ostringstream name;
+    if (const auto& provider = frame->Model().GetDataProvider())
+      name << "chart-" << frame->GetSymbol() << "-live-" << provider->GetDataCycle() << ".png";
+    frame->Raise();
+    frame->Update();
+    save_road_picture_in(dir_, frame->GetScreenRect(), name.str());
+  };
+  switch (step_) {
+    case 0: {
+      if (std::chrono::steady_clock::now() - started_ < live_) return State::kWaiting;
+      const State state = Check(*frame);
+      if (state != State::kDone || live_.count() == 0) return state;
+      picture();
+      // The data-cycle box hands its text on as message 9 does.
+      frame->Model().OnEditBoxText("CycleEdit", "5MINUTE");
+      started_ = std::chrono::steady_clock::now();
+      step_ = 1;
+      return State::kWaiting;
+    }
+    case 1: {
+      const auto& provider = frame->Model().GetDataProvider();
+      if (!provider || !(provider->GetDataCycle() == DataCycle{MINUTE, 5}) ||
+          provider->BarCount() < 2) {
+        if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(30))
+          return State::kWaiting;
+        problem_ = "the chart showed no 5-minute bars within 30 s";
+        return State::kFailed;
+      }
+      // A few seconds more of live trades on the 5-minute bars.
+      if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(5))
+        return State::kWaiting;
+      const State state = Check(*frame);
+      if (state == State::kDone) picture();
+      return state;
+    }
+  }
+  return State::kDone;
 }
 
 // ---- a chart's markers and statistics

@@ -319,6 +319,41 @@ class RoadChartMarks {
   std::vector<std::string> lines_;
 };
 
+// The chart's newest bar checked as a trader reads it: its open, high, low
+// and close priced (never 0) and inside the instrument's range of the day
+// (for a cycle of a day or less). With `live` seconds, the chart follows
+// the live trades that long on its own cycle, is checked and pictured
+// (<dir>/chart-<code>-live-<cycle>.png), then switched to 5-minute bars and
+// checked and pictured again. The instrument's day range follows a trade
+// a moment later: a bar outside it is a fault only once it stays so.
+class RoadChartLive {
+ public:
+  RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir);
+
+  // "chart <code> last bar: open O high H low L close C; day's range L-H",
+  // and in `problem` what is wrong with it ("" when nothing).
+  static std::string LastBar(CChartProFrame& frame, std::string& problem);
+
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+  // The lines to print since the last call.
+  std::vector<std::string> TakeLines() { return std::move(lines_); }
+
+ private:
+  State Check(CChartProFrame& frame);
+
+  wxWeakRef<CChartProFrame> frame_;
+  std::chrono::seconds live_;
+  std::string dir_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point wrong_since_{};
+  int step_ = 0;
+  std::vector<std::string> lines_;
+  std::string problem_;
+};
+
 class RoadChartWork {
  public:
   static constexpr const char* kCycle = "1WEEK";
