@@ -593,6 +593,9 @@ void CChartProFrame::ShowChartContextMenu() {
   wxMenu menu;
   kit::MenuIds ids;
   FillContextMenu(menu, entries.entries, ids);
+  // The frame's commands checked as its toolbars show them: the toolkit's
+  // own update of a popup menu does not reach the frame from the chart.
+  menu.UpdateUI(GetEventHandler());
   wxMenu* const outer = std::exchange(shown_context_menu, &menu);
   const int shown = context_menu_tracker() ? context_menu_tracker()(menu)
                                            : ctrl_->GetPopupMenuSelectionFromUser(menu);
