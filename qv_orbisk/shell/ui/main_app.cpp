@@ -519,6 +519,17 @@ bool CMainApp::OnInit() {
   // A road run's pictures show each control as it is, not half-way through
   // the theme's fade.
   if (Unattended()) kit::StillPictures();
+  // A toolkit assertion would stop an unattended run with its dialog: it is
+  // reported on the error stream and counted for the road run instead.
+  if (Unattended()) {
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+      ++road_assertion_count();
+      std::cerr << "wxWidgets assertion " << cond.utf8_string() << " in " << func.utf8_string()
+                << " (" << file.utf8_string() << ":" << line << "): " << msg.utf8_string()
+                << std::endl;
+    });
+  }
   // The bundle first (the base class): without it nothing can be shown.
   if (kit::Application::OnInit()) return true;
   // A start-up that ended early stores nothing more; its reason was shown.
@@ -1022,6 +1033,8 @@ void CMainApp::StartSmokeWatch() {
     if (chart_menu_step_) return WatchChartMenu();
     if (drawing_step_) return WatchDrawingPanel();
     if (formula_panels_) return WatchFormulaPanels();
+    if (context_menu_) return WatchContextMenu();
+    if (chart_drawing_) return WatchChartDrawing();
     if (chart_live_ && !chart_live_done_) return WatchChartLive();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
@@ -1175,6 +1188,11 @@ void CMainApp::WatchRoadCommand() {
     road_confirming_ = true;
     return;
   }
+  if (env_flag("QV_SMOKE_CONTEXT_MENU") && probe->window) {
+    context_menu_ = std::make_unique<RoadContextMenu>(*probe->window, env_text("QV_SMOKE_ROAD_DIR"),
+                                                      probe->name);
+    return;
+  }
   if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
     std::cout << RoadChartWork::Describe(*chart) << std::endl;
     // Its newest bar checked first (after live trades, when asked).
@@ -1184,6 +1202,20 @@ void CMainApp::WatchRoadCommand() {
         env_text("QV_SMOKE_ROAD_DIR"));
     return;
   }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartDrawing() {
+  const RoadChartDrawing::State state = chart_drawing_->Step();
+  for (const std::string& line : chart_drawing_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_drawing_->problem(), "chart drawing")) return;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchContextMenu() {
+  const RoadContextMenu::State state = context_menu_->Step();
+  for (const std::string& line : context_menu_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, context_menu_->problem(), "context menu")) return;
   EndSmokeRun(true);
 }
 
@@ -1199,6 +1231,11 @@ void CMainApp::WatchChartLive() {
 }
 
 void CMainApp::StartChartRoad(CChartProFrame* chart) {
+  if (const std::string tool = env_text("QV_SMOKE_CHART_DRAW"); !tool.empty()) {
+    chart_drawing_ =
+        std::make_unique<RoadChartDrawing>(*chart, tool, env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
   if (env_flag("QV_SMOKE_CHART_WORK")) {
     chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
     return;

@@ -22,6 +22,8 @@ class COrbiskMainFrame;
 class RoadChartMarks;
 class CChartProFrame;
 class RoadChartLive;
+class RoadContextMenu;
+class RoadChartDrawing;
 class RoadChartWork;
 class RoadCommandStep;
 class RoadLinkedCharts;
@@ -134,6 +136,8 @@ class CMainApp : public kit::Application {
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchChartLive();
+  void WatchContextMenu();
+  void WatchChartDrawing();
   // What the road run does with its chart once its newest bar was checked.
   void StartChartRoad(CChartProFrame* chart);
   void WatchChartMarks();
@@ -172,6 +176,8 @@ class CMainApp : public kit::Application {
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
   std::unique_ptr<RoadChartLive> chart_live_;
+  std::unique_ptr<RoadContextMenu> context_menu_;
+  std::unique_ptr<RoadChartDrawing> chart_drawing_;
   bool chart_live_done_ = false;
   std::unique_ptr<RoadChartMarks> chart_marks_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
