@@ -1188,6 +1188,17 @@ void CMainApp::WatchRoadCommand() {
     road_confirming_ = true;
     return;
   }
+  // A chart in the window keeps room for its bars below its toolbars.
+  if (CChartProFrame* inner = probe->window ? RoadChartWork::FirstChartIn(*probe->window) : nullptr) {
+    const wxSize room = inner->Ctrl().GetClientSize();
+    std::cout << "chart room: " << room.x << "x" << room.y << std::endl;
+    if (room.y < RoadChartWork::kLeastChartHeight) {
+      std::cerr << "road run: the chart of " << probe->name << " has " << room.y
+                << " pixels of height for its bars, under " << RoadChartWork::kLeastChartHeight
+                << std::endl;
+      return EndSmokeRun(false);
+    }
+  }
   if (env_flag("QV_SMOKE_CONTEXT_MENU") && probe->window) {
     context_menu_ = std::make_unique<RoadContextMenu>(*probe->window, env_text("QV_SMOKE_ROAD_DIR"),
                                                       probe->name);

@@ -982,6 +982,13 @@ CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
   return dynamic_cast<CChartProFrame*>(window);
 }
 
+CChartProFrame* RoadChartWork::FirstChartIn(wxWindow& window) {
+  if (CChartProFrame* chart = ChartOf(&window)) return chart;
+  for (wxWindow* child : window.GetChildren())
+    if (CChartProFrame* chart = child->IsShown() ? FirstChartIn(*child) : nullptr) return chart;
+  return nullptr;
+}
+
 namespace {
 
 // The patterns a chart marks and its colours, as the road run prints them.

@@ -425,6 +425,11 @@ class RoadChartWork {
 
   // The chart frame a probe's window is, or null.
   static CChartProFrame* ChartOf(wxWindow* window);
+  // The first shown chart frame in the window or under it, or null.
+  static CChartProFrame* FirstChartIn(wxWindow& window);
+  // The least height a chart's window (its panes and their axes, below the
+  // toolbars) is given wherever it is shown.
+  static constexpr int kLeastChartHeight = 120;
   // "chart <code> cycle=<cycle> drawings=<n> bars=<rows> news=<on|off>
   // hidden=<sources> statistic=<mode>".
   static std::string Describe(CChartProFrame& frame);
