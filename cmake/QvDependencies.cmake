@@ -66,6 +66,16 @@ add_library(qv::webkit ALIAS PkgConfig::QV_WEBKIT)
 pkg_check_modules(QV_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 add_library(qv::secret ALIAS PkgConfig::QV_SECRET)
 
+# Sounds through the desktop's sound server (PulseAudio or PipeWire); only
+# the kit's sound source includes its header.
+pkg_check_modules(QV_CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+add_library(qv::canberra ALIAS PkgConfig::QV_CANBERRA)
+
+# The tray icon as a StatusNotifierItem, which today's desktops show; only
+# the kit's tray icon source includes its header.
+pkg_check_modules(QV_APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+add_library(qv::appindicator ALIAS PkgConfig::QV_APPINDICATOR)
+
 # The spreadsheet link: workbooks written with libxlsxwriter, the sheets of a
 # workbook read from its zip through minizip.
 pkg_check_modules(QV_XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)

@@ -18,6 +18,9 @@ elseif(NOT QV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "QV_DEBUG_INFO is lines or full, not '${QV_DEBUG_INFO}'")
 endif()
 
+option(QV_UNITY_TESTS "Compile each folder's test files in batches (unity build)" ON)
+set(QV_UNITY_BATCH 8 CACHE STRING "Most test files a unity batch compiles together")
+
 # mold links the large test programs many times faster than the default
 # linker; the build falls back to the default where it is not installed.
 find_program(QV_MOLD mold)

@@ -1,7 +1,8 @@
 # qv_folder: the build of one source folder.
 #
 #   qv_folder(<library> [DEPS <targets>...] [TEST_DEPS <targets>...]
-#             [PCH <headers>...] [GUI_TESTS] [TEST_MAIN <target>])
+#             [PCH <headers>...] [GUI_TESTS] [TEST_MAIN <target>]
+#             [GROUP_CASES <n>])
 #
 # Every *.cpp of the folder goes into the static library <library>, except
 #   *_test.cpp and *_fixture.cpp  -> the folder's one test executable <library>_test
@@ -15,8 +16,10 @@
 # A folder without library sources still gets an INTERFACE target, so that
 # dependants can name it. Tests run from the checkout root, so that
 # etc/qv_protocol.logconfig is found as every main expects; tests must write
-# only into temporary folders. GUI_TESTS labels the tests "gui" (they need a
-# display; scripts/test gives them a virtual one) and runs them one at a time.
+# only into temporary folders. The cases run a suite a process
+# (qv_test_groups). GUI_TESTS labels the tests "gui" and runs each group on a
+# virtual display of its own. GROUP_CASES: the most cases a test process runs
+# (QV_TEST_GROUP_CASES by default), fewer where each case starts the program.
 # TEST_MAIN replaces the test main (which sets up the protocol library's
 # logging) for folders that must not link the protocol library.
 # The wxWidgets header is precompiled once, by qv_wx_pch, and every folder
@@ -39,8 +42,50 @@ function(_qv_precompile target pch)
   endif()
 endfunction()
 
+# A folder's test files share most of what they include (the test framework,
+# the folder's headers, its fixtures'), which is most of their compile time:
+# compiled in batches of QV_UNITY_BATCH files a unit, those headers are read
+# once a batch. cmake/unity_groups.py puts two files that define a helper of
+# the same name into different batches; the folder is grouped anew when one of
+# its test files changes.
+find_program(QV_PYTHON python3)
+function(_qv_unity_groups target files)
+  # A file kept out of the precompiled header (its headers must not meet the
+  # toolkit's) is compiled alone.
+  set(_batched)
+  foreach(_f IN LISTS files)
+    get_source_file_property(_skip ${_f} SKIP_PRECOMPILE_HEADERS)
+    if(_skip)
+      set_source_files_properties(${_f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      list(APPEND _batched ${_f})
+    endif()
+  endforeach()
+  set(files ${_batched})
+  execute_process(
+    COMMAND ${QV_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py ${QV_UNITY_BATCH} ${files}
+    OUTPUT_VARIABLE _groups RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(WARNING "unity_groups.py failed for ${target}: the test files compile one by one")
+    return()
+  endif()
+  string(REPLACE "\n" ";" _groups "${_groups}")
+  foreach(_line IN LISTS _groups)
+    if(_line MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test declared outside a file's anonymous namespace derives from a fixture
+  # inside it; GCC warns of that for a class in an included file, which every
+  # file of a batch is.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+endfunction()
+
 function(qv_folder lib)
-  cmake_parse_arguments(ARG "GUI_TESTS" "TEST_MAIN" "DEPS;TEST_DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "GUI_TESTS" "TEST_MAIN;GROUP_CASES" "DEPS;TEST_DEPS;PCH" ${ARGN})
   if(NOT ARG_TEST_MAIN)
     set(ARG_TEST_MAIN qv_test_main)
   endif()
@@ -73,23 +118,25 @@ function(qv_folder lib)
 
   if(_tests)
     add_executable(${lib}_test ${_tests})
+    if(QV_UNITY_TESTS AND QV_PYTHON)
+      # At the end of the folder's CMakeLists, which may still set its files'
+      # properties.
+      # (A deferred call reads its arguments when it runs: the values go in
+      # as text.)
+      cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL _qv_unity_groups [==[${lib}_test]==] [==[${_tests}]==])")
+    endif()
     target_link_libraries(${lib}_test PRIVATE ${lib} ${ARG_TEST_DEPS} ${ARG_TEST_MAIN} qv_allocator)
     if(ARG_PCH)
       _qv_precompile(${lib}_test "${ARG_PCH}")
     endif()
-    set(_labels unit)
-    set(_lock)
     if(ARG_GUI_TESTS)
-      set(_labels gui)
-      # GUI tests share one display: one at a time, so that no window of
-      # another test takes the keyboard focus or the pointer from a test that
-      # is typing or clicking. Unit tests still run beside them.
-      set(_lock RESOURCE_LOCK display)
+      # Each group of GUI cases on a display of its own: they run side by
+      # side with each other and with the unit tests.
+      qv_test_groups(${lib}_test LABELS gui OWN_DISPLAY GROUP_CASES ${ARG_GROUP_CASES})
+    else()
+      qv_test_groups(${lib}_test LABELS unit GROUP_CASES ${ARG_GROUP_CASES})
     endif()
-    gtest_discover_tests(${lib}_test
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${_labels}" TIMEOUT 300 ${_lock})
   endif()
 
   if(QV_FUZZ)

@@ -1,9 +1,12 @@
 #include "kit/standard_folders.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -66,28 +69,88 @@ TEST(StandardFolders, RuntimeFolderIsTheSessionsOrOneInTheStateFolder) {
   }
 }
 
-TEST(StandardFolders, DocumentsAreXdgsThenTheHomesDocumentsThenTheHome) {
+// GLib reads the config folder and the home once per process: the cases run
+// in a fresh copy of the test program, with one config folder and one home,
+// and only the user-dirs.dirs file changing between them.
+TEST(StandardFolders, TheDocumentsAndDesktopAreXdgsThenTheDesktopsThenEnglishOnesInTheHome) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const qv::testing::ScopedTempHome temp;
   const std::string home = (temp.Home() / "h").string();
-  std::filesystem::create_directories(home);
+  const std::string config = (temp.Home() / "config").string();
+  const std::string orbisk = (temp.Home() / "o").string();
+  std::filesystem::create_directories(home + "/Dokumente");
+  std::filesystem::create_directories(home + "/Schreibtisch");
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(orbisk);
+  using Kind = kit::FolderKind;
   const struct {
-    std::optional<std::string> orbiskHome, xdgDocuments;
+    std::optional<std::string> orbiskHome, xdgDocuments, userDirs;
     bool documents_folder;
     std::string expected;
+    Kind kind = Kind::Documents;
+    bool desktop_folder = false;
   } cases[] = {
-      {"/o", "/x", true, "/o/documents"},
-      {{}, "/x", true, "/x"},
-      {{}, "relative", true, home + "/Documents"},
-      {{}, {}, true, home + "/Documents"},
-      {{}, {}, false, home},
+      // GLib keeps a folder it once read until a file names another: the
+      // cases without a user-dirs.dirs come first.
+      {orbisk, "/x", {}, true, orbisk + "/documents"},
+      {{}, "relative", {}, true, home + "/Documents"},
+      {{}, {}, {}, true, home + "/Documents"},
+      {{}, {}, {}, false, home},
+      {{}, {}, {}, true, home + "/Desktop", Kind::Desktop, true},
+      {{}, "/x", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", true, "/x"},
+      // A localised desktop's own name wins over ~/Documents.
+      {{}, {}, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", true, home + "/Dokumente"},
+      // One that names a missing folder, or the home itself, does not.
+      {{}, {}, "XDG_DOCUMENTS_DIR=\"$HOME/Belege\"", true, home + "/Documents"},
+      {{}, {}, "XDG_DOCUMENTS_DIR=\"$HOME/\"", false, home},
+      // The desktop the same way, else the documents folder.
+      {{}, {}, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", true, home + "/Schreibtisch", Kind::Desktop},
+      {{}, {}, "XDG_DESKTOP_DIR=\"$HOME/Weg\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", true,
+       home + "/Dokumente", Kind::Desktop},
+      // Below ORBISK_HOME: its desktop/ only when there is one.
+      {orbisk, {}, {}, true, orbisk + "/documents", Kind::Desktop},
   };
-  for (const auto& c : cases) {
-    std::filesystem::remove(home + "/Documents");
-    if (c.documents_folder) std::filesystem::create_directory(home + "/Documents");
-    ScopedEnvironment env(
-        {{"ORBISK_HOME", c.orbiskHome}, {"XDG_DOCUMENTS_DIR", c.xdgDocuments}, {"HOME", home}});
-    EXPECT_EQ(kit::GetStandardFolder(kit::FolderKind::Documents), c.expected) << c.expected;
-  }
+  const auto run = [&] {
+    ScopedEnvironment fixed(
+        {{"XDG_CONFIG_HOME", config}, {"HOME", home}, {"XDG_DESKTOP_DIR", std::nullopt}});
+    bool ok = true;
+    for (const auto& c : cases) {
+      std::filesystem::remove(home + "/Documents");
+      if (c.documents_folder) std::filesystem::create_directory(home + "/Documents");
+      std::filesystem::remove(home + "/Desktop");
+      if (c.desktop_folder) std::filesystem::create_directory(home + "/Desktop");
+      std::filesystem::remove(config + "/user-dirs.dirs");
+      if (c.userDirs) std::ofstream(config + "/user-dirs.dirs") << *c.userDirs << "\n";
+      g_reload_user_special_dirs_cache();
+      ScopedEnvironment env({{"ORBISK_HOME", c.orbiskHome}, {"XDG_DOCUMENTS_DIR", c.xdgDocuments}});
+      const std::string got = kit::GetStandardFolder(c.kind).string();
+      if (got != c.expected) {
+        std::fprintf(stderr, "expected %s, got %s\n", c.expected.c_str(), got.c_str());
+        ok = false;
+      }
+    }
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StandardFolders, ProgramFilesAreBesideABuiltProgramOrInTheShareFolderOfAnInstalledOne) {
+  const qv::testing::ScopedTempHome temp;
+  const auto root = temp.Home();
+  // A build tree: the bundle beside the program.
+  std::filesystem::create_directories(root / "build/bin");
+  std::ofstream(root / "build/bin/orbisk_res.zip") << "zip";
+  // An installed program: bin/ and share/qvorbisk/ under one prefix.
+  std::filesystem::create_directories(root / "usr/bin");
+  std::filesystem::create_directories(root / "usr/share/qvorbisk");
+  // A bin/ folder without the share folder: nothing better than its own.
+  std::filesystem::create_directories(root / "opt/bin");
+  EXPECT_EQ(kit::ProgramFilesFolder(root / "build/bin/qvorbisk"), root / "build/bin");
+  EXPECT_EQ(kit::ProgramFilesFolder(root / "usr/bin/qvorbisk"), root / "usr/share/qvorbisk");
+  EXPECT_EQ(kit::ProgramFilesFolder(root / "opt/bin/qvorbisk"), root / "opt/bin");
+  // The running test program is in a build tree.
+  EXPECT_FALSE(kit::ProgramFilesFolder().empty());
 }
 
 using PrivateFolderTest = qv::testing::TempHomeTest;

@@ -1,5 +1,7 @@
 #include "kit/wx/application.h"
 
+#include <glib.h>
+
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/wx_ui_dispatcher.h"
@@ -17,7 +19,12 @@ bool Application::LoadResources(const std::filesystem::path& file) {
 }
 
 bool Application::OnInit() {
-  SetAppDisplayName("Quorvex Orbisk");
+  // The toolkit makes the display name each window's class (the second half
+  // of WM_CLASS, the desktop file's StartupWMClass); the program name, read
+  // when each window is made, is the first half and the Wayland
+  // application id, the desktop file's own name.
+  SetAppDisplayName(kDisplayName);
+  g_set_prgname(kDesktopId);
   UiDispatcher::SetMain(std::make_shared<WxUiDispatcher>());
   if (!LoadResources(ResourceBundle::DefaultPath())) {
     UiDispatcher::SetMain(nullptr);

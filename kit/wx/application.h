@@ -12,6 +12,15 @@ namespace kit {
 // (OnInit answers false). Derived programs build their windows in OnStart.
 class Application : public wxApp {
  public:
+  // The program's name on the desktop: its .desktop file and AppStream
+  // component are named so, and OnInit gives its windows this name (the
+  // first half of WM_CLASS, the Wayland application id) and the display name
+  // as their class (WM_CLASS's second half, the desktop file's
+  // StartupWMClass), so that the desktop shows them under the menu entry's
+  // name and icon.
+  static constexpr const char* kDesktopId = "com.quorvex.Orbisk";
+  static constexpr const char* kDisplayName = "Quorvex Orbisk";
+
   bool OnInit() override;
   int OnExit() override;
 

@@ -4,7 +4,6 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
-#include <wx/stdpaths.h>
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
@@ -12,6 +11,8 @@
 
 #include <charconv>
 #include <mutex>
+
+#include "kit/standard_folders.h"
 
 namespace kit {
 
@@ -228,8 +229,7 @@ std::unique_ptr<ResourceBundle> ResourceBundle::Load(const std::filesystem::path
 }
 
 std::filesystem::path ResourceBundle::DefaultPath() {
-  const std::filesystem::path program(wxStandardPaths::Get().GetExecutablePath().utf8_string());
-  return program.parent_path() / "orbisk_res.zip";
+  return ProgramFilesFolder() / "orbisk_res.zip";
 }
 
 void ResourceBundle::SetCurrent(std::shared_ptr<ResourceBundle> bundle) {

@@ -76,7 +76,8 @@ class ResourceBundle {
   // Throws ResourceBundleError.
   static std::unique_ptr<ResourceBundle> Load(const std::filesystem::path& file);
 
-  // The bundle beside the running program ("orbisk_res.zip").
+  // The running program's bundle ("orbisk_res.zip" in its program files
+  // folder: beside it in a build tree, in share/qvorbisk/ once installed).
   static std::filesystem::path DefaultPath();
 
   // The process-wide bundle the program loaded at start-up; none until then.

@@ -1,5 +1,6 @@
-// Sound files played through the toolkit: a file is only ever read and
-// played, never handed to a program to run.
+// Sound files played through the desktop's sound server (libcanberra, to
+// PulseAudio or PipeWire), through the toolkit's own back-end where there is
+// none: a file is only ever read and played, never handed to a program to run.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,8 @@ namespace kit {
 class Sound {
  public:
   // Starts playing the file and returns at once; false when it is no sound
-  // the toolkit reads. A machine without audio plays nothing, silently.
+  // the toolkit reads (a wave file). A machine without audio plays nothing,
+  // silently.
   static bool PlayAsync(const std::string& file);
 
   // Plays in place of the toolkit (an empty one restores it); returns the one

@@ -14,7 +14,8 @@
 //   unadvise ITEM      -> "stopped ITEM" | "refused ITEM"
 //   disconnect         -> "disconnected"
 // A server that goes away prints "lost". The socket defaults to "QVDE" in the
-// user's runtime folder (ORBISK_HOME/runtime when that is set).
+// terminal's folder of the user's runtime folder (<runtime>/Quorvex Orbisk/,
+// ORBISK_HOME/runtime/Quorvex Orbisk/ when ORBISK_HOME is set).
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -63,7 +64,8 @@ class QuoteClientApp : public wxAppConsole {
   bool OnInit() override {
     std::string socket;
     try {
-      socket = (kit::GetStandardFolder(kit::FolderKind::Runtime) / "QVDE").string();
+      socket = (kit::GetStandardFolder(kit::FolderKind::Runtime) / kit::kProgramFolderName / "QVDE")
+                   .string();
     } catch (const std::exception&) {
     }
     for (int i = 1; i < argc; ++i) {

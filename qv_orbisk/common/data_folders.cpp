@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex g_profileMutex;
-std::string g_profileName = "Quorvex Orbisk";
+std::string g_profileName = kit::kProgramFolderName;
 
 // Owner and group may read, write and enter; the set-group bit keeps what is
 // made inside with the folder's group.
@@ -101,6 +101,10 @@ std::string PrivateProfileFolder(kit::FolderKind kind) {
 std::string get_user_data_folder() { return PrivateProfileFolder(kit::FolderKind::Data); }
 
 std::string get_user_state_folder() { return PrivateProfileFolder(kit::FolderKind::State); }
+
+std::string get_user_cache_folder() { return PrivateProfileFolder(kit::FolderKind::Cache); }
+
+std::string get_user_runtime_folder() { return PrivateProfileFolder(kit::FolderKind::Runtime); }
 
 std::string get_common_data_folder() { return SharedFolder(get_application_profile_name()); }
 

@@ -20,6 +20,13 @@ std::string get_user_data_folder();
 // other things that are the user's own but no documents; owner-only, made
 // when missing; empty text on failure.
 std::string get_user_state_folder();
+// The per-user cache folder (<cache home>/<profile>/): what can be fetched
+// again; owner-only, made when missing; empty text on failure.
+std::string get_user_cache_folder();
+// The per-user runtime folder (<runtime folder>/<profile>/): sockets and
+// files of the running session; owner-only, made when missing; empty text on
+// failure.
+std::string get_user_runtime_folder();
 // The shared data folder (<shared base>/<profile>/), made when missing with
 // rights for the owner and the group (never for everybody); empty on failure.
 std::string get_common_data_folder();

@@ -4,7 +4,7 @@
 
 #include <wx/defs.h>
 
-#include "kit/standard_folders.h"
+#include "qv_orbisk/common/data_folders.h"
 #include "kit/wx/message_box.h"
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/dde/dde_item_table.h"
@@ -27,13 +27,8 @@ CQvDDEServer& CQvDDEServer::instance() {
   static CQvDDEServer* const server = [] {
     auto* made = new CQvDDEServer(CDataMediator::instance(), UserPrivileges::instance(),
                                   DdeItemTable::DeliveryTimeoutSetting());
-    std::filesystem::path folder;
-    try {
-      folder = kit::GetStandardFolder(kit::FolderKind::Runtime);
-    } catch (const std::exception&) {
-      // No home folder: Start reports the folder as not private.
-    }
-    made->Start(folder);
+    // Empty where it cannot be made: Start reports the folder as not private.
+    made->Start(get_user_runtime_folder());
     return made;
   }();
   return *server;

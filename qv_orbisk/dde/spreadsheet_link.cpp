@@ -22,6 +22,14 @@ constexpr int kThemeColorSignificant = 15;
 
 }  // namespace
 
+WorkbookLook WorkbookLook::FromTheme() {
+  WorkbookLook look;
+  look.header_fill = get_theme_color(kThemeColorSignificant);
+  look.price_up = get_theme_color(kThemeColorPriceUp);
+  look.price_down = get_theme_color(kThemeColorPriceDown);
+  return look;
+}
+
 // One write on the worker: everything it needs is its own copy.
 class SpreadsheetLink::WriteTask : public CTaskTemplate {
  public:
@@ -110,9 +118,7 @@ bool SpreadsheetLink::Start(std::string& reason) {
       return false;
     }
   }
-  look_.header_fill = get_theme_color(kThemeColorSignificant);
-  look_.price_up = get_theme_color(kThemeColorPriceUp);
-  look_.price_down = get_theme_color(kThemeColorPriceDown);
+  look_ = WorkbookLook::FromTheme();
   // The service makes the items of a market once a topic of it exists and
   // its instruments are subscribed.
   std::set<std::string> markets(topics_.begin(), topics_.end());

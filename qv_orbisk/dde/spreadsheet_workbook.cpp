@@ -13,7 +13,7 @@
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
-#include "kit/standard_folders.h"
+#include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/common/xml_document.h"
 
@@ -459,11 +459,8 @@ std::string read_workbook_sheet_names(const std::filesystem::path& path,
 }
 
 std::filesystem::path LinkRecordStore::DefaultFolder() {
-  try {
-    return kit::GetStandardFolder(kit::FolderKind::State) / "SpreadsheetLinks";
-  } catch (const std::exception&) {
-    return {};
-  }
+  const std::string state = get_user_state_folder();
+  return state.empty() ? std::filesystem::path() : std::filesystem::path(state) / "SpreadsheetLinks";
 }
 
 std::filesystem::path LinkRecordStore::FileOf(const std::filesystem::path& workbook) const {

@@ -50,6 +50,8 @@ struct WorkbookLook {
   ThemeColor header_fill = 0xFFFFFF;
   ThemeColor price_up = 0x00FF00;
   ThemeColor price_down = 0x0000FF;
+  // The appearance table's colours now (user-interface thread).
+  static WorkbookLook FromTheme();
 };
 
 // "A1": the column letters (1 is A) and the row (from 1).

@@ -328,7 +328,8 @@ using AnnouncementPageTest = qv::testing::TempHomeTest;
 
 TEST_F(AnnouncementPageTest, APageShowsTheTextsAsTextInUtf8) {
   const std::filesystem::path folder = AnnouncementPageFolder();
-  EXPECT_EQ(folder.parent_path(), Home() / "cache");
+  // The program's own cache folder, not the base one every program shares.
+  EXPECT_EQ(folder.parent_path(), Home() / "cache" / "Quorvex Orbisk");
   ASSERT_TRUE(PrepareAnnouncementPageFolder(folder));
   AnnouncementRecord record = Record(1, 0, "<script>x</script>", "Zoë & \"friends\" <b>");
   record.content = "<img src=x onerror=alert(1)>";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/standard_folders.h"
+#include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/xml_entity_table.h"
 
 namespace qv2 {
@@ -54,7 +55,8 @@ std::string AnnouncementPageHtml(const data_module::AnnouncementRecord& record) 
 }
 
 std::filesystem::path AnnouncementPageFolder() {
-  return kit::GetStandardFolder(kit::FolderKind::Cache) / "qvorbisk_announcements";
+  const std::string cache = get_user_cache_folder();
+  return cache.empty() ? std::filesystem::path() : std::filesystem::path(cache) / "announcements";
 }
 
 bool PrepareAnnouncementPageFolder(const std::filesystem::path& folder) {

@@ -1,12 +1,10 @@
 #include "qv_orbisk/session/alert_settings.h"
 
 #include "kit/prop_exchange.h"
-#include "qv_orbisk/common/data_folders.h"
+#include "kit/standard_folders.h"
 
 std::string AlertSettings::DefaultSoundFile() {
-  std::string folder = get_program_folder();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + "alert.wav";
+  return (kit::ProgramFilesFolder() / "alert.wav").string();
 }
 
 void AlertSettings::Load(kit::PropExchange& px) {

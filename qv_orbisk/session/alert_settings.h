@@ -25,7 +25,7 @@ struct AlertSettings {
   // the alerts before it puts them back ("MoveReplyTimeout", 1 to 600 s).
   int move_reply_seconds = 10;
 
-  // The program's folder followed by "alert.wav".
+  // "alert.wav" among the program's files (kit::ProgramFilesFolder).
   static std::string DefaultSoundFile();
 
   // Missing keys take their defaults; a stored range that is no two times

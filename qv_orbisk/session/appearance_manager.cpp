@@ -10,7 +10,7 @@
 
 #include "kit/prop_exchange.h"
 #include "kit/settings_store.h"
-#include "qv_orbisk/common/data_folders.h"
+#include "kit/standard_folders.h"
 #include "qv_orbisk/common/text_encoding.h"
 #include "qv_orbisk/session/user_privileges.h"
 
@@ -138,7 +138,7 @@ void CAppearanceManagerImpl::DoPropExchange(kit::PropExchange& px) {
 
 std::string CAppearanceManagerImpl::GetThemesFolder() const {
   if (!themes_folder_.empty()) return themes_folder_;
-  return get_program_folder() + "themes/";
+  return (kit::ProgramFilesFolder() / "themes").string() + "/";
 }
 
 void CAppearanceManagerImpl::WriteEnable(bool on) {

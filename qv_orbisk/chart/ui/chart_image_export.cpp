@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kit/standard_folders.h"
+#include "qv_orbisk/common/data_folders.h"
 
 extern char** environ;
 
@@ -58,12 +59,9 @@ ChartPrintArea chart_print_area(int pageWidth, int pageHeight, int ppiX, int ppi
 
 std::string ChartMailAttachment::Create(const std::string& stem, const std::string& extension) {
   Remove();
-  std::filesystem::path folder;
-  try {
-    folder = kit::GetStandardFolder(kit::FolderKind::Runtime) / "mail";
-  } catch (const std::exception& e) {
-    return e.what();
-  }
+  const std::string runtime = get_user_runtime_folder();
+  if (runtime.empty()) return "the program's runtime folder cannot be made";
+  const std::filesystem::path folder = std::filesystem::path(runtime) / "mail";
   if (!kit::MakePrivateFolder(folder) || !kit::IsOwnerOnlyFolder(folder))
     return "the folder " + folder.string() + " is not the user's own";
   std::string name = (folder / (stem + "-XXXXXX." + extension)).string();

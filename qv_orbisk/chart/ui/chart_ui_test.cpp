@@ -2043,7 +2043,8 @@ TEST_F(ChartFrameBarsTest, TheChartsPictureIsSavedAndMailed) {
   EXPECT_EQ(first[1].rfind("Chart - ", 0), 0u) << first[1];
   EXPECT_EQ(first[2], "--attach");
   const std::filesystem::path attachment = first[3];
-  EXPECT_EQ(attachment.parent_path(), kit::GetStandardFolder(kit::FolderKind::Runtime) / "mail");
+  EXPECT_EQ(attachment.parent_path(),
+            kit::GetStandardFolder(kit::FolderKind::Runtime) / "Quorvex Orbisk" / "mail");
   EXPECT_EQ(attachment.filename().string().rfind("D05.SI-", 0), 0u) << attachment;
   EXPECT_EQ(attachment.extension(), ".gif");
   EXPECT_EQ(first[4], "600");

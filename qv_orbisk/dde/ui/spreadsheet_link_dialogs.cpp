@@ -62,17 +62,11 @@ T* Child(wxWindow& parent, int id) {
   return dynamic_cast<T*>(parent.FindWindow(id));
 }
 
-// The user's desktop folder: XDG_DESKTOP_DIR, ~/Desktop when there is one,
-// else the documents folder.
+// The user's desktop folder (kit::FolderKind::Desktop); empty where no home
+// is known.
 std::string DesktopFolder() {
-  if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && *xdg) return xdg;
-  std::error_code ec;
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    const auto desktop = std::filesystem::path(home) / "Desktop";
-    if (std::filesystem::is_directory(desktop, ec)) return desktop.string();
-  }
   try {
-    return kit::GetStandardFolder(kit::FolderKind::Documents).string();
+    return kit::GetStandardFolder(kit::FolderKind::Desktop).string();
   } catch (const std::exception&) {
     return {};
   }
@@ -139,6 +133,55 @@ class CProgressBarDlg::Status : public SpreadsheetLink::Sink {
   CProgressBarDlg& dialog_;
 };
 
+namespace {
+
+// A road run's view of the last export into Calc: the status window is gone
+// by the time it is looked at, so the probe shows the terminal's own window.
+struct CalcRoadRecord {
+  std::string report;
+  RoadProbeRegistration probe;
+};
+CalcRoadRecord& LastCalcExport() {
+  // Kept to the end: its probe must not leave the registry after it.
+  static CalcRoadRecord* const record = new CalcRoadRecord;
+  return *record;
+}
+
+}  // namespace
+
+class CProgressBarDlg::CalcStatus : public CalcExport::Sink {
+ public:
+  explicit CalcStatus(CProgressBarDlg& dialog) : dialog_(dialog) {}
+  void on_calc_progress(int percent) override { dialog_.SetPos(percent); }
+  void on_calc_done(bool ok, const std::string& text, const std::string& notice) override {
+    if (ok && dialog_.calc_export()) {
+      const CalcExport& done = *dialog_.calc_export();
+      const ExcelExportJob& job = done.job();
+      CalcRoadRecord& record = LastCalcExport();
+      record.report = "spreadsheet link in LibreOffice Calc: " + std::to_string(job.codes.size()) +
+                      " rows of " + std::to_string(job.columns.size()) + " columns live in " +
+                      job.file_path + ", sheet \"" + done.sheet_name() + "\", first row " +
+                      (job.codes.empty() ? std::string("none") : job.codes.front());
+      record.probe = AddRoadProbe({"calc-live-link", [] { return true; },
+                                   [] { return LastCalcExport().report; },
+                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr});
+    }
+    if (!ok) {
+      kit::MessageBox("Exporting to LibreOffice Calc failed. It might be due to the following "
+                      "reasons:\n\n1. The specific folder/file does not exist.\n2. The specific "
+                      "file is read-only.\n3. The worksheet name is not unique.\n\n Detail: " + text,
+                      kit::kErrorCaption, wxOK | wxICON_ERROR);
+    } else if (!notice.empty()) {
+      kit::MessageBox(notice, kit::kWarningCaption, wxOK | wxICON_WARNING);
+    }
+    // Done: Calc shows the sheet and keeps it live by itself.
+    dialog_.CallAfter([dialog = &dialog_] { dialog->Destroy(); });
+  }
+
+ private:
+  CProgressBarDlg& dialog_;
+};
+
 CProgressBarDlg::~CProgressBarDlg() {
   if (link_) link_->Stop();
   status_.reset();
@@ -189,6 +232,12 @@ void CProgressBarDlg::RunLink(std::unique_ptr<SpreadsheetLink> link) {
                                   job.file_path + ", sheet \"" + link_->sheet_name() + "\"";
                          },
                          this});
+}
+
+void CProgressBarDlg::RunCalcExport(std::unique_ptr<CalcExport> exporter) {
+  calc_ = std::move(exporter);
+  calc_status_ = std::make_shared<CalcStatus>(*this);
+  calc_->SetSink(calc_status_);
 }
 
 CProgressBarDlg* create_progress_dialog() {
@@ -321,7 +370,16 @@ void COldExcelTab::FillSheetList(int index) {
   const std::string path = GetPath();
   if (Exists(path)) {
     std::vector<std::string> names;
-    if (const std::string problem = read_workbook_sheet_names(path, names); !problem.empty()) {
+    std::string problem;
+    // A Calc that runs reads any workbook it opens; a workbook other than
+    // .xlsx needs Calc, started for the moment; else the file's own parts.
+    bool read = false;
+    if (calc_available_by_default()) {
+      const bool xlsx = equal_ignoring_case(std::filesystem::path(path).extension().string(), ".xlsx");
+      problem = read_calc_sheet_names(CalcSetup::Default(), path, names, xlsx, &read);
+    }
+    if (!read) problem = read_workbook_sheet_names(path, names);
+    if (!problem.empty()) {
       kit::MessageBox("Error in retrieving worksheet information: " + problem +
                           ".\n\nMake sure the file is a workbook (.xlsx) and can be read.",
                       kit::kErrorCaption, wxOK | wxICON_ERROR);
@@ -374,6 +432,19 @@ bool CDDESetupDlg::Create() {
   selected_ = Child<wxListBox>(*this, kSelected);
   if (!tabs_ || !header_ || !market_ || !type_ || !available_ || !selected_) return false;
   SetTitle(kCaption);
+
+  // Where Calc is missing the link writes a workbook file instead: said
+  // above everything else.
+  std::string missing;
+  if (!calc_available_by_default(&missing) && GetSizer()) {
+    calc_note_ = new wxStaticText(
+        this, wxID_ANY,
+        Wx("Live cells need LibreOffice Calc, and " + missing +
+           ". The link writes a workbook file instead and rewrites it every few seconds while "
+           "its window is open."));
+    calc_note_->Wrap(FromDIP(520));
+    GetSizer()->Insert(0, calc_note_, 0, wxALL | wxEXPAND, FromDIP(6));
+  }
 
   // A channel export has no warning and no market choice; it names the channel.
   auto* warning = Child<wxStaticText>(*this, kWarning);
@@ -514,9 +585,9 @@ void CDDESetupDlg::LoadDefaultColumns() {
 wxMenu* CDDESetupDlg::BuildTemplateMenu() {
   auto* menu = new wxMenu;
   menu->Append(MenuIdOf(kSaveDefault), "Save as Default");
-  // Naming and organising templates need the template dialog.
-  menu->Append(MenuIdOf(kSaveAs), "Save as...")->Enable(false);
-  menu->Append(MenuIdOf(kOrganize), "Organize...")->Enable(false);
+  // Naming and organising templates go through the template dialog.
+  menu->Append(MenuIdOf(kSaveAs), "Save as...")->Enable(HasTemplateDialog());
+  menu->Append(MenuIdOf(kOrganize), "Organize...")->Enable(HasTemplateDialog());
   TemplateList list(kTemplateKind);
   CTemplateGroupHelper group(&list, "", get_template_extension());
   group.Enumerate();
@@ -539,10 +610,20 @@ void CDDESetupDlg::OnTemplateCommand(int command) {
                       kit::kErrorCaption, wxOK | wxICON_ERROR, this);
     return;
   }
+  if (command == kSaveAs) {
+    group.SaveAsDialog(this);
+    return;
+  }
+  if (command == kOrganize) {
+    group.Organize();
+    return;
+  }
   const int index = command - kFirstTemplate;
   if (index >= 0 && index < static_cast<int>(list.items.size()))
     list.items[static_cast<std::size_t>(index)]->Load(this);
 }
+
+std::string CDDESetupDlg::CalcNote() const { return calc_note_ ? Utf8(calc_note_->GetLabel()) : ""; }
 
 std::vector<std::string> CDDESetupDlg::SelectedCaptions() const {
   std::vector<std::string> captions;
@@ -636,9 +717,11 @@ bool CDDESetupDlg::TryOK() {
       return false;
     }
   }
-  // The link only ever replaces a workbook that it wrote itself.
+  // The file link only ever replaces a workbook that it wrote itself; Calc
+  // saves the workbook it has open as the user would.
   std::string reason;
-  if (!may_write_workbook(LinkRecordStore(LinkRecordStore::DefaultFolder()), path, reason)) {
+  if (!calc_available_by_default() &&
+      !may_write_workbook(LinkRecordStore(LinkRecordStore::DefaultFolder()), path, reason)) {
     kit::MessageBox(reason, kit::kWarningCaption, wxOK | wxICON_WARNING, this);
     return false;
   }
@@ -688,11 +771,32 @@ void export_channel_to_excel(const std::shared_ptr<qv::channels::ChannelObject>&
   CProgressBarDlg* progress = create_progress_dialog();
   if (!progress) return;
   progress->SetTitle(CDDESetupDlg::kCaption);
+  if (calc_available_by_default()) {
+    // Calc keeps the cells live through its add-in; the window goes once
+    // the sheet is written.
+    progress->SetMessageText("Loading the workbook " + job.file_path +
+                             " into LibreOffice Calc. Please wait ...");
+    progress->SetRange(0, 100);
+    progress->SetPos(0);
+    auto exporter = std::make_unique<CalcExport>(std::move(job), CalcSetup::Default());
+    CalcExport* started = exporter.get();
+    progress->RunCalcExport(std::move(exporter));
+    progress->Show();
+    if (!started->Start()) {
+      progress->Destroy();
+      kit::MessageBox("The export to LibreOffice Calc could not be started.", kit::kErrorCaption,
+                      wxOK | wxICON_ERROR);
+    }
+    return;
+  }
   progress->SetMessageText("Writing the workbook " + job.file_path + ". Please wait ...");
   progress->SetRange(0, 100);
   progress->SetPos(0);
   SpreadsheetLink::Options options;
   options.refresh = SpreadsheetLink::RefreshSetting();
+  // A road run looks at the file itself: the desktop's spreadsheet program
+  // is not started with the user's own profile.
+  options.open_after_first_write = !RoadProbesArmed();
   auto link = std::make_unique<SpreadsheetLink>(std::move(job), service, options);
   std::string reason;
   if (!link->Start(reason)) {

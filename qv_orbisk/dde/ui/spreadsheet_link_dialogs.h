@@ -14,6 +14,7 @@
 
 #include "qv_orbisk/common/serializable_ui.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/dde/calc_workbook.h"
 #include "qv_orbisk/dde/spreadsheet_link.h"
 #include "qv_orbisk/listviews/pop_out_dialogs.h"
 
@@ -52,9 +53,16 @@ class CProgressBarDlg : public CPopOutDialog {
   // The window keeps the link; the link sees the window only weakly.
   void RunLink(std::unique_ptr<SpreadsheetLink> link);
   SpreadsheetLink* link() const { return link_.get(); }
+  // The same for an export into Calc: the window shows its progress and
+  // closes once the sheet is written and shown (a failure is said in a box).
+  void RunCalcExport(std::unique_ptr<CalcExport> exporter);
+  CalcExport* calc_export() const { return calc_.get(); }
 
  private:
   class Status;
+  class CalcStatus;
+  std::unique_ptr<CalcExport> calc_;
+  std::shared_ptr<CalcStatus> calc_status_;
   std::unique_ptr<SpreadsheetLink> link_;
   std::shared_ptr<Status> status_;
   wxGauge* gauge_ = nullptr;
@@ -167,6 +175,8 @@ class CDDESetupDlg : public wxDialog, public SerializableUI {
   wxNotebook& tabs() { return *tabs_; }
   std::vector<std::string> SelectedCaptions() const;
   std::vector<std::string> AvailableCaptions() const;
+  // What the dialog says of a Calc that is not installed; empty where it is.
+  std::string CalcNote() const;
 
   // The list handlers (the buttons' and the double clicks').
   void OnAdd(bool from_button);
@@ -193,6 +203,7 @@ class CDDESetupDlg : public wxDialog, public SerializableUI {
   wxChoice* type_ = nullptr;
   wxListBox* available_ = nullptr;
   wxListBox* selected_ = nullptr;
+  wxStaticText* calc_note_ = nullptr;
   std::vector<int> market_ids_;
   MenuChooser choose_menu_;
   RoadProbeRegistration probe_;

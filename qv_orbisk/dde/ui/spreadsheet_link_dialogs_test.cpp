@@ -230,6 +230,7 @@ TEST_F(DdeSetupDlgTest, TheDefaultTemplateIsAppliedWhenTheDialogOpens) {
   Get<wxChoice>(CDDESetupDlg::kType).SetSelection(2);
   std::unique_ptr<wxMenu> menu(dialog.BuildTemplateMenu());
   EXPECT_TRUE(menu->IsEnabled(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kSaveDefault)));
+  // Without the template dialog there is no naming and no organising.
   EXPECT_FALSE(menu->IsEnabled(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kSaveAs)));
   EXPECT_FALSE(menu->IsEnabled(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kOrganize)));
   EXPECT_EQ(menu->FindItem(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kFirstTemplate)), nullptr);
@@ -246,6 +247,39 @@ TEST_F(DdeSetupDlgTest, TheDefaultTemplateIsAppliedWhenTheDialogOpens) {
   again.OnClear();
   again.OnTemplateCommand(CDDESetupDlg::kFirstTemplate);
   EXPECT_EQ(again.SelectedCaptions(), (Names{"Change", "Code"}));
+}
+
+TEST_F(DdeSetupDlgTest, SaveAsAndOrganizeGoThroughTheTemplateDialog) {
+  // The template dialog as the user answers it: a name typed, or organising seen.
+  int organized = 0;
+  SetTemplateDialogHooks({[&](TemplateList& list) { organized += static_cast<int>(list.items.size()); },
+                          [](TemplateList&) { return std::optional<std::string>("Intraday"); }});
+  CDDESetupDlg& dialog = Open("");
+  dialog.OnClear();
+  Get<wxListBox>(CDDESetupDlg::kAvailable).SetSelection(6);  // Last Done
+  dialog.OnAdd(false);
+  std::unique_ptr<wxMenu> menu(dialog.BuildTemplateMenu());
+  EXPECT_TRUE(menu->IsEnabled(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kSaveAs)));
+  EXPECT_TRUE(menu->IsEnabled(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kOrganize)));
+  dialog.OnTemplateCommand(CDDESetupDlg::kSaveAs);
+  menu.reset(dialog.BuildTemplateMenu());
+  const wxMenuItem* saved = menu->FindItem(CDDESetupDlg::MenuIdOf(CDDESetupDlg::kFirstTemplate));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->GetItemLabel().utf8_string(), "&1 Intraday");
+  dialog.OnTemplateCommand(CDDESetupDlg::kOrganize);
+  EXPECT_EQ(organized, 1);  // the dialog got the group's one template
+  // The saved columns load back over changes.
+  dialog.OnClear();
+  dialog.OnTemplateCommand(CDDESetupDlg::kFirstTemplate);
+  EXPECT_EQ(dialog.SelectedCaptions(), (Names{"Last Done"}));
+  SetTemplateDialogHooks({});
+}
+
+TEST_F(DdeSetupDlgTest, WithoutCalcTheDialogSaysTheLinkWritesAFile) {
+  // This test program has no Calc add-in beside it, as a machine without Calc.
+  const std::string note = Open("").CalcNote();
+  EXPECT_NE(note.find("Live cells need LibreOffice Calc"), std::string::npos) << note;
+  EXPECT_NE(note.find("writes a workbook file instead"), std::string::npos) << note;
 }
 
 TEST_F(DdeSetupDlgTest, ThePagesKeepTheirEntriesAcrossARestart) {

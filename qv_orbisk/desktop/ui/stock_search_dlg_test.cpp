@@ -136,7 +136,12 @@ TEST_F(StockSearchDlgTest, TypingFiltersAndTheArrowsGoToTheList) {
   EXPECT_EQ(wxWindow::FindFocus(), Grid().GetBody());
 }
 
-TEST_F(StockSearchDlgTest, AMarketThenAllAgainAndAMarketThatArrivesLater) {
+// The Malaysian list stays in the process's instrument store once it has
+// arrived, where the other cases expect the Singapore list alone: a suite
+// (and so a test process) of its own.
+using StockSearchDlgLateMarketTest = StockSearchDlgTest;
+
+TEST_F(StockSearchDlgLateMarketTest, AMarketThenAllAgainAndAMarketThatArrivesLater) {
   Open(false);
   ChooseMarket(2);  // KLSE: not in yet
   EXPECT_EQ(dialog_->GetList().GetMarketFilter(), qv::MY);

@@ -90,13 +90,21 @@ class WndPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Panelet::set_screen_dpi(96);
+    saved_factory_ = panelet_factory();
     saved_markets_ = MarketSettings::instance().get_markets();
     MarketSettings::instance().set_markets(
         {MarketInfo(qv::SI, "SGX", "Singapore", "si", "SGX_EXCH", 1000, 1),
          MarketInfo(qv::MY, "KLSE", "Malaysia", "my", "KLSE_EXCH", 100, 1)});
   }
-  void TearDown() override { MarketSettings::instance().set_markets(saved_markets_); }
+  void TearDown() override {
+    MarketSettings::instance().set_markets(saved_markets_);
+    // A case that installs the program's factory leaves none behind: a
+    // container would otherwise make again the panelets the next case's
+    // windows stored.
+    set_panelet_factory(saved_factory_);
+  }
   std::vector<MarketInfo> saved_markets_;
+  PaneletFactory* saved_factory_ = nullptr;
 };
 
 std::shared_ptr<kit::PropNode> store(SerializableUI& panel, int mode = 0) {

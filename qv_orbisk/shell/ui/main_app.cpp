@@ -1,5 +1,7 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -30,7 +32,6 @@
 #include "kit/wx/screen_picture.h"
 #include "kit/wx/shortcut_bar.h"
 #include "lib_qv_protocol/base/market.h"
-#include "lib_qv_protocol/base/protocol_logging.h"
 #include "qv_orbisk/alerts/alert_manager.h"
 #include "qv_orbisk/alerts/ui/alert_edit_dlg.h"
 #include "qv_orbisk/alerts/ui/alert_history_list_ctrl.h"
@@ -87,6 +88,7 @@
 #include "qv_orbisk/shell/announcement_check.h"
 #include "qv_orbisk/shell/redirect_links.h"
 #include "qv_orbisk/shell/startup_progress.h"
+#include "qv_orbisk/shell/terminal_logging.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
 #include "qv_orbisk/shell/ui/road_formula_panels.h"
@@ -514,7 +516,7 @@ CMainApp::CMainApp() = default;
 CMainApp::~CMainApp() = default;
 
 bool CMainApp::OnInit() {
-  qv::configure_protocol_logging();
+  qv2::ConfigureTerminalLogging();
   if (Unattended()) kit::SetMessageBoxFunction(print_message_box);
   // A road run's pictures show each control as it is, not half-way through
   // the theme's fade.
@@ -587,9 +589,11 @@ bool CMainApp::RunStartup() {
   InstallBundleTemplateResources();
   if (!OfferCrashReport()) return false;
   Step("crash handler");
-  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
-  if (!kit::MakePrivateFolder(state))
-    throw StartupFailure("Cannot make the folder " + state.string());
+  const std::filesystem::path state = get_user_state_folder();
+  if (state.empty())
+    throw StartupFailure("Cannot make the folder " +
+                         (kit::GetStandardFolder(kit::FolderKind::State) /
+                          get_application_profile_name()).string());
   crash_handler_ = std::make_unique<kit::CrashHandler>(state, CrashLabel());
 
   if (!LoadSettings()) return false;
@@ -662,7 +666,8 @@ bool CMainApp::RunStartup() {
 }
 
 bool CMainApp::OfferCrashReport() {
-  const std::filesystem::path state = kit::GetStandardFolder(kit::FolderKind::State);
+  const std::filesystem::path state = get_user_state_folder();
+  if (state.empty()) return true;
   const std::filesystem::path report = kit::CrashHandler::ReportPath(state, CrashLabel());
   std::optional<std::string> frames = kit::CrashHandler::ReadPendingReport(report);
   if (!frames) return true;
@@ -899,7 +904,12 @@ void CMainApp::KeepSavedLogin() {
 }
 
 void CMainApp::EnforceSingleInstance() {
-  const std::filesystem::path folder = kit::GetStandardFolder(kit::FolderKind::State) / "instances";
+  const std::string state = get_user_state_folder();
+  if (state.empty()) {
+    std::cerr << "The single-instance check is off: the state folder cannot be made." << std::endl;
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::path(state) / "instances";
   try {
     instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
       // Another copy takes over: this one saves and ends as on a close.
@@ -1131,6 +1141,37 @@ void CMainApp::WatchRoadCommand() {
     return;
   }
   if (!road_command_sent_) return;
+  if (!road_hold_file_.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(road_hold_file_, ec)) return;
+    // The whole screen, the other program's window on the left, the
+    // terminal's moved to the right half a tick before.
+    if (const std::string screen = env_text("QV_SMOKE_SCREEN_PICTURE"); !screen.empty()) {
+      if (!road_hold_moved_ && frame_) {
+        road_hold_moved_ = true;
+        road_hold_shot_at_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const wxSize whole = wxScreenDC().GetSize();
+        frame_->SetSize(whole.x / 3, 0, whole.x - whole.x / 3, whole.y);
+        frame_->Raise();
+        frame_->Layout();
+        frame_->Refresh();
+        frame_->Update();
+        return;
+      }
+      // Its panes lay themselves out and repaint for the new size first.
+      if (std::chrono::steady_clock::now() < road_hold_shot_at_) return;
+      wxScreenDC source;
+      const wxSize size = source.GetSize();
+      wxBitmap shot(size);
+      {
+        wxMemoryDC target(shot);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+      }
+      if (shot.ConvertToImage().SaveFile(wxString::FromUTF8(screen), wxBITMAP_TYPE_PNG))
+        std::cout << "picture " << screen << std::endl;
+    }
+    return EndSmokeRun(true);
+  }
   if (road_confirming_) {
     // OK was pressed on the typed-into window: the run ends once it closed,
     // and when one of a window's own commands opened it, with that window as
@@ -1184,6 +1225,11 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string hold = env_text("QV_SMOKE_HOLD_FILE"); !hold.empty()) {
+    road_hold_file_ = hold;
+    std::cout << "holding until " << hold << std::endl;
+    return;
+  }
   if (road_command_->ConfirmAfterPicture()) {
     road_confirming_ = true;
     return;

@@ -170,6 +170,11 @@ class CMainApp : public kit::Application {
   bool road_command_sent_ = false;
   // OK pressed on the window the run typed into; waiting for it to close.
   bool road_confirming_ = false;
+  // A run held open after its picture until this file exists (the run's
+  // script checks what the window did in another program meanwhile).
+  std::string road_hold_file_;
+  bool road_hold_moved_ = false;
+  std::chrono::steady_clock::time_point road_hold_shot_at_{};
   bool road_origin_repainted_ = false;
   // Until when the origin may take to be ready again for its picture.
   std::chrono::steady_clock::time_point road_origin_deadline_;

@@ -298,7 +298,7 @@ TEST_F(MainAppTest, AnOldFilesScrambledPasswordIsMovedToTheKeyringAtTheNextLogin
 TEST_F(MainAppTest, TheRunningProgramServesLiveValuesToOtherPrograms) {
   auto app = StartLoggedIn("app");
   // The service lives in the user's runtime folder, owner-only.
-  const fs::path socket = Home() / "runtime" / "QVDE";
+  const fs::path socket = Home() / "runtime" / "Quorvex Orbisk" / "QVDE";
   struct stat info {};
   ASSERT_EQ(::stat(socket.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u);
@@ -558,7 +558,8 @@ TEST_F(MainAppTest, EscapeOnTheSplashEndsUnsavedAndF2RestartsWithAutomaticConnec
 }
 
 TEST_F(MainAppTest, ACrashReportIsOfferedAtTheNextStartNoDeletesItYesKeepsItsFrames) {
-  const fs::path state = Home() / "state";
+  // The program's own state folder, not the base one every program shares.
+  const fs::path state = Home() / "state" / "Quorvex Orbisk";
   fs::create_directories(state);
   const fs::path report = kit::CrashHandler::ReportPath(state, CMainApp::CrashLabel());
   GTEST_FLAG_SET(death_test_style, "fast");

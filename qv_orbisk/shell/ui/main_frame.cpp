@@ -111,6 +111,11 @@ int COrbiskMainFrame::pre_install_panes() {
   if (!menu) return 0;
   SetMenuBar(menu);
   InstallChannelsMenu(*menu);
+  // "Minimize to Tray" is offered only where the desktop shows the icon; its
+  // help line says why not elsewhere.
+  if (!tray_)
+    if (wxMenuItem* item = menu->FindItem(kMinimizeToTray))
+      item->SetHelp(kit::TrayIcon::UnavailableReason());
 
   wxAuiManager& aui = pane_manager().GetAuiManager();
   tabs_ = new kit::MdiTabHost(this);

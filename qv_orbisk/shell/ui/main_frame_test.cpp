@@ -489,6 +489,8 @@ TEST_F(MainFrameTest, CommandsMessagesAndHooks) {
   frame->DoMenuUpdates();
   wxMenuBar* menu = frame->GetMenuBar();
   EXPECT_EQ(menu->IsEnabled(COrbiskMainFrame::kMinimizeToTray), frame->HasTray());
+  // Where it is off, its help line gives the reason.
+  EXPECT_EQ(menu->FindItem(COrbiskMainFrame::kMinimizeToTray)->GetHelp().empty(), frame->HasTray());
   EXPECT_TRUE(menu->IsEnabled(COrbiskMainFrame::kTickerMode));
   EXPECT_TRUE(menu->IsChecked(COrbiskMainFrame::kToggleNews));
 
@@ -686,6 +688,25 @@ TEST_F(FrameCommandTest, TheMenusOpenFromTheMenuBarAsTheUserSeesThem) {
   input.Char(WXK_ESCAPE);
   input.Char(WXK_ESCAPE);
   gui::Flush();
+}
+
+// Ctrl+Q quits, as on every desktop program: the key sends "Exit" (the
+// frame's close), whichever window of the frame has the keyboard.
+TEST_F(FrameCommandTest, CtrlQSendsExit) {
+  auto* child = new ListChild(frame->tab_host(), "Market Watch");
+  frame->tab_host().AddChild(child);
+  gui::Flush();
+  gui::KeyboardFocus keyboard(*child->GetChildren().front());
+  ASSERT_TRUE(keyboard.Ok());
+  int exits = 0;
+  // Bound last, so called first: the test keeps the frame open.
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+    if (event.GetId() == wxID_EXIT) ++exits;
+    else event.Skip();
+  });
+  wxUIActionSimulator().Char('q', wxMOD_CONTROL);
+  EXPECT_TRUE(gui::RunUntil([&] { return exits == 1; }));
+  EXPECT_TRUE(frame->IsShown());
 }
 
 TEST_F(FrameCommandTest, WebPagesOpenTheirRedirectLinksInTheBrowser) {
