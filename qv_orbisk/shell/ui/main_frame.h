@@ -14,6 +14,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "kit/wx/command_bars.h"
@@ -436,6 +437,15 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // The start-up read no layout and did not use the backup there is.
   bool keep_layout_backup_ = false;
   bool layout_restored_ = false;
+  // The start-up layout waits for the frame's size (HasItsSize), at most
+  // kLayoutWaitMs.
+  static constexpr int kLeastLayoutWidth = 400;
+  static constexpr int kLeastLayoutHeight = 300;
+  static constexpr int kLayoutWaitMs = 3000;
+  bool HasItsSize() const;
+  void ApplyStartupLayout();
+  bool layout_pending_ = false;
+  wxTimer layout_wait_;
   // The menu buttons in the bars' popup menus; they go before the menus.
   std::vector<std::shared_ptr<void>> popup_owners_;
   wxWeakRef<wxComboBox> change_user_;
