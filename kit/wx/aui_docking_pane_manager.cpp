@@ -476,7 +476,11 @@ void AuiDockingPaneManager::Leave(int id) {
 
 void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighbour) {
   if (id == neighbour || !HasPane(id) || !HasPane(neighbour)) return;
-  Unfill();
+  // Beside the pane the owner chose for the middle, while it fills it: into
+  // the dock on that side of the middle, after the panes already there, so
+  // that panes docked one below the other there form a column beside it.
+  const bool besideMiddle = neighbour == fill_ && !filled_.empty() && filled_ == PaneName(neighbour);
+  if (!besideMiddle) Unfill();
   Leave(id);
   wxAuiPaneInfo* next = ShownInfo(neighbour);
   wxAuiPaneInfo* info = Info(id);
@@ -487,7 +491,22 @@ void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighb
   wxAuiPaneInfo moved = *info;
   moved.frame = nullptr;
   int level = wxAUI_INSERT_PANE;
-  PlaceBeside(moved, *next, direction, level);
+  if (besideMiddle) {
+    static constexpr int kSides[] = {wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, wxAUI_DOCK_TOP,
+                                     wxAUI_DOCK_BOTTOM};
+    const int side = kSides[std::clamp(static_cast<int>(direction), 0, 3)];
+    int after = 0;
+    const wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+      const wxAuiPaneInfo& other = panes.Item(i);
+      if (other.window != moved.window && other.IsShown() && other.IsDocked() &&
+          other.dock_direction == side && other.dock_layer == 0 && other.dock_row == 0)
+        after = std::max(after, other.dock_pos + 1);
+    }
+    moved.Direction(side).Layer(0).Row(0).Position(after).Dock();
+  } else {
+    PlaceBeside(moved, *next, direction, level);
+  }
   moved.Show();
   aui_->InsertPane(panes_[id].holder, moved, level);
   // Docked where the caller put it: it keeps that place.
@@ -723,7 +742,10 @@ void AuiDockingPaneManager::Fill(const wxString& except) {
     }
     return;
   }
-  wxAuiPaneInfo* pane = PaneToFill(except);
+  // The owner's choice takes the middle while it is docked and shown, also
+  // where it was just docked.
+  wxAuiPaneInfo* pane = ShownInfo(fill_);
+  if (!pane || !MayFill(*pane)) pane = PaneToFill(except);
   if (!pane) return;
   home_ = {pane->dock_direction, pane->dock_layer, pane->dock_row, pane->dock_pos};
   filled_ = pane->name;

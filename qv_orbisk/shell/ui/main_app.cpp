@@ -525,6 +525,17 @@ bool CMainApp::OnInit() {
   // A road run's pictures show each control as it is, not half-way through
   // the theme's fade.
   if (Unattended()) kit::StillPictures();
+  // A toolkit assertion would stop an unattended run with its dialog: it is
+  // reported on the error stream and counted for the road run instead.
+  if (Unattended()) {
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+      ++road_assertion_count();
+      std::cerr << "wxWidgets assertion " << cond.utf8_string() << " in " << func.utf8_string()
+                << " (" << file.utf8_string() << ":" << line << "): " << msg.utf8_string()
+                << std::endl;
+    });
+  }
   // The bundle first (the base class): without it nothing can be shown.
   if (kit::Application::OnInit()) return true;
   // A start-up that ended early stores nothing more; its reason was shown.
@@ -1137,6 +1148,9 @@ void CMainApp::StartSmokeWatch() {
     if (chart_menu_step_) return WatchChartMenu();
     if (drawing_step_) return WatchDrawingPanel();
     if (formula_panels_) return WatchFormulaPanels();
+    if (context_menu_) return WatchContextMenu();
+    if (chart_drawing_) return WatchChartDrawing();
+    if (chart_live_ && !chart_live_done_) return WatchChartLive();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -1329,78 +1343,134 @@ void CMainApp::WatchRoadCommand() {
     road_confirming_ = true;
     return;
   }
+  // A chart in the window keeps room for its bars below its toolbars.
+  if (CChartProFrame* inner = probe->window ? RoadChartWork::FirstChartIn(*probe->window) : nullptr) {
+    const wxSize room = inner->Ctrl().GetClientSize();
+    std::cout << "chart room: " << room.x << "x" << room.y << std::endl;
+    if (room.y < RoadChartWork::kLeastChartHeight) {
+      std::cerr << "road run: the chart of " << probe->name << " has " << room.y
+                << " pixels of height for its bars, under " << RoadChartWork::kLeastChartHeight
+                << std::endl;
+      return EndSmokeRun(false);
+    }
+  }
+  if (env_flag("QV_SMOKE_CONTEXT_MENU") && probe->window) {
+    context_menu_ = std::make_unique<RoadContextMenu>(*probe->window, env_text("QV_SMOKE_ROAD_DIR"),
+                                                      probe->name);
+    return;
+  }
   if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
     std::cout << RoadChartWork::Describe(*chart) << std::endl;
-    if (env_flag("QV_SMOKE_CHART_WORK")) {
-      chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
-      return;
+    // Its newest bar checked first (after live trades, when asked).
+    const std::string live = env_text("QV_SMOKE_CHART_LIVE");
+    chart_live_ = std::make_unique<RoadChartLive>(
+        *chart, std::chrono::seconds(std::max(0, std::atoi(live.c_str()))),
+        env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartDrawing() {
+  const RoadChartDrawing::State state = chart_drawing_->Step();
+  for (const std::string& line : chart_drawing_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_drawing_->problem(), "chart drawing")) return;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchContextMenu() {
+  const RoadContextMenu::State state = context_menu_->Step();
+  for (const std::string& line : context_menu_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, context_menu_->problem(), "context menu")) return;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartLive() {
+  const RoadChartLive::State state = chart_live_->Step();
+  for (const std::string& line : chart_live_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_live_->problem(), "chart last bar")) return;
+  chart_live_done_ = true;
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart) return EndSmokeRun(false);
+  StartChartRoad(chart);
+}
+
+void CMainApp::StartChartRoad(CChartProFrame* chart) {
+  if (const std::string tool = env_text("QV_SMOKE_CHART_DRAW"); !tool.empty()) {
+    chart_drawing_ =
+        std::make_unique<RoadChartDrawing>(*chart, tool, env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
+  if (env_flag("QV_SMOKE_CHART_WORK")) {
+    chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
+    return;
+  }
+  // The dynamic chart and its linked charts: a symbol picked in the
+  // first, one crosshair move in the last.
+  if (const std::string linked = env_text("QV_SMOKE_CROSSHAIR"); !linked.empty()) {
+    linked_charts_ = std::make_unique<RoadLinkedCharts>(
+        *chart, env_text("QV_SMOKE_PICK_SYMBOL"),
+        static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))),
+        std::chrono::seconds(60));
+    return;
+  }
+  if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
+    symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
+    return;
+  }
+  if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
+    symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
+                                                    RoadSymbolPick::Where::kSearchBox);
+    return;
+  }
+  if (const std::string panel = env_text("QV_SMOKE_FORMULA_PANEL"); !panel.empty()) {
+    RoadFormulaPanels::Mode mode = RoadFormulaPanels::Mode::kIndicators;
+    if (!RoadFormulaPanels::ParseMode(panel, mode)) return EndSmokeRun(false);
+    formula_panels_ = std::make_unique<RoadFormulaPanels>(
+        *chart, mode, env_text("QV_SMOKE_COMPARE_CODE"), env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
+  if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
+    drawing_step_ = 1;
+    drawing_text_ = drawing == "text";
+    return;
+  }
+  if (env_flag("QV_SMOKE_CHART_MARKS")) {
+    chart_marks_ = std::make_unique<RoadChartMarks>(
+        *chart, env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(180),
+        env_text("QV_SMOKE_CHART_MARKS") == "patterns");
+    return;
+  }
+  if (env_flag("QV_SMOKE_CHART_MENU")) {
+    // The right click's menu stays down in a loop of the toolkit's own:
+    // opened after this tick, so that the ticks go on and picture it.
+    chart_menu_step_ = 1;
+    wxWeakRef<CChartProFrame> clicked(chart);
+    CallAfter([clicked] {
+      if (clicked) clicked->ShowChartContextMenu();
+    });
+    return;
+  }
+  if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
+    popup_command_ = std::atoi(popup.c_str());
+    if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
+      std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
+      return EndSmokeRun(false);
     }
-    // The dynamic chart and its linked charts: a symbol picked in the
-    // first, one crosshair move in the last.
-    if (const std::string linked = env_text("QV_SMOKE_CROSSHAIR"); !linked.empty()) {
-      linked_charts_ = std::make_unique<RoadLinkedCharts>(
-          *chart, env_text("QV_SMOKE_PICK_SYMBOL"),
-          static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))),
-          std::chrono::seconds(60));
-      return;
-    }
-    if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
-      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
-      return;
-    }
-    if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
-      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
-                                                      RoadSymbolPick::Where::kSearchBox);
-      return;
-    }
-    if (const std::string panel = env_text("QV_SMOKE_FORMULA_PANEL"); !panel.empty()) {
-      RoadFormulaPanels::Mode mode = RoadFormulaPanels::Mode::kIndicators;
-      if (!RoadFormulaPanels::ParseMode(panel, mode)) return EndSmokeRun(false);
-      formula_panels_ = std::make_unique<RoadFormulaPanels>(
-          *chart, mode, env_text("QV_SMOKE_COMPARE_CODE"), env_text("QV_SMOKE_ROAD_DIR"));
-      return;
-    }
-    if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
-      drawing_step_ = 1;
-      drawing_text_ = drawing == "text";
-      return;
-    }
-    if (env_flag("QV_SMOKE_CHART_MARKS")) {
-      chart_marks_ = std::make_unique<RoadChartMarks>(
-          *chart, env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(180),
-          env_text("QV_SMOKE_CHART_MARKS") == "patterns");
-      return;
-    }
-    if (env_flag("QV_SMOKE_CHART_MENU")) {
-      // The right click's menu stays down in a loop of the toolkit's own:
-      // opened after this tick, so that the ticks go on and picture it.
-      chart_menu_step_ = 1;
-      wxWeakRef<CChartProFrame> clicked(chart);
-      CallAfter([clicked] {
-        if (clicked) clicked->ShowChartContextMenu();
-      });
-      return;
-    }
-    if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
-      popup_command_ = std::atoi(popup.c_str());
-      if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
-        std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
-        return EndSmokeRun(false);
+    popup_drop_step_ = 1;
+    // A menu stays down in a loop of the toolkit's own until it closes:
+    // dropped after this tick, so that the ticks go on and picture it.
+    wxWeakRef<CChartProFrame> dropped(chart);
+    CallAfter([this, dropped] {
+      if (!dropped || !dropped->CommandBars() ||
+          !dropped->CommandBars()->DropPopup(popup_command_)) {
+        std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
+                  << std::endl;
+        EndSmokeRun(false);
       }
-      popup_drop_step_ = 1;
-      // A menu stays down in a loop of the toolkit's own until it closes:
-      // dropped after this tick, so that the ticks go on and picture it.
-      wxWeakRef<CChartProFrame> dropped(chart);
-      CallAfter([this, dropped] {
-        if (!dropped || !dropped->CommandBars() ||
-            !dropped->CommandBars()->DropPopup(popup_command_)) {
-          std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
-                    << std::endl;
-          EndSmokeRun(false);
-        }
-      });
-      return;
-    }
+    });
+    return;
   }
   EndSmokeRun(true);
 }

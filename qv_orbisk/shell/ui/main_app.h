@@ -20,6 +20,10 @@ struct OptionsPageContext;
 class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartMarks;
+class CChartProFrame;
+class RoadChartLive;
+class RoadContextMenu;
+class RoadChartDrawing;
 class RoadChartWork;
 class RoadCommandStep;
 class RoadLinkedCharts;
@@ -135,6 +139,11 @@ class CMainApp : public kit::Application {
   void SaveSplashPicture(const std::string& name);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
+  void WatchChartLive();
+  void WatchContextMenu();
+  void WatchChartDrawing();
+  // What the road run does with its chart once its newest bar was checked.
+  void StartChartRoad(CChartProFrame* chart);
   void WatchChartMarks();
   void WatchSymbolPick();
   void WatchLinkedCharts();
@@ -179,6 +188,10 @@ class CMainApp : public kit::Application {
   std::chrono::steady_clock::time_point road_origin_deadline_;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
+  std::unique_ptr<RoadChartLive> chart_live_;
+  std::unique_ptr<RoadContextMenu> context_menu_;
+  std::unique_ptr<RoadChartDrawing> chart_drawing_;
+  bool chart_live_done_ = false;
   std::unique_ptr<RoadChartMarks> chart_marks_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
   bool symbol_pick_repainted_ = false;
