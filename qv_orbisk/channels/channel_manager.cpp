@@ -280,15 +280,20 @@ void CChannelManager::CloseAllChannelWindows() {
   }
 }
 
-ChannelFrame* CChannelManager::OpenForRestore(const std::string& code) {
+ChannelFrame* CChannelManager::OpenForRestore(const std::string& code, int& waits_left) {
   // The channel may still be on its way (a list the server sends after the
   // layout is read): try again while the user-interface thread runs its jobs.
-  for (int attempt = 0; attempt < restore_tries_; ++attempt) {
-    if (ChannelFrame* frame = OpenChannel(code)) return frame;
+  // The waits are for the server's lists, which bring every stored channel
+  // at once: a layout waits them out once, not once per channel that never
+  // comes.
+  if (ChannelFrame* frame = OpenChannel(code)) return frame;
+  while (waits_left > 0) {
+    --waits_left;
     if (auto dispatcher = kit::UiDispatcher::Main(); dispatcher && dispatcher->IsOwnerThread()) {
       kit::Event never;
       dispatcher->WaitFor(never, restore_period_);
     }
+    if (ChannelFrame* frame = OpenChannel(code)) return frame;
   }
   LOG4CPLUS_INFO(logger(), "Stored channel \"" << code << "\" did not appear; skipped");
   return nullptr;
@@ -302,6 +307,7 @@ void CChannelManager::LoadChannels(kit::PropExchange& root) {
     const std::size_t count = list.Begin();
     bool maximised = false;
     ChannelFrame* to_activate = nullptr;
+    int waits_left = restore_tries_;
     for (std::size_t i = 0; i < count; ++i) {
       auto entry = list.Item(i);
       bool keep_active = false, last_active = false;
@@ -310,7 +316,7 @@ void CChannelManager::LoadChannels(kit::PropExchange& root) {
       entry->Exchange("LastActive", last_active, false);
       entry->Exchange("ChannelCode", code, "");
       entry->Exchange("ChannelWinPos", placement, "");
-      ChannelFrame* frame = OpenForRestore(code);
+      ChannelFrame* frame = OpenForRestore(code, waits_left);
       if (!frame) continue;
       if (!placement.empty()) frame->restore_placement(placement);
       if (maximised || frame->is_maximised()) {

@@ -111,8 +111,8 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   static constexpr int kOpenedLabelId = 28266;
   static constexpr int kFirstChannelCommand = 28267;
   static constexpr std::size_t kMaxRecent = 6;
-  // The restore of a layout tries a code that is not there yet this often,
-  // waiting this long between tries.
+  // The restore of a layout waits this often, this long each time, for the
+  // stored channels that are not there yet: once for all of them.
   static constexpr int kRestoreTries = 12;
   static constexpr std::chrono::milliseconds kRestorePeriod{501};
 
@@ -139,7 +139,7 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   void SetTabHost(kit::MdiTabHost* host) { host_ = host; }
   kit::MdiTabHost* tab_host() const { return host_; }
   void SetMenuTracker(MenuTracker tracker) { tracker_ = std::move(tracker); }
-  // How often, and how far apart, a restore tries a code (tests shorten them).
+  // How often, and how long, a restore waits for stored channels (tests shorten them).
   void SetRestoreTries(int tries, std::chrono::milliseconds period);
 
   // Opens or activates the window of the channel; null when the repository
@@ -219,7 +219,9 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   ChannelFrame* MakeWindow(const ChannelObject& channel);
   void Forget(ChannelFrame* frame, const std::string& code);
   void NoteActivated(ChannelFrame* frame);
-  ChannelFrame* OpenForRestore(const std::string& code);
+  // Opens the stored channel, waiting while `waits_left` (shared by every
+  // stored channel of one layout) allows.
+  ChannelFrame* OpenForRestore(const std::string& code, int& waits_left);
   void ExecuteSingleCodeCommand(int id, const std::string& code);
   // The command's browser window, replacing the one it kept.
   void OpenBrowserWindow(int command, int type, const std::string& code, const std::string& title);
