@@ -203,7 +203,6 @@ TEST_F(AccountGroupTest, HistoryChangesActOnTheEntryOfTheirAlertAndTime) {
 }
 
 TEST(TransactionRecordTest, TagsMarketsAndTimesOfAParsedTransaction) {
-  testing::ScopedTimeZone zone("UTC");
   UserPrivileges& rights = UserPrivileges::instance();
   const std::string saved = rights.GetDataPrivileges();
   rights.SetPrivileges("", data_bits({0, 1, 16, 17}), "");

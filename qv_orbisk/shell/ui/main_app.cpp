@@ -24,6 +24,7 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
+#include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/message_box.h"
@@ -78,6 +79,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/startup_steps.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/appearance_refresh.h"
@@ -91,11 +93,13 @@
 #include "qv_orbisk/shell/terminal_logging.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/road_fault.h"
 #include "qv_orbisk/shell/ui/road_formula_panels.h"
 #include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/smoke_strip_click.h"
+#include "qv_orbisk/shell/ui/connection_watch.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
@@ -529,6 +533,7 @@ bool CMainApp::OnInit() {
 }
 
 void CMainApp::Step(const char* name) {
+  if (Unattended()) RoadFault::StartupStep(name);
   if (env_text("QV_STARTUP_THROW") == name) {
     throw std::runtime_error(std::string("start-up step \"") + name + "\" failed (test hook)");
   }
@@ -597,9 +602,27 @@ bool CMainApp::RunStartup() {
   if (!ConnectAndLogin()) return false;
 
   Step("instruments");
-  Progress("Loading data...");
-  if (!CDataMediator::instance().load_instruments()) {
-    throw StartupFailure("The instrument lists could not be loaded from the server.");
+  // The steps that wait on the server have a deadline each, and wait for a
+  // reconnection's login when the connection broke.
+  // An unattended run answers the box with Cancel, a road run of a server
+  // silent at start-up with OK once the splash screen has told it.
+  const StartupStepHooks server_steps = ProgramStartupStepHooks(
+      [this](const std::string& text) {
+        Progress(text);
+        if (Unattended()) RoadFault::SplashTold(text, [this](const std::string& name) {
+          SaveSplashPicture(name);
+        });
+      },
+      Unattended(), env_text("QV_SMOKE_FAULT") == "startup-silent");
+  const std::chrono::seconds step_limit = ConnectionSettings::instance().StartupStepTimeLimit();
+  bool instruments = false;
+  if (!run_startup_server_step(server_steps, "Loading data...", step_limit, [&] {
+        Progress("Loading data...");
+        return instruments = CDataMediator::instance().load_instruments();
+      })) {
+    throw StartupFailure(instruments || CConnectErrorManager::instance().IsClosing()
+                             ? "The start-up was ended while the server did not answer."
+                             : "The instrument lists could not be loaded from the server.");
   }
   // The stored exchange rates and the server's, the volume bands, then the
   // user's brokers, their settings first brought in step with the other
@@ -624,7 +647,12 @@ bool CMainApp::RunStartup() {
     auto px = kit::ApplicationSettings().OpenSection(qv::channels::kPartnerStudySection, true);
     qv::channels::exchange_partner_study_services(*px);
   }
-  qv::channels::ChannelRepository::instance().build_channel_catalogue();
+  if (!run_startup_server_step(server_steps, "Loading portfolio...", step_limit, [] {
+        qv::channels::ChannelRepository::instance().build_channel_catalogue();
+        return true;
+      })) {
+    throw StartupFailure("The start-up was ended while the server did not answer.");
+  }
   templates.SyncTemplates();
   Step("formulas");
   Progress("Loading formulas...");
@@ -752,8 +780,43 @@ void CMainApp::InstallShell() {
   // The restart replaces this process once the close has saved everything.
   shell.restart_application = [this] { restart_at_exit_ = true; };
   shell.show_status = [this](const std::string& text) {
+    // Before the main frame the splash screen says what the connection does.
+    if (splash_) splash_->SetProgressText(text);
     if (frame_) frame_->SetStatusText(wxString::FromUTF8(text), 0);
     if (Unattended()) std::cerr << "Status: " << text << std::endl;
+  };
+  {
+    ConnectionWatch::Views views;
+    views.splash = [this](const std::string& text) {
+      if (!splash_) return false;
+      splash_->SetProgressText(text);
+      if (Unattended()) {
+        std::cerr << "Splash: " << text << std::endl;
+        RoadFault::SplashTold(text, [this](const std::string& name) { SaveSplashPicture(name); });
+      }
+      return true;
+    };
+    views.status = [this](const std::string& text) {
+      if (!frame_) return false;
+      frame_->SetStatusText(wxString::FromUTF8(text), 0);
+      if (Unattended()) std::cerr << "Status: " << text << std::endl;
+      return true;
+    };
+    views.frame_shown = [this] { return frame_ != nullptr && splash_ == nullptr; };
+    views.mark_silent = [this, own = std::make_shared<wxColour>()](bool silent) {
+      COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+      if (!clock) return;
+      if (silent) {
+        if (!own->IsOk()) *own = clock->segment_color();
+        clock->SetSegmentColor(kStillPricesColour);
+      } else if (own->IsOk()) {
+        clock->SetSegmentColor(*own);
+      }
+    };
+    connection_watch_ = std::make_unique<ConnectionWatch>(std::move(views));
+  }
+  shell.show_reconnect_wait = [this](std::chrono::milliseconds wait) {
+    if (connection_watch_) connection_watch_->ReconnectWait(wait);
   };
   if (Unattended()) {
     // The count-down notices (the network error among them) are printed
@@ -925,6 +988,12 @@ bool CMainApp::CreateMainFrame() {
     event.Skip();
     if (event.GetEventObject() == frame && frame_ == frame) frame_ = nullptr;
   });
+  // A reconnection waiting for its next pass (or any other timed wait) ends
+  // with the close, so the program exits at once instead of after the wait.
+  frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == frame) kit::TimerService::Instance()->Shutdown();
+  });
   if (!frame->CreateFrame()) return false;
   frame->SetTitle("Quorvex Orbisk");
   frame->SetSize(frame->FromDIP(wxSize(1280, 800)));
@@ -977,8 +1046,43 @@ void CMainApp::StartSmokeWatch() {
   // light on); the smoke run then closes the program. With a channel to open
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
+  road_fault_ = RoadFault::FromEnvironment(
+      {[this] {
+         return frame_ && frame_->GetStatusBar()
+                    ? frame_->GetStatusBar()->GetStatusText(0).utf8_string()
+                    : std::string();
+       },
+       [] {
+         return CConnectStatusManager::instance().GetStatus() == CConnectStatusManager::kLoggedIn;
+       },
+       [this] {
+         const COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+         return clock && clock->segment_color() == kStillPricesColour;
+       },
+       [this](const std::string& name) {
+         if (!frame_) return;
+         if (name.empty()) {
+           frame_->Refresh();
+           frame_->Update();
+           return;
+         }
+         const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+         std::error_code ec;
+         std::filesystem::create_directories(road, ec);
+         SaveFramePicture(road + "/" + name + ".png");
+       }});
+  if (!env_text("QV_SMOKE_FAULT").empty() && !road_fault_) {
+    CallAfter([this] { EndSmokeRun(false); });
+    return;
+  }
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
+    if (road_fault_ && smoke_logged_in_) {
+      const RoadFault::State state = road_fault_->Tick();
+      if (state == RoadFault::State::kWaiting) return;
+      road_fault_.reset();
+      return EndSmokeRun(state == RoadFault::State::kPassed);
+    }
     // Once logged in the frame may hide (ticker mode hides it behind its bar).
     if (!frame_ || (!frame_->IsShownOnScreen() && !smoke_logged_in_) ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
@@ -989,6 +1093,7 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
+      if (road_fault_) return;  // the fault's round from the next tick on
       if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
         const auto round =
             env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode
@@ -1211,6 +1316,10 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string fault = probe->fault ? probe->fault() : std::string(); !fault.empty()) {
+    std::cerr << "road run: " << fault << std::endl;
+    return EndSmokeRun(false);
+  }
   if (const std::string hold = env_text("QV_SMOKE_HOLD_FILE"); !hold.empty()) {
     road_hold_file_ = hold;
     std::cout << "holding until " << hold << std::endl;
@@ -1854,6 +1963,16 @@ void CMainApp::WatchStripClick() {
 
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
+void CMainApp::SaveSplashPicture(const std::string& name) {
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  if (!splash_ || road.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(road, ec);
+  splash_->Raise();
+  splash_->Update();
+  save_window_picture(*splash_, road + "/" + name + ".png");
+}
+
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
   if (!passed) smoke_failed_ = true;
@@ -1955,6 +2074,7 @@ int CMainApp::OnExit() {
     // From here on a crash ends the process without a report.
     if (crash_handler_) crash_handler_->RestoreSilent();
     smoke_timer_.reset();
+    connection_watch_.reset();
     // A late answer of the portal is not wanted once the settings close.
     announcement_.reset();
     if (started_) {

@@ -27,6 +27,8 @@ class RoadSymbolPick;
 class RoadFormulaPanels;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
+class RoadFault;
+class ConnectionWatch;
 class SmokePortfolio;
 class SmokeSearch;
 class SmokeStripClick;
@@ -129,6 +131,8 @@ class CMainApp : public kit::Application {
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
+  // The splash screen's picture into the road folder as <name>.png.
+  void SaveSplashPicture(const std::string& name);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
   void WatchChartMarks();
@@ -151,6 +155,10 @@ class CMainApp : public kit::Application {
   // The hub's refusals of orders, shown while the program runs.
   std::unique_ptr<trading::OrderRefusalNotice> order_refusals_;
   CQvSplashScreen* splash_ = nullptr;
+  // The reconnection's count-down and a silent server, told to the user.
+  std::unique_ptr<ConnectionWatch> connection_watch_;
+  // A road run against a data server going bad (QV_SMOKE_FAULT).
+  std::unique_ptr<RoadFault> road_fault_;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
