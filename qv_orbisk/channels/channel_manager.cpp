@@ -379,7 +379,8 @@ InstrumentMenu CChannelManager::BuildInstrumentMenuForCode(const ChannelPtr& cha
   return BuildInstrumentMenu(channel, CodeList{code});
 }
 
-void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection) {
+void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection,
+                                               const ChannelPtr& from) {
   if (selection.empty()) return;
   const ChannelPtr container = ChannelRepository::instance().find_channel(kWatchlistContainerCode);
   if (container && id >= kAddToWatchlistBase &&
@@ -393,11 +394,16 @@ void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection
   }
   if (!command_host_) return;
   if (selection.size() == 1) {
-    ExecuteSingleCodeCommand(id, selection.front());
+    std::string note;
+    if (const auto watchlist = std::dynamic_pointer_cast<WatchlistChannel>(from)) {
+      const auto found = watchlist->notes().find(selection.front());
+      if (found != watchlist->notes().end()) note = found->second;
+    }
+    ExecuteSingleCodeCommand(id, selection.front(), note);
     return;
   }
   if (id == kAlertCommand) {
-    command_host_->show_alert_dialog(selection);
+    command_host_->show_alert_dialog(selection, {});
     return;
   }
   if (id < kFirstMultiplePaneCommand || id > kLastMultiplePaneCommand) return;
@@ -453,7 +459,8 @@ PaneletPtr CChannelManager::OpenMultiplePane(const CodeList& selection, int pane
   return panelet;
 }
 
-void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) {
+void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code,
+                                               const std::string& note) {
   const Instrument instrument = channel_mediator().instrument_engine().get_instrument(code);
   const bool index = instrument.type == "I";
   const bool stock = instrument.type == "S";
@@ -484,7 +491,7 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
   }
   switch (id) {
     case kAlertCommand:
-      host.show_alert_dialog({code});
+      host.show_alert_dialog({code}, note);
       return;
     case kPriceSpreadCommand:
       host.open_price_spread(code);

@@ -171,7 +171,9 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   // the multiple-pane grids: per ten thousand one panel type, the base id
   // asking for the size, base + 1 + n the n-th stored size. Unknown ids,
   // and every command while no host is set, do nothing.
-  void ExecuteInstrumentCommand(int id, const CodeList& selection);
+  // `from` is the channel whose rows the selection comes from (empty when
+  // none): a watchlist's counter note goes with a new alert on its code.
+  void ExecuteInstrumentCommand(int id, const CodeList& selection, const ChannelPtr& from = {});
   // Where the commands open their windows (the main frame); null: none.
   void SetInstrumentCommandHost(InstrumentCommandHost* host) { command_host_ = host; }
   InstrumentCommandHost* instrument_command_host() const { return command_host_; }
@@ -222,7 +224,7 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   // Opens the stored channel, waiting while `waits_left` (shared by every
   // stored channel of one layout) allows.
   ChannelFrame* OpenForRestore(const std::string& code, int& waits_left);
-  void ExecuteSingleCodeCommand(int id, const std::string& code);
+  void ExecuteSingleCodeCommand(int id, const std::string& code, const std::string& note);
   // The command's browser window, replacing the one it kept.
   void OpenBrowserWindow(int command, int type, const std::string& code, const std::string& title);
   PaneletPtr OpenPanelet(int type, unsigned flags, const std::string& code,
