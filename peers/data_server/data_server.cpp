@@ -717,9 +717,12 @@ void DataServer::Impl::stream_change(int domain, const DomainTable::Change& chan
       if (subscription.domain != domain) continue;
       if (!change_in_market_scope(domain, change, subscription.market)) continue;
       // A condition that cannot be evaluated for a record (a LIKE pattern
-      // that is no regular expression included) does not hold for it.
+      // that is no regular expression included) does not hold for it. Each
+      // side is seen only in its own market: a row whose code moves to
+      // another market leaves the old market's lists and enters the new's.
       const auto holds = [&](const std::optional<qv::FieldRecord>& context,
                              const std::optional<DataRow>& row) {
+        if (row && !row_in_market_scope(domain, *row, subscription.market)) return false;
         conditions_evaluated_.fetch_add(1, std::memory_order_relaxed);
         if (subscription.scope && row && !subscription.scope(*row)) return false;
         try {

@@ -262,6 +262,43 @@ TEST_F(DataServerTest, ARankedListOfOneMarketRanksOnlyThatMarketsInstruments) {
   }
 }
 
+// A direct deal (domain 20, keyed by its id) belongs to the market of its
+// code: when its code moves to another market, the old market's list hears
+// it removed and the new market's list hears it new.
+TEST_F(DataServerTest, ADealWhoseCodeMovesMarketLeavesTheOldMarketsList) {
+  static constexpr int kDeals = 20;
+  static constexpr int kId = 20;
+  start();
+  server_->define_domain(kDeals, kId);
+  const auto deal = [](const char* code) { return DataRow{{kId, 1LL}, {kCode, std::string(code)}}; };
+  server_->upsert_record(kDeals, deal("A.SI"));
+  auto singapore = logged_in();
+  auto malaysia = logged_in();
+  const auto subscribe = [](WireClient& client, int market) {
+    qv::Query query{qv::Market(market)};
+    query.subscribe(ids({kId, kCode})).domain(kDeals);
+    client.send_query(query);
+    return codes_of(*expect_next(client));
+  };
+  EXPECT_EQ(subscribe(*singapore, qv::SI), std::vector<std::string>{"A.SI"});
+  EXPECT_EQ(subscribe(*malaysia, qv::MY), std::vector<std::string>{});
+  ASSERT_TRUE(server_->wait_for_subscriptions(kDeals, 2, kWaitLimit));
+
+  server_->upsert_record(kDeals, deal("A.MY"));
+  struct Seen {
+    WireClient* client;
+    const char* code;
+    int kind;
+  };
+  for (const Seen& seen : {Seen{singapore.get(), "A.SI", 2}, Seen{malaysia.get(), "A.MY", 0}}) {
+    SCOPED_TRACE(seen.code);
+    const auto update = expect_next(*seen.client);
+    EXPECT_EQ(codes_of(*update), std::vector<std::string>{seen.code});
+    ASSERT_EQ(update->records().size(), 1u);
+    EXPECT_EQ(update->records().front().kind(), seen.kind);
+  }
+}
+
 TEST_F(DataServerTest, SelectReturnsTheAskedFieldsInTheAskedOrder) {
   start();
   auto client = logged_in();

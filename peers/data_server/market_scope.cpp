@@ -70,8 +70,8 @@ std::vector<const DataRow*> rows_in_market_scope(int domain, long long market,
 
 bool change_in_market_scope(int domain, const DomainTable::Change& change, long long market) {
   if (!is_market_scoped_domain(domain)) return true;
-  const std::optional<DataRow>& side = change.after ? change.after : change.before;
-  return side && row_in_market_scope(domain, *side, market);
+  return (change.before && row_in_market_scope(domain, *change.before, market)) ||
+         (change.after && row_in_market_scope(domain, *change.after, market));
 }
 
 }  // namespace peers

@@ -41,8 +41,9 @@ std::vector<const DataRow*> rows_in_market_scope(int domain, long long market,
 // the instruments of that market, as each region's server holds only its own. Instruments whose code names
 // no known market, and statements to every market or to none, count all.
 RowFilter market_scope_filter(int domain, long long market, bool limited, RowFilter filter);
-// True when a subscription addressed to `market` hears of the change: the
-// row as it is after it (or, when it was removed, as it was) is in scope.
+// True when a subscription addressed to `market` may hear of the change: the
+// row as it was before it or as it is after it is in scope (a row that moves
+// market is removed from the old market's lists and new to the other's).
 bool change_in_market_scope(int domain, const DomainTable::Change& change, long long market);
 
 }  // namespace peers

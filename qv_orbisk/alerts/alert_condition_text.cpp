@@ -11,8 +11,35 @@ namespace {
 constexpr int kDomainTypeField = 14;
 constexpr int kNewsDomain = 6;
 
+constexpr int kInstCodeField = 30;
+
 std::string display_text(const qv::ExprPtr& expr) {
   return qv::ExprDisplayStringConverter().convert(expr);
+}
+
+// The operands of a top-level "and", or nothing for any other node.
+const qv::And* as_and(const qv::ExprPtr& expr) { return dynamic_cast<const qv::And*>(expr.get()); }
+
+// (InstCode = code): the instrument term of a one-instrument alert.
+bool is_instrument_term(const qv::ExprPtr& expr) {
+  const auto* eq = dynamic_cast<const qv::Eq*>(expr.get());
+  if (!eq) return false;
+  const auto* leaf = dynamic_cast<const qv::LeafExpr<qv::FieldID>*>(eq->left().get());
+  return leaf && static_cast<int>(leaf->value()) == kInstCodeField;
+}
+
+// The expression without the news-domain term wherever it is an operand of
+// an "and"; empty when the expression is that term alone.
+qv::ExprPtr without_news_term(const qv::ExprPtr& expr) {
+  if (qv::same_expr(expr, news_domain_term())) return {};
+  const qv::And* node = as_and(expr);
+  if (!node) return expr;
+  qv::ExprPtr left = without_news_term(node->left());
+  qv::ExprPtr right = without_news_term(node->right());
+  if (!left) return right;
+  if (!right) return left;
+  if (left == node->left() && right == node->right()) return expr;
+  return qv::Term(left) && qv::Term(right);
 }
 
 }  // namespace
@@ -108,14 +135,21 @@ std::string condition_display_text(const qv::ExprPtr& condition, std::int64_t fo
                                    const WatchlistNameLookup& watchlist_name) {
   if (!condition) return {};
   if (IsNewsCondition(condition)) {
-    // ((news part) and term) and instrument part: the first parse strips
-    // the instrument part, the second the news-domain term.
-    qv::ExprPtr own = ExprParser().parse(condition);
-    if (IsNewsCondition(own)) own = ExprParser().parse(own);
-    std::string text = GetNewsConditionText(display_text(own));
+    // ((news part) and term) and instrument part: the instrument part goes
+    // when the term is on its left, then the term goes wherever it is, so a
+    // condition of the term and an instrument alone shows nothing of either.
+    qv::ExprPtr own = condition;
+    if (const qv::And* top = as_and(condition); top && IsNewsCondition(top->left()))
+      own = top->left();
+    std::string text = GetNewsConditionText(display_text(without_news_term(own)));
     if (folder_id == 0) return text;
     return "(" + text + ") and Portfolio = " + (watchlist_name ? watchlist_name(folder_id) : "");
   }
+  // A one-instrument condition shows its own part whether or not the
+  // instrument's name is known yet (a target alert on a code of a list not
+  // loaded); a watchlist's list of codes without a name shows whole.
+  if (const qv::And* top = as_and(condition); top && is_instrument_term(top->right()))
+    return GetTimeConditionText(display_text(top->left()));
   if (!name.empty()) return GetTimeConditionText(display_text(ExprParser().parse(condition)));
   return GetTimeConditionText(display_text(condition));
 }

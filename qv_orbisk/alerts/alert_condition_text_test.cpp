@@ -136,6 +136,12 @@ TEST(ConditionDisplayText, EachAlertShapeReadsAsOneLine) {
        "Portfolio = Tech"},
       {(source_is("stbt") && Term(news_domain_term())) && list, 8, "",
        "(News = Business Times / Straits Times) and Portfolio = "},
+      // A target alert whose instrument has no name yet still hides its code.
+      {price && code_is("Z74.SI"), 0, "", "Price Done >= 1.5"},
+      // A news alert of no source or keyword shows no domain marker, with an
+      // instrument or without.
+      {Term(news_domain_term()) && code_is("D05.SI"), 0, "DBS", ""},
+      {(source_is("sgxnet") && Term(news_domain_term())), 0, "", "News = SGXNet"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(condition_display_text(c.condition, c.folder, c.name, watchlist_name), c.shown);

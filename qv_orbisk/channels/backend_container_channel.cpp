@@ -214,7 +214,15 @@ void PeloriaContainerChannel::on_data_updated(record_iterator first, record_iter
       if (eod != std::string::npos) code_part.resize(eod);
       const std::size_t colon = title.find(':');
       if (colon == std::string::npos || colon == 0) continue;
-      const std::size_t from = std::min(code_part.size(), colon);
+      // The group follows the title's own service word: the service code when
+      // the title starts with it, else the title's first word (a title may
+      // name its service shorter than the code does).
+      std::size_t from = 0;
+      if (title.compare(0, code_part.size(), code_part) == 0) {
+        from = std::min(code_part.size(), colon);
+      } else if (const std::size_t space = title.find(' '); space < colon) {
+        from = space;
+      }
       const std::string group = trim_copy(title.substr(from, colon - from));
       const std::string result = trim_copy(title.substr(colon + 1));
       const std::string result_code = title + suffix;

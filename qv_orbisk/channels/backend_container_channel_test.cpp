@@ -228,6 +228,8 @@ TEST_F(ServerCategoryTest, PartnerRecordsOfTheFoldersServiceBecomeScanResults) {
       category("PS_STUDY_1 no comma #PS_STUDY_1 Trend:X", {si(3)}),
       category("PS_STUDY_1, no hash PS_STUDY_1 Trend:X", {si(3)}),
       category("PS_STUDY_1, no colon #PS_STUDY_1 Trend", {si(3)}),
+      // A title that names the service shorter than its code.
+      category("PS_STUDY_1, Short title #PS Momentum:Up", {si(4)}),
   };
   deliver(trend, records, 3);
   EXPECT_EQ(tree(trend),
@@ -236,6 +238,8 @@ TEST_F(ServerCategoryTest, PartnerRecordsOfTheFoldersServiceBecomeScanResults) {
                 "  [sg] Trend: Bullish & Rising [PS_STUDY_1 Trend:Bullish & Rising.SI]",
                 // The group is the folder itself: the service code takes its place.
                 "[sg] PS_STUDY_1: Top [PS_STUDY_1 Trend Study:Top.SI]",
+                "Momentum [_PS_STUDY_1.SIMomentum]",
+                "  [sg] Momentum: Up [PS Momentum:Up.SI]",
             }));
   auto bullish = std::dynamic_pointer_cast<PeloriaChannel>(trend.at(0)->at(0));
   ASSERT_TRUE(bullish);
@@ -248,7 +252,7 @@ TEST_F(ServerCategoryTest, PartnerRecordsOfTheFoldersServiceBecomeScanResults) {
 
   // A complete set without them removes nothing.
   deliver(trend, {}, 3);
-  EXPECT_EQ(tree(trend).size(), 3u);
+  EXPECT_EQ(tree(trend).size(), 5u);
 }
 
 TEST_F(ServerCategoryTest, AnEndOfDayServiceIsTakenOnlyByItsOwnFolderAndShownWithoutTheMark) {

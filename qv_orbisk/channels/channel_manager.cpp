@@ -280,15 +280,20 @@ void CChannelManager::CloseAllChannelWindows() {
   }
 }
 
-ChannelFrame* CChannelManager::OpenForRestore(const std::string& code) {
+ChannelFrame* CChannelManager::OpenForRestore(const std::string& code, int& waits_left) {
   // The channel may still be on its way (a list the server sends after the
   // layout is read): try again while the user-interface thread runs its jobs.
-  for (int attempt = 0; attempt < restore_tries_; ++attempt) {
-    if (ChannelFrame* frame = OpenChannel(code)) return frame;
+  // The waits are for the server's lists, which bring every stored channel
+  // at once: a layout waits them out once, not once per channel that never
+  // comes.
+  if (ChannelFrame* frame = OpenChannel(code)) return frame;
+  while (waits_left > 0) {
+    --waits_left;
     if (auto dispatcher = kit::UiDispatcher::Main(); dispatcher && dispatcher->IsOwnerThread()) {
       kit::Event never;
       dispatcher->WaitFor(never, restore_period_);
     }
+    if (ChannelFrame* frame = OpenChannel(code)) return frame;
   }
   LOG4CPLUS_INFO(logger(), "Stored channel \"" << code << "\" did not appear; skipped");
   return nullptr;
@@ -302,6 +307,7 @@ void CChannelManager::LoadChannels(kit::PropExchange& root) {
     const std::size_t count = list.Begin();
     bool maximised = false;
     ChannelFrame* to_activate = nullptr;
+    int waits_left = restore_tries_;
     for (std::size_t i = 0; i < count; ++i) {
       auto entry = list.Item(i);
       bool keep_active = false, last_active = false;
@@ -310,7 +316,7 @@ void CChannelManager::LoadChannels(kit::PropExchange& root) {
       entry->Exchange("LastActive", last_active, false);
       entry->Exchange("ChannelCode", code, "");
       entry->Exchange("ChannelWinPos", placement, "");
-      ChannelFrame* frame = OpenForRestore(code);
+      ChannelFrame* frame = OpenForRestore(code, waits_left);
       if (!frame) continue;
       if (!placement.empty()) frame->restore_placement(placement);
       if (maximised || frame->is_maximised()) {
@@ -373,7 +379,8 @@ InstrumentMenu CChannelManager::BuildInstrumentMenuForCode(const ChannelPtr& cha
   return BuildInstrumentMenu(channel, CodeList{code});
 }
 
-void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection) {
+void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection,
+                                               const ChannelPtr& from) {
   if (selection.empty()) return;
   const ChannelPtr container = ChannelRepository::instance().find_channel(kWatchlistContainerCode);
   if (container && id >= kAddToWatchlistBase &&
@@ -387,11 +394,16 @@ void CChannelManager::ExecuteInstrumentCommand(int id, const CodeList& selection
   }
   if (!command_host_) return;
   if (selection.size() == 1) {
-    ExecuteSingleCodeCommand(id, selection.front());
+    std::string note;
+    if (const auto watchlist = std::dynamic_pointer_cast<WatchlistChannel>(from)) {
+      const auto found = watchlist->notes().find(selection.front());
+      if (found != watchlist->notes().end()) note = found->second;
+    }
+    ExecuteSingleCodeCommand(id, selection.front(), note);
     return;
   }
   if (id == kAlertCommand) {
-    command_host_->show_alert_dialog(selection);
+    command_host_->show_alert_dialog(selection, {});
     return;
   }
   if (id < kFirstMultiplePaneCommand || id > kLastMultiplePaneCommand) return;
@@ -447,7 +459,8 @@ PaneletPtr CChannelManager::OpenMultiplePane(const CodeList& selection, int pane
   return panelet;
 }
 
-void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) {
+void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code,
+                                               const std::string& note) {
   const Instrument instrument = channel_mediator().instrument_engine().get_instrument(code);
   const bool index = instrument.type == "I";
   const bool stock = instrument.type == "S";
@@ -478,7 +491,7 @@ void CChannelManager::ExecuteSingleCodeCommand(int id, const std::string& code) 
   }
   switch (id) {
     case kAlertCommand:
-      host.show_alert_dialog({code});
+      host.show_alert_dialog({code}, note);
       return;
     case kPriceSpreadCommand:
       host.open_price_spread(code);

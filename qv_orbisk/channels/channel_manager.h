@@ -111,8 +111,8 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   static constexpr int kOpenedLabelId = 28266;
   static constexpr int kFirstChannelCommand = 28267;
   static constexpr std::size_t kMaxRecent = 6;
-  // The restore of a layout tries a code that is not there yet this often,
-  // waiting this long between tries.
+  // The restore of a layout waits this often, this long each time, for the
+  // stored channels that are not there yet: once for all of them.
   static constexpr int kRestoreTries = 12;
   static constexpr std::chrono::milliseconds kRestorePeriod{501};
 
@@ -139,7 +139,7 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   void SetTabHost(kit::MdiTabHost* host) { host_ = host; }
   kit::MdiTabHost* tab_host() const { return host_; }
   void SetMenuTracker(MenuTracker tracker) { tracker_ = std::move(tracker); }
-  // How often, and how far apart, a restore tries a code (tests shorten them).
+  // How often, and how long, a restore waits for stored channels (tests shorten them).
   void SetRestoreTries(int tries, std::chrono::milliseconds period);
 
   // Opens or activates the window of the channel; null when the repository
@@ -171,7 +171,9 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   // the multiple-pane grids: per ten thousand one panel type, the base id
   // asking for the size, base + 1 + n the n-th stored size. Unknown ids,
   // and every command while no host is set, do nothing.
-  void ExecuteInstrumentCommand(int id, const CodeList& selection);
+  // `from` is the channel whose rows the selection comes from (empty when
+  // none): a watchlist's counter note goes with a new alert on its code.
+  void ExecuteInstrumentCommand(int id, const CodeList& selection, const ChannelPtr& from = {});
   // Where the commands open their windows (the main frame); null: none.
   void SetInstrumentCommandHost(InstrumentCommandHost* host) { command_host_ = host; }
   InstrumentCommandHost* instrument_command_host() const { return command_host_; }
@@ -219,8 +221,10 @@ class CChannelManager : public Singleton<CChannelManager>, public qv2::AttachEve
   ChannelFrame* MakeWindow(const ChannelObject& channel);
   void Forget(ChannelFrame* frame, const std::string& code);
   void NoteActivated(ChannelFrame* frame);
-  ChannelFrame* OpenForRestore(const std::string& code);
-  void ExecuteSingleCodeCommand(int id, const std::string& code);
+  // Opens the stored channel, waiting while `waits_left` (shared by every
+  // stored channel of one layout) allows.
+  ChannelFrame* OpenForRestore(const std::string& code, int& waits_left);
+  void ExecuteSingleCodeCommand(int id, const std::string& code, const std::string& note);
   // The command's browser window, replacing the one it kept.
   void OpenBrowserWindow(int command, int type, const std::string& code, const std::string& title);
   PaneletPtr OpenPanelet(int type, unsigned flags, const std::string& code,

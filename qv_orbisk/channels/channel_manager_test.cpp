@@ -502,6 +502,21 @@ TEST_F(ChannelLayoutTest, StoredCodeThatNeverAppearsIsSkippedAfterItsTries) {
             (std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(1))));
 }
 
+// Ten stale codes wait out the tries once between them, not once each: the
+// layout opens in the time of one stale code.
+TEST_F(ChannelLayoutTest, StaleCodesShareOneRoundOfWaits) {
+  add_all({"A", "C"});
+  auto dispatcher = std::make_shared<CountingDispatcher>();
+  install(dispatcher);
+  std::vector<std::string> stored{"A"};
+  for (int i = 0; i < 10; ++i) stored.push_back("GONE" + std::to_string(i));
+  stored.push_back("C");
+  manager.SetRestoreTries(12, std::chrono::milliseconds(1));
+  load_entries(stored);
+  EXPECT_EQ(window_codes(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(dispatcher->timeouts.size(), 12u);
+}
+
 TEST_F(ChannelLayoutTest, CodeThatTurnsUpDuringTheWaitsIsRestored) {
   auto dispatcher = std::make_shared<CountingDispatcher>();
   dispatcher->at_wait[2] = [this] { add("LATE"); };

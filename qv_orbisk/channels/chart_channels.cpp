@@ -265,7 +265,14 @@ void ChartContainerChannel::import_charts() {
   }
   std::sort(sources.begin(), sources.end());
 
+  // The limit that a new chart meets holds for imported ones too: the files
+  // beyond it are left out, with one box saying why.
+  const auto limit = static_cast<std::size_t>(UserPrivileges::GetMaxDynamicCharts());
   for (const fs::path& path : sources) {
+    if (size() >= limit) {
+      show_warning_box(kChartLimitText);
+      break;
+    }
     const std::string code = make_new_chart_code();
     const auto target = files.item_of(code);
     if (!target) break;

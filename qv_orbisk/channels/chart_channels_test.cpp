@@ -173,6 +173,27 @@ TEST_F(ChartChannelTest, TheHundredthChartIsMadeAndTheNextShowsTheLimitBox) {
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"children"}));
 }
 
+// An import fills the charts up to the limit and leaves the other files out,
+// with one limit box; at the limit already it imports nothing.
+TEST_F(ChartChannelTest, AnImportStopsAtTheHundredthChartWithOneLimitBox) {
+  for (int n = 1; n <= 98; ++n)
+    write_chart(kind_folder(), "DYNAMIC_CHART" + std::to_string(n) + ".ALL", "A.SI");
+  const fs::path in = other_folder("incoming");
+  for (const char* name : {"a", "b", "c", "d"}) write_chart(in, name, "B.SI");
+  auto charts = load();
+  picked_ = in.string();
+  charts->import_charts();
+  EXPECT_EQ(charts->size(), 100u);
+  EXPECT_EQ(charts->back()->code(), "DYNAMIC_CHART100.ALL");
+  EXPECT_FALSE(fs::exists(kind_folder() / "DYNAMIC_CHART101.ALL.xml"));
+  EXPECT_EQ(warnings_,
+            std::vector<std::string>{"Warning: Reach maximum number of available charts."});
+
+  charts->import_charts();
+  EXPECT_EQ(charts->size(), 100u);
+  EXPECT_EQ(warnings_.size(), 2u);
+}
+
 TEST_F(ChartChannelTest, DeletingTheLastChartDeletesItsFileAndMakesAFreshOne) {
   write_chart(kind_folder(), "DYNAMIC_CHART4.ALL", "A.SI");
   write_chart(kind_folder(), "DYNAMIC_CHART5.ALL", "B.SI");

@@ -39,9 +39,10 @@ class RecordingCommandHost : public InstrumentCommandHost {
     calls.push_back("price spread " + code);
   }
   void show_no_access(int value) override { calls.push_back("no-access " + std::to_string(value)); }
-  void show_alert_dialog(const CodeList& codes) override {
+  void show_alert_dialog(const CodeList& codes, const std::string& note) override {
     std::string line = "alert";
     for (const std::string& code : codes) line += " " + code;
+    if (!note.empty()) line += " '" + note + "'";
     calls.push_back(line);
   }
   bool ask_multiple_pane_layout(std::string& rows, std::string& columns) override {

@@ -39,8 +39,9 @@ class InstrumentCommandHost {
   virtual void open_price_spread(const std::string& /*code*/) {}
   // The modal no-access dialog with its value (0: the general text).
   virtual void show_no_access(int value) = 0;
-  // The alert dialog for the codes (one code or a list).
-  virtual void show_alert_dialog(const CodeList& codes) = 0;
+  // The alert dialog for the codes (one code or a list); the note becomes
+  // the new alerts' text (a watchlist counter's note, else empty).
+  virtual void show_alert_dialog(const CodeList& codes, const std::string& note) = 0;
   // The dialog of the multiple-pane grid sizes over MultiSelManager's list:
   // true, with the rows and columns as typed, when it ended with a size to
   // open or with OK (then both are empty); false when it was cancelled or

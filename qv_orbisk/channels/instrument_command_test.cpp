@@ -13,6 +13,7 @@
 #include "qv_orbisk/channels/channel_manager.h"
 #include "qv_orbisk/channels/channels_test_fixture.h"
 #include "qv_orbisk/channels/instrument_command_fixture.h"
+#include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/multi_sel_manager.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "kit/wx/message_box.h"
@@ -202,6 +203,22 @@ TEST_F(InstrumentCommandHostTest, SeveralCodesOpenOnlyTheAlertDialog) {
   manager_.SetInstrumentCommandHost(nullptr);
   EXPECT_TRUE(run(3054, {stock_}).empty());
   EXPECT_EQ(manager_.OpenFloatingPanel(3, stock_), nullptr);
+}
+
+// The alert command on a watchlist row carries the counter's note as the new
+// alert's text; rows of other channels, and a selection of several, carry none.
+TEST_F(InstrumentCommandHostTest, AWatchlistRowsAlertCarriesTheCountersNote) {
+  const auto watchlist = std::make_shared<WatchlistChannel>(1, "SGD", "WATCHLIST_9", "Tech", 9, 1);
+  watchlist->set_notes({{stock_, "buy below 1.20"}});
+  const auto other = std::make_shared<ChannelObject>("OTHER", "Other");
+  host_.calls.clear();
+  manager_.ExecuteInstrumentCommand(3054, {stock_}, watchlist);
+  manager_.ExecuteInstrumentCommand(3054, {index_}, watchlist);  // a counter without a note
+  manager_.ExecuteInstrumentCommand(3054, {stock_}, other);
+  manager_.ExecuteInstrumentCommand(3054, {stock_, index_}, watchlist);
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"alert " + stock_ + " 'buy below 1.20'",
+                                                   "alert " + index_, "alert " + stock_,
+                                                   "alert " + stock_ + " " + index_}));
 }
 
 TEST_F(InstrumentCommandHostTest, ChartFramesOpenOnTheCommandsPaneWithTheCodeInTheirCaption) {

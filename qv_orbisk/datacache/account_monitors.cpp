@@ -62,7 +62,7 @@ qv::Query AlertHistoryMonitorGroup::make_query(const std::string& key) {
 }
 
 AlertHistoryRecord AlertHistoryMonitorGroup::parse_record(const qv::Records::Record& wire) {
-  return data_module::parse_record(wire, stored_or_keyed(store(), wire, wire::ObjectID, AlertHistoryRecord()));
+  return data_module::parse_record(wire, stored_or_seed(store(), wire, alert_history_key(wire)));
 }
 
 // ---- Transactions --------------------------------------------------------------

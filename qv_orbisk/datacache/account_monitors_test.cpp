@@ -173,23 +173,33 @@ TEST_F(AccountGroupTest, TransactionChangesInAMessageEndWithTheWholeStore) {
   EXPECT_EQ(records[3].price, 0);
 }
 
-TEST_F(AccountGroupTest, HistoryChangesActOnTheFirstEntryOfAnAlert) {
+// An entry is the alert and the time it triggered, as the server keys it: a
+// change names the entry of its time, not the alert's first one.
+TEST_F(AccountGroupTest, HistoryChangesActOnTheEntryOfTheirAlertAndTime) {
   AlertHistoryEngine engine;
   Recorder<AlertHistoryMonitor> monitor;
   auto* group = attach(engine, std::string("ALL"), monitor);
-  group->on_query_result(message(
-      {wire(0, {field(20, 7LL), field(11, std::string("first")), field(241, kConditionXml)}),
-       wire(0, {field(20, 7LL), field(11, std::string("second"))})}));
-  group->on_query_result(message({wire(1, {field(20, 7LL), field(11, std::string("seen"))})}));
-  group->on_query_result(message({wire(1, {field(20, 8LL)}), wire(2, {field(20, 8LL)})}));
+  const auto at = [](const char* time) { return field(18, std::string(time)); };
+  group->on_query_result(message({wire(0, {field(20, 7LL), at("20240102030405"),
+                                           field(11, std::string("first")),
+                                           field(241, kConditionXml)}),
+                                  wire(0, {field(20, 7LL), at("20240102040000"),
+                                           field(11, std::string("second"))})}));
+  group->on_query_result(
+      message({wire(1, {field(20, 7LL), at("20240102040000"), field(11, std::string("seen"))})}));
+  // Unknown entries (another alert, or another time of this one) change nothing.
+  group->on_query_result(message({wire(1, {field(20, 8LL), at("20240102040000")}),
+                                  wire(2, {field(20, 7LL), at("20240102050000")})}));
   EXPECT_EQ(monitor.heard, (Heard{{3, {}}, {0, {7, 7}}, {3, {7, 7}}}));
   const auto& records = group->store().records();
-  EXPECT_EQ(records[0].text, "seen");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].text, "first");
   EXPECT_EQ(records[0].content, kConditionXml);  // kept, and never parsed
-  EXPECT_EQ(records[1].text, "second");
-  group->on_query_result(message({wire(2, {field(20, 7LL)})}));
-  EXPECT_EQ(group->store().records().size(), 1u);
-  EXPECT_EQ(group->store().records()[0].text, "second");
+  EXPECT_EQ(records[1].text, "seen");
+  EXPECT_EQ(records[1].content, "");
+  group->on_query_result(message({wire(2, {field(20, 7LL), at("20240102030405")})}));
+  ASSERT_EQ(group->store().records().size(), 1u);
+  EXPECT_EQ(group->store().records()[0].text, "seen");
 }
 
 TEST(TransactionRecordTest, TagsMarketsAndTimesOfAParsedTransaction) {

@@ -40,6 +40,9 @@ constexpr auto kAlertHistoryFields =
     record_table<History>(field<&History::id>(wire::ObjectID), field<&History::text>(wire::Text),
                           field<&History::content>(wire::ExpressContent),
                           field<&History::date_time, &qv::field_value_to_time>(wire::DateTime));
+constexpr auto kAlertHistoryKey =
+    record_table<History>(field<&History::id>(wire::ObjectID),
+                          field<&History::date_time, &qv::field_value_to_time>(wire::DateTime));
 
 struct TransactionContext {
   const MarketViewRight& can_view;
@@ -83,6 +86,10 @@ Alert parse_record(const WireRecord& wire, Alert r) {
 
 AlertHistoryRecord parse_record(const WireRecord& wire, AlertHistoryRecord r) {
   return read_record(kAlertHistoryFields, wire, std::move(r));
+}
+
+AlertHistoryRecord alert_history_key(const WireRecord& wire) {
+  return read_record(kAlertHistoryKey, wire, AlertHistoryRecord());
 }
 
 Transaction parse_record(const WireRecord& wire, Transaction r, const MarketViewRight& can_view) {
@@ -144,8 +151,10 @@ bool Transaction::get_amounts(double& x, double& y) const {
 }
 
 bool same_alert(const Alert& a, const Alert& b) { return a.id == b.id; }
+// The server keys an entry by its alert and the time it triggered: an alert
+// that triggered twice has two entries, and a change names one of them.
 bool same_alert_history_record(const AlertHistoryRecord& a, const AlertHistoryRecord& b) {
-  return a.id == b.id;
+  return a.id == b.id && a.date_time == b.date_time;
 }
 bool same_transaction(const Transaction& a, const Transaction& b) { return a.id == b.id; }
 bool same_transaction_grp(const TransactionGrp& a, const TransactionGrp& b) { return a.id == b.id; }

@@ -83,6 +83,9 @@ using MarketViewRight = std::function<bool(int market)>;
 // an empty one leaves the condition empty.
 Alert parse_record(const WireRecord& wire, Alert record);
 AlertHistoryRecord parse_record(const WireRecord& wire, AlertHistoryRecord record);
+// A record holding only the entry's key (alert id and trigger time) as the
+// wire record carries it.
+AlertHistoryRecord alert_history_key(const WireRecord& wire);
 // The time is shifted into the market of the code read so far; the status
 // makes the transaction active only for a market the user may view.
 Transaction parse_record(const WireRecord& wire, Transaction record,
@@ -90,7 +93,7 @@ Transaction parse_record(const WireRecord& wire, Transaction record,
 TransactionGrp parse_record(const WireRecord& wire, TransactionGrp record);
 
 bool same_alert(const Alert& a, const Alert& b);
-bool same_alert_history_record(const AlertHistoryRecord& a, const AlertHistoryRecord& b);
+bool same_alert_history_record(const AlertHistoryRecord& a, const AlertHistoryRecord& b);  // id and time
 bool same_transaction(const Transaction& a, const Transaction& b);
 bool same_transaction_grp(const TransactionGrp& a, const TransactionGrp& b);  // by id
 bool transaction_earlier(const Transaction& a, const Transaction& b);

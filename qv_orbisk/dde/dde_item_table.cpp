@@ -160,7 +160,7 @@ void DdeItemTable::update_item(const Instrument& record) {
     market = found->second.market;
   } else {
     market = qv::market_of_instrument(record.code);
-    item = server_.FindItem(qv::market_code(market), qv::strip_market_suffix(record.code));
+    item = server_.FindOrAddItem(qv::market_code(market), qv::strip_market_suffix(record.code));
     if (item == nullptr) return;  // no topic for its market
     items_by_code_.emplace(record.code, KnownItem{item, market});
     item->Field(kCodeField).SetText(qv::strip_market_suffix(record.code));

@@ -59,5 +59,5 @@ class DdeItemHost {
   virtual void EnableCallbacks(bool enable) = 0;
   // The item of the code in the topic, made when missing; null when there is
   // no such topic.
-  virtual CQvDDEItem* FindItem(std::string_view topic, std::string_view code) = 0;
+  virtual CQvDDEItem* FindOrAddItem(std::string_view topic, std::string_view code) = 0;
 };

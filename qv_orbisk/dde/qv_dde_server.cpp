@@ -53,6 +53,11 @@ bool CQvDDEServer::CreateTopicForMarket(const std::string& topic) {
 
 CQvDDEItem* CQvDDEServer::FindItem(std::string_view topic, std::string_view code) {
   kit::CDDETopic* found = FindTopic(topic);
+  return found == nullptr ? nullptr : static_cast<CQvDDEItem*>(found->FindItem(code));
+}
+
+CQvDDEItem* CQvDDEServer::FindOrAddItem(std::string_view topic, std::string_view code) {
+  kit::CDDETopic* found = FindTopic(topic);
   if (found == nullptr) return nullptr;
   if (auto* item = static_cast<CQvDDEItem*>(found->FindItem(code))) return item;
   return static_cast<CQvDDEItem*>(found->AddItem(std::make_unique<CQvDDEItem>(std::string(code))));

@@ -47,9 +47,11 @@ class CQvDDEServer : public kit::CDDEServer, public DdeItemHost {
   // a market code (case matters; "ALL" is every market) the user may view,
   // and the topic then exists.
   bool CreateTopicForMarket(const std::string& topic);
-  // The item of the code in the topic, made when missing; null when there is
-  // no such topic.
-  CQvDDEItem* FindItem(std::string_view topic, std::string_view code) override;
+  // The item of the code in the topic; null when there is none (a look-up
+  // makes nothing).
+  CQvDDEItem* FindItem(std::string_view topic, std::string_view code);
+  // The same, the item made when missing; null when there is no such topic.
+  CQvDDEItem* FindOrAddItem(std::string_view topic, std::string_view code) override;
   void EnableCallbacks(bool enable) override { EnableCallback(enable); }
 
   DdeItemTable& item_table() { return *table_; }

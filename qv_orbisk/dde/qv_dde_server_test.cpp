@@ -132,9 +132,13 @@ TEST_F(QuoteItemsTest, TopicsAreMarketCodesTheUserMayView) {
     EXPECT_EQ(server_.CreateTopicForMarket(topic), allowed) << topic;
     EXPECT_EQ(server_.FindTopic(topic) != nullptr, allowed) << topic;
   }
-  // An existing topic is kept, and asked again still answers yes.
-  CQvDDEItem* item = server_.FindItem("SI", "D05");
+  // A look-up makes nothing; the item table's first update makes the item.
+  EXPECT_EQ(server_.FindItem("SI", "D05"), nullptr);
+  EXPECT_EQ(server_.FindTopic("SI")->ItemCount(), 0u);
+  CQvDDEItem* item = server_.FindOrAddItem("SI", "D05");
   ASSERT_NE(item, nullptr);
+  EXPECT_EQ(server_.FindItem("SI", "D05"), item);
+  // An existing topic is kept, and asked again still answers yes.
   EXPECT_TRUE(server_.CreateTopicForMarket("SI"));
   EXPECT_EQ(server_.FindItem("SI", "d05"), item);
   EXPECT_EQ(server_.FindItem("MY", "1155"), nullptr);

@@ -124,7 +124,7 @@ void RunInstrumentMenu(wxWindow& window, const qv::channels::ChannelPtr& channel
   const InstrumentMenu entries = manager.BuildInstrumentMenu(channel, codes);
   if (entries.empty()) return;
   const int command = ChooseMenuCommand(window, entries);
-  if (command > 0) manager.ExecuteInstrumentCommand(command, codes);
+  if (command > 0) manager.ExecuteInstrumentCommand(command, codes, channel);
 }
 
 void InstallInstrumentMenuHooks() {

@@ -29,9 +29,12 @@ std::shared_ptr<SyncDataProvider> make_sync_data_provider(std::shared_ptr<DataPr
 std::vector<double> SyncDataProvider::GetSeries(int fieldId) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> mainTimes = main_->GetSeries(kBarTime);
-  secondary_->SetDataCycle(main_->GetDataCycle());
-  const std::vector<double> times = secondary_->GetSeries(kBarTime);
-  const std::vector<double> values = secondary_->GetSeries(fieldId);
+  // The secondary is read in the main provider's cycle without being switched
+  // to it: the data source shares one provider per code, and the other charts
+  // of that code keep their own cycles.
+  const DataCycle cycle = main_->GetDataCycle();
+  const std::vector<double> times = secondary_->GetSeriesForCycle(cycle, kBarTime);
+  const std::vector<double> values = secondary_->GetSeriesForCycle(cycle, fieldId);
   std::vector<double> out;
   out.reserve(mainTimes.size());
   std::size_t i = 0;

@@ -69,6 +69,7 @@ class TimesOnly : public DataProvider {
     if (id == kClose) return std::vector<double>(times.size(), 5);
     return {};
   }
+  std::vector<double> GetSeriesForCycle(const DataCycle&, int id) override { return GetSeries(id); }
   std::string GetText(int) override { return {}; }
   void SetDataCycle(const DataCycle& c) override { cycle = c; }
   DataCycle GetDataCycle() override { return cycle; }
@@ -83,7 +84,29 @@ TEST(SyncDataProviderTest, MatchesTimesWithinATenthOfAMillionthOfADay) {
   auto sync = make_sync_data_provider(secondary, main);
   EXPECT_EQ(texts(sync->GetSeries(DataProvider::kClose)),
             (std::vector<std::string>{"5.000000", "nan"}));
-  EXPECT_EQ(secondary->cycle, (DataCycle{MINUTE, 5}));  // follows the main cycle
+}
+
+// The secondary is the data source's one provider of its code, shared with
+// the charts that show it: reading it in a weekly chart's cycle leaves its
+// own (daily) cycle alone.
+TEST(SyncDataProviderTest, ReadsTheMainCycleWithoutSwitchingTheSharedSecondary) {
+  // Mon 2 Jan 2023 .. Fri 13 Jan 2023 (days since 30 Dec 1899), closes 1..10.
+  std::vector<double> days;
+  std::vector<double> closes;
+  for (double d = 44928; d < 44942; ++d) {
+    const int weekday = static_cast<int>(d) % 7;  // 0 is Saturday
+    if (weekday == 0 || weekday == 1) continue;
+    days.push_back(d);
+    closes.push_back(static_cast<double>(closes.size() + 1));
+  }
+  auto secondary = daily(days, closes);
+  auto main = daily(days, closes);
+  main->SetDataCycle({WEEK, 1});
+  auto sync = make_sync_data_provider(secondary, main);
+  EXPECT_EQ(texts(sync->GetSeries(DataProvider::kClose)),
+            (std::vector<std::string>{"5.000000", "10.000000"}));
+  EXPECT_EQ(secondary->GetDataCycle(), (DataCycle{DAY, 1}));
+  EXPECT_EQ(secondary->GetSeries(DataProvider::kClose).size(), days.size());
 }
 
 class RecordingSource : public DataSource {

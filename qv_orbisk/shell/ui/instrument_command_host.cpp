@@ -92,10 +92,11 @@ void CMainFrameInstrumentHost::show_no_access(int value) {
   dialog.ShowModal();
 }
 
-void CMainFrameInstrumentHost::show_alert_dialog(const qv::channels::CodeList& codes) {
-  // New alerts of no folder, without a note.
+void CMainFrameInstrumentHost::show_alert_dialog(const qv::channels::CodeList& codes,
+                                                 const std::string& note) {
+  // New alerts of no folder.
   if (CAlertManager* alerts = CAlertManager::GetInstance())
-    alerts->ShowAlertDialogForList(codes, 0, {});
+    alerts->ShowAlertDialogForList(codes, 0, note);
 }
 
 bool CMainFrameInstrumentHost::ask_multiple_pane_layout(std::string& rows, std::string& columns) {

@@ -38,7 +38,7 @@ class CMainFrameInstrumentHost : public qv::channels::InstrumentCommandHost {
   void open_fact_sheet(const std::string& code, int page, const std::string& title) override;
   void open_price_spread(const std::string& code) override;
   void show_no_access(int value) override;
-  void show_alert_dialog(const qv::channels::CodeList& codes) override;
+  void show_alert_dialog(const qv::channels::CodeList& codes, const std::string& note) override;
   bool ask_multiple_pane_layout(std::string& rows, std::string& columns) override;
   PaneletContainer* panelet_container() override { return container_; }
   // The program's factory, but only for panels whose window is built: the
