@@ -7,11 +7,15 @@
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/docking_pane_manager.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
@@ -195,6 +199,7 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   CreateToolBar();
   tabs_.Create(this);
   aui_.AddPane(tabs_.GetNotebook(), wxAuiPaneInfo().Name("tabs").CenterPane().PaneBorder(false));
+  CreateLostBar();
   aui_.Update();
 
   tick_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ApplyLatestOrders(); });
@@ -215,6 +220,8 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   });
   Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateOrderCommand, this, kCancelSelected);
   Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateOrderCommand, this, kRevise);
+  for (int command : {kAddOrder, kBuy, kSell, kCancelAllUnmatched, kChangePassword})
+    Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateHubCommand, this, command);
 
   tabs_.RestoreTabs();
   // The orders the client holds already, then every list that comes.
@@ -238,6 +245,7 @@ void CTradeSystemFrame::AskLogin() {
   asking = true;
   client_.ShowLoginDialog();
   asking = false;
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) ClearHubLost();
   // The window the dialog closed over comes forward again; the trading
   // window the user asked for belongs in front.
   if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
@@ -274,7 +282,96 @@ void CTradeSystemFrame::OnUpdateOrderCommand(wxUpdateUIEvent& event) {
 std::optional<bool> CTradeSystemFrame::OrderCommandsEnabled() const {
   const std::shared_ptr<CTradeSystemView> view = tabs_.GetCurrentView();
   if (!view) return std::nullopt;
-  return EnablesOrderCommands(view->GetSelectedStatus());
+  return !IsHubLost() && EnablesOrderCommands(view->GetSelectedStatus());
+}
+
+void CTradeSystemFrame::OnUpdateHubCommand(wxUpdateUIEvent& event) { event.Enable(!IsHubLost()); }
+
+void CTradeSystemFrame::CreateLostBar() {
+  lost_bar_ = new wxPanel(this, wxID_ANY);
+  lost_bar_->SetName("trade hub status");
+  lost_text_ = new wxStaticText(lost_bar_, wxID_ANY, "");
+  auto* again = new wxButton(lost_bar_, wxID_ANY, kLoginAgainText);
+  again->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoginAgain(); });
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(lost_text_, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, FromDIP(6));
+  row->Add(again, 0, wxALL, FromDIP(2));
+  lost_bar_->SetSizer(row);
+  aui_.AddPane(lost_bar_, wxAuiPaneInfo()
+                              .Name("hub_status")
+                              .Bottom()
+                              .Layer(1)
+                              .CaptionVisible(false)
+                              .PaneBorder(false)
+                              .Resizable(false)
+                              .BestSize(lost_bar_->GetBestSize())
+                              .Hide());
+}
+
+std::string CTradeSystemFrame::HubLostStatus() const {
+  if (!IsHubLost()) return {};
+  return std::string(kHubLostText) + ": " + hub_lost_ + ". The order commands are off until you " +
+         "log in again.";
+}
+
+void CTradeSystemFrame::OnConnectionLost(const std::string& reason) {
+  // Reader or heartbeat thread: the window changes on its own thread.
+  CallAfter([this, reason] { ShowHubLost(reason); });
+}
+
+void CTradeSystemFrame::OnLoggedOn() {
+  CallAfter([this] {
+    if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) ClearHubLost();
+  });
+}
+
+void CTradeSystemFrame::ShowHubLost(const std::string& reason) {
+  // A logon came meanwhile: that connection stands.
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) return;
+  hub_lost_ = reason.empty() ? std::string("the connection closed") : reason;
+  lost_text_->SetLabel(HubLostStatus());
+  aui_.GetPane(lost_bar_).Show().BestSize(lost_bar_->GetBestSize());
+  aui_.Update();
+  ShowCaption();
+  UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CTradeSystemFrame::ClearHubLost() {
+  if (!IsHubLost()) return;
+  hub_lost_.clear();
+  aui_.GetPane(lost_bar_).Hide();
+  aui_.Update();
+  ShowCaption();
+  UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CTradeSystemFrame::OnLoginAgain() {
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) return ClearHubLost();
+  AskLogin();
+}
+
+Panelet* CTradeSystemFrame::FindOwnPanelet() const {
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* container = dynamic_cast<PaneletContainer*>(top);
+    if (container == nullptr) continue;
+    for (const PaneletPtr& panelet : *container) {
+      if (panelet && panelet->get_wnd() == this) return panelet.get();
+    }
+  }
+  return nullptr;
+}
+
+void CTradeSystemFrame::ShowCaption() {
+  Panelet* panelet = FindOwnPanelet();
+  kit::DockingPaneManager* manager = panelet ? panelet->find_pane() : nullptr;
+  if (manager == nullptr) return;
+  // The pane shows the mark; the panelet keeps its own caption, which is
+  // what a saved layout stores.
+  std::string caption = panelet->get_caption();
+  if (const std::size_t mark = caption.find(kHubLostCaption); mark != std::string::npos)
+    caption.erase(mark);
+  if (IsHubLost()) caption += kHubLostCaption;
+  manager->SetTitle(panelet->get_pane_id(), caption);
 }
 
 void CTradeSystemFrame::OnNewTab() {
@@ -348,17 +445,16 @@ void CTradeSystemFrame::OnLogout() {
 void CTradeSystemFrame::RemoveOwnPanel() {
   // The panel goes after this command has ended: its window is the one
   // handling it.
-  wxWeakRef<wxWindow> self(this);
+  wxWeakRef<CTradeSystemFrame> self(this);
   wxTheApp->CallAfter([self] {
     if (!self) return;
-    for (wxWindow* top : wxTopLevelWindows) {
-      auto* container = dynamic_cast<PaneletContainer*>(top);
-      if (container == nullptr) continue;
-      for (const PaneletPtr& panelet : *container) {
-        if (panelet && panelet->get_wnd() == self.get()) {
-          container->remove_panelet(panelet);
-          return;
-        }
+    Panelet* own = self->FindOwnPanelet();
+    PaneletContainer* container = own ? own->get_container() : nullptr;
+    if (container == nullptr) return;
+    for (const PaneletPtr& panelet : *container) {
+      if (panelet.get() == own) {
+        container->remove_panelet(panelet);
+        return;
       }
     }
   });
