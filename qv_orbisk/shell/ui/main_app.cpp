@@ -1046,6 +1046,14 @@ void CMainApp::StartSmokeWatch() {
   // light on); the smoke run then closes the program. With a channel to open
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
+  // A window's own pictures in the middle of its round go where the run's go.
+  qv2::SetRoadPictureSaver([](wxWindow& window, const std::string& name) {
+    const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+    if (road.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(road, ec);
+    save_window_picture(*wxGetTopLevelParent(&window), road + "/" + name + ".png");
+  });
   road_fault_ = RoadFault::FromEnvironment(
       {[this] {
          return frame_ && frame_->GetStatusBar()

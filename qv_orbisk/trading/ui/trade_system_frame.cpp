@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include <wx/app.h>
@@ -276,7 +277,7 @@ void CTradeSystemFrame::OnUpdateOrderCommand(wxUpdateUIEvent& event) {
   // its click then cancels only an order that can be (OnCancelSelected).
   const bool cancel_tool = event.GetId() == kCancelSelected &&
                            dynamic_cast<wxAuiToolBar*>(event.GetEventObject()) != nullptr;
-  event.Enable(cancel_tool || *enabled);
+  event.Enable((cancel_tool && !IsHubLost()) || *enabled);
 }
 
 std::optional<bool> CTradeSystemFrame::OrderCommandsEnabled() const {
@@ -330,8 +331,11 @@ void CTradeSystemFrame::ShowHubLost(const std::string& reason) {
   if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) return;
   hub_lost_ = reason.empty() ? std::string("the connection closed") : reason;
   lost_text_->SetLabel(HubLostStatus());
+  lost_bar_->Layout();
   aui_.GetPane(lost_bar_).Show().BestSize(lost_bar_->GetBestSize());
   aui_.Update();
+  lost_bar_->Layout();
+  lost_bar_->Refresh();
   ShowCaption();
   UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
@@ -501,6 +505,9 @@ void CTradeSystemFrame::AddProbe() {
   const char* place = std::getenv("QV_SMOKE_PLACE_ORDER");
   smoke_place_order_ = qv2::RoadProbesArmed() && place != nullptr && std::string(place) == "1";
   if (smoke_place_order_) return AddPlaceOrderProbe();
+  if (const char* fault = std::getenv("QV_SMOKE_HUB_FAULT");
+      qv2::RoadProbesArmed() && fault != nullptr && *fault != '\0')
+    return AddHubFaultProbe(fault);
   probe_ = qv2::AddRoadProbe(
       {"trading",
        [this] {
@@ -560,6 +567,62 @@ void CTradeSystemFrame::AddPlaceOrderProbe() {
                 placed->security_desc + " " + placed->status_text;
        },
        this});
+}
+
+void CTradeSystemFrame::AddHubFaultProbe(const std::string& fault) {
+  const auto elapsed_ms = [this] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 smoke_hub_since_)
+        .count();
+  };
+  probe_ = qv2::AddRoadProbe(
+      {"trading-hub-" + fault,
+       [this, fault, elapsed_ms] {
+         const bool shown = client_.GetLoginState() == CTradeSystemManager::kLoggedIn &&
+                            !IsHubLost() && !orders_.empty() && ShownOrderCount() > 0 &&
+                            !tick_.IsRunning();
+         switch (smoke_hub_phase_) {
+           case 0:
+             if (!shown || !qv2::TellRoadFaultProxy("hub-" + fault, fault)) return false;
+             std::cout << "hub fault " << fault << ": the trade hub goes " << fault << std::endl;
+             smoke_hub_since_ = std::chrono::steady_clock::now();
+             smoke_hub_phase_ = 1;
+             return false;
+           case 1:
+             if (!IsHubLost()) return false;
+             std::cout << "hub fault " << fault << ": the trading window says \""
+                       << HubLostStatus() << "\" after " << elapsed_ms() << " ms" << std::endl;
+             smoke_hub_phase_ = 2;
+             return false;
+           case 2: {
+             // A tick later: the status line has painted.
+             qv2::SaveRoadPicture(*this, "trading-hub-" + fault + "-lost");
+             if (!qv2::TellRoadFaultProxy("hub-" + fault, "pass")) return false;
+             std::cout << "hub fault " << fault << ": the trade hub is good again" << std::endl;
+             smoke_hub_since_ = std::chrono::steady_clock::now();
+             smoke_hub_phase_ = 3;
+             // "Log in again" as the user presses it; the login answers itself.
+             CallAfter([this] {
+               auto* again = dynamic_cast<wxButton*>(
+                   wxWindow::FindWindowByLabel(kLoginAgainText, lost_bar_));
+               if (again == nullptr) return;
+               wxCommandEvent click(wxEVT_BUTTON, again->GetId());
+               click.SetEventObject(again);
+               again->ProcessWindowEvent(click);
+             });
+             return false;
+           }
+           default:
+             if (!shown) return false;
+             if (smoke_hub_phase_ == 3) {
+               std::cout << "hub fault " << fault << ": recovered after " << elapsed_ms()
+                         << " ms, logged in" << std::endl;
+               smoke_hub_phase_ = 4;
+             }
+             return true;
+         }
+       },
+       [this] { return "orders: " + std::to_string(orders_.size()); }, this});
 }
 
 const TradeOrder* CTradeSystemFrame::SmokePlacedOrder() const {

@@ -16,6 +16,7 @@
 // of execution reports costs one refresh of the rows.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +185,11 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void RemoveOwnPanel();
   void AddProbe();
   void AddPlaceOrderProbe();
+  // An unattended run's trade hub going bad (QV_SMOKE_HUB_FAULT cut or
+  // silent): once the orders show, the run's fault proxy cuts the hub or
+  // makes it silent; the lost connection shown is pictured, the hub comes
+  // good again and "Log in again" is pressed; ready once logged in again.
+  void AddHubFaultProbe(const std::string& fault);
   const TradeOrder* SmokePlacedOrder() const;
   void AskLogin();
   std::size_t ShownOrderCount() const;
@@ -212,6 +218,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   // An unattended run asked for the client portfolio from this window.
   bool smoke_portfolio_ = false;
   std::vector<std::string> smoke_ids_before_;
+  int smoke_hub_phase_ = 0;
+  std::chrono::steady_clock::time_point smoke_hub_since_;
 };
 
 }  // namespace trading
