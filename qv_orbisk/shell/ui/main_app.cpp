@@ -663,6 +663,10 @@ bool CMainApp::RunStartup() {
   if (!CreateMainFrame()) throw StartupFailure("The main window could not be created.");
   splash_->Destroy();
   splash_ = nullptr;
+  // A template service that start-up stopped waiting for is said where the
+  // trader looks once the splash is gone.
+  if (templates.GaveUp() && frame_->GetStatusBar())
+    frame_->GetStatusBar()->SetStatusText(StartupTemplateSync::kGaveUpText, 0);
   // The quote service for other programs; it reports its own failure.
   Step("quote service");
   CQvDDEServer::instance();
