@@ -9,6 +9,7 @@
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/canvas.h"
+#include "kit/wx/paint_cover.h"
 
 namespace kit {
 
@@ -74,6 +75,51 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
           dock.dock_row == pane.dock_row)
         dock.size = 0;
     }
+  }
+
+  // Paints `open` (an area of the managed window that its panes leave
+  // open) where it holds only the docks' background, pane borders and
+  // sashes, and says whether it did; false when a caption, gripper or pane
+  // button lies in it, for the whole rendering to draw. The toolkit hands a
+  // window the bounding box of what changed under it: two strips in
+  // toolbars one above the other leave the gaps and borders between them
+  // to paint, which need no pass over every caption.
+  bool PaintPlainParts(const wxRegion& open) {
+    const auto drawn = [&](const wxAuiDockUIPart& part) {
+      const wxSizerItem* item = part.sizer_item;
+      if (item && ((!item->IsWindow() && !item->IsSpacer() && !item->IsSizer()) ||
+                   !item->IsShown() || part.rect.IsEmpty()))
+        return false;
+      return open.Contains(part.rect) != wxOutRegion;
+    };
+    for (std::size_t i = 0; i < m_uiParts.GetCount(); ++i) {
+      const wxAuiDockUIPart& part = m_uiParts.Item(i);
+      if ((part.type == wxAuiDockUIPart::typeCaption || part.type == wxAuiDockUIPart::typeGripper ||
+           part.type == wxAuiDockUIPart::typePaneButton) &&
+          drawn(part))
+        return false;
+    }
+    wxPaintDC dc(m_frame);
+    dc.SetDeviceClippingRegion(open);
+    for (std::size_t i = 0; i < m_uiParts.GetCount(); ++i) {
+      const wxAuiDockUIPart& part = m_uiParts.Item(i);
+      if (!drawn(part)) continue;
+      switch (part.type) {
+        case wxAuiDockUIPart::typeDockSizer:
+        case wxAuiDockUIPart::typePaneSizer:
+          m_art->DrawSash(dc, m_frame, part.orientation, part.rect);
+          break;
+        case wxAuiDockUIPart::typeBackground:
+          m_art->DrawBackground(dc, m_frame, part.orientation, part.rect);
+          break;
+        case wxAuiDockUIPart::typePaneBorder:
+          m_art->DrawBorder(dc, m_frame, part.rect, *part.pane);
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
   }
 
  private:
@@ -153,7 +199,9 @@ void AuiDockingPaneManager::Uninstall() {
 void AuiDockingPaneManager::OnHostPaint(wxPaintEvent& event) {
   // A pane that repaints asks the host to paint under it too; the docks'
   // frame is drawn only where some of it shows.
-  if (!host_ || !UpdateHiddenByChildren(*host_)) event.Skip();
+  if (!host_) return event.Skip();
+  const wxRegion open = UpdateOutsideChildren(*host_);
+  if (!open.IsEmpty() && !aui_->PaintPlainParts(open)) event.Skip();
 }
 
 wxBitmap AuiDockingPaneManager::GetIconBitmap(int icon) const {

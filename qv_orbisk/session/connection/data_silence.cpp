@@ -1,10 +1,12 @@
 #include "qv_orbisk/session/connection/data_silence.h"
 
+#include "qv_orbisk/datacache/market_time.h"
+
+// In the home market's time, as the status bar's clock and every list show
+// it, whatever the machine's zone.
 std::string status_time_of_day(std::time_t time) {
-  std::tm local{};
-  char text[16] = "";
-  if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
+  std::int64_t market = time;
+  return data_module::format_market_time(data_module::shift_to_market_time(market, 0), "%H:%M:%S");
 }
 
 std::string last_update_time_text(std::optional<std::chrono::system_clock::time_point> last_data,

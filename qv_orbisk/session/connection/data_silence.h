@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-// The time of day of a status line ("14:05:09"), in the machine's time as
-// the other status-line times are.
+// The time of day of a status line ("14:05:09") in the home market's time,
+// as the status bar's clock shows it.
 std::string status_time_of_day(std::time_t time);
 
 // "hh:mm:ss" of the last data reply, or of `fallback` when none came yet.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "testing/scoped_time_zone.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -33,6 +35,16 @@ TEST(MarketHours, WeekdaysWithinOpenAndCloseOnly) {
   // A market that trades on Saturday too, round the clock.
   EXPECT_TRUE(in_market_hours(wall(6, 3, 0), 0, 24 * 60, "123456"));
   EXPECT_FALSE(in_market_hours(wall(0, 3, 0), 0, 24 * 60, "123456"));
+}
+
+// "Last update" names the time in the home market's clock, as the status
+// bar's clock does, whatever zone the machine is set to.
+TEST(DataSilenceWatch, TheLastUpdateIsInTheHomeMarketsTimeInEveryMachineZone) {
+  const std::time_t at = 1798431845;  // 2026-12-28 04:24:05 UTC
+  for (const char* zone : {"UTC", "America/New_York", "Europe/Berlin", "Australia/Sydney"}) {
+    qv::testing::ScopedTimeZone machine(zone);
+    EXPECT_EQ(status_time_of_day(at), "12:24:05") << zone;
+  }
 }
 
 // One watch walked second by second through a session: what each check

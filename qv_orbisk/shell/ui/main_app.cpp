@@ -1328,6 +1328,10 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string fault = probe->fault ? probe->fault() : std::string(); !fault.empty()) {
+    std::cerr << "road run: " << fault << std::endl;
+    return EndSmokeRun(false);
+  }
   if (const std::string hold = env_text("QV_SMOKE_HOLD_FILE"); !hold.empty()) {
     road_hold_file_ = hold;
     std::cout << "holding until " << hold << std::endl;

@@ -41,6 +41,7 @@
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/formula/data_provider.h"
+#include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
@@ -1394,12 +1395,27 @@ RoadChartMarks::State RoadChartMarks::StepPatterns(CChartProFrame& frame) {
       frame.CommandBars()->OnCommand(ChartFrameCommandBars::kPatterns);
       if (!chart.IsPatternMarkingEnabled())
         return Fail("\"CandleStick Patterns\" did not switch the marks on");
-      // The defaults find nothing on the stand-in's smooth bars: the user
-      // picks patterns of the "More" menu's "Config Patterns...".
+      return next(10);
+    case 10: {
+      // The default choice marks the stand-in's history as a market's: its
+      // patterns come now and then.
+      std::size_t count = 0;
+      for (const auto& output : marks->Outputs()) {
+        if (!output) continue;
+        for (const double v : output->values) count += v != 0 && v == v;
+      }
+      if (count == 0) {
+        if (!Waited(std::chrono::milliseconds(5000))) return State::kWaiting;
+        return Fail("the default patterns mark no bar of the history");
+      }
+      lines_.push_back("default patterns: " + std::to_string(count) + " marks of " +
+                       std::to_string(marks->Outputs().size()) + " patterns");
+      // Then the user picks patterns of the "More" menu's "Config Patterns...".
       after_tick([target] {
         if (target) target->CommandBars()->OnCommand(ChartFrameCommandBars::kConfigPatterns);
       });
       return next(1);
+    }
     case 1: {
       CPatternDialog* page = shown_page();
       if (!page) return State::kWaiting;
