@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -42,24 +43,64 @@ struct Transfer {
   bool idleExpired = false;
   bool cancelled = false;
   bool tooLarge = false;
+  // The blank line that ends the last reply's headers came: a reply whose
+  // connection closed before it has no whole header block.
+  bool headersEnded = false;
+  // A body of unknown length comes into blocks of their own, joined once at
+  // the end into a string of its exact size, each block freed as it is
+  // copied: the reply is held once rather than in a string that doubles.
+  std::vector<std::string> blocks{};
+  std::size_t received = 0;
 };
+
+constexpr std::size_t kBodyBlock = 1u << 20;
+
+void JoinBlocks(Transfer& transfer) {
+  if (transfer.blocks.empty()) return;
+  std::string& body = transfer.response.body;
+  body.reserve(body.size() + transfer.received);
+  for (std::string& block : transfer.blocks) {
+    body.append(block);
+    std::string().swap(block);
+  }
+  transfer.blocks.clear();
+}
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
   if (!transfer.request.readBody) return bytes;
-  if (transfer.response.body.size() + bytes > transfer.request.maxBodyBytes) {
+  std::string& body = transfer.response.body;
+  if (transfer.received + bytes > transfer.request.maxBodyBytes) {
     transfer.tooLarge = true;
     return 0;  // makes libcurl stop with a write error
   }
-  transfer.response.body.append(data, bytes);
+  transfer.received += bytes;
+  // A body whose announced length was reserved goes straight in.
+  if (transfer.blocks.empty() && body.size() + bytes <= body.capacity()) {
+    body.append(data, bytes);
+    return bytes;
+  }
+  std::string_view rest(data, bytes);
+  while (!rest.empty()) {
+    if (transfer.blocks.empty() || transfer.blocks.back().size() == kBodyBlock) {
+      transfer.blocks.emplace_back();
+      transfer.blocks.back().reserve(kBodyBlock);
+    }
+    std::string& block = transfer.blocks.back();
+    const std::size_t part = std::min(rest.size(), kBodyBlock - block.size());
+    block.append(rest.substr(0, part));
+    rest.remove_prefix(part);
+  }
   return bytes;
 }
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& response = static_cast<Transfer*>(user)->response;
+  auto& transfer = *static_cast<Transfer*>(user);
+  auto& response = transfer.response;
   const std::size_t bytes = size * count;
   const std::string_view line(data, bytes);
+  transfer.headersEnded = line == "\r\n" || line == "\n";
   if (line.starts_with("HTTP/")) {
     // A new status line: an interim (100) or redirected reply came before.
     response.headers.clear();
@@ -73,6 +114,15 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   } else if (const auto colon = line.find(':'); colon != line.npos) {
     response.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
                                   std::string(Trim(line.substr(colon + 1))));
+    // An announced length within the cap is room made once for the body.
+    const auto& [name, value] = response.headers.back();
+    if (transfer.request.readBody && EqualsNoCase(name, "Content-Length") &&
+        transfer.received == 0 && transfer.blocks.empty()) {
+      char* end = nullptr;
+      const unsigned long long length = std::strtoull(value.c_str(), &end, 10);
+      if (end != value.c_str() && *end == '\0' && length <= transfer.request.maxBodyBytes)
+        response.body.reserve(static_cast<std::size_t>(length));
+    }
   }
   if (!Trim(line).empty()) {
     response.rawHeaders.append(Trim(line));
@@ -266,6 +316,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
   }
 
   const CURLcode code = curl_easy_perform(h);
+  JoinBlocks(transfer);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.response.status = status;
@@ -289,6 +340,10 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
   } else if (status == 0) {
     result.error = HttpError::NoResponse;
     result.message = "no status line in the reply";
+  } else if (!transfer.headersEnded) {
+    result.error = HttpError::ReceiveFailed;
+    result.message = "the connection closed in the middle of the reply's headers";
+    result.response.body.clear();
   }
   return result;
 }

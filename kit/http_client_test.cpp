@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "testing/raw_tcp_peer.h"
 
@@ -123,6 +125,92 @@ TEST(HttpClient, ACancelEndsTheTransferInFlight) {
   EXPECT_EQ(result.error, kit::HttpError::Cancelled) << result.message;
   EXPECT_LT(std::chrono::steady_clock::now() - asked.load(), 1500ms);
   EXPECT_TRUE(result.response.body.empty());
+}
+
+// Replies that end with the connection: headers cut in a line or before
+// their blank line are an error, not an empty success; a whole reply is not.
+TEST(HttpClient, HeadersCutByTheCloseAreAnError) {
+  struct Case {
+    const char* name;
+    const char* reply;
+    kit::HttpError expected;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"cut in a line", "HTTP/1.1 200 OK\r\nContent-Ty", kit::HttpError::ReceiveFailed, ""},
+      {"cut before the blank line", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
+       kit::HttpError::ReceiveFailed, ""},
+      {"whole, body to the close", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nok",
+       kit::HttpError::None, "ok"},
+      {"whole, with a length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+       kit::HttpError::None, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reply = c.reply;
+    RawTcpPeer peer([reply](RawTcpPeer::Connection& conn) {
+      conn.ReadUntil("\r\n\r\n");
+      conn.Write(reply);
+    });
+    kit::HttpRequest request = GetFrom(peer);
+    request.idleTimeout = 5s;
+    const auto result = kit::HttpClient::Perform(request);
+    EXPECT_EQ(result.error, c.expected) << result.message;
+    EXPECT_EQ(result.response.body, c.body);
+    if (c.expected != kit::HttpError::None) {
+      EXPECT_FALSE(result.message.empty());
+    }
+  }
+}
+
+// A chunked body without a length: whole up to the cap, whatever its chunks;
+// past the cap refused with nothing of it kept.
+TEST(HttpClient, AChunkedBodyIsWholeUpToTheCapAndRefusedPastIt) {
+  struct Case {
+    std::size_t size;
+    std::size_t cap;
+    kit::HttpError expected;
+  };
+  const Case cases[] = {
+      {3u << 20, 4u << 20, kit::HttpError::None},  // several blocks
+      {100, 4u << 20, kit::HttpError::None},
+      {5u << 20, 4u << 20, kit::HttpError::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::size_t size = c.size;
+    RawTcpPeer peer([size](RawTcpPeer::Connection& conn) {
+      conn.ReadUntil("\r\n\r\n");
+      conn.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      constexpr std::size_t kChunk = 70000;
+      for (std::size_t sent = 0; sent < size;) {
+        const std::size_t part = std::min(kChunk, size - sent);
+        char length[32];
+        std::snprintf(length, sizeof length, "%zx\r\n", part);
+        std::string chunk(length);
+        for (std::size_t k = 0; k < part; ++k) chunk.push_back(static_cast<char>('a' + (sent + k) % 26));
+        chunk += "\r\n";
+        if (!conn.Write(chunk)) return;
+        sent += part;
+      }
+      conn.Write("0\r\n\r\n");
+      conn.WaitForClose();
+    });
+    kit::HttpRequest request = GetFrom(peer);
+    request.idleTimeout = 5s;
+    request.maxBodyBytes = c.cap;
+    const auto result = kit::HttpClient::Perform(request);
+    EXPECT_EQ(result.error, c.expected) << result.message;
+    if (c.expected == kit::HttpError::None) {
+      ASSERT_EQ(result.response.body.size(), c.size);
+      bool same = true;
+      for (std::size_t k = 0; k < c.size && same; ++k)
+        same = result.response.body[k] == static_cast<char>('a' + k % 26);
+      EXPECT_TRUE(same);
+    } else {
+      EXPECT_TRUE(result.response.body.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "kit/http_client.h"
 #include "qv_orbisk/common/data_folders.h"
@@ -203,7 +205,7 @@ int CHttpSession::Request(const char* method, const std::string& url, const std:
     kit::HttpResult result = kit::HttpClient::Perform(request);
     if (!result.Ok()) {
       const int code = ResultOf(result.error);
-      if (error && code >= 12000) *error = result.message.substr(0, kMaxErrorText);
+      if (error) *error = result.message.substr(0, kMaxErrorText);
       return code;
     }
     if (result.response.status != 200) {
@@ -214,7 +216,11 @@ int CHttpSession::Request(const char* method, const std::string& url, const std:
     output = infoLevel == HTTP_QUERY_NONE ? std::move(result.response.body)
                                           : SelectHeader(result.response, infoLevel);
     return kSuccess;
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("the request could not be made: ") + e.what();
+    return kNoRequest;
   } catch (...) {
+    if (error) *error = "the request could not be made";
     return kNoRequest;
   }
 }

@@ -14,9 +14,11 @@
 //   1                the server answered 200; the output text holds the reply
 //   another status   the server answered with it; the output text is untouched
 //   12000 and up     the request failed on the way (name, connection, time-out,
-//                    certificate...); the error text, when asked for, says why
-//   -20              no request could be made
-//   -21              the request went out but no status came back
+//                    certificate...)
+//   -20              no request could be made, or the reply was refused (larger
+//                    than the session's bound)
+//   -21              the request went out but no status came back (or no HTTP)
+// For every failure the error text, when asked for, says why.
 // Requests block the calling thread. A session is used by one thread at a time.
 class CHttpSession {
  public:
@@ -87,7 +89,11 @@ class CHttpSession {
   // every session made afterwards.
   static constexpr std::chrono::milliseconds kDefaultRequestTimeLimit{120'000};
   void SetRequestTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
-  // A reply body larger than this is refused (0: the client's own bound).
+  // A reply body larger than this is refused. A session starts with the
+  // default, which holds a template, a chart's history or an announcement
+  // many times over; a caller that fetches larger files sets its own (0: the
+  // HTTP client's own bound).
+  static constexpr std::size_t kDefaultMaxBodyBytes = 16u << 20;
   void SetMaxBodyBytes(std::size_t bytes) { maxBody_ = bytes; }
   // Asked while a request runs (at least once a second); true gives it up at
   // once with ERROR_INTERNET_OPERATION_CANCELLED. Empty: never.
@@ -130,6 +136,6 @@ class CHttpSession {
   std::map<int, unsigned long> options_;
   std::filesystem::path caFile_;
   std::chrono::milliseconds timeLimit_;
-  std::size_t maxBody_ = 0;
+  std::size_t maxBody_ = kDefaultMaxBodyBytes;
   std::function<bool()> cancelled_;
 };

@@ -196,6 +196,46 @@ TEST_F(HttpSessionTest, PostWithAnInfoLevelReturnsThatReplyHeader) {
   EXPECT_EQ(reply.find("\"body\""), std::string::npos) << "the body is not read";
 }
 
+// Replies that are refused or garbled reach the caller with their reason, so
+// that a log line names it: a reply that is no HTTP, headers cut by the
+// close, and a body past the session's bound (a chunked one, without a
+// length), whose default is a few megabytes.
+TEST(HttpSessionReplies, RefusedAndGarbledRepliesCarryTheirReason) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    int result;
+    const char* reason;  // a part of the error text
+  };
+  std::string big = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string chunk(1u << 20, 'x');
+  for (int i = 0; i < 17; ++i) big += "100000\r\n" + chunk + "\r\n";
+  big += "0\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"no HTTP", "garbage\r\n\r\n", CHttpSession::kNoStatus, ""},
+      {"headers cut", "HTTP/1.1 200 OK\r\nContent-Ty",
+       CHttpSession::ERROR_INTERNET_CONNECTION_ABORTED, "headers"},
+      {"past the bound", big, CHttpSession::kNoRequest, "larger"},
+  };
+  EXPECT_EQ(CHttpSession::kDefaultMaxBodyBytes, 16u << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reply = c.reply;
+    qv::testing::RawTcpPeer peer([reply](qv::testing::RawTcpPeer::Connection& conn) {
+      conn.ReadUntil("\r\n\r\n");
+      conn.Write(reply);
+    });
+    CHttpSession session;
+    session.SetTimeouts(5'000);
+    std::string body = "old";
+    std::string error;
+    EXPECT_EQ(session.Get("http://" + peer.Address() + "/", body, &error), c.result);
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(body, "old");
+  }
+}
+
 // HTTPS against a certificate the test makes: refused while it is not trusted,
 // accepted once a CA file names it; the check is never switched off.
 TEST(HttpSessionLimit, EverySessionEndsAServerThatTricklesAtTheDefaultLimit) {

@@ -538,7 +538,7 @@ bool CVersionSynchronizer::Exchange(const std::string& action, const std::string
   bool answered = false;
   const bool done = template_sync_request(base + kServicePath, body, reply,
                                           token_source ? token_source() : std::string(), &error,
-                                          &answered);
+                                          &answered, [this] { return cancel_exchanges_.load(); });
   bool was_unanswered = false;
   {
     std::lock_guard lock(lock_);
@@ -642,8 +642,10 @@ bool CVersionSynchronizer::UploadOf(const std::string& kind, const std::string& 
 // --- free functions
 
 bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
-                           const std::string& token, std::string* error, bool* answered) {
+                           const std::string& token, std::string* error, bool* answered,
+                           std::function<bool()> cancelled) {
   CHttpSession session;
+  session.SetCancel(std::move(cancelled));
   session.SetTimeouts(60000);
   session.SetRequestHeader("Accept", "text/*");
   session.SetRequestHeader("Accept-Language", "en_us");

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +128,11 @@ class CVersionSynchronizer {
   // per request.
   bool ServiceUnanswered() const;
 
+  // While set, every exchange in flight or to come gives up at once (within
+  // a second) as one that got no answer: a waiter that cannot wait longer
+  // (the start-up past its deadline) ends the requests it is waiting for.
+  void CancelExchanges(bool cancel) { cancel_exchanges_ = cancel; }
+
   // The program is closing: the worker finishes what it has in hand, and
   // when the service has not answered, the requests still queued are not
   // sent (each would wait for the time limit again). Returns once the
@@ -168,6 +174,7 @@ class CVersionSynchronizer {
   bool worker_active_ = false;  // a worker run is started and has not yet found the queue empty
   bool unanswered_ = false;     // the last exchange that ended got no answer
   bool closing_ = false;        // Shutdown has begun
+  std::atomic<bool> cancel_exchanges_{false};
   AsyncActivity worker_;
 };
 
@@ -177,7 +184,7 @@ class CVersionSynchronizer {
 // any status) or the request failed on the way.
 bool template_sync_request(const std::string& url, const std::string& body, std::string& reply,
                            const std::string& token = {}, std::string* error = nullptr,
-                           bool* answered = nullptr);
+                           bool* answered = nullptr, std::function<bool()> cancelled = {});
 
 // The kind folder's templates as one XML text:
 // <TemplateGroup><GroupItem Name="file name without .xml">content</GroupItem>...

@@ -59,6 +59,10 @@ void RecordingListener::OnOrderList(const TradeOrderList& orders) {
   events.push("8");
 }
 
+void RecordingListener::OnConnectionLost(const std::string& reason) {
+  events.push("lost: " + reason);
+}
+
 void RecordingListener::OnRequestRefused(const std::string& type, const std::string& text) {
   events.push("refused " + type + ": " + text);
 }
@@ -124,6 +128,9 @@ TradeHubTimings FastTimings() {
   TradeHubTimings timings;
   timings.io_timeout = std::chrono::milliseconds(3000);
   timings.heartbeat_interval = std::chrono::milliseconds(50);
+  // The hub's heartbeats vary by test (none at all in some); the tests of
+  // the answer limit set it.
+  timings.heartbeat_answer_limit = std::chrono::milliseconds(0);
   return timings;
 }
 

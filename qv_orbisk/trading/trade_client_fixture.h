@@ -49,8 +49,10 @@ class RecordingListener : public CTradeSystemMsgListener {
   void OnOrderRows(const TradeOrderRowMap& rows) override;
   void OnOrderList(const TradeOrderList& orders) override;
   void OnRequestRefused(const std::string& type, const std::string& text) override;
+  void OnConnectionLost(const std::string& reason) override;
 
-  // "S", "T", "O", "P", "8", or "refused D: text", in call order.
+  // "S", "T", "O", "P", "8", "refused D: text" or "lost: reason", in call
+  // order.
   qv::testing::Collector<std::string> events;
 
   TradeAccountSummary summary() const;

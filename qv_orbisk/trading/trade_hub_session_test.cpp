@@ -11,6 +11,7 @@
 
 #include "kit/memory_keyring.h"
 #include "kit/memory_prop_exchange.h"
+#include "peers/fault_proxy/fault_proxy.h"
 #include "qv_orbisk/trading/trade_client_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/raw_tcp_peer.h"
@@ -435,9 +436,70 @@ TEST_F(TradeHubClientTest, HubSilenceEndsTheLogon) {
   hub_->set_silent(true);
   EXPECT_TRUE(
       WaitUntil([&] { return client_->GetLoginState() == CTradeSystemManager::kLoggedOut; }));
-  EXPECT_TRUE(listener_.events.items().empty() ||
-              listener_.events.items() == std::vector<std::string>{"P"});
+  EXPECT_TRUE(WaitUntil([&] { return !listener_.events.items().empty(); }));
+  std::vector<std::string> events = listener_.events.items();
+  std::erase(events, "P");
+  EXPECT_EQ(events, std::vector<std::string>{
+                        "lost: the trade hub closed the connection or was silent too long"});
 }
+
+// The hub behind the fault proxy after an accepted logon: its connection
+// cut, or the hub falling silent on an open connection. Either ends the logon
+// and tells the listeners once, within the heartbeat's answer limit for the
+// silent one although the receive time-out is far longer; the proxy passing
+// again, a new logon works.
+struct HubFaultCase {
+  const char* name;
+  peers::FaultMode mode;
+  const char* lost;
+};
+
+class TradeHubFaultTest : public TradeHubClientTest,
+                          public ::testing::WithParamInterface<HubFaultCase> {};
+
+TEST_P(TradeHubFaultTest, ALostHubIsToldOnceAndANewLogonWorks) {
+  TradeHubTimings timings = FastTimings();
+  timings.io_timeout = 60s;  // only the heartbeat's limit can find the silent hub
+  timings.heartbeat_answer_limit = 400ms;
+  MakeClient(timings);
+  StartHub(50ms);
+  peers::FaultProxy proxy({0, hub_->port()});
+  proxy.start();
+  client_->SetHubAddress("127.0.0.1:" + std::to_string(proxy.port()));
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  // The hub's heartbeats keep the logon alive past the limit.
+  ASSERT_TRUE(hub_->wait_for_requests("0", 20, qv::testing::kWaitLimit));
+  ASSERT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedIn);
+
+  const auto start = std::chrono::steady_clock::now();
+  proxy.set_mode(GetParam().mode);
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto items = listener_.events.items();
+    return std::find_if(items.begin(), items.end(), [](const std::string& e) {
+             return e.starts_with("lost: ");
+           }) != items.end();
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+  std::vector<std::string> lost;
+  for (const std::string& e : listener_.events.items())
+    if (e.starts_with("lost: ")) lost.push_back(e);
+  EXPECT_EQ(lost, std::vector<std::string>{std::string("lost: ") + GetParam().lost});
+
+  proxy.set_mode(peers::FaultMode::Pass);
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  EXPECT_EQ(client_->RequestAccountSummary("A123"), "");
+  EXPECT_TRUE(WaitUntil([&] { return listener_.summary().account_code == "A123"; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TradeHubFaultTest,
+    ::testing::Values(
+        HubFaultCase{"Cut", peers::FaultMode::Cut,
+                     "the trade hub closed the connection or was silent too long"},
+        HubFaultCase{"Silent", peers::FaultMode::Silent,
+                     "the trade hub sent nothing, not even its heartbeat, for 400 ms"}),
+    [](const ::testing::TestParamInfo<HubFaultCase>& info) { return info.param.name; });
 
 TEST_F(TradeHubClientTest, ADroppedConnectionEndsTheLogonAndANewOneWorks) {
   ASSERT_EQ(LogOn(), "");

@@ -110,12 +110,30 @@ class CTradeSystemManager::Worker {
   }
 
   void HeartBeatLoop() {
+    using Clock = std::chrono::steady_clock;
     int counter = 0;
+    const auto limit = owner_.timings_.heartbeat_answer_limit;
+    auto next_send = Clock::now();
     try {
       while (Running()) {
-        owner_.SendOn(*socket_, build_trade_frame("0", std::to_string(counter++)));
+        const auto now = Clock::now();
+        const Clock::time_point heard{Clock::duration(owner_.last_received_.load())};
+        if (limit.count() > 0 && now - heard >= limit) {
+          const auto ms = limit.count();
+          owner_.EndLogon(logon_, "the trade hub sent nothing, not even its heartbeat, for " +
+                                      (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
+                                                      : std::to_string(ms) + " ms"));
+          // The reader, blocked in a receive, ends with the connection.
+          socket_->shutdown(true, nullptr_error());
+          break;
+        }
+        if (now >= next_send) {
+          owner_.SendOn(*socket_, build_trade_frame("0", std::to_string(counter++)));
+          next_send = now + owner_.timings_.heartbeat_interval;
+        }
+        const auto wake_at = limit.count() > 0 ? std::min(next_send, heard + limit) : next_send;
         std::unique_lock guard(wake_lock_);
-        wake_.wait_for(guard, owner_.timings_.heartbeat_interval, [this] { return !Running(); });
+        wake_.wait_until(guard, wake_at, [this] { return !Running(); });
       }
     } catch (const std::exception& e) {
       LOG4CPLUS_WARN(logger(), "Trade hub heartbeat ended: " << e.what());
@@ -125,7 +143,7 @@ class CTradeSystemManager::Worker {
 
   void ReadLoop() {
     std::vector<char> chunk(kReceiveChunk);
-    const char* reason = "the trade hub closed the connection or was silent too long";
+    std::string reason = "the trade hub closed the connection or was silent too long";
     try {
       while (Running()) {
         const auto frame = read_frame(*socket_, splitter_, chunk);
@@ -133,6 +151,7 @@ class CTradeSystemManager::Worker {
           if (splitter_.overflow()) reason = "the trade hub overflowed the receive buffer";
           break;
         }
+        owner_.last_received_ = std::chrono::steady_clock::now().time_since_epoch().count();
         owner_.DispatchMessage(*frame);
       }
     } catch (const std::exception& e) {
@@ -168,6 +187,8 @@ CTradeSystemManager::CTradeSystemManager(TradeHubTimings timings, std::filesyste
 CTradeSystemManager::~CTradeSystemManager() {
   alive_.reset();
   WaitForLogonThread();
+  // The client going is no lost connection: the reader ends without a word.
+  SetLoginState(kLoggedOut);
   StopWorkers();
   std::lock_guard guard(send_lock_);
   if (socket_) socket_->shutdown(true, nullptr);
@@ -275,11 +296,14 @@ bool CTradeSystemManager::IsCurrentLogon(std::uint64_t logon) const {
   return logon == logon_;
 }
 
-void CTradeSystemManager::EndLogon(std::uint64_t logon, const char* reason) {
-  std::lock_guard guard(logon_lock_);
-  if (logon != logon_ || login_state_ != kLoggedIn) return;
-  login_state_ = kLoggedOut;
-  LOG4CPLUS_INFO(logger(), "Trade hub logon ended: " << reason);
+void CTradeSystemManager::EndLogon(std::uint64_t logon, const std::string& reason) {
+  {
+    std::lock_guard guard(logon_lock_);
+    if (logon != logon_ || login_state_ != kLoggedIn) return;
+    login_state_ = kLoggedOut;
+  }
+  LOG4CPLUS_WARN(logger(), "Trade hub connection lost: " << reason);
+  NotifyListeners([&](CTradeSystemMsgListener& l) { l.OnConnectionLost(reason); });
 }
 
 void CTradeSystemManager::SetLoginState(int state) {
@@ -442,6 +466,7 @@ std::string CTradeSystemManager::LogOnBlocking(const std::string& password) {
     }
 
     std::uint64_t logon = 0;
+    last_received_ = std::chrono::steady_clock::now().time_since_epoch().count();
     {
       std::lock_guard guard(logon_lock_);
       logon = ++logon_;
@@ -452,6 +477,7 @@ std::string CTradeSystemManager::LogOnBlocking(const std::string& password) {
     // Bytes that came after the logon reply belong to the reader.
     reader_ =
         std::make_shared<Worker>(*this, Worker::Kind::Reader, socket, logon, std::move(splitter));
+    NotifyListeners([](CTradeSystemMsgListener& l) { l.OnLoggedOn(); });
     RequestAccountList();
     RequestOrderList();
     return {};

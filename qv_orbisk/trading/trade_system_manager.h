@@ -68,6 +68,13 @@ class CTradeSystemMsgListener {
     (void)error;
     return false;
   }
+  // The logon ended without the user's logout: the hub closed the
+  // connection, a send or receive failed, or the hub sent nothing (not even
+  // its heartbeat) within the answer limit. The text says which, for the log
+  // and the window. Told once a logon.
+  virtual void OnConnectionLost(const std::string& reason) { (void)reason; }
+  // A logon was accepted (on the thread that made it).
+  virtual void OnLoggedOn() {}
 };
 
 // The trading options' guards against a fat finger (section "TradeSystem"):
@@ -88,6 +95,9 @@ struct TradeHubTimings {
   // the hub spreads its bytes.
   std::chrono::milliseconds logon_timeout{15000};
   std::chrono::milliseconds heartbeat_interval{10000};
+  // The hub sends its heartbeat as the client does: a logon that hears
+  // nothing from the hub for this long is lost (0: only io_timeout ends it).
+  std::chrono::milliseconds heartbeat_answer_limit{10000};
   // Bytes held without a frame end before the connection is dropped.
   std::size_t max_receive_bytes = 4 * 1024 * 1024;
 };
@@ -278,8 +288,9 @@ class CTradeSystemManager {
   std::string LogOnBlocking(const std::string& password);
   void FinishLogon(const std::string& error);
   void WaitForLogonThread();
-  // The logon with this number ends, unless a later one has begun.
-  void EndLogon(std::uint64_t logon, const char* reason);
+  // The logon with this number ends, unless a later one has begun or it
+  // ended already; the listeners are then told it was lost.
+  void EndLogon(std::uint64_t logon, const std::string& reason);
   bool IsCurrentLogon(std::uint64_t logon) const;
   void OnOrderReply(std::string_view type, const TradeFieldList& fields);
   void NotifyAfterFrame(std::string_view type);
@@ -305,6 +316,8 @@ class CTradeSystemManager {
   std::shared_ptr<kit::UiDispatcher> dispatcher_;
 
   std::atomic<int> login_state_{kLoggedOut};
+  // When the hub last sent a frame (steady clock ticks), for the answer limit.
+  std::atomic<std::chrono::steady_clock::rep> last_received_{0};
   std::atomic<bool> client_selection_{false};
   std::atomic<bool> hide_confirmation_{false};
   OrderLimits order_limits_;

@@ -1,8 +1,13 @@
 #include "qv_orbisk/common/ui/road_probe.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace qv2 {
 namespace {
@@ -59,6 +64,33 @@ const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name,
         (!accept || accept(it->second)))
       return &it->second;
   return nullptr;
+}
+
+namespace {
+RoadPictureSaver& picture_saver() {
+  static RoadPictureSaver saver;
+  return saver;
+}
+}  // namespace
+
+void SetRoadPictureSaver(RoadPictureSaver saver) { picture_saver() = std::move(saver); }
+
+void SaveRoadPicture(wxWindow& window, const std::string& name) {
+  if (RoadProbesArmed() && picture_saver()) picture_saver()(window, name);
+}
+
+bool TellRoadFaultProxy(const std::string& fault, const std::string& mode) {
+  const char* input = std::getenv("QV_SMOKE_FAULT_PROXY");
+  const int fd = input ? ::open(input, O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    std::cerr << "fault " << fault << ": cannot reach the proxy at \"" << (input ? input : "")
+              << "\"" << std::endl;
+    return false;
+  }
+  const std::string line = mode + "\n";
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return written;
 }
 
 }  // namespace qv2

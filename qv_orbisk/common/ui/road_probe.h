@@ -83,4 +83,16 @@ std::uint64_t NextRoadProbeSerial();
 const RoadProbe* FindRoadProbe(std::uint64_t serial, const std::string& name = {},
                                const std::function<bool(const RoadProbe&)>& accept = {});
 
+// A picture a window takes itself in the middle of its round (a state the
+// run passes through): the program sets how pictures are saved; without a
+// saver, or outside a road run, nothing is saved.
+using RoadPictureSaver = std::function<void(wxWindow& window, const std::string& name)>;
+void SetRoadPictureSaver(RoadPictureSaver saver);
+void SaveRoadPicture(wxWindow& window, const std::string& name);
+
+// Writes a mode line ("silent", "cut", "pass") to the fault proxy of a road
+// run, through the pipe named by QV_SMOKE_FAULT_PROXY; false (with a line on
+// the error stream naming `fault`) when it cannot be reached.
+bool TellRoadFaultProxy(const std::string& fault, const std::string& mode);
+
 }  // namespace qv2

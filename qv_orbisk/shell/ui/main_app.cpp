@@ -674,6 +674,10 @@ bool CMainApp::RunStartup() {
   if (!CreateMainFrame()) throw StartupFailure("The main window could not be created.");
   splash_->Destroy();
   splash_ = nullptr;
+  // A template service that start-up stopped waiting for is said where the
+  // trader looks once the splash is gone.
+  if (templates.GaveUp() && frame_->GetStatusBar())
+    frame_->GetStatusBar()->SetStatusText(StartupTemplateSync::kGaveUpText, 0);
   // The quote service for other programs; it reports its own failure.
   Step("quote service");
   CQvDDEServer::instance();
@@ -1057,6 +1061,14 @@ void CMainApp::StartSmokeWatch() {
   // light on); the smoke run then closes the program. With a channel to open
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
+  // A window's own pictures in the middle of its round go where the run's go.
+  qv2::SetRoadPictureSaver([](wxWindow& window, const std::string& name) {
+    const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+    if (road.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(road, ec);
+    save_window_picture(*wxGetTopLevelParent(&window), road + "/" + name + ".png");
+  });
   road_fault_ = RoadFault::FromEnvironment(
       {[this] {
          return frame_ && frame_->GetStatusBar()

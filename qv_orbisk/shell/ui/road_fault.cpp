@@ -1,12 +1,10 @@
 #include "qv_orbisk/shell/ui/road_fault.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 
 namespace {
@@ -31,20 +29,6 @@ bool is_startup_case(const std::string& fault) { return fault.rfind("startup-", 
 // When a start-up case's peer went bad, and whether its splash was pictured.
 std::chrono::steady_clock::time_point g_startup_fault_since;
 bool g_startup_fault_told = false;
-
-bool tell_proxy(const std::string& fault, const std::string& mode) {
-  const std::string input = env_text("QV_SMOKE_FAULT_PROXY");
-  const int fd = ::open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    std::cerr << "fault " << fault << ": cannot reach the proxy at \"" << input << "\""
-              << std::endl;
-    return false;
-  }
-  const std::string line = mode + "\n";
-  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  ::close(fd);
-  return written;
-}
 
 }  // namespace
 
@@ -71,7 +55,7 @@ void RoadFault::StartupStep(const std::string& step) {
   const std::string fault = env_text("QV_SMOKE_FAULT");
   if (!is_startup_case(fault) || step != env_text("QV_STARTUP_FAULT_STEP")) return;
   const std::string mode = fault.substr(8);
-  if (!tell_proxy(fault, mode)) return;
+  if (!qv2::TellRoadFaultProxy(fault, mode)) return;
   g_startup_fault_since = std::chrono::steady_clock::now();
   std::cout << "fault " << fault << ": the data server goes " << mode << " at the start-up step \""
             << step << "\"" << std::endl;
@@ -90,7 +74,7 @@ bool RoadFault::SplashTold(const std::string& text,
   std::cout << "fault " << fault << ": the splash screen says \"" << text << "\" after "
             << seconds_since(g_startup_fault_since) << " s" << std::endl;
   picture("fault-" + fault);
-  if (tell_proxy(fault, "pass"))
+  if (qv2::TellRoadFaultProxy(fault, "pass"))
     std::cout << "fault " << fault << ": the data server is good again" << std::endl;
   return true;
 }
@@ -111,7 +95,7 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (!tell_proxy(fault_, fault_ == "cut-close" ? "cut" : fault_)) return State::kFailed;
+      if (!qv2::TellRoadFaultProxy(fault_, fault_ == "cut-close" ? "cut" : fault_)) return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server goes " << fault_ << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 1;
@@ -152,7 +136,7 @@ RoadFault::State RoadFault::Tick() {
                   << " ms" << std::endl;
         return State::kPassed;
       }
-      if (!tell_proxy(fault_, "pass")) return State::kFailed;
+      if (!qv2::TellRoadFaultProxy(fault_, "pass")) return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server is good again" << std::endl;
       since_ = std::chrono::steady_clock::now();
       phase_ = 3;

@@ -46,7 +46,7 @@ void StartupTemplateSync::SyncTemplates() {
 }
 
 void StartupTemplateSync::SyncNow(const std::string& kind) {
-  if (sync_.ServiceUnanswered()) {
+  if (gave_up_ || sync_.ServiceUnanswered()) {
     // Said in the log already; the worker tries while start-up goes on.
     sync_.Enqueue(kind, true);
     return;
@@ -75,7 +75,25 @@ void StartupTemplateSync::SyncNow(const std::string& kind) {
       if (thread.joinable()) thread.join();
     }
   } joiner{helper};
-  while (!dispatcher->WaitFor(done, std::chrono::hours(1))) {
+  if (started_ == std::chrono::steady_clock::time_point{})
+    started_ = std::chrono::steady_clock::now();
+  const auto deadline = started_ + deadline_;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (dispatcher->WaitFor(done, left)) break;
+  }
+  if (!done.IsSet()) {
+    // Past the deadline: the exchanges give up (within a second) and the
+    // kinds left go to the worker.
+    gave_up_ = true;
+    sync_.CancelExchanges(true);
+    while (!dispatcher->WaitFor(done, std::chrono::hours(1))) {
+    }
+    sync_.CancelExchanges(false);
+    if (progress_) progress_(kGaveUpText);
+    sync_.Enqueue(kind, true);
   }
   helper.join();
   if (failure) std::rethrow_exception(failure);

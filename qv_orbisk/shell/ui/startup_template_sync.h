@@ -9,9 +9,12 @@
 // dispatches its events (the splash screen paints and takes its keys). Once
 // the service has not answered, start-up waits for it no more: the kinds
 // still to come go to the worker, so a service that is away costs start-up
-// one time limit of the HTTP session, not one per kind.
+// one time limit of the HTTP session, not one per kind, and never more than
+// the start-up deadline: past it the exchanges in flight are given up, the
+// progress text says so, and the kinds still to come go to the worker.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -45,9 +48,21 @@ class StartupTemplateSync {
   // and "FormulaScript" now, "OrbiskLayout" on the worker.
   void SyncTemplates();
 
+  // The longest start-up waits for the service, all kinds together.
+  static constexpr std::chrono::seconds kDefaultDeadline{5};
+  void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+  // Start-up stopped waiting for the service (past its deadline).
+  bool GaveUp() const { return gave_up_; }
+  static constexpr const char* kGaveUpText =
+      "The template service did not answer in time; templates are synchronised in the background";
+
  private:
   void SyncNow(const std::string& kind);
 
   CVersionSynchronizer& sync_;
   Progress progress_;
+  std::chrono::milliseconds deadline_ = kDefaultDeadline;
+  // When the first wait began; start-up's deadline counts from it.
+  std::chrono::steady_clock::time_point started_{};
+  bool gave_up_ = false;
 };

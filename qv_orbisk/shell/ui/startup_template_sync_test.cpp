@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -164,6 +165,32 @@ TEST_F(StartupTemplateSyncTest, AfterAServiceThatDidNotAnswerTheKindsGoToTheWork
   EXPECT_EQ(KindsAsked(), (std::vector<std::string>{"BrokerSetting", "StockChart",
                                                     "StockChartStudy", "FormulaScript",
                                                     "OrbiskLayout"}));
+}
+
+// A service that answers too slowly for start-up (a byte now and then keeps
+// it inside the request's own limit): start-up waits its deadline, all kinds
+// together, then gives the exchange up, says so, and leaves the kinds to the
+// worker.
+TEST_F(StartupTemplateSyncTest, AServiceTooSlowForTheStartUpIsLeftAtItsDeadline) {
+  const auto previous = kit::UiDispatcher::Main();
+  auto dispatcher = std::make_shared<kit::QueueDispatcher>();
+  kit::UiDispatcher::SetMain(dispatcher);
+  endpoints_.SetDelay(20s);
+  auto startup = Startup();
+  startup.SetDeadline(500ms);
+  startup.SetUser(service_->BaseUrl(), "alice");
+  const auto start = std::chrono::steady_clock::now();
+  startup.SyncBrokerSettings();
+  startup.SyncTemplates();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  kit::UiDispatcher::SetMain(previous);
+  EXPECT_LT(waited, 3s);
+  EXPECT_GE(waited, 500ms);
+  EXPECT_TRUE(startup.GaveUp());
+  EXPECT_EQ(std::count(texts_.begin(), texts_.end(), StartupTemplateSync::kGaveUpText), 1);
+  EXPECT_EQ(texts_.back(), "Synchronize templates...4");
+  // The worker has the kinds; it is not waited for here.
+  sync_.CancelExchanges(true);
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
 #include "kit/prop_exchange.h"
 #include "kit/wx/command_bars.h"
+#include "kit/wx/docking_pane_manager.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
@@ -195,6 +200,7 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   CreateToolBar();
   tabs_.Create(this);
   aui_.AddPane(tabs_.GetNotebook(), wxAuiPaneInfo().Name("tabs").CenterPane().PaneBorder(false));
+  CreateLostBar();
   aui_.Update();
 
   tick_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ApplyLatestOrders(); });
@@ -215,6 +221,8 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   });
   Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateOrderCommand, this, kCancelSelected);
   Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateOrderCommand, this, kRevise);
+  for (int command : {kAddOrder, kBuy, kSell, kCancelAllUnmatched, kChangePassword})
+    Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateHubCommand, this, command);
 
   tabs_.RestoreTabs();
   // The orders of the logon under way, then every list that comes; logged
@@ -239,6 +247,7 @@ void CTradeSystemFrame::AskLogin() {
   asking = true;
   client_.ShowLoginDialog();
   asking = false;
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) ClearHubLost();
   // The window the dialog closed over comes forward again; the trading
   // window the user asked for belongs in front.
   if (wxWindow* top = wxGetTopLevelParent(this)) top->Raise();
@@ -269,13 +278,105 @@ void CTradeSystemFrame::OnUpdateOrderCommand(wxUpdateUIEvent& event) {
   // its click then cancels only an order that can be (OnCancelSelected).
   const bool cancel_tool = event.GetId() == kCancelSelected &&
                            dynamic_cast<wxAuiToolBar*>(event.GetEventObject()) != nullptr;
-  event.Enable(cancel_tool || *enabled);
+  event.Enable((cancel_tool && !IsHubLost()) || *enabled);
 }
 
 std::optional<bool> CTradeSystemFrame::OrderCommandsEnabled() const {
   const std::shared_ptr<CTradeSystemView> view = tabs_.GetCurrentView();
   if (!view) return std::nullopt;
-  return EnablesOrderCommands(view->GetSelectedStatus());
+  return !IsHubLost() && EnablesOrderCommands(view->GetSelectedStatus());
+}
+
+void CTradeSystemFrame::OnUpdateHubCommand(wxUpdateUIEvent& event) { event.Enable(!IsHubLost()); }
+
+void CTradeSystemFrame::CreateLostBar() {
+  lost_bar_ = new wxPanel(this, wxID_ANY);
+  lost_bar_->SetName("trade hub status");
+  lost_text_ = new wxStaticText(lost_bar_, wxID_ANY, "");
+  auto* again = new wxButton(lost_bar_, wxID_ANY, kLoginAgainText);
+  again->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoginAgain(); });
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(lost_text_, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, FromDIP(6));
+  row->Add(again, 0, wxALL, FromDIP(2));
+  lost_bar_->SetSizer(row);
+  aui_.AddPane(lost_bar_, wxAuiPaneInfo()
+                              .Name("hub_status")
+                              .Bottom()
+                              .Layer(1)
+                              .CaptionVisible(false)
+                              .PaneBorder(false)
+                              .Resizable(false)
+                              .BestSize(lost_bar_->GetBestSize())
+                              .Hide());
+}
+
+std::string CTradeSystemFrame::HubLostStatus() const {
+  if (!IsHubLost()) return {};
+  return std::string(kHubLostText) + ": " + hub_lost_ + ". The order commands are off until you " +
+         "log in again.";
+}
+
+void CTradeSystemFrame::OnConnectionLost(const std::string& reason) {
+  // Reader or heartbeat thread: the window changes on its own thread.
+  CallAfter([this, reason] { ShowHubLost(reason); });
+}
+
+void CTradeSystemFrame::OnLoggedOn() {
+  CallAfter([this] {
+    if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) ClearHubLost();
+  });
+}
+
+void CTradeSystemFrame::ShowHubLost(const std::string& reason) {
+  // A logon came meanwhile: that connection stands.
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) return;
+  hub_lost_ = reason.empty() ? std::string("the connection closed") : reason;
+  lost_text_->SetLabel(HubLostStatus());
+  lost_bar_->Layout();
+  aui_.GetPane(lost_bar_).Show().BestSize(lost_bar_->GetBestSize());
+  aui_.Update();
+  lost_bar_->Layout();
+  lost_bar_->Refresh();
+  ShowCaption();
+  UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CTradeSystemFrame::ClearHubLost() {
+  if (!IsHubLost()) return;
+  hub_lost_.clear();
+  aui_.GetPane(lost_bar_).Hide();
+  aui_.Update();
+  ShowCaption();
+  UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CTradeSystemFrame::OnLoginAgain() {
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) return ClearHubLost();
+  AskLogin();
+}
+
+Panelet* CTradeSystemFrame::FindOwnPanelet() const {
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* container = dynamic_cast<PaneletContainer*>(top);
+    if (container == nullptr) continue;
+    for (const PaneletPtr& panelet : *container) {
+      if (panelet && panelet->get_wnd() == this) return panelet.get();
+    }
+  }
+  return nullptr;
+}
+
+void CTradeSystemFrame::ShowCaption() {
+  Panelet* panelet = FindOwnPanelet();
+  kit::DockingPaneManager* manager = panelet ? panelet->find_pane() : nullptr;
+  if (manager == nullptr) return;
+  // The pane shows the mark; the panelet keeps its own caption, which is
+  // what a saved layout stores.
+  std::string caption = panelet->get_caption();
+  if (const std::size_t mark = caption.find(kHubLostCaption); mark != std::string::npos)
+    caption.erase(mark);
+  if (IsHubLost()) caption += kHubLostCaption;
+  manager->SetTitle(panelet->get_pane_id(), caption);
 }
 
 void CTradeSystemFrame::OnNewTab() {
@@ -355,17 +456,16 @@ void CTradeSystemFrame::OnLogout() {
 void CTradeSystemFrame::RemoveOwnPanel() {
   // The panel goes after this command has ended: its window is the one
   // handling it.
-  wxWeakRef<wxWindow> self(this);
+  wxWeakRef<CTradeSystemFrame> self(this);
   wxTheApp->CallAfter([self] {
     if (!self) return;
-    for (wxWindow* top : wxTopLevelWindows) {
-      auto* container = dynamic_cast<PaneletContainer*>(top);
-      if (container == nullptr) continue;
-      for (const PaneletPtr& panelet : *container) {
-        if (panelet && panelet->get_wnd() == self.get()) {
-          container->remove_panelet(panelet);
-          return;
-        }
+    Panelet* own = self->FindOwnPanelet();
+    PaneletContainer* container = own ? own->get_container() : nullptr;
+    if (container == nullptr) return;
+    for (const PaneletPtr& panelet : *container) {
+      if (panelet.get() == own) {
+        container->remove_panelet(panelet);
+        return;
       }
     }
   });
@@ -412,6 +512,9 @@ void CTradeSystemFrame::AddProbe() {
   const char* place = std::getenv("QV_SMOKE_PLACE_ORDER");
   smoke_place_order_ = qv2::RoadProbesArmed() && place != nullptr && std::string(place) == "1";
   if (smoke_place_order_) return AddPlaceOrderProbe();
+  if (const char* fault = std::getenv("QV_SMOKE_HUB_FAULT");
+      qv2::RoadProbesArmed() && fault != nullptr && *fault != '\0')
+    return AddHubFaultProbe(fault);
   probe_ = qv2::AddRoadProbe(
       {"trading",
        [this] {
@@ -484,6 +587,62 @@ void CTradeSystemFrame::AddPlaceOrderProbe() {
                 placed->security_desc + " " + placed->status_text;
        },
        this});
+}
+
+void CTradeSystemFrame::AddHubFaultProbe(const std::string& fault) {
+  const auto elapsed_ms = [this] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 smoke_hub_since_)
+        .count();
+  };
+  probe_ = qv2::AddRoadProbe(
+      {"trading-hub-" + fault,
+       [this, fault, elapsed_ms] {
+         const bool shown = client_.GetLoginState() == CTradeSystemManager::kLoggedIn &&
+                            !IsHubLost() && !orders_.empty() && ShownOrderCount() > 0 &&
+                            !tick_.IsRunning();
+         switch (smoke_hub_phase_) {
+           case 0:
+             if (!shown || !qv2::TellRoadFaultProxy("hub-" + fault, fault)) return false;
+             std::cout << "hub fault " << fault << ": the trade hub goes " << fault << std::endl;
+             smoke_hub_since_ = std::chrono::steady_clock::now();
+             smoke_hub_phase_ = 1;
+             return false;
+           case 1:
+             if (!IsHubLost()) return false;
+             std::cout << "hub fault " << fault << ": the trading window says \""
+                       << HubLostStatus() << "\" after " << elapsed_ms() << " ms" << std::endl;
+             smoke_hub_phase_ = 2;
+             return false;
+           case 2: {
+             // A tick later: the status line has painted.
+             qv2::SaveRoadPicture(*this, "trading-hub-" + fault + "-lost");
+             if (!qv2::TellRoadFaultProxy("hub-" + fault, "pass")) return false;
+             std::cout << "hub fault " << fault << ": the trade hub is good again" << std::endl;
+             smoke_hub_since_ = std::chrono::steady_clock::now();
+             smoke_hub_phase_ = 3;
+             // "Log in again" as the user presses it; the login answers itself.
+             CallAfter([this] {
+               auto* again = dynamic_cast<wxButton*>(
+                   wxWindow::FindWindowByLabel(kLoginAgainText, lost_bar_));
+               if (again == nullptr) return;
+               wxCommandEvent click(wxEVT_BUTTON, again->GetId());
+               click.SetEventObject(again);
+               again->ProcessWindowEvent(click);
+             });
+             return false;
+           }
+           default:
+             if (!shown) return false;
+             if (smoke_hub_phase_ == 3) {
+               std::cout << "hub fault " << fault << ": recovered after " << elapsed_ms()
+                         << " ms, logged in" << std::endl;
+               smoke_hub_phase_ = 4;
+             }
+             return true;
+         }
+       },
+       [this] { return "orders: " + std::to_string(orders_.size()); }, this});
 }
 
 const TradeOrder* CTradeSystemFrame::SmokePlacedOrder() const {

@@ -6,11 +6,17 @@
 // opens. Opening the window while logged out of the hub first runs the trade
 // login; closing it logs out.
 //
+// A hub connection lost after the logon (closed, or silent past the
+// heartbeat's answer limit) shows in the window's status line and caption,
+// greys the order commands and offers to log in again; the next logon
+// clears it.
+//
 // Order lists come from the hub client's reader thread: the window keeps
 // only the latest and hands it to every tab once per paint tick, so a burst
 // of execution reports costs one refresh of the rows.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +37,8 @@
 
 class wxAuiNotebook;
 class wxAuiNotebookEvent;
+class wxStaticText;
+class Panelet;
 class wxUpdateUIEvent;
 
 namespace kit {
@@ -62,6 +70,9 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   static constexpr const char* kTemplateName = "Default";
   static constexpr const char* kDefaultTabsText = "Default tabs cannot be deleted.";
   static constexpr const char* kLogoutQuestion = "Are you sure you want to logout?";
+  static constexpr const char* kHubLostText = "Connection to the trade hub lost";
+  static constexpr const char* kHubLostCaption = " - Connection lost";
+  static constexpr const char* kLoginAgainText = "Log in again";
 
   // The tab view: one order-list view per tab, in tab order, and the tab
   // set's persistence (section "TradeSystemTab", list "Source" of "Name",
@@ -132,9 +143,16 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   CTradeSystemPortfolioDlg* GetPortfolioDialog() const { return portfolio_.get(); }
   void OnLogout();
   // Whether "Cancel" and "Revise" are on: the selected tab's focused order
-  // is "New", "Partially Filled", "Replaced" or "Rejected"; no view, no
-  // change (empty).
+  // is "New", "Partially Filled", "Replaced" or "Rejected", and the hub
+  // connection stands; no view, no change (empty).
   std::optional<bool> OrderCommandsEnabled() const;
+
+  // The hub connection was lost and no logon followed yet.
+  bool IsHubLost() const { return !hub_lost_.empty(); }
+  // The status line's text while the connection is lost, else empty.
+  std::string HubLostStatus() const;
+  // "Log in again": the trade login; a logon clears the lost state.
+  void OnLoginAgain();
 
   // Stores the tab set as "Default" of "TradeSystem".
   void SaveTabs();
@@ -145,6 +163,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnActivePositions(const TradePositionList&) override {}
   void OnOrderRows(const TradeOrderRowMap&) override {}
   void OnOrderList(const TradeOrderList& orders) override;
+  void OnConnectionLost(const std::string& reason) override;
+  void OnLoggedOn() override;
   // The paint tick after an order list came: the latest goes to every tab.
   void ApplyLatestOrders();
   // Gives every tab orders_, with the list's digest made once for them all.
@@ -155,10 +175,25 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   TradeViewClient ViewClient();
   void CreateToolBar();
   void OnUpdateOrderCommand(wxUpdateUIEvent& event);
+  // Add, Buy, Sell, "Cancel all unmatched" and the password: off while the
+  // hub connection is lost.
+  void OnUpdateHubCommand(wxUpdateUIEvent& event);
+  void CreateLostBar();
+  void ShowHubLost(const std::string& reason);
+  void ClearHubLost();
+  // The pane's caption, with the lost mark while the connection is lost;
+  // the stored caption is not changed.
+  void ShowCaption();
+  Panelet* FindOwnPanelet() const;
   void OnDestroyWindow(wxWindowDestroyEvent& event);
   void RemoveOwnPanel();
   void AddProbe();
   void AddPlaceOrderProbe();
+  // An unattended run's trade hub going bad (QV_SMOKE_HUB_FAULT cut or
+  // silent): once the orders show, the run's fault proxy cuts the hub or
+  // makes it silent; the lost connection shown is pictured, the hub comes
+  // good again and "Log in again" is pressed; ready once logged in again.
+  void AddHubFaultProbe(const std::string& fault);
   const TradeOrder* SmokePlacedOrder() const;
   void AskLogin();
   std::size_t ShownOrderCount() const;
@@ -173,6 +208,10 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   wxAuiManager aui_;
   std::unique_ptr<kit::CommandBars> bars_;
   bool attached_ = false;
+  // Why the hub connection was lost; empty while it stands.
+  std::string hub_lost_;
+  wxPanel* lost_bar_ = nullptr;
+  wxStaticText* lost_text_ = nullptr;
   bool saved_ = false;
   wxWeakRef<CTradeSystemPortfolioDlg> portfolio_;
   qv2::RoadProbeRegistration probe_;
@@ -186,6 +225,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   qv2::RoadProbeRegistration password_probe_;
   bool smoke_password_changed_ = false;
   std::vector<std::string> smoke_ids_before_;
+  int smoke_hub_phase_ = 0;
+  std::chrono::steady_clock::time_point smoke_hub_since_;
 };
 
 }  // namespace trading

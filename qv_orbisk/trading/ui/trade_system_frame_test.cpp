@@ -25,6 +25,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "peers/fault_proxy/fault_proxy.h"
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
@@ -689,6 +690,69 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
   }
   Close();
   client_->Logout();
+  hub.stop();
+}
+
+// The hub behind the fault proxy after the logon: cut, or silent past the
+// heartbeat's answer limit. The window says so in its status line and greys
+// the order commands; once the proxy passes again, a logon brings the orders
+// back and clears it.
+TEST_F(TradeSystemFrameTest, ALostHubConnectionIsShownAndALogonClearsIt) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  options.heartbeat_interval = std::chrono::milliseconds(50);
+  peers::TradeHub hub(options);
+  hub.add_user("alice", "s3cret", {"A123"});
+  hub.start();
+  peers::FaultProxy proxy({0, hub.port()});
+  proxy.start();
+  TradeHubTimings timings;
+  timings.io_timeout = std::chrono::seconds(60);
+  timings.heartbeat_interval = std::chrono::milliseconds(100);
+  timings.heartbeat_answer_limit = std::chrono::milliseconds(500);
+  client_ = std::make_unique<CTradeSystemManager>(timings, Home() / "Log.txt");
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress("127.0.0.1:" + std::to_string(proxy.port()));
+  frame_ = new CTradeSystemFrame(*client_, TradeViewClient::For(*client_));
+  ASSERT_TRUE(frame_->Create(top_, wxID_ANY, wxDefaultPosition, wxSize(1200, 700), 0));
+  top_->SendSizeEvent();
+  wxAuiToolBar* bar = frame_->GetCommandBars()->GetToolBar(CTradeSystemFrame::kToolBar);
+  ASSERT_NE(bar, nullptr);
+
+  for (const peers::FaultMode mode : {peers::FaultMode::Cut, peers::FaultMode::Silent}) {
+    SCOPED_TRACE(mode == peers::FaultMode::Cut ? "cut" : "silent");
+    ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+    ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsHubLost(); }));
+    bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_TRUE(bar->GetToolEnabled(CTradeSystemFrame::kAddOrder));
+    EXPECT_EQ(frame_->HubLostStatus(), "");
+
+    proxy.set_mode(mode);
+    ASSERT_TRUE(gui::RunUntil([&] { return frame_->IsHubLost(); }));
+    EXPECT_TRUE(frame_->HubLostStatus().starts_with(CTradeSystemFrame::kHubLostText))
+        << frame_->HubLostStatus();
+    if (mode == peers::FaultMode::Silent) {
+      EXPECT_NE(frame_->HubLostStatus().find("heartbeat"), std::string::npos);
+    }
+    auto* status = dynamic_cast<wxPanel*>(wxWindow::FindWindowByName("trade hub status", frame_));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->IsShown());
+    bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    for (int command : {CTradeSystemFrame::kAddOrder, CTradeSystemFrame::kRevise,
+                        CTradeSystemFrame::kChangePassword}) {
+      EXPECT_FALSE(bar->GetToolEnabled(command)) << command;
+    }
+    wxUpdateUIEvent cancel(CTradeSystemFrame::kCancelSelected);
+    frame_->ProcessWindowEvent(cancel);
+    EXPECT_FALSE(cancel.GetEnabled());
+    proxy.set_mode(peers::FaultMode::Pass);
+  }
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame_->IsHubLost(); }));
+  EXPECT_FALSE(wxWindow::FindWindowByName("trade hub status", frame_)->IsShown());
+  Close();
+  client_.reset();
   hub.stop();
 }
 
