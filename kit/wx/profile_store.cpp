@@ -305,6 +305,8 @@ std::filesystem::path ProfileStore::PathForProfile(std::string_view profile) {
 }
 
 ProfileStore& ProfileStore::OpenApplication(std::string_view profile) {
+  // What a kill between a save's write and its rename left is of no use.
+  RemoveLeftoverTemporaries(PathForProfile(profile));
   auto store = std::make_unique<ProfileStore>(PathForProfile(profile));
   std::lock_guard lock(g_appMutex);
   SetApplicationSettings(store.get());
