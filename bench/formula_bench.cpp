@@ -1,8 +1,10 @@
-// Formula compiler and stack machine: compile time of a 50-line script, and
-// run time of a moving-average cross over a million bars.
+// Formula compiler and stack machine: compile time of a 50-line script, run
+// time of a moving-average cross over a million bars, and how compiling and
+// running a long formula grows with its length.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -74,6 +76,65 @@ void BM_MovingAverageCross(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MovingAverageCross)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One output summing `terms` distinct terms, each a call and two operations
+// on series (MA(CLOSE, k) * k, added on), so that every operation of the run
+// is new to the machine's repeat detection.
+std::string long_formula(std::size_t terms) {
+  std::string text = "A : 0";
+  for (std::size_t k = 1; k <= terms; ++k) {
+    const std::string n = std::to_string(k % 97 + 2);
+    text.append(" + MA(CLOSE, ").append(n).append(") * ").append(std::to_string(k));
+  }
+  text += ";";
+  return text;
+}
+
+double seconds_to_compile_and_run(const std::string& text,
+                                  const std::shared_ptr<DataProvider>& provider) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto formula = compile_script(text, {});
+  benchmark::DoNotOptimize(formula->Calculate(provider));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Compiling and running a formula of n terms beside one of 2n terms, in the
+// same iterations: "doubling" is the time of 2n over the time of n, its own
+// yardstick (2 for a linear path; a quadratic one tends to 4).
+void BM_LongFormulaDoubling(benchmark::State& state) {
+  const std::size_t terms = static_cast<std::size_t>(state.range(0));
+  auto provider = std::make_shared<GeneratedBars>(2000);
+  const std::string single = long_formula(terms);
+  const std::string twice = long_formula(2 * terms);
+  double once = 0;
+  double doubled = 0;
+  for (auto _ : state) {
+    once += seconds_to_compile_and_run(single, provider);
+    doubled += seconds_to_compile_and_run(twice, provider);
+  }
+  state.counters["doubling"] = once > 0 ? doubled / once : 0;
+  state.counters["bytes"] = static_cast<double>(twice.size());
+}
+BENCHMARK(BM_LongFormulaDoubling)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A formula of 100 KB compiled and run over 2,000 bars (budget 1.5 s).
+void BM_HundredKilobyteFormula(benchmark::State& state) {
+  auto provider = std::make_shared<GeneratedBars>(2000);
+  std::size_t terms = 1;
+  while (long_formula(terms).size() < 100 * 1024) terms *= 2;
+  std::size_t low = terms / 2;
+  while (low + 1 < terms) {
+    const std::size_t mid = (low + terms) / 2;
+    (long_formula(mid).size() < 100 * 1024 ? low : terms) = mid;
+  }
+  const std::string text = long_formula(terms);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(seconds_to_compile_and_run(text, provider));
+  }
+  state.counters["terms"] = static_cast<double>(terms);
+  state.counters["budget_s"] = 1.5;
+}
+BENCHMARK(BM_HundredKilobyteFormula)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// Loading and storing an enumerated list through the XML property exchange,
-// against a plain walk over the same children of the document. The exchange
-// must stay within a small factor of the walk at every size (linear); the
-// "ratio" counter is exchange time over walk time.
+// Loading and storing an enumerated list through the XML property exchange:
+// loading against a plain walk over the same children of the document,
+// storing against writing the same document text with plain string appends.
+// The exchange must stay within a small factor of its yardstick at every size
+// (linear); the "ratio" counter is exchange time over yardstick time, and the
+// complexity fit is left to choose the curve (a quadratic path shows as N^2).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,29 +56,34 @@ double seconds_of(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_LoadList(benchmark::State& state) {
-  const auto items = static_cast<std::size_t>(state.range(0));
-  XmlDocument doc;
-  doc.set_document(list_document(items));
-  double exchange = 0;
-  double walk = 0;
+// Times the exchange (the benchmark's own time) and, paused, its yardstick,
+// over the state's range of items; "ratio" is the one over the other.
+template <class Exchange, class Yardstick>
+void time_against(benchmark::State& state, Exchange exchange, Yardstick yardstick) {
+  double measured = 0;
+  double plain = 0;
   for (auto _ : state) {
-    exchange += seconds_of([&] { return load_through_exchange(doc); });
+    measured += seconds_of(exchange);
     state.PauseTiming();
-    walk += seconds_of([&] { return load_by_walk(doc); });
+    plain += seconds_of(yardstick);
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  state.counters["ratio"] = walk > 0 ? exchange / walk : 0;
+  state.counters["ratio"] = plain > 0 ? measured / plain : 0;
 }
-BENCHMARK(BM_LoadList)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
 
-void BM_StoreList(benchmark::State& state) {
-  const auto items = static_cast<std::size_t>(state.range(0));
-  for (auto _ : state) {
-    XmlDocument doc;
-    doc.set_document("<Settings/>");
+void BM_LoadList(benchmark::State& state) {
+  XmlDocument doc;
+  doc.set_document(list_document(static_cast<std::size_t>(state.range(0))));
+  time_against(state, [&] { return load_through_exchange(doc); }, [&] { return load_by_walk(doc); });
+}
+BENCHMARK(BM_LoadList)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+
+std::size_t store_through_exchange(std::size_t items) {
+  XmlDocument doc;
+  doc.set_document("<Settings/>");
+  {
     XmlPropExchange px(doc, root(doc), false);
     auto list = px.GetEnumerator("Item");
     list.Begin(items);
@@ -84,12 +91,25 @@ void BM_StoreList(benchmark::State& state) {
       int value = static_cast<int>(i);
       list.Item(i)->Exchange("Value", value);
     }
-    benchmark::DoNotOptimize(doc.text().size());
   }
-  state.SetComplexityN(state.range(0));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  return doc.text().size();
 }
-BENCHMARK(BM_StoreList)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
+
+// The same text written by appending to a string.
+std::size_t store_by_appending(std::size_t items) {
+  std::string out = "<Settings>";
+  for (std::size_t i = 0; i < items; ++i)
+    out.append("<Item Value=\"").append(std::to_string(i)).append("\"/>");
+  out += "</Settings>";
+  return out.size();
+}
+
+void BM_StoreList(benchmark::State& state) {
+  const auto items = static_cast<std::size_t>(state.range(0));
+  time_against(state, [&] { return store_through_exchange(items); },
+               [&] { return store_by_appending(items); });
+}
+BENCHMARK(BM_StoreList)->RangeMultiplier(4)->Range(256, 65536)->Complexity();
 
 }  // namespace
 

@@ -83,6 +83,11 @@ add_library(qv::xlsxwriter ALIAS PkgConfig::QV_XLSXWRITER)
 pkg_check_modules(QV_MINIZIP REQUIRED IMPORTED_TARGET minizip)
 add_library(qv::minizip ALIAS PkgConfig::QV_MINIZIP)
 
+# The stand-ins keep what a demo user changes in an SQLite file of the demo
+# home; only peers/kept_store includes its header.
+pkg_check_modules(QV_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+add_library(qv::sqlite ALIAS PkgConfig::QV_SQLITE)
+
 # The allocator of the program, its tests and its benchmarks. A list filled
 # again frees thousands of rows and makes thousands more in one burst (a
 # scan's result, a ranking), which the C library's allocator serves markedly

@@ -11,6 +11,7 @@
 #include "kit/docking_perspective.h"
 #include "kit/prop_exchange.h"
 #include "kit/wx/canvas.h"
+#include "kit/wx/paint_cover.h"
 
 namespace kit {
 
@@ -76,6 +77,51 @@ class AuiDockingPaneManager::Aui : public wxAuiManager {
           dock.dock_row == pane.dock_row)
         dock.size = 0;
     }
+  }
+
+  // Paints `open` (an area of the managed window that its panes leave
+  // open) where it holds only the docks' background, pane borders and
+  // sashes, and says whether it did; false when a caption, gripper or pane
+  // button lies in it, for the whole rendering to draw. The toolkit hands a
+  // window the bounding box of what changed under it: two strips in
+  // toolbars one above the other leave the gaps and borders between them
+  // to paint, which need no pass over every caption.
+  bool PaintPlainParts(const wxRegion& open) {
+    const auto drawn = [&](const wxAuiDockUIPart& part) {
+      const wxSizerItem* item = part.sizer_item;
+      if (item && ((!item->IsWindow() && !item->IsSpacer() && !item->IsSizer()) ||
+                   !item->IsShown() || part.rect.IsEmpty()))
+        return false;
+      return open.Contains(part.rect) != wxOutRegion;
+    };
+    for (std::size_t i = 0; i < m_uiParts.GetCount(); ++i) {
+      const wxAuiDockUIPart& part = m_uiParts.Item(i);
+      if ((part.type == wxAuiDockUIPart::typeCaption || part.type == wxAuiDockUIPart::typeGripper ||
+           part.type == wxAuiDockUIPart::typePaneButton) &&
+          drawn(part))
+        return false;
+    }
+    wxPaintDC dc(m_frame);
+    dc.SetDeviceClippingRegion(open);
+    for (std::size_t i = 0; i < m_uiParts.GetCount(); ++i) {
+      const wxAuiDockUIPart& part = m_uiParts.Item(i);
+      if (!drawn(part)) continue;
+      switch (part.type) {
+        case wxAuiDockUIPart::typeDockSizer:
+        case wxAuiDockUIPart::typePaneSizer:
+          m_art->DrawSash(dc, m_frame, part.orientation, part.rect);
+          break;
+        case wxAuiDockUIPart::typeBackground:
+          m_art->DrawBackground(dc, m_frame, part.orientation, part.rect);
+          break;
+        case wxAuiDockUIPart::typePaneBorder:
+          m_art->DrawBorder(dc, m_frame, part.rect, *part.pane);
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
   }
 
  private:
@@ -155,7 +201,9 @@ void AuiDockingPaneManager::Uninstall() {
 void AuiDockingPaneManager::OnHostPaint(wxPaintEvent& event) {
   // A pane that repaints asks the host to paint under it too; the docks'
   // frame is drawn only where some of it shows.
-  if (!host_ || !UpdateHiddenByChildren(*host_)) event.Skip();
+  if (!host_) return event.Skip();
+  const wxRegion open = UpdateOutsideChildren(*host_);
+  if (!open.IsEmpty() && !aui_->PaintPlainParts(open)) event.Skip();
 }
 
 wxBitmap AuiDockingPaneManager::GetIconBitmap(int icon) const {
@@ -430,7 +478,11 @@ void AuiDockingPaneManager::Leave(int id) {
 
 void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighbour) {
   if (id == neighbour || !HasPane(id) || !HasPane(neighbour)) return;
-  Unfill();
+  // Beside the pane the owner chose for the middle, while it fills it: into
+  // the dock on that side of the middle, after the panes already there, so
+  // that panes docked one below the other there form a column beside it.
+  const bool besideMiddle = neighbour == fill_ && !filled_.empty() && filled_ == PaneName(neighbour);
+  if (!besideMiddle) Unfill();
   Leave(id);
   wxAuiPaneInfo* next = ShownInfo(neighbour);
   wxAuiPaneInfo* info = Info(id);
@@ -441,7 +493,22 @@ void AuiDockingPaneManager::DockPane(int id, DockDirection direction, int neighb
   wxAuiPaneInfo moved = *info;
   moved.frame = nullptr;
   int level = wxAUI_INSERT_PANE;
-  PlaceBeside(moved, *next, direction, level);
+  if (besideMiddle) {
+    static constexpr int kSides[] = {wxAUI_DOCK_LEFT, wxAUI_DOCK_RIGHT, wxAUI_DOCK_TOP,
+                                     wxAUI_DOCK_BOTTOM};
+    const int side = kSides[std::clamp(static_cast<int>(direction), 0, 3)];
+    int after = 0;
+    const wxAuiPaneInfoArray& panes = aui_->GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+      const wxAuiPaneInfo& other = panes.Item(i);
+      if (other.window != moved.window && other.IsShown() && other.IsDocked() &&
+          other.dock_direction == side && other.dock_layer == 0 && other.dock_row == 0)
+        after = std::max(after, other.dock_pos + 1);
+    }
+    moved.Direction(side).Layer(0).Row(0).Position(after).Dock();
+  } else {
+    PlaceBeside(moved, *next, direction, level);
+  }
   moved.Show();
   aui_->InsertPane(panes_[id].holder, moved, level);
   // Docked where the caller put it: it keeps that place.
@@ -677,7 +744,10 @@ void AuiDockingPaneManager::Fill(const wxString& except) {
     }
     return;
   }
-  wxAuiPaneInfo* pane = PaneToFill(except);
+  // The owner's choice takes the middle while it is docked and shown, also
+  // where it was just docked.
+  wxAuiPaneInfo* pane = ShownInfo(fill_);
+  if (!pane || !MayFill(*pane)) pane = PaneToFill(except);
   if (!pane) return;
   home_ = {pane->dock_direction, pane->dock_layer, pane->dock_row, pane->dock_pos};
   filled_ = pane->name;

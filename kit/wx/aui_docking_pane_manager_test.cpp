@@ -112,6 +112,34 @@ TEST_F(AuiDockingPaneManagerTest, WithTheClientHiddenTheLastOrTheNamedPaneFillsA
   }
 }
 
+// A caption, the pane the owner chose for the middle docked below it, a
+// second docked right of that one and two more each below the one before:
+// the caption across the top, the chosen pane in the middle and the other
+// three in one column beside it, each as high as a third of it.
+TEST_F(AuiDockingPaneManagerTest, PanesDockedRightOfTheNamedMiddleAndBelowEachOtherFormAColumn) {
+  constexpr int kCaption = 10, kChart = 11, kSales = 12, kVolume = 13, kSummary = 14;
+  Add(kCaption, kit::DockDirection::Top);
+  for (int id : {kChart, kSales, kVolume, kSummary}) Add(id, kit::DockDirection::Bottom);
+  manager->HideClient(true, kChart);
+  manager->DockPane(kChart, kit::DockDirection::Bottom, kCaption);
+  manager->DockPane(kSales, kit::DockDirection::Right, kChart);
+  manager->DockPane(kVolume, kit::DockDirection::Bottom, kSales);
+  manager->DockPane(kSummary, kit::DockDirection::Bottom, kVolume);
+  gui::Flush();
+  EXPECT_TRUE(Fills(kChart));
+  const wxRect chart = RectOf(kChart);
+  for (int id : {kSales, kVolume, kSummary}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Info(id).dock_direction, wxAUI_DOCK_RIGHT);
+    EXPECT_GE(RectOf(id).x, chart.GetRight()) << "beside the middle";
+    EXPECT_GT(RectOf(id).height, chart.height / 4);
+  }
+  EXPECT_LT(RectOf(kSales).y, RectOf(kVolume).y);
+  EXPECT_LT(RectOf(kVolume).y, RectOf(kSummary).y);
+  EXPECT_LT(RectOf(kCaption).GetBottom(), chart.y);
+  EXPECT_GT(chart.height, frame->GetClientSize().y / 2) << "the middle keeps most of the height";
+}
+
 TEST_F(AuiDockingPaneManagerTest, TheMiddleIsFilledAgainWhenItsPaneIsClosedFloatedOrMoved) {
   manager->HideClient(true);
   Add(kTop, kit::DockDirection::Top);

@@ -1,4 +1,5 @@
 #include "kit/wx/canvas.h"
+#include "kit/wx/paint_cover.h"
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
@@ -1412,19 +1413,22 @@ wxColour OffscreenImage::Pixel(int x, int y) const {
   return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-bool UpdateHiddenByChildren(const wxWindow& window) {
+wxRegion UpdateOutsideChildren(const wxWindow& window) {
   wxRegion open = window.GetUpdateRegion();
-  if (open.IsEmpty()) return false;
   for (const wxWindow* child : window.GetChildren()) {
+    if (open.IsEmpty()) break;
     // A frame of its own (a floating pane, a dialog) is no cover; a child
     // that lets its parent show through is none either.
     if (child->IsTopLevel() || !child->IsShown() ||
         child->GetBackgroundStyle() == wxBG_STYLE_TRANSPARENT)
       continue;
     open.Subtract(child->GetRect());
-    if (open.IsEmpty()) return true;
   }
-  return false;
+  return open;
+}
+
+bool UpdateHiddenByChildren(const wxWindow& window) {
+  return !window.GetUpdateRegion().IsEmpty() && UpdateOutsideChildren(window).IsEmpty();
 }
 
 void SkipPaintHiddenByChildren(wxEvtHandler& painter, const wxWindow& window) {

@@ -24,6 +24,7 @@
 #include "peers/data_server/market_scope.h"
 #include "peers/data_server/owner_checks.h"
 #include "peers/data_server/statement.h"
+#include "peers/data_server/top_lists.h"
 #include "peers/data_server/user_accounts.h"
 #include "peers/loopback_server.h"
 
@@ -178,6 +179,10 @@ class DataServer::Impl {
   void on_session_closed(Session& session);
   void handle_frame(Session& session, std::string_view frame);
   void stream_change(int domain, const DomainTable::Change& change);
+  // Notes a change of a kept domain for the keeper, which gets it once the
+  // network thread is done with the work at hand.
+  void note_kept(int domain, const DomainTable& table, const DomainTable::Change& change);
+  void hand_over_kept();
   // While set, stream_change gathers each subscription's changes into one
   // message of this map instead of sending them one by one.
   struct Gathered {
@@ -232,6 +237,12 @@ class DataServer::Impl {
   }
   std::map<SessionId, std::shared_ptr<Session>> sessions_;
   SessionId next_session_ = 1;
+  // The kept domains, their keeper and the records changed since the last
+  // hand-over (network thread only).
+  std::vector<int> kept_domains_;
+  std::function<void(std::vector<KeptRecord>)> keep_;
+  std::map<std::pair<int, RowKey>, std::optional<DataRow>> kept_changes_;
+  bool hand_over_posted_ = false;
 
   // What tests wait for, written on the network thread.
   mutable std::mutex watch_mutex_;
@@ -477,6 +488,30 @@ void DataServer::Impl::stop() {
   net_.stop([this] {
     while (!sessions_.empty()) sessions_.begin()->second->close();
   });
+  hand_over_kept();
+}
+
+void DataServer::Impl::note_kept(int domain, const DomainTable& table,
+                                 const DomainTable::Change& change) {
+  const std::optional<DataRow>& row = change.after ? change.after : change.before;
+  if (!row) return;
+  std::optional<RowKey> key = table.key_of(*row);
+  if (!key) return;
+  kept_changes_[{domain, std::move(*key)}] = change.after;
+  if (hand_over_posted_) return;
+  hand_over_posted_ = true;
+  boost::asio::post(net_.io(), [this] { hand_over_kept(); });
+}
+
+void DataServer::Impl::hand_over_kept() {
+  hand_over_posted_ = false;
+  if (kept_changes_.empty() || !keep_) return;
+  std::vector<KeptRecord> records;
+  records.reserve(kept_changes_.size());
+  for (auto& [where, row] : kept_changes_)
+    records.push_back({where.first, where.second.values, std::move(row)});
+  kept_changes_.clear();
+  keep_(std::move(records));
 }
 
 void DataServer::Impl::on_accept(tcp::socket socket) {
@@ -579,9 +614,10 @@ void DataServer::Impl::handle_frame(Session& session, std::string_view frame) {
   }
 
   const long long market = header_int(*msg, qv::field::MarketID).value_or(kUnknownMarket);
-  const RowFilter scope =
+  const RowFilter scope = top_list_filter(
+      *domain, statement,
       market_scope_filter(*domain, market, statement.limit.has_value(),
-                          owner_checks_.scope(*domain, session.user_number, tables()));
+                          owner_checks_.scope(*domain, session.user_number, tables())));
   const std::vector<int> answered = table->second.answer_fields(statement.fields);
   try {
     switch (statement.kind) {
@@ -658,6 +694,10 @@ void DataServer::Impl::answer_accounts(Session& session, const qv::QVMsg& msg,
 }
 
 void DataServer::Impl::stream_change(int domain, const DomainTable::Change& change) {
+  if (!kept_domains_.empty() &&
+      std::find(kept_domains_.begin(), kept_domains_.end(), domain) != kept_domains_.end()) {
+    note_kept(domain, domains_.at(domain), change);
+  }
   // Each side of the change becomes an evaluation context once, whatever the
   // number of subscriptions.
   std::optional<qv::FieldRecord> before_context;
@@ -903,6 +943,38 @@ std::vector<DataRow> DataServer::records(int domain) const {
     }
     return rows;
   });
+}
+
+void DataServer::replace_records(int domain, std::vector<DataRow> rows) {
+  impl_->run([&] {
+    auto table = impl_->domains_.find(domain);
+    if (table == impl_->domains_.end()) {
+      if (rows.empty() || rows.front().empty()) return;
+      table = impl_->domains_.try_emplace(domain, rows.front().front().first).first;
+    }
+    std::vector<RowKey> gone;
+    for (const auto& [key, row] : table->second.rows()) gone.push_back(key);
+    for (const RowKey& key : gone) {
+      std::optional<DataRow> removed = table->second.remove(key);
+      if (removed) impl_->stream_change(domain, {std::move(removed), std::nullopt});
+    }
+    for (DataRow& row : rows) {
+      if (row.empty()) throw std::invalid_argument("a record needs at least its key field");
+      impl_->stream_change(domain, table->second.upsert(std::move(row)));
+    }
+  });
+}
+
+void DataServer::keep_domains(std::vector<int> domains,
+                              std::function<void(std::vector<KeptRecord>)> keep) {
+  impl_->run([&] {
+    impl_->kept_domains_ = std::move(domains);
+    impl_->keep_ = std::move(keep);
+  });
+}
+
+void DataServer::hand_over_kept() {
+  impl_->run([&] { impl_->hand_over_kept(); });
 }
 
 void DataServer::end_subscriptions(int domain) {

@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,14 @@ struct UserAccount;
 // One record of a domain: (field id, value) in the order the fields were
 // given; each field id at most once.
 using DataRow = std::vector<std::pair<int, qv::FieldValue>>;
+
+// A record of a kept domain as a change left it: the values of the domain's
+// key fields in their order, and the record (none: removed).
+struct KeptRecord {
+  int domain = 0;
+  std::vector<qv::FieldValue> key;
+  std::optional<DataRow> row;
+};
 
 // The reply to the client's 2-byte version.
 enum class HandshakeMode {
@@ -152,6 +161,18 @@ class DataServer {
   // and changes nothing, while selects and subscriptions go on (a server
   // that will not take a change of a user's alert); an empty reason lifts it.
   void refuse_updates(int domain, std::string reason);
+
+  // Replaces every record of the domain by these (a restart from a kept
+  // copy), streaming the changes; the domain keeps its declaration.
+  void replace_records(int domain, std::vector<DataRow> rows);
+  // Hands every change of these domains to `keep` on the network thread,
+  // after the work that made it (a client's statement, an alert's trigger, a
+  // call here): each record changed since the last hand-over once, as it now
+  // stands. Changes still waiting when the server stops are handed over
+  // then. One keeper; a later call replaces it.
+  void keep_domains(std::vector<int> domains, std::function<void(std::vector<KeptRecord>)> keep);
+  // Hands over at once what waits for the keeper.
+  void hand_over_kept();
 
   // ---- The user's own domains ---------------------------------------------
   // Declares a domain keyed on several fields together (a history entry's id

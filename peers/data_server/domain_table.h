@@ -107,6 +107,9 @@ class DomainTable {
   // naming one key evaluates one row, whatever the size of the domain.
   std::size_t rows_examined() const noexcept { return rows_examined_; }
 
+  // The record's key; none when it lacks a key field.
+  std::optional<RowKey> key_of(const DataRow& row) const;
+
  private:
   std::vector<Change> apply_insert(const Statement& statement, const RowCheck& check);
   std::vector<Change> apply_update(const Statement& statement, const RowFilter& filter,
@@ -114,7 +117,6 @@ class DomainTable {
   std::vector<Change> apply_delete(const Statement& statement, const RowFilter& filter);
   std::vector<const DataRow*> matching(const qv::ExprPtr& condition,
                                        const RowFilter& filter = {}) const;
-  std::optional<RowKey> key_of(const DataRow& row) const;
   void check_assigned_fields(const Statement& statement) const;
   static bool is_text_key(const RowKey& key);
 

@@ -3,7 +3,7 @@
 //   qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID
 //                  [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]]
 //                  [--prices FILE] [--demo-announcement] [--demo-alert-history]
-//                  [--demo-alert-fires]
+//                  [--demo-alert-fires] [--keep FILE]
 // It serves a generated market (market_generator.h) that moves STEPS trades
 // a second (50 unless told, so that each list of a few dozen instruments
 // changes within a second or two; 0 holds it still); the partner's alert
@@ -20,8 +20,13 @@
 // alert's with headlines); --demo-alert-fires adds an alert that fires on
 // the first Singapore stock's next quote and lets news alerts fire on the
 // generated news items (each firing pops up in a terminal).
-// --prices writes each instrument's previous close ("CODE PRICE" lines) before
-// the address is printed, so that history served elsewhere can end there.
+// --prices writes each instrument's previous close and type ("CODE PRICE TYPE"
+// lines) before the address is printed, so that history served elsewhere can
+// end there.
+// --keep keeps what the users change (alerts, folders, transactions, broker
+// settings: user_data_store.h) in the SQLite file FILE and serves it again
+// at the next start with the same file; a damaged or locked file is
+// reported on standard error ("kept data: ...") and never overwritten.
 // --acts-for makes the demo user a staff account that may work for the user
 // ID, which is added with the same privileges (its own password unknown).
 // --trade-hub gives the demo user the broker's trading right at the trade hub
@@ -31,6 +36,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "lib_qv_protocol/base/protocol_logging.h"
@@ -42,6 +48,7 @@
 #include "peers/data_server/folder_domains.h"
 #include "peers/data_server/market_generator.h"
 #include "peers/data_server/reference_feed.h"
+#include "peers/data_server/user_data_store.h"
 #include "peers/loopback_server.h"
 
 namespace {
@@ -56,7 +63,7 @@ int usage(const std::string& problem) {
   std::cerr << "qv_data_server: " << problem << "\n"
             << "usage: qv_data_server [--port N] [--users FILE] [--rate STEPS] [--demo-user ID"
                " [--acts-for ID] [--trade-hub HOST:PORT] [--shallow-depth]] [--prices FILE]"
-               " [--demo-announcement] [--demo-alert-history] [--demo-alert-fires]\n";
+               " [--demo-announcement] [--demo-alert-history] [--demo-alert-fires] [--keep FILE]\n";
   return 2;
 }
 
@@ -92,6 +99,7 @@ int main(int argc, char** argv) {
   std::string demo_user;
   std::string acts_for;
   std::string prices_file;
+  std::string keep_file;
   std::string trade_hub;
   bool shallow_depth = false;
   bool demo_announcement = false;
@@ -129,6 +137,8 @@ int main(int argc, char** argv) {
       acts_for = value;
     } else if (name == "--prices") {
       prices_file = value;
+    } else if (name == "--keep") {
+      keep_file = value;
     } else if (name == "--users") {
       options.users_file = value;
     } else {
@@ -159,6 +169,12 @@ int main(int argc, char** argv) {
   peers::StopSignals stop_signals;
 
   try {
+    // Made before the server, which hands it its last changes as it stops.
+    std::unique_ptr<peers::UserDataStore> store;
+    if (!keep_file.empty()) {
+      store = std::make_unique<peers::UserDataStore>(keep_file);
+      if (!store->problem().empty()) std::cerr << "kept data: " << store->problem() << std::endl;
+    }
     peers::DataServer server(options);
     peers::add_account_domains(server);
     peers::add_reference_tables(server);
@@ -200,6 +216,12 @@ int main(int argc, char** argv) {
                                 std::chrono::duration_cast<std::chrono::seconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
                                     .count());
+    // What the users changed in an earlier run replaces the demo's.
+    if (store) {
+      store->attach(server, [](const std::string& problem) {
+        std::cerr << "kept data: " << problem << std::endl;
+      });
+    }
     // Stored alerts trigger on the moving market.
     peers::AlertTrigger alert_trigger(server);
     market.set_quote_hook([&alert_trigger](const std::string& code, const peers::DataRow& quote) {
@@ -232,7 +254,7 @@ int main(int argc, char** argv) {
       std::ofstream prices(prices_file);
       prices.precision(10);
       for (const peers::GeneratedInstrument& g : market.instruments())
-        prices << g.code << ' ' << g.prev_close << '\n';
+        prices << g.code << ' ' << g.prev_close << ' ' << g.type << '\n';
       if (!prices.flush()) return usage("cannot write the prices to " + prices_file);
     }
     std::cout << "listening on 127.0.0.1:" << server.port() << std::endl;

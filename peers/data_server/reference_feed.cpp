@@ -117,7 +117,7 @@ void step_market_activity(DataServer& server, std::int64_t step, const std::stri
 }
 
 std::string market_time_stamp(std::int64_t utc_seconds) {
-  const std::time_t t = static_cast<std::time_t>(utc_seconds + 8 * 3600);
+  const std::time_t t = static_cast<std::time_t>(utc_seconds);
   std::tm wall{};
   if (!gmtime_r(&t, &wall)) return "19700101000000";
   char text[32];

@@ -29,8 +29,10 @@ void add_reference_tables(DataServer& server);
 void add_market_activity(DataServer& server, const std::string& stamp);
 void step_market_activity(DataServer& server, std::int64_t step, const std::string& stamp);
 
-// The 14-digit text (year to second) of Singapore's wall clock (UTC+8) at a
-// time in seconds since 1970-01-01 00:00:00 UTC: the market time stamp.
+// The 14-digit text (year to second) of the UTC calendar at a time in seconds
+// since 1970-01-01 00:00:00 UTC, as the server writes every time text (the
+// market time stamp, deals, offers, transactions); the terminal adds each
+// market's offset.
 std::string market_time_stamp(std::int64_t utc_seconds);
 
 // One announcement of domain 101: for everyone (user 0) or one user's number.

@@ -68,14 +68,7 @@ bool is_open(const TradeHubOrder& order) {
 }
 
 // Buys and sells of one instrument of one account.
-struct Position {
-  std::string security_desc;
-  long long bought = 0;
-  long long sold = 0;
-  double bought_value = 0;
-  double sold_value = 0;
-  std::string last_price;
-};
+using Position = TradeHubPosition;
 
 std::string amount(double value) {
   char text[32];
@@ -157,6 +150,11 @@ class TradeHub::Impl {
   std::string on_positions(Session& session, bool active, const TradeFieldList& fields);
   bool owns_account(const Session& session, const std::string& account) const;
   void add_order(TradeHubOrder order);
+  TradeHubBook book() const;
+  void changed() {
+    if (keep_) keep_(book());
+  }
+  std::function<void(const TradeHubBook&)> keep_;
 
   // First: the sessions' sockets and timers live on its context.
   LoopbackServer server_;
@@ -164,6 +162,8 @@ class TradeHub::Impl {
   trading::TradeCipher cipher_;
   TradeHubUsers users_;
   std::vector<TradeHubOrder> orders_;
+  // The passwords users set at the hub, by user.
+  std::map<std::string, std::string> changed_passwords_;
   std::map<std::pair<std::string, std::string>, Position> positions_;  // (account, symbol)
   // Figures of the account summary given by set_summary, by account and tag.
   std::map<std::string, std::map<std::string, std::string>> summaries_;
@@ -332,15 +332,13 @@ void TradeHub::Impl::handle_frame(Session& session, std::string_view frame) {
   if (session.user_id.empty()) return session.close();
   if (type == "5") return session.close();
   std::string answer;
-  if (type == "D")
-    answer = on_new_order(session, fields);
-  else if (type == "G")
-    answer = on_replace(session, fields);
-  else if (type == "F")
-    answer = on_cancel(session, fields);
-  else if (type == "6")
-    answer = on_password(session, fields);
-  else if (type == "L")
+  if (type == "D" || type == "G" || type == "F" || type == "6") {
+    answer = type == "D"   ? on_new_order(session, fields)
+             : type == "G" ? on_replace(session, fields)
+             : type == "F" ? on_cancel(session, fields)
+                           : on_password(session, fields);
+    changed();
+  } else if (type == "L")
     answer = on_accounts(session);
   else if (type == "P")
     answer = on_order_rows(session);
@@ -369,6 +367,20 @@ std::string TradeHub::Impl::on_logon(Session& session, const TradeFieldList& fie
     if (order.user_id == session.user_id) out += execution_report(order, order.status, 0, {});
   }
   return out;
+}
+
+TradeHubBook TradeHub::Impl::book() const {
+  TradeHubBook book;
+  book.orders = orders_;
+  for (const auto& [key, position] : positions_) {
+    book.positions.push_back(position);
+    book.positions.back().account = key.first;
+    book.positions.back().symbol = key.second;
+  }
+  for (const auto& [user, password] : changed_passwords_) book.passwords.emplace_back(user, password);
+  book.next_order = next_order_;
+  book.next_exec = next_exec_;
+  return book;
 }
 
 void TradeHub::Impl::add_order(TradeHubOrder order) {
@@ -414,7 +426,13 @@ std::string TradeHub::Impl::execution_report(const TradeHubOrder& order, std::st
       .add("60", hub_time())
       .add("5009", order.user_id);
   if (!order.security_id.empty()) body.add("48", order.security_id);
-  if (last_qty > 0) body.add("32", std::to_string(last_qty)).add("31", last_price);
+  // A report without a fill of its own (the book at a logon, a replace)
+  // still says what the order's last fill matched.
+  if (last_qty > 0) {
+    body.add("32", std::to_string(last_qty)).add("31", last_price);
+  } else if (order.last_quantity > 0) {
+    body.add("32", std::to_string(order.last_quantity)).add("31", order.last_price);
+  }
   return trading::build_trade_frame("8", body.text());
 }
 
@@ -428,6 +446,8 @@ void TradeHub::Impl::apply_fill(TradeHubOrder& order, long long quantity,
                                 const std::string& price) {
   order.filled += quantity;
   order.status = order.filled == order.quantity ? "2" : "1";
+  order.last_quantity = quantity;
+  order.last_price = price;
   add_to_position(order.account, order.symbol, order.security_desc, order.side, quantity, price);
 }
 
@@ -521,6 +541,7 @@ std::string TradeHub::Impl::on_password(Session& session, const TradeFieldList& 
   const bool ok = field(fields, "95") == session.user_id &&
                   users_.check(session.user_id, field(fields, "96")) != nullptr &&
                   users_.set_password(session.user_id, field(fields, "196"));
+  if (ok) changed_passwords_[session.user_id] = field(fields, "196");
   return trading::build_trade_frame("6", ok ? "3=1" : "3=KX8");
 }
 
@@ -692,6 +713,10 @@ void TradeHub::add_demo_orders(const std::string& user_id) {
       order.quantity = demo.quantity;
       order.filled = demo.filled;
       order.status = demo.status;
+      if (order.filled > 0) {
+        order.last_quantity = order.filled;
+        order.last_price = order.price;
+      }
       // What was filled of the book is held.
       if (order.filled > 0) {
         impl_->add_to_position(order.account, order.symbol, order.security_desc, order.side,
@@ -765,8 +790,34 @@ bool TradeHub::fill(const std::string& cl_ord_id, long long quantity, const std:
     }
     impl_->apply_fill(*it, quantity, price);
     impl_->send_to_user(it->user_id, impl_->execution_report(*it, it->status, quantity, price));
+    impl_->changed();
     return true;
   });
+}
+
+TradeHubBook TradeHub::book() const {
+  return impl_->run([&] { return impl_->book(); });
+}
+
+void TradeHub::restore(TradeHubBook book) {
+  impl_->run([&] {
+    impl_->orders_ = std::move(book.orders);
+    impl_->positions_.clear();
+    for (TradeHubPosition& position : book.positions) {
+      const std::pair<std::string, std::string> key{position.account, position.symbol};
+      impl_->positions_[key] = std::move(position);
+    }
+    for (auto& [user, password] : book.passwords) {
+      if (impl_->users_.set_password(user, password))
+        impl_->changed_passwords_[user] = std::move(password);
+    }
+    impl_->next_order_ = std::max(impl_->next_order_, book.next_order);
+    impl_->next_exec_ = std::max(impl_->next_exec_, book.next_exec);
+  });
+}
+
+void TradeHub::keep_book(std::function<void(const TradeHubBook&)> keep) {
+  impl_->run([&] { impl_->keep_ = std::move(keep); });
 }
 
 void TradeHub::set_silent(bool silent) {

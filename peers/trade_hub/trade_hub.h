@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -66,6 +67,32 @@ struct TradeHubOrder {
   long long quantity = 0;
   long long filled = 0;
   std::string status;  // tag "39"
+  // The last fill: its quantity and price (tags "32" and "31" of every
+  // report of the order once it has one).
+  long long last_quantity = 0;
+  std::string last_price;
+};
+
+// What the hub's fills hold of one contract in one account.
+struct TradeHubPosition {
+  std::string account;
+  std::string symbol;
+  std::string security_desc;
+  long long bought = 0;
+  long long sold = 0;
+  double bought_value = 0;
+  double sold_value = 0;
+  std::string last_price;
+};
+
+// Everything a trader's day changes at the hub: the orders, the positions
+// their fills made, and each user's password as the user last set it.
+struct TradeHubBook {
+  std::vector<TradeHubOrder> orders;
+  std::vector<TradeHubPosition> positions;
+  std::vector<std::pair<std::string, std::string>> passwords;  // (user, password)
+  std::uint64_t next_order = 1;
+  std::uint64_t next_exec = 1;
 };
 
 class TradeHub {
@@ -113,6 +140,15 @@ class TradeHub {
   // execution report ("1" partly, "2" wholly filled) to the user's sessions.
   // False for an unknown or closed order or a quantity beyond what is left.
   bool fill(const std::string& cl_ord_id, long long quantity, const std::string& price);
+
+  // ---- Kept across restarts --------------------------------------------------
+  TradeHubBook book() const;
+  // Puts the book in place of the hub's orders and positions, and gives its
+  // users their passwords (users the hub does not know are passed over).
+  void restore(TradeHubBook book);
+  // `keep` gets the whole book on the network thread after each change of it
+  // (an order placed, replaced, cancelled or filled, a password changed).
+  void keep_book(std::function<void(const TradeHubBook&)> keep);
 
   // ---- Behaviour on request -------------------------------------------------
   // Silent: reads everything, answers nothing, sends no heartbeats.

@@ -8,6 +8,8 @@
 #include <vector>
 #include <cstdio>
 
+#include "peers/market_model/daily_history.h"
+
 namespace peers {
 
 namespace {
@@ -196,20 +198,17 @@ std::string live_history_text(const std::string& code, int mode, int dailyBars, 
   const int n = static_cast<int>(days.size());
   auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
   if (mode == 0) {
+    // The live market's model: its day's volumes, gaps and patterns.
     text += "<QUOTES def=\"date,open,high,low,close,volume,adjclose\">\n";
-    double previous = 0;
+    const std::vector<DailyBar> bars =
+        daily_history(n, last, typical_day_volume(last), history_seed(code));
     for (int i = 0; i < n; ++i) {
-      const double share = n > 1 ? static_cast<double>(n - 1 - i) / (n - 1) : 0;
-      const double close = round3(last * (1 + 0.12 * share * std::sin(i / 6.0) + 0.05 * share));
-      const double open = i == 0 ? round3(close * 0.99) : previous;
-      const double high = round3(std::max(open, close) * (1.004 + 0.003 * (i % 4)));
-      const double low = round3(std::min(open, close) * (0.996 - 0.003 * (i % 3)));
+      const DailyBar& bar = bars[static_cast<std::size_t>(i)];
       int y, m, d;
       date_of(days[static_cast<std::size_t>(i)], y, m, d);
-      std::snprintf(line, sizeof line, "%04d%02d%02d,%.3f,%.3f,%.3f,%.3f,%d,%.3f\n", y, m, d, open,
-                    high, low, close, 1000 * (1 + (i * 37) % 50), close);
+      std::snprintf(line, sizeof line, "%04d%02d%02d,%.3f,%.3f,%.3f,%.3f,%lld,%.3f\n", y, m, d,
+                    bar.open, bar.high, bar.low, bar.close, bar.volume, bar.close);
       text += line;
-      previous = close;
     }
     return text;
   }
@@ -219,8 +218,11 @@ std::string live_history_text(const std::string& code, int mode, int dailyBars, 
   text += "<INTRADAYQUOTES def=\"datetime,open,high,low,close,volume\">\n";
   for (int minute = 0; minute < 30; ++minute) {
     const double close = round3(last * (1 + 0.01 * std::sin(minute / 4.0)));
-    std::snprintf(line, sizeof line, "%04d%02d%02d:09%02d00,%.3f,%.3f,%.3f,%.3f,%d\n", y, m, d,
-                  minute, close, round3(close * 1.002), round3(close * 0.998), close, 100);
+    // A minute's share of the day's volume, busier in the first minutes.
+    const long long volume =
+        std::max<long long>(100, typical_day_volume(last) / 480 * (60 - minute) / 45 / 100 * 100);
+    std::snprintf(line, sizeof line, "%04d%02d%02d:09%02d00,%.3f,%.3f,%.3f,%.3f,%lld\n", y, m, d,
+                  minute, close, round3(close * 1.002), round3(close * 0.998), close, volume);
     text += line;
   }
   return text;

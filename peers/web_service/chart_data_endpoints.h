@@ -28,8 +28,9 @@ namespace peers {
 // Bars are generated: daily bars on the weekdays from 2 January 2024, the
 // close of bar i being 10 + i / 10. A code given its last close instead
 // (SetLastClose: the live market's previous close) gets a history that ends on
-// the weekday before today at that close, after a wave of candles, and its
-// one-minute bars are today's around it.
+// the weekday before today at that close, made by the live market's model
+// (daily_history.h: a live day's volumes, gaps, the common candlestick
+// patterns, seeded by the code), and its one-minute bars are today's around it.
 class ChartDataEndpoints {
  public:
   static constexpr const char* kRedirectPath = "/home/redirect.html";

@@ -2,10 +2,12 @@
 // by hand: web_service [--port N] [--root FOLDER] [--cert FILE --key FILE]
 //                      [--user NAME --password TEXT | --screener-password TEXT]...
 // It prints its base address and serves until it reads end of input (or is
-// stopped). An input line "price CODE VALUE" (the live market's previous
-// close of a code) makes the chart history of CODE end at that price, on the
-// weekday before today, a year of daily bars, and puts CODE among the
-// counters every screen finds (the first dozen of one market); other lines are ignored. Every
+// stopped). An input line "price CODE VALUE [TYPE]" (the live market's
+// previous close of a code, and its type) makes the chart history of CODE end
+// at that price, on the weekday before today, a year of daily bars, and puts
+// CODE among the counters screens look at (those of one market; an index,
+// type "I", without figures to screen) and gives it a fact sheet of its own
+// figures (fact_sheet_endpoints.h); other lines are ignored. Every
 // endpoint family of the stand-in answers; each is asked in turn, and the first that knows the
 // request answers it.
 #include <cmath>
@@ -16,10 +18,12 @@
 #include <vector>
 
 #include "peers/web_service/chart_data_endpoints.h"
+#include "peers/web_service/fact_sheet_endpoints.h"
 #include "peers/web_service/portal_endpoints.h"
 #include "peers/web_service/program_news_endpoints.h"
 #include "peers/web_service/screener_endpoints.h"
 #include "peers/web_service/user_data_endpoints.h"
+#include "peers/web_service/web_links_endpoints.h"
 #include "peers/web_service/web_service.h"
 
 int main(int argc, char** argv) {
@@ -29,9 +33,11 @@ int main(int argc, char** argv) {
   peers::ProgramNewsEndpoints program_news;
   peers::ChartDataEndpoints chart_data;
   peers::PortalEndpoints portal;
+  peers::FactSheetEndpoints fact_sheets;
+  peers::WebLinksEndpoints web_links;
   const std::vector<peers::WebService::Handler> families = {
-      portal.Handler(),       screener.Handler(),   user_data.Handler(),
-      program_news.Handler(), chart_data.Handler(),
+      portal.Handler(),       screener.Handler(),    user_data.Handler(),  program_news.Handler(),
+      fact_sheets.Handler(), web_links.Handler(), chart_data.Handler(),
   };
   options.handler = [&families](const peers::WebService::Request& request,
                                 peers::WebService::Reply& reply) {
@@ -84,9 +90,13 @@ int main(int argc, char** argv) {
       double price = 0;
       if (words >> word >> code >> price && word == "price" && price > 0 && std::isfinite(price) &&
           code.size() <= 32) {
+        // The instrument's type may follow: an index ("I") has no figures to screen.
+        std::string type;
+        words >> type;
         chart_data.SetDailyBars(250);
         chart_data.SetLastClose(code, price);
-        screener.AddResultCounter(code, price);
+        screener.AddResultCounter(code, price, type == "I");
+        fact_sheets.AddInstrument(code, price, type == "I");
       }
     }
     service.Stop();

@@ -123,30 +123,20 @@ void ScreenerEndpoints::SetConfigReply(const std::string& path, std::string json
   config_[path] = std::move(json);
 }
 
-void ScreenerEndpoints::AddResultCounter(const std::string& code, double price) {
+void ScreenerEndpoints::AddResultCounter(const std::string& code, double price, bool index) {
   std::lock_guard lock(mutex_);
   const auto suffix = [](const std::string& c) {
     const auto dot = c.rfind('.');
     return dot == std::string::npos ? std::string() : c.substr(dot);
   };
-  if (resultCounters_.size() >= 12) return;
-  if (!resultCounters_.empty() && suffix(code) != firstSuffix_) return;
-  if (resultCounters_.empty()) firstSuffix_ = suffix(code);
-  const int n = static_cast<int>(resultCounters_.size());
-  nlohmann::ordered_json row = {
-      {"counter", code},
-      {"attributes",
-       {{"faPE", {{"value_f", std::to_string(6 + n % 5) + "." + std::to_string(n % 10)}}},
-        {"quoteLastDonePrice", {{"value_f", std::to_string(price)}}}}}};
-  resultCounters_.push_back(row.dump());
-  screenResult_ = "[";
-  for (std::size_t i = 0; i < resultCounters_.size(); ++i)
-    screenResult_ += (i ? "," : "") + resultCounters_[i];
-  screenResult_ += "]";
+  if (!counters_.empty() && suffix(code) != firstSuffix_) return;
+  if (counters_.empty()) firstSuffix_ = suffix(code);
+  counters_.push_back(screen_counter(code, price, index));
 }
 
 void ScreenerEndpoints::SetScreenResult(std::string json) {
   std::lock_guard lock(mutex_);
+  fixedResult_ = true;
   screenResult_ = std::move(json);
 }
 
@@ -224,10 +214,11 @@ bool ScreenerEndpoints::Handle(const WebService::Request& request, WebService::R
       const auto screen = screens_.find(QueryField(request.target, "queue_num"));
       if (screen == screens_.end()) {
         Json(reply, 404, R"({"success":false})");
-      } else if (++screen->second < pollsBeforeResult_) {
+      } else if (++screen->second.polls < pollsBeforeResult_) {
         Json(reply, 200, R"({"complete":false,"success":true})");
       } else {
-        Json(reply, 200, R"({"complete":true,"success":true,"results":)" + screenResult_ + "}");
+        Json(reply, 200,
+             R"({"complete":true,"success":true,"results":)" + screen->second.result + "}");
       }
       return true;
     }
@@ -245,8 +236,28 @@ bool ScreenerEndpoints::Handle(const WebService::Request& request, WebService::R
       Json(reply, 200, R"({"message":"missing criteria","status_code":400})");
       return true;
     }
+    std::string result = screenResult_;
+    if (!fixedResult_) {
+      const std::optional<ScreenCondition> criteria = parse_screen_xml(Field(form, "xml"));
+      if (!criteria) {
+        Json(reply, 200, R"({"message":"criteria not understood","status_code":400})");
+        return true;
+      }
+      nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+      for (const ScreenCounter& counter : counters_) {
+        if (!screen_matches(*criteria, counter)) continue;
+        nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : counter.figures) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%.10g", value);
+          attributes[name] = {{"value_f", text}};
+        }
+        rows.push_back({{"counter", counter.code}, {"attributes", attributes}});
+      }
+      result = rows.dump();
+    }
     const std::string queue = std::to_string(++screenSerial_);
-    screens_[queue] = 0;
+    screens_[queue] = {0, std::move(result)};
     Json(reply, 200, R"({"queue_num":")" + queue + R"("})");
     return true;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/web_service/screen_criteria.h"
 #include "peers/web_service/web_service.h"
 
 namespace peers {
@@ -26,7 +27,9 @@ namespace peers {
 //   POST   /screener/screen                 form xml, market -> {"queue_num":...}
 //   GET    /screener/query?queue_num=&market=  {"complete":false} until the
 //                                    screen has been polled PollsBeforeResult
-//                                    times, then the result
+//                                    times, then the result: the counters
+//                                    that meet the screen's criteria
+//                                    (screen_criteria.h) with their figures
 // Every request but the login needs "Authorization" with a token that is still
 // valid, else 401. Tests make tokens stale, make paths fail or answer slowly.
 class ScreenerEndpoints {
@@ -54,10 +57,11 @@ class ScreenerEndpoints {
   void SetDelay(const std::string& pathPrefix, std::chrono::milliseconds delay);
   // The reply of a configuration path ("/screener/groups", ...).
   void SetConfigReply(const std::string& path, std::string json);
-  void SetScreenResult(std::string json);  // the "results" array
-  // Adds a counter to the result of every screen (the live market's codes,
-  // at most 12, all of the first code's market), with made-up attributes.
-  void AddResultCounter(const std::string& code, double price);
+  // The "results" array of every screen from now on, whatever its criteria.
+  void SetScreenResult(std::string json);
+  // Adds a counter that screens look at (the live market's codes, all of
+  // the first code's market), with figures of its own (screen_counter).
+  void AddResultCounter(const std::string& code, double price, bool index = false);
   void SetPollsBeforeResult(int polls);
 
   std::vector<Template> Templates() const;
@@ -76,10 +80,15 @@ class ScreenerEndpoints {
   std::vector<std::pair<std::string, std::chrono::milliseconds>> delays_;
   std::map<std::string, std::string> config_;
   std::string screenResult_ = "[]";
-  std::vector<std::string> resultCounters_;  // JSON objects
+  bool fixedResult_ = false;  // SetScreenResult was called
+  std::vector<ScreenCounter> counters_;
   std::string firstSuffix_;
   int pollsBeforeResult_ = 2;
-  std::map<std::string, int> screens_;  // queue number -> polls so far
+  struct Screen {
+    int polls = 0;
+    std::string result;  // the "results" array
+  };
+  std::map<std::string, Screen> screens_;  // by queue number
   int screenSerial_ = 0;
   std::vector<Template> templates_;
   int templateSerial_ = 100;

@@ -80,7 +80,9 @@ std::string GetNewsConditionText(const std::string& text) {
 std::string GetTimeConditionText(const std::string& text) {
   static const boost::regex window(R"((\(DateTime >= (\d+)\) and \(DateTime <= (\d+)\))?)");
   const auto clock_text = [](std::string number) {
-    if (number.size() == 5) number.insert(0, "0");
+    // Five or six digits are hours, minutes and seconds, three or four hours
+    // and minutes: either way the hour is padded to two digits.
+    if (number.size() == 5 || number.size() == 3) number.insert(0, "0");
     // Hours and minutes; the seconds are dropped (a bound of 0 reads "0:").
     return number.substr(0, 2) + ":" + (number.size() > 2 ? number.substr(2, 2) : "");
   };

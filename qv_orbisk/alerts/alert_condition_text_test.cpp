@@ -93,6 +93,9 @@ TEST(TimeConditionTest, WindowsReadAsClockTimes) {
        "(Price Done >= 1.5) and (Time between 09:30 and 16:00)"},
       {"(Price Done >= 1.5)", "(Price Done >= 1.5)"},
       {"((DateTime >= 0) and (DateTime <= 120000))", "(Time between 0: and 12:00)"},
+      // Bounds of hours and minutes only.
+      {"((DateTime >= 930) and (DateTime <= 1600))", "(Time between 09:30 and 16:00)"},
+      {"((DateTime >= 905) and (DateTime <= 93005))", "(Time between 09:05 and 09:30)"},
       {"((A > 1) and ((DateTime >= 90000) and (DateTime <= 103000))) or ((DateTime >= "
        "140000) and (DateTime <= 170000))",
        "((A > 1) and (Time between 09:00 and 10:30)) or (Time between 14:00 and 17:00)"},

@@ -8,6 +8,19 @@ XmlPropExchange::XmlPropExchange(XmlDocument& document, XmlDocument::Pos element
     throw std::invalid_argument("no element at that position of the document");
 }
 
+XmlPropExchange::~XmlPropExchange() { MakeListItems(pendingItems_); }
+
+void XmlPropExchange::MakeListItems(std::size_t count) {
+  // Each item goes after the item before it: the first is made by BeginList,
+  // so that the name has been checked.
+  while (listItems_.size() < count) {
+    document_.set_position(document_.get_parent(element_), element_, listItems_.back());
+    if (!document_.add_element(listName_, {}, XmlDocument::as_child)) return;
+    listItems_.push_back(document_.child());
+  }
+  if (listItems_.size() >= pendingItems_) pendingItems_ = 0;
+}
+
 void XmlPropExchange::RequireElement() const {
   if (element_ == 0) throw std::logic_error("storing into an element that is not there");
 }
@@ -49,6 +62,7 @@ std::optional<kit::PropValue> XmlPropExchange::ReadValue(std::string_view key, k
 
 void XmlPropExchange::WriteValue(std::string_view key, const kit::PropValue& value) {
   RequireElement();
+  MakeListItems(pendingItems_);
   Focus();
   if (!document_.set_attribute(element_, key, kit::FormatPropValue(value)))
     throw std::invalid_argument("cannot store a value named " + std::string(key));
@@ -56,32 +70,34 @@ void XmlPropExchange::WriteValue(std::string_view key, const kit::PropValue& val
 
 std::unique_ptr<kit::PropExchange> XmlPropExchange::OpenSection(std::string_view name,
                                                                 bool loading) {
+  MakeListItems(pendingItems_);
   XmlDocument::Pos child = FindChild(name, 0);
   if (child == 0 && !loading) child = AppendChild(name);
   return std::make_unique<XmlPropExchange>(document_, child, loading);
 }
 
 void XmlPropExchange::RemoveSection(std::string_view name) {
+  MakeListItems(pendingItems_);
   if (element_ == 0) return;
   Focus();
   while (document_.find_child_element(name)) document_.remove_child_element();
 }
 
 std::size_t XmlPropExchange::BeginList(std::string_view name, std::size_t storeCount) {
+  MakeListItems(pendingItems_);
   listName_ = name;
   listItems_.clear();
   if (IsStoring()) {
     RemoveSection(name);
     if (storeCount == 0) return 0;
-    // The first item goes after the last child, each further one after the
-    // item before it.
+    // The first item goes after the last child; the others are made as
+    // they are opened (the rest before anything else changes through this
+    // exchange, or when it ends). An item filled while the items after it
+    // are already there moves all of them in the document's element table:
+    // made in turn, storing a list stays linear in its length.
     listItems_.reserve(storeCount);
     listItems_.push_back(AppendChild(name));
-    for (std::size_t i = 1; i < storeCount; ++i) {
-      if (!document_.add_element(name, {}, XmlDocument::as_child))
-        throw std::invalid_argument("cannot store a section named " + std::string(name));
-      listItems_.push_back(document_.child());
-    }
+    pendingItems_ = storeCount > 1 ? storeCount : 0;
     return storeCount;
   }
   if (element_ == 0) return 0;
@@ -92,6 +108,7 @@ std::size_t XmlPropExchange::BeginList(std::string_view name, std::size_t storeC
 
 std::unique_ptr<kit::PropExchange> XmlPropExchange::OpenListItem(std::string_view name,
                                                                  std::size_t index) {
+  if (name == listName_ && index < pendingItems_) MakeListItems(index + 1);
   const XmlDocument::Pos item =
       name == listName_ && index < listItems_.size() ? listItems_[index] : FindChild(name, index);
   return std::make_unique<XmlPropExchange>(document_, item, IsLoading());

@@ -16,6 +16,7 @@ class XmlPropExchange : public kit::PropExchange {
  public:
   // `element` is a position of `document`; 0 stands for "no such element".
   XmlPropExchange(XmlDocument& document, XmlDocument::Pos element, bool loading);
+  ~XmlPropExchange() override;
 
   XmlDocument::Pos GetElement() const { return element_; }
 
@@ -35,6 +36,8 @@ class XmlPropExchange : public kit::PropExchange {
   XmlDocument::Pos FindChild(std::string_view name, std::size_t index) const;
   XmlDocument::Pos AppendChild(std::string_view name);
   void RequireElement() const;
+  // Makes the stored list's items up to `count` (of the pending ones).
+  void MakeListItems(std::size_t count);
 
   XmlDocument& document_;
   XmlDocument::Pos element_;
@@ -42,4 +45,5 @@ class XmlPropExchange : public kit::PropExchange {
   // reaching each item does not scan the children again.
   std::string listName_;
   std::vector<XmlDocument::Pos> listItems_;
+  std::size_t pendingItems_ = 0;  // items announced for storing, 0 once all are made
 };

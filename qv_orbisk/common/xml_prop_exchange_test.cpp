@@ -98,6 +98,34 @@ TEST(XmlPropExchange, ListItemsAreTheirOwnElementsAmongOthers) {
   EXPECT_LT(out.text().find("<Keep/>"), out.text().find("<Item")) << out.text();
 }
 
+// The items of a stored list are made as they are opened: those opened out
+// of turn, those never opened and what is stored after the list still come
+// out as a list stored item by item would.
+TEST(XmlPropExchange, AStoredListKeepsItsItemsInTurnHoweverTheyAreOpened) {
+  XmlDocument doc;
+  {
+    XmlPropExchange store(doc, Root(doc, "<Settings/>"), false);
+    auto list = store.GetEnumerator("Item");
+    ASSERT_EQ(list.Begin(4), 4u);
+    int value = 2;
+    list.Item(2)->Exchange("Value", value);
+    value = 0;
+    list.Item(0)->Exchange("Value", value);
+    std::string name = "after";
+    store.Exchange("Name", name);
+    store.GetSection("Tail")->Exchange("Name", name);
+  }
+  EXPECT_EQ(doc.text(),
+            "<Settings Name=\"after\">\r\n<Item Value=\"0\"/>\r\n<Item/>\r\n<Item Value=\"2\"/>"
+            "\r\n<Item/>\r\n<Tail Name=\"after\"/>\r\n</Settings>");
+  XmlDocument unopened;
+  {
+    XmlPropExchange store(unopened, Root(unopened, "<Settings/>"), false);
+    store.GetEnumerator("Item").Begin(2);
+  }
+  EXPECT_EQ(unopened.text(), "<Settings>\r\n<Item/>\r\n<Item/>\r\n</Settings>");
+}
+
 TEST(XmlPropExchange, NamesThatAreNoXmlNamesAreRefused) {
   XmlDocument doc;
   XmlPropExchange px(doc, Root(doc, "<Settings/>"), false);

@@ -193,7 +193,6 @@ TEST_F(AccountGroupTest, HistoryChangesActOnTheFirstEntryOfAnAlert) {
 }
 
 TEST(TransactionRecordTest, TagsMarketsAndTimesOfAParsedTransaction) {
-  testing::ScopedTimeZone zone("UTC");
   UserPrivileges& rights = UserPrivileges::instance();
   const std::string saved = rights.GetDataPrivileges();
   rights.SetPrivileges("", data_bits({0, 1, 16, 17}), "");

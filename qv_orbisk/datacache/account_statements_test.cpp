@@ -16,7 +16,6 @@
 namespace data_module {
 namespace {
 
-using testing::ScopedTimeZone;
 using testing::utc;
 
 constexpr std::int64_t kUser = 1001;
@@ -68,7 +67,6 @@ struct Golden {
 };
 
 TEST(AccountStatements, EveryWriteAndSubscriptionAgainstItsHandWrittenDocument) {
-  ScopedTimeZone zone("UTC");
   const std::int64_t moment = utc(2024, 1, 2, 3, 4, 5);
 
   Alert alert("D05.SI");

@@ -25,15 +25,10 @@ constexpr auto kCurrencyFields = record_table<CurrencyRecord>(
     field<&CurrencyRecord::rate>(wire::ExchangeRate),
     computed<read_currency_enabled>(wire::TagList));
 
-void read_timer_time(MarketTimerRecord& r, const qv::FieldValue& value, NoContext&) {
-  // An unreadable stamp stays the empty time: shifted it would pass for a
-  // time of 1 January 1970.
-  const std::int64_t time = qv::field_value_to_time(value);
-  r.time = time == 0 ? 0 : shift_by_local_utc_offset(time);
-}
-
-constexpr auto kMarketTimerFields =
-    record_table<MarketTimerRecord>(computed<read_timer_time>(wire::DateTime));
+// The server's clock in UTC: the market clock keeps its lead over the
+// machine's clock and adds each market's offset when asked.
+constexpr auto kMarketTimerFields = record_table<MarketTimerRecord>(
+    field<&MarketTimerRecord::time, &qv::field_value_to_time>(wire::DateTime));
 
 using Summary = MarketSummaryRecord;
 constexpr auto kMarketSummaryFields = record_table<Summary>(

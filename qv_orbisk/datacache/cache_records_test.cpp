@@ -15,7 +15,6 @@
 namespace data_module {
 namespace {
 
-using testing::ScopedTimeZone;
 using testing::utc;
 
 WireRecord wire_record(std::initializer_list<std::pair<int, qv::FieldValue>> fields, int kind = 0) {
@@ -32,7 +31,6 @@ InstrumentBrief instrument(const std::string& code) {
 }
 
 TEST(CacheRecordTest, BuyInOffersTakeNameAndLotUnitOfTheirInstrument) {
-  ScopedTimeZone zone("Asia/Singapore");
   const BuyInOfferRecord offer =
       parse_record(wire_record({{wire::InstCode, std::string("D05.SI")},
                                 {wire::TradePrice, 31.5},
@@ -48,7 +46,7 @@ TEST(CacheRecordTest, BuyInOffersTakeNameAndLotUnitOfTheirInstrument) {
   EXPECT_DOUBLE_EQ(offer.auto_volume_offer, 5);
   EXPECT_DOUBLE_EQ(offer.auto_volume_done, 2.5);
   EXPECT_DOUBLE_EQ(offer.manual_volume_offer, 1);
-  EXPECT_EQ(offer.time, utc(2020, 6, 3, 1, 30) + 28800);
+  EXPECT_EQ(offer.time, utc(2020, 6, 3, 9, 30) + 28800);  // UTC text, in the market's time
   EXPECT_TRUE(buy_in_offer_has_code(offer, "D05.SI"));
   EXPECT_FALSE(buy_in_offer_has_code(offer, "d05.si"));
 
@@ -167,12 +165,12 @@ TEST(CacheRecordTest, FieldsNoReaderTakesAreIgnoredWhateverTheirId) {
   }
 }
 
-TEST(CacheRecordTest, MarketTimerAddsTheStandardLocalOffset) {
-  ScopedTimeZone zone("Australia/Sydney");
+// The stamp is the server's UTC clock, read so on any machine.
+TEST(CacheRecordTest, MarketTimerReadsTheServersUtcClock) {
   EXPECT_EQ(parse_record(wire_record({{wire::DateTime, std::string("20200115100000")}}),
                          MarketTimerRecord{})
                 .time,
-            utc(2020, 1, 14, 23) + 36000);
+            utc(2020, 1, 15, 10));
   EXPECT_EQ(parse_record(wire_record({{wire::Text, std::string("x")}}), MarketTimerRecord{}).time,
             0);
 }
@@ -217,7 +215,6 @@ TEST(FieldTemplateTest, ExpansionReadsBack) {
 }
 
 TEST(AccountRecordTest, AlertsAndHistoryFromWireFields) {
-  ScopedTimeZone zone("Asia/Singapore");
   const std::string condition =
       qv::expr_to_xml(qv::make_field_expr(41) > qv::make_int_expr(std::int32_t{30}));
   const Alert alert = parse_record(wire_record({{wire::ObjectID, 31LL},
@@ -234,7 +231,7 @@ TEST(AccountRecordTest, AlertsAndHistoryFromWireFields) {
   EXPECT_EQ(qv::expr_to_xml(alert.condition), condition);
   EXPECT_EQ(alert.repeat, 1);  // read through the stream form
   EXPECT_EQ(alert.method, 3);
-  EXPECT_EQ(alert.date_time, utc(2020, 6, 3, 1, 30));  // local time, not shifted
+  EXPECT_EQ(alert.date_time, utc(2020, 6, 3, 9, 30));  // UTC, not shifted
   EXPECT_TRUE(Alert().is_new());
   EXPECT_EQ(Alert().repeat, 2);
   EXPECT_THROW(parse_record(wire_record({{wire::ExpressContent, std::string("<Nope/>")}}), Alert()),
@@ -250,7 +247,6 @@ TEST(AccountRecordTest, AlertsAndHistoryFromWireFields) {
 }
 
 TEST(AccountRecordTest, TransactionsFromWireFields) {
-  ScopedTimeZone zone("Asia/Singapore");
   const auto view_singapore = [](int market) { return market == 0; };
   const Transaction t = parse_record(wire_record({{wire::ObjectID, 8LL},
                                                   {wire::InstCode, std::string("BHP.AX")},
@@ -263,7 +259,7 @@ TEST(AccountRecordTest, TransactionsFromWireFields) {
                                                   {wire::OrderGroupID, 3LL}}),
                                      Transaction(), view_singapore);
   EXPECT_EQ(t.code, "BHP.AX");
-  EXPECT_EQ(t.time, utc(2020, 10, 10, 2) + 39600);  // Sydney keeps daylight saving then
+  EXPECT_EQ(t.time, utc(2020, 10, 10, 10) + 39600);  // Sydney keeps daylight saving then
   EXPECT_EQ(t.enabled, 0);  // a market the user may not view
   EXPECT_EQ(t.folder_id, 15);
   EXPECT_EQ(t.group_id, 3);

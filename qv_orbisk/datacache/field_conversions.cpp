@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/numeric/conversion/converter_policies.hpp>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -94,83 +95,18 @@ int digits(std::string_view text, std::size_t from, std::size_t count) {
   return static_cast<int>(qv::parse_int64_prefix(text.substr(from, count)));
 }
 
-std::time_t local_mktime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  parts.tm_isdst = -1;  // the zone's rules decide
-  return std::mktime(&parts);
-}
-
-// The start of one local hour in one zone (TZ as it was set).
-struct LocalHour {
-  int year = 0, month = 0, day = 0, hour = -1;
-  bool zone_set = false;
-  std::string zone;
-  std::time_t start = 0;
-
-  bool is(int y, int m, int d, int h, const char* tz) const {
-    return hour == h && day == d && month == m && year == y && zone_set == (tz != nullptr) &&
-           (tz == nullptr || zone == tz);
-  }
-};
-
-// Whether the local clock keeps one offset from an hour before `start` to an
-// hour after the hour it begins, and `start` reads as the full hour `hour`.
-bool plain_local_hour(std::time_t start, int hour) {
-  std::tm local{};
-  if (!localtime_r(&start, &local) || local.tm_hour != hour || local.tm_min != 0 ||
-      local.tm_sec != 0) {
-    return false;
-  }
-  for (const std::time_t at : {start - 3600, start + 3600, start + 7200}) {
-    std::tm other{};
-    if (!localtime_r(&at, &other) || other.tm_gmtoff != local.tm_gmtoff) return false;
-  }
-  return true;
-}
-
-// mktime reads the zone's rules on every call and costs microseconds; trade
-// times come in runs within one hour. So the start of the last hour read is
-// kept per thread and the minutes and seconds are added to it, but only for
-// an hour whose offset is the one of the hours around it: an hour that a
-// clock change touches goes to mktime every time, as its readings may be
-// ambiguous and mktime then answers by the offset of its last call.
-std::time_t local_time_through_hour(int year, int month, int day, int hour, int minute,
-                                    int second) {
-  thread_local LocalHour kept;
-  const char* tz = std::getenv("TZ");
-  if (kept.is(year, month, day, hour, tz)) return kept.start + minute * 60 + second;
-  const std::time_t result = local_mktime(year, month, day, hour, minute, second);
-  if (result == static_cast<std::time_t>(-1)) return result;
-  const std::time_t start = result - (minute * 60 + second);
-  if (plain_local_hour(start, hour)) {
-    kept.year = year;
-    kept.month = month;
-    kept.day = day;
-    kept.hour = hour;
-    kept.zone_set = tz != nullptr;
-    kept.zone = tz ? tz : "";
-    kept.start = start;
-  }
-  return result;
-}
-
-std::int64_t make_local_time(std::string_view text, int year, int month, int day, int hour,
-                             int minute, int second) {
+// The seconds since the epoch of a UTC calendar reading; a day past the
+// month's end runs on into the next month.
+std::int64_t make_utc_time(std::string_view text, int year, int month, int day, int hour,
+                           int minute, int second) {
   if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
       minute < 0 || minute > 59 || second < 0 || second > 59) {
     throw std::invalid_argument("Invalid time text \"" + std::string(text) + "\"");
   }
-  const std::time_t result = local_time_through_hour(year, month, day, hour, minute, second);
-  if (result == static_cast<std::time_t>(-1)) {
-    throw std::invalid_argument("Time text \"" + std::string(text) + "\" cannot be represented");
-  }
-  return result;
+  namespace c = std::chrono;
+  const c::sys_days first = c::year(year) / c::month(static_cast<unsigned>(month)) / 1;
+  return (first.time_since_epoch() + c::days(day - 1)) / c::seconds(1) + hour * 3600 +
+         minute * 60 + second;
 }
 
 }  // namespace
@@ -190,7 +126,7 @@ int text_to_int(std::string_view text) {
 std::string time_to_timestamp_string(std::int64_t time) {
   const std::time_t shifted = static_cast<std::time_t>(time - 28800);
   std::tm parts{};
-  if (!localtime_r(&shifted, &parts)) {
+  if (!gmtime_r(&shifted, &parts)) {
     throw std::invalid_argument("Time " + std::to_string(time) + " cannot be broken down");
   }
   char buffer[128];
@@ -205,14 +141,14 @@ std::int64_t parse_time_string(std::string_view text) {
     const std::size_t hour_digits = text.size() - 4;
     const std::time_t now = std::time(nullptr);
     std::tm today{};
-    localtime_r(&now, &today);
-    return make_local_time(text, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday,
+    gmtime_r(&now, &today);
+    return make_utc_time(text, today.tm_year + 1900, today.tm_mon + 1, today.tm_mday,
                            digits(text, 0, hour_digits), digits(text, hour_digits, 2),
                            digits(text, hour_digits + 2, std::string_view::npos));
   }
   if (text.size() == 14) {
     if (!(text > std::string_view("19810101000000"))) return 0;
-    return make_local_time(text, digits(text, 0, 4), digits(text, 4, 2), digits(text, 6, 2),
+    return make_utc_time(text, digits(text, 0, 4), digits(text, 4, 2), digits(text, 6, 2),
                            digits(text, 8, 2), digits(text, 10, 2), digits(text, 12, 2));
   }
   return 0;

@@ -45,18 +45,19 @@ long long string_to_int64(std::string_view text);  // leading integer, 0 when no
 std::string int_to_text(int value);                // "%d"
 int text_to_int(std::string_view text);            // leading integer, clamped; 0 when none
 
-// The 14-digit time stamp ("%Y%m%d%H%M%S") that queries carry: the time less
-// eight hours, broken down in the computer's local zone. std::invalid_argument
-// when that time cannot be broken down.
+// The 14-digit time stamp ("%Y%m%d%H%M%S") that queries carry: a time in the
+// home market's time less its eight hours, that is the UTC reading the server
+// writes. std::invalid_argument when that time cannot be broken down.
 std::string time_to_timestamp_string(std::int64_t time);
 std::string time_to_timestamp_cstring(std::int64_t time);
 
-// A wire time text as a local time: five or six characters are a time of day
-// (H MM SS or HH MM SS) today; fourteen are a full time stamp, where one not
-// after "19810101000000" is the empty time 0; any other length is 0. Parts
-// out of range (month 1-12, day 1-31, hour 0-23, minute and second 0-59,
-// year from 1970) or a time the system cannot represent throw
-// std::invalid_argument naming the text.
+// A wire time text, which the server writes in UTC, as seconds since the
+// epoch, whatever the machine's zone: five or six characters are a time of
+// day (H MM SS or HH MM SS) on today's UTC date; fourteen are a full time
+// stamp, where one not after "19810101000000" is the empty time 0; any other
+// length is 0. Parts out of range (month 1-12, day 1-31, hour 0-23, minute
+// and second 0-59, year from 1970) throw std::invalid_argument naming the
+// text.
 std::int64_t parse_time_string(std::string_view text);
 
 }  // namespace data_module

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "qv_orbisk/datacache/local_zone_fixture.h"
@@ -91,139 +93,145 @@ TEST(FieldConversionTest, NumberTexts) {
   EXPECT_DOUBLE_EQ(string_to_double("1.5e3x"), 1500.0);
 }
 
-// Local-time conversions in Sydney, whose daylight saving moves the clock:
-// 2020-04-05 03:00 AEDT back to 02:00 AEST, 2020-10-04 02:00 AEST on to 03:00.
-TEST(FieldConversionTest, TimeStampsAcrossDaylightSavingChanges) {
-  ScopedTimeZone zone("Australia/Sydney");
+// The machine zones a time must not depend on: the one the test runs in
+// (CTest runs it under several) and zones with daylight saving either side
+// of the equator.
+constexpr const char* kMachineZones[] = {nullptr, "America/New_York", "Europe/Berlin",
+                                         "Australia/Sydney", "UTC"};
+
+// Runs `check` once in each of those zones.
+template <class Check>
+void in_every_machine_zone(Check check) {
+  for (const char* machine : kMachineZones) {
+    std::optional<ScopedTimeZone> zone;
+    if (machine) zone.emplace(machine);
+    SCOPED_TRACE(machine ? machine : "the zone of the run");
+    check();
+  }
+}
+
+// The server writes its time texts in UTC. Read on any machine they give the
+// same instant, also within hours of that machine's own clock changes.
+TEST(FieldConversionTest, TimeStampsAreUtcWhateverTheMachinesZone) {
   struct Case {
     const char* text;
     std::int64_t time;  // 0: the empty time
   };
   const Case cases[] = {
-      {"20200131235959", utc(2020, 1, 31, 12, 59, 59)},  // AEDT, +11
-      {"20200405013000", utc(2020, 4, 4, 14, 30)},       // before the change, +11
-      {"20200405040000", utc(2020, 4, 4, 18, 0)},        // after it, +10
-      {"20200704120000", utc(2020, 7, 4, 2, 0)},         // winter, +10
-      {"20201004013000", utc(2020, 10, 3, 15, 30)},      // +10
-      {"20201004040000", utc(2020, 10, 3, 17, 0)},       // +11
-      {"20201025120000", utc(2020, 10, 25, 1, 0)},       // +11 (last-Sunday rule would say +10)
+      {"20260308063000", utc(2026, 3, 8, 6, 30)},     // New York springs forward at 07:00
+      {"20261101055959", utc(2026, 11, 1, 5, 59, 59)},  // and falls back at 06:00
+      {"20260329005959", utc(2026, 3, 29, 0, 59, 59)},  // Berlin goes on at 01:00
+      {"20261025010000", utc(2026, 10, 25, 1)},       // and back
+      {"20260404155959", utc(2026, 4, 4, 15, 59, 59)},  // Sydney goes back at 16:00
+      {"20261003160000", utc(2026, 10, 3, 16)},       // and on
+      {"20270101000005", utc(2027, 1, 1, 0, 0, 5)},
+      {"20260231120000", utc(2026, 3, 3, 12)},  // a day past the month's end runs on
       {"19810101000000", 0},
-      {"19810101000001", utc(1980, 12, 31, 13, 0, 1)},
+      {"19810101000001", utc(1981, 1, 1, 0, 0, 1)},
       {"00000000000000", 0},
       {"2020", 0},
       {"", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_time_string(c.text), c.time);
-    EXPECT_EQ(qv::field_value_to_time(std::string(c.text)), c.time);
-    if (c.time != 0) {
-      // The time stamp of queries is the local reading of the time less 8 h.
-      EXPECT_EQ(time_to_timestamp_string(c.time + 28800), c.text);
+  in_every_machine_zone([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      EXPECT_EQ(parse_time_string(c.text), c.time);
+      EXPECT_EQ(qv::field_value_to_time(std::string(c.text)), c.time);
+      if (c.time != 0 && std::string_view(c.text) != "20260231120000") {
+        // Queries carry the UTC text of a home-market time.
+        EXPECT_EQ(time_to_timestamp_string(c.time + 28800), c.text);
+      }
     }
-  }
+  });
   EXPECT_EQ(qv::field_value_to_time(20200131235959LL), 0);
   EXPECT_EQ(qv::field_value_to_time(1.0), 0);
 }
 
-// Times are read through the start of their hour, kept between calls: every
-// reading must still be mktime's own, in hours a clock change touches (a
-// skipped hour, a repeated one, a half-hour change), across midnight and
-// after the zone itself changed between two readings of one hour.
-TEST(FieldConversionTest, KeptHoursReadAsTheZoneRulesSay) {
-  struct Case {
-    const char* zone;
-    int year, month, day;  // the first of two days read every 7 minutes 13 seconds
-  };
-  const Case cases[] = {
-      {"Australia/Sydney", 2020, 4, 4},      // back an hour
-      {"Australia/Sydney", 2020, 10, 3},     // on an hour
-      {"America/New_York", 2021, 3, 13},     // 02:00 skipped
-      {"Europe/London", 2021, 10, 30},       // 01:00 twice
-      {"Australia/Lord_Howe", 2021, 4, 3},   // half an hour back
-      {"Australia/Lord_Howe", 2021, 10, 2},  // half an hour on
-      {"Asia/Singapore", 2020, 12, 30},      // no changes
-  };
-  for (const Case& c : cases) {
-    ScopedTimeZone zone(c.zone);
-    for (int at = 0; at < 2 * 86400; at += 433) {
-      std::tm parts{};
-      parts.tm_year = c.year - 1900;
-      parts.tm_mon = c.month - 1;
-      parts.tm_mday = c.day + at / 86400;
-      parts.tm_hour = at / 3600 % 24;
-      parts.tm_min = at / 60 % 60;
-      parts.tm_sec = at % 60;
-      parts.tm_isdst = -1;
-      char text[16];
-      std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", c.year, c.month, parts.tm_mday,
-                    parts.tm_hour, parts.tm_min, parts.tm_sec);
-      ASSERT_EQ(parse_time_string(text), std::mktime(&parts)) << c.zone << " " << text;
+TEST(FieldConversionTest, TimeOfDayIsTodayInUtc) {
+  const std::int64_t now = std::time(nullptr);
+  const std::int64_t midnight = now - now % 86400;
+  for (const char* text : {"93005", "093005"}) {
+    const std::int64_t read = parse_time_string(text);
+    // Unless the day turned between the two readings of the clock.
+    if (read - (midnight + 9 * 3600 + 30 * 60 + 5) != 0) {
+      EXPECT_EQ(read, midnight + 86400 + 9 * 3600 + 30 * 60 + 5) << text;
     }
   }
-  // One hour read in one zone and then in another.
-  const char* text = "20210615103000";
-  std::int64_t singapore = 0;
-  {
-    ScopedTimeZone zone("Asia/Singapore");
-    singapore = parse_time_string(text);
-  }
-  ScopedTimeZone zone("Europe/London");
-  EXPECT_EQ(parse_time_string(text), singapore + 7 * 3600);
 }
 
-TEST(FieldConversionTest, TimeOfDayIsToday) {
-  ScopedTimeZone zone("Asia/Singapore");
-  const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  localtime_r(&now, &today);
-  for (const char* text : {"93005", "093005"}) {
-    std::tm expected = today;
-    expected.tm_hour = 9;
-    expected.tm_min = 30;
-    expected.tm_sec = 5;
-    expected.tm_isdst = -1;
-    EXPECT_EQ(parse_time_string(text), std::mktime(&expected)) << text;
-  }
+// Market times are shown through the UTC calendar: the same text on every
+// machine.
+TEST(MarketTimeTest, MarketTimesShowTheSameOnEveryMachine) {
+  struct Case {
+    const char* wire;  // the server's UTC text
+    int market;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"20261227042400", 0, "27/12/26 12:24:00"},
+      {"20261227042400", 3, "27/12/26 12:24:00"},     // another market, in the home market's time
+      {"20261227042400", 7, "27/12/26 11:24:00"},     // Bangkok
+      {"20261227042400", 9, "27/12/26 15:24:00"},     // Sydney in daylight saving
+      {"20260704042400", 9, "04/07/26 14:24:00"},     // and in winter
+      {"20260308063000", 0, "08/03/26 14:30:00"},     // the hour New York springs forward
+      {"20261025003000", 2047, "25/10/26 08:30:00"},  // Berlin's hour twice
+      {"20261231200000", 0, "01/01/27 04:00:00"},     // past the market's midnight
+  };
+  in_every_machine_zone([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.wire);
+      std::int64_t time = parse_time_string(c.wire);
+      shift_to_market_time(time, c.market);
+      EXPECT_EQ(format_market_time(time, "%d/%m/%y %H:%M:%S"), c.shown);
+    }
+  });
+  EXPECT_EQ(format_market_time(std::numeric_limits<std::int64_t>::max(), "%H"), "");
 }
 
 TEST(FieldConversionTest, TimeTextsOutOfRangeAreErrors) {
-  ScopedTimeZone zone("Asia/Singapore");
   for (const char* text :
        {"20201301000000", "20200100000000", "20200132000000", "20200101240000", "20200101006000",
         "20200101000060", "2020x101000000", "246000", "95960"}) {
     EXPECT_THROW(parse_time_string(text), std::invalid_argument) << text;
   }
-  EXPECT_EQ(time_to_timestamp_cstring(utc(2020, 1, 1, 8) - 8 * 3600 + 28800), "20200101080000");
+  EXPECT_EQ(time_to_timestamp_cstring(utc(2020, 1, 1, 8) + 28800), "20200101080000");
 }
 
-TEST(MarketTimeTest, SydneyFollowsTheZoneRules) {
+// Sydney's clock changes of 2026 and 2027 (back an hour on the first Sunday
+// of April, on an hour on the first Sunday of October, both at 16:00 UTC the
+// day before), walked a second either side, with the older rules before 2008.
+TEST(MarketTimeTest, SydneyFollowsItsRulesAcrossTheirChanges) {
   struct Case {
     std::int64_t time;
     bool summer;
+    const char* shown;  // Sydney's wall clock
   };
   const Case cases[] = {
-      {utc(2020, 1, 15), true},
-      {utc(2020, 4, 4, 15, 59, 59), true},  // the last second of AEDT
-      {utc(2020, 4, 4, 16), false},
-      {utc(2020, 7, 1), false},
-      {utc(2020, 10, 3, 15, 59, 59), false},
-      {utc(2020, 10, 3, 16), true},  // first Sunday of October
-      {utc(2020, 10, 10), true},     // the weeks a last-Sunday rule gets wrong
-      {utc(2020, 10, 24, 17), true},
-      {utc(2020, 12, 31, 23), true},
-      {utc(2007, 3, 28), false},  // before 2008 daylight saving ended in March
-      {utc(2007, 10, 20), false},
-      {utc(2007, 10, 27, 16), true},  // and began on the last Sunday of October
-      {utc(2008, 10, 4, 16), true},
+      {utc(2026, 1, 15), true, "15/01/26 11:00:00"},
+      {utc(2026, 4, 4, 15, 59, 59), true, "05/04/26 02:59:59"},  // the last second of AEDT
+      {utc(2026, 4, 4, 16), false, "05/04/26 02:00:00"},
+      {utc(2026, 7, 1), false, "01/07/26 10:00:00"},
+      {utc(2026, 10, 3, 15, 59, 59), false, "04/10/26 01:59:59"},
+      {utc(2026, 10, 3, 16), true, "04/10/26 03:00:00"},
+      {utc(2026, 10, 24, 17), true, "25/10/26 04:00:00"},  // not the last Sunday of October
+      {utc(2026, 12, 31, 23), true, "01/01/27 10:00:00"},
+      {utc(2027, 4, 3, 15, 59, 59), true, "04/04/27 02:59:59"},
+      {utc(2027, 4, 3, 16), false, "04/04/27 02:00:00"},
+      {utc(2027, 10, 2, 15, 59, 59), false, "03/10/27 01:59:59"},
+      {utc(2027, 10, 2, 16), true, "03/10/27 03:00:00"},
+      {utc(2007, 3, 28), false, "28/03/07 10:00:00"},  // before 2008 it ended in March
+      {utc(2007, 10, 27, 16), true, "28/10/07 03:00:00"},  // and began on the last Sunday
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.time);
-    EXPECT_EQ(is_australian_summer_time(c.time), c.summer);
-    std::int64_t shifted = c.time;
-    EXPECT_EQ(shift_to_market_time(shifted, 9), c.time + (c.summer ? 39600 : 36000));
-    EXPECT_EQ(shifted, c.time + (c.summer ? 39600 : 36000));
-  }
+  in_every_machine_zone([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.shown);
+      EXPECT_EQ(is_australian_summer_time(c.time), c.summer);
+      std::int64_t shifted = c.time;
+      EXPECT_EQ(shift_to_market_time(shifted, 9), c.time + (c.summer ? 39600 : 36000));
+      EXPECT_EQ(shifted, c.time + (c.summer ? 39600 : 36000));
+      EXPECT_EQ(format_market_time(shifted, "%d/%m/%y %H:%M:%S"), c.shown);
+    }
+  });
 }
 
 TEST(MarketTimeTest, OtherMarketsHaveFixedOffsets) {
@@ -233,20 +241,6 @@ TEST(MarketTimeTest, OtherMarketsHaveFixedOffsets) {
   for (auto [market, offset] : cases) {
     std::int64_t shifted = t;
     EXPECT_EQ(shift_to_market_time(shifted, market), t + offset) << market;
-  }
-}
-
-TEST(MarketTimeTest, LocalOffsetIsTheStandardOne) {
-  const std::int64_t summer = utc(2020, 1, 15, 3);
-  const std::int64_t winter = utc(2020, 7, 15, 3);
-  const std::tuple<const char*, std::int64_t> cases[] = {{"Australia/Sydney", 36000},
-                                                         {"Asia/Singapore", 28800},
-                                                         {"UTC", 0},
-                                                         {"America/New_York", -18000}};
-  for (auto [name, offset] : cases) {
-    ScopedTimeZone zone(name);
-    EXPECT_EQ(shift_by_local_utc_offset(summer), summer + offset) << name;
-    EXPECT_EQ(shift_by_local_utc_offset(winter), winter + offset) << name;
   }
 }
 

@@ -239,6 +239,15 @@ TEST_F(FolderLiveTest, WritesMadeWhileDownAreSentOnceAfterTheLoginAndARefusalIsN
   const Case cases[] = {
       {"logged out", [&] { source_->disconnect(); }},
       {"connection broken", [&] { server_->drop_all(); }},
+      // The new connection is not logged in yet: a write then is kept too,
+      // not sent to be refused with "Login first".
+      {"reconnected before the login",
+       [&] {
+         server_->drop_all();
+         ASSERT_TRUE(run_until([&] { return !source_->source().logged_in(); }));
+         std::shared_ptr<std::exception> error;
+         ASSERT_TRUE(source_->connect("127.0.0.1", server_->port(), error));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.down);

@@ -1,7 +1,6 @@
 #include "qv_orbisk/datacache/market_clock.h"
 
 #include <chrono>
-#include <ctime>
 #include <iterator>
 
 #include "qv_orbisk/datacache/market_time.h"
@@ -27,24 +26,13 @@ MarketTimerImpl::MarketTimerImpl(Clock clock)
 std::int64_t MarketTimerImpl::GetServerTime() const { return impl_->clock() + impl_->offset; }
 
 std::int64_t MarketTimerImpl::GetMarketNow(int market) const {
-  return MarketTimeAt(impl_->clock(), market);
+  return MarketTimeAt(GetServerTime(), market);
 }
 
 std::int64_t MarketTimerImpl::MarketTimeAt(std::int64_t now, int market) {
-  // The UTC reading of now, read back as local time: shown through the local
-  // conversion it gives UTC's wall clock, to which the market's offset adds.
-  const std::time_t t = static_cast<std::time_t>(now);
-  std::tm utc{};
-  std::int64_t wall = now;
-  if (gmtime_r(&t, &utc)) {
-    utc.tm_isdst = -1;
-    wall = std::mktime(&utc);
-  }
   // The market's offset is the one in force at the instant itself (Sydney's
-  // daylight saving changes at a UTC instant, not at a shifted reading).
-  std::int64_t shifted = now;
-  data_module::shift_to_market_time(shifted, market);
-  return wall + (shifted - now);
+  // daylight saving changes at a UTC instant).
+  return data_module::shift_to_market_time(now, market);
 }
 
 MarketTimerImpl::TimeImpl::~TimeImpl() {

@@ -2,7 +2,8 @@
 // The market clock: what time it is on the server. Every owner (the main
 // frame's clock, list views, charts) keeps its own MarketTimerImpl; all of
 // them share the data cache's one market-time subscription, and each keeps
-// the difference between the server's last stamp and the machine's clock.
+// the difference between the server's last stamp (its UTC clock) and the
+// machine's clock. The machine's zone plays no part.
 // User-interface thread only.
 
 #include <cstdint>
@@ -30,12 +31,13 @@ class MarketTimerImpl {
   // Subscribes to the market time stamp at once.
   explicit MarketTimerImpl(Clock clock = &MarketTimerImpl::SystemNow);
 
-  // The machine's clock moved by the offset of the last stamp (none yet: 0).
+  // The server's UTC clock: the machine's clock moved by the offset of the
+  // last stamp (none yet: 0).
   std::int64_t GetServerTime() const;
-  // The market's wall-clock time now, as the machine's local-time conversion
-  // reads seconds: shown with it, it gives the market's date and time.
+  // The market's time now (the server's clock plus the market's offset), in
+  // the form of every market time (data_module::format_market_time shows it).
   std::int64_t GetMarketNow(int market) const;
-  // The same reading of the market's time at `now`.
+  // The market's time at the UTC instant `now`.
   static std::int64_t MarketTimeAt(std::int64_t now, int market);
   std::int64_t offset() const noexcept { return impl_->offset; }
 

@@ -16,7 +16,6 @@ namespace data_module {
 namespace {
 
 using testing::FixedProvider;
-using testing::ScopedTimeZone;
 using testing::utc;
 
 struct Heard : CMarketTimerListener {
@@ -56,31 +55,33 @@ TEST(MarketClockTest, OnlyOneRecordThatIsNoDeletionMovesTheOffset) {
   EXPECT_EQ(second.times.back(), 2100);
 }
 
-TEST(MarketClockTest, SydneyLeadsByThreeHoursInItsDaylightTimeAndByTwoOtherwise) {
-  for (const char* zone_name : {"<+08>-8", "<-05>5"}) {
-    ScopedTimeZone zone(zone_name);
-    struct Case {
-      std::int64_t now;
-      std::int64_t lead;
-    };
-    const Case cases[] = {{utc(2024, 1, 15, 3), 10800},
-                          {utc(2024, 6, 15, 3), 7200},
-                          {utc(2024, 4, 6, 15, 59, 59), 10800},
-                          {utc(2024, 4, 6, 16), 7200},
-                          {utc(2024, 10, 5, 15, 59, 59), 7200},
-                          {utc(2024, 10, 5, 16), 10800},
-                          {utc(2023, 10, 10), 10800}};
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(zone_name) + " " + std::to_string(c.now));
-      const std::int64_t singapore = MarketTimerImpl::MarketTimeAt(c.now, qv::SI);
-      EXPECT_EQ(MarketTimerImpl::MarketTimeAt(c.now, qv::AX) - singapore, c.lead);
-      EXPECT_EQ(MarketTimerImpl::MarketTimeAt(c.now, qv::BK) - singapore, -3600);
-      // Read through the local conversion it is Singapore's wall clock.
-      const std::time_t shown = static_cast<std::time_t>(singapore);
-      std::tm local{};
-      ASSERT_TRUE(localtime_r(&shown, &local));
-      EXPECT_EQ(timegm(&local), c.now + 28800);
+// Every market's clock is the server's UTC clock plus the market's offset,
+// the same on every machine (CTest runs this under several zones).
+TEST(MarketClockTest, EveryMarketsClockIsUtcPlusItsOffset) {
+  struct Case {
+    std::int64_t now;
+    std::int64_t sydney;  // Sydney's offset then
+  };
+  const Case cases[] = {{utc(2026, 1, 15, 3), 39600},          {utc(2026, 4, 4, 15, 59, 59), 39600},
+                        {utc(2026, 4, 4, 16), 36000},          {utc(2026, 6, 15, 3), 36000},
+                        {utc(2026, 10, 3, 15, 59, 59), 36000}, {utc(2026, 10, 3, 16), 39600},
+                        {utc(2027, 4, 3, 16), 36000},          {utc(2027, 10, 2, 16), 39600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now);
+    std::int64_t machine = c.now - 90;  // the server's clock is 90 s ahead of the machine's
+    MarketTimerImpl::TimeImpl impl([&] { return machine; });
+    const std::deque<MarketTimerRecord> stamp{{c.now}};
+    impl.on_records(stamp.begin(), stamp.end(), kCompleteSet);
+    ASSERT_EQ(impl.offset, 90);
+    const std::pair<int, std::int64_t> markets[] = {
+        {qv::SI, 28800}, {qv::MY, 28800}, {qv::HK, 28800}, {qv::BK, 25200},
+        {qv::JK, 25200}, {qv::AX, c.sydney}, {qv::NY, 28800}, {qv::UNKNOWN_MARKET, 28800}};
+    for (auto [market, offset] : markets) {
+      EXPECT_EQ(MarketTimerImpl::MarketTimeAt(c.now, market), c.now + offset) << market;
     }
+    EXPECT_EQ(MarketTimerImpl::MarketTimeAt(c.now, qv::AX) -
+                  MarketTimerImpl::MarketTimeAt(c.now, qv::SI),
+              c.sydney == 39600 ? 10800 : 7200);
   }
 }
 
@@ -108,7 +109,6 @@ class MarketClockServerTest : public testing::DataServerTest {
 };
 
 TEST_F(MarketClockServerTest, TwoClocksAgreeAfterTheNextStamp) {
-  ScopedTimeZone zone("UTC0");
   std::int64_t now = utc(2024, 1, 2, 9);
   auto clock = [&] { return now; };
   stamp("20240102093000");
@@ -120,6 +120,9 @@ TEST_F(MarketClockServerTest, TwoClocksAgreeAfterTheNextStamp) {
   ASSERT_TRUE(run_until([&] { return !heard.times.empty(); }));
   EXPECT_EQ(older.offset(), 1800);
   EXPECT_EQ(older.GetServerTime(), utc(2024, 1, 2, 9, 30));
+  // A market's now is the server's clock, not the machine's, plus its offset.
+  EXPECT_EQ(older.GetMarketNow(qv::SI), utc(2024, 1, 2, 17, 30));
+  EXPECT_EQ(older.GetMarketNow(qv::AX), utc(2024, 1, 2, 20, 30));
 
   now += 60;
   MarketTimerImpl newer(clock);

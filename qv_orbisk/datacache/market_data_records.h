@@ -25,7 +25,7 @@ struct TimeSalesRecord {
   std::string name;         // direct deals only
   std::string description;  // direct deals only
   std::int32_t type = -1;
-  double price = 0;
+  double price = 0;  // 0: the trade reports no price (it still has a volume)
   double volume = 0;  // in lots
   std::string sub_trade_volumes;
   double value = 0;  // price times the undivided volume
@@ -41,6 +41,10 @@ struct TimeSalesRecord {
   double average_price = 0;
   std::int32_t retail_insight = 0;
   std::int32_t bigboys_insight = 0;
+
+  // A trade without a price counts in volumes only: no bar, line or level
+  // ever takes its 0 as a price.
+  bool priced() const { return price > 1e-8 || price < -1e-8; }
 };
 bool same_time_sales_record(const TimeSalesRecord& a, const TimeSalesRecord& b);
 inline bool same_identity(const TimeSalesRecord& a, const TimeSalesRecord& b) {

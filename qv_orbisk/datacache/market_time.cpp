@@ -71,13 +71,24 @@ std::int64_t shift_to_market_time(std::int64_t& time, int market) {
   return time;
 }
 
-std::int64_t shift_by_local_utc_offset(std::int64_t time) {
+std::int64_t home_market_now() {
+  std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  return shift_to_market_time(now, 0);
+}
+
+bool market_calendar(std::int64_t time, std::tm& parts) {
   const std::time_t t = static_cast<std::time_t>(time);
-  std::tm local{};
-  std::tm utc{};
-  if (!localtime_r(&t, &local) || !gmtime_r(&t, &utc)) return time;
-  utc.tm_isdst = 0;  // read the UTC reading as standard local time
-  return time + (std::mktime(&local) - std::mktime(&utc));
+  return static_cast<std::int64_t>(t) == time && gmtime_r(&t, &parts) != nullptr;
+}
+
+std::string format_market_time(std::int64_t time, const char* format) {
+  std::tm parts{};
+  if (!market_calendar(time, parts)) return {};
+  char buffer[128];
+  const std::size_t n = std::strftime(buffer, sizeof buffer, format, &parts);
+  return std::string(buffer, n);
 }
 
 }  // namespace data_module

@@ -1,9 +1,13 @@
 #pragma once
-// Times of trades and quotes are kept in the market's own wall-clock time.
-// Wire times arrive as the program's local reading of the exchange's UTC
-// time; these helpers move them into the market's zone.
+// Times of trades, quotes, news and the market clock are kept in the market's
+// own wall-clock time, counted as if that wall clock were UTC: the server
+// writes its time texts in UTC, the record parsers add the market's offset,
+// and every view reads the result with the UTC calendar. The machine's zone
+// takes part nowhere, so a time shows the same on every machine.
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 namespace data_module {
 
@@ -19,9 +23,16 @@ std::int64_t shift_to_market_time(std::int64_t& time, int market);
 // the rules of 2008 on are applied to every year.
 bool is_australian_summer_time(std::int64_t time);
 
-// `time` plus the computer's standard (not daylight-saving) offset from UTC
-// at that instant: +8 h on a computer in a UTC+8 zone, +10 h in Sydney all
-// year round.
-std::int64_t shift_by_local_utc_offset(std::int64_t time);
+// The machine's clock now in the home market's time (Singapore, +8 h), for
+// what a user enters now (a new transaction) and what is reckoned against it.
+std::int64_t home_market_now();
+
+// The date and time of day of a market time (its UTC calendar reading);
+// false when the time cannot be broken down.
+bool market_calendar(std::int64_t time, std::tm& parts);
+
+// A market time written with a strftime format ("%H:%M:%S"); empty when it
+// cannot be broken down.
+std::string format_market_time(std::int64_t time, const char* format);
 
 }  // namespace data_module

@@ -11,8 +11,12 @@ namespace data_module {
 
 namespace {
 
+// News belongs to no one market: its times are in the home market's time,
+// like the quotes beside them.
 void read_news_time(NewsRecord& r, const qv::FieldValue& value, const NewsMonitorGroup&) {
-  r.time = shift_by_local_utc_offset(qv::field_value_to_time(value));
+  const std::int64_t time = qv::field_value_to_time(value);
+  r.time = time;
+  if (time != 0) shift_to_market_time(r.time, qv::UNKNOWN_MARKET);
 }
 
 void read_headline(NewsRecord& r, const qv::FieldValue& value, const NewsMonitorGroup&) {

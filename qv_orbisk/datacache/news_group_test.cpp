@@ -37,7 +37,7 @@ TEST_F(NewsTest, ItemsArriveInBatchesAndChangesAndWithdrawalsOneByOne) {
   EXPECT_EQ(t1.headline, "Results & outlook A");
   EXPECT_EQ(t1.related_names, b.short_name + ", " + a.short_name);  // the last code first
   EXPECT_EQ(t1.name, "Exchange");
-  EXPECT_EQ(t1.time, shift_by_local_utc_offset(parse_time_string("20261217030000")));
+  EXPECT_EQ(t1.time, parse_time_string("20261217030000") + 28800);  // the home market's time
   EXPECT_EQ(second.view.back().related_names, t1.related_names);  // both groups hold the same items
 
   // A change and a withdrawal come at once, one item each.

@@ -70,7 +70,6 @@ void start_with(Group& group, M& monitor, Args&&... key) {
 // Record parsing
 
 TEST(ReferenceRecordTest, DealsAndOffersTakeUnitNameAndMarketTimeOfTheirInstrument) {
-  ScopedTimeZone zone("UTC0");
   struct Case {
     const char* what;
     Fields fields;
@@ -563,7 +562,6 @@ TEST_F(ReferenceServerTest, AnnouncementsForTheUserAndEveryoneFollowANewLogin) {
 }
 
 TEST_F(ReferenceServerTest, TheMarketTimeStampArrivesAsOneRecordPerMessage) {
-  ScopedTimeZone zone("UTC0");
   server_->upsert_record(domain::MarketTimeStamp,
                          {{wire::DateTime, std::string("20240102093000")}});
   Recorder<MarketTimerMonitor> clock;

@@ -135,6 +135,20 @@ void WinDataSource::query_back(const qv::Query& query, qv::DataSource::ResultCal
 }
 
 qv::RecordsPtr WinDataSource::run_sync(const qv::Query& query) {
+  std::chrono::milliseconds timeout = source_->sync_timeout();
+  bool cut = false;
+  if (deadline_ && source_->login_count() == deadline_login_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        *deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      deadline_passed_ = true;
+      throw std::runtime_error("Query timed out");
+    }
+    if (left < timeout) {
+      timeout = left;
+      cut = true;
+    }
+  }
   auto state = std::make_shared<SyncState>();
   {
     auto guard = std::make_shared<AbandonGuard>(state);
@@ -143,14 +157,17 @@ qv::RecordsPtr WinDataSource::run_sync(const qv::Query& query) {
   }
   bool in_time = true;
   try {
-    wait_for_event(state->done, source_->sync_timeout());
+    wait_for_event(state->done, timeout);
   } catch (const std::runtime_error&) {
     in_time = false;
   }
   if (!in_time) {
     state->abandon();  // later replies are dropped
     std::lock_guard guard(state->lock);
-    if (state->abandoned) throw std::runtime_error("Query timed out");
+    if (state->abandoned) {
+      if (cut) deadline_passed_ = true;
+      throw std::runtime_error("Query timed out");
+    }
   }
   std::lock_guard guard(state->lock);
   if (state->abandoned) throw std::runtime_error("Query ended without a reply");

@@ -7,10 +7,12 @@
 // Every blocking wait has a time limit.
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,19 @@ class WinDataSource {
   void disconnect();
 
   void set_wait_timeout(std::chrono::milliseconds timeout) { wait_timeout_ = timeout; }
+  // A deadline for every synchronous query of the source from now on (a
+  // start-up step's): a wait ends by it at the latest, and past it a query
+  // fails with "Query timed out" without being sent. It holds for the
+  // current login only: a reconnection's queries (its login's own among
+  // them) are not the step's. nullopt: none. Setting it clears
+  // deadline_passed(). Calling thread only, as run_sync.
+  void set_wait_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    deadline_ = deadline;
+    deadline_login_ = source_->login_count();
+    deadline_passed_ = false;
+  }
+  // True when a query failed for the deadline since it was set.
+  bool deadline_passed() const { return deadline_passed_; }
   // The streaming source, for its settings (time-outs, check periods).
   qv::StreamingSource& source() { return *source_; }
 
@@ -82,6 +97,9 @@ class WinDataSource {
 
   std::shared_ptr<qv::StreamingSource> source_;
   std::chrono::milliseconds wait_timeout_ = kDefaultWaitTimeout;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::uint64_t deadline_login_ = 0;  // the login the deadline holds for
+  bool deadline_passed_ = false;
   std::mutex workers_lock_;
   std::vector<std::thread> workers_;
 };

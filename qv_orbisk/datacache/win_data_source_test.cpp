@@ -109,6 +109,29 @@ TEST_F(WinDataSourceTest, ASynchronousQueryWithoutItsLastReplyTimesOut) {
   EXPECT_EQ(failure_of(subscribe_quotes()), "Query timed out");
 }
 
+TEST_F(WinDataSourceTest, AStepDeadlineEndsEveryWaitByItAndPastItNothingIsSent) {
+  connect_and_login();
+  // The source's own limit stays long; the step's deadline is near.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  source_->set_wait_deadline(deadline);
+  EXPECT_EQ(failure_of(subscribe_quotes()), "Query timed out");
+  EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+  EXPECT_TRUE(source_->deadline_passed());
+  const std::size_t frames = server_->frames_received();
+  EXPECT_EQ(failure_of(select_quotes()), "Query timed out");
+  EXPECT_EQ(server_->frames_received(), frames);
+  // A new login's queries are not the step's: the deadline holds no more.
+  std::shared_ptr<std::exception> error;
+  ASSERT_TRUE(source_->connect("127.0.0.1", server_->port(), error));
+  ASSERT_EQ(source_->control("alice", "s3cret", error), 1001);
+  EXPECT_EQ(source_->run_sync(select_quotes())->size(), 5u);
+  // Cleared, the deadline's flag goes with it.
+  source_->set_wait_deadline(std::nullopt);
+  EXPECT_FALSE(source_->deadline_passed());
+  EXPECT_EQ(source_->run_sync(select_quotes())->size(), 5u);
+  EXPECT_FALSE(source_->deadline_passed());
+}
+
 TEST_F(WinDataSourceTest, AsynchronousResultsArriveOnTheIssuingThread) {
   connect_and_login();
   std::vector<std::string> codes;

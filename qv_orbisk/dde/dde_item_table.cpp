@@ -7,6 +7,7 @@
 #include "kit/settings_store.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/datacache/data_mediator.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace {
@@ -17,14 +18,13 @@ constexpr std::size_t kUpdatedTimeField = 20;
 constexpr int kPreSessionPriceId = 90;
 constexpr int kPreSessionVolumeId = 91;
 
-// "%H:%M:%S %d/%m/%y" in local time; empty for no time (1980 or before) or
-// one that does not convert.
+// "%H:%M:%S %d/%m/%y" of a market time; empty for no time (1980 or before)
+// or one that does not convert.
 std::string UpdatedTimeText(std::int64_t time) {
-  const auto seconds = static_cast<std::time_t>(time);
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr || local.tm_year + 1900 <= 1980) return {};
+  std::tm parts{};
+  if (!data_module::market_calendar(time, parts) || parts.tm_year + 1900 <= 1980) return {};
   char buffer[128];
-  const std::size_t n = std::strftime(buffer, sizeof(buffer), "%H:%M:%S %d/%m/%y", &local);
+  const std::size_t n = std::strftime(buffer, sizeof(buffer), "%H:%M:%S %d/%m/%y", &parts);
   return std::string(buffer, n);
 }
 

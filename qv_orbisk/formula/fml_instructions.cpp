@@ -1,5 +1,8 @@
 #include "qv_orbisk/formula/fml_instructions.h"
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iomanip>
 #include <optional>
 #include <ostream>
@@ -64,8 +67,12 @@ class Machine {
         stack_(pool.Stack()),
         arguments_(pool.Arguments()),
         variables_(pool.VariableTable()),
-        repeats_(pool.Repeats()) {
+        repeats_(pool.Repeats()),
+        repeatChains_(pool.RepeatChains()),
+        resultChains_(pool.ResultChains()) {
     pool_.running = true;
+    repeatChains_.Clear();
+    resultChains_.Clear();
     stack_.clear();
     arguments_.clear();
     for (auto& [name, variable] : variables_) {
@@ -197,12 +204,47 @@ class Machine {
     }
     return true;
   }
+  // The entries are found by a hash of the opcode, the call's name and the
+  // operands (values equal as the operands compare have equal hashes), so
+  // that a long formula's run stays linear in its operations.
+  static std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
+    return (hash ^ value) * 0x100000001B3ull + (hash >> 31);
+  }
+  static std::uint64_t HashOf(const FormulaValue& value) {
+    std::uint64_t part = 0;
+    if (const int* number = std::get_if<int>(&value)) {
+      part = static_cast<std::uint64_t>(static_cast<std::int64_t>(*number));
+    } else if (const double* real = std::get_if<double>(&value)) {
+      const double d = *real == 0 ? 0.0 : *real;  // -0 equals 0
+      std::memcpy(&part, &d, sizeof part);
+    } else if (const std::string* text = std::get_if<std::string>(&value)) {
+      part = std::hash<std::string>{}(*text);
+    } else {
+      part = static_cast<std::uint64_t>(
+          reinterpret_cast<std::uintptr_t>(std::get<FormulaDataPtr>(value).get()));
+    }
+    return Mix(value.index(), part);
+  }
   template <class Operands>
-  SeriesPool::Repeat* FindRepeat(int opcode, const std::string* name, const Operands& operands,
-                                 std::size_t count) {
-    for (std::size_t i = 0; i < repeatCount_; ++i) {
+  static std::uint64_t HashOf(int opcode, const std::string* name, const Operands& operands,
+                              std::size_t count) {
+    std::uint64_t hash = Mix(static_cast<std::uint64_t>(opcode), count);
+    if (name != nullptr) hash = Mix(hash, std::hash<std::string>{}(*name));
+    for (std::size_t k = 0; k < count; ++k) hash = Mix(hash, HashOf(operands[k]));
+    return hash;
+  }
+  static std::uint64_t AddressOf(const FormulaValue& value) {
+    const auto* series = std::get_if<FormulaDataPtr>(&value);
+    return series == nullptr ? 0
+                             : static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(series->get()));
+  }
+  template <class Operands>
+  SeriesPool::Repeat* FindRepeat(std::uint64_t hash, int opcode, const std::string* name,
+                                 const Operands& operands, std::size_t count) {
+    for (std::size_t i = repeatChains_.First(hash); i != HashChains::kEnd; i = repeats_[i].next) {
       SeriesPool::Repeat& repeat = repeats_[i];
-      if (!repeat.live || repeat.opcode != opcode || repeat.count != count) continue;
+      if (repeat.hash != hash || !repeat.live || repeat.opcode != opcode || repeat.count != count)
+        continue;
       if (name != nullptr && repeat.name != *name) continue;
       bool same = true;
       for (std::size_t k = 0; k < count && same; ++k) same = repeat.operands[k] == operands[k];
@@ -214,8 +256,8 @@ class Machine {
   // A new entry (not live until its answer is there), in storage kept from
   // the runs before.
   template <class Operands>
-  std::size_t AddRepeat(int opcode, const std::string* name, const Operands& operands,
-                        std::size_t count) {
+  std::size_t AddRepeat(std::uint64_t hash, int opcode, const std::string* name,
+                        const Operands& operands, std::size_t count) {
     if (repeatCount_ == repeats_.size()) repeats_.emplace_back();
     SeriesPool::Repeat& repeat = repeats_[repeatCount_];
     repeat.opcode = opcode;
@@ -224,7 +266,31 @@ class Machine {
     for (std::size_t k = 0; k < count; ++k) repeat.operands[k] = operands[k];
     repeat.answered = 0;
     repeat.live = false;
-    return repeatCount_++;
+    repeat.hash = hash;
+    const std::size_t at = repeatCount_++;
+    if (repeatChains_.Grow(repeatCount_)) {
+      if (!resultChains_.Grow(repeatCount_)) resultChains_.Clear();
+      for (std::size_t i = 0; i < repeatCount_; ++i) {
+        SeriesPool::Repeat& entry = repeats_[i];
+        repeatChains_.Link(entry.hash, i, entry.next);
+        if (i != at && AddressOf(entry.result) != 0) {
+          resultChains_.Link(AddressOf(entry.result), i, entry.nextOfResult);
+        }
+      }
+    } else {
+      repeatChains_.Link(hash, at, repeat.next);
+    }
+    return at;
+  }
+
+  // The entry's answer, once it is there.
+  void Answer(std::size_t at, const FormulaValue& result) {
+    SeriesPool::Repeat& repeat = repeats_[at];
+    repeat.result = result;
+    repeat.live = WholeLength(result);
+    if (const std::uint64_t address = AddressOf(result); address != 0) {
+      resultChains_.Link(address, at, repeat.nextOfResult);
+    }
   }
 
   // An operator on series, answered again where its operands repeat.
@@ -240,20 +306,20 @@ class Machine {
       stack_.push_back(Computed(operands, compute));
       return;
     }
-    if (SeriesPool::Repeat* repeat = FindRepeat(opcode, nullptr, operands, N)) {
+    const std::uint64_t hash = HashOf(opcode, nullptr, operands, N);
+    if (SeriesPool::Repeat* repeat = FindRepeat(hash, opcode, nullptr, operands, N)) {
       ++repeat->answered;
       stack_.push_back(repeat->result);
       return;
     }
-    const std::size_t at = AddRepeat(opcode, nullptr, operands, N);
+    const std::size_t at = AddRepeat(hash, opcode, nullptr, operands, N);
     FormulaValue result;
     if (FormulaDataPtr deferred = fused_->Operator(opcode, operands, N)) {
       result = std::move(deferred);
     } else {
       result = Computed(operands, compute);
     }
-    repeats_[at].result = result;
-    repeats_[at].live = WholeLength(result);
+    Answer(at, result);
     stack_.push_back(std::move(result));
   }
 
@@ -272,9 +338,11 @@ class Machine {
   // leaves the entries, so that no later call is answered with an output.
   FormulaDataPtr SeriesToOutput(FormulaDataPtr series) {
     const FormulaValue held = series;
+    const std::uint64_t address = AddressOf(held);
     bool givenAgain = false;
-    for (std::size_t i = 0; i < repeatCount_; ++i) {
-      SeriesPool::Repeat& repeat = repeats_[i];
+    for (std::size_t i = resultChains_.First(address); i != HashChains::kEnd;
+         i = repeats_[i].nextOfResult) {
+      const SeriesPool::Repeat& repeat = repeats_[i];
       if (repeat.live && repeat.result == held && repeat.answered > 0) givenAgain = true;
     }
     if (givenAgain) {
@@ -284,7 +352,8 @@ class Machine {
       if (lastAssigned_ != nullptr && lastAssigned_->value == held) lastAssigned_->value = copy;
       return copy;
     }
-    for (std::size_t i = 0; i < repeatCount_; ++i) {
+    for (std::size_t i = resultChains_.First(address); i != HashChains::kEnd;
+         i = repeats_[i].nextOfResult) {
       SeriesPool::Repeat& repeat = repeats_[i];
       if (repeat.live && repeat.result == held) repeat.live = false;
     }
@@ -309,8 +378,9 @@ class Machine {
     const std::size_t operands = static_cast<std::size_t>(count);
     const bool repeatable = operands <= SeriesPool::Repeat::kMostOperands &&
                             WholeLength(arguments, operands) && is_repeatable_call(name);
+    const std::uint64_t hash = repeatable ? HashOf(op_call_func, &name, arguments, operands) : 0;
     if (repeatable) {
-      if (SeriesPool::Repeat* repeat = FindRepeat(op_call_func, &name, arguments, operands)) {
+      if (SeriesPool::Repeat* repeat = FindRepeat(hash, op_call_func, &name, arguments, operands)) {
         ++repeat->answered;
         arguments.clear();
         stack_.push_back(repeat->result);
@@ -318,7 +388,8 @@ class Machine {
       }
     }
     // The operands are kept before the call, which may move them away.
-    const std::size_t at = repeatable ? AddRepeat(op_call_func, &name, arguments, operands) : 0;
+    const std::size_t at =
+        repeatable ? AddRepeat(hash, op_call_func, &name, arguments, operands) : 0;
     FormulaValue result;
     if (FormulaDataPtr deferred = fused_->Call(name, arguments)) {
       result = std::move(deferred);
@@ -327,10 +398,7 @@ class Machine {
       resolver_(result, provider_, name, arguments);
     }
     arguments.clear();
-    if (repeatable) {
-      repeats_[at].result = result;
-      repeats_[at].live = WholeLength(result);
-    }
+    if (repeatable) Answer(at, result);
     if (name != "FML") {
       stack_.push_back(std::move(result));
       return;
@@ -385,6 +453,8 @@ class Machine {
   std::deque<FormulaValue>& arguments_;
   SeriesPool::Variables& variables_;
   std::vector<SeriesPool::Repeat>& repeats_;
+  HashChains& repeatChains_;
+  HashChains& resultChains_;
   std::size_t repeatCount_ = 0;
   SeriesPool::Variable* lastAssigned_ = nullptr;
   std::map<std::string, std::shared_ptr<DataProvider>> fmlSources_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -255,8 +256,11 @@ FusedElements::FusedElements(SeriesPool& pool, std::size_t bars, bool enabled)
     : pool_(pool),
       nodes_(pool.DeferredOperations()),
       order_(pool.DeferredOrder()),
+      chains_(pool.DeferredChains()),
       bars_(bars),
-      enabled_(enabled && bars >= 2) {}
+      enabled_(enabled && bars >= 2) {
+  chains_.Clear();
+}
 
 FusedElements::~FusedElements() {
   // A run cut short by an error still leaves its outputs whole.
@@ -273,10 +277,21 @@ FusedElements::~FusedElements() {
   }
 }
 
+namespace {
+
+std::uint64_t address_hash(const FormulaData* series) {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(series));
+}
+
+}  // namespace
+
+// Each record holds its result until the run ends, so no two records of a
+// run have the same result series.
 SeriesPool::Deferred* FusedElements::Pending(const FormulaData* series) {
   if (series == nullptr) return nullptr;
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (nodes_[i].pending && nodes_[i].result.get() == series) return &nodes_[i];
+  for (std::size_t i = chains_.First(address_hash(series)); i != HashChains::kEnd;
+       i = nodes_[i].next) {
+    if (nodes_[i].result.get() == series) return nodes_[i].pending ? &nodes_[i] : nullptr;
   }
   return nullptr;
 }
@@ -406,6 +421,13 @@ FormulaDataPtr FusedElements::Defer(int kind, const Operands& operands, std::siz
   node.pending = true;
   node.mark = 0;  // evaluations of this run count from 1
   node.result = share_series(std::move(result));
+  if (chains_.Grow(count_)) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      chains_.Link(address_hash(nodes_[i].result.get()), i, nodes_[i].next);
+    }
+  } else {
+    chains_.Link(address_hash(node.result.get()), count_ - 1, node.next);
+  }
   return node.result;
 }
 

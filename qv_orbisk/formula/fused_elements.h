@@ -80,6 +80,7 @@ class FusedElements {
   SeriesPool& pool_;
   std::vector<SeriesPool::Deferred>& nodes_;
   std::vector<std::size_t>& order_;
+  HashChains& chains_;
   std::size_t count_ = 0;
   std::size_t bars_;
   bool enabled_;

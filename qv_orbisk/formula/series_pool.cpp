@@ -31,10 +31,14 @@ SeriesPool* SeriesPool::Current() { return current_pool; }
 
 void SeriesPool::Recycle() {
   for (Slot& slot : slots_) {
-    if (slot.tag < 0 && free_slot(slot.data)) {
+    if (free_slot(slot.data)) {
       Release(*slot.data);
     }
   }
+  // The next recycling in this run waits for as many shares as half the
+  // slots, so that a run holding most of its series spends constant time a
+  // buffer on looking for dropped ones.
+  recycleAt_ = shares_ + slots_.size() / 2;
 }
 
 void SeriesPool::Release(FormulaData& data) {
@@ -54,6 +58,9 @@ void SeriesPool::BeginRun() {
                                [this](const Shell& shell) { return shell.run + 1 < run_; }),
                 shells_.end());
   Recycle();
+  recycleAt_ = 0;
+  nextSlot_ = 0;
+  lookAgainAt_ = 0;
   if (spare_.size() > lastTakes_) {
     // The largest buffers serve whatever the next run asks for.
     std::sort(spare_.begin(), spare_.end(),
@@ -70,14 +77,16 @@ void SeriesPool::EndRun() {
   // for the attributes released in two runs (each run releases its free
   // slots and one slot a share at most), so that the lists themselves never
   // grow on a rerun.
-  spare_.reserve(spare_.size() + slots_.size());
-  shells_.reserve(2 * (slots_.size() + shares_));
+  spare_.reserve(spare_.size() + slots_.size() + tagged_.size());
+  shells_.reserve(2 * (slots_.size() + tagged_.size() + shares_));
 }
 
 std::size_t SeriesPool::BestSpare(std::size_t n) const {
   std::size_t best = spare_.size();
   for (std::size_t i = 0; i < spare_.size(); ++i) {
     if (spare_[i].capacity() < n) continue;
+    // None can be better than a buffer of just the room, holding n values.
+    if (spare_[i].capacity() == n && spare_[i].size() >= n) return i;
     // Of two alike, the one holding n values already is resized without
     // writing a value.
     if (best == spare_.size() || spare_[i].capacity() < spare_[best].capacity() ||
@@ -92,7 +101,7 @@ std::size_t SeriesPool::BestSpare(std::size_t n) const {
 std::vector<double> SeriesPool::Room(std::size_t n) {
   ++takes_;
   std::size_t best = BestSpare(n);
-  if (best == spare_.size()) {
+  if (best == spare_.size() && shares_ >= recycleAt_) {
     Recycle();  // series dropped during this run give their buffers back
     best = BestSpare(n);
   }
@@ -127,11 +136,23 @@ void SeriesPool::Give(std::vector<double>&& values) {
 }
 
 FormulaDataPtr SeriesPool::FreeSlot(int tag) {
-  for (Slot& slot : slots_) {
-    if (slot.tag == tag && free_slot(slot.data)) {
-      return slot.data;
+  if (tag >= 0) {
+    for (Slot& slot : tagged_) {
+      if (slot.tag == tag && free_slot(slot.data)) return slot.data;
     }
+    return nullptr;
   }
+  // From where the last look stopped, one round at most. A round that
+  // finds none is not tried again until the slots have grown by half: a run
+  // that holds its series (a long formula whose repeats keep every answer)
+  // spends constant time a share, not a look at every slot.
+  if (slots_.size() < lookAgainAt_) return nullptr;
+  for (std::size_t looked = 0; looked < slots_.size(); ++looked) {
+    if (nextSlot_ >= slots_.size()) nextSlot_ = 0;
+    const Slot& slot = slots_[nextSlot_++];
+    if (free_slot(slot.data)) return slot.data;
+  }
+  lookAgainAt_ = slots_.size() + slots_.size() / 2 + 1;
   return nullptr;
 }
 
@@ -175,7 +196,7 @@ FormulaDataPtr SeriesPool::Acquire(const FormulaData& model, int tag) {
   if (!data) {
     data = std::make_shared<FormulaData>(model);
     data->values.clear();
-    slots_.push_back(Slot{data, tag});
+    tagged_.push_back(Slot{data, tag});
     return data;
   }
   data->values.clear();

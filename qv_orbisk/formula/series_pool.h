@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +14,42 @@
 #include "qv_orbisk/formula/builtin_moving.h"
 #include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/formula_value.h"
+
+// Buckets of entry numbers for finding entries of a table by a hash in
+// constant time: each bucket holds the newest entry of its hash, and each
+// entry keeps (in a field of its own, `next`) the number of the one after it
+// in its bucket. The buckets keep their storage from run to run.
+class HashChains {
+ public:
+  static constexpr std::size_t kEnd = SIZE_MAX;
+  // Empties the buckets.
+  void Clear() { std::fill(heads_.begin(), heads_.end(), kEnd); }
+  // Whether the buckets are too few for `entries` entries; then they are
+  // made more and empty, and the caller links its entries again.
+  bool Grow(std::size_t entries) {
+    if (2 * entries <= heads_.size()) return false;
+    heads_.assign(std::max<std::size_t>(16, std::bit_ceil(4 * entries)), kEnd);
+    return true;
+  }
+  // The newest entry of the bucket of `hash`, or kEnd.
+  std::size_t First(std::uint64_t hash) const {
+    return heads_.empty() ? kEnd : heads_[Bucket(hash)];
+  }
+  void Link(std::uint64_t hash, std::size_t entry, std::size_t& next) {
+    std::size_t& head = heads_[Bucket(hash)];
+    next = head;
+    head = entry;
+  }
+
+ private:
+  std::size_t Bucket(std::uint64_t hash) const {
+    // The high bits of a multiplicative mix: hashes of addresses and small
+    // numbers differ in their low bits only.
+    const std::uint64_t mixed = (hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mixed >> 32) & (heads_.size() - 1);
+  }
+  std::vector<std::size_t> heads_;
+};
 
 // The series buffers one formula keeps from run to run. A run over the same
 // bar count as before takes every series, value buffer and machine stack
@@ -54,7 +93,7 @@ class SeriesPool {
   void Give(std::vector<double>&& values);
   // The value buffers the pool keeps: the spare ones and those of its
   // series. Repeated runs of one formula over the same bars keep it level.
-  std::size_t BufferCount() const { return spare_.size() + slots_.size(); }
+  std::size_t BufferCount() const { return spare_.size() + slots_.size() + tagged_.size(); }
   // A shared series holding `result`, in a recycled slot where one is free.
   FormulaDataPtr Share(FormulaData&& result);
   // An empty series whose name, maps and lists keep the storage of one that
@@ -92,8 +131,15 @@ class SeriesPool {
     FormulaValue result;
     int answered = 0;  // times the result was given again
     bool live = false;
+    std::uint64_t hash = 0;  // of the opcode, name and operands
+    std::size_t next = HashChains::kEnd;        // in RepeatChains()
+    std::size_t nextOfResult = HashChains::kEnd;  // in ResultChains()
   };
   std::vector<Repeat>& Repeats() { return repeats_; }
+  // The entries by their hash, and those with a series for a result by
+  // that series' address.
+  HashChains& RepeatChains() { return repeatChains_; }
+  HashChains& ResultChains() { return resultChains_; }
 
   // An element-wise operation left for later (fused_elements.h): its
   // result's values are worked out with the chain it belongs to, in one
@@ -154,8 +200,11 @@ class SeriesPool {
     ExponentialRun exponential;   // an EMA's recursion through the blocks
     SmoothedAverageRun smoothed;  // an SMA's
     VarianceRun deviation;        // a STD's window sums through the blocks
+    std::size_t next = HashChains::kEnd;  // in DeferredChains()
   };
   std::vector<Deferred>& DeferredOperations() { return deferred_; }
+  // The records of a run by the address of their result series.
+  HashChains& DeferredChains() { return deferredChains_; }
   std::vector<std::size_t>& DeferredOrder() { return deferredOrder_; }
   // Whether runs on this pool fuse chains of element-wise operations
   // (the values are the same either way; tests compare the two).
@@ -186,7 +235,11 @@ class SeriesPool {
   std::vector<double> Room(std::size_t n);
   FormulaDataPtr FreeSlot(int tag);
 
-  std::vector<Slot> slots_;
+  std::vector<Slot> slots_;   // built-ins' results (tag -1)
+  std::vector<Slot> tagged_;  // series made from a model (Acquire)
+  std::size_t nextSlot_ = 0;     // where FreeSlot looks on among slots_
+  std::size_t lookAgainAt_ = 0;  // slots_ size from which it looks again
+  std::size_t recycleAt_ = 0;    // shares_ from which Room recycles again
   std::vector<std::vector<double>> spare_;
   // The attributes of series that left their slots, with the run in which
   // they did; kept for this run and the next.
@@ -202,7 +255,10 @@ class SeriesPool {
   std::size_t lastTakes_ = 0;
   std::vector<FormulaValue> stack_;
   std::vector<Repeat> repeats_;
+  HashChains repeatChains_;
+  HashChains resultChains_;
   std::vector<Deferred> deferred_;
+  HashChains deferredChains_;
   std::vector<std::size_t> deferredOrder_;
   std::deque<FormulaValue> arguments_;
   Variables variables_;

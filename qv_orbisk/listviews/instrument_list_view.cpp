@@ -19,6 +19,7 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 #include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/listviews/alert_list_view.h"
 #include "qv_orbisk/listviews/channel_chart_view.h"
 #include "qv_orbisk/listviews/derivative_list_view.h"
@@ -571,15 +572,11 @@ void CInstrumentListViewBase::ShowResultTime() {
     return;
   }
   const std::int64_t result_time = ParseResultTime(text);
-  std::string caption = "Result last updated: ";
-  {
-    const auto t = static_cast<std::time_t>(result_time);
-    std::tm parts{};
-    char buffer[64];
-    if (localtime_r(&t, &parts)) {
-      caption.append(buffer, std::strftime(buffer, sizeof buffer, "%d-%m-%y %H:%M:%S", &parts));
-    }
-  }
+  // The server writes the result's time in UTC; shown in the home market's time.
+  const std::string caption =
+      "Result last updated: " +
+      data_module::format_market_time(MarketTimerImpl::MarketTimeAt(result_time, qv::SI),
+                                      "%d-%m-%y %H:%M:%S");
   result_label->SetLabel(wxString::FromUTF8(caption));
   result_label->Show();
   aui.Update();

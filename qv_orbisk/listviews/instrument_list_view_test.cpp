@@ -162,15 +162,8 @@ TEST_F(InstrumentViewTest, TheDescriptionBarShowsOnlyForADescription) {
 }
 
 TEST_F(InstrumentViewTest, ResultTimesParseInTheServersFormatOnly) {
-  data_module::testing::ScopedTimeZone tz("Asia/Singapore");
-  std::tm parts{};
-  parts.tm_year = 126;
-  parts.tm_mon = 11;
-  parts.tm_mday = 17;
-  parts.tm_hour = 9;
-  parts.tm_min = 30;
-  parts.tm_isdst = -1;
-  const std::int64_t expected = std::mktime(&parts);
+  // The server writes the time in UTC, read so whatever the machine's zone.
+  const std::int64_t expected = data_module::testing::utc(2026, 12, 17, 9, 30);
   const struct {
     const char* text;
     std::int64_t time;
@@ -262,12 +255,12 @@ TEST_F(InstrumentViewTest, VolumeColumnsTellTheMarketsVolumeUnit) {
 }
 
 TEST_F(InstrumentViewTest, NewCodesOfAFreshScanResultAreAnnouncedButNeverTheFirstList) {
-  data_module::testing::ScopedTimeZone tz("Asia/Singapore");
   std::vector<std::pair<std::string, CodeDeque>> announced;
   GetInstrumentViewHooks().new_results = [&](const std::string& channel, const CodeDeque& codes) {
     announced.emplace_back(channel, codes);
   };
-  const std::string result = "2026-12-17 09:30:00";
+  // 01:30 UTC, shown in the home market's time.
+  const std::string result = "2026-12-17 01:30:00";
   const std::int64_t result_time = CInstrumentListViewBase::ParseResultTime(result);
   ASSERT_NE(result_time, 0);
   now = result_time + 60;

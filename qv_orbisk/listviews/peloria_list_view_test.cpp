@@ -39,10 +39,11 @@ std::string DataBits(std::initializer_list<int> cleared) {
   return bits;
 }
 
+// The result's time as the server writes it: in UTC.
 std::string Stamp(std::int64_t t) {
   const auto time = static_cast<std::time_t>(t);
   std::tm parts{};
-  localtime_r(&time, &parts);
+  gmtime_r(&time, &parts);
   char buffer[32];
   return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y%m%d%H%M%S", &parts));
 }

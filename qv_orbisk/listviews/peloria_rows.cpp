@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/listviews/channel_trigger_rows.h"
 #include "qv_orbisk/listviews/inst_row_observer.h"
 
@@ -68,12 +71,11 @@ void UpdateArrow(Row& row) {
 std::string ResultLabel(std::int64_t result_time, std::size_t rows) {
   const std::string count = "Result Number: " + std::to_string(rows);
   if (result_time == 0) return count;
-  const auto t = static_cast<std::time_t>(result_time);
-  std::tm parts{};
-  char buffer[64];
-  if (!localtime_r(&t, &parts)) return count;
-  const std::size_t n = std::strftime(buffer, sizeof buffer, "%d-%m-%y %H:%M:%S", &parts);
-  return "Result last updated: " + std::string(buffer, n) + " | " + count;
+  // The server writes the result's time in UTC; shown in the home market's time.
+  const std::string shown = data_module::format_market_time(
+      MarketTimerImpl::MarketTimeAt(result_time, qv::SI), "%d-%m-%y %H:%M:%S");
+  if (shown.empty()) return count;
+  return "Result last updated: " + shown + " | " + count;
 }
 
 bool MayPopUp(bool first_load, std::int64_t scan_time, std::int64_t result_time, bool end_of_day,

@@ -7,6 +7,10 @@
 #include <wx/textctrl.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/panels/singleton.h"
+#include "qv_orbisk/widgets/newest_row_time.h"
 #include "qv_orbisk/widgets/ui/report_exporter.h"
 #include "qv_orbisk/widgets/ui/report_printer.h"
 
@@ -107,12 +111,20 @@ bool CDealPopOutDialog::OnExport() {
   return exporter.ExportCsv(GetTitle().utf8_string(), false);
 }
 
-void CDealPopOutDialog::AddProbe(const std::string& name, const widget::ReportDataModel& model) {
-  probe_ = AddRoadProbe({name, [&model] { return model.row_count() > 0; },
-                         [name, &model] {
-                           return name + ": " + std::to_string(model.row_count()) + " rows";
-                         },
-                         this});
+void CDealPopOutDialog::AddProbe(const std::string& name, const widget::ReportDataModel& model,
+                                 int market) {
+  // The newest deal or offer beside the market clock, which must agree.
+  const auto clock = [market] { return qv::get_instance<MarketTimerImpl>().GetMarketNow(market); };
+  qv2::RoadProbe probe{name, [&model] { return model.row_count() > 0; },
+                       [name, &model, clock] {
+                         return name + ": " + std::to_string(model.row_count()) + " rows, " +
+                                widget::NewestBesideClock(widget::NewestRowTime(model), clock());
+                       },
+                       this};
+  probe.fault = [name, &model, clock] {
+    return widget::ClockGapFault(name, widget::NewestRowTime(model), clock());
+  };
+  probe_ = AddRoadProbe(std::move(probe));
 }
 
 // --- CDirectDealDlg ---
@@ -121,7 +133,7 @@ bool CDirectDealDlg::Create() {
   if (!CreateFrom(kResource, grid_, kChoiceIds, std::size(kChoiceIds))) return false;
   // The grid's adapter subscribes the direct deals of the code's market.
   grid_.attach_code(kMarketCode);
-  AddProbe("direct-deals", grid_.GetModel());
+  AddProbe("direct-deals", grid_.GetModel(), qv::market_of_instrument(kMarketCode));
   return true;
 }
 
@@ -134,7 +146,7 @@ CBuyingInDlg::~CBuyingInDlg() {
 bool CBuyingInDlg::Create() {
   if (!CreateFrom(kResource, grid_, kChoiceIds, std::size(kChoiceIds))) return false;
   subscribed_ = CDataMediator::instance().subscribe_buy_in(qv::MY, grid_);
-  AddProbe("buying-in", grid_.GetModel());
+  AddProbe("buying-in", grid_.GetModel(), qv::MY);
   return true;
 }
 

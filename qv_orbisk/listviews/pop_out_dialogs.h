@@ -70,7 +70,8 @@ class CDealPopOutDialog : public CPopOutDialog {
                   std::size_t choice_count);
   virtual void OnFilterChanged() = 0;
   virtual void OnChoice() = 0;
-  void AddProbe(const std::string& name, const widget::ReportDataModel& model);
+  // The run's probe of the list, whose rows' times are of `market`.
+  void AddProbe(const std::string& name, const widget::ReportDataModel& model, int market);
 
  private:
   widget::ReportCtrl* grid_ = nullptr;

@@ -163,11 +163,13 @@ void CPriceSpreadDlg::FillRowCountCombo() {
 void CPriceSpreadDlg::FillBrokerCombo() {
   const wxString remembered = broker_combo_->GetStringSelection();
   broker_combo_->Clear();
+  broker_ids_.clear();
   int chosen = -1, flagged = -1, index = 0;
   for (const auto& broker :
        BrokerManager::GetInstance().GetBrokersOfMarket(qv::market_of_instrument(position_.code))) {
     const wxString name = wxString::FromUTF8(broker->GetName());
     broker_combo_->Append(name);
+    broker_ids_.push_back(broker->GetId());
     if (!remembered.empty() && name == remembered) chosen = index;
     if (flagged < 0 && (broker->GetFlags() & 0x2) != 0) flagged = index;
     ++index;
@@ -199,9 +201,9 @@ bool CPriceSpreadDlg::Recalculate() {
   table_.SetRowCount(ChosenRowCount());
   const int entry = std::max(broker_combo_->GetSelection(), 0);
   BrokerManager::BrokerPtr broker;
-  if (entry < static_cast<int>(broker_combo_->GetCount()))
-    broker = BrokerManager::GetInstance().FindBrokerByName(
-        broker_combo_->GetString(static_cast<unsigned>(entry)).utf8_string());
+  // By its id: two brokers may share a name, each with its own fees.
+  if (entry < static_cast<int>(broker_ids_.size()))
+    broker = BrokerManager::GetInstance().FindBrokerById(broker_ids_[static_cast<std::size_t>(entry)]);
   const double amount =
       static_cast<double>(position_.shares) * position_.price * position_.exchange_rate;
   if (broker && !holding_) position_.fee = broker->CalculateFee(amount);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/common/ui/road_probe.h"
@@ -115,6 +116,7 @@ class CPriceSpreadDlg : public CPopOutDialog,
   bool holding_ = false;
   wxComboBox* rows_combo_ = nullptr;
   wxComboBox* broker_combo_ = nullptr;
+  std::vector<std::int64_t> broker_ids_;  // of the combo's entries, in order
   wxButton* alert_button_ = nullptr;
   CPriceSpreadListCtrl list_;
   PriceSpreadTable table_;

@@ -95,7 +95,28 @@ CAppearanceOptions::CAppearanceOptions(COptionsPropShts& sheet)
   group_ = std::make_unique<CTemplateGroupHelper>(&templates_, "", get_template_extension());
   list_ = dynamic_cast<wxListBox*>(FindWindow(kTemplateList));
   if (list_) {
-    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { ChooseTemplate(e.GetSelection()); });
+    // A look is the user's pick by a click or a key in the list only: the
+    // list selects its first look by itself when it first takes the focus,
+    // which would put that look's switches over the stored ones.
+    list_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      user_pick_ = true;
+      e.Skip();
+    });
+    list_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      user_pick_ = true;
+      e.Skip();
+    });
+    list_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      user_pick_ = false;
+      e.Skip();
+    });
+    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) {
+      if (!user_pick_) {
+        list_->SetSelection(wxNOT_FOUND);
+        return;
+      }
+      ChooseTemplate(e.GetSelection());
+    });
   }
   FillTemplates();
   if (wxWindow* save = FindWindow(kSaveAsButton)) {
@@ -121,10 +142,11 @@ CAppearanceOptions::CAppearanceOptions(COptionsPropShts& sheet)
   if (kit::ColourPicker* picker = PlaceColourPicker(
           kWaterMarkColour, colorref_to_colour(look.GetWaterMarkColor()),
           colorref_to_colour(CAppearanceManagerImpl::GetDefaultWaterMarkColor()))) {
-    // Applied at once, and kept by Cancel.
+    // Shown at once; Cancel puts the former colour back.
     picker->on_changed = [this](const wxColour& colour) {
-      water_mark_colour_ = colour_to_colorref(colour);
-      CAppearanceManagerImpl::instance().SetWaterMarkColor(*water_mark_colour_);
+      CAppearanceManagerImpl::instance().SetWaterMarkColor(colour_to_colorref(colour));
+      CAppearanceManagerImpl::instance().RefreshAllWindows();
+      MarkChanged();
     };
   }
   ReadSwitches();
@@ -195,7 +217,7 @@ void CAppearanceOptions::OnWaterMarkText() {
     return;
   }
   text_ = typed;
-  SetModified();
+  MarkChanged();
 }
 
 void CAppearanceOptions::OnTransparency() {
@@ -214,7 +236,7 @@ void CAppearanceOptions::OnTransparency() {
     return;
   }
   transparency_ = typed;
-  SetModified();
+  MarkChanged();
 }
 
 void CAppearanceOptions::OnColors() {
@@ -242,10 +264,10 @@ void CAppearanceOptions::OnWaterMarkFont() {
   look.GetWaterMarkFont(description);
   const std::optional<std::string> chosen = choose_font(description, this);
   if (!chosen) return;
-  // Like the water-mark colour, the user's at once.
-  water_mark_font_ = *chosen;
+  // Shown at once, like the water-mark colour; Cancel puts the former one back.
   look.SetWaterMarkFont(*chosen);
   look.RefreshAllWindows();
+  MarkChanged();
 }
 
 void CAppearanceOptions::OnApply() {
@@ -269,12 +291,10 @@ void CAppearanceOptions::OnApply() {
 void CAppearanceOptions::OnCancel() {
   if (!changed_) return;
   CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
-  // The look as it was, the colour table and the lists' font among it; the
-  // water mark's colour and font the user chose stay.
+  // The look as it was: the colour table, the lists' font and the water
+  // mark's colour and font among it.
   kit::MemoryPropExchange px(look_, true);
   look.DoPropExchange(px);
-  if (water_mark_colour_) look.SetWaterMarkColor(*water_mark_colour_);
-  if (water_mark_font_) look.SetWaterMarkFont(*water_mark_font_);
   ApplyCustomReportFont();
   look.RefreshAllWindows();
   changed_ = false;

@@ -61,7 +61,7 @@ class CAppearanceOptions : public COptionsPage {
   void OnFont();
   void OnWaterMarkFont();
   // Cancel of the sheet puts back the look as it was when it opened (or was
-  // last applied); a water-mark colour or font chosen meanwhile stays.
+  // last applied), the water-mark colour and font chosen meanwhile among it.
   void OnCancel() override;
   void OnApply() override;
 
@@ -78,11 +78,10 @@ class CAppearanceOptions : public COptionsPage {
   // The look as the page found it (or last applied it).
   std::shared_ptr<kit::PropNode> look_;
   bool changed_ = false;
+  // A click or a key in the list of looks came before its selection.
+  bool user_pick_ = false;
   std::string text_;
   std::string transparency_;
-  // What the user chose at once, kept by Cancel.
-  std::optional<ThemeColor> water_mark_colour_;
-  std::optional<std::string> water_mark_font_;
 };
 
 // The lists' font (the report grids' shared font) as the appearance's custom

@@ -90,6 +90,10 @@ class AppearancePageTest : public options_testing::OptionsSheetTest {
     auto& list = Get<wxListBox>(sheet, CAppearanceOptions::kTemplateList);
     const int index = list.FindString(wxString::FromUTF8(name), true);
     ASSERT_NE(index, wxNOT_FOUND) << name;
+    // A click on the look, then the selection it makes.
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetEventObject(&list);
+    list.GetEventHandler()->ProcessEvent(click);
     list.SetSelection(index);
     wxCommandEvent pick(wxEVT_LISTBOX, list.GetId());
     pick.SetEventObject(&list);
@@ -151,9 +155,9 @@ TEST_F(AppearancePageTest, AThirtyFirstLetterAndTransparency256AreRefusedAsTyped
   EXPECT_EQ(CAppearanceManagerImpl::instance().GetWaterMarkTransparency(), 200);
 }
 
-// Cancel after a switch and a colour change brings the former look back;
-// the water-mark colour, applied when chosen, stays.
-TEST_F(AppearancePageTest, CancelPutsTheLookBackButKeepsTheWaterMarkColour) {
+// Cancel after a switch and a colour change brings the former look back,
+// the water-mark colour shown when chosen among it.
+TEST_F(AppearancePageTest, CancelPutsTheLookBackWithTheWaterMarkColour) {
   const wxColour chosen(200, 10, 10);
   EXPECT_FALSE(RunSheet(options_page::kAppearance, [&](COptionsPropShts& sheet) {
     Click(Get<wxCheckBox>(sheet, CAppearanceOptions::kHorizontalLines), true);
@@ -170,7 +174,7 @@ TEST_F(AppearancePageTest, CancelPutsTheLookBackButKeepsTheWaterMarkColour) {
   EXPECT_FALSE(look.IsReportHorizontalLine());
   EXPECT_EQ(get_theme_color(5), get_default_theme_color(5));
   EXPECT_EQ(look.GetWaterMarkContent(), "Orbisk");
-  EXPECT_EQ(look.GetWaterMarkColor(), colour_to_colorref(chosen));
+  EXPECT_EQ(look.GetWaterMarkColor(), CAppearanceManagerImpl::GetDefaultWaterMarkColor());
 
   ASSERT_TRUE(RunSheet(options_page::kAppearance, [&](COptionsPropShts& sheet) {
     Click(Get<wxCheckBox>(sheet, CAppearanceOptions::kHorizontalLines), true);
@@ -290,9 +294,9 @@ TEST_F(AppearancePageTest, ALookSavedAsATemplateIsListedAgainAndBringsItBack) {
   EXPECT_FALSE(CAppearanceManagerImpl::instance().IsReportHorizontalLine());
 }
 
-// The lists' font is the look's (Cancel takes it back); the water mark's
-// font is the user's at once and stays.
-TEST_F(AppearancePageTest, TheListsFontGoesBackWithCancelAndTheWaterMarkFontStays) {
+// The lists' font and the water mark's are the look's: shown at once, and
+// Cancel takes them back.
+TEST_F(AppearancePageTest, TheListsFontAndTheWaterMarkFontGoBackWithCancel) {
   CAppearanceManagerImpl& look = CAppearanceManagerImpl::instance();
   const wxFont before = widget::ReportCtrl::GetReportFont();
   wxFont big(wxFontInfo(17).Family(wxFONTFAMILY_SWISS).Bold());
@@ -304,7 +308,8 @@ TEST_F(AppearancePageTest, TheListsFontGoesBackWithCancelAndTheWaterMarkFontStay
     data.SetChosenFont(big);
     return data;
   });
-  std::string water_mark;
+  std::string water_mark, mark_before;
+  look.GetWaterMarkFont(mark_before);
   EXPECT_FALSE(RunSheet(options_page::kAppearance, [&](COptionsPropShts& sheet) {
     Press(sheet, CAppearanceOptions::kFontButton);
     EXPECT_EQ(widget::ReportCtrl::GetReportFont().GetPointSize(), 17);
@@ -321,8 +326,8 @@ TEST_F(AppearancePageTest, TheListsFontGoesBackWithCancelAndTheWaterMarkFontStay
   EXPECT_EQ(widget::ReportCtrl::GetReportFont(), before);
   std::string kept;
   look.GetWaterMarkFont(kept);
-  EXPECT_EQ(kept, water_mark);
-  EXPECT_NE(kept, CAppearanceManagerImpl::kDefaultWaterMarkFont);
+  EXPECT_NE(water_mark, mark_before);
+  EXPECT_EQ(kept, mark_before);
 
   // A font dialog cancelled changes nothing.
   SetFontChooser([](wxWindow*, const wxFontData&) -> std::optional<wxFontData> { return {}; });

@@ -6,6 +6,7 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/textctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -210,6 +211,36 @@ bool tick_market(COptionsPropShts& sheet, const std::vector<COptionsPage*>& page
   return false;
 }
 
+// The switch of that id on whichever page holds it, its page shown, clicked
+// to `on` as a user clicks it.
+bool click_switch(COptionsPropShts& sheet, const std::vector<COptionsPage*>& pages, int id,
+                  bool on) {
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    auto* box = dynamic_cast<wxCheckBox*>(pages[index]->FindWindow(id));
+    if (!box) continue;
+    sheet.GetBookCtrl()->SetSelection(index);
+    if (!box->IsEnabled()) return false;
+    if (box->GetValue() == on) return true;
+    box->SetValue(on);
+    wxCommandEvent click(wxEVT_CHECKBOX, id);
+    click.SetEventObject(box);
+    click.SetInt(on);
+    box->GetEventHandler()->ProcessEvent(click);
+    return true;
+  }
+  return false;
+}
+
+// The ids of the switches that are off, on every page.
+void switches_off(wxWindow& window, std::string& line) {
+  for (wxWindow* child : window.GetChildren()) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(child); box && !box->GetValue()) {
+      line += (line.empty() ? "" : ", ") + std::to_string(box->GetId());
+    }
+    switches_off(*child, line);
+  }
+}
+
 bool type_band(COptionsPropShts& sheet, const std::vector<COptionsPage*>& pages,
                const std::string& code, const std::string& value) {
   auto* page = show_page<CVolumeDistributeOptions>(sheet, pages);
@@ -273,6 +304,9 @@ std::string DescribeGridPages(const std::vector<COptionsPage*>& pages) {
     }
     line += "; bands changed: " + (changed.empty() ? std::string("none") : changed);
   }
+  std::string off;
+  for (COptionsPage* page : pages) switches_off(*page, off);
+  line += "; boxes off: " + (off.empty() ? std::string("none") : off);
   return line;
 }
 
@@ -285,8 +319,12 @@ bool WorkGridPages(COptionsPropShts& sheet, const std::vector<COptionsPage*>& pa
     const std::size_t equals = word.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == word.size()) return false;
     const std::string name = word.substr(0, equals), value = word.substr(equals + 1);
-    const bool done = value == "off" || value == "on" ? tick_market(sheet, pages, name, value == "on")
-                                                      : type_band(sheet, pages, name, value);
+    const bool tick = value == "off" || value == "on";
+    const bool numbered =
+        name.size() <= 6 && name.find_first_not_of("0123456789") == std::string::npos;
+    const bool done = tick && numbered ? click_switch(sheet, pages, std::stoi(name), value == "on")
+                      : tick           ? tick_market(sheet, pages, name, value == "on")
+                                       : type_band(sheet, pages, name, value);
     if (!done) return false;
     any = true;
   }

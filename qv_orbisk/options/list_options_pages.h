@@ -126,11 +126,13 @@ class CVolumeDistributeOptions : public CGridOptionsPage {
 bool GridPagesShown(const std::vector<COptionsPage*>& pages);
 // What the grid pages hold that a user changes: "; markets off: ASX" and
 // "; bands changed: USD 20,000/50,000/150,000" (those that differ from the
-// built-in bands), each "none" when there is nothing to list.
+// built-in bands), each "none" when there is nothing to list; then the
+// switches of the other pages that are off ("; boxes off: 2185, 2199").
 std::string DescribeGridPages(const std::vector<COptionsPage*>& pages);
 // Works the grid pages as a user does, by words of `text` separated by
 // blanks: "NAME=off" or "NAME=on" ticks the market of that short name (its
-// page shown first), "CODE=N" types N as Value1 of that currency's band.
+// page shown first), "CODE=N" types N as Value1 of that currency's band,
+// "ID=off" or "ID=on" (a number) clicks the switch of that id on its page.
 // False when a word names no market or currency here, or its entry is
 // refused.
 bool WorkGridPages(COptionsPropShts& sheet, const std::vector<COptionsPage*>& pages,

@@ -269,11 +269,13 @@ TEST_F(VolumePageTest, ARoadRunWorksThePagesAsAUserDoes) {
     std::vector<COptionsPage*> pages;
     for (COptionsPropPage* page : sheet.GetPages()) pages.push_back(dynamic_cast<COptionsPage*>(page));
     ASSERT_TRUE(gui::RunUntil([&] { return GridPagesShown(pages); }));
-    EXPECT_EQ(DescribeGridPages(pages), "; markets off: none; bands changed: none");
+    EXPECT_EQ(DescribeGridPages(pages),
+              "; markets off: none; bands changed: none; boxes off: none");
     EXPECT_TRUE(WorkGridPages(sheet, pages, "ASX=off USD=20000 ASX=off"));
     EXPECT_EQ(DescribeGridPages(pages),
-              "; markets off: ASX; bands changed: USD 20,000/50,000/150,000");
-    for (const char* bad : {"", "XYZ=off", "USD=abc", "USD", "=1"})
+              "; markets off: ASX; bands changed: USD 20,000/50,000/150,000; boxes off: none");
+    // A switch no page of this sheet holds, and a number no id can be.
+    for (const char* bad : {"", "XYZ=off", "USD=abc", "USD", "=1", "2185=off", "99999999999=on"})
       EXPECT_FALSE(WorkGridPages(sheet, pages, bad)) << bad;
     Press(sheet, wxID_OK);
   }));

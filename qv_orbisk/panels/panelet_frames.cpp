@@ -537,6 +537,10 @@ bool CPowerChartFrame::post_install_panes() {
                                      : std::vector<int>{3, 5, 6, 11};
   std::vector<PaneletPtr> made{caption};
   for (int type : types) made.push_back(AddPanelet(type, 0x2, kBottom));
+  // The first panel (the chart) takes the middle; the others, docked right of
+  // it and below one another, stand in a column beside it.
+  if (kit::DockingPaneManager* manager = get_docking_pane_manager(); manager && made[1])
+    manager->HideClient(true, made[1]->get_pane_id());
   dock_panelet(made[1], made[0], kit::DockDirection::Bottom);
   dock_panelet(made[2], made[1], kit::DockDirection::Right);
   dock_panelet(made[3], made[2], kit::DockDirection::Bottom);

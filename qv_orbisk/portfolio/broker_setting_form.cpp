@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/portfolio/broker_base.h"
 
 namespace qv2 {
@@ -93,7 +94,15 @@ std::optional<BrokerSettingForm::Refusal> BrokerSettingForm::Apply(
     const Field& field = slots_[i].field;
     const std::string text = text_of(field.control);
     if (field.kind == Kind::kName) {
-      name = text;
+      const std::string typed(trim_blanks(text));
+      if (typed.empty()) return Refusal{field.control, kNoNameText};
+      if (typed != broker_.GetName()) {
+        for (const std::string& other : taken_names_) {
+          if (equal_ignoring_case(trim_blanks(other), typed))
+            return Refusal{field.control, "A broker named \"" + typed + "\" already exists."};
+        }
+      }
+      name = typed;
       continue;
     }
     double value = 0;

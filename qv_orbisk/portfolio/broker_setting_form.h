@@ -35,6 +35,7 @@ class BrokerSettingForm {
 
   static constexpr const char* kNotANumberText = "Please enter a number.";
   static constexpr const char* kNegativeText = "Please enter a number that is not negative.";
+  static constexpr const char* kNoNameText = "Please enter a name for the broker.";
 
   enum class Kind { kPercent, kAmount, kName };
   struct Field {
@@ -60,9 +61,14 @@ class BrokerSettingForm {
   // The text a field shows for the broker as it is; empty for a control the
   // kind lacks.
   std::string Text(int control) const;
+  // The names of the user's other brokers: a new name may be none of them.
+  void SetTakenNames(std::vector<std::string> names) { taken_names_ = std::move(names); }
+
   // Reads every field's text through `text_of` in order. The first text
-  // that is no number (or a negative one) is refused and nothing is
-  // written; otherwise the broker takes them all.
+  // that is no number (or a negative one), a blank name or a changed name
+  // another broker has (ignoring case and the blanks around it) is refused
+  // and nothing is written; otherwise the broker takes them all, the name
+  // without the blanks around it.
   std::optional<Refusal> Apply(const std::function<std::string(int control)>& text_of);
 
  private:
@@ -77,6 +83,7 @@ class BrokerSettingForm {
   int tooltip_type_ = 3;
   int lock_bit_ = 0;
   std::vector<Slot> slots_;
+  std::vector<std::string> taken_names_;
 };
 
 }  // namespace qv2

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/portfolio/broker_base.h"
 
 namespace qv2 {
@@ -133,6 +134,42 @@ TEST(BrokerSettingForm, ARefusedEntryLeavesTheBrokerAsItWas) {
     EXPECT_EQ(broker.commission_rate, before.commission_rate);
     EXPECT_EQ(broker.min_commission, before.min_commission);
     EXPECT_EQ(broker.gst_rate, before.gst_rate);
+  }
+}
+
+// Brokers are told apart by their names in the lists: a name may be neither
+// blank nor another broker's, and both are refused at the name field with
+// the broker left as it was.
+TEST(BrokerSettingForm, ANameMayBeNeitherBlankNorAnotherBrokers) {
+  struct Case {
+    std::string name;
+    std::string message;  // empty: taken
+  };
+  const Case cases[] = {
+      {"", F::kNoNameText},
+      {"   ", F::kNoNameText},
+      {"Harbour Securities", "A broker named \"Harbour Securities\" already exists."},
+      {" harbour securities ", "A broker named \"harbour securities\" already exists."},
+      {"Its own name", ""},
+      {"  Lion City  ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\"");
+    SGXBrokerBase broker("Its own name");
+    F form(broker);
+    form.SetTakenNames({"Harbour Securities", "Its own name"});
+    const auto refusal =
+        form.Apply(typed(form, {{F::kName, c.name}, {F::kCommissionRate, "0.5"}}));
+    if (c.message.empty()) {
+      EXPECT_FALSE(refusal);
+      EXPECT_EQ(broker.GetName(), std::string(qv2::trim_blanks(c.name)));
+      continue;
+    }
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->control, F::kName);
+    EXPECT_EQ(refusal->message, c.message);
+    EXPECT_EQ(broker.GetName(), "Its own name");
+    EXPECT_NE(broker.commission_rate, 0.005);
   }
 }
 

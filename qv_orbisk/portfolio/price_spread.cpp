@@ -5,40 +5,17 @@
 #include <ctime>
 
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/common/price_ticks.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
-
-namespace {
-
-// The tick in thousandths at b thousandths, going up or down.
-std::int64_t tick_at(std::int64_t b, bool up, int market) {
-  struct Band {
-    std::int64_t edge;  // the band's upper edge; at the edge itself the tick up is the next band's
-    std::int64_t tick;
-  };
-  static constexpr Band kMalaysia[] = {{1000, 5}, {10000, 10}, {100000, 20}};
-  static constexpr std::int64_t kMalaysiaTop = 100;
-  static constexpr Band kOthers[] = {{200, 1}, {2000, 5}};
-  static constexpr std::int64_t kOthersTop = 10;
-
-  const bool malaysia = market == qv::MY;
-  const Band* first = malaysia ? std::begin(kMalaysia) : std::begin(kOthers);
-  const Band* last = malaysia ? std::end(kMalaysia) : std::end(kOthers);
-  for (const Band* band = first; band != last; ++band) {
-    if (b < band->edge || (b == band->edge && !up)) return band->tick;
-  }
-  return malaysia ? kMalaysiaTop : kOthersTop;
-}
-
-}  // namespace
 
 double StepPrice(double price, int ticks, int market) {
   // Thousandths in 64 bits, so that no price overflows the arithmetic.
   auto b = static_cast<std::int64_t>((price + 0.0005) * 1000);
   const bool up = ticks > 0;
   for (int i = std::abs(ticks); i > 0; --i) {
-    const std::int64_t tick = tick_at(b, up, market);
+    const std::int64_t tick = qv2::tick_thousandths(market, {}, b, up);
     const std::int64_t r = ((b % tick) + tick) % tick;
     if (up)
       b += tick - r;

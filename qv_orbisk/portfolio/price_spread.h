@@ -1,6 +1,6 @@
 // What a position would bring if sold at each of the prices a few ticks
-// above and below a base price, and the tick steps of the exchanges: one
-// tick table for the Malaysian market, one for every other market.
+// above and below a base price, stepped on the exchanges' tick table
+// (qv_orbisk/common/price_ticks.h).
 #pragma once
 
 #include <array>

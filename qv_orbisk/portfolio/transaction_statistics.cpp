@@ -1,9 +1,8 @@
 #include "qv_orbisk/portfolio/transaction_statistics.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <ctime>
-#include <stdexcept>
 #include <vector>
 
 #include "qv_orbisk/common/number_format.h"
@@ -12,18 +11,12 @@
 
 namespace {
 
-std::int64_t local_midnight(int year) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = 0;
-  tm.tm_mday = 1;
-  tm.tm_isdst = -1;  // the runtime decides daylight saving
-  const std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) {
-    throw std::runtime_error("the local time of 1 January " + std::to_string(year) +
-                             " cannot be converted");
-  }
-  return static_cast<std::int64_t>(t);
+// Midnight of 1 January of a year, in the form of market times (the UTC
+// calendar), whatever the machine's zone.
+std::int64_t year_start(int year) {
+  namespace c = std::chrono;
+  const c::sys_days day = c::year(year) / c::January / 1;
+  return day.time_since_epoch() / c::seconds(1);
 }
 
 // A known, usable rate: positive and finite.
@@ -65,7 +58,7 @@ void rescale_before(std::vector<Trade>& trades, std::int64_t time, double factor
 
 }  // namespace
 
-TimeRange make_whole_time_range() { return {local_midnight(1980), local_midnight(2999)}; }
+TimeRange make_whole_time_range() { return {year_start(1980), year_start(2999)}; }
 
 // ---- StatisticsSeries ---------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/channels/watchlist_container.h"
+#include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 
 namespace qv2 {
@@ -25,9 +26,24 @@ int CountWatchlists() {
   return container ? static_cast<int>(container->size()) : 0;
 }
 
-std::string CheckNewPortfolio(const std::string& name, int watchlists, int max_watchlists) {
+std::vector<std::string> WatchlistNames() {
+  std::vector<std::string> names;
+  const auto container = qv::channels::ChannelRepository::instance().find_watchlist_container(
+      qv::channels::kWatchlistContainerCode);
+  if (!container) return names;
+  for (const auto& child : *container) names.push_back(child->caption());
+  return names;
+}
+
+std::string CheckNewPortfolio(const std::string& name, int watchlists, int max_watchlists,
+                              const std::vector<std::string>& taken) {
   if (qv::channels::is_blank_name(name)) return kEmptyPortfolioNameText;
   if (!qv::channels::is_storable_watchlist_name(name)) return qv::channels::kBadWatchlistNameText;
+  const std::string_view wanted = qv2::trim_blanks(name);
+  for (const std::string& other : taken) {
+    if (qv2::equal_ignoring_case(qv2::trim_blanks(other), wanted))
+      return "A portfolio named \"" + std::string(wanted) + "\" already exists.";
+  }
   if (watchlists >= max_watchlists) return kWatchlistLimitText;
   return {};
 }

@@ -27,9 +27,13 @@ inline constexpr const char* kWatchlistLimitText = "Reach maximum number of avai
 std::vector<std::string> NewPortfolioCurrencies(const CCurrencyManager& currencies);
 // The watchlists now under "WATCHLISTS.ALL"; 0 without that container.
 int CountWatchlists();
+// The captions of the watchlists now under "WATCHLISTS.ALL".
+std::vector<std::string> WatchlistNames();
 // Why the create dialog's OK is refused, empty when it closes: a name of
-// blanks is empty (tested first), then the limit.
-std::string CheckNewPortfolio(const std::string& name, int watchlists, int max_watchlists);
+// blanks is empty (tested first), a name one of `taken` already has
+// (ignoring case and the blanks around it), then the limit.
+std::string CheckNewPortfolio(const std::string& name, int watchlists, int max_watchlists,
+                              const std::vector<std::string>& taken = {});
 // The suffix letter a new watchlist stores for the chosen code; "S" for a
 // code the currency table lacks.
 std::string NewPortfolioCurrency(const std::string& code);

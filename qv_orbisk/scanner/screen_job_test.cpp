@@ -59,13 +59,13 @@ class ScreenJobTest : public ::testing::Test {
 TEST_F(ScreenJobTest, ACancelledScreenIsNeverDeliveredAndTheNextOneRunsAfterIt) {
   endpoints_.SetPollsBeforeResult(1 << 30);
   ScreenJob job(client_, [&](const ScreenJob::Result& r) { delivered_.Add(r); });
-  job.Start("<EQ/>", "sgx", 0);
+  job.Start("<AND></AND>", "sgx", 0);
   EXPECT_TRUE(job.Busy());
   job.Cancel();
   // Asked again at once: it waits for the cancelled one to end, then runs.
   endpoints_.SetPollsBeforeResult(1);
   endpoints_.SetScreenResult(R"([{"counter":"B.SI"}])");
-  job.Start("<EQ/>", "sgx", 7);
+  job.Start("<AND></AND>", "sgx", 7);
   ASSERT_TRUE(delivered_.WaitFor(1));
   ASSERT_EQ(delivered_.results.size(), 1u);
   EXPECT_EQ(delivered_.results[0].market, 7);
@@ -77,13 +77,13 @@ TEST_F(ScreenJobTest, AFailureIsDeliveredWithItsTextAndTheEndWaitsForNoScreen) {
   endpoints_.FailNext("/screener/screen", 500, 1);
   {
     ScreenJob job(client_, [&](const ScreenJob::Result& r) { delivered_.Add(r); });
-    job.Start("<EQ/>", "sgx", 1);
+    job.Start("<AND></AND>", "sgx", 1);
     ASSERT_TRUE(delivered_.WaitFor(1));
     EXPECT_TRUE(delivered_.results[0].result.empty());
     EXPECT_NE(delivered_.results[0].error.find("500"), std::string::npos);
     // One that never completes: the job's end stops it at once.
     endpoints_.SetPollsBeforeResult(1 << 30);
-    job.Start("<EQ/>", "sgx", 1);
+    job.Start("<AND></AND>", "sgx", 1);
   }
   EXPECT_EQ(delivered_.results.size(), 1u);
 }

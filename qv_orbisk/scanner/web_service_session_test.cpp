@@ -159,7 +159,7 @@ TEST_F(ScreenerServiceTest, APostThatTimedOutIsNotSentAgain) {
 
   endpoints_.SetDelay("/screener/screen", 2s);
   std::string result, error;
-  EXPECT_FALSE(client.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_FALSE(client.RunScreen("<AND></AND>", "sgx", result, error));
   EXPECT_EQ(endpoints_.ScreenCount(), 1);
   EXPECT_EQ(Count("POST", "/screener/screen"), 1u);
   EXPECT_EQ(error, "Url: /screener/screen\nStatus Code: " +
@@ -245,14 +245,14 @@ TEST_F(ScreenerServiceTest, ScreenRepliesThatEndWithoutAResult) {
 
   endpoints_.FailNext("/screener/query", 500, 1);
   error.clear();
-  EXPECT_FALSE(client.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_FALSE(client.RunScreen("<AND></AND>", "sgx", result, error));
   EXPECT_EQ(error, "Url: /screener/query\nStatus Code: 500");
   EXPECT_EQ(result, "");
 
   endpoints_.SetPollsBeforeResult(1);
   endpoints_.SetScreenResult(R"([], "success":false)");
   error.clear();
-  EXPECT_TRUE(client.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_TRUE(client.RunScreen("<AND></AND>", "sgx", result, error));
   EXPECT_EQ(error, "Error encountered! Please rescan.");
   EXPECT_EQ(result, "");
 
@@ -262,7 +262,7 @@ TEST_F(ScreenerServiceTest, ScreenRepliesThatEndWithoutAResult) {
   settings.screenDeadline = 100ms;
   WebServiceClient bounded(profile_, transport_, settings);
   error.clear();
-  EXPECT_FALSE(bounded.RunScreen("<EQ/>", "sgx", result, error));
+  EXPECT_FALSE(bounded.RunScreen("<AND></AND>", "sgx", result, error));
   EXPECT_EQ(error, "The screen took too long. Please rescan.");
   EXPECT_EQ(result, "");
 }
@@ -273,7 +273,7 @@ TEST_F(ScreenerServiceTest, ACancelledScreenStopsAndItsResultIsNeverAccepted) {
   endpoints_.SetPollsBeforeResult(1 << 30);
   ScreenRunner runner(client);
   const auto first = runner.Begin();
-  auto running = std::async(std::launch::async, [&] { return runner.Run(first, "<EQ/>", "sgx"); });
+  auto running = std::async(std::launch::async, [&] { return runner.Run(first, "<AND></AND>", "sgx"); });
   // Cancel once the screen is being polled.
   for (int i = 0; i < 500 && Count("GET", "/screener/query") == 0; ++i)
     ASSERT_EQ(running.wait_for(10ms), std::future_status::timeout);
@@ -287,9 +287,9 @@ TEST_F(ScreenerServiceTest, ACancelledScreenStopsAndItsResultIsNeverAccepted) {
   endpoints_.SetPollsBeforeResult(1);
   const auto older = runner.Begin();
   const auto newer = runner.Begin();
-  const auto late = runner.Run(older, "<EQ/>", "sgx");
+  const auto late = runner.Run(older, "<AND></AND>", "sgx");
   EXPECT_FALSE(runner.Accept(late));
-  const auto current = runner.Run(newer, "<EQ/>", "sgx");
+  const auto current = runner.Run(newer, "<AND></AND>", "sgx");
   EXPECT_TRUE(current.ok);
   EXPECT_TRUE(runner.Accept(current));
   EXPECT_NE(current.result.find("\"complete\":true"), std::string::npos);
@@ -310,7 +310,7 @@ TEST_F(ScreenerServiceTest, CancelAbortsTheRequestInFlight) {
   ScreenRunner runner(client);
   const auto sequence = runner.Begin();
   auto running =
-      std::async(std::launch::async, [&] { return runner.Run(sequence, "<EQ/>", "sgx"); });
+      std::async(std::launch::async, [&] { return runner.Run(sequence, "<AND></AND>", "sgx"); });
   ASSERT_EQ(received.get_future().wait_for(10s), std::future_status::ready);  // the POST hangs
   const auto cancelled = std::chrono::steady_clock::now();
   runner.Cancel();

@@ -8,6 +8,7 @@
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/price_ticks.h"
 #include "qv_orbisk/common/text_case.h"
 #include "qv_orbisk/trading/text_block_markup.h"
 #include "qv_orbisk/trading/trade_codes.h"
@@ -42,16 +43,91 @@ std::string shown_price(double value) { return format_number(value, 2, false, tr
 bool needs_limit_price(int key) { return key == kLimitOrder || key == kStopLimit; }
 bool needs_stop_price(int key) { return key == kStopOrder || key == kStopLimit; }
 
-// The checks both order dialogs share, in their order: quantity, price,
-// stop price.
-std::string check_quantity_and_prices(std::string_view quantity_text, int key, bool test_prices,
-                                      double limit_price, double stop_price, double& quantity) {
-  if (!parse_order_quantity(quantity_text, quantity)) return std::string(kInvalidQuantity);
-  if (test_prices && needs_limit_price(key) && limit_price <= 0) return std::string(kInvalidPrice);
-  if (test_prices && needs_stop_price(key) && stop_price <= 0) {
-    return std::string(kInvalidStopPrice);
+// Decimals enough to show a price on a tick: two, or the tick's own (0.005).
+int tick_decimals(double tick) {
+  int decimals = 2;
+  while (decimals < 3 && std::fabs(tick * std::pow(10.0, decimals) -
+                                   std::round(tick * std::pow(10.0, decimals))) > 1e-9) {
+    ++decimals;
   }
-  return {};
+  return decimals;
+}
+
+std::string tick_text(double tick) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", tick);
+  return text;
+}
+
+// What the price checks need of the instrument.
+struct PricedInstrument {
+  int market = kFuturesMarket;
+  std::string_view family;
+  int lot_size = 1;
+  double reference_price = 0;  // the price a market order's value is taken at
+};
+
+// A price off its tick: the error's text naming the nearest valid prices.
+std::string off_tick_error(std::string_view error, const PricedInstrument& instrument,
+                           double price) {
+  const qv2::PriceOnTicks on = qv2::price_on_ticks(instrument.market, instrument.family, price);
+  if (on.on_tick) return {};
+  const int decimals = tick_decimals(on.tick);
+  return std::string(error) + " " + format_number(price, decimals, false, true) +
+         " is off the tick of " + tick_text(on.tick) + "; the nearest valid prices are " +
+         format_number(on.below, decimals, false, true) + " and " +
+         format_number(on.above, decimals, false, true) + ".";
+}
+
+// The checks both order dialogs share, in their order: quantity (a whole
+// number of lots, within the limit), price, stop price (each above 0 and on
+// its tick, unless the prices are not tested). The field at fault, kNone
+// when all are good.
+OrderField check_quantity_and_prices(std::string_view quantity_text, int key, bool test_prices,
+                                     double limit_price, double stop_price,
+                                     const PricedInstrument& instrument,
+                                     const OrderLimits& limits, double& quantity,
+                                     std::string& error) {
+  if (!parse_order_quantity(quantity_text, quantity)) {
+    error = kInvalidQuantity;
+    return OrderField::kQuantity;
+  }
+  if (limits.max_quantity > 0 && quantity > limits.max_quantity) {
+    error = std::string(kInvalidQuantity) + " An order holds at most " +
+            format_number(limits.max_quantity, 0) + " lots (the trading options' limit).";
+    return OrderField::kQuantity;
+  }
+  if (instrument.lot_size > 1 && std::fmod(quantity, instrument.lot_size) != 0) {
+    error = std::string(kInvalidQuantity) + " The lot size is " +
+            format_number(instrument.lot_size, 0) + ": " + format_number(quantity, 0) +
+            " is no whole number of lots.";
+    return OrderField::kQuantity;
+  }
+  if (!test_prices) return OrderField::kNone;
+  if (needs_limit_price(key)) {
+    error = limit_price <= 0 ? std::string(kInvalidPrice)
+                             : off_tick_error(kInvalidPrice, instrument, limit_price);
+    if (!error.empty()) return OrderField::kLimitPrice;
+  }
+  if (needs_stop_price(key)) {
+    error = stop_price <= 0 ? std::string(kInvalidStopPrice)
+                            : off_tick_error(kInvalidStopPrice, instrument, stop_price);
+    if (!error.empty()) return OrderField::kStopPrice;
+  }
+  return OrderField::kNone;
+}
+
+// The question before an order whose value is above the limit; empty below it.
+std::string ask_again_of(const OrderLimits& limits, int key, double quantity, double limit_price,
+                         double stop_price, double reference_price) {
+  const double price = needs_limit_price(key)  ? limit_price
+                       : needs_stop_price(key) ? stop_price
+                                               : reference_price;
+  const double value = quantity * price;
+  if (limits.ask_again_value <= 0 || !(value > limits.ask_again_value)) return {};
+  return "The order's value is " + format_number(value, 2) + ", above the " +
+         format_number(limits.ask_again_value, 2) +
+         " set in the trading options. Send it all the same?";
 }
 
 std::string format_local(std::int64_t time, const char* format) {
@@ -103,7 +179,8 @@ bool is_spread_description(std::string_view desc) {
 }
 
 ContractChoice contracts_of_product(std::string_view product,
-                                    const std::vector<OrderContract>& instruments) {
+                                    const std::vector<OrderContract>& instruments,
+                                    std::int64_t now) {
   const OrderContract* reference = nullptr;
   std::vector<const OrderContract*> listed;
   for (const OrderContract& contract : instruments) {
@@ -120,16 +197,27 @@ ContractChoice contracts_of_product(std::string_view product,
     return a->expiry_date < b->expiry_date;
   });
   ContractChoice choice;
-  const OrderContract empty;
-  if (reference == nullptr) reference = &empty;
+  // The continuous contract names the one it follows by its settlement price
+  // and open interest; without either (nobody subscribed to the contracts,
+  // so the data cache holds neither) every contract would match it.
+  const bool named = reference != nullptr &&
+                     (reference->settlement_price != 0 || reference->open_interest != 0);
+  int nearest = -1;
   for (const OrderContract* contract : listed) {
-    if (contract->family == reference->family &&
+    const int item = static_cast<int>(choice.items.size());
+    if (named && contract->family == reference->family &&
         contract->settlement_price == reference->settlement_price &&
         contract->open_interest == reference->open_interest) {
-      choice.selected = static_cast<int>(choice.items.size());
+      choice.selected = item;
+    }
+    // Otherwise the nearest contract that still trades, of the product itself.
+    if (nearest < 0 && contract->expiry_date >= now &&
+        qv2::equal_ignoring_case(contract->family, product)) {
+      nearest = item;
     }
     choice.items.emplace_back(parse_contract_month(contract->short_name), contract->code);
   }
+  if (choice.selected < 0) choice.selected = nearest;
   return choice;
 }
 
@@ -183,19 +271,27 @@ OrderCheck check_new_order(const NewOrderEntries& e, std::string_view side_text)
   OrderCheck check;
   if (!e.has_contract) {
     check.error = kInvalidSymbol;
+    check.field = OrderField::kContract;
     return check;
   }
   // A spread's family carries its strategy after the product: its prices may
   // be 0 or below.
   const bool test_prices = qv2::equal_ignoring_case(e.product, e.instrument.family);
   double quantity = 0;
-  check.error = check_quantity_and_prices(e.quantity_text, e.order_type_key, test_prices,
-                                          e.limit_price, e.stop_price, quantity);
+  const PricedInstrument priced{static_cast<int>(qv::market_of_instrument(e.instrument.code)),
+                                e.instrument.family, e.instrument.lot_size,
+                                e.instrument.settlement_price};
+  check.field = check_quantity_and_prices(e.quantity_text, e.order_type_key, test_prices,
+                                          e.limit_price, e.stop_price, priced, e.limits, quantity,
+                                          check.error);
   if (!check.error.empty()) return check;
   if (!e.has_client) {
     check.error = kInvalidClient;
+    check.field = OrderField::kClient;
     return check;
   }
+  check.ask_again = ask_again_of(e.limits, e.order_type_key, quantity, e.limit_price,
+                                 e.stop_price, e.instrument.settlement_price);
   const bool gtd = e.time_in_force == kTimeInForceGoodTillDate;
   const OrderExpiry expiry = gtd ? e.expiry : OrderExpiry{};
 
@@ -226,15 +322,20 @@ OrderCheck check_replace_order(const TradeOrder& order, const ReplaceEntries& e)
   OrderCheck check;
   const int key = order_type_key(order.ord_type_text);
   double quantity = 0;
-  check.error = check_quantity_and_prices(e.quantity_text, key,
+  // A contract's product is the first four characters of its code ("FKLIH7").
+  const PricedInstrument priced{kFuturesMarket,
+                                std::string_view(order.security_desc).substr(0, 4), 1, 0};
+  check.field = check_quantity_and_prices(e.quantity_text, key,
                                           !is_spread_description(order.security_desc),
-                                          e.limit_price, e.stop_price, quantity);
+                                          e.limit_price, e.stop_price, priced, e.limits, quantity,
+                                          check.error);
   if (!check.error.empty()) return check;
   // Without its type the order's code and prices are guesses: nothing goes out.
   if (key < 0) {
     check.error = kUnknownOrderType;
     return check;
   }
+  check.ask_again = ask_again_of(e.limits, key, quantity, e.limit_price, e.stop_price, 0);
   const OrderExpiry expiry = expiry_of_order(order.expire_date);
   check.confirmation = {e.client_label,           three_decimals(quantity), key,
                         shown_price(e.limit_price), order.side_text,         order.security_desc,

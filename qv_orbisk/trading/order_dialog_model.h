@@ -16,7 +16,9 @@
 
 namespace trading {
 
-// The entry errors, in the order they are tested.
+// The entry errors, in the order they are tested. A quantity above the
+// limit or not a whole number of lots, and a price off the instrument's
+// tick, say so after the error's text.
 inline constexpr std::string_view kInvalidSymbol = "Invalid symbol!";
 inline constexpr std::string_view kInvalidQuantity = "Invalid quantity!";
 inline constexpr std::string_view kInvalidPrice = "Invalid price!";
@@ -39,7 +41,11 @@ struct OrderContract {
   double settlement_price = 0;
   double open_interest = 0;
   std::int64_t expiry_date = 0;
+  int lot_size = 1;  // the board lot: a quantity is a whole number of them
 };
+
+// The entry a refusal is about, to be focused.
+enum class OrderField { kNone, kContract, kQuantity, kLimitPrice, kStopPrice, kClient };
 
 // The price fields of an order type: the limit price (label 4039, box 4010),
 // the stop price (4040, 4011) and the note 4041 of every priced type. An
@@ -64,15 +70,18 @@ bool is_spread_description(std::string_view security_desc);
 // The contract box of a product: the product's contracts by family and then
 // expiry, each as its contract-month text and code; the item whose family,
 // settlement price and open interest are those of the product's continuous
-// contract ("-CC", never listed) is selected (the last such; -1 for none).
-// An instrument of the family whose short name is no contract month (it
-// would show as an empty item) is not listed.
+// contract ("-CC", never listed) is selected (the last such). When the
+// continuous contract has neither figure or none matches, the nearest
+// contract of the product itself whose expiry is not before `now` is (-1
+// for none). An instrument of the family whose short name is no contract
+// month (it would show as an empty item) is not listed.
 struct ContractChoice {
   std::vector<std::pair<std::string, std::string>> items;  // (text, code)
   int selected = -1;
 };
 ContractChoice contracts_of_product(std::string_view product,
-                                    const std::vector<OrderContract>& instruments);
+                                    const std::vector<OrderContract>& instruments,
+                                    std::int64_t now = 0);
 
 // A quantity the hub takes: a whole number above 0 ("2", "2.0"); false for
 // "2.5", "-1", "0", text or a number with trailing text.
@@ -110,6 +119,10 @@ struct OrderConfirmation {
 // and otherwise what to confirm and to send.
 struct OrderCheck {
   std::string error;
+  OrderField field = OrderField::kNone;
+  // Not empty when the order's value is above the limit: the question to ask
+  // before the confirmation.
+  std::string ask_again;
   OrderConfirmation confirmation;
   TradeOrderRequest request;
 };
@@ -130,6 +143,7 @@ struct NewOrderEntries {
   std::string time_in_force;
   OrderExpiry expiry;          // the picker's date, used for "Good Till Date (GTD)" only
   bool force_sell = false;
+  OrderLimits limits;
 };
 OrderCheck check_new_order(const NewOrderEntries& entries, std::string_view side_text);
 
@@ -140,6 +154,7 @@ struct ReplaceEntries {
   double limit_price = 0;
   double stop_price = 0;
   bool force_sell = false;
+  OrderLimits limits;
 };
 OrderCheck check_replace_order(const TradeOrder& order, const ReplaceEntries& entries);
 

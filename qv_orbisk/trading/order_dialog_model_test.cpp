@@ -111,6 +111,115 @@ TEST(OrderDialogModelTest, EntryErrorsComeInTheirOrder) {
   }
 }
 
+// A fat finger: a price off the contract's tick, a quantity past the trading
+// options' limit or no whole number of lots is refused at its field, naming
+// what would do; an order worth more than the second limit is asked again.
+TEST(OrderDialogModelTest, AFatFingerIsRefusedAtItsField) {
+  struct Case {
+    const char* name;
+    void (*spoil)(NewOrderEntries&);
+    std::string error;
+    OrderField field;
+  };
+  const Case cases[] = {
+      {"off FKLI's tick of 0.5", [](NewOrderEntries& e) { e.limit_price = 1580.37; },
+       "Invalid price! 1,580.37 is off the tick of 0.5; the nearest valid prices are 1,580.00 "
+       "and 1,580.50.",
+       OrderField::kLimitPrice},
+      {"on the tick", [](NewOrderEntries& e) { e.limit_price = 1580.5; }, "", OrderField::kNone},
+      {"a stop price off the tick",
+       [](NewOrderEntries& e) {
+         e.order_type_key = 3;
+         e.stop_price = 1499.9;
+       },
+       "Invalid stop price! 1,499.90 is off the tick of 0.5; the nearest valid prices are "
+       "1,499.50 and 1,500.00.",
+       OrderField::kStopPrice},
+      {"FCPO trades in whole ringgit",
+       [](NewOrderEntries& e) {
+         e.product = e.instrument.family = "FCPO";
+         e.limit_price = 3900.5;
+       },
+       "Invalid price! 3,900.50 is off the tick of 1; the nearest valid prices are 3,900.00 and "
+       "3,901.00.",
+       OrderField::kLimitPrice},
+      {"a spread's price is not on the contracts' ticks",
+       [](NewOrderEntries& e) {
+         e.instrument.family = "FKLI SPREAD";
+         e.limit_price = 5.3;
+       },
+       "", OrderField::kNone},
+      {"99,999,999 lots", [](NewOrderEntries& e) { e.quantity_text = "99999999"; },
+       "Invalid quantity! An order holds at most 10,000 lots (the trading options' limit).",
+       OrderField::kQuantity},
+      {"the limit itself", [](NewOrderEntries& e) { e.quantity_text = "10000"; e.limit_price = 50; },
+       "", OrderField::kNone},
+      {"a limit of the options",
+       [](NewOrderEntries& e) {
+         e.limits.max_quantity = 50;
+         e.quantity_text = "51";
+       },
+       "Invalid quantity! An order holds at most 50 lots (the trading options' limit).",
+       OrderField::kQuantity},
+      {"no whole number of lots",
+       [](NewOrderEntries& e) {
+         e.instrument.lot_size = 100;
+         e.quantity_text = "150";
+       },
+       "Invalid quantity! The lot size is 100: 150 is no whole number of lots.",
+       OrderField::kQuantity},
+      {"the quantity before the price",
+       [](NewOrderEntries& e) {
+         e.quantity_text = "99999999";
+         e.limit_price = 1580.37;
+       },
+       "Invalid quantity! An order holds at most 10,000 lots (the trading options' limit).",
+       OrderField::kQuantity},
+      {"no client", [](NewOrderEntries& e) { e.has_client = false; }, std::string(kInvalidClient),
+       OrderField::kClient},
+      {"no contract", [](NewOrderEntries& e) { e.has_contract = false; },
+       std::string(kInvalidSymbol), OrderField::kContract},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewOrderEntries e = GoodEntries();
+    c.spoil(e);
+    const OrderCheck check = check_new_order(e, "Buy");
+    EXPECT_EQ(check.error, c.error);
+    EXPECT_EQ(check.field, c.field);
+  }
+}
+
+TEST(OrderDialogModelTest, AnOrderWorthMoreThanTheLimitIsAskedAgain) {
+  NewOrderEntries e = GoodEntries();
+  e.quantity_text = "666";  // 666 x 1,500.50 = 999,333.00
+  EXPECT_EQ(check_new_order(e, "Buy").ask_again, "");
+  e.quantity_text = "700";
+  EXPECT_EQ(check_new_order(e, "Buy").ask_again,
+            "The order's value is 1,050,350.00, above the 1,000,000.00 set in the trading "
+            "options. Send it all the same?");
+  // A market order is valued at the contract's settlement price.
+  e.order_type_key = 0;
+  e.instrument.settlement_price = 1500;
+  EXPECT_EQ(check_new_order(e, "Buy").ask_again,
+            "The order's value is 1,050,000.00, above the 1,000,000.00 set in the trading "
+            "options. Send it all the same?");
+  e.limits.ask_again_value = 2000000;
+  EXPECT_EQ(check_new_order(e, "Buy").ask_again, "");
+
+  TradeOrder order;
+  order.ord_type_text = "Limit Order";
+  order.security_desc = "FKLIM1";
+  const OrderCheck replace = check_replace_order(order, {"", "700", 1500.5, 0, false, {}});
+  EXPECT_EQ(replace.error, "");
+  EXPECT_NE(replace.ask_again, "");
+  const OrderCheck off_tick = check_replace_order(order, {"", "1", 1490.3, 0, false, {}});
+  EXPECT_EQ(off_tick.field, OrderField::kLimitPrice);
+  EXPECT_EQ(off_tick.error,
+            "Invalid price! 1,490.30 is off the tick of 0.5; the nearest valid prices are "
+            "1,490.00 and 1,490.50.");
+}
+
 TEST(OrderDialogModelTest, ANewOrderRequestCarriesTheEntriesAndTheContract) {
   NewOrderEntries e = GoodEntries();
   e.force_sell = true;
@@ -210,12 +319,38 @@ TEST(OrderDialogModelTest, ContractsOfAProduct) {
   EXPECT_EQ(choice.items[2].first, "FKLI Sep 21");
   EXPECT_EQ(choice.selected, 1);
 
-  choice = contracts_of_product("FKLI", three);
-  EXPECT_EQ(choice.items.size(), 3u);
-  EXPECT_EQ(choice.selected, -1);
+  // Without the continuous contract, or with one the data cache holds no
+  // figures of (nobody subscribed to the contracts, so each has 0 and 0 and
+  // would match it): the nearest contract that still trades, not the last.
+  std::vector<OrderContract> unpriced;
+  for (OrderContract c : with_cc) {
+    c.settlement_price = 0;
+    c.open_interest = 0;
+    unpriced.push_back(c);
+  }
+  struct Case {
+    const char* name;
+    const std::vector<OrderContract>* market;
+    std::int64_t now;
+    int selected;
+  };
+  const Case cases[] = {
+      {"no continuous contract", &three, 0, 0},
+      {"one without figures", &unpriced, 0, 0},
+      {"March has expired", &unpriced, 150, 1},
+      {"on June's last day", &unpriced, 200, 1},
+      {"all have expired", &unpriced, 400, -1},
+      {"figures name June, whatever the date", &with_cc, 400, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    choice = contracts_of_product("FKLI", *c.market, c.now);
+    EXPECT_EQ(choice.items.size(), 3u);
+    EXPECT_EQ(choice.selected, c.selected);
+  }
   // Nothing selected: sending says so.
   NewOrderEntries e = GoodEntries();
-  e.has_contract = choice.selected >= 0;
+  e.has_contract = contracts_of_product("FKLI", unpriced, 400).selected >= 0;
   EXPECT_EQ(check_new_order(e, "Buy").error, kInvalidSymbol);
 
   EXPECT_TRUE(contracts_of_product("FGLD", with_cc).items.empty());
@@ -240,7 +375,7 @@ TEST(OrderDialogModelTest, ReplaceChecksTheOrderItChanges) {
   noon.tm_isdst = -1;
   order.expire_date = std::mktime(&noon);
 
-  ReplaceEntries e{"A123 - Alice", "4", 1490, 0, true};
+  ReplaceEntries e{"A123 - Alice", "4", 1490, 0, true, {}};
   OrderCheck check = check_replace_order(order, e);
   ASSERT_EQ(check.error, "");
   EXPECT_EQ(check.request.quantity, "4");
@@ -271,7 +406,7 @@ TEST(OrderDialogModelTest, ReplaceChecksTheOrderItChanges) {
     SCOPED_TRACE(c.name);
     order.security_desc = c.desc;
     order.ord_type_text = c.type;
-    EXPECT_EQ(check_replace_order(order, {"", c.quantity, c.limit, c.stop, false}).error, c.error);
+    EXPECT_EQ(check_replace_order(order, {"", c.quantity, c.limit, c.stop, false, {}}).error, c.error);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "qv_orbisk/trading/trade_system_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <stdexcept>
 #include <utility>
@@ -180,6 +181,11 @@ void CTradeSystemManager::SetUserInterface(std::shared_ptr<TradeUserInterface> u
 }
 
 void CTradeSystemManager::ExchangeSettings(kit::PropExchange& section) {
+  const OrderLimits defaults;
+  OrderLimits limits = order_limits_;
+  section.Exchange("MaxOrderQuantity", limits.max_quantity, defaults.max_quantity);
+  section.Exchange("AskAgainOrderValue", limits.ask_again_value, defaults.ask_again_value);
+  if (section.IsLoading()) SetOrderLimits(limits);
   if (section.IsLoading()) {
     std::string pass_phrase;
     section.Exchange("HubPassPhrase", pass_phrase);
@@ -195,6 +201,18 @@ void CTradeSystemManager::ExchangeSettings(kit::PropExchange& section) {
     std::string none;
     section.Exchange("HubPassPhrase", none);
   }
+}
+
+OrderLimits CTradeSystemManager::GetOrderLimits() const { return order_limits_; }
+
+void CTradeSystemManager::SetOrderLimits(const OrderLimits& limits) {
+  // A limit that is no number above 0 (a hand-edited file) keeps the default.
+  const OrderLimits defaults;
+  const auto sane = [](double value, double fallback) {
+    return std::isfinite(value) && value > 0 ? value : fallback;
+  };
+  order_limits_ = {sane(limits.max_quantity, defaults.max_quantity),
+                   sane(limits.ask_again_value, defaults.ask_again_value)};
 }
 
 void CTradeSystemManager::SetKeyring(std::shared_ptr<kit::Keyring> keyring) {

@@ -70,6 +70,15 @@ class CTradeSystemMsgListener {
   }
 };
 
+// The trading options' guards against a fat finger (section "TradeSystem"):
+// the most lots one order may hold, and the order value above which the
+// dialog asks again, naming the value.
+struct OrderLimits {
+  double max_quantity = 10000;
+  double ask_again_value = 1000000;
+  bool operator==(const OrderLimits&) const = default;
+};
+
 // Time-outs and limits; tests shorten them.
 struct TradeHubTimings {
   // Every receive and send waits at most this long; a reader that hears
@@ -188,6 +197,11 @@ class CTradeSystemManager {
   bool IsOrderConfirmationHidden() const { return hide_confirmation_.load(); }
   // A change is written to the trade log first; the same value writes nothing.
   void SetHideOrderConfirmation(bool hide);
+  // The order dialogs' guards, loaded and stored by ExchangeSettings
+  // ("MaxOrderQuantity", "AskAgainOrderValue"); a stored value of 0 or below,
+  // or none, keeps the default. User-interface thread.
+  OrderLimits GetOrderLimits() const;
+  void SetOrderLimits(const OrderLimits& limits);
 
   TradeAccount GetAccount(const std::string& account_code) const;
   TradeAccountMap GetAccounts() const;
@@ -293,6 +307,7 @@ class CTradeSystemManager {
   std::atomic<int> login_state_{kLoggedOut};
   std::atomic<bool> client_selection_{false};
   std::atomic<bool> hide_confirmation_{false};
+  OrderLimits order_limits_;
 
   // The logon number and its state change together under this lock.
   mutable std::mutex logon_lock_;

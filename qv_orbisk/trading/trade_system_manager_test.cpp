@@ -285,5 +285,32 @@ TEST_F(TradeDispatchTest, PassPhraseHasNoBuiltInValueAndIsNeverStoredInTheSettin
   EXPECT_EQ(std::get<std::string>(node->values.at("HubPassPhrase")), testing::kPassPhrase);
 }
 
+// The order dialogs' guards are trading options: stored with the trading
+// settings and read back at the next start; a value that is no limit keeps
+// the default.
+TEST_F(TradeDispatchTest, OrderLimitsSurviveARestart) {
+  EXPECT_EQ(client_->GetOrderLimits(), OrderLimits{});
+  EXPECT_EQ(client_->GetOrderLimits().max_quantity, 10000);
+  client_->SetOrderLimits({50, 250000});
+  auto node = std::make_shared<kit::PropNode>();
+  {
+    kit::MemoryPropExchange store(node, false);
+    client_->ExchangeSettings(store);
+  }
+  CTradeSystemManager next;
+  {
+    kit::MemoryPropExchange load(node, true);
+    next.ExchangeSettings(load);
+  }
+  EXPECT_EQ(next.GetOrderLimits(), (OrderLimits{50, 250000}));
+  node->values["MaxOrderQuantity"] = -3.0;
+  node->values["AskAgainOrderValue"] = std::string("lots");
+  {
+    kit::MemoryPropExchange load(node, true);
+    next.ExchangeSettings(load);
+  }
+  EXPECT_EQ(next.GetOrderLimits(), OrderLimits{});
+}
+
 }  // namespace
 }  // namespace trading

@@ -243,7 +243,8 @@ std::size_t TsmRows::lower_bound(std::int32_t key) const {
 }
 
 void TsmRows::Accumulate(const data_module::TimeSalesRecord& trade) {
-  if (trade.type != kSellDownTrade && trade.type != kBuyUpTrade) return;
+  // A trade without a price has no row: it would show as a "0.000" price.
+  if ((trade.type != kSellDownTrade && trade.type != kBuyUpTrade) || !trade.priced()) return;
   const std::int32_t key = price_key_of(trade.price, scale_);
   const std::size_t at = lower_bound(key);
   if (at == rows_.size() || rows_[at].key != key) {

@@ -175,9 +175,10 @@ TEST(TsmRows, KeysOrderAndBands) {
 
   TsmRows rows;
   const std::vector<Trade> first = {MakeTrade(2, 1.235, 100), MakeTrade(1, 1.2349, 50),
-                                    MakeTrade(3, 9.99, 10), MakeTrade(2, 1.1, 10)};
+                                    MakeTrade(3, 9.99, 10), MakeTrade(2, 1.1, 10),
+                                    MakeTrade(2, 0, 40), MakeTrade(1, 0, 40)};
   rows.OnRecords(first.begin(), first.end(), 3);
-  ASSERT_EQ(rows.rows().size(), 2u);  // code 3 made no row
+  ASSERT_EQ(rows.rows().size(), 2u);  // code 3 and the trades without a price made no row
   EXPECT_EQ(rows.rows()[0].key, 1100);
   EXPECT_EQ(rows.rows()[1].buy_total(), 100);
   EXPECT_EQ(rows.rows()[1].sell_total(), 50);

@@ -49,6 +49,13 @@ void CChartDataProvider::add_tick(const ChartBar& tick) {
   if (ticks_.size() == kTickLimit) ticks_.pop_front();
   ticks_.push_back(tick);
   const std::int64_t at = seconds_of_ole_time(tick.time);
+  if (!std::isfinite(tick.close)) {
+    // A trade without a price: volume for the bar of its period, no price.
+    if (!bars_.empty() && at >= bar_starts_.back() && at < bar_starts_.back() + period_) {
+      bars_.back().volume += tick.volume;
+    }
+    return;
+  }
   if (bars_.empty()) {
     // The start of the period that holds the tick, counted from midnight.
     const std::int64_t midnight = floor_day(at) * kSecondsPerDay;

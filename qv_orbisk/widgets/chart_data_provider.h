@@ -30,7 +30,9 @@ class CChartDataProvider {
   // Keeps the tick and folds it into the bars: it extends the last bar while
   // it falls in that bar's period, starts a new bar at the start of its own
   // period when later (periods without ticks get no bar), and changes no bar
-  // when earlier than the last bar.
+  // when earlier than the last bar. A tick whose close is not a number (a
+  // trade without a price) only adds its volume to the last bar when it falls
+  // in that bar's period.
   void add_tick(const ChartBar& tick);
   void clear();
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/common/ole_date.h"
 
 namespace widget {
 
@@ -203,6 +204,64 @@ std::string FormatItemDateTime(double oleDate) {
   std::snprintf(text, sizeof text, "%d-%s-%04lld [%02d:%02d %s]", day, kMonths[month - 1], year,
                 hour12, static_cast<int>(minutes % 60), hour < 12 ? "AM" : "PM");
   return text;
+}
+
+std::optional<double> ParseItemDateTime(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  // Reads 1 to `most` digits at `at`.
+  const auto number = [&text](std::size_t& at, std::size_t most, int& out) {
+    const std::size_t from = at;
+    out = 0;
+    while (at < text.size() && at - from < most && text[at] >= '0' && text[at] <= '9')
+      out = out * 10 + (text[at++] - '0');
+    return at > from;
+  };
+  const auto literal = [&text](std::size_t& at, std::string_view what) {
+    if (text.size() - at < what.size()) return false;
+    for (std::size_t i = 0; i < what.size(); ++i) {
+      const char c = text[at + i];
+      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      const char wanted = what[i] >= 'A' && what[i] <= 'Z' ? static_cast<char>(what[i] - 'A' + 'a')
+                                                           : what[i];
+      if (lower != wanted) return false;
+    }
+    at += what.size();
+    return true;
+  };
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  ole_date::Calendar c;
+  std::size_t at = 0;
+  if (!number(at, 2, c.day) || !literal(at, "-")) return std::nullopt;
+  c.month = 0;
+  for (std::size_t m = 0; m < std::size(kMonths) && c.month == 0; ++m)
+    if (literal(at, kMonths[m])) c.month = static_cast<int>(m) + 1;
+  if (c.month == 0 || !literal(at, "-")) return std::nullopt;
+  const std::size_t year_from = at;
+  if (!number(at, 4, c.year) || at - year_from != 4 || c.year < 100) return std::nullopt;
+  c.hour = 0;
+  c.minute = 0;
+  c.second = 0;
+  if (at < text.size()) {
+    int hour = 0;
+    while (at < text.size() && space(text[at])) ++at;
+    if (!literal(at, "[") || !number(at, 2, hour) || !literal(at, ":") ||
+        !number(at, 2, c.minute) || !literal(at, " "))
+      return std::nullopt;
+    const bool pm = literal(at, "PM");
+    if (!pm && !literal(at, "AM")) return std::nullopt;
+    if (!literal(at, "]") || at != text.size()) return std::nullopt;
+    if (hour < 1 || hour > 12 || c.minute > 59) return std::nullopt;
+    c.hour = hour % 12 + (pm ? 12 : 0);
+  }
+  if (c.day < 1 || c.day > 31) return std::nullopt;
+  const double date = ole_date::from_calendar(c);
+  ole_date::Calendar check;
+  if (!ole_date::to_calendar(date, check) || check.day != c.day || check.month != c.month)
+    return std::nullopt;
+  return date;
 }
 
 }  // namespace widget

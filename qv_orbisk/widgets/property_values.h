@@ -123,4 +123,10 @@ int GetLineStyleValue(std::string_view text);
 // (no date) and dates outside the years 100-9999 give "".
 std::string FormatItemDateTime(double oleDate);
 
+// A date typed in that form back as an OLE date: "5-Mar-2021 [02:30 PM]", or
+// the date alone ("5-Mar-2021", midnight); month names and AM/PM in any case,
+// spaces around the text ignored. None for any other text, a day the month
+// does not have, or a year outside 100-9999.
+std::optional<double> ParseItemDateTime(std::string_view text);
+
 }  // namespace widget

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace widget {
 namespace {
@@ -177,6 +178,41 @@ TEST(DateTimeItems, TheRowShowsDayMonthYearAndTwelveHourTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(FormatItemDateTime(c.date), c.text);
+  }
+}
+
+// A date-time row is typed in the form it shows; what it shows reads back.
+TEST(PropertyValuesTest, ItemDateTimesReadBackAsTyped) {
+  const struct {
+    const char* text;
+    std::optional<double> date;
+  } cases[] = {
+      {"5-Mar-2021 [02:30 PM]", 44260.604166666664},
+      {"  15-mar-2023 [12:00 pm] ", 45000.5},
+      {"15-Mar-2023 [12:00 AM]", 45000.0},
+      {"15-Mar-2023", 45000.0},
+      {"29-Feb-2000 [12:05 AM]", 36585.00347222222},
+      {"31-Dec-9999 [11:59 PM]", 2958465.9993055556},
+      {"29-Feb-2023 [12:00 PM]", std::nullopt},  // no such day
+      {"31-Apr-2023", std::nullopt},
+      {"15-03-2023", std::nullopt},  // the month by its name only
+      {"15-Mar-23", std::nullopt},
+      {"15-Mar-2023 [13:00 PM]", std::nullopt},
+      {"15-Mar-2023 [00:30 AM]", std::nullopt},
+      {"15-Mar-2023 [10:60 AM]", std::nullopt},
+      {"15-Mar-2023 [10:30]", std::nullopt},
+      {"15-Mar-2023 [10:30 AM] x", std::nullopt},
+      {"15-Mar-0099", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<double> read = ParseItemDateTime(c.text);
+    ASSERT_EQ(read.has_value(), c.date.has_value());
+    if (read) {
+      EXPECT_NEAR(*read, *c.date, 1e-9);
+      EXPECT_EQ(ParseItemDateTime(FormatItemDateTime(*read)), read);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/session/user_privileges.h"
 
 namespace qv2 {
@@ -17,12 +18,10 @@ bool IsEndOfDayMarket(const std::string& code) {
 }
 
 void AppendLastTradeText(std::int64_t market_time, bool end_of_day, std::string& out) {
-  // The data cache keeps market times so that the local breakdown reads the
-  // market's wall clock in any zone of the machine (the time cells of the
-  // grid read them the same way).
-  const auto t = static_cast<std::time_t>(market_time);
+  // Market times read the market's wall clock through the UTC calendar (the
+  // time cells of the grid read them the same way).
   std::tm parts{};
-  if (!localtime_r(&t, &parts) || parts.tm_year + 1900 < 1980) return;
+  if (!data_module::market_calendar(market_time, parts) || parts.tm_year + 1900 < 1980) return;
   char buffer[128];
   const std::size_t n =
       std::strftime(buffer, sizeof buffer, end_of_day ? "%d/%m/%y" : "%H:%M:%S %d/%m/%y", &parts);

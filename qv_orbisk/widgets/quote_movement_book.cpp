@@ -167,7 +167,9 @@ void QuoteMovementBook::OnData(Records::const_iterator first, Records::const_ite
   batch_.clear();
   marks_.insert(marks_.begin(), batch_marks_.rbegin(), batch_marks_.rend());
   figures_.insert(figures_.begin(), batch_figures_.rbegin(), batch_figures_.rend());
-  if (kind == kComplete && model.row_count() > static_cast<std::size_t>(row_limit_)) {
+  // Batches too come back to the row limit: a list left open all day under
+  // live quotes would otherwise grow without end.
+  if (model.row_count() > static_cast<std::size_t>(row_limit_)) {
     model.remove_rows(static_cast<std::size_t>(row_limit_), model.row_count());
     marks_.resize(static_cast<std::size_t>(row_limit_));
     figures_.resize(static_cast<std::size_t>(row_limit_));

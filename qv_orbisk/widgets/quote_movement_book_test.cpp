@@ -63,11 +63,15 @@ TEST_F(QuoteMovementBookTest, RowLimitsByMarket) {
   EXPECT_EQ(book.row_limit(), 3000);
   book.SetInstrument(9, 2, -1, true);
   EXPECT_GT(book.row_limit(), 3000);
-  // A batch adds on top without trimming.
+  // A batch adds on top and the oldest rows go, marks and tints with them.
   book.SetInstrument(2, 2, -1, false);
   Deliver(ten);
-  Deliver({M(2, 30, 1)}, Q::kBatch);
-  EXPECT_EQ(model.row_count(), 5u);
+  Deliver({Ask(30, 1), M(2, 31, 1)}, Q::kBatch);
+  ASSERT_EQ(model.row_count(), 4u);
+  EXPECT_EQ(book.marks().size(), 4u);
+  EXPECT_DOUBLE_EQ(Price(0, Q::kPriceDone), 31.0);
+  EXPECT_DOUBLE_EQ(Price(1, Q::kSellPrice), 30.0);
+  EXPECT_DOUBLE_EQ(Price(3, Q::kPriceDone), 18.0);
 }
 
 TEST_F(QuoteMovementBookTest, AskAndBidMovesWithRemovalRows) {

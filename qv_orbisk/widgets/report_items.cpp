@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/datacache/field_conversions.h"
 
 namespace widget {
@@ -335,12 +336,11 @@ void CChangeRecordItem::SetValue(const CellValue& value) {
 void CChangeRecordItem::ColorBySign() { SetThemeTextColor(sign_color(value_)); }
 
 std::string CTimeRecordItem::GetCaption() const {
-  // Market times are kept so that their local breakdown is the market's wall
-  // clock (the form the data cache's time helpers give), so the breakdown is
-  // the local one, as when they were built.
-  const auto t = static_cast<std::time_t>(value_.GetTime());
+  // Market times read the market's wall clock through the UTC calendar,
+  // whatever the machine's zone.
   std::tm parts{};
-  if (!localtime_r(&t, &parts) || parts.tm_year + 1900 < 1980) return "-";
+  if (!data_module::market_calendar(value_.GetTime(), parts) || parts.tm_year + 1900 < 1980)
+    return "-";
   char buffer[128];
   const std::size_t n = std::strftime(buffer, sizeof buffer, format_.c_str(), &parts);
   return std::string(buffer, n);

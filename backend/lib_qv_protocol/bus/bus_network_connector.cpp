@@ -34,17 +34,18 @@ constexpr char kStx = 2;
 
 std::shared_ptr<BusNetworkConnector> BusNetworkConnector::attach(
     std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket,
-    std::chrono::milliseconds frame_time_limit) {
+    std::chrono::milliseconds frame_time_limit, std::function<void()> on_ended) {
   auto msg_socket = std::make_shared<AsyncMsgSocket>(
       socket, MsgDelimiter<char>{kEtx, kStx}, AsyncMsgSocket::kDefaultBufferCap, frame_time_limit);
-  return create(std::move(end_point), std::move(msg_socket), std::move(socket));
+  return create(std::move(end_point), std::move(msg_socket), std::move(socket),
+                std::move(on_ended));
 }
 
 std::shared_ptr<BusNetworkConnector> BusNetworkConnector::create(
     std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<MsgIO> socket,
-    std::shared_ptr<InetSocket> tcp) {
-  std::shared_ptr<BusNetworkConnector> connector(
-      new BusNetworkConnector(std::move(end_point), std::move(socket), std::move(tcp)));
+    std::shared_ptr<InetSocket> tcp, std::function<void()> on_ended) {
+  std::shared_ptr<BusNetworkConnector> connector(new BusNetworkConnector(
+      std::move(end_point), std::move(socket), std::move(tcp), std::move(on_ended)));
   connector->start();
   collect_dead();
   return connector;
@@ -52,8 +53,12 @@ std::shared_ptr<BusNetworkConnector> BusNetworkConnector::create(
 
 BusNetworkConnector::BusNetworkConnector(std::shared_ptr<PacketEndPoint> end_point,
                                          std::shared_ptr<MsgIO> socket,
-                                         std::shared_ptr<InetSocket> tcp)
-    : socket_(std::move(socket)), tcp_(std::move(tcp)), end_point_(std::move(end_point)) {
+                                         std::shared_ptr<InetSocket> tcp,
+                                         std::function<void()> on_ended)
+    : socket_(std::move(socket)),
+      tcp_(std::move(tcp)),
+      end_point_(std::move(end_point)),
+      on_ended_(std::move(on_ended)) {
   msg_socket_ = std::dynamic_pointer_cast<AsyncMsgSocket>(socket_);
   on_msg_received_ = gate_.bind(&BusNetworkConnector::on_msg_received);
   on_msg_sent_ = gate_.bind(&BusNetworkConnector::on_msg_sent);
@@ -186,12 +191,16 @@ void BusNetworkConnector::close_on_error() {
 }
 
 void BusNetworkConnector::close_end_point_when_drained() {
+  std::function<void()> ended;
   {
     std::lock_guard guard(close_lock_);
     if (!end_point_draining_ || end_point_->has_pending_send()) return;
     end_point_draining_ = false;
+    ended.swap(on_ended_);
   }
   end_point_->close();
+  // Whoever watches the connection knows of its end now, not at its next check.
+  if (ended) ended();
 }
 
 void BusNetworkConnector::close() { close_once(true); }
@@ -202,6 +211,7 @@ void BusNetworkConnector::close_once(bool queue_as_dead) {
     std::lock_guard guard(close_lock_);
     if (!started_.exchange(false)) return;
     end_point_draining_ = false;
+    on_ended_ = nullptr;  // a deliberate close is no loss
     end_point_->close();
     socket_->close();
     self = std::move(self_);

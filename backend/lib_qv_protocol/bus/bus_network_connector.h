@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,16 +39,20 @@ class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnec
   // frame time limit when one is given), starts a connector on it and the end
   // point, and releases the oldest dead connector when more than 100 are
   // queued. The caller may keep the returned handle to close the connector
-  // early (a reconnect); the connector runs without it.
+  // early (a reconnect); the connector runs without it. `on_ended`, when
+  // given, runs once when the connection ended by itself (the peer closed, a
+  // read or a write failed) and the end point has closed, on the thread that
+  // saw it last; never after close(). It must not block.
   static std::shared_ptr<BusNetworkConnector> attach(
       std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<InetSocket> socket,
-      std::chrono::milliseconds frame_time_limit = {});
+      std::chrono::milliseconds frame_time_limit = {}, std::function<void()> on_ended = {});
 
   // `tcp`, when given, is the connection under `socket`, named in the log line
   // of a closing connector.
   static std::shared_ptr<BusNetworkConnector> create(std::shared_ptr<PacketEndPoint> end_point,
                                                      std::shared_ptr<MsgIO> socket,
-                                                     std::shared_ptr<InetSocket> tcp = {});
+                                                     std::shared_ptr<InetSocket> tcp = {},
+                                                     std::function<void()> on_ended = {});
 
   BusNetworkConnector(const BusNetworkConnector&) = delete;
   BusNetworkConnector& operator=(const BusNetworkConnector&) = delete;
@@ -67,7 +72,7 @@ class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnec
 
  private:
   BusNetworkConnector(std::shared_ptr<PacketEndPoint> end_point, std::shared_ptr<MsgIO> socket,
-                      std::shared_ptr<InetSocket> tcp);
+                      std::shared_ptr<InetSocket> tcp, std::function<void()> on_ended);
   void start();
   void close_on_error();
   // Closes the end point once nothing sent through it waits for the bus.
@@ -92,6 +97,7 @@ class BusNetworkConnector : public std::enable_shared_from_this<BusNetworkConnec
   PacketEndPoint::Callback on_packet_sent_;
   std::mutex close_lock_;
   bool end_point_draining_ = false;  // guarded by close_lock_
+  std::function<void()> on_ended_;   // taken once, under close_lock_
   // Keeps a running connector alive without an owner; moves to the dead queue on close.
   std::shared_ptr<BusNetworkConnector> self_;
 };

@@ -1,5 +1,6 @@
 #include "lib_qv_protocol/source/api_service.h"
 
+#include <chrono>
 #include <exception>
 
 #include "lib_qv_protocol/bus/packet_filter.h"
@@ -20,7 +21,9 @@ RecordsPtr make_query_result(const QVMsg& message) {
   return records;
 }
 
-StreamingSource::QVAPIService::QVAPIService(QVPacketBus& bus) : BusService(bus) {
+StreamingSource::QVAPIService::QVAPIService(QVPacketBus& bus,
+                                            std::shared_ptr<std::atomic<std::int64_t>> last_data)
+    : BusService(bus), last_data_(std::move(last_data)) {
   setup("APIService", kLevel, std::make_shared<AcceptAllFilter>());
 }
 
@@ -82,6 +85,11 @@ StreamingSource::ResultCallback StreamingSource::QVAPIService::find(long long id
 }
 
 void StreamingSource::QVAPIService::visit(QVDataMsg& message) {
+  if (last_data_) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    last_data_->store(now.count(), std::memory_order_relaxed);
+  }
   const long long id = message.get_query_id();
   const bool last = message.is_last();
   ResultCallback callback = find(id, last);

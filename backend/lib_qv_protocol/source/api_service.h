@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "lib_qv_protocol/bus/bus_service.h"
@@ -25,7 +28,10 @@ class StreamingSource::QVAPIService : public BusService,
  public:
   static constexpr std::int32_t kLevel = 1002;
 
-  explicit QVAPIService(QVPacketBus& bus);
+  // `last_data`, when given, takes the time (milliseconds since 1970 UTC) of
+  // each data reply as it arrives.
+  explicit QVAPIService(QVPacketBus& bus,
+                        std::shared_ptr<std::atomic<std::int64_t>> last_data = nullptr);
   ~QVAPIService() override;
 
   // Throws QueryError "Empty query" for a query without nodes.
@@ -50,6 +56,7 @@ class StreamingSource::QVAPIService : public BusService,
   void acknowledge(QVMsg& message, bool success);
   static void deliver_result(const ResultCallback& callback, AsyncQueryResult result);
 
+  std::shared_ptr<std::atomic<std::int64_t>> last_data_;
   std::map<long long, ResultCallback> pending_queries_;
   mutable std::mutex lock_;
 };

@@ -50,7 +50,8 @@ void StreamingSource::ConnectionMonitor::on_control_received(
                       : nullptr;
   if (control) {
     const int code = control->get_code();
-    if (code == 0 || code == 1) {
+    if ((code == 0 || code == 1) && !closing_reported_) {
+      closing_reported_ = true;
       if (code == 0 && socket_) {
         BasicSocket::Error ignored;
         socket_->shutdown(false, &ignored);
@@ -71,6 +72,11 @@ void StreamingSource::ConnectionMonitor::on_control_received(
     return;
   }
   begin_receive();
+}
+
+void StreamingSource::ConnectionMonitor::check_now() {
+  scheduler_.schedule({[this] { check_connection(); }, 0.0, 0.0,
+                       utility::TimeScheduler<>::Clock::now()});
 }
 
 void StreamingSource::ConnectionMonitor::check_connection() {

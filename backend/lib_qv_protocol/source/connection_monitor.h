@@ -21,6 +21,9 @@ namespace qv {
 // connection once as ConnectionError "Fault in Network Connection.". A
 // closing control message does not end the watch: the loss of the connection
 // that normally follows it is reported too, and ends the waiting queries.
+// Only the first closing message is reported; later notices of the same
+// connection are not. The periodic check is for what only a check can find:
+// whoever sees the connection end (its reader) calls check_now().
 class StreamingSource::ConnectionMonitor {
  public:
   using Reporter = std::function<bool(std::exception&)>;
@@ -44,6 +47,10 @@ class StreamingSource::ConnectionMonitor {
   // True once the lost connection was reported.
   bool stopped() const { return stopped_.load(std::memory_order_acquire); }
 
+  // Checks the connection at once on the monitor's thread. Any thread; never
+  // blocks.
+  void check_now();
+
  private:
   void on_control_received(const PacketEndPoint::ResultPtr& result);
   void check_connection();
@@ -51,6 +58,7 @@ class StreamingSource::ConnectionMonitor {
   void report(std::exception& error);
 
   std::atomic<bool> stopped_{false};
+  bool closing_reported_ = false;  // the receive completions' own
   std::shared_ptr<PacketEndPoint> watched_end_point_;
   std::shared_ptr<PacketEndPoint> end_point_;
   Reporter reporter_;

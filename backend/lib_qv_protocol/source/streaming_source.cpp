@@ -122,14 +122,24 @@ bool StreamingSource::connect(const std::string& destination) {
 
   auto bus = std::make_shared<QVPacketBus>();
   auto end_point = bus->open_end_point(kConnectorLevel);
-  auto connector = BusNetworkConnector::attach(end_point, socket, frame_time_limit_);
-  auto service = std::make_shared<QVAPIService>(*bus);
+  auto service = std::make_shared<QVAPIService>(*bus, last_data_);
   service->start();
   std::weak_ptr<QVAPIService> weak_service = service;
+  const QVAPIService* raw_service = service.get();
   auto monitor = std::make_shared<ConnectionMonitor>(
       *bus, end_point, socket, gate_.bind(&StreamingSource::report_from_connection), first_check_,
-      check_period_, [weak_service] {
+      check_period_, [weak_service, lost = gate_.bind(&StreamingSource::on_connection_lost),
+                      raw_service] {
+        lost(raw_service);
         if (auto s = weak_service.lock()) s->drop_pending();
+      });
+  // A connection that ends by itself is known at once: the monitor reports
+  // it now rather than at its next check, and the login ends right after
+  // the report (a query refused for the login is then told after the loss).
+  std::weak_ptr<ConnectionMonitor> weak_monitor = monitor;
+  auto connector =
+      BusNetworkConnector::attach(end_point, socket, frame_time_limit_, [weak_monitor] {
+        if (auto m = weak_monitor.lock()) m->check_now();
       });
 
   std::lock_guard guard(parts_lock_);
@@ -138,6 +148,20 @@ bool StreamingSource::connect(const std::string& destination) {
   parts_.monitor = std::move(monitor);
   parts_.api_service = std::move(service);
   return true;
+}
+
+void StreamingSource::on_connection_lost(const QVAPIService* service) {
+  // Only the current connection's end ends the login: the server forgets it
+  // with the connection, and a write made before the next login is kept
+  // rather than refused with "Login first".
+  std::lock_guard guard(parts_lock_);
+  if (parts_.api_service.get() == service) logged_in_.store(false, std::memory_order_release);
+}
+
+std::optional<std::chrono::system_clock::time_point> StreamingSource::last_data_received() const {
+  const std::int64_t ms = last_data_->load(std::memory_order_relaxed);
+  if (ms == 0) return std::nullopt;
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
 }
 
 void StreamingSource::disconnect() {
@@ -202,6 +226,7 @@ std::int32_t StreamingSource::login(const std::string& user_id, const std::strin
   RecordsPtr records = query_sync(login_query, accepted);
   // A refusal carries its reason as a record: only an accepted reply counts.
   if (!accepted || !records || records->empty() || records->front().fields.empty()) return 0;
+  login_count_.fetch_add(1, std::memory_order_acq_rel);
   logged_in_ = true;
   return field_value_to_long(records->front().fields.front().second);
 }

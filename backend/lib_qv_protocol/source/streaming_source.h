@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "lib_qv_protocol/base/callback_gate.h"
@@ -66,7 +67,22 @@ class StreamingSource : public DataSource {
 
   void query(const Query& query, ResultCallback callback) override;
 
+  // True from an accepted login until the connection ends (a drop, a
+  // disconnect); a connect that replaces a live connection keeps it.
   bool logged_in() const { return logged_in_.load(std::memory_order_acquire); }
+  // The accepted logins so far: a step that saw it change ran across a
+  // reconnection.
+  std::uint64_t login_count() const { return login_count_.load(std::memory_order_acquire); }
+
+  // When the last data reply arrived, over this or an earlier connection
+  // (none yet: nullopt). What the user sees stands still since then.
+  std::optional<std::chrono::system_clock::time_point> last_data_received() const;
+  // For tests: as if the last data reply had come at `time`.
+  void set_last_data_received(std::chrono::system_clock::time_point time) {
+    last_data_->store(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch())
+                          .count(),
+                      std::memory_order_relaxed);
+  }
 
   // For tests and tuning: the handshake's time limit and the monitor's check
   // periods (first check, then every period) of the next connect.
@@ -113,9 +129,15 @@ class StreamingSource : public DataSource {
   static void end_retired();
   // The handler's answer to a report from the connection's threads.
   bool report_from_connection(std::exception& error);
+  // The connection of `service` ended by itself (any of its threads).
+  void on_connection_lost(const QVAPIService* service);
 
   Parts parts_;
   std::atomic<bool> logged_in_{false};
+  std::atomic<std::uint64_t> login_count_{0};
+  // Milliseconds since 1970 UTC of the last data reply; 0 before the first.
+  std::shared_ptr<std::atomic<std::int64_t>> last_data_ =
+      std::make_shared<std::atomic<std::int64_t>>(0);
   mutable std::mutex parts_lock_;  // guards parts_ against query()
 
   std::chrono::milliseconds handshake_timeout_ = kHandshakeTimeout;

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -19,6 +20,7 @@
 #include "lib_qv_protocol/source/quote_server_fixture.h"
 #include "lib_qv_protocol/source/source_test_fixture.h"
 #include "peers/data_server/data_server.h"
+#include "peers/fault_proxy/fault_proxy.h"
 
 namespace qv {
 namespace {
@@ -206,17 +208,15 @@ TEST_F(StreamingSourceTest, ClosingControlMessagesAreReportedOthersIgnored) {
   ASSERT_EQ(server_->send_control(5, "just news"), 1u);
   ASSERT_EQ(server_->send_control(1, "Logged in elsewhere"), 1u);
   ASSERT_TRUE(errors_.wait_for(1));
-  // The watch goes on after a closing code: a later one is reported too.
+  // One closing report a connection: a later notice is not reported again.
   server_->send_control(0, "Server shutting down");
-  ASSERT_TRUE(errors_.wait_for(2));
+  server_->send_control(1, "Logged in elsewhere again");
+  source_->query_sync(select_quotes());  // replies arrive in order: a barrier
   const auto reports = errors_.reports();
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].kind, "ControlError");
   EXPECT_EQ(reports[0].code, 1);
   EXPECT_EQ(reports[0].text, "Logged in elsewhere");
-  EXPECT_EQ(reports[1].kind, "ControlError");
-  EXPECT_EQ(reports[1].code, 0);
-  EXPECT_EQ(reports[1].text, "Server shutting down");
 }
 
 TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
@@ -225,11 +225,14 @@ TEST_F(StreamingSourceTest, ControlCodeZeroShutsTheSendingSide) {
   ASSERT_TRUE(errors_.wait_for(1));
   EXPECT_EQ(errors_.reports()[0].code, 0);
   EXPECT_EQ(errors_.reports()[0].text, "Server shutting down");
-  // The source can send no more: a query on the shut connection gets no answer.
-  source_->set_sync_timeout(std::chrono::milliseconds(300));
+  // The stand-in hangs up on the shut side; the loss is known at once and
+  // the login ends with it: a query waits for the next login.
+  ASSERT_TRUE(errors_.wait_for(2, std::chrono::milliseconds(1500)));
+  EXPECT_EQ(errors_.reports()[1].kind, "ConnectionError");
+  ASSERT_TRUE(testing::WaitUntil([&] { return !source_->logged_in(); }));
   source_->query_sync(select_quotes());
-  ASSERT_TRUE(errors_.wait_for(2));
-  EXPECT_EQ(errors_.reports()[1].kind, "QueryError");
+  ASSERT_TRUE(errors_.wait_for(3));
+  EXPECT_EQ(errors_.reports()[2].text, "Login first");
 }
 
 TEST_F(StreamingSourceTest, LostConnectionIsReportedAtTheCheckAndEndsBlockingQueries) {
@@ -264,6 +267,71 @@ TEST_F(StreamingSourceTest, LostConnectionIsReportedAtTheCheckAndEndsBlockingQue
     EXPECT_EQ(reports[reports.size() - 2].text, "Fault in Network Connection.");
     EXPECT_EQ(reports.back().text, "Query ended without a reply");
   }
+}
+
+TEST_F(StreamingSourceTest, AClosedConnectionIsKnownAtOnceAndEndsTheLogin) {
+  // The periodic check stays at its default (first after 20 s): a loss seen
+  // by the reader is reported without it. The login ends with the
+  // connection, and a new connection is not logged in until it logs in.
+  // The time of the last data stays what it was when the data came.
+  EXPECT_FALSE(source_->last_data_received());
+  connect_and_login();
+  const auto asked = std::chrono::system_clock::now();
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  const auto heard = source_->last_data_received();
+  ASSERT_TRUE(heard);
+  EXPECT_GE(*heard, asked - std::chrono::milliseconds(1));
+  EXPECT_LE(*heard, std::chrono::system_clock::now());
+  server_->drop_all();
+  ASSERT_TRUE(errors_.wait_for(1, std::chrono::milliseconds(1500)));
+  EXPECT_EQ(errors_.reports()[0].kind, "ConnectionError");
+  EXPECT_EQ(errors_.reports()[0].text, "Fault in Network Connection.");
+  EXPECT_TRUE(testing::WaitUntil([&] { return !source_->logged_in(); }));
+  EXPECT_EQ(source_->last_data_received(), heard);
+
+  ASSERT_TRUE(source_->connect(destination()));
+  EXPECT_FALSE(source_->logged_in());
+  ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  EXPECT_TRUE(source_->logged_in());
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  source_.reset();
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+// The stand-in behind a proxy that plays it going bad: silent (the
+// connection stays open, nothing comes), then good again, then cut.
+TEST_F(StreamingSourceTest, ASilentServerIsNoLossAndACutOneIsKnownAtOnce) {
+  peers::FaultProxy proxy({0, server_->port()});
+  proxy.start();
+  const std::string through = "127.0.0.1:" + std::to_string(proxy.port());
+  ASSERT_TRUE(source_->connect(through));
+  ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  const auto heard = source_->last_data_received();
+
+  proxy.set_mode(peers::FaultMode::Silent);
+  source_->set_sync_timeout(std::chrono::milliseconds(300));
+  EXPECT_TRUE(source_->query_sync(select_quotes())->empty());
+  ASSERT_TRUE(errors_.wait_for(1));
+  EXPECT_EQ(errors_.reports()[0].text, "Query timed out");
+  EXPECT_TRUE(source_->logged_in());
+  EXPECT_EQ(source_->last_data_received(), heard);
+
+  proxy.set_mode(peers::FaultMode::Pass);
+  source_->set_sync_timeout(DataSource::kDefaultSyncTimeout);
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
+  EXPECT_GT(source_->last_data_received(), heard);
+
+  proxy.set_mode(peers::FaultMode::Cut);
+  ASSERT_TRUE(errors_.wait_for(2, std::chrono::milliseconds(1500)));
+  EXPECT_EQ(errors_.reports()[1].kind, "ConnectionError");
+  EXPECT_TRUE(testing::WaitUntil([&] { return !source_->logged_in(); }));
+  // While it holds, a new connection is closed at once.
+  EXPECT_FALSE(source_->connect(through));
+  proxy.set_mode(peers::FaultMode::Pass);
+  ASSERT_TRUE(source_->connect(through));
+  ASSERT_EQ(source_->login("alice", "s3cret"), 1001);
+  EXPECT_EQ(source_->query_sync(select_quotes())->size(), 5u);
 }
 
 TEST_F(StreamingSourceTest, ADeliberateDisconnectIsNotReportedAsALostConnection) {
@@ -331,11 +399,16 @@ TEST_F(StreamingSourceTest, TheServersLastWordsBeforeItHangsUpReachTheHandler) {
       connect_and_login();
       ASSERT_EQ(server_->send_control(c.code, c.text), 1u);
       server_->drop_all(true);
-      ASSERT_TRUE(errors_.wait_for(before + 1));
-      const auto report = errors_.reports()[before];
-      EXPECT_EQ(report.kind, "ControlError");
-      EXPECT_EQ(report.code, c.code);
-      EXPECT_EQ(report.text, c.text);
+      // The message and the loss, in either order: the loss is known as
+      // soon as the reader sees the close.
+      ASSERT_TRUE(errors_.wait_for(before + 2));
+      const auto reports = errors_.reports();
+      const auto control = std::find_if(reports.begin() + static_cast<std::ptrdiff_t>(before),
+                                        reports.end(),
+                                        [](const auto& r) { return r.kind == "ControlError"; });
+      ASSERT_NE(control, reports.end());
+      EXPECT_EQ(control->code, c.code);
+      EXPECT_EQ(control->text, c.text);
     }
   }
 }
@@ -409,10 +482,12 @@ TEST_F(StreamingSourceTest, AFrameBegunAndNeverEndedLosesTheConnectionAQuietOneS
 }
 
 TEST_F(StreamingSourceTest, AGoodFrameAfterGarbageIsStillDelivered) {
-  connect_and_login();
-  const auto session = server_->sessions().front();
   for (const char* garbage : {"noise", "\x02\x2a\x05truncated", "\x03"}) {
     SCOPED_TRACE(garbage);
+    // A connection of its own each: one closing notice is reported a connection.
+    connect_and_login();
+    ASSERT_TRUE(testing::WaitUntil([&] { return server_->sessions().size() == 1; }));
+    const auto session = server_->sessions().front();
     const std::size_t before = errors_.size();
     ASSERT_TRUE(server_->send_raw(session, garbage));
     server_->send_control(1, "after the garbage");

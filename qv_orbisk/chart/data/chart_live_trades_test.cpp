@@ -72,6 +72,13 @@ TEST_F(ChartLiveTradesTest, APushedTradeMovesTheNewestBar) {
   EXPECT_EQ(provider->GetSeries(DataProvider::kHigh).back(), 78.25);
   EXPECT_EQ(provider->GetSeries(DataProvider::kLow).back(), 77.5);
   EXPECT_EQ(provider->GetSeries(DataProvider::kVolume).back(), 8);  // lots of 1000
+  // A trade that reports no price (the field 0) adds its volume only.
+  trade(-3, 0);
+  ASSERT_TRUE(run_until([&] { return provider->GetSeries(DataProvider::kVolume).back() == 12; }));
+  EXPECT_EQ(provider->GetSeries(DataProvider::kClose).back(), 78.25);
+  EXPECT_EQ(provider->GetSeries(DataProvider::kLow).back(), 77.5);
+  EXPECT_EQ(provider->GetSeries(DataProvider::kOpen).back(), 77.5);
+  EXPECT_EQ(provider->GetSeries(DataProvider::kClose).size(), bars);
   source_->ReleaseDataProvider(provider, true);
   EXPECT_TRUE(server_->wait_for_subscriptions(7, 0, qv::testing::kWaitLimit));
 }

@@ -29,14 +29,17 @@ std::int64_t bar_period(const DataCycle& cycle, double time) {
 }
 
 // Merges a record into the last bar of a series set: highs and lows widen,
-// the close and the interest become the record's. Volumes are replaced
-// (history of the same day) or added (a trade of the same moment).
+// the close and the interest become the record's; a bar without an open yet
+// takes the record's. A record without prices (a trade that reported none)
+// changes no price. Volumes are replaced (history of the same day) or added
+// (a trade of the same moment).
 void merge_last(CommonDataProvider::Bars& bars, const BarRecord& r, bool addVolumes) {
   double& high = bars.high.back();
   double& low = bars.low.back();
-  if (!(high > r.high)) high = r.high;
-  if (!(low < r.low)) low = r.low;
-  bars.close.back() = r.close;
+  if (is_number(r.high) && !(high >= r.high)) high = r.high;
+  if (is_number(r.low) && !(low <= r.low)) low = r.low;
+  if (!is_number(bars.open.back())) bars.open.back() = r.open;
+  if (is_number(r.close)) bars.close.back() = r.close;
   bars.interest.back() = r.open_interest;
   if (addVolumes) {
     bars.volume.back() += r.volume;
@@ -305,8 +308,9 @@ const CommonDataProvider::Bars& CommonDataProvider::BarsOf(const DataCycle& c) {
       l *= ratio;
       x = a;
     }
-    if (!(is_number(high) && high > h)) high = h;
-    if (!(is_number(low) && low < l)) low = l;
+    // A raw bar without prices (trades that reported none) adds its volume only.
+    if (is_number(h) && !(high >= h)) high = h;
+    if (is_number(l) && !(low <= l)) low = l;
     if (!is_number(open)) open = o;
     if (is_number(x)) close = x;
     if (!(std::fabs(v) < 1e-7)) volume += v;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <cmath>
 #include <map>
@@ -142,6 +143,73 @@ TEST(CommonDataProviderTest, BuildsTheBarsOfEachCycle) {
     EXPECT_EQ(p->GetSeries(DataProvider::kClose), c.closes);
     EXPECT_EQ(p->GetSeries(DataProvider::kVolume), c.volumes);
     EXPECT_EQ(p->GetSeries(DataProvider::kHigh).size(), c.times.size());
+  }
+}
+
+// A live trade at one price, and one that reported no price (its prices unset).
+BarRecord trade(double time, double price, double volume) {
+  BarRecord r;
+  r.time = time;
+  r.open = r.high = r.low = r.close = price;
+  r.volume = volume;
+  r.short_sell_volume = 0;
+  return r;
+}
+BarRecord unpriced(double time, double volume) { return trade(time, BarRecord::kNaN, volume); }
+
+struct UnpricedCase {
+  const char* name;
+  DataCycle cycle;
+  std::vector<std::vector<BarRecord>> batches;  // live batches, the first one sets
+  // Each bar's open, high, low, close and volume.
+  std::vector<std::array<double, 5>> bars;
+};
+
+TEST(CommonDataProviderTest, TradesWithoutAPriceAddVolumeOnly) {
+  const double nine = at(3, 12, 9);
+  const double second = 1 / 86400.0;
+  const std::vector<UnpricedCase> cases = {
+      {"between priced trades of a minute", {MINUTE, 1},
+       {{trade(nine, 10, 1), unpriced(nine + 20 * second, 2), trade(nine + 40 * second, 11, 1)}},
+       {{10, 11, 10, 11, 4}}},
+      {"the last trade of the newest bar", {MINUTE, 5},
+       {{trade(nine, 10, 1), trade(nine + 60 * second, 9, 1)}, {unpriced(nine + 90 * second, 5)}},
+       {{10, 10, 9, 9, 7}}},
+      {"the first trade of a bar: the next priced trade opens it", {MINUTE, 1},
+       {{trade(nine, 10, 1), unpriced(nine + 60 * second, 2), trade(nine + 70 * second, 12, 1)}},
+       {{10, 10, 10, 10, 1}, {12, 12, 12, 12, 3}}},
+      {"at the moment of the trade before it", {MINUTE, 1},
+       {{trade(nine, 10, 1)}, {unpriced(nine, 2)}, {trade(nine, 11, 1)}},
+       {{10, 11, 10, 11, 4}}},
+      {"before a priced trade of the same moment", {MINUTE, 1},
+       {{unpriced(nine, 2)}, {trade(nine, 11, 1)}},
+       {{11, 11, 11, 11, 3}}},
+      {"the day's bar", {DAY, 1},
+       {{unpriced(nine, 2), trade(nine + 60 * second, 10, 1), unpriced(nine + 90 * second, 3),
+         trade(nine + 120 * second, 9, 1), unpriced(nine + 150 * second, 4)}},
+       {{49, 52, 48, 50, 10}, {10, 10, 9, 9, 11}}},
+  };
+  for (const UnpricedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = provider();
+    p->AddBaseBars({DAY, 1}, {bar(at(3, 11, 9), 50)});
+    for (std::size_t b = 0; b < c.batches.size(); ++b) {
+      if (b == 0)
+        p->SetLiveTrades(c.batches[b]);
+      else
+        p->AddLiveTrades(c.batches[b]);
+    }
+    p->SetDataCycle(c.cycle);
+    const auto opens = p->GetSeries(DataProvider::kOpen);
+    const auto highs = p->GetSeries(DataProvider::kHigh);
+    const auto lows = p->GetSeries(DataProvider::kLow);
+    const auto closes = p->GetSeries(DataProvider::kClose);
+    const auto volumes = p->GetSeries(DataProvider::kVolume);
+    ASSERT_EQ(closes.size(), c.bars.size());
+    for (std::size_t i = 0; i < c.bars.size(); ++i) {
+      const std::array<double, 5> got = {opens[i], highs[i], lows[i], closes[i], volumes[i]};
+      EXPECT_EQ(got, c.bars[i]) << "bar " << i;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "qv_orbisk/common/http_session.h"
 #include "qv_orbisk/common/ole_date.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/shell/redirect_links.h"
 
 namespace chart_history {
@@ -70,15 +71,6 @@ double date_time_of(const std::string& text, bool withTime) {
   const double t = ole_date::from_calendar(c);
   if (!ole_date::to_calendar(t, check) || check.day != c.day) return -1.0;
   return t;
-}
-
-std::string format_local(std::int64_t seconds, const char* format) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return {};
-  char buffer[128];
-  const std::size_t n = std::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
 }
 
 // A line the regex library gives up on (it throws past its bound of work)
@@ -261,10 +253,11 @@ std::string build_history_url(const std::string& code, const RequestOptions& o) 
          "&with_married_deals=" + std::to_string(o.marriedDeals ? 1 : 0) +
          "&short_sell=1&datetime=yyyymmdd";
   if (o.mode == 0 && o.marketBit4) {
-    url += "&fromdate=" + format_local(o.marketNow - 94608000, "%Y%m%d");
+    // The market's own date (market times read through the UTC calendar).
+    url += "&fromdate=" + data_module::format_market_time(o.marketNow - 94608000, "%Y%m%d");
   }
   if (o.mode == 1 && (o.marketBit2 || o.marketBit4)) {
-    url += "&to=" + format_local(o.marketNow, "%Y%m%d:000000");
+    url += "&to=" + data_module::format_market_time(o.marketNow, "%Y%m%d:000000");
   }
   return url;
 }

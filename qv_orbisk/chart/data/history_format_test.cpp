@@ -145,8 +145,8 @@ TEST(HistoryFormatTest, GzipAndPlainRepliesGiveTheSameText) {
   EXPECT_FALSE(reply_to_text(std::string("\0abc", 4), a));
 }
 
+// The dates asked for are the market's, whatever the machine's zone.
 TEST(HistoryFormatTest, RequestAddressesCarryTheOptionsAndLimits) {
-  const qv::testing::ScopedTimeZone zone("UTC");
   RequestOptions o;
   o.mode = 0;
   o.marketBit4 = true;

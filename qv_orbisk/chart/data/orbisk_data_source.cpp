@@ -1,7 +1,6 @@
 #include "qv_orbisk/chart/data/orbisk_data_source.h"
 
 #include <cmath>
-#include <limits>
 
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/chart/data/formula_data_access.h"
@@ -306,18 +305,11 @@ void OrbiskDataSource::DataDownloader::on_records(const_iterator first, const_it
     for (auto it = first; it != last; ++it) {
       const data_module::TimeSalesRecord& r = *it;
       BarRecord b;
-      if (r.type == 3) {
-        if (intraday && !marriedDeals_) continue;
-        if (!intraday) {
-          // A married deal adds volume to the day without moving its range.
-          b.high = std::numeric_limits<double>::lowest();
-          b.low = std::numeric_limits<double>::max();
-        } else {
-          b.open = b.high = b.low = b.close = r.price;
-        }
-      } else {
-        b.open = b.high = b.low = b.close = r.price;
-      }
+      if (r.type == 3 && intraday && !marriedDeals_) continue;
+      // A married deal adds volume to the day without moving its range, and
+      // a trade without a price adds volume only: their prices stay unset,
+      // which the bars skip.
+      if (r.priced() && (r.type != 3 || intraday)) b.open = b.high = b.low = b.close = r.price;
       b.volume = r.volume;
       b.open_interest = r.open_interest;
       b.short_sell_volume = 0;

@@ -21,6 +21,7 @@
 #include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/grid_combo_ctrl.h"
+#include "kit/wx/menu_ids.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/shortcut_bar.h"
 #include "qv_orbisk/chart/drawing/drawing_tool_table.h"
@@ -73,25 +74,17 @@ CChartProFrame::ContextMenuTracker& context_menu_tracker() {
 // The right-click menu while it is down.
 wxMenu* shown_context_menu = nullptr;
 
-// The toolkit refuses menu ids from 32768 up: such entries take ids of this
-// range while the menu is shown.
-constexpr int kFirstStandInId = 30000;
-
 void FillContextMenu(wxMenu& menu, const std::vector<ChartMenuEntry>& entries,
-                     std::vector<int>& standIns) {
+                     kit::MenuIds& ids) {
   bool first = true;
   for (const ChartMenuEntry& entry : entries) {
     if (entry.group && !first) menu.AppendSeparator();
     first = false;
-    int id = entry.id;
-    if (id == 0 || id > 32767) {
-      id = kFirstStandInId + static_cast<int>(standIns.size());
-      standIns.push_back(entry.id);
-    }
+    const int id = ids.Shown(entry.id);
     const wxString caption = wxString::FromUTF8(entry.caption);
     if (entry.subMenu) {
       auto* sub = new wxMenu;
-      FillContextMenu(*sub, entry.items, standIns);
+      FillContextMenu(*sub, entry.items, ids);
       menu.Append(id, caption, sub);
       continue;
     }
@@ -598,15 +591,16 @@ void CChartProFrame::ShowChartContextMenu() {
   if (!model_ || !ctrl_) return;
   const ChartContextMenu entries = model_->BuildContextMenu();
   wxMenu menu;
-  std::vector<int> standIns;
-  FillContextMenu(menu, entries.entries, standIns);
+  kit::MenuIds ids;
+  FillContextMenu(menu, entries.entries, ids);
+  // The frame's commands checked as its toolbars show them: the toolkit's
+  // own update of a popup menu does not reach the frame from the chart.
+  menu.UpdateUI(GetEventHandler());
   wxMenu* const outer = std::exchange(shown_context_menu, &menu);
   const int shown = context_menu_tracker() ? context_menu_tracker()(menu)
                                            : ctrl_->GetPopupMenuSelectionFromUser(menu);
   shown_context_menu = outer;
-  int id = shown == wxID_NONE ? 0 : shown;
-  if (id >= kFirstStandInId && id - kFirstStandInId < static_cast<int>(standIns.size()))
-    id = standIns[static_cast<std::size_t>(id - kFirstStandInId)];
+  const int id = shown == wxID_NONE ? 0 : ids.Command(shown);
   if (model_->OnContextMenuChoice(entries, id)) return;
   // One of the frame's commands, run once the menu is gone.
   wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, id));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include <wx/clipbrd.h>
@@ -17,6 +18,7 @@
 #include <wx/print.h>
 #include <wx/scrolbar.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "kit/memory_prop_exchange.h"
@@ -1919,6 +1921,32 @@ TEST_F(ChartFrameBarsTest, TheRightClickMenuActsAsTheToolbarsDo) {
   frame->ToggleToolbars();
   for (int id : bars.Bars().GetBarIds()) EXPECT_FALSE(bars.Bars().IsToolBarShown(id)) << id;
   EXPECT_FALSE(frame->OptionBarPanel()->is_open());
+}
+
+// The right click's menu as the toolkit shows it checks each display that
+// is on: the candlestick patterns, the news and transaction markers.
+TEST_F(ChartFrameBarsTest, TheShownMenuChecksEveryDisplayThatIsOn) {
+  CChartProFrame* frame = ShownFrame(wxSize(1000, 520));
+  ChartWindow& chart = frame->Chart();
+  chart.EnablePatternMarking(true);
+  chart.ShowNews(true);
+  std::map<std::string, bool> seen;
+  wxTimer look;
+  look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxMenu* menu = CChartProFrame::ShownContextMenu();
+    if (!menu || kit::ShownMenuScreenRect(*menu).IsEmpty()) return;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+      if (item->IsCheckable()) seen[item->GetItemLabelText().utf8_string()] = item->IsChecked();
+    look.Stop();
+    kit::CloseShownMenu(*menu);
+  });
+  look.Start(50);
+  frame->ShowChartContextMenu();
+  look.Stop();
+  ASSERT_FALSE(seen.empty()) << "the menu did not show";
+  EXPECT_TRUE(seen["Candlestick Patterns"]);
+  EXPECT_TRUE(seen["News"]);
+  EXPECT_FALSE(seen["Transactions"]);
 }
 
 // "Save Image" writes the format the name or the chosen filter asks for; a

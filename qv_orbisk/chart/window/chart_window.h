@@ -86,8 +86,8 @@ struct ChartMouseState {
   std::shared_ptr<FormulaPanel> pane;
   DrawingObjectPtr object;
   unsigned pointIndex = 0;
-  // A range selection's press point, or a move's press point (pane
-  // coordinates).
+  // A range selection's press point, a move's press point, or the press
+  // that placed a drawing's last point (pane coordinates).
   PointF start;
   // The press point and its snapped form: moves go by the drag since the
   // press, so figures that snap to bars do not lose the part of each step

@@ -21,6 +21,10 @@ bool inside(const RectF& r, float x, float y) {
 
 PointF minus(PointF a, PointF b) { return {a.X - b.X, a.Y - b.Y}; }
 
+// How far (in pixels, across and down) the pointer goes with the button
+// down before a press and release is a drag rather than a click.
+constexpr float kDragDistance = 4;
+
 }  // namespace
 
 ChartHitInfo ChartWindow::HitTest(float x, float y) {
@@ -112,6 +116,7 @@ void ChartWindow::OnLeftDown(float x, float y, int flags) {
       }
       mouse_.pointIndex = std::min(mouse_.pointIndex + placed,
                                    static_cast<unsigned>(object->GetPointCount()) + 1);
+      mouse_.start = hit.local;
       objects_.SelectObject(object);
       break;
     }
@@ -309,6 +314,20 @@ void ChartWindow::OnLeftUp(float x, float y, int flags) {
   modifiers_ = flags;
   switch (mouse_.mode) {
     case ChartMouseState::kDrawing:
+      if (mouse_.object && mouse_.pointIndex != 0 &&
+          static_cast<int>(mouse_.pointIndex) < mouse_.object->GetPointCount()) {
+        // A drag from the point placed: the release places the next one
+        // where the figure's preview already shows it.
+        const ChartHitInfo hit = HitTest(x, y);
+        const PointF d = minus(hit.local, mouse_.start);
+        if (InPlotOf(hit, mouse_.pane) && std::fabs(d.X) + std::fabs(d.Y) > kDragDistance) {
+          const PointF p = GetSnappedPoint(hit);
+          if (mouse_.object->MovePoint(static_cast<int>(mouse_.pointIndex), p.X, p.Y, true,
+                                       provider_))
+            ++mouse_.pointIndex;
+          mouse_.start = hit.local;
+        }
+      }
       if (mouse_.object &&
           mouse_.object->GetPointCount() <= static_cast<int>(mouse_.pointIndex)) {
         history_->RecordAdd(mouse_.pane, mouse_.object);

@@ -156,6 +156,46 @@ TEST_F(ChartWindowInputTest, RightClicksTakeBackAThreePointToolPointByPointThenE
   EXPECT_FALSE(window->CanUndo());
 }
 
+// A figure finished by clicks or by a drag stays through the right-click
+// that ends the tool, and one undo takes it away.
+TEST_F(ChartWindowInputTest, ARightClickAfterAFinishedFigureOnlyEndsTheTool) {
+  struct Case {
+    const char* tool;
+    bool dragged;
+  };
+  for (const Case c : {Case{"FiboRetracement", false}, Case{"FiboRetracement", true},
+                       Case{"Line", true}}) {
+    SCOPED_TRACE(std::string(c.tool) + (c.dragged ? " dragged" : " clicked"));
+    window->BeginDrawing(c.tool);
+    const DrawingObjectPtr figure = window->GetMouseState().object;
+    ASSERT_TRUE(figure);
+    const PointF a{Plot().X + 120, MidY() - 40}, b{Plot().X + 320, MidY() + 40};
+    if (c.dragged) {
+      Drag(a, b);
+    } else {
+      for (const PointF p : {a, b}) {
+        window->OnMouseMove(p.X, p.Y, 0);
+        window->OnLeftDown(p.X, p.Y, kChartLeftButton);
+        window->OnLeftUp(p.X, p.Y, 0);
+      }
+    }
+    // Finished: the tool is on again with a new figure, none of its points placed.
+    ASSERT_EQ(window->GetMouseState().mode, ChartMouseState::kDrawing);
+    EXPECT_NE(window->GetMouseState().object, figure);
+    EXPECT_EQ(window->GetMouseState().pointIndex, 0u);
+    EXPECT_NEAR(figure->DataToScreen(figure->GetValuePoints()[1]).X, b.X, 6);
+
+    window->OnRightUp(b.X + 20, b.Y, 0);
+    EXPECT_EQ(window->GetMouseState().mode, ChartMouseState::kIdle);
+    ASSERT_EQ(window->DrawingObjects().CountObjects(), 1);
+    EXPECT_EQ(window->DrawingObjects().GetPaneObjects(main).front(), figure);
+    ASSERT_TRUE(window->CanUndo());
+    window->Undo();
+    EXPECT_EQ(window->DrawingObjects().CountObjects(), 0);
+    EXPECT_FALSE(window->CanUndo());
+  }
+}
+
 TEST_F(ChartWindowInputTest, ANewFigureTakesTheUsersDefaultStyleOfItsTool) {
   DrawingObjectPtr styled = create_drawing_object("Line");
   styled->SetProperty(kLineColorProperty, PropertyValue(std::uint32_t{0xFFFF0000}));

@@ -41,6 +41,10 @@ struct RoadProbe {
   // A text typed into the window as its user types one (a template's name;
   // "OLD=NEW" for a rename in a list): false when the window takes none.
   std::function<bool(const std::string& text)> type = {};
+  // Once ready and pictured: what is wrong with what the window shows (its
+  // newest row's time hours away from the market clock), which fails the
+  // run; empty when nothing is. Unset for a window with nothing to check.
+  std::function<std::string()> fault = {};
 };
 
 // Keeps a probe registered while it lives; moving hands the registration on.

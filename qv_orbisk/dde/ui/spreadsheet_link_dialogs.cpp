@@ -64,12 +64,28 @@ T* Child(wxWindow& parent, int id) {
 
 // The user's desktop folder (kit::FolderKind::Desktop); empty where no home
 // is known.
-std::string DesktopFolder() {
+constexpr const char* kBadSheetNameText =
+    " up to 31 characters, none of [ ] : * ? / \\ and no ' at either end.";
+
+// Where a new workbook goes at first: the desktop's folder, made when it is
+// one of the program's own home; else the user's documents, else the home.
+// The first OK then finds a folder that exists.
+std::string DefaultWorkbookFolder() {
+  std::error_code ec;
   try {
-    return kit::GetStandardFolder(kit::FolderKind::Desktop).string();
+    const std::filesystem::path desktop = kit::GetStandardFolder(kit::FolderKind::Desktop);
+    const char* own = std::getenv("ORBISK_HOME");
+    if (own != nullptr && *own != 0 && !std::filesystem::is_directory(desktop, ec)) {
+      const std::filesystem::path inside = desktop.lexically_relative(own);
+      if (!inside.empty() && *inside.begin() != "..") std::filesystem::create_directories(desktop, ec);
+    }
+    if (std::filesystem::is_directory(desktop, ec)) return desktop.string();
+    const std::filesystem::path documents = kit::GetStandardFolder(kit::FolderKind::Documents);
+    if (std::filesystem::is_directory(documents, ec)) return documents.string();
   } catch (const std::exception&) {
-    return {};
   }
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "";
 }
 
 std::unique_ptr<kit::PropExchange> TabSettings(bool loading) {
@@ -258,7 +274,7 @@ bool CNewExcelTab::Create(wxWindow* parent) {
   file_ = Child<wxTextCtrl>(*this, kFileName);
   sheet_ = Child<wxTextCtrl>(*this, kSheetName);
   if (!directory_ || !file_ || !sheet_) return false;
-  std::string directory = DesktopFolder(), file = kDefaultFileName, sheet = kDefaultSheetName;
+  std::string directory = DefaultWorkbookFolder(), file = kDefaultFileName, sheet = kDefaultSheetName;
   if (auto px = TabSettings(true)) {
     px->Exchange("DDE_NEWDIRECTORY", directory, directory);
     px->Exchange("DDE_NEWFILENAME", file, kDefaultFileName);
@@ -469,6 +485,9 @@ bool CDDESetupDlg::Create() {
     market_ids_.push_back(market.get_id());
   }
   for (const InstrumentType& type : kInstrumentTypes) type_->Append(type.text);
+  // Both start on a value; stored settings may choose others.
+  if (market_->GetCount() > 0) market_->SetSelection(0);
+  if (type_->GetCount() > 0) type_->SetSelection(0);
 
   new_tab_ = new CNewExcelTab();
   old_tab_ = new COldExcelTab();
@@ -683,14 +702,10 @@ void CDDESetupDlg::UpdateButtons() {
   enable(kDown, at != wxNOT_FOUND && at + 1 < count);
 }
 
-void CDDESetupDlg::ShowInvalidParameter() const {
-  kit::MessageBox(
-      "Invalid parameter entered. Try one of the following:\n\n1. Make sure the specific folder "
-      "exists.\n2. Make sure the folder that contains the file is not read-only.\n3. Make sure the "
-      "file name does not contain any of the following characters: < > ? [ ] : | or *\n4. Make sure "
-      "the file/path name doesn't contain more than 218 characters.\n5. Make sure the worksheet "
-      "name is unique.",
-      kApplicationName, wxOK, const_cast<CDDESetupDlg*>(this));
+bool CDDESetupDlg::Refuse(wxWindow* field, const std::string& text) {
+  kit::MessageBox(text, kApplicationName, wxOK | wxICON_WARNING, this);
+  if (field) field->SetFocus();
+  return false;
 }
 
 bool CDDESetupDlg::TryOK() {
@@ -702,19 +717,35 @@ bool CDDESetupDlg::TryOK() {
     const std::string file = new_tab_->GetFileName();
     sheet = new_tab_->GetSheetName();
     std::error_code ec;
-    if (file.empty() || directory.empty() || !std::filesystem::is_directory(directory, ec) ||
-        !valid_sheet_name(sheet) || file.find('/') != std::string::npos) {
-      ShowInvalidParameter();
-      return false;
+    if (directory.empty() || !std::filesystem::is_directory(directory, ec)) {
+      return Refuse(new_tab_->FindWindow(CNewExcelTab::kDirectory),
+                    "Folder: the folder \"" + directory +
+                        "\" does not exist. Choose one with the button beside it.");
+    }
+    if (file.empty() || file.find('/') != std::string::npos) {
+      return Refuse(new_tab_->FindWindow(CNewExcelTab::kFileName),
+                    "File name: enter a name without \"/\" for the workbook.");
+    }
+    if (!valid_sheet_name(sheet)) {
+      return Refuse(new_tab_->FindWindow(CNewExcelTab::kSheetName),
+                    std::string("Sheet name:") + kBadSheetNameText);
     }
     path = (std::filesystem::path(directory) / with_workbook_extension(file)).string();
   } else {
     path = old_tab_->GetPath();
     sheet_index = old_tab_->GetSheetIndex();
     sheet = old_tab_->GetSheetName();
-    if (!Exists(path) || (sheet_index == 0 && (!valid_sheet_name(sheet) || old_tab_->SheetNameExists(sheet)))) {
-      ShowInvalidParameter();
-      return false;
+    if (!Exists(path)) {
+      return Refuse(old_tab_->FindWindow(COldExcelTab::kPath),
+                    "Workbook: the file \"" + path + "\" does not exist.");
+    }
+    if (sheet_index == 0 && !valid_sheet_name(sheet)) {
+      return Refuse(old_tab_->FindWindow(COldExcelTab::kSheetName),
+                    std::string("New sheet name:") + kBadSheetNameText);
+    }
+    if (sheet_index == 0 && old_tab_->SheetNameExists(sheet)) {
+      return Refuse(old_tab_->FindWindow(COldExcelTab::kSheetName),
+                    "New sheet name: the workbook has a sheet \"" + sheet + "\" already.");
     }
   }
   // The file link only ever replaces a workbook that it wrote itself; Calc
@@ -731,6 +762,9 @@ bool CDDESetupDlg::TryOK() {
   }
   const int market = market_->GetSelection();
   const int type = type_->GetSelection();
+  if (whole_market_ && (market < 0 || market_ids_.empty()))
+    return Refuse(market_, "Market: choose the market to export.");
+  if (whole_market_ && type < 0) return Refuse(type_, "Instrument type: choose the instruments to export.");
   job_.market = market_ids_.empty() ? 0 : market_ids_[static_cast<std::size_t>(std::max(market, 0))];
   job_.instrument_type = kInstrumentTypes[std::max(type, 0)].code;
   job_.columns.clear();

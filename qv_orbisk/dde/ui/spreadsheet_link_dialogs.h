@@ -140,7 +140,8 @@ class CDDESetupDlg : public wxDialog, public SerializableUI {
                        kTypeLabel = 2104, kType = 2103, kAvailable = 2155, kSelected = 2172,
                        kChannelLabel = 2253, kWarning = 2251, kAdd = 2160, kRemove = 2157,
                        kClear = 2156, kUp = 2158, kDown = 2159, kTemplates = 3193;
-  static constexpr const char* kCaption = "Microsoft Excel DDE Setup";
+  // Says what the dialog does here: it writes a workbook (or fills Calc).
+  static constexpr const char* kCaption = "Spreadsheet Export Setup";
   static constexpr const char* kTemplateKind = "DDESetting";
   static constexpr const char* kDefaultTemplate = "Default";
   enum TemplateCommand : int { kSaveDefault = 50000, kSaveAs = 50001, kOrganize = 50002, kFirstTemplate = 50003 };
@@ -188,7 +189,8 @@ class CDDESetupDlg : public wxDialog, public SerializableUI {
  private:
   void AddSelected(int field_id);
   const DdeFieldInfo* FieldOf(int field_id) const;
-  void ShowInvalidParameter() const;
+  // A refused entry: the box names the field, which takes the focus.
+  bool Refuse(wxWindow* field, const std::string& text);
 
   std::vector<DdeFieldInfo> fields_;
   ExcelExportJob& job_;

@@ -100,21 +100,22 @@ TEST_F(DdeSetupDlgTest, OkAcceptsOrRefusesTheTarget) {
     bool clear_columns;
     std::string path;     // accepted: the job's workbook; refused: empty
     std::string caption;  // refused: the box's caption
+    std::string field = {};  // refused at a field: the text begins with its name
   };
   const Case cases[] = {
       {"a plain name", 0, folder, "prices", "Sample", false, folder + "/prices.xlsx", ""},
       {"the extension in capitals", 0, folder, "PRICES.XLSX", "Sample", false, folder + "/PRICES.XLSX", ""},
       {"another extension", 0, folder, "a.xls", "Sample", false, folder + "/a.xls.xlsx", ""},
-      {"an empty name", 0, folder, "", "Sample", false, "", "Quorvex Orbisk"},
-      {"a missing folder", 0, folder + "/nowhere", "prices", "Sample", false, "", "Quorvex Orbisk"},
-      {"an empty sheet", 0, folder, "prices", "", false, "", "Quorvex Orbisk"},
-      {"a sheet name a spreadsheet refuses", 0, folder, "prices", "a/b", false, "", "Quorvex Orbisk"},
+      {"an empty name", 0, folder, "", "Sample", false, "", "Quorvex Orbisk", "File name:"},
+      {"a missing folder", 0, folder + "/nowhere", "prices", "Sample", false, "", "Quorvex Orbisk", "Folder:"},
+      {"an empty sheet", 0, folder, "prices", "", false, "", "Quorvex Orbisk", "Sheet name:"},
+      {"a sheet name a spreadsheet refuses", 0, folder, "prices", "a/b", false, "", "Quorvex Orbisk", "Sheet name:"},
       {"a person's workbook as a new file", 0, folder, "theirs.xlsx", "Sample", false, "", "Warning"},
       {"no columns", 0, folder, "prices", "Sample", true, "", "Error"},
       {"a new sheet of the link's workbook", 1, link.string(), "", "Second", false, link.string(), ""},
-      {"a sheet name in another case", 1, link.string(), "", "SAMPLE", false, "", "Quorvex Orbisk"},
+      {"a sheet name in another case", 1, link.string(), "", "SAMPLE", false, "", "Quorvex Orbisk", "New sheet name:"},
       {"a person's workbook", 1, theirs.string(), "", "Second", false, "", "Warning"},
-      {"a missing workbook", 1, folder + "/gone.xlsx", "", "Second", false, "", "Quorvex Orbisk"},
+      {"a missing workbook", 1, folder + "/gone.xlsx", "", "Second", false, "", "Quorvex Orbisk", "Workbook:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,6 +146,10 @@ TEST_F(DdeSetupDlgTest, OkAcceptsOrRefusesTheTarget) {
       if (c.caption == "Error") {
         EXPECT_EQ(boxes.Shown()[0].text, "No columns selected.");
       }
+      // The box names the field at fault, not five things to try.
+      if (!c.field.empty()) {
+        EXPECT_EQ(boxes.Shown()[0].text.rfind(c.field, 0), 0u) << boxes.Shown()[0].text;
+      }
     }
   }
   // Nothing refused was touched.
@@ -155,13 +160,13 @@ TEST_F(DdeSetupDlgTest, OkAcceptsOrRefusesTheTarget) {
 
 TEST_F(DdeSetupDlgTest, TheFieldListsAndTheirButtons) {
   CDDESetupDlg& dialog = Open();
-  // A fresh dialog: the eight default columns, the header ticked, nothing
-  // chosen in the combos, every field offered.
+  // A fresh dialog: the eight default columns, the header ticked, the
+  // combos on their first entries, every field offered.
   EXPECT_EQ(dialog.SelectedCaptions(), (Names{"Code", "Short Name", "Last Done", "Open", "High", "Low",
                                                "Yesterday Close", "Volume"}));
   EXPECT_EQ(dialog.AvailableCaptions().size(), kDdeFieldCount);
   EXPECT_TRUE(Get<wxCheckBox>(CDDESetupDlg::kHeader).GetValue());
-  EXPECT_EQ(Get<wxChoice>(CDDESetupDlg::kType).GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(Get<wxChoice>(CDDESetupDlg::kType).GetSelection(), 0);
   for (int id : {CDDESetupDlg::kAdd, CDDESetupDlg::kRemove, CDDESetupDlg::kClear, CDDESetupDlg::kUp,
                  CDDESetupDlg::kDown})
     EXPECT_FALSE(Enabled(id)) << id;
@@ -286,7 +291,11 @@ TEST_F(DdeSetupDlgTest, ThePagesKeepTheirEntriesAcrossARestart) {
   const auto link = LinkWorkbook();
   {
     CDDESetupDlg& dialog = Open();
-    // The defaults: the desktop folder (or documents), SampleDDE.xlsx, Sample.
+    // The defaults: the desktop folder (or documents), made when it is the
+    // program's own home's, so that the first OK finds it; SampleDDE.xlsx, Sample.
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_directory(dialog.new_tab().GetDirectory(), ec))
+        << dialog.new_tab().GetDirectory();
     EXPECT_EQ(dialog.new_tab().GetFileName(), "SampleDDE.xlsx");
     EXPECT_EQ(dialog.new_tab().GetSheetName(), "Sample");
     EXPECT_EQ(dialog.old_tab().GetPath(), "");
@@ -317,6 +326,35 @@ TEST_F(DdeSetupDlgTest, ThePagesKeepTheirEntriesAcrossARestart) {
   kit::SetApplicationSettings(&Store());
 }
 
+// "Export Whole Market...": its market and instrument type start on a value,
+// and an empty one is refused naming it, nothing exported.
+TEST_F(DdeSetupDlgTest, TheWholeMarketsBoxesStartOnAValueAndAnEmptyOneIsRefused) {
+  CDDESetupDlg& dialog = Open("");
+  auto& market = Get<wxChoice>(CDDESetupDlg::kMarket);
+  auto& type = Get<wxChoice>(CDDESetupDlg::kType);
+  EXPECT_EQ(type.GetSelection(), 0);
+  if (market.GetCount() > 0) {
+    EXPECT_EQ(market.GetSelection(), 0);
+  }
+  dialog.new_tab().SetValues(books_.string(), "market", "Sample");
+  struct Case {
+    const char* what;
+    bool no_market, no_type;
+    std::string named;
+  };
+  for (const Case& c : {Case{"no market", true, false, "Market:"},
+                        Case{"no instrument type", false, true, "Instrument type:"}}) {
+    SCOPED_TRACE(c.what);
+    market.SetSelection(c.no_market || market.GetCount() == 0 ? wxNOT_FOUND : 0);
+    type.SetSelection(c.no_type ? wxNOT_FOUND : 0);
+    if (!c.no_market && market.GetCount() == 0) continue;  // no market this user may see
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    EXPECT_FALSE(dialog.TryOK());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text.rfind(c.named, 0), 0u) << boxes.Shown()[0].text;
+  }
+}
+
 TEST_F(DdeSetupDlgTest, BothFormsOnTheDisplay) {
   CDDESetupDlg& channel = Open("Blue Chips", true);
   EXPECT_EQ(Get<wxStaticText>(CDDESetupDlg::kChannelLabel).GetLabel().utf8_string(),
@@ -324,7 +362,7 @@ TEST_F(DdeSetupDlgTest, BothFormsOnTheDisplay) {
   EXPECT_TRUE(Get<wxStaticText>(CDDESetupDlg::kChannelLabel).IsShown());
   EXPECT_FALSE(Get<wxStaticText>(CDDESetupDlg::kWarning).IsShown());
   EXPECT_FALSE(Get<wxChoice>(CDDESetupDlg::kMarket).IsShown());
-  EXPECT_EQ(channel.GetTitle().utf8_string(), "Microsoft Excel DDE Setup");
+  EXPECT_EQ(channel.GetTitle().utf8_string(), "Spreadsheet Export Setup");
   const int channel_height = channel.GetSize().y;
   EXPECT_FALSE(gui::SaveScreenshot(channel, "dde_setup").empty());
 

@@ -6,6 +6,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/portfolio/broker_base.h"
+#include "qv_orbisk/portfolio/broker_manager.h"
 
 namespace qv2 {
 
@@ -18,6 +19,15 @@ wxTextCtrl* EditOf(wxWindow& dialog, int control) {
 }
 
 }  // namespace
+
+CBrokerSettingDlg::CBrokerSettingDlg(CBrokerBase& broker) : form_(broker) {
+  std::vector<std::string> taken;
+  for (const auto& [id, other] : BrokerManager::GetInstance().GetBrokerMap()) {
+    if (other && other.get() != &broker && other->GetId() != broker.GetId())
+      taken.push_back(other->GetName());
+  }
+  form_.SetTakenNames(std::move(taken));
+}
 
 bool CBrokerSettingDlg::Create(wxWindow* parent) {
   if (!form_.Resource()) return false;

@@ -17,7 +17,8 @@ class CBrokerSettingDlg : public wxDialog {
  public:
   static constexpr int kInfoButtonId = 59646;
 
-  explicit CBrokerSettingDlg(CBrokerBase& broker) : form_(broker) {}
+  // The names of the user's other brokers come from the broker manager.
+  explicit CBrokerSettingDlg(CBrokerBase& broker);
 
   // Makes the window from its kind's layout, fills the fields from the
   // broker; false when the broker is of no kind or the layout is missing.

@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -13,6 +12,7 @@
 
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/channels/watchlist_channel.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/common/ui/dialog_exchange.h"
@@ -27,8 +27,6 @@ using widget::CellValue;
 using widget::ReportColumn;
 
 namespace {
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // The "Activity" of a cash movement: its kind as "Withdraw" in red, "Deposit"
 // in green, "Unknown" in black.
@@ -193,7 +191,7 @@ void CCashTransactionSummaryCtrl::OnTransactionsChanged(Transactions& set) {
 
 CashAcctEditDlg::CashAcctEditDlg(TransactionStatistics& statistics)
     : statistics_(statistics),
-      editor_("", TransactionKind::kNone, 0, Now()),
+      editor_("", TransactionKind::kNone, 0, data_module::home_market_now()),
       summary_(statistics) {}
 
 CashAcctEditDlg::~CashAcctEditDlg() {
@@ -235,8 +233,8 @@ bool CashAcctEditDlg::Create(wxWindow* parent) {
   if (auto* line = dynamic_cast<TradingLine*>(set_.get()); line && line->folder())
     SetTitle(wxString::FromUTF8(te::kCashTitle + line->folder()->caption()));
   kinds_ = dynamic_cast<wxChoice*>(FindWindow(kKind));
-  date_ = kit::DateField(dynamic_cast<wxDatePickerCtrl*>(FindWindow(kDate)));
-  if (!kinds_ || !date_.Picker()) return false;
+  date_ = TransactionTimeField(FindWindow(kDate));
+  if (!kinds_ || !date_.Text()) return false;
   for (const te::KindEntry& entry : te::CashKinds())
     kinds_->Append(wxString::FromUTF8(entry.name),
                    reinterpret_cast<void*>(static_cast<std::intptr_t>(entry.kind)));
@@ -272,17 +270,19 @@ bool CashAcctEditDlg::Create(wxWindow* parent) {
 }
 
 void CashAcctEditDlg::LoadControls() {
-  ShowTransactionDate(date_, editor_.time);
+  date_.Show(editor_.time);
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     notes->ChangeValue(wxString::FromUTF8(editor_.note));
   DialogExchange dx(*this, false);
   ddx_number(dx, kAmount, editor_.price, 2);
 }
 
-void CashAcctEditDlg::SaveControls() {
-  editor_.time = WithPickedDate(date_, editor_.time);
+bool CashAcctEditDlg::SaveControls() {
+  const std::optional<std::int64_t> time = date_.Read();
+  if (time) editor_.time = *time;
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     editor_.note = notes->GetValue().utf8_string();
+  return time.has_value();
 }
 
 void CashAcctEditDlg::OnTransactionsChanged(Transactions& /*set*/) {
@@ -327,14 +327,19 @@ void CashAcctEditDlg::RefreshStates() {
 }
 
 void CashAcctEditDlg::Reset(int kind) {
-  Transaction fresh = te::FreshTransaction(editor_, Now());
+  Transaction fresh = te::FreshTransaction(editor_, data_module::home_market_now());
   fresh.activity_type = kind;
   editor_ = fresh;
   Refresh();
 }
 
 bool CashAcctEditDlg::OnSubmit() {
-  SaveControls();
+  // A date that does not read stops the store at its field.
+  if (!SaveControls()) {
+    kit::MessageBox(date_.RefusalText(), kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+    if (date_.Text()) date_.Text()->SetFocus();
+    return false;
+  }
   {
     DialogExchange dx(*this, true);
     if (!ddx_number(dx, kAmount, editor_.price, 2) || dx.Failed()) return false;
@@ -399,7 +404,7 @@ void CashAcctEditDlg::OnPrint() {
 
 void CashAcctEditDlg::on_focused_row_changed(int row) {
   if (row < 0) {
-    editor_ = te::FreshTransaction(editor_, Now(), false);
+    editor_ = te::FreshTransaction(editor_, data_module::home_market_now(), false);
   } else if (const Transaction* t = list_.TransactionOfRow(list_.GetFocusedRowIndex())) {
     editor_ = *t;
   }
@@ -427,7 +432,7 @@ void CashAcctEditDlg::OnMenuCommand(int command) {
   if (!set_) return;
   switch (command) {
     case te::kInsertNewCommand:
-      editor_ = te::FreshTransaction(editor_, Now(), false);
+      editor_ = te::FreshTransaction(editor_, data_module::home_market_now(), false);
       break;
     case te::kRemoveCommand:
       for (int row : list_.GetSelectedRowIndices())

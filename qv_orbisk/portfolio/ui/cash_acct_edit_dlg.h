@@ -12,9 +12,9 @@
 
 #include <wx/dialog.h>
 
-#include "kit/wx/date_field.h"
 #include "qv_orbisk/portfolio/transaction_entry.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
+#include "qv_orbisk/portfolio/ui/transaction_time_field.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 
 class TransactionStatistics;
@@ -132,7 +132,8 @@ class CashAcctEditDlg : public wxDialog,
 
  private:
   void LoadControls();
-  void SaveControls();
+  // False when the date does not read (the rest is still taken).
+  bool SaveControls();
   void Reset(int kind);
 
   TransactionStatistics& statistics_;
@@ -141,7 +142,7 @@ class CashAcctEditDlg : public wxDialog,
   CCashTransactionListCtrl list_;
   CCashTransactionSummaryCtrl summary_;
   wxChoice* kinds_ = nullptr;
-  kit::DateField date_;
+  TransactionTimeField date_;
   std::string export_file_;
 };
 

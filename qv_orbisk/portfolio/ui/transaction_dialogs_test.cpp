@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "qv_orbisk/channels/watchlist_test_fixture.h"
 #include "qv_orbisk/common/monitor_observer_adapter.h"
 #include "qv_orbisk/common/number_format.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/datacache/wire_fields.h"
 #include "qv_orbisk/portfolio/portfolio_test_fixture.h"
 #include "qv_orbisk/portfolio/transaction_entry.h"
@@ -32,6 +34,7 @@
 #include "qv_orbisk/portfolio/ui/portfolio_panels.h"
 #include "qv_orbisk/portfolio/ui/transaction_edit_dlg.h"
 #include "qv_orbisk/portfolio/ui/transaction_entry_dlgs.h"
+#include "qv_orbisk/widgets/property_values.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 
@@ -247,6 +250,46 @@ TEST_F(TransactionDialogsTest, InsertsUpdatesAndRemovalsComeBackThroughTheSetAnd
   stored = OnServer();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_NE(stored[0].id, loaded.id);
+}
+
+// The date is one text field in the form "5-Mar-2021 [02:30 PM]", the market's
+// time whatever the desktop's zone (CTest runs the test under several); a
+// text of another form stops the store at the field.
+TEST_F(TransactionDialogsTest, TheDateIsTypedAsItShowsAndAnUnreadableOneStopsTheStore) {
+  auto dialog = Editor(TransactionKind::kBuy, TransactionEditDlg::kEntryMode);
+  ASSERT_TRUE(dialog);
+  // A new transaction opens at now in the home market's time.
+  const std::string shown = Text(*dialog, TransactionEditDlg::kDate);
+  const std::optional<double> opened = widget::ParseItemDateTime(shown);
+  ASSERT_TRUE(opened) << shown;
+  EXPECT_NEAR((*opened - 25569) * 86400, data_module::home_market_now(), 120);
+  Type(*dialog, CBuySellDlg::kShares, "500");
+  Type(*dialog, CBuySellDlg::kPrice, "2.5");
+  Type(*dialog, TransactionEditDlg::kDate, "2-Apr-2023 [02:30 PM]");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    Type(*dialog, TransactionEditDlg::kNotes, "dated");
+    for (const char* typed : {"2023-04-02 14:30", "31-Apr-2023 [02:30 PM]"}) {
+      Type(*dialog, TransactionEditDlg::kDate, typed);
+      EXPECT_FALSE(dialog->OnSubmit()) << typed;
+    }
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_NE(boxes.Shown()[0].text.find("\"Date\" takes a date and time"), std::string::npos);
+  }
+  Type(*dialog, TransactionEditDlg::kDate, "2-Apr-2023 [02:30 PM]");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    ASSERT_TRUE(dialog->OnSubmit());
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+  ASSERT_TRUE(Until([&] { return line->size() == 2; }));
+  dialog.reset();
+  const std::vector<Transaction> stored = OnServer();
+  const auto dated = std::find_if(stored.begin(), stored.end(),
+                                  [](const Transaction& t) { return t.note == "dated"; });
+  ASSERT_NE(dated, stored.end());
+  EXPECT_EQ(dated->time, 1680445800);  // 2 April 2023 14:30, the market's wall clock counted as UTC
+  EXPECT_EQ(data_module::format_market_time(dated->time, "%d/%m/%y %H:%M"), "02/04/23 14:30");
 }
 
 TEST_F(TransactionDialogsTest, SellingTheHeldSharesAsksNothingAndOneMoreAsks) {

@@ -6,7 +6,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/gdicmn.h>
 #include <wx/icon.h>
 #include <wx/msgdlg.h>
@@ -18,6 +17,7 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/listviews/stock_summary_view.h"
 #include "qv_orbisk/portfolio/transaction_entry.h"
 #include "qv_orbisk/portfolio/transaction_statistics.h"
@@ -28,8 +28,6 @@
 namespace qv2 {
 namespace te = transaction_entry;
 namespace {
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void EnableControl(wxWindow& dialog, int id, bool on) {
   if (wxWindow* w = dialog.FindWindow(id)) w->Enable(on);
@@ -54,24 +52,6 @@ void MakeRoomForColumns(widget::ReportCtrl& list) {
 
 }  // namespace
 
-void ShowTransactionDate(kit::DateField& field, std::int64_t time) {
-  if (!field.Picker()) return;
-  const wxDateTime at(static_cast<time_t>(time));
-  field.SetDate({at.GetYear(), static_cast<int>(at.GetMonth()) + 1, at.GetDay()});
-}
-
-std::int64_t WithPickedDate(const kit::DateField& field, std::int64_t time) {
-  if (!field.Picker()) return time;
-  const kit::CalendarDate day = field.GetDate();
-  if (day.year <= 0) return time;
-  wxDateTime at(static_cast<time_t>(time));
-  at.SetDay(1);
-  at.SetYear(day.year);
-  at.SetMonth(static_cast<wxDateTime::Month>(day.month - 1));
-  at.SetDay(static_cast<wxDateTime::wxDateTime_t>(day.day));
-  return static_cast<std::int64_t>(at.GetTicks());
-}
-
 void ExportTransactionList(widget::ReportCtrl& list, const std::string& title,
                            const std::string& path) {
   widget::CReportCtrlExporter exporter(list);
@@ -85,7 +65,7 @@ void ExportTransactionList(widget::ReportCtrl& list, const std::string& title,
 
 TransactionEditDlg::TransactionEditDlg(std::shared_ptr<TransactionGrps> groups,
                                        CurrencyPair currency, int kind, int mode)
-    : editor_("", kind, groups ? groups->GetFolderId() : 0, Now()),
+    : editor_("", kind, groups ? groups->GetFolderId() : 0, data_module::home_market_now()),
       groups_(std::move(groups)),
       currency_(std::move(currency)),
       mode_(mode) {}
@@ -116,8 +96,8 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
   if (!list_.CreateFromPlaceholder(kListPlaceholder, this, wxBORDER_SIMPLE | wxTAB_TRAVERSAL))
     return false;
   kinds_ = dynamic_cast<wxChoice*>(FindWindow(kKind));
-  date_ = kit::DateField(dynamic_cast<wxDatePickerCtrl*>(FindWindow(kDate)));
-  if (!kinds_ || !date_.Picker()) return false;
+  date_ = TransactionTimeField(FindWindow(kDate));
+  if (!kinds_ || !date_.Text()) return false;
 
   // The quote strip in its placeholder's place.
   if (wxWindow* placeholder = FindWindow(kQuoteStrip)) {
@@ -179,17 +159,19 @@ bool TransactionEditDlg::Create(wxWindow* parent) {
 }
 
 void TransactionEditDlg::LoadControls() {
-  ShowTransactionDate(date_, editor_.time);
+  date_.Show(editor_.time);
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     notes->ChangeValue(wxString::FromUTF8(editor_.note));
   if (auto* name = dynamic_cast<wxStaticText*>(FindWindow(kName)))
     name->SetLabel(wxString::FromUTF8(name_));
 }
 
-void TransactionEditDlg::SaveControls() {
-  editor_.time = WithPickedDate(date_, editor_.time);
+bool TransactionEditDlg::SaveControls() {
+  const std::optional<std::int64_t> time = date_.Read();
+  if (time) editor_.time = *time;
   if (auto* notes = dynamic_cast<wxTextCtrl*>(FindWindow(kNotes)))
     editor_.note = notes->GetValue().utf8_string();
+  return time.has_value();
 }
 
 void TransactionEditDlg::RebuildEntry() {
@@ -249,7 +231,12 @@ void TransactionEditDlg::OnKindChange() {
 }
 
 bool TransactionEditDlg::OnSubmit() {
-  SaveControls();
+  // A date that does not read stops the store at its field.
+  if (!SaveControls()) {
+    kit::MessageBox(date_.RefusalText(), kit::kWarningCaption, wxOK | wxICON_WARNING, this);
+    if (date_.Text()) date_.Text()->SetFocus();
+    return false;
+  }
   Transaction filled = editor_;
   filled.remark.clear();
   filled.shares = 0;
@@ -285,7 +272,7 @@ bool TransactionEditDlg::OnSubmit() {
 }
 
 void TransactionEditDlg::Reset() {
-  editor_ = te::FreshTransaction(editor_, Now());
+  editor_ = te::FreshTransaction(editor_, data_module::home_market_now());
   RebuildEntry();
 }
 
@@ -322,7 +309,7 @@ void TransactionEditDlg::OnPrint() {
 
 void TransactionEditDlg::on_focused_row_changed(int row) {
   if (row >= 0) return;
-  editor_ = te::FreshTransaction(editor_, Now(), false);
+  editor_ = te::FreshTransaction(editor_, data_module::home_market_now(), false);
   RebuildEntry();
 }
 

@@ -13,10 +13,10 @@
 
 #include <wx/dialog.h>
 
-#include "kit/wx/date_field.h"
 #include "qv_orbisk/portfolio/currency_manager.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
 #include "qv_orbisk/portfolio/ui/transaction_list_ctrl.h"
+#include "qv_orbisk/portfolio/ui/transaction_time_field.h"
 #include "qv_orbisk/widgets/report_ctrl_base.h"
 
 class CStockSummaryViewBase;
@@ -83,7 +83,8 @@ class TransactionEditDlg : public wxDialog,
 
  private:
   void LoadControls();
-  void SaveControls();
+  // False when the date does not read (the rest is still taken).
+  bool SaveControls();
   void Reset();
 
   Transaction editor_;
@@ -96,7 +97,7 @@ class TransactionEditDlg : public wxDialog,
   CQvTransactionListCtrl list_;
   CStockSummaryViewBase* strip_ = nullptr;
   wxChoice* kinds_ = nullptr;
-  kit::DateField date_;
+  TransactionTimeField date_;
   std::string export_file_;
 };
 
@@ -128,10 +129,6 @@ class TransactionListDialog : public wxDialog {
   std::string export_file_;
 };
 
-// A transaction's day in a date field ("dd-MM-yyyy"), and its time with the
-// day the field holds (the time of day kept).
-void ShowTransactionDate(kit::DateField& field, std::int64_t time);
-std::int64_t WithPickedDate(const kit::DateField& field, std::int64_t time);
 
 // The list exported to a CSV file (the save dialog unless a path is given)
 // or printed, titled `title`.

@@ -1,6 +1,7 @@
 #include "qv_orbisk/portfolio/ui/transaction_entry_dlgs.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -216,6 +217,17 @@ void CBuySellDlg::LoadControls() {
   ddx_number(dx, kRate, transaction_.exchange_rate, 4);
 }
 
+std::shared_ptr<CBrokerBase> CBuySellDlg::SelectedBroker() const {
+  if (!brokers_ || brokers_.GetSelection() < 0) return nullptr;
+  // By the id the entry keeps: two brokers may share a name, each with its
+  // own fees.
+  std::int64_t id = 0;
+  const std::string data = brokers_.GetItemData(brokers_.GetSelection());
+  const auto [end, error] = std::from_chars(data.data(), data.data() + data.size(), id);
+  if (error != std::errc() || end != data.data() + data.size()) return nullptr;
+  return BrokerManager::GetInstance().FindBrokerById(id);
+}
+
 void CBuySellDlg::FillBrokerList() {
   if (!brokers_) return;
   const int remembered = brokers_.GetSelection();
@@ -251,8 +263,7 @@ void CBuySellDlg::Recalculate() {
   if (manual_fee_) {
     in.manual_fee = te::LeadingNumber(TextOf(kFee));
   } else if (brokers_ && brokers_.GetSelection() >= 0) {
-    broker = BrokerManager::GetInstance().FindBrokerByName(
-        brokers_.GetItemText(brokers_.GetSelection()));
+    broker = SelectedBroker();
     in.broker = broker.get();
   }
   figures_ = te::ComputeBuySell(in);
@@ -302,9 +313,7 @@ void CBuySellDlg::on_records(const_iterator first, const_iterator last, int kind
 
 void CBuySellDlg::OnBrokerSettings() {
   if (brokers_ && brokers_.GetSelection() >= 0) {
-    if (auto broker = BrokerManager::GetInstance().FindBrokerByName(
-            brokers_.GetItemText(brokers_.GetSelection())))
-      BrokerManager::GetInstance().SaveBroker(true, broker->GetId());
+    if (auto broker = SelectedBroker()) BrokerManager::GetInstance().SaveBroker(true, broker->GetId());
   }
   FillBrokerList();
   Recalculate();
@@ -325,9 +334,7 @@ bool CBuySellDlg::FillTransaction(Transaction& transaction) {
   std::int64_t group = 0;
   if (!SelectedGroupId(group)) return false;
   if (brokers_ && brokers_.GetSelection() >= 0) {
-    if (auto broker = BrokerManager::GetInstance().FindBrokerByName(
-            brokers_.GetItemText(brokers_.GetSelection())))
-      transaction.broker_id = broker->GetId();
+    if (auto broker = SelectedBroker()) transaction.broker_id = broker->GetId();
   }
   transaction.price = transaction_.price;
   transaction.shares = transaction_.shares;

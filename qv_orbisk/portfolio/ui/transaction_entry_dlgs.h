@@ -24,6 +24,8 @@
 #include "qv_orbisk/portfolio/transaction_entry.h"
 #include "qv_orbisk/portfolio/transaction_sets.h"
 
+class CBrokerBase;
+
 namespace qv2 {
 
 class TransactionDlgBase : public ChildDlgBase {
@@ -128,6 +130,8 @@ class CBuySellDlg : public TransactionDlgBase, public CodeObserverAdapter<Instru
   // The broker's own settings, then the list again.
   void OnBrokerSettings();
   void FillBrokerList();
+  // The broker of the chosen entry; null for none.
+  std::shared_ptr<CBrokerBase> SelectedBroker() const;
 
   const Transaction& GetTransaction() const { return transaction_; }
   const transaction_entry::BuySellFigures& GetFigures() const { return figures_; }

@@ -7,6 +7,7 @@
 
 #include "kit/wx/message_box.h"
 #include "lib_qv_protocol/base/market.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/common/number_format.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
 #include "qv_orbisk/portfolio/broker_manager.h"
@@ -17,8 +18,6 @@ using widget::CellValue;
 using widget::ReportColumn;
 
 namespace {
-
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 const TimeRange& WholeRange() {
   static const TimeRange whole = make_whole_time_range();
@@ -157,8 +156,8 @@ void CQvTransactionListCtrl::SetCode(const std::string& code) {
   statistics_.SetCode(code);
   const CCurrencyManager& currencies = CCurrencyManager::instance();
   summary_rate_ = currencies.GetExchangeRate(code);
-  statistics_.AddExchangeRatePoint(Now(), summary_rate_);
-  statistics_.AddMarketRatePoint(Now(), currencies.GetMarketCurrencyRate(code, currency_.first));
+  statistics_.AddExchangeRatePoint(data_module::home_market_now(), summary_rate_);
+  statistics_.AddMarketRatePoint(data_module::home_market_now(), currencies.GetMarketCurrencyRate(code, currency_.first));
 }
 
 void CQvTransactionListCtrl::OnTransactionsChanged(Transactions& set) {
@@ -177,7 +176,7 @@ void CQvTransactionListCtrl::OnTransactionsChanged(Transactions& set) {
   captions_.Rebuild(set, row_groups_);
   // With a price known the groups come with their captions: one change.
   const double price = statistics_.GetLatestPrice(WholeRange());
-  if (!is_zero(price) && captions_.Revalue(Now(), price)) {
+  if (!is_zero(price) && captions_.Revalue(data_module::home_market_now(), price)) {
     for (std::size_t i = 0; i < rows.size(); ++i)
       rows[i][th::kGroup] = th::GroupCellText(row_groups_[i], captions_.CaptionOf(row_groups_[i]));
   }
@@ -191,7 +190,7 @@ void CQvTransactionListCtrl::OnTransactionsChanged(Transactions& set) {
 }
 
 void CQvTransactionListCtrl::UpdateGroupCaptions(double price) {
-  if (!captions_.Revalue(Now(), price)) return;
+  if (!captions_.Revalue(data_module::home_market_now(), price)) return;
   for (std::size_t i = 0; i < row_groups_.size() && i < model_.row_count(); ++i) {
     const std::string& group = row_groups_[i];
     if (!captions_.Changed(group)) continue;
@@ -204,7 +203,7 @@ void CQvTransactionListCtrl::on_records(const_iterator first, const_iterator las
   if (kind == data_module::kRecordDeleted || std::distance(first, last) != 1) return;
   const double price = first->last_price;
   if (is_zero(price)) return;
-  statistics_.AddPricePoint(Now(), price);
+  statistics_.AddPricePoint(data_module::home_market_now(), price);
   UpdateGroupCaptions(statistics_.GetLatestPrice(WholeRange()));
 }
 

@@ -89,7 +89,8 @@ void CreatePortfolioDlg::OnOK(wxCommandEvent&) {
   auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(kNameEdit));
   const std::string name = edit ? edit->GetValue().utf8_string() : std::string();
   const std::string refusal =
-      CheckNewPortfolio(name, CountWatchlists(), UserPrivileges::instance().GetMaxWatchlists());
+      CheckNewPortfolio(name, CountWatchlists(), UserPrivileges::instance().GetMaxWatchlists(),
+                        WatchlistNames());
   if (!refusal.empty()) {
     Warn(refusal, this);
     if (edit) edit->SetFocus();

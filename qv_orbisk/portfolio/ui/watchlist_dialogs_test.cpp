@@ -109,6 +109,10 @@ TEST_F(WatchlistDialogsTest, TheCreateDialogRefusesABlankNameAndTheLimit) {
     ASSERT_NE(name, nullptr);
     name->SetValue("   ");
     ASSERT_TRUE(gui::PressButton(dialog, wxID_OK));
+    // The name of a portfolio there is, in other letters and with blanks.
+    name->SetValue(" w1 ");
+    ASSERT_TRUE(gui::PressButton(dialog, wxID_OK));
+    EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
     name->SetValue("Second");
     ASSERT_TRUE(gui::PressButton(dialog, wxID_OK));
     EXPECT_EQ(dialog.GetReturnCode() == wxID_OK, !restricted);
@@ -121,7 +125,9 @@ TEST_F(WatchlistDialogsTest, TheCreateDialogRefusesABlankNameAndTheLimit) {
   for (const auto& box : boxes.Shown()) shown.push_back(box.caption + ": " + box.text);
   EXPECT_EQ(shown,
             (std::vector<std::string>{"Warning: Portfolio name cannot be empty.",
+                                      "Warning: A portfolio named \"w1\" already exists.",
                                       "Warning: Portfolio name cannot be empty.",
+                                      "Warning: A portfolio named \"w1\" already exists.",
                                       "Warning: Reach maximum number of available watchlist."}));
 }
 

@@ -17,6 +17,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/data_silence.h"
 #include "qv_orbisk/session/connection/user_fields.h"
 #include "qv_orbisk/session/login_profile.h"
 
@@ -35,14 +36,6 @@ std::optional<CConnectErrorManager> g_manager;
 
 constexpr int kReconnectPasses = 10;
 constexpr std::chrono::milliseconds kRestartPause{30000};
-
-// The wall-clock time of day, for the status line ("14:05:09").
-std::string time_of_day(std::time_t time) {
-  std::tm local{};
-  char text[16] = "";
-  if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
-}
 
 std::string format_server_text(const char* format, const std::string& a, const std::string& b) {
   const int size = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
@@ -237,7 +230,13 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
         status.SetStatus(CConnectStatusManager::kDisconnected, message);
         // The prices on screen stand still from here: the status line says
         // since when, and what the reconnection is doing.
-        const std::string since = " (last update " + time_of_day(std::time(nullptr)) + ")";
+        // Since the last data received, not since the loss was noticed.
+        const auto source = server->GetDataSource();
+        const std::string since =
+            " (last update " +
+            last_update_time_text(source ? source->source().last_data_received() : std::nullopt,
+                                  std::chrono::system_clock::now()) +
+            ")";
         shell.show_status("Connection to the server lost" + since + "; reconnecting ...");
         const std::shared_ptr<kit::TimerService> timers = kit::TimerService::Instance();
         for (int pass = 0;; ++pass) {
@@ -249,7 +248,9 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
           }
           shell.remote_log(LoginProfile::instance().user_id + " try " + std::to_string(pass) +
                            " times reconnect to " + server_name + " !");
-          if (!timers->Wait(std::chrono::milliseconds(pass * 30000 + 30001))) {
+          const std::chrono::milliseconds wait(pass * 30000 + 30001);
+          if (shell.show_reconnect_wait) shell.show_reconnect_wait(wait);
+          if (!timers->Wait(wait)) {
             // The program is shutting down: the passes end without a restart.
             shell.remote_log(" catch exception at reconnection function !!!");
             restart = false;
@@ -267,7 +268,7 @@ void CConnectErrorManager::AsyncMsgJob::run(CConnectErrorManager& manager) {
           if (success || status.GetStatus() == CConnectStatusManager::kLoggedIn) {
             shell.remote_log(" success to reconnect " + server->GetDisplayName() + " !!!");
             shell.show_status("Connected to the server again at " +
-                              time_of_day(std::time(nullptr)) + ".");
+                              status_time_of_day(std::time(nullptr)) + ".");
             // The user's changes made while the connection was down go now.
             data_module::QueryPump::instance().send_kept_writes();
             state.latch = false;

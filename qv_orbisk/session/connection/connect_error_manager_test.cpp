@@ -12,6 +12,7 @@
 #include "qv_orbisk/datacache/instrument_group_monitors.h"
 #include "qv_orbisk/datacache/query_pump.h"
 #include "qv_orbisk/session/connection/connection_fixture.h"
+#include "qv_orbisk/session/connection/data_silence.h"
 #include "testing/raw_tcp_peer.h"
 
 namespace connection_testing {
@@ -198,6 +199,9 @@ std::vector<std::chrono::milliseconds> expected_waits(int passes) {
 
 TEST_F(ReconnectionTest, AServerBackAtTheFourthPassIsLoggedIntoAgain) {
   ConnectionSettings::instance().SetKeepConnection(1);
+  // The prices stand still since the last data came, long before the loss.
+  const auto last_data = std::chrono::system_clock::now() - std::chrono::minutes(83);
+  si().GetDataSource()->source().set_last_data_received(last_data);
   const Run run = reconnect(kSIServerName, 3, 4);
   EXPECT_EQ(run.waits, expected_waits(4));
   EXPECT_TRUE(run.posted_job_ran_during_wait);
@@ -210,7 +214,9 @@ TEST_F(ReconnectionTest, AServerBackAtTheFourthPassIsLoggedIntoAgain) {
   ASSERT_EQ(statuses_.size(), 6u);
   const std::string since = statuses_[0].substr(statuses_[0].find(" (last update "));
   EXPECT_EQ(statuses_[0], "Connection to the server lost" + since);
-  EXPECT_NE(since.find("); reconnecting ..."), std::string::npos) << since;
+  EXPECT_EQ(since, " (last update " +
+                       status_time_of_day(std::chrono::system_clock::to_time_t(last_data)) +
+                       "); reconnecting ...");
   for (int pass = 1; pass <= 4; ++pass) {
     EXPECT_EQ(statuses_[pass].rfind("Reconnecting to the server, attempt " + std::to_string(pass) +
                                         " of 10 (last update ",

@@ -129,6 +129,44 @@ void ConnectionSettings::Exchange(kit::PropExchange& px) {
   if (frame_time_limit_ <= 0) frame_time_limit_ = kDefaultFrameTimeLimit;
   if (http_request_time_limit_ <= 0) http_request_time_limit_ = kDefaultHttpRequestTimeLimit;
   CHttpSession::SetDefaultRequestTimeLimit(std::chrono::seconds(http_request_time_limit_));
+  px.Exchange("StartupStepTimeLimit", startup_step_time_limit_, kDefaultStartupStepTimeLimit);
+  px.Exchange("DataSilenceLimit", data_silence_limit_, kDefaultDataSilenceLimit);
+  px.Exchange("MarketOpenTime", market_open_, kDefaultMarketOpen);
+  px.Exchange("MarketCloseTime", market_close_, kDefaultMarketClose);
+  px.Exchange("MarketDays", market_days_, "12345");
+  if (market_days_.find_first_not_of("0123456") != std::string::npos) market_days_ = "12345";
+  if (startup_step_time_limit_ <= 0) startup_step_time_limit_ = kDefaultStartupStepTimeLimit;
+  if (data_silence_limit_ <= 0) data_silence_limit_ = kDefaultDataSilenceLimit;
+  const auto valid_hhmm = [](int hhmm) {
+    return hhmm >= 0 && hhmm <= 2400 && hhmm % 100 < 60;
+  };
+  if (!valid_hhmm(market_open_)) market_open_ = kDefaultMarketOpen;
+  if (!valid_hhmm(market_close_)) market_close_ = kDefaultMarketClose;
+}
+
+std::chrono::seconds ConnectionSettings::StartupStepTimeLimit() const {
+  std::lock_guard guard(lock_);
+  return std::chrono::seconds(startup_step_time_limit_);
+}
+
+std::chrono::seconds ConnectionSettings::DataSilenceLimit() const {
+  std::lock_guard guard(lock_);
+  return std::chrono::seconds(data_silence_limit_);
+}
+
+int ConnectionSettings::MarketOpenMinute() const {
+  std::lock_guard guard(lock_);
+  return market_open_ / 100 * 60 + market_open_ % 100;
+}
+
+std::string ConnectionSettings::MarketDays() const {
+  std::lock_guard guard(lock_);
+  return market_days_;
+}
+
+int ConnectionSettings::MarketCloseMinute() const {
+  std::lock_guard guard(lock_);
+  return market_close_ / 100 * 60 + market_close_ % 100;
 }
 
 std::chrono::milliseconds ConnectionSettings::FrameTimeLimit() const {

@@ -37,14 +37,24 @@ class ConnectionSettings {
 
   static constexpr int kDefaultFrameTimeLimit = 30;         // seconds
   static constexpr int kDefaultHttpRequestTimeLimit = 120;  // seconds
+  static constexpr int kDefaultStartupStepTimeLimit = 30;   // seconds
+  static constexpr int kDefaultDataSilenceLimit = 30;       // seconds
+  static constexpr int kDefaultMarketOpen = 900;            // hhmm, the market's time
+  static constexpr int kDefaultMarketClose = 1700;
 
   // Loads or stores "SetPumpAddress", "SetMYPumpAddress", "SetPumpPort",
   // "SetMYPumpPort", "KeepConnection", the default host lists
   // "DefaultPumpHosts", "DefaultMYPumpHosts" (comma-separated; 127.0.0.1),
   // and the limits "FrameTimeLimit" (how long a frame of the data server may
   // take to arrive whole) and "HttpRequestTimeLimit" (how long a whole web
-  // request may take; made every web session's default), in seconds. A
-  // limit that is not positive counts as its default: no wait is unbounded.
+  // request may take; made every web session's default), in seconds,
+  // "StartupStepTimeLimit" (how long one start-up step may wait for the data
+  // server before the user is asked to retry or quit) and "DataSilenceLimit"
+  // (how long no data may arrive during market hours before the status line
+  // says since when the prices stand still), in seconds, and the market hours
+  // "MarketOpenTime", "MarketCloseTime" (hhmm in the market's time) on the
+  // days of "MarketDays" (weekday digits, 0 Sunday; "12345"). A limit that is not positive counts as its default: no wait is
+  // unbounded; hours out of range count as their defaults.
   void Exchange(kit::PropExchange& px);
 
   // The address setting of the server, or a default host drawn at random;
@@ -57,6 +67,12 @@ class ConnectionSettings {
   // settings give them, so that it does not change with the host drawn.
   std::string SavedLoginServer() const;
   std::chrono::milliseconds FrameTimeLimit() const;
+  std::chrono::seconds StartupStepTimeLimit() const;
+  std::chrono::seconds DataSilenceLimit() const;
+  // The market hours as minutes of the day in the market's time.
+  int MarketOpenMinute() const;
+  int MarketCloseMinute() const;
+  std::string MarketDays() const;
   // The next number of the engine (also the network dialog's count-down).
   unsigned NextRandom();
 
@@ -75,6 +91,11 @@ class ConnectionSettings {
   int keep_connection_ = 1;
   int frame_time_limit_ = kDefaultFrameTimeLimit;
   int http_request_time_limit_ = kDefaultHttpRequestTimeLimit;
+  int startup_step_time_limit_ = kDefaultStartupStepTimeLimit;
+  int data_silence_limit_ = kDefaultDataSilenceLimit;
+  int market_open_ = kDefaultMarketOpen;
+  int market_close_ = kDefaultMarketClose;
+  std::string market_days_ = "12345";
   std::mt19937 engine_;
 };
 

@@ -6,6 +6,7 @@
 // default (nothing is shown, a question is answered "no"), and tests answer
 // them.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,9 @@ struct ConnectionShell {
   // The main window's status line: what the connection is doing while the
   // user's prices stand still (a reconnection, its end).
   std::function<void(const std::string& text)> show_status;
+  // The reconnection's next pass starts after `wait`: the windows count the
+  // seconds down ("Connection lost, reconnecting in N s ...").
+  std::function<void(std::chrono::milliseconds wait)> show_reconnect_wait;
   // The "Connection" section of the settings, for the alternate user.
   std::function<kit::PropExchange*()> connection_settings;
 

@@ -24,6 +24,7 @@
 #include "kit/secret_service_keyring.h"
 #include "kit/single_instance.h"
 #include "kit/standard_folders.h"
+#include "kit/timer_service.h"
 #include "kit/wx/command_bars.h"
 #include "kit/wx/control_popup.h"
 #include "kit/wx/message_box.h"
@@ -78,6 +79,7 @@
 #include "qv_orbisk/session/connect_status_manager.h"
 #include "qv_orbisk/session/connection/connection_endpoints.h"
 #include "qv_orbisk/session/connection/connection_shell.h"
+#include "qv_orbisk/session/connection/startup_steps.h"
 #include "qv_orbisk/session/connection/ui/connection_dialogs.h"
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/appearance_refresh.h"
@@ -92,11 +94,13 @@
 #include "qv_orbisk/shell/terminal_logging.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
+#include "qv_orbisk/shell/ui/road_fault.h"
 #include "qv_orbisk/shell/ui/road_formula_panels.h"
 #include "qv_orbisk/shell/ui/road_run.h"
 #include "qv_orbisk/shell/ui/smoke_portfolio.h"
 #include "qv_orbisk/shell/ui/smoke_search.h"
 #include "qv_orbisk/shell/ui/smoke_strip_click.h"
+#include "qv_orbisk/shell/ui/connection_watch.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
 #include "qv_orbisk/trading/trade_codes.h"
@@ -523,6 +527,17 @@ bool CMainApp::OnInit() {
   // A road run's pictures show each control as it is, not half-way through
   // the theme's fade.
   if (Unattended()) kit::StillPictures();
+  // A toolkit assertion would stop an unattended run with its dialog: it is
+  // reported on the error stream and counted for the road run instead.
+  if (Unattended()) {
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+      ++road_assertion_count();
+      std::cerr << "wxWidgets assertion " << cond.utf8_string() << " in " << func.utf8_string()
+                << " (" << file.utf8_string() << ":" << line << "): " << msg.utf8_string()
+                << std::endl;
+    });
+  }
   // The bundle first (the base class): without it nothing can be shown.
   if (kit::Application::OnInit()) return true;
   // A start-up that ended early stores nothing more; its reason was shown.
@@ -531,6 +546,7 @@ bool CMainApp::OnInit() {
 }
 
 void CMainApp::Step(const char* name) {
+  if (Unattended()) RoadFault::StartupStep(name);
   if (env_text("QV_STARTUP_THROW") == name) {
     throw std::runtime_error(std::string("start-up step \"") + name + "\" failed (test hook)");
   }
@@ -599,9 +615,27 @@ bool CMainApp::RunStartup() {
   if (!ConnectAndLogin()) return false;
 
   Step("instruments");
-  Progress("Loading data...");
-  if (!CDataMediator::instance().load_instruments()) {
-    throw StartupFailure("The instrument lists could not be loaded from the server.");
+  // The steps that wait on the server have a deadline each, and wait for a
+  // reconnection's login when the connection broke.
+  // An unattended run answers the box with Cancel, a road run of a server
+  // silent at start-up with OK once the splash screen has told it.
+  const StartupStepHooks server_steps = ProgramStartupStepHooks(
+      [this](const std::string& text) {
+        Progress(text);
+        if (Unattended()) RoadFault::SplashTold(text, [this](const std::string& name) {
+          SaveSplashPicture(name);
+        });
+      },
+      Unattended(), env_text("QV_SMOKE_FAULT") == "startup-silent");
+  const std::chrono::seconds step_limit = ConnectionSettings::instance().StartupStepTimeLimit();
+  bool instruments = false;
+  if (!run_startup_server_step(server_steps, "Loading data...", step_limit, [&] {
+        Progress("Loading data...");
+        return instruments = CDataMediator::instance().load_instruments();
+      })) {
+    throw StartupFailure(instruments || CConnectErrorManager::instance().IsClosing()
+                             ? "The start-up was ended while the server did not answer."
+                             : "The instrument lists could not be loaded from the server.");
   }
   // The stored exchange rates and the server's, the volume bands, then the
   // user's brokers, their settings first brought in step with the other
@@ -626,7 +660,12 @@ bool CMainApp::RunStartup() {
     auto px = kit::ApplicationSettings().OpenSection(qv::channels::kPartnerStudySection, true);
     qv::channels::exchange_partner_study_services(*px);
   }
-  qv::channels::ChannelRepository::instance().build_channel_catalogue();
+  if (!run_startup_server_step(server_steps, "Loading portfolio...", step_limit, [] {
+        qv::channels::ChannelRepository::instance().build_channel_catalogue();
+        return true;
+      })) {
+    throw StartupFailure("The start-up was ended while the server did not answer.");
+  }
   templates.SyncTemplates();
   Step("formulas");
   Progress("Loading formulas...");
@@ -754,8 +793,43 @@ void CMainApp::InstallShell() {
   // The restart replaces this process once the close has saved everything.
   shell.restart_application = [this] { restart_at_exit_ = true; };
   shell.show_status = [this](const std::string& text) {
+    // Before the main frame the splash screen says what the connection does.
+    if (splash_) splash_->SetProgressText(text);
     if (frame_) frame_->SetStatusText(wxString::FromUTF8(text), 0);
     if (Unattended()) std::cerr << "Status: " << text << std::endl;
+  };
+  {
+    ConnectionWatch::Views views;
+    views.splash = [this](const std::string& text) {
+      if (!splash_) return false;
+      splash_->SetProgressText(text);
+      if (Unattended()) {
+        std::cerr << "Splash: " << text << std::endl;
+        RoadFault::SplashTold(text, [this](const std::string& name) { SaveSplashPicture(name); });
+      }
+      return true;
+    };
+    views.status = [this](const std::string& text) {
+      if (!frame_) return false;
+      frame_->SetStatusText(wxString::FromUTF8(text), 0);
+      if (Unattended()) std::cerr << "Status: " << text << std::endl;
+      return true;
+    };
+    views.frame_shown = [this] { return frame_ != nullptr && splash_ == nullptr; };
+    views.mark_silent = [this, own = std::make_shared<wxColour>()](bool silent) {
+      COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+      if (!clock) return;
+      if (silent) {
+        if (!own->IsOk()) *own = clock->segment_color();
+        clock->SetSegmentColor(kStillPricesColour);
+      } else if (own->IsOk()) {
+        clock->SetSegmentColor(*own);
+      }
+    };
+    connection_watch_ = std::make_unique<ConnectionWatch>(std::move(views));
+  }
+  shell.show_reconnect_wait = [this](std::chrono::milliseconds wait) {
+    if (connection_watch_) connection_watch_->ReconnectWait(wait);
   };
   if (Unattended()) {
     // The count-down notices (the network error among them) are printed
@@ -927,6 +1001,12 @@ bool CMainApp::CreateMainFrame() {
     event.Skip();
     if (event.GetEventObject() == frame && frame_ == frame) frame_ = nullptr;
   });
+  // A reconnection waiting for its next pass (or any other timed wait) ends
+  // with the close, so the program exits at once instead of after the wait.
+  frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == frame) kit::TimerService::Instance()->Shutdown();
+  });
   if (!frame->CreateFrame()) return false;
   frame->SetTitle("Quorvex Orbisk");
   frame->SetSize(frame->FromDIP(wxSize(1280, 800)));
@@ -979,8 +1059,43 @@ void CMainApp::StartSmokeWatch() {
   // light on); the smoke run then closes the program. With a channel to open
   // it first opens it and waits until one of its cells changes.
   smoke_timer_ = std::make_unique<wxTimer>();
+  road_fault_ = RoadFault::FromEnvironment(
+      {[this] {
+         return frame_ && frame_->GetStatusBar()
+                    ? frame_->GetStatusBar()->GetStatusText(0).utf8_string()
+                    : std::string();
+       },
+       [] {
+         return CConnectStatusManager::instance().GetStatus() == CConnectStatusManager::kLoggedIn;
+       },
+       [this] {
+         const COrbiskMarketTime* clock = frame_ ? frame_->market_clock() : nullptr;
+         return clock && clock->segment_color() == kStillPricesColour;
+       },
+       [this](const std::string& name) {
+         if (!frame_) return;
+         if (name.empty()) {
+           frame_->Refresh();
+           frame_->Update();
+           return;
+         }
+         const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+         std::error_code ec;
+         std::filesystem::create_directories(road, ec);
+         SaveFramePicture(road + "/" + name + ".png");
+       }});
+  if (!env_text("QV_SMOKE_FAULT").empty() && !road_fault_) {
+    CallAfter([this] { EndSmokeRun(false); });
+    return;
+  }
   smoke_timer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (reconnect_phase_ != ReconnectPhase::kNone) return WatchSmokeReconnect();
+    if (road_fault_ && smoke_logged_in_) {
+      const RoadFault::State state = road_fault_->Tick();
+      if (state == RoadFault::State::kWaiting) return;
+      road_fault_.reset();
+      return EndSmokeRun(state == RoadFault::State::kPassed);
+    }
     // Once logged in the frame may hide (ticker mode hides it behind its bar).
     if (!frame_ || (!frame_->IsShownOnScreen() && !smoke_logged_in_) ||
         CConnectStatusManager::instance().GetStatus() != CConnectStatusManager::kLoggedIn ||
@@ -991,6 +1106,7 @@ void CMainApp::StartSmokeWatch() {
       smoke_logged_in_ = true;
       std::cout << "logged in as " << LoginProfile::instance().user_id << std::endl;
       if (!OpenSmokeChannel() || !PrepareRoadCommand()) return EndSmokeRun(false);
+      if (road_fault_) return;  // the fault's round from the next tick on
       if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
         const auto round =
             env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode
@@ -1034,6 +1150,9 @@ void CMainApp::StartSmokeWatch() {
     if (chart_menu_step_) return WatchChartMenu();
     if (drawing_step_) return WatchDrawingPanel();
     if (formula_panels_) return WatchFormulaPanels();
+    if (context_menu_) return WatchContextMenu();
+    if (chart_drawing_) return WatchChartDrawing();
+    if (chart_live_ && !chart_live_done_) return WatchChartLive();
     if (road_command_) return WatchRoadCommand();
     const std::string picture = env_text("QV_SMOKE_SCREENSHOT");
     // The picture is taken a tick after a full repaint of the laid-out frame.
@@ -1213,6 +1332,10 @@ void CMainApp::WatchRoadCommand() {
       road_command_->SavePicture(env_text("QV_SMOKE_SCREENSHOT"), env_text("QV_SMOKE_ROAD_DIR"));
   std::cout << (probe->report ? probe->report() : probe->name) << std::endl;
   if (!picture.empty()) std::cout << "picture " << picture << std::endl;
+  if (const std::string fault = probe->fault ? probe->fault() : std::string(); !fault.empty()) {
+    std::cerr << "road run: " << fault << std::endl;
+    return EndSmokeRun(false);
+  }
   if (const std::string hold = env_text("QV_SMOKE_HOLD_FILE"); !hold.empty()) {
     road_hold_file_ = hold;
     std::cout << "holding until " << hold << std::endl;
@@ -1222,78 +1345,134 @@ void CMainApp::WatchRoadCommand() {
     road_confirming_ = true;
     return;
   }
+  // A chart in the window keeps room for its bars below its toolbars.
+  if (CChartProFrame* inner = probe->window ? RoadChartWork::FirstChartIn(*probe->window) : nullptr) {
+    const wxSize room = inner->Ctrl().GetClientSize();
+    std::cout << "chart room: " << room.x << "x" << room.y << std::endl;
+    if (room.y < RoadChartWork::kLeastChartHeight) {
+      std::cerr << "road run: the chart of " << probe->name << " has " << room.y
+                << " pixels of height for its bars, under " << RoadChartWork::kLeastChartHeight
+                << std::endl;
+      return EndSmokeRun(false);
+    }
+  }
+  if (env_flag("QV_SMOKE_CONTEXT_MENU") && probe->window) {
+    context_menu_ = std::make_unique<RoadContextMenu>(*probe->window, env_text("QV_SMOKE_ROAD_DIR"),
+                                                      probe->name);
+    return;
+  }
   if (CChartProFrame* chart = RoadChartWork::ChartOf(probe->window)) {
     std::cout << RoadChartWork::Describe(*chart) << std::endl;
-    if (env_flag("QV_SMOKE_CHART_WORK")) {
-      chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
-      return;
+    // Its newest bar checked first (after live trades, when asked).
+    const std::string live = env_text("QV_SMOKE_CHART_LIVE");
+    chart_live_ = std::make_unique<RoadChartLive>(
+        *chart, std::chrono::seconds(std::max(0, std::atoi(live.c_str()))),
+        env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartDrawing() {
+  const RoadChartDrawing::State state = chart_drawing_->Step();
+  for (const std::string& line : chart_drawing_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_drawing_->problem(), "chart drawing")) return;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchContextMenu() {
+  const RoadContextMenu::State state = context_menu_->Step();
+  for (const std::string& line : context_menu_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, context_menu_->problem(), "context menu")) return;
+  EndSmokeRun(true);
+}
+
+void CMainApp::WatchChartLive() {
+  const RoadChartLive::State state = chart_live_->Step();
+  for (const std::string& line : chart_live_->TakeLines()) std::cout << line << std::endl;
+  if (!RoadWorkDone(state, chart_live_->problem(), "chart last bar")) return;
+  chart_live_done_ = true;
+  const qv2::RoadProbe* probe = road_command_->probe();
+  CChartProFrame* chart = probe ? RoadChartWork::ChartOf(probe->window) : nullptr;
+  if (!chart) return EndSmokeRun(false);
+  StartChartRoad(chart);
+}
+
+void CMainApp::StartChartRoad(CChartProFrame* chart) {
+  if (const std::string tool = env_text("QV_SMOKE_CHART_DRAW"); !tool.empty()) {
+    chart_drawing_ =
+        std::make_unique<RoadChartDrawing>(*chart, tool, env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
+  if (env_flag("QV_SMOKE_CHART_WORK")) {
+    chart_work_ = std::make_unique<RoadChartWork>(*chart, std::chrono::seconds(60));
+    return;
+  }
+  // The dynamic chart and its linked charts: a symbol picked in the
+  // first, one crosshair move in the last.
+  if (const std::string linked = env_text("QV_SMOKE_CROSSHAIR"); !linked.empty()) {
+    linked_charts_ = std::make_unique<RoadLinkedCharts>(
+        *chart, env_text("QV_SMOKE_PICK_SYMBOL"),
+        static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))),
+        std::chrono::seconds(60));
+    return;
+  }
+  if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
+    symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
+    return;
+  }
+  if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
+    symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
+                                                    RoadSymbolPick::Where::kSearchBox);
+    return;
+  }
+  if (const std::string panel = env_text("QV_SMOKE_FORMULA_PANEL"); !panel.empty()) {
+    RoadFormulaPanels::Mode mode = RoadFormulaPanels::Mode::kIndicators;
+    if (!RoadFormulaPanels::ParseMode(panel, mode)) return EndSmokeRun(false);
+    formula_panels_ = std::make_unique<RoadFormulaPanels>(
+        *chart, mode, env_text("QV_SMOKE_COMPARE_CODE"), env_text("QV_SMOKE_ROAD_DIR"));
+    return;
+  }
+  if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
+    drawing_step_ = 1;
+    drawing_text_ = drawing == "text";
+    return;
+  }
+  if (env_flag("QV_SMOKE_CHART_MARKS")) {
+    chart_marks_ = std::make_unique<RoadChartMarks>(
+        *chart, env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(180),
+        env_text("QV_SMOKE_CHART_MARKS") == "patterns");
+    return;
+  }
+  if (env_flag("QV_SMOKE_CHART_MENU")) {
+    // The right click's menu stays down in a loop of the toolkit's own:
+    // opened after this tick, so that the ticks go on and picture it.
+    chart_menu_step_ = 1;
+    wxWeakRef<CChartProFrame> clicked(chart);
+    CallAfter([clicked] {
+      if (clicked) clicked->ShowChartContextMenu();
+    });
+    return;
+  }
+  if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
+    popup_command_ = std::atoi(popup.c_str());
+    if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
+      std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
+      return EndSmokeRun(false);
     }
-    // The dynamic chart and its linked charts: a symbol picked in the
-    // first, one crosshair move in the last.
-    if (const std::string linked = env_text("QV_SMOKE_CROSSHAIR"); !linked.empty()) {
-      linked_charts_ = std::make_unique<RoadLinkedCharts>(
-          *chart, env_text("QV_SMOKE_PICK_SYMBOL"),
-          static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))),
-          std::chrono::seconds(60));
-      return;
-    }
-    if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
-      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60));
-      return;
-    }
-    if (const std::string code = env_text("QV_SMOKE_CHART_SEARCH"); !code.empty()) {
-      symbol_pick_ = std::make_unique<RoadSymbolPick>(*chart, code, std::chrono::seconds(60),
-                                                      RoadSymbolPick::Where::kSearchBox);
-      return;
-    }
-    if (const std::string panel = env_text("QV_SMOKE_FORMULA_PANEL"); !panel.empty()) {
-      RoadFormulaPanels::Mode mode = RoadFormulaPanels::Mode::kIndicators;
-      if (!RoadFormulaPanels::ParseMode(panel, mode)) return EndSmokeRun(false);
-      formula_panels_ = std::make_unique<RoadFormulaPanels>(
-          *chart, mode, env_text("QV_SMOKE_COMPARE_CODE"), env_text("QV_SMOKE_ROAD_DIR"));
-      return;
-    }
-    if (const std::string drawing = env_text("QV_SMOKE_DRAWING_PANEL"); !drawing.empty()) {
-      drawing_step_ = 1;
-      drawing_text_ = drawing == "text";
-      return;
-    }
-    if (env_flag("QV_SMOKE_CHART_MARKS")) {
-      chart_marks_ = std::make_unique<RoadChartMarks>(
-          *chart, env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(180),
-          env_text("QV_SMOKE_CHART_MARKS") == "patterns");
-      return;
-    }
-    if (env_flag("QV_SMOKE_CHART_MENU")) {
-      // The right click's menu stays down in a loop of the toolkit's own:
-      // opened after this tick, so that the ticks go on and picture it.
-      chart_menu_step_ = 1;
-      wxWeakRef<CChartProFrame> clicked(chart);
-      CallAfter([clicked] {
-        if (clicked) clicked->ShowChartContextMenu();
-      });
-      return;
-    }
-    if (const std::string popup = env_text("QV_SMOKE_DROP_POPUP"); !popup.empty()) {
-      popup_command_ = std::atoi(popup.c_str());
-      if (!chart->CommandBars() || !chart->CommandBars()->Bars().GetPopup(popup_command_)) {
-        std::cerr << "toolbar: no popup " << popup << " to drop" << std::endl;
-        return EndSmokeRun(false);
+    popup_drop_step_ = 1;
+    // A menu stays down in a loop of the toolkit's own until it closes:
+    // dropped after this tick, so that the ticks go on and picture it.
+    wxWeakRef<CChartProFrame> dropped(chart);
+    CallAfter([this, dropped] {
+      if (!dropped || !dropped->CommandBars() ||
+          !dropped->CommandBars()->DropPopup(popup_command_)) {
+        std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
+                  << std::endl;
+        EndSmokeRun(false);
       }
-      popup_drop_step_ = 1;
-      // A menu stays down in a loop of the toolkit's own until it closes:
-      // dropped after this tick, so that the ticks go on and picture it.
-      wxWeakRef<CChartProFrame> dropped(chart);
-      CallAfter([this, dropped] {
-        if (!dropped || !dropped->CommandBars() ||
-            !dropped->CommandBars()->DropPopup(popup_command_)) {
-          std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
-                    << std::endl;
-          EndSmokeRun(false);
-        }
-      });
-      return;
-    }
+    });
+    return;
   }
   EndSmokeRun(true);
 }
@@ -1856,6 +2035,16 @@ void CMainApp::WatchStripClick() {
 
 void CMainApp::SaveFramePicture(const std::string& file) { save_window_picture(*frame_, file); }
 
+void CMainApp::SaveSplashPicture(const std::string& name) {
+  const std::string road = env_text("QV_SMOKE_ROAD_DIR");
+  if (!splash_ || road.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(road, ec);
+  splash_->Raise();
+  splash_->Update();
+  save_window_picture(*splash_, road + "/" + name + ".png");
+}
+
 void CMainApp::EndSmokeRun(bool passed) {
   smoke_timer_->Stop();
   if (!passed) smoke_failed_ = true;
@@ -1957,6 +2146,7 @@ int CMainApp::OnExit() {
     // From here on a crash ends the process without a report.
     if (crash_handler_) crash_handler_->RestoreSilent();
     smoke_timer_.reset();
+    connection_watch_.reset();
     // A late answer of the portal is not wanted once the settings close.
     announcement_.reset();
     if (started_) {

@@ -20,6 +20,10 @@ struct OptionsPageContext;
 class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadChartMarks;
+class CChartProFrame;
+class RoadChartLive;
+class RoadContextMenu;
+class RoadChartDrawing;
 class RoadChartWork;
 class RoadCommandStep;
 class RoadLinkedCharts;
@@ -27,6 +31,8 @@ class RoadSymbolPick;
 class RoadFormulaPanels;
 enum class RoadChartWorkState;
 class CQvSplashScreen;
+class RoadFault;
+class ConnectionWatch;
 class SmokePortfolio;
 class SmokeSearch;
 class SmokeStripClick;
@@ -129,8 +135,15 @@ class CMainApp : public kit::Application {
   void WatchSmokePortfolio();
   void WatchStripClick();
   void SaveFramePicture(const std::string& file);
+  // The splash screen's picture into the road folder as <name>.png.
+  void SaveSplashPicture(const std::string& name);
   void EndSmokeRun(bool passed);
   void WatchChartWork();
+  void WatchChartLive();
+  void WatchContextMenu();
+  void WatchChartDrawing();
+  // What the road run does with its chart once its newest bar was checked.
+  void StartChartRoad(CChartProFrame* chart);
   void WatchChartMarks();
   void WatchSymbolPick();
   void WatchLinkedCharts();
@@ -151,6 +164,10 @@ class CMainApp : public kit::Application {
   // The hub's refusals of orders, shown while the program runs.
   std::unique_ptr<trading::OrderRefusalNotice> order_refusals_;
   CQvSplashScreen* splash_ = nullptr;
+  // The reconnection's count-down and a silent server, told to the user.
+  std::unique_ptr<ConnectionWatch> connection_watch_;
+  // A road run against a data server going bad (QV_SMOKE_FAULT).
+  std::unique_ptr<RoadFault> road_fault_;
   COrbiskMainFrame* frame_ = nullptr;
   class ChannelWatch;
   std::unique_ptr<wxTimer> smoke_timer_;
@@ -171,6 +188,10 @@ class CMainApp : public kit::Application {
   std::chrono::steady_clock::time_point road_origin_deadline_;
   // The user's work on the chart the run opened (QV_SMOKE_CHART_WORK).
   std::unique_ptr<RoadChartWork> chart_work_;
+  std::unique_ptr<RoadChartLive> chart_live_;
+  std::unique_ptr<RoadContextMenu> context_menu_;
+  std::unique_ptr<RoadChartDrawing> chart_drawing_;
+  bool chart_live_done_ = false;
   std::unique_ptr<RoadChartMarks> chart_marks_;
   std::unique_ptr<RoadSymbolPick> symbol_pick_;
   bool symbol_pick_repainted_ = false;

@@ -53,9 +53,30 @@ COrbiskMainFrame::COrbiskMainFrame()
     tray_ =
         std::make_unique<kit::TrayIcon>(*this, kTrayMenu, kTrayIcon, kTrayTip, kRestoreFromTray);
   messages().On(kRestoreLayout, [this](std::uintptr_t, std::intptr_t) {
-    RestoreStartupLayout();
-    layout_restored_ = true;
+    // Docks laid out in a frame that has not got its size yet (the window
+    // manager sizes a new window after it is mapped) keep slivers of a few
+    // pixels: the first layout waits for the size, a while at most.
+    if (HasItsSize() || layout_restored_) {
+      ApplyStartupLayout();
+    } else {
+      layout_pending_ = true;
+      layout_wait_.StartOnce(kLayoutWaitMs);
+    }
     return 0L;
+  });
+  layout_wait_.SetOwner(this);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (layout_pending_) ApplyStartupLayout();
+      },
+      layout_wait_.GetId());
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (layout_pending_ && HasItsSize()) {
+      layout_pending_ = false;
+      // After the frame has laid out its bars at that size.
+      CallAfter([this] { ApplyStartupLayout(); });
+    }
   });
   messages().On(kQuickSearchResult, [this](std::uintptr_t, std::intptr_t text) {
     // The codes come as a text the sender allocated; the frame owns it now.
@@ -71,6 +92,16 @@ COrbiskMainFrame::COrbiskMainFrame()
   Bind(wxEVT_UPDATE_UI, &COrbiskMainFrame::OnUpdateCommand, this);
   Bind(wxEVT_CLOSE_WINDOW, &COrbiskMainFrame::OnCloseWindow, this);
   Bind(wxEVT_IDLE, &COrbiskMainFrame::OnIdle, this);
+  // The lock keys change with a key press, here or in another program
+  // (the frame is activated again then): the indicators are read for a
+  // moment after either, not at every idle time, each reading being a
+  // round trip to the display server.
+  const auto watch_keys = [this](wxEvent& event) {
+    event.Skip();
+    key_watch_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  };
+  Bind(wxEVT_CHAR_HOOK, watch_keys);
+  Bind(wxEVT_ACTIVATE, watch_keys);
 }
 
 COrbiskMainFrame::~COrbiskMainFrame() {
@@ -146,6 +177,21 @@ PaneletPtr COrbiskMainFrame::AddPanelet(int type, unsigned flags, int position) 
   add_panelet(panelet, static_cast<kit::DockDirection>(position));
   panelet->toggle_docking();
   return panelet;
+}
+
+bool COrbiskMainFrame::HasItsSize() const {
+  // A client area too small for any pane is one the window manager has not
+  // sized yet.
+  const wxSize client = GetClientSize();
+  const wxSize least = FromDIP(wxSize(kLeastLayoutWidth, kLeastLayoutHeight));
+  return IsShownOnScreen() && client.x >= least.x && client.y >= least.y;
+}
+
+void COrbiskMainFrame::ApplyStartupLayout() {
+  layout_pending_ = false;
+  layout_wait_.Stop();
+  RestoreStartupLayout();
+  layout_restored_ = true;
 }
 
 void COrbiskMainFrame::ResetDefaultLayout() {
@@ -372,7 +418,7 @@ void COrbiskMainFrame::UpdateKeyIndicators() {
 
 void COrbiskMainFrame::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  UpdateKeyIndicators();
+  if (std::chrono::steady_clock::now() < key_watch_until_) UpdateKeyIndicators();
 }
 
 void COrbiskMainFrame::OnCommand(wxCommandEvent& event) {

@@ -5,6 +5,7 @@
 // its panes are kept and restored like those of any container frame.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "kit/wx/command_bars.h"
@@ -425,6 +427,10 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   wxRect saved_placement_;
   wxWeakRef<wxWindow> ticker_bar_;
   std::string key_texts_[kStatusPanes];
+  // Until when idle times read the lock keys (after a key press or an
+  // activation of the frame).
+  std::chrono::steady_clock::time_point key_watch_until_ = std::chrono::steady_clock::now() +
+                                                           std::chrono::seconds(2);
   std::unique_ptr<UpdateCheck> update_check_;
   bool update_available_ = false;
   std::string update_version_;
@@ -439,6 +445,15 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   // nothing over it.
   bool keep_layout_file_ = false;
   bool layout_restored_ = false;
+  // The start-up layout waits for the frame's size (HasItsSize), at most
+  // kLayoutWaitMs.
+  static constexpr int kLeastLayoutWidth = 400;
+  static constexpr int kLeastLayoutHeight = 300;
+  static constexpr int kLayoutWaitMs = 3000;
+  bool HasItsSize() const;
+  void ApplyStartupLayout();
+  bool layout_pending_ = false;
+  wxTimer layout_wait_;
   // The menu buttons in the bars' popup menus; they go before the menus.
   std::vector<std::shared_ptr<void>> popup_owners_;
   wxWeakRef<wxComboBox> change_user_;

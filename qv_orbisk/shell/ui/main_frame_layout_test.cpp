@@ -193,6 +193,29 @@ class MainFrameLayoutTest : public ::testing::Test {
 const std::vector<int> kDefaultPanes = {109000, 109001, 109002};
 const std::vector<int> kFourPanes = {109000, 109001, 109002, 109003};
 
+// A first start: the window manager gives the new frame its size only after
+// it is mapped. The first layout waits for that size, so that the docked
+// panes get their widths, not slivers of a few pixels.
+TEST_F(MainFrameLayoutTest, TheFirstLayoutWaitsForTheFrameToHaveItsSize) {
+  frame = new LayoutFrame();
+  ASSERT_TRUE(frame->CreateFrame());
+  frame->SetSize(wxRect(20, 20, 40, 30));
+  ASSERT_TRUE(gui::ShowAndWait(*frame));
+  gui::Flush();
+  EXPECT_EQ(frame->restores, 0);
+  frame->SetSize(wxRect(20, 20, 1100, 720));
+  ASSERT_TRUE(gui::RunUntil([&] { return frame->restores == 1; }));
+  gui::Flush();
+  EXPECT_EQ(PaneIds(), kDefaultPanes);
+  for (const PaneletPtr& pane : *frame) {
+    wxWindow* window = pane->get_wnd();
+    ASSERT_NE(window, nullptr);
+    // Docked at a side or at the bottom: its narrow side no sliver.
+    const wxSize size = window->GetSize();
+    EXPECT_GE(std::min(size.x, size.y), 60) << pane->get_pane_id() << ": " << size.x << " x " << size.y;
+  }
+}
+
 TEST_F(MainFrameLayoutTest, AFileBringsBackPanesLinksToolbarsPlacementAndChannels) {
   Start();
   PaneletPtr extra = frame->AddPanelet(16, 0, 0);

@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <sstream>
@@ -40,7 +41,9 @@
 #include "qv_orbisk/chart/ui/pattern_dialog.h"
 #include "qv_orbisk/chart/ui/symbol_list_task_panel.h"
 #include "qv_orbisk/common/ui/road_probe.h"
+#include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/formula/data_provider.h"
+#include "qv_orbisk/formula/formula_data.h"
 #include "qv_orbisk/formula/script_formula.h"
 #include "qv_orbisk/listviews/channel_list_view.h"
 #include "qv_orbisk/listviews/instrument_menu_popup.h"
@@ -50,6 +53,7 @@
 #include "qv_orbisk/widgets/cell_value.h"
 #include "qv_orbisk/widgets/report_header_menu.h"
 #include "qv_orbisk/widgets/ui/counter_search_combo.h"
+#include "qv_orbisk/widgets/ui/header_menu_popup.h"
 #include "qv_orbisk/widgets/ui/report_ctrl.h"
 #include "qv_orbisk/widgets/ui/report_header_handler.h"
 
@@ -979,6 +983,13 @@ CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
   return dynamic_cast<CChartProFrame*>(window);
 }
 
+CChartProFrame* RoadChartWork::FirstChartIn(wxWindow& window) {
+  if (CChartProFrame* chart = ChartOf(&window)) return chart;
+  for (wxWindow* child : window.GetChildren())
+    if (CChartProFrame* chart = child->IsShown() ? FirstChartIn(*child) : nullptr) return chart;
+  return nullptr;
+}
+
 namespace {
 
 // The patterns a chart marks and its colours, as the road run prints them.
@@ -1149,6 +1160,306 @@ RoadChartWork::State RoadChartWork::Step() {
   problem_ = std::string("the chart showed no ") + kCycle + " bars within " +
              std::to_string(limit_.count()) + " s";
   return State::kFailed;
+}
+
+// ---- a grid's context menu
+
+namespace {
+
+// The first report grid in the window or under it.
+kit::ReportControl* first_grid(wxWindow& window) {
+  if (auto* grid = dynamic_cast<kit::ReportControl*>(&window)) return grid;
+  for (wxWindow* child : window.GetChildren())
+    if (kit::ReportControl* grid = child->IsShown() ? first_grid(*child) : nullptr) return grid;
+  return nullptr;
+}
+
+}  // namespace
+
+int& road_assertion_count() {
+  static int count = 0;
+  return count;
+}
+
+RoadContextMenu::RoadContextMenu(wxWindow& window, std::string dir, std::string name)
+    : window_(&window), dir_(std::move(dir)), name_(std::move(name)),
+      assertions_(road_assertion_count()) {
+  // The grid's menu is caught as it comes up, and shown as it would be.
+  widget::SetPopupMenuTracker([this](wxWindow& over, wxMenu& menu) {
+    shown_ = &menu;
+    const int chosen = over.GetPopupMenuSelectionFromUser(menu);
+    shown_ = nullptr;
+    returned_ = true;
+    return chosen;
+  });
+}
+
+RoadContextMenu::~RoadContextMenu() { widget::SetPopupMenuTracker({}); }
+
+RoadContextMenu::State RoadContextMenu::Step() {
+  constexpr int kMostTicks = 100;
+  wxWindow* window = window_.get();
+  if (!window) {
+    problem_ = "the window closed";
+    return State::kFailed;
+  }
+  if (road_assertion_count() != assertions_) {
+    problem_ = "the toolkit reported an assertion after the right-click";
+    if (shown_) kit::CloseShownMenu(*shown_);
+    return State::kFailed;
+  }
+  switch (step_) {
+    case 0: {
+      kit::ReportControl* grid = first_grid(*window);
+      wxWindow* body = grid ? grid->GetBody() : nullptr;
+      if (!body) {
+        problem_ = "the window " + name_ + " shows no list to right-click";
+        return State::kFailed;
+      }
+      const wxSize size = body->GetClientSize();
+      at_ = body->ClientToScreen(wxPoint(size.x / 2, std::min(size.y / 2, 60)));
+      wxUIActionSimulator().MouseMove(at_);
+      step_ = 1;
+      return State::kWaiting;
+    }
+    case 1:
+      if (wxGetMousePosition() != at_) break;
+      wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+      step_ = 2;
+      ticks_ = 0;
+      return State::kWaiting;
+    case 2: {
+      // A few ticks for the menu to be mapped and painted.
+      const wxRect area = shown_ ? kit::ShownMenuScreenRect(*shown_) : wxRect();
+      if (area.IsEmpty() || ticks_++ < 3) break;
+      std::string entries;
+      for (const wxMenuItem* item : shown_->GetMenuItems())
+        if (!item->IsSeparator())
+          entries += (entries.empty() ? "" : " | ") + item->GetItemLabelText().utf8_string();
+      const wxPoint corner = area.GetTopLeft();
+      std::ostringstream line;
+      line << "context menu: " << entries << "; at " << corner.x - at_.x << "," << corner.y - at_.y
+           << " from the pointer";
+      lines_.push_back(line.str());
+      save_road_picture_in(dir_, wxGetTopLevelParent(window)->GetScreenRect().Union(area),
+                           name_ + "-context-menu.png");
+      // A menu far from the pointer is not the one the click asked for.
+      if (!wxRect(area).Inflate(40).Contains(at_)) {
+        problem_ = "the menu opened away from the pointer: " + line.str();
+        kit::CloseShownMenu(*shown_);
+        return State::kFailed;
+      }
+      kit::CloseShownMenu(*shown_);
+      step_ = 3;
+      return State::kWaiting;
+    }
+    case 3:
+      if (returned_) return State::kDone;
+      break;
+  }
+  if (++ticks_ < kMostTicks) return State::kWaiting;
+  problem_ = step_ < 2 ? "the pointer did not reach the list" : "the right-click opened no menu";
+  return State::kFailed;
+}
+
+// ---- a figure drawn with the mouse
+
+RoadChartDrawing::RoadChartDrawing(CChartProFrame& frame, std::string tool, std::string dir)
+    : frame_(&frame), tool_(std::move(tool)), dir_(std::move(dir)) {}
+
+RoadChartDrawing::State RoadChartDrawing::Step() {
+  constexpr int kMostTicks = 100;
+  CChartProFrame* frame = frame_.get();
+  if (!frame) {
+    problem_ = "the chart closed";
+    return State::kFailed;
+  }
+  ChartWindow& chart = frame->Chart();
+  ChartWindowCtrl& ctrl = frame->Ctrl();
+  wxUIActionSimulator mouse;
+  switch (step_) {
+    case 0: {
+      // Between the highest and the lowest close of recent bars, the earlier first.
+      const auto& provider = frame->Model().GetDataProvider();
+      const ChartWindow::PanePtr main = chart.FindPanel("Main", 0);
+      const std::vector<double> times =
+          provider ? provider->GetSeries(DataProvider::kBarTime) : std::vector<double>();
+      const std::vector<double> closes =
+          provider ? provider->GetSeries(DataProvider::kClose) : std::vector<double>();
+      if (!main || times.size() < 40 || closes.size() != times.size()) {
+        problem_ = "the chart has no price pane with 40 bars to draw over";
+        return State::kFailed;
+      }
+      const std::size_t first = times.size() > 150 ? times.size() - 150 : 0;
+      std::size_t high = first, low = first;
+      for (std::size_t i = first; i + 10 < times.size(); ++i) {
+        if (closes[i] > closes[high]) high = i;
+        if (closes[i] < closes[low]) low = i;
+      }
+      const auto screen = [&](std::size_t bar) {
+        const PointF p = main->DataToPoint(times[bar], closes[bar]);
+        return ctrl.ClientToScreen(
+            wxPoint(static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y))));
+      };
+      from_ = screen(std::min(high, low));
+      to_ = screen(std::max(high, low));
+      frame->Raise();
+      before_ = chart.DrawingObjects().CountObjects();
+      chart.BeginDrawing(tool_);
+      if (chart.GetMouseState().mode != ChartMouseState::kDrawing) {
+        problem_ = "the chart has no drawing tool " + tool_;
+        return State::kFailed;
+      }
+      mouse.MouseMove(from_);
+      step_ = 1;
+      return State::kWaiting;
+    }
+    case 1:
+      if (wxGetMousePosition() != from_) break;
+      mouse.MouseDown();
+      // The drag in a few moves, as a hand makes it.
+      for (int i = 1; i <= 4; ++i) mouse.MouseMove(from_ + (to_ - from_) * i / 4);
+      step_ = 2;
+      ticks_ = 0;
+      return State::kWaiting;
+    case 2:
+      if (wxGetMousePosition() != to_) break;
+      mouse.MouseUp();
+      step_ = 3;
+      ticks_ = 0;
+      return State::kWaiting;
+    case 3:
+      // Finished, the tool on again for the next figure; the right-click ends it.
+      if (chart.DrawingObjects().CountObjects() <= before_ || chart.GetMouseState().pointIndex != 0)
+        break;
+      mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+      step_ = 4;
+      ticks_ = 0;
+      return State::kWaiting;
+    case 4: {
+      if (chart.GetMouseState().mode != ChartMouseState::kIdle) break;
+      // The figures the layout kept from an earlier run are not counted.
+      const int figures = chart.DrawingObjects().CountObjects() - before_;
+      std::ostringstream line;
+      line << "drawn " << tool_ << ": " << figures << " figures, "
+           << (chart.CanUndo() ? "undoable" : "not in the undo history");
+      lines_.push_back(line.str());
+      frame->Update();
+      save_road_picture_in(dir_, frame->GetScreenRect(),
+                           "chart-" + frame->GetSymbol() + "-" + tool_ + ".png");
+      if (figures != 1 || !chart.CanUndo()) {
+        problem_ = "the right-click took the figure or its undo away: " + line.str();
+        return State::kFailed;
+      }
+      return State::kDone;
+    }
+  }
+  if (++ticks_ < kMostTicks) return State::kWaiting;
+  problem_ = "the figure drawn with " + tool_ + " did not finish (step " + std::to_string(step_) + ")";
+  return State::kFailed;
+}
+
+// ---- a chart's newest bar under live trades
+
+RoadChartLive::RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir)
+    : frame_(&frame), live_(live), dir_(std::move(dir)), started_(std::chrono::steady_clock::now()) {}
+
+std::string RoadChartLive::LastBar(CChartProFrame& frame, std::string& problem) {
+  problem.clear();
+  const std::string code = frame.GetSymbol();
+  std::ostringstream text;
+  text << "chart " << code;
+  const auto& provider = frame.Model().GetDataProvider();
+  if (!provider || provider->BarCount() == 0) {
+    problem = "the chart " + code + " has no bars";
+    return text.str() + " has no bars";
+  }
+  const auto last = [&](int field) {
+    const std::vector<double> series = provider->GetSeries(field);
+    return series.empty() ? std::numeric_limits<double>::quiet_NaN() : series.back();
+  };
+  const double open = last(DataProvider::kOpen), high = last(DataProvider::kHigh),
+               low = last(DataProvider::kLow), close = last(DataProvider::kClose);
+  const Instrument instrument =
+      CDataMediator::instance().instrument_engine().get_instrument(code);
+  text << " " << provider->GetDataCycle() << " last bar: open " << open << " high " << high
+       << " low " << low << " close " << close << "; day's range " << instrument.low_price << "-"
+       << instrument.high_price;
+  const auto priced = [](double v) { return std::isfinite(v) && v != 0; };
+  std::ostringstream why;
+  if (!priced(open) || !priced(high) || !priced(low) || !priced(close)) {
+    why << "a price of the last bar is 0 or missing";
+  } else if (low > high || open < low || open > high || close < low || close > high) {
+    why << "the last bar's open or close lies outside its own high and low";
+  } else if (provider->GetDataCycle() <= DataCycle{DAY, 1} && instrument.low_price > 0 &&
+             instrument.high_price >= instrument.low_price &&
+             (low < instrument.low_price - 1e-9 || high > instrument.high_price + 1e-9)) {
+    why << "the last bar reaches outside the day's range";
+  }
+  problem = why.str();
+  return text.str();
+}
+
+RoadChartLive::State RoadChartLive::Check(CChartProFrame& frame) {
+  std::string wrong;
+  const std::string line = LastBar(frame, wrong);
+  if (!wrong.empty()) {
+    // The instrument's range may trail the newest trade by a moment.
+    const auto now = std::chrono::steady_clock::now();
+    if (wrong_since_ == std::chrono::steady_clock::time_point{}) wrong_since_ = now;
+    if (now - wrong_since_ < std::chrono::seconds(3)) return State::kWaiting;
+    problem_ = wrong + ": " + line;
+    return State::kFailed;
+  }
+  wrong_since_ = {};
+  lines_.push_back(line);
+  return State::kDone;
+}
+
+RoadChartLive::State RoadChartLive::Step() {
+  CChartProFrame* frame = frame_.get();
+  if (!frame) {
+    problem_ = "the chart closed";
+    return State::kFailed;
+  }
+  const auto picture = [&] {
+    std::ostringstream name;
+    if (const auto& provider = frame->Model().GetDataProvider())
+      name << "chart-" << frame->GetSymbol() << "-live-" << provider->GetDataCycle() << ".png";
+    frame->Raise();
+    frame->Update();
+    save_road_picture_in(dir_, frame->GetScreenRect(), name.str());
+  };
+  switch (step_) {
+    case 0: {
+      if (std::chrono::steady_clock::now() - started_ < live_) return State::kWaiting;
+      const State state = Check(*frame);
+      if (state != State::kDone || live_.count() == 0) return state;
+      picture();
+      // The data-cycle box hands its text on as message 9 does.
+      frame->Model().OnEditBoxText("CycleEdit", "5MINUTE");
+      started_ = std::chrono::steady_clock::now();
+      step_ = 1;
+      return State::kWaiting;
+    }
+    case 1: {
+      const auto& provider = frame->Model().GetDataProvider();
+      if (!provider || !(provider->GetDataCycle() == DataCycle{MINUTE, 5}) ||
+          provider->BarCount() < 2) {
+        if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(30))
+          return State::kWaiting;
+        problem_ = "the chart showed no 5-minute bars within 30 s";
+        return State::kFailed;
+      }
+      // A few seconds more of live trades on the 5-minute bars.
+      if (std::chrono::steady_clock::now() - started_ < std::chrono::seconds(5))
+        return State::kWaiting;
+      const State state = Check(*frame);
+      if (state == State::kDone) picture();
+      return state;
+    }
+  }
+  return State::kDone;
 }
 
 // ---- a chart's markers and statistics
@@ -1394,12 +1705,27 @@ RoadChartMarks::State RoadChartMarks::StepPatterns(CChartProFrame& frame) {
       frame.CommandBars()->OnCommand(ChartFrameCommandBars::kPatterns);
       if (!chart.IsPatternMarkingEnabled())
         return Fail("\"CandleStick Patterns\" did not switch the marks on");
-      // The defaults find nothing on the stand-in's smooth bars: the user
-      // picks patterns of the "More" menu's "Config Patterns...".
+      return next(10);
+    case 10: {
+      // The default choice marks the stand-in's history as a market's: its
+      // patterns come now and then.
+      std::size_t count = 0;
+      for (const auto& output : marks->Outputs()) {
+        if (!output) continue;
+        for (const double v : output->values) count += v != 0 && v == v;
+      }
+      if (count == 0) {
+        if (!Waited(std::chrono::milliseconds(5000))) return State::kWaiting;
+        return Fail("the default patterns mark no bar of the history");
+      }
+      lines_.push_back("default patterns: " + std::to_string(count) + " marks of " +
+                       std::to_string(marks->Outputs().size()) + " patterns");
+      // Then the user picks patterns of the "More" menu's "Config Patterns...".
       after_tick([target] {
         if (target) target->CommandBars()->OnCommand(ChartFrameCommandBars::kConfigPatterns);
       });
       return next(1);
+    }
     case 1: {
       CPatternDialog* page = shown_page();
       if (!page) return State::kWaiting;

@@ -17,6 +17,7 @@
 #include <wx/weakref.h>
 
 class CChartProFrame;
+class wxMenu;
 class wxWindow;
 
 namespace qv2 {
@@ -319,6 +320,103 @@ class RoadChartMarks {
   std::vector<std::string> lines_;
 };
 
+// The toolkit's assertions an unattended run has reported (on the error
+// stream, in place of the toolkit's dialog that would stop the run).
+int& road_assertion_count();
+
+// A right-click in the middle of the first report grid of a window, as the
+// user's mouse gives it; the grid's context menu comes up at the pointer, is
+// listed ("context menu: <entry> | ..."), pictured over the window
+// (<dir>/<name>-context-menu.png) and closed. A toolkit assertion on the
+// way fails it.
+class RoadContextMenu {
+ public:
+  RoadContextMenu(wxWindow& window, std::string dir, std::string name);
+  ~RoadContextMenu();
+
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+  std::vector<std::string> TakeLines() { return std::move(lines_); }
+
+ private:
+  wxWeakRef<wxWindow> window_;
+  std::string dir_;
+  std::string name_;
+  wxPoint at_;
+  int step_ = 0;
+  int ticks_ = 0;
+  wxMenu* shown_ = nullptr;  // while the menu is up
+  bool returned_ = false;    // the menu closed again
+  int assertions_ = 0;       // reported before the click
+  std::vector<std::string> lines_;
+  std::string problem_;
+};
+
+// A figure drawn on the chart as the user draws it with the mouse: the tool
+// chosen, the button pressed on one bar's close, the pointer dragged to a
+// later bar's and let go, then a right-click to end the tool. Done once the
+// figure stayed, is in the undo history and the tool is off ("drawn TOOL:
+// <n> figures, undoable", the figures added); pictured as
+// <dir>/chart-<code>-<tool>.png.
+class RoadChartDrawing {
+ public:
+  RoadChartDrawing(CChartProFrame& frame, std::string tool, std::string dir);
+
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+  std::vector<std::string> TakeLines() { return std::move(lines_); }
+
+ private:
+  wxWeakRef<CChartProFrame> frame_;
+  std::string tool_;
+  std::string dir_;
+  wxPoint from_, to_;
+  int before_ = 0;  // the figures on the chart before
+  int step_ = 0;
+  int ticks_ = 0;
+  std::vector<std::string> lines_;
+  std::string problem_;
+};
+
+// The chart's newest bar checked as a trader reads it: its open, high, low
+// and close priced (never 0) and inside the instrument's range of the day
+// (for a cycle of a day or less). With `live` seconds, the chart follows
+// the live trades that long on its own cycle, is checked and pictured
+// (<dir>/chart-<code>-live-<cycle>.png), then switched to 5-minute bars and
+// checked and pictured again. The instrument's day range follows a trade
+// a moment later: a bar outside it is a fault only once it stays so.
+class RoadChartLive {
+ public:
+  RoadChartLive(CChartProFrame& frame, std::chrono::seconds live, std::string dir);
+
+  // "chart <code> last bar: open O high H low L close C; day's range L-H",
+  // and in `problem` what is wrong with it ("" when nothing).
+  static std::string LastBar(CChartProFrame& frame, std::string& problem);
+
+  using State = RoadChartWorkState;
+  // Polled on the user-interface thread.
+  State Step();
+  const std::string& problem() const { return problem_; }
+  // The lines to print since the last call.
+  std::vector<std::string> TakeLines() { return std::move(lines_); }
+
+ private:
+  State Check(CChartProFrame& frame);
+
+  wxWeakRef<CChartProFrame> frame_;
+  std::chrono::seconds live_;
+  std::string dir_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point wrong_since_{};
+  int step_ = 0;
+  std::vector<std::string> lines_;
+  std::string problem_;
+};
+
 class RoadChartWork {
  public:
   static constexpr const char* kCycle = "1WEEK";
@@ -327,6 +425,11 @@ class RoadChartWork {
 
   // The chart frame a probe's window is, or null.
   static CChartProFrame* ChartOf(wxWindow* window);
+  // The first shown chart frame in the window or under it, or null.
+  static CChartProFrame* FirstChartIn(wxWindow& window);
+  // The least height a chart's window (its panes and their axes, below the
+  // toolbars) is given wherever it is shown.
+  static constexpr int kLeastChartHeight = 120;
   // "chart <code> cycle=<cycle> drawings=<n> bars=<rows> news=<on|off>
   // hidden=<sources> statistic=<mode>".
   static std::string Describe(CChartProFrame& frame);

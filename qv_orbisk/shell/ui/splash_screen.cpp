@@ -1,5 +1,6 @@
 #include "qv_orbisk/shell/ui/splash_screen.h"
 
+#include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
 #include <wx/region.h>
 
@@ -47,12 +48,36 @@ void CQvSplashScreen::OnPaint(wxPaintEvent&) {
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(wxFontInfo(FromDIP(22)).Bold());
   dc.DrawText("Quorvex Orbisk", FromDIP(24), FromDIP(56));
-  // The progress text: three quarters down, at most half the width wide.
+  // The progress text: three quarters down, at most half the width wide. A
+  // longer one (what the connection does, a step the server did not answer)
+  // takes the band's width in as many lines as it needs and the band holds.
   const wxSize reference = FromDIP(wxSize(kReferenceWidth, kReferenceHeight));
   dc.SetTextForeground(*wxBLACK);
   dc.SetFont(GetFont());
-  dc.SetClippingRegion(FromDIP(24), reference.y / 4 * 3, reference.x / 2, reference.y / 4);
-  dc.DrawText(wxString::FromUTF8(text_), FromDIP(24), reference.y / 4 * 3 + FromDIP(6));
+  const wxString text = wxString::FromUTF8(text_);
+  const int left = FromDIP(24);
+  const int top = reference.y / 4 * 3;
+  if (dc.GetTextExtent(text).x <= reference.x / 2) {
+    dc.SetClippingRegion(left, top, reference.x / 2, reference.y / 4);
+    dc.DrawText(text, left, top + FromDIP(6));
+    dc.DestroyClippingRegion();
+    return;
+  }
+  const int width = reference.x - 2 * left;
+  dc.SetClippingRegion(left, top, width, reference.y / 4);
+  int y = top + FromDIP(4);
+  wxString line;
+  for (const wxString& word : wxSplit(text, ' ', '\0')) {
+    const wxString longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && dc.GetTextExtent(longer).x > width) {
+      dc.DrawText(line, left, y);
+      y += dc.GetCharHeight();
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) dc.DrawText(line, left, y);
   dc.DestroyClippingRegion();
 }
 

@@ -7,7 +7,9 @@
 #include <ctime>
 
 #include "kit/wx/canvas.h"
+#include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/datacache/market_clock.h"
+#include "qv_orbisk/datacache/market_time.h"
 #include "qv_orbisk/panels/singleton.h"
 
 namespace {
@@ -200,10 +202,9 @@ void CStaticTime::OnPaint(wxPaintEvent&) {
 }
 
 COrbiskMarketTime::COrbiskMarketTime()
-    : COrbiskMarketTime([] { return ShellMarketTimer().GetServerTime(); }) {}
+    : COrbiskMarketTime([] { return ShellMarketTimer().GetMarketNow(qv::SI); }) {}
 
-COrbiskMarketTime::COrbiskMarketTime(ServerTime server_time)
-    : server_time_(std::move(server_time)) {}
+COrbiskMarketTime::COrbiskMarketTime(MarketNow market_now) : market_now_(std::move(market_now)) {}
 
 std::optional<std::string> CStaticTime::FormatLocal(std::int64_t time) {
   const std::time_t t = static_cast<std::time_t>(time);
@@ -214,6 +215,12 @@ std::optional<std::string> CStaticTime::FormatLocal(std::int64_t time) {
   return std::string(text);
 }
 
+std::optional<std::string> CStaticTime::FormatMarketTime(std::int64_t time) {
+  std::string text = data_module::format_market_time(time, "%H:%M:%S");
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 std::optional<std::string> COrbiskMarketTime::GetTimeText() {
-  return server_time_ ? FormatLocal(server_time_()) : std::nullopt;
+  return market_now_ ? FormatMarketTime(market_now_()) : std::nullopt;
 }

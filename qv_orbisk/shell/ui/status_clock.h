@@ -68,9 +68,11 @@ class CStaticTime : public wxControl {
   // The text shown each second; none when the time cannot be shown, so that
   // the clock keeps its last text.
   virtual std::optional<std::string> GetTimeText();
-  // "%H:%M:%S" of a time (seconds since 1970 UTC) in local time; none when it
-  // cannot be converted.
+  // "%H:%M:%S" of a time (seconds since 1970 UTC) in the machine's local
+  // time; none when it cannot be converted.
   static std::optional<std::string> FormatLocal(std::int64_t time);
+  // "%H:%M:%S" of a market time; none when it cannot be converted.
+  static std::optional<std::string> FormatMarketTime(std::int64_t time);
 
   void SetText(const std::string& text);
   const std::string& GetText() const { return text_; }
@@ -118,18 +120,18 @@ class CStaticTime : public wxControl {
   kit::WindowMessageMap messages_;
 };
 
-// The market's current time: the machine's clock moved by the data server's
-// time offset, as the market clock keeps it.
+// The home market's current time: the server's clock, as the market clock
+// keeps it, in the home market's time, the same on every machine.
 class COrbiskMarketTime : public CStaticTime {
  public:
-  // Seconds since 1970 UTC on the server's clock.
-  using ServerTime = std::function<std::int64_t()>;
+  // The market time now (MarketTimerImpl::GetMarketNow).
+  using MarketNow = std::function<std::int64_t()>;
   // The default source is the process-wide market clock.
   COrbiskMarketTime();
-  explicit COrbiskMarketTime(ServerTime server_time);
+  explicit COrbiskMarketTime(MarketNow market_now);
 
   std::optional<std::string> GetTimeText() override;
 
  private:
-  ServerTime server_time_;
+  MarketNow market_now_;
 };

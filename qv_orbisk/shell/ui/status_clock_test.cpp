@@ -13,7 +13,6 @@
 #include "qv_orbisk/datacache/data_mediator.h"
 #include "qv_orbisk/datacache/datacache_test_fixture.h"
 #include "testing/gui/gui_harness.h"
-#include "testing/scoped_time_zone.h"
 
 namespace {
 
@@ -138,10 +137,10 @@ TEST(StatusClockTest, MetricsStayThoseOfTheFirstPaint) {
   EXPECT_EQ(board.clock->metrics(), (CStaticTime::Metrics{3, 16}));
 }
 
-TEST(StatusClockTest, MarketClockShowsTheServerTimeAndKeepsItWhenItCannotBeRead) {
-  qv::testing::ScopedTimeZone zone("<+08>-8");
-  // 2024-01-02 01:30:05 UTC, 09:30:05 in the zone; the machine's clock is elsewhere.
-  std::int64_t server = 1704159005;
+TEST(StatusClockTest, MarketClockShowsTheMarketTimeAndKeepsItWhenItCannotBeRead) {
+  // 2024-01-02 01:30:05 UTC, 09:30:05 in the home market, in whatever zone
+  // the machine is.
+  std::int64_t server = 1704159005 + 28800;
   bool fail = false;
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock", wxPoint(0, 0), wxSize(200, 80));
   auto* clock = new COrbiskMarketTime([&]() -> std::int64_t {
@@ -151,9 +150,8 @@ TEST(StatusClockTest, MarketClockShowsTheServerTimeAndKeepsItWhenItCannotBeRead)
   ASSERT_TRUE(clock->Create(frame, 344, "Clock", wxPoint(0, 0), wxSize(70, 18)));
   clock->Tick();
   EXPECT_EQ(clock->GetText(), "09:30:05");
-  EXPECT_NE(clock->GetText(), CStaticTime::FormatLocal(std::time(nullptr)).value());
 
-  server = LLONG_MAX;  // no local time of it
+  server = LLONG_MAX;  // no calendar reading of it
   clock->Tick();
   EXPECT_EQ(clock->GetText(), "09:30:05");
   fail = true;
@@ -162,7 +160,7 @@ TEST(StatusClockTest, MarketClockShowsTheServerTimeAndKeepsItWhenItCannotBeRead)
 
   // The running clock takes the next second from its timer.
   fail = false;
-  server = 1704159006;
+  server = 1704159006 + 28800;
   clock->StartClock();
   EXPECT_TRUE(clock->IsClockRunning());
   EXPECT_TRUE(gui::RunUntil([&] { return clock->GetText() == "09:30:06"; }));
@@ -193,9 +191,10 @@ class MarketClockServerTest : public data_module::testing::DataServerTest {
   }
 };
 
+// The stamp is the server's UTC clock; the clock shows the home market's time
+// (UTC+8) whatever the machine's zone.
 TEST_F(MarketClockServerTest, TheMarketClockShowsTheServersTimeNotTheMachines) {
-  qv::testing::ScopedTimeZone zone("UTC0");
-  server_->upsert_record(kStampDomain, {{kDateTime, std::string("20240102093000")}});
+  server_->upsert_record(kStampDomain, {{kDateTime, std::string("20240102013000")}});
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Clock", wxPoint(0, 0), wxSize(200, 80));
   auto* clock = new COrbiskMarketTime();
   ASSERT_TRUE(clock->Create(frame, 344, "Clock", wxPoint(0, 0), wxSize(70, 18)));

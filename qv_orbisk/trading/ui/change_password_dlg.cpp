@@ -1,10 +1,13 @@
 #include "qv_orbisk/trading/ui/change_password_dlg.h"
 
+#include <cstdlib>
+
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/common/ui/road_probe.h"
 #include "qv_orbisk/trading/trade_crypto.h"
 #include "qv_orbisk/trading/ui/trade_dialog_label.h"
 
@@ -40,6 +43,25 @@ bool CChangePasswordDlg::Create(wxWindow* parent) {
   Fit();
   CentreOnParent();
   old_->SetFocus();
+  // An unattended run that changes the trade password types the trade
+  // login's password as the old one and the new one twice, then presses OK.
+  const char* login = std::getenv("QV_SMOKE_TRADE_LOGIN");
+  const char* wanted = std::getenv("QV_SMOKE_NEW_TRADE_PASSWORD");
+  if (qv2::RoadProbesArmed() && login && wanted && *wanted) {
+    const std::string user_password = login;
+    const std::size_t colon = user_password.find(':');
+    const std::string old_password =
+        colon == std::string::npos ? std::string() : user_password.substr(colon + 1);
+    const std::string new_password = wanted;
+    CallAfter([this, old_password, new_password] {
+      old_->SetValue(wxString::FromUTF8(old_password));
+      new_->SetValue(wxString::FromUTF8(new_password));
+      confirm_->SetValue(wxString::FromUTF8(new_password));
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(FindWindow(wxID_OK));
+      ProcessWindowEvent(ok);
+    });
+  }
   return true;
 }
 

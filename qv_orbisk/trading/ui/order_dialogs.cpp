@@ -1,5 +1,6 @@
 #include "qv_orbisk/trading/ui/order_dialogs.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "kit/ui_dispatcher.h"
@@ -27,6 +29,7 @@
 #include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/trade_time.h"
+#include "qv_orbisk/trading/ui/trade_dialog_label.h"
 
 namespace trading {
 
@@ -46,12 +49,12 @@ constexpr int kStopBox = 4011;
 constexpr int kExpiry = 4022;
 constexpr int kExpiryLabel = 2031;
 constexpr int kForceSell = 4017;
-constexpr int kMaxQuantity = 10000;
+constexpr int kEntryNote = 4046;
 constexpr int kPriceDecimals = 2;
 
 OrderContract contract_of(const Instrument& i) {
-  return {i.code,   i.short_name,       i.full_name,        i.family, i.board,
-          i.sector, i.settlement_price, i.open_interest, i.expiry_date};
+  return {i.code,   i.short_name,       i.full_name,     i.family,      i.board,
+          i.sector, i.settlement_price, i.open_interest, i.expiry_date, std::max(1, i.board_lot)};
 }
 
 bool LoadLayout(wxDialog& dialog, wxWindow* parent, int id) {
@@ -102,14 +105,16 @@ void ShowExpiry(wxWindow& dialog, bool show) {
   ShowControl(dialog, kExpiryLabel, show);
 }
 
-// The quantity box and its spin, which counts 1 to 10000 into the box.
-void SetUpQuantity(wxWindow& dialog, const std::string& quantity) {
+// The quantity box and its spin, which counts 1 to the trading options'
+// largest quantity into the box.
+void SetUpQuantity(wxWindow& dialog, const std::string& quantity, const OrderLimits& limits) {
   SetText(dialog, kQuantity, quantity);
   auto* spin = dynamic_cast<wxSpinButton*>(dialog.FindWindow(kQuantitySpin));
   if (!spin) return;
-  spin->SetRange(1, kMaxQuantity);
+  const int most = static_cast<int>(std::clamp(limits.max_quantity, 1.0, 1e9));
+  spin->SetRange(1, most);
   double start = 1;
-  spin->SetValue(parse_order_quantity(quantity, start) && start <= kMaxQuantity
+  spin->SetValue(parse_order_quantity(quantity, start) && start <= most
                      ? static_cast<int>(start)
                      : 1);
   wxWindow* owner = &dialog;
@@ -129,6 +134,50 @@ void SetChecked(wxWindow& dialog, int id, bool checked) {
 
 void ShowEntryError(wxWindow* owner, const std::string& text) {
   kit::MessageBox(text, kit::kErrorCaption, wxOK | wxICON_ERROR, owner);
+}
+
+int ControlOf(OrderField field) {
+  switch (field) {
+    case OrderField::kContract: return kContract;
+    case OrderField::kQuantity: return kQuantity;
+    case OrderField::kLimitPrice: return kLimitBox;
+    case OrderField::kStopPrice: return kStopBox;
+    case OrderField::kClient: return kClient;
+    case OrderField::kNone: break;
+  }
+  return wxID_ANY;
+}
+
+// The dialog's red line under its entries (where the layout has one): the
+// last refusal, hidden once the entries are good.
+void ShowEntryNote(wxDialog& dialog, const std::string& text) {
+  auto* note = dynamic_cast<wxStaticText*>(dialog.FindWindow(kEntryNote));
+  if (!note || (text.empty() && !note->IsShown())) return;
+  // As wide as the entries above it.
+  note->SetMinSize(wxSize(dialog.GetClientSize().GetWidth() - 24, -1));
+  show_red_text(*note, text);
+  note->Show(!text.empty());
+  dialog.Layout();
+  dialog.Fit();
+}
+
+// A refused entry: the note and the "Error" box say why, and the entry at
+// fault takes the focus with its text selected, to be typed over.
+void RefuseEntry(wxDialog& dialog, const OrderCheck& check) {
+  ShowEntryNote(dialog, check.error);
+  ShowEntryError(&dialog, check.error);
+  wxWindow* control = dialog.FindWindow(ControlOf(check.field));
+  if (!control) return;
+  control->SetFocus();
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) edit->SelectAll();
+}
+
+// An order whose value is above the trading options' limit goes on only
+// when the user says so a second time.
+bool AskAgain(wxDialog& dialog, const OrderCheck& check) {
+  if (check.ask_again.empty()) return true;
+  return kit::MessageBox(check.ask_again, kit::kWarningCaption, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                         &dialog) == wxID_YES;
 }
 
 // Ends a dialog's run, modal or not.
@@ -292,7 +341,7 @@ bool CTradeSystemNewOrderDlg::Create(wxWindow* parent) {
   ShowControl(*this, kSellButton, !preset);
   ShowControl(*this, kSideButton, preset);
 
-  SetUpQuantity(*this, "1");
+  SetUpQuantity(*this, "1", client_.GetOrderLimits());
   const int key = values_.order_type_index;
   if (auto* radio = dynamic_cast<wxRadioButton*>(FindWindow(kFirstOrderType + key));
       radio && key >= 0) {
@@ -324,26 +373,52 @@ bool CTradeSystemNewOrderDlg::Create(wxWindow* parent) {
   return true;
 }
 
+namespace {
+
+// The dialog's picture in an unattended run, as <road>/<name>.png.
+void SaveSmokePicture(wxDialog& dialog, const char* name) {
+  const char* road = std::getenv("QV_SMOKE_ROAD_DIR");
+  if (road == nullptr || *road == 0) return;
+  dialog.Refresh();
+  dialog.Update();
+  const std::filesystem::path file = std::filesystem::path(road) / (std::string(name) + ".png");
+  std::error_code made;
+  std::filesystem::create_directories(file.parent_path(), made);
+  if (kit::ReadScreenArea(dialog.GetScreenRect()).SaveFile(file.string(), wxBITMAP_TYPE_PNG)) {
+    std::cout << "picture " << file.string() << std::endl;
+  }
+}
+
+}  // namespace
+
 void CTradeSystemNewOrderDlg::AnswerSmokeRun() {
+  const std::string side = values_.side_text.empty() ? "Buy" : values_.side_text;
+  if (const char* typed = std::getenv("QV_SMOKE_ORDER_PRICE");
+      typed != nullptr && *typed != 0 && !smoke_price_typed_) {
+    // A price typed first (one off the tick, say): what the dialog says to
+    // it, and its picture once painted, before the order goes out at the
+    // contract's price.
+    smoke_price_typed_ = true;
+    SetText(*this, kLimitPriceBox, typed);
+    {
+      // Nobody answers a box in such a run: what one would say goes to the log.
+      kit::ScopedMessageBoxCapture boxes(wxID_OK);
+      SubmitOrder(side);
+      for (const auto& box : boxes.Shown()) std::cout << "order refused: " << box.text << std::endl;
+    }
+    if (IsShown()) smoke_timer_.StartOnce(800);
+    return;
+  }
+  if (smoke_price_typed_) SaveSmokePicture(*this, "order_dialog_refused");
   const int contract = contracts_box_.GetSelection();
   const OrderContract record = contracts_.find(contracts_box_.GetItemData(contract));
   double price = record.settlement_price > 0 ? record.settlement_price : 1500;
   DialogExchange load(*this, false);
   ddx_number(load, kLimitPriceBox, price, kPriceDecimals);
-  Refresh();
-  Update();
-  if (const char* road = std::getenv("QV_SMOKE_ROAD_DIR"); road != nullptr && *road != 0) {
-    const std::filesystem::path file = std::filesystem::path(road) / "order_dialog_new.png";
-    std::error_code made;
-    std::filesystem::create_directories(file.parent_path(), made);
-    if (kit::ReadScreenArea(GetScreenRect()).SaveFile(file.string(), wxBITMAP_TYPE_PNG)) {
-      std::cout << "picture " << file.string() << std::endl;
-    }
-  }
+  SaveSmokePicture(*this, "order_dialog_new");
   std::cout << "new order " << contracts_box_.GetText() << " at " << price << std::endl;
-  // Nobody answers a box in such a run: what one would say goes to the log.
   kit::ScopedMessageBoxCapture boxes(wxID_OK);
-  SubmitOrder(values_.side_text.empty() ? "Buy" : values_.side_text);
+  SubmitOrder(side);
   for (const auto& box : boxes.Shown()) std::cerr << "new order: " << box.text << std::endl;
 }
 
@@ -371,9 +446,9 @@ void CTradeSystemNewOrderDlg::OnTimeInForceChanged() {
 
 void CTradeSystemNewOrderDlg::OnProductChanged() {
   contracts_box_.Clear();
-  const ContractChoice choice =
-      contracts_of_product(products_.GetText(), contracts_.market ? contracts_.market()
-                                                                  : std::vector<OrderContract>());
+  const ContractChoice choice = contracts_of_product(
+      products_.GetText(), contracts_.market ? contracts_.market() : std::vector<OrderContract>(),
+      static_cast<std::int64_t>(std::time(nullptr)));
   for (const auto& [text, code] : choice.items) contracts_box_.Append(text, code);
   if (choice.selected >= 0) contracts_box_.SetSelection(choice.selected);
 }
@@ -414,9 +489,12 @@ void CTradeSystemNewOrderDlg::SubmitOrder(const std::string& side_text) {
   const kit::CalendarDate date = expiry_.GetDate();
   entries.expiry = expiry_of_date(date.year, date.month, date.day);
   entries.force_sell = IsChecked(*this, kForceSellCheck);
+  entries.limits = client_.GetOrderLimits();
 
   const OrderCheck check = check_new_order(entries, side_text);
-  if (!check.error.empty()) return ShowError(check.error);
+  if (!check.error.empty()) return RefuseEntry(*this, check);
+  ShowEntryNote(*this, {});
+  if (!AskAgain(*this, check)) return;
   if (!ConfirmOrder(this, client_, check.confirmation)) return;
   if (const std::string error = client_.PlaceOrder(check.request); !error.empty()) {
     return ShowError(error);
@@ -443,7 +521,7 @@ bool CTradeSystemReplaceOrderDlg::Create(wxWindow* parent) {
   const OrderExpiry expiry = expiry_of_order(order_.expire_date);
   ShowExpiry(*this, !expiry.show.empty());
   if (!client_.CanSelectClient()) ShowControl(*this, kForceSell, false);
-  SetUpQuantity(*this, order_.order_qty);
+  SetUpQuantity(*this, order_.order_qty, client_.GetOrderLimits());
   SetText(*this, kClient, client_label_);
   SetText(*this, kContract, order_.security_desc);
   SetText(*this, kOrderTypeText, order_.ord_type_text);
@@ -468,9 +546,10 @@ void CTradeSystemReplaceOrderDlg::OnOK(wxCommandEvent&) {
     return;
   }
   const ReplaceEntries entries{client_label_, TextOf(*this, kQuantity), limit_price_, stop_price_,
-                               IsChecked(*this, kForceSell)};
+                               IsChecked(*this, kForceSell), client_.GetOrderLimits()};
   const OrderCheck check = check_replace_order(order_, entries);
-  if (!check.error.empty()) return ShowEntryError(this, check.error);
+  if (!check.error.empty()) return RefuseEntry(*this, check);
+  if (!AskAgain(*this, check)) return;
   if (!ConfirmOrder(this, client_, check.confirmation)) return;
   if (const std::string error = client_.ReplaceOrder(cl_ord_id_, order_.order_id, check.request);
       !error.empty()) {

@@ -96,7 +96,8 @@ class CTradeSystemNewOrderDlg : public wxDialog {
   int OrderTypeKey() const;
   void ShowError(const std::string& text);
   // An unattended run that places an order (QV_SMOKE_PLACE_ORDER): once
-  // shown and painted, a price, the dialog's picture and the side's button.
+  // shown and painted, a price, the dialog's picture and the side's button;
+  // first the price of QV_SMOKE_ORDER_PRICE, its refusal and its picture.
   void AnswerSmokeRun();
 
   CTradeSystemManager& client_;
@@ -111,6 +112,7 @@ class CTradeSystemNewOrderDlg : public wxDialog {
   double limit_price_ = 0;
   double stop_price_ = 0;
   wxTimer smoke_timer_;
+  bool smoke_price_typed_ = false;
   qv2::RoadProbeRegistration probe_;
 };
 

@@ -10,6 +10,8 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/trade_wire.h"
 #include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
+#include "qv_orbisk/trading/ui/trade_dialog_label.h"
 #include "qv_orbisk/trading/ui/trade_hub_dialog_fixture.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -325,6 +328,69 @@ TEST_F(OrderDialogsTest, EntryFaultsKeepTheDialogAndSendNothing) {
   EXPECT_TRUE(dialog->IsShown());
   gui::Flush();
   EXPECT_TRUE(Bodies("D").empty());
+}
+
+// A fat finger: the price off FKLI's tick of 0.5 and the quantity past the
+// trading options' limit are refused at their field (the note under the
+// entries and the box name what would do, the field takes the focus), and an
+// order worth more than the second limit goes only when asked again.
+TEST_F(OrderDialogsTest, AFatFingerIsRefusedAtItsFieldAndABigOrderAskedAgain) {
+  LogOn();
+  client_->SetHideOrderConfirmation(true);
+  auto dialog = OpenNewOrder({"", "", "Buy", 0, 0, 1});
+  auto* note = static_cast<wxStaticText*>(dialog->FindWindow(4046));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->IsShown());
+  const std::string off_tick =
+      "Invalid price! 1,580.37 is off the tick of 0.5; the nearest valid prices are 1,580.00 and "
+      "1,580.50.";
+  Type(*dialog, Dlg::kLimitPriceBox, "1580.37");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    Press(*dialog, Dlg::kSideButton);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, off_tick);
+  }
+  EXPECT_TRUE(note->IsShown());
+  EXPECT_EQ(shown_text(*note), off_tick);
+  EXPECT_EQ(wxWindow::FindFocus(), dialog->FindWindow(Dlg::kLimitPriceBox));
+
+  Type(*dialog, Dlg::kLimitPriceBox, "1580.50");
+  Type(*dialog, Dlg::kQuantityBox, "99999999");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_OK);
+    Press(*dialog, Dlg::kSideButton);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "Invalid quantity! An order holds at most 10,000 lots (the trading options' limit).");
+  }
+  EXPECT_EQ(wxWindow::FindFocus(), dialog->FindWindow(Dlg::kQuantityBox));
+  // The spin counts no further than the limit either.
+  auto* spin = static_cast<wxSpinButton*>(dialog->FindWindow(Dlg::kQuantitySpin));
+  EXPECT_EQ(spin->GetMax(), 10000);
+
+  // 700 lots at 1,580.50: 1,106,350.00, above the 1,000,000.00 the options ask again for.
+  Type(*dialog, Dlg::kQuantityBox, "700");
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_NO);
+    Press(*dialog, Dlg::kSideButton);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "The order's value is 1,106,350.00, above the 1,000,000.00 set in the trading "
+              "options. Send it all the same?");
+    EXPECT_EQ(boxes.Shown()[0].caption, "Warning");
+  }
+  EXPECT_FALSE(note->IsShown());
+  EXPECT_TRUE(dialog->IsShown());
+  gui::Flush();
+  EXPECT_TRUE(Bodies("D").empty());
+  {
+    kit::ScopedMessageBoxCapture boxes(wxID_YES);
+    Press(*dialog, Dlg::kSideButton);
+  }
+  ASSERT_TRUE(WaitForRequests("D", 1));
+  EXPECT_EQ(ValueIn(Bodies("D").at(0), "38"), "700");
+  EXPECT_EQ(ValueIn(Bodies("D").at(0), "44"), "1580.5");
 }
 
 TEST_F(OrderDialogsTest, ASendTheClientRefusesKeepsTheDialogWithItsText) {

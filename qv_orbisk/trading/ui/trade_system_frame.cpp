@@ -217,10 +217,11 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   Bind(wxEVT_UPDATE_UI, &CTradeSystemFrame::OnUpdateOrderCommand, this, kRevise);
 
   tabs_.RestoreTabs();
-  // The orders the client holds already, then every list that comes.
+  // The orders of the logon under way, then every list that comes; logged
+  // out, the client still holds the last session's, which are not shown.
   client_.Attach(this);
   attached_ = true;
-  orders_ = client_.GetOrders();
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) orders_ = client_.GetOrders();
   ShowOrdersInTabs();
   AddProbe();
   // Logged out, the user logs in to the hub as soon as the window stands
@@ -306,7 +307,13 @@ void CTradeSystemFrame::OnSell() {
 }
 
 void CTradeSystemFrame::OnCancelSelected() {
-  if (OrderCommandsEnabled() != std::optional<bool>(true)) return;
+  const std::optional<bool> enabled = OrderCommandsEnabled();
+  if (enabled != std::optional<bool>(true)) {
+    // The button stays usable for its arrow: a click in a tab without an
+    // order it can cancel says so rather than doing nothing.
+    if (enabled) kit::MessageBox(kNothingToCancelText, "Cancel", wxOK | wxICON_INFORMATION, this);
+    return;
+  }
   if (auto view = tabs_.GetCurrentView()) view->CancelSelected();
 }
 
@@ -415,6 +422,19 @@ void CTradeSystemFrame::AddProbe() {
        },
        [this] { return "orders: " + std::to_string(orders_.size()); }, this,
        [this](int command) {
+         if (command == kChangePassword) {
+           // "Change Password" as the toolbar sends it; the dialog fills
+           // itself in such a run, and this window is pictured once the hub
+           // has taken the new password.
+           smoke_portfolio_ = true;
+           password_probe_ = qv2::AddRoadProbe(
+               {"trade_password", [this] { return smoke_password_changed_; },
+                [] { return std::string("trade password changed at the hub"); }, this});
+           CallAfter([this] {
+             smoke_password_changed_ = RunChangePasswordDialog(this, client_);
+           });
+           return true;
+         }
          if (command != kClientPortfolio) return false;
          // "Client Portfolio" as the toolbar sends it; the run then waits for
          // the dialog's own probe, and this window is done.

@@ -46,6 +46,10 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   static constexpr int kNewTab = 2994;
   static constexpr int kAddOrder = 2991;
   static constexpr int kCancelSelected = 2992;
+  // What a click of "Cancel" says when the focused order cannot be cancelled.
+  static constexpr const char* kNothingToCancelText =
+      "Select an order that can still be cancelled (New or Partially Filled). "
+      "\"Cancel all unmatched\" is under the arrow beside the button.";
   static constexpr int kCancelAllUnmatched = 2999;
   static constexpr int kRevise = 2993;
   static constexpr int kChangePassword = 2995;
@@ -178,6 +182,9 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   bool smoke_order_sent_ = false;
   // An unattended run asked for the client portfolio from this window.
   bool smoke_portfolio_ = false;
+  // A road run's "Change Password": its probe, ready once the hub took the change.
+  qv2::RoadProbeRegistration password_probe_;
+  bool smoke_password_changed_ = false;
   std::vector<std::string> smoke_ids_before_;
 };
 

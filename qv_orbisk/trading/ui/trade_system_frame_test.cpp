@@ -218,8 +218,10 @@ TEST_F(TradeSystemFrameTest, CancelAndReviseFollowTheFocusedOrdersStatus) {
     EXPECT_EQ(item.GetEnabled(), c.enabled);
     kit::ScopedMessageBoxCapture boxes(wxID_OK);
     frame_->OnCancelSelected();
-    // The fixture's client holds no order: a cancel that went ahead warns.
-    EXPECT_EQ(boxes.Shown().size(), c.enabled ? 1u : 0u);
+    // The fixture's client holds no order: a cancel that went ahead warns;
+    // one that cannot go ahead says why instead of doing nothing.
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text == CTradeSystemFrame::kNothingToCancelText, !c.enabled);
   }
   // "Add" names the focused order's client.
   frame_->OnAddOrder();
@@ -273,6 +275,37 @@ TEST_F(TradeSystemFrameTest, ListsFromTheReaderThreadReachEveryTabTheLatestOnly)
   // A tab added now starts from the orders so far.
   frame_->AddUserTab("Mine");
   EXPECT_EQ(Tabs().GetViews().back()->GetGrid().GetControl()->GetRecordCount(), 200);
+}
+
+// A trading window made again after a logout shows no order list of the
+// session before: nothing until the next login's first list.
+TEST_F(TradeSystemFrameTest, AWindowMadeAgainShowsNoOrdersBeforeItsLogin) {
+  Close();
+  peers::TradeHubOptions options;
+  options.pass_phrase = "ABCDEFGHIJ0123456789";
+  peers::TradeHub hub(options);
+  hub.add_user("alice", "s3cret", {"A123"});
+  hub.start();
+  client_->SetPassPhrase(options.pass_phrase);
+  client_->SetHubAddress(hub.address());
+  ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
+  TradeOrderRequest order;
+  order.account = "A123";
+  order.quantity = "3";
+  order.order_type_code = "2";
+  order.price = "1580";
+  order.side_code = "1";
+  order.symbol = "FKLI";
+  order.security_desc = "FKLI 0327";
+  order.time_in_force_text = "Day";
+  ASSERT_EQ(client_->PlaceOrder(order), "");
+  ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetOrders().empty(); }));
+  ASSERT_TRUE(client_->Logout());
+  ASSERT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+  Open();
+  gui::Flush();
+  EXPECT_TRUE(frame_->GetOrders().empty());
+  EXPECT_EQ(Tabs().GetViews()[0]->GetGrid().GetControl()->GetRecordCount(), 0);
 }
 
 // Against the trade-hub stand-in: one order as the hub reports it, through

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "kit/wx/menu_ids.h"
+
 namespace widget {
 namespace {
 
@@ -23,7 +25,8 @@ TEST(HeaderMenuPopup, KeepsIdsTextsChecksAndSubmenus) {
   input.clicked_alignment = 2;
   input.client_width = 500;
   input.views = {"Default", "Wide"};
-  const std::unique_ptr<wxMenu> menu = MakePopupMenu(BuildHeaderMenu(input, 0));
+  kit::MenuIds ids;
+  const std::unique_ptr<wxMenu> menu = MakePopupMenu(BuildHeaderMenu(input, 0), ids);
 
   ASSERT_EQ(menu->GetMenuItemCount(), 10u);  // with "Fit Columns into View"
   EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabel(), "Sort &Ascending");

@@ -2,6 +2,8 @@
 
 #include <wx/dcbuffer.h>
 
+#include <limits>
+
 #include "kit/wx/canvas.h"
 #include "qv_orbisk/common/ui/theme_colors.h"
 #include "qv_orbisk/datacache/data_mediator.h"
@@ -50,8 +52,8 @@ void CMiniChartCtrl::on_records(const_iterator first, const_iterator last, int k
     // Trade times are kept in the market's own wall-clock time (see
     // qv_orbisk/datacache/market_time.h): read as they stand, so that the
     // bars fall on the market's minutes whatever zone this computer is in.
-    series_->add_tick({ole_time_of_seconds(it->time), it->price, it->price, it->price, it->price,
-                       it->volume});
+    const double price = it->priced() ? it->price : std::numeric_limits<double>::quiet_NaN();
+    series_->add_tick({ole_time_of_seconds(it->time), price, price, price, price, it->volume});
   }
   ++repaint_requests_;
   if (GetHandle()) Refresh(true);

@@ -134,6 +134,24 @@ TEST_F(MiniChartTest, NotificationKindsAndTradeTypes) {
   EXPECT_EQ(chart_->repaint_requests(), 2);
 }
 
+// A trade that reports no price (0) adds its volume to the bar of its
+// minute, if there is one, and never becomes a price.
+TEST_F(MiniChartTest, TradesWithoutAPriceAddVolumeOnly) {
+  Feed({Trade(kNine, 0), Trade(kNine + 5, 10), Trade(kNine + 20, 0), Trade(kNine + 70, 0),
+        Trade(kNine + 80, 11)},
+       0);
+  EXPECT_EQ(BarStarts(), (std::vector<std::int64_t>{kNine, kNine + 60}));
+  const ChartBar& first = chart_->series().bar_at(0);
+  EXPECT_EQ(first.open, 10);
+  EXPECT_EQ(first.low, 10);
+  EXPECT_EQ(first.close, 10);
+  EXPECT_EQ(first.volume, 20);  // the priced trade and the one after it
+  const ChartBar& second = chart_->series().bar_at(1);
+  EXPECT_EQ(second.open, 11);  // the priceless trade before it opened nothing
+  EXPECT_EQ(second.low, 11);
+  EXPECT_EQ(second.volume, 10);
+}
+
 TEST_F(MiniChartTest, BarsAreTheSameInEveryZoneOfThisComputer) {
   const Records trades = {Trade(kNine + 5, 1), Trade(kNine + 59, 2), Trade(kNine + 61, 3),
                           Trade(kNine + 3600 * 15 + 30, 4)};

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "kit/wx/resource_bundle.h"
+#include "qv_orbisk/widgets/newest_row_time.h"
 
 namespace widget {
 
@@ -80,13 +81,21 @@ void CNewsListCtrlFrame::OnShown(wxShowEvent& event) {
 }
 
 void CNewsListCtrlFrame::AddProbe() {
-  probe_ = qv2::AddRoadProbe(
-      {"news", [this] { return list_ && list_->GetModel().row_count() > 0; },
-       [this] {
-         return "news: " + std::to_string(list_->GetModel().row_count()) + " headlines, " +
-                std::to_string(list_->News().AllNews().size()) + " stored";
-       },
-       this});
+  // The newest headline beside the market clock, which must agree.
+  qv2::RoadProbe probe{"news", [this] { return list_ && list_->GetModel().row_count() > 0; },
+                       [this] {
+                         return "news: " + std::to_string(list_->GetModel().row_count()) +
+                                " headlines, " + std::to_string(list_->News().AllNews().size()) +
+                                " stored, " +
+                                widget::NewestBesideClock(widget::NewestRowTime(list_->GetModel()),
+                                                          list_->MarketNow());
+                       },
+                       this};
+  probe.fault = [this] {
+    return widget::ClockGapFault("news", widget::NewestRowTime(list_->GetModel()),
+                                 list_->MarketNow());
+  };
+  probe_ = qv2::AddRoadProbe(std::move(probe));
 }
 
 void CNewsListCtrlFrame::CreateToolbars() {

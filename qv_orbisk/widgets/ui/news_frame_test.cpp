@@ -15,7 +15,6 @@
 #include "kit/memory_prop_exchange.h"
 #include "kit/shell_open.h"
 #include "qv_orbisk/common/theme_color_table.h"
-#include "qv_orbisk/datacache/market_time.h"
 #include "kit/wx/resource_bundle.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
@@ -88,9 +87,9 @@ class NewsFrameTest : public ::testing::Test {
     }));
   }
 
-  // Times in the items' reading (UTC moved by the computer's offset).
+  // Times in the home market's time, as the news group reads them.
   std::deque<Record> Headlines() const {
-    const std::int64_t now = data_module::shift_by_local_utc_offset(kNow);
+    const std::int64_t now = kNow + 28800;
     return {Item("N1", "SGXNet", "DBS posts record profit", now - 4000, "SGX"),
             Item("N2", "Business Times", "Keppel loss narrows", now - 299),
             Item("N3", "Straits Times", "STI closes flat", now - 300),

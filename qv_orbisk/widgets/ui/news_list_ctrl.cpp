@@ -2,7 +2,7 @@
 
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/common/theme_color_table.h"
-#include "qv_orbisk/datacache/market_time.h"
+#include "lib_qv_protocol/base/market.h"
 
 namespace widget {
 
@@ -14,15 +14,8 @@ constexpr int kRecentlyChangedColor = 16;
 }  // namespace
 
 std::int64_t CNewsListCtrl::NewsClockNow(const MarketTimerImpl& clock) {
-  // Items carry UTC moved by the computer's standard offset; the market
-  // clock's stamps are the home market's wall clock. The server's lead over
-  // that wall clock (none before the first stamp) moves the computer's clock
-  // into the items' reading, so that an item just published is new whatever
-  // zone the computer is in.
-  const std::int64_t machine = clock.GetServerTime() - clock.offset();
-  const std::int64_t lead =
-      clock.offset() == 0 ? 0 : clock.GetServerTime() - MarketTimerImpl::MarketTimeAt(machine, 0);
-  return data_module::shift_by_local_utc_offset(machine + lead);
+  // Items carry the home market's time, as the news group reads them.
+  return clock.GetMarketNow(qv::UNKNOWN_MARKET);
 }
 
 CNewsListCtrl::CNewsListCtrl()

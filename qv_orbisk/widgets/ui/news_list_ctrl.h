@@ -51,8 +51,10 @@ class CNewsListCtrl : public ReportCtrl, public ReportCellEventListener, public 
   // The clock the freshness tint reads (tests give a fixed one).
   void SetMarketClock(MarketTimerImpl::Clock clock);
 
-  // The market clock's time now in the reading of the items' times.
+  // The market clock's time now, in the home market's time as the items' times.
   static std::int64_t NewsClockNow(const MarketTimerImpl& clock);
+  // That time of the list's own clock.
+  std::int64_t MarketNow() const { return NewsClockNow(*clock_); }
   // The freshness tint; no metrics listener is told.
   void NotifyItemMetrics(int record_index, int column_item_index, int child_index,
                          ReportItemMetrics& metrics) override;

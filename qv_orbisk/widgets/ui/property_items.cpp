@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include <cmath>
+#include <optional>
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
-#include <wx/timectrl.h>
 #include <wx/colordlg.h>
 #include <wx/msgdlg.h>
 #include <wx/popupwin.h>
@@ -49,21 +48,6 @@ class SwatchButtonEditor : public wxPGEditor {
 };
 
 // The date-time row edits in its own pickers: the grid makes no editor.
-class PickerRowEditor : public wxPGEditor {
- public:
-  wxString GetName() const override { return "QvPickerRow"; }
-  wxPGWindowList CreateControls(wxPropertyGrid*, wxPGProperty*, const wxPoint&,
-                                const wxSize&) const override {
-    return wxPGWindowList(nullptr);
-  }
-  void UpdateControl(wxPGProperty*, wxWindow*) const override {}
-  bool OnEvent(wxPropertyGrid*, wxPGProperty*, wxWindow*, wxEvent&) const override {
-    return false;
-  }
-  bool GetValueFromControl(wxVariant&, wxPGProperty*, wxWindow*) const override { return false; }
-  void SetValueToUnspecified(wxPGProperty*, wxWindow*) const override {}
-};
-
 // The spin button steps a spin item by its own rule: clamped, then cut to
 // whole steps.
 class StepSpinEditor : public wxPGSpinCtrlEditor {
@@ -84,10 +68,6 @@ class StepSpinEditor : public wxPGSpinCtrlEditor {
 
 const wxPGEditor* SwatchEditor() {
   static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new SwatchButtonEditor);
-  return editor;
-}
-const wxPGEditor* PickerEditor() {
-  static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new PickerRowEditor);
   return editor;
 }
 const wxPGEditor* SpinEditor() {
@@ -176,10 +156,6 @@ void NotifyChanged(wxPGProperty& item) {
   grid->GetEventHandler()->ProcessEvent(event);
 }
 
-// OLE automation dates count days from 30 December 1899 (Julian day
-// 2415018.5).
-constexpr double kOleEpochJdn = 2415018.5;
-
 }  // namespace
 
 // ---------------------------------------------------------------- the grid
@@ -218,16 +194,11 @@ CPropertyItemsGrid::CPropertyItemsGrid(wxWindow* parent, wxWindowID id, const wx
   Bind(wxEVT_KEY_DOWN, &CPropertyItemsGrid::OnKeyDown, this);
   Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
     event.Skip();
-    PlacePickers();
-  });
-  // A date-time row shows its pickers while it is selected.
-  Bind(wxEVT_PG_SELECTED, [this](wxPropertyGridEvent& event) {
-    event.Skip();
-    PlacePickers();
+    PlaceCategoryButtons();
   });
   Bind(wxEVT_SCROLLWIN_THUMBTRACK, [this](wxScrollWinEvent& event) {
     event.Skip();
-    CallAfter([this] { PlacePickers(); });
+    CallAfter([this] { PlaceCategoryButtons(); });
   });
   Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
     const wxPropertyGridHitTestResult hit = HitTest(CalcUnscrolledPosition(event.GetPosition()));
@@ -261,12 +232,6 @@ void CPropertyItemsGrid::OnLeftDown(wxMouseEvent& event) {
       }
   }
   event.Skip();
-}
-
-void CPropertyItemsGrid::PlacePickers() {
-  for (wxPropertyGridIterator it = GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it)
-    if (auto* item = dynamic_cast<CCustomItemDateTime*>(*it)) item->Place(*this);
-  PlaceCategoryButtons();
 }
 
 wxBitmapButton* CPropertyItemsGrid::AddCategoryButton(wxPGProperty* category, int id,
@@ -493,78 +458,46 @@ bool CCustomItemColor::OnEvent(wxPropertyGrid*, wxWindow*, wxEvent&) { return fa
 
 CCustomItemDateTime::CCustomItemDateTime(const wxString& caption, double date)
     : wxStringProperty(caption, wxPG_LABEL, wxString::FromUTF8(widget::FormatItemDateTime(date))),
-      initial_(date) {}
-
-CCustomItemDateTime::~CCustomItemDateTime() {
-  if (date_) date_->Destroy();
-  if (time_) time_->Destroy();
-}
-
-const wxPGEditor* CCustomItemDateTime::DoGetEditorClass() const { return PickerEditor(); }
-
-double CCustomItemDateTime::GetDateTimeValue() const {
-  if (!date_ || !time_) return initial_;
-  wxDateTime when = date_->GetValue();
-  int hour = 0, minute = 0, second = 0;
-  time_->GetTime(&hour, &minute, &second);
-  when.SetHour(static_cast<wxDateTime::wxDateTime_t>(hour));
-  when.SetMinute(static_cast<wxDateTime::wxDateTime_t>(minute));
-  when.SetSecond(static_cast<wxDateTime::wxDateTime_t>(second));
-  return when.GetJDN() - kOleEpochJdn;
-}
+      date_(date) {}
 
 void CCustomItemDateTime::SetDateTimeValue(double date) {
-  initial_ = date;
+  date_ = date;
   SetValue(wxString::FromUTF8(widget::FormatItemDateTime(date)));
-  if (!date_ || !time_ || std::isnan(date)) return;
-  const wxDateTime when(date + kOleEpochJdn);
-  date_->SetValue(when);
-  time_->SetValue(when);
 }
 
-void CCustomItemDateTime::Picked() {
-  SetValue(wxString::FromUTF8(widget::FormatItemDateTime(GetDateTimeValue())));
-  NotifyChanged(*this);
+bool CCustomItemDateTime::StringToValue(wxVariant& variant, const wxString& text, int) const {
+  // Kept as text, for the validator to read or refuse with the row's name.
+  variant = text;
+  return true;
 }
 
-void CCustomItemDateTime::Place(CPropertyItemsGrid& grid) {
-  if (!date_) {
-    wxDateTime when = wxDateTime::Now();
-    if (!std::isnan(initial_)) when = wxDateTime(initial_ + kOleEpochJdn);
-    date_ = new wxDatePickerCtrl(&grid, wxID_ANY, when, wxDefaultPosition, wxDefaultSize,
-                                 wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    time_ = new wxTimePickerCtrl(&grid, wxID_ANY, when);
-    date_->Hide();
-    time_->Hide();
-    date_->Bind(wxEVT_DATE_CHANGED, [this](wxDateEvent&) { Picked(); });
-    time_->Bind(wxEVT_TIME_CHANGED, [this](wxDateEvent&) { Picked(); });
-    for (wxWindow* picker : {static_cast<wxWindow*>(date_), static_cast<wxWindow*>(time_)})
-      picker->Bind(wxEVT_SET_FOCUS, [this, &grid](wxFocusEvent& e) {
-        if (grid.GetSelection() != this) grid.SelectProperty(this);
-        e.Skip();
-      });
+bool CCustomItemDateTime::ValidateValue(wxVariant& value, wxPGValidationInfo& info) const {
+  const std::string text = value.GetString().utf8_string();
+  if (text.find_first_not_of(" \t") == std::string::npos) {
+    value = wxString();
+    return true;
   }
-  const bool visible =
-      IsVisible() && (!GetParent() || GetParent()->IsExpanded() || GetParent()->IsRoot());
-  // Shown while selected, or while one of the pickers is in use.
-  wxWindow* focus = wxWindow::FindFocus();
-  const bool inUse = focus && (focus == date_ || focus == time_ || date_->IsDescendant(focus) ||
-                               time_->IsDescendant(focus));
-  const bool shown = visible && (grid.GetSelection() == this || inUse);
-  if (shown) {
-    wxRect row = grid.GetPropertyRect(this, this);
-    row.SetPosition(grid.CalcScrolledPosition(row.GetPosition()));
-    row.x += grid.FromDIP(15);
-    row.width = std::max(1, grid.GetClientSize().x - row.x);
-    // The time picker at its own width (its text and buttons), the date the rest.
-    const int half = std::max(row.width / 3, row.width - time_->GetBestSize().x);
-    const wxRect dateRect(row.x, row.y, half, row.height);
-    const wxRect timeRect(row.x + half, row.y, row.width - half, row.height);
-    if (date_->GetRect() != dateRect) date_->SetSize(dateRect);
-    if (time_->GetRect() != timeRect) time_->SetSize(timeRect);
+  const std::optional<double> date = widget::ParseItemDateTime(text);
+  if (!date) {
+    info.SetFailureMessage(wxString::Format(
+        "\"%s\" takes a date and time as 5-Mar-2021 [02:30 PM]; \"%s\" is not one.", GetLabel(),
+        value.GetString()));
+    return false;
   }
-  if (date_->IsShown() != shown) date_->Show(shown);
-  if (time_->IsShown() != shown) time_->Show(shown);
+  value = wxString::FromUTF8(widget::FormatItemDateTime(*date));
+  return true;
+}
+
+void CCustomItemDateTime::OnSetValue() {
+  // The program's own date keeps its seconds; a typed one is read back.
+  const std::string text = m_value.GetString().utf8_string();
+  if (text != widget::FormatItemDateTime(date_)) {
+    if (text.empty())
+      date_ = std::nan("");
+    else if (const std::optional<double> date = widget::ParseItemDateTime(text))
+      date_ = *date;
+  }
+  wxStringProperty::OnSetValue();
 }
 
 // ------------------------------------------------------------ level lists

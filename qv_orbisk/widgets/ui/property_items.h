@@ -19,8 +19,6 @@
 class CCustomItemColor;
 class wxBitmapButton;
 class wxTextCtrl;
-class wxDatePickerCtrl;
-class wxTimePickerCtrl;
 
 // The colours of one of the grid's paint themes.
 struct PropertyGridPaint {
@@ -84,7 +82,6 @@ class CPropertyItemsGrid : public wxPropertyGrid {
   void OnDoubleClick(wxPropertyGridEvent& event);
 
   void OnKeyDown(wxKeyEvent& event);
-  void PlacePickers();
   void OpenCaptionEditor(wxPGProperty* row);
   void CloseCaptionEditor(bool apply);
 
@@ -129,31 +126,24 @@ class CCustomItemColor : public wxStringProperty {
   std::vector<std::string> names_;
 };
 
-// A date and time, shown as "d-MMM-yyyy [hh:mm tt]" (5-Mar-2021 [02:30 PM])
-// and edited in a date picker and a time picker side by side over the row
-// while it is selected (the pickers themselves write the desktop's own date
-// form). The date is an OLE automation date (days since 30 December 1899);
-// NaN is none, which shows nothing and leaves the pickers at today.
+// A date and time, shown and typed as "d-MMM-yyyy [hh:mm tt]" (5-Mar-2021
+// [02:30 PM]) in the row's text field, the same on every desktop whatever
+// its locale or zone. A text that does not read so is refused with a message
+// naming the row, and the date stays as it was. The date is an OLE
+// automation date (days since 30 December 1899); NaN is none, which shows
+// nothing (an empty text typed makes it none again).
 class CCustomItemDateTime : public wxStringProperty {
  public:
   CCustomItemDateTime(const wxString& caption, double date);
-  ~CCustomItemDateTime() override;
-  double GetDateTimeValue() const;
-  // As the program sets it: the row and the pickers show the date, no notice.
+  double GetDateTimeValue() const { return date_; }
+  // As the program sets it: the row shows the date, no notice.
   void SetDateTimeValue(double date);
-  wxDatePickerCtrl* DatePicker() const { return date_; }
-  wxTimePickerCtrl* TimePicker() const { return time_; }
-  // Puts the pickers over the row (made on first use), shown while the row is
-  // shown and selected.
-  void Place(CPropertyItemsGrid& grid);
-  const wxPGEditor* DoGetEditorClass() const override;
+  bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
+  bool ValidateValue(wxVariant& value, wxPGValidationInfo& info) const override;
+  void OnSetValue() override;
 
  private:
-  void Picked();
-
-  double initial_;
-  wxDatePickerCtrl* date_ = nullptr;
-  wxTimePickerCtrl* time_ = nullptr;
+  double date_;
 };
 
 // A level list: one row a level, ascending, captioned with its value and

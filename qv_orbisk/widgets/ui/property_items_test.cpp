@@ -7,11 +7,9 @@
 #include <cmath>
 
 #include <wx/dcmemory.h>
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/textctrl.h>
 #include <wx/settings.h>
-#include <wx/timectrl.h>
 
 #include "testing/gui/gui_harness.h"
 
@@ -184,51 +182,45 @@ TEST_F(PropertyItemsTest, ADoubleClickStepsAChoiceOnlyOnItsValue) {
   EXPECT_EQ(other.GetChoiceSelection(), 1);
 }
 
-TEST_F(PropertyItemsTest, DateAndTimePickersCoverTheSelectedRowAndTellTheirChanges) {
+// The row is a text field in the form it shows, whatever the desktop's locale
+// or zone (CTest runs the test under several).
+TEST_F(PropertyItemsTest, DateTimeRowsAreTypedInTheFormTheyShow) {
   // 45000.5: 15 March 2023, noon.
   auto* when = new CCustomItemDateTime("Start Date/Time", 45000.5);
   grid->Append(when);
   auto* none = new CCustomItemDateTime("End Date/Time", std::nan(""));
   grid->Append(none);
-  grid->Refresh();
-  // The row shows its date in its own form; the pickers wait for the row.
-  ASSERT_TRUE(gui::RunUntil([&] { return when->DatePicker() != nullptr; }));
   EXPECT_EQ(when->GetValueAsString(), "15-Mar-2023 [12:00 PM]");
   EXPECT_EQ(none->GetValueAsString(), "");
-  EXPECT_FALSE(when->DatePicker()->IsShown());
   EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45000.5);
+  EXPECT_TRUE(std::isnan(none->GetDateTimeValue()));
 
-  grid->SelectProperty(when, true);
-  ASSERT_TRUE(gui::RunUntil([&] { return when->DatePicker()->IsShown(); }));
-  EXPECT_TRUE(when->TimePicker()->IsShown());
-  EXPECT_EQ(grid->GetEditorControl(), nullptr);  // no text box under the pickers
-  const wxRect row = grid->GetPropertyRect(when, when);
-  const wxRect date = when->DatePicker()->GetRect();
-  const wxRect time = when->TimePicker()->GetRect();
-  EXPECT_EQ(date.y, grid->CalcScrolledPosition(row.GetPosition()).y);
-  EXPECT_EQ(date.x, grid->FromDIP(15));
-  EXPECT_EQ(time.x, date.GetRight() + 1);
-  EXPECT_EQ(time.GetRight(), grid->GetClientSize().x - 1);
-  // None set: the pickers start at today.
-  ASSERT_TRUE(gui::RunUntil([&] { return none->DatePicker() != nullptr; }));
-  EXPECT_NEAR(none->GetDateTimeValue(), wxDateTime::Now().GetJDN() - 2415018.5, 1.0);
-
-  when->DatePicker()->SetValue(wxDateTime(16, wxDateTime::Mar, 2023, 12, 0, 0));
-  wxDateEvent picked(when->DatePicker(), when->DatePicker()->GetValue(), wxEVT_DATE_CHANGED);
-  when->DatePicker()->ProcessWindowEvent(picked);
-  EXPECT_EQ(changed.size(), 1u);
-  EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45001.5);
-  EXPECT_EQ(when->GetValueAsString(), "16-Mar-2023 [12:00 PM]");
-  when->TimePicker()->SetTime(14, 30, 0);
-  wxDateEvent timed(when->TimePicker(), when->TimePicker()->GetValue(), wxEVT_TIME_CHANGED);
-  when->TimePicker()->ProcessWindowEvent(timed);
-  EXPECT_EQ(changed.size(), 2u);
+  ASSERT_TRUE(Type(when, "16-Mar-2023 [02:30 PM]"));
+  EXPECT_NEAR(when->GetDateTimeValue(), 45001.5 + 2.5 / 24, 1e-9);
   EXPECT_EQ(when->GetValueAsString(), "16-Mar-2023 [02:30 PM]");
+  EXPECT_EQ(changed, std::vector<std::string>{"Start Date/Time"});
+  // Typed loosely, shown in the row's own form.
+  ASSERT_TRUE(Type(when, " 1-apr-2023 "));
+  EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45017.0);
+  EXPECT_EQ(when->GetValueAsString(), "1-Apr-2023 [12:00 AM]");
 
-  // Another row chosen: the pickers go, the row shows the picked date.
-  grid->SelectProperty(weight, true);
-  ASSERT_TRUE(gui::RunUntil([&] { return !when->DatePicker()->IsShown(); }));
-  EXPECT_FALSE(when->TimePicker()->IsShown());
+  // A text of another form is refused with the row's name; the date stays.
+  for (const char* typed : {"2023-04-02", "31-Apr-2023", "2-Apr-2023 [14:00 PM]"}) {
+    SCOPED_TRACE(typed);
+    errors.clear();
+    EXPECT_FALSE(Type(when, typed));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"Start Date/Time\" takes a date and time"), std::string::npos);
+    EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45017.0);
+  }
+  grid->SelectProperty(weight, true);  // leaves the refused text
+  // The program's own date keeps its seconds.
+  when->SetDateTimeValue(45000.5 + 20.0 / 86400);
+  EXPECT_DOUBLE_EQ(when->GetDateTimeValue(), 45000.5 + 20.0 / 86400);
+  EXPECT_EQ(when->GetValueAsString(), "15-Mar-2023 [12:00 PM]");
+  // An emptied row is no date again.
+  ASSERT_TRUE(Type(when, ""));
+  EXPECT_TRUE(std::isnan(when->GetDateTimeValue()));
 }
 
 TEST_F(PropertyItemsTest, AReadOnlySpinHasNoButton) {

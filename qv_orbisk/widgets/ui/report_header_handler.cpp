@@ -4,6 +4,7 @@
 
 #include <wx/menu.h>
 
+#include "kit/wx/menu_ids.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/widgets/column_layout.h"
 #include "qv_orbisk/widgets/ui/column_chooser.h"
@@ -29,8 +30,9 @@ ReportHeaderHandler::~ReportHeaderHandler() = default;
 void ReportHeaderHandler::OnHeaderContextMenu(int item) {
   const std::vector<MenuEntry> entries = BuildMenu(item);
   if (entries.empty()) return;
-  const std::unique_ptr<wxMenu> menu = MakePopupMenu(entries);
-  RunCommand(item, TrackMenu(*menu));
+  kit::MenuIds ids;
+  const std::unique_ptr<wxMenu> menu = MakePopupMenu(entries, ids);
+  RunCommand(item, ids.Command(TrackMenu(*menu)));
 }
 
 std::vector<MenuEntry> ReportHeaderHandler::BuildMenu(int item) {
