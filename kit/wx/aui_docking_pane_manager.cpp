@@ -1,12 +1,14 @@
 #include "kit/wx/aui_docking_pane_manager.h"
 
 #include <algorithm>
+#include <set>
 
 #include <wx/aui/auibar.h>
 #include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "kit/docking_perspective.h"
 #include "kit/prop_exchange.h"
 #include "kit/wx/canvas.h"
 #include "kit/wx/paint_cover.h"
@@ -794,10 +796,47 @@ void AuiDockingPaneManager::SaveLayout(PropExchange& px) {
   }
 }
 
+bool AuiDockingPaneManager::HasLayout(PropExchange& px) {
+  std::string perspective;
+  px.Exchange("Perspective", perspective);
+  return !perspective.empty();
+}
+
 bool AuiDockingPaneManager::LoadLayout(PropExchange& px) {
   std::string perspective;
   px.Exchange("Perspective", perspective);
   if (perspective.empty()) return false;
+  // Checked whole first: the library takes a damaged arrangement in part.
+  // Known are the panes there are, the tab groups made below from the
+  // stored ones, and the shape of a pane name (a stored pane the owner did
+  // not make again is passed over); every pane there is, outside the stored
+  // tab groups, must have its place.
+  std::set<wxString> groupNames;
+  std::set<long> grouped;
+  {
+    PropEnumerator stored = px.GetEnumerator("TabGroup");
+    const std::size_t count = stored.Begin();
+    for (std::size_t i = 0; i < count; ++i) {
+      auto item = stored.Item(i);
+      int key = -1;
+      std::string members;
+      item->Exchange("Key", key, -1);
+      item->Exchange("Members", members);
+      if (key >= 0) groupNames.insert(GroupName(key));
+      for (const std::string& piece : SplitMarkedList(members)) {
+        long id = -1;
+        if (wxString(piece).ToLong(&id)) grouped.insert(id);
+      }
+    }
+  }
+  const auto known = [&](std::string_view name) {
+    const wxString pane = wxString::FromUTF8(name.data(), name.size());
+    return groupNames.count(pane) > 0 || aui_->GetPane(pane).IsOk() || PaneIdOf(pane) >= 0;
+  };
+  std::vector<std::string> required;
+  for (int id : order_)
+    if (!grouped.count(id) && GetTabGroup(id) < 0) required.push_back(PaneName(id).utf8_string());
+  if (!DockingPerspectiveProblem(perspective, known, required).empty()) return false;
   // The stored layout says which pane is in the middle, if any.
   Unfill();
   // Tab groups first, so that the perspective finds their notebooks.

@@ -102,6 +102,7 @@ class AuiDockingPaneManager : public DockingPaneManager {
 
   void SaveLayout(PropExchange& px) override;
   bool LoadLayout(PropExchange& px) override;
+  bool HasLayout(PropExchange& px) override;
 
   // The floating frame holding the pane, or null when it is not floating.
   FloatingPaneFrame* GetFloatingFrame(int id) const;

@@ -149,6 +149,9 @@ class DockingPaneManager {
   // Load returns false and changes nothing when the stored layout does not fit.
   virtual void SaveLayout(PropExchange& px) = 0;
   virtual bool LoadLayout(PropExchange& px) = 0;
+  // Whether the section holds a stored layout at all (one that LoadLayout
+  // refusing means a damaged or foreign arrangement).
+  virtual bool HasLayout(PropExchange& px) = 0;
 
  protected:
   // Tells the site; 0 when there is none.

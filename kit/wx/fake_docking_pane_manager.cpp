@@ -178,6 +178,10 @@ void FakeDockingPaneManager::SaveLayout(PropExchange& px) {
   }
 }
 
+bool FakeDockingPaneManager::HasLayout(PropExchange& px) {
+  return px.GetEnumerator("Pane").Begin() > 0;
+}
+
 bool FakeDockingPaneManager::LoadLayout(PropExchange& px) {
   PropEnumerator list = px.GetEnumerator("Pane");
   const std::size_t count = list.Begin();
@@ -186,8 +190,10 @@ bool FakeDockingPaneManager::LoadLayout(PropExchange& px) {
     auto item = list.Item(i);
     int id = -1, state = 0, direction = 3;
     item->Exchange("ID", id, -1);
+    // As the docking library does: a stored pane the owner did not make
+    // again is passed over, and every pane there is needs its place.
     Pane* existing = Get(id);
-    if (!existing) return false;  // a layout of other panes
+    if (!existing) continue;
     Pane pane = *existing;
     item->Exchange("State", state);
     item->Exchange("Direction", direction, 3);
@@ -202,6 +208,8 @@ bool FakeDockingPaneManager::LoadLayout(PropExchange& px) {
     item->Exchange("Bottom", pane.floating.bottom);
     loaded[id] = pane;
   }
+  for (const auto& [id, pane] : panes_)
+    if (!loaded.count(id)) return false;
   for (auto& [id, pane] : loaded) panes_[id] = pane;
   return true;
 }

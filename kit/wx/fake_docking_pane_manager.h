@@ -70,6 +70,7 @@ class FakeDockingPaneManager : public DockingPaneManager {
 
   void SaveLayout(PropExchange& px) override;
   bool LoadLayout(PropExchange& px) override;
+  bool HasLayout(PropExchange& px) override;
 
   // What a user does. Each returns the site's result.
   long UserCloses(int id);

@@ -4,8 +4,6 @@
 
 #include "kit/kit_error.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -17,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <stdexcept>
 
@@ -73,45 +70,20 @@ wxString KeyPath(std::string_view section, std::string_view key) {
 std::mutex g_appMutex;
 std::unique_ptr<ProfileStore> g_app;
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
 // Reads the whole file into `content`: kMissing when there is none, kWhole
 // when its bytes were read (not yet checked), kUnreadable with the reason
-// otherwise. A file its owner may not read is left alone even by a user the
-// system would let read it.
+// otherwise.
 ProfileStore::ReadState ReadSettingsFile(const std::filesystem::path& file, std::string& content,
                                          std::string& problem) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return ProfileStore::ReadState::kMissing;
-    problem = ErrorText(errno);
-    return ProfileStore::ReadState::kUnreadable;
+  switch (ReadWholeFile(file, content, problem)) {
+    case FileRead::kMissing:
+      return ProfileStore::ReadState::kMissing;
+    case FileRead::kUnreadable:
+      return ProfileStore::ReadState::kUnreadable;
+    case FileRead::kRead:
+      break;
   }
-  struct stat info {};
-  ProfileStore::ReadState state = ProfileStore::ReadState::kWhole;
-  if (::fstat(fd, &info) != 0) {
-    problem = ErrorText(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    problem = "it is no regular file";
-  } else if ((info.st_mode & S_IRUSR) == 0) {
-    problem = ErrorText(EACCES);
-  }
-  char buffer[16384];
-  while (problem.empty()) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n > 0) {
-      content.append(buffer, static_cast<std::size_t>(n));
-    } else if (errno != EINTR) {
-      problem = ErrorText(errno);
-    }
-  }
-  ::close(fd);
-  if (!problem.empty()) {
-    content.clear();
-    state = ProfileStore::ReadState::kUnreadable;
-  }
-  return state;
+  return ProfileStore::ReadState::kWhole;
 }
 
 // The length of the UTF-8 sequence at `at` (shortest forms only, no
@@ -294,16 +266,6 @@ std::size_t CountEntries(wxFileConfig& config, const wxString& path) {
   return count;
 }
 
-// "YYYYMMDD-HHMMSS" of now, in UTC.
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-  return text;
-}
-
 }  // namespace
 
 ProfileStore::ProfileStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -343,6 +305,8 @@ std::filesystem::path ProfileStore::PathForProfile(std::string_view profile) {
 }
 
 ProfileStore& ProfileStore::OpenApplication(std::string_view profile) {
+  // What a kill between a save's write and its rename left is of no use.
+  RemoveLeftoverTemporaries(PathForProfile(profile));
   auto store = std::make_unique<ProfileStore>(PathForProfile(profile));
   std::lock_guard lock(g_appMutex);
   SetApplicationSettings(store.get());
@@ -507,30 +471,14 @@ bool ProfileStore::SavesToFile() const {
   return read_ == ReadState::kMissing || read_ == ReadState::kWhole;
 }
 
-std::filesystem::path ProfileStore::GetBackupPath() const { return file_.string() + ".bak"; }
+std::filesystem::path ProfileStore::GetBackupPath() const { return BackupPathOf(file_); }
 
 std::filesystem::path ProfileStore::KeepDamagedAside(std::string* error) {
   std::lock_guard lock(mutex_);
   if (read_ != ReadState::kDamaged) return {};
-  const std::string base = file_.string() + ".bad-" + TimeStamp();
-  // A hard link never replaces a file of that name, as a rename would.
-  for (int attempt = 1; attempt < 100; ++attempt) {
-    const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-    if (::link(file_.c_str(), aside.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      if (error) *error = ErrorText(errno);
-      return {};
-    }
-    if (::unlink(file_.c_str()) != 0) {
-      if (error) *error = ErrorText(errno);
-      ::unlink(aside.c_str());
-      return {};
-    }
-    read_ = ReadState::kMissing;
-    return aside;
-  }
-  if (error) *error = "no free name beside it";
-  return {};
+  std::filesystem::path aside = KeepFileAside(file_, error);
+  if (!aside.empty()) read_ = ReadState::kMissing;
+  return aside;
 }
 
 std::string ProfileStore::GetFlushError() const {

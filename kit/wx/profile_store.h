@@ -46,7 +46,9 @@ class ProfileStore : public SettingsStore {
   static std::filesystem::path PathForProfile(std::string_view profile);
 
   // The application's store: OpenApplication() is called once at start-up
-  // with the profile name; Application() throws std::logic_error before that.
+  // with the profile name (and removes the temporary files a kill during an
+  // earlier save left beside the file); Application() throws
+  // std::logic_error before that.
   // The open store is also the kit's ApplicationSettings().
   static ProfileStore& OpenApplication(std::string_view profile);
   static ProfileStore& Application();

@@ -83,9 +83,16 @@ TEST_F(ProfileStoreTest, DeletingASectionTakesItsSubSections) {
 TEST_F(ProfileStoreTest, ApplicationStoreIsThereOnlyAfterItWasOpened) {
   kit::ProfileStore::CloseApplication();
   EXPECT_THROW(kit::ProfileStore::Application(), std::logic_error);
+  // A kill between a save's write and its rename left its temporary files.
+  const std::filesystem::path file = kit::ProfileStore::PathForProfile("Quorvex Orbisk");
+  std::filesystem::create_directories(file.parent_path());
+  for (const char* suffix : {".Ab12Cd", ".zz99ZZ"})
+    std::ofstream(file.string() + suffix) << "[Half\n";
   auto& store = kit::ProfileStore::OpenApplication("Quorvex Orbisk");
   EXPECT_EQ(&store, &kit::ProfileStore::Application());
   kit::ProfileStore::CloseApplication();
+  for (const char* suffix : {".Ab12Cd", ".zz99ZZ"})
+    EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
 }
 
 // A profile as the program leaves it: a few sections and typed values.

@@ -240,3 +240,9 @@ class XmlDocument {
   PositionMaps maps_;
   ElementTable table_;
 };
+
+// Empty when the text is a whole document of a file this program writes:
+// UTF-8 without a NUL byte (the parser would take either inside a value as
+// it is), well-formed, its root element named `root`; else what is wrong,
+// for the user.
+std::string whole_document_problem(std::string_view text, std::string_view root);

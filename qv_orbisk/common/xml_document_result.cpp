@@ -1,5 +1,7 @@
 #include "qv_orbisk/common/xml_document.h"
 
+#include "qv_orbisk/common/text_encoding.h"
+
 // The document's reading of a result text (the run of entries that
 // xml_result_report.h writes) into one line for the user.
 
@@ -76,4 +78,16 @@ std::string XmlDocument::describe_result(std::string_view result) {
     }
   }
   return line;
+}
+
+std::string whole_document_problem(std::string_view text, std::string_view root) {
+  if (text.find('\0') != text.npos) return "it holds a NUL byte";
+  if (!is_valid_utf8(text)) return "it is no UTF-8 text";
+  XmlDocument doc;
+  if (!doc.set_document(text))
+    return "not a well-formed document: " + XmlDocument::describe_result(doc.result());
+  doc.reset_position();
+  if (!doc.find_element() || doc.get_tag_name(doc.current()) != root)
+    return "its root is not \"" + std::string(root) + "\"";
+  return {};
 }

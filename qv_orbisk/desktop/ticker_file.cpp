@@ -196,9 +196,11 @@ std::string TickerFileText(const AppbarState& appbar, const TickerSetting& setti
   return doc.text();
 }
 
+std::string TickerFileProblem(std::string_view text) { return whole_document_problem(text, "Root"); }
+
 std::string WriteTickerFile(const std::string& path, std::string_view text) {
   if (path.empty()) return "there is no folder for the settings files";
-  return kit::ReplaceFileContents(path, text, kTickerFileMode);
+  return kit::SaveKeptFile(path, text, kTickerFileMode, TickerFileProblem);
 }
 
 void LogTickerFileProblem(const std::string& line) {

@@ -5,7 +5,7 @@
 // list 0, then one per watchlist by its position). Read defensively: a value
 // out of its range keeps its default, an entry whose index is out of range is
 // left out, so no number in the file sizes anything. Written whole through a
-// temporary file, owner-only.
+// temporary file, owner-only, the last good copy kept beside it.
 #pragma once
 
 #include <sys/types.h>
@@ -93,8 +93,15 @@ TickerFile ParseTickerFile(std::string_view text);
 std::string TickerFileText(const AppbarState& appbar, const TickerSetting& setting,
                            const std::vector<TickerList>& lists);
 
-// Replaces the file with the text, owner-only; empty on success, else why
-// it could not be written (the old file is then untouched).
+// Empty when the text is the whole file (a well-formed document with the
+// root "Root"), else what is wrong, for the user.
+std::string TickerFileProblem(std::string_view text);
+
+// Replaces the file with the text, owner-only, keeping the file it replaces
+// as "ticker.xml.bak" when that read whole (one that did not goes aside as
+// "ticker.xml.bad-<time>", one that cannot be read is never written over);
+// empty on success, else why it could not be written (the old file is then
+// untouched).
 std::string WriteTickerFile(const std::string& path, std::string_view text);
 
 // A line of the program's log about the file (what was left out, a write

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 #include "kit/prop_exchange.h"
 #include "qv_orbisk/common/attachable_observer.h"
@@ -357,7 +358,11 @@ void PaneletContainer::load_layout(kit::PropExchange& px, int mode) {
       }
     }
     auto layout = px.GetSection("PaneLayout");
-    if (manager_) manager_->LoadLayout(*layout);
+    // A stored arrangement that does not fit as a whole (damaged, or of
+    // other panes) refuses the layout: taken in part, it would re-dock the
+    // panes where they were added.
+    if (manager_ && !manager_->LoadLayout(*layout) && manager_->HasLayout(*layout))
+      throw std::runtime_error("the pane arrangement does not fit the panes");
 
     PaneletContainer* root = get_root_container();
     if (root == this) {

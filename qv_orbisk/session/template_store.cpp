@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "kit/file_replace.h"
 #include "kit/settings_store.h"
 #include "qv_orbisk/common/data_folders.h"
 #include "qv_orbisk/common/xml_document.h"
@@ -48,7 +50,50 @@ bool FindSettingRoot(XmlDocument& doc) {
   return doc.find_element() && doc.get_tag_name(doc.current()) == kRootSection;
 }
 
+std::mutex g_warning_lock;
+std::function<void(const std::string&)> g_warning;
+
+void WarnAboutTemplateFile(const std::string& text) {
+  std::function<void(const std::string&)> warning;
+  {
+    std::lock_guard lock(g_warning_lock);
+    warning = g_warning;
+  }
+  if (warning) warning(text);
+}
+
 }  // namespace
+
+std::string template_file_problem(std::string_view text) {
+  return whole_document_problem(text, kRootSection);
+}
+
+namespace {
+
+// A template file's check: its text as the document reader decodes it (any
+// encoding it declares) must make a whole template document. `doc` keeps
+// what was read.
+kit::WholeFileCheck TemplateFileCheck(const std::string& path, XmlDocument& doc) {
+  return [&doc, path](std::string_view bytes) -> std::string {
+    // A file of 8-bit units holds no NUL byte (the reader would stop at it);
+    // one of 16 or 32-bit units starts with its mark or a "<" unit.
+    const bool wide = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                      bytes.starts_with(std::string_view("<\0", 2)) ||
+                      bytes.starts_with(std::string_view("\0<", 2)) ||
+                      bytes.starts_with(std::string_view("\0\0", 2));
+    if (!wide && bytes.find('\0') != bytes.npos) return "it holds a NUL byte";
+    if (!doc.load_file(path))
+      return "not a well-formed document: " + XmlDocument::describe_result(doc.result());
+    return template_file_problem(doc.text());
+  };
+}
+
+}  // namespace
+
+void set_template_file_warning(std::function<void(const std::string&)> warning) {
+  std::lock_guard lock(g_warning_lock);
+  g_warning = std::move(warning);
+}
 
 std::string get_template_extension() { return ".xml"; }
 std::string get_default_template_name() { return "Default"; }
@@ -75,6 +120,15 @@ bool load_template_text(const std::string& text, SerializableUI& target) {
 }
 
 bool write_template_file(const std::string& path, const std::string& text) {
+  // The file replaced is kept as the last good copy; one that does not read
+  // whole goes aside, one that cannot be read is not written over.
+  XmlDocument old;
+  if (const std::string error =
+          kit::PrepareKeptFileSave(path, text, 0644, TemplateFileCheck(path, old));
+      !error.empty()) {
+    WarnAboutTemplateFile("The template could not be saved: " + error + ".");
+    return false;
+  }
   std::string result;
   int flags = XmlFileTransfer::write_bit;
   grant_everyone_access(path);
@@ -163,8 +217,13 @@ bool CFileTemplateItem::DoSave(SerializableUI* source) {
 
 bool CFileTemplateItem::DoLoad(SerializableUI* target) {
   try {
+    const std::string path = GetFilePath(GetName());
     XmlDocument doc;
-    if (!doc.load_file(GetFilePath(GetName()))) return false;
+    const kit::KeptFileRead read = kit::ReadKeptFile(path, TemplateFileCheck(path, doc));
+    if (const std::string text = read.Message("The template \"" + GetName() + "\"", path);
+        !text.empty())
+      WarnAboutTemplateFile(text);
+    if (read.state != kit::KeptFileRead::State::kWhole) return false;
     return load_template_text(doc.text(), *target);
   } catch (...) {
     return false;

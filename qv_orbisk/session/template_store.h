@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qv_orbisk/common/serializable_ui.h"
@@ -26,8 +27,16 @@ std::string store_template_text(SerializableUI& source);
 // Loads the object from such a text; false (the object untouched) when the
 // text is no well-formed document whose root is "Setting".
 bool load_template_text(const std::string& text, SerializableUI& target);
-// Writes the text to the file through a temporary file renamed into place;
-// the file is never left writable by everybody. False when it fails.
+// Empty when the text is a whole template file (a well-formed document
+// whose root is "Setting"), else what is wrong, for the user.
+std::string template_file_problem(std::string_view text);
+// Where a template file that does not read whole, cannot be read or cannot
+// be saved is told (once, as it is found); nowhere until set.
+void set_template_file_warning(std::function<void(const std::string&)> warning);
+// Writes the text to the file through a temporary file renamed into place,
+// keeping the file it replaces as "<file>.bak" (one that does not read whole
+// goes aside as "<file>.bad-<time>", one that cannot be read is not written
+// over); the file is never left writable by everybody. False when it fails.
 bool write_template_file(const std::string& path, const std::string& text);
 // Makes the folder when missing (shared-folder rights below the shared data
 // folder), never writable by everybody; true when it exists afterwards.

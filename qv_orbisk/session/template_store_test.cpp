@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "qv_orbisk/session/template_store_fixture.h"
+#include "kit/file_replace.h"
+#include "testing/file_damage.h"
 #include "testing/file_text.h"
 
 namespace {
@@ -298,7 +300,9 @@ TEST_F(TemplateStoreTest, FilesPassXmllintAndAreRenamedIntoPlace) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(KindFolder("Lint")))
     names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"Checked.xml"}) << "no temporary file is left";
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Checked.xml", "Checked.xml.bak"}))
+      << "the last good copy beside it, no temporary file left";
   if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
   const std::string command = "xmllint --noout '" + path.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << qv::testing::ReadWholeFile(path);
@@ -376,6 +380,63 @@ TEST_F(TemplateStoreTest, PartialSavesAndCopiesKeepEverythingElseInTheFile) {
   CFileTemplateItem read_only = item("kept", CTemplateItem::kLoad);
   EXPECT_FALSE(copy_template_file(from, read_only));
   EXPECT_EQ(text_of("kept"), "<Setting Kept=\"1\"/>");
+}
+
+// Each way a template file is found damaged: the user is told once, the
+// window starts on defaults, and neither the file's bytes nor its last good
+// copy is lost to the save after.
+TEST_F(TemplateStoreTest, ADamagedTemplateIsToldOnceAndNeitherItNorItsBackupIsLost) {
+  using qv::testing::FileDamage;
+  std::vector<std::string> told;
+  set_template_file_warning([&](const std::string& text) { told.push_back(text); });
+  const fs::path folder = Home() / "files";
+  const fs::path file = folder / "Default.xml";
+  std::string symbol;
+  SerializableUIAdapter chart([&symbol](kit::PropExchange& px) { px.Exchange("Symbol", symbol); });
+  const auto item = [&] { return CFileTemplateItem("Default", folder.string(), "", ".xml", 15); };
+  const auto aside = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with("Default.xml.bad-"))
+        found.push_back(entry.path());
+    return found;
+  };
+  for (const FileDamage damage : qv::testing::AllFileDamages()) {
+    SCOPED_TRACE(qv::testing::FileDamageName(damage));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* saved : {"A.SI", "B.SI"}) {
+      symbol = saved;
+      ASSERT_TRUE(item().Save(&chart));
+    }
+    const std::string backup = qv::testing::ReadWholeFile(kit::BackupPathOf(file));
+    ASSERT_NE(backup.find("A.SI"), std::string::npos);
+    qv::testing::DamageFile(file, damage);
+    const std::string damaged =
+        qv::testing::LeavesBytes(damage) ? qv::testing::ReadWholeFile(file) : "";
+    told.clear();
+    symbol.clear();
+    EXPECT_FALSE(item().Load(&chart));
+    EXPECT_EQ(symbol, "");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(file.string()), std::string::npos);
+    symbol = "C.SI";
+    EXPECT_EQ(item().Save(&chart), qv::testing::LeavesBytes(damage));
+    EXPECT_EQ(qv::testing::ReadWholeFile(kit::BackupPathOf(file)), backup);
+    if (qv::testing::LeavesBytes(damage)) {
+      EXPECT_EQ(told.size(), 1u);
+      ASSERT_EQ(aside().size(), 1u);
+      EXPECT_EQ(qv::testing::ReadWholeFile(aside()[0]), damaged);
+    } else {
+      EXPECT_EQ(told.size(), 2u);  // the save that did not happen is said
+      EXPECT_TRUE(aside().empty());
+      if (damage == FileDamage::kUnreadable) {
+        fs::permissions(file, fs::perms::owner_read);
+        EXPECT_NE(qv::testing::ReadWholeFile(file).find("B.SI"), std::string::npos);
+      }
+    }
+  }
+  set_template_file_warning({});
 }
 
 }  // namespace

@@ -7,3 +7,8 @@ void log_startup_progress(const std::string& text) {
   static const log4cplus::Logger logger = log4cplus::Logger::getInstance("orbisk.startup");
   LOG4CPLUS_INFO(logger, text);
 }
+
+void log_layout_problem(const std::string& text) {
+  static const log4cplus::Logger logger = log4cplus::Logger::getInstance("qv.shell.layout");
+  LOG4CPLUS_WARN(logger, text);
+}

@@ -6,3 +6,6 @@
 #include <string>
 
 void log_startup_progress(const std::string& text);
+// A screen layout file that could not be read or saved ("qv.shell.layout",
+// at WARN).
+void log_layout_problem(const std::string& text);

@@ -24,8 +24,36 @@ std::string CleanExportFileName(std::string name) {
   return name;
 }
 
+namespace {
+
+// A number as the grid shows one: an optional sign, digits with thousands
+// commas and a decimal point, and an optional "%".
+bool IsShownNumber(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (!text.empty() && text.back() == '%') text.remove_suffix(1);
+  bool digit = false, point = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c != ',') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
 void AppendCsvField(std::string& out, std::string_view text) {
   out += '"';
+  // A text that begins as a formula would run as one in a spreadsheet (a
+  // name from the server such as "=HYPERLINK(...)"): a leading "'" keeps it
+  // text. Numbers stay numbers, and a lone sign (no value) is no formula.
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos &&
+      text.size() > 1 && !IsShownNumber(text))
+    out += '\'';
   for (const char c : text) {
     if (c == '"') out += '"';
     out += c;

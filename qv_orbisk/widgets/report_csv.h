@@ -1,8 +1,9 @@
 // The CSV text of a report grid and the file it is exported to. Fields are
 // quoted the standard way (a double quote inside is doubled), so captions
 // with commas, quotes or line breaks stay one field; lines end in CR LF.
-// Cells are written as the grid shows them: a leading "-" or "=" is data
-// (negative changes), not altered.
+// Cells are written as the grid shows them; a text cell that begins with
+// "=", "+", "-" or "@" (and is no number) gets a leading "'", so that a
+// spreadsheet keeps it text instead of running it as a formula.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,8 @@ struct CsvColumn {
 // dots go ("a/b:c" -> "a_b_c", ".hidden" -> "hidden").
 std::string CleanExportFileName(std::string name);
 
-// Appends one field between double quotes, inner quotes doubled.
+// Appends one field between double quotes, inner quotes doubled, a text
+// that would begin a formula led by "'".
 void AppendCsvField(std::string& out, std::string_view text);
 
 // The header line: the visible columns with a caption that is not empty

@@ -42,6 +42,12 @@ TEST(AppendCsvField, QuotesAndDoublesInnerQuotes) {
       {"Code", "\"Code\""},
       {"say \"hi\", now", "\"say \"\"hi\"\", now\""},
       {"-1.50", "\"-1.50\""},  // a negative change stays a number
+      {"+1,234.5%", "\"+1,234.5%\""},
+      {"-", "\"-\""},  // no value
+      {"=HYPERLINK(\"http://x\",\"A\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"A\"\")\""},
+      {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
       {"two\nlines", "\"two\nlines\""},
   };
   for (const Case& c : cases) {

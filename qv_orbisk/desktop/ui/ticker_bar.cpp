@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/file_replace.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/tray_icon.h"
@@ -34,14 +35,6 @@ CDisplayContainer* MakeStrip(wxWindow* parent, bool menu_items, const wxRect& re
     return nullptr;
   }
   return strip;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -143,7 +136,7 @@ bool CTickerBar::Destroy() {
   if (!written_) {
     written_ = true;
     // The file keeps the edge the bar had; then it leaves the screen edge.
-    if (!settings_path_.empty()) WriteSettingsFile(settings_path_);
+    if (!settings_path_.empty() && !keeps_file_) WriteSettingsFile(settings_path_);
     SetEdge(kEdgeFloating);
     Hide();
     if (tray_) tray_->Hide();
@@ -375,8 +368,19 @@ void CTickerBar::on_search_result(const std::deque<std::string>& codes) {
 // ---- The file -------------------------------------------------------------------
 
 void CTickerBar::LoadSettings(const std::string& path) {
-  if (path.empty() || !std::filesystem::is_regular_file(path)) return;
-  const TickerFile file = ParseTickerFile(ReadFile(path));
+  if (path.empty()) return;
+  // What a kill between a write and its rename left is of no use.
+  kit::RemoveLeftoverTemporaries(path);
+  // A file that does not read whole goes aside, one that cannot be read is
+  // kept from the save at the close; the user is told once, here.
+  const kit::KeptFileRead read = kit::ReadKeptFile(path, TickerFileProblem);
+  keeps_file_ = read.state == kit::KeptFileRead::State::kUnreadable;
+  if (const std::string text = read.Message("The ticker bar's settings", path); !text.empty()) {
+    LogTickerFileProblem(text);
+    kit::MessageBox(text, kit::kWarningCaption, wxOK | wxICON_WARNING, GetParent());
+  }
+  if (read.state != kit::KeptFileRead::State::kWhole) return;
+  const TickerFile file = ParseTickerFile(read.content);
   for (const std::string& problem : file.ignored) LogTickerFileProblem(path + ": " + problem);
   if (file.ticker) {
     const TickerSection& ticker = *file.ticker;

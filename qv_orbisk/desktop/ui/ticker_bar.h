@@ -70,6 +70,9 @@ class CTickerBar : public CAppbar, public CMessageObserver, public CStockSearchO
   // "Add": the stock search dialog, staying open, its choices added.
   void AddStocks();
 
+  // Reads "ticker.xml": a file that does not read whole is kept aside and
+  // one that cannot be read is not written over at the close; either is
+  // told once in a "Warning" box, and the bar starts on its defaults.
   void LoadSettings(const std::string& path);
   // Empty on success, else why "ticker.xml" could not be written (logged
   // and told in a "Warning" box).
@@ -106,6 +109,8 @@ class CTickerBar : public CAppbar, public CMessageObserver, public CStockSearchO
   int end_margin_;
   std::unique_ptr<kit::TrayIcon> tray_;
   std::string settings_path_;
+  // The file could not be read: the close saves nothing over it.
+  bool keeps_file_ = false;
   bool written_ = false;
   RoadProbeRegistration probe_;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/file_replace.h"
 #include "kit/wx/message_box.h"
 #include "kit/wx/resource_bundle.h"
 #include "kit/wx/window_messages.h"
@@ -22,6 +23,7 @@
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/widgets/ui/search_test_fixture.h"
 #include "testing/build_paths.h"
+#include "testing/file_damage.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -235,6 +237,53 @@ TEST_F(TickerBarTest, AFailedWriteIsToldAsAWarning) {
   EXPECT_EQ(boxes.Shown()[0].caption, kit::kWarningCaption);
   EXPECT_EQ(bar.WriteSettingsFile(path_), "");
   EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+// Each way "ticker.xml" is found damaged: the user is told once, the bar
+// starts on defaults, and the close loses neither the file's bytes nor its
+// last good copy.
+TEST_F(TickerBarTest, ADamagedFileIsToldOnceAndNeitherItNorItsBackupIsLost) {
+  using qv::testing::FileDamage;
+  for (const FileDamage damage : qv::testing::AllFileDamages()) {
+    SCOPED_TRACE(qv::testing::FileDamageName(damage));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    Open();
+    Add("d05x");
+    Close();
+    Open();
+    Add("sxp");
+    Close();
+    const std::string backup = qv::testing::ReadWholeFile(kit::BackupPathOf(path_));
+    ASSERT_NE(backup.find("D05X.SI"), std::string::npos);
+    qv::testing::DamageFile(path_, damage);
+    const std::string damaged =
+        qv::testing::LeavesBytes(damage) ? qv::testing::ReadWholeFile(path_) : "";
+    {
+      kit::ScopedMessageBoxCapture boxes(wxID_OK);
+      CTickerBar& bar = Open();
+      EXPECT_TRUE(Codes(bar.scrolling_strip()).empty());
+      Close();
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].caption, kit::kWarningCaption);
+      EXPECT_NE(boxes.Shown()[0].text.find(path_), std::string::npos);
+    }
+    EXPECT_EQ(qv::testing::ReadWholeFile(kit::BackupPathOf(path_)), backup);
+    if (qv::testing::LeavesBytes(damage)) {
+      int aside = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        if (!entry.path().filename().string().starts_with("ticker.xml.bad-")) continue;
+        ++aside;
+        EXPECT_EQ(qv::testing::ReadWholeFile(entry.path()), damaged);
+      }
+      EXPECT_EQ(aside, 1);
+    } else if (damage == FileDamage::kFolder) {
+      EXPECT_TRUE(std::filesystem::is_directory(path_));
+    } else {
+      std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
+      EXPECT_NE(qv::testing::ReadWholeFile(path_).find("SXP.SI"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(TickerBarTest, DockingRemembersTheFloatingPlaceAndAutohideRunsOnTheClock) {

@@ -72,19 +72,39 @@ std::string SaveLayoutFile(SerializableUI& source, const std::string& path) {
   return error;
 }
 
-bool ReadLayoutFile(SerializableUI& target, const std::string& path) {
+bool ReadLayoutFile(SerializableUI& target, const std::string& path, std::string* problem) {
+  const auto refuse = [&](std::string why) {
+    if (problem) *problem = std::move(why);
+    return false;
+  };
+  if (problem) problem->clear();
+  // A file that cannot be read (mode 000, a folder in its place) is told
+  // apart from one that is missing.
+  std::string bytes, why;
+  switch (kit::ReadWholeFile(path, bytes, why)) {
+    case kit::FileRead::kMissing: return false;
+    case kit::FileRead::kUnreadable: return refuse("it cannot be read: " + why);
+    case kit::FileRead::kRead: break;
+  }
+  // The start-up's write probe leaves an empty file: nothing to tell or keep.
+  if (bytes.empty()) return false;
   try {
     XmlDocument doc;
-    if (!doc.load_file(path)) return false;
+    if (!doc.load_file(path))
+      return refuse("not a well-formed document: " + XmlDocument::describe_result(doc.result()));
     doc.reset_position();
-    if (!doc.find_element() || doc.get_tag_name(doc.current()) != kLayoutRoot) return false;
+    if (!doc.find_element() || doc.get_tag_name(doc.current()) != kLayoutRoot)
+      return refuse(std::string("its root is not \"") + kLayoutRoot + "\"");
     XmlPropExchange px(doc, doc.current(), true);
     target.DoPropExchange(px, 0);
     return true;
+  } catch (const std::exception& e) {
+    // "Incompatible Layout File", a pane arrangement that does not fit, among
+    // others: the caller falls back.
+    return refuse(e.what());
   } catch (...) {
-    // "Incompatible Layout File" among others: the caller falls back.
+    return refuse("it does not fit this program");
   }
-  return false;
 }
 
 std::string CopyLayoutFile(const std::string& from, const std::string& to) {

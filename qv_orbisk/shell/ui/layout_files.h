@@ -59,9 +59,12 @@ std::string StoreLayoutText(SerializableUI& source);
 // text on success, else why it could not be written.
 std::string SaveLayoutFile(SerializableUI& source, const std::string& path);
 // Applies the file's layout to the object (mode 0). False when the file
-// cannot be read, is no well-formed document with the root "Settings", or
-// applying it throws (what was applied before stays applied).
-bool ReadLayoutFile(SerializableUI& target, const std::string& path);
+// is missing, cannot be read, is no well-formed document with the root
+// "Settings", or applying it throws (a pane arrangement that does not fit as
+// a whole among others; what was applied before stays applied); then
+// `problem` says why, for the user (empty for a missing or empty file).
+bool ReadLayoutFile(SerializableUI& target, const std::string& path,
+                    std::string* problem = nullptr);
 // Replaces `to` with a copy of `from`, owner-only; empty text on success.
 std::string CopyLayoutFile(const std::string& from, const std::string& to);
 // The file's size in bytes; 0 when there is no such file.

@@ -84,6 +84,7 @@
 #include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/session/ui/appearance_refresh.h"
 #include "qv_orbisk/session/ui/template_config_dlg.h"
+#include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/user_privileges.h"
 #include "qv_orbisk/session/version_sync.h"
@@ -277,6 +278,7 @@ void start_formulas() {
   library.SetWarningSink(warn);
   set_function_catalogue_source(bundle_text(kFunctionCatalogueResource));
   set_function_catalogue_warning(warn);
+  set_template_file_warning(warn);
   install_template_script_storage();
   load_formula_library(UserPrivileges::instance().HasCustomScriptPrivilege());
 }

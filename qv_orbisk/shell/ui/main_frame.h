@@ -268,7 +268,7 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   bool SaveLayoutFile(const std::string& path);
   // The layout of a layout file; false (nothing changed when the file is
   // unreadable or of another version) when it could not be applied.
-  bool ReadLayoutFile(const std::string& path);
+  bool ReadLayoutFile(const std::string& path, std::string* problem = nullptr);
   // Import: a chosen file's layout, the default layout when it fails.
   void ImportLayout();
   // Export: the layout into a chosen file.
@@ -441,6 +441,9 @@ class COrbiskMainFrame : public CWndPaneletContainerBase<wxFrame>,
   std::string folder_title_;
   // The start-up read no layout and did not use the backup there is.
   bool keep_layout_backup_ = false;
+  // The start-up's Default layout could not be read: the close saves
+  // nothing over it.
+  bool keep_layout_file_ = false;
   bool layout_restored_ = false;
   // The start-up layout waits for the frame's size (HasItsSize), at most
   // kLayoutWaitMs.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "kit/file_replace.h"
 #include "kit/memory_prop_exchange.h"
 #include "kit/prop_exchange.h"
 #include "kit/wx/message_box.h"
@@ -17,6 +18,7 @@
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/session/user_options.h"
 #include "qv_orbisk/session/version_sync.h"
+#include "qv_orbisk/shell/startup_progress.h"
 #include "qv_orbisk/shell/ui/layout_files.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/template_layout_button.h"
@@ -144,8 +146,8 @@ bool COrbiskMainFrame::SaveLayoutFile(const std::string& path) {
   return ::SaveLayoutFile(*this, path).empty();
 }
 
-bool COrbiskMainFrame::ReadLayoutFile(const std::string& path) {
-  return ::ReadLayoutFile(*this, path);
+bool COrbiskMainFrame::ReadLayoutFile(const std::string& path, std::string* problem) {
+  return ::ReadLayoutFile(*this, path, problem);
 }
 
 void COrbiskMainFrame::RestoreStartupLayout() {
@@ -164,27 +166,58 @@ void COrbiskMainFrame::RestoreStartupLayout() {
   };
   bool asked = false;
   bool read = false;
+  std::string problem;
   if (backup_size != current_size && backup_size != 0 && current_size != 0) {
     asked = true;
     if (ask()) read = ReadLayoutFile(backup);
   }
   // A last layout that does not read (empty, cut short, damaged at the same
-  // size) offers the previous one, once.
+  // size, unreadable, a folder in its place) offers the previous one, once.
   if (!asked) {
-    read = ReadLayoutFile(current);
+    read = ReadLayoutFile(current, &problem);
     if (!read && backup_size != 0 && ask()) read = ReadLayoutFile(backup);
   } else if (!read) {
-    read = ReadLayoutFile(current);
+    read = ReadLayoutFile(current, &problem);
   }
   keep_layout_backup_ = !read && backup_size != 0;
+  keep_layout_file_ = false;
+  if (!problem.empty()) {
+    // The refused file is not lost to the save at the close: one with bytes
+    // goes aside, one that cannot be read stays and is not written over.
+    std::string text = "The screen layout could not be read from " + current + " (" + problem + ").";
+    std::string bytes, why, aside_error;
+    const std::filesystem::path aside =
+        kit::ReadWholeFile(current, bytes, why) == kit::FileRead::kRead
+            ? kit::KeepFileAside(current, &aside_error)
+            : std::filesystem::path();
+    if (!aside.empty()) {
+      text += " The file is kept as " + aside.string() + ".";
+    } else {
+      keep_layout_file_ = true;
+      text += " Nothing is saved over it.";
+    }
+    log_layout_problem(text);
+    if (!asked && backup_size == 0) kit::ShowWarning(text, this);
+  }
   if (!read) ResetDefaultLayout();
   LinkStockFrame();
 }
 
 void COrbiskMainFrame::SaveLayoutOnClose() {
   const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
-  if (!current.empty() && SaveLayoutFile(current) && !keep_layout_backup_)
-    CopyLayoutFile(current, GetLayoutFilePath(kBackupLayoutSlot));
+  // The backup is made only from a layout saved whole; a failed save says so.
+  if (!current.empty() && !keep_layout_file_) {
+    const std::string error = ::SaveLayoutFile(*this, current);
+    if (!error.empty()) {
+      const std::string text = "The screen layout could not be saved to " + current + ": " + error;
+      log_layout_problem(text);
+      kit::ShowError(text + ".", this);
+    } else if (!keep_layout_backup_) {
+      const std::string backup = GetLayoutFilePath(kBackupLayoutSlot);
+      if (const std::string copy_error = CopyLayoutFile(current, backup); !copy_error.empty())
+        log_layout_problem("The screen layout's backup " + backup + " was not written: " + copy_error);
+    }
+  }
   SaveLayoutTemplate(*this, get_default_template_name());
 }
 

@@ -35,6 +35,7 @@
 #include "qv_orbisk/shell/ui/layout_files.h"
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/template_layout_button.h"
+#include "testing/file_damage.h"
 #include "testing/file_text.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -543,6 +544,92 @@ TEST_F(MainFrameLayoutTest, ABackupNotUsedAtTheStartIsNotWrittenOverAtTheClose) 
   frame->Close(true);
   ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
   EXPECT_EQ(qv::testing::ReadWholeFile(backup), qv::testing::ReadWholeFile(current));
+}
+
+// Each way the last layout is found damaged, one bad byte inside the pane
+// arrangement among them: it is refused as a whole, the backup is offered,
+// and neither the damaged bytes nor the backup is lost to the close. (An
+// unreadable file or a folder in its place switches to the shared folder.)
+TEST_F(MainFrameLayoutTest, ARefusedLayoutOffersTheBackupAndLosesNeitherFile) {
+  Start();
+  frame->AddPanelet(16, 0, 0);
+  const std::string four = StoreLayoutText(*frame);
+  const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
+  const std::string backup = GetLayoutFilePath(kBackupLayoutSlot);
+  const fs::path folder = fs::path(current).parent_path();
+  using qv::testing::FileDamage;
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"empty", [&] { qv::testing::DamageFile(current, FileDamage::kEmpty); }},
+      {"cut in half", [&] { qv::testing::DamageFile(current, FileDamage::kCutInHalf); }},
+      {"one bad byte", [&] { qv::testing::DamageFile(current, FileDamage::kOneBadByte); }},
+      {"random bytes", [&] { qv::testing::DamageFile(current, FileDamage::kRandomBytes); }},
+      {"a bad byte in a pane's name",
+       [&] { qv::testing::WriteWholeFile(current, Replaced(four, "name=pane109003", "name=pane109O03")); }},
+      {"a bad byte in a pane's place",
+       [&] { qv::testing::WriteWholeFile(current, Replaced(four, ";dir=", ";dir=x")); }},
+  };
+  for (const int answer : {wxID_YES, wxID_NO}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (answer == wxID_YES ? ", backup taken" : ", refused"));
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("Default.qvl.bad-")) fs::remove(entry);
+      qv::testing::WriteWholeFile(current, four);
+      qv::testing::WriteWholeFile(backup, four);
+      c.damage();
+      const std::string damaged = qv::testing::ReadWholeFile(current);
+      {
+        kit::ScopedMessageBoxCapture answers(answer);
+        Restore();
+        ASSERT_EQ(answers.Shown().size(), 1u);
+        EXPECT_EQ(answers.Shown()[0].text, "Do you want to restore the previous display layout?");
+      }
+      EXPECT_EQ(PaneIds(), answer == wxID_YES ? kFourPanes : kDefaultPanes);
+      int aside = 0;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.path().filename().string().starts_with("Default.qvl.bad-")) continue;
+        ++aside;
+        EXPECT_EQ(qv::testing::ReadWholeFile(entry.path()), damaged);
+      }
+      // Read (at the same size, or after the backup was refused), the
+      // damaged file goes aside; an empty one has nothing to keep.
+      const bool read = answer == wxID_NO || damaged.size() == four.size();
+      EXPECT_EQ(aside, read && !damaged.empty() ? 1 : 0);
+      EXPECT_EQ(qv::testing::ReadWholeFile(backup), four);
+    }
+  }
+  // The close keeps the backup not used, and the damaged bytes stay aside.
+  frame->Close(true);
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
+  EXPECT_EQ(qv::testing::ReadWholeFile(backup), four);
+}
+
+// A layout that cannot be saved at the close says so, and the files stay.
+TEST_F(MainFrameLayoutTest, AFailedSaveAtTheCloseIsToldAndKeepsBothFiles) {
+  Start();
+  frame->AddPanelet(16, 0, 0);
+  frame->Close(true);
+  ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
+  const std::string current = GetLayoutFilePath(kDefaultLayoutSlot);
+  const std::string backup = GetLayoutFilePath(kBackupLayoutSlot);
+  const std::string saved = qv::testing::ReadWholeFile(current);
+  ASSERT_NE(saved, "");
+  Start();
+  frame->AddPanelet(16, 0, 0);
+  {
+    kit::ScopedMessageBoxCapture told(wxID_OK);
+    qv::testing::ScopedFullDisk full;
+    frame->Close(true);
+    ASSERT_TRUE(gui::RunUntil([&] { return !frame; }));
+    ASSERT_FALSE(told.Shown().empty());
+    EXPECT_EQ(told.Shown()[0].caption, kit::kErrorCaption);
+    EXPECT_NE(told.Shown()[0].text.find("The screen layout could not be saved to " + current),
+              std::string::npos);
+  }
+  EXPECT_EQ(qv::testing::ReadWholeFile(current), saved);
+  EXPECT_EQ(qv::testing::ReadWholeFile(backup), saved);
 }
 
 TEST_F(MainFrameLayoutTest, AnUnwritableUserFolderSwitchesToTheSharedOne) {
