@@ -36,4 +36,17 @@ std::string CommandOutput(const std::string& command) {
   return out;
 }
 
+std::string ReadAsideCopy(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".bad-";
+  std::filesystem::path newest;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    // The time in the name sorts as the time does.
+    if (name.starts_with(prefix) && (newest.empty() || name > newest.filename().string()))
+      newest = entry.path();
+  }
+  return newest.empty() ? std::string() : ReadWholeFile(newest);
+}
+
 }  // namespace qv::testing

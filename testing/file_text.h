@@ -12,6 +12,11 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // std::runtime_error when the file cannot be written.
 void WriteWholeFile(const std::filesystem::path& path, const std::string& content);
 
+// The content of the copy a damaged `file` was kept aside as
+// ("<file>.bad-<time>" beside it, the newest when there are several); empty
+// when there is none.
+std::string ReadAsideCopy(const std::filesystem::path& file);
+
 // What the system's `file` command says of a file's content ("PNG image
 // data, 800 x 425, ..."): an outside opinion of what a program wrote.
 std::string FileKind(const std::filesystem::path& path);

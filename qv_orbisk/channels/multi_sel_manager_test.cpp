@@ -161,7 +161,8 @@ TEST_F(MultiSelManagerTest, AnUnreadableStoreLeavesTheDefaultAndTheFile) {
   kit::ScopedMessageBoxCapture boxes(0);
   manager_.load();
   EXPECT_EQ(manager_.copy_entries(), Entries{"2 x 2"});
-  EXPECT_EQ(qv::testing::ReadWholeFile(File()), broken);
+  // The damaged store is kept aside whole, not written over.
+  EXPECT_EQ(qv::testing::ReadAsideCopy(File()), broken);
   EXPECT_TRUE(boxes.Shown().empty());
   // Many bad entries: ten are named, the rest counted.
   std::string many = "<?xml version=\"1.0\"?>\n<Setting>";

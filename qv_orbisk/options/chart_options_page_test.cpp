@@ -71,6 +71,9 @@ class ChartPageTest : public OptionsSheetTest {
         std::filesystem::path(CTemplateGroupHelper::GetRootFolder()) / ChartThemeDatabase::kTemplateKind;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      // The last good copy every save keeps beside a theme is not one of the
+      // folder's themes.
+      if (entry.path().extension() == ".bak") continue;
       std::ifstream in(entry.path());
       files.emplace(entry.path().filename().string(),
                     std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

@@ -108,8 +108,8 @@ TEST_F(VolumeDistributeTest, StoredItemsReadCodesWriteLettersAndEightDecimals) {
 }
 
 // A stored template that does not read gives the default bands for the run,
-// and the save at the exit leaves the file as it was: the user's bands are
-// not replaced by what a failed read left.
+// and the save at the exit loses nothing of it: the user's bands are kept
+// aside as they were, not replaced by what a failed read left.
 TEST_F(VolumeDistributeTest, AStoredTemplateThatDoesNotReadIsKeptAtTheSave) {
   const std::string whole =
       "<Setting><VolumeValue Currency=\"S\" Value1=\"1\" Value2=\"2\" Value3=\"3\"/>"
@@ -122,7 +122,8 @@ TEST_F(VolumeDistributeTest, AStoredTemplateThatDoesNotReadIsKeptAtTheSave) {
     ASSERT_TRUE(manager.Load());
     EXPECT_EQ(manager.GetItemsForCurrency("D05"), (std::vector<double>{15000, 50000, 150000}));
     ASSERT_TRUE(manager.Save());
-    EXPECT_EQ(qv::testing::ReadWholeFile(DefaultFile()), stored);
+    // The damaged file is kept aside whole, never written over.
+    EXPECT_EQ(qv::testing::ReadAsideCopy(DefaultFile()), stored);
   }
   // Once it reads again, saves go through.
   qv::testing::WriteWholeFile(DefaultFile(), whole);

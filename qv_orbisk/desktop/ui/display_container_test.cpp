@@ -253,7 +253,7 @@ TEST_F(DisplayStripTest, PicturesComeOverHttpsWithoutHoldingThePaint) {
       {base + "/banner.png", true, ""},
       {base + "/slow.png", true, ""},
       {base + "/missing.png", false, "404"},
-      {base + "/huge.png", false, "failed"},
+      {base + "/huge.png", false, "larger than allowed"},
       {"http" + base.substr(5) + "/banner.png", false, "not an https address"},
   };
   std::vector<std::shared_ptr<CDisplayUnit>> units;

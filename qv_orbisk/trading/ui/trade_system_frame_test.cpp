@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,21 @@ class TradeSystemFrameTest : public qv::testing::TempHomeTest {
     top_ = new wxFrame(nullptr, wxID_ANY, "Trading", wxDefaultPosition, wxSize(1200, 700));
     Open();
     ASSERT_TRUE(gui::ShowAndWait(*top_));
+  }
+  // A trade-hub stand-in with one user (password "s3cret"), started, and
+  // the client pointed at it; `demo_orders`: the hub's book of every status.
+  std::unique_ptr<peers::TradeHub> StartHub(const std::string& user,
+                                            const std::vector<std::string>& accounts,
+                                            bool demo_orders = false) {
+    peers::TradeHubOptions options;
+    options.pass_phrase = "ABCDEFGHIJ0123456789";
+    auto hub = std::make_unique<peers::TradeHub>(options);
+    hub->add_user(user, "s3cret", accounts);
+    if (demo_orders) hub->add_demo_orders(user);
+    hub->start();
+    client_->SetPassPhrase(options.pass_phrase);
+    client_->SetHubAddress(hub->address());
+    return hub;
   }
   void TearDown() override {
     Close();
@@ -282,13 +298,7 @@ TEST_F(TradeSystemFrameTest, ListsFromTheReaderThreadReachEveryTabTheLatestOnly)
 // session before: nothing until the next login's first list.
 TEST_F(TradeSystemFrameTest, AWindowMadeAgainShowsNoOrdersBeforeItsLogin) {
   Close();
-  peers::TradeHubOptions options;
-  options.pass_phrase = "ABCDEFGHIJ0123456789";
-  peers::TradeHub hub(options);
-  hub.add_user("alice", "s3cret", {"A123"});
-  hub.start();
-  client_->SetPassPhrase(options.pass_phrase);
-  client_->SetHubAddress(hub.address());
+  const auto hub = StartHub("alice", {"A123"});
   ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
   TradeOrderRequest order;
   order.account = "A123";
@@ -313,13 +323,7 @@ TEST_F(TradeSystemFrameTest, AWindowMadeAgainShowsNoOrdersBeforeItsLogin) {
 // the client's reader thread to the tabs.
 TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   Close();
-  peers::TradeHubOptions options;
-  options.pass_phrase = "ABCDEFGHIJ0123456789";
-  peers::TradeHub hub(options);
-  hub.add_user("alice", "s3cret", {"A123"});
-  hub.start();
-  client_->SetPassPhrase(options.pass_phrase);
-  client_->SetHubAddress(hub.address());
+  const auto hub = StartHub("alice", {"A123"});
   ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
   ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
   TradeViewClient views = TradeViewClient::Default();
@@ -353,7 +357,7 @@ TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   EXPECT_EQ(rows(2), 0);
   const std::string id = frame_->GetOrders().at(0).cl_ord_id;
 
-  ASSERT_TRUE(hub.fill(id, 1, "1580"));
+  ASSERT_TRUE(hub->fill(id, 1, "1580"));
   ASSERT_TRUE(gui::RunUntil([&] { return status_in(0) == "Partially Filled" && rows(2) == 1; }));
   EXPECT_EQ(rows(1), 1);  // still open
   EXPECT_EQ(status_in(2), "Partially Filled");
@@ -373,7 +377,7 @@ TEST_F(TradeSystemFrameTest, AnOrderMovesThroughTheTabsAsTheHubReportsIt) {
   EXPECT_FALSE(gui::SaveScreenshot(*top_, "trading_window").empty());
   Close();
   client_->Logout();
-  hub.stop();
+  hub->stop();
 }
 
 // The user picks an entry of a "Search" bar box's list, as the toolkit
@@ -431,14 +435,7 @@ TEST_F(TradeSystemFrameTest, AFilterFromTheSearchBarComesBackWithTheWindowAndAft
 // keeps the orders of one status.
 TEST_F(TradeSystemFrameTest, TheSearchBarOverTheHubsOrders) {
   Close();
-  peers::TradeHubOptions options;
-  options.pass_phrase = "ABCDEFGHIJ0123456789";
-  peers::TradeHub hub(options);
-  hub.add_user("demo", "s3cret", {"D1001", "D1002"});
-  hub.add_demo_orders("demo");
-  hub.start();
-  client_->SetPassPhrase(options.pass_phrase);
-  client_->SetHubAddress(hub.address());
+  const auto hub = StartHub("demo", {"D1001", "D1002"}, true);
   ASSERT_EQ(client_->Connect("demo", "s3cret"), "");
   ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
   TradeViewClient views = TradeViewClient::Default();
@@ -473,21 +470,14 @@ TEST_F(TradeSystemFrameTest, TheSearchBarOverTheHubsOrders) {
   EXPECT_FALSE(gui::SaveScreenshot(*top_, "order_search_bar").empty());
   Close();
   client_->Logout();
-  hub.stop();
+  hub->stop();
 }
 
 // "Client Portfolio" on the toolbar, against the stand-in's demo accounts:
 // one dialog, on the client of the focused order, made again by nothing.
 TEST_F(TradeSystemFrameTest, ClientPortfolioOpensOneDialogOnTheFocusedOrdersClient) {
   Close();
-  peers::TradeHubOptions options;
-  options.pass_phrase = "ABCDEFGHIJ0123456789";
-  peers::TradeHub hub(options);
-  hub.add_user("demo", "s3cret", {"D1001", "D1002"});
-  hub.add_demo_orders("demo");
-  hub.start();
-  client_->SetPassPhrase(options.pass_phrase);
-  client_->SetHubAddress(hub.address());
+  const auto hub = StartHub("demo", {"D1001", "D1002"}, true);
   ASSERT_EQ(client_->Connect("demo", "s3cret"), "");
   ASSERT_TRUE(gui::RunUntil([&] { return client_->GetAccounts().size() == 2; }));
   TradeViewClient views = TradeViewClient::Default();
@@ -533,7 +523,7 @@ TEST_F(TradeSystemFrameTest, ClientPortfolioOpensOneDialogOnTheFocusedOrdersClie
   EXPECT_TRUE(dialog->IsShown());
   Close();
   client_->Logout();
-  hub.stop();
+  hub->stop();
 }
 
 // Against the trade-hub stand-in: "Revise" and "Cancel" of the toolbar and
@@ -541,13 +531,7 @@ TEST_F(TradeSystemFrameTest, ClientPortfolioOpensOneDialogOnTheFocusedOrdersClie
 // what the dialog sends reaches the hub and comes back as the order's status.
 TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
   Close();
-  peers::TradeHubOptions options;
-  options.pass_phrase = "ABCDEFGHIJ0123456789";
-  peers::TradeHub hub(options);
-  hub.add_user("alice", "s3cret", {"A123"});
-  hub.start();
-  client_->SetPassPhrase(options.pass_phrase);
-  client_->SetHubAddress(hub.address());
+  const auto hub = StartHub("alice", {"A123"});
   ASSERT_EQ(client_->Connect("alice", "s3cret"), "");
   ASSERT_TRUE(gui::RunUntil([&] { return !client_->GetAccounts().empty(); }));
   client_->SetHideOrderConfirmation(true);
@@ -620,7 +604,7 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
     const char* type = c.revise ? "G" : "F";
     const auto bodies = [&] {
       std::vector<std::string> out;
-      for (const auto& request : hub.received()) {
+      for (const auto& request : hub->received()) {
         if (request.type == type) out.push_back(request.body);
       }
       return out;
@@ -677,7 +661,7 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
           ok->GetEventHandler()->ProcessEvent(click);
         });
     ASSERT_TRUE(opened);
-    ASSERT_TRUE(hub.wait_for_requests(type, before + 1, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(hub->wait_for_requests(type, before + 1, std::chrono::milliseconds(3000)));
     // One request, naming the focused order.
     const std::vector<std::string> sent = bodies();
     ASSERT_EQ(sent.size(), before + 1);
@@ -690,7 +674,7 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
   }
   Close();
   client_->Logout();
-  hub.stop();
+  hub->stop();
 }
 
 // The hub behind the fault proxy after the logon: cut, or silent past the

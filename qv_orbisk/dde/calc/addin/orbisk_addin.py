@@ -2,7 +2,8 @@
 # ORBISK(topic; item), e.g. =ORBISK("SI";"D05;Last"), is the value the
 # terminal's quote service gives that item, and follows it.
 #
-# The service listens on a local socket ("QVDE" in the user's runtime folder)
+# The service listens on a local socket ("QVDE" in the program's folder of the
+# user's runtime folder)
 # and speaks the wxWidgets IPC protocol: a conversation per topic, requests
 # and advise loops on "code;field" items. Every cell of one topic shares one
 # conversation, kept by a thread of its own; a cell's value is a volatile
@@ -43,23 +44,27 @@ RETRY_SECONDS = 1.0
 # Bounds on what one message may carry; a larger one is a broken stream.
 MAX_STRING = 4096
 MAX_DATA = 1 << 16
+# The name of the terminal's own folder in each of the user's base folders.
+PROGRAM_FOLDER = "Quorvex Orbisk"
 
 
 def socket_path():
-    """The service's socket, found as the terminal finds it."""
+    """The service's socket, found as the terminal finds it: "QVDE" in the
+    program's own folder of the user's runtime folder."""
     explicit = os.environ.get("ORBISK_QUOTE_SOCKET", "")
     if explicit:
         return explicit
     home = os.environ.get("ORBISK_HOME", "")
     if os.path.isabs(home):
-        return os.path.join(home, "runtime", "QVDE")
-    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
-    if os.path.isabs(runtime):
-        return os.path.join(runtime, "QVDE")
-    state = os.environ.get("XDG_STATE_HOME", "")
-    if not os.path.isabs(state):
-        state = os.path.join(os.path.expanduser("~"), ".local", "state")
-    return os.path.join(state, "runtime", "QVDE")
+        runtime = os.path.join(home, "runtime")
+    else:
+        runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+        if not os.path.isabs(runtime):
+            state = os.environ.get("XDG_STATE_HOME", "")
+            if not os.path.isabs(state):
+                state = os.path.join(os.path.expanduser("~"), ".local", "state")
+            runtime = os.path.join(state, "runtime")
+    return os.path.join(runtime, PROGRAM_FOLDER, "QVDE")
 
 
 def _debug(text):
