@@ -43,6 +43,14 @@ std::chrono::steady_clock::duration g_web_sync_held{};
 constexpr const char* kAlertSetWhileDown = "Set while the connection was down";
 std::size_t g_alerts_before = 0;
 
+// The alerts that hold the text of the one set while down.
+std::size_t alerts_set_while_down() {
+  std::size_t count = 0;
+  for (const data_module::Alert& alert : CAlertManager::GetInstance()->GetAlertsOf(0))
+    count += alert.description == kAlertSetWhileDown ? 1 : 0;
+  return count;
+}
+
 // The alerts are counted while the connection is good, before the cut.
 void set_alert_while_down(const std::string& fault) {
   CAlertManager& alerts = *CAlertManager::GetInstance();
@@ -67,11 +75,11 @@ std::unique_ptr<RoadFault> RoadFault::FromEnvironment(Hooks hooks) {
   const std::string fault = env_text("QV_SMOKE_FAULT");
   if (fault.empty()) return nullptr;
   if (fault != "silent" && fault != "cut" && fault != "cut-close" && fault != "cut-kept" &&
-      fault != "startup-silent" && fault != "startup-cut" && fault != "web-silent" &&
-      fault != "web-trickle") {
+      fault != "cut-kept-restart" && fault != "kept-restarted" && fault != "startup-silent" &&
+      fault != "startup-cut" && fault != "web-silent" && fault != "web-trickle") {
     std::cerr << "QV_SMOKE_FAULT: no such case \"" << fault
-              << "\" (silent, cut, cut-close, cut-kept, startup-silent, startup-cut, web-silent,"
-                 " web-trickle)"
+              << "\" (silent, cut, cut-close, cut-kept, cut-kept-restart, kept-restarted,"
+                 " startup-silent, startup-cut, web-silent, web-trickle)"
               << std::endl;
     return nullptr;
   }
@@ -137,6 +145,13 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 2;
         return State::kWaiting;
       }
+      if (fault_ == "kept-restarted") {
+        // Started again after a close with the alert waiting: the change
+        // kept in the file must reach the server once.
+        since_ = std::chrono::steady_clock::now();
+        phase_ = 3;
+        return State::kWaiting;
+      }
       if (is_startup_case(fault_)) {
         // The start-up has ended logged in: its splash must have told the fault.
         if (!g_startup_fault_told) {
@@ -148,7 +163,8 @@ RoadFault::State RoadFault::Tick() {
         phase_ = 4;
         return State::kWaiting;
       }
-      if (fault_ == "cut-kept") g_alerts_before = CAlertManager::GetInstance()->GetAlertCount();
+      if (fault_.rfind("cut-kept", 0) == 0)
+        g_alerts_before = CAlertManager::GetInstance()->GetAlertCount();
       if (!qv2::TellRoadFaultProxy(fault_, fault_.rfind("cut", 0) == 0 ? "cut" : fault_))
         return State::kFailed;
       std::cout << "fault " << fault_ << ": the data server goes " << fault_ << std::endl;
@@ -169,7 +185,7 @@ RoadFault::State RoadFault::Tick() {
                 << " s (promised " << promised_.count() << " s), market clock "
                 << (hooks_.clock_amber() ? "amber" : "as before") << std::endl;
       if (!hooks_.clock_amber()) return State::kFailed;
-      if (fault_ == "cut-kept") {
+      if (fault_.rfind("cut-kept", 0) == 0) {
         set_alert_while_down(fault_);
         if (data_module::QueryPump::instance().kept_write_count() == 0) return State::kFailed;
       }
@@ -185,6 +201,14 @@ RoadFault::State RoadFault::Tick() {
       }
       repainted_ = false;
       hooks_.picture("fault-" + fault_);
+      if (fault_ == "cut-kept-restart") {
+        // The user closes the terminal with the alert still waiting; the
+        // next start must send it (the run's second start).
+        std::cout << "fault cut-kept-restart: closing with "
+                  << data_module::QueryPump::instance().kept_write_count()
+                  << " change(s) waiting for the server" << std::endl;
+        return State::kPassed;
+      }
       if (fault_ == "cut-close") {
         // The user closes the terminal while it waits to reconnect: the run
         // times the exit from here.
@@ -205,7 +229,8 @@ RoadFault::State RoadFault::Tick() {
     case 3: {
       // A web service good again: the synchronisation behind the main
       // frame gets its answers.
-      const bool recovered = is_web_case(fault_)
+      const bool recovered = fault_ == "kept-restarted" ? hooks_.logged_in()
+                             : is_web_case(fault_)
                                  ? !CVersionSynchronizer::instance().ServiceUnanswered() &&
                                        CVersionSynchronizer::instance().WaitForWorker(
                                            std::chrono::milliseconds(0))
@@ -216,9 +241,12 @@ RoadFault::State RoadFault::Tick() {
                                        !hooks_.clock_amber();
       // The alert set while down reached the server once, and came back.
       const bool kept_arrived =
-          fault_ != "cut-kept" ||
-          (data_module::QueryPump::instance().kept_write_count() == 0 &&
-           CAlertManager::GetInstance()->GetAlertCount() == g_alerts_before + 1);
+          fault_ == "kept-restarted"
+              ? data_module::QueryPump::instance().kept_write_count() == 0 &&
+                    alerts_set_while_down() == 1
+              : fault_ != "cut-kept" ||
+                    (data_module::QueryPump::instance().kept_write_count() == 0 &&
+                     CAlertManager::GetInstance()->GetAlertCount() == g_alerts_before + 1);
       if (!recovered || !kept_arrived) {
         if (std::chrono::steady_clock::now() - since_ <= kRecoveryLimit) return State::kWaiting;
         if (!kept_arrived)
@@ -231,6 +259,9 @@ RoadFault::State RoadFault::Tick() {
       }
       std::cout << "fault " << fault_ << ": recovered after " << seconds_since(since_) << " s, \""
                 << status << "\"" << std::endl;
+      if (fault_ == "kept-restarted")
+        std::cout << "fault kept-restarted: the alert set before the restart is on the server once"
+                  << std::endl;
       if (fault_ == "cut-kept")
         std::cout << "fault " << fault_ << ": the alert set while down is on the server once ("
                   << g_alerts_before << " alerts before it, "
