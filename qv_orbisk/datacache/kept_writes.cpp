@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "lib_qv_protocol/query/expr_xml_converter.h"

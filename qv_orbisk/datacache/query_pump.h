@@ -5,7 +5,8 @@
 // lets an exception reach the sender: it reports it to the remote error log
 // and tells the sender through its error callback, when it gave one. Writes
 // of the user's own rows are kept until the server has answered them, so that
-// one made while the connection is down is sent after the reconnection.
+// one made while the connection is down is sent after the reconnection, also
+// after a restart of the program, and none is applied twice.
 
 #include <deque>
 #include <filesystem>
