@@ -26,9 +26,11 @@ std::optional<std::string> utf16le(std::string_view utf8) {
   std::size_t at = 0;
   while (at < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                               : (lead >> 3) == 0x1E                 ? 4
-                                                                     : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || at + length > utf8.size()) return std::nullopt;
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -199,9 +201,9 @@ std::optional<std::string> BodyCipher::decrypt(std::string_view base64) const {
   try {
     CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cipher(key_, sizeof key_, iv_);
     std::string plain;
-    CryptoPP::StringSource source(ciphertext, true,
-                                  new CryptoPP::StreamTransformationFilter(
-                                      cipher, new CryptoPP::StringSink(plain)));
+    CryptoPP::StringSource source(
+        ciphertext, true,
+        new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(plain)));
     return plain;
   } catch (const CryptoPP::Exception&) {
     return std::nullopt;  // the padding is wrong: no body of this pass phrase

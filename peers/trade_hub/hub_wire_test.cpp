@@ -15,7 +15,9 @@ TEST(HubWireTest, AFrameIsTheTypeTheBodyAndTheTrailerBetweenTheFramingBytes) {
   // A heartbeat of counter 7: the format's own example, byte by byte.
   EXPECT_EQ(frame("0", "7"), "\x03\x30\x05\x37\x08\x2D\x31\x04"s);
   EXPECT_EQ(frame("L", std::vector<std::string>{"1=a|5000=x", "1=b"}),
-            "\x03L\x05" "1=a|5000=x\x08" "1=b\x08-1\x04"s);
+            "\x03L\x05"
+            "1=a|5000=x\x08"
+            "1=b\x08-1\x04"s);
 }
 
 TEST(HubWireTest, AFrameIsReadBackIntoItsTypeAndRecords) {
@@ -25,15 +27,31 @@ TEST(HubWireTest, AFrameIsReadBackIntoItsTypeAndRecords) {
     std::vector<std::string> records;
   };
   const std::vector<Case> cases = {
-      {"\x03L\x05" "1=a|5000=x\x08" "1=b\x08-1\x04"s, "L", {"1=a|5000=x", "1=b"}},
+      {"\x03L\x05"
+       "1=a|5000=x\x08"
+       "1=b\x08-1\x04"s,
+       "L",
+       {"1=a|5000=x", "1=b"}},
       // Empty records are skipped, text after the last record end ignored.
-      {"\x03P\x05\x08" "1=a\x08\x08tail-1\x04"s, "P", {"1=a"}},
+      {"\x03P\x05\x08"
+       "1=a\x08\x08tail-1\x04"s,
+       "P",
+       {"1=a"}},
       // Without a type separator the whole rest is the type and the body.
-      {"\x03" "D1=a\x08-1\x04"s, "D1=a\x08", {"D1=a"}},
+      {"\x03"
+       "D1=a\x08-1\x04"s,
+       "D1=a\x08",
+       {"D1=a"}},
       // The first byte and the trailer are dropped without being looked at.
-      {"xA\x05" "3=1\x08zz\x04"s, "A", {"3=1"}},
+      {"xA\x05"
+       "3=1\x08zz\x04"s,
+       "A",
+       {"3=1"}},
       // Frames too short for a trailer lose their first byte only.
-      {"\x03" "0\x05"s, "0", {}},
+      {"\x03"
+       "0\x05"s,
+       "0",
+       {}},
       {"\x04"s, "", {}},
   };
   for (const Case& c : cases) {
@@ -83,12 +101,19 @@ TEST(HubWireTest, TheReaderCutsFramesAsTheyArriveAndStopsAtItsLimit) {
   const std::string first = frame("0", "1");
   const std::string second = frame("A", "x");
   // Two frames in one read and a third split over two.
-  reader.append(first + second + "\x03" "5");
+  reader.append(first + second +
+                "\x03"
+                "5");
   ASSERT_EQ(reader.next(), first);
   ASSERT_EQ(reader.next(), second);
   EXPECT_FALSE(reader.next());
-  reader.append("\x05" "9\x08-1\x04");
-  EXPECT_EQ(reader.next(), "\x03" "5\x05" "9\x08-1\x04"s);
+  reader.append(
+      "\x05"
+      "9\x08-1\x04");
+  EXPECT_EQ(reader.next(),
+            "\x03"
+            "5\x05"
+            "9\x08-1\x04"s);
   EXPECT_FALSE(reader.overflow());
 
   FrameReader endless(16);
@@ -125,11 +150,10 @@ TEST(HubWireTest, TheCipherMatchesAStockAesOfThePassPhrasesKey) {
 TEST(HubWireTest, WhatDoesNotDecryptGivesNothing) {
   const BodyCipher cipher(kPassPhrase);
   const std::string good = kLogonCiphertext;
-  for (const std::string& text :
-       {std::string(), "not base64!"s, good.substr(0, good.size() - 4), good + "\n", " " + good,
-        "CHpc=AMqusqZ9badSbxD2YQ="s, "AAAA"s,
-        // Base64 of a whole block that is no ciphertext of this key.
-        "AAAAAAAAAAAAAAAAAAAAAA=="s}) {
+  for (const std::string& text : {std::string(), "not base64!"s, good.substr(0, good.size() - 4),
+                                  good + "\n", " " + good, "CHpc=AMqusqZ9badSbxD2YQ="s, "AAAA"s,
+                                  // Base64 of a whole block that is no ciphertext of this key.
+                                  "AAAAAAAAAAAAAAAAAAAAAA=="s}) {
     EXPECT_FALSE(cipher.decrypt(text)) << text;
   }
   // Another pass phrase reads no logon of this one.

@@ -356,10 +356,9 @@ std::string TradeHub::Impl::on_logon(Session& session, const TradeFieldList& fie
   if (user == nullptr) return hub_wire::frame("A", "3=KX1000");
   session.user_id = field(fields, "95");
   session.start_heartbeats();
-  std::string out =
-      hub_wire::frame("A", !logon_reply_.empty()            ? logon_reply_
-                                      : user->accounts.size() > 1 ? "3=1|4=Y"
-                                                                  : "3=1|4=N");
+  std::string out = hub_wire::frame("A", !logon_reply_.empty()       ? logon_reply_
+                                         : user->accounts.size() > 1 ? "3=1|4=Y"
+                                                                     : "3=1|4=N");
   // The day's book follows the logon reply.
   for (const auto& order : orders_) {
     if (order.user_id == session.user_id) out += execution_report(order, order.status, 0, {});

@@ -9,7 +9,6 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,17 +41,17 @@
 #include "qv_orbisk/listviews/index_list_view.h"
 #include "qv_orbisk/listviews/instrument_list_view.h"
 #include "qv_orbisk/listviews/peloria_list_view.h"
-#include "qv_orbisk/session/connect_status_manager.h"
-#include "qv_orbisk/session/login_profile.h"
-#include "qv_orbisk/shell/ui/main_frame.h"
-#include "qv_orbisk/shell/ui/road_entry.h"
 #include "qv_orbisk/road/road_fault.h"
 #include "qv_orbisk/road/road_formula_panels.h"
 #include "qv_orbisk/road/road_run.h"
 #include "qv_orbisk/road/smoke_portfolio.h"
 #include "qv_orbisk/road/smoke_search.h"
 #include "qv_orbisk/road/smoke_strip_click.h"
+#include "qv_orbisk/session/connect_status_manager.h"
+#include "qv_orbisk/session/login_profile.h"
 #include "qv_orbisk/shell/ui/connection_watch.h"
+#include "qv_orbisk/shell/ui/main_frame.h"
+#include "qv_orbisk/shell/ui/unattended_run.h"
 #include "qv_orbisk/widgets/ui/property_items.h"
 
 namespace {
@@ -204,7 +203,6 @@ class RoadRunner : public RoadRun {
   ReconnectPhase reconnect_phase_ = ReconnectPhase::kNone;
   std::chrono::steady_clock::time_point reconnect_since_;
 };
-
 
 // The unattended run's look at one channel list: it opens the channel from
 // the menu bar's Channels menu, as a user would (a channel the menu does not
@@ -529,10 +527,10 @@ void RoadRunner::Start(COrbiskMainFrame& frame) {
       if (road_fault_) return;  // the fault's round from the next tick on
       if (const std::string name = env_text("QV_SMOKE_OPEN_PORTFOLIO"); !name.empty()) {
         const auto round =
-            env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")  ? SmokePortfolio::Round::kViewMode
-            : env_flag("QV_SMOKE_PORTFOLIO_COMMANDS") ? SmokePortfolio::Round::kCommands
+            env_flag("QV_SMOKE_PORTFOLIO_VIEW_MODE")      ? SmokePortfolio::Round::kViewMode
+            : env_flag("QV_SMOKE_PORTFOLIO_COMMANDS")     ? SmokePortfolio::Round::kCommands
             : env_flag("QV_SMOKE_PORTFOLIO_TRANSACTIONS") ? SmokePortfolio::Round::kTransactions
-                                                      : SmokePortfolio::Round::kOpen;
+                                                          : SmokePortfolio::Round::kOpen;
         portfolio_watch_ =
             std::make_unique<SmokePortfolio>(*frame_, name, std::chrono::seconds(60), round);
       } else if (const std::string kept = env_text("QV_SMOKE_PORTFOLIO_RESTORED"); !kept.empty()) {
@@ -766,7 +764,8 @@ void RoadRunner::WatchRoadCommand() {
     return;
   }
   // A chart in the window keeps room for its bars below its toolbars.
-  if (CChartProFrame* inner = probe->window ? RoadChartWork::FirstChartIn(*probe->window) : nullptr) {
+  if (CChartProFrame* inner =
+          probe->window ? RoadChartWork::FirstChartIn(*probe->window) : nullptr) {
     const wxSize room = inner->Ctrl().GetClientSize();
     std::cout << "chart room: " << room.x << "x" << room.y << std::endl;
     if (room.y < RoadChartWork::kLeastChartHeight) {
@@ -833,8 +832,7 @@ void RoadRunner::StartChartRoad(CChartProFrame* chart) {
   if (const std::string linked = env_text("QV_SMOKE_CROSSHAIR"); !linked.empty()) {
     linked_charts_ = std::make_unique<RoadLinkedCharts>(
         *chart, env_text("QV_SMOKE_PICK_SYMBOL"),
-        static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))),
-        std::chrono::seconds(60));
+        static_cast<std::size_t>(std::max(0, std::atoi(linked.c_str()))), std::chrono::seconds(60));
     return;
   }
   if (const std::string code = env_text("QV_SMOKE_PICK_SYMBOL"); !code.empty()) {
@@ -859,9 +857,9 @@ void RoadRunner::StartChartRoad(CChartProFrame* chart) {
     return;
   }
   if (env_flag("QV_SMOKE_CHART_MARKS")) {
-    chart_marks_ = std::make_unique<RoadChartMarks>(
-        *chart, env_text("QV_SMOKE_ROAD_DIR"), std::chrono::seconds(180),
-        env_text("QV_SMOKE_CHART_MARKS") == "patterns");
+    chart_marks_ = std::make_unique<RoadChartMarks>(*chart, env_text("QV_SMOKE_ROAD_DIR"),
+                                                    std::chrono::seconds(180),
+                                                    env_text("QV_SMOKE_CHART_MARKS") == "patterns");
     return;
   }
   if (env_flag("QV_SMOKE_CHART_MENU")) {
@@ -887,8 +885,7 @@ void RoadRunner::StartChartRoad(CChartProFrame* chart) {
     wxTheApp->CallAfter([this, dropped] {
       if (!dropped || !dropped->CommandBars() ||
           !dropped->CommandBars()->DropPopup(popup_command_)) {
-        std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show"
-                  << std::endl;
+        std::cerr << "toolbar: the popup " << popup_command_ << " has nothing to show" << std::endl;
         EndSmokeRun(false);
       }
     });
@@ -898,7 +895,7 @@ void RoadRunner::StartChartRoad(CChartProFrame* chart) {
 }
 
 bool RoadRunner::RoadWorkDone(RoadChartWorkState state, const std::string& problem,
-                            const char* what) {
+                              const char* what) {
   if (state == RoadChartWork::State::kWaiting) return false;
   if (state == RoadChartWork::State::kDone) return true;
   std::cerr << what << ": " << problem << std::endl;
@@ -1410,15 +1407,13 @@ void RoadRunner::WatchSmokePortfolio() {
   const std::string road = env_text("QV_SMOKE_ROAD_DIR");
   std::string picture = env_text("QV_SMOKE_SCREENSHOT");
   const SmokePortfolio::Round round = portfolio_watch_->round();
-  const std::string name = round == SmokePortfolio::Round::kOpen       ? "portfolio_view"
-                           : round == SmokePortfolio::Round::kViewMode ? "portfolio_view_mode"
-                           : round == SmokePortfolio::Round::kCommands
-                               ? "portfolio_commands"
-                           : round == SmokePortfolio::Round::kTransactions
-                               ? "portfolio_transactions"
-                           : round == SmokePortfolio::Round::kCreated
-                               ? "new_portfolio"
-                               : "portfolio_view_mode-restarted";
+  const std::string name =
+      round == SmokePortfolio::Round::kOpen           ? "portfolio_view"
+      : round == SmokePortfolio::Round::kViewMode     ? "portfolio_view_mode"
+      : round == SmokePortfolio::Round::kCommands     ? "portfolio_commands"
+      : round == SmokePortfolio::Round::kTransactions ? "portfolio_transactions"
+      : round == SmokePortfolio::Round::kCreated      ? "new_portfolio"
+                                                      : "portfolio_view_mode-restarted";
   // The run's picture is the dialog that made a new portfolio; the
   // portfolio itself is pictured beside it.
   if (round == SmokePortfolio::Round::kCreated) picture.clear();
@@ -1508,7 +1503,6 @@ void RoadRunner::EndSmokeRun(bool passed) {
   strip_click_.reset();
   frame_->Close(true);
 }
-
 
 RoadRunner::~RoadRunner() = default;
 

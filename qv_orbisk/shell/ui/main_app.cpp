@@ -1,13 +1,13 @@
 #include "qv_orbisk/shell/ui/main_app.h"
 
 #include <wx/dialog.h>
-#include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +70,9 @@
 #include "qv_orbisk/shell/ui/main_frame.h"
 #include "qv_orbisk/shell/ui/panel_windows.h"
 #include "qv_orbisk/shell/ui/connection_watch.h"
-#include "qv_orbisk/shell/ui/road_entry.h"
 #include "qv_orbisk/shell/ui/splash_screen.h"
 #include "qv_orbisk/shell/ui/startup_template_sync.h"
+#include "qv_orbisk/shell/ui/unattended_run.h"
 #include "qv_orbisk/trading/trade_codes.h"
 #include "qv_orbisk/trading/trade_system_manager.h"
 #include "qv_orbisk/trading/ui/order_dialogs.h"

@@ -7,22 +7,16 @@
 // connection off).
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "kit/wx/application.h"
-
-namespace qv2 {
-struct OptionsPageContext;
-}
 
 class AnnouncementCheck;
 class COrbiskMainFrame;
 class RoadRun;
 class CQvSplashScreen;
 class ConnectionWatch;
-class wxTimer;
 namespace kit {
 class CrashHandler;
 class Keyring;
@@ -101,7 +95,7 @@ class CMainApp : public kit::Application {
   CQvSplashScreen* splash_ = nullptr;
   // The reconnection's count-down and a silent server, told to the user.
   std::unique_ptr<ConnectionWatch> connection_watch_;
-  // The road run of an unattended start (road_entry.h); null when none.
+  // The road run of an unattended start (unattended_run.h); null when none.
   std::unique_ptr<RoadRun> road_;
   COrbiskMainFrame* frame_ = nullptr;
   // The portal's latest announcement, asked once the frame is up.

@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/road_entry.h"
+#include "qv_orbisk/shell/ui/unattended_run.h"
 
 #include <utility>
 
