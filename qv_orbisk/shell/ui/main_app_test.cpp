@@ -119,6 +119,9 @@ class Child {
 class MainAppTest : public qv::testing::TempHomeTest {
  protected:
   void SetUp() override {
+#ifndef QV_PROGRAM_ROAD_RUNS
+    GTEST_SKIP() << "the program is built without road runs (QV_ROAD_RUNS): it reports no login";
+#endif
     TempHomeTest::SetUp();
     StartServer();
     // The web portal, with the user-data service of the template

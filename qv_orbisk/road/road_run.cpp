@@ -1,4 +1,4 @@
-#include "qv_orbisk/shell/ui/road_run.h"
+#include "qv_orbisk/road/road_run.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -103,8 +103,7 @@ void save_road_picture_in(const std::string& dir, const wxRect& area, const std:
 }
 
 void save_window_picture_of_area(const wxRect& area, const std::string& file) {
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  kit::ReadScreenArea(area).SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+  kit::SaveScreenArea(area, file);
 }
 
 RoadLoginPage::RoadLoginPage(std::string user, std::string password, std::string picture,
