@@ -669,7 +669,19 @@ std::string save_probe_picture(const qv2::RoadProbe* found, const std::string& f
     std::filesystem::create_directories(road_dir, ignored);
     target = road_dir + "/" + found->name + suffix + ".png";
   }
-  save_window_picture(*wxGetTopLevelParent(found->window), target);
+  wxWindow& top = *wxGetTopLevelParent(found->window);
+  wxRect area = top.GetScreenRect();
+  if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+      found->with_main_frame && main && main != &top && main->IsShown()) {
+    area = area.Union(main->GetScreenRect());
+    // Both painted as they are now, the window over the frame.
+    main->Refresh();
+    main->Update();
+    top.Raise();
+    top.Refresh();
+    top.Update();
+  }
+  save_window_picture_of_area(area, target);
   return target;
 }
 
