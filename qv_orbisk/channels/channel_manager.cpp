@@ -12,6 +12,7 @@
 
 #include "kit/prop_exchange.h"
 #include "kit/timer_service.h"
+#include "kit/ui_dispatcher.h"
 #include "kit/wx/message_box.h"
 #include "lib_qv_protocol/base/market.h"
 #include "qv_orbisk/channels/channel_object.h"
@@ -310,8 +311,10 @@ std::vector<std::string> CChannelManager::pending_restore_codes() const {
 }
 
 void CChannelManager::ScheduleRestoreRetry() {
+  // The tries run on the user-interface thread, where the windows live;
+  // without its dispatcher (a tool without windows) nothing is tried again.
   auto timers = kit::TimerService::Instance();
-  if (!timers) {
+  if (!timers || !kit::UiDispatcher::Main()) {
     CancelRestore();
     return;
   }

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/event.h"
 #include "kit/memory_prop_exchange.h"
 #include "kit/timer_service.h"
 #include "kit/ui_dispatcher.h"
@@ -425,6 +424,9 @@ class ChannelLateRestoreTest : public ChannelLayoutTest {
  protected:
   void SetUp() override {
     ChannelLayoutTest::SetUp();
+    // The retries run where the windows live; the manual clock runs them on
+    // this thread when it is moved on.
+    kit::UiDispatcher::SetMain(std::make_shared<kit::QueueDispatcher>());
     saved_timers_ = kit::TimerService::Instance();
     kit::TimerService::Install(timers);
   }
