@@ -22,6 +22,7 @@ namespace kit {
 namespace {
 
 constexpr char kCloseRequest[] = "close\n";
+constexpr char kShowRequest[] = "show\n";
 
 bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
   const std::string text = path.string();
@@ -66,6 +67,7 @@ struct SingleInstanceChecker::State {
   std::string name;
   std::filesystem::path path;
   std::function<void()> on_close_request;
+  std::function<void()> on_show_request;
   int listen_fd = -1;
   int stop_pipe[2] = {-1, -1};
   std::vector<int> held;  // the requests' connections, closed when this copy ends
@@ -105,10 +107,18 @@ struct SingleInstanceChecker::State {
       // A request is one short line; a peer that sends nothing soon is dropped.
       const bool ready = ::poll(&in, 1, 2000) == 1;
       const ssize_t got = ready ? ::recv(fd, buffer, sizeof(buffer) - 1, 0) : -1;
-      if (peer_is_same_user(fd) && got == static_cast<ssize_t>(sizeof(kCloseRequest) - 1) &&
-          std::memcmp(buffer, kCloseRequest, got) == 0) {
+      const auto is = [&](const char* request, std::size_t size) {
+        return got == static_cast<ssize_t>(size - 1) && std::memcmp(buffer, request, got) == 0;
+      };
+      const bool same_user = peer_is_same_user(fd);
+      if (same_user && is(kCloseRequest, sizeof(kCloseRequest))) {
         held.push_back(fd);
         if (on_close_request) on_close_request();
+      } else if (same_user && is(kShowRequest, sizeof(kShowRequest)) && on_show_request) {
+        on_show_request();
+        // Taken: the asking copy reads the answer and may end.
+        (void)!::send(fd, "ok\n", 3, MSG_NOSIGNAL);
+        ::close(fd);
       } else {
         ::close(fd);
       }
@@ -117,7 +127,8 @@ struct SingleInstanceChecker::State {
 };
 
 SingleInstanceChecker::SingleInstanceChecker(const std::filesystem::path& folder, std::string name,
-                                             std::function<void()> on_close_request)
+                                             std::function<void()> on_close_request,
+                                             std::function<void()> on_show_request)
     : state_(std::make_shared<State>()) {
   State& s = *state_;
   if (name.empty() || name.find('/') != std::string::npos) {
@@ -136,6 +147,7 @@ SingleInstanceChecker::SingleInstanceChecker(const std::filesystem::path& folder
   s.path = folder / (s.name + "." + std::to_string(::getpid()) + "." + std::to_string(++count) +
                      ".sock");
   s.on_close_request = std::move(on_close_request);
+  s.on_show_request = std::move(on_show_request);
   sockaddr_un address;
   if (!fill_address(s.path, address)) throw std::runtime_error("socket path too long");
   ::unlink(s.path.c_str());
@@ -218,6 +230,29 @@ int SingleInstanceChecker::CloseOthers(std::chrono::milliseconds limit) {
     ::close(fd);
   }
   return closed;
+}
+
+bool SingleInstanceChecker::ShowOther() {
+  for (const auto& path : state_->others()) {
+    bool stale = false;
+    const int fd = connect_to(path, stale);
+    if (fd < 0) {
+      if (stale) ::unlink(path.c_str());
+      continue;
+    }
+    bool taken = ::send(fd, kShowRequest, sizeof(kShowRequest) - 1, MSG_NOSIGNAL) ==
+                 static_cast<ssize_t>(sizeof(kShowRequest) - 1);
+    if (taken) {
+      // A copy that does not take hand-overs (or hangs) closes without the answer.
+      char answer[4] = {};
+      pollfd in{fd, POLLIN, 0};
+      taken = ::poll(&in, 1, 2000) == 1 && ::recv(fd, answer, 3, 0) == 3 &&
+              std::memcmp(answer, "ok\n", 3) == 0;
+    }
+    ::close(fd);
+    if (taken) return true;
+  }
+  return false;
 }
 
 }  // namespace kit
