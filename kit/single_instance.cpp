@@ -91,6 +91,26 @@ struct SingleInstanceChecker::State {
     return result;
   }
 
+  // Sends the request to every other copy that listens: the connections it
+  // was sent on (the caller closes them); the sockets of copies that died go.
+  std::vector<int> ask_others(const char* request, std::size_t size) const {
+    std::vector<int> asked;
+    for (const auto& other : others()) {
+      bool stale = false;
+      const int fd = connect_to(other, stale);
+      if (fd < 0) {
+        if (stale) ::unlink(other.c_str());
+        continue;
+      }
+      if (::send(fd, request, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+        ::close(fd);
+        continue;
+      }
+      asked.push_back(fd);
+    }
+    return asked;
+  }
+
   void listen_loop() {
     for (;;) {
       pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
@@ -195,19 +215,8 @@ int SingleInstanceChecker::CountOthers() const {
 int SingleInstanceChecker::CloseOthers(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<int> asked;
-  for (const auto& path : state_->others()) {
-    bool stale = false;
-    const int fd = connect_to(path, stale);
-    if (fd < 0) {
-      if (stale) ::unlink(path.c_str());
-      continue;
-    }
-    if (::send(fd, kCloseRequest, sizeof(kCloseRequest) - 1, MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(sizeof(kCloseRequest) - 1)) {
-      ::close(fd);
-      continue;
-    }
-    asked.push_back(fd);
+  for (const int fd : state_->ask_others(kCloseRequest, sizeof(kCloseRequest) - 1)) {
+    if (fd >= 0) asked.push_back(fd);
   }
   // Each asked copy holds its end until it has ended: end of file is the sign.
   int closed = 0;
@@ -233,16 +242,11 @@ int SingleInstanceChecker::CloseOthers(std::chrono::milliseconds limit) {
 }
 
 bool SingleInstanceChecker::ShowOther() {
-  for (const auto& path : state_->others()) {
-    bool stale = false;
-    const int fd = connect_to(path, stale);
-    if (fd < 0) {
-      if (stale) ::unlink(path.c_str());
-      continue;
-    }
-    bool taken = ::send(fd, kShowRequest, sizeof(kShowRequest) - 1, MSG_NOSIGNAL) ==
-                 static_cast<ssize_t>(sizeof(kShowRequest) - 1);
-    if (taken) {
+  bool taken = false;
+  // Every other copy is asked (with "Multiple" kept there may be several);
+  // one that took it is enough for this copy to end.
+  for (const int fd : state_->ask_others(kShowRequest, sizeof(kShowRequest) - 1)) {
+    if (!taken) {
       // A copy that does not take hand-overs (or hangs) closes without the answer.
       char answer[4] = {};
       pollfd in{fd, POLLIN, 0};
@@ -250,9 +254,8 @@ bool SingleInstanceChecker::ShowOther() {
               std::memcmp(answer, "ok\n", 3) == 0;
     }
     ::close(fd);
-    if (taken) return true;
   }
-  return false;
+  return taken;
 }
 
 }  // namespace kit

@@ -35,8 +35,8 @@ class SingleInstanceChecker {
   // each has ended; the number that did. Sockets left by copies that died are
   // removed.
   int CloseOthers(std::chrono::milliseconds limit);
-  // Hands over to another running copy: asks the first one that answers to
-  // come to the front. True when one took the request (this copy may end).
+  // Hands over to the other running copies: asks each to come to the front.
+  // True when one took the request (this copy may end).
   bool ShowOther();
 
   const std::filesystem::path& socket_path() const;
