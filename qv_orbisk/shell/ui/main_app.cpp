@@ -735,20 +735,45 @@ void CMainApp::EnforceSingleInstance() {
   }
   const std::filesystem::path folder = std::filesystem::path(state) / "instances";
   try {
-    instances_ = std::make_unique<kit::SingleInstanceChecker>(folder, kProgramName, [this] {
-      // Another copy takes over: this one saves and ends as on a close.
-      CallAfter([this] { CloseProgram(true); });
-    });
+    instances_ = std::make_unique<kit::SingleInstanceChecker>(
+        folder, kProgramName,
+        [this] {
+          // Another copy takes over: this one saves and ends as on a close.
+          CallAfter([this] { CloseProgram(true); });
+        },
+        [this] { CallAfter([this] { ComeToTheFront(); }); });
   } catch (const std::exception& error) {
     // Without the socket this copy is not reachable, but it still runs.
     std::cerr << "The single-instance check is off: " << error.what() << std::endl;
     return;
   }
-  // "Multiple": 0 closes the other copies, 1 keeps them; never stored (-1)
-  // asks the multiple-login list, which this delivery does not reach, so
-  // the others are kept.
+  // "Multiple": 0 closes the other copies, 1 keeps them. Never stored (-1)
+  // asks the multiple-login list, which this delivery does not reach: a copy
+  // already running is brought to the front and this one ends, as a second
+  // start of a desktop program does, rather than run beside it and find the
+  // quote service's socket taken.
   const auto multiple = kit::ProfileStore::Application().ReadInteger("Connection", "Multiple");
   if (multiple && *multiple == 0) instances_->CloseOthers(kCloseOthersLimit);
+  if (!multiple && instances_->ShowOther()) {
+    // Nothing of this copy is kept: it ends as the splash screen's Escape
+    // does, without a failure.
+    std::cerr << "Another copy of the program is running; it was brought to the front."
+              << std::endl;
+    instances_.reset();
+    ConnectionEndpoints::instance().CloseAll();
+    if (crash_handler_) crash_handler_->RestoreSilent();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+}
+
+void CMainApp::ComeToTheFront() {
+  if (Unattended()) std::cerr << "Another start handed over to this copy." << std::endl;
+  if (!frame_) return;
+  if (frame_->IsIconized()) frame_->Iconize(false);
+  frame_->Show();
+  frame_->Raise();
+  frame_->RequestUserAttention();
 }
 
 bool CMainApp::CreateMainFrame() {

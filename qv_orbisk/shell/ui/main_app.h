@@ -79,7 +79,11 @@ class CMainApp : public kit::Application {
   // Closes the main frame as its close box does (`force`: no veto), or ends
   // the main loop when there is none.
   void CloseProgram(bool force);
+  // With "Multiple" never stored and another copy running, hands over to it
+  // and ends this copy at once, before its login.
   void EnforceSingleInstance();
+  // Another copy handed over: the main window comes to the front.
+  void ComeToTheFront();
   bool CreateMainFrame();
   void SaveSettings();
   void Progress(const std::string& text);
