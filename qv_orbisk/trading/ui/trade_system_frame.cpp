@@ -245,8 +245,13 @@ void CTradeSystemFrame::AskLogin() {
   static bool asking = false;
   if (asking || client_.GetLoginState() != CTradeSystemManager::kLoggedOut) return;
   asking = true;
-  client_.ShowLoginDialog();
+  // The main frame may close while the dialog waits, and this window with
+  // it: nothing of it is touched once the dialog has gone.
+  wxWeakRef<CTradeSystemFrame> self(this);
+  CTradeSystemManager& client = client_;
+  client.ShowLoginDialog();
   asking = false;
+  if (!self) return;
   if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) ClearHubLost();
   // The window the dialog closed over comes forward again; the trading
   // window the user asked for belongs in front.

@@ -26,12 +26,15 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 #include "peers/fault_proxy/fault_proxy.h"
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
 #include "qv_orbisk/trading/ui/order_dialogs.h"
+#include "qv_orbisk/trading/ui/trade_login_dlg.h"
 #include "qv_orbisk/trading/ui/trade_system_combo.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -72,7 +75,7 @@ class TradeSystemFrameTest : public qv::testing::TempHomeTest {
   }
   void TearDown() override {
     Close();
-    top_->Destroy();
+    if (top_) top_->Destroy();
     gui::Flush();
     client_.reset();
     kit::ResourceBundle::SetCurrent(nullptr);
@@ -317,6 +320,31 @@ TEST_F(TradeSystemFrameTest, AWindowMadeAgainShowsNoOrdersBeforeItsLogin) {
   gui::Flush();
   EXPECT_TRUE(frame_->GetOrders().empty());
   EXPECT_EQ(Tabs().GetViews()[0]->GetGrid().GetControl()->GetRecordCount(), 0);
+}
+
+// The main frame closed while the trading window's login waits over it:
+// the login ends as Cancel, the window goes with the frame, and nothing of
+// either is touched after.
+TEST_F(TradeSystemFrameTest, TheMainFrameClosingDuringTheTradeLoginTakesTheWindowWithIt) {
+  gui::Flush();
+  wxWeakRef<wxFrame> top(top_);
+  wxWeakRef<CTradeSystemFrame> frame(frame_);
+  client_->SetUserInterface(
+      std::make_shared<WxTradeUserInterface>(*client_, [top] { return top.get(); }),
+      std::make_shared<kit::WxUiDispatcher>());
+  gui::RunModal(
+      [&] {
+        frame_->OnLoginAgain();
+        return 0;
+      },
+      [&] {
+        ASSERT_NE(gui::WaitForModal<CTradeSystemLoginDlg>(), nullptr);
+        top->Close(true);
+      });
+  EXPECT_TRUE(gui::RunUntil([&] { return !top && !frame; }));
+  top_ = nullptr;
+  frame_ = nullptr;
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
 }
 
 // Against the trade-hub stand-in: one order as the hub reports it, through
