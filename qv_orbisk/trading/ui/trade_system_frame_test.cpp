@@ -295,6 +295,21 @@ TEST_F(TradeSystemFrameTest, ListsFromTheReaderThreadReachEveryTabTheLatestOnly)
   // A tab added now starts from the orders so far.
   frame_->AddUserTab("Mine");
   EXPECT_EQ(Tabs().GetViews().back()->GetGrid().GetControl()->GetRecordCount(), 200);
+  // The tabs share the window's one list rather than each holding a copy
+  // (thousands of orders a tab), and still do after the next list.
+  const auto share_the_list = [&] {
+    for (const auto& view : Tabs().GetViews()) {
+      if (&view->GetOrders() != &frame_->GetOrders()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(share_the_list());
+  TradeOrderList next = frame_->GetOrders();
+  next.push_back(make_order("T200", "FKLIH1", "New"));
+  frame_->OnOrderList(next);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame_->GetOrders().size() == 201; }));
+  EXPECT_TRUE(share_the_list());
+  EXPECT_EQ(views[1]->GetGrid().GetControl()->GetRecordCount(), 101);
 }
 
 // A trading window made again after a logout shows no order list of the
