@@ -591,7 +591,7 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
   };
   const Case cases[] = {
       {"toolbar Revise", From::kToolBar, true, "order_dialog_replace_from_window"},
-      {"toolbar Cancel", From::kToolBar, false, ""},
+      {"toolbar Cancel", From::kToolBar, false, "order_dialog_cancel_from_window"},
       {"row menu Revise Order", From::kRowMenu, true, ""},
       {"row menu Cancel Order", From::kRowMenu, false, ""},
   };
@@ -692,6 +692,10 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
             auto* shown = dialog->FindWindow(CTradeSystemCancelOrderDlg::kTransactionId);
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(shown->GetLabel().utf8_string(), id);
+            // The whole id shows, within the dialog.
+            gui::Flush();
+            EXPECT_GE(shown->GetSize().GetWidth(), shown->GetTextExtent(shown->GetLabel()).GetWidth());
+            EXPECT_TRUE(dialog->GetClientRect().Contains(shown->GetRect()));
           }
           if (*c.picture != '\0') {
             gui::Flush();
