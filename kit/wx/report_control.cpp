@@ -17,6 +17,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include "kit/prop_exchange.h"
 
 namespace kit {
@@ -273,6 +275,11 @@ class ReportControl::Body : public wxWindow {
                  wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE),
         owner_(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Bars of their own: the toolkit's overlay bars show only while the
+    // pointer is at the grid's edge, and a wide list's columns to the right
+    // would be reached only by chance.
+    if (GTK_IS_SCROLLED_WINDOW(m_widget))
+      gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_widget), FALSE);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxPaintDC dc(this);
       Canvas canvas(dc);
@@ -2476,6 +2483,8 @@ void ReportControl::OnBodyKey(wxKeyEvent& event) {
       MoveFocus(focused < 0 ? page - 1 : focused + page, shift, false);
       break;
     case WXK_HOME:
+      // The first row, and the first column again.
+      SetLeftColumn(0);
       MoveFocus(0, shift, false);
       break;
     case WXK_END:
@@ -2526,10 +2535,17 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
   if (event.AltDown()) flags |= kAltFlag;
   if (event.LeftIsDown()) flags |= kLeftButtonFlag;
   if (type == wxEVT_MOUSEWHEEL) {
-    const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) *
-                      std::max(1, event.GetLinesPerAction());
+    const int notches = event.GetWheelRotation() / std::max(1, event.GetWheelDelta());
     if (editor_) CommitEdit();
-    SetTopRow(top_row_ - lines);
+    // Sideways a column a notch: the horizontal wheel (to the right when
+    // positive), or Shift with the wheel (down is to the right).
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
+      SetLeftColumn(left_column_ + notches);
+    } else if (event.ShiftDown()) {
+      SetLeftColumn(left_column_ - notches);
+    } else {
+      SetTopRow(top_row_ - notches * std::max(1, event.GetLinesPerAction()));
+    }
     return;
   }
   if (type == wxEVT_MOTION) {

@@ -278,6 +278,8 @@ class ReportControl : public wxWindow {
   // The first shown column past the frozen ones: horizontal scrolling is by
   // whole columns, so the header never needs an offset.
   void SetLeftColumn(int position);
+  // The first scrollable column in view (0: none scrolled away).
+  int GetLeftColumn() const { return left_column_; }
   // The column chooser: the in-menu columns with their shown names.
   std::vector<std::pair<int, std::string>> GetChooserColumns() const;
   // The field chooser list: the in-menu columns with check boxes, checked
