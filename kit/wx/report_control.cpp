@@ -755,6 +755,36 @@ void ReportControl::SetLeftColumn(int position) {
   body_->Refresh();
 }
 
+void ReportControl::EnsureColumnsVisible(int first_item, int last_item) {
+  const auto position_of = [this](int item) {
+    for (std::size_t position = 0; position < order_.size(); ++position) {
+      if (columns_[static_cast<std::size_t>(order_[position])].item == item)
+        return static_cast<int>(position);
+    }
+    return -1;
+  };
+  const int first = position_of(first_item);
+  const int last = position_of(last_item);
+  if (first < frozen_ || last < first || !body_) return;
+  const std::vector<int> widths = ScreenWidths();
+  const auto width_at = [&](int position) {
+    const ReportColumnInfo& c = columns_[static_cast<std::size_t>(order_[position])];
+    return c.visible ? widths[static_cast<std::size_t>(order_[position])] : 0;
+  };
+  int frozen_width = 0;
+  for (int position = 0; position < frozen_; ++position) frozen_width += width_at(position);
+  // The right edge of the last column with `left` scrolled away.
+  const auto right_edge = [&](int left) {
+    int x = frozen_width;
+    for (int position = frozen_ + left; position <= last; ++position) x += width_at(position);
+    return x;
+  };
+  const int view = body_->GetClientSize().GetWidth();
+  int left = std::min(left_column_, first - frozen_);
+  while (left < first - frozen_ && right_edge(left) > view) ++left;
+  SetLeftColumn(left);
+}
+
 int ReportControl::ShownPosition(int column_index) const {
   const ReportColumnInfo& c = columns_[static_cast<std::size_t>(column_index)];
   if (!c.visible) return -1;

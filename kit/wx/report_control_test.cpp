@@ -108,6 +108,32 @@ TEST_F(ReportControlTest, TheWheelScrollsSidewaysAndHomeGoesBackToTheFirstColumn
   EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(scrolled));
 }
 
+// Columns brought into view with the least scrolling: as many columns
+// before them as fit stay, and a block wider than the view starts at its
+// first column.
+TEST_F(ReportControlTest, ColumnsBroughtIntoViewScrollTheLeastThatShowsThem) {
+  frame->SetClientSize(wxSize(control->GetColumnScreenWidth(0) * 2 + 40, 300));
+  control->SetSize(frame->GetClientSize());
+  gui::Flush();
+  const auto in_view = [&](int item) {
+    const wxRect cell = control->GetCellRect(0, item);
+    return !cell.IsEmpty() && cell.GetRight() < control->GetBody()->GetClientSize().GetWidth();
+  };
+  control->EnsureColumnsVisible(2, 3);
+  EXPECT_EQ(control->GetLeftColumn(), 2);
+  EXPECT_TRUE(in_view(2) && in_view(3));
+  control->EnsureColumnsVisible(1, 2);  // back to the left, no further than needed
+  EXPECT_EQ(control->GetLeftColumn(), 1);
+  control->EnsureColumnsVisible(0, 0);
+  EXPECT_EQ(control->GetLeftColumn(), 0);
+  // With a frozen column the block is wider than the room beside it: its
+  // first column shows.
+  control->SetFrozenColumns(1);
+  control->EnsureColumnsVisible(2, 3);
+  EXPECT_EQ(control->GetLeftColumn(), 1);
+  EXPECT_TRUE(in_view(0) && in_view(2));
+}
+
 TEST_F(ReportControlTest, RowsScrollHitTestAndOnlyCellsInViewHaveRectangles) {
   control->SetTopRow(10);
   EXPECT_EQ(control->GetTopRow(), 10);
