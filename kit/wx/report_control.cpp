@@ -781,7 +781,7 @@ void ReportControl::EnsureColumnsVisible(int first_item, int last_item) {
   };
   const int view = body_->GetClientSize().GetWidth();
   int left = std::min(left_column_, first - frozen_);
-  while (left < first - frozen_ && right_edge(left) > view) ++left;
+  while (left < last - frozen_ && right_edge(left) > view) ++left;
   SetLeftColumn(left);
 }
 

@@ -282,7 +282,7 @@ class ReportControl : public wxWindow {
   int GetLeftColumn() const { return left_column_; }
   // Scrolls sideways the least that brings the columns of `first_item` to
   // `last_item` (in display order) into view; where they are wider than the
-  // view, `first_item` stays at its left. Frozen columns need no scrolling.
+  // view, the last of them stays in view. Frozen columns need no scrolling.
   void EnsureColumnsVisible(int first_item, int last_item);
   // The column chooser: the in-menu columns with their shown names.
   std::vector<std::pair<int, std::string>> GetChooserColumns() const;

@@ -109,8 +109,8 @@ TEST_F(ReportControlTest, TheWheelScrollsSidewaysAndHomeGoesBackToTheFirstColumn
 }
 
 // Columns brought into view with the least scrolling: as many columns
-// before them as fit stay, and a block wider than the view starts at its
-// first column.
+// before them as fit stay, and of a block wider than the view its last
+// column shows.
 TEST_F(ReportControlTest, ColumnsBroughtIntoViewScrollTheLeastThatShowsThem) {
   frame->SetClientSize(wxSize(control->GetColumnScreenWidth(0) * 2 + 40, 300));
   control->SetSize(frame->GetClientSize());
@@ -127,11 +127,11 @@ TEST_F(ReportControlTest, ColumnsBroughtIntoViewScrollTheLeastThatShowsThem) {
   control->EnsureColumnsVisible(0, 0);
   EXPECT_EQ(control->GetLeftColumn(), 0);
   // With a frozen column the block is wider than the room beside it: its
-  // first column shows.
+  // last column shows.
   control->SetFrozenColumns(1);
   control->EnsureColumnsVisible(2, 3);
-  EXPECT_EQ(control->GetLeftColumn(), 1);
-  EXPECT_TRUE(in_view(0) && in_view(2));
+  EXPECT_EQ(control->GetLeftColumn(), 2);
+  EXPECT_TRUE(in_view(0) && in_view(3));
 }
 
 TEST_F(ReportControlTest, RowsScrollHitTestAndOnlyCellsInViewHaveRectangles) {

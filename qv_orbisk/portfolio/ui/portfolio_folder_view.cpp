@@ -280,9 +280,9 @@ void CPortfolioFolderView::ShowPositionColumns() {
       control->GetBody()->GetClientSize().GetWidth() <= 0)
     return;
   // The columns keep their order; the grid opens scrolled so that the
-  // position and its gains are in view, with as many quote columns before
-  // them as fit.
-  control->EnsureColumnsVisible(pr::kSharesHeld, pr::kRealisedGain);
+  // position and its unrealized gain are in view, with as many quote columns
+  // before them as fit (the gain first where not all of them fit).
+  control->EnsureColumnsVisible(pr::kSharesHeld, pr::kOpenGain);
   position_columns_shown_ = true;
 }
 

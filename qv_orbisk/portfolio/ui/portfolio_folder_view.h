@@ -103,7 +103,7 @@ class CPortfolioFolderView : public CChannelListView,
   // The strip shows the folder's figures in the portfolio currency.
   void RefreshGainLossStrip();
   // Once the grid has rows and a width: scrolled sideways so that "Shares
-  // Held" to "P/L, Realized" are in view (the columns far right of the
+  // Held" to "P/L, Unrealized" are in view (the columns far right of the
   // quotes in their order).
   void ShowPositionColumns();
 

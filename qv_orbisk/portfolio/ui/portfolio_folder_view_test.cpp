@@ -297,8 +297,7 @@ TEST_F(PortfolioFolderViewTest, APortfolioOpensWithItsPositionAndGainsInView) {
   };
   ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3 && control->GetLeftColumn() > 0; }))
       << control->GetLeftColumn();
-  for (int item : {pr::kSharesHeld, pr::kBreakeven, pr::kOpenCost, pr::kOpenValue, pr::kOpenGain,
-                   pr::kRealisedGain})
+  for (int item : {pr::kSharesHeld, pr::kBreakeven, pr::kOpenCost, pr::kOpenValue, pr::kOpenGain})
     EXPECT_TRUE(in_view(item)) << item;
 }
 
