@@ -17,6 +17,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include "kit/prop_exchange.h"
 
 namespace kit {
@@ -273,6 +275,11 @@ class ReportControl::Body : public wxWindow {
                  wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE),
         owner_(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // Bars of their own: the toolkit's overlay bars show only while the
+    // pointer is at the grid's edge, and a wide list's columns to the right
+    // would be reached only by chance.
+    if (GTK_IS_SCROLLED_WINDOW(m_widget))
+      gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_widget), FALSE);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxPaintDC dc(this);
       Canvas canvas(dc);
@@ -746,6 +753,36 @@ void ReportControl::SetLeftColumn(int position) {
   UpdateScrollBars();
   keys_valid_ = false;
   body_->Refresh();
+}
+
+void ReportControl::EnsureColumnsVisible(int first_item, int last_item) {
+  const auto position_of = [this](int item) {
+    for (std::size_t position = 0; position < order_.size(); ++position) {
+      if (columns_[static_cast<std::size_t>(order_[position])].item == item)
+        return static_cast<int>(position);
+    }
+    return -1;
+  };
+  const int first = position_of(first_item);
+  const int last = position_of(last_item);
+  if (first < frozen_ || last < first || !body_) return;
+  const std::vector<int> widths = ScreenWidths();
+  const auto width_at = [&](int position) {
+    const ReportColumnInfo& c = columns_[static_cast<std::size_t>(order_[position])];
+    return c.visible ? widths[static_cast<std::size_t>(order_[position])] : 0;
+  };
+  int frozen_width = 0;
+  for (int position = 0; position < frozen_; ++position) frozen_width += width_at(position);
+  // The right edge of the last column with `left` scrolled away.
+  const auto right_edge = [&](int left) {
+    int x = frozen_width;
+    for (int position = frozen_ + left; position <= last; ++position) x += width_at(position);
+    return x;
+  };
+  const int view = body_->GetClientSize().GetWidth();
+  int left = std::min(left_column_, first - frozen_);
+  while (left < last - frozen_ && right_edge(left) > view) ++left;
+  SetLeftColumn(left);
 }
 
 int ReportControl::ShownPosition(int column_index) const {
@@ -2476,6 +2513,8 @@ void ReportControl::OnBodyKey(wxKeyEvent& event) {
       MoveFocus(focused < 0 ? page - 1 : focused + page, shift, false);
       break;
     case WXK_HOME:
+      // The first row, and the first column again.
+      SetLeftColumn(0);
       MoveFocus(0, shift, false);
       break;
     case WXK_END:
@@ -2526,10 +2565,17 @@ void ReportControl::OnBodyMouse(wxMouseEvent& event) {
   if (event.AltDown()) flags |= kAltFlag;
   if (event.LeftIsDown()) flags |= kLeftButtonFlag;
   if (type == wxEVT_MOUSEWHEEL) {
-    const int lines = event.GetWheelRotation() / std::max(1, event.GetWheelDelta()) *
-                      std::max(1, event.GetLinesPerAction());
+    const int notches = event.GetWheelRotation() / std::max(1, event.GetWheelDelta());
     if (editor_) CommitEdit();
-    SetTopRow(top_row_ - lines);
+    // Sideways a column a notch: the horizontal wheel (to the right when
+    // positive), or Shift with the wheel (down is to the right).
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
+      SetLeftColumn(left_column_ + notches);
+    } else if (event.ShiftDown()) {
+      SetLeftColumn(left_column_ - notches);
+    } else {
+      SetTopRow(top_row_ - notches * std::max(1, event.GetLinesPerAction()));
+    }
     return;
   }
   if (type == wxEVT_MOTION) {

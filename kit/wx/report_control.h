@@ -278,6 +278,12 @@ class ReportControl : public wxWindow {
   // The first shown column past the frozen ones: horizontal scrolling is by
   // whole columns, so the header never needs an offset.
   void SetLeftColumn(int position);
+  // The first scrollable column in view (0: none scrolled away).
+  int GetLeftColumn() const { return left_column_; }
+  // Scrolls sideways the least that brings the columns of `first_item` to
+  // `last_item` (in display order) into view; where they are wider than the
+  // view, the last of them stays in view. Frozen columns need no scrolling.
+  void EnsureColumnsVisible(int first_item, int last_item);
   // The column chooser: the in-menu columns with their shown names.
   std::vector<std::pair<int, std::string>> GetChooserColumns() const;
   // The field chooser list: the in-menu columns with check boxes, checked

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <gtk/gtk.h>
+
 #include "kit/memory_prop_exchange.h"
 #include "testing/gui/gui_harness.h"
 
@@ -67,6 +69,69 @@ TEST_F(ReportControlTest, FrozenColumnsStayWhileTheOthersScrollByWholeColumns) {
   EXPECT_EQ(control->HitTestItem(wxPoint(w + 1, 1)), 2);
   control->SetLeftColumn(99);  // clamped to the last scrollable column
   EXPECT_EQ(control->GetCellRect(0, 3).x, w);
+}
+
+// Sideways as a trader reaches the columns on the right: the horizontal
+// wheel and Shift with the wheel move a column a notch, Home goes back to the
+// first column, and the sideways bar is a bar of its own, not an overlay
+// that shows only under the pointer.
+TEST_F(ReportControlTest, TheWheelScrollsSidewaysAndHomeGoesBackToTheFirstColumn) {
+  wxWindow& body = *control->GetBody();
+  const auto wheel = [&](wxMouseWheelAxis axis, int notches, bool shift) {
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.m_wheelAxis = axis;
+    event.m_wheelRotation = notches * 120;
+    event.m_wheelDelta = 120;
+    event.m_linesPerAction = 3;
+    event.SetShiftDown(shift);
+    event.SetEventObject(&body);
+    body.GetEventHandler()->ProcessEvent(event);
+  };
+  wheel(wxMOUSE_WHEEL_HORIZONTAL, 1, false);
+  EXPECT_EQ(control->GetLeftColumn(), 1);
+  wheel(wxMOUSE_WHEEL_VERTICAL, -1, true);  // Shift and the wheel down: to the right
+  EXPECT_EQ(control->GetLeftColumn(), 2);
+  EXPECT_EQ(control->GetTopRow(), 0);  // the rows stay
+  wheel(wxMOUSE_WHEEL_HORIZONTAL, -1, false);
+  EXPECT_EQ(control->GetLeftColumn(), 1);
+  wheel(wxMOUSE_WHEEL_VERTICAL, -1, false);  // the plain wheel still scrolls the rows
+  EXPECT_EQ(control->GetTopRow(), 3);
+  EXPECT_EQ(control->GetLeftColumn(), 1);
+  wxKeyEvent home(wxEVT_KEY_DOWN);
+  home.m_keyCode = WXK_HOME;
+  home.SetEventObject(&body);
+  body.GetEventHandler()->ProcessEvent(home);
+  EXPECT_EQ(control->GetLeftColumn(), 0);
+  EXPECT_EQ(control->GetTopRow(), 0);
+  auto* scrolled = GTK_SCROLLED_WINDOW(body.GetHandle());
+  ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
+  EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(scrolled));
+}
+
+// Columns brought into view with the least scrolling: as many columns
+// before them as fit stay, and of a block wider than the view its last
+// column shows.
+TEST_F(ReportControlTest, ColumnsBroughtIntoViewScrollTheLeastThatShowsThem) {
+  frame->SetClientSize(wxSize(control->GetColumnScreenWidth(0) * 2 + 40, 300));
+  control->SetSize(frame->GetClientSize());
+  gui::Flush();
+  const auto in_view = [&](int item) {
+    const wxRect cell = control->GetCellRect(0, item);
+    return !cell.IsEmpty() && cell.GetRight() < control->GetBody()->GetClientSize().GetWidth();
+  };
+  control->EnsureColumnsVisible(2, 3);
+  EXPECT_EQ(control->GetLeftColumn(), 2);
+  EXPECT_TRUE(in_view(2) && in_view(3));
+  control->EnsureColumnsVisible(1, 2);  // back to the left, no further than needed
+  EXPECT_EQ(control->GetLeftColumn(), 1);
+  control->EnsureColumnsVisible(0, 0);
+  EXPECT_EQ(control->GetLeftColumn(), 0);
+  // With a frozen column the block is wider than the room beside it: its
+  // last column shows.
+  control->SetFrozenColumns(1);
+  control->EnsureColumnsVisible(2, 3);
+  EXPECT_EQ(control->GetLeftColumn(), 2);
+  EXPECT_TRUE(in_view(0) && in_view(3));
 }
 
 TEST_F(ReportControlTest, RowsScrollHitTestAndOnlyCellsInViewHaveRectangles) {

@@ -116,6 +116,22 @@ class Faults {
   std::string first_;
 };
 
+// The range a sheet declares it holds: the cells written. The grid given to
+// every column to the last (XFD) counts as content to the library, and a
+// reader would take the sheet for 16,384 columns wide.
+void DeclareWrittenRange(lxw_worksheet* sheet, std::size_t rows, std::size_t columns) {
+  if (rows == 0 || columns == 0) {
+    // Nothing written: "A1".
+    sheet->dim_rowmin = LXW_ROW_MAX;
+    sheet->dim_colmin = LXW_COL_MAX;
+    sheet->dim_rowmax = 0;
+    sheet->dim_colmax = 0;
+    return;
+  }
+  sheet->dim_colmin = 0;
+  sheet->dim_colmax = static_cast<lxw_col_t>(std::min<std::size_t>(columns, LXW_COL_MAX) - 1);
+}
+
 void WriteSheet(lxw_worksheet* sheet, const LinkSheet& data, Formats& formats,
                 Faults& faults) {
   const std::size_t columns = data.columns.size();
@@ -176,6 +192,7 @@ void WriteSheet(lxw_worksheet* sheet, const LinkSheet& data, Formats& formats,
       }
     }
   }
+  DeclareWrittenRange(sheet, rows, columns);
   if (rows == 0) return;
   // Rising values in the up colour, falling ones in the down colour.
   for (std::size_t c = 0; c < columns; ++c) {

@@ -114,6 +114,8 @@ TEST_F(SpreadsheetWorkbookTest, ASheetAsOpenpyxlReadsIt) {
   EXPECT_EQ(sample.cells.at("E3").border, "thin");
   EXPECT_EQ(sample.column_border, "thin");
   EXPECT_EQ(sample.max_row, 3);
+  // The sheet declares the cells it holds, though every column has the grid.
+  EXPECT_EQ(sample.dimension, "A1:E3");
   // Two conditional formats on Change, over its data rows.
   ASSERT_EQ(sample.rules.size(), 2u);
   EXPECT_EQ(sample.rules[0].range, "D2:D3");
@@ -128,6 +130,7 @@ TEST_F(SpreadsheetWorkbookTest, ASheetAsOpenpyxlReadsIt) {
   EXPECT_EQ(plain.cells.at("A1").text, "D05");
   EXPECT_EQ(plain.cells.at("A2").text, "MD01");
   EXPECT_EQ(plain.rules[0].range, "D1:D2");
+  EXPECT_EQ(plain.dimension, "A1:E2");
 }
 
 TEST_F(SpreadsheetWorkbookTest, ATextLongerThanACellHoldsIsCutNotRefused) {
@@ -154,6 +157,7 @@ TEST_F(SpreadsheetWorkbookTest, AnEmptyCodeListIsStillAWorkbook) {
   EXPECT_EQ(book.sheets[0].cells.count("A1"), 0u);
   EXPECT_TRUE(book.sheets[0].rules.empty());
   EXPECT_EQ(book.sheets[0].column_border, "thin");
+  EXPECT_EQ(book.sheets[0].dimension, "A1");
 }
 
 TEST_F(SpreadsheetWorkbookTest, SheetNamesFromTheFileAndWhatIsNoWorkbook) {

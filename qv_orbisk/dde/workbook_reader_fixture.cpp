@@ -15,11 +15,19 @@ namespace dde::testing {
 namespace {
 
 const char* const kReader = R"PY(
-import json, sys
+import json, re, sys, zipfile
 import openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
+parts = zipfile.ZipFile(sys.argv[1])
 out = []
-for ws in wb.worksheets:
+for index, ws in enumerate(wb.worksheets):
+    try:
+        xml = parts.read('xl/worksheets/sheet%d.xml' % (index + 1)).decode('utf-8')
+        found = re.search(r'<dimension ref="([^"]*)"', xml)
+        dimension = found.group(1) if found else ''
+    except KeyError:
+        dimension = ''
+
     cells = {}
     for row in ws.iter_rows():
         for c in row:
@@ -47,7 +55,8 @@ for ws in wb.worksheets:
         if dim.min is not None and dim.max is not None and dim.min <= 26 <= dim.max:
             border = dim.border.left.style or ''
     out.append({'name': ws.title, 'max_row': ws.max_row, 'max_column': ws.max_column,
-                'cells': cells, 'rules': rules, 'column_border': border})
+                'cells': cells, 'rules': rules, 'column_border': border,
+                'dimension': dimension})
 json.dump(out, sys.stdout)
 )PY";
 
@@ -115,6 +124,7 @@ std::optional<ReadWorkbook> ReadWithOpenpyxl(const std::filesystem::path& file, 
       sheet.max_row = s.at("max_row").get<int>();
       sheet.max_column = s.at("max_column").get<int>();
       sheet.column_border = s.at("column_border").get<std::string>();
+      sheet.dimension = s.at("dimension").get<std::string>();
       for (const auto& [ref, c] : s.at("cells").items()) {
         ReadCell cell;
         cell.number = c.at("number").get<bool>();

@@ -35,6 +35,7 @@ struct ReadSheet {
   std::map<std::string, ReadCell> cells;  // by reference, "A1"
   std::vector<ReadRule> rules;
   std::string column_border;  // the grid of an unwritten column (Z)
+  std::string dimension;      // the range the sheet declares it holds, "A1:E3"
 };
 
 struct ReadWorkbook {

@@ -132,8 +132,29 @@ void CChannelTriggerInfoDlg::OnInstrumentCommand(int id) {
   if (const auto& hook = GetInstrumentViewHooks().execute_command) hook(id, codes);
 }
 
+bool CChannelTriggerInfoDlg::ShowNewResults(std::vector<std::string> codes) {
+  // Switched off since the window opened: the window stays as it is.
+  const AlertSettings settings = ReadAlertSettings();
+  if (!settings.enable_alert) return false;
+  AnnounceAlert(*this, settings);
+  codes_ = std::move(codes);
+  model_.clear();
+  FillRows();
+  Raise();
+  return true;
+}
+
 CChannelTriggerInfoDlg* show_channel_trigger_info_dialog(std::string channel_code,
                                                          std::vector<std::string> codes) {
+  // One window a channel: a scan's results come again every half minute
+  // while its view is open, and windows piling up would hide each other.
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* open = dynamic_cast<CChannelTriggerInfoDlg*>(window);
+    if (open == nullptr || open->IsClosing() || open->IsBeingDeleted() ||
+        open->GetChannelCode() != channel_code)
+      continue;
+    return open->ShowNewResults(std::move(codes)) ? open : nullptr;
+  }
   return ShowAlertWindow(new CChannelTriggerInfoDlg(std::move(channel_code), std::move(codes)));
 }
 

@@ -34,6 +34,9 @@ class CChannelTriggerInfoDlg : public CPopOutDialog {
   // when it cannot be made. With alerts off it only posts its own close.
   bool Create();
   bool IsClosing() const { return closing_; }
+  // The channel's newer results in place of the rows shown, told as a new
+  // alert; false (nothing changed) while alerts are switched off.
+  bool ShowNewResults(std::vector<std::string> codes);
 
   // An instrument command on the focused row's code; nothing without one.
   void OnInstrumentCommand(int id);
@@ -57,9 +60,10 @@ class CChannelTriggerInfoDlg : public CPopOutDialog {
   RoadProbeRegistration probe_;
 };
 
-// Opens one more trigger window for the channel's codes (the instrument
-// views' and the partner scan view's new results); null when it was not made
-// or alerts are switched off.
+// The trigger window of the channel with these codes (the instrument views'
+// and the partner scan view's new results): the channel's open window
+// refreshed, else a new one; null when it was not made or alerts are
+// switched off.
 CChannelTriggerInfoDlg* show_channel_trigger_info_dialog(std::string channel_code,
                                                          std::vector<std::string> codes);
 

@@ -197,6 +197,30 @@ TEST_F(TriggerDialogTest, AScanNamesItsResultColumnsAndPlaysTheAlertSound) {
   EXPECT_FALSE(gui::SaveScreenshot(*dialog, "channel_trigger").empty());
 }
 
+// A scan's next results while its window is open (every 30 s): the one
+// window shows them, told again, rather than another window on top; another
+// channel has a window of its own.
+TEST_F(TriggerDialogTest, NewResultsRefreshTheChannelsOpenWindow) {
+  kit::ScopedSoundRecorder sounds(false);
+  CChannelTriggerInfoDlg* first = show_channel_trigger_info_dialog("TEST.SCAN", {"A.SI"});
+  ASSERT_NE(first, nullptr);
+  const std::size_t open = CPopOutDialog::OpenCount();
+  const std::size_t played = sounds.Played().size();
+  CChannelTriggerInfoDlg* next = show_channel_trigger_info_dialog("TEST.SCAN", {"B.SI", "A.SI"});
+  EXPECT_EQ(next, first);
+  EXPECT_EQ(CPopOutDialog::OpenCount(), open);
+  EXPECT_GT(sounds.Played().size(), played);  // told as a new alert
+  const widget::ReportDataModel& model = first->GetModel();
+  ASSERT_EQ(model.row_count(), 2u);
+  EXPECT_EQ(Text(model.get_row(0), T::kCode), "B.SI");
+  EXPECT_DOUBLE_EQ(Number(model.get_row(0), T::kFirstResult), 2);
+  EXPECT_EQ(Text(model.get_row(1), T::kCode), "A.SI");
+  CChannelTriggerInfoDlg* other = show_channel_trigger_info_dialog("TEST.PLAIN", {"A.SI"});
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, first);
+  EXPECT_EQ(CPopOutDialog::OpenCount(), open + 1);
+}
+
 TEST_F(TriggerDialogTest, TheToolbarRunsTheCommandsOnTheFocusedRow) {
   SetAlert("PlaySound", false);
   CChannelTriggerInfoDlg* dialog = show_channel_trigger_info_dialog("TEST.SCAN", {"A.SI", "B.SI"});

@@ -157,7 +157,7 @@ TEST_F(PriceSpreadTest, ABoxWithoutANumberStopsTheCalculationAndKeepsTheRows) {
   Box(*dialog, CPriceSpreadDlg::kPriceEdit).ChangeValue("abc");
   EXPECT_FALSE(dialog->Recalculate());
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Please enter a number.");
+  EXPECT_EQ(boxes.Shown()[0].text, "Please enter a number for Price.");
   EXPECT_EQ(Prices(*dialog), before);
 }
 

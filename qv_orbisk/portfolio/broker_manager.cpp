@@ -90,6 +90,7 @@ void BrokerManager::on_records(const_iterator first, const_iterator last, int ki
       BrokerPtr broker = make_broker_of_country(it->country);
       if (!broker) continue;
       broker->LoadFromRecord(*it);
+      if (kind == data_module::kNewRecords) AdoptDirectoryEntry(*broker);
       brokers_[it->id] = std::move(broker);
     }
   } else if (kind == data_module::kRecordDeleted) {
@@ -135,6 +136,13 @@ void BrokerManager::SetDefaultBroker(std::int64_t id) {
     const int flags = broker->GetFlags();
     if (broker->GetId() == id) {
       broker->SetFlags((flags & ~broker_flags::kNotDefault) | broker_flags::kDefault);
+      // A directory broker is not on the server: it becomes one of the
+      // user's own so that the choice is stored; its row replaces the
+      // directory's entry when it comes (AdoptDirectoryEntry).
+      if (!OnServer(id)) {
+        engine().insert_broker_setting(broker->MakeAssignList());
+        continue;
+      }
     } else if (flags & broker_flags::kDefault) {
       broker->SetFlags((flags & ~broker_flags::kDefault) | broker_flags::kNotDefault);
     } else {
@@ -222,6 +230,19 @@ void BrokerManager::OpenBrokerPage(const std::string& code) {
     return;
   }
   kit::ShellOpen(link);
+}
+
+void BrokerManager::AdoptDirectoryEntry(CBrokerBase& configured) {
+  for (auto it = brokers_.begin(); it != brokers_.end() && it->first < 0; ++it) {
+    if (!boost::algorithm::iequals(it->second->GetName(), configured.GetName())) continue;
+    // The directory's link and flags stay with the broker; whether it is the
+    // default is the server row's.
+    constexpr int kDefaultBits = broker_flags::kDefault | broker_flags::kNotDefault;
+    configured.SetTradeLink(it->second->GetTradeLink());
+    configured.SetFlags(configured.GetFlags() | (it->second->GetFlags() & ~kDefaultBits));
+    brokers_.erase(it);
+    return;
+  }
 }
 
 void BrokerManager::NotifyBrokerListChanged() {

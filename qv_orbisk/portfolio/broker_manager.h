@@ -62,7 +62,9 @@ class BrokerManager : public BrokerSettingMonitor,
   // Sends the broker's fields as an update; with `edit`, only after its
   // settings dialog was confirmed.
   void SaveBroker(bool edit, std::int64_t id);
-  // Makes the broker the default of its country (and the old default not).
+  // Makes the broker the default of its country (and the old default not),
+  // stored on the server; a directory broker is stored as a new one of the
+  // user's own.
   void SetDefaultBroker(std::int64_t id);
 
   BrokerMap GetBrokerMap() const { return brokers_; }
@@ -93,6 +95,9 @@ class BrokerManager : public BrokerSettingMonitor,
   // complete, on this thread, unless a newer complete set asked again.
   void MergeBrokerInfo();
   void ApplyBrokerInfo(const qv::Records::List& rows);
+  // A new server row of a broker the directory listed unconfigured: the
+  // directory's entry goes, its link and flags go over to the row's broker.
+  void AdoptDirectoryEntry(CBrokerBase& configured);
   data_module::BrokerSettingEngine& engine() const;
   // Writes only for brokers that exist on the server.
   static bool OnServer(std::int64_t id) { return id > 0; }

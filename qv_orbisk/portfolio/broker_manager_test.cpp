@@ -240,11 +240,54 @@ TEST_F(BrokerManagerTest, DirectoryBrokersMergedByNameAndKeptApart) {
   ASSERT_TRUE(settle([] { return true; }));
   EXPECT_EQ(brokers(), 4u);  // the older request's answer is not applied twice
 
-  // A new row gets no link or directory flags until the next complete set.
+  // A new row of a directory broker takes the directory's entry's place, with
+  // its link and flags: one Straits Online, not two.
   std::deque<data_module::BrokerSettingRecord> fresh{setting(11, "Straits Online", "SG")};
   manager_->on_records(fresh.begin(), fresh.end(), data_module::kNewRecords);
-  EXPECT_EQ(manager_->FindBrokerById(11)->GetTradeLink(), "");
-  EXPECT_EQ(manager_->FindBrokerById(11)->GetFlags(), broker_flags::kNotDefault);
+  EXPECT_EQ(manager_->FindBrokerById(11)->GetTradeLink(), "https://straits.example/");
+  EXPECT_EQ(manager_->FindBrokerById(11)->GetFlags(), broker_flags::kNotDefault | 0x8 | 0x4);
+  EXPECT_FALSE(manager_->FindBrokerById(-1));
+  EXPECT_EQ(brokers(), 4u);
+}
+
+// A directory broker (not on the server) made the default is stored: it
+// becomes one of the user's brokers, once, with the directory's link, and is
+// still the default after a restart.
+TEST_F(BrokerManagerTest, ADirectoryBrokerMadeDefaultIsStoredAndKeptAfterARestart) {
+  add_setting(10, kAlice, "First", "SG", 1);
+  add_directory("Straits Online", "https://straits.example/", 0x8);
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto listed = manager_->FindBrokerByName("Straits Online");
+  ASSERT_TRUE(listed);
+  ASSERT_LT(listed->GetId(), 0);
+  manager_->SetDefaultBroker(listed->GetId());
+  EXPECT_EQ(manager_->FindBrokerFor("D05.SI"), listed);  // at once in the map
+  ASSERT_TRUE(settle([&] {
+    const auto shown = manager_->FindBrokerFor("D05.SI");
+    return shown && shown->GetId() > 0;
+  }));
+  round_trip();
+  std::map<std::string, std::string> stored;
+  for (const auto& row : rows_of(peers::kBrokerSettingDomain, kAlice))
+    stored[qv::field_value_to_string(*peers::find_field(row, 250))] =
+        qv::field_value_to_string(*peers::find_field(row, 135));
+  EXPECT_EQ(stored, (std::map<std::string, std::string>{{"First", "0"}, {"Straits Online", "1"}}));
+  // One Straits Online, with the directory's link and its featured flag.
+  EXPECT_EQ(brokers(), 2u);
+  const auto configured = manager_->FindBrokerFor("D05.SI");
+  EXPECT_EQ(configured->GetName(), "Straits Online");
+  EXPECT_EQ(configured->GetTradeLink(), "https://straits.example/");
+  EXPECT_EQ(manager_->CountFeaturedBrokers(), 1);
+
+  manager_.reset();
+  manager_ = std::make_unique<BrokerManager>(&mediator_);
+  manager_->attach(&listener_);
+  ASSERT_TRUE(settle([&] { return brokers() == 2; }));
+  const auto after = manager_->FindBrokerFor("D05.SI");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->GetName(), "Straits Online");
+  EXPECT_GT(after->GetId(), 0);
 }
 
 TEST_F(BrokerManagerTest, BrokersOfEachMarketAndForAnInstrument) {

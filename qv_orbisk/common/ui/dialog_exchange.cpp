@@ -1,6 +1,7 @@
 #include "qv_orbisk/common/ui/dialog_exchange.h"
 
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
@@ -17,12 +18,30 @@ wxTextCtrl* EditOf(DialogExchange& dx, int controlId) {
   return dynamic_cast<wxTextCtrl*>(dx.Dialog().FindWindow(controlId));
 }
 
-// Reads the control's number; on failure tells the user and fails the exchange.
+// The label just before an entry among its siblings ("Limit Price:" gives
+// "Limit Price"); empty when another entry comes first.
+std::string FieldLabel(wxWindow& edit) {
+  for (wxWindow* sibling = edit.GetPrevSibling(); sibling; sibling = sibling->GetPrevSibling()) {
+    if (auto* label = dynamic_cast<wxStaticText*>(sibling)) {
+      std::string text = label->GetLabelText().utf8_string();
+      while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
+      return text;
+    }
+    if (sibling->IsShown() && sibling->AcceptsFocus()) break;
+  }
+  return {};
+}
+
+// Reads the control's number; on failure tells the user which field wants
+// one and fails the exchange.
 bool ReadNumber(DialogExchange& dx, wxTextCtrl& edit, double& out) {
   if (parse_number(edit.GetValue().utf8_string(), out)) return true;
   std::string prompt = kit::LoadResourceString(kEnterNumberPrompt);
   if (prompt.empty()) prompt = "Please enter a number.";
-  kit::MessageBox(prompt, kit::kErrorCaption, wxOK | wxICON_ERROR);
+  if (const std::string field = FieldLabel(edit); !field.empty() && !prompt.empty() &&
+                                                  prompt.back() == '.')
+    prompt = prompt.substr(0, prompt.size() - 1) + " for " + field + ".";
+  kit::MessageBox(prompt, kit::kErrorCaption, wxOK | wxICON_ERROR, &dx.Dialog());
   dx.Fail(&edit);
   return false;
 }

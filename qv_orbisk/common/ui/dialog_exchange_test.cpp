@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "kit/wx/message_box.h"
@@ -80,6 +81,21 @@ TEST_F(DialogExchangeTest, TextWithoutANumberAsksForOneAndFails) {
   EXPECT_EQ(boxes.Shown()[0].text, "Please enter a number.");
   EXPECT_EQ(boxes.Shown()[0].style & wxICON_ERROR, wxICON_ERROR);
   EXPECT_TRUE(qv::testing::gui::RunUntil([&] { return wxWindow::FindFocus() == edit_; }));
+}
+
+// An entry with a label of its own before it: the message names it.
+TEST_F(DialogExchangeTest, TheAskForANumberNamesTheLabelledField) {
+  constexpr int kPriceEdit = 1002;
+  new wxStaticText(dialog_, wxID_ANY, "&Limit Price:");
+  auto* price_edit = new wxTextCtrl(dialog_, kPriceEdit, "abc");
+  ASSERT_TRUE(qv::testing::gui::ShowAndWait(*dialog_));
+  kit::ScopedMessageBoxCapture boxes(wxID_OK);
+  double price = 0;
+  DialogExchange save(*dialog_, true);
+  EXPECT_FALSE(ddx_number(save, kPriceEdit, price, 2));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Please enter a number for Limit Price.");
+  EXPECT_TRUE(qv::testing::gui::RunUntil([&] { return wxWindow::FindFocus() == price_edit; }));
 }
 
 }  // namespace

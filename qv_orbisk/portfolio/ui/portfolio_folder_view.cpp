@@ -255,6 +255,7 @@ void CPortfolioFolderView::SetupReport() {
   // The strip takes the folder's totals once a paint tick, however many rows
   // changed in it.
   report.SetPaintTickHandler([this] {
+    if (!position_columns_shown_) ShowPositionColumns();
     if (totals_stale_) RefreshGainLossStrip();
     if (allocation_stale_) RefreshAllocationChart();
     FocusMovedCounter();
@@ -271,6 +272,18 @@ void CPortfolioFolderView::SetupReport() {
                       kDropMarkerColour);
     };
   }
+}
+
+void CPortfolioFolderView::ShowPositionColumns() {
+  kit::ReportControl* control = GetReport().GetControl();
+  if (control == nullptr || GetRowCount() == 0 || control->GetBody() == nullptr ||
+      control->GetBody()->GetClientSize().GetWidth() <= 0)
+    return;
+  // The columns keep their order; the grid opens scrolled so that the
+  // position and its unrealized gain are in view, with as many quote columns
+  // before them as fit (the gain first where not all of them fit).
+  control->EnsureColumnsVisible(pr::kSharesHeld, pr::kOpenGain);
+  position_columns_shown_ = true;
 }
 
 void CPortfolioFolderView::GetDefaultColumnLayout(widget::ColumnLayout& layout) {

@@ -102,6 +102,10 @@ class CPortfolioFolderView : public CChannelListView,
   void FillSummaryRow(std::vector<widget::CellValue>& cells);
   // The strip shows the folder's figures in the portfolio currency.
   void RefreshGainLossStrip();
+  // Once the grid has rows and a width: scrolled sideways so that "Shares
+  // Held" to "P/L, Unrealized" are in view (the columns far right of the
+  // quotes in their order).
+  void ShowPositionColumns();
 
   // 0 "Quote View", 1 "Portfolio View"; any other mode removes the panels
   // and is kept. The combo follows.
@@ -250,6 +254,9 @@ class CPortfolioFolderView : public CChannelListView,
   CurrencyPair currency_;
   // Rows changed since the strip was last given the totals.
   bool totals_stale_ = true;
+  // Whether the grid was scrolled to the position columns once it had rows
+  // and a width.
+  bool position_columns_shown_ = false;
   std::uint64_t strip_refreshes_ = 0;
   int rates_listener_ = 0;
   Row scratch_;

@@ -284,6 +284,23 @@ TEST_F(PortfolioFolderViewTest, AWatchlistOpensAsALivePortfolioWithItsTotals) {
       Until([&] { return strip->label(CPorfitLostSimpleControl::kGainLoss).change_value > 2349; }));
 }
 
+// The position and its gains sit far right of the quotes: the portfolio
+// opens with them in view, its columns in their order.
+TEST_F(PortfolioFolderViewTest, APortfolioOpensWithItsPositionAndGainsInView) {
+  CPortfolioFolderView* view = Open("Banks");
+  ASSERT_NE(view, nullptr);
+  kit::ReportControl* control = view->GetReport().GetControl();
+  ASSERT_NE(control, nullptr);
+  const auto in_view = [&](int item) {
+    const wxRect cell = control->GetCellRect(0, item);
+    return !cell.IsEmpty() && cell.GetRight() < control->GetBody()->GetClientSize().GetWidth();
+  };
+  ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3 && control->GetLeftColumn() > 0; }))
+      << control->GetLeftColumn();
+  for (int item : {pr::kSharesHeld, pr::kBreakeven, pr::kOpenCost, pr::kOpenValue, pr::kOpenGain})
+    EXPECT_TRUE(in_view(item)) << item;
+}
+
 TEST_F(PortfolioFolderViewTest, AWatchlistWithoutTransactionsAndASharedOneShowToo) {
   CPortfolioFolderView* watched = Open("Watched");
   ASSERT_NE(watched, nullptr);
@@ -534,6 +551,7 @@ TEST_F(PortfolioFolderViewTest, MarkedCountersKeepTheirHighlightWhenTheGridIsSor
   ASSERT_TRUE(Until([&] { return view->GetRowCount() == 3; }));
   view->ExecuteCommand(qv2::portfolio_commands::kMarkSelected, {"U11.SI"});
   kit::ReportControl& control = *view->GetReport().GetControl();
+  control.SetLeftColumn(0);  // "Last Done" in view: the grid opens on the position columns
   const ThemeColor theme = get_theme_color(18);
   const wxColour highlight(theme & 0xFF, (theme >> 8) & 0xFF, (theme >> 16) & 0xFF);
   for (bool ascending : {true, false}) {

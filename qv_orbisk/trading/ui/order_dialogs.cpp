@@ -68,6 +68,13 @@ void SetText(wxWindow& dialog, int id, const std::string& text) {
     edit->ChangeValue(wxString::FromUTF8(text));
   } else if (control) {
     control->SetLabel(wxString::FromUTF8(text));
+    // A label the layout gave a width shows its whole text all the same (a
+    // long transaction id): the dialog's Fit then makes room for it.
+    control->InvalidateBestSize();
+    const wxSize least = control->GetMinSize();
+    const int needed = control->GetBestSize().GetWidth();
+    if (least.GetWidth() != wxDefaultCoord && least.GetWidth() < needed)
+      control->SetMinSize(wxSize(needed, least.GetHeight()));
   }
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <memory>
@@ -269,6 +271,34 @@ TEST_F(TradeDialogsTest, ALogonTheHubAcceptsClosesTheDialogWithOk) {
   EXPECT_EQ(client_->GetUserId(), "alice");
   EXPECT_TRUE(hub_->wait_for_requests("L", 1, qv::testing::kWaitLimit));
   EXPECT_TRUE(hub_->wait_for_requests("P", 1, qv::testing::kWaitLimit));
+}
+
+// The window the login waits over (the main frame) closed, or destroyed at
+// once, while the dialog is up: the dialog ends as Cancel and nothing is
+// freed twice.
+TEST_F(TradeDialogsTest, TheWindowUnderTheLoginGoingEndsItAsCancelled) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "closed");
+    wxWeakRef<wxFrame> top(new wxFrame(nullptr, wxID_ANY, "Main", wxDefaultPosition,
+                                       wxSize(800, 500)));
+    ASSERT_TRUE(gui::ShowAndWait(*top));
+    bool logged_on = true;
+    const int result = gui::RunModal(
+        [&] { return (logged_on = RunTradeLoginDialog(top, *client_)) ? 1 : 0; }, [&] {
+          auto* dialog = gui::WaitForModal<CTradeSystemLoginDlg>();
+          ASSERT_NE(dialog, nullptr);
+          Type(*dialog, CTradeSystemLoginDlg::kUserIdControl, "alice");
+          if (destroy)
+            top->Destroy();
+          else
+            top->Close(true);
+        });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(logged_on);
+    gui::Flush();
+    EXPECT_FALSE(top);
+    EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
+  }
 }
 
 TEST_F(TradeDialogsTest, ARequestWhileLoggedOutOpensTheLoginDialog) {

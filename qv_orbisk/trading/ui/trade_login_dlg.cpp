@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include "kit/wx/resource_bundle.h"
 #include "qv_orbisk/trading/trade_crypto.h"
@@ -145,10 +146,38 @@ void CTradeSystemLoginDlg::OnCancel(wxCommandEvent&) { Finish(wxID_CANCEL); }
 
 void CTradeSystemLoginDlg::OnClose(wxCloseEvent&) { Finish(wxID_CANCEL); }
 
+void CTradeSystemLoginDlg::OnOwnerGoing(wxEvent& event) {
+  event.Skip();
+  if (IsModal()) Finish(wxID_CANCEL);
+}
+
 bool RunTradeLoginDialog(wxWindow* parent, CTradeSystemManager& client) {
-  CTradeSystemLoginDlg dialog(client);
-  if (!dialog.Create(parent)) return false;
-  return dialog.ShowModal() == wxID_OK && client.GetLoginState() == CTradeSystemManager::kLoggedIn;
+  // The dialog is no child of the window it waits over: the main frame going
+  // while the login waits (closed, or destroyed at the next idle time inside
+  // this modal loop) would delete its children, the dialog among them, in
+  // the middle of its loop. That window closing or going ends the login as
+  // Cancel instead, and the dialog is this function's to destroy.
+  wxWindow* over = parent ? wxGetTopLevelParent(parent) : nullptr;
+  auto* dialog = new CTradeSystemLoginDlg(client);
+  if (!dialog->Create(nullptr)) {
+    dialog->Destroy();
+    return false;
+  }
+  wxWeakRef<wxWindow> owner(over);
+  if (over) {
+    const wxRect area = over->GetScreenRect();
+    const wxSize size = dialog->GetSize();
+    dialog->Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
+    over->Bind(wxEVT_CLOSE_WINDOW, &CTradeSystemLoginDlg::OnOwnerGoing, dialog);
+    over->Bind(wxEVT_DESTROY, &CTradeSystemLoginDlg::OnOwnerGoing, dialog);
+  }
+  const int answer = dialog->ShowModal();
+  if (owner) {
+    owner->Unbind(wxEVT_CLOSE_WINDOW, &CTradeSystemLoginDlg::OnOwnerGoing, dialog);
+    owner->Unbind(wxEVT_DESTROY, &CTradeSystemLoginDlg::OnOwnerGoing, dialog);
+  }
+  dialog->Destroy();
+  return answer == wxID_OK && client.GetLoginState() == CTradeSystemManager::kLoggedIn;
 }
 
 }  // namespace trading

@@ -38,6 +38,10 @@ class CTradeSystemLoginDlg : public wxDialog {
   std::string GetErrorText() const;
   bool IsConnecting() const { return connecting_; }
 
+  // The window the dialog waits over closes or goes: the login ends as
+  // Cancel.
+  void OnOwnerGoing(wxEvent& event);
+
  private:
   void OnOK(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
@@ -64,8 +68,9 @@ class CTradeSystemLoginDlg : public wxDialog {
   qv2::RoadProbeRegistration probe_;
 };
 
-// Runs the modal trade login dialog over `parent`; true when it ended with a
-// logon. False also when the resource bundle has no layout for it.
+// Runs the modal trade login dialog over `parent`'s window; true when it
+// ended with a logon. False also when the resource bundle has no layout for
+// it, and when that window closes or goes while the dialog waits.
 bool RunTradeLoginDialog(wxWindow* parent, CTradeSystemManager& client);
 
 }  // namespace trading

@@ -67,12 +67,12 @@ bool CTradeSystemFrame::CTradeSystemTab::Create(wxWindow* parent) {
 
 bool CTradeSystemFrame::CTradeSystemTab::AddTab(const std::string& caption, int id, int filter,
                                                const std::string& keyword,
-                                               const TradeOrderList& orders) {
+                                               std::shared_ptr<const TradeOrderList> orders) {
   if (notebook_ == nullptr) return false;
   auto view = std::make_shared<CTradeSystemView>(id, filter, keyword, frame_.ViewClient());
   if (!view->Create(notebook_)) return false;
   notebook_->AddPage(view->GetWindow(), wxString::FromUTF8(caption), false);
-  view->SetOrders(orders);
+  view->SetOrders(std::move(orders));
   views_.push_back(std::move(view));
   return true;
 }
@@ -106,7 +106,8 @@ void CTradeSystemFrame::CTradeSystemTab::RestoreTabs() {
   // A stored set that cannot be read (a damaged file) counts as none.
   if (stored == list.items.end() || !(*stored)->Load(this)) {
     RemoveAllTabs();
-    for (const DefaultTab& tab : kDefaultTabs) AddTab(tab.caption, tab.id, kFilterNone, "", {});
+    for (const DefaultTab& tab : kDefaultTabs)
+      AddTab(tab.caption, tab.id, kFilterNone, "", frame_.orders_);
   }
   if (GetTabCount() > 0) notebook_->SetSelection(0);
 }
@@ -150,7 +151,7 @@ void CTradeSystemFrame::CTradeSystemTab::DoPropExchange(kit::PropExchange& px, i
       entry->Exchange("Keyword", keyword);
       // A field code outside the "By" list filters nothing.
       if (filter < kFilterClientName || filter > kFilterNone) filter = kFilterNone;
-      AddTab(name, id, filter, keyword, {});
+      AddTab(name, id, filter, keyword, frame_.orders_);
     }
     return;
   }
@@ -229,7 +230,8 @@ bool CTradeSystemFrame::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
   // out, the client still holds the last session's, which are not shown.
   client_.Attach(this);
   attached_ = true;
-  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) orders_ = client_.GetOrders();
+  if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn)
+    orders_ = std::make_shared<TradeOrderList>(client_.GetOrders());
   ShowOrdersInTabs();
   AddProbe();
   // Logged out, the user logs in to the hub as soon as the window stands
@@ -245,8 +247,13 @@ void CTradeSystemFrame::AskLogin() {
   static bool asking = false;
   if (asking || client_.GetLoginState() != CTradeSystemManager::kLoggedOut) return;
   asking = true;
-  client_.ShowLoginDialog();
+  // The main frame may close while the dialog waits, and this window with
+  // it: nothing of it is touched once the dialog has gone.
+  wxWeakRef<CTradeSystemFrame> self(this);
+  CTradeSystemManager& client = client_;
+  client.ShowLoginDialog();
   asking = false;
+  if (!self) return;
   if (client_.GetLoginState() == CTradeSystemManager::kLoggedIn) ClearHubLost();
   // The window the dialog closed over comes forward again; the trading
   // window the user asked for belongs in front.
@@ -490,13 +497,19 @@ void CTradeSystemFrame::OnOrderList(const TradeOrderList& orders) {
 }
 
 void CTradeSystemFrame::ApplyLatestOrders() {
-  if (!latest_.Take(orders_)) return;
+  std::shared_ptr<TradeOrderList> next = std::move(spare_);
+  if (!next || next.use_count() != 1) next = std::make_shared<TradeOrderList>();
+  if (!latest_.Take(*next)) {
+    spare_ = std::move(next);
+    return;
+  }
+  spare_ = std::exchange(orders_, std::move(next));
   ShowOrdersInTabs();
 }
 
 void CTradeSystemFrame::ShowOrdersInTabs() {
   const TradeAccountMap accounts = view_client_.accounts ? view_client_.accounts() : TradeAccountMap();
-  digest_.Update(orders_, accounts, [this](const TradeOrder& order) {
+  digest_.Update(*orders_, accounts, [this](const TradeOrder& order) {
     return view_client_.short_name ? view_client_.short_name(order) : std::string();
   });
   for (const auto& view : tabs_.GetViews()) view->SetOrders(orders_, &digest_);
@@ -522,10 +535,10 @@ void CTradeSystemFrame::AddProbe() {
        [this] {
          // Logged in, and the first tab shows the orders the hub sent.
          return !smoke_portfolio_ &&
-                client_.GetLoginState() == CTradeSystemManager::kLoggedIn && !orders_.empty() &&
+                client_.GetLoginState() == CTradeSystemManager::kLoggedIn && !orders_->empty() &&
                 ShownOrderCount() > 0 && !tick_.IsRunning();
        },
-       [this] { return "orders: " + std::to_string(orders_.size()); }, this,
+       [this] { return "orders: " + std::to_string(orders_->size()); }, this,
        [this](int command) {
          if (command == kChangePassword) {
            // "Change Password" as the toolbar sends it; the dialog fills
@@ -560,11 +573,11 @@ void CTradeSystemFrame::AddPlaceOrderProbe() {
       {fill ? "order_filled" : "order_placed",
        [this, fill] {
          const bool shown = client_.GetLoginState() == CTradeSystemManager::kLoggedIn &&
-                            !orders_.empty() && ShownOrderCount() > 0 && !tick_.IsRunning();
+                            !orders_->empty() && ShownOrderCount() > 0 && !tick_.IsRunning();
          if (!shown) return false;
          if (!smoke_order_sent_) {
            smoke_order_sent_ = true;
-           for (const TradeOrder& order : orders_) smoke_ids_before_.push_back(order.cl_ord_id);
+           for (const TradeOrder& order : *orders_) smoke_ids_before_.push_back(order.cl_ord_id);
            CallAfter([this] {
              wxCommandEvent add(wxEVT_MENU, kAddOrder);
              add.SetEventObject(this);
@@ -611,7 +624,7 @@ void CTradeSystemFrame::AddHubFaultProbe(const std::string& fault) {
       {"trading-hub-" + fault,
        [this, fault, elapsed_ms] {
          const bool shown = client_.GetLoginState() == CTradeSystemManager::kLoggedIn &&
-                            !IsHubLost() && !orders_.empty() && ShownOrderCount() > 0 &&
+                            !IsHubLost() && !orders_->empty() && ShownOrderCount() > 0 &&
                             !tick_.IsRunning();
          switch (smoke_hub_phase_) {
            case 0:
@@ -654,11 +667,11 @@ void CTradeSystemFrame::AddHubFaultProbe(const std::string& fault) {
              return true;
          }
        },
-       [this] { return "orders: " + std::to_string(orders_.size()); }, this});
+       [this] { return "orders: " + std::to_string(orders_->size()); }, this});
 }
 
 const TradeOrder* CTradeSystemFrame::SmokePlacedOrder() const {
-  for (const TradeOrder& order : orders_) {
+  for (const TradeOrder& order : *orders_) {
     if (std::find(smoke_ids_before_.begin(), smoke_ids_before_.end(), order.cl_ord_id) ==
         smoke_ids_before_.end())
       return &order;

@@ -86,7 +86,7 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
     // A tab at the end with a view of these; false (no tab) when the view's
     // window cannot be made.
     bool AddTab(const std::string& caption, int id, int filter, const std::string& keyword,
-                const TradeOrderList& orders);
+                std::shared_ptr<const TradeOrderList> orders);
     // The view of the selected tab; empty for none.
     std::shared_ptr<CTradeSystemView> GetCurrentView() const;
     const std::vector<std::shared_ptr<CTradeSystemView>>& GetViews() const { return views_; }
@@ -121,7 +121,7 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
 
   CTradeSystemTab& GetTabs() { return tabs_; }
   kit::CommandBars* GetCommandBars() const { return bars_.get(); }
-  const TradeOrderList& GetOrders() const { return orders_; }
+  const TradeOrderList& GetOrders() const { return *orders_; }
 
   // The commands; each that needs the selected tab's view does nothing
   // without one.
@@ -166,6 +166,8 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   void OnConnectionLost(const std::string& reason) override;
   void OnLoggedOn() override;
   // The paint tick after an order list came: the latest goes to every tab.
+  // The list the tabs showed before is kept and its storage filled again
+  // with the next list once no tab holds it.
   void ApplyLatestOrders();
   // Gives every tab orders_, with the list's digest made once for them all.
   void ShowOrdersInTabs();
@@ -201,7 +203,9 @@ class CTradeSystemFrame : public wxPanel, public CTradeSystemMsgListener {
   CTradeSystemManager& client_;
   TradeViewClient view_client_;
   CTradeSystemTab tabs_;
-  TradeOrderList orders_;
+  // The one list every tab shows.
+  std::shared_ptr<TradeOrderList> orders_ = std::make_shared<TradeOrderList>();
+  std::shared_ptr<TradeOrderList> spare_;
   OrderListDigest digest_;
   LatestOrderList latest_;
   wxTimer tick_;

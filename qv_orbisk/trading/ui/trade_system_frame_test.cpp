@@ -26,12 +26,15 @@
 #include "kit/wx/message_box.h"
 #include "kit/wx/report_control.h"
 #include "kit/wx/resource_bundle.h"
+#include "kit/wx/wx_ui_dispatcher.h"
 #include "peers/fault_proxy/fault_proxy.h"
 #include "peers/trade_hub/trade_hub.h"
 #include "qv_orbisk/session/template_store.h"
 #include "qv_orbisk/trading/trade_order_fixture.h"
 #include "qv_orbisk/trading/ui/order_dialogs.h"
+#include "qv_orbisk/trading/ui/trade_login_dlg.h"
 #include "qv_orbisk/trading/ui/trade_system_combo.h"
+#include "qv_orbisk/trading/ui/trade_user_interface_wx.h"
 #include "testing/build_paths.h"
 #include "testing/gui/gui_harness.h"
 #include "testing/temp_folder.h"
@@ -72,7 +75,7 @@ class TradeSystemFrameTest : public qv::testing::TempHomeTest {
   }
   void TearDown() override {
     Close();
-    top_->Destroy();
+    if (top_) top_->Destroy();
     gui::Flush();
     client_.reset();
     kit::ResourceBundle::SetCurrent(nullptr);
@@ -292,6 +295,21 @@ TEST_F(TradeSystemFrameTest, ListsFromTheReaderThreadReachEveryTabTheLatestOnly)
   // A tab added now starts from the orders so far.
   frame_->AddUserTab("Mine");
   EXPECT_EQ(Tabs().GetViews().back()->GetGrid().GetControl()->GetRecordCount(), 200);
+  // The tabs share the window's one list rather than each holding a copy
+  // (thousands of orders a tab), and still do after the next list.
+  const auto share_the_list = [&] {
+    for (const auto& view : Tabs().GetViews()) {
+      if (&view->GetOrders() != &frame_->GetOrders()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(share_the_list());
+  TradeOrderList next = frame_->GetOrders();
+  next.push_back(make_order("T200", "FKLIH1", "New"));
+  frame_->OnOrderList(next);
+  ASSERT_TRUE(gui::RunUntil([&] { return frame_->GetOrders().size() == 201; }));
+  EXPECT_TRUE(share_the_list());
+  EXPECT_EQ(views[1]->GetGrid().GetControl()->GetRecordCount(), 101);
 }
 
 // A trading window made again after a logout shows no order list of the
@@ -317,6 +335,31 @@ TEST_F(TradeSystemFrameTest, AWindowMadeAgainShowsNoOrdersBeforeItsLogin) {
   gui::Flush();
   EXPECT_TRUE(frame_->GetOrders().empty());
   EXPECT_EQ(Tabs().GetViews()[0]->GetGrid().GetControl()->GetRecordCount(), 0);
+}
+
+// The main frame closed while the trading window's login waits over it:
+// the login ends as Cancel, the window goes with the frame, and nothing of
+// either is touched after.
+TEST_F(TradeSystemFrameTest, TheMainFrameClosingDuringTheTradeLoginTakesTheWindowWithIt) {
+  gui::Flush();
+  wxWeakRef<wxFrame> top(top_);
+  wxWeakRef<CTradeSystemFrame> frame(frame_);
+  client_->SetUserInterface(
+      std::make_shared<WxTradeUserInterface>(*client_, [top] { return top.get(); }),
+      std::make_shared<kit::WxUiDispatcher>());
+  gui::RunModal(
+      [&] {
+        frame_->OnLoginAgain();
+        return 0;
+      },
+      [&] {
+        ASSERT_NE(gui::WaitForModal<CTradeSystemLoginDlg>(), nullptr);
+        top->Close(true);
+      });
+  EXPECT_TRUE(gui::RunUntil([&] { return !top && !frame; }));
+  top_ = nullptr;
+  frame_ = nullptr;
+  EXPECT_EQ(client_->GetLoginState(), CTradeSystemManager::kLoggedOut);
 }
 
 // Against the trade-hub stand-in: one order as the hub reports it, through
@@ -548,7 +591,7 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
   };
   const Case cases[] = {
       {"toolbar Revise", From::kToolBar, true, "order_dialog_replace_from_window"},
-      {"toolbar Cancel", From::kToolBar, false, ""},
+      {"toolbar Cancel", From::kToolBar, false, "order_dialog_cancel_from_window"},
       {"row menu Revise Order", From::kRowMenu, true, ""},
       {"row menu Cancel Order", From::kRowMenu, false, ""},
   };
@@ -649,6 +692,10 @@ TEST_F(TradeSystemFrameTest, ReviseAndCancelFromTheWindowReachTheHub) {
             auto* shown = dialog->FindWindow(CTradeSystemCancelOrderDlg::kTransactionId);
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(shown->GetLabel().utf8_string(), id);
+            // The whole id shows, within the dialog.
+            gui::Flush();
+            EXPECT_GE(shown->GetSize().GetWidth(), shown->GetTextExtent(shown->GetLabel()).GetWidth());
+            EXPECT_TRUE(dialog->GetClientRect().Contains(shown->GetRect()));
           }
           if (*c.picture != '\0') {
             gui::Flush();

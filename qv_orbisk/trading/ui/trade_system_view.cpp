@@ -306,9 +306,14 @@ void CTradeSystemView::RefillKeywordChoices() {
   if (window_) wxQueueEvent(window_.get(), new wxCommandEvent(wxEVT_MENU, kApplySearch));
 }
 
-void CTradeSystemView::SetOrders(const TradeOrderList& orders, const OrderListDigest* digest) {
-  if (&orders != &orders_) orders_ = orders;
+void CTradeSystemView::SetOrders(std::shared_ptr<const TradeOrderList> orders,
+                                 const OrderListDigest* digest) {
+  if (orders) orders_ = std::move(orders);
   RefreshRows(digest);
+}
+
+void CTradeSystemView::SetOrders(const TradeOrderList& orders) {
+  SetOrders(std::make_shared<const TradeOrderList>(orders));
 }
 
 void CTradeSystemView::SetFilter(int filter, std::string keyword) {
@@ -322,11 +327,11 @@ void CTradeSystemView::RefreshRows(const OrderListDigest* digest) {
   const auto short_name = [this](const TradeOrder& order) {
     return client_.short_name ? client_.short_name(order) : std::string();
   };
-  if (digest != nullptr && digest->size() == orders_.size()) {
-    merger_.Refresh(orders_, *digest, short_name, id_, filter_, keyword_);
+  if (digest != nullptr && digest->size() == orders_->size()) {
+    merger_.Refresh(*orders_, *digest, short_name, id_, filter_, keyword_);
   } else {
     const TradeAccountMap accounts = client_.accounts ? client_.accounts() : TradeAccountMap();
-    merger_.Refresh(orders_, accounts, short_name, id_, filter_, keyword_);
+    merger_.Refresh(*orders_, accounts, short_name, id_, filter_, keyword_);
   }
   tree_.PopulateIfChanged();
 }

@@ -82,10 +82,14 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   wxPanel* GetWindow() const { return window_.get(); }
   widget::ReportCtrl& GetGrid() { return grid_; }
 
-  // User-interface thread: takes the list and brings the rows up to date.
-  // `digest`, when given, was made from `orders` with this view's accounts
-  // and short names, once for every tab that shows the list.
-  void SetOrders(const TradeOrderList& orders, const OrderListDigest* digest = nullptr);
+  // User-interface thread: shows the list and brings the rows up to date.
+  // The trading window's tabs share its one list; `digest`, when given, was
+  // made from `orders` with this view's accounts and short names, once for
+  // every tab that shows the list.
+  void SetOrders(std::shared_ptr<const TradeOrderList> orders,
+                 const OrderListDigest* digest = nullptr);
+  // A list of the view's own (a copy).
+  void SetOrders(const TradeOrderList& orders);
   // A new filter starts from an empty grid.
   void SetFilter(int filter, std::string keyword);
   void RefreshRows(const OrderListDigest* digest = nullptr);
@@ -93,7 +97,7 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   int GetId() const { return id_; }
   int GetFilter() const { return filter_; }
   const std::string& GetKeyword() const { return keyword_; }
-  const TradeOrderList& GetOrders() const { return orders_; }
+  const TradeOrderList& GetOrders() const { return *orders_; }
 
   // The "Status" text of the focused top-level row; empty when no row, or a
   // child row, has the focus.
@@ -151,7 +155,7 @@ class CTradeSystemView : public widget::ReportCellEventListener {
   int filter_;
   std::string keyword_;
   TradeViewClient client_;
-  TradeOrderList orders_;
+  std::shared_ptr<const TradeOrderList> orders_ = std::make_shared<const TradeOrderList>();
   // The tab's page goes with its tab, the view lives on until the trading
   // window releases it.
   wxWeakRef<wxPanel> window_;
