@@ -20,8 +20,8 @@ endif()
 
 option(QV_PCH "Compile with the shared precompiled headers" ON)
 option(QV_UNITY_TESTS "Compile each folder's test files in batches (unity build)" ON)
-option(QV_UNITY_LIBS "Compile each folder's library files in batches too" OFF)
-set(QV_UNITY_BATCH 8 CACHE STRING "Most test files a unity batch compiles together")
+option(QV_UNITY_LIBS "Compile each folder's library files in batches too" ON)
+set(QV_UNITY_BATCH 8 CACHE STRING "Most files a unity batch compiles together")
 
 # mold links the large test programs many times faster than the default
 # linker; the build falls back to the default where it is not installed.

@@ -72,12 +72,15 @@ function(_qv_precompile target pch test)
   target_precompile_headers(${target} REUSE_FROM ${_name})
 endfunction()
 
-# A folder's test files share most of what they include (the test framework,
-# the folder's headers, its fixtures'), which is most of their compile time:
-# compiled in batches of QV_UNITY_BATCH files a unit, those headers are read
-# once a batch. cmake/unity_groups.py puts two files that define a helper of
-# the same name into different batches; the folder is grouped anew when one of
-# its test files changes.
+# A folder's files share most of what they include (the data cache's groups,
+# the toolkit's headers, the test framework, the folder's own headers and
+# fixtures), which is most of their compile time: compiled in batches of
+# QV_UNITY_BATCH files a unit, those headers are read once a batch (the
+# library files of a list-view folder then take half the compiler time).
+# cmake/unity_groups.py puts two files that define a helper of the same name
+# into different batches; the folder is grouped anew when one of its files
+# changes. A name that a file uses from a header and another file of its batch
+# defines as well is an ambiguity the compiler refuses, not a silent change.
 find_program(QV_PYTHON python3)
 function(_qv_unity_groups target files)
   # A file kept out of the precompiled header (its headers must not meet the
