@@ -18,8 +18,10 @@ elseif(NOT QV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "QV_DEBUG_INFO is lines or full, not '${QV_DEBUG_INFO}'")
 endif()
 
+option(QV_PCH "Compile with the shared precompiled headers" ON)
 option(QV_UNITY_TESTS "Compile each folder's test files in batches (unity build)" ON)
-set(QV_UNITY_BATCH 8 CACHE STRING "Most test files a unity batch compiles together")
+option(QV_UNITY_LIBS "Compile each folder's library files in batches too" ON)
+set(QV_UNITY_BATCH 8 CACHE STRING "Most files a unity batch compiles together")
 
 # mold links the large test programs many times faster than the default
 # linker; the build falls back to the default where it is not installed.
@@ -48,7 +50,12 @@ add_library(qv_build_options INTERFACE)
 target_include_directories(qv_build_options INTERFACE
   ${PROJECT_SOURCE_DIR}
   ${PROJECT_SOURCE_DIR}/backend)
-target_compile_options(qv_build_options INTERFACE -Wall -Wextra)
+# -pthread and 64-bit file offsets everywhere: the shared precompiled headers
+# and the files that use them must agree on the macros these define, and
+# some libraries' flags (the toolkit's) bring them.
+target_compile_options(qv_build_options INTERFACE -Wall -Wextra -pthread)
+target_compile_definitions(qv_build_options INTERFACE _FILE_OFFSET_BITS=64)
+target_link_options(qv_build_options INTERFACE -pthread)
 if(QV_WERROR)
   target_compile_options(qv_build_options INTERFACE -Werror)
 endif()

@@ -8,11 +8,8 @@
 #   *_test.cpp and *_fixture.cpp  -> the folder's one test executable <library>_test
 #   *_fuzz.cpp                    -> one libFuzzer target each (only with QV_FUZZ)
 #   main.cpp                      -> left to the folder's own add_executable
-# PCH <wx/wxprec.h> precompiles the whole of wxWidgets' common headers
-# (WX_PRECOMP is defined for it; without it that header holds next to
-# nothing). Precompile only what many files of the folder include: a heavy
-# header that one file includes (Asio and Beast in the peers, behind their
-# classes' own headers) gains nothing from it.
+# PCH <wx/wxprec.h> adds wxWidgets' common headers to the precompiled header
+# of the folder's files (see _qv_precompile).
 # A folder without library sources still gets an INTERFACE target, so that
 # dependants can name it. Tests run from the checkout root, so that
 # etc/qv_protocol.logconfig is found as every main expects; tests must write
@@ -22,32 +19,68 @@
 # (QV_TEST_GROUP_CASES by default), fewer where each case starts the program.
 # TEST_MAIN replaces the test main (which sets up the protocol library's
 # logging) for folders that must not link the protocol library.
-# The wxWidgets header is precompiled once, by qv_wx_pch, and every folder
-# that asks for exactly it reuses that one (each copy is about 180 MB and
-# half a minute of a compiler); other lists are precompiled per target.
-function(_qv_precompile target pch)
-  if(pch STREQUAL "<wx/wxprec.h>")
-    if(NOT TARGET qv_wx_pch)
-      add_library(qv_wx_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/wx_pch.cpp)
-      target_link_libraries(qv_wx_pch PRIVATE qv_build_options qv::wx)
-      target_precompile_headers(qv_wx_pch PRIVATE <wx/wxprec.h>)
-      target_compile_definitions(qv_wx_pch PRIVATE WX_PRECOMP)
-    endif()
-    target_precompile_headers(${target} REUSE_FROM qv_wx_pch)
-  else()
-    target_precompile_headers(${target} PRIVATE ${pch})
+# Every folder's files are compiled with a precompiled header, one of four
+# the whole build shares (each copy is about 100-200 MB and half a minute of a
+# compiler, so none is made per folder): the standard library's headers most
+# files include, with wxWidgets' common headers for the folders that ask for
+# <wx/wxprec.h> (WX_PRECOMP is defined for it; without it that header holds
+# next to nothing) and the test framework for test programs. Parsing those
+# headers was a second or more of every one of some thousand compiler runs.
+# QV_PCH=OFF compiles without them (to check that each file includes what it
+# uses).
+set(QV_PCH_STANDARD
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
+  <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
+  <thread> <unordered_map> <utility> <variant> <vector>)
+function(_qv_shared_pch name)
+  if(TARGET ${name})
+    return()
   endif()
-  if("<wx/wxprec.h>" IN_LIST pch)
-    target_compile_definitions(${target} PRIVATE WX_PRECOMP)
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  target_link_libraries(${name} PRIVATE qv_build_options)
+  set(_headers ${QV_PCH_STANDARD})
+  if(name MATCHES "_wx")
+    target_link_libraries(${name} PRIVATE qv::wx)
+    target_compile_definitions(${name} PRIVATE WX_PRECOMP)
+    list(APPEND _headers <wx/wxprec.h>)
   endif()
+  if(name MATCHES "_test")
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    list(APPEND _headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${_headers})
 endfunction()
 
-# A folder's test files share most of what they include (the test framework,
-# the folder's headers, its fixtures'), which is most of their compile time:
-# compiled in batches of QV_UNITY_BATCH files a unit, those headers are read
-# once a batch. cmake/unity_groups.py puts two files that define a helper of
-# the same name into different batches; the folder is grouped anew when one of
-# its test files changes.
+# _qv_precompile(<target> <pch> <test>): <pch> is the folder's PCH argument
+# (empty or <wx/wxprec.h>); <test> says whether the target is a test program.
+function(_qv_precompile target pch test)
+  # QV_FOLDER_PCH OFF: a folder whose flags differ from the rest of the build.
+  if(NOT QV_PCH OR (DEFINED QV_FOLDER_PCH AND NOT QV_FOLDER_PCH))
+    return()
+  endif()
+  set(_name qv_pch)
+  if(pch STREQUAL "<wx/wxprec.h>")
+    string(APPEND _name _wx)
+    target_compile_definitions(${target} PRIVATE WX_PRECOMP)
+  elseif(pch)
+    message(FATAL_ERROR "${target}: PCH is <wx/wxprec.h> or nothing, not ${pch}")
+  endif()
+  if(test)
+    string(APPEND _name _test)
+  endif()
+  _qv_shared_pch(${_name})
+  target_precompile_headers(${target} REUSE_FROM ${_name})
+endfunction()
+
+# A folder's files share most of what they include (the data cache's groups,
+# the toolkit's headers, the test framework, the folder's own headers and
+# fixtures), which is most of their compile time: compiled in batches of
+# QV_UNITY_BATCH files a unit, those headers are read once a batch (the
+# library files of a list-view folder then take half the compiler time).
+# cmake/unity_groups.py puts two files that define a helper of the same name
+# into different batches; the folder is grouped anew when one of its files
+# changes. A name that a file uses from a header and another file of its batch
+# defines as well is an ambiguity the compiler refuses, not a silent change.
 find_program(QV_PYTHON python3)
 function(_qv_unity_groups target files)
   # A file kept out of the precompiled header (its headers must not meet the
@@ -108,8 +141,10 @@ function(qv_folder lib)
   if(_src)
     add_library(${lib} STATIC ${_src})
     target_link_libraries(${lib} PUBLIC qv_build_options ${ARG_DEPS})
-    if(ARG_PCH)
-      _qv_precompile(${lib} "${ARG_PCH}")
+    _qv_precompile(${lib} "${ARG_PCH}" OFF)
+    if(QV_UNITY_LIBS AND QV_PYTHON)
+      cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL _qv_unity_groups [==[${lib}]==] [==[${_src}]==])")
     endif()
   else()
     add_library(${lib} INTERFACE)
@@ -127,9 +162,7 @@ function(qv_folder lib)
         "cmake_language(DEFER CALL _qv_unity_groups [==[${lib}_test]==] [==[${_tests}]==])")
     endif()
     target_link_libraries(${lib}_test PRIVATE ${lib} ${ARG_TEST_DEPS} ${ARG_TEST_MAIN} qv_allocator)
-    if(ARG_PCH)
-      _qv_precompile(${lib}_test "${ARG_PCH}")
-    endif()
+    _qv_precompile(${lib}_test "${ARG_PCH}" ON)
     if(ARG_GUI_TESTS)
       # Each group of GUI cases on a display of its own: they run side by
       # side with each other and with the unit tests.
@@ -150,6 +183,30 @@ function(qv_folder lib)
   endif()
 endfunction()
 
+# _qv_uses_wx(<out> <targets>...): whether any of the targets links the
+# toolkit, directly or through the libraries it links.
+function(_qv_uses_wx out)
+  set(_todo ${ARGN})
+  set(_seen)
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
+    if(_t STREQUAL "qv::wx")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${_t} OR _t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_links ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _todo ${_links})
+    endif()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
 # qv_bench(<name> <targets>...): a Google Benchmark program bench/<name>.cpp.
 function(qv_bench name)
   if(NOT QV_BENCH)
@@ -157,5 +214,13 @@ function(qv_bench name)
   endif()
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark qv_build_options qv_allocator)
+  # A benchmark of a window includes the toolkit's headers: it gets the
+  # toolkit's precompiled header, the others the standard library's.
+  _qv_uses_wx(_wx ${ARGN})
+  if(_wx)
+    _qv_precompile(${name} "<wx/wxprec.h>" OFF)
+  else()
+    _qv_precompile(${name} "" OFF)
+  endif()
   set_property(GLOBAL APPEND PROPERTY QV_BENCH_TARGETS ${name})
 endfunction()

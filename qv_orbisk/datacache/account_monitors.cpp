@@ -165,3 +165,16 @@ void TransactionGrpEngine::delete_transaction_group(std::int64_t id) {
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<AlertMonitor, InMemoryStorePolicy<Alert>, SaparateNotificationPolicy, 0>;
+template class Engine<AlertMonitorGroup>;
+template class MonitorGroup<AlertHistoryMonitor, InMemoryStorePolicy<AlertHistoryRecord>, BatchNotificationPolicy, 0>;
+template class Engine<AlertHistoryMonitorGroup>;
+template class MonitorGroup<TransactionMonitor, InMemoryStorePolicy<Transaction>, BatchNotificationPolicy, 0>;
+template class Engine<TransactionMonitorGroup>;
+template class MonitorGroup<TransactionGrpMonitor, InMemoryStorePolicy<TransactionGrp>, BatchNotificationPolicy, 0>;
+template class Engine<TransactionGrpMonitorGroup>;
+
+}  // namespace data_module

@@ -120,4 +120,15 @@ class TransactionGrpEngine : public Engine<TransactionGrpMonitorGroup>, public Q
   void delete_transaction_group(std::int64_t id);
 };
 
+// The framework for these groups is instantiated once, in account_monitors.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<AlertMonitor, InMemoryStorePolicy<Alert>, SaparateNotificationPolicy, 0>;
+extern template class Engine<AlertMonitorGroup>;
+extern template class MonitorGroup<AlertHistoryMonitor, InMemoryStorePolicy<AlertHistoryRecord>, BatchNotificationPolicy, 0>;
+extern template class Engine<AlertHistoryMonitorGroup>;
+extern template class MonitorGroup<TransactionMonitor, InMemoryStorePolicy<Transaction>, BatchNotificationPolicy, 0>;
+extern template class Engine<TransactionMonitorGroup>;
+extern template class MonitorGroup<TransactionGrpMonitor, InMemoryStorePolicy<TransactionGrp>, BatchNotificationPolicy, 0>;
+extern template class Engine<TransactionGrpMonitorGroup>;
+
 }  // namespace data_module

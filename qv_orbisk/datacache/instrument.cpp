@@ -162,3 +162,9 @@ Instrument InstrumentMonitorGroup::parse_record(const qv::Records::Record& wire)
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<InstrumentMonitor, InMemorySingleRecordStorePolicy<Instrument>, SaparateNotificationPolicy, 0>;
+
+}  // namespace data_module

@@ -119,4 +119,8 @@ class InstrumentMonitorGroup
   qv::Market market_;
 };
 
+// The framework for these groups is instantiated once, in instrument.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<InstrumentMonitor, InMemorySingleRecordStorePolicy<Instrument>, SaparateNotificationPolicy, 0>;
+
 }  // namespace data_module

@@ -243,3 +243,9 @@ std::deque<std::string> InstrumentEngine::get_codes_of_market(int market,
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class Engine<InstrumentMonitorGroup>;
+
+}  // namespace data_module

@@ -70,4 +70,8 @@ class InstrumentEngine : public Engine<InstrumentMonitorGroup>,
   void notify_listeners(int market);
 };
 
+// The framework for these groups is instantiated once, in instrument_engine.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class Engine<InstrumentMonitorGroup>;
+
 }  // namespace data_module

@@ -174,3 +174,14 @@ void BrokerSettingEngine::delete_broker_setting(std::int64_t id) {
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<MarketInstrumentMonitor, CodeIndexedStorePolicy, SaparateNotificationPolicy, 0>;
+template class Engine<MarketInstrumentMonitorGroup>;
+template class MonitorGroup<InstrumentGroupMonitor, InMemoryStorePolicy<InstrumentGroupRecord>, SaparateNotificationPolicy, 0>;
+template class Engine<InstrumetGroupMonitorGroup>;
+template class MonitorGroup<BrokerSettingMonitor, InMemoryStorePolicy<BrokerSettingRecord>, SaparateNotificationPolicy, 0>;
+template class Engine<BrokerSettingMonitorGroup>;
+
+}  // namespace data_module

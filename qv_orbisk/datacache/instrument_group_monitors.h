@@ -135,4 +135,13 @@ class BrokerSettingEngine : public Engine<BrokerSettingMonitorGroup>, public QVQ
   void delete_broker_setting(std::int64_t id);
 };
 
+// The framework for these groups is instantiated once, in instrument_group_monitors.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<MarketInstrumentMonitor, CodeIndexedStorePolicy, SaparateNotificationPolicy, 0>;
+extern template class Engine<MarketInstrumentMonitorGroup>;
+extern template class MonitorGroup<InstrumentGroupMonitor, InMemoryStorePolicy<InstrumentGroupRecord>, SaparateNotificationPolicy, 0>;
+extern template class Engine<InstrumetGroupMonitorGroup>;
+extern template class MonitorGroup<BrokerSettingMonitor, InMemoryStorePolicy<BrokerSettingRecord>, SaparateNotificationPolicy, 0>;
+extern template class Engine<BrokerSettingMonitorGroup>;
+
 }  // namespace data_module

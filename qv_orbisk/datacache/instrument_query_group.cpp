@@ -61,3 +61,11 @@ InstrumentQueryRecord InstrumentQueryMonitorGroup::parse_record(const qv::Record
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<InstrumentQueryMonitor, InMemoryStorePolicy<InstrumentQueryRecord>, InstrumentQueryNotificationPolicy, 1>;
+template class Engine<InstrumentQueryMonitorGroup>;
+template class MarketDataEngine<InstrumentQueryMonitorGroup>;
+
+}  // namespace data_module

@@ -52,4 +52,10 @@ class InstrumentQueryMonitorGroup
 
 using InstrumentQueryEngine = MarketDataEngine<InstrumentQueryMonitorGroup>;
 
+// The framework for these groups is instantiated once, in instrument_query_group.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<InstrumentQueryMonitor, InMemoryStorePolicy<InstrumentQueryRecord>, InstrumentQueryNotificationPolicy, 1>;
+extern template class Engine<InstrumentQueryMonitorGroup>;
+extern template class MarketDataEngine<InstrumentQueryMonitorGroup>;
+
 }  // namespace data_module

@@ -63,3 +63,11 @@ MarketDepthRecord MarkeDepthMonitorGroup::parse_record(const qv::Records::Record
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>, FullSnapShotNotificationPolicy, 0>;
+template class Engine<MarkeDepthMonitorGroup>;
+template class MarketDataEngine<MarkeDepthMonitorGroup>;
+
+}  // namespace data_module

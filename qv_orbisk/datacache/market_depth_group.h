@@ -39,4 +39,10 @@ class MarkeDepthMonitorGroup
 
 using MarketDepthEngine = MarketDataEngine<MarkeDepthMonitorGroup>;
 
+// The framework for these groups is instantiated once, in market_depth_group.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<MarketDepthMonitor, InMemoryStorePolicy<MarketDepthRecord>, FullSnapShotNotificationPolicy, 0>;
+extern template class Engine<MarkeDepthMonitorGroup>;
+extern template class MarketDataEngine<MarkeDepthMonitorGroup>;
+
 }  // namespace data_module

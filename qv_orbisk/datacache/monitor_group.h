@@ -329,6 +329,12 @@ class SubscriptionQVQueryAdapter : public AttachableSubscriptionObserver<Key>,
 // record of a reply into notifications. `Replace` 1: every reply is a
 // complete result (the store is emptied before each one, and an update of a
 // record not stored appends it).
+//
+// Instantiated once: each group's header declares its MonitorGroup and
+// Engine specialisations `extern template` and the group's own source file
+// instantiates them. The data mediator's header holds every engine, and a
+// hundred files include it; without that each of them would instantiate the
+// whole framework for every group again (seconds of compiling a file).
 template <class M, class Store, class Notification, int Replace>
 class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, public Refreshable {
  public:
@@ -475,7 +481,11 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
   static constexpr bool kAppendUnknownUpdate =
       Replace == 1 || std::is_same_v<Notification, InstrumentQueryNotificationPolicy>;
 
-  void apply(int action, const Record& r) {
+  // (The constraints keep an explicit instantiation to the one that fits
+  // the store.)
+  void apply(int action, const Record& r)
+    requires(!Store::kSingleRecord)
+  {
     if (action == 0) {
       store_.append(r);
       batch_.push_back(r);
@@ -509,7 +519,9 @@ class MonitorGroup : public SubscriptionQVQueryAdapter<typename M::KeyType>, pub
     }
   }
 
-  void apply_single(int action, const Record& r) {
+  void apply_single(int action, const Record& r)
+    requires(Store::kSingleRecord)
+  {
     if (action == 0) {
       store_.record() = r;
       store_.set_valid(true);

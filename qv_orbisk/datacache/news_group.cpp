@@ -79,3 +79,11 @@ NewsRecord NewsMonitorGroup::parse_record(const qv::Records::Record& wire) {
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>, SaparateNotificationPolicy, 0>;
+template class Engine<NewsMonitorGroup>;
+template class MarketDataEngine<NewsMonitorGroup>;
+
+}  // namespace data_module

@@ -29,4 +29,10 @@ class NewsMonitorGroup
 
 using NewsEngine = MarketDataEngine<NewsMonitorGroup>;
 
+// The framework for these groups is instantiated once, in news_group.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<NewsMonitor, InMemoryStorePolicy<NewsRecord>, SaparateNotificationPolicy, 0>;
+extern template class Engine<NewsMonitorGroup>;
+extern template class MarketDataEngine<NewsMonitorGroup>;
+
 }  // namespace data_module

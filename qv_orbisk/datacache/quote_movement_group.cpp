@@ -53,3 +53,11 @@ QuoteMovementRecord QMMonitorGroup::parse_record(const qv::Records::Record& wire
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<QuoteMovementMonitor, KeyIndexedStorePolicy<QuoteMovementRecord, &QuoteMovementRecord::id>, BatchNotificationPolicy, 0>;
+template class Engine<QMMonitorGroup>;
+template class MarketDataEngine<QMMonitorGroup>;
+
+}  // namespace data_module

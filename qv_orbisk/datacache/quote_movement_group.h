@@ -31,4 +31,10 @@ class QMMonitorGroup
 
 using QuoteMovementEngine = MarketDataEngine<QMMonitorGroup>;
 
+// The framework for these groups is instantiated once, in quote_movement_group.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<QuoteMovementMonitor, KeyIndexedStorePolicy<QuoteMovementRecord, &QuoteMovementRecord::id>, BatchNotificationPolicy, 0>;
+extern template class Engine<QMMonitorGroup>;
+extern template class MarketDataEngine<QMMonitorGroup>;
+
 }  // namespace data_module

@@ -122,3 +122,22 @@ MarketSummaryRecord MarketSummaryMonitorGroup::parse_record(const WireRecord& wi
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<DirectDealMonitor, InMemoryStorePolicy<TimeSalesRecord>, BatchNotificationPolicy, 0>;
+template class Engine<DirectDealMonitorGroup>;
+template class InstrumentLookupEngine<DirectDealMonitorGroup>;
+template class MonitorGroup<BuyInMonitor, InMemoryStorePolicy<BuyInOfferRecord>, BatchNotificationPolicy, 0>;
+template class Engine<BuyInMonitorGroup>;
+template class InstrumentLookupEngine<BuyInMonitorGroup>;
+template class MonitorGroup<AnnouncementMonitor, InMemoryStorePolicy<AnnouncementRecord>, SaparateNotificationPolicy, 0>;
+template class Engine<AnnouncementMonitorGroup>;
+template class MonitorGroup<MarketTimerMonitor, InMemoryStorePolicy<MarketTimerRecord>, SaparateNotificationPolicy, 1>;
+template class Engine<MarketTimerMonitorGroup>;
+template class MonitorGroup<CurrencyMonitor, InMemoryStorePolicy<CurrencyRecord>, SaparateNotificationPolicy, 1>;
+template class Engine<CurrencyMonitorGroup>;
+template class MonitorGroup<MarketSummaryMonitor, InMemoryStorePolicy<MarketSummaryRecord>, SaparateNotificationPolicy, 1>;
+template class Engine<MarketSummaryMonitorGroup>;
+
+}  // namespace data_module

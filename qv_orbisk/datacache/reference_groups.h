@@ -179,4 +179,21 @@ struct ReferenceEngines {
   MarketSummaryEngine market_summary;
 };
 
+// The framework for these groups is instantiated once, in reference_groups.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<DirectDealMonitor, InMemoryStorePolicy<TimeSalesRecord>, BatchNotificationPolicy, 0>;
+extern template class Engine<DirectDealMonitorGroup>;
+extern template class InstrumentLookupEngine<DirectDealMonitorGroup>;
+extern template class MonitorGroup<BuyInMonitor, InMemoryStorePolicy<BuyInOfferRecord>, BatchNotificationPolicy, 0>;
+extern template class Engine<BuyInMonitorGroup>;
+extern template class InstrumentLookupEngine<BuyInMonitorGroup>;
+extern template class MonitorGroup<AnnouncementMonitor, InMemoryStorePolicy<AnnouncementRecord>, SaparateNotificationPolicy, 0>;
+extern template class Engine<AnnouncementMonitorGroup>;
+extern template class MonitorGroup<MarketTimerMonitor, InMemoryStorePolicy<MarketTimerRecord>, SaparateNotificationPolicy, 1>;
+extern template class Engine<MarketTimerMonitorGroup>;
+extern template class MonitorGroup<CurrencyMonitor, InMemoryStorePolicy<CurrencyRecord>, SaparateNotificationPolicy, 1>;
+extern template class Engine<CurrencyMonitorGroup>;
+extern template class MonitorGroup<MarketSummaryMonitor, InMemoryStorePolicy<MarketSummaryRecord>, SaparateNotificationPolicy, 1>;
+extern template class Engine<MarketSummaryMonitorGroup>;
+
 }  // namespace data_module

@@ -186,3 +186,11 @@ TimeSalesRecord TimeSalesMonitorGroup::parse_record(const qv::Records::Record& w
 }
 
 }  // namespace data_module
+
+namespace data_module {
+
+template class MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>;
+template class Engine<TimeSalesMonitorGroup>;
+template class MarketDataEngine<TimeSalesMonitorGroup>;
+
+}  // namespace data_module

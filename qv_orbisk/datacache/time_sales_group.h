@@ -77,4 +77,10 @@ class TimeSalesMonitorGroup
 
 using TimeSalesEngine = MarketDataEngine<TimeSalesMonitorGroup>;
 
+// The framework for these groups is instantiated once, in time_sales_group.cpp
+// (see "Instantiated once" in monitor_group.h).
+extern template class MonitorGroup<TimeSalesMonitor, TimeSalesStore, BatchNotificationPolicy, 0>;
+extern template class Engine<TimeSalesMonitorGroup>;
+extern template class MarketDataEngine<TimeSalesMonitorGroup>;
+
 }  // namespace data_module

@@ -46,9 +46,10 @@ std::string ColumnMenuText(const HeaderMenuColumn& column) {
 std::vector<MenuEntry> BuildHeaderMenu(const HeaderMenuInput& input, int visible_width_sum) {
   using namespace header_command;
   std::vector<MenuEntry> alignment = {
-      Check(kAlignLeft, "Alight Left", input.clicked_alignment == 0),
-      Check(kAlignRight, "Alight Right", input.clicked_alignment == 2),
-      Check(kAlignCenter, "Alight Center", input.clicked_alignment == 1)};
+      // (Named in full: the cells' alignments have the same names.)
+      Check(header_command::kAlignLeft, "Alight Left", input.clicked_alignment == 0),
+      Check(header_command::kAlignRight, "Alight Right", input.clicked_alignment == 2),
+      Check(header_command::kAlignCenter, "Alight Center", input.clicked_alignment == 1)};
 
   std::vector<MenuEntry> columns;
   if (input.columns.size() > kColumnChooserThreshold) {
