@@ -1357,6 +1357,24 @@ void CMainApp::WatchRoadCommand() {
     road_confirming_ = true;
     return;
   }
+  // A pane filling the middle of a container in the window (a docked stock
+  // frame's trade summary chart) keeps room beside the panes docked round it.
+  if (probe->window) {
+    constexpr int kLeastFilledHeight = 40;
+    std::vector<std::string> squeezed;
+    const std::vector<std::string> filled =
+        FilledPanesIn(*wxGetTopLevelParent(probe->window), kLeastFilledHeight, &squeezed);
+    if (!filled.empty()) {
+      std::cout << "filled panes:";
+      for (const std::string& pane : filled) std::cout << ' ' << pane << ';';
+      std::cout << std::endl;
+    }
+    if (!squeezed.empty()) {
+      std::cerr << "road run: in " << probe->name << " the pane " << squeezed.front()
+                << " is left under " << kLeastFilledHeight << " pixels of height" << std::endl;
+      return EndSmokeRun(false);
+    }
+  }
   // A chart in the window keeps room for its bars below its toolbars.
   if (CChartProFrame* inner = probe->window ? RoadChartWork::FirstChartIn(*probe->window) : nullptr) {
     const wxSize room = inner->Ctrl().GetClientSize();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -981,6 +982,32 @@ RoadLinkedCharts::State RoadLinkedCharts::MoveCrosshair(
 
 CChartProFrame* RoadChartWork::ChartOf(wxWindow* window) {
   return dynamic_cast<CChartProFrame*>(window);
+}
+
+std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
+                                       std::vector<std::string>* squeezed) {
+  std::vector<std::string> filled;
+  const std::function<void(wxWindow&)> walk = [&](wxWindow& at) {
+    if (wxAuiManager* aui = wxAuiManager::GetManager(&at); aui && aui->GetManagedWindow() == &at) {
+      const wxAuiPaneInfoArray& panes = aui->GetAllPanes();
+      for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        // The container's own panes; a host's own middle window is not one.
+        if (!pane.IsShown() || pane.dock_direction != wxAUI_DOCK_CENTER || !pane.window ||
+            !pane.name.StartsWith("pane"))
+          continue;
+        const wxSize size = pane.window->GetSize();
+        const std::string line = pane.caption.utf8_string() + " " + std::to_string(size.x) + "x" +
+                                 std::to_string(size.y);
+        filled.push_back(line);
+        if (squeezed && size.y < least) squeezed->push_back(line);
+      }
+    }
+    for (wxWindow* child : at.GetChildren())
+      if (child->IsShown()) walk(*child);
+  };
+  walk(window);
+  return filled;
 }
 
 CChartProFrame* RoadChartWork::FirstChartIn(wxWindow& window) {

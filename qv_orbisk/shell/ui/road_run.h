@@ -417,6 +417,12 @@ class RoadChartLive {
   std::string problem_;
 };
 
+// The panes that fill the middle of a container in the window or under it
+// (a stock frame's trade summary chart, a frame's chart panel): "<caption>
+// WxH" each, and in `squeezed` those with less than `least` pixels of height.
+std::vector<std::string> FilledPanesIn(wxWindow& window, int least,
+                                       std::vector<std::string>* squeezed);
+
 class RoadChartWork {
  public:
   static constexpr const char* kCycle = "1WEEK";
